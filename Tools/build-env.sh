@@ -1,0 +1,15 @@
+# Sourced by the build scripts: installs missing packages and sets the
+# environment every build and test run shares.
+ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+bash "$ROOT/Tools/install-deps.sh"
+
+# ccache hits across fresh clones only when the cache folder is fixed and
+# paths are hashed relative to the repository root.
+export CCACHE_DIR=${CCACHE_DIR:-${HOME:-/root}/.cache/ombra-ccache}
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-4G}
+
+# No sound card or display is assumed: audio goes nowhere, GL is surfaceless.
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+export EGL_PLATFORM=${EGL_PLATFORM:-surfaceless}

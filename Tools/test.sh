@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures, builds and runs every test.
+#   Tools/test.sh                 all tests
+#   Tools/test.sh -L CoreServices only one subsystem's tests (extra args go to ctest)
+#   OMBRA_SANITIZE=address Tools/test.sh   the same under a sanitizer (own build folder)
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$ROOT/Tools/build-env.sh"
+
+BUILD="$ROOT/build"
+EXTRA=()
+if [[ -n "${OMBRA_SANITIZE:-}" ]]; then
+  BUILD="$ROOT/build-$OMBRA_SANITIZE"
+  EXTRA+=("-DOMBRA_SANITIZE=$OMBRA_SANITIZE")
+fi
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja "${EXTRA[@]}" >/dev/null
+cmake --build "$BUILD"
+ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@"

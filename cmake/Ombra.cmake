@@ -1,0 +1,77 @@
+# Helpers that give every subsystem folder the same shape:
+#
+#   ombra_subsystem(<Name> [LABEL <ctest label>] [DEPS <libs...>] [TEST_DEPS <libs...>])
+#
+# builds library `Ombra<Name>` from every .cpp/.c under the calling folder except
+# Tests/, and, when Tests/ exists, the test binary `<Name>Tests` from Tests/*.cpp.
+# Sources are globbed so that adding a file never needs a CMake edit; the glob is
+# re-checked on every build (CONFIGURE_DEPENDS).
+#
+# Engine code registers classes and start-up work from static objects. A static
+# library drops objects that nothing references, so engine libraries are always
+# linked whole: DEPS naming an Ombra* library do that, and executables use
+# ombra_link_whole() for the engine libraries they name themselves.
+
+function(ombra_link_whole target)
+  foreach(lib IN LISTS ARGN)
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()
+
+function(ombra_subsystem name)
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL ${name})
+  endif()
+  set(lib Ombra${name})
+
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER sources EXCLUDE REGEX "/Tests/")
+  list(FILTER sources EXCLUDE REGEX "/Benchmarks/")
+
+  if(sources)
+    add_library(${lib} STATIC ${sources})
+    target_compile_options(${lib} PRIVATE ${OMBRA_WARNINGS})
+    set(scope PUBLIC)
+  else()
+    add_library(${lib} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${lib} ${scope} ${CMAKE_SOURCE_DIR})
+  # Engine libraries (Ombra*) always link whole, everywhere, so that a
+  # dependency's static registrations reach every executable that uses it.
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep MATCHES "^Ombra")
+      target_link_libraries(${lib} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
+    else()
+      target_link_libraries(${lib} ${scope} ${dep})
+    endif()
+  endforeach()
+  target_link_libraries(${lib} ${scope} Threads::Threads)
+  if(ARG_PRIVATE_DEPS AND sources)
+    target_link_libraries(${lib} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
+
+  if(OMBRA_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
+    file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.cpp)
+    if(test_sources)
+      set(test ${name}Tests)
+      add_executable(${test} ${test_sources})
+      target_compile_options(${test} PRIVATE ${OMBRA_WARNINGS})
+      target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR})
+      # The library's own dependencies come whole too, so their static
+      # registrations are present in the test binary.
+      ombra_link_whole(${test} ${lib})
+      target_link_libraries(${test} PRIVATE ${ARG_TEST_DEPS} GTest::gtest GTest::gmock Threads::Threads)
+      if(NOT ARG_TEST_DEPS MATCHES "gtest_main")
+        target_link_libraries(${test} PRIVATE GTest::gtest_main)
+      endif()
+      gtest_discover_tests(${test}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
+    endif()
+  endif()
+endfunction()
