@@ -32,6 +32,7 @@ AtomicStack gRecordPool;
 AtomicStack gDroppedGroups;
 
 JobQueue* gMainQueue = nullptr;
+std::atomic<std::int64_t> gAllocatedGroups{0};
 
 JobGroup* GroupOfHolder(AtomicNode* holder)
 {
@@ -53,6 +54,7 @@ void FreeGroupAndHolder(AtomicNode* holder)
     JobGroup* group = GroupOfHolder(holder);
     group->~JobGroup();
     OMBRA_FREE(kMemThread, group);
+    gAllocatedGroups.fetch_sub(1, std::memory_order_relaxed);
     FreeAtomicQueueNode(static_cast<AtomicQueueNode*>(holder));
 }
 
@@ -104,6 +106,7 @@ JobGroup* AllocateJobGroup()
         group = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), alignof(JobGroup))) JobGroup();
         node->SetData(0, group);
         holder = node;
+        gAllocatedGroups.fetch_add(1, std::memory_order_relaxed);
     }
     holder->SetNext(nullptr);
     group->holder = static_cast<AtomicQueueNode*>(holder);
@@ -113,6 +116,11 @@ JobGroup* AllocateJobGroup()
 void RecycleJobGroup(JobGroup* group)
 {
     gGroupPool.Push(group->holder);
+}
+
+std::int64_t GetAllocatedJobGroupCount()
+{
+    return gAllocatedGroups.load(std::memory_order_relaxed);
 }
 
 void FreeJobPools()

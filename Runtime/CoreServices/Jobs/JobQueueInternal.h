@@ -89,3 +89,6 @@ JobGroup* AllocateJobGroup();
 void RecycleJobGroup(JobGroup* group);
 // Frees every pooled group, holder and record (DestroyMainJobQueue).
 void FreeJobPools();
+// Groups allocated and not yet freed (in use or pooled): a group that never
+// comes back to the pool shows up as a growing count.
+std::int64_t GetAllocatedJobGroupCount();

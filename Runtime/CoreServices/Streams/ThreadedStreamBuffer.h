@@ -164,6 +164,9 @@ public:
     double GetWriterWaitTime() const { return m_WriterWaitTime.load(std::memory_order_relaxed); }
     void ResetReaderWaitTime() { m_ReaderWaitTime.store(0.0, std::memory_order_relaxed); }
     void ResetWriterWaitTime() { m_WriterWaitTime.store(0.0, std::memory_order_relaxed); }
+    // True while a side has announced that it sleeps (threaded mode).
+    bool IsWriterSleeping() const { return m_WriterSleeping.load(std::memory_order_acquire) != 0; }
+    bool IsReaderSleeping() const { return m_ReaderSleeping.load(std::memory_order_acquire) != 0; }
     std::uint32_t GetSpinCount() const { return m_SpinCount; }
     void SetSpinCount(std::uint32_t count) { m_SpinCount = count; }
 
