@@ -191,7 +191,7 @@ JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProc
     m_ReadyStack = CreateAtomicStack();
     m_DeferredGroups = CreateAtomicQueue();
     m_Sentinel = CreateJobGroup(0, nullptr, 0);
-    m_Sentinel->isSentinel = true;
+    m_Sentinel->isSentinel.store(true, std::memory_order_relaxed);
     m_SentinelVersion = m_Sentinel->Generation() + 2;
 
     m_WorkerCount = std::clamp(workerCount, 0, kMaxWorkers);
@@ -266,7 +266,7 @@ void JobQueue::DiscardQueuedWork()
 
 bool JobQueue::IsRealDependency(const JobGroup* group)
 {
-    return group != nullptr && !group->isSentinel;
+    return group != nullptr && !group->isSentinel.load(std::memory_order_relaxed);
 }
 
 JobFence JobQueue::ResolveDependency(const JobFence& dependsOn, int flags) const
@@ -302,7 +302,7 @@ JobGroup* JobQueue::CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency,
     }
     group->completion = nullptr;
     group->completionUserData = nullptr;
-    group->isSentinel = false;
+    group->isSentinel.store(false, std::memory_order_relaxed);
     group->dependency.store(dependency, std::memory_order_relaxed);
     group->dependencyVersion.store(dependencyVersion, std::memory_order_relaxed);
     return group;
@@ -520,8 +520,11 @@ bool JobQueue::ExecuteJob(JobRecord* record, std::uint32_t decrement)
         record->function.single(record->userData);
     ReleaseJobRecord(record);
 
+    // Read before the decrement: once this job no longer counts, the other
+    // jobs may finish the group and it may already serve a new schedule.
+    const bool hasCompletion = group->completion != nullptr;
     std::uint32_t remaining = group->remaining.fetch_sub(decrement, std::memory_order_acq_rel) - decrement;
-    if (group->completion != nullptr && (remaining & ~kJobDeferredMark) == 1)
+    if (hasCompletion && (remaining & ~kJobDeferredMark) == 1)
     {
         group->completion(group->completionUserData);
         remaining = group->remaining.fetch_sub(1, std::memory_order_acq_rel) - 1;

@@ -55,7 +55,8 @@ struct alignas(16) JobGroup
     // Jobs not yet added to a queue's pending count: claimed exactly once by
     // whoever starts or kicks the group.
     std::atomic<std::int32_t> uncountedJobs{0};
-    bool isSentinel = false;
+    // Read through stale dependency pointers of other groups: atomic.
+    std::atomic<bool> isSentinel{false};
 
     std::uint32_t Generation() const { return static_cast<std::uint32_t>(state.LoadTag()); }
     std::uint32_t JobCount() const

@@ -9,9 +9,9 @@
 // Contract:
 // - The value must be 16-byte aligned (the type is) and the code built with
 //   -mcx16 on x86-64 (the CoreServices library exports the option).
-// - Every operation is atomic on the whole value. Loads of both halves are
-//   done with the compare-and-swap itself, so a reader never sees a pointer
-//   from one change and a tag from another.
+// - Every operation is atomic on the whole value; loads are done with the
+//   compare-and-swap itself, so a reader never sees a pointer from one change
+//   and a tag from another.
 // - Ordering: every compare-and-swap is a full barrier, which covers the
 //   acquire, release and acquire-release orders callers ask for.
 
@@ -50,8 +50,11 @@ public:
     // Stores (null, 0).
     void Clear() { Store(nullptr, 0); }
 
-    std::uint64_t LoadTag() const { return __atomic_load_n(&m_Words[1], __ATOMIC_ACQUIRE); }
-    void* LoadPointer() const { return FromWord(__atomic_load_n(&m_Words[0], __ATOMIC_ACQUIRE)); }
+    // Halves are read through the whole value too: a 16-byte operation and
+    // an 8-byte one on the same memory are not ordered with each other by
+    // the language's memory model (nor by the thread sanitizer).
+    std::uint64_t LoadTag() const { return LoadAcquire().tag; }
+    void* LoadPointer() const { return LoadAcquire().pointer; }
     // Both halves at once, acquire order.
     Value LoadAcquire() const { return Unpack(LoadWhole()); }
 
