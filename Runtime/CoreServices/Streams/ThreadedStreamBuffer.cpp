@@ -339,6 +339,16 @@ void ThreadedStreamBuffer::SleepAsReader(std::uint32_t lastSeenWritePublished)
 
 // --- streamed blocks ------------------------------------------------------------------
 
+// The size field and the markers sit at the write position as it is.
+bool ThreadedStreamBuffer::WriteWord(std::uint32_t word)
+{
+    void* destination = GetWritePointer(sizeof(word), 1);
+    if (destination == nullptr)
+        return false;
+    std::memcpy(destination, &word, sizeof(word));
+    return true;
+}
+
 bool ThreadedStreamBuffer::CheckStreamingParameters(std::uint32_t size, std::uint32_t alignment,
                                                     std::uint32_t chunkSize) const
 {
@@ -361,7 +371,7 @@ bool ThreadedStreamBuffer::WriteStreamingData(const void* data, std::uint32_t si
 {
     if (!CheckStreamingParameters(size, alignment, chunkSize))
         return false;
-    if (!WriteValue<std::uint32_t>(size))
+    if (!WriteWord(size))
         return false;
     const std::uint32_t unit = std::max<std::uint32_t>(alignment, 4);
     const std::uint32_t startAlignment = alignment > 4 ? alignment : 1;
@@ -375,7 +385,7 @@ bool ThreadedStreamBuffer::WriteStreamingData(const void* data, std::uint32_t si
             return false;
         std::memcpy(destination, source + done, length);
         std::memset(destination + length, 0, span - length);
-        if (!WriteValue<std::uint32_t>(kStreamingChunkMarker))
+        if (!WriteWord(kStreamingChunkMarker))
             return false;
         WriteSubmitData();
         done += length;
@@ -389,7 +399,7 @@ bool ThreadedStreamBuffer::ReadStreamingData(void* destination, std::uint32_t si
 {
     if (!CheckStreamingParameters(size, alignment, chunkSize))
         return false;
-    if (GetReadPointer(sizeof(std::uint32_t)) == nullptr)  // the size field: the caller knows it
+    if (GetReadPointer(sizeof(std::uint32_t), 1) == nullptr)  // the size field: the caller knows it
         return false;
     const std::uint32_t unit = std::max<std::uint32_t>(alignment, 4);
     const std::uint32_t startAlignment = alignment > 4 ? alignment : 1;
@@ -402,7 +412,7 @@ bool ThreadedStreamBuffer::ReadStreamingData(void* destination, std::uint32_t si
             return false;
         if (target != nullptr)
             std::memcpy(target + done, source, length);
-        if (GetReadPointer(sizeof(std::uint32_t)) == nullptr)  // the chunk marker
+        if (GetReadPointer(sizeof(std::uint32_t), 1) == nullptr)  // the chunk marker, not checked
             return false;
         ReadReleaseData();
         done += length;

@@ -186,6 +186,7 @@ private:
         return (value + alignment - 1) & ~(alignment - 1);
     }
     bool CanServeSpan(std::uint32_t bytes, const char* what) const;
+    bool WriteWord(std::uint32_t word);
     bool CheckStreamingParameters(std::uint32_t size, std::uint32_t alignment, std::uint32_t chunkSize) const;
     bool GrowForWrite(std::uint32_t start, std::uint32_t end);
     bool WrapIfPastEnd(Side& side, std::uint32_t& start, std::uint32_t& end);
