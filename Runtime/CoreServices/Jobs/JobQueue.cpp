@@ -73,6 +73,10 @@ Semaphore& ThreadWaitSemaphore()
     return semaphore;
 }
 
+// How many times an idle worker or a waiter polls (with the spin hint) before
+// it parks or sleeps: a few tens of microseconds.
+constexpr int kSpinsBeforeSleeping = 2048;
+
 inline std::uint32_t VersionBits(std::uint64_t tag)
 {
     return static_cast<std::uint32_t>(tag);
@@ -601,19 +605,33 @@ void* JobQueue::WorkerEntry(void* queue)
 void JobQueue::WorkerLoop()
 {
     m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
+    int idleSpins = 0;
     while (m_QuitMode.load(std::memory_order_acquire) != kQuitImmediately)
     {
         if (JobRecord* record = PopReady())
         {
             ExecuteJob(record, 1);
+            idleSpins = 0;
             continue;
         }
         if (StartDeferredGroup())
+        {
+            idleSpins = 0;
             continue;
+        }
         if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
         if (m_PendingJobs.load(std::memory_order_acquire) < m_ActiveWorkers.load(std::memory_order_acquire))
         {
+            // More work usually follows within microseconds (the next loop
+            // of the frame): poll a little before parking, as a park and a
+            // wake-up cost two system calls and a reschedule.
+            if (++idleSpins < kSpinsBeforeSleeping)
+            {
+                SpinPause();
+                continue;
+            }
+            idleSpins = 0;
             m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
             m_WorkerSemaphore->Wait();
             m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
@@ -665,15 +683,16 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
                 return;
             continue;
         }
-        if (maySleep)
+        if (++idleSpins < kSpinsBeforeSleeping)
         {
+            SpinPause();
+        }
+        else if (maySleep)
+        {
+            idleSpins = 0;
             Semaphore& semaphore = ThreadWaitSemaphore();
             if (AddWakeRecord(group, version, &semaphore))
                 semaphore.WaitForSignal();
-        }
-        else if (++idleSpins < 256)
-        {
-            SpinPause();
         }
         else
         {

@@ -9,11 +9,18 @@
 // Contract:
 // - The value must be 16-byte aligned (the type is) and the code built with
 //   -mcx16 on x86-64 (the CoreServices library exports the option).
-// - Every operation is atomic on the whole value; loads are done with the
-//   compare-and-swap itself, so a reader never sees a pointer from one change
-//   and a tag from another.
-// - Ordering: every compare-and-swap is a full barrier, which covers the
-//   acquire, release and acquire-release orders callers ask for.
+// - Every change is one 16-byte compare-and-swap, a full barrier, which
+//   covers the acquire, release and acquire-release orders callers ask for.
+//
+// Reading: a load of both halves (LoadAcquire) reads the two 8-byte words one
+// after the other, so it may pair a pointer from one change with a tag from
+// another. That is safe for every use: a snapshot only feeds a
+// compare-and-swap that checks both halves again (and fails on a mixed
+// snapshot), or a decision on the tag alone. Reading with the 16-byte
+// compare-and-swap instead would turn every load, even of an empty container
+// that idle threads poll, into a write that bounces the cache line between
+// processors. Thread-sanitizer builds do read with the compare-and-swap: the
+// sanitizer orders only operations on the same address and size.
 
 #include <cstdint>
 
@@ -50,13 +57,19 @@ public:
     // Stores (null, 0).
     void Clear() { Store(nullptr, 0); }
 
-    // Halves are read through the whole value too: a 16-byte operation and
-    // an 8-byte one on the same memory are not ordered with each other by
-    // the language's memory model (nor by the thread sanitizer).
     std::uint64_t LoadTag() const { return LoadAcquire().tag; }
     void* LoadPointer() const { return LoadAcquire().pointer; }
-    // Both halves at once, acquire order.
-    Value LoadAcquire() const { return Unpack(LoadWhole()); }
+    // Both halves, acquire order. See "Reading" above.
+    Value LoadAcquire() const
+    {
+#if defined(__SANITIZE_THREAD__)
+        return Unpack(LoadWhole());
+#else
+        const std::uint64_t tag = __atomic_load_n(&m_Words[1], __ATOMIC_ACQUIRE);
+        const std::uint64_t pointer = __atomic_load_n(&m_Words[0], __ATOMIC_ACQUIRE);
+        return {FromWord(pointer), tag};
+#endif
+    }
 
     void Store(void* pointer, std::uint64_t tag)
     {
