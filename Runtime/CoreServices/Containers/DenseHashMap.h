@@ -187,6 +187,7 @@ public:
         m_NumLive = 0;
         m_NumDeleted = 0;
         m_ConsiderShrink = false;
+        m_Buckets.clear_dealloc();
         if (m_HasEmptyKey)
             rebuild(kMinBuckets);
     }
