@@ -25,12 +25,14 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Containers/DynamicArray.h"
-#include "Runtime/CoreServices/Files/DateTime.h"
+#include "Runtime/CoreServices/Memory/MemoryLabels.h"
+#include "Runtime/CoreServices/Utilities/DateTime.h"
 #include "Runtime/CoreServices/String/CoreString.h"
 
 class FileAccessor;
 class FileAccessorHandler;
 class FileSystemHandler;
+class IFile;
 
 // ---------------------------------------------------------------------------
 // Constants
@@ -159,8 +161,11 @@ public:
     bool Lock(int operation, FileAccessor* accessor = nullptr);
 
 private:
+    friend void AttachOpenFileToEntry(FileEntryData& entry, IFile* file, MemoryLabel label, bool ownsFile);
+
     void Detach();
-    void Attach();
+    void Attach(const char* pathAsWritten);
+    void CopyFrom(const FileEntryData& other);
 
     char m_Path[kPathBufferSize];
 

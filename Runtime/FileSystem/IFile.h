@@ -44,7 +44,7 @@ class IFileAdapter : public FileAccessorHandler
 {
 public:
     // The adapter and (when ownsFile) the file were allocated with label.
-    IFileAdapter(IFile* file, MemLabelId label, bool ownsFile);
+    IFileAdapter(IFile* file, MemoryLabel label, bool ownsFile);
 
     // Stores the held file as the entry's open file; true whatever the mode.
     bool Open(FileEntryData& entry, uint32_t mode, uint32_t flags) override;
@@ -62,10 +62,10 @@ public:
 
 private:
     IFile* m_File;
-    MemLabelId m_Label;
+    MemoryLabel m_Label;
     bool m_OwnsFile;
 };
 
 // Makes entry (which must not be open) an entry around an open file: no path,
 // no handler, a new IFileAdapter allocated with label as accessor handler.
-void AttachOpenFileToEntry(FileEntryData& entry, IFile* file, MemLabelId label, bool ownsFile);
+void AttachOpenFileToEntry(FileEntryData& entry, IFile* file, MemoryLabel label, bool ownsFile);
