@@ -1,6 +1,6 @@
 #include "Runtime/CoreServices/Threads/ReadWriteLock.h"
 
-#include <cassert>
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 
 namespace
 {
@@ -9,29 +9,13 @@ constexpr uint64_t kOneWaitingReader = uint64_t(1) << ReadWriteLock::kWaitingRea
 constexpr uint64_t kOneWriter = uint64_t(1) << ReadWriteLock::kWritersShift;
 }
 
-void ReadWriteLock::Semaphore::WaitForSignal()
-{
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Signalled.wait(lock, [this] { return m_Count > 0; });
-    --m_Count;
-}
-
-void ReadWriteLock::Semaphore::Signal()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        ++m_Count;
-    }
-    m_Signalled.notify_one();
-}
-
 ReadWriteLock::ReadWriteLock() : m_State(0)
 {
 }
 
 ReadWriteLock::~ReadWriteLock()
 {
-    assert(GetState() == 0 && "ReadWriteLock destroyed while held or waited on");
+    AssertMsg(GetState() == 0, "ReadWriteLock destroyed while held or waited on.");
 }
 
 void ReadWriteLock::ReadLock()
@@ -52,7 +36,7 @@ void ReadWriteLock::ReadLock()
 void ReadWriteLock::ReadUnlock()
 {
     uint64_t old = m_State.load(std::memory_order_relaxed);
-    assert(ActiveReaders(old) > 0 && "ReadUnlock without a matching ReadLock");
+    AssertMsg(ActiveReaders(old) > 0, "ReadUnlock without a matching ReadLock.");
     while (!m_State.compare_exchange_weak(old, old - kOneActiveReader, std::memory_order_acq_rel, std::memory_order_relaxed))
     {
     }
@@ -65,7 +49,7 @@ void ReadWriteLock::ReadUnlock()
 void ReadWriteLock::WriteLock()
 {
     uint64_t old = m_State.fetch_add(kOneWriter, std::memory_order_acq_rel);
-    assert(Writers(old) < kCountMask && "too many writers counted on a ReadWriteLock");
+    AssertMsg(Writers(old) < kCountMask, "Too many writers counted on a ReadWriteLock.");
 
     if (ActiveReaders(old) > 0 || Writers(old) > 0)
         m_WritersSemaphore.WaitForSignal();
@@ -78,7 +62,7 @@ void ReadWriteLock::WriteUnlock()
     uint64_t released;
     do
     {
-        assert(Writers(old) > 0 && "WriteUnlock without a matching WriteLock");
+        AssertMsg(Writers(old) > 0, "WriteUnlock without a matching WriteLock.");
         next = old - kOneWriter;
         // Readers that queued while this writer held the lock go first, all
         // of them at once; the next writer waits for the last of them.

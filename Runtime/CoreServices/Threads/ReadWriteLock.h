@@ -21,8 +21,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include <condition_variable>
-#include <mutex>
+#include "Platform/System/PlatformSystem.h"
 
 class ReadWriteLock
 {
@@ -73,18 +72,6 @@ public:
     };
 
 private:
-    // Counting semaphore starting at 0: Signal wakes at most one waiter.
-    class Semaphore
-    {
-    public:
-        void WaitForSignal();
-        void Signal();
-    private:
-        std::mutex m_Mutex;
-        std::condition_variable m_Signalled;
-        uint32_t m_Count = 0;
-    };
-
     std::atomic<uint64_t> m_State;
     Semaphore m_ReadersSemaphore;
     Semaphore m_WritersSemaphore;
