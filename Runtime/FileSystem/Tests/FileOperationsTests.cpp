@@ -184,6 +184,21 @@ TEST_F(FileOperationsTest, MoveOfAFolderAcrossDevicesSetsTheSourceAsideAndDelete
     EXPECT_TRUE(m_Reports.empty());
 }
 
+TEST_F(FileOperationsTest, FolderWhoseDeletionFailsIsPutBackTogether)
+{
+    MakeDirectory(PathOf("volume/folder"));
+    WriteFile(PathOf("volume/folder/a"), "a");
+    m_Volume->refuseDeleteOf = PathOf("volume/folder");
+    FileEntryData from = Entry("volume/folder");
+    FileEntryData to = Entry("volume/copy");
+    EXPECT_FALSE(MoveFileOrDirectory(from, to, 0));
+    EXPECT_EQ(from.m_Error, kFileErrorOther);
+    // The data is in both places: the copy stays, the source is whole.
+    EXPECT_EQ(ReadFile(PathOf("volume/folder/a")), "a");
+    EXPECT_EQ(ReadFile(PathOf("volume/copy/a")), "a");
+    EXPECT_TRUE(m_Reports.empty());
+}
+
 TEST_F(FileOperationsTest, MoveOfALocalFolderOntoTheOtherDevice)
 {
     MakeDirectory(PathOf("local/sub"));
@@ -219,8 +234,17 @@ public:
     bool Move(FileEntryData& from, FileEntryData& to) override
     {
         ++moveCalls;
+        if (movesAllowed == 0)
+        {
+            from.m_Error = kFileErrorOther;
+            return false;
+        }
+        --movesAllowed;
         return LocalFileSystemPosix::Move(from, to);
     }
+
+    // Renames that still succeed; negative: no limit.
+    int movesAllowed = -1;
 };
 
 class ReplacingMoveTest : public FileSystemTest
@@ -274,6 +298,24 @@ TEST_F(ReplacingMoveTest, FailedCopyRestoresTheOriginalDestination)
     EXPECT_FALSE(PathExists(PathOf("disk/target.bak")));
     EXPECT_EQ(ReadFile(PathOf("source/big")), std::string(5000, 'n'));
     EXPECT_FALSE(Reported("rolling data back"));
+}
+
+TEST_F(ReplacingMoveTest, BackupThatCannotBePutBackIsReportedWithItsPlace)
+{
+    WriteFile(PathOf("new"), std::string(5000, 'n'));
+    WriteFile(PathOf("disk/target"), "original");
+    m_Disk->writeBudget = 100;
+    m_Disk->movesAllowed = 1;  // setting the destination aside works, putting it back does not
+    FileEntryData from(PathOf("new").c_str());
+    FileEntryData to(PathOf("disk/target").c_str());
+    EXPECT_FALSE(MoveFileOrDirectory(from, to, kMoveReplaceExisting));
+
+    EXPECT_EQ(ReadFile(PathOf("disk/target.bak")), "original");
+    EXPECT_TRUE(Reported("Error while rolling data back after failed file move operation from '" + PathOf("new")
+                         + "' to '" + PathOf("disk/target") + "'. Backup is located at '" + PathOf("disk/target.bak")
+                         + "'"));
+    ASSERT_FALSE(m_Reports.empty());
+    EXPECT_EQ(m_Reports.back().type, kLogTypeError);
 }
 
 TEST_F(ReplacingMoveTest, WithoutReplaceFlagAnExistingDestinationIsNotSetAside)

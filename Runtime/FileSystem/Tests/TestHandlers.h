@@ -92,6 +92,18 @@ public:
         return LocalFileSystemPosix::Write(entry, size, data, bytesWritten);
     }
 
+    bool Delete(FileEntryData& entry, bool recursive) override
+    {
+        if (refuseDeleteOf == entry.GetPath())
+        {
+            entry.m_Error = kFileErrorOther;
+            return false;
+        }
+        return LocalFileSystemPosix::Delete(entry, recursive);
+    }
+
+    // A path whose deletion fails (nothing is deleted).
+    std::string refuseDeleteOf;
     // Bytes that may still be written; negative: no limit.
     int64_t writeBudget = -1;
     int moveCalls = 0;
