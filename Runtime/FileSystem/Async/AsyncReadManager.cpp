@@ -73,11 +73,11 @@ void AsyncReadManager::WaitForCompletion(ReadCommand& command)
         Mutex::AutoLock lock(m_Mutex);
         if (command.status.load(std::memory_order_relaxed) != kReadCommandQueued)
             return;
-        command.waiting = true;
+        command.waiting.store(true, std::memory_order_relaxed);
     }
+    // Complete clears the flag before it signals: after waking, nothing here
+    // touches the manager, which shutdown may be freeing.
     command.completed.WaitForSignal();
-    Mutex::AutoLock lock(m_Mutex);
-    command.waiting = false;
 }
 
 void AsyncReadManager::CloseCachedFile(const core::string& path)
@@ -96,8 +96,11 @@ void AsyncReadManager::Complete(ReadCommand& command, int32_t status)
 {
     Mutex::AutoLock lock(m_Mutex);
     command.status.store(status, std::memory_order_release);
-    if (command.waiting)
+    if (command.waiting.load(std::memory_order_relaxed))
+    {
+        command.waiting.store(false, std::memory_order_relaxed);
         command.completed.Signal();
+    }
 }
 
 // --- worker -------------------------------------------------------------------

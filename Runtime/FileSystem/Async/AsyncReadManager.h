@@ -56,8 +56,9 @@ struct ReadCommand
     // time without it.
     std::atomic<int32_t> status{kReadCommandNotQueued};
     int32_t kind = kReadCommandRead;
-    // Set by the thread blocked in WaitForCompletion.
-    bool waiting = false;
+    // Set (under the manager's lock) while a thread blocks in
+    // WaitForCompletion; cleared when the command completes.
+    std::atomic<bool> waiting{false};
     Semaphore completed;
 
     ReadCommand() = default;
