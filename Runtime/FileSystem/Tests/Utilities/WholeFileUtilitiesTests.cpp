@@ -189,6 +189,42 @@ TEST_F(FileHandle, FailedOpenLeavesItClosed)
     EXPECT_TRUE(file.Close());
 }
 
+// Local files below a folder whose closing always fails (after closing).
+class FailingCloseHandler : public LocalFileSystemPosix
+{
+public:
+    explicit FailingCloseHandler(const std::string& folder) : m_Folder(folder + "/") {}
+    bool CanHandlePath(const char* path) override { return std::string(path).rfind(m_Folder, 0) == 0; }
+    bool Close(FileEntryData& entry) override
+    {
+        LocalFileSystemPosix::Close(entry);
+        entry.m_Error = kFileErrorOther;
+        return false;
+    }
+
+private:
+    std::string m_Folder;
+};
+
+TEST_F(FileHandle, AFailedCloseIsReportedAndNotSuccess)
+{
+    MakeDirectory(PathOf("volume"));
+    FailingCloseHandler handler(PathOf("volume"));
+    ASSERT_TRUE(Front().Mount(&handler));
+
+    File file;
+    ASSERT_TRUE(file.Open(Path(PathOf("volume/f")), kFileOpenWrite));
+    EXPECT_FALSE(file.Close());
+    EXPECT_FALSE(file.IsOpen());
+    ASSERT_EQ(m_Reports.size(), 1u);
+    EXPECT_EQ(m_Reports[0].message, "Closing file " + PathOf("volume/f"));
+    EXPECT_EQ(m_Reports[0].type, kLogTypeError);
+
+    // Whole-file writes count the close too.
+    EXPECT_FALSE(WriteBytesToFile("x", 1, Path(PathOf("volume/g"))));
+    Front().Unmount(&handler);
+}
+
 // The one test that sleeps for real: the retries wait between attempts.
 TEST_F(FileHandle, RetriedOpenGivesUpAfterFiveAttempts)
 {
