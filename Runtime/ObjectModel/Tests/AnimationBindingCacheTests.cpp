@@ -14,8 +14,6 @@ void* NewRecord()
     return AllocateMemory(24, 16, kMemAnimation);
 }
 
-// Whether the routines free every record is checked by the leak checker of
-// the address-sanitizer build.
 TEST(AnimationBindingCache, LivesFromTheStartupToTheCleanupRoutine)
 {
     ASSERT_EQ(GetAnimationBindingCache(), nullptr);  // the start-up pass has not run in this binary

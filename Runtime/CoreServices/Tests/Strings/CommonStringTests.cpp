@@ -125,8 +125,6 @@ TEST(PooledString, OtherTextsAreOneCountedHeapCopy)
     EXPECT_EQ(copy.c_str(), kCommonStringEmpty);
 }
 
-// Whether the last copy really frees is checked by the leak checker of the
-// address-sanitizer build.
 TEST(PooledString, TheLastCopyFreesWithTheLabelOfTheAllocation)
 {
     PooledString keeper;
