@@ -1,8 +1,9 @@
 #include "Runtime/CoreServices/Math/AnimationCurve.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 
 // Sections: key editing; wrap modes; segment search and cache; evaluation.
 
@@ -58,7 +59,7 @@ void AnimationCurve::Assign(const Keyframe* begin, const Keyframe* end)
 
 void AnimationCurve::RemoveKeys(int first, int last)
 {
-    assert(first >= 0 && first <= last && last <= GetKeyCount() && "AnimationCurve::RemoveKeys: invalid key range");
+    AssertMsg(first >= 0 && first <= last && last <= GetKeyCount(), "AnimationCurve::RemoveKeys: invalid key range");
     first = std::clamp(first, 0, GetKeyCount());
     last = std::clamp(last, first, GetKeyCount());
     m_Curve.erase(m_Curve.begin() + first, m_Curve.begin() + last);

@@ -24,9 +24,33 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Math/FloatMath.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
-#include "Runtime/CoreServices/Math/KeyframeStorage.h"
+
+// One key of an AnimationCurve: time, value, in slope, out slope (floats, in
+// this order; the stored form is these 16 bytes).
+struct Keyframe
+{
+    float time = 0.0f;
+    float value = 0.0f;
+    float inSlope = 0.0f;
+    float outSlope = 0.0f;
+
+    Keyframe() = default;
+    Keyframe(float inTime, float inValue) : time(inTime), value(inValue) {}
+    Keyframe(float inTime, float inValue, float inInSlope, float inOutSlope)
+        : time(inTime), value(inValue), inSlope(inInSlope), outSlope(inOutSlope)
+    {
+    }
+
+    bool operator==(const Keyframe&) const = default;
+};
+
+static_assert(sizeof(Keyframe) == 16);
+
+// The container of a curve's keys (default label "DynamicArray").
+using KeyframeArray = dynamic_array<Keyframe>;
 
 enum class CurveWrapMode : int32_t
 {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "Runtime/CoreServices/Utilities/StringUtilities.h"
+
 // Sections: byte conversions; colour spaces; colour names and hexadecimal
 // colours; colour temperature; active colour space.
 
@@ -80,31 +82,14 @@ constexpr NamedColor kNamedColors[] = {
     {"magenta", {255, 0, 255, 255}},
 };
 
-char ToLowerAscii(char c)
+bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view name)
 {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    return text.size() == name.size() && StrNICmp(text.data(), name.data(), name.size()) == 0;
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+bool IsHexDigit(char c)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
-            return false;
-    return true;
-}
-
-// Digit value, or -1 for a character that is not a hexadecimal digit.
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 bool ParseColorName(std::string_view text, ColorRGBA32& out)
@@ -128,15 +113,16 @@ bool ParseHexColor(std::string_view digits, ColorRGBA32& out)
     if (!shortForm && !longForm)
         return false;
 
-    uint8_t channels[4] = {255, 255, 255, 255};
+    // The short form doubles each digit: "f80" reads as "ff8800".
+    char pairs[8];
     const size_t channelCount = shortForm ? digits.size() : digits.size() / 2;
     for (size_t i = 0; i < channelCount; ++i)
     {
-        // The short form doubles each digit: "f80" reads as "ff8800".
-        const char high = shortForm ? digits[i] : digits[2 * i];
-        const char low = shortForm ? digits[i] : digits[2 * i + 1];
-        channels[i] = uint8_t(HexDigitValue(high) * 16 + HexDigitValue(low));
+        pairs[2 * i] = shortForm ? digits[i] : digits[2 * i];
+        pairs[2 * i + 1] = shortForm ? digits[i] : digits[2 * i + 1];
     }
+    uint8_t channels[4] = {255, 255, 255, 255};
+    HexStringToBytes(pairs, channelCount, channels);
     out = ColorRGBA32(channels[0], channels[1], channels[2], channels[3]);
     return true;
 }
@@ -151,7 +137,7 @@ bool ParseHtmlColor(std::string_view text, ColorRGBA32& out)
     if (text.size() > 9)
         return false;
     for (char c : digits)
-        if (HexDigitValue(c) < 0)
+        if (!IsHexDigit(c))
             return false;
     return ParseHexColor(digits, out);
 }

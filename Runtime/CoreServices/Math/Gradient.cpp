@@ -1,10 +1,18 @@
 #include "Runtime/CoreServices/Math/Gradient.h"
 
-#include <cassert>
+#include <algorithm>
 #include <utility>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 
 namespace
 {
+// The number of keys a set-up takes: at most kMaxKeys, none without keys.
+int UsableKeyCount(const void* keys, int count)
+{
+    return keys ? std::clamp(count, 0, Gradient::kMaxKeys) : 0;
+}
+
 // Access to one of the two key lists that share the slots: the colour list
 // owns red, green and blue, the alpha list owns alpha.
 struct ColorChannels
@@ -82,8 +90,8 @@ uint16_t Gradient::TimeToFraction(float time)
 
 void Gradient::SetColorKeys(const ColorKey* keys, int count)
 {
-    assert((keys || count <= 0) && "Gradient::SetColorKeys: keys is null but count is not 0");
-    const int n = count < 0 ? 0 : (count > kMaxKeys ? kMaxKeys : count);
+    AssertMsg(keys || count <= 0, "Gradient::SetColorKeys: keys is null but count is not 0");
+    const int n = UsableKeyCount(keys, count);
     for (int i = 0; i < n; ++i)
     {
         m_Keys[i].r = keys[i].color.r;
@@ -98,8 +106,8 @@ void Gradient::SetColorKeys(const ColorKey* keys, int count)
 
 void Gradient::SetAlphaKeys(const AlphaKey* keys, int count)
 {
-    assert((keys || count <= 0) && "Gradient::SetAlphaKeys: keys is null but count is not 0");
-    const int n = count < 0 ? 0 : (count > kMaxKeys ? kMaxKeys : count);
+    AssertMsg(keys || count <= 0, "Gradient::SetAlphaKeys: keys is null but count is not 0");
+    const int n = UsableKeyCount(keys, count);
     for (int i = 0; i < n; ++i)
     {
         m_Keys[i].a = keys[i].alpha;
@@ -122,13 +130,15 @@ void Gradient::ValidateAlphaKeys()
 
 Gradient::ColorKey Gradient::GetColorKey(int index) const
 {
-    assert(index >= 0 && index < m_NumColorKeys && "Gradient::GetColorKey: index out of range");
+    AssertMsg(index >= 0 && index < m_NumColorKeys, "Gradient::GetColorKey: index out of range");
+    index = std::clamp(index, 0, kMaxKeys - 1);
     const ColorRGBAf& key = m_Keys[index];
     return ColorKey{ColorRGBAf(key.r, key.g, key.b, 1.0f), FractionToTime(m_ColorTimes[index])};
 }
 
 Gradient::AlphaKey Gradient::GetAlphaKey(int index) const
 {
-    assert(index >= 0 && index < m_NumAlphaKeys && "Gradient::GetAlphaKey: index out of range");
+    AssertMsg(index >= 0 && index < m_NumAlphaKeys, "Gradient::GetAlphaKey: index out of range");
+    index = std::clamp(index, 0, kMaxKeys - 1);
     return AlphaKey{m_Keys[index].a, FractionToTime(m_AlphaTimes[index])};
 }
