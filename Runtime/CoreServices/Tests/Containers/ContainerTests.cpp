@@ -78,6 +78,10 @@ TEST(StlAllocator, StandardContainersTakeAnEngineLabel)
         values.push_back(i);
     EXPECT_EQ(values[99], 99);
 
+    DefaultList<int> nodes{1, 2, 3};
+    nodes.pop_front();
+    EXPECT_EQ(nodes.front(), 2);
+
     std::vector<int, stl_allocator<int, kMemDefault, 16>> aligned(3, 1);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned.data()) % 16, 0u);
 }

@@ -47,7 +47,7 @@ TEST(DenseHashMap, InsertFindErase)
     map[-14] = 140;
     EXPECT_EQ(map.size(), 2u);
     ASSERT_NE(map.find(12), map.end());
-    EXPECT_EQ(map.find(12)->second, 120);
+    EXPECT_EQ(map.Find(12)->second, 120);
     EXPECT_EQ(map.find(-14)->second, 140);
     EXPECT_EQ(map.find(7), map.end());
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/CoreServices/Memory/CombinedAllocation.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 
@@ -497,4 +499,55 @@ namespace
         EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
     }
 #endif
+}
+
+namespace
+{
+    struct Node
+    {
+        int id;
+        float* weights;  // filled as a child array
+    };
+
+    TEST(CombinedAllocation, OneBlockHoldsNestedArrays)
+    {
+        Node* nodes = nullptr;
+        double* values = nullptr;
+        CombinedAllocation plan;
+        EXPECT_EQ(plan.GetLargestAlignment(), 4u);
+        const int nodeIndex = plan.AddArray(&nodes, -1, 3, sizeof(Node), alignof(Node));
+        ASSERT_EQ(nodeIndex, 0);
+        plan.AddArray(&values, -1, 5, sizeof(double), 32);
+        // The weights pointer of node 1, inside the nodes array.
+        plan.AddArray(reinterpret_cast<void*>(sizeof(Node) + offsetof(Node, weights)), nodeIndex, 4, sizeof(float),
+                      alignof(float));
+        EXPECT_EQ(plan.GetOffset(1), 64u);  // 3 * 16 bytes rounded up to 32
+        EXPECT_EQ(plan.GetTotalSize(), 64u + 40u + 16u);
+        EXPECT_EQ(plan.GetLargestAlignment(), 32u);
+
+        void* block = plan.Allocate(kMemUtility);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(static_cast<void*>(nodes), block);
+        EXPECT_EQ(reinterpret_cast<unsigned char*>(values), static_cast<unsigned char*>(block) + 64);
+        EXPECT_EQ(reinterpret_cast<unsigned char*>(nodes[1].weights), static_cast<unsigned char*>(block) + 104);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 32, 0u);
+        FreeMemory(block, kMemUtility);
+
+        plan.Reset();
+        EXPECT_EQ(plan.GetTotalSize(), 0u);
+        EXPECT_EQ(plan.GetEntryCount(), 0);
+    }
+
+    TEST(CombinedAllocation, RefusesWhatDoesNotFit)
+    {
+        LogCapture capture;
+        CombinedAllocation plan;
+        void* target = nullptr;
+        EXPECT_EQ(plan.AddArray(&target, -1, ~std::size_t(0) / 2, 4, 4), -1);
+        EXPECT_EQ(plan.AddArray(&target, 3, 1, 4, 4), -1);
+        for (int i = 0; i < CombinedAllocation::kMaxEntries; ++i)
+            EXPECT_EQ(plan.AddArray(&target, -1, 1, 4, 4), i);
+        EXPECT_EQ(plan.AddArray(&target, -1, 1, 4, 4), -1);
+        EXPECT_EQ(capture.Entries().size(), 3u);
+    }
 }

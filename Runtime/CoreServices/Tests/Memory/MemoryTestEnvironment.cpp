@@ -17,10 +17,16 @@ namespace
         ::testing::AddGlobalTestEnvironment(new MemoryEnvironment());
 }
 
+// Tests ask for sizes no allocator can serve; a sanitizer must answer null as
+// the system allocator does instead of stopping the process.
 #if defined(__SANITIZE_ADDRESS__)
-// Tests ask for sizes no allocator can serve; the sanitizer must answer null
-// as the system allocator does instead of stopping the process.
 extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options()
 {
     return "allocator_may_return_null=1";
 }
