@@ -1,8 +1,8 @@
 #include "Runtime/CoreServices/Math/Color.h"
 
-#include <atomic>
 #include <cmath>
 
+#include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 #include "Runtime/CoreServices/Utilities/StringUtilities.h"
 
 // Sections: byte conversions; colour spaces; colour names and hexadecimal
@@ -171,18 +171,9 @@ ColorRGBAf ColorTemperatureToRGB(float kelvin)
 
 // --- Active colour space ---------------------------------------------------------------
 
-namespace
-{
-std::atomic<ActiveColorSpaceQuery> gActiveColorSpaceQuery{nullptr};
-}
-
 int32_t GetActiveColorSpace()
 {
-    const ActiveColorSpaceQuery query = gActiveColorSpaceQuery.load(std::memory_order_acquire);
-    return query ? query() : kUninitializedColorSpace;
-}
-
-void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query)
-{
-    gActiveColorSpaceQuery.store(query, std::memory_order_release);
+    PlayerServices* services = GetPlayerServices();
+    PlayerSettingsInterface* settings = services ? services->GetPlayerSettings() : nullptr;
+    return settings ? settings->GetColorSpace() : kUninitializedColorSpace;
 }

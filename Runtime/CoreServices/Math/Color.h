@@ -9,9 +9,8 @@
 //   truncated); NaN becomes 0.
 // - Gamma/linear conversions apply to red, green and blue; alpha is linear in
 //   both spaces and passes unchanged.
-// - `GetActiveColorSpace` asks the query installed with
-//   `SetActiveColorSpaceQuery` (the player settings install theirs when they
-//   load); with none installed it answers -1. Install from the main thread.
+// - `GetActiveColorSpace` asks the player settings through the player's
+//   services (PlayerServices.h); without them it answers -1.
 
 #include <cstdint>
 #include <string_view>
@@ -100,10 +99,6 @@ enum ColorSpace : int32_t
     kLinearColorSpace = 1,
 };
 
-using ActiveColorSpaceQuery = int32_t (*)();
-
 // The colour space of the player settings (1 linear), or -1 when there is no
 // player settings object.
 int32_t GetActiveColorSpace();
-// Installs (or, with null, removes) the source of GetActiveColorSpace.
-void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query);

@@ -42,7 +42,8 @@ public:
     void SetAlphaKeys(const AlphaKey* keys, int count);
 
     // Make a list of fewer than 2 keys two keys: the second takes the first's
-    // value, the times become 0 and 65535. For data read from storage.
+    // value, the times become 0 and 65535; a count above 8 becomes 8. For
+    // data read from storage.
     void ValidateColorKeys();
     void ValidateAlphaKeys();
 

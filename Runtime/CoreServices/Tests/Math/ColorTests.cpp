@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 
 namespace
 {
@@ -109,14 +110,25 @@ TEST(ColorTemperature, ClampsTheRangeAndCrossesOverAt6570)
     }
 }
 
-int32_t LinearQuery() { return kLinearColorSpace; }
-
-TEST(ActiveColorSpace, AnswersMinusOneUntilAQueryIsInstalled)
+class FakePlayerServices : public PlayerServices, public PlayerSettingsInterface
 {
-    EXPECT_EQ(GetActiveColorSpace(), -1);
-    SetActiveColorSpaceQuery(&LinearQuery);
+public:
+    bool hasSettings = false;
+    int32_t GetColorSpace() const override { return kLinearColorSpace; }
+    TimeManagerInterface* GetTimeManager() override { return nullptr; }
+    PlayerSettingsInterface* GetPlayerSettings() override { return hasSettings ? this : nullptr; }
+    uint64_t MachTicksToNanoseconds(uint64_t ticks) override { return ticks; }
+    bool UTF8ToUTF16(const char*, size_t, uint16_t*, size_t&) override { return false; }
+};
+
+TEST(ActiveColorSpace, ComesFromThePlayerSettings)
+{
+    EXPECT_EQ(GetActiveColorSpace(), -1) << "no player";
+    FakePlayerServices player;
+    PlayerServices* previous = SetPlayerServices(&player);
+    EXPECT_EQ(GetActiveColorSpace(), -1) << "no player settings yet";
+    player.hasSettings = true;
     EXPECT_EQ(GetActiveColorSpace(), 1);
-    SetActiveColorSpaceQuery(nullptr);
-    EXPECT_EQ(GetActiveColorSpace(), -1);
+    SetPlayerServices(previous);
 }
 } // namespace
