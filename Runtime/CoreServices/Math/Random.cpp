@@ -6,8 +6,8 @@ namespace
 {
 RandomState gGlobalRandom{};
 
-// Static initialisers never read the state, so seeding from a static
-// constructor is safe whatever the order.
+// The state is zero until this runs; its readers (the managed random API)
+// start long after static construction.
 struct SeedAtLoad
 {
     SeedAtLoad() { SeedGlobalRandomFromTime(); }
