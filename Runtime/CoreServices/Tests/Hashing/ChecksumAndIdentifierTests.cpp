@@ -6,6 +6,7 @@
 
 #include "Runtime/CoreServices/Hashing/Checksum.h"
 #include "Runtime/CoreServices/Hashing/Identifiers.h"
+#include "Runtime/CoreServices/Modules/Crc32Table.h"
 #include "Runtime/CoreServices/Hashing/SHA1.h"
 
 namespace
@@ -14,9 +15,9 @@ TEST(CRC32, StandardCheckValue)
 {
     const char* text = "123456789";
     EXPECT_EQ(CRC32End(CRC32Update(CRC32Begin(), text, 9)), 0xCBF43926u);
-    EXPECT_EQ(ComputeCRC32(text, 9), 0xCBF43926u);
-    EXPECT_EQ(ComputeCRC32(nullptr, 0), 0u);
-    EXPECT_EQ(ComputeCRC32("The quick brown fox jumps over the lazy dog", 43), 0x414FA339u);
+    EXPECT_EQ(ComputeCrc32(text, 9), 0xCBF43926u);
+    EXPECT_EQ(ComputeCrc32(nullptr, 0), 0u);
+    EXPECT_EQ(ComputeCrc32("The quick brown fox jumps over the lazy dog", 43), 0x414FA339u);
 }
 
 TEST(CRC32, PiecesGiveTheSameResultAsTheWhole)
@@ -28,7 +29,7 @@ TEST(CRC32, PiecesGiveTheSameResultAsTheWhole)
         uint32_t crc = CRC32Begin();
         crc = CRC32Update(crc, text, split);
         crc = CRC32Update(crc, text + split, length - split);
-        EXPECT_EQ(CRC32End(crc), ComputeCRC32(text, length)) << "split at " << split;
+        EXPECT_EQ(CRC32End(crc), ComputeCrc32(text, length)) << "split at " << split;
     }
 }
 
