@@ -151,33 +151,33 @@ void FreeJobPools()
 
 // --- the worker semaphore ---------------------------------------------------------
 
+// The count changes are sequentially consistent read-modify-writes: each is a
+// full barrier, so a release is ordered after the work it announces.
 void JobSemaphore::Wait()
 {
-    std::int32_t count = m_Count.load(std::memory_order_relaxed);
+    std::int32_t count = m_Count.load(std::memory_order_seq_cst);
     for (;;)
     {
         // Never count below the smallest value: such a waiter just returns.
         if (count == INT32_MIN + 1)
             return;
-        if (m_Count.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
+        if (m_Count.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst))
             break;
     }
     if (count <= 0)
         m_Semaphore.WaitForSignal();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 void JobSemaphore::Release(std::int64_t releases)
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    std::int32_t count = m_Count.load(std::memory_order_relaxed);
+    std::int32_t count = m_Count.load(std::memory_order_seq_cst);
     std::int32_t target;
     for (;;)
     {
         target = static_cast<std::int32_t>(std::min<std::int64_t>(count + releases, m_Maximum));
         if (target <= count)
             return;
-        if (m_Count.compare_exchange_weak(count, target, std::memory_order_acq_rel))
+        if (m_Count.compare_exchange_weak(count, target, std::memory_order_seq_cst))
             break;
     }
     // One signal per sleeper released: the values from count up to target

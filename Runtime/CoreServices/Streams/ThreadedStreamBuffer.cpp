@@ -4,7 +4,10 @@
 // Wake-ups are never lost: a side announces its sleep (flag set) before its
 // last check of the other side's total, and issues both wake operations
 // before it waits, so whichever side publishes afterwards finds the flag set
-// and signals.
+// and signals. The published totals and the flags change only through
+// sequentially consistent read-modify-writes (full barriers), which is what
+// orders "publish, then look at the flag" against "set the flag, then look
+// at the total".
 
 #include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
 
@@ -26,11 +29,6 @@ void ReportStreamError(const core::string& message)
 bool IsPowerOfTwo(std::uint32_t value)
 {
     return value != 0 && (value & (value - 1)) == 0;
-}
-
-inline void FullBarrier()
-{
-    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 } // namespace
 
@@ -151,31 +149,27 @@ std::uint32_t ThreadedStreamBuffer::GetRecordedSize() const
 
 void ThreadedStreamBuffer::WriteSubmitData()
 {
-    FullBarrier();
-    m_WritePublished.store(m_Writer.lapTotal + m_Writer.position, std::memory_order_release);
-    FullBarrier();
+    m_WritePublished.exchange(m_Writer.lapTotal + m_Writer.position, std::memory_order_seq_cst);
     WakeReader();
 }
 
 void ThreadedStreamBuffer::ReadReleaseData()
 {
-    FullBarrier();
-    m_ReadPublished.store(m_Reader.lapTotal + m_Reader.position, std::memory_order_release);
-    FullBarrier();
+    m_ReadPublished.exchange(m_Reader.lapTotal + m_Reader.position, std::memory_order_seq_cst);
     WakeWriter();
 }
 
 void ThreadedStreamBuffer::WakeReader()
 {
     std::int32_t sleeping = 1;
-    if (m_ReaderSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_acq_rel))
+    if (m_ReaderSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_seq_cst))
         m_ReaderSemaphore->Signal();
 }
 
 void ThreadedStreamBuffer::WakeWriter()
 {
     std::int32_t sleeping = 1;
-    if (m_WriterSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_acq_rel))
+    if (m_WriterSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_seq_cst))
         m_WriterSemaphore->Signal();
 }
 
@@ -282,9 +276,8 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(std::uint32_t& start, std::uint32
 
 void ThreadedStreamBuffer::SleepAsWriter(std::uint32_t lastSeenReadPublished)
 {
-    m_WriterSleeping.fetch_add(1, std::memory_order_acq_rel);
-    FullBarrier();
-    if (m_ReadPublished.load(std::memory_order_acquire) != lastSeenReadPublished)
+    m_WriterSleeping.fetch_add(1, std::memory_order_seq_cst);
+    if (m_ReadPublished.load(std::memory_order_seq_cst) != lastSeenReadPublished)
         WakeWriter();  // released meanwhile: cancels the sleep about to begin
     WakeReader();      // the reader may be asleep over data already submitted
     Sleep(m_WriterSemaphore, m_WriterWaitTime);
@@ -329,9 +322,8 @@ bool ThreadedStreamBuffer::HandleReadOverflow(std::uint32_t& start, std::uint32_
 
 void ThreadedStreamBuffer::SleepAsReader(std::uint32_t lastSeenWritePublished)
 {
-    m_ReaderSleeping.fetch_add(1, std::memory_order_acq_rel);
-    FullBarrier();
-    if (m_WritePublished.load(std::memory_order_acquire) != lastSeenWritePublished)
+    m_ReaderSleeping.fetch_add(1, std::memory_order_seq_cst);
+    if (m_WritePublished.load(std::memory_order_seq_cst) != lastSeenWritePublished)
         WakeReader();  // submitted meanwhile: cancels the sleep about to begin
     WakeWriter();      // the writer may be asleep over space already released
     Sleep(m_ReaderSemaphore, m_ReaderWaitTime);
