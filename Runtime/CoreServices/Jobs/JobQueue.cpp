@@ -215,6 +215,10 @@ JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProc
 JobQueue::~JobQueue()
 {
     Shutdown(kQuitImmediately);
+    DiscardQueuedWork();
+    RecycleJobGroup(m_Sentinel);
+    DestroyAtomicQueue(m_DeferredGroups);
+    DestroyAtomicStack(m_ReadyStack);
     delete m_WorkerSemaphore;
 }
 
@@ -235,14 +239,11 @@ void JobQueue::Shutdown(QuitMode mode)
         m_Workers[i].WaitForExit(true);
     delete[] m_Workers;
     m_Workers = nullptr;
-
+    m_WorkerCount = 0;
+    // The containers and the sentinel stay until the destructor: a thread
+    // that still schedules or waits finds a queue without workers (waiters
+    // run their jobs themselves), never freed memory.
     DiscardQueuedWork();
-    RecycleJobGroup(m_Sentinel);
-    m_Sentinel = nullptr;
-    DestroyAtomicQueue(m_DeferredGroups);
-    m_DeferredGroups = nullptr;
-    DestroyAtomicStack(m_ReadyStack);
-    m_ReadyStack = nullptr;
 }
 
 void JobQueue::DiscardQueuedWork()
@@ -341,12 +342,6 @@ JobGroup* JobQueue::CreateForEachJobGroup(JobForEachFunc function, void* userDat
         group->remaining.fetch_add(1, std::memory_order_relaxed);
     }
     return group;
-}
-
-void JobQueue::DiscardEmptyJobGroup(JobGroup* group)
-{
-    if (group->state.LoadPointer() == nullptr)
-        RecycleJobGroup(group);
 }
 
 JobFence JobQueue::ScheduleGroup(JobGroup* group, ScheduleMode mode)
@@ -875,7 +870,15 @@ void WaitForFence(const JobFence& fence)
 {
     if (fence.IsEmpty())
         return;
-    MainQueue().WaitForJobGroup(fence.group, fence.version);
+    if (gMainQueue != nullptr)
+    {
+        gMainQueue->WaitForJobGroup(fence.group, fence.version);
+        return;
+    }
+    // A fence of another queue, waited on without a main queue to help:
+    // that queue's workers finish it.
+    while (!IsFenceDone(fence))
+        ThreadSleep(0);
 }
 
 bool IsFenceDone(const JobFence& fence)

@@ -103,8 +103,10 @@ public:
     JobQueue& operator=(const JobQueue&) = delete;
 
     void SetThreadPriority(ThreadPriority priority);
-    // Stops the workers (once; later calls do nothing). kQuitImmediately
-    // drops queued work: its jobs never run.
+    // Stops and joins the workers (once; later calls do nothing).
+    // kQuitImmediately drops queued work: its jobs never run, and the fences
+    // of dropped groups never read as done. After a shutdown the worker
+    // count is 0.
     void Shutdown(QuitMode mode);
 
     int GetWorkerCount() const { return m_WorkerCount; }
@@ -138,9 +140,6 @@ public:
     JobGroup* CreateSingleJobGroup(JobFunc function, void* userData, const JobFence& dependency);
     JobGroup* CreateForEachJobGroup(JobForEachFunc function, void* userData, std::uint32_t count,
                                     JobFunc completion, const JobFence& dependency);
-    // Returns the group to the pool when it has no jobs (for groups created
-    // but never handed to the queue).
-    void DiscardEmptyJobGroup(JobGroup* group);
     JobFence ScheduleGroup(JobGroup* group, ScheduleMode mode);
     // Starts a chain of deferred groups (linked through their holders, each
     // with the deferred mark set) in one step.

@@ -59,11 +59,6 @@ struct alignas(16) JobGroup
     std::atomic<bool> isSentinel{false};
 
     std::uint32_t Generation() const { return static_cast<std::uint32_t>(state.LoadTag()); }
-    std::uint32_t JobCount() const
-    {
-        std::uint32_t r = remaining.load(std::memory_order_acquire) & ~kJobDeferredMark;
-        return r - (completion != nullptr ? 1u : 0u);
-    }
 };
 
 // A counting semaphore with a ceiling that parks idle workers: a negative

@@ -289,7 +289,7 @@ bool ThreadedStreamBuffer::HandleReadOverflow(std::uint32_t& start, std::uint32_
     {
         // Everything recorded is readable at once; beyond it there is nothing.
         const std::uint32_t available = ComputeReadLimit(m_WritePublished.load(std::memory_order_acquire));
-        if (end <= available)
+        if (end >= start && end <= available)
         {
             m_Reader.limit = available;
             return true;

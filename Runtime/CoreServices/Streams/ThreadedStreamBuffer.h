@@ -94,7 +94,8 @@ public:
     {
         std::uint32_t start = AlignUp(m_Writer.position, alignment);
         std::uint32_t end = start + size;
-        if (static_cast<std::int64_t>(end) > std::int64_t(m_Writer.limit) - m_WriteReserve &&
+        // (end < start: a size that wraps the 32-bit range, refused below.)
+        if ((end < start || std::int64_t(end) > std::int64_t(m_Writer.limit) - m_WriteReserve) &&
             !HandleWriteOverflow(start, end))
             return nullptr;
         m_Writer.position = end;
@@ -118,7 +119,7 @@ public:
     {
         std::uint32_t start = AlignUp(m_Reader.position, alignment);
         std::uint32_t end = start + size;
-        if (end > m_Reader.limit && !HandleReadOverflow(start, end))
+        if ((end < start || end > m_Reader.limit) && !HandleReadOverflow(start, end))
             return nullptr;
         m_Reader.position = end;
         return m_Reader.buffer + start;

@@ -166,6 +166,8 @@ TEST(ThreadedStreamBufferTest, ReadsPastTheRecordedDataAreRefused)
     EXPECT_EQ(replay.GetWritePointer(4), nullptr) << "a read-only stream cannot be written";
     EXPECT_TRUE(reports.Contains("read-only stream cannot be written"));
 
+    EXPECT_EQ(replay.GetReadPointer(0xFFFFFFF0u, 1), nullptr) << "a size that wraps the 32-bit range";
+
     ThreadedStreamBuffer unsubmitted(ThreadedStreamBuffer::kModeGrowable, 0, kMemUtility);
     unsubmitted.WriteValue<std::uint32_t>(5);
     EXPECT_EQ(unsubmitted.GetReadPointer(4), nullptr) << "unsubmitted data is not readable";
@@ -213,6 +215,8 @@ TEST(ThreadedStreamBufferTest, SpansLargerThanTheRingAreRefusedOnBothSides)
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 1024, kMemUtility);
     EXPECT_EQ(stream.GetWritePointer(2048), nullptr);
     EXPECT_TRUE(reports.Contains("a write of 2048 bytes can never fit in a buffer of 1024 bytes"));
+    EXPECT_EQ(stream.GetWritePointer(0xFFFFFFF0u, 1), nullptr) << "a size that wraps the 32-bit range";
+    EXPECT_EQ(stream.GetReadPointer(0xFFFFFFF0u, 1), nullptr);
 
     const std::vector<std::uint8_t> data = Pattern(5000);
     EXPECT_FALSE(stream.WriteStreamingData(data.data(), 5000, 4, 4096));
