@@ -647,6 +647,9 @@ bool JobQueue::StartDeferredGroup()
         return false;
     JobGroup* group = static_cast<JobGroup*>(holder->Data(0));
     group->holder = holder;
+    // The snapshot may mix halves of two states only once the state has
+    // changed, that is once the group has started; the take then fails and
+    // the mark is released, which is right for a started group.
     const AtomicTaggedPointer::Value state = group->state.LoadAcquire();
     if (state.pointer != nullptr && (state.tag & 1) == 0)
         TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, kJobDeferredMark | 1, true);
