@@ -118,6 +118,13 @@ public:
     void ClearAll();
 
     size_t GetCallCount() const { return m_Calls.size(); }
+    // Visits the records in due-time order (read only; for diagnostics).
+    template<class Visit>
+    void ForEachCall(Visit visit) const
+    {
+        for (const DelayedCall& call : m_Calls)
+            visit(call);
+    }
     int32_t GetUpdateCounter() const { return m_UpdateCounter; }
 
 private:
