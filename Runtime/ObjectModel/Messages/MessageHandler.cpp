@@ -227,7 +227,7 @@ void MessageHandler::Cleanup()
     m_Registry = nullptr;
     m_Root = nullptr;
     m_Supported.clear_dealloc();
-    m_Classes.clear();
+    decltype(m_Classes)().swap(m_Classes);
     m_Classes.shrink_to_fit();
     m_ClassCount = 0;
     m_MessageCount = 0;
