@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Serialize/BitField.h"
+#include "Runtime/CoreServices/Serialize/Hash128Transfer.h"
 #include "Runtime/CoreServices/Serialize/MathTransfer.h"
 #include "Runtime/CoreServices/Serialize/PackedBitVector.h"
 #include "Runtime/Persistence/Tests/PersistenceTestSupport.h"
@@ -151,6 +152,31 @@ TEST(CoreValueTransferTest, CheckedCurveWithoutRotationOrderKeepsItAndResetsTheC
     EXPECT_EQ(current.GetRotationOrder(), RotationOrder(3));
     ASSERT_EQ(current.GetKeyCount(), 2);
     EXPECT_FLOAT_EQ(current.Evaluate(0.5f), stored.EvaluateWithoutCache(0.5f));
+}
+
+TEST(CoreValueTransferTest, Hash128BytesAreNeverSwapped)
+{
+    Hash128 hash;
+    for (int i = 0; i < 16; ++i)
+        hash.Bytes()[i] = uint8_t(i + 1);
+    for (uint32_t flags : {0u, uint32_t(kSwapEndianess)})
+    {
+        dynamic_array<uint8_t> data = WriteValue(hash, flags);
+        ASSERT_EQ(data.size(), 16u);
+        EXPECT_EQ(std::memcmp(data.data(), hash.Bytes(), 16), 0);
+        Hash128 plain;
+        if (flags)
+            ReadValue<BinaryReadSwappedTransfer>(plain, data);
+        else
+            ReadValue<BinaryReadTransfer>(plain, data);
+        EXPECT_EQ(plain, hash);
+        Hash128 checked;
+        CheckedReadValue(checked, GenerateValueTree(hash), data, flags);
+        EXPECT_EQ(checked, hash);
+    }
+    TypeTree tree = GenerateValueTree(hash);
+    EXPECT_STREQ(TypeTreeIterator(&tree, 16).Name(), "bytes[15]");
+    EXPECT_STREQ(TypeTreeIterator(&tree, 16).Type(), "UInt8");
 }
 
 TEST(CoreValueTransferTest, AABBAndKeyframeTrees)
