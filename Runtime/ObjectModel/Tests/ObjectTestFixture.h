@@ -67,6 +67,7 @@ class StandInManager : public GlobalGameManager
 {
 public:
     using Super = GlobalGameManager;
+    static TypeRecord* GetTypeStatic() { return GetBuiltinType(Type); }
     const TypeRecord* GetType() const override { return GetBuiltinType(Type); }
     StandInManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 };
@@ -75,6 +76,14 @@ template<class T>
 T* MakeUnregistered(MemoryLabel label = kMemBaseObject)
 {
     return static_cast<T*>(ProduceObject<T>(label, ObjectCreationMode::DeferRegistration));
+}
+
+// For classes whose record has no factory (stand-ins): made directly, then
+// given a run-time id.
+template<class T>
+T* MakeRegistered(MemoryLabel label = kMemBaseObject)
+{
+    return static_cast<T*>(Object::AssignNewInstanceID(MakeUnregistered<T>(label)));
 }
 
 // Stored files as a map from (path, local file id) to instance id and from
