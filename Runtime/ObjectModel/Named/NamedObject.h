@@ -9,6 +9,9 @@
 // - Stored form: the base's fields, then "m_Name" ("string"); derived classes
 //   transfer these first and append their own.
 
+#include <cstring>
+
+#include "Runtime/CoreServices/Serialize/SerializeTraits.h"
 #include "Runtime/CoreServices/Strings/PooledString.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
@@ -26,6 +29,22 @@ public:
 
     const PooledString& GetNamePooled() const { return m_Name; }
 
+    OMBRA_DECLARE_TRANSFER_SLOTS(NamedObject)
+
 protected:
     PooledString m_Name;
 };
+
+template<class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // A name holds no references.
+    if (transfer.IsRemapPPtrTransfer())
+        return;
+    core::string name(m_Name.c_str());
+    transfer.Transfer(name, "m_Name");
+    // A checked read of data without the field leaves the name as it was.
+    if (transfer.IsReading() && std::strcmp(name.c_str(), m_Name.c_str()) != 0)
+        m_Name.Assign(name.c_str(), kMemString);
+}

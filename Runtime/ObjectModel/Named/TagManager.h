@@ -21,14 +21,24 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
+#include "Runtime/CoreServices/Serialize/SerializeTraits.h"
 #include "Runtime/CoreServices/String/CoreString.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 
 struct SortingLayerEntry
 {
+    DECLARE_SERIALIZE(SortingLayerEntry)
+
     core::string name;
     uint32_t uniqueID = 1;
 };
+
+template<class TransferFunction>
+void SortingLayerEntry::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(name);
+    TRANSFER(uniqueID);
+}
 
 using SortingLayerList = std::vector<SortingLayerEntry, stl_allocator<SortingLayerEntry, kMemResource>>;
 // Lists of names as the stored form holds them.
@@ -65,6 +75,11 @@ public:
 
     TagManager(MemoryLabel label, ObjectCreationMode mode);
     ~TagManager() override;
+
+    // Stored form, version 2: "tags" (the user tags' names in id order),
+    // "layers" (all 32 layer names), "m_SortingLayers". Version 1 data has 32
+    // single fields ("Builtin Layer %d", "User Layer %d") instead of "layers".
+    OMBRA_DECLARE_TRANSFER_SLOTS(TagManager)
 
     void Reset() override { ResetDefaults(); }
     bool IsIgnoredByDependencyTracking() const override { return true; }
@@ -105,6 +120,11 @@ public:
     static core::string StoredLayerFieldName(int number);
 
 private:
+    template<class TransferFunction>
+    void TransferReading(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferWriting(TransferFunction& transfer);
+
     template<class Key, class Value>
     using OrderedMap = std::map<Key, Value, std::less<Key>, stl_allocator<std::pair<const Key, Value>, kMemPermanent>>;
     using TagNameToID = OrderedMap<core::string, int32_t>;
@@ -124,3 +144,74 @@ private:
 
 // The manager in entry 2 of the manager table, or null.
 TagManager* GetTagManager();
+
+namespace tag_manager_detail
+{
+// Whether the field just transferred was there: only a checked read can miss one.
+template<class TransferFunction>
+bool WasFieldStored(const TransferFunction& transfer)
+{
+    if constexpr (requires { transfer.DidReadLastField(); })
+        return transfer.DidReadLastField();
+    else
+        return true;
+}
+} // namespace tag_manager_detail
+
+template<class TransferFunction>
+void TagManager::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    Super::Transfer(transfer);
+    // Names and numbers only: nothing for the reference remap.
+    if (transfer.IsRemapPPtrTransfer())
+        return;
+    if (transfer.IsReading())
+        TransferReading(transfer);
+    else
+        TransferWriting(transfer);
+}
+
+template<class TransferFunction>
+void TagManager::TransferWriting(TransferFunction& transfer)
+{
+    // A stored file leaves out the tags whose names were removed.
+    StoredNameList tags = GetStoredTagNames((transfer.GetFlags() & kReadWriteFromSerializedFile) != 0);
+    transfer.Transfer(tags, "tags");
+    StoredNameList layers(m_LayerNames, m_LayerNames + kLayerCount);
+    transfer.Transfer(layers, "layers");
+    transfer.Transfer(m_SortingLayers, "m_SortingLayers");
+}
+
+template<class TransferFunction>
+void TagManager::TransferReading(TransferFunction& transfer)
+{
+    using tag_manager_detail::WasFieldStored;
+    ResetDefaults();
+
+    StoredNameList tags;
+    transfer.Transfer(tags, "tags");
+    if (WasFieldStored(transfer))
+        ReadStoredTags(tags);
+
+    if (transfer.IsStoredVersionAtMost(1))
+    {
+        for (int number = 0; number < kLayerCount; ++number)
+        {
+            core::string name(m_LayerNames[number]);
+            transfer.Transfer(name, StoredLayerFieldName(number).c_str());
+            ReadStoredLayer(number, WasFieldStored(transfer) ? &name : nullptr);
+        }
+    }
+    else
+    {
+        StoredNameList layers(m_LayerNames, m_LayerNames + kLayerCount);
+        transfer.Transfer(layers, "layers");
+        if (WasFieldStored(transfer))
+            ReadStoredLayers(layers);
+    }
+
+    SortingLayerList sortingLayers = m_SortingLayers;
+    transfer.Transfer(sortingLayers, "m_SortingLayers");
+    ReadStoredSortingLayers(sortingLayers);
+}

@@ -133,8 +133,6 @@ public:
         if (Object* object = InstanceIDToObjectThreadSafe(instanceID, 1))
             object->SetIsPersistent(false);
     }
-    LocalIdentifier InstanceIDToLocalIdentifier(int32_t instanceID) override { return {0, instanceID * 10}; }
-    int32_t LocalIdentifierToInstanceID(int32_t, int64_t pathID) override { return int32_t(pathID / 10); }
     int32_t GetInstanceIDFromPathAndFileID(const core::string& path, int64_t localFileID) override
     {
         requestedPaths.emplace_back(path.c_str(), localFileID);

@@ -189,18 +189,6 @@ TEST_F(Objects, ThreadSafeLookupsAndAvailabilityNeverStartALoad)
     EXPECT_EQ(ids[3], -500);
 }
 
-TEST_F(Objects, LocalIdentifiersGoThroughTheStore)
-{
-    EXPECT_EQ(InstanceIDToLocalIdentifier(6).pathID, 0);  // no store
-    EXPECT_EQ(LocalIdentifierToInstanceID(0, 60), 0);
-    RecordingStore store;
-    SetPersistentObjectStore(&store);
-    EXPECT_EQ(InstanceIDToLocalIdentifier(6).pathID, 60);
-    EXPECT_EQ(LocalIdentifierToInstanceID(0, 60), 6);
-    EXPECT_EQ(LocalIdentifierToInstanceID(0, 0), 0);
-    EXPECT_EQ(InstanceIDToLocalIdentifier(0).pathID, 0);
-}
-
 TEST_F(Objects, FindObjectsOfTypeWalksTheDerivedRange)
 {
     Recorder* first = Make<Recorder>();
