@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -193,11 +194,19 @@ protected:
     {
         dynamic_array<Object*> transforms(kMemTempAlloc);
         Object::FindObjectsOfType(*TypeOf<Transform>(), transforms, true);
+        std::vector<const TransformHierarchy*> checked;
         for (Object* object : transforms)
         {
             auto* transform = static_cast<Transform*>(object);
-            if (transform->GetHierarchy() == nullptr)
+            const TransformHierarchy* hierarchy = transform->GetHierarchy();
+            if (hierarchy == nullptr)
                 continue;
+            // Every transform must be held by its root's block; each block is checked once.
+            EXPECT_EQ(transform->GetRoot().GetHierarchy(), hierarchy) << transform->GetName();
+            EXPECT_EQ(hierarchy->transforms[transform->GetHierarchyIndex()], transform) << transform->GetName();
+            if (std::find(checked.begin(), checked.end(), hierarchy) != checked.end())
+                continue;
+            checked.push_back(hierarchy);
             core::string error;
             EXPECT_TRUE(ValidateTransformTree(*transform, &error))
                 << "hierarchy of " << transform->GetName() << ": " << error.c_str();
