@@ -324,18 +324,6 @@ void ClearLoadedInstanceIDs(int32_t* instanceIDs, int count)
     }
 }
 
-LocalIdentifier InstanceIDToLocalIdentifier(int32_t instanceID)
-{
-    PersistentObjectStore* store = GetPersistentObjectStore();
-    return store != nullptr && instanceID != 0 ? store->InstanceIDToLocalIdentifier(instanceID) : LocalIdentifier{};
-}
-
-int32_t LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID)
-{
-    PersistentObjectStore* store = GetPersistentObjectStore();
-    return store != nullptr && pathID != 0 ? store->LocalIdentifierToInstanceID(fileID, pathID) : 0;
-}
-
 // --- destruction ---------------------------------------------------------------------
 
 void DestroySequenceNoLock(Object* object)

@@ -35,12 +35,14 @@
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Serialize/TransferSlots.h"
 #include "Runtime/ObjectModel/ObjectCreationMode.h"
 #include "Runtime/ObjectModel/Objects/PersistentObjectStore.h"
 #include "Runtime/ObjectModel/Objects/ScriptingGCHandle.h"
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 
-// Why AwakeFromLoad runs.
+// Why AwakeFromLoad runs: the awake mode is a set of bits (3 is "from a stored
+// file"); these are the values the engine passes.
 enum AwakeFromLoadMode : int
 {
     kAwakeAddedToInactiveGameObject = 0,  // a component added to an inactive game object
@@ -84,7 +86,7 @@ public:
     // Runs once in the destroy sequence, after the object left the id map and
     // before its id is cleared: lookups by id no longer find it.
     virtual void CleanupBeforeDestroy() {}
-    virtual void AwakeFromLoad(AwakeFromLoadMode) {}
+    virtual void AwakeFromLoad(int awakeMode) {}
     // After the object's data was read, on the reading thread.
     virtual void AwakeFromLoadThreaded() {}
     virtual void CheckConsistency() {}
@@ -103,8 +105,14 @@ public:
     // Non-null: holds the managed twin with a strong handle. Null: unlinks the
     // twin (its native address becomes null) and releases the handle.
     virtual void SetCachedScriptingObject(ScriptingObjectPtr object);
-    // True for classes whose stored layout differs per object (script components).
-    virtual bool NeedsPerObjectTypeTree() const { return false; }
+    // True when copying this object into `other` must first compare their
+    // stored layouts (script components, whose layout is per script).
+    virtual bool ShouldCompareTypeTreesForCopy(const Object&) const { return false; }
+
+    // The six transfer slots (write, read, reference remap, type tree,
+    // swapped read, checked read) run the class's one templated Transfer; see
+    // Runtime/CoreServices/Serialize/TransferSlots.h. Object stores nothing.
+    OMBRA_DECLARE_ROOT_TRANSFER_SLOTS(Object)
 
     // --- identity and flags ----------------------------------------------
     int32_t GetInstanceID() const { return m_InstanceID; }
@@ -177,6 +185,11 @@ private:
     ScriptingGCHandle m_ScriptingObject;
 };
 
+template<class TransferFunction>
+void Object::Transfer(TransferFunction&)
+{
+}
+
 // Adds no fields and no behaviour; the base of game objects, components and
 // named objects.
 class EditorExtension : public Object
@@ -192,6 +205,11 @@ public:
 // --- class macros ------------------------------------------------------------
 
 // In the public part of every engine class: its type record, Super, GetType.
+// A class that adds stored fields also declares its transfer slots
+// (OMBRA_DECLARE_TRANSFER_SLOTS) and defines its Transfer in its header,
+// calling Super::Transfer first; its slots are bound by
+// OMBRA_INSTANTIATE_TRANSFER in a unit of the serialization subsystem
+// (Runtime/Persistence/ObjectModelTransfers/ for the object model's classes).
 #define OMBRA_OBJECT_CLASS(Name, Parent)                                  \
     OMBRA_BUILTIN_CLASS(Name)                                            \
     using Super = Parent;                                                \
@@ -252,8 +270,6 @@ Object* InstanceIDToObjectThreadSafe(int32_t instanceID, int flags);
 bool IsObjectAvailable(int32_t instanceID);
 // Sets to 0 every id of the array that is live.
 void ClearLoadedInstanceIDs(int32_t* instanceIDs, int count);
-LocalIdentifier InstanceIDToLocalIdentifier(int32_t instanceID);
-int32_t LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID);
 
 template<class T>
 T* InstanceIDToObjectOfType(int32_t instanceID)

@@ -11,20 +11,15 @@
 //   unpersistent only clears its persistent bit.
 // - The store does its own locking; the object model calls it without holding
 //   the registry lock, except where an operation below says otherwise.
+// - References inside stored data are converted by the serialization
+//   subsystem's reference resolver (Runtime/Persistence/ReferenceResolution.h),
+//   which the same manager installs; they are not part of this interface.
 
 #include <cstdint>
 
 #include "Runtime/CoreServices/String/CoreString.h"
 
 class Object;
-
-// A reference inside a stored file: the index of the file in the referring
-// file's table of external files (0: the file itself) and the object's path id.
-struct LocalIdentifier
-{
-    int32_t fileID = 0;
-    int64_t pathID = 0;
-};
 
 enum MakeUnpersistentMode : int
 {
@@ -48,9 +43,6 @@ public:
     virtual bool IsInstanceIDAvailable(int32_t instanceID) = 0;
     // Clears the object's persistent bit and forgets its stored identity.
     virtual void MakeObjectUnpersistent(int32_t instanceID, MakeUnpersistentMode mode) = 0;
-
-    virtual LocalIdentifier InstanceIDToLocalIdentifier(int32_t instanceID) = 0;
-    virtual int32_t LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID) = 0;
     // The id of (stored-file path, local file id); a new positive id when the
     // pair is unknown.
     virtual int32_t GetInstanceIDFromPathAndFileID(const core::string& path, int64_t localFileID) = 0;
