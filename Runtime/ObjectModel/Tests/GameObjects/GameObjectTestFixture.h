@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +57,11 @@ public:
             onDeactivate(*this);
     }
     void WillDestroyComponent() override { g_Log.push_back("willDestroy " + NameOf(*this)); }
+    void CheckConsistency() override
+    {
+        g_Log.push_back("check " + NameOf(*this));
+        Super::CheckConsistency();
+    }
     uint32_t GetSupportedMessages() override { return supportedMessages; }
     void SupportedMessagesDidChange(uint32_t mask) override { lastSupportedMask = mask; }
 
@@ -75,6 +81,39 @@ public:
     const TypeRecord* GetType() const override { return &s_Type; }
 
     Plain(MemoryLabel label, ObjectCreationMode mode) : Ombra::Component(label, mode) {}
+};
+
+// A game object that records the call restrictions its wake-up runs under.
+class RecordingGameObject : public GameObject
+{
+public:
+    static inline TypeRecord s_Type;
+    static TypeRecord* GetTypeStatic() { return &s_Type; }
+    using Super = GameObject;
+    const TypeRecord* GetType() const override { return &s_Type; }
+
+    RecordingGameObject(MemoryLabel label, ObjectCreationMode mode) : GameObject(label, mode) {}
+    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    {
+        g_Log.push_back("awake " + NameOf(*this) + " restrictions " + std::to_string(GetCallRestrictions()));
+        Super::AwakeFromLoad(mode);
+    }
+};
+
+// Stands in for a script component (a class built elsewhere) in the awake queue.
+class ScriptStandIn : public Ombra::Component
+{
+public:
+    using Super = Ombra::Component;
+    static TypeRecord* GetTypeStatic() { return GetBuiltinType(BuiltinType::QuarnBehaviour); }
+    const TypeRecord* GetType() const override { return GetBuiltinType(BuiltinType::QuarnBehaviour); }
+
+    ScriptStandIn(MemoryLabel label, ObjectCreationMode mode) : Ombra::Component(label, mode) {}
+    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    {
+        g_Log.push_back("awake script " + std::to_string(order) + " " + std::to_string(int(mode)));
+    }
+    int order = 0;
 };
 
 // Stands in for the rectangle-layout transform, which is built elsewhere: it
@@ -147,6 +186,8 @@ protected:
         RegisterAllClasses();
         RegisterTestClass(Probe::s_Type, "TestProbe", 91001, &ProduceObject<Probe>, sizeof(Probe));
         RegisterTestClass(Plain::s_Type, "TestPlain", 91002, &ProduceObject<Plain>, sizeof(Plain));
+        RegisterTestClass(RecordingGameObject::s_Type, "TestGameObject", 91003, &ProduceObject<RecordingGameObject>,
+                          sizeof(RecordingGameObject), BuiltinType::GameObject);
         GetTypeRegistry()->InitializeTypeIndices();
 
         MessageHandler& handler = GetMessageHandler();
@@ -176,10 +217,10 @@ protected:
     }
 
     static void RegisterTestClass(TypeRecord& record, const char* name, int32_t classId, TypeRecord::Factory factory,
-                                  size_t size)
+                                  size_t size, BuiltinType base = BuiltinType::Component)
     {
         TypeRegistration registration;
-        registration.contents.base = GetBuiltinType(BuiltinType::Component);
+        registration.contents.base = GetBuiltinType(base);
         registration.contents.factory = factory;
         registration.contents.className = name;
         registration.contents.classId = classId;
@@ -193,11 +234,19 @@ protected:
     {
         dynamic_array<Object*> transforms(kMemTempAlloc);
         Object::FindObjectsOfType(*TypeOf<Transform>(), transforms, true);
+        std::vector<const TransformHierarchy*> checked;
         for (Object* object : transforms)
         {
             auto* transform = static_cast<Transform*>(object);
-            if (transform->GetHierarchy() == nullptr)
+            const TransformHierarchy* hierarchy = transform->GetHierarchy();
+            if (hierarchy == nullptr)
                 continue;
+            // Every transform must be held by its root's block; each block is checked once.
+            EXPECT_EQ(transform->GetRoot().GetHierarchy(), hierarchy) << transform->GetName();
+            EXPECT_EQ(hierarchy->transforms[transform->GetHierarchyIndex()], transform) << transform->GetName();
+            if (std::find(checked.begin(), checked.end(), hierarchy) != checked.end())
+                continue;
+            checked.push_back(hierarchy);
             core::string error;
             EXPECT_TRUE(ValidateTransformTree(*transform, &error))
                 << "hierarchy of " << transform->GetName() << ": " << error.c_str();

@@ -499,3 +499,47 @@ TEST_F(GameObjectTest, AComponentItsGameObjectDoesNotListIsAppended)
     late->CheckConsistency();
     EXPECT_TRUE(log.Entries().empty());
 }
+
+// --- replacing the transform -------------------------------------------------------------------
+
+TEST_F(GameObjectTest, AReplacingTransformTakesOverParentChildrenAndEntry)
+{
+    GameObject& parent = MakeGameObject("Parent");
+    GameObject& before = MakeGameObject("Before", &TransformOf(parent));
+    GameObject& gameObject = MakeGameObject("Object", &TransformOf(parent));
+    GameObject& after = MakeGameObject("After", &TransformOf(parent));
+    GameObject& child = MakeGameObject("Child", &TransformOf(gameObject));
+    Transform& old = TransformOf(gameObject);
+    old.SetLocalPositionWithoutNotification(Vector3f(2, 3, 4));
+    const int32_t oldID = old.GetInstanceID();
+    TransformHierarchy* hierarchy = old.GetHierarchy();
+    const int entry = old.GetHierarchyIndex();
+    RectStandIn* rect = MakeDirect<RectStandIn>();
+    rect->Reset();
+
+    gameObject.ReplaceTransform(*rect);
+
+    EXPECT_EQ(InstanceIDToObject(oldID), nullptr);
+    EXPECT_EQ(&gameObject.GetComponentAtIndex(0), rect);
+    EXPECT_EQ(rect->GetParent(), &TransformOf(parent));
+    ASSERT_EQ(TransformOf(parent).GetChildrenCount(), 3);
+    EXPECT_EQ(&TransformOf(parent).GetChild(0), &TransformOf(before));
+    EXPECT_EQ(&TransformOf(parent).GetChild(1), rect);
+    EXPECT_EQ(&TransformOf(parent).GetChild(2), &TransformOf(after));
+    EXPECT_EQ(TransformOf(child).GetParent(), rect);
+    EXPECT_EQ(rect->GetHierarchy(), hierarchy);
+    EXPECT_EQ(rect->GetHierarchyIndex(), entry);
+    EXPECT_EQ(rect->GetStoredLocalPosition(), Vector3f(2, 3, 4));
+    EXPECT_EQ(rect->anchoredPosition, Vector3f(2, 3, 4));
+}
+
+TEST_F(GameObjectTest, AReplacingRootTransformTakesTheSceneRootPlace)
+{
+    GameObject& gameObject = MakeGameObject("Object");
+    RectStandIn* rect = MakeDirect<RectStandIn>();
+    rect->Reset();
+    gameObject.ReplaceTransform(*rect);
+    EXPECT_TRUE(rect->IsInRootList());
+    EXPECT_EQ(rect->GetScene(), scenes.SceneA());
+    EXPECT_EQ(scenes.rootsA.size(), 1u);
+}
