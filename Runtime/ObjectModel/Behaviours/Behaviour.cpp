@@ -14,9 +14,9 @@ bool IsGameObjectActive(const Behaviour& behaviour)
 }
 } // namespace
 
-void Behaviour::AwakeFromLoad(AwakeFromLoadMode mode)
+void Behaviour::AwakeFromLoad(int awakeMode)
 {
-    Super::AwakeFromLoad(mode);
+    Super::AwakeFromLoad(awakeMode);
     UpdateManagerState(IsGameObjectActive(*this));
 }
 

@@ -30,7 +30,7 @@ public:
     // --- Object slots ------------------------------------------------------------
     // The component part, then UpdateManagerState with the game object's
     // activity (false while detached).
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoad(int awakeMode) override;
 
     // --- component slots -----------------------------------------------------------
     // Leaves the managers when added, whatever the reason.
