@@ -128,10 +128,10 @@ void AwakeFromLoadQueue::SortScriptsByExecutionOrder()
     });
 }
 
-void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsistency)
+void AwakeFromLoadQueue::AwakeFromLoad(int awakeMode, bool checkConsistency)
 {
     SortScriptsByExecutionOrder();
     if (checkConsistency)
         ForEachLiveObject([](Object& object) { object.CheckConsistency(); });
-    ForEachLiveObject([mode](Object& object) { object.AwakeFromLoad(mode); });
+    ForEachLiveObject([awakeMode](Object& object) { object.AwakeFromLoad(awakeMode); });
 }

@@ -79,7 +79,7 @@ public:
     void RegisterObjects();
     // With checkConsistency, CheckConsistency on every object first; then
     // AwakeFromLoad(mode), group by group.
-    void AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsistency = false);
+    void AwakeFromLoad(int awakeMode, bool checkConsistency = false);
 
     // The group objects of `type` go to.
     static int GetGroupOfType(const TypeRecord* type);

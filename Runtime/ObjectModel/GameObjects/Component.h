@@ -43,7 +43,7 @@ public:
     Component(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 
     // --- Object slots ----------------------------------------------------------
-    void AwakeFromLoad(AwakeFromLoadMode) override {}
+    void AwakeFromLoad(int) override {}
     // A component whose game object does not list it is appended to that list.
     void CheckConsistency() override;
     // The game object's name, or the class name while detached.
@@ -77,6 +77,11 @@ public:
     void SendMessageToGameObject(const ObjectMessage& message, MessageData* data = nullptr);
     // Marks the owning game object's instance id (0 while detached).
     void MarkGameObjectReachable(GenericSlowGarbageCollector& collector, MarkInstanceIDFunction mark) const;
+
+    // Stored form: "m_GameObject" ("PPtr<GameObject>", meta flags 0x41), left
+    // out when copying objects so that a clone keeps the game object it was
+    // made for. Defined in GameObject.h, which a unit instantiating it includes.
+    OMBRA_DECLARE_TRANSFER_SLOTS(Component)
 
 private:
     friend class ::GameObject;

@@ -80,10 +80,10 @@ GameObject::GameObject(MemoryLabel label, ObjectCreationMode mode)
 
 GameObject::~GameObject() = default;
 
-void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
+void GameObject::AwakeFromLoad(int awakeMode)
 {
-    Super::AwakeFromLoad(mode);
-    if (mode == kAwakeFromStoredFile)
+    Super::AwakeFromLoad(awakeMode);
+    if (awakeMode == kAwakeFromStoredFile)
         m_ActiveCache = kActiveCacheUnknown;
     UpdateSupportedMessages();
     UpdateActiveListMembership();

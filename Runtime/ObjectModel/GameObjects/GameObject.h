@@ -24,16 +24,29 @@
 //   destroys components.
 // - Main thread only; no locks.
 //
-// Index: ComponentPair, activation state, class GameObject (activation,
-// component list, layers and tags, messages, repair, cloning), the active
-// lists, AddComponentUnchecked.
+// Stored form (version 5): "m_Component" (a "vector" of "ComponentPair", each
+// "component" a "PPtr<Component>"; meta flags 0x41; left out when copying
+// objects), "m_Layer", "m_Name", "m_Tag", "m_IsActive". Older layouts are read
+// by the checked reader: before version 5 the list is a "vector" of "pair"
+// ("first", a class id, ignored; "second", the component); up to version 3 a
+// persistent game object is active after reading. References are resolved to
+// components as they are read.
+//
+// Index: ComponentPair and its stored forms, activation state, class
+// GameObject (activation, component list, layers and tags, messages, repair,
+// cloning, stored form), the active lists, AddComponentUnchecked, the
+// Transfer functions of GameObject and Ombra::Component.
 
 #include <cstdint>
 
+#include <cstring>
+
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
+#include "Runtime/CoreServices/Serialize/SerializeTraits.h"
 #include "Runtime/CoreServices/Strings/PooledString.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/GameObjects/ObjectList.h"
+#include "Runtime/ObjectModel/GameObjects/PPtr.h"
 
 class AwakeFromLoadQueue;
 class Transform;
@@ -47,6 +60,21 @@ struct ComponentPair
 
     static ComponentPair FromComponent(Ombra::Component* component);
     bool IsOfType(const TypeRecord& type) const { return uint32_t(typeIndex) - type.typeIndex < type.descendantCount; }
+};
+
+// The stored form of one component-list entry.
+struct StoredComponentPair
+{
+    DECLARE_SERIALIZE_WITH_TYPE_NAME("ComponentPair")
+    PPtr<Ombra::Component> component;
+};
+
+// The entry as stored before version 5 of GameObject.
+struct StoredComponentPairVersion4
+{
+    DECLARE_SERIALIZE_WITH_TYPE_NAME("pair")
+    int32_t first = 0;  // the component's class id; not used
+    PPtr<Ombra::Component> second;
 };
 
 // Bits of a game object's activation state.
@@ -79,7 +107,7 @@ public:
     // --- Object slots --------------------------------------------------------------
     // Mode 3 forgets the active cache; then the supported messages and the
     // active-list membership are brought up to date.
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoad(int awakeMode) override;
     // The repairs run after loading (duplicates, unloadable components, type
     // indices, back references, the single transform); each is reported.
     void CheckConsistency() override;
@@ -182,8 +210,18 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+    static constexpr int kStoredVersion = 5;
+    OMBRA_DECLARE_TRANSFER_SLOTS(GameObject)
+
 private:
     friend class GameObjectManager;
+
+    template<class TransferFunction>
+    void TransferComponents(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferComponentsVersion4(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferName(TransferFunction& transfer);
 
     void ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue);
     void ActivateOwnComponents(bool active, DeactivateOperation operation, AwakeFromLoadQueue& queue);
@@ -225,3 +263,109 @@ public:
 // component class. The object model's own attach path (the missing transform
 // of a repaired game object) uses it.
 Ombra::Component* AddComponentUnchecked(GameObject& gameObject, const TypeRecord& type);
+
+// --- stored forms ------------------------------------------------------------------
+
+template<class TransferFunction>
+void StoredComponentPair::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(component, "component");
+}
+
+template<class TransferFunction>
+void StoredComponentPairVersion4::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(first, "first");
+    transfer.Transfer(second, "second");
+}
+
+template<class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kStoredVersion);
+    if ((transfer.GetFlags() & kIsCopyingObject) == 0)
+        TransferComponents(transfer);
+    transfer.Transfer(m_Layer, "m_Layer");
+    TransferName(transfer);
+    transfer.Transfer(m_Tag, "m_Tag");
+    transfer.Transfer(m_IsActive, "m_IsActive");
+    // Stored game objects of the oldest layouts were active.
+    if (transfer.IsReading() && transfer.IsStoredVersionAtMost(3) && IsPersistent())
+        m_IsActive = true;
+}
+
+template<class TransferFunction>
+void GameObject::TransferComponents(TransferFunction& transfer)
+{
+    if (transfer.IsStoredVersionAtMost(4))
+    {
+        TransferComponentsVersion4(transfer);
+        return;
+    }
+    // The list as references; starting from the current list keeps it when
+    // a checked read finds no stored field.
+    dynamic_array<StoredComponentPair> stored(kMemTempAlloc);
+    stored.resize_initialized(m_Component.size());
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        stored[i].component = PPtr<Ombra::Component>(m_Component[i].component);
+
+    transfer.Transfer(stored, "m_Component", kHideInEditorMask | kStrongPPtrMask);
+
+    if (transfer.IsReading())
+    {
+        m_Component.resize_initialized(stored.size(), ComponentPair{-1, nullptr}, true);
+        for (size_t i = 0; i < stored.size(); ++i)
+            m_Component[i] = ComponentPair::FromComponent(stored[i].component.ResolveForTransfer(transfer));
+    }
+    else if (transfer.IsRemapPPtrTransfer())
+    {
+        // Only references the remapping changed are looked up again.
+        for (size_t i = 0; i < stored.size(); ++i)
+        {
+            if (stored[i].component != PPtr<Ombra::Component>(m_Component[i].component))
+                m_Component[i] = ComponentPair::FromComponent(stored[i].component.Resolve());
+        }
+    }
+}
+
+template<class TransferFunction>
+void GameObject::TransferComponentsVersion4(TransferFunction& transfer)
+{
+    dynamic_array<StoredComponentPairVersion4> stored(kMemTempAlloc);
+    transfer.Transfer(stored, "m_Component", kHideInEditorMask | kStrongPPtrMask);
+    if (!transfer.IsReading())
+        return;
+    m_Component.clear();
+    for (const StoredComponentPairVersion4& pair : stored)
+    {
+        if (Ombra::Component* component = pair.second.ResolveForTransfer(transfer))
+            m_Component.push_back(ComponentPair::FromComponent(component));
+    }
+}
+
+template<class TransferFunction>
+void GameObject::TransferName(TransferFunction& transfer)
+{
+    // A name holds no references.
+    if (transfer.IsRemapPPtrTransfer())
+        return;
+    core::string name(m_Name.c_str());
+    transfer.Transfer(name, "m_Name");
+    if (transfer.IsReading() && std::strcmp(name.c_str(), m_Name.c_str()) != 0)
+        m_Name.Assign(name.c_str(), kMemString);
+}
+
+template<class TransferFunction>
+void Ombra::Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if (transfer.GetFlags() & kIsCopyingObject)
+        return;
+    PPtr<GameObject> stored(m_GameObject);
+    transfer.Transfer(stored, "m_GameObject", kHideInEditorMask | kStrongPPtrMask);
+    if (transfer.IsReading())
+        m_GameObject = stored.ResolveForTransfer(transfer);
+    else if (transfer.IsRemapPPtrTransfer() && stored != PPtr<GameObject>(m_GameObject))
+        m_GameObject = stored.Resolve();
+}

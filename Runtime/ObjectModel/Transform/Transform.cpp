@@ -138,11 +138,11 @@ void Transform::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
-void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
+void Transform::AwakeFromLoad(int awakeMode)
 {
-    Super::AwakeFromLoad(mode);
+    Super::AwakeFromLoad(awakeMode);
     EnsureHierarchy();
-    if (mode == kAwakeAddedToInactiveGameObject && m_Hierarchy != nullptr)
+    if (awakeMode == kAwakeAddedToInactiveGameObject && m_Hierarchy != nullptr)
     {
         TransformHierarchy& hierarchy = *m_Hierarchy;
         TransformTRS& entry = hierarchy.localTransforms[m_HierarchyIndex];

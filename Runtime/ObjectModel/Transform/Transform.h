@@ -69,7 +69,7 @@ public:
     // Builds the root's hierarchy when missing; mode 0 moves the stored copies
     // into the entry and announces 0x10B; a root joins the loading (or else
     // the active) scene.
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoad(int awakeMode) override;
     // Identity rotation, zero position, unit scale in the stored copies.
     void Reset() override;
 

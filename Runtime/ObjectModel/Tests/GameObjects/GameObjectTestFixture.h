@@ -44,7 +44,7 @@ public:
 
     Probe(MemoryLabel label, ObjectCreationMode mode) : Ombra::Component(label, mode) {}
 
-    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    void AwakeFromLoad(int mode) override
     {
         g_Log.push_back("awake " + NameOf(*this) + " " + std::to_string(int(mode)));
         if (onAwake)
@@ -93,7 +93,7 @@ public:
     const TypeRecord* GetType() const override { return &s_Type; }
 
     RecordingGameObject(MemoryLabel label, ObjectCreationMode mode) : GameObject(label, mode) {}
-    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    void AwakeFromLoad(int mode) override
     {
         g_Log.push_back("awake " + NameOf(*this) + " restrictions " + std::to_string(GetCallRestrictions()));
         Super::AwakeFromLoad(mode);
@@ -109,7 +109,7 @@ public:
     const TypeRecord* GetType() const override { return GetBuiltinType(BuiltinType::QuarnBehaviour); }
 
     ScriptStandIn(MemoryLabel label, ObjectCreationMode mode) : Ombra::Component(label, mode) {}
-    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    void AwakeFromLoad(int mode) override
     {
         g_Log.push_back("awake script " + std::to_string(order) + " " + std::to_string(int(mode)));
     }
