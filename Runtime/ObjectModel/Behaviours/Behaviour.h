@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Serialize/TransferFlags.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 
 class Behaviour : public Ombra::Component
@@ -66,9 +67,26 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+    // Stored form: the component part, then "m_Enabled" ("UInt8", meta flags
+    // 0x101), then alignment to 4 bytes. Reading stores the flag only; the
+    // wake-up that follows a load reconciles the manager state.
+    OMBRA_DECLARE_TRANSFER_SLOTS(Behaviour)
+
 protected:
     uint8_t m_Enabled = 1;
 
 private:
     bool m_AddedToManager = false;
 };
+
+// Meta flag of a stored field that editors show as a check box.
+inline constexpr TransferMetaFlags kEditorDisplaysCheckBoxMask = 0x100;
+
+// Needs Ombra::Component::Transfer, defined in GameObject.h, at instantiation.
+template<class TransferFunction>
+void Behaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled", kHideInEditorMask | kEditorDisplaysCheckBoxMask);
+    transfer.Align();
+}
