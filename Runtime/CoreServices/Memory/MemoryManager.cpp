@@ -13,7 +13,14 @@
 
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Memory/SystemHeapAllocator.h"
+#include "Runtime/CoreServices/Memory/DebugAllocator.h"
+#include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
+#include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/CoreServices/Memory/OmbraDefaultAllocator.h"
+#include "Runtime/CoreServices/Memory/StackAllocator.h"
+#include "Runtime/CoreServices/Memory/TLSAllocator.h"
+#include "Runtime/CoreServices/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/CoreServices/Utilities/CommandLine.h"
 
 namespace
 {
@@ -28,13 +35,20 @@ namespace
         return reinterpret_cast<unsigned char*>((value + alignment - 1) & ~(std::uintptr_t(alignment) - 1));
     }
 
-    // The allocator classes behind the start-up set. One system-heap class
-    // serves every role until dedicated allocators replace it role by role.
-    using FallbackAllocator = SystemHeapAllocator;
-    using DefaultAllocator = SystemHeapAllocator;
-    using TempJobAllocator = SystemHeapAllocator;
-    using NewDeleteAllocator = SystemHeapAllocator;
-    using TLSAllocator = SystemHeapAllocator;
+    constexpr std::size_t kFallbackPoolSize = 1024 * 1024;
+    constexpr int kTempJobBlockSize = 256 * 1024;
+    constexpr int kTempJobMaxBlocks = 64;
+
+    // The guard mode the "debugallocator" switch asks for, or false without
+    // the switch.
+    bool DebugAllocatorRequested(DebugAllocator::GuardMode& mode)
+    {
+        if (!HasCommandLineArgument("debugallocator"))
+            return false;
+        const core::string value = GetCommandLineArgumentValue("debugallocator");
+        mode = DebugAllocator::GuardModeFromSwitchValue(value.c_str());
+        return true;
+    }
 }
 
 // --- arena and construction ------------------------------------------------------
@@ -56,7 +70,7 @@ MemoryManager* MemoryManager::CreateInArena(void* arena, std::size_t arenaSize)
 MemoryManager::MemoryManager(unsigned char* arenaRest, std::size_t arenaRestSize)
     : m_ArenaCursor(arenaRest), m_ArenaEnd(arenaRest + arenaRestSize)
 {
-    m_FallbackAllocator = NewInArena<FallbackAllocator>("ALLOC_FALLBACK");
+    m_FallbackAllocator = NewInArena<DynamicHeapAllocator>(kFallbackPoolSize, 0, true, "ALLOC_FALLBACK");
     RouteAllLabelsTo(m_FallbackAllocator);
     for (int i = 0; i < kMemCustomLabelSlots; ++i)
         m_CustomAllocators[i] = static_cast<std::uintptr_t>(i + 1);
@@ -97,14 +111,18 @@ void MemoryManager::SetLabels(BaseAllocator* allocator, std::initializer_list<Me
         m_Labels[label].allocator = allocator;
 }
 
-void MemoryManager::AddAllocator(BaseAllocator* allocator)
+bool MemoryManager::AddAllocator(BaseAllocator* allocator)
 {
     if (m_AllocatorCount == kMaxAllocators)
     {
-        std::fputs("MemoryManager: more than 16 allocators\n", stderr);
-        std::abort();
+        char text[160];
+        std::snprintf(text, sizeof(text), "Too many allocators: the memory manager keeps at most %d; \"%s\" is not added.",
+                      kMaxAllocators, allocator->GetName());
+        ReportMessage(text, 0, "", __LINE__, kModeError, 0);
+        return false;
     }
     m_Allocators[m_AllocatorCount++] = allocator;
+    return true;
 }
 
 BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label) const
@@ -381,31 +399,51 @@ void MemoryManager::OutOfMemoryError(std::size_t size, std::size_t alignment, Me
 
 void MemoryManager::CreateDefaultAllocators()
 {
-    BaseAllocator* defaultAllocator = NewInArena<DefaultAllocator>("ALLOC_DEFAULT");
+    BaseAllocator* defaultAllocator = NewInArena<OmbraDefaultAllocator>("ALLOC_DEFAULT");
     AddAllocator(defaultAllocator);
     for (LabelEntry& entry : m_Labels)
         entry.allocator = defaultAllocator;
 
-    BaseAllocator* tempJob = NewInArena<TempJobAllocator>("ALLOC_TEMP_JOB");
+    BaseAllocator* tempJob =
+        NewInArena<ThreadsafeLinearAllocator>(*this, kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB");
     AddAllocator(tempJob);
     SetLabels(tempJob, {kMemTempJobAlloc});
 
-    BaseAllocator* newDelete = NewInArena<NewDeleteAllocator>("IOS new_delete");
+    BaseAllocator* newDelete = NewInArena<IphoneNewLabelAllocator>("IOS new_delete");
     AddAllocator(newDelete);
     SetLabels(newDelete, {kMemNewDelete});
 
-    BaseAllocator* gameObject = NewInArena<DefaultAllocator>("ALLOC_GAMEOBJECT");
+    BaseAllocator* gameObject = NewInArena<OmbraDefaultAllocator>("ALLOC_GAMEOBJECT");
     AddAllocator(gameObject);
     SetLabels(gameObject, {kMemBaseObject});
 
-    BaseAllocator* gfx = NewInArena<DefaultAllocator>("ALLOC_GFX");
+    BaseAllocator* gfx = NewInArena<OmbraDefaultAllocator>("ALLOC_GFX");
     AddAllocator(gfx);
     SetLabels(gfx, {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry,
                     kMemTexture});
 
-    BaseAllocator* profiler = NewInArena<DefaultAllocator>("ALLOC_PROFILER");
+    BaseAllocator* profiler = NewInArena<OmbraDefaultAllocator>("ALLOC_PROFILER");
     AddAllocator(profiler);
     SetLabels(profiler, {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString});
+}
+
+void MemoryManager::CreateStartupAllocators()
+{
+    DebugAllocator::GuardMode guardMode = DebugAllocator::kGuardInaccessible;
+    if (DebugAllocatorRequested(guardMode))
+    {
+        BaseAllocator* debug = NewInArena<DebugAllocator>("ALLOC_DEBUG", guardMode);
+        AddAllocator(debug);
+        RouteAllLabelsTo(debug);
+        m_DebugAllocatorActive = true;
+    }
+    else
+    {
+        CreateDefaultAllocators();
+    }
+    m_TLSAllocator = NewInArena<TLSAllocator>(*this, "ALLOC_TEMP_THREAD");
+    AddAllocator(m_TLSAllocator);
+    m_Labels[kMemTempAlloc] = {m_TLSAllocator, kMemTempJobAlloc};
 }
 
 void MemoryManager::ThreadInitialize(std::size_t tempSize)
@@ -415,18 +453,20 @@ void MemoryManager::ThreadInitialize(std::size_t tempSize)
         // Label routing is set up once, by the main thread.
         if (!IsProcessMainThread())
             return;
-        CreateDefaultAllocators();
-        m_TLSAllocator = NewInArena<TLSAllocator>("ALLOC_TEMP_THREAD");
-        AddAllocator(m_TLSAllocator);
-        m_Labels[kMemTempAlloc] = {m_TLSAllocator, kMemTempJobAlloc};
+        CreateStartupAllocators();
         m_Initialized = true;
         m_MainThreadSetUp = true;
     }
+    // With the debug allocator every temporary request goes to it through
+    // TempOverflow, so threads get no stack of their own.
     if (m_DebugAllocatorActive || !m_Initialized)
         return;
-    // The calling thread's temporary memory: the TLS allocator binds its
-    // per-thread state here.
-    m_TLSAllocator->ThreadInitialize(nullptr);
+    const MemoryLabel fallback = IsProcessMainThread() ? kMemTempJobAlloc : kMemTempOverflow;
+    void* memory = Allocate(sizeof(StackAllocator), alignof(StackAllocator), kMemManager);
+    if (memory == nullptr)
+        return;
+    StackAllocator* stack = new (memory) StackAllocator(*this, tempSize, fallback, "ALLOC_TEMP_THREAD");
+    m_TLSAllocator->ThreadInitialize(stack);
 }
 
 void MemoryManager::EnsureMainThreadInitialized()

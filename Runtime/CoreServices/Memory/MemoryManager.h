@@ -20,9 +20,17 @@
 // Lifecycle: the manager builds itself on first use inside a static arena
 // (static constructors allocate), with every label on the fallback allocator
 // "ALLOC_FALLBACK". ThreadInitialize on the main thread (or
-// EnsureMainThreadInitialized) creates the default allocators and activates the
-// label routing; ThreadCleanup on the main thread is the shutdown, after which
-// every label is served by the fallback allocator again.
+// EnsureMainThreadInitialized) creates the start-up allocators and activates
+// the label routing: with the command-line switch "debugallocator" one
+// "ALLOC_DEBUG" serves every label; otherwise "ALLOC_DEFAULT",
+// "ALLOC_TEMP_JOB", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX" and
+// "ALLOC_PROFILER", in that order; then "ALLOC_TEMP_THREAD" for TempAlloc.
+// ThreadInitialize(size) on every engine thread (the thread entry calls it)
+// gives the thread a stack allocator of that size for TempAlloc, which spills
+// to TempJobAlloc on the main thread and to TempOverflow elsewhere;
+// ThreadCleanup releases it. ThreadCleanup on the main thread is the
+// shutdown, after which every label is served by the fallback allocator
+// again.
 //
 // Threads: any thread may allocate and free; allocators lock themselves.
 // Set-up and shutdown run while no other thread allocates.
@@ -90,6 +98,13 @@ public:
     int GetAllocatorCount() const { return m_AllocatorCount; }
     BaseAllocator* GetAllocatorAt(int index) const { return m_Allocators[index]; }
     BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
+    bool IsDebugAllocatorActive() const { return m_DebugAllocatorActive; }
+    // Appends an allocator to the list searched for owners, shown in the
+    // memory overview and given the per-thread and per-frame hooks. The list
+    // holds at most kMaxAllocators: a further one is refused with a report
+    // (false). An allocator in the list is destroyed (its storage left alone)
+    // at shutdown, like the start-up set.
+    bool AddAllocator(BaseAllocator* allocator);
 
     // Canonical form of an alignment: a multiple of 16, at least 16.
     static std::size_t CanonicalAlignment(std::size_t alignment) { return ((alignment - 1) | 15) + 1; }
@@ -110,10 +125,10 @@ private:
 
     MemoryManager(unsigned char* arenaRest, std::size_t arenaRestSize);
     template <class T, class... Args> T* NewInArena(Args&&... args);
-    void AddAllocator(BaseAllocator* allocator);
     void SetLabels(BaseAllocator* allocator, std::initializer_list<MemoryLabel> labels);
     void RouteAllLabelsTo(BaseAllocator* allocator);
     void CreateDefaultAllocators();
+    void CreateStartupAllocators();
     bool ReportOverflow(std::uint32_t options);
     void* AllocateRouted(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
                          const char* file, int line);
