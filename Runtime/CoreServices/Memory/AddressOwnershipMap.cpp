@@ -97,11 +97,14 @@ void AddressOwnershipMap::FreeTree(Root* root)
 
 const AddressOwnershipMap::Region* AddressOwnershipMap::FindRegion(std::uint32_t upper) const
 {
+    const Region* last = m_LastRegion;
+    if (last != nullptr && last->root != nullptr && last->upper == upper)
+        return last;
     for (int i = 0; i < m_RegionCapacity; ++i)
     {
         const Region& region = RegionAt(i);
         if (region.root != nullptr && region.upper == upper)
-            return &region;
+            return m_LastRegion = &region;
     }
     return nullptr;
 }
@@ -137,6 +140,7 @@ bool AddressOwnershipMap::GrowRegions()
     Region* grown = static_cast<Region*>(AllocateZeroed(static_cast<std::size_t>(newExtraCount), sizeof(Region)));
     if (grown == nullptr)
         return false;
+    m_LastRegion = nullptr;  // may point into the table that goes
     if (m_Extra != nullptr)
         std::memcpy(grown, m_Extra, static_cast<std::size_t>(extraCount) * sizeof(Region));
     LowLevelAllocator::Free(m_Extra);

@@ -67,6 +67,8 @@ private:
 
     Region m_Inline[kInlineRegions] = {};
     Region* m_Extra = nullptr;
+    // The region found last: blocks of one heap cluster in one region.
+    mutable const Region* m_LastRegion = nullptr;
     int m_RegionCapacity = kInlineRegions;
     std::size_t m_BookkeepingBytes = 0;
     int m_NodeCount = 0;

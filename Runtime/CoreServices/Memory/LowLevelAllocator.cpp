@@ -4,21 +4,6 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 
-void* LowLevelAllocator::Malloc(std::size_t size)
-{
-    return std::malloc(size);
-}
-
-void* LowLevelAllocator::Realloc(void* ptr, std::size_t size)
-{
-    return std::realloc(ptr, size);
-}
-
-void LowLevelAllocator::Free(void* ptr)
-{
-    std::free(ptr);
-}
-
 void* AllocateZeroed(std::size_t count, std::size_t size)
 {
     std::size_t bytes = 0;

@@ -6,12 +6,13 @@
 // while they hold their locks and before the manager exists.
 
 #include <cstddef>
+#include <cstdlib>
 
 struct LowLevelAllocator
 {
-    static void* Malloc(std::size_t size);
-    static void* Realloc(void* ptr, std::size_t size);
-    static void Free(void* ptr);
+    static void* Malloc(std::size_t size) { return std::malloc(size); }
+    static void* Realloc(void* ptr, std::size_t size) { return std::realloc(ptr, size); }
+    static void Free(void* ptr) { std::free(ptr); }
 };
 
 // A zero-filled system block of count * size bytes, or null. A product that

@@ -161,6 +161,19 @@ bool MemoryManager::ReportOverflow(std::uint32_t options)
 void* MemoryManager::Allocate(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
                               const char* file, int line)
 {
+    // Temporary memory is the hot path: straight to the thread's stack when
+    // the request fits it as it is. The TLS allocator exists only while the
+    // routing is active.
+    if (label == kMemTempAlloc && m_TLSAllocator != nullptr && alignment <= 16)
+        if (StackAllocator* stack = m_TLSAllocator->GetThreadStack())
+            if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16))
+                return ptr;
+    return AllocateChecked(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateChecked(std::size_t size, std::size_t alignment, MemoryLabel label,
+                                     std::uint32_t options, const char* file, int line)
+{
     if (size == 0)
         size = 1;
     if (alignment == 0)
@@ -201,6 +214,14 @@ void* MemoryManager::AllocateRouted(std::size_t size, std::size_t alignment, Mem
 
 void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
 {
+    if (label == kMemTempAlloc && m_TLSAllocator != nullptr)
+    {
+        if (StackAllocator* stack = m_TLSAllocator->GetThreadStack())
+        {
+            stack->Deallocate(ptr);
+            return;
+        }
+    }
     if (ptr == nullptr)
         return;
     if (!m_Initialized)
@@ -208,12 +229,10 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
         FreeAnywhere(ptr);
         return;
     }
+    // TempAlloc on a thread without a stack allocator was served by
+    // TempOverflow.
     if (label == kMemTempAlloc)
-    {
-        if (m_TLSAllocator != nullptr && m_TLSAllocator->TryDeallocate(ptr))
-            return;
         label = kMemTempOverflow;
-    }
     if (label >= 0 && label <= kMemTempOverflow)
     {
         // The temporary labels are trusted: no ownership check on this path.
@@ -509,28 +528,10 @@ void MemoryManager::DoThreadFrameHousekeeping()
 
 // --- free functions ------------------------------------------------------------------------
 
-MemoryManager& GetMemoryManager()
+MemoryManager* MemoryManager::CreateEngineManager()
 {
     alignas(kArenaAlignment) static unsigned char arena[MemoryManager::kStaticArenaSize];
-    static MemoryManager* manager = MemoryManager::CreateInArena(arena, sizeof(arena));
-    return *manager;
-}
-
-void* AllocateMemory(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
-                     const char* file, int line)
-{
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
-}
-
-void* ReallocateMemory(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
-                       const char* file, int line)
-{
-    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
-}
-
-void FreeMemory(void* ptr, MemoryLabel label)
-{
-    GetMemoryManager().Deallocate(ptr, label);
+    return MemoryManager::CreateInArena(arena, sizeof(arena));
 }
 
 void* AllocateObjectMemory(std::size_t size, MemoryLabel label, std::size_t alignment, const char* file, int line)

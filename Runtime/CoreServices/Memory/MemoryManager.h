@@ -54,6 +54,8 @@ enum AllocateOptions : std::uint32_t
     kAllocateOptionsCanFail = 1,
 };
 
+class TLSAllocator;
+
 class MemoryManager
 {
 public:
@@ -66,6 +68,8 @@ public:
     // engine's single manager is made this way by GetMemoryManager(); tests
     // make private ones in their own arenas.
     static MemoryManager* CreateInArena(void* arena, std::size_t arenaSize);
+    // The engine's single manager, in its own static arena (GetMemoryManager).
+    static MemoryManager* CreateEngineManager();
     // Destroys the start-up allocators (their storage is the arena). The
     // engine's manager is never destroyed; tests destroy their own.
     ~MemoryManager();
@@ -130,6 +134,8 @@ private:
     void CreateDefaultAllocators();
     void CreateStartupAllocators();
     bool ReportOverflow(std::uint32_t options);
+    void* AllocateChecked(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
+                          const char* file, int line);
     void* AllocateRouted(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
                          const char* file, int line);
     void* ReallocateRouted(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label,
@@ -147,7 +153,7 @@ private:
     // number of the next free slot (at most 512), an occupied one an allocator.
     std::uintptr_t m_CustomAllocators[kMemCustomLabelSlots];
     int m_FirstFreeCustomSlot = 0;
-    BaseAllocator* m_TLSAllocator = nullptr;
+    TLSAllocator* m_TLSAllocator = nullptr;
 
     bool m_Initialized = false;
     bool m_MainThreadSetUp = false;
@@ -156,13 +162,26 @@ private:
 };
 
 // The engine's single manager; the first call builds it.
-MemoryManager& GetMemoryManager();
+inline MemoryManager& GetMemoryManager()
+{
+    static MemoryManager* const manager = MemoryManager::CreateEngineManager();
+    return *manager;
+}
 
-void* AllocateMemory(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,
-                     const char* file = "", int line = 0);
-void* ReallocateMemory(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label,
-                       std::uint32_t options = 0, const char* file = "", int line = 0);
-void FreeMemory(void* ptr, MemoryLabel label);
+inline void* AllocateMemory(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,
+                            const char* file = "", int line = 0)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+inline void* ReallocateMemory(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label,
+                              std::uint32_t options = 0, const char* file = "", int line = 0)
+{
+    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+}
+inline void FreeMemory(void* ptr, MemoryLabel label)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
 // Memory of engine objects (options 0).
 void* AllocateObjectMemory(std::size_t size, MemoryLabel label, std::size_t alignment = 16, const char* file = "",
                            int line = 0);

@@ -30,9 +30,21 @@ public:
     StackAllocator(MemoryManager& manager, std::size_t blockSize, MemoryLabel fallbackLabel, const char* name);
     ~StackAllocator() override;
 
-    void* Allocate(std::size_t size, int alignment) override;
+    void* Allocate(std::size_t size, int alignment) override
+    {
+        if (void* ptr = AllocateInBlock(size, static_cast<std::uintptr_t>(alignment)))
+            return ptr;
+        return AllocateFromFallback(size, alignment);
+    }
     void* Reallocate(void* ptr, std::size_t size, int alignment) override;
-    void Deallocate(void* ptr) override;
+    void Deallocate(void* ptr) override
+    {
+        // The common case inline: the newest allocation, freed first.
+        if (ptr != nullptr && ptr == m_Top && !HeaderOf(ptr)->IsFreed())
+            PopTop();
+        else
+            DeallocateOther(ptr);
+    }
     // Always true: anything outside the block belongs to the fallback.
     bool TryDeallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
@@ -49,10 +61,67 @@ public:
 
 private:
     friend class TLSAllocator;
-    struct Header;
+    friend class MemoryManager;  // takes the in-block fast path directly
+    static constexpr std::size_t kHeaderSize = 16;
+    static constexpr std::uint32_t kFreedBit = 1;
+    struct Header
+    {
+        unsigned char* previous;
+        std::uint32_t sizeWord;  // size << 1 | freed
+        std::uint32_t unused;
 
+        std::size_t Size() const { return sizeWord >> 1; }
+        bool IsFreed() const { return (sizeWord & kFreedBit) != 0; }
+    };
+    static Header* HeaderOf(const void* ptr)
+    {
+        return reinterpret_cast<Header*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(ptr)) -
+                                         kHeaderSize);
+    }
+    static std::uintptr_t RoundUp(std::uintptr_t value, std::uintptr_t alignment)
+    {
+        return (value + alignment - 1) & ~(alignment - 1);
+    }
+
+    void* AllocateInBlock(std::size_t size, std::uintptr_t alignment)
+    {
+        const std::uintptr_t blockEnd = reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize;
+        const std::uintptr_t free = m_Top != nullptr
+                                        ? reinterpret_cast<std::uintptr_t>(m_Top) + HeaderOf(m_Top)->Size()
+                                        : reinterpret_cast<std::uintptr_t>(m_Block);
+        const std::uintptr_t position = RoundUp(free, alignment);
+        // Sizes are kept in 31 bits; blocks are far smaller than that anyway.
+        if (position >= blockEnd || size >= (std::size_t(1) << 31))
+            return nullptr;
+        const std::uintptr_t header = RoundUp(kHeaderSize, alignment);
+        if (blockEnd - position < RoundUp(size + header, alignment))
+            return nullptr;
+        unsigned char* ptr = reinterpret_cast<unsigned char*>(position + header);
+        Header* record = HeaderOf(ptr);
+        record->previous = m_Top;
+        record->sizeWord = static_cast<std::uint32_t>(size << 1);
+        m_Top = ptr;
+        ++m_AllocationCount;
+        m_UsedBytes += size;
+        m_OverheadBytes += kHeaderSize;
+        if (m_UsedBytes > m_PeakUsedBytes)
+            m_PeakUsedBytes = m_UsedBytes;
+        return ptr;
+    }
+    void PopTop()
+    {
+        Header* record = HeaderOf(m_Top);
+        --m_AllocationCount;
+        m_UsedBytes -= record->Size();
+        m_OverheadBytes -= kHeaderSize;
+        m_Top = record->previous;
+        // On past every allocation below that was freed out of order.
+        while (m_Top != nullptr && HeaderOf(m_Top)->IsFreed())
+            m_Top = HeaderOf(m_Top)->previous;
+    }
+    void* AllocateFromFallback(std::size_t size, int alignment);
+    void DeallocateOther(void* ptr);
     BaseAllocator* Fallback() const;
-    void Pop();
 
     MemoryManager& m_Manager;
     unsigned char* m_Block;

@@ -2,30 +2,9 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
-namespace
-{
-    // The stack allocators bound to the calling thread, most recent first
-    // (one per memory manager that set the thread up).
-    thread_local StackAllocator* t_BoundStacks = nullptr;
-}
-
 TLSAllocator::TLSAllocator(MemoryManager& manager, const char* name) : BaseAllocator(name), m_Manager(manager) {}
 
 TLSAllocator::~TLSAllocator() = default;
-
-StackAllocator* TLSAllocator::GetThreadStack() const
-{
-    StackAllocator* stack = t_BoundStacks;
-    while (stack != nullptr && stack->m_BoundTo != this)
-        stack = stack->m_NextBound;
-    return stack;
-}
-
-void* TLSAllocator::Allocate(std::size_t size, int alignment)
-{
-    StackAllocator* stack = GetThreadStack();
-    return stack ? stack->Allocate(size, alignment) : nullptr;
-}
 
 void* TLSAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
 {
@@ -36,15 +15,6 @@ void* TLSAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
 void TLSAllocator::Deallocate(void* ptr)
 {
     TryDeallocate(ptr);
-}
-
-bool TLSAllocator::TryDeallocate(void* ptr)
-{
-    StackAllocator* stack = GetThreadStack();
-    if (stack == nullptr)
-        return false;
-    stack->Deallocate(ptr);
-    return true;
 }
 
 bool TLSAllocator::Contains(const void* ptr) const

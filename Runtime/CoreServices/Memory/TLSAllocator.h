@@ -32,10 +32,21 @@ public:
     TLSAllocator(MemoryManager& manager, const char* name);
     ~TLSAllocator() override;
 
-    void* Allocate(std::size_t size, int alignment) override;
+    void* Allocate(std::size_t size, int alignment) override
+    {
+        StackAllocator* stack = GetThreadStack();
+        return stack ? stack->Allocate(size, alignment) : nullptr;
+    }
     void* Reallocate(void* ptr, std::size_t size, int alignment) override;
     void Deallocate(void* ptr) override;
-    bool TryDeallocate(void* ptr) override;
+    bool TryDeallocate(void* ptr) override
+    {
+        StackAllocator* stack = GetThreadStack();
+        if (stack == nullptr)
+            return false;
+        stack->Deallocate(ptr);
+        return true;
+    }
     bool Contains(const void* ptr) const override;
     std::size_t GetPtrSize(const void* ptr) const override;
     bool IsAvailable() const override { return GetThreadStack() != nullptr; }
@@ -49,9 +60,19 @@ public:
     void DoFrameHousekeeping(bool isFinal) override;
 
     // The calling thread's stack allocator of this instance, or null.
-    StackAllocator* GetThreadStack() const;
+    StackAllocator* GetThreadStack() const
+    {
+        StackAllocator* stack = t_BoundStacks;
+        while (stack != nullptr && stack->m_BoundTo != this)
+            stack = stack->m_NextBound;
+        return stack;
+    }
 
 private:
+    // The stack allocators bound to the calling thread, most recent first
+    // (one per memory manager that set the thread up).
+    static inline thread_local StackAllocator* t_BoundStacks = nullptr;
+
     template <class Read> std::size_t Sum(Read read) const;
 
     MemoryManager& m_Manager;
