@@ -116,7 +116,9 @@ void* ThreadsafeLinearAllocator::Finish(unsigned char* raw, std::size_t size, st
 void* ThreadsafeLinearAllocator::AllocateOverflow(std::size_t size, std::size_t alignment, std::size_t total)
 {
     m_LiveOverflow.fetch_add(1, std::memory_order_acq_rel);
-    unsigned char* raw = static_cast<unsigned char*>(m_Manager.Allocate(total, 16, kMemTempOverflow, 0));
+    // Aligned like the caller's memory, so that it starts exactly one
+    // alignment in: Contains() can find the raw block from the pointer.
+    unsigned char* raw = static_cast<unsigned char*>(m_Manager.Allocate(total, alignment, kMemTempOverflow, 0));
     if (raw == nullptr)
     {
         m_LiveOverflow.fetch_sub(1, std::memory_order_acq_rel);
@@ -251,8 +253,23 @@ bool ThreadsafeLinearAllocator::Contains(const void* ptr) const
         return true;
     if (m_LiveOverflow.load(std::memory_order_acquire) == 0)
         return false;
+    // An overflow allocation starts one alignment into a raw block of the
+    // TempOverflow allocator; once that allocator vouches for the raw block,
+    // the header in front of ptr lies inside it and may be read.
     const BaseAllocator* overflow = m_Manager.GetAllocator(kMemTempOverflow);
-    return overflow != nullptr && overflow->Contains(ptr);
+    if (overflow == nullptr)
+        return false;
+    const unsigned char* at = static_cast<const unsigned char*>(ptr);
+    for (std::size_t alignment = 16; alignment <= kMaxAlignment; alignment *= 2)
+    {
+        if (reinterpret_cast<std::uintptr_t>(at) % alignment != 0 || reinterpret_cast<std::uintptr_t>(at) < alignment)
+            return false;
+        if (!overflow->Contains(at - alignment))
+            continue;
+        const Header* header = Header::Of(ptr);
+        return header->IsOverflow() && header->Distance() == alignment && header->Marker() == kLiveMarker;
+    }
+    return false;
 }
 
 std::size_t ThreadsafeLinearAllocator::GetPtrSize(const void* ptr) const
