@@ -27,11 +27,11 @@ namespace AlignedHeapHeader
         return (alignment - 1) & (0 - (reinterpret_cast<std::uintptr_t>(raw) + kHeaderSize));
     }
 
-    // Writes the gap and header into raw and returns the caller's memory.
-    inline void* Place(void* raw, std::size_t size, std::size_t alignment)
+    // Writes a gap of the given length and the header into raw; returns the
+    // caller's memory.
+    inline void* PlaceWithGap(void* raw, std::size_t size, std::size_t gap)
     {
         unsigned char* bytes = static_cast<unsigned char*>(raw);
-        const std::size_t gap = GapFor(raw, alignment);
         std::uint64_t word = static_cast<std::uint64_t>(size) << 1;
         if (gap != 0)
         {
@@ -42,6 +42,13 @@ namespace AlignedHeapHeader
         }
         std::memcpy(bytes + gap, &word, kHeaderSize);
         return bytes + gap + kHeaderSize;
+    }
+
+    // Writes the gap and header the alignment asks for; returns the caller's
+    // memory.
+    inline void* Place(void* raw, std::size_t size, std::size_t alignment)
+    {
+        return PlaceWithGap(raw, size, GapFor(raw, alignment));
     }
 
     inline std::uint64_t Word(const void* user)

@@ -86,28 +86,45 @@ void* OmbraDefaultAllocator::Reallocate(void* ptr, std::size_t size, int alignme
 {
     if (ptr == nullptr)
         return Allocate(size, alignment);
-    const std::size_t oldSize = AlignedHeapHeader::Size(ptr);
     {
         AllocatorLock::AutoLock lock(m_Lock);
         if (!Forget(ptr))
             return nullptr;  // not ours: never resize memory of someone else
     }
-    const std::size_t oldOffset = AlignedHeapHeader::Gap(ptr) + AlignedHeapHeader::kHeaderSize;
-    void* raw = AlignedHeapHeader::Raw(ptr);
-    void* newRaw = LowLevelAllocator::Realloc(raw, AlignedHeapHeader::RawSize(size, static_cast<std::size_t>(alignment)));
+    const std::size_t align = static_cast<std::size_t>(alignment);
+    const std::size_t oldSize = AlignedHeapHeader::Size(ptr);
+    const std::size_t oldGap = AlignedHeapHeader::Gap(ptr);
+    const std::size_t keep = oldSize < size ? oldSize : size;
+    const std::size_t newRawSize = AlignedHeapHeader::RawSize(size, align);
+    unsigned char* raw = static_cast<unsigned char*>(AlignedHeapHeader::Raw(ptr));
+
+    // Shrinking with a smaller alignment can cut the block below where the
+    // kept bytes lie now: move them to where the new alignment puts them
+    // first, while the whole old block is still there.
+    std::size_t dataOffset = oldGap + AlignedHeapHeader::kHeaderSize;
+    if (dataOffset + keep > newRawSize)
+    {
+        dataOffset = AlignedHeapHeader::GapFor(raw, align) + AlignedHeapHeader::kHeaderSize;
+        std::memmove(raw + dataOffset, ptr, keep);
+    }
+    unsigned char* newRaw = static_cast<unsigned char*>(LowLevelAllocator::Realloc(raw, newRawSize));
     if (newRaw == nullptr)
     {
+        // The old block stays valid: put back what was moved.
+        if (raw + dataOffset != ptr)
+        {
+            std::memmove(ptr, raw + dataOffset, keep);
+            AlignedHeapHeader::PlaceWithGap(raw, oldSize, oldGap);
+        }
         AllocatorLock::AutoLock lock(m_Lock);
-        Record(ptr, oldSize);  // the old block stays valid
+        Record(ptr, oldSize);
         return nullptr;
     }
     // The system may have moved the block to an address with another gap.
-    const std::size_t newOffset =
-        AlignedHeapHeader::GapFor(newRaw, static_cast<std::size_t>(alignment)) + AlignedHeapHeader::kHeaderSize;
-    unsigned char* bytes = static_cast<unsigned char*>(newRaw);
-    if (newOffset != oldOffset)
-        std::memmove(bytes + newOffset, bytes + oldOffset, oldSize < size ? oldSize : size);
-    void* moved = AlignedHeapHeader::Place(newRaw, size, static_cast<std::size_t>(alignment));
+    const std::size_t newOffset = AlignedHeapHeader::GapFor(newRaw, align) + AlignedHeapHeader::kHeaderSize;
+    if (newOffset != dataOffset)
+        std::memmove(newRaw + newOffset, newRaw + dataOffset, keep);
+    void* moved = AlignedHeapHeader::Place(newRaw, size, align);
     bool recorded;
     {
         AllocatorLock::AutoLock lock(m_Lock);
