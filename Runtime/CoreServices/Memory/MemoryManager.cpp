@@ -233,12 +233,9 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
     // TempOverflow.
     if (label == kMemTempAlloc)
         label = kMemTempOverflow;
-    if (label >= 0 && label <= kMemTempOverflow)
-    {
-        // The temporary labels are trusted: no ownership check on this path.
-        GetAllocator(label)->Deallocate(ptr);
-        return;
-    }
+    // Every allocator checks ownership as it frees (at no extra cost), so a
+    // wrong label, temporary ones included, ends in the owner search rather
+    // than in an allocator that would misread the block.
     BaseAllocator* allocator = GetAllocator(label);
     if (allocator != nullptr && allocator->TryDeallocate(ptr))
         return;
@@ -334,9 +331,6 @@ void* MemoryManager::ReallocateRouted(void* ptr, std::size_t size, std::size_t a
                 return moved;
         label = kMemTempOverflow;
     }
-    if (label >= 0 && label <= kMemTempOverflow)
-        return GetAllocator(label)->Reallocate(ptr, size, static_cast<int>(alignment));
-
     BaseAllocator* allocator = GetAllocator(label);
     if (allocator != nullptr && allocator->Contains(ptr))
         return allocator->Reallocate(ptr, size, static_cast<int>(alignment));

@@ -220,6 +220,9 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
 
 bool ThreadsafeLinearAllocator::TryDeallocate(void* ptr)
 {
+    // Blocks freed twice are still inside a block: Deallocate reports them.
+    if (!Contains(ptr))
+        return false;
     Deallocate(ptr);
     return true;
 }

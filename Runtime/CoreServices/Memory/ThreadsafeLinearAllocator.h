@@ -40,6 +40,7 @@ public:
     void* Allocate(std::size_t size, int alignment) override;
     void* Reallocate(void* ptr, std::size_t size, int alignment) override;
     void Deallocate(void* ptr) override;
+    // False for what is neither in a block nor a live overflow allocation.
     bool TryDeallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
     std::size_t GetPtrSize(const void* ptr) const override;

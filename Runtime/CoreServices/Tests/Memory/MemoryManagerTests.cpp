@@ -251,6 +251,28 @@ namespace
         EXPECT_TRUE(capture.Entries().empty());
     }
 
+    TEST_F(MemoryManagerTest, WrongTemporaryLabelsStillFreeOnce)
+    {
+        LogCapture capture;
+        const struct
+        {
+            MemoryLabel allocatedWith;
+            MemoryLabel freedWith;
+        } rows[] = {
+            {kMemDefault, kMemTempJobAlloc}, {kMemTempJobAlloc, kMemDefault},  {kMemTexture, kMemTempOverflow},
+            {kMemTempJobAlloc, kMemTempOverflow}, {kMemNewDelete, kMemTempAlloc}, {kMemTempAlloc, kMemString},
+        };
+        for (const auto& row : rows)
+        {
+            void* ptr = manager->Allocate(48, 16, row.allocatedWith);
+            manager->Deallocate(ptr, row.freedWith);
+            SCOPED_TRACE(std::string(GetMemoryLabelName(row.allocatedWith)) + " freed as " +
+                         GetMemoryLabelName(row.freedWith));
+            ExpectCountsAtBaseline();
+        }
+        EXPECT_TRUE(capture.Entries().empty());
+    }
+
     TEST_F(MemoryManagerTest, UnownedPointerIsReportedAndLeftAlone)
     {
         LogCapture capture;
