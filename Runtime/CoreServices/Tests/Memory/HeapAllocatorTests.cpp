@@ -66,6 +66,22 @@ namespace
         }
     }
 
+    TEST(AllocateZeroed, ZeroFillsAndRefusesProductsThatOverflow)
+    {
+        LogCapture capture;
+        auto* bytes = static_cast<unsigned char*>(AllocateZeroed(100, 3));
+        ASSERT_NE(bytes, nullptr);
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ(bytes[i], 0);
+        LowLevelAllocator::Free(bytes);
+        EXPECT_TRUE(capture.Entries().empty());
+
+        EXPECT_EQ(AllocateZeroed(std::size_t(1) << 40, std::size_t(1) << 30), nullptr);
+        ASSERT_EQ(capture.Entries().size(), 1u);
+        EXPECT_EQ(capture.Entries()[0].message, "Overflow in memory allocator.");
+        EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+    }
+
     // --- address ownership map ---------------------------------------------------------
 
     TEST(AddressOwnershipMap, RecordsExactBlockStarts)
