@@ -770,3 +770,45 @@ TEST_F(TransformTest, TheCheckerFindsEachBrokenRule)
         EXPECT_TRUE(ValidateTransformHierarchy(h, &error)) << test.name << ": " << error.c_str();
     }
 }
+
+// --- copies for clones ----------------------------------------------------------------------------
+
+TEST_F(TransformTest, ClonedEntriesAreWiredAfterTheirSources)
+{
+    Tree tree = MakeTree();
+    TransformHierarchy& source = *TransformOf(*tree.a).GetHierarchy();
+    const uint32_t own = GetTransformChangeDispatch()->GetOwnSystemMask();
+
+    // The cloner's part: fresh copies of the entries, clone transforms in
+    // their slots, parent indices through the index map.
+    TransformHierarchy* target = CreateTransformHierarchy(4);
+    CopySubtree(source, 0, *target, own, true);
+    std::vector<Transform*> sources(4);
+    std::vector<int> indexMap(source.capacity, -1);
+    int e = 0;
+    for (int k = 0; k < 4; ++k, e = source.next[e])
+    {
+        indexMap[size_t(e)] = k;
+        sources[size_t(k)] = source.transforms[e];
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        Transform* clone = Make<Transform>();
+        target->transforms[k] = clone;
+        const int sourceParent = source.parentIndices[sources[size_t(k)]->GetHierarchyIndex()];
+        target->parentIndices[k] = sourceParent == -1 ? -1 : indexMap[size_t(sourceParent)];
+        EXPECT_EQ(target->changedSystems[k], own);
+        EXPECT_EQ(target->hierarchyChangeSystems[k], 0u);
+    }
+
+    WireClonedEntries(*target, sources.data(), indexMap.data(), 0);
+
+    Transform& root = *target->transforms[0];
+    ASSERT_EQ(root.GetChildrenCount(), 2);
+    EXPECT_EQ(&root.GetChild(0), target->transforms[1]);
+    EXPECT_EQ(&root.GetChild(1), target->transforms[3]);
+    EXPECT_EQ(target->transforms[2]->GetParent(), target->transforms[1]);
+    EXPECT_EQ(root.GetParent(), nullptr);
+    core::string error;
+    EXPECT_TRUE(ValidateTransformHierarchy(*target, &error)) << error.c_str();
+}
