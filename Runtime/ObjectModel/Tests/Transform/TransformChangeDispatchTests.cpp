@@ -289,3 +289,61 @@ INSTANTIATE_TEST_SUITE_P(WorkerCounts, TransformChangeDispatchOnJobs, ::testing:
                              return info.param == 0 ? std::string("NoJobSystem")
                                                     : std::to_string(info.param) + "Workers";
                          });
+
+// --- structural changes, pushed at once ----------------------------------------------------------------
+
+namespace
+{
+std::vector<std::vector<int>> g_StructuralCalls;
+
+void RecordIndices(const TransformEntryRef* refs, int count)
+{
+    std::vector<int> indices;
+    for (int i = 0; i < count; ++i)
+        indices.push_back(refs[i].index);
+    g_StructuralCalls.push_back(indices);
+}
+} // namespace
+
+TEST_F(TransformChangeDispatchTest, StructuralChangesReachOnlyInterestedEntriesOfMatchingSystems)
+{
+    g_StructuralCalls.clear();
+    TransformHierarchyChangeDispatch& structural = *GetTransformHierarchyChangeDispatch();
+    const int reparenting = structural.RegisterSystem(kHierarchyChangeReparentWithin, &RecordIndices);
+    const int destroying = structural.RegisterSystem(kHierarchyChangeDestroy, &RecordIndices);
+
+    // A chain deeper than the 124 refs that fit on the stack, so the scratch
+    // comes from the temporary allocator; every other entry is interested.
+    Transform* parent = &TransformOf(MakeGameObject("Top"));
+    Transform& top = *parent;
+    for (int depth = 1; depth < 130; ++depth)
+        parent = &TransformOf(MakeGameObject("Link", parent));
+    Transform& bottom = *parent;
+    TransformHierarchy& hierarchy = *top.GetHierarchy();
+    std::vector<int> interested;  // in depth-first order
+    int e = 0;
+    for (int k = 0; k < hierarchy.UsedEntryCount(); ++k, e = hierarchy.next[e])
+    {
+        if (k % 2 != 0)
+            continue;
+        structural.SetSystemInterest(hierarchy, e, reparenting, true);
+        interested.push_back(e);
+    }
+
+    structural.DispatchSelfAndDescendants(hierarchy, 0, kHierarchyChangeReparentWithin);
+    ASSERT_EQ(g_StructuralCalls.size(), 1u) << "the destroy system does not hear of moves";
+    EXPECT_EQ(g_StructuralCalls[0], interested);
+
+    g_StructuralCalls.clear();
+    structural.DispatchSelfAndAncestors(hierarchy, bottom.GetHierarchyIndex(), kHierarchyChangeReparentWithin);
+    ASSERT_EQ(g_StructuralCalls.size(), 1u);
+    EXPECT_EQ(g_StructuralCalls[0], std::vector<int>(interested.rbegin(), interested.rend())) << "leaf up to the root";
+
+    g_StructuralCalls.clear();
+    structural.DispatchSelfAndDescendants(hierarchy, 0, kHierarchyChangeDestroy);
+    EXPECT_TRUE(g_StructuralCalls.empty()) << "no entry is interested in the destroy system";
+    structural.SetSystemInterest(hierarchy, bottom.GetHierarchyIndex(), destroying, true);
+    structural.DispatchSelfAndDescendants(hierarchy, 0, kHierarchyChangeDestroy);
+    EXPECT_THAT(g_StructuralCalls, ElementsAre(std::vector<int>{bottom.GetHierarchyIndex()}));
+    TakeLog();
+}
