@@ -53,7 +53,7 @@ uint32_t GetOldDirectoryNodeFlags(const char* path)
     const char* extension = dot ? dot + 1 : "";
     const bool serialized =
         *extension == 0 || std::strcmp(extension, "assets") == 0 || std::strcmp(extension, "sharedAssets") == 0;
-    return serialized ? kArchiveNodeSerializedFile : 0;
+    return serialized ? uint32_t(kArchiveNodeSerializedFile) : 0u;
 }
 
 bool NodesInsideStream(const ArchiveNodeList& nodes, uint64_t streamSize)
@@ -261,7 +261,7 @@ ArchiveParseResult ParseFsBlockInfo(ArchiveFieldReader& reader, bool withDirecto
     if (!reader.Bytes(layout.blockInfo.hash, kArchiveHashSize) || !reader.U32(count) ||
         !reader.CountFits(count, kArchiveBlockRecordSize))
         return reader.Result();
-    layout.blockInfo.blocks.resize(count);
+    layout.blockInfo.blocks.resize_uninitialized(count, true);
     for (ArchiveBlock& block : layout.blockInfo.blocks)
         if (!reader.U32(block.uncompressedSize) || !reader.U32(block.storedSize) || !reader.U16(block.flags))
             return reader.Result();
@@ -290,7 +290,7 @@ ArchiveParseResult LoadBlockInfo(ArchiveByteSource& source, uint64_t position, c
         return kArchiveParseInvalid;
 
     dynamic_array<uint8_t> stored(kMemTempAlloc);
-    stored.resize_uninitialized(header.storedBlockInfoSize);
+    stored.resize_uninitialized(header.storedBlockInfoSize, true);
     if (!ReadExactly(source, position, stored.data(), stored.size()))
         return kArchiveParseReadFailure;
     if (decompressor == nullptr)
@@ -300,7 +300,7 @@ ArchiveParseResult LoadBlockInfo(ArchiveByteSource& source, uint64_t position, c
         decoded.swap(stored);
         return kArchiveParseOk;
     }
-    decoded.resize_uninitialized(header.uncompressedBlockInfoSize);
+    decoded.resize_uninitialized(header.uncompressedBlockInfoSize, true);
     size_t storedSize = stored.size();
     size_t decodedSize = decoded.size();
     if (!decompressor->Decompress(stored.data(), storedSize, decoded.data(), decodedSize) ||
@@ -394,7 +394,7 @@ ArchiveParseResult ParseWeb(ArchiveFieldReader& reader, ArchiveByteSource& sourc
     ArchiveBlock block;
     block.uncompressedSize = uncompressedEnd;
     block.storedSize = storedEnd;
-    block.flags = uint16_t(kArchiveBlockStreamed | (compressed ? kCompressionLzma : kCompressionNone));
+    block.flags = uint16_t(uint32_t(kArchiveBlockStreamed) | (compressed ? uint32_t(kCompressionLzma) : 0u));
     layout.dataStart = headerSize;
     if (compressed && block.storedSize >= 9)
     {
@@ -420,7 +420,7 @@ ArchiveParseResult ParseWeb(ArchiveFieldReader& reader, ArchiveByteSource& sourc
 // Reads n + 1 ascending u64 offsets; the differences (the block sizes) must fit 32 bits.
 bool ReadAscendingOffsets(ArchiveFieldReader& reader, uint32_t blockCount, dynamic_array<uint64_t>& offsets, dynamic_array<uint32_t>* types)
 {
-    offsets.resize_uninitialized(size_t(blockCount) + 1);
+    offsets.resize_uninitialized(size_t(blockCount) + 1, true);
     for (size_t i = 0; i <= blockCount; ++i)
     {
         uint32_t type = 0, streamed = 0;
@@ -429,7 +429,7 @@ bool ReadAscendingOffsets(ArchiveFieldReader& reader, uint32_t blockCount, dynam
         if (types && (!reader.U32(type) || !reader.U32(streamed)))
             return false;
         if (types)
-            types->push_back((type & kCompressionTypeMask) | ((streamed & 1) ? kArchiveBlockStreamed : 0));
+            types->push_back((type & kCompressionTypeMask) | ((streamed & 1) ? uint32_t(kArchiveBlockStreamed) : 0u));
         if (i > 0 && (offsets[i] < offsets[i - 1] || offsets[i] - offsets[i - 1] > 0xffffffffull))
             return reader.Fail(kArchiveParseInvalid);
     }
@@ -470,7 +470,7 @@ ArchiveParseResult ParseOldArchive(ArchiveFieldReader& reader, uint64_t archiveS
             !ReadAscendingOffsets(reader, blockCount, uncompressed, nullptr) ||
             !ReadAscendingOffsets(reader, blockCount, stored, &flags))
             return reader.Result();
-        layout.blockInfo.blocks.resize_uninitialized(blockCount);
+        layout.blockInfo.blocks.resize_uninitialized(blockCount, true);
         for (uint32_t i = 0; i < blockCount; ++i)
         {
             ArchiveBlock& block = layout.blockInfo.blocks[i];

@@ -23,8 +23,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "Runtime/CoreServices/Containers/DynamicArray.h"
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
+#include "Runtime/CoreServices/Containers/stl_allocator.h"
 #include "Runtime/CoreServices/String/CoreString.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 
@@ -137,7 +139,8 @@ struct ArchiveNode
     core::string path;
 };
 
-typedef dynamic_array<ArchiveNode> ArchiveNodeList;
+// Nodes hold engine strings, so they live in a standard vector (label "File").
+typedef std::vector<ArchiveNode, stl_allocator<ArchiveNode, kMemFile>> ArchiveNodeList;
 
 // Whether the signature names one of the four layouts.
 bool IsArchiveSignature(const char* signature);

@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <semaphore.h>
 
-#include "Runtime/CoreServices/Containers/DynamicArray.h"
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 
