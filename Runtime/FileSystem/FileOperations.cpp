@@ -36,7 +36,7 @@ void ReportRollbackFailed(const FileEntryData& from, const FileEntryData& to, co
     ReportMessage(Format("Error while rolling data back after failed file move operation from '%s' to '%s'. "
                          "Backup is located at '%s'",
                          from.GetPath(), to.GetPath(), backup.GetPath()),
-                  kReportSevereError);
+                  0, "", __LINE__, kModeLimitError);
 }
 
 // Deletes `to` after a failed copy; reports when that fails.

@@ -26,25 +26,8 @@ CurrentDirectory& GetCurrentDirectoryStorage()
     return storage;
 }
 
-class ReadLockScope
-{
-public:
-    explicit ReadLockScope(ReadWriteLock& lock) : m_Lock(lock) { m_Lock.ReadLock(); }
-    ~ReadLockScope() { m_Lock.ReadUnlock(); }
-
-private:
-    ReadWriteLock& m_Lock;
-};
-
-class WriteLockScope
-{
-public:
-    explicit WriteLockScope(ReadWriteLock& lock) : m_Lock(lock) { m_Lock.WriteLock(); }
-    ~WriteLockScope() { m_Lock.WriteUnlock(); }
-
-private:
-    ReadWriteLock& m_Lock;
-};
+using ReadLockScope = ReadWriteLock::AutoReadLock;
+using WriteLockScope = ReadWriteLock::AutoWriteLock;
 
 FileSystem* s_FileSystem = nullptr;
 }

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "Runtime/CoreServices/Containers/DynamicArray.h"
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/String/CoreString.h"
 #include "Runtime/CoreServices/Threads/ReadWriteLock.h"
 #include "Runtime/FileSystem/FileSystemHandler.h"

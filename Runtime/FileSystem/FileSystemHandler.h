@@ -24,7 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/CoreServices/Containers/DynamicArray.h"
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/CoreServices/Utilities/DateTime.h"
 #include "Runtime/CoreServices/String/CoreString.h"
