@@ -509,6 +509,18 @@ ArchiveParseResult ParseOldDirectory(ArchiveFieldReader& reader, uint64_t stream
     return NodesInsideStream(nodes, streamSize) ? kArchiveParseOk : Invalid();
 }
 
+ArchiveParseResult ParseStreamDirectory(ArchiveFieldReader& reader, const core::string& signature, uint64_t streamSize,
+                                        ArchiveNodeList& nodes)
+{
+    if (signature != OMBRA_ARCHIVE_SIGNATURE_FS)
+        return ParseOldDirectory(reader, streamSize, nodes);
+    nodes.clear();
+    const ArchiveParseResult result = ReadNodeRecords(reader, nodes);
+    if (result != kArchiveParseOk)
+        return result;
+    return NodesInsideStream(nodes, streamSize) ? kArchiveParseOk : Invalid();
+}
+
 ArchiveParseResult ParseArchive(ArchiveByteSource& source, uint64_t archiveStart, DecompressorTable& decompressors,
                                 ArchiveLayout& layout)
 {

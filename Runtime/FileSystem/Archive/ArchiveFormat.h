@@ -247,6 +247,12 @@ ArchiveParseResult ParseArchive(ArchiveByteSource& source, uint64_t archiveStart
 // size) for "OmbraWeb" and "OmbraRaw". Node ranges must lie in the stream.
 ArchiveParseResult ParseOldDirectory(ArchiveFieldReader& reader, uint64_t streamSize, ArchiveNodeList& nodes);
 
+// Reads a directory found at the start of a data stream (an archive whose
+// header does not hold it): the "OmbraFS" node-record form for "OmbraFS",
+// the old form otherwise.
+ArchiveParseResult ParseStreamDirectory(ArchiveFieldReader& reader, const core::string& signature, uint64_t streamSize,
+                                        ArchiveNodeList& nodes);
+
 // Checks that every node's range lies inside a stream of streamSize bytes.
 bool NodesInsideStream(const ArchiveNodeList& nodes, uint64_t streamSize);
 
