@@ -194,7 +194,12 @@ Bytes BuildFs(const FsArchive& archive, FsLayout* layoutOut)
 
     FsLayout layout;
     layout.archiveStart = archive.startPadding;
-    layout.headerSize = archive.signature.size() + archive.generatorVersion.size() + archive.engineVersion.size() + 27;
+    // A format-6 header behind the 9-byte "OmbraWeb" signature counts as
+    // 36 + the version strings: one byte more than its fields take.
+    const bool nineByteSignature = archive.signature == "OmbraWeb";
+    layout.headerSize = nineByteSignature
+        ? archive.generatorVersion.size() + archive.engineVersion.size() + 36
+        : archive.signature.size() + archive.generatorVersion.size() + archive.engineVersion.size() + 27;
     layout.blockInfoStoredSize = storedInfo.size();
     layout.blockInfoSize = info.size();
     layout.storedSizes = stored.storedSizes;
@@ -217,6 +222,7 @@ Bytes BuildFs(const FsArchive& archive, FsLayout* layoutOut)
     out.U32(std::uint32_t(storedInfo.size())).U32(std::uint32_t(info.size()));
     layout.flagsOffset = out.Size();
     out.U32(flags);
+    out.Zeros(archive.startPadding + layout.headerSize - out.Size());
     if (archive.blockInfoAtEnd)
     {
         layout.dataStart = out.Size();
