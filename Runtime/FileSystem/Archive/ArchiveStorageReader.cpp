@@ -102,6 +102,7 @@ ArchiveStorageReader::ArchiveStorageReader()
     , m_DirectoryCollector(nullptr)
     , m_Cache(kMemFile)
     , m_NextStamp(0)
+    , m_DecodeCount(0)
     , m_Decompressors(kMemFile)
 {
 }
@@ -329,10 +330,10 @@ int64_t ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offset, uin
     if (record.GetCompressionType() == kCompressionNone)
         return ReadPlainBlock(block, offset, length, out);
 
-    CachedBlock* entry = FindCachedBlock(block, offset);
-    if (entry == nullptr)
+    bool mustFill = false;
+    CachedBlock* entry = AcquireCachedBlock(block, offset, mustFill);
+    if (mustFill)
     {
-        entry = AcquireCachedBlock(block);
         const int fill = FillCachedBlock(*entry);
         const bool filled = fill == kFillOk || (record.IsStreamed() && fill == kFillShort);
         if (!filled)
@@ -397,8 +398,8 @@ void ArchiveStorageReader::WaitUntilIdle(CachedBlock& entry)
 
 ArchiveStorageReader::CachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_t block, uint32_t offset)
 {
+    // Under the cache mutex.
     const bool streamed = m_Layout.blockInfo.blocks[block].IsStreamed();
-    m_CacheMutex.Lock();
     for (CachedBlock* entry : m_Cache)
     {
         if (entry->block != block)
@@ -406,19 +407,7 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_
         if (!streamed)
         {
             entry->users.fetch_add(1);
-            m_CacheMutex.Unlock();
-            WaitUntilIdle(*entry);
-            m_CacheMutex.Lock();
-            if (entry->block != block)
-            {
-                // Its decode failed and it was reset meanwhile.
-                entry->users.fetch_sub(1);
-                m_CacheMutex.Unlock();
-                return nullptr;
-            }
-            entry->stamp = NextStamp();
-            m_CacheMutex.Unlock();
-            return entry;
+            return entry;  // the caller waits until it is decoded
         }
         int idle = 0;
         if (!entry->busy.compare_exchange_strong(idle, 1))
@@ -426,19 +415,55 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_
         if (entry->windowStart <= offset && offset <= uint64_t(entry->windowStart) + entry->output.size())
         {
             entry->users.fetch_add(1);
-            entry->stamp = NextStamp();
-            m_CacheMutex.Unlock();
             return entry;  // with its busy flag held
         }
         entry->busy.store(0);
     }
-    m_CacheMutex.Unlock();
     return nullptr;
 }
 
-ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t block)
+ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t block, uint32_t offset,
+                                                                          bool& mustFill)
 {
-    Mutex::AutoLock lock(m_CacheMutex);
+    const bool streamed = m_Layout.blockInfo.blocks[block].IsStreamed();
+    for (;;)
+    {
+        m_CacheMutex.Lock();
+        CachedBlock* entry = FindCachedBlock(block, offset);
+        if (entry == nullptr)
+        {
+            // Looking and claiming under one lock: two readers of a block that
+            // is not cached yet never decode it twice.
+            entry = ClaimFreeEntry(block);
+            m_CacheMutex.Unlock();
+            mustFill = true;
+            return entry;
+        }
+        if (streamed || entry->busy.load() == 0)
+        {
+            entry->stamp = NextStamp();
+            m_CacheMutex.Unlock();
+            mustFill = false;
+            return entry;
+        }
+        // Another reader is decoding this block: wait for it and share.
+        m_CacheMutex.Unlock();
+        WaitUntilIdle(*entry);
+        Mutex::AutoLock lock(m_CacheMutex);
+        if (entry->block == block)
+        {
+            entry->stamp = NextStamp();
+            mustFill = false;
+            return entry;
+        }
+        // Its decode failed and it was reset meanwhile: look again.
+        entry->users.fetch_sub(1);
+    }
+}
+
+ArchiveStorageReader::CachedBlock* ArchiveStorageReader::ClaimFreeEntry(uint32_t block)
+{
+    // Under the cache mutex: the least recently used idle entry, or a new one.
     CachedBlock* chosen = nullptr;
     for (CachedBlock* entry : m_Cache)
     {
@@ -538,6 +563,7 @@ int ArchiveStorageReader::FillCachedBlock(CachedBlock& entry)
 
 int ArchiveStorageReader::DecodeWholeBlock(CachedBlock& entry)
 {
+    m_DecodeCount.fetch_add(1, std::memory_order_relaxed);
     const ArchiveBlock& block = m_Layout.blockInfo.blocks[entry.block];
     const uint32_t type = block.GetCompressionType();
     IDecompressor* decompressor = m_Decompressors.Get(type);
@@ -579,6 +605,7 @@ int ArchiveStorageReader::AdvanceWindow(CachedBlock& entry)
     IDecompressor* decompressor = m_Decompressors.Get(block.GetCompressionType());
     if (decompressor == nullptr || entry.streamContext == nullptr)
         return kFillDecodeFailed;
+    m_DecodeCount.fetch_add(1, std::memory_order_relaxed);
 
     const bool windowReachesEnd = windowStart + windowLength == block.uncompressedSize;
     const uint64_t storedStart = m_StoredStarts[entry.block];

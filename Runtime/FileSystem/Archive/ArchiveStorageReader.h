@@ -89,6 +89,8 @@ public:
     int GetFileOpenCount();
     // Cache entries currently allocated (they grow with concurrent readers).
     size_t GetCachedBlockCount();
+    // Whole blocks and stream windows decoded so far.
+    uint64_t GetDecodeCount() const { return m_DecodeCount.load(std::memory_order_relaxed); }
 
     // Set by the code that mounts the archive; empty otherwise.
     const core::string& GetMountPoint() const { return m_MountPoint; }
@@ -113,7 +115,8 @@ private:
     int64_t ReadFromBlock(uint32_t block, uint32_t offset, uint32_t length, uint8_t* out);
     int64_t ReadPlainBlock(uint32_t block, uint32_t offset, uint32_t length, uint8_t* out);
     CachedBlock* FindCachedBlock(uint32_t block, uint32_t offset);
-    CachedBlock* AcquireCachedBlock(uint32_t block);
+    CachedBlock* AcquireCachedBlock(uint32_t block, uint32_t offset, bool& mustFill);
+    CachedBlock* ClaimFreeEntry(uint32_t block);
     void ReleaseCachedBlock(CachedBlock* entry);
     void ResetCachedBlock(CachedBlock& entry, uint32_t block);
     void WaitUntilIdle(CachedBlock& entry);
@@ -149,6 +152,7 @@ private:
     dynamic_array<CachedBlock*> m_Cache;
     Mutex m_CacheMutex;
     int m_NextStamp;
+    std::atomic<uint64_t> m_DecodeCount;
 
     DecompressorTable m_Decompressors;
 };

@@ -149,7 +149,7 @@ StoredBlocks StoreBlocks(const Bytes& data, const std::vector<Block>& plan, bool
             throw std::runtime_error("fixture block plan is larger than its data");
         Bytes raw(data.begin() + at, data.begin() + at + block.uncompressedSize);
         at += block.uncompressedSize;
-        Bytes packed = CompressBlock(block.flags & 0x3f, raw);
+        Bytes packed = block.storeAsIs ? raw : CompressBlock(block.flags & 0x3f, raw);
         if (storePlainWhenLarger && packed.size() >= raw.size())
         {
             packed = raw;

@@ -68,6 +68,7 @@ struct Block
 {
     std::uint32_t uncompressedSize = 0;
     std::uint16_t flags = 0;  // compression type in bits 0-5, kStreamedBit
+    bool storeAsIs = false;   // keep the bytes uncompressed whatever the type says
 };
 
 // Cuts `total` bytes into blocks of `blockSize` (the last one shorter).
