@@ -54,3 +54,9 @@ std::string GetUserLibraryPath()
         return std::string();
     return caches.substr(0, slash);
 }
+
+const char* GetApplicationLibraryFolder()
+{
+    static const std::string folder = GetUserLibraryPath();
+    return folder.empty() ? nullptr : folder.c_str();
+}

@@ -18,3 +18,6 @@ void SetBundlePath(const std::string& path);
 std::string GetBundlePath();
 
 std::string GetUserLibraryPath();
+// The Library folder as a C string, found on the first call and kept for the
+// process; null when there is none.
+const char* GetApplicationLibraryFolder();

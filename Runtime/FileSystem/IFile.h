@@ -12,8 +12,9 @@
 //   already open IFile. Its accessor handler is a new IFileAdapter that serves
 //   exactly one open-close cycle: the first Close through it destroys the
 //   adapter (and the file, when the adapter owns it) and clears the entry's
-//   accessor handler, so a second Open through that entry fails. Do not copy
-//   such an entry while it is open.
+//   accessor handler, so a second Open through that entry fails. Copies of the
+//   entry (a FileAccessor opened on it holds one) share the adapter: after the
+//   first Close through any of them, the others must not be used.
 
 #include <cstdint>
 

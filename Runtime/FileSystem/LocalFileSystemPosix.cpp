@@ -51,6 +51,14 @@ bool StoreError(FileEntryData& entry, int errnoValue)
     return entry.m_Error == kFileErrorNone;
 }
 
+// Stores the mapped error number of a failed call and returns false. A call
+// that failed without setting errno still counts as a failure.
+bool Fail(FileEntryData& entry, int errnoValue)
+{
+    entry.m_Error = FileErrorFromErrno(errnoValue != 0 ? errnoValue : EIO);
+    return false;
+}
+
 // The path the C library is given. Absolute paths pass as they are; a relative
 // path is taken from the engine's current directory and "~" from the home
 // directory, as ToAbsolutePath does, so that an entry means the same file
@@ -79,6 +87,21 @@ private:
 FILE* Stream(FileEntryData& entry)
 {
     return static_cast<FILE*>(entry.m_File);
+}
+
+// Reads at the stream's position; false only on a stream error (the count
+// read so far is kept).
+bool ReadFromStream(FileEntryData& entry, FILE* file, uint64_t size, void* buffer, uint64_t& bytesRead)
+{
+    bytesRead = std::fread(buffer, 1, size, file);
+    if (std::ferror(file))
+    {
+        const int error = errno;
+        std::clearerr(file);
+        return Fail(entry, error);
+    }
+    entry.m_Error = kFileErrorNone;
+    return true;
 }
 
 bool StatPath(LocalFileSystemPosix& handler, const char* path, struct stat& status)
@@ -136,14 +159,14 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, uint32_t mode, uint32_t fl
     if (file == nullptr && mode == kFileOpenReadWrite)
         file = std::fopen(path.c_str(), "w+be");
     if (file == nullptr)
-        return StoreError(entry, errno);
+        return Fail(entry, errno);
 
     // The C library opens a directory for reading; it is not a file.
     struct stat status;
     if (::fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode))
     {
         std::fclose(file);
-        return StoreError(entry, EISDIR);
+        return Fail(entry, EISDIR);
     }
     if (mode == kFileOpenAppend)
         ::fseeko(file, 0, SEEK_END);
@@ -158,18 +181,11 @@ bool LocalFileSystemPosix::ReadAt(FileEntryData& entry, uint64_t position, uint6
     if (file == nullptr)
         return false;
     bytesRead = 0;
-    if (position > static_cast<uint64_t>(INT64_MAX) || ::fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0)
-        return StoreError(entry, errno != 0 ? errno : EINVAL);
-    bytesRead = std::fread(buffer, 1, size, file);
-    if (std::ferror(file))
-    {
-        const int error = errno;
-        std::clearerr(file);
-        StoreError(entry, error);
-        return false;
-    }
-    entry.m_Error = kFileErrorNone;
-    return true;
+    if (position > static_cast<uint64_t>(INT64_MAX))
+        return Fail(entry, EINVAL);
+    if (::fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0)
+        return Fail(entry, errno);
+    return ReadFromStream(entry, file, size, buffer, bytesRead);
 }
 
 bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t& bytesRead)
@@ -177,16 +193,8 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t size, void* buffe
     FILE* file = Stream(entry);
     if (file == nullptr)
         return false;
-    bytesRead = std::fread(buffer, 1, size, file);
-    if (std::ferror(file))
-    {
-        const int error = errno;
-        std::clearerr(file);
-        StoreError(entry, error);
-        return false;
-    }
-    entry.m_Error = kFileErrorNone;
-    return bytesRead > 0 || size == 0;
+    // Nothing left to read is the end of the file, not an error.
+    return ReadFromStream(entry, file, size, buffer, bytesRead) && (bytesRead > 0 || size == 0);
 }
 
 bool LocalFileSystemPosix::WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t& bytesWritten)
@@ -195,8 +203,10 @@ bool LocalFileSystemPosix::WriteAt(FileEntryData& entry, uint64_t position, uint
     if (file == nullptr)
         return false;
     bytesWritten = 0;
-    if (position > static_cast<uint64_t>(INT64_MAX) || ::fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0)
-        return StoreError(entry, errno != 0 ? errno : EINVAL);
+    if (position > static_cast<uint64_t>(INT64_MAX))
+        return Fail(entry, EINVAL);
+    if (::fseeko(file, static_cast<off_t>(position), SEEK_SET) != 0)
+        return Fail(entry, errno);
     return Write(entry, size, data, bytesWritten);
 }
 
@@ -210,8 +220,7 @@ bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t size, const void
     {
         const int error = errno;
         std::clearerr(file);
-        StoreError(entry, error != 0 ? error : EIO);
-        return false;
+        return Fail(entry, error);
     }
     entry.m_Error = kFileErrorNone;
     return true;
@@ -225,7 +234,7 @@ bool LocalFileSystemPosix::Close(FileEntryData& entry)
     entry.m_File = nullptr;
     entry.m_Error = kFileErrorNone;
     if (std::fclose(file) != 0)
-        return StoreError(entry, errno);
+        return Fail(entry, errno);
     return true;
 }
 
@@ -253,9 +262,9 @@ bool LocalFileSystemPosix::SetLength(FileEntryData& entry, uint64_t size)
     if (FILE* file = Stream(entry))
         std::fflush(file);
     if (size > static_cast<uint64_t>(INT64_MAX))
-        return StoreError(entry, EINVAL);
+        return Fail(entry, EINVAL);
     NativePath path(*this, entry.GetPath());
-    return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0 || StoreError(entry, errno);
+    return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0 || Fail(entry, errno);
 }
 
 uint64_t LocalFileSystemPosix::Size(FileEntryData& entry)
@@ -358,7 +367,7 @@ bool LocalFileSystemPosix::CanOpen(FileEntryData& entry, uint32_t mode)
 bool LocalFileSystemPosix::Touch(FileEntryData& entry)
 {
     NativePath path(*this, entry.GetPath());
-    return ::utime(path.c_str(), nullptr) == 0 || StoreError(entry, errno);
+    return ::utime(path.c_str(), nullptr) == 0 || Fail(entry, errno);
 }
 
 bool LocalFileSystemPosix::ResolveRealPath(FileEntryData& entry, FileEntryData& result)
@@ -366,7 +375,7 @@ bool LocalFileSystemPosix::ResolveRealPath(FileEntryData& entry, FileEntryData& 
     NativePath path(*this, entry.GetPath());
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr)
-        return StoreError(entry, errno);
+        return Fail(entry, errno);
     result.SetPath(resolved);
     return result.m_Handler != nullptr;
 }
@@ -379,7 +388,7 @@ bool LocalFileSystemPosix::CreateAsFile(FileEntryData& entry)
     NativePath path(*this, entry.GetPath());
     FILE* file = std::fopen(path.c_str(), "we");
     if (file == nullptr)
-        return StoreError(entry, errno);
+        return Fail(entry, errno);
     std::fclose(file);
     return true;
 }
@@ -387,7 +396,7 @@ bool LocalFileSystemPosix::CreateAsFile(FileEntryData& entry)
 bool LocalFileSystemPosix::CreateAsDirectory(FileEntryData& entry)
 {
     NativePath path(*this, entry.GetPath());
-    return ::mkdir(path.c_str(), 0755) == 0 || StoreError(entry, errno);
+    return ::mkdir(path.c_str(), 0755) == 0 || Fail(entry, errno);
 }
 
 bool LocalFileSystemPosix::Delete(FileEntryData& entry, bool recursive)
@@ -410,9 +419,9 @@ bool LocalFileSystemPosix::Delete(FileEntryData& entry, bool recursive)
             }
         }
         if (!isLink)
-            return ::rmdir(path.c_str()) == 0 || StoreError(entry, errno);
+            return ::rmdir(path.c_str()) == 0 || Fail(entry, errno);
     }
-    return ::unlink(path.c_str()) == 0 || StoreError(entry, errno);
+    return ::unlink(path.c_str()) == 0 || Fail(entry, errno);
 }
 
 bool LocalFileSystemPosix::Copy(FileEntryData& from, FileEntryData& to)
@@ -476,7 +485,7 @@ bool LocalFileSystemPosix::Enumerate(FileEntryData& entry, FileEntryInfoList& re
     NativePath path(*this, entry.GetPath());
     DIR* directory = ::opendir(path.c_str());
     if (directory == nullptr)
-        return StoreError(entry, errno);
+        return Fail(entry, errno);
     DirectoryScope closeAtExit(directory);
 
     while (const dirent* item = ::readdir(directory))
@@ -548,11 +557,11 @@ bool LocalFileSystemPosix::Lock(FileEntryData& entry, int operation)
         if (file == nullptr)
             return false;
         if (::flock(fileno(file), LOCK_UN) != 0)
-            return StoreError(entry, errno);
+            return Fail(entry, errno);
         return Close(entry);
     }
     if (operation != kFileLockShared && operation != kFileLockExclusive)
-        return StoreError(entry, EINVAL);
+        return Fail(entry, EINVAL);
 
     // The stream stays open while the lock is held.
     if (Stream(entry) == nullptr && !Open(entry, kFileOpenReadWrite, 1))
@@ -562,7 +571,7 @@ bool LocalFileSystemPosix::Lock(FileEntryData& entry, int operation)
         return true;
     const int error = errno;
     Close(entry);
-    StoreError(entry, error);
+    Fail(entry, error);
     return false;
 }
 

@@ -13,6 +13,7 @@
 //   see CallbackArray.h. The log slot is walked by whichever thread logs.
 
 #include <cstddef>
+#include <type_traits>
 
 #include "Runtime/CoreServices/Callbacks/CallbackArray.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -35,6 +36,9 @@ constexpr int kRendererTypeCount = 10;
 // Log listeners: message, stripped stack trace, log type, whether the
 // reporting thread is the main thread.
 using LogCallbackArray = CallbackArray<const core::string&, const core::string&, LogType, bool>;
+static_assert(std::is_same_v<LogCallbackArray::Callback, LogListener> &&
+                  std::is_same_v<LogCallbackArray::CallbackWithUserData, LogListenerWithUserData>,
+              "the log slot holds the report pipeline's listeners as they are registered");
 // Per-renderer-type visibility: renderers of that type, their count, the
 // camera and its world-to-camera matrix.
 using RendererTypeCallbackArray = CallbackArray<Renderer* const*, size_t, Camera&, const Matrix4x4f&>;

@@ -145,6 +145,10 @@ public:
         return index == kNone ? end() : const_iterator(this, &m_Buckets[index]);
     }
 
+    // The engine's spelling of find.
+    iterator Find(const Key& key) { return find(key); }
+    const_iterator Find(const Key& key) const { return find(key); }
+
     bool contains(const Key& key) const { return find_bucket(key) != kNone; }
 
     // Inserts (key, value) unless key is present; returns the bucket and
@@ -187,6 +191,7 @@ public:
         m_NumLive = 0;
         m_NumDeleted = 0;
         m_ConsiderShrink = false;
+        m_Buckets.clear_dealloc();
         if (m_HasEmptyKey)
             rebuild(kMinBuckets);
     }
@@ -262,6 +267,7 @@ private:
     void erase_bucket(Bucket& bucket)
     {
         // Erasing needs a deleted key to mark the hole without breaking probe chains.
+        assert(m_UseDeleted && "DenseHashMap: call set_deleted_key before erasing");
         if (!m_UseDeleted)
             return;
         bucket.first = m_DeletedKey;

@@ -9,6 +9,7 @@
 // using it must be grown, shrunk and destroyed on that thread.
 
 #include <cstddef>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
 template<class T>
 using TempVector = std::vector<T, stl_allocator<T, kMemTempAlloc, 16>>;
 using TempStringVector = TempVector<core::string>;
+// Lists whose nodes are charged to "Default".
+template<class T>
+using DefaultList = std::list<T, stl_allocator<T, kMemDefault, 16>>;
 
 // Standard vectors of engine strings get exactly n strings and, when their
 // length changed, exactly capacity n. New strings are empty (label "String").

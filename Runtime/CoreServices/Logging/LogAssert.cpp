@@ -5,6 +5,9 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Threads/CurrentThread.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -118,77 +121,27 @@ void SetConsolePrintHook(ConsolePrintHook hook)
 
 // --- listeners ---------------------------------------------------------------------
 
-namespace
-{
-    struct ListenerEntry
-    {
-        void* function;
-        void* userData;
-        bool withUserData;
-    };
-
-    ListenerEntry s_Listeners[kMaxLogListeners];
-    std::atomic<int> s_ListenerCount{0};
-
-    void AddListener(void* function, void* userData, bool withUserData)
-    {
-        const int count = s_ListenerCount.load();
-        if (count == kMaxLogListeners)
-        {
-            ReportMessage("Callback registration failed. Increase kMaxCallback.", 0, "", 100, kModeLimitError, 0);
-            return;
-        }
-        s_Listeners[count] = {function, userData, withUserData};
-        s_ListenerCount.store(count + 1);
-    }
-
-    void RemoveListener(void* function, void* userData)
-    {
-        const int count = s_ListenerCount.load();
-        for (int i = 0; i < count; ++i)
-        {
-            if (s_Listeners[i].function != function || s_Listeners[i].userData != userData)
-                continue;
-            for (int j = i + 1; j < count; ++j)
-                s_Listeners[j - 1] = s_Listeners[j];
-            s_ListenerCount.store(count - 1);
-            return;
-        }
-    }
-
-    void CallListeners(const core::string& message, const core::string& trace, LogType type, bool isMainThread)
-    {
-        // The count is read again before each call: a listener may unregister.
-        for (int i = 0; i < s_ListenerCount.load(); ++i)
-        {
-            const ListenerEntry entry = s_Listeners[i];
-            if (entry.withUserData)
-                reinterpret_cast<LogListenerWithUserData>(entry.function)(entry.userData, message, trace, type,
-                                                                         isMainThread);
-            else
-                reinterpret_cast<LogListener>(entry.function)(message, trace, type, isMainThread);
-        }
-    }
-}
+// The listeners live in the engine-wide callback record (the log slot), so
+// every module registers through one mechanism.
 
 void RegisterLogListener(LogListener listener)
 {
-    AddListener(reinterpret_cast<void*>(listener), nullptr, false);
+    GetGlobalCallbacks().logMessage.Register(listener);
 }
 
 void RegisterLogListener(LogListenerWithUserData listener, void* userData)
 {
-    AddListener(reinterpret_cast<void*>(listener), userData, true);
+    GetGlobalCallbacks().logMessage.Register(listener, userData);
 }
 
 void UnregisterLogListener(LogListener listener)
 {
-    RemoveListener(reinterpret_cast<void*>(listener), nullptr);
+    GetGlobalCallbacks().logMessage.Unregister(listener);
 }
 
 void UnregisterLogListener(LogListenerWithUserData listener, void* userData)
 {
-    RemoveListener(reinterpret_cast<void*>(listener), userData);
+    GetGlobalCallbacks().logMessage.Unregister(listener, userData);
 }
 
 // --- delivery ------------------------------------------------------------------------
@@ -290,7 +243,7 @@ void LogMessageToListeners(const LogMessageData& record)
     {
         const core::string message(record.message ? record.message : "", kMemLog);
         const core::string trace(record.strippedStackTrace ? record.strippedStackTrace : "", kMemLog);
-        CallListeners(message, trace, type, IsProcessMainThread());
+        GetGlobalCallbacks().logMessage.Invoke(message, trace, type, CurrentThread::IsMainThread());
     }
     PrintReport(record, type);
     t_Delivering = false;

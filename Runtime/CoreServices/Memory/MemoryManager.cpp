@@ -63,6 +63,13 @@ MemoryManager::MemoryManager(unsigned char* arenaRest, std::size_t arenaRestSize
     m_FirstFreeCustomSlot = 0;
 }
 
+MemoryManager::~MemoryManager()
+{
+    for (int i = m_AllocatorCount - 1; i >= 0; --i)
+        m_Allocators[i]->~BaseAllocator();
+    m_FallbackAllocator->~BaseAllocator();
+}
+
 template <class T, class... Args>
 T* MemoryManager::NewInArena(Args&&... args)
 {

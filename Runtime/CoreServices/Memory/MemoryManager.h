@@ -58,6 +58,9 @@ public:
     // engine's single manager is made this way by GetMemoryManager(); tests
     // make private ones in their own arenas.
     static MemoryManager* CreateInArena(void* arena, std::size_t arenaSize);
+    // Destroys the start-up allocators (their storage is the arena). The
+    // engine's manager is never destroyed; tests destroy their own.
+    ~MemoryManager();
 
     void* Allocate(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,
                    const char* file = "", int line = 0);

@@ -1,6 +1,7 @@
 #include "Runtime/CoreServices/Threads/Thread.h"
 
 #include <dlfcn.h>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <sched.h>
@@ -103,15 +104,16 @@ bool Thread::IsQuitSignaled() const
 
 bool Thread::IsCurrentThread() const
 {
-    return m_HasHandle && pthread_equal(m_Handle, pthread_self()) != 0;
+    return m_HasHandle.load(std::memory_order_acquire) && pthread_equal(m_Handle, pthread_self()) != 0;
 }
 
 void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int32_t processorMask)
 {
+    m_HasHandle.store(false, std::memory_order_relaxed);
     m_QuitSignaled.store(false, std::memory_order_relaxed);
     m_Entry = entry;
     m_UserData = userData;
-    m_Running.store(true, std::memory_order_relaxed);
+    m_Running.store(true, std::memory_order_seq_cst);
     m_StartPriority = 0;
     m_ProcessorMask = processorMask;
 
@@ -124,7 +126,6 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int32_t 
         pthread_attr_setstacksize(&attributes, stackSize < minimum ? minimum : stackSize);
         usedAttributes = &attributes;
     }
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     int result = pthread_create(&m_Handle, usedAttributes, ThreadMain, this);
     if (usedAttributes != nullptr)
         pthread_attr_destroy(usedAttributes);
@@ -132,25 +133,25 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int32_t 
     if (result != 0)
     {
         // The entry never runs: nothing is attached and nothing is running.
-        m_HasHandle = false;
         m_Running.store(false, std::memory_order_relaxed);
         ReportThreadError(Format("Failed to create thread '%s': %d", NameOrEmpty(m_Name), result));
         return;
     }
-    m_HasHandle = true;
-
+    // The new thread waits for the handle to be published: its priority is
+    // in place before its entry runs, and the entry may use its Thread.
     int policy = 0;
     int startPriority = 0;
     if (GetThreadSchedulingBackend().GetScheduling(m_Handle, policy, startPriority))
         m_StartPriority = startPriority;
     if (m_Priority != kNormalPriority)
         ApplyPriority();
+    m_HasHandle.store(true, std::memory_order_release);
 }
 
 void Thread::SignalQuit()
 {
-    m_QuitSignaled.store(true, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Sequentially consistent: a full barrier, so a polling entry sees it.
+    m_QuitSignaled.store(true, std::memory_order_seq_cst);
 }
 
 void Thread::WaitForExit(bool signalQuit)
@@ -158,19 +159,26 @@ void Thread::WaitForExit(bool signalQuit)
     if (IsRunning() && signalQuit)
         SignalQuit();
 
-    if (m_HasHandle)
+    if (m_HasHandle.load(std::memory_order_acquire))
     {
         bool joiningSelf = pthread_equal(m_Handle, pthread_self()) != 0;
+        int result = 0;
         if (joiningSelf)
+        {
             ReportThreadError(Format("***Thread '%s' tried to join itself!***", NameOrEmpty(m_Name)));
-        int result = pthread_join(m_Handle, nullptr);
+            // POSIX leaves a self-join undefined: fail it as the platform
+            // would, and let the system reclaim the thread when it ends, since
+            // nobody can join it once the handle is cleared.
+            result = EDEADLK;
+            pthread_detach(m_Handle);
+        }
+        else
+        {
+            result = pthread_join(m_Handle, nullptr);
+        }
         if (result != 0)
             ReportThreadError(Format("Error joining threads: %d", result));
-        // A thread that tried to join itself can never be joined now that the
-        // handle is cleared: let the system reclaim it when it ends.
-        if (joiningSelf)
-            pthread_detach(m_Handle);
-        m_HasHandle = false;
+        m_HasHandle.store(false, std::memory_order_relaxed);
         m_Handle = 0;
     }
     m_Running.store(false, std::memory_order_relaxed);
@@ -181,7 +189,7 @@ void Thread::SetPriority(ThreadPriority priority)
     if (priority == m_Priority)
         return;
     m_Priority = priority;
-    if (IsRunning() && m_HasHandle)
+    if (IsRunning() && m_HasHandle.load(std::memory_order_acquire))
         ApplyPriority();
 }
 
@@ -202,6 +210,9 @@ void Thread::ApplyPriority()
 void* ThreadMain(void* argument)
 {
     Thread& thread = *static_cast<Thread*>(argument);
+    // Run publishes the handle right after creating the thread.
+    while (!thread.m_HasHandle.load(std::memory_order_acquire))
+        sched_yield();
     GetMemoryManager().ThreadInitialize(thread.m_TempAllocatorSize);
     // Processor affinity: this platform has none to apply (m_ProcessorMask).
     if (thread.m_Name != nullptr)
@@ -209,8 +220,7 @@ void* ThreadMain(void* argument)
 
     void* result = thread.m_Entry(thread.m_UserData);
 
-    thread.m_Running.store(false, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    thread.m_Running.store(false, std::memory_order_seq_cst); // full barrier for the joiner
     GetMemoryManager().ThreadCleanup();
     return result;
 }

@@ -72,14 +72,16 @@ private:
 
     // Platform thread.
     pthread_t m_Handle = 0;
-    bool m_HasHandle = false;
+    // Published (release) by Run once m_Handle is written; ThreadMain waits
+    // for it, so the entry may join or query its own Thread.
+    std::atomic<bool> m_HasHandle{false};
     int32_t m_StartPriority = 0;
     int32_t m_ProcessorMask = -1;
 
     void* m_UserData = nullptr;
     EntryFunction m_Entry = nullptr;
     // Written by one side, read by the other; each write that the other
-    // thread must see is followed by a full barrier.
+    // thread must see is sequentially consistent (a full barrier).
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_QuitSignaled{false};
     ThreadPriority m_Priority = kNormalPriority;

@@ -120,8 +120,8 @@ void MessageHandler::RegisterMessageCallback(const TypeRecord& type, const Objec
     size_t id = size_t(message.messageId);
     if (entry.callbacks.size() <= id)
     {
-        entry.callbacks.resize(id + 1, nullptr);
-        entry.expectedTypes.resize(id + 1, nullptr);
+        entry.callbacks.resize_initialized(id + 1, nullptr);
+        entry.expectedTypes.resize_initialized(id + 1, nullptr);
     }
     entry.callbacks[id] = callback;
     entry.expectedTypes[id] = expectedParameterType;
@@ -148,8 +148,8 @@ void MessageHandler::InheritCallbacks(uint32_t typeIndex)
         const ClassEntry& inherited = m_Classes[ancestor->typeIndex];
         if (entry.callbacks.size() < inherited.callbacks.size())
         {
-            entry.callbacks.resize(inherited.callbacks.size(), nullptr);
-            entry.expectedTypes.resize(inherited.callbacks.size(), nullptr);
+            entry.callbacks.resize_initialized(inherited.callbacks.size(), nullptr);
+            entry.expectedTypes.resize_initialized(inherited.callbacks.size(), nullptr);
         }
         for (size_t id = 0; id < inherited.callbacks.size(); ++id)
         {
@@ -207,7 +207,8 @@ void MessageHandler::ResolveCallbacks()
     m_ClassCount = uint32_t(m_Classes.size());
     m_MessageCount = uint32_t(m_Declarations->size());
     size_t bits = size_t(m_ClassCount) * m_MessageCount;
-    m_Supported.assign((bits + 31) / 32, 0u);
+    m_Supported.clear();
+    m_Supported.resize_initialized((bits + 31) / 32, 0u, true);
 
     for (const ObjectMessage* message : *m_Declarations)
     {
@@ -225,9 +226,8 @@ void MessageHandler::Cleanup()
 {
     m_Registry = nullptr;
     m_Root = nullptr;
-    m_Supported.clear();
-    m_Supported.shrink_to_fit();
-    m_Classes.clear();
+    m_Supported.clear_dealloc();
+    decltype(m_Classes)().swap(m_Classes);
     m_Classes.shrink_to_fit();
     m_ClassCount = 0;
     m_MessageCount = 0;

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/CoreServices/Containers/stl_allocator.h"
+
 #include "Runtime/ObjectModel/Messages/MessageData.h"
 #include "Runtime/ObjectModel/Messages/ObjectMessage.h"
 
@@ -39,8 +41,8 @@ public:
 
     struct ClassEntry
     {
-        std::vector<Callback> callbacks;                 // by message id
-        std::vector<const TypeRecord*> expectedTypes;    // by message id
+        dynamic_array<Callback> callbacks{kMemPermanent};                // by message id
+        dynamic_array<const TypeRecord*> expectedTypes{kMemPermanent};   // by message id
         Callback scriptForwarder = nullptr;
         WillHandleQuery willHandle = nullptr;
     };
@@ -76,7 +78,6 @@ public:
     int GetMaskedMessageCount() const { return m_MaskedMessageCount; }
     uint32_t GetClassCount() const { return m_ClassCount; }
     uint32_t GetMessageCount() const { return m_MessageCount; }
-    bool IsResolved() const { return !m_Supported.empty(); }
 
 private:
     ClassEntry* EntryFor(const TypeRecord& type);
@@ -86,8 +87,9 @@ private:
     const TypeRegistry* m_Registry = nullptr;
     const TypeRecord* m_Root = nullptr;
     MessageList* m_Declarations = nullptr;
-    std::vector<uint32_t> m_Supported;  // bit (class c, message m) = c + m * class count
-    std::vector<ClassEntry> m_Classes;  // by type index
+    // Bit (class c, message m) = c + m * class count, in 32-bit words.
+    dynamic_array<uint32_t> m_Supported{kMemPermanent};
+    std::vector<ClassEntry, stl_allocator<ClassEntry, kMemPermanent>> m_Classes;  // by type index
     uint32_t m_ClassCount = 0;
     uint32_t m_MessageCount = 0;
     int m_MaskedMessageCount = 0;

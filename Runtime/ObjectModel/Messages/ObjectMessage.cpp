@@ -1,16 +1,28 @@
 #include "Runtime/ObjectModel/Messages/ObjectMessage.h"
 
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+
 namespace
 {
 // Created by the first declaration, whichever unit's static constructor that
-// is; lives until the end of the process.
+// is (constant-initialised, so it is null before any constructor runs).
 MessageList* g_DeclaredMessages = nullptr;
+
+void FreeDeclaredMessages(void*)
+{
+    if (g_DeclaredMessages != nullptr)
+        OMBRA_DELETE(g_DeclaredMessages, kMemPermanent);
+    g_DeclaredMessages = nullptr;
 }
+
+StaticInitCleanupRegistration s_FreeDeclaredMessages(nullptr, FreeDeclaredMessages, 0);
+} // namespace
 
 MessageList& GetDeclaredMessageList()
 {
     if (g_DeclaredMessages == nullptr)
-        g_DeclaredMessages = new MessageList();
+        g_DeclaredMessages = OMBRA_NEW(MessageList, kMemPermanent)(kMemDynamicArray);
     return *g_DeclaredMessages;
 }
 

@@ -11,7 +11,8 @@
 // - The list owns nothing: messages live for the whole run.
 
 #include <cstdint>
-#include <vector>
+
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
 
 struct TypeRecord;
 
@@ -24,7 +25,7 @@ enum MessageOptions : uint32_t
 };
 
 struct ObjectMessage;
-using MessageList = std::vector<ObjectMessage*>;
+using MessageList = dynamic_array<ObjectMessage*>;
 
 struct ObjectMessage
 {
@@ -48,5 +49,6 @@ struct ObjectMessage
 };
 
 // The engine's declared messages: in declaration order until
-// MessageHandler::Initialize, sorted by id afterwards.
+// MessageHandler::Initialize, sorted by id afterwards. Created by the first
+// declaration; freed by the static clean-up pass.
 MessageList& GetDeclaredMessageList();

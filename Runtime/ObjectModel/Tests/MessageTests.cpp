@@ -4,8 +4,11 @@
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 
+#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -263,6 +266,22 @@ TEST_F(EngineMessages, NothingIsDeliveredBeforeResolutionOrAfterCleanup)
     EXPECT_FALSE(IsMessageSupported(0, -1));
 }
 
+TEST_F(EngineMessages, ACallbackExpectingAnotherParameterTypeIsReportedAndNotSupported)
+{
+    RegisterEngineCallbacks();
+    handler.RegisterMessageCallback(Type(BuiltinType::GUILayer), kOnTransformChanged, NativeCallback,
+                                    &Type(BuiltinType::Float));
+    LogCapture capture;
+    handler.ResolveCallbacks();
+
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].message,
+              "The message: OnTransformChanged in the class with type index: 8 uses a parameter type that is "
+              "different from the message's parameter type: float != int.");
+    EXPECT_FALSE(IsMessageSupported(IndexOf(BuiltinType::GUILayer), kOnTransformChanged.messageId));
+    EXPECT_TRUE(IsMessageSupported(IndexOf(BuiltinType::Camera), kOnTransformChanged.messageId));
+}
+
 TEST_F(EngineMessages, WillHandleAsksTheScriptWhenOnlyTheForwarderCouldHandle)
 {
     RegisterEngineCallbacks();
@@ -325,6 +344,30 @@ TEST_F(PrivateMessages, SortPutsMaskedMessagesFirstThenNames)
     EXPECT_EQ(b.messageId, 4);
     EXPECT_EQ(handler.GetMaskedMessageCount(), 2);
     EXPECT_EQ(handler.GetMessageByID(2), &upper);
+}
+
+TEST_F(PrivateMessages, ConflictingDeclarationsAreReportedAndAllKept)
+{
+    ObjectMessage first(list, "OnThing", 1, nullptr);
+    ObjectMessage otherOptions(list, "OnThing", 0, nullptr);
+    ObjectMessage otherParameter(list, "OnThing", 1, &child);
+    ObjectMessage otherScriptType(list, "OnThing", 1, nullptr, "NetworkPlayer");
+    ObjectMessage same(list, "OnThing", 1, nullptr);
+    LogCapture capture;
+    handler.Initialize(registry, root, list);
+
+    const std::string definitions = "There are conflicting definitions of the message: OnThing. The parameter of "
+                                    "one message has to be the same across all definitions of that message.";
+    ASSERT_EQ(capture.Entries().size(), 3u);
+    EXPECT_EQ(capture.Entries()[0].message, "There are conflicting options of the message: OnThing");
+    EXPECT_EQ(capture.Entries()[1].message, definitions);
+    EXPECT_EQ(capture.Entries()[2].message, definitions);
+
+    EXPECT_EQ(list.size(), 5u);
+    std::vector<int> ids = {first.messageId, otherOptions.messageId, otherParameter.messageId,
+                            otherScriptType.messageId, same.messageId};
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST_F(PrivateMessages, ACallbackBeyondTheClassArrayIsMissing)

@@ -2,6 +2,8 @@
 #include "Runtime/ObjectModel/Types/ClassTreePrinter.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 
+#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -174,13 +176,13 @@ TEST_F(EngineTypes, FindTypeByName)
 
 TEST_F(EngineTypes, FindAllDerivedClassesWalksTheSubtreeInIndexOrder)
 {
-    auto names = [](const std::vector<const TypeRecord*>& types) {
+    auto names = [](const dynamic_array<const TypeRecord*>& types) {
         std::string out;
         for (const TypeRecord* type : types)
             out += std::string(type->className) + " ";
         return out;
     };
-    std::vector<const TypeRecord*> found;
+    dynamic_array<const TypeRecord*> found;
     FindAllDerivedClasses(Type(BuiltinType::Texture), found, true);
     EXPECT_EQ(names(found), "LowerResBlitTexture RenderTexture Texture2D Cubemap Texture2DArray Texture3D ");
 
@@ -311,6 +313,63 @@ TEST_F(PrivateRegistry, StrippedClassesAreNeitherNamedNorNumbered)
     EXPECT_FALSE(records.back()->IsNumbered());
     EXPECT_EQ(root->descendantCount, 1u);
     EXPECT_EQ(table.count, 1u);
+}
+
+TEST_F(PrivateRegistry, ASecondClassWithATakenIdIsReportedAndWins)
+{
+    TypeRecord* root = Register("Object", 0, nullptr);
+    TypeRecord* first = Register("Transform", 4, root);
+    LogCapture capture;
+    TypeRecord* second = Register("Impostor", 4, root);
+
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].message,
+              "ClassID 4 (Impostor) conflicts with that of another class (Transform). Please resolve the conflict.");
+    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+    EXPECT_EQ(registry.FindTypeByClassID(4), second);
+    EXPECT_EQ(registry.FindTypeByName("Impostor"), second);
+
+    registry.InitializeTypeIndices();
+    EXPECT_TRUE(second->IsNumbered());
+    EXPECT_FALSE(first->IsNumbered());
+    EXPECT_EQ(table.count, 2u);
+}
+
+TEST_F(PrivateRegistry, TheRuntimeTypeTableIsNeverOverfilled)
+{
+    TypeRecord* root = Register("Root", 0, nullptr);
+    std::vector<std::string> names;
+    names.reserve(RuntimeTypeTable::kCapacity);
+    for (uint32_t i = 1; i < RuntimeTypeTable::kCapacity; ++i)
+    {
+        names.push_back("Class" + std::to_string(i));
+        Register(names.back().c_str(), int32_t(i), root);
+    }
+    LogCapture capture;
+    TypeRecord* refused = Register("OneTooMany", 5000, root);
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].message,
+              "ClassID 5000 (OneTooMany) cannot be registered: the runtime type table holds at most 1024 types.");
+    EXPECT_EQ(registry.FindTypeByClassID(5000), nullptr);
+    EXPECT_STREQ(refused->className, "[UNREGISTERED]");
+
+    registry.InitializeTypeIndices();
+    EXPECT_EQ(table.count, RuntimeTypeTable::kCapacity);
+    EXPECT_EQ(root->descendantCount, RuntimeTypeTable::kCapacity);
+}
+
+TEST_F(PrivateRegistry, ClassIdMinusOneIsRefusedButHasAPlaceholder)
+{
+    LogCapture capture;
+    TypeRecord* refused = Register("Broken", -1, nullptr);
+    EXPECT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(registry.FindTypeByClassID(-1), nullptr);
+    EXPECT_STREQ(refused->className, "[UNREGISTERED]");
+
+    const TypeRecord* placeholder = registry.GetUnregisteredType(-1);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(registry.GetUnregisteredType(-1), placeholder);
+    EXPECT_EQ(placeholder->classId, -1);
 }
 
 TEST_F(PrivateRegistry, NumberingTwiceGivesTheSameIndices)

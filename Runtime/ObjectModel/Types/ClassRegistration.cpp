@@ -80,7 +80,7 @@ void RegisterObjectType(TypeRegistry& registry)
 
 void RegisterNonObjectTypes(TypeRegistry& registry)
 {
-    for (int i = int(BuiltinType::Int); i <= int(BuiltinType::RootMotionData); ++i)
+    for (int i = kFirstPseudoType; i < kFirstPseudoType + kPseudoTypeCount; ++i)
     {
         const BuiltinTypeInfo& info = kBuiltinTypeInfo[i];
         registry.RegisterNonObjectType(info.classId, GetBuiltinType(info.type), info.name, info.classNamespace);

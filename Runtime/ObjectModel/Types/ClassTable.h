@@ -126,9 +126,13 @@ enum class BuiltinType : uint16_t
     Count
 };
 
-inline constexpr int kBuiltinClassCount = 1 + int(BuiltinType::LightmapSettings);  // Object and the 56 rows
-inline constexpr int kPseudoTypeCount = int(BuiltinType::RootMotionData) - int(BuiltinType::Int) + 1;
+#define OMBRA_COUNT_ROW(...) +1
+inline constexpr int kBuiltinClassCount = 1 OMBRA_CLASS_TABLE(OMBRA_COUNT_ROW);  // Object and the rows
+inline constexpr int kPseudoTypeCount = 0 OMBRA_PSEUDO_TYPE_TABLE(OMBRA_COUNT_ROW);
+#undef OMBRA_COUNT_ROW
 inline constexpr int kBuiltinTypeCount = int(BuiltinType::Count);
+// Rows of the enumeration: classes, then pseudo types, then unregistered classes.
+inline constexpr int kFirstPseudoType = kBuiltinClassCount;
 
 static_assert(kBuiltinClassCount == 57, "the engine has 57 classes");
 static_assert(kPseudoTypeCount == 12, "the engine has 12 pseudo types");

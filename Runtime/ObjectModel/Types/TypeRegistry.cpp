@@ -1,11 +1,11 @@
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 
-#include <cctype>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/CoreServices/Containers/DenseHashMap.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/ObjectModelReport.h"
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 
@@ -16,52 +16,66 @@ namespace
 TypeRegistry* g_TypeRegistry = nullptr;
 
 // Reports of the registry, in the mode the engine classifies them by.
-constexpr int kModeClassIdConflict = 0x8011;
-constexpr int kModeTypeTableFull = 0x11;
+constexpr int kModeClassIdConflict = kModeSevereError;  // 0x8011
+constexpr int kModeTypeTableFull = kModeLimitError;     // 0x11
+constexpr int32_t kEmptyClassId = -1;                   // empty key of the class-id tables
+
+char ToLowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 bool EqualsIgnoringAsciiCase(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b)
     {
-        if (std::tolower(uint8_t(*a)) != std::tolower(uint8_t(*b)))
+        if (ToLowerAscii(*a) != ToLowerAscii(*b))
             return false;
     }
     return *a == *b;
 }
 } // namespace
 
-uint32_t HashClassName(std::string_view name)
-{
-    return Fnv1aHash(std::string(name).c_str());
-}
-
-size_t TypeRegistry::NameHash::operator()(std::string_view name) const
-{
-    return HashClassName(name);
-}
-
-TypeRegistry::TypeRegistry(RuntimeTypeTable& table) : m_RuntimeTypes(table)
+TypeRegistry::TypeRegistry(RuntimeTypeTable& table)
+    : m_RuntimeTypes(table)
+    , m_Callbacks(kMemBaseObject)
+    , m_ByName(kMemBaseObject)
+    , m_ByClassId(kMemBaseObject)
+    , m_RegistrationOrder(kMemBaseObject)
+    , m_Placeholders(kMemBaseObject)
 {
     m_RuntimeTypes.count = 0;
+    m_ByName.set_empty_key(nullptr);
+    m_ByClassId.set_empty_key(kEmptyClassId);
+    m_Placeholders.set_empty_key(kEmptyClassId);
 }
 
 TypeRegistry::~TypeRegistry()
 {
-    for (auto& [classId, placeholder] : m_Placeholders)
-        delete placeholder;
+    for (auto& bucket : m_Placeholders)
+        OMBRA_DELETE(bucket.second, kMemBaseObject);
+    if (m_EmptyKeyPlaceholder != nullptr)
+        OMBRA_DELETE(m_EmptyKeyPlaceholder, kMemBaseObject);
 }
 
 void TypeRegistry::RegisterType(const TypeRegistration& registration)
 {
     const TypeRecord& contents = registration.contents;
-    if (registration.record == nullptr)
+    if (registration.record == nullptr || contents.className == nullptr)
     {
-        ErrorString("TypeRegistry::RegisterType needs the address of the class's static TypeRecord; registration ignored.");
+        ErrorString("TypeRegistry::RegisterType needs a class name and the address of the class's static TypeRecord; registration ignored.");
+        return;
+    }
+    if (contents.classId == kEmptyClassId)
+    {
+        ReportObjectModelMessage(kModeTypeTableFull, "ClassID %d (%s) is not a valid class id; the class is not registered.",
+                                 contents.classId, contents.className);
         return;
     }
 
     auto existing = m_ByClassId.find(contents.classId);
-    if (existing != m_ByClassId.end())
+    bool conflict = existing != m_ByClassId.end();
+    if (conflict)
     {
         ReportObjectModelMessage(kModeClassIdConflict,
             "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
@@ -80,21 +94,35 @@ void TypeRegistry::RegisterType(const TypeRegistration& registration)
     record->typeIndex = TypeRecord::kUnnumbered;
     record->descendantCount = 0;
 
-    if (existing != m_ByClassId.end())
+    if (conflict)
     {
         // The later registration takes the class id; the earlier class keeps
         // its name but is no longer numbered as a class of its own.
-        std::erase(m_RegistrationOrder, existing->second);
+        TypeRecord* replaced = existing->second;
+        m_RegistrationOrder.erase(std::find(m_RegistrationOrder.begin(), m_RegistrationOrder.end(), replaced));
+        existing->second = record;
     }
-    std::erase(m_RegistrationOrder, record);
+    else
+    {
+        m_ByClassId.insert(record->classId, record);
+    }
     m_RegistrationOrder.push_back(record);
-    m_ByClassId[record->classId] = record;
 
     if (registration.initializeClass || registration.postInitializeClass || registration.cleanupClass)
-        m_Callbacks[record->classId] = {registration.initializeClass, registration.postInitializeClass, registration.cleanupClass};
+        SetClassCallbacks({record->classId, registration.initializeClass, registration.postInitializeClass, registration.cleanupClass});
 
     if (!record->isStripped)
         m_ByName[record->className] = record;
+}
+
+void TypeRegistry::SetClassCallbacks(const ClassCallbacks& callbacks)
+{
+    auto position = std::lower_bound(m_Callbacks.begin(), m_Callbacks.end(), callbacks.classId,
+        [](const ClassCallbacks& entry, int32_t classId) { return entry.classId < classId; });
+    if (position != m_Callbacks.end() && position->classId == callbacks.classId)
+        *position = callbacks;
+    else
+        m_Callbacks.insert(position, callbacks);
 }
 
 void TypeRegistry::RegisterNonObjectType(int32_t classId, TypeRecord* record, const char* name, const char* classNamespace)
@@ -112,7 +140,8 @@ void TypeRegistry::RegisterNonObjectType(int32_t classId, TypeRecord* record, co
 
 // Numbering: a forest of every registered type (bases added before the types
 // derived from them), each child list sorted by byte-wise class name, then
-// numbered in pre-order so that every subtree is one contiguous range.
+// numbered in pre-order so that every subtree is one contiguous range. While
+// the forest is built a record's typeIndex holds its node number.
 namespace
 {
 struct ForestNode
@@ -125,11 +154,12 @@ struct ForestNode
 class TypeForest
 {
 public:
+    TypeForest() : m_Nodes(kMemTempAlloc) {}
+
     int32_t Add(TypeRecord* record)
     {
-        auto known = m_NodeOf.find(record);
-        if (known != m_NodeOf.end())
-            return known->second;
+        if (record->IsNumbered())
+            return int32_t(record->typeIndex);
 
         int32_t baseNode = -1;
         if (record->base != nullptr)
@@ -137,13 +167,13 @@ public:
 
         int32_t node = int32_t(m_Nodes.size());
         m_Nodes.push_back({record, -1, -1});
-        m_NodeOf.emplace(record, node);
+        record->typeIndex = uint32_t(node);
         if (baseNode >= 0)
             InsertChildSorted(baseNode, node);
         return node;
     }
 
-    std::vector<ForestNode>& Nodes() { return m_Nodes; }
+    dynamic_array<ForestNode>& Nodes() { return m_Nodes; }
 
     uint32_t SubtreeSize(int32_t node) const
     {
@@ -177,13 +207,28 @@ private:
         *link = node;
     }
 
-    std::vector<ForestNode> m_Nodes;
-    std::unordered_map<const TypeRecord*, int32_t> m_NodeOf;
+    dynamic_array<ForestNode> m_Nodes;
 };
+
+// Clears the numbers of every record the forest may reach, so numbers left by
+// an earlier numbering are not taken for node numbers.
+void ForgetNumbers(const dynamic_array<TypeRecord*>& records)
+{
+    for (TypeRecord* record : records)
+    {
+        for (TypeRecord* type = record; type != nullptr; type = const_cast<TypeRecord*>(type->base))
+        {
+            type->typeIndex = TypeRecord::kUnnumbered;
+            type->descendantCount = 0;
+        }
+    }
+}
 } // namespace
 
 void TypeRegistry::InitializeTypeIndices()
 {
+    ForgetNumbers(m_RegistrationOrder);
+
     TypeForest forest;
     auto root = m_ByClassId.find(0);
     if (root != m_ByClassId.end() && !root->second->isStripped)
@@ -230,10 +275,10 @@ const TypeRecord* TypeRegistry::FindTypeByName(const char* name, bool caseInsens
         auto found = m_ByName.find(name);
         return found != m_ByName.end() ? found->second : nullptr;
     }
-    for (const auto& [key, record] : m_ByName)
+    for (const auto& bucket : m_ByName)
     {
-        if (EqualsIgnoringAsciiCase(record->className, name))
-            return record;
+        if (EqualsIgnoringAsciiCase(bucket.first, name))
+            return bucket.second;
     }
     return nullptr;
 }
@@ -244,26 +289,35 @@ const TypeRecord* TypeRegistry::FindTypeByClassID(int32_t classId) const
     return found != m_ByClassId.end() ? found->second : nullptr;
 }
 
+TypeRecord* TypeRegistry::NewPlaceholder(int32_t classId)
+{
+    TypeRecord* created = OMBRA_NEW(TypeRecord, kMemBaseObject)();
+    created->classId = classId;
+    return created;
+}
+
 const TypeRecord* TypeRegistry::GetUnregisteredType(int32_t classId)
 {
     {
         ReadWriteLock::AutoReadLock read(m_PlaceholderLock);
+        if (classId == kEmptyClassId && m_EmptyKeyPlaceholder != nullptr)
+            return m_EmptyKeyPlaceholder;
         auto found = m_Placeholders.find(classId);
-        if (found != m_Placeholders.end())
+        if (classId != kEmptyClassId && found != m_Placeholders.end())
             return found->second;
     }
 
-    TypeRecord* created = new TypeRecord();
-    created->classId = classId;
-
+    TypeRecord* created = NewPlaceholder(classId);
     ReadWriteLock::AutoWriteLock write(m_PlaceholderLock);
-    auto [slot, inserted] = m_Placeholders.emplace(classId, created);
-    if (!inserted)
-        delete created;  // another thread made it first
-    return slot->second;
+    TypeRecord*& slot = classId == kEmptyClassId ? m_EmptyKeyPlaceholder : m_Placeholders.insert(classId, nullptr).first->second;
+    if (slot == nullptr)
+        slot = created;
+    else
+        OMBRA_DELETE(created, kMemBaseObject);  // another thread made it first
+    return slot;
 }
 
-void TypeRegistry::FindAllDerivedClasses(const TypeRecord& base, std::vector<const TypeRecord*>& out, bool onlyNonAbstract) const
+void TypeRegistry::FindAllDerivedClasses(const TypeRecord& base, dynamic_array<const TypeRecord*>& out, bool onlyNonAbstract) const
 {
     if (!base.IsNumbered())
         return;
@@ -276,31 +330,29 @@ void TypeRegistry::FindAllDerivedClasses(const TypeRecord& base, std::vector<con
     }
 }
 
+template<class Member>
+void TypeRegistry::RunClassCallbacks(Member member) const
+{
+    for (const ClassCallbacks& callbacks : m_Callbacks)
+    {
+        if (callbacks.*member != nullptr)
+            (callbacks.*member)();
+    }
+}
+
 void TypeRegistry::InitializeAllClasses() const
 {
-    for (const auto& [classId, callbacks] : m_Callbacks)
-    {
-        if (callbacks.initializeClass)
-            callbacks.initializeClass();
-    }
+    RunClassCallbacks(&ClassCallbacks::initializeClass);
 }
 
 void TypeRegistry::PostInitializeAllClasses() const
 {
-    for (const auto& [classId, callbacks] : m_Callbacks)
-    {
-        if (callbacks.postInitializeClass)
-            callbacks.postInitializeClass();
-    }
+    RunClassCallbacks(&ClassCallbacks::postInitializeClass);
 }
 
 void TypeRegistry::CleanupAllClasses() const
 {
-    for (const auto& [classId, callbacks] : m_Callbacks)
-    {
-        if (callbacks.cleanupClass)
-            callbacks.cleanupClass();
-    }
+    RunClassCallbacks(&ClassCallbacks::cleanupClass);
 }
 
 // The process-wide registry.
@@ -310,14 +362,15 @@ TypeRegistry* CreateTypeRegistry()
     AssertMsg(g_TypeRegistry == nullptr, "CreateTypeRegistry called twice without DestroyTypeRegistry.");
     if (g_TypeRegistry != nullptr)
         return g_TypeRegistry;
-    g_TypeRegistry = new TypeRegistry(g_RuntimeTypeTable);
+    g_TypeRegistry = OMBRA_NEW(TypeRegistry, kMemBaseObject)(g_RuntimeTypeTable);
     RegisterObjectType(*g_TypeRegistry);
     return g_TypeRegistry;
 }
 
 void DestroyTypeRegistry()
 {
-    delete g_TypeRegistry;
+    if (g_TypeRegistry != nullptr)
+        OMBRA_DELETE(g_TypeRegistry, kMemBaseObject);
     g_TypeRegistry = nullptr;
     g_RuntimeTypeTable.count = 0;
 }
@@ -343,7 +396,7 @@ const TypeRecord* GetUnregisteredType(int32_t classId)
     return g_TypeRegistry ? g_TypeRegistry->GetUnregisteredType(classId) : nullptr;
 }
 
-void FindAllDerivedClasses(const TypeRecord& base, std::vector<const TypeRecord*>& out, bool onlyNonAbstract)
+void FindAllDerivedClasses(const TypeRecord& base, dynamic_array<const TypeRecord*>& out, bool onlyNonAbstract)
 {
     if (g_TypeRegistry)
         g_TypeRegistry->FindAllDerivedClasses(base, out, onlyNonAbstract);

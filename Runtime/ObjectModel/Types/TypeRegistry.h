@@ -16,15 +16,14 @@
 // while the registry lives).
 //
 // Failures: a second class with a class id already taken is reported (mode
-// 0x8011) and wins; a registration beyond the RuntimeTypeTable's 1024 entries
-// is reported and refused; lookups that find nothing return null.
+// 0x8011) and wins; a registration beyond the RuntimeTypeTable's 1024 entries,
+// or with class id -1 (no class may have it), is reported and refused; lookups
+// that find nothing return null.
 
 #include <cstdint>
-#include <map>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
 
+#include "Runtime/CoreServices/Containers/DenseHashMap.h"
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Threads/ReadWriteLock.h"
 #include "Runtime/ObjectModel/Types/TypeRecord.h"
 
@@ -51,7 +50,7 @@ public:
 
     // Appends `base` and every type derived from it, in type-index order;
     // with onlyNonAbstract, abstract records are skipped.
-    void FindAllDerivedClasses(const TypeRecord& base, std::vector<const TypeRecord*>& out, bool onlyNonAbstract) const;
+    void FindAllDerivedClasses(const TypeRecord& base, dynamic_array<const TypeRecord*>& out, bool onlyNonAbstract) const;
 
     // Class callbacks in ascending class id.
     void InitializeAllClasses() const;
@@ -61,30 +60,35 @@ public:
     const RuntimeTypeTable& GetRuntimeTypeTable() const { return m_RuntimeTypes; }
     uint32_t GetTypeCount() const { return m_RuntimeTypes.count; }
     // Registered records (stripped ones included), in registration order.
-    const std::vector<TypeRecord*>& GetRegisteredTypes() const { return m_RegistrationOrder; }
+    const dynamic_array<TypeRecord*>& GetRegisteredTypes() const { return m_RegistrationOrder; }
 
 private:
     struct ClassCallbacks
     {
+        int32_t classId;
         ClassCallback initializeClass;
         ClassCallback postInitializeClass;
         ClassCallback cleanupClass;
     };
+    using NameTable = DenseHashMap<const char*, TypeRecord*, DenseHashCString, DenseEqualCString>;
+    using ClassIdTable = DenseHashMap<int32_t, TypeRecord*>;
 
-    struct NameHash
-    {
-        size_t operator()(std::string_view name) const;
-    };
-
-    void NumberTypes(const std::vector<TypeRecord*>& roots);
+    void SetClassCallbacks(const ClassCallbacks& callbacks);
+    template<class Member>
+    void RunClassCallbacks(Member member) const;
+    TypeRecord* NewPlaceholder(int32_t classId);
 
     RuntimeTypeTable& m_RuntimeTypes;
-    std::map<int32_t, ClassCallbacks> m_Callbacks;
-    std::unordered_map<std::string_view, TypeRecord*, NameHash> m_ByName;
-    std::unordered_map<int32_t, TypeRecord*> m_ByClassId;
-    std::vector<TypeRecord*> m_RegistrationOrder;
+    dynamic_array<ClassCallbacks> m_Callbacks;  // sorted by class id
+    NameTable m_ByName;
+    ClassIdTable m_ByClassId;
+    // The class-id table's records in registration order: the order roots
+    // other than Object are numbered in.
+    dynamic_array<TypeRecord*> m_RegistrationOrder;
     ReadWriteLock m_PlaceholderLock;
-    std::unordered_map<int32_t, TypeRecord*> m_Placeholders;
+    ClassIdTable m_Placeholders;
+    // The class id the tables use as their empty key gets a placeholder too.
+    TypeRecord* m_EmptyKeyPlaceholder = nullptr;
 };
 
 // The process-wide registry.
@@ -96,7 +100,7 @@ TypeRegistry* GetTypeRegistry();
 const TypeRecord* FindTypeByName(const char* name, bool caseInsensitive = false);
 const TypeRecord* FindTypeByClassID(int32_t classId);
 const TypeRecord* GetUnregisteredType(int32_t classId);
-void FindAllDerivedClasses(const TypeRecord& base, std::vector<const TypeRecord*>& out, bool onlyNonAbstract);
+void FindAllDerivedClasses(const TypeRecord& base, dynamic_array<const TypeRecord*>& out, bool onlyNonAbstract);
 
 // 32-bit FNV-1a over the bytes of a name (basis 0x811c9dc5, prime 16777619).
 uint32_t HashClassName(std::string_view name);
