@@ -46,7 +46,10 @@ ByteWriter& ByteWriter::Raw(const void* data, std::size_t size)
 
 ByteWriter& ByteWriter::Zeros(std::size_t count)
 {
-    m_Out.insert(m_Out.end(), count, 0);
+    // Byte by byte: GCC 12 at -O3 warns falsely about a bulk insert into an
+    // empty vector.
+    for (std::size_t i = 0; i < count; ++i)
+        m_Out.push_back(0);
     return *this;
 }
 
