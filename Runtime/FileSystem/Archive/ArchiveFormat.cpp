@@ -1,5 +1,6 @@
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -243,15 +244,23 @@ bool ReadNodeRecord(ArchiveFieldReader& reader, ArchiveNode& node)
            reader.String(node.path, kMaxArchivePathLength);
 }
 
+// Node lists grow with the records actually read, never from the count
+// alone: a section's end can itself be a claim (a stored size, a stream size)
+// that the bytes behind it do not back.
+constexpr uint32_t kNodeReserveLimit = 4096;
+
 ArchiveParseResult ReadNodeRecords(ArchiveFieldReader& reader, ArchiveNodeList& nodes)
 {
     uint32_t count = 0;
     if (!reader.U32(count) || !reader.CountFits(count, kArchiveMinNodeRecordSize))
         return reader.Result();
-    nodes.resize(count);
-    for (ArchiveNode& node : nodes)
+    nodes.reserve(std::min(count, kNodeReserveLimit));
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ArchiveNode& node = nodes.emplace_back();
         if (!ReadNodeRecord(reader, node))
             return reader.Result();
+    }
     return kArchiveParseOk;
 }
 
@@ -408,7 +417,8 @@ ArchiveParseResult ParseWeb(ArchiveFieldReader& reader, ArchiveByteSource& sourc
         return kArchiveParseOk;  // the directory comes with the payload's first decoded bytes
 
     const uint64_t payloadStart = archiveStart + headerSize;
-    ArchiveFieldReader payload(source, payloadStart, payloadStart + storedEnd, kArchiveParseInvalid);
+    const uint64_t payloadEnd = std::min<uint64_t>(payloadStart + storedEnd, source.Size());
+    ArchiveFieldReader payload(source, payloadStart, payloadEnd, kArchiveParseInvalid);
     const ArchiveParseResult result = ParseOldDirectory(payload, uncompressedEnd, layout.nodes);
     layout.directoryLoaded = result == kArchiveParseOk;
     return result;
@@ -496,9 +506,10 @@ ArchiveParseResult ParseOldDirectory(ArchiveFieldReader& reader, uint64_t stream
     uint32_t count = 0;
     if (!reader.U32(count) || !reader.CountFits(count, kArchiveMinOldNodeRecordSize))
         return reader.Result();
-    nodes.resize(count);
-    for (ArchiveNode& node : nodes)
+    nodes.reserve(std::min(count, kNodeReserveLimit));
+    for (uint32_t i = 0; i < count; ++i)
     {
+        ArchiveNode& node = nodes.emplace_back();
         uint32_t offset = 0, size = 0;
         if (!reader.String(node.path, kMaxArchivePathLength) || !reader.U32(offset) || !reader.U32(size))
             return reader.Result();

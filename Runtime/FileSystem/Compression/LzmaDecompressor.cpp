@@ -31,16 +31,16 @@ struct LzmaStreamContext
 };
 
 // Copies the property bytes with the dictionary size (bytes 1-4, little-endian)
-// lowered to the output limit: a dictionary never needs to be larger than all
-// the output of the stream.
+// lowered to the output limit (a dictionary never needs to be larger than all
+// the output of the stream) and to the engine's ceiling.
 void ClampDictionary(const Byte* properties, uint64_t outputLimit, Byte* clamped)
 {
     std::memcpy(clamped, properties, LZMA_PROPS_SIZE);
-    uint32_t dictionarySize = uint32_t(properties[1]) | uint32_t(properties[2]) << 8 |
-                              uint32_t(properties[3]) << 16 | uint32_t(properties[4]) << 24;
-    if (outputLimit == 0 || dictionarySize <= outputLimit)
-        return;
-    dictionarySize = uint32_t(outputLimit);
+    const uint32_t requested = uint32_t(properties[1]) | uint32_t(properties[2]) << 8 |
+                               uint32_t(properties[3]) << 16 | uint32_t(properties[4]) << 24;
+    uint64_t dictionarySize = requested < kMaxLzmaDictionarySize ? requested : kMaxLzmaDictionarySize;
+    if (outputLimit != 0 && outputLimit < dictionarySize)
+        dictionarySize = outputLimit;
     for (int i = 0; i < 4; ++i)
         clamped[1 + i] = Byte(dictionarySize >> (8 * i));
 }

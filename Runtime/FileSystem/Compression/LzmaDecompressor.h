@@ -8,11 +8,15 @@
 // The stream operations decode one stream piece by piece: the first piece
 // must start with the 5 property bytes. The dictionary the stream asks for in
 // those bytes is clamped to the stream's output limit (CreateStreamContext)
-// before anything is allocated, so a hostile header cannot make the decoder
-// take more memory than the output it can ever produce. SDK memory comes from
-// the engine allocator under label "File".
+// and to kMaxLzmaDictionarySize before anything is allocated, so a hostile
+// header cannot make the decoder take more memory than the output it can ever
+// produce. (A stream whose matches reach further back than the dictionary it
+// gets fails to decode; the standard LZMA presets use at most 64 MiB.) SDK
+// memory comes from the engine allocator under label "File".
 
 #include "Runtime/FileSystem/Compression/Compression.h"
+
+constexpr uint32_t kMaxLzmaDictionarySize = 64u << 20;
 
 class LzmaDecompressor final : public IDecompressor
 {

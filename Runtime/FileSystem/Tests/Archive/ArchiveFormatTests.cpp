@@ -408,6 +408,20 @@ TEST(ArchiveFormat, DamagedArchivesAreRefused)
              return f;
          },
          kArchiveParseInvalid},
+        {"raw directory count that only the claimed sizes could hold",
+         [] {
+             WebArchive archive;
+             archive.compressed = false;
+             archive.files = {{"level0", MakeData(100)}};
+             WebLayout layout;
+             Bytes f = BuildWeb(archive, &layout);
+             // signature 9, version 4, "5.x.x" 6, "1.0.0f1" 8, 4 u32, then the level's two ends
+             PatchU32(f, 43, 0xfffffff0);
+             PatchU32(f, 47, 0xfffffff0);
+             PatchU32(f, layout.headerSize, 0x0fffffff);
+             return f;
+         },
+         kArchiveParseInvalid},
         {"old archive version 4", [] { return OldWith([](OldArchive& a) { a.version = 4; }); }, kArchiveParseInvalid},
         {"old archive base offset beyond the file",
          [] { return OldWith([](OldArchive&) {}, [](Bytes& f) { PatchU64(f, 13, 1u << 30); }); }, kArchiveParseInvalid},

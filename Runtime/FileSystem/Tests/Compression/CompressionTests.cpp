@@ -304,11 +304,15 @@ TEST_F(LzmaTest, HugeDictionaryInTheHeaderIsClampedToTheOutput)
     Bytes packed = ArchiveFixtures::CompressLzma(data);
     for (int i = 1; i <= 4; ++i)
         packed[i] = 0xFF;
-    void* context = nullptr;
-    ASSERT_TRUE(decompressor->CreateStreamContext(context, data.size()));
-    Bytes out;
-    EXPECT_TRUE(DecodeStream(context, packed, data.size(), 65536, 65536, out));
-    EXPECT_EQ(out, data);
-    decompressor->ReleaseStreamContext(context);
+    // With the output size known, and without it (the engine's ceiling applies).
+    for (uint64_t limit : {uint64_t(data.size()), uint64_t(0)})
+    {
+        void* context = nullptr;
+        ASSERT_TRUE(decompressor->CreateStreamContext(context, limit));
+        Bytes out;
+        EXPECT_TRUE(DecodeStream(context, packed, data.size(), 65536, 65536, out)) << limit;
+        EXPECT_EQ(out, data);
+        decompressor->ReleaseStreamContext(context);
+    }
 }
 }
