@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr uint64_t kMaxBytesRead = 8u << 20;
+constexpr uint64_t kMaxBytesRead = 2u << 20;
 constexpr uint64_t kReadSize = 40000;  // not a divisor of any block size
 
 void ReadRange(ArchiveStorageReader& reader, uint64_t offset, uint64_t size, std::vector<uint8_t>& buffer)

@@ -51,13 +51,17 @@ private:
 };
 
 // The most a whole block of a compression type can decode to from storedSize
-// bytes: LZ4 cannot expand beyond about 255:1, so a larger claim is corrupt
-// and is refused before its buffer is allocated.
+// bytes, so that a corrupt size claim is refused before its buffer is
+// allocated: LZ4 cannot expand beyond about 255:1; LZMA reaches a few
+// thousand to one on the most repetitive data, far below 65536:1.
 uint64_t MaxDecodedSize(uint32_t type, uint32_t storedSize)
 {
+    uint64_t bound = kMaxArchiveDecodedSize;
     if (type == kCompressionLz4 || type == kCompressionLz4HC)
-        return Min<uint64_t>(uint64_t(storedSize) * 255 + 64, kMaxArchiveDecodedSize);
-    return kMaxArchiveDecodedSize;
+        bound = uint64_t(storedSize) * 255 + 64;
+    else if (type == kCompressionLzma)
+        bound = uint64_t(storedSize) * 65536 + 65536;
+    return Min<uint64_t>(bound, kMaxArchiveDecodedSize);
 }
 }
 
@@ -338,40 +342,56 @@ int64_t ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offset, uin
         const bool filled = fill == kFillOk || (record.IsStreamed() && fill == kFillShort);
         if (!filled)
         {
-            Mutex::AutoLock lock(m_CacheMutex);
-            ResetCachedBlock(*entry, kNoBlock);
-            entry->users.fetch_sub(1);
-            entry->busy.store(0);
+            DropFailedEntry(*entry);
             return -1;
         }
         if (!record.IsStreamed())
             entry->busy.store(0);  // decoded: any number of readers may share it now
     }
 
+    const int64_t copied = CopyFromEntry(*entry, offset, length, out);
+    if (copied < 0)
+    {
+        // A stream that failed part way must not be continued by a later read.
+        DropFailedEntry(*entry);
+        return -1;
+    }
+    ReleaseCachedBlock(entry);
+    return copied;
+}
+
+void ArchiveStorageReader::DropFailedEntry(CachedBlock& entry)
+{
+    Mutex::AutoLock lock(m_CacheMutex);
+    ResetCachedBlock(entry, kNoBlock);
+    entry.users.fetch_sub(1);
+    entry.busy.store(0);
+}
+
+int64_t ArchiveStorageReader::CopyFromEntry(CachedBlock& entry, uint32_t offset, uint32_t length, uint8_t* out)
+{
+    const bool streamed = m_Layout.blockInfo.blocks[entry.block].IsStreamed();
     int64_t copied = 0;
     while (copied < length)
     {
         const uint64_t position = uint64_t(offset) + copied;
-        if (entry->Holds(position))
+        if (entry.Holds(position))
         {
-            const uint64_t available = uint64_t(entry->windowStart) + entry->output.size() - position;
+            const uint64_t available = uint64_t(entry.windowStart) + entry.output.size() - position;
             const uint32_t take = uint32_t(Min<uint64_t>(available, length - copied));
-            std::memcpy(out + copied, entry->output.data() + (position - entry->windowStart), take);
+            std::memcpy(out + copied, entry.output.data() + (position - entry.windowStart), take);
             copied += take;
             continue;
         }
-        if (!record.IsStreamed() || position < entry->windowStart)
+        // Only a streamed block moves its window forward; a whole block holds everything.
+        if (!streamed || position < entry.windowStart)
             break;
-        const int advanced = AdvanceWindow(*entry);
+        const int advanced = AdvanceWindow(entry);
         if (advanced < 0)
-        {
-            copied = -1;
-            break;
-        }
-        if (advanced == kFillShort && !entry->Holds(position))
+            return -1;
+        if (advanced == kFillShort && !entry.Holds(position))
             break;
     }
-    ReleaseCachedBlock(entry);
     return copied;
 }
 
@@ -517,10 +537,11 @@ void ArchiveStorageReader::ResetCachedBlock(CachedBlock& entry, uint32_t block)
     entry.output.resize_uninitialized(0);
     if (nextStreamed)
     {
-        // The stream decodes to at most the block's size: its decoder needs no
-        // more dictionary than that.
+        // The stream decodes to at most the block's size (and to no more than
+        // its stored bytes can expand to): its decoder needs no more dictionary.
+        const uint64_t outputLimit = Min<uint64_t>(next->uncompressedSize, uint64_t(next->storedSize) * 65536 + 65536);
         IDecompressor* decompressor = m_Decompressors.Get(next->GetCompressionType());
-        if (decompressor == nullptr || !decompressor->CreateStreamContext(entry.streamContext, next->uncompressedSize))
+        if (decompressor == nullptr || !decompressor->CreateStreamContext(entry.streamContext, outputLimit))
             entry.streamContext = nullptr;
     }
     entry.input.resize_uninitialized(0);
@@ -593,6 +614,28 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock& entry)
     return kFillOk;
 }
 
+bool ArchiveStorageReader::RefillInput(CachedBlock& entry)
+{
+    // Stored bytes come in pieces of at most kStreamReadSize, the next piece
+    // once the decoder has used up the last one.
+    const ArchiveBlock& block = m_Layout.blockInfo.blocks[entry.block];
+    if (entry.inputPosition != entry.input.size() || entry.storedBytesRead >= block.storedSize)
+        return true;
+    const uint32_t piece = Min<uint32_t>(kStreamReadSize, block.storedSize - entry.storedBytesRead);
+    entry.input.resize_uninitialized(piece, true);
+    uint64_t got = 0;
+    if (!RawRead(m_StoredStarts[entry.block] + entry.storedBytesRead, piece, entry.input.data(), got) || got == 0)
+    {
+        entry.input.resize_uninitialized(0);
+        entry.inputPosition = 0;
+        return false;
+    }
+    entry.input.resize_uninitialized(size_t(got));
+    entry.inputPosition = 0;
+    entry.storedBytesRead += uint32_t(got);
+    return true;
+}
+
 int ArchiveStorageReader::AdvanceWindow(CachedBlock& entry)
 {
     const ArchiveBlock& block = m_Layout.blockInfo.blocks[entry.block];
@@ -608,21 +651,14 @@ int ArchiveStorageReader::AdvanceWindow(CachedBlock& entry)
     m_DecodeCount.fetch_add(1, std::memory_order_relaxed);
 
     const bool windowReachesEnd = windowStart + windowLength == block.uncompressedSize;
-    const uint64_t storedStart = m_StoredStarts[entry.block];
     uint32_t produced = 0;
     int result = kFillOk;
     while (produced < windowLength)
     {
-        if (entry.inputPosition == entry.input.size() && entry.storedBytesRead < block.storedSize)
+        if (!RefillInput(entry))
         {
-            const uint32_t piece = Min<uint32_t>(kStreamReadSize, block.storedSize - entry.storedBytesRead);
-            entry.input.resize_uninitialized(piece, true);
-            uint64_t got = 0;
-            if (!RawRead(storedStart + entry.storedBytesRead, piece, entry.input.data(), got) || got == 0)
-                return kFillReadFailed;
-            entry.input.resize_uninitialized(size_t(got));
-            entry.inputPosition = 0;
-            entry.storedBytesRead += uint32_t(got);
+            result = kFillReadFailed;
+            break;
         }
         const size_t unconsumed = entry.input.size() - entry.inputPosition;
         const bool finalInput = entry.storedBytesRead == block.storedSize && windowReachesEnd;
@@ -636,7 +672,10 @@ int ArchiveStorageReader::AdvanceWindow(CachedBlock& entry)
         const void* source = unconsumed != 0 ? entry.input.data() + entry.inputPosition : nullptr;
         if (!decompressor->DecompressStream(entry.streamContext, source, consumed, entry.output.data() + produced,
                                             decoded, finalInput))
-            return kFillDecodeFailed;
+        {
+            result = kFillDecodeFailed;
+            break;
+        }
         if (consumed == 0 && decoded == 0)
         {
             result = kFillShort;
@@ -645,6 +684,7 @@ int ArchiveStorageReader::AdvanceWindow(CachedBlock& entry)
         entry.inputPosition += uint32_t(consumed);
         produced += uint32_t(decoded);
     }
+    // Whatever happened, the window holds exactly the bytes decoded.
     entry.output.resize_uninitialized(produced);
     return result;
 }

@@ -114,15 +114,18 @@ private:
     bool RawRead(uint64_t storedOffset, uint64_t size, void* buffer, uint64_t& bytesRead);
     int64_t ReadFromBlock(uint32_t block, uint32_t offset, uint32_t length, uint8_t* out);
     int64_t ReadPlainBlock(uint32_t block, uint32_t offset, uint32_t length, uint8_t* out);
+    int64_t CopyFromEntry(CachedBlock& entry, uint32_t offset, uint32_t length, uint8_t* out);
     CachedBlock* FindCachedBlock(uint32_t block, uint32_t offset);
     CachedBlock* AcquireCachedBlock(uint32_t block, uint32_t offset, bool& mustFill);
     CachedBlock* ClaimFreeEntry(uint32_t block);
     void ReleaseCachedBlock(CachedBlock* entry);
+    void DropFailedEntry(CachedBlock& entry);
     void ResetCachedBlock(CachedBlock& entry, uint32_t block);
     void WaitUntilIdle(CachedBlock& entry);
     int FillCachedBlock(CachedBlock& entry);
     int DecodeWholeBlock(CachedBlock& entry);
     int AdvanceWindow(CachedBlock& entry);
+    bool RefillInput(CachedBlock& entry);
     void FreeCache();
     void DestroyCachedBlock(CachedBlock* entry);
     int NextStamp();
