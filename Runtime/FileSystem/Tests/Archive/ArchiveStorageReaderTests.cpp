@@ -305,6 +305,28 @@ TEST_F(ArchiveReaderTest, WebDirectoryIsCollectedFromTheFirstReads)
     EXPECT_TRUE(gap->IsDirectoryLoaded());
 }
 
+TEST_F(ArchiveReaderTest, FsDirectoryAtTheStartOfTheDataIsCollectedToo)
+{
+    // An "OmbraFS" archive whose block info holds no directory: its node
+    // records lead the data stream.
+    Bytes data;
+    ByteWriter directory(data);
+    directory.U32(1).U64(32).U64(5).U32(4).String("level0");  // 31 bytes
+    data.resize(32, 0);
+    data.insert(data.end(), {'h', 'e', 'l', 'l', 'o'});
+    FsArchive archive;
+    archive.data = data;
+    archive.blocks = {{uint32_t(data.size()), 2}};
+    archive.directoryInBlockInfo = false;
+    ArchiveStorageReader* reader = OpenBytes(BuildFs(archive));
+    EXPECT_FALSE(reader->IsDirectoryLoaded());
+    EXPECT_EQ(ReadAll(*reader, 0, 37), data);
+    ASSERT_TRUE(reader->IsDirectoryLoaded());
+    ASSERT_EQ(reader->GetNodes().size(), 1u);
+    EXPECT_EQ(reader->GetNodes()[0].offset, 32u);
+    EXPECT_EQ(std::string(reader->GetNodes()[0].path.c_str()), "level0");
+}
+
 TEST_F(ArchiveReaderTest, OpenResults)
 {
     ReportRecorder reports;
