@@ -10,9 +10,10 @@
 //   kMemFile.
 // - Open / Initialize parse the archive and, on success, leave one file
 //   reference taken: the caller gives it back with ReleaseFile when it no
-//   longer reads. Results: 0 success; -1 not an archive (or the file cannot be
-//   opened), reported as "Unable to read header from archive file: %s"; 1 a
-//   read failure while parsing (a truncated file), not reported.
+//   longer reads. Results: 0 success; -1 the file cannot be opened ("Unable
+//   to open archive file: %s") or is not a valid archive ("Unable to read
+//   header from archive file: %s"); 1 a read failure while parsing (a
+//   truncated file), not reported. A failed Initialize holds no reference.
 // - The archive file is open while file references are held (AcquireFile /
 //   ReleaseFile, always paired, also when AcquireFile fails). Read needs one.
 //   Dropping the last reference closes the file and frees the block cache.
@@ -26,8 +27,9 @@
 //   stream ends; a block that cannot deliver its bytes (corrupt, truncated,
 //   unsupported compression) fails the whole Read. A failed block is retried
 //   on the next Read.
-// - An "OmbraWeb" archive has no directory until the start of its payload has
-//   been read: the first reads collect it (IsDirectoryLoaded tells when).
+// - An "OmbraWeb" archive (or an "OmbraFS" one whose block info holds no
+//   directory) has no directory until the start of its data has been read:
+//   the first reads collect it (IsDirectoryLoaded tells when).
 // - The header, block info, nodes and data start do not change after a
 //   successful Initialize; the nodes are complete once IsDirectoryLoaded.
 
