@@ -102,6 +102,7 @@ ArchiveStorageReader::ArchiveStorageReader()
     , m_Accessor(nullptr)
     , m_ArchiveStart(0)
     , m_DataStart(0)
+    , m_FileSize(0)
     , m_FileOpenCount(0)
     , m_DirectoryCollector(nullptr)
     , m_Cache(kMemFile)
@@ -233,6 +234,7 @@ bool ArchiveStorageReader::AcquireFile()
         return false;
     }
     m_Accessor = accessor;
+    m_FileSize = accessor->Size();
     return true;
 }
 
@@ -244,6 +246,13 @@ void ArchiveStorageReader::ReleaseFile()
     OMBRA_DELETE(m_Accessor, kMemFile);  // its destructor closes the file
     m_Accessor = nullptr;
     FreeCache();
+}
+
+bool ArchiveStorageReader::StoredBytesPresent(uint64_t storedOffset, uint64_t size)
+{
+    Mutex::AutoLock lock(m_FileMutex);
+    const uint64_t end = m_DataStart + storedOffset + size + (m_Layout.webSizeSkip ? 8 : 0);
+    return end >= m_DataStart && end <= m_FileSize;
 }
 
 int ArchiveStorageReader::GetFileOpenCount()
@@ -593,6 +602,9 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock& entry)
     entry.windowStart = 0;
     entry.output.resize_uninitialized(block.uncompressedSize, true);
     const uint64_t storedStart = m_StoredStarts[entry.block];
+    // The stored bytes must be in the file before a buffer is sized for them.
+    if (!StoredBytesPresent(storedStart, block.storedSize))
+        return kFillShort;
     uint64_t got = 0;
     if (block.uncompressedSize == block.storedSize)
     {

@@ -114,6 +114,7 @@ private:
     void ComputeOffsets();
     void ComputeReadAheadSize();
     bool RawRead(uint64_t storedOffset, uint64_t size, void* buffer, uint64_t& bytesRead);
+    bool StoredBytesPresent(uint64_t storedOffset, uint64_t size);
     int64_t ReadFromBlock(uint32_t block, uint32_t offset, uint32_t length, uint8_t* out);
     int64_t ReadPlainBlock(uint32_t block, uint32_t offset, uint32_t length, uint8_t* out);
     int64_t CopyFromEntry(CachedBlock& entry, uint32_t offset, uint32_t length, uint8_t* out);
@@ -145,6 +146,7 @@ private:
     FileAccessor* m_Accessor;  // while the file is open
     uint64_t m_ArchiveStart;
     uint64_t m_DataStart;
+    uint64_t m_FileSize;  // when the file was opened
     int m_FileOpenCount;
     Mutex m_FileMutex;
 

@@ -423,6 +423,8 @@ TEST_F(ArchiveReaderTest, BlocksThatCannotDeliverTheirBytesFail)
          [](Bytes& f, const FsLayout& l) { f.resize(l.dataStart + 100); }, 0},
         {"LZ4 block claiming an impossible ratio", [](FsArchive& a) { a.blocks = {{10000, 2}}; },
          [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 20, 0x7fffffff); }, 0},
+        {"stored size beyond the file", [](FsArchive& a) { a.blocks = {{10000, 2}}; },
+         [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 24, 0xfffffff0); }, 0},
         {"LZMA block claiming an impossible ratio", [](FsArchive& a) { a.blocks = {{10000, 1}}; },
          [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 20, 0xfffffff0); }, 0},
     };
