@@ -11,8 +11,8 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
-#include "Runtime/FileSystem/Tests/Support/MemoryFileSystemFixture.h"
-#include "Runtime/FileSystem/Tests/Support/ReportRecorder.h"
+#include "Runtime/FileSystem/Tests/MemoryFiles/MemoryFileSystemFixture.h"
+#include "Runtime/FileSystem/Tests/Compression/ReportRecorder.h"
 
 namespace
 {
