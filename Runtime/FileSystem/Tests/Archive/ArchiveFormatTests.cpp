@@ -276,7 +276,7 @@ TEST(ArchiveFormat, SignaturesAreKnownExactly)
 {
     for (const char* known : {"OmbraFS", "OmbraWeb", "OmbraRaw", "OmbraArchive"})
         EXPECT_TRUE(IsArchiveSignature(known)) << known;
-    for (const char* unknown : {"", "Ombra", "OmbraFS2", "ombrafs", "UnityFS"})
+    for (const char* unknown : {"", "Ombra", "OmbraFS2", "ombrafs", "OtherFS"})
         EXPECT_FALSE(IsArchiveSignature(unknown)) << unknown;
 }
 
