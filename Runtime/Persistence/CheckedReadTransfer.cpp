@@ -60,7 +60,7 @@ int32_t CheckedReadTransfer::ReadStoredCount(uint64_t position)
 uint64_t CheckedReadTransfer::MinimumStoredSize(TypeTreeIterator node) const
 {
     const TypeTreeNode& n = node.GetNode();
-    if (n.IsFixedBlock())
+    if (n.m_ByteSize >= 0 && !(n.m_MetaFlag & kAnyChildUsesAlignBytesFlag))
         return std::max<uint64_t>(uint64_t(n.m_ByteSize), 1);
     if (n.m_IsArray)
         return 4;
@@ -69,7 +69,8 @@ uint64_t CheckedReadTransfer::MinimumStoredSize(TypeTreeIterator node) const
     {
         const TypeTreeNode& c = child.GetNode();
         // Fixed children and arrays give exact lower bounds without recursing.
-        sum = SaturatingAdd(sum, c.IsFixedBlock() ? uint64_t(c.m_ByteSize) : c.m_IsArray ? 4 : MinimumStoredSize(child));
+        const bool sized = c.m_ByteSize >= 0 && !(c.m_MetaFlag & kAnyChildUsesAlignBytesFlag);
+        sum = SaturatingAdd(sum, sized ? uint64_t(c.m_ByteSize) : c.m_IsArray ? 4 : MinimumStoredSize(child));
     }
     return std::max<uint64_t>(sum, 1);
 }
@@ -79,7 +80,9 @@ uint64_t CheckedReadTransfer::StepOver(TypeTreeIterator node, uint64_t position)
     if (m_Cache.HasFailed())
         return position;
     const TypeTreeNode& n = node.GetNode();
-    if (n.IsFixedBlock())
+    // A known size without aligned descendants is stepped over at once; the
+    // node's own alignment follows below.
+    if (n.m_ByteSize >= 0 && !(n.m_MetaFlag & kAnyChildUsesAlignBytesFlag))
         position = SaturatingAdd(position, uint64_t(n.m_ByteSize));
     else if (n.m_IsArray)
     {

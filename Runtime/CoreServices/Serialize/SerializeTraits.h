@@ -46,6 +46,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Serialize/SwapEndian.h"
@@ -146,8 +147,26 @@ inline size_t SerializeContainerSize(const core::string& c) { return c.size(); }
 inline char* SerializeContainerData(core::string& c) { return c.data(); }
 inline void SerializeContainerResize(core::string& c, size_t count, MemoryLabel) { c.resize(count); }
 
+// Standard vectors hold the elements a dynamic_array cannot (strings, values
+// with strings); their allocator decides the label.
+template<class T, class A>
+inline size_t SerializeContainerSize(const std::vector<T, A>& c) { return c.size(); }
+template<class T, class A>
+inline T* SerializeContainerData(std::vector<T, A>& c) { return c.data(); }
+template<class T, class A>
+inline void SerializeContainerResize(std::vector<T, A>& c, size_t count, MemoryLabel)
+{
+    c.resize(count);
+}
+
 template<class Container>
 struct SerializeContainerElement;
+template<class T, class A>
+struct SerializeContainerElement<std::vector<T, A>>
+{
+    static_assert(!std::is_same_v<T, bool>, "std::vector<bool> has no element storage to transfer");
+    using type = T;
+};
 template<class T, size_t A>
 struct SerializeContainerElement<dynamic_array<T, A>>
 {
@@ -169,6 +188,21 @@ struct SerializeTraits<dynamic_array<T, A>>
     static constexpr bool kMightContainPPtr = SerializeTraits<T>::kMightContainPPtr;
     template<class TransferFunction>
     static void Transfer(dynamic_array<T, A>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data, kNoTransferFlags);
+    }
+};
+
+template<class T, class A>
+struct SerializeTraits<std::vector<T, A>>
+{
+    static const char* GetTypeString() { return "vector"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMatchTypeName = false;
+    static constexpr size_t kMinimumStoredSize = 4;
+    static constexpr bool kMightContainPPtr = SerializeTraits<T>::kMightContainPPtr;
+    template<class TransferFunction>
+    static void Transfer(std::vector<T, A>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data, kNoTransferFlags);
     }

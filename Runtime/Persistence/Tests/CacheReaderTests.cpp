@@ -269,7 +269,7 @@ protected:
     }
 
     std::string m_Path;
-    dynamic_array<uint8_t> m_Data{kMemTest};
+    dynamic_array<uint8_t> m_Data = dynamic_array<uint8_t>(kMemTest);
 };
 
 TEST_F(FileCacherTest, SequentialAndLargeReadsDeliverTheFile)
