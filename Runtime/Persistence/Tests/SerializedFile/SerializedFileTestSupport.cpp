@@ -7,6 +7,7 @@
 #include "Runtime/Persistence/TransferBackends.h"
 
 OMBRA_INSTANTIATE_TRANSFER(TestAsset);
+OMBRA_INSTANTIATE_TRANSFER(TestStoredObject);
 
 namespace
 {
@@ -220,27 +221,25 @@ void TestAsset::Reset()
 
 // --- fixture ------------------------------------------------------------------------------
 
-namespace
-{
-Object* ProduceNothing(MemoryLabel, ObjectCreationMode)
-{
-    return nullptr;
-}
-TypeRecord s_ProducibleTestType;
-}
-
 void SerializedFileTest::SetUp()
 {
-    CreateTypeRegistry();
+    Object::StaticInitialize();
     RegisterAllClasses();
     TypeRegistration registration;
-    registration.contents.className = "ProducibleTestClass";
+    registration.contents.base = GetBuiltinType(BuiltinType::EditorExtension);
+    registration.contents.className = "TestStoredObject";
     registration.contents.classId = kProducibleTestClassID;
-    registration.contents.factory = &ProduceNothing;
-    registration.contents.size = 16;
-    registration.record = &s_ProducibleTestType;
+    registration.contents.factory = &ProduceObject<TestStoredObject>;
+    registration.contents.size = sizeof(TestStoredObject);
+    registration.record = &TestStoredObject::s_Type;
     GetTypeRegistry()->RegisterType(registration);
     GetTypeRegistry()->InitializeTypeIndices();
+}
+
+TestStoredObject* SerializedFileTest::MakeLiveObject(int32_t instanceID)
+{
+    return static_cast<TestStoredObject*>(
+        Object::Produce(TypeOf<TestStoredObject>(), instanceID, kMemBaseObject, ObjectCreationMode::Register));
 }
 
 void SerializedFileTest::TearDown()
@@ -251,7 +250,11 @@ void SerializedFileTest::TearDown()
     for (dynamic_array<uint8_t>* buffer : m_Buffers)
         delete buffer;
     m_Buffers.clear();
-    DestroyTypeRegistry();
+    dynamic_array<Object*> live(kMemTempAlloc);
+    Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
+    for (Object* object : live)
+        DestroyObjectNoUnpersist(object);
+    Object::StaticDestroy();
 }
 
 SerializedObjectFile* SerializedFileTest::Open(const dynamic_array<uint8_t>& bytes, int& result, uint32_t options)

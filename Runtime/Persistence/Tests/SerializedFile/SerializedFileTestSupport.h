@@ -7,8 +7,10 @@
 // - TestAsset: a small object with the interface the reader and the writer
 //   use of engine objects (transfer slots, reset, persistence, hide flags),
 //   with two layouts so that a stored layout can differ from the current one.
-// - SerializedFileTest: a fixture with the engine's class registry and a
-//   capture of reports, which opens files from memory.
+// - TestStoredObject: an engine object class with a reference field.
+// - SerializedFileTest: a fixture with the object unit started (class
+//   registry with TestStoredObject, id map) and a capture of reports, which
+//   opens files from memory.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 
 #include "Runtime/CoreServices/Serialize/ObjectReferenceTransfer.h"
 #include "Runtime/CoreServices/Serialize/TransferSlots.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
@@ -123,17 +126,46 @@ void TestAsset::Transfer(TransferFunction& transfer)
     TRANSFER(m_Target);
 }
 
-// --- the fixture ------------------------------------------------------------------------
+// --- an engine object ---------------------------------------------------------------------
 
-// A class registered by the fixture with a factory (that makes nothing), so
-// that objects of it count as producible.
+// An engine class the fixture registers (class id 77777, below
+// EditorExtension): a value and a reference to another object.
 inline constexpr int32_t kProducibleTestClassID = 77777;
+
+class TestStoredObject : public EditorExtension
+{
+    OMBRA_DECLARE_TRANSFER_SLOTS(TestStoredObject)
+public:
+    static inline TypeRecord s_Type;
+    static TypeRecord* GetTypeStatic() { return &s_Type; }
+    using Super = EditorExtension;
+    const TypeRecord* GetType() const override { return &s_Type; }
+
+    TestStoredObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    void Reset() override { m_Value = 0; m_Target = TestReference(); }
+
+    int32_t m_Value = 0;
+    TestReference m_Target;
+};
+
+template<class TransferFunction>
+void TestStoredObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Value);
+    TRANSFER(m_Target);
+}
+
+// --- the fixture ------------------------------------------------------------------------
 
 class SerializedFileTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // A live, registered TestStoredObject under `instanceID`.
+    static TestStoredObject* MakeLiveObject(int32_t instanceID);
 
     // Opens bytes that the fixture keeps alive until TearDown. The file is
     // released at TearDown too; result receives Init's answer.
