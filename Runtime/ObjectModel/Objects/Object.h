@@ -229,6 +229,8 @@ struct ObjectLayout
 template<class T>
 Object* ProduceObject(MemoryLabel label, ObjectCreationMode mode)
 {
+    static_assert(ObjectLayout<T>::kInstanceIDOffset == Object::kInstanceIDOffset,
+                  "the instance id must stay at byte offset 8 (single inheritance, vtable first)");
     void* memory = AllocateObjectMemory(sizeof(T), label, alignof(T) > 16 ? alignof(T) : 16, __FILE__, __LINE__);
     return memory != nullptr ? new (memory) T(label, mode) : nullptr;
 }
