@@ -107,6 +107,8 @@ core::string PersistentManager::GetDataPath(int index) const
 
 SerializedFileRecord& PersistentManager::GetSerializedFile(int index)
 {
+    AssertMsg(index >= 0 && size_t(index) < m_Files.size(),
+              "GetSerializedFile needs an index from FindOrAddPathIndex (a path that is known).");
     SerializedFileRecord& record = m_Files[size_t(index)];
     if (record.file == nullptr)
         OpenFile(index, record);
