@@ -74,24 +74,24 @@ TEST_F(SerializedFileTest, DISABLED_WriteFuzzSeeds)
     {
         for (bool bigEndian : {false, true})
         {
-            TestFileSpec spec;
-            spec.version = version;
-            spec.bigEndian = bigEndian;
-            spec.types.resize(2);
-            spec.types[0].classID = 49;
-            spec.types[0].tree = &tree;
-            spec.types[1].classID = 1046;
-            spec.types[1].hash[0] = 1;
-            spec.data.assign(data.begin(), data.end());
+            TestFileShape shape;
+            shape.version = version;
+            shape.bigEndian = bigEndian;
+            shape.types.resize(2);
+            shape.types[0].classID = 49;
+            shape.types[0].tree = &tree;
+            shape.types[1].classID = 1046;
+            shape.types[1].hash[0] = 1;
+            shape.data.assign(data.begin(), data.end());
             const bool byIndex = version >= 16;
-            spec.objects.push_back({1, 0, uint32_t(data.size()), byIndex ? 0u : 49u, 49});
-            spec.objects.push_back({3, 0, 4, byIndex ? 1u : 1046u, 1046});
+            shape.objects.push_back({1, 0, uint32_t(data.size()), byIndex ? 0u : 49u, 49});
+            shape.objects.push_back({3, 0, 4, byIndex ? 1u : 1046u, 1046});
             if (version >= 11)
-                spec.scripts.push_back({1, 12000});
-            spec.externals.resize(1);
-            spec.externals[0].pathName = "sharedassets0.assets";
-            spec.externals[0].guid[2] = 14;
-            Save(folder, "v" + std::to_string(version) + (bigEndian ? "-big" : "-little"), BuildTestFile(spec));
+                shape.scripts.push_back({1, 12000});
+            shape.externals.resize(1);
+            shape.externals[0].pathName = "sharedassets0.assets";
+            shape.externals[0].guid[2] = 14;
+            Save(folder, "v" + std::to_string(version) + (bigEndian ? "-big" : "-little"), BuildTestFile(shape));
         }
     }
 }
