@@ -144,20 +144,23 @@ bool ArchiveFileSystem::MountArchive(const char* archivePath, const char* mountP
     }
     reader->SetMountPoint(core::string(SafePath(mountPoint), kMemFile));
 
-    Mutex::AutoLock lock(m_Mutex);
-    const core::string key(SafePath(archivePath), kMemFile);
-    if (!m_MountedPaths.emplace(key, reader).second)
+    bool mounted;
     {
-        reader->ReleaseFile();
-        reader->Release();
-        return false;
+        Mutex::AutoLock lock(m_Mutex);
+        mounted = m_MountedPaths.emplace(core::string(SafePath(archivePath), kMemFile), reader).second;
+        if (mounted)
+        {
+            m_Readers.push_back(reader);
+            EnterNodes(reader);
+        }
     }
-    m_Readers.push_back(reader);
-    EnterNodes(reader);
-    // Open left the archive file open; it is opened again while node files
-    // are read.
+    // Outside the mount mutex: a reader takes its file mutex first and may
+    // then come back here through the front (opening its archive file).
+    // Open left the archive file open; node files open it again as they need.
     reader->ReleaseFile();
-    return true;
+    if (!mounted)
+        reader->Release();
+    return mounted;
 }
 
 bool ArchiveFileSystem::AddReader(ArchiveStorageReader* reader)
