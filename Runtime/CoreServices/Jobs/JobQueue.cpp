@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "Runtime/CoreServices/Jobs/JobQueueInternal.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -249,13 +250,23 @@ void JobQueue::Shutdown(QuitMode mode)
 void JobQueue::DiscardQueuedWork()
 {
     // Records handed out but never run go back to the pool; their groups
-    // never finish.
+    // never finish. Such a group is referenced by nothing but its records and
+    // the fences callers may still hold, so it joins the dropped groups (once)
+    // and is freed with the pools, like the deferred ones below.
+    std::vector<JobGroup*> startedGroups;
     for (JobRecord* record = static_cast<JobRecord*>(m_ReadyStack->PopAll()); record != nullptr;)
     {
         JobRecord* next = record->NextRecord();
+        JobGroup* group = record->group;
+        if (group != nullptr && group != m_Sentinel && !group->isSentinel.load(std::memory_order_relaxed) &&
+            std::find(startedGroups.begin(), startedGroups.end(), group) == startedGroups.end())
+            startedGroups.push_back(group);
         ReleaseJobRecord(record);
         record = next;
     }
+    for (JobGroup* group : startedGroups)
+        if (group->holder != nullptr)
+            gDroppedGroups.Push(group->holder);
     // Groups still in the deferred FIFO keep their deferred mark, so they are
     // never recycled while a fence may still name them; a waiter may still
     // start and run one itself.

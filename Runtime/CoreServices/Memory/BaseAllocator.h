@@ -55,8 +55,22 @@ public:
 
 protected:
     // Statistics helpers for subclasses; callers hold the allocator's lock.
-    void RegisterAllocation(std::size_t size, std::size_t overhead);
-    void RegisterDeallocation(std::size_t size, std::size_t overhead);
+    void RegisterAllocation(std::size_t size, std::size_t overhead)
+    {
+        ++m_AllocationCount;
+        m_UsedBytes += size;
+        m_OverheadBytes += overhead;
+        m_ReservedBytes += size + overhead;
+        if (m_UsedBytes > m_PeakUsedBytes)
+            m_PeakUsedBytes = m_UsedBytes;
+    }
+    void RegisterDeallocation(std::size_t size, std::size_t overhead)
+    {
+        --m_AllocationCount;
+        m_UsedBytes -= size;
+        m_OverheadBytes -= overhead;
+        m_ReservedBytes -= size + overhead;
+    }
 
     const char* m_Name;
     std::int32_t m_AllocationCount = 0;

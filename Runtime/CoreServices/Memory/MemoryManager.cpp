@@ -13,7 +13,14 @@
 
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Memory/SystemHeapAllocator.h"
+#include "Runtime/CoreServices/Memory/DebugAllocator.h"
+#include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
+#include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/CoreServices/Memory/OmbraDefaultAllocator.h"
+#include "Runtime/CoreServices/Memory/StackAllocator.h"
+#include "Runtime/CoreServices/Memory/TLSAllocator.h"
+#include "Runtime/CoreServices/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/CoreServices/Utilities/CommandLine.h"
 
 namespace
 {
@@ -28,13 +35,20 @@ namespace
         return reinterpret_cast<unsigned char*>((value + alignment - 1) & ~(std::uintptr_t(alignment) - 1));
     }
 
-    // The allocator classes behind the start-up set. One system-heap class
-    // serves every role until dedicated allocators replace it role by role.
-    using FallbackAllocator = SystemHeapAllocator;
-    using DefaultAllocator = SystemHeapAllocator;
-    using TempJobAllocator = SystemHeapAllocator;
-    using NewDeleteAllocator = SystemHeapAllocator;
-    using TLSAllocator = SystemHeapAllocator;
+    constexpr std::size_t kFallbackPoolSize = 1024 * 1024;
+    constexpr int kTempJobBlockSize = 256 * 1024;
+    constexpr int kTempJobMaxBlocks = 64;
+
+    // The guard mode the "debugallocator" switch asks for, or false without
+    // the switch.
+    bool DebugAllocatorRequested(DebugAllocator::GuardMode& mode)
+    {
+        if (!HasCommandLineArgument("debugallocator"))
+            return false;
+        const core::string value = GetCommandLineArgumentValue("debugallocator");
+        mode = DebugAllocator::GuardModeFromSwitchValue(value.c_str());
+        return true;
+    }
 }
 
 // --- arena and construction ------------------------------------------------------
@@ -56,7 +70,7 @@ MemoryManager* MemoryManager::CreateInArena(void* arena, std::size_t arenaSize)
 MemoryManager::MemoryManager(unsigned char* arenaRest, std::size_t arenaRestSize)
     : m_ArenaCursor(arenaRest), m_ArenaEnd(arenaRest + arenaRestSize)
 {
-    m_FallbackAllocator = NewInArena<FallbackAllocator>("ALLOC_FALLBACK");
+    m_FallbackAllocator = NewInArena<DynamicHeapAllocator>(kFallbackPoolSize, 0, true, "ALLOC_FALLBACK");
     RouteAllLabelsTo(m_FallbackAllocator);
     for (int i = 0; i < kMemCustomLabelSlots; ++i)
         m_CustomAllocators[i] = static_cast<std::uintptr_t>(i + 1);
@@ -97,14 +111,18 @@ void MemoryManager::SetLabels(BaseAllocator* allocator, std::initializer_list<Me
         m_Labels[label].allocator = allocator;
 }
 
-void MemoryManager::AddAllocator(BaseAllocator* allocator)
+bool MemoryManager::AddAllocator(BaseAllocator* allocator)
 {
     if (m_AllocatorCount == kMaxAllocators)
     {
-        std::fputs("MemoryManager: more than 16 allocators\n", stderr);
-        std::abort();
+        char text[160];
+        std::snprintf(text, sizeof(text), "Too many allocators: the memory manager keeps at most %d; \"%s\" is not added.",
+                      kMaxAllocators, allocator->GetName());
+        ReportMessage(text, 0, "", __LINE__, kModeError, 0);
+        return false;
     }
     m_Allocators[m_AllocatorCount++] = allocator;
+    return true;
 }
 
 BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label) const
@@ -142,6 +160,19 @@ bool MemoryManager::ReportOverflow(std::uint32_t options)
 
 void* MemoryManager::Allocate(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
                               const char* file, int line)
+{
+    // Temporary memory is the hot path: straight to the thread's stack when
+    // the request fits it as it is. The TLS allocator exists only while the
+    // routing is active.
+    if (label == kMemTempAlloc && m_TLSAllocator != nullptr && alignment <= 16)
+        if (StackAllocator* stack = m_TLSAllocator->GetThreadStack())
+            if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16))
+                return ptr;
+    return AllocateChecked(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateChecked(std::size_t size, std::size_t alignment, MemoryLabel label,
+                                     std::uint32_t options, const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -183,6 +214,14 @@ void* MemoryManager::AllocateRouted(std::size_t size, std::size_t alignment, Mem
 
 void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
 {
+    if (label == kMemTempAlloc && m_TLSAllocator != nullptr)
+    {
+        if (StackAllocator* stack = m_TLSAllocator->GetThreadStack())
+        {
+            stack->Deallocate(ptr);
+            return;
+        }
+    }
     if (ptr == nullptr)
         return;
     if (!m_Initialized)
@@ -190,18 +229,13 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
         FreeAnywhere(ptr);
         return;
     }
+    // TempAlloc on a thread without a stack allocator was served by
+    // TempOverflow.
     if (label == kMemTempAlloc)
-    {
-        if (m_TLSAllocator != nullptr && m_TLSAllocator->TryDeallocate(ptr))
-            return;
         label = kMemTempOverflow;
-    }
-    if (label >= 0 && label <= kMemTempOverflow)
-    {
-        // The temporary labels are trusted: no ownership check on this path.
-        GetAllocator(label)->Deallocate(ptr);
-        return;
-    }
+    // Every allocator checks ownership as it frees (at no extra cost), so a
+    // wrong label, temporary ones included, ends in the owner search rather
+    // than in an allocator that would misread the block.
     BaseAllocator* allocator = GetAllocator(label);
     if (allocator != nullptr && allocator->TryDeallocate(ptr))
         return;
@@ -297,9 +331,6 @@ void* MemoryManager::ReallocateRouted(void* ptr, std::size_t size, std::size_t a
                 return moved;
         label = kMemTempOverflow;
     }
-    if (label >= 0 && label <= kMemTempOverflow)
-        return GetAllocator(label)->Reallocate(ptr, size, static_cast<int>(alignment));
-
     BaseAllocator* allocator = GetAllocator(label);
     if (allocator != nullptr && allocator->Contains(ptr))
         return allocator->Reallocate(ptr, size, static_cast<int>(alignment));
@@ -381,31 +412,51 @@ void MemoryManager::OutOfMemoryError(std::size_t size, std::size_t alignment, Me
 
 void MemoryManager::CreateDefaultAllocators()
 {
-    BaseAllocator* defaultAllocator = NewInArena<DefaultAllocator>("ALLOC_DEFAULT");
+    BaseAllocator* defaultAllocator = NewInArena<OmbraDefaultAllocator>("ALLOC_DEFAULT");
     AddAllocator(defaultAllocator);
     for (LabelEntry& entry : m_Labels)
         entry.allocator = defaultAllocator;
 
-    BaseAllocator* tempJob = NewInArena<TempJobAllocator>("ALLOC_TEMP_JOB");
+    BaseAllocator* tempJob =
+        NewInArena<ThreadsafeLinearAllocator>(*this, kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB");
     AddAllocator(tempJob);
     SetLabels(tempJob, {kMemTempJobAlloc});
 
-    BaseAllocator* newDelete = NewInArena<NewDeleteAllocator>("IOS new_delete");
+    BaseAllocator* newDelete = NewInArena<IphoneNewLabelAllocator>("IOS new_delete");
     AddAllocator(newDelete);
     SetLabels(newDelete, {kMemNewDelete});
 
-    BaseAllocator* gameObject = NewInArena<DefaultAllocator>("ALLOC_GAMEOBJECT");
+    BaseAllocator* gameObject = NewInArena<OmbraDefaultAllocator>("ALLOC_GAMEOBJECT");
     AddAllocator(gameObject);
     SetLabels(gameObject, {kMemBaseObject});
 
-    BaseAllocator* gfx = NewInArena<DefaultAllocator>("ALLOC_GFX");
+    BaseAllocator* gfx = NewInArena<OmbraDefaultAllocator>("ALLOC_GFX");
     AddAllocator(gfx);
     SetLabels(gfx, {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry,
                     kMemTexture});
 
-    BaseAllocator* profiler = NewInArena<DefaultAllocator>("ALLOC_PROFILER");
+    BaseAllocator* profiler = NewInArena<OmbraDefaultAllocator>("ALLOC_PROFILER");
     AddAllocator(profiler);
     SetLabels(profiler, {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString});
+}
+
+void MemoryManager::CreateStartupAllocators()
+{
+    DebugAllocator::GuardMode guardMode = DebugAllocator::kGuardInaccessible;
+    if (DebugAllocatorRequested(guardMode))
+    {
+        BaseAllocator* debug = NewInArena<DebugAllocator>("ALLOC_DEBUG", guardMode);
+        AddAllocator(debug);
+        RouteAllLabelsTo(debug);
+        m_DebugAllocatorActive = true;
+    }
+    else
+    {
+        CreateDefaultAllocators();
+    }
+    m_TLSAllocator = NewInArena<TLSAllocator>(*this, "ALLOC_TEMP_THREAD");
+    AddAllocator(m_TLSAllocator);
+    m_Labels[kMemTempAlloc] = {m_TLSAllocator, kMemTempJobAlloc};
 }
 
 void MemoryManager::ThreadInitialize(std::size_t tempSize)
@@ -415,18 +466,20 @@ void MemoryManager::ThreadInitialize(std::size_t tempSize)
         // Label routing is set up once, by the main thread.
         if (!IsProcessMainThread())
             return;
-        CreateDefaultAllocators();
-        m_TLSAllocator = NewInArena<TLSAllocator>("ALLOC_TEMP_THREAD");
-        AddAllocator(m_TLSAllocator);
-        m_Labels[kMemTempAlloc] = {m_TLSAllocator, kMemTempJobAlloc};
+        CreateStartupAllocators();
         m_Initialized = true;
         m_MainThreadSetUp = true;
     }
+    // With the debug allocator every temporary request goes to it through
+    // TempOverflow, so threads get no stack of their own.
     if (m_DebugAllocatorActive || !m_Initialized)
         return;
-    // The calling thread's temporary memory: the TLS allocator binds its
-    // per-thread state here.
-    m_TLSAllocator->ThreadInitialize(nullptr);
+    const MemoryLabel fallback = IsProcessMainThread() ? kMemTempJobAlloc : kMemTempOverflow;
+    void* memory = Allocate(sizeof(StackAllocator), alignof(StackAllocator), kMemManager);
+    if (memory == nullptr)
+        return;
+    StackAllocator* stack = new (memory) StackAllocator(*this, tempSize, fallback, "ALLOC_TEMP_THREAD");
+    m_TLSAllocator->ThreadInitialize(stack);
 }
 
 void MemoryManager::EnsureMainThreadInitialized()
@@ -469,28 +522,10 @@ void MemoryManager::DoThreadFrameHousekeeping()
 
 // --- free functions ------------------------------------------------------------------------
 
-MemoryManager& GetMemoryManager()
+MemoryManager* MemoryManager::CreateEngineManager()
 {
     alignas(kArenaAlignment) static unsigned char arena[MemoryManager::kStaticArenaSize];
-    static MemoryManager* manager = MemoryManager::CreateInArena(arena, sizeof(arena));
-    return *manager;
-}
-
-void* AllocateMemory(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
-                     const char* file, int line)
-{
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
-}
-
-void* ReallocateMemory(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
-                       const char* file, int line)
-{
-    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
-}
-
-void FreeMemory(void* ptr, MemoryLabel label)
-{
-    GetMemoryManager().Deallocate(ptr, label);
+    return MemoryManager::CreateInArena(arena, sizeof(arena));
 }
 
 void* AllocateObjectMemory(std::size_t size, MemoryLabel label, std::size_t alignment, const char* file, int line)

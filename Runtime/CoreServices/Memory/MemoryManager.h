@@ -20,9 +20,17 @@
 // Lifecycle: the manager builds itself on first use inside a static arena
 // (static constructors allocate), with every label on the fallback allocator
 // "ALLOC_FALLBACK". ThreadInitialize on the main thread (or
-// EnsureMainThreadInitialized) creates the default allocators and activates the
-// label routing; ThreadCleanup on the main thread is the shutdown, after which
-// every label is served by the fallback allocator again.
+// EnsureMainThreadInitialized) creates the start-up allocators and activates
+// the label routing: with the command-line switch "debugallocator" one
+// "ALLOC_DEBUG" serves every label; otherwise "ALLOC_DEFAULT",
+// "ALLOC_TEMP_JOB", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX" and
+// "ALLOC_PROFILER", in that order; then "ALLOC_TEMP_THREAD" for TempAlloc.
+// ThreadInitialize(size) on every engine thread (the thread entry calls it)
+// gives the thread a stack allocator of that size for TempAlloc, which spills
+// to TempJobAlloc on the main thread and to TempOverflow elsewhere;
+// ThreadCleanup releases it. ThreadCleanup on the main thread is the
+// shutdown, after which every label is served by the fallback allocator
+// again.
 //
 // Threads: any thread may allocate and free; allocators lock themselves.
 // Set-up and shutdown run while no other thread allocates.
@@ -46,6 +54,8 @@ enum AllocateOptions : std::uint32_t
     kAllocateOptionsCanFail = 1,
 };
 
+class TLSAllocator;
+
 class MemoryManager
 {
 public:
@@ -58,6 +68,8 @@ public:
     // engine's single manager is made this way by GetMemoryManager(); tests
     // make private ones in their own arenas.
     static MemoryManager* CreateInArena(void* arena, std::size_t arenaSize);
+    // The engine's single manager, in its own static arena (GetMemoryManager).
+    static MemoryManager* CreateEngineManager();
     // Destroys the start-up allocators (their storage is the arena). The
     // engine's manager is never destroyed; tests destroy their own.
     ~MemoryManager();
@@ -90,6 +102,13 @@ public:
     int GetAllocatorCount() const { return m_AllocatorCount; }
     BaseAllocator* GetAllocatorAt(int index) const { return m_Allocators[index]; }
     BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
+    bool IsDebugAllocatorActive() const { return m_DebugAllocatorActive; }
+    // Appends an allocator to the list searched for owners, shown in the
+    // memory overview and given the per-thread and per-frame hooks. The list
+    // holds at most kMaxAllocators: a further one is refused with a report
+    // (false). An allocator in the list is destroyed (its storage left alone)
+    // at shutdown, like the start-up set.
+    bool AddAllocator(BaseAllocator* allocator);
 
     // Canonical form of an alignment: a multiple of 16, at least 16.
     static std::size_t CanonicalAlignment(std::size_t alignment) { return ((alignment - 1) | 15) + 1; }
@@ -110,11 +129,13 @@ private:
 
     MemoryManager(unsigned char* arenaRest, std::size_t arenaRestSize);
     template <class T, class... Args> T* NewInArena(Args&&... args);
-    void AddAllocator(BaseAllocator* allocator);
     void SetLabels(BaseAllocator* allocator, std::initializer_list<MemoryLabel> labels);
     void RouteAllLabelsTo(BaseAllocator* allocator);
     void CreateDefaultAllocators();
+    void CreateStartupAllocators();
     bool ReportOverflow(std::uint32_t options);
+    void* AllocateChecked(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
+                          const char* file, int line);
     void* AllocateRouted(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
                          const char* file, int line);
     void* ReallocateRouted(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label,
@@ -132,7 +153,7 @@ private:
     // number of the next free slot (at most 512), an occupied one an allocator.
     std::uintptr_t m_CustomAllocators[kMemCustomLabelSlots];
     int m_FirstFreeCustomSlot = 0;
-    BaseAllocator* m_TLSAllocator = nullptr;
+    TLSAllocator* m_TLSAllocator = nullptr;
 
     bool m_Initialized = false;
     bool m_MainThreadSetUp = false;
@@ -141,13 +162,26 @@ private:
 };
 
 // The engine's single manager; the first call builds it.
-MemoryManager& GetMemoryManager();
+inline MemoryManager& GetMemoryManager()
+{
+    static MemoryManager* const manager = MemoryManager::CreateEngineManager();
+    return *manager;
+}
 
-void* AllocateMemory(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,
-                     const char* file = "", int line = 0);
-void* ReallocateMemory(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label,
-                       std::uint32_t options = 0, const char* file = "", int line = 0);
-void FreeMemory(void* ptr, MemoryLabel label);
+inline void* AllocateMemory(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,
+                            const char* file = "", int line = 0)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+inline void* ReallocateMemory(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label,
+                              std::uint32_t options = 0, const char* file = "", int line = 0)
+{
+    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+}
+inline void FreeMemory(void* ptr, MemoryLabel label)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
 // Memory of engine objects (options 0).
 void* AllocateObjectMemory(std::size_t size, MemoryLabel label, std::size_t alignment = 16, const char* file = "",
                            int line = 0);

@@ -1,5 +1,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 
+#include "Runtime/CoreServices/Utilities/EngineVersion.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -10,7 +12,7 @@
 // "OmbraArchive"; entry point.
 
 const char* const kArchiveGeneratorVersion = "5.x.x";
-const char* const kArchiveEngineVersion = "1.0.0f1";
+const char* const kArchiveEngineVersion = kEngineVersionString;
 
 // ---------------------------------------------------------------------------
 // Records

@@ -343,6 +343,11 @@ int64_t ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offset, uin
     if (record.GetCompressionType() == kCompressionNone)
         return ReadPlainBlock(block, offset, length, out);
 
+    // A read of a whole block that no entry holds decodes straight into the
+    // caller's buffer: nothing is left to share, and the copy is saved.
+    if (!record.IsStreamed() && offset == 0 && length == record.uncompressedSize && !IsBlockCached(block))
+        return DecodeBlockInto(block, out);
+
     bool mustFill = false;
     CachedBlock* entry = AcquireCachedBlock(block, offset, mustFill);
     if (mustFill)
@@ -646,6 +651,39 @@ bool ArchiveStorageReader::RefillInput(CachedBlock& entry)
     entry.inputPosition = 0;
     entry.storedBytesRead += uint32_t(got);
     return true;
+}
+
+bool ArchiveStorageReader::IsBlockCached(uint32_t block)
+{
+    Mutex::AutoLock lock(m_CacheMutex);
+    for (const CachedBlock* entry : m_Cache)
+        if (entry->block == block)
+            return true;
+    return false;
+}
+
+int64_t ArchiveStorageReader::DecodeBlockInto(uint32_t blockIndex, uint8_t* out)
+{
+    const ArchiveBlock& block = m_Layout.blockInfo.blocks[blockIndex];
+    const uint32_t type = block.GetCompressionType();
+    IDecompressor* decompressor = m_Decompressors.Get(type);
+    const uint64_t storedStart = m_StoredStarts[blockIndex];
+    if (decompressor == nullptr || block.uncompressedSize > MaxDecodedSize(type, block.storedSize) ||
+        !StoredBytesPresent(storedStart, block.storedSize))
+        return -1;
+    m_DecodeCount.fetch_add(1, std::memory_order_relaxed);
+    uint64_t got = 0;
+    if (block.uncompressedSize == block.storedSize)
+        return RawRead(storedStart, block.storedSize, out, got) && got == block.storedSize ? int64_t(got) : -1;
+    dynamic_array<uint8_t> input(kMemTempAlloc);
+    input.resize_uninitialized(block.storedSize, true);
+    if (!RawRead(storedStart, block.storedSize, input.data(), got) || got != block.storedSize)
+        return -1;
+    size_t sourceSize = block.storedSize;
+    size_t decodedSize = block.uncompressedSize;
+    if (!decompressor->Decompress(input.data(), sourceSize, out, decodedSize) || decodedSize != block.uncompressedSize)
+        return -1;
+    return int64_t(decodedSize);
 }
 
 int ArchiveStorageReader::AdvanceWindow(CachedBlock& entry)

@@ -17,10 +17,11 @@
 // - The archive file is open while file references are held (AcquireFile /
 //   ReleaseFile, always paired, also when AcquireFile fails). Read needs one.
 //   Dropping the last reference closes the file and frees the block cache.
-// - Read may be called from any number of threads at once. Decoded whole
-//   blocks stay cached while the file is open and are shared: a block is
-//   decoded once, and a thread that finds it being decoded waits for that
-//   decode. Streamed blocks are decoded in windows of at most 64 KiB by one
+// - Read may be called from any number of threads at once. Blocks read in
+//   part stay decoded in the cache while the file is open and are shared: a
+//   block is decoded once, and a thread that finds it being decoded waits for
+//   that decode. A read that takes a whole block not in the cache has it
+//   decoded straight into its buffer, without caching it. Streamed blocks are decoded in windows of at most 64 KiB by one
 //   reader at a time; a read that continues where the last one stopped
 //   continues the stream, a read behind it starts another decode.
 // - Read copies exactly the bytes asked for, or fewer only where the data
@@ -127,6 +128,8 @@ private:
     void WaitUntilIdle(CachedBlock& entry);
     int FillCachedBlock(CachedBlock& entry);
     int DecodeWholeBlock(CachedBlock& entry);
+    bool IsBlockCached(uint32_t block);
+    int64_t DecodeBlockInto(uint32_t block, uint8_t* out);
     int AdvanceWindow(CachedBlock& entry);
     bool RefillInput(CachedBlock& entry);
     void FreeCache();

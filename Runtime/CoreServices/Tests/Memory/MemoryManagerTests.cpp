@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/CombinedAllocation.h"
+#include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 
@@ -25,6 +26,16 @@ namespace
         {
             manager = MemoryManager::CreateInArena(arena, sizeof(arena));
             manager->EnsureMainThreadInitialized();
+            // The set-up itself holds memory (the main thread's stack
+            // allocator); tests compare against these counts.
+            for (int i = 0; i < manager->GetAllocatorCount(); ++i)
+                baseline.push_back(manager->GetAllocatorAt(i)->GetAllocationCount());
+        }
+        void ExpectCountsAtBaseline() const
+        {
+            for (int i = 0; i < manager->GetAllocatorCount(); ++i)
+                EXPECT_EQ(manager->GetAllocatorAt(i)->GetAllocationCount(), baseline[i])
+                    << manager->GetAllocatorAt(i)->GetName();
         }
         void TearDown() override
         {
@@ -46,6 +57,7 @@ namespace
 
         alignas(16) unsigned char arena[MemoryManager::kStaticArenaSize];
         MemoryManager* manager = nullptr;
+        std::vector<int> baseline;
     };
 
     TEST(MemoryLabels, NamesComeFromTheTable)
@@ -239,6 +251,28 @@ namespace
         EXPECT_TRUE(capture.Entries().empty());
     }
 
+    TEST_F(MemoryManagerTest, WrongTemporaryLabelsStillFreeOnce)
+    {
+        LogCapture capture;
+        const struct
+        {
+            MemoryLabel allocatedWith;
+            MemoryLabel freedWith;
+        } rows[] = {
+            {kMemDefault, kMemTempJobAlloc}, {kMemTempJobAlloc, kMemDefault},  {kMemTexture, kMemTempOverflow},
+            {kMemTempJobAlloc, kMemTempOverflow}, {kMemNewDelete, kMemTempAlloc}, {kMemTempAlloc, kMemString},
+        };
+        for (const auto& row : rows)
+        {
+            void* ptr = manager->Allocate(48, 16, row.allocatedWith);
+            manager->Deallocate(ptr, row.freedWith);
+            SCOPED_TRACE(std::string(GetMemoryLabelName(row.allocatedWith)) + " freed as " +
+                         GetMemoryLabelName(row.freedWith));
+            ExpectCountsAtBaseline();
+        }
+        EXPECT_TRUE(capture.Entries().empty());
+    }
+
     TEST_F(MemoryManagerTest, UnownedPointerIsReportedAndLeftAlone)
     {
         LogCapture capture;
@@ -291,7 +325,7 @@ namespace
         ASSERT_NE(moved, nullptr);
         EXPECT_STREQ(moved, "moveme!");
         EXPECT_STREQ(OwnerName(moved), "ALLOC_GFX");
-        EXPECT_EQ(CountOf("ALLOC_DEFAULT"), 0);
+        EXPECT_EQ(CountOf("ALLOC_DEFAULT"), baseline[0]);
         manager->Deallocate(moved, kMemTexture);
     }
 
@@ -305,8 +339,7 @@ namespace
             ASSERT_NE(ptr, nullptr);
             manager->Deallocate(ptr, label);
         }
-        for (int i = 0; i < manager->GetAllocatorCount(); ++i)
-            EXPECT_EQ(manager->GetAllocatorAt(i)->GetAllocationCount(), 0) << manager->GetAllocatorAt(i)->GetName();
+        ExpectCountsAtBaseline();
     }
 
     TEST_F(MemoryManagerTest, StatisticsFollowAllocations)
@@ -360,8 +393,7 @@ namespace
         for (std::thread& thread : threads)
             thread.join();
         EXPECT_EQ(failures.load(), 0);
-        for (int i = 0; i < manager->GetAllocatorCount(); ++i)
-            EXPECT_EQ(manager->GetAllocatorAt(i)->GetAllocationCount(), 0) << manager->GetAllocatorAt(i)->GetName();
+        ExpectCountsAtBaseline();
     }
 
     // --- lifecycle -------------------------------------------------------------
@@ -370,15 +402,16 @@ namespace
     {
         alignas(16) static unsigned char arena[MemoryManager::kStaticArenaSize];
         MemoryManager* manager = MemoryManager::CreateInArena(arena, sizeof(arena));
+        static_cast<DynamicHeapAllocator*>(manager->GetFallbackAllocator())->SetSleepFunction([](double) {});
         LogCapture capture;
 
-        // Degraded mode: every label on the fallback, no reports.
+        // Degraded mode: every label on the fallback, no out-of-memory report.
         EXPECT_FALSE(manager->IsInitialized());
         EXPECT_EQ(manager->GetAllocatorCount(), 0);
         void* early = manager->Allocate(48, 16, kMemTexture);
         EXPECT_EQ(manager->FindOwningAllocator(early), manager->GetFallbackAllocator());
         EXPECT_STREQ(manager->GetFallbackAllocator()->GetName(), "ALLOC_FALLBACK");
-        EXPECT_EQ(manager->Allocate(kTop - 70000 + 1, 16, kMemDefault), nullptr);
+        EXPECT_EQ(manager->Allocate(std::size_t(1) << 60, 16, kMemDefault), nullptr);
 
         manager->EnsureMainThreadInitialized();
         EXPECT_TRUE(manager->IsInitialized());
@@ -476,7 +509,8 @@ namespace
         void* a = ::operator new(0);
         void* b = ::operator new(0);
         EXPECT_NE(a, b);
-        EXPECT_EQ(GetMemoryManager().FindOwningAllocator(a)->GetPtrSize(a), 4u);
+        // The system heap reports its own block size, at least the 4 bytes.
+        EXPECT_GE(GetMemoryManager().FindOwningAllocator(a)->GetPtrSize(a), 4u);
         ::operator delete(a);
         ::operator delete(b);
 

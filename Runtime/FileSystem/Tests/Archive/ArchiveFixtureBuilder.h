@@ -92,7 +92,7 @@ struct FsArchive
     std::string signature = "OmbraFS";
     std::uint32_t version = 6;
     std::string generatorVersion = "5.x.x";
-    std::string engineVersion = "1.0.0f1";
+    std::string engineVersion = "5.6.3f1";
     std::uint32_t blockInfoCompression = 0;  // compression type of the block-info section
     bool directoryInBlockInfo = true;
     bool blockInfoAtEnd = false;
@@ -140,7 +140,7 @@ struct WebArchive
     bool compressed = true;           // "OmbraWeb" when true, else "OmbraRaw"
     std::uint32_t version = 3;        // 4 and above add the hash and checksum fields
     std::string generatorVersion = "5.x.x";
-    std::string engineVersion = "1.0.0f1";
+    std::string engineVersion = "5.6.3f1";
     std::uint32_t levelsBeforeStreaming = 1;
     std::uint32_t levelCount = 1;     // every level record repeats the payload's ends
     std::uint32_t lzmaDictionarySize = 1u << 16;
@@ -164,7 +164,7 @@ struct OldArchive
     std::uint32_t version = 5;
     std::uint64_t baseOffset = 21;    // where the header continues (>= 21: after signature and the offset)
     std::string generatorVersion = "5.x.x";
-    std::string engineVersion = "1.0.0f1";
+    std::string engineVersion = "5.6.3f1";
     Bytes data;
     std::vector<Block> blocks;
     std::vector<Node> nodes;

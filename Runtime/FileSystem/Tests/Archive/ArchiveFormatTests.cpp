@@ -7,7 +7,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/FileSystem/Compression/DecompressorTable.h"
 #include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
-#include "Runtime/FileSystem/Tests/Support/ReportRecorder.h"
+#include "Runtime/FileSystem/Tests/Compression/ReportRecorder.h"
 
 namespace
 {
@@ -276,7 +276,7 @@ TEST(ArchiveFormat, SignaturesAreKnownExactly)
 {
     for (const char* known : {"OmbraFS", "OmbraWeb", "OmbraRaw", "OmbraArchive"})
         EXPECT_TRUE(IsArchiveSignature(known)) << known;
-    for (const char* unknown : {"", "Ombra", "OmbraFS2", "ombrafs", "UnityFS"})
+    for (const char* unknown : {"", "Ombra", "OmbraFS2", "ombrafs", "OtherFS"})
         EXPECT_FALSE(IsArchiveSignature(unknown)) << unknown;
 }
 
@@ -391,7 +391,7 @@ TEST(ArchiveFormat, DamagedArchivesAreRefused)
         {"web level count beyond the file",
          [] {
              Bytes f = WebWith([](WebArchive&) {});
-             // signature 9, version 4, "5.x.x" 6, "1.0.0f1" 8, then 3 u32: level count at 39
+             // signature 9, version 4, "5.x.x" 6, "5.6.3f1" 8, then 3 u32: level count at 39
              PatchU32(f, 39, 0x20000000);
              return f;
          },
@@ -415,7 +415,7 @@ TEST(ArchiveFormat, DamagedArchivesAreRefused)
              archive.files = {{"level0", MakeData(100)}};
              WebLayout layout;
              Bytes f = BuildWeb(archive, &layout);
-             // signature 9, version 4, "5.x.x" 6, "1.0.0f1" 8, 4 u32, then the level's two ends
+             // signature 9, version 4, "5.x.x" 6, "5.6.3f1" 8, 4 u32, then the level's two ends
              PatchU32(f, 43, 0xfffffff0);
              PatchU32(f, 47, 0xfffffff0);
              PatchU32(f, layout.headerSize, 0x0fffffff);

@@ -11,8 +11,8 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
-#include "Runtime/FileSystem/Tests/Support/MemoryFileSystemFixture.h"
-#include "Runtime/FileSystem/Tests/Support/ReportRecorder.h"
+#include "Runtime/FileSystem/Tests/MemoryFiles/MemoryFileSystemFixture.h"
+#include "Runtime/FileSystem/Tests/Compression/ReportRecorder.h"
 
 namespace
 {
@@ -187,6 +187,23 @@ TEST_F(ArchiveReaderTest, RepeatedReadsInsideABlockDecodeItOnce)
         ASSERT_EQ(ReadAll(*reader, offset, 4096), Slice(archive.data, offset, 4096));
     EXPECT_EQ(reader->GetDecodeCount(), 1u);
     EXPECT_EQ(reader->GetCachedBlockCount(), 1u);
+}
+
+TEST_F(ArchiveReaderTest, WholeBlockReadsBypassTheCacheUnlessTheBlockIsThere)
+{
+    FsArchive archive;
+    archive.data = MakeData(262144, 16);
+    archive.blocks = SplitBlocks(archive.data.size(), 131072, 2);
+    ArchiveStorageReader* reader = OpenBytes(BuildFs(archive));
+    EXPECT_EQ(ReadAll(*reader, 0, 262144), archive.data);
+    EXPECT_EQ(reader->GetDecodeCount(), 2u);
+    EXPECT_EQ(reader->GetCachedBlockCount(), 0u);
+
+    // Once part of block 1 is cached, a whole read of it copies from the cache.
+    EXPECT_EQ(ReadAll(*reader, 131072 + 5, 10), Slice(archive.data, 131072 + 5, 10));
+    EXPECT_EQ(reader->GetDecodeCount(), 3u);
+    EXPECT_EQ(ReadAll(*reader, 131072, 131072), Slice(archive.data, 131072, 131072));
+    EXPECT_EQ(reader->GetDecodeCount(), 3u);
 }
 
 TEST_F(ArchiveReaderTest, StreamedBlockContinuesWhereTheLastReadStopped)

@@ -7,7 +7,7 @@
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/FileSystem/Compression/DecompressorTable.h"
 #include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
-#include "Runtime/FileSystem/Tests/Support/ReportRecorder.h"
+#include "Runtime/FileSystem/Tests/Compression/ReportRecorder.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/FileSystem/MemoryFiles/MemoryFile.h"
 #include "Runtime/FileSystem/MemoryFiles/MemoryFileData.h"
 #include "Runtime/FileSystem/MemoryFiles/MemoryFileSystem.h"
-#include "Runtime/FileSystem/Tests/Support/MemoryFileSystemFixture.h"
+#include "Runtime/FileSystem/Tests/MemoryFiles/MemoryFileSystemFixture.h"
 
 namespace
 {
