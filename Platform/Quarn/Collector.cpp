@@ -117,6 +117,7 @@ bool PopFinalizer(PendingFinalizer& next) {
   std::lock_guard lock(q.mutex);
   if (q.pending.empty()) return false;
   next = q.pending.front();
+  q.pending.front() = PendingFinalizer{};  // a stale copy in the queue's storage would keep the memory alive
   q.pending.pop_front();
   return true;
 }

@@ -3,14 +3,20 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Quarn/GcAllocator.h"
+
 #include "Platform/Quarn/MetadataInternal.h"
 
 namespace quarn {
 namespace {
 
+// Held on the collected heap: while delegates are combined, these may be the
+// only references to some of them.
+using Singles = GcVector<DelegateBase*>;
+
 // The single delegates of d, in calling order.
-std::vector<DelegateBase*> Flatten(DelegateBase* d, Ref<Array<Ref<DelegateBase>>> list) {
-  std::vector<DelegateBase*> singles;
+Singles Flatten(DelegateBase* d, Ref<Array<Ref<DelegateBase>>> list) {
+  Singles singles;
   if (!list) {
     singles.push_back(d);
     return singles;
@@ -26,7 +32,7 @@ namespace detail {
 void SetDelegateTarget(DelegateBase* d, Object* target) noexcept { d->target_ = target; }
 void SetInvocationList(DelegateBase* d, Ref<Array<Ref<DelegateBase>>> list) noexcept { d->invocationList_ = list; }
 
-DelegateBase* MakeCombined(const std::vector<DelegateBase*>& singles, MakeEmptyDelegate makeEmpty) {
+DelegateBase* MakeCombined(const Singles& singles, MakeEmptyDelegate makeEmpty) {
   if (singles.empty()) return nullptr;
   if (singles.size() == 1) return singles[0];
   DelegateBase* combined = makeEmpty();
@@ -39,8 +45,8 @@ DelegateBase* MakeCombined(const std::vector<DelegateBase*>& singles, MakeEmptyD
 DelegateBase* CombineDelegates(DelegateBase* a, DelegateBase* b, MakeEmptyDelegate makeEmpty) {
   if (!a) return b;
   if (!b) return a;
-  std::vector<DelegateBase*> singles = Flatten(a, a->invocationList_);
-  std::vector<DelegateBase*> more = Flatten(b, b->invocationList_);
+  Singles singles = Flatten(a, a->invocationList_);
+  Singles more = Flatten(b, b->invocationList_);
   singles.insert(singles.end(), more.begin(), more.end());
   return MakeCombined(singles, makeEmpty);
 }
@@ -48,8 +54,8 @@ DelegateBase* CombineDelegates(DelegateBase* a, DelegateBase* b, MakeEmptyDelega
 DelegateBase* RemoveDelegate(DelegateBase* source, DelegateBase* value, MakeEmptyDelegate makeEmpty) {
   if (!source) return nullptr;
   if (!value) return source;
-  std::vector<DelegateBase*> singles = Flatten(source, source->invocationList_);
-  std::vector<DelegateBase*> removed = Flatten(value, value->invocationList_);
+  Singles singles = Flatten(source, source->invocationList_);
+  Singles removed = Flatten(value, value->invocationList_);
   if (removed.size() > singles.size()) return source;
   // The last occurrence of value's list as a contiguous run.
   for (std::size_t start = singles.size() - removed.size() + 1; start-- > 0;) {
@@ -75,8 +81,8 @@ bool DelegateBase::Equals(Object* other) {
   if (!other || other->GetClass() != GetClass()) return false;
   auto* d = static_cast<DelegateBase*>(other);
   if (invocationList_ || d->invocationList_) {
-    std::vector<DelegateBase*> mine = Flatten(this, invocationList_);
-    std::vector<DelegateBase*> theirs = Flatten(d, d->invocationList_);
+    Singles mine = Flatten(this, invocationList_);
+    Singles theirs = Flatten(d, d->invocationList_);
     if (mine.size() != theirs.size()) return false;
     for (std::size_t i = 0; i < mine.size(); ++i)
       if (!mine[i]->Equals(theirs[i])) return false;

@@ -13,6 +13,7 @@
 #include "Platform/Quarn/GCHandle.h"
 #include "Platform/Quarn/GcAllocator.h"
 #include "Platform/Quarn/InternalCalls.h"
+#include "Platform/Quarn/Log.h"
 #include "Platform/Quarn/List.h"
 #include "Platform/Quarn/Object.h"
 #include "Platform/Quarn/Registration.h"

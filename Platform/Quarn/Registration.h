@@ -31,7 +31,7 @@
 //
 // Options after a field or method name: access and other flag bits
 // (quarn::FieldFlags::Private, quarn::FieldFlags::NotSerialized, ...) and
-// attributes (quarn::Attribute<SerializeField>(), quarn::Attribute<Tooltip>("text")).
+// attributes (quarn::Attr<SerializeField>(), quarn::Attr<Tooltip>("text")).
 //
 // Images: a class belongs to the image that claims the longest prefix of its
 // namespace (QUARN_IMAGE in one .cpp of the library). "System" belongs to the
@@ -63,10 +63,10 @@ struct AttributeSpec {
   std::function<Object*()> create;
 };
 
-// quarn::Attribute<SerializeField>(), quarn::Attribute<DefaultExecutionOrder>(100).
+// quarn::Attr<SerializeField>(), quarn::Attr<DefaultExecutionOrder>(100).
 // Arguments are plain values; the attribute object is created from them once.
 template <class A, class... Args>
-AttributeSpec Attribute(Args... args) {
+AttributeSpec Attr(Args... args) {
   static_assert((!kIsRef<Args> && ...), "attribute arguments are plain values, not managed references");
   return AttributeSpec{&ClassOf<A>, [=]() -> Object* { return New<A>(args...).Get(); }};
 }
@@ -438,13 +438,13 @@ class ClassBuilder {
   template <class Option>
   static void AddFieldOption(FieldInfo* field, const Option& option) {
     if constexpr (std::is_same_v<Option, AttributeSpec>) detail::AddFieldAttribute(field, option);
-    else static_assert(std::is_same_v<Option, FieldFlags>, "field options are FieldFlags or quarn::Attribute<...>()");
+    else static_assert(std::is_same_v<Option, FieldFlags>, "field options are FieldFlags or quarn::Attr<...>()");
   }
   template <class Option>
   static void AddMethodOption(MethodInfo* method, const Option& option) {
     if constexpr (std::is_same_v<Option, AttributeSpec>) detail::AddMethodAttribute(method, option);
     else if constexpr (std::is_same_v<Option, GenericDefinitionTag>) detail::SetGenericMethodDefinition(method);
-    else static_assert(std::is_same_v<Option, MethodFlags>, "method options are MethodFlags, GenericDefinitionTag or quarn::Attribute<...>()");
+    else static_assert(std::is_same_v<Option, MethodFlags>, "method options are MethodFlags, GenericDefinitionTag or quarn::Attr<...>()");
   }
 
   Class* klass_;
@@ -531,7 +531,7 @@ void DescribeThunk(Class* klass) {
 #define QUARN_CONSTRUCTOR(NAME) quarnBuilder.template Method<&QuarnSelf::NAME>(".ctor")
 #define QUARN_IMPLEMENTS(INTERFACE) quarnBuilder.template Implements<INTERFACE>()
 #define QUARN_CLASS_FLAGS(FLAGS) quarnBuilder.Flags(FLAGS)
-#define QUARN_CLASS_ATTRIBUTE(TYPE, ...) quarnBuilder.Attribute(::quarn::Attribute<TYPE>(__VA_ARGS__))
+#define QUARN_CLASS_ATTRIBUTE(TYPE, ...) quarnBuilder.Attribute(::quarn::Attr<TYPE>(__VA_ARGS__))
 
 // The image (assembly) that owns a namespace and those below it; in one .cpp.
 #define QUARN_IMAGE(IMAGE_NAME, ROOT_NAMESPACE) \

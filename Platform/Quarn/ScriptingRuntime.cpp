@@ -13,6 +13,7 @@
 #include "Platform/Quarn/Collector.h"
 #include "Platform/Quarn/Corlib.h"
 #include "Platform/Quarn/GCHandle.h"
+#include "Platform/Quarn/GcAllocator.h"
 #include "Platform/Quarn/Log.h"
 #include "Platform/Quarn/MetadataFile.h"
 #include "Platform/Quarn/MetadataInternal.h"
@@ -288,7 +289,8 @@ ArrayBase* ScriptingCustomAttrsConstruct(const AttributeSet* attributes) {
 Object* ScriptingObjectNew(Class* klass) {
   if (!klass) return nullptr;
   if (klass->IsValueType()) return detail::NewBox(klass, nullptr);
-  if (!klass->construct) {
+  klass->Describe();
+  if (!klass->construct || (klass->flags & static_cast<std::uint32_t>(ClassFlags::Abstract))) {
     Report(LogSeverity::Error, "Cannot create an instance of %s: it is abstract or has no parameterless constructor",
            klass->FullName().c_str());
     return nullptr;
@@ -394,8 +396,10 @@ Object* ScriptingInvokeConvertArgs(const MethodInfo* method, void* target, Objec
   if (!method) return Fail(exception, New<ArgumentNullException>().Get());
   if (count < 0 || static_cast<std::size_t>(count) != method->parameters.size())
     return Fail(exception, New<TargetParameterCountException>().Get());
-  std::vector<void*> pointers(static_cast<std::size_t>(count));
-  std::vector<Ref<Object>> defaults;  // zeroed values for null value-type arguments
+  // On the collected heap: the zeroed values made for null arguments are
+  // referenced from here only.
+  GcVector<void*> pointers(static_cast<std::size_t>(count));
+  GcVector<Ref<Object>> defaults;
   for (std::int32_t i = 0; i < count; ++i) {
     const TypeInfo& parameter = method->parameters[static_cast<std::size_t>(i)];
     Object* arg = args[i];
