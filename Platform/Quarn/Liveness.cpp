@@ -45,12 +45,11 @@ void Consider(LivenessState& s, const void* word) {
   if (base && s.visited.insert(base).second) s.pending.push_back(base);
 }
 
-void ScanRange(LivenessState& s, const char* begin, const char* end) {
-  for (const char* p = begin; p + sizeof(void*) <= end; p += sizeof(void*)) {
-    const void* word;
-    std::memcpy(&word, p, sizeof word);
-    Consider(s, word);
-  }
+// Reads every word, as the collector does, including the padding between
+// variables that the address sanitizer guards.
+__attribute__((no_sanitize("address"))) void ScanRange(LivenessState& s, const char* begin, const char* end) {
+  for (const char* p = begin; p + sizeof(void*) <= end; p += sizeof(void*))
+    Consider(s, *reinterpret_cast<const void* const*>(p));
 }
 
 // Objects begin with the vtable pointer and a class pointer; any block whose
