@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "Platform/Quarn/CollectorInternal.h"
 #include "Platform/Quarn/Exceptions.h"
@@ -38,9 +39,22 @@ struct PendingFinalizer {
   void (*destroy)(Object*);
 };
 
+struct PendingPoison {
+  void* block;
+  bool isObject;
+};
+
+// Destructors wait here for the main thread. Under stress mode, reclaimed
+// blocks wait too while any destructor is pending or running: a finaliser may
+// still read the objects it refers to, so nothing it can reach is poisoned
+// before it has run. Both queues live in memory the collector scans, which
+// keeps their entries alive until they are handled.
 struct FinalizerQueue {
   std::mutex mutex;
   std::deque<PendingFinalizer, detail::RootAllocator<PendingFinalizer>> pending;
+  std::deque<PendingPoison, detail::RootAllocator<PendingPoison>> poison;
+  int running = 0;   // destructors being run
+  int invoking = 0;  // finaliser passes of the collector in progress
 };
 FinalizerQueue& Finalizers() {
   static FinalizerQueue* queue = new FinalizerQueue;
@@ -75,16 +89,49 @@ void Poison(void* block, bool isObject) {
   q.next = (q.next + 1) % Quarantine::kSize;
 }
 
+using PoisonList = std::deque<PendingPoison, detail::RootAllocator<PendingPoison>>;
+
+// With the queue locked: takes the blocks to poison once no destructor is
+// pending or running and no finaliser pass is still handing out blocks (the
+// pass delivers an object and the blocks it refers to in any order).
+PoisonList TakePoisonIfSafeLocked(FinalizerQueue& q) {
+  PoisonList ready;
+  if (q.pending.empty() && q.running == 0 && q.invoking == 0) ready.swap(q.poison);
+  return ready;
+}
+
+void PoisonAll(PoisonList& ready) {
+  for (PendingPoison& p : ready) Poison(std::exchange(p.block, nullptr), p.isObject);
+}
+
+// The collector's finaliser pass, which calls OnUnreachable for each block it
+// found unreachable since the last pass.
+void InvokeCollectorFinalizers() {
+  FinalizerQueue& q = Finalizers();
+  {
+    std::lock_guard lock(q.mutex);
+    ++q.invoking;
+  }
+  GC_invoke_finalizers();
+  PoisonList ready;
+  {
+    std::lock_guard lock(q.mutex);
+    --q.invoking;
+    ready = TakePoisonIfSafeLocked(q);
+  }
+  PoisonAll(ready);
+}
+
 // Called by the collector's finaliser pass, on whichever attached thread
 // runs it: poisons what needs no finaliser, queues the rest for the main thread.
 void OnUnreachable(void* block, void* data) {
   auto tag = reinterpret_cast<std::uintptr_t>(data);
-  if (tag == kRawBlock || tag == kPlainObject) {
-    Poison(block, tag == kPlainObject);
-    return;
-  }
   FinalizerQueue& q = Finalizers();
   std::lock_guard lock(q.mutex);
+  if (tag == kRawBlock || tag == kPlainObject) {
+    q.poison.push_back({block, tag == kPlainObject});
+    return;
+  }
   q.pending.push_back({static_cast<Object*>(block), reinterpret_cast<void (*)(Object*)>(data)});
 }
 
@@ -96,7 +143,7 @@ void RequireAttached() {
 void StressCollect() {
   t_collecting = true;
   GC_gcollect();
-  GC_invoke_finalizers();
+  InvokeCollectorFinalizers();
   t_collecting = false;
 }
 
@@ -112,6 +159,7 @@ void* AllocateBlock(std::size_t size, bool pointerFree, std::uintptr_t tag) {
   return block;
 }
 
+// Takes the next destructor to run and counts it as running.
 bool PopFinalizer(PendingFinalizer& next) {
   FinalizerQueue& q = Finalizers();
   std::lock_guard lock(q.mutex);
@@ -119,7 +167,22 @@ bool PopFinalizer(PendingFinalizer& next) {
   next = q.pending.front();
   q.pending.front() = PendingFinalizer{};  // a stale copy in the queue's storage would keep the memory alive
   q.pending.pop_front();
+  ++q.running;
   return true;
+}
+
+// Ends a destructor: under stress its object joins the blocks to poison,
+// which are poisoned once no destructor is left.
+void FinishFinalizer(Object* object, bool poison) {
+  FinalizerQueue& q = Finalizers();
+  PoisonList ready;
+  {
+    std::lock_guard lock(q.mutex);
+    --q.running;
+    if (poison) q.poison.push_back({object, true});
+    ready = TakePoisonIfSafeLocked(q);
+  }
+  PoisonAll(ready);
 }
 
 void RunFinalizer(const PendingFinalizer& finalizer) {
@@ -160,19 +223,19 @@ void Collect() {
   RequireAttached();
   GC_gcollect();
   if (IsMainThread()) RunPendingFinalizers();
-  else GC_invoke_finalizers();
+  else InvokeCollectorFinalizers();
 }
 
 void RunPendingFinalizers() {
   static thread_local bool running = false;
   if (!IsMainThread() || running) return;
   running = true;
-  GC_invoke_finalizers();
+  InvokeCollectorFinalizers();
   bool poison = GCStress() != 0;
   PendingFinalizer next{};
   while (PopFinalizer(next)) {
     RunFinalizer(next);
-    if (poison) Poison(next.object, true);
+    FinishFinalizer(next.object, poison);
   }
   running = false;
 }

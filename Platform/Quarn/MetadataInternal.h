@@ -88,7 +88,7 @@ class Class {
   // Members, filled by Describe().
   std::vector<FieldInfo*> fields;
   std::vector<MethodInfo*> methods;
-  std::vector<Class*> nested;  // filled as nested classes are created
+  std::vector<Class*> nested;  // filled as nested classes are created; read with NestedClassAt
   std::vector<Class*> interfaces;
   std::vector<Class*> allInterfaces;
   AttributeSet attributes;
@@ -143,6 +143,9 @@ std::vector<Image*> AllImages();
 Class* FindClass(const Image* image, const char* namespaze, const char* name);
 bool IsCollectedObjectClassWord(const void* word) noexcept;
 bool IsKnownClass(const void* pointer);
+// Nested classes may be added from any thread (generic instances), so they
+// are read under the registry's lock.
+Class* NestedClassAt(Class* klass, std::size_t index);
 
 }  // namespace detail
 }  // namespace quarn

@@ -9,6 +9,7 @@
 #include "Platform/Quarn/Corlib.h"
 #include "Platform/Quarn/Delegate.h"
 #include "Platform/Quarn/Dictionary.h"
+#include "Platform/Quarn/Enumerator.h"
 #include "Platform/Quarn/Exceptions.h"
 #include "Platform/Quarn/GCHandle.h"
 #include "Platform/Quarn/GcAllocator.h"

@@ -369,6 +369,12 @@ Class* FindClass(const Image* image, const char* namespaze, const char* name) {
   return found == r.byName.end() ? nullptr : found->second;
 }
 
+Class* NestedClassAt(Class* klass, std::size_t index) {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  return index < klass->nested.size() ? klass->nested[index] : nullptr;
+}
+
 bool IsKnownClass(const void* pointer) {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);

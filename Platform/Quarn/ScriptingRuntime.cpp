@@ -202,8 +202,10 @@ FieldInfo* ScriptingClassGetFields(Class* klass, void** iterator) {
 }
 
 Class* ScriptingClassGetNestedTypes(Class* klass, void** iterator) {
-  detail::SyncRegistry();
-  return NextOf(klass->nested, iterator);
+  auto index = reinterpret_cast<std::uintptr_t>(*iterator);
+  Class* nested = detail::NestedClassAt(klass, index);
+  if (nested) *iterator = reinterpret_cast<void*>(index + 1);
+  return nested;
 }
 
 Class* ScriptingClassGetInterfaces(Class* klass, void** iterator) {
