@@ -1,6 +1,8 @@
 #include "Platform/Quarn/Threads.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -36,7 +38,18 @@ struct ThreadRecord {
 
 thread_local ThreadRecord t_record;
 
+// The collector's own warnings (a very large allocation, a leak of
+// memory it cannot reach) go through the runtime's log handler.
+void CollectorWarning(char* format, GC_word argument) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, static_cast<unsigned long>(argument));
+  std::size_t length = std::strlen(text);
+  while (length > 0 && text[length - 1] == '\n') text[--length] = '\0';
+  Report(LogSeverity::Warning, "%s", text);
+}
+
 void Initialize() {
+  GC_set_warn_proc(&CollectorWarning);
   GC_set_finalize_on_demand(1);
   GC_INIT();
   GC_allow_register_threads();
