@@ -53,9 +53,15 @@ class Array final : public ArrayBase {
  public:
   using QuarnSelf = Array;
   using value_type = T;
-  static Class* StaticClass() { return detail::ArrayClassOf(ClassOf<T>()); }
+  static Class* StaticClass() {
+    static Class* const klass = detail::ArrayClassOf(ClassOf<T>(), &ConstructInPlace);
+    return klass;
+  }
 
-  static Ref<Array> New(std::int32_t length) { return static_cast<Array*>(Create(ClassOf<T>(), length)); }
+  static Ref<Array> New(std::int32_t length) {
+    (void)StaticClass();
+    return static_cast<Array*>(Create(ClassOf<T>(), length));
+  }
   static Ref<Array> From(std::initializer_list<T> values) {
     Ref<Array> array = New(static_cast<std::int32_t>(values.size()));
     std::int32_t i = 0;
@@ -77,7 +83,12 @@ class Array final : public ArrayBase {
   const T* end() const noexcept { return Data() + length_; }
 
  private:
-  Array() = delete;
+  template <class U, class... A>
+  friend U* detail::ConstructAt(void*, Class*, A&&...);
+  Array() noexcept = default;
+  // Arrays of this element class are constructed as Array<T>, whichever way
+  // they are made, so that viewing them as Array<T> is viewing what they are.
+  static void ConstructInPlace(void* memory, Class* arrayClass) { detail::ConstructAt<Array>(memory, arrayClass); }
 };
 
 }  // namespace quarn

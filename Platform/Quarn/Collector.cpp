@@ -76,7 +76,9 @@ Quarantine& TheQuarantine() {
 
 void Poison(void* block, bool isObject) {
   std::size_t size = GC_size(block);
-  const Class* original = isObject ? static_cast<Object*>(block)->GetClass() : nullptr;
+  // Read as plain memory: the object may already have been destroyed.
+  const Class* original = nullptr;
+  if (isObject) std::memcpy(&original, static_cast<char*>(block) + sizeof(void*), sizeof original);
   std::memset(block, 0xdb, size);
   if (isObject) {
     std::uintptr_t marker = detail::kCollectedClass;

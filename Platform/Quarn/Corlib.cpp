@@ -260,7 +260,14 @@ ArrayBase* ArrayBase::Create(Class* elementClass, std::int64_t length) {
   Class* arrayClass = detail::ArrayClassOf(elementClass);
   arrayClass->Describe();
   auto bytes = static_cast<std::size_t>(elementClass->ElementSize()) * static_cast<std::size_t>(length);
-  ArrayBase* array = detail::NewSized<ArrayBase>(arrayClass, bytes, !arrayClass->hasReferences);
+  void* memory = detail::AllocateManaged(sizeof(ArrayBase) + bytes, !arrayClass->hasReferences);
+  ArrayBase* array;
+  if (detail::ArrayConstructor construct = arrayClass->constructArray.load(std::memory_order_acquire)) {
+    construct(memory, arrayClass);
+    array = static_cast<ArrayBase*>(memory);
+  } else {
+    array = detail::ConstructAt<ArrayBase>(memory, arrayClass);
+  }
   array->length_ = static_cast<std::uintptr_t>(length);
   return array;
 }

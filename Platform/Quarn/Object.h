@@ -155,8 +155,10 @@ class Ref {
   T* Checked() const {
     static_assert(std::is_base_of_v<Object, T>, "Ref<T> holds managed objects: T must derive from quarn::Object");
     if (pointer_ == nullptr) [[unlikely]] detail::RaiseNullReference();
-    if (reinterpret_cast<std::uintptr_t>(static_cast<const Object*>(pointer_)->GetClass()) == detail::kCollectedClass) [[unlikely]]
-      detail::FatalCollectedObjectUse(pointer_);
+    // The class word is read as plain memory: a reclaimed object is no object.
+    std::uintptr_t classWord;
+    std::memcpy(&classWord, reinterpret_cast<const char*>(static_cast<const Object*>(pointer_)) + sizeof(void*), sizeof classWord);
+    if (classWord == detail::kCollectedClass) [[unlikely]] detail::FatalCollectedObjectUse(pointer_);
     return pointer_;
   }
 

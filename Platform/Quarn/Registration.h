@@ -94,6 +94,10 @@ struct ClassDescriptor {
 
 Class* CreateClass(const ClassDescriptor& descriptor);
 Class* ArrayClassOf(Class* element);
+// The array class of element, whose arrays are constructed as the C++ type
+// that construct places in their memory (Array<T> for typed arrays).
+using ArrayConstructor = void (*)(void* memory, Class* arrayClass);
+Class* ArrayClassOf(Class* element, ArrayConstructor construct);
 TypeInfo ByvalType(const Class* klass) noexcept;
 TypeInfo ByrefType(const Class* klass) noexcept;
 

@@ -207,6 +207,12 @@ Class* CreateClass(const ClassDescriptor& d) {
   return AddLocked(r, std::move(klass));
 }
 
+Class* ArrayClassOf(Class* element, ArrayConstructor construct) {
+  Class* arrayClass = ArrayClassOf(element);
+  arrayClass->constructArray.store(construct, std::memory_order_release);
+  return arrayClass;
+}
+
 Class* ArrayClassOf(Class* element) {
   Class* existing = element->arrayClass.load(std::memory_order_acquire);
   if (existing) return existing;

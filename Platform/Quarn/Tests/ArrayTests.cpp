@@ -51,6 +51,14 @@ TEST(QuarnArrays, UntypedCreationByElementClass) {
   EXPECT_EQ(quarn::ScriptingArrayClassGet(ClassOf<float>(), 2), nullptr);
 }
 
+TEST(QuarnArrays, UntypedArraysAreViewedTyped) {
+  Ref<quarn::Object> untyped = quarn::ScriptingArrayNew(ClassOf<float>(), 3);
+  Ref<Array<float>> typed = quarn::Cast<Array<float>>(untyped);
+  (*typed)[2] = 1.5f;
+  EXPECT_EQ(*static_cast<float*>(quarn::ScriptingArrayElementPtr(typed.Get(), 4, 2)), 1.5f);
+  EXPECT_EQ(quarn::As<Array<std::int32_t>>(untyped), nullptr);
+}
+
 TEST(QuarnArrays, IndexErrorsAndNegativeLengthsRaise) {
   auto numbers = Array<std::int32_t>::New(2);
   EXPECT_NO_THROW((*numbers)[1] = 5);
