@@ -53,15 +53,9 @@ class Array final : public ArrayBase {
  public:
   using QuarnSelf = Array;
   using value_type = T;
-  static Class* StaticClass() {
-    static Class* const klass = detail::ArrayClassOf(ClassOf<T>(), &ConstructInPlace);
-    return klass;
-  }
+  static Class* StaticClass() { return detail::ArrayClassOf(ClassOf<T>()); }
 
-  static Ref<Array> New(std::int32_t length) {
-    (void)StaticClass();
-    return static_cast<Array*>(Create(ClassOf<T>(), length));
-  }
+  static Ref<Array> New(std::int32_t length) { return static_cast<Array*>(Create(ClassOf<T>(), length)); }
   static Ref<Array> From(std::initializer_list<T> values) {
     Ref<Array> array = New(static_cast<std::int32_t>(values.size()));
     std::int32_t i = 0;
@@ -86,9 +80,11 @@ class Array final : public ArrayBase {
   template <class U, class... A>
   friend U* detail::ConstructAt(void*, Class*, A&&...);
   Array() noexcept = default;
-  // Arrays of this element class are constructed as Array<T>, whichever way
-  // they are made, so that viewing them as Array<T> is viewing what they are.
-  static void ConstructInPlace(void* memory, Class* arrayClass) { detail::ConstructAt<Array>(memory, arrayClass); }
 };
+
+template <class T>
+void detail::ConstructArray(void* memory, Class* arrayClass) {
+  ConstructAt<Array<T>>(memory, arrayClass);
+}
 
 }  // namespace quarn

@@ -69,6 +69,7 @@ Class* Object::StaticClass() {
       Object::QuarnDescribe(builder);
     };
     d.construct = &ConstructPlainObject;
+    d.constructArray = &detail::ConstructArray<Ref<Object>>;
     d.cppType = &typeid(Object);
     return detail::CreateClass(d);
   }();
@@ -108,25 +109,26 @@ struct PrimitiveRow {
   const char* name;
   std::int32_t size;
   const std::type_info* cppType;
+  detail::ArrayConstructor constructArray;
 };
 
 // The primitive classes of the core library, in element-type order.
 const PrimitiveRow kPrimitives[] = {
-    {TypeKind::Void, "Void", 0, &typeid(void)},
-    {TypeKind::Boolean, "Boolean", 1, &typeid(bool)},
-    {TypeKind::Char, "Char", 2, &typeid(char16_t)},
-    {TypeKind::I1, "SByte", 1, &typeid(signed char)},
-    {TypeKind::U1, "Byte", 1, &typeid(unsigned char)},
-    {TypeKind::I2, "Int16", 2, &typeid(short)},
-    {TypeKind::U2, "UInt16", 2, &typeid(unsigned short)},
-    {TypeKind::I4, "Int32", 4, &typeid(int)},
-    {TypeKind::U4, "UInt32", 4, &typeid(unsigned)},
-    {TypeKind::I8, "Int64", 8, &typeid(long)},
-    {TypeKind::U8, "UInt64", 8, &typeid(unsigned long)},
-    {TypeKind::R4, "Single", 4, &typeid(float)},
-    {TypeKind::R8, "Double", 8, &typeid(double)},
-    {TypeKind::I, "IntPtr", 8, &typeid(void*)},
-    {TypeKind::U, "UIntPtr", 8, nullptr},
+    {TypeKind::Void, "Void", 0, &typeid(void), nullptr},
+    {TypeKind::Boolean, "Boolean", 1, &typeid(bool), &detail::ConstructArray<bool>},
+    {TypeKind::Char, "Char", 2, &typeid(char16_t), &detail::ConstructArray<char16_t>},
+    {TypeKind::I1, "SByte", 1, &typeid(signed char), &detail::ConstructArray<signed char>},
+    {TypeKind::U1, "Byte", 1, &typeid(unsigned char), &detail::ConstructArray<unsigned char>},
+    {TypeKind::I2, "Int16", 2, &typeid(short), &detail::ConstructArray<short>},
+    {TypeKind::U2, "UInt16", 2, &typeid(unsigned short), &detail::ConstructArray<unsigned short>},
+    {TypeKind::I4, "Int32", 4, &typeid(int), &detail::ConstructArray<int>},
+    {TypeKind::U4, "UInt32", 4, &typeid(unsigned), &detail::ConstructArray<unsigned>},
+    {TypeKind::I8, "Int64", 8, &typeid(long), &detail::ConstructArray<long>},
+    {TypeKind::U8, "UInt64", 8, &typeid(unsigned long), &detail::ConstructArray<unsigned long>},
+    {TypeKind::R4, "Single", 4, &typeid(float), &detail::ConstructArray<float>},
+    {TypeKind::R8, "Double", 8, &typeid(double), &detail::ConstructArray<double>},
+    {TypeKind::I, "IntPtr", 8, &typeid(void*), &detail::ConstructArray<void*>},
+    {TypeKind::U, "UIntPtr", 8, nullptr, nullptr},
 };
 
 Class* CreatePrimitive(const PrimitiveRow& row) {
@@ -141,6 +143,7 @@ Class* CreatePrimitive(const PrimitiveRow& row) {
   d.alignment = row.size == 0 ? 1 : row.size;
   d.typeKind = row.kind;
   d.cppType = row.cppType;
+  d.constructArray = row.constructArray;
   return detail::CreateClass(d);
 }
 
@@ -222,6 +225,7 @@ Class* String::StaticClass() {
       QUARN_METHOD_AS("get_Chars", &String::At);
       QUARN_METHOD(Substring);
     };
+    d.constructArray = &detail::ConstructArray<Ref<String>>;
     d.cppType = &typeid(String);
     return detail::CreateClass(d);
   }();
@@ -262,8 +266,8 @@ ArrayBase* ArrayBase::Create(Class* elementClass, std::int64_t length) {
   auto bytes = static_cast<std::size_t>(elementClass->ElementSize()) * static_cast<std::size_t>(length);
   void* memory = detail::AllocateManaged(sizeof(ArrayBase) + bytes, !arrayClass->hasReferences);
   ArrayBase* array;
-  if (detail::ArrayConstructor construct = arrayClass->constructArray.load(std::memory_order_acquire)) {
-    construct(memory, arrayClass);
+  if (elementClass->constructArray) {
+    elementClass->constructArray(memory, arrayClass);
     array = static_cast<ArrayBase*>(memory);
   } else {
     array = detail::ConstructAt<ArrayBase>(memory, arrayClass);

@@ -80,7 +80,7 @@ class Class {
   std::vector<Class*> hierarchy;  // from System.Object down to this class
   const std::type_info* cppType = nullptr;
   Object* (*construct)(Class*) = nullptr;
-  std::atomic<detail::ArrayConstructor> constructArray{nullptr};  // array classes
+  detail::ArrayConstructor constructArray = nullptr;  // of arrays of this class (element classes)
   void (*describe)(Class*) = nullptr;
   std::atomic<Image*> image{nullptr};
   std::atomic<Class*> arrayClass{nullptr};

@@ -73,6 +73,14 @@ AttributeSpec Attr(Args... args) {
 
 namespace detail {
 
+// Places an Array<T> in new array memory (Array.h): arrays of a class are
+// always constructed as the typed array of its canonical C++ type (Ref<T>
+// for classes, T for values), however they are created, so that viewing
+// them as that Array<T> views what they are.
+using ArrayConstructor = void (*)(void* memory, Class* arrayClass);
+template <class T>
+void ConstructArray(void* memory, Class* arrayClass);
+
 struct ClassDescriptor {
   const char* namespaze = "";
   const char* name = "";
@@ -89,15 +97,12 @@ struct ClassDescriptor {
   std::vector<Class*> genericArguments;
   void (*describe)(Class*) = nullptr;
   Object* (*construct)(Class*) = nullptr;
+  ArrayConstructor constructArray = nullptr;  // arrays of this class
   const std::type_info* cppType = nullptr;
 };
 
 Class* CreateClass(const ClassDescriptor& descriptor);
 Class* ArrayClassOf(Class* element);
-// The array class of element, whose arrays are constructed as the C++ type
-// that construct places in their memory (Array<T> for typed arrays).
-using ArrayConstructor = void (*)(void* memory, Class* arrayClass);
-Class* ArrayClassOf(Class* element, ArrayConstructor construct);
 TypeInfo ByvalType(const Class* klass) noexcept;
 TypeInfo ByrefType(const Class* klass) noexcept;
 
@@ -152,6 +157,7 @@ ClassDescriptor ReferenceClassDescriptor(const char* namespaze, const char* name
   d.alignment = static_cast<std::int32_t>(alignof(T));
   d.describe = &DescribeThunk<T>;
   if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) d.construct = &ConstructDefault<T>;
+  d.constructArray = &ConstructArray<Ref<T>>;
   d.cppType = &typeid(T);
   return d;
 }
@@ -192,6 +198,7 @@ Class* DeclareValueType(const char* namespaze, const char* name, Class* declarin
   d.alignment = static_cast<std::int32_t>(alignof(T));
   d.typeKind = TypeKind::ValueType;
   d.describe = &DescribeThunk<T>;
+  d.constructArray = &ConstructArray<T>;
   d.cppType = &typeid(T);
   return CreateClass(d);
 }
@@ -212,6 +219,7 @@ Class* DeclareEnum(const char* namespaze, const char* name, Class* declaringType
   d.alignment = static_cast<std::int32_t>(alignof(E));
   d.typeKind = TypeKind::ValueType;
   d.elementClass = ClassOf<std::underlying_type_t<E>>();
+  d.constructArray = &ConstructArray<E>;
   d.cppType = &typeid(E);
   return CreateClass(d);
 }
@@ -540,3 +548,6 @@ void DescribeThunk(Class* klass) {
 // The image (assembly) that owns a namespace and those below it; in one .cpp.
 #define QUARN_IMAGE(IMAGE_NAME, ROOT_NAMESPACE) \
   static const ::quarn::detail::ImageClaim QUARN_DETAIL_CONCAT(quarnImageClaim_, __LINE__) { IMAGE_NAME, ROOT_NAMESPACE }
+
+// Array<T> completes what the declarations above refer to.
+#include "Platform/Quarn/Array.h"

@@ -80,6 +80,7 @@ void FillIdentity(Class& k, const detail::ClassDescriptor& d) {
   k.alignment = d.alignment;
   k.elementClass = d.elementClass;
   k.construct = d.construct;
+  k.constructArray = d.constructArray;
   k.describe = d.describe;
   k.cppType = d.cppType;
   TypeKind kind = d.genericDefinitionName ? TypeKind::GenericInst : d.typeKind;
@@ -205,12 +206,6 @@ Class* CreateClass(const ClassDescriptor& d) {
   std::lock_guard lock(r.mutex);
   if (d.genericDefinitionName) klass->genericDefinition = GenericDefinitionLocked(r, d);
   return AddLocked(r, std::move(klass));
-}
-
-Class* ArrayClassOf(Class* element, ArrayConstructor construct) {
-  Class* arrayClass = ArrayClassOf(element);
-  arrayClass->constructArray.store(construct, std::memory_order_release);
-  return arrayClass;
 }
 
 Class* ArrayClassOf(Class* element) {
