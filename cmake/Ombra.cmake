@@ -29,6 +29,12 @@ function(ombra_subsystem name)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/Tests/")
   list(FILTER sources EXCLUDE REGEX "/Benchmarks/")
+  # A subfolder with a CMakeLists of its own is a library of its own.
+  file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(nested IN LISTS nested_lists)
+    get_filename_component(nested_dir ${nested} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${nested_dir}/")
+  endforeach()
 
   if(sources)
     add_library(${lib} STATIC ${sources})

@@ -1,0 +1,175 @@
+#include "Platform/System/PlatformSystem.h"
+
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+
+// --- semaphore -----------------------------------------------------------------
+
+Semaphore::Semaphore()
+{
+    m_Valid = sem_init(&m_Handle, 0, 0) == 0;
+}
+
+Semaphore::~Semaphore()
+{
+    if (m_Valid)
+        sem_destroy(&m_Handle);
+    m_Valid = false;
+}
+
+void Semaphore::WaitForSignal()
+{
+    // A signal handler may interrupt the wait; that is not a signal.
+    while (sem_wait(&m_Handle) != 0 && errno == EINTR)
+    {
+    }
+}
+
+void Semaphore::Signal()
+{
+    sem_post(&m_Handle);
+}
+
+// --- clock ---------------------------------------------------------------------
+
+namespace
+{
+    double MonotonicSeconds()
+    {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+}
+
+double GetTimeSinceStartup()
+{
+    static const double start = MonotonicSeconds();
+    return MonotonicSeconds() - start;
+}
+
+// --- processors ----------------------------------------------------------------
+
+namespace
+{
+    std::atomic<int> s_ProcessorCountOverride{0};
+
+    int QueryProcessorCount()
+    {
+        // The processors this process may use (containers and taskset narrow
+        // it), else the ones online.
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        {
+            const int count = CPU_COUNT(&set);
+            if (count > 0)
+                return count;
+        }
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        return online > 0 ? static_cast<int>(online) : 1;
+    }
+}
+
+int GetProcessorCount()
+{
+    const int pinned = s_ProcessorCountOverride.load(std::memory_order_relaxed);
+    if (pinned > 0)
+        return pinned;
+    static const int count = QueryProcessorCount();
+    return count;
+}
+
+void SetProcessorCountOverride(int count)
+{
+    s_ProcessorCountOverride.store(count > 0 ? count : 0, std::memory_order_relaxed);
+}
+
+// --- threads -------------------------------------------------------------------
+
+PlatformThreadId GetCurrentPlatformThreadId()
+{
+    thread_local const PlatformThreadId id = static_cast<PlatformThreadId>(syscall(SYS_gettid));
+    return id;
+}
+
+bool IsProcessMainThread()
+{
+    // On Linux the first thread's id is the process id.
+    return GetCurrentPlatformThreadId() == static_cast<PlatformThreadId>(getpid());
+}
+
+// --- folders -------------------------------------------------------------------
+
+namespace
+{
+    std::mutex s_FoldersMutex;
+    bool s_RootSet = false;
+    std::string s_Root;
+
+    std::string DefaultRoot()
+    {
+        const char* data = std::getenv("XDG_DATA_HOME");
+        if (data != nullptr && data[0] == '/')
+            return std::string(data) + "/OmbraMetro";
+        const char* home = std::getenv("HOME");
+        if (home != nullptr && home[0] == '/')
+            return std::string(home) + "/.local/share/OmbraMetro";
+        return std::string();
+    }
+
+    // mkdir -p; failures show up when the folder is used.
+    void CreateFolders(const std::string& path)
+    {
+        for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+            mkdir(path.substr(0, slash).c_str(), 0755);
+        mkdir(path.c_str(), 0755);
+    }
+
+    std::string FolderUnderRoot(const char* relative)
+    {
+        const std::string root = GetApplicationFoldersRoot();
+        if (root.empty())
+            return root;
+        std::string folder = root + relative;
+        CreateFolders(folder);
+        return folder;
+    }
+}
+
+void SetApplicationFoldersRoot(const std::string& root)
+{
+    std::lock_guard<std::mutex> lock(s_FoldersMutex);
+    s_Root = root;
+    while (s_Root.size() > 1 && s_Root.back() == '/')
+        s_Root.pop_back();
+    s_RootSet = true;
+}
+
+std::string GetApplicationFoldersRoot()
+{
+    std::lock_guard<std::mutex> lock(s_FoldersMutex);
+    if (!s_RootSet)
+    {
+        s_Root = DefaultRoot();
+        s_RootSet = true;
+    }
+    return s_Root;
+}
+
+std::string GetDocumentsFolder()
+{
+    return FolderUnderRoot("/Documents");
+}
+
+std::string GetCachesFolder()
+{
+    return FolderUnderRoot("/Library/Caches");
+}

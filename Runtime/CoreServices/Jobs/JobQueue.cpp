@@ -1,0 +1,904 @@
+// The job queue. Sections: pools; the worker semaphore; construction and
+// shutdown; group creation and scheduling; running jobs; waiting; the main
+// queue and its free functions.
+//
+// Group generations (the tag of JobGroup::state) drive everything: a group
+// created at tag T is scheduled as version T + 2; T + 1 marks it started and
+// T + 2 finished. Tags only grow, so a fence of an earlier use reads as done.
+
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "Runtime/CoreServices/Jobs/JobQueueInternal.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/CurrentThread.h"
+#include "Runtime/CoreServices/Utilities/Format.h"
+
+// --- pools ----------------------------------------------------------------------
+
+namespace
+{
+// Constant-initialised: the pools exist before any queue and are only emptied
+// (never destroyed) by FreeJobPools.
+AtomicStack gGroupPool;
+AtomicStack gRecordPool;
+// Groups a queue dropped from its deferred FIFO at shutdown: they keep their
+// deferred mark (never recycled) and are freed with the pools.
+AtomicStack gDroppedGroups;
+
+JobQueue* gMainQueue = nullptr;
+std::atomic<std::int64_t> gAllocatedGroups{0};
+
+JobGroup* GroupOfHolder(AtomicNode* holder)
+{
+    return static_cast<JobGroup*>(static_cast<AtomicQueueNode*>(holder)->Data(0));
+}
+
+void FreeRecordChain(JobRecord* record)
+{
+    while (record != nullptr)
+    {
+        JobRecord* next = record->NextRecord();
+        OMBRA_FREE(kMemThread, record);
+        record = next;
+    }
+}
+
+void FreeGroupAndHolder(AtomicNode* holder)
+{
+    JobGroup* group = GroupOfHolder(holder);
+    group->~JobGroup();
+    OMBRA_FREE(kMemThread, group);
+    gAllocatedGroups.fetch_sub(1, std::memory_order_relaxed);
+    FreeAtomicQueueNode(static_cast<AtomicQueueNode*>(holder));
+}
+
+// The marker function of wake records. Wake records are never run (the
+// finishing thread signals their semaphore itself); should one be, it wakes
+// its sleeper all the same.
+void WakeMarker(void* semaphore)
+{
+    static_cast<Semaphore*>(semaphore)->Signal();
+}
+
+// The semaphore the calling thread sleeps on in WaitForJobGroup.
+Semaphore& ThreadWaitSemaphore()
+{
+    thread_local Semaphore semaphore;
+    return semaphore;
+}
+
+// How many times an idle worker or a waiter polls (with the spin hint) before
+// it parks or sleeps: a few tens of microseconds.
+constexpr int kSpinsBeforeSleeping = 2048;
+
+inline std::uint32_t VersionBits(std::uint64_t tag)
+{
+    return static_cast<std::uint32_t>(tag);
+}
+} // namespace
+
+JobRecord* AllocateJobRecord()
+{
+    if (AtomicNode* node = gRecordPool.Pop())
+        return static_cast<JobRecord*>(node);
+    void* memory = OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobRecord), 16);
+    return new (memory) JobRecord{};
+}
+
+void ReleaseJobRecord(JobRecord* record)
+{
+    gRecordPool.Push(record);
+}
+
+JobGroup* AllocateJobGroup()
+{
+    AtomicNode* holder = gGroupPool.Pop();
+    JobGroup* group;
+    if (holder != nullptr)
+    {
+        group = GroupOfHolder(holder);
+    }
+    else
+    {
+        AtomicQueueNode* node = AllocateAtomicQueueNode();
+        group = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), alignof(JobGroup))) JobGroup();
+        node->SetData(0, group);
+        holder = node;
+        gAllocatedGroups.fetch_add(1, std::memory_order_relaxed);
+    }
+    holder->SetNext(nullptr);
+    group->holder = static_cast<AtomicQueueNode*>(holder);
+    return group;
+}
+
+void RecycleJobGroup(JobGroup* group)
+{
+    gGroupPool.Push(group->holder);
+}
+
+std::int64_t GetAllocatedJobGroupCount()
+{
+    return gAllocatedGroups.load(std::memory_order_relaxed);
+}
+
+void FreeJobPools()
+{
+    for (AtomicNode* holder = gGroupPool.PopAll(); holder != nullptr;)
+    {
+        AtomicNode* next = holder->Next();
+        FreeGroupAndHolder(holder);
+        holder = next;
+    }
+    for (AtomicNode* holder = gDroppedGroups.PopAll(); holder != nullptr;)
+    {
+        AtomicNode* next = holder->Next();
+        // A dropped group that was never started still owns its job chain.
+        JobGroup* group = GroupOfHolder(holder);
+        AtomicTaggedPointer::Value state = group->state.LoadAcquire();
+        if ((state.tag & 1) == 0)
+            FreeRecordChain(static_cast<JobRecord*>(state.pointer));
+        FreeGroupAndHolder(holder);
+        holder = next;
+    }
+    FreeRecordChain(static_cast<JobRecord*>(gRecordPool.PopAll()));
+}
+
+// --- the worker semaphore ---------------------------------------------------------
+
+// The count changes are sequentially consistent read-modify-writes: each is a
+// full barrier, so a release is ordered after the work it announces.
+void JobSemaphore::Wait()
+{
+    std::int32_t count = m_Count.load(std::memory_order_seq_cst);
+    for (;;)
+    {
+        // Never count below the smallest value: such a waiter just returns.
+        if (count == INT32_MIN + 1)
+            return;
+        if (m_Count.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst))
+            break;
+    }
+    if (count <= 0)
+        m_Semaphore.WaitForSignal();
+}
+
+void JobSemaphore::Release(std::int64_t releases)
+{
+    std::int32_t count = m_Count.load(std::memory_order_seq_cst);
+    std::int32_t target;
+    for (;;)
+    {
+        target = static_cast<std::int32_t>(std::min<std::int64_t>(count + releases, m_Maximum));
+        if (target <= count)
+            return;
+        if (m_Count.compare_exchange_weak(count, target, std::memory_order_seq_cst))
+            break;
+    }
+    // One signal per sleeper released: the values from count up to target
+    // that are negative.
+    for (std::int32_t value = count; value < target && value < 0; ++value)
+        m_Semaphore.Signal();
+}
+
+// --- construction and shutdown ------------------------------------------------
+
+JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProcessor, int flags,
+                   const char* queueName, const char* workerName)
+    : m_QueueName(queueName), m_WorkerName(workerName)
+{
+    m_ReadyStack = CreateAtomicStack();
+    m_DeferredGroups = CreateAtomicQueue();
+    m_Sentinel = CreateJobGroup(0, nullptr, 0);
+    m_Sentinel->isSentinel.store(true, std::memory_order_relaxed);
+    m_SentinelVersion = m_Sentinel->Generation() + 2;
+
+    m_WorkerCount = std::clamp(workerCount, 0, kMaxWorkers);
+    m_WorkerSemaphore = new JobSemaphore(m_WorkerCount);
+    m_Workers = new Thread[static_cast<std::size_t>(m_WorkerCount)];
+    for (int i = 1; i <= m_WorkerCount; ++i)
+    {
+        Thread& worker = m_Workers[i - 1];
+        worker.SetTempAllocatorSize(tempAllocatorSize);
+        worker.SetName(workerName);
+        const int shift = firstProcessor + i - 1;
+        const std::int32_t mask = firstProcessor < 0 || shift >= 31 ? -1 : std::int32_t(1) << shift;
+        worker.Run(&JobQueue::WorkerEntry, this, 0, mask);
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(kQuitImmediately);
+    DiscardQueuedWork();
+    RecycleJobGroup(m_Sentinel);
+    DestroyAtomicQueue(m_DeferredGroups);
+    DestroyAtomicStack(m_ReadyStack);
+    delete m_WorkerSemaphore;
+}
+
+void JobQueue::SetThreadPriority(ThreadPriority priority)
+{
+    for (int i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].SetPriority(priority);
+}
+
+void JobQueue::Shutdown(QuitMode mode)
+{
+    std::int32_t expected = kQuitNone;
+    if (!m_QuitMode.compare_exchange_strong(expected, mode))
+        return;
+    for (int i = 0; i < m_WorkerCount; ++i)
+        m_WorkerSemaphore->Release(1);
+    for (int i = 0; i < m_WorkerCount; ++i)
+        m_Workers[i].WaitForExit(true);
+    delete[] m_Workers;
+    m_Workers = nullptr;
+    m_WorkerCount = 0;
+    // The containers and the sentinel stay until the destructor: a thread
+    // that still schedules or waits finds a queue without workers (waiters
+    // run their jobs themselves), never freed memory.
+    DiscardQueuedWork();
+}
+
+void JobQueue::DiscardQueuedWork()
+{
+    // Records handed out but never run go back to the pool; their groups
+    // never finish. Such a group is referenced by nothing but its records and
+    // the fences callers may still hold, so it joins the dropped groups (once)
+    // and is freed with the pools, like the deferred ones below.
+    std::vector<JobGroup*> startedGroups;
+    for (JobRecord* record = static_cast<JobRecord*>(m_ReadyStack->PopAll()); record != nullptr;)
+    {
+        JobRecord* next = record->NextRecord();
+        JobGroup* group = record->group;
+        if (group != nullptr && group != m_Sentinel && !group->isSentinel.load(std::memory_order_relaxed) &&
+            std::find(startedGroups.begin(), startedGroups.end(), group) == startedGroups.end())
+            startedGroups.push_back(group);
+        ReleaseJobRecord(record);
+        record = next;
+    }
+    for (JobGroup* group : startedGroups)
+        if (group->holder != nullptr)
+            gDroppedGroups.Push(group->holder);
+    // Groups still in the deferred FIFO keep their deferred mark, so they are
+    // never recycled while a fence may still name them; a waiter may still
+    // start and run one itself.
+    while (AtomicQueueNode* holder = m_DeferredGroups->Dequeue())
+    {
+        JobGroup* group = static_cast<JobGroup*>(holder->Data(0));
+        group->holder = holder;
+        gDroppedGroups.Push(holder);
+    }
+}
+
+// --- group creation and scheduling ------------------------------------------------
+
+bool JobQueue::IsRealDependency(const JobGroup* group)
+{
+    return group != nullptr && !group->isSentinel.load(std::memory_order_relaxed);
+}
+
+JobFence JobQueue::ResolveDependency(const JobFence& dependsOn, int flags) const
+{
+    if (!dependsOn.IsEmpty())
+        return dependsOn;
+    if (flags & kJobScheduleNoSentinelDependency)
+        return JobFence();
+    return GetSentinelFence();
+}
+
+JobGroup* JobQueue::CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency, std::uint32_t dependencyVersion)
+{
+    JobGroup* group = AllocateJobGroup();
+    group->remaining.store(jobCount, std::memory_order_relaxed);
+    group->uncountedJobs.store(static_cast<std::int32_t>(jobCount), std::memory_order_relaxed);
+    group->lastRecord = nullptr;
+    if (jobCount > 0)
+    {
+        JobRecord* first = AllocateJobRecord();
+        JobRecord* last = first;
+        first->group = group;
+        for (std::uint32_t i = 1; i < jobCount; ++i)
+        {
+            JobRecord* record = AllocateJobRecord();
+            record->group = group;
+            last->SetNext(record);
+            last = record;
+        }
+        last->SetNext(nullptr);
+        group->lastRecord = last;
+        group->state.Store(first, group->state.LoadTag());
+    }
+    group->completion = nullptr;
+    group->completionUserData = nullptr;
+    group->isSentinel.store(false, std::memory_order_relaxed);
+    group->dependency.store(dependency, std::memory_order_relaxed);
+    group->dependencyVersion.store(dependencyVersion, std::memory_order_relaxed);
+    return group;
+}
+
+JobGroup* JobQueue::CreateSingleJobGroup(JobFunc function, void* userData, const JobFence& dependency)
+{
+    JobGroup* group = CreateJobGroup(1, dependency.group, dependency.version);
+    JobRecord* record = static_cast<JobRecord*>(group->state.LoadPointer());
+    record->function.single = function;
+    record->userData = userData;
+    record->indexWord = 0;
+    return group;
+}
+
+JobGroup* JobQueue::CreateForEachJobGroup(JobForEachFunc function, void* userData, std::uint32_t count,
+                                          JobFunc completion, const JobFence& dependency)
+{
+    JobGroup* group = CreateJobGroup(count, dependency.group, dependency.version);
+    std::uint32_t index = 0;
+    for (JobRecord* record = static_cast<JobRecord*>(group->state.LoadPointer()); record != nullptr;
+         record = record->NextRecord())
+    {
+        record->function.forEach = function;
+        record->userData = userData;
+        record->indexWord = index++ | kJobForEachBit;
+    }
+    if (count > 0 && completion != nullptr)
+    {
+        group->completion = completion;
+        group->completionUserData = userData;
+        group->remaining.fetch_add(1, std::memory_order_relaxed);
+    }
+    return group;
+}
+
+JobFence JobQueue::ScheduleGroup(JobGroup* group, ScheduleMode mode)
+{
+    AtomicTaggedPointer::Value state = group->state.LoadAcquire();
+    if (state.pointer == nullptr)
+    {
+        // Nothing to run: the group goes straight back to the pool.
+        RecycleJobGroup(group);
+        return JobFence();
+    }
+    const JobFence fence(group, VersionBits(state.tag) + 2);
+    const std::int32_t jobs = ClaimPendingJobs(group);
+
+    if (mode == kScheduleImmediate)
+    {
+        JobRecord* last = group->lastRecord;
+        auto* first = static_cast<JobRecord*>(group->state.TakeIfEqual(state.pointer, state.tag));
+        if (IsRealDependency(group->dependency.load(std::memory_order_relaxed)))
+            ChainAfterDependency(group, first, last);
+        else
+            PushReady(first, last);
+    }
+    else
+    {
+        group->remaining.fetch_or(kJobDeferredMark, std::memory_order_acq_rel);
+        m_DeferredGroups->Enqueue(group->holder);
+    }
+    ReleaseWorkers(jobs);
+    return fence;
+}
+
+void JobQueue::KickGroups(JobGroup* first, JobGroup* last)
+{
+    std::int64_t jobs = 0;
+    for (JobGroup* group = first;; group = GroupOfHolder(group->holder->Next()))
+    {
+        jobs += ClaimPendingJobs(group);
+        if (group == last)
+            break;
+    }
+    m_DeferredGroups->EnqueueAll(first->holder, last->holder);
+    ReleaseWorkers(jobs);
+}
+
+// A group's jobs join the pending count exactly once, whoever hands them out
+// first: the scheduler, the kick of a batch, or a thread that starts an
+// unkicked group by waiting on it.
+std::int32_t JobQueue::ClaimPendingJobs(JobGroup* group)
+{
+    const std::int32_t jobs = group->uncountedJobs.exchange(0, std::memory_order_acq_rel);
+    if (jobs > 0)
+        m_PendingJobs.fetch_add(jobs, std::memory_order_acq_rel);
+    return jobs;
+}
+
+void JobQueue::ReleaseWorkers(std::int64_t jobs)
+{
+    if (jobs > 0)
+        m_WorkerSemaphore->Release(std::min<std::int64_t>(jobs, m_WorkerCount));
+}
+
+void JobQueue::PushReady(JobRecord* first, JobRecord* last)
+{
+    if (first != nullptr)
+        m_ReadyStack->PushAll(first, last);
+}
+
+JobRecord* JobQueue::PopReady()
+{
+    return static_cast<JobRecord*>(m_ReadyStack->Pop());
+}
+
+void JobQueue::ReleaseDeferredMark(JobGroup* group)
+{
+    const std::uint32_t remaining =
+        group->remaining.fetch_add(kJobDeferredMark, std::memory_order_acq_rel) + kJobDeferredMark;
+    if (remaining != 0)
+        return;
+    // The last job may still be publishing the finish (tag odd until then).
+    while (group->state.LoadTag() & 1)
+        SpinPause();
+    RecycleJobGroup(group);
+}
+
+void JobQueue::ChainAfterDependency(JobGroup* group, JobRecord* first, JobRecord* last)
+{
+    JobGroup* dependency = group->dependency.load(std::memory_order_relaxed);
+    std::uint32_t version = group->dependencyVersion.load(std::memory_order_relaxed);
+    while (IsRealDependency(dependency))
+    {
+        JobGroup* nextDependency = dependency->dependency.load(std::memory_order_relaxed);
+        const std::uint32_t nextVersion = dependency->dependencyVersion.load(std::memory_order_relaxed);
+        const AtomicTaggedPointer::Value state = dependency->state.LoadAcquire();
+        const std::uint32_t generation = VersionBits(state.tag);
+
+        if (generation == version - 2)
+        {
+            auto* taken = static_cast<JobRecord*>(dependency->state.TakeIfEqual(state.pointer, state.tag));
+            if (taken == nullptr)
+            {
+                // Another thread started it first.
+                if (!dependency->state.PushChainIfTag(first, last, state.tag + 1))
+                    PushReady(first, last);
+                return;
+            }
+            // Not started yet: start it in our stead, and place our chain
+            // behind it. Its own chain is the one to place now.
+            ReleaseWorkers(ClaimPendingJobs(dependency));
+            dependency->state.PushChainIfTag(first, last, state.tag + 1);
+            first = taken;
+            last = dependency->lastRecord;
+        }
+        else if (generation == version - 1)
+        {
+            if (!dependency->state.PushChainIfTag(first, last, state.tag))
+                PushReady(first, last);
+            return;
+        }
+        else
+        {
+            break;  // finished
+        }
+        dependency = nextDependency;
+        version = nextVersion;
+    }
+    PushReady(first, last);
+}
+
+int JobQueue::TakeGroupJobs(JobGroup* group, JobRecord* first, std::uint64_t tag, std::uint32_t decrement,
+                            bool runFirst)
+{
+    int result = 0;
+    bool ranJob = false;
+    if (first != nullptr && group->state.TakeIfEqual(first, tag) != nullptr)
+    {
+        // Workers were woken when the group was scheduled or kicked; a batch
+        // group started by a waiter before its kick wakes them here.
+        ReleaseWorkers(ClaimPendingJobs(group));
+        JobRecord* last = group->lastRecord;
+        if (IsRealDependency(group->dependency.load(std::memory_order_relaxed)))
+        {
+            ChainAfterDependency(group, first, last);
+        }
+        else if (!runFirst)
+        {
+            PushReady(first, last);
+            result = -1;
+        }
+        else
+        {
+            if (first != last)
+                PushReady(first->NextRecord(), last);
+            ranJob = true;
+            result = ExecuteJob(first, decrement) ? 1 : -1;
+        }
+    }
+    if ((decrement & kJobDeferredMark) != 0 && !ranJob)
+        ReleaseDeferredMark(group);
+    return result;
+}
+
+// --- running jobs ----------------------------------------------------------------
+
+bool JobQueue::ExecuteJob(JobRecord* record, std::uint32_t decrement)
+{
+    m_PendingJobs.fetch_sub(1, std::memory_order_acq_rel);
+    JobGroup* group = record->group;
+    if (IsRealDependency(group->dependency.load(std::memory_order_relaxed)))
+        CompleteDependency(group);
+
+    if (record->indexWord & kJobForEachBit)
+        record->function.forEach(record->userData, record->indexWord & kJobIndexMask);
+    else
+        record->function.single(record->userData);
+    ReleaseJobRecord(record);
+
+    // Read before the decrement: once this job no longer counts, the other
+    // jobs may finish the group and it may already serve a new schedule.
+    const bool hasCompletion = group->completion != nullptr;
+    std::uint32_t remaining = group->remaining.fetch_sub(decrement, std::memory_order_acq_rel) - decrement;
+    if (hasCompletion && (remaining & ~kJobDeferredMark) == 1)
+    {
+        group->completion(group->completionUserData);
+        remaining = group->remaining.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    }
+    else if ((remaining & ~kJobDeferredMark) != 0)
+    {
+        return false;
+    }
+
+    // Finished: the tag becomes the version, and whatever waited is released.
+    auto* waiting = static_cast<JobRecord*>(group->state.ExchangeToNull(group->state.LoadTag() + 1));
+    ReleaseWaitingChain(waiting);
+    if (remaining == 0)
+        RecycleJobGroup(group);
+    return true;
+}
+
+void JobQueue::ReleaseWaitingChain(JobRecord* chain)
+{
+    JobRecord* first = nullptr;
+    JobRecord* last = nullptr;
+    std::int64_t jobs = 0;
+    while (chain != nullptr)
+    {
+        JobRecord* next = chain->NextRecord();
+        if (chain->function.single == &WakeMarker)
+        {
+            Semaphore* semaphore = static_cast<Semaphore*>(chain->userData);
+            ReleaseJobRecord(chain);
+            semaphore->Signal();
+        }
+        else
+        {
+            chain->SetNext(first);
+            first = chain;
+            if (last == nullptr)
+                last = chain;
+            ++jobs;
+        }
+        chain = next;
+    }
+    PushReady(first, last);
+    ReleaseWorkers(jobs);
+}
+
+void JobQueue::CompleteDependency(JobGroup* group)
+{
+    JobGroup* dependency = group->dependency.load(std::memory_order_relaxed);
+    const std::uint32_t version = group->dependencyVersion.load(std::memory_order_relaxed);
+    const AtomicTaggedPointer::Value state = dependency->state.LoadAcquire();
+    if (VersionBits(state.tag) == version - 2 &&
+        TakeGroupJobs(dependency, static_cast<JobRecord*>(state.pointer), state.tag, 1, true) > 0)
+        return;
+    while (dependency->Generation() == version - 1)
+    {
+        JobRecord* record = PopReady();
+        if (record == nullptr)
+        {
+            SpinPause();
+            continue;
+        }
+        JobGroup* owner = record->group;
+        if (ExecuteJob(record, 1) && owner == dependency)
+            return;
+    }
+}
+
+void* JobQueue::WorkerEntry(void* queue)
+{
+    static_cast<JobQueue*>(queue)->WorkerLoop();
+    return nullptr;
+}
+
+void JobQueue::WorkerLoop()
+{
+    m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
+    int idleSpins = 0;
+    while (m_QuitMode.load(std::memory_order_acquire) != kQuitImmediately)
+    {
+        if (JobRecord* record = PopReady())
+        {
+            ExecuteJob(record, 1);
+            idleSpins = 0;
+            continue;
+        }
+        if (StartDeferredGroup())
+        {
+            idleSpins = 0;
+            continue;
+        }
+        if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
+            break;
+        if (m_PendingJobs.load(std::memory_order_acquire) < m_ActiveWorkers.load(std::memory_order_acquire))
+        {
+            // More work usually follows within microseconds (the next loop
+            // of the frame): poll a little before parking, as a park and a
+            // wake-up cost two system calls and a reschedule.
+            if (++idleSpins < kSpinsBeforeSleeping)
+            {
+                SpinPause();
+                continue;
+            }
+            idleSpins = 0;
+            m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
+            m_WorkerSemaphore->Wait();
+            m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
+        }
+        else
+        {
+            // Jobs are pending that cannot run yet (they wait on a dependency).
+            ThreadSleep(0);
+        }
+    }
+    m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+bool JobQueue::StartDeferredGroup()
+{
+    AtomicQueueNode* holder = m_DeferredGroups->Dequeue();
+    if (holder == nullptr)
+        return false;
+    JobGroup* group = static_cast<JobGroup*>(holder->Data(0));
+    group->holder = holder;
+    // The snapshot may mix halves of two states only once the state has
+    // changed, that is once the group has started; the take then fails and
+    // the mark is released, which is right for a started group.
+    const AtomicTaggedPointer::Value state = group->state.LoadAcquire();
+    if (state.pointer != nullptr && (state.tag & 1) == 0)
+        TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, kJobDeferredMark | 1, true);
+    else
+        ReleaseDeferredMark(group);  // started by a waiter, or finished
+    return true;
+}
+
+// --- waiting -------------------------------------------------------------------
+
+void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
+{
+    if (group == nullptr)
+        return;
+    const AtomicTaggedPointer::Value state = group->state.LoadAcquire();
+    if (VersionBits(state.tag) == version - 2 &&
+        TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, 1, true) > 0)
+        return;
+
+    const bool maySleep = CurrentThread::IsMainThread();
+    int idleSpins = 0;
+    while (group->Generation() == version - 1)
+    {
+        if (JobRecord* record = PopReady())
+        {
+            idleSpins = 0;
+            JobGroup* owner = record->group;
+            if (ExecuteJob(record, 1) && owner == group)
+                return;
+            continue;
+        }
+        if (++idleSpins < kSpinsBeforeSleeping)
+        {
+            SpinPause();
+        }
+        else if (maySleep)
+        {
+            idleSpins = 0;
+            Semaphore& semaphore = ThreadWaitSemaphore();
+            if (AddWakeRecord(group, version, &semaphore))
+                semaphore.WaitForSignal();
+        }
+        else
+        {
+            // Let the threads that run our jobs have the processor when
+            // there are more threads than processors.
+            idleSpins = 0;
+            ThreadSleep(0);
+        }
+    }
+}
+
+bool JobQueue::AddWakeRecord(JobGroup* group, std::uint32_t version, Semaphore* semaphore)
+{
+    AtomicTaggedPointer::Value state = group->state.LoadAcquire();
+    if (VersionBits(state.tag) == version - 2)
+    {
+        if (TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, 1, false) > 0)
+            return false;
+        state = group->state.LoadAcquire();
+    }
+    if (VersionBits(state.tag) != version - 1)
+        return false;
+
+    JobRecord* record = AllocateJobRecord();
+    record->function.single = &WakeMarker;
+    record->userData = semaphore;
+    record->indexWord = 0;
+    record->group = nullptr;
+    if (group->state.PushChainIfTag(record, record, state.tag))
+        return true;
+    ReleaseJobRecord(record);
+    return false;
+}
+
+// --- scheduling on a queue -----------------------------------------------------------
+
+void JobQueue::PrepareFence(JobFence& fence)
+{
+    if (!fence.IsEmpty())
+        WaitForJobGroup(fence.group, fence.version);
+    fence.Clear();
+}
+
+void JobQueue::ScheduleJobDepends(JobFence& fence, JobFunc function, void* userData, JobFence dependsOn, int flags)
+{
+    PrepareFence(fence);
+    JobGroup* group = CreateSingleJobGroup(function, userData, ResolveDependency(dependsOn, flags));
+    fence = ScheduleGroup(group, static_cast<ScheduleMode>(flags & kJobScheduleImmediate));
+}
+
+void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* userData,
+                                         std::uint32_t count, JobFence dependsOn, JobFunc completion, int flags)
+{
+    PrepareFence(fence);
+    if (count > kMaxForEachIterations)
+    {
+        ReportMessage(Format("ScheduleJobForEach: %u iterations are more than a job group can index (%u); "
+                             "nothing was scheduled",
+                             count, kMaxForEachIterations),
+                      0, __FILE__, __LINE__, kModeError);
+        return;
+    }
+    JobGroup* group =
+        CreateForEachJobGroup(function, userData, count, completion, ResolveDependency(dependsOn, flags));
+    fence = ScheduleGroup(group, static_cast<ScheduleMode>(flags & kJobScheduleImmediate));
+}
+
+void JobQueue::ScheduleJobMultipleDepends(JobFence& fence, const JobDescription* jobs, int count,
+                                          JobFence dependsOn, int flags)
+{
+    if (count <= 0)
+        return;
+    PrepareFence(fence);
+    const JobFence dependency = ResolveDependency(dependsOn, flags);
+    JobGroup* group = CreateJobGroup(static_cast<std::uint32_t>(count), dependency.group, dependency.version);
+    const JobDescription* job = jobs;
+    for (JobRecord* record = static_cast<JobRecord*>(group->state.LoadPointer()); record != nullptr;
+         record = record->NextRecord(), ++job)
+    {
+        record->function.single = job->function;
+        record->userData = job->userData;
+        record->indexWord = 0;
+    }
+    fence = ScheduleGroup(group, static_cast<ScheduleMode>(flags & kJobScheduleImmediate));
+}
+
+// --- the main queue -------------------------------------------------------------
+
+int ComputeMainJobQueueWorkerCount(int requested, int processorCount)
+{
+    int count = requested == -1 ? processorCount - 1 : requested;
+    count = std::clamp(count, 0, JobQueue::kMaxWorkers);
+    return std::max(count, 1);
+}
+
+void CreateMainJobQueue(const char* queueName, const char* workerName, int workerCount)
+{
+    if (gMainQueue != nullptr)
+    {
+        ReportMessage("CreateMainJobQueue: the main job queue already exists", 0, __FILE__, __LINE__, kModeError);
+        return;
+    }
+    const int count = ComputeMainJobQueueWorkerCount(workerCount, GetProcessorCount());
+    gMainQueue = new JobQueue(count, JobQueue::kMainWorkerTempAllocatorSize, -1, 0, queueName, workerName);
+}
+
+void DestroyMainJobQueue()
+{
+    delete gMainQueue;
+    gMainQueue = nullptr;
+    FreeJobPools();
+}
+
+JobQueue* GetJobQueue()
+{
+    return gMainQueue;
+}
+
+int GetJobQueueWorkerCount()
+{
+    return gMainQueue != nullptr ? gMainQueue->GetWorkerCount() : 0;
+}
+
+namespace
+{
+JobQueue& MainQueue()
+{
+    if (gMainQueue == nullptr)
+    {
+        // Nothing can be scheduled without workers; a caller that gets here
+        // scheduled before CreateJobSystem or after DestroyJobSystem.
+        ReportMessage("Jobs were scheduled without a job system (call CreateJobSystem first)", 0, __FILE__,
+                      __LINE__, kModeError | kModeFatal);
+        std::abort();
+    }
+    return *gMainQueue;
+}
+} // namespace
+
+void ScheduleJob(JobFence& fence, JobFunc function, void* userData, int flags)
+{
+    MainQueue().ScheduleJobDepends(fence, function, userData, JobFence(), flags);
+}
+
+void ScheduleJobDepends(JobFence& fence, JobFunc function, void* userData, JobFence dependsOn, int flags)
+{
+    MainQueue().ScheduleJobDepends(fence, function, userData, dependsOn, flags);
+}
+
+void ScheduleJobForEach(JobFence& fence, JobForEachFunc function, void* userData, std::uint32_t count,
+                        JobFunc completion, int flags)
+{
+    MainQueue().ScheduleJobForEachDepends(fence, function, userData, count, JobFence(), completion, flags);
+}
+
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* userData, std::uint32_t count,
+                               JobFence dependsOn, JobFunc completion, int flags)
+{
+    MainQueue().ScheduleJobForEachDepends(fence, function, userData, count, dependsOn, completion, flags);
+}
+
+void ScheduleJobMultipleDepends(JobFence& fence, const JobDescription* jobs, int count, JobFence dependsOn,
+                                int flags)
+{
+    MainQueue().ScheduleJobMultipleDepends(fence, jobs, count, dependsOn, flags);
+}
+
+void ScheduleJobMultiple(JobFence& fence, const JobDescription* jobs, int count, int flags)
+{
+    MainQueue().ScheduleJobMultipleDepends(fence, jobs, count, JobFence(), flags);
+}
+
+void SyncFence(JobFence& fence)
+{
+    WaitForFence(fence);
+    fence.Clear();
+}
+
+void WaitForFence(const JobFence& fence)
+{
+    if (fence.IsEmpty())
+        return;
+    if (gMainQueue != nullptr)
+    {
+        gMainQueue->WaitForJobGroup(fence.group, fence.version);
+        return;
+    }
+    // A fence of another queue, waited on without a main queue to help:
+    // that queue's workers finish it.
+    while (!IsFenceDone(fence))
+        ThreadSleep(0);
+}
+
+bool IsFenceDone(const JobFence& fence)
+{
+    if (fence.IsEmpty())
+        return true;
+    const std::uint32_t generation = fence.group->Generation();
+    return generation != fence.version - 2 && generation != fence.version - 1;
+}

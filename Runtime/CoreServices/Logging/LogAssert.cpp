@@ -1,0 +1,370 @@
+// The report pipeline: classification, stack traces, listeners, console forms,
+// the console printer and ReportErrorOnce.
+//
+// Index: classification | settings | listeners | delivery | console | once
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Threads/CurrentThread.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <tuple>
+
+#include "Platform/System/PlatformSystem.h"
+#include "Runtime/CoreServices/Threads/Mutex.h"
+
+// --- classification ------------------------------------------------------------
+
+namespace
+{
+    struct ModeRule
+    {
+        std::int32_t bits;
+        std::int32_t result;
+    };
+
+    // First match wins.
+    constexpr ModeRule kLogTypeRules[] = {
+        {0x20000, kLogTypeException},
+        {0x102951, kLogTypeError},
+        {0x200002, kLogTypeAssert},
+        {0x1280, kLogTypeWarning},
+    };
+    constexpr ModeRule kConsoleLevelRules[] = {
+        {0x404, kConsoleLog},
+        {0x280, kConsoleWarning},
+        {0x200002, kConsoleAssert},
+    };
+
+    template <std::size_t N>
+    std::int32_t Classify(const ModeRule (&rules)[N], std::int32_t mode, std::int32_t otherwise)
+    {
+        for (const ModeRule& rule : rules)
+            if (mode & rule.bits)
+                return rule.result;
+        return otherwise;
+    }
+}
+
+LogType LogTypeFromMode(std::int32_t mode)
+{
+    return static_cast<LogType>(Classify(kLogTypeRules, mode, kLogTypeLog));
+}
+
+ConsoleLevel ConsoleLevelFromMode(std::int32_t mode)
+{
+    return static_cast<ConsoleLevel>(Classify(kConsoleLevelRules, mode, kConsoleError));
+}
+
+const char* GetStackTraceLogTypeName(StackTraceLogType mode)
+{
+    switch (mode)
+    {
+    case kStackTraceNone: return "None";
+    case kStackTraceScriptOnly: return "ScriptOnly";
+    case kStackTraceFull: return "Full";
+    }
+    return "None";
+}
+
+// --- settings --------------------------------------------------------------------
+
+namespace
+{
+    std::atomic<std::int32_t> s_StackTraceModes[kLogTypeCount] = {
+        kStackTraceScriptOnly,  // error
+        kStackTraceScriptOnly,  // assert
+        kStackTraceScriptOnly,  // warning
+        kStackTraceNone,        // log
+        kStackTraceScriptOnly,  // exception
+        kStackTraceScriptOnly,  // (no log type)
+    };
+    std::atomic<ScriptStackTraceExtractor> s_Extractor{nullptr};
+    std::atomic<ConsolePrintHook> s_ConsoleHook{nullptr};
+
+    // Set while this thread delivers a report (or extracts its stack trace).
+    thread_local bool t_Delivering = false;
+}
+
+void SetStackTraceLogTypeAll(StackTraceLogType mode)
+{
+    for (auto& entry : s_StackTraceModes)
+        entry.store(mode, std::memory_order_relaxed);
+}
+
+void SetStackTraceLogType(LogType type, StackTraceLogType mode)
+{
+    if (type >= 0 && type < kLogTypeCount)
+        s_StackTraceModes[type].store(mode, std::memory_order_relaxed);
+}
+
+StackTraceLogType GetStackTraceLogType(LogType type)
+{
+    if (type < 0 || type >= kLogTypeCount)
+        return kStackTraceNone;
+    return static_cast<StackTraceLogType>(s_StackTraceModes[type].load(std::memory_order_relaxed));
+}
+
+void SetScriptStackTraceExtractor(ScriptStackTraceExtractor extractor)
+{
+    s_Extractor.store(extractor);
+}
+
+void SetConsolePrintHook(ConsolePrintHook hook)
+{
+    s_ConsoleHook.store(hook);
+}
+
+// --- listeners ---------------------------------------------------------------------
+
+// The listeners live in the engine-wide callback record (the log slot), so
+// every module registers through one mechanism.
+
+void RegisterLogListener(LogListener listener)
+{
+    GetGlobalCallbacks().logMessage.Register(listener);
+}
+
+void RegisterLogListener(LogListenerWithUserData listener, void* userData)
+{
+    GetGlobalCallbacks().logMessage.Register(listener, userData);
+}
+
+void UnregisterLogListener(LogListener listener)
+{
+    GetGlobalCallbacks().logMessage.Unregister(listener);
+}
+
+void UnregisterLogListener(LogListenerWithUserData listener, void* userData)
+{
+    GetGlobalCallbacks().logMessage.Unregister(listener, userData);
+}
+
+// --- delivery ------------------------------------------------------------------------
+
+void ReportMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID,
+                   int identifier, void* extra)
+{
+    LogMessageData record;
+    record.message = message ? message : "";
+    record.errorNum = errorNum;
+    record.file = file ? file : "";
+    record.line = line;
+    record.mode = mode;
+    record.instanceID = instanceID;
+    record.identifier = identifier;
+    record.extra = extra;
+    AttachStackTraceAndLog(record);
+}
+
+void AttachStackTraceAndLog(LogMessageData& record)
+{
+    if (t_Delivering)
+        return;
+    core::string stripped(kMemLog);
+    core::string full(kMemLog);
+    record.strippedStackTrace = "";
+    record.stackTrace = "";
+    if (!(record.mode & kModeDontExtractStacktrace))
+    {
+        switch (GetStackTraceLogType(LogTypeFromMode(record.mode)))
+        {
+        case kStackTraceNone:
+            break;
+        case kStackTraceFull:
+            record.strippedStackTrace = kStackTraceNotSupported;
+            record.stackTrace = kStackTraceNotSupported;
+            break;
+        case kStackTraceScriptOnly:
+            if (ScriptStackTraceExtractor extractor = s_Extractor.load())
+            {
+                const char* file = record.file;
+                int line = record.line;
+                t_Delivering = true;  // a report from inside the extractor is dropped
+                extractor(record.message, stripped, full, record.errorNum, file, line, record.mode,
+                          record.instanceID);
+                t_Delivering = false;
+                record.file = file ? file : "";
+                record.line = line;
+                record.strippedStackTrace = stripped.c_str();
+                record.stackTrace = full.c_str();
+            }
+            break;
+        }
+    }
+    LogMessageToListeners(record);
+}
+
+namespace
+{
+    __attribute__((format(printf, 2, 3))) void ConsolePrintf(ConsoleLevel level, const char* format, ...)
+    {
+        std::va_list args;
+        va_start(args, format);
+        ConsolePrint(level, format, args);
+        va_end(args);
+    }
+
+    void PrintReport(const LogMessageData& record, LogType type)
+    {
+        const ConsoleLevel level = ConsoleLevelFromMode(record.mode);
+        const bool detailed = GetStackTraceLogType(type) != kStackTraceNone ||
+                              (record.mode & (kModeScriptingError | kModeWarning));
+        if (!detailed)
+        {
+            ConsolePrintf(level, "%s\n", record.message);
+            return;
+        }
+        core::string text(record.message, kMemLog);
+        if (record.stackTrace != nullptr)
+        {
+            text += '\n';
+            text += record.stackTrace;
+        }
+        const bool multiLine = text.find('\n') != core::string::npos;
+        char errorText[32] = "";
+        if (record.errorNum != 0)
+            std::snprintf(errorText, sizeof(errorText), "Error: %i ", record.errorNum);
+        ConsolePrintf(level, "%s %s(%sFilename: %s Line: %i)%s", text.c_str(), multiLine ? "\n" : "", errorText,
+                      record.file ? record.file : "", record.line, multiLine ? "\n\n" : "\n");
+    }
+}
+
+void LogMessageToListeners(const LogMessageData& record)
+{
+    if (t_Delivering)
+        return;
+    t_Delivering = true;
+    const LogType type = LogTypeFromMode(record.mode);
+    {
+        const core::string message(record.message ? record.message : "", kMemLog);
+        const core::string trace(record.strippedStackTrace ? record.strippedStackTrace : "", kMemLog);
+        GetGlobalCallbacks().logMessage.Invoke(message, trace, type, CurrentThread::IsMainThread());
+    }
+    PrintReport(record, type);
+    t_Delivering = false;
+}
+
+// --- console -----------------------------------------------------------------------------
+
+void ConsolePrint(ConsoleLevel level, const char* format, std::va_list args)
+{
+    if (ConsolePrintHook hook = s_ConsoleHook.load())
+    {
+        std::va_list copy;
+        va_copy(copy, args);
+        const bool print = hook(level, format, copy);
+        va_end(copy);
+        if (!print)
+            return;
+    }
+    std::vfprintf(stdout, format, args);
+    std::fflush(stdout);
+}
+
+void PrintConsole(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    ConsolePrint(kConsolePlain, format, args);
+    va_end(args);
+}
+
+namespace
+{
+    bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+    void PrintPiece(const char* piece, std::size_t length)
+    {
+        char buffer[1024];
+        if (length < sizeof(buffer))
+        {
+            std::memcpy(buffer, piece, length);
+            buffer[length] = '\0';
+            PrintConsole("%s\n", buffer);
+            return;
+        }
+        const core::string copy(piece, length, kMemLog);
+        PrintConsole("%s\n", copy.c_str());
+    }
+}
+
+void PrintConsoleLines(const char* text, int width)
+{
+    if (text == nullptr)
+        return;
+    const std::size_t pieceWidth = width > 0 ? static_cast<std::size_t>(width) : 1023;
+    const char* p = text;
+    while (*p != '\0')
+    {
+        // Runs of line breaks between lines (and before the first) print nothing.
+        while (IsLineBreak(*p))
+            ++p;
+        if (*p == '\0')
+            break;
+        const char* lineEnd = p;
+        while (*lineEnd != '\0' && !IsLineBreak(*lineEnd))
+            ++lineEnd;
+        for (std::size_t rest = static_cast<std::size_t>(lineEnd - p); rest > 0;)
+        {
+            const std::size_t length = rest < pieceWidth ? rest : pieceWidth;
+            PrintPiece(p, length);
+            p += length;
+            rest -= length;
+        }
+    }
+}
+
+// --- once ----------------------------------------------------------------------------------
+
+namespace
+{
+    struct OnceKey
+    {
+        core::string message;
+        int mode;
+        int instanceID;
+
+        bool operator<(const OnceKey& other) const
+        {
+            return std::tie(message, mode, instanceID) < std::tie(other.message, other.mode, other.instanceID);
+        }
+    };
+
+    struct OnceMessages
+    {
+        Mutex mutex;
+        std::set<OnceKey> seen;
+    };
+
+    // Never destroyed: reports may come from static destructors.
+    OnceMessages& GetOnceMessages()
+    {
+        static OnceMessages* messages = new OnceMessages();
+        return *messages;
+    }
+}
+
+void ReportErrorOnce(const char* message, int mode, int instanceID)
+{
+    if (message == nullptr)
+        message = "";
+    {
+        OnceMessages& once = GetOnceMessages();
+        Mutex::AutoLock lock(once.mutex);
+        if (!once.seen.insert(OnceKey{core::string(message, kMemUtility), mode, instanceID}).second)
+            return;
+    }
+    ReportMessage(message, 0, "", 0, mode, instanceID);
+}
+
+void ClearReportErrorOnceMessages()
+{
+    OnceMessages& once = GetOnceMessages();
+    Mutex::AutoLock lock(once.mutex);
+    once.seen.clear();
+}

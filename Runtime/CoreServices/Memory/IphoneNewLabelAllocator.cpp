@@ -1,0 +1,104 @@
+#include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+
+namespace
+{
+    // The system heap aligns every block this much on the targets we build for.
+    constexpr int kSystemAlignment = 16;
+
+    void* SystemAllocate(std::size_t size, int alignment)
+    {
+        if (alignment <= kSystemAlignment)
+            return std::malloc(size);
+        void* ptr = nullptr;
+        return posix_memalign(&ptr, static_cast<std::size_t>(alignment), size) == 0 ? ptr : nullptr;
+    }
+
+    std::size_t SystemSize(const void* ptr) { return malloc_usable_size(const_cast<void*>(ptr)); }
+}
+
+bool IphoneNewLabelAllocator::Record(void* ptr)
+{
+    AllocatorLock::AutoLock lock(m_Lock);
+    if (!m_Map.Add(ptr))
+        return false;
+    RegisterAllocation(SystemSize(ptr), 0);
+    const std::size_t bytes = m_Map.GetBookkeepingBytes();
+    m_OverheadBytes = m_OverheadBytes - m_MapBytes + bytes;
+    m_MapBytes = bytes;
+    return true;
+}
+
+bool IphoneNewLabelAllocator::Forget(const void* ptr)
+{
+    AllocatorLock::AutoLock lock(m_Lock);
+    if (!m_Map.Remove(ptr))
+        return false;
+    RegisterDeallocation(SystemSize(ptr), 0);
+    const std::size_t bytes = m_Map.GetBookkeepingBytes();
+    m_OverheadBytes = m_OverheadBytes - m_MapBytes + bytes;
+    m_MapBytes = bytes;
+    return true;
+}
+
+void* IphoneNewLabelAllocator::Allocate(std::size_t size, int alignment)
+{
+    void* ptr = SystemAllocate(size, alignment);
+    if (ptr == nullptr)
+        return nullptr;
+    if (!Record(ptr))
+    {
+        std::free(ptr);
+        ReportMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kModeError, 0);
+        return nullptr;
+    }
+    return ptr;
+}
+
+void* IphoneNewLabelAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
+{
+    if (ptr == nullptr)
+        return Allocate(size, alignment);
+    if (!Contains(ptr))
+        return nullptr;  // never resize memory of someone else
+    // A fresh aligned block, so the alignment holds wherever the data lands.
+    void* moved = Allocate(size, alignment);
+    if (moved == nullptr)
+        return nullptr;
+    const std::size_t oldSize = SystemSize(ptr);
+    std::memcpy(moved, ptr, oldSize < size ? oldSize : size);
+    Deallocate(ptr);
+    return moved;
+}
+
+void IphoneNewLabelAllocator::Deallocate(void* ptr)
+{
+    TryDeallocate(ptr);
+}
+
+bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
+{
+    if (ptr == nullptr)
+        return true;
+    if (!Forget(ptr))
+        return false;
+    std::free(ptr);
+    return true;
+}
+
+bool IphoneNewLabelAllocator::Contains(const void* ptr) const
+{
+    AllocatorLock::AutoLock lock(m_Lock);
+    return m_Map.Contains(ptr);
+}
+
+std::size_t IphoneNewLabelAllocator::GetPtrSize(const void* ptr) const
+{
+    return SystemSize(ptr);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// IphoneNewLabelAllocator: "IOS new_delete", the allocator of label NewDelete
+// (global operator new and delete): the system heap without a header.
+//
+// Every block handed out is recorded in an address ownership map, so
+// Contains() is exact and the system heap is only ever asked about (or given)
+// its own blocks of this allocator. GetPtrSize() is the size the system heap
+// reports for the block (at least the size asked for); the statistics count
+// blocks and those sizes.
+//
+// Thread-safe: the map and statistics are guarded by the allocator's lock;
+// the system heap calls run outside it.
+
+#include "Runtime/CoreServices/Memory/AddressOwnershipMap.h"
+#include "Runtime/CoreServices/Memory/AllocatorLock.h"
+#include "Runtime/CoreServices/Memory/BaseAllocator.h"
+
+class IphoneNewLabelAllocator final : public BaseAllocator
+{
+public:
+    explicit IphoneNewLabelAllocator(const char* name) : BaseAllocator(name) {}
+
+    void* Allocate(std::size_t size, int alignment) override;
+    void* Reallocate(void* ptr, std::size_t size, int alignment) override;
+    void Deallocate(void* ptr) override;
+    bool TryDeallocate(void* ptr) override;
+    bool Contains(const void* ptr) const override;
+    std::size_t GetPtrSize(const void* ptr) const override;
+
+private:
+    bool Record(void* ptr);
+    bool Forget(const void* ptr);
+
+    mutable AllocatorLock m_Lock;
+    AddressOwnershipMap m_Map;
+    std::size_t m_MapBytes = 0;
+};

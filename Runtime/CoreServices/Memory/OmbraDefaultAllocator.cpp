@@ -1,0 +1,164 @@
+#include "Runtime/CoreServices/Memory/OmbraDefaultAllocator.h"
+
+#include <cstring>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/AlignedHeapHeader.h"
+#include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
+
+namespace
+{
+    constexpr std::size_t kBlockOverhead = AlignedHeapHeader::kStatisticsOverhead;
+
+    void ReportUntrackable()
+    {
+        // The map could not grow: the block cannot be tracked, so it is not
+        // handed out.
+        ReportMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kModeError, 0);
+    }
+}
+
+void OmbraDefaultAllocator::SyncMapOverhead()
+{
+    const std::size_t bytes = m_Map.GetBookkeepingBytes();
+    m_OverheadBytes = m_OverheadBytes - m_MapBytes + bytes;
+    m_MapBytes = bytes;
+}
+
+bool OmbraDefaultAllocator::Record(void* ptr, std::size_t size)
+{
+    if (!m_Map.Add(ptr))
+        return false;
+    RegisterAllocation(size, kBlockOverhead);
+    SyncMapOverhead();
+    return true;
+}
+
+bool OmbraDefaultAllocator::Forget(const void* ptr)
+{
+    if (!m_Map.Remove(ptr))
+        return false;
+    RegisterDeallocation(AlignedHeapHeader::Size(ptr), kBlockOverhead);
+    SyncMapOverhead();
+    return true;
+}
+
+void* OmbraDefaultAllocator::Allocate(std::size_t size, int alignment)
+{
+    void* raw = LowLevelAllocator::Malloc(AlignedHeapHeader::RawSize(size, static_cast<std::size_t>(alignment)));
+    if (raw == nullptr)
+        return nullptr;
+    void* ptr = AlignedHeapHeader::Place(raw, size, static_cast<std::size_t>(alignment));
+    bool recorded;
+    {
+        AllocatorLock::AutoLock lock(m_Lock);
+        recorded = Record(ptr, size);
+    }
+    if (!recorded)
+    {
+        LowLevelAllocator::Free(raw);
+        ReportUntrackable();
+        return nullptr;
+    }
+    return ptr;
+}
+
+void OmbraDefaultAllocator::Deallocate(void* ptr)
+{
+    // Only blocks of this allocator are ever handed to the system heap.
+    TryDeallocate(ptr);
+}
+
+bool OmbraDefaultAllocator::TryDeallocate(void* ptr)
+{
+    if (ptr == nullptr)
+        return true;
+    {
+        AllocatorLock::AutoLock lock(m_Lock);
+        if (!Forget(ptr))
+            return false;
+    }
+    LowLevelAllocator::Free(AlignedHeapHeader::Raw(ptr));
+    return true;
+}
+
+void* OmbraDefaultAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
+{
+    if (ptr == nullptr)
+        return Allocate(size, alignment);
+    {
+        AllocatorLock::AutoLock lock(m_Lock);
+        if (!Forget(ptr))
+            return nullptr;  // not ours: never resize memory of someone else
+    }
+    const std::size_t align = static_cast<std::size_t>(alignment);
+    const std::size_t oldSize = AlignedHeapHeader::Size(ptr);
+    const std::size_t oldGap = AlignedHeapHeader::Gap(ptr);
+    const std::size_t keep = oldSize < size ? oldSize : size;
+    const std::size_t newRawSize = AlignedHeapHeader::RawSize(size, align);
+    unsigned char* raw = static_cast<unsigned char*>(AlignedHeapHeader::Raw(ptr));
+
+    // Shrinking with a smaller alignment can cut the block below where the
+    // kept bytes lie now: move them to where the new alignment puts them
+    // first, while the whole old block is still there.
+    std::size_t dataOffset = oldGap + AlignedHeapHeader::kHeaderSize;
+    if (dataOffset + keep > newRawSize)
+    {
+        dataOffset = AlignedHeapHeader::GapFor(raw, align) + AlignedHeapHeader::kHeaderSize;
+        std::memmove(raw + dataOffset, ptr, keep);
+    }
+    unsigned char* newRaw = static_cast<unsigned char*>(LowLevelAllocator::Realloc(raw, newRawSize));
+    if (newRaw == nullptr)
+    {
+        // The old block stays valid: put back what was moved.
+        if (raw + dataOffset != ptr)
+        {
+            std::memmove(ptr, raw + dataOffset, keep);
+            AlignedHeapHeader::PlaceWithGap(raw, oldSize, oldGap);
+        }
+        AllocatorLock::AutoLock lock(m_Lock);
+        Record(ptr, oldSize);
+        return nullptr;
+    }
+    // The system may have moved the block to an address with another gap.
+    const std::size_t newOffset = AlignedHeapHeader::GapFor(newRaw, align) + AlignedHeapHeader::kHeaderSize;
+    if (newOffset != dataOffset)
+        std::memmove(newRaw + newOffset, newRaw + dataOffset, keep);
+    void* moved = AlignedHeapHeader::Place(newRaw, size, align);
+    bool recorded;
+    {
+        AllocatorLock::AutoLock lock(m_Lock);
+        recorded = Record(moved, size);
+    }
+    if (!recorded)
+    {
+        // The old pointer is gone (the system moved or resized the block), so
+        // returning null would lose the caller's data. Hand the block out
+        // untracked instead: freeing it later is reported, never unsafe.
+        ReportUntrackable();
+    }
+    return moved;
+}
+
+bool OmbraDefaultAllocator::Contains(const void* ptr) const
+{
+    AllocatorLock::AutoLock lock(m_Lock);
+    return m_Map.Contains(ptr);
+}
+
+std::size_t OmbraDefaultAllocator::GetPtrSize(const void* ptr) const
+{
+    return AlignedHeapHeader::Size(ptr);
+}
+
+int OmbraDefaultAllocator::GetMapNodeCount() const
+{
+    AllocatorLock::AutoLock lock(m_Lock);
+    return m_Map.GetNodeCount();
+}
+
+int OmbraDefaultAllocator::GetMapRegionCount() const
+{
+    AllocatorLock::AutoLock lock(m_Lock);
+    return m_Map.GetRegionCount();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// OmbraDefaultAllocator: the general-purpose allocator behind "ALLOC_DEFAULT",
+// "ALLOC_GAMEOBJECT", "ALLOC_GFX" and "ALLOC_PROFILER".
+//
+// Blocks come from the system heap with the aligned heap header in front of
+// them; every block handed out is recorded in an address ownership map, so
+// Contains() is exact for any pointer value and never reads the memory behind
+// a pointer it did not hand out. TryDeallocate() checks and forgets a block in
+// one locked step, so two threads freeing one block free it once.
+//
+// Statistics per block: used += size, overhead += 23, reserved += size + 23;
+// the map's nodes add to the overhead while they exist.
+//
+// Thread-safe: statistics and the map are guarded by the allocator's lock;
+// the system heap calls run outside it.
+
+#include "Runtime/CoreServices/Memory/AddressOwnershipMap.h"
+#include "Runtime/CoreServices/Memory/AllocatorLock.h"
+#include "Runtime/CoreServices/Memory/BaseAllocator.h"
+
+class OmbraDefaultAllocator final : public BaseAllocator
+{
+public:
+    explicit OmbraDefaultAllocator(const char* name) : BaseAllocator(name) {}
+
+    void* Allocate(std::size_t size, int alignment) override;
+    void* Reallocate(void* ptr, std::size_t size, int alignment) override;
+    void Deallocate(void* ptr) override;
+    bool TryDeallocate(void* ptr) override;
+    bool Contains(const void* ptr) const override;
+    std::size_t GetPtrSize(const void* ptr) const override;
+
+    // The ownership map's figures, for tests and the memory overview.
+    int GetMapNodeCount() const;
+    int GetMapRegionCount() const;
+
+private:
+    // Both under the lock. Record fails only when the map cannot grow.
+    bool Record(void* ptr, std::size_t size);
+    bool Forget(const void* ptr);
+    void SyncMapOverhead();
+
+    mutable AllocatorLock m_Lock;
+    AddressOwnershipMap m_Map;
+    std::size_t m_MapBytes = 0;
+};

@@ -1,0 +1,81 @@
+#pragma once
+// TLSAllocator: "ALLOC_TEMP_THREAD", the one allocator registered for label
+// TempAlloc. It serves each thread from that thread's own StackAllocator,
+// found through a thread-local slot, and keeps a table of all of them for the
+// statistics.
+//
+// Contract:
+// - ThreadInitialize(stack) binds a stack allocator to the calling thread;
+//   ThreadCleanup() unbinds, destroys and frees it (label Manager). Both run
+//   on the thread concerned.
+// - A thread without a stack allocator gets null from Allocate() and
+//   Reallocate() and false from TryDeallocate() and IsAvailable(); the memory
+//   manager then uses TempOverflow.
+// - Several instances may exist (tests make private memory managers): each
+//   thread keeps a short list of its bindings, and an instance only ever sees
+//   the stack allocators bound to it.
+// - The table holds 128 stack allocators; a thread bound beyond that works
+//   but is left out of the statistics. The statistics read the table
+//   without its lock, so they are approximate while threads come and go.
+
+#include "Runtime/CoreServices/Memory/BaseAllocator.h"
+#include "Runtime/CoreServices/Memory/StackAllocator.h"
+#include "Runtime/CoreServices/Threads/Mutex.h"
+
+class MemoryManager;
+
+class TLSAllocator final : public BaseAllocator
+{
+public:
+    static constexpr int kMaxThreads = 128;
+
+    TLSAllocator(MemoryManager& manager, const char* name);
+    ~TLSAllocator() override;
+
+    void* Allocate(std::size_t size, int alignment) override
+    {
+        StackAllocator* stack = GetThreadStack();
+        return stack ? stack->Allocate(size, alignment) : nullptr;
+    }
+    void* Reallocate(void* ptr, std::size_t size, int alignment) override;
+    void Deallocate(void* ptr) override;
+    bool TryDeallocate(void* ptr) override
+    {
+        StackAllocator* stack = GetThreadStack();
+        if (stack == nullptr)
+            return false;
+        stack->Deallocate(ptr);
+        return true;
+    }
+    bool Contains(const void* ptr) const override;
+    std::size_t GetPtrSize(const void* ptr) const override;
+    bool IsAvailable() const override { return GetThreadStack() != nullptr; }
+
+    std::size_t GetUsedBytes() const override;
+    std::size_t GetReservedBytes() const override;
+    std::size_t GetOverheadBytes() const override;
+
+    void ThreadInitialize(BaseAllocator* stackAllocator) override;
+    void ThreadCleanup() override;
+    void DoFrameHousekeeping(bool isFinal) override;
+
+    // The calling thread's stack allocator of this instance, or null.
+    StackAllocator* GetThreadStack() const
+    {
+        StackAllocator* stack = t_BoundStacks;
+        while (stack != nullptr && stack->m_BoundTo != this)
+            stack = stack->m_NextBound;
+        return stack;
+    }
+
+private:
+    // The stack allocators bound to the calling thread, most recent first
+    // (one per memory manager that set the thread up).
+    static inline thread_local StackAllocator* t_BoundStacks = nullptr;
+
+    template <class Read> std::size_t Sum(Read read) const;
+
+    MemoryManager& m_Manager;
+    StackAllocator* m_Slots[kMaxThreads] = {};
+    Mutex m_SlotsMutex;
+};

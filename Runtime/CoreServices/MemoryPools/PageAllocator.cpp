@@ -1,0 +1,65 @@
+#include "Runtime/CoreServices/MemoryPools/PageAllocator.h"
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Utilities/Format.h"
+
+PageAllocator::PageAllocator(const char* name, MemoryLabel label) : m_Label(label), m_Name(name) {}
+
+PageAllocator::~PageAllocator()
+{
+    ReleaseAll();
+}
+
+void* PageAllocator::AllocatePage(std::size_t size)
+{
+    const int index = m_PageCount.fetch_add(1, std::memory_order_acq_rel);
+    if (index >= kMaxPages)
+    {
+        ReportMessage(Format("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name,
+                             FormatBytes(kMaxReportedMemory).c_str()),
+                      0, __FILE__, __LINE__, kModeLimitError, 0);
+        return nullptr;
+    }
+    void* page = AllocateMemory(size, kPageAlignment, m_Label, 0, __FILE__, __LINE__);
+    m_Pages[index] = page;
+    return page;
+}
+
+void PageAllocator::ReleaseAll()
+{
+    const int count = m_PageCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count && i < kMaxPages; ++i)
+    {
+        FreeMemory(m_Pages[i], m_Label);
+        m_Pages[i] = nullptr;
+    }
+    m_PageCount.store(0, std::memory_order_release);
+}
+
+bool PageBlock::Init(PageAllocator* allocator)
+{
+    m_Allocator = allocator;
+    return NewPage(kDefaultPageSize);
+}
+
+bool PageBlock::NewPage(std::size_t size)
+{
+    m_Page = static_cast<unsigned char*>(m_Allocator->AllocatePage(size));
+    m_Used = 0;
+    m_Capacity = m_Page != nullptr ? static_cast<std::uint32_t>(size) : 0;
+    return m_Page != nullptr;
+}
+
+void* PageBlock::Append(std::size_t size)
+{
+    const std::size_t rounded = (size + 7) & ~std::size_t(7);
+    if (m_Page == nullptr || m_Capacity - m_Used < rounded)
+    {
+        if (rounded > UINT32_MAX || !NewPage(rounded > kDefaultPageSize ? rounded : kDefaultPageSize))
+            return nullptr;
+    }
+    void* record = m_Page + m_Used;
+    m_Used += static_cast<std::uint32_t>(rounded);
+    return record;
+}

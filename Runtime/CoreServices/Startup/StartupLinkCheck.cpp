@@ -1,0 +1,11 @@
+// A start-up registration in a unit that nothing references. Engine libraries
+// are linked whole so that registrations like this one reach every executable;
+// the start-up tests look for this entry (by its user data) to prove it.
+
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+#include "Runtime/CoreServices/Startup/StartupLinkCheck.h"
+
+namespace
+{
+StaticInitCleanupRegistration gLinkCheck(nullptr, nullptr, 0, const_cast<char*>(kStartupLinkCheckTag));
+}

@@ -1,0 +1,413 @@
+// The stream's slow paths: creation, wrapping, growth, the spin-then-sleep
+// protocol of the threaded ring, and streamed blocks.
+//
+// Wake-ups are never lost: a side announces its sleep (flag set) before its
+// last check of the other side's total, and issues both wake operations
+// before it waits, so whichever side publishes afterwards finds the flag set
+// and signals. The published totals and the flags change only through
+// sequentially consistent read-modify-writes (full barriers), which is what
+// orders "publish, then look at the flag" against "set the flag, then look
+// at the total".
+
+#include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
+
+#include <algorithm>
+
+#include "Platform/System/PlatformSystem.h"
+#include "Runtime/CoreServices/Lockfree/AtomicTaggedPointer.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Utilities/Format.h"
+
+namespace
+{
+void ReportStreamError(const core::string& message)
+{
+    ReportMessage(message, 0, __FILE__, __LINE__, kModeError);
+}
+
+bool IsPowerOfTwo(std::uint32_t value)
+{
+    return value != 0 && (value & (value - 1)) == 0;
+}
+} // namespace
+
+ThreadedStreamBuffer::ThreadedStreamBuffer()
+{
+    m_OwnedBuffer = nullptr;
+    m_WriterSemaphore = nullptr;
+    m_ReaderSemaphore = nullptr;
+    ResetFields();
+}
+
+ThreadedStreamBuffer::ThreadedStreamBuffer(Mode mode, std::uint32_t size, MemoryLabel label) : ThreadedStreamBuffer()
+{
+    Create(mode, size, label);
+}
+
+ThreadedStreamBuffer::~ThreadedStreamBuffer()
+{
+    Destroy();
+}
+
+void ThreadedStreamBuffer::ResetFields()
+{
+    m_Mode = kModeReadOnly;
+    m_OwnedBuffer = nullptr;
+    m_BufferLabel = kMemUtility;
+    m_SizeHint = 0;
+    m_WriteReserve = 0;
+    m_GrowthMinimum = kGrowthMinimum;
+    m_SpinCount = kSpinCount;
+    m_WriterSemaphore = nullptr;
+    m_ReaderSemaphore = nullptr;
+    m_WriterSleeping.store(0, std::memory_order_relaxed);
+    m_ReaderSleeping.store(0, std::memory_order_relaxed);
+    m_ReaderWaitTime.store(0.0, std::memory_order_relaxed);
+    m_WriterWaitTime.store(0.0, std::memory_order_relaxed);
+    m_ReadPublished.store(0, std::memory_order_relaxed);
+    m_WritePublished.store(0, std::memory_order_relaxed);
+    m_Reader = Side{};
+    m_Writer = Side{};
+}
+
+void ThreadedStreamBuffer::Create(Mode mode, std::uint32_t size, MemoryLabel label)
+{
+    if (size != 0)
+    {
+        FreeBuffer();
+        m_OwnedBuffer = OMBRA_MALLOC_ALIGNED(label, size, 64);
+        m_BufferLabel = label;
+    }
+    else if (m_OwnedBuffer == nullptr)
+    {
+        m_Writer.bufferSize = 0;
+    }
+    const std::uint32_t bufferSize = size != 0 ? size : m_Writer.bufferSize;
+    m_Mode = mode;
+    m_ReadPublished.store(0, std::memory_order_relaxed);
+    m_WritePublished.store(0, std::memory_order_relaxed);
+    for (Side* side : {&m_Reader, &m_Writer})
+    {
+        side->position = 0;
+        side->lapTotal = 0;
+        side->bufferSize = bufferSize;
+        side->buffer = static_cast<char*>(m_OwnedBuffer);
+    }
+    m_Reader.limit = 0;
+    m_Writer.limit = bufferSize;
+    if (mode == kModeThreaded && m_WriterSemaphore == nullptr)
+    {
+        m_WriterSemaphore = OMBRA_NEW(Semaphore, kMemThread)();
+        m_ReaderSemaphore = OMBRA_NEW(Semaphore, kMemThread)();
+    }
+}
+
+void ThreadedStreamBuffer::CreateReadOnly(const void* data, std::uint32_t size)
+{
+    Destroy();
+    m_Mode = kModeReadOnly;
+    m_Reader.buffer = static_cast<char*>(const_cast<void*>(data));
+    m_Reader.bufferSize = size;
+    m_Reader.limit = size;
+    m_WritePublished.store(size, std::memory_order_relaxed);
+}
+
+void ThreadedStreamBuffer::FreeBuffer()
+{
+    if (m_OwnedBuffer != nullptr)
+        OMBRA_FREE(m_BufferLabel, m_OwnedBuffer);
+    m_OwnedBuffer = nullptr;
+}
+
+void ThreadedStreamBuffer::Destroy()
+{
+    // A read-only stream never owns its memory.
+    FreeBuffer();
+    OMBRA_DELETE(m_WriterSemaphore, kMemThread);
+    OMBRA_DELETE(m_ReaderSemaphore, kMemThread);
+    ResetFields();
+}
+
+void ThreadedStreamBuffer::ResetGrowable()
+{
+    // The published totals go too: a reader must not see the old recording.
+    m_Reader.position = m_Writer.position = 0;
+    m_Reader.lapTotal = m_Writer.lapTotal = 0;
+    m_Reader.limit = 0;
+    m_Writer.limit = m_Writer.bufferSize;
+    m_ReadPublished.store(0, std::memory_order_relaxed);
+    m_WritePublished.store(0, std::memory_order_relaxed);
+}
+
+std::uint32_t ThreadedStreamBuffer::GetRecordedSize() const
+{
+    return m_Mode == kModeGrowable ? m_Writer.position : static_cast<std::uint32_t>(m_SizeHint);
+}
+
+// --- publishing and waking ----------------------------------------------------
+
+void ThreadedStreamBuffer::WriteSubmitData()
+{
+    m_WritePublished.exchange(m_Writer.lapTotal + m_Writer.position, std::memory_order_seq_cst);
+    WakeReader();
+}
+
+void ThreadedStreamBuffer::ReadReleaseData()
+{
+    m_ReadPublished.exchange(m_Reader.lapTotal + m_Reader.position, std::memory_order_seq_cst);
+    WakeWriter();
+}
+
+void ThreadedStreamBuffer::WakeReader()
+{
+    std::int32_t sleeping = 1;
+    if (m_ReaderSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_seq_cst))
+        m_ReaderSemaphore->Signal();
+}
+
+void ThreadedStreamBuffer::WakeWriter()
+{
+    std::int32_t sleeping = 1;
+    if (m_WriterSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_seq_cst))
+        m_WriterSemaphore->Signal();
+}
+
+void ThreadedStreamBuffer::Sleep(Semaphore* semaphore, std::atomic<double>& waitTime)
+{
+    const double start = GetTimeSinceStartup();
+    semaphore->WaitForSignal();
+    const float slept = static_cast<float>(GetTimeSinceStartup() - start);
+    waitTime.store(waitTime.load(std::memory_order_relaxed) + slept, std::memory_order_relaxed);
+}
+
+// --- overflow of a reservation ----------------------------------------------------
+
+bool ThreadedStreamBuffer::CanServeSpan(std::uint32_t bytes, const char* what) const
+{
+    const std::int64_t room = std::int64_t(m_Writer.bufferSize) - m_WriteReserve;
+    if (std::int64_t(bytes) <= room)
+        return true;
+    ReportStreamError(Format("ThreadedStreamBuffer: %s of %u bytes can never fit in a buffer of %u bytes",
+                             what, bytes, m_Writer.bufferSize));
+    return false;
+}
+
+bool ThreadedStreamBuffer::WrapIfPastEnd(Side& side, std::uint32_t& start, std::uint32_t& end)
+{
+    if (end <= side.bufferSize)
+        return false;
+    // The tail after the old position is skipped, by both sides alike.
+    end -= start;
+    start = 0;
+    side.position = 0;
+    side.lapTotal += side.bufferSize;
+    return true;
+}
+
+std::uint32_t ThreadedStreamBuffer::ComputeWriteLimit(std::uint32_t readPublished) const
+{
+    // The writer may run one buffer ahead of the reader.
+    const std::int32_t ahead =
+        static_cast<std::int32_t>(m_Writer.bufferSize + readPublished - m_Writer.lapTotal);
+    return std::min<std::uint32_t>(m_Writer.bufferSize, static_cast<std::uint32_t>(std::max(ahead, 0)));
+}
+
+std::uint32_t ThreadedStreamBuffer::ComputeReadLimit(std::uint32_t writePublished) const
+{
+    const std::int32_t available = static_cast<std::int32_t>(writePublished - m_Reader.lapTotal);
+    return std::min<std::uint32_t>(m_Reader.bufferSize, static_cast<std::uint32_t>(std::max(available, 0)));
+}
+
+bool ThreadedStreamBuffer::WriteFits(std::uint32_t end) const
+{
+    return std::int64_t(end) <= std::int64_t(m_Writer.limit) - m_WriteReserve;
+}
+
+bool ThreadedStreamBuffer::GrowForWrite(std::uint32_t start, std::uint32_t end)
+{
+    const std::uint64_t grown = std::uint64_t(m_Writer.bufferSize) + std::max(end - start, m_GrowthMinimum);
+    if (grown > 0x7FFFFFFFu)
+    {
+        ReportStreamError(Format("ThreadedStreamBuffer: a recording cannot grow beyond 2 GiB (%u bytes needed)", end));
+        return false;
+    }
+    const std::uint32_t newSize = static_cast<std::uint32_t>(grown);
+    m_OwnedBuffer = OMBRA_REALLOC_ALIGNED(kMemUtility, m_OwnedBuffer, newSize, 16);
+    m_BufferLabel = kMemUtility;
+    for (Side* side : {&m_Reader, &m_Writer})
+    {
+        side->bufferSize = newSize;
+        side->buffer = static_cast<char*>(m_OwnedBuffer);
+    }
+    m_Writer.limit = newSize;
+    return WriteFits(end);
+}
+
+bool ThreadedStreamBuffer::HandleWriteOverflow(std::uint32_t& start, std::uint32_t& end)
+{
+    if (m_Mode == kModeGrowable)
+        return GrowForWrite(start, end);
+    if (m_Mode != kModeThreaded)
+    {
+        ReportStreamError("ThreadedStreamBuffer: a read-only stream cannot be written");
+        return false;
+    }
+    if (!CanServeSpan(end - start, "a write"))
+        return false;
+
+    WrapIfPastEnd(m_Writer, start, end);
+    std::uint32_t readPublished = m_ReadPublished.load(std::memory_order_acquire);
+    m_Writer.limit = ComputeWriteLimit(readPublished);
+    for (std::uint32_t spin = 0; !WriteFits(end) && spin < m_SpinCount; ++spin)
+    {
+        SpinPause();
+        readPublished = m_ReadPublished.load(std::memory_order_acquire);
+        m_Writer.limit = ComputeWriteLimit(readPublished);
+    }
+    while (!WriteFits(end))
+    {
+        SleepAsWriter(readPublished);
+        readPublished = m_ReadPublished.load(std::memory_order_acquire);
+        m_Writer.limit = ComputeWriteLimit(readPublished);
+    }
+    return true;
+}
+
+void ThreadedStreamBuffer::SleepAsWriter(std::uint32_t lastSeenReadPublished)
+{
+    m_WriterSleeping.fetch_add(1, std::memory_order_seq_cst);
+    if (m_ReadPublished.load(std::memory_order_seq_cst) != lastSeenReadPublished)
+        WakeWriter();  // released meanwhile: cancels the sleep about to begin
+    WakeReader();      // the reader may be asleep over data already submitted
+    Sleep(m_WriterSemaphore, m_WriterWaitTime);
+}
+
+bool ThreadedStreamBuffer::HandleReadOverflow(std::uint32_t& start, std::uint32_t& end)
+{
+    if (m_Mode != kModeThreaded)
+    {
+        // Everything recorded is readable at once; beyond it there is nothing.
+        const std::uint32_t available = ComputeReadLimit(m_WritePublished.load(std::memory_order_acquire));
+        if (end >= start && end <= available)
+        {
+            m_Reader.limit = available;
+            return true;
+        }
+        ReportStreamError(Format("ThreadedStreamBuffer: read of bytes %u to %u past the end of the recorded "
+                                 "data (%u bytes)",
+                                 start, end, available));
+        return false;
+    }
+    if (!CanServeSpan(end - start, "a read"))
+        return false;
+
+    WrapIfPastEnd(m_Reader, start, end);
+    std::uint32_t writePublished = m_WritePublished.load(std::memory_order_acquire);
+    m_Reader.limit = ComputeReadLimit(writePublished);
+    for (std::uint32_t spin = 0; end > m_Reader.limit && spin < m_SpinCount; ++spin)
+    {
+        SpinPause();
+        writePublished = m_WritePublished.load(std::memory_order_acquire);
+        m_Reader.limit = ComputeReadLimit(writePublished);
+    }
+    while (end > m_Reader.limit)
+    {
+        SleepAsReader(writePublished);
+        writePublished = m_WritePublished.load(std::memory_order_acquire);
+        m_Reader.limit = ComputeReadLimit(writePublished);
+    }
+    return true;
+}
+
+void ThreadedStreamBuffer::SleepAsReader(std::uint32_t lastSeenWritePublished)
+{
+    m_ReaderSleeping.fetch_add(1, std::memory_order_seq_cst);
+    if (m_WritePublished.load(std::memory_order_seq_cst) != lastSeenWritePublished)
+        WakeReader();  // submitted meanwhile: cancels the sleep about to begin
+    WakeWriter();      // the writer may be asleep over space already released
+    Sleep(m_ReaderSemaphore, m_ReaderWaitTime);
+}
+
+// --- streamed blocks ------------------------------------------------------------------
+
+// The size field and the markers sit at the write position as it is.
+bool ThreadedStreamBuffer::WriteWord(std::uint32_t word)
+{
+    void* destination = GetWritePointer(sizeof(word), 1);
+    if (destination == nullptr)
+        return false;
+    std::memcpy(destination, &word, sizeof(word));
+    return true;
+}
+
+bool ThreadedStreamBuffer::CheckStreamingParameters(std::uint32_t size, std::uint32_t alignment,
+                                                    std::uint32_t chunkSize) const
+{
+    if (!IsPowerOfTwo(alignment) || (size != 0 && chunkSize == 0))
+    {
+        ReportStreamError(Format("ThreadedStreamBuffer: streaming needs a power-of-two alignment and a chunk "
+                                 "size above 0 (alignment %u, chunk size %u)",
+                                 alignment, chunkSize));
+        return false;
+    }
+    if (m_Mode != kModeThreaded || size == 0)
+        return true;
+    const std::uint32_t unit = std::max<std::uint32_t>(alignment, 4);
+    const std::uint64_t span = (std::uint64_t(std::min(chunkSize, size)) + unit - 1) / unit * unit;
+    return CanServeSpan(static_cast<std::uint32_t>(std::min<std::uint64_t>(span, 0xFFFFFFFFu)), "a streamed chunk");
+}
+
+bool ThreadedStreamBuffer::WriteStreamingData(const void* data, std::uint32_t size, std::uint32_t alignment,
+                                              std::uint32_t chunkSize)
+{
+    if (!CheckStreamingParameters(size, alignment, chunkSize))
+        return false;
+    if (!WriteWord(size))
+        return false;
+    const std::uint32_t unit = std::max<std::uint32_t>(alignment, 4);
+    const std::uint32_t startAlignment = alignment > 4 ? alignment : 1;
+    const char* source = static_cast<const char*>(data);
+    for (std::uint32_t done = 0; done < size;)
+    {
+        const std::uint32_t length = std::min(chunkSize, size - done);
+        const std::uint32_t span = AlignUp(length, unit);
+        char* destination = static_cast<char*>(GetWritePointer(span, startAlignment));
+        if (destination == nullptr)
+            return false;
+        std::memcpy(destination, source + done, length);
+        std::memset(destination + length, 0, span - length);
+        if (!WriteWord(kStreamingChunkMarker))
+            return false;
+        WriteSubmitData();
+        done += length;
+    }
+    WriteSubmitData();
+    return true;
+}
+
+bool ThreadedStreamBuffer::ReadStreamingData(void* destination, std::uint32_t size, std::uint32_t alignment,
+                                             std::uint32_t chunkSize)
+{
+    if (!CheckStreamingParameters(size, alignment, chunkSize))
+        return false;
+    if (GetReadPointer(sizeof(std::uint32_t), 1) == nullptr)  // the size field: the caller knows it
+        return false;
+    const std::uint32_t unit = std::max<std::uint32_t>(alignment, 4);
+    const std::uint32_t startAlignment = alignment > 4 ? alignment : 1;
+    char* target = static_cast<char*>(destination);
+    for (std::uint32_t done = 0; done < size;)
+    {
+        const std::uint32_t length = std::min(chunkSize, size - done);
+        const void* source = GetReadPointer(AlignUp(length, unit), startAlignment);
+        if (source == nullptr)
+            return false;
+        if (target != nullptr)
+            std::memcpy(target + done, source, length);
+        if (GetReadPointer(sizeof(std::uint32_t), 1) == nullptr)  // the chunk marker, not checked
+            return false;
+        ReadReleaseData();
+        done += length;
+    }
+    return true;
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/CoreServices/Math/Gradient.h"
+
+namespace
+{
+const ColorRGBAf kRed(1, 0, 0, 0.25f);
+const ColorRGBAf kGreen(0, 1, 0, 0.5f);
+const ColorRGBAf kBlue(0, 0, 1, 0.75f);
+
+ColorRGBAf Rgb(const ColorRGBAf& c) { return ColorRGBAf(c.r, c.g, c.b, 0.0f); }
+
+TEST(Gradient, DefaultIsOpaqueWhite)
+{
+    const Gradient gradient;
+    EXPECT_EQ(gradient.m_NumColorKeys, 2);
+    EXPECT_EQ(gradient.m_NumAlphaKeys, 2);
+    EXPECT_EQ(gradient.m_Mode, 0);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(gradient.m_Keys[i], ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(gradient.m_ColorTimes[0], 0);
+    EXPECT_EQ(gradient.m_ColorTimes[1], 65535);
+    EXPECT_EQ(gradient.m_AlphaTimes[0], 0);
+    EXPECT_EQ(gradient.m_AlphaTimes[1], 65535);
+    for (int i = 2; i < Gradient::kMaxKeys; ++i)
+    {
+        EXPECT_EQ(gradient.m_Keys[i], ColorRGBAf(0, 0, 0, 0));
+        EXPECT_EQ(gradient.m_ColorTimes[i], 0);
+        EXPECT_EQ(gradient.m_AlphaTimes[i], 0);
+    }
+}
+
+TEST(Gradient, ColorKeysAreSortedWithoutTouchingAlpha)
+{
+    Gradient gradient;
+    const Gradient::ColorKey keys[] = {{kRed, 1.0f}, {kGreen, 0.0f}, {kBlue, 0.5f}};
+    gradient.SetColorKeys(keys, 3);
+
+    ASSERT_EQ(gradient.m_NumColorKeys, 3);
+    EXPECT_EQ(gradient.m_ColorTimes[0], 0);
+    EXPECT_EQ(gradient.m_ColorTimes[1], 32768);
+    EXPECT_EQ(gradient.m_ColorTimes[2], 65535);
+    EXPECT_EQ(Rgb(gradient.m_Keys[0]), Rgb(kGreen));
+    EXPECT_EQ(Rgb(gradient.m_Keys[1]), Rgb(kBlue));
+    EXPECT_EQ(Rgb(gradient.m_Keys[2]), Rgb(kRed));
+    // The alphas in the slots belong to the alpha keys and stay where they were.
+    EXPECT_EQ(gradient.m_Keys[0].a, 1.0f);
+    EXPECT_EQ(gradient.m_Keys[1].a, 1.0f);
+    EXPECT_EQ(gradient.m_NumAlphaKeys, 2);
+}
+
+TEST(Gradient, AlphaKeysAreSortedWithoutTouchingColor)
+{
+    Gradient gradient;
+    const Gradient::ColorKey colors[] = {{kRed, 0.0f}, {kGreen, 1.0f}};
+    gradient.SetColorKeys(colors, 2);
+    const Gradient::AlphaKey alphas[] = {{0.9f, 0.8f}, {0.1f, 0.2f}};
+    gradient.SetAlphaKeys(alphas, 2);
+
+    EXPECT_EQ(gradient.m_Keys[0], ColorRGBAf(1, 0, 0, 0.1f));
+    EXPECT_EQ(gradient.m_Keys[1], ColorRGBAf(0, 1, 0, 0.9f));
+    EXPECT_EQ(gradient.m_AlphaTimes[0], Gradient::TimeToFraction(0.2f));
+    EXPECT_EQ(gradient.m_AlphaTimes[1], Gradient::TimeToFraction(0.8f));
+}
+
+TEST(Gradient, OneKeyBecomesTwoSpanningTheRange)
+{
+    Gradient gradient;
+    const Gradient::AlphaKey alpha = {0.3f, 0.7f};
+    gradient.SetAlphaKeys(&alpha, 1);
+    EXPECT_EQ(gradient.m_NumAlphaKeys, 2);
+    EXPECT_EQ(gradient.m_Keys[0].a, 0.3f);
+    EXPECT_EQ(gradient.m_Keys[1].a, 0.3f);
+    EXPECT_EQ(gradient.m_AlphaTimes[0], 0);
+    EXPECT_EQ(gradient.m_AlphaTimes[1], 65535);
+
+    gradient.SetColorKeys(nullptr, 0);
+    EXPECT_EQ(gradient.m_NumColorKeys, 2);
+    EXPECT_EQ(Rgb(gradient.m_Keys[0]), Rgb(ColorRGBAf(1, 1, 1, 1))) << "slot 0 keeps what it held";
+    EXPECT_EQ(Rgb(gradient.m_Keys[1]), Rgb(gradient.m_Keys[0]));
+}
+
+TEST(Gradient, KeepsOnlyTheFirstEightKeys)
+{
+    std::vector<Gradient::ColorKey> keys;
+    for (int i = 0; i < 9; ++i)
+        keys.push_back({ColorRGBAf(i / 10.0f, 0, 0, 1), 1.0f - i / 10.0f});
+    Gradient gradient;
+    gradient.SetColorKeys(keys.data(), int(keys.size()));
+    ASSERT_EQ(gradient.m_NumColorKeys, 8);
+    // Given in descending time, so sorting reverses the first eight.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(gradient.m_Keys[i].r, (7 - i) / 10.0f);
+}
+
+TEST(Gradient, EqualTimesKeepTheirOrderAndTimesAreClamped)
+{
+    Gradient gradient;
+    const Gradient::ColorKey keys[] = {{kBlue, 2.0f}, {kRed, 0.5f}, {kGreen, 0.5f}, {kBlue, -1.0f}, {kRed, NAN}};
+    gradient.SetColorKeys(keys, 5);
+    EXPECT_EQ(gradient.m_ColorTimes[0], 0);
+    EXPECT_EQ(gradient.m_ColorTimes[1], 0);
+    EXPECT_EQ(Rgb(gradient.m_Keys[0]), Rgb(kBlue));
+    EXPECT_EQ(Rgb(gradient.m_Keys[1]), Rgb(kRed)) << "NaN time reads as 0 and keeps its place";
+    EXPECT_EQ(Rgb(gradient.m_Keys[2]), Rgb(kRed));
+    EXPECT_EQ(Rgb(gradient.m_Keys[3]), Rgb(kGreen));
+    EXPECT_EQ(gradient.m_ColorTimes[4], 65535);
+}
+
+TEST(Gradient, ValidateRepairsDamagedCounts)
+{
+    Gradient gradient;
+    gradient.m_NumColorKeys = 1;
+    gradient.m_NumAlphaKeys = 200;
+    gradient.m_Keys[0] = ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f);
+    gradient.m_ColorTimes[0] = 1234;
+    gradient.ValidateColorKeys();
+    gradient.ValidateAlphaKeys();
+    EXPECT_EQ(gradient.m_NumColorKeys, 2);
+    EXPECT_EQ(Rgb(gradient.m_Keys[1]), Rgb(gradient.m_Keys[0]));
+    EXPECT_EQ(gradient.m_ColorTimes[0], 0);
+    EXPECT_EQ(gradient.m_ColorTimes[1], 65535);
+    EXPECT_EQ(gradient.m_NumAlphaKeys, Gradient::kMaxKeys);
+}
+} // namespace

@@ -1,0 +1,98 @@
+#include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Platform/System/ApplicationBundle.h"
+#include "Platform/System/PlatformSystem.h"
+
+void FileSystemTest::SetUp()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "ombra-fs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_Root = pattern;
+
+    if (const char* home = std::getenv("HOME"))
+    {
+        m_HadHome = true;
+        m_SavedHome = home;
+    }
+    MakeDirectory(PathOf("home"));
+    setenv("HOME", PathOf("home").c_str(), 1);
+    SetApplicationFoldersRoot(PathOf("app-root"));
+    SetBundlePath(PathOf("bundle"));
+
+    m_SavedCurrentDirectory = FileSystem::SetCurrentDirectory("");
+    CreateFileSystem();
+    RegisterLogListener(&FileSystemTest::Listen, this);
+}
+
+void FileSystemTest::TearDown()
+{
+    UnregisterLogListener(&FileSystemTest::Listen, this);
+    DestroyFileSystem();
+    FileSystem::SetCurrentDirectory(m_SavedCurrentDirectory.c_str());
+    if (m_HadHome)
+        setenv("HOME", m_SavedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Root, ignored);
+}
+
+std::string FileSystemTest::PathOf(const std::string& relative) const
+{
+    return m_Root + "/" + relative;
+}
+
+void FileSystemTest::WriteFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+}
+
+std::string FileSystemTest::ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool FileSystemTest::PathExists(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+bool FileSystemTest::IsDirectoryOnDisk(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void FileSystemTest::MakeDirectory(const std::string& path)
+{
+    std::filesystem::create_directories(path);
+}
+
+bool FileSystemTest::Reported(const std::string& text) const
+{
+    for (const CapturedReport& report : m_Reports)
+    {
+        if (report.message.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+void FileSystemTest::Listen(void* self, const core::string& message, const core::string& stackTrace, LogType type,
+                            bool isMainThread)
+{
+    static_cast<FileSystemTest*>(self)->m_Reports.push_back({std::string(message.c_str(), message.size()), type});
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A fresh front over a private temporary folder for every test, and the
+// reports raised meanwhile.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/FileSystem/FileSystem.h"
+
+struct CapturedReport
+{
+    std::string message;
+    LogType type;
+};
+
+class FileSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Absolute path of a name inside the test's folder.
+    std::string PathOf(const std::string& relative) const;
+
+    static void WriteFile(const std::string& path, const std::string& contents);
+    static std::string ReadFile(const std::string& path);
+    static bool PathExists(const std::string& path);
+    static bool IsDirectoryOnDisk(const std::string& path);
+    static void MakeDirectory(const std::string& path);
+
+    // Whether a report whose message contains text was raised.
+    bool Reported(const std::string& text) const;
+
+    FileSystem& Front() { return *GetFileSystem(); }
+
+    std::string m_Root;
+    std::vector<CapturedReport> m_Reports;
+
+private:
+    static void Listen(void* self, const core::string& message, const core::string& stackTrace, LogType type,
+                       bool isMainThread);
+
+    std::string m_SavedHome;
+    bool m_HadHome = false;
+    core::string m_SavedCurrentDirectory;
+};

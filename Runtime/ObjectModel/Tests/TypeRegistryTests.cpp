@@ -1,0 +1,387 @@
+#include "Runtime/ObjectModel/Types/ClassRegistration.h"
+#include "Runtime/ObjectModel/Types/ClassTreePrinter.h"
+#include "Runtime/ObjectModel/Types/TypeRegistry.h"
+
+#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// The engine's class tree as numbering must give it: pre-order, children in
+// byte-wise name order, then the pseudo types as roots of their own.
+const char* const kExpectedClassTree =
+    "Object 0 [0, 57] abstract\n"
+    "  EditorExtension 18 [1, 36] abstract\n"
+    "    Ombra::Component 2 [2, 14]\n"
+    "      Behaviour 8 [3, 7] abstract\n"
+    "        AudioBehaviour 180 [4, 3] abstract\n"
+    "          AudioListener 81 [5, 1]\n"
+    "          AudioSource 82 [6, 1]\n"
+    "        Camera 20 [7, 1] final\n"
+    "        GUILayer 92 [8, 1]\n"
+    "        QuarnBehaviour 114 [9, 1] final\n"
+    "      MeshFilter 33 [10, 1]\n"
+    "      Renderer 25 [11, 3] abstract\n"
+    "        LineRenderer 120 [12, 1]\n"
+    "        MeshRenderer 23 [13, 1] final\n"
+    "      Transform 4 [14, 2]\n"
+    "        UI::RectTransform 224 [15, 1] final\n"
+    "    GameObject 1 [16, 1]\n"
+    "    NamedObject 130 [17, 20] abstract\n"
+    "      AssetBundle 142 [18, 1]\n"
+    "      TextRendering::Font 128 [19, 1]\n"
+    "      Material 21 [20, 1]\n"
+    "      Mesh 43 [21, 1]\n"
+    "      PreloadData 150 [22, 1]\n"
+    "      SampleClip 271 [23, 2]\n"
+    "        AudioClip 83 [24, 1]\n"
+    "      Shader 48 [25, 1]\n"
+    "      Sprite 213 [26, 1]\n"
+    "      TextAsset 49 [27, 3]\n"
+    "        CGProgram 109 [28, 1]\n"
+    "        QuarnScript 115 [29, 1]\n"
+    "      Texture 27 [30, 7] abstract\n"
+    "        LowerResBlitTexture 1480428607 [31, 1]\n"
+    "        RenderTexture 84 [32, 1]\n"
+    "        Texture2D 28 [33, 2]\n"
+    "          Cubemap 89 [34, 1]\n"
+    "        Texture2DArray 187 [35, 1]\n"
+    "        Texture3D 117 [36, 1]\n"
+    "  GameManager 9 [37, 20] abstract\n"
+    "    GlobalGameManager 6 [38, 16] abstract\n"
+    "      AudioManager 11 [39, 1]\n"
+    "      BuildSettings 141 [40, 1]\n"
+    "      DelayedCallManager 98 [41, 1]\n"
+    "      GraphicsSettings 30 [42, 1]\n"
+    "      InputManager 13 [43, 1]\n"
+    "      MasterServerInterface 155 [44, 1]\n"
+    "      NetworkManager 149 [45, 1]\n"
+    "      PlayerSettings 129 [46, 1]\n"
+    "      QualitySettings 47 [47, 1]\n"
+    "      QuarnManager 116 [48, 1]\n"
+    "      ResourceManager 147 [49, 1]\n"
+    "      RuntimeInitializeOnLoadManager 300 [50, 1]\n"
+    "      ScriptMapper 94 [51, 1]\n"
+    "      TagManager 78 [52, 1] final\n"
+    "      TimeManager 5 [53, 1]\n"
+    "    LevelGameManager 3 [54, 3] abstract\n"
+    "      LightmapSettings 157 [55, 1]\n"
+    "      RenderSettings 104 [56, 1]\n"
+    "int 100000 [57, 1]\n"
+    "bool 100001 [58, 1]\n"
+    "float 100002 [59, 1]\n"
+    "void 100011 [60, 1]\n"
+    "Polygon2D 100010 [61, 1]\n"
+    "Vector3f 100005 [62, 1]\n"
+    "AudioMixerLiveUpdateBool 100009 [63, 1]\n"
+    "AudioMixerLiveUpdateFloat 100008 [64, 1]\n"
+    "Collision 100004 [65, 1]\n"
+    "Collision2D 100007 [66, 1]\n"
+    "QuarnObject 100003 [67, 1]\n"
+    "RootMotionData 100006 [68, 1]\n";
+
+const TypeRecord& Type(BuiltinType type)
+{
+    return *GetBuiltinType(type);
+}
+
+// The process-wide registry with the engine's classes, numbered.
+class EngineTypes : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateTypeRegistry();
+        RegisterAllClasses();
+        GetTypeRegistry()->InitializeTypeIndices();
+    }
+    void TearDown() override { DestroyTypeRegistry(); }
+};
+
+TEST_F(EngineTypes, ClassTreeMatchesTheClassTable)
+{
+    EXPECT_EQ(FormatClassTree(*GetTypeRegistry()), kExpectedClassTree);
+    EXPECT_EQ(GetTypeRegistry()->GetTypeCount(), 69u);
+    EXPECT_EQ(g_RuntimeTypeTable.count, 69u);
+    for (uint32_t i = 0; i < g_RuntimeTypeTable.count; ++i)
+        EXPECT_EQ(GetTypeFromIndex(i)->typeIndex, i);
+}
+
+TEST_F(EngineTypes, EveryTableRowIsRegisteredAsWritten)
+{
+    for (int i = 0; i < kBuiltinClassCount + kPseudoTypeCount; ++i)
+    {
+        const BuiltinTypeInfo& info = GetBuiltinTypeInfo(BuiltinType(i));
+        SCOPED_TRACE(info.name);
+        const TypeRecord* byId = FindTypeByClassID(info.classId);
+        ASSERT_EQ(byId, GetBuiltinType(info.type));
+        EXPECT_EQ(FindTypeByName(info.name), byId);
+        EXPECT_STREQ(byId->className, info.name);
+        EXPECT_STREQ(byId->classNamespace, info.classNamespace);
+        EXPECT_TRUE(byId->IsNumbered());
+    }
+}
+
+TEST_F(EngineTypes, DerivationIsARangeTest)
+{
+    struct Case
+    {
+        BuiltinType type;
+        BuiltinType base;
+        bool derived;
+    };
+    const Case cases[] = {
+        {BuiltinType::Cubemap, BuiltinType::Texture, true},
+        {BuiltinType::Cubemap, BuiltinType::NamedObject, true},
+        {BuiltinType::Cubemap, BuiltinType::Object, true},
+        {BuiltinType::Texture, BuiltinType::Texture, true},
+        {BuiltinType::Texture, BuiltinType::Texture2D, false},
+        {BuiltinType::GameObject, BuiltinType::Component, false},
+        {BuiltinType::RectTransform, BuiltinType::Transform, true},
+        {BuiltinType::TagManager, BuiltinType::GlobalGameManager, true},
+        {BuiltinType::TagManager, BuiltinType::EditorExtension, false},
+        {BuiltinType::Int, BuiltinType::Object, false},
+        {BuiltinType::Object, BuiltinType::Int, false},
+        {BuiltinType::Collider, BuiltinType::Object, false},
+        {BuiltinType::Collider, BuiltinType::Collider, false},
+        {BuiltinType::Camera, BuiltinType::Collider, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(GetBuiltinTypeInfo(c.type).name) + " from " + GetBuiltinTypeInfo(c.base).name);
+        EXPECT_EQ(IsDerivedFrom(Type(c.type), Type(c.base)), c.derived);
+    }
+}
+
+TEST_F(EngineTypes, FindTypeByName)
+{
+    const TypeRecord* tagManager = &Type(BuiltinType::TagManager);
+    EXPECT_EQ(FindTypeByName("TagManager"), tagManager);
+    EXPECT_EQ(FindTypeByName("tagmanager", true), tagManager);
+    EXPECT_EQ(FindTypeByName("tagmanager", false), nullptr);
+    EXPECT_EQ(FindTypeByName("PhysicsManager"), nullptr);
+    EXPECT_EQ(FindTypeByName("PhysicsManager", true), nullptr);
+    EXPECT_EQ(FindTypeByName("Component"), &Type(BuiltinType::Component));  // without namespace
+    EXPECT_EQ(FindTypeByName("int"), &Type(BuiltinType::Int));
+    EXPECT_EQ(FindTypeByName(nullptr), nullptr);
+    EXPECT_EQ(FindTypeByClassID(12345), nullptr);
+}
+
+TEST_F(EngineTypes, FindAllDerivedClassesWalksTheSubtreeInIndexOrder)
+{
+    auto names = [](const dynamic_array<const TypeRecord*>& types) {
+        std::string out;
+        for (const TypeRecord* type : types)
+            out += std::string(type->className) + " ";
+        return out;
+    };
+    dynamic_array<const TypeRecord*> found;
+    FindAllDerivedClasses(Type(BuiltinType::Texture), found, true);
+    EXPECT_EQ(names(found), "LowerResBlitTexture RenderTexture Texture2D Cubemap Texture2DArray Texture3D ");
+
+    found.clear();
+    FindAllDerivedClasses(Type(BuiltinType::Texture), found, false);
+    EXPECT_EQ(names(found), "Texture LowerResBlitTexture RenderTexture Texture2D Cubemap Texture2DArray Texture3D ");
+
+    found.clear();
+    FindAllDerivedClasses(Type(BuiltinType::Collider), found, false);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST_F(EngineTypes, UnregisteredClassIdsGetOnePlaceholderEach)
+{
+    const TypeRecord* first = GetUnregisteredType(1001);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetUnregisteredType(1001), first);
+    EXPECT_NE(GetUnregisteredType(1002), first);
+    EXPECT_STREQ(first->className, "[UNREGISTERED]");
+    EXPECT_EQ(first->classId, 1001);
+    EXPECT_EQ(first->size, 0xFFFFFFFFu);
+    EXPECT_FALSE(first->IsNumbered());
+    EXPECT_EQ(first->factory, nullptr);
+    EXPECT_EQ(FindTypeByClassID(1001), nullptr);
+    EXPECT_FALSE(IsDerivedFrom(*first, Type(BuiltinType::Object)));
+}
+
+TEST_F(EngineTypes, PlaceholdersAreSharedAcrossThreads)
+{
+    constexpr int kThreads = 8;
+    std::vector<const TypeRecord*> seen(kThreads * 16);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            while (!go)
+                std::this_thread::yield();
+            for (int id = 0; id < 16; ++id)
+                seen[t * 16 + id] = GetUnregisteredType(5000 + id);
+        });
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int id = 0; id < 16; ++id)
+            EXPECT_EQ(seen[t * 16 + id], GetUnregisteredType(5000 + id));
+}
+
+TEST(TypeRecord, UnregisteredRecordsHoldPlaceholderValues)
+{
+    const TypeRecord& collider = Type(BuiltinType::SpriteRenderer);
+    EXPECT_STREQ(collider.className, "[UNREGISTERED]");
+    EXPECT_EQ(collider.classId, -1);
+    EXPECT_EQ(collider.base, nullptr);
+    EXPECT_EQ(collider.typeIndex, TypeRecord::kUnnumbered);
+}
+
+// A private registry with records of its own, for the registry's mechanics.
+class PrivateRegistry : public ::testing::Test
+{
+protected:
+    RuntimeTypeTable table;
+    TypeRegistry registry{table};
+    std::vector<std::unique_ptr<TypeRecord>> records;
+
+    TypeRecord* Register(const char* name, int32_t classId, const TypeRecord* base,
+                         ClassCallback init = nullptr, ClassCallback post = nullptr, ClassCallback cleanup = nullptr)
+    {
+        records.push_back(std::make_unique<TypeRecord>());
+        TypeRegistration registration;
+        registration.contents.className = name;
+        registration.contents.classId = classId;
+        registration.contents.base = base;
+        registration.contents.size = 16;
+        registration.record = records.back().get();
+        registration.initializeClass = init;
+        registration.postInitializeClass = post;
+        registration.cleanupClass = cleanup;
+        registry.RegisterType(registration);
+        return records.back().get();
+    }
+};
+
+TEST_F(PrivateRegistry, ChildrenSortByteWiseUpperCaseFirst)
+{
+    TypeRecord* root = Register("Root", 0, nullptr);
+    TypeRecord* lower = Register("alpha", 1, root);
+    TypeRecord* upper = Register("Zulu", 2, root);
+    TypeRecord* middle = Register("Mid", 3, root);
+    registry.InitializeTypeIndices();
+    EXPECT_EQ(root->typeIndex, 0u);
+    EXPECT_EQ(middle->typeIndex, 1u);
+    EXPECT_EQ(upper->typeIndex, 2u);
+    EXPECT_EQ(lower->typeIndex, 3u);
+    EXPECT_EQ(root->descendantCount, 4u);
+}
+
+TEST_F(PrivateRegistry, ClassCallbacksRunInAscendingClassId)
+{
+    static std::string log;
+    log.clear();
+    TypeRecord* root = Register("Root", 0, nullptr);
+    Register("C", 30, root, [] { log += "i30 "; }, nullptr, [] { log += "c30 "; });
+    Register("A", 7, root, [] { log += "i7 "; }, [] { log += "p7 "; }, nullptr);
+    Register("B", 12, root, nullptr, [] { log += "p12 "; }, [] { log += "c12 "; });
+    registry.InitializeAllClasses();
+    registry.PostInitializeAllClasses();
+    registry.CleanupAllClasses();
+    EXPECT_EQ(log, "i7 i30 p7 p12 c12 c30 ");
+}
+
+TEST_F(PrivateRegistry, StrippedClassesAreNeitherNamedNorNumbered)
+{
+    TypeRecord* root = Register("Root", 0, nullptr);
+    records.push_back(std::make_unique<TypeRecord>());
+    TypeRegistration stripped;
+    stripped.contents.className = "Stripped";
+    stripped.contents.classId = 5;
+    stripped.contents.base = root;
+    stripped.contents.isStripped = 1;
+    stripped.record = records.back().get();
+    registry.RegisterType(stripped);
+    registry.InitializeTypeIndices();
+
+    EXPECT_EQ(registry.FindTypeByName("Stripped"), nullptr);
+    EXPECT_EQ(registry.FindTypeByName("stripped", true), nullptr);
+    EXPECT_EQ(registry.FindTypeByClassID(5), records.back().get());
+    EXPECT_FALSE(records.back()->IsNumbered());
+    EXPECT_EQ(root->descendantCount, 1u);
+    EXPECT_EQ(table.count, 1u);
+}
+
+TEST_F(PrivateRegistry, ASecondClassWithATakenIdIsReportedAndWins)
+{
+    TypeRecord* root = Register("Object", 0, nullptr);
+    TypeRecord* first = Register("Transform", 4, root);
+    LogCapture capture;
+    TypeRecord* second = Register("Impostor", 4, root);
+
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].message,
+              "ClassID 4 (Impostor) conflicts with that of another class (Transform). Please resolve the conflict.");
+    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+    EXPECT_EQ(registry.FindTypeByClassID(4), second);
+    EXPECT_EQ(registry.FindTypeByName("Impostor"), second);
+
+    registry.InitializeTypeIndices();
+    EXPECT_TRUE(second->IsNumbered());
+    EXPECT_FALSE(first->IsNumbered());
+    EXPECT_EQ(table.count, 2u);
+}
+
+TEST_F(PrivateRegistry, TheRuntimeTypeTableIsNeverOverfilled)
+{
+    TypeRecord* root = Register("Root", 0, nullptr);
+    std::vector<std::string> names;
+    names.reserve(RuntimeTypeTable::kCapacity);
+    for (uint32_t i = 1; i < RuntimeTypeTable::kCapacity; ++i)
+    {
+        names.push_back("Class" + std::to_string(i));
+        Register(names.back().c_str(), int32_t(i), root);
+    }
+    LogCapture capture;
+    TypeRecord* refused = Register("OneTooMany", 5000, root);
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].message,
+              "ClassID 5000 (OneTooMany) cannot be registered: the runtime type table holds at most 1024 types.");
+    EXPECT_EQ(registry.FindTypeByClassID(5000), nullptr);
+    EXPECT_STREQ(refused->className, "[UNREGISTERED]");
+
+    registry.InitializeTypeIndices();
+    EXPECT_EQ(table.count, RuntimeTypeTable::kCapacity);
+    EXPECT_EQ(root->descendantCount, RuntimeTypeTable::kCapacity);
+}
+
+TEST_F(PrivateRegistry, ClassIdMinusOneIsRefusedButHasAPlaceholder)
+{
+    LogCapture capture;
+    TypeRecord* refused = Register("Broken", -1, nullptr);
+    EXPECT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(registry.FindTypeByClassID(-1), nullptr);
+    EXPECT_STREQ(refused->className, "[UNREGISTERED]");
+
+    const TypeRecord* placeholder = registry.GetUnregisteredType(-1);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(registry.GetUnregisteredType(-1), placeholder);
+    EXPECT_EQ(placeholder->classId, -1);
+}
+
+TEST_F(PrivateRegistry, NumberingTwiceGivesTheSameIndices)
+{
+    TypeRecord* root = Register("Root", 0, nullptr);
+    TypeRecord* b = Register("B", 2, root);
+    TypeRecord* a = Register("A", 1, b);
+    registry.InitializeTypeIndices();
+    registry.InitializeTypeIndices();
+    EXPECT_EQ(root->typeIndex, 0u);
+    EXPECT_EQ(b->typeIndex, 1u);
+    EXPECT_EQ(a->typeIndex, 2u);
+    EXPECT_EQ(table.count, 3u);
+}
+} // namespace
