@@ -1,0 +1,10 @@
+// Binds the transfer slots of game objects and components to their Transfer
+// instances for the six backends (see ObjectModelTransfers.cpp for why this
+// lives with the serialization subsystem).
+
+#include "Runtime/Persistence/TransferBackends.h"
+
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+
+OMBRA_INSTANTIATE_TRANSFER(GameObject);
+OMBRA_INSTANTIATE_TRANSFER(Ombra::Component);
