@@ -3,17 +3,19 @@
 // marks exist for. Run it under the thread sanitizer too
 // (OMBRA_SANITIZE=thread).
 //
-// The loading thread reads a whole "level" file, lists and extracts it into
-// buckets under the main lock, as a loading operation's step does. The main
-// thread meanwhile dereferences every object of an "assets" file and every
-// fifth object of the level: it may take completed objects of the running
-// load, wait for it, or get objects already extracted. Afterwards the
-// buckets are registered and awoken on the main thread. Every object must
-// then be live exactly once and awoken exactly once.
+// The loading thread reads a "level" file in batches, and after each batch
+// lists and extracts what is pending into buckets under the main lock, as a
+// loading operation's step does. The main thread meanwhile dereferences
+// every object of an "assets" file and every fifth object of the level: it
+// may take completed objects of a running batch, wait for one, integrate
+// objects a batch left pending, or get objects already extracted.
+// Afterwards the buckets are registered and awoken on the main thread.
+// Every object must then be live exactly once and awoken exactly once.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/Persistence/Tests/Loading/LoadingTestSupport.h"
@@ -25,6 +27,7 @@ namespace
 constexpr int kLevelObjects = 240;
 constexpr int kAssetObjects = 80;
 constexpr int kSharedObjects = 40;
+constexpr int kLevelBatch = 20;
 
 std::string Name(const char* prefix, int index)
 {
@@ -42,18 +45,25 @@ protected:
         bool opened = false;
     };
 
-    // The loading step of a scene-load operation.
+    // The loading step of a load operation, batch by batch.
     static void* LoadLevel(void* data)
     {
         auto* load = static_cast<LevelLoad*>(data);
         load->started.store(true);
         PersistentObjectLoader& loader = *load->loader;
-        Mutex::AutoLock lock(loader.GetManager().GetMainLock());
-        LoadProgress progress;
-        load->opened = loader.LoadWholeFile(core::string("level"), nullptr, -1, nullptr, false, progress);
-        dynamic_array<int32_t> order(kMemTempAlloc);
-        loader.ListPendingInAwakeOrder(order);
-        loader.ExtractPendingObjects(order.data(), int(order.size()), *load->buckets);
+        load->opened = true;
+        for (int first = 1; first <= kLevelObjects; first += kLevelBatch)
+        {
+            int64_t pathIDs[kLevelBatch];
+            for (int k = 0; k < kLevelBatch; ++k)
+                pathIDs[k] = first + k;
+            Mutex::AutoLock lock(loader.GetManager().GetMainLock());
+            LoadProgress progress;
+            load->opened &= loader.LoadWholeFile(core::string("level"), pathIDs, kLevelBatch, nullptr, false, progress);
+            dynamic_array<int32_t> order(kMemTempAlloc);
+            loader.ListPendingInAwakeOrder(order);
+            loader.ExtractPendingObjects(order.data(), int(order.size()), *load->buckets);
+        }
         return nullptr;
     }
 
@@ -111,11 +121,11 @@ TEST_F(ThreadedLoadingTest, ALoadingThreadAndTheMainThreadLoadTogether)
     }
     for (int i = 1; i <= kAssetObjects; ++i)
     {
-        ASSERT_NE(InstanceIDToObject(IdOf("assets", i)), nullptr);
         if (i % 5 == 0)
         {
-            ASSERT_NE(InstanceIDToObject(IdOf("level", i)), nullptr);
+            ASSERT_NE(InstanceIDToObject(IdOf("level", 3 * i)), nullptr);
         }
+        ASSERT_NE(InstanceIDToObject(IdOf("assets", i)), nullptr);
     }
     thread.WaitForExit();
     ASSERT_TRUE(load.opened);
@@ -130,5 +140,76 @@ TEST_F(ThreadedLoadingTest, ALoadingThreadAndTheMainThreadLoadTogether)
     ExpectLoadedAndAwokenOnce("assets", "A", kAssetObjects);
     ExpectLoadedAndAwokenOnce("shared", "S", kSharedObjects);
     EXPECT_EQ(Object::GetLiveObjectCount(), size_t(kLevelObjects + kAssetObjects + kSharedObjects));
+    EXPECT_TRUE(m_Reports.Reports().empty());
+}
+
+namespace
+{
+// The loading thread stops after reading "L3" until the main thread has
+// taken it, while it still holds the main lock.
+struct HeldLoad
+{
+    PersistentObjectLoader* loader;
+    LoadOrderBuckets* buckets;
+    std::atomic<bool> readTarget{false};
+    std::atomic<bool> mainTookIt{false};
+
+    static void OnRead(Object& object, void* data)
+    {
+        auto* load = static_cast<HeldLoad*>(data);
+        if (std::string(object.GetName()) != "L3")
+            return;
+        load->readTarget.store(true);
+        while (!load->mainTookIt.load())
+            std::this_thread::yield();
+    }
+
+    static void* Run(void* data)
+    {
+        auto* load = static_cast<HeldLoad*>(data);
+        PersistentObjectLoader& loader = *load->loader;
+        Mutex::AutoLock lock(loader.GetManager().GetMainLock());
+        LoadProgress progress;
+        progress.callbacks.push_back(LoadProgress::Callback{&HeldLoad::OnRead, load});
+        const int64_t pathIDs[] = {1, 2, 3, 4, 5};
+        loader.LoadWholeFile(core::string("level"), pathIDs, 5, nullptr, false, progress);
+        dynamic_array<int32_t> order(kMemTempAlloc);
+        loader.ListPendingInAwakeOrder(order);
+        loader.ExtractPendingObjects(order.data(), int(order.size()), *load->buckets);
+        return nullptr;
+    }
+};
+} // namespace
+
+TEST_F(ThreadedLoadingTest, ACompletedObjectOfARunningLoadIsTakenWithoutWaitingForIt)
+{
+    std::vector<std::pair<int64_t, Object*>> level;
+    for (int i = 1; i <= 6; ++i)
+        level.emplace_back(i, MakeProbe("level", i, Name("L", i).c_str(), i, i < 6 ? IdOf("level", i + 1) : 0));
+    WriteFile("level", level);
+    // Ids are asked before the load: the question takes the main lock.
+    const int32_t l3ID = IdOf("level", 3);
+    g_Log.Take();
+
+    LoadOrderBuckets buckets(kMemTest);
+    HeldLoad load{loader, &buckets};
+    Thread thread;
+    thread.SetName("OmbraPreload");
+    thread.Run(&HeldLoad::Run, &load);
+    while (!load.readTarget.load())
+        std::this_thread::yield();
+    Object* l3 = InstanceIDToObject(l3ID);
+    ASSERT_NE(l3, nullptr);
+    EXPECT_STREQ(l3->GetName(), "L3");
+    EXPECT_EQ(g_Log.Count("awake L3 3"), 1) << "awoken while the load still runs";
+    load.mainTookIt.store(true);
+    thread.WaitForExit();
+
+    loader->RegisterBucketObjects(buckets);
+    PersistentObjectLoader::AwakeBuckets(buckets);
+    EXPECT_EQ(buckets.GetCount(), 5u) << "L1, L2, L4, L5 and the L6 they refer to";
+    ExpectLoadedAndAwokenOnce("level", "L", 6);
+    EXPECT_EQ(static_cast<LoadProbe*>(l3)->m_OtherObject, Live(IdOf("level", 4)));
+    EXPECT_EQ(loader->GetPendingCount(), 0u);
     EXPECT_TRUE(m_Reports.Reports().empty());
 }
