@@ -107,6 +107,8 @@ core::string PersistentManager::GetDataPath(int index) const
 
 SerializedFileRecord& PersistentManager::GetSerializedFile(int index)
 {
+    AssertMsg(index >= 0 && size_t(index) < m_Files.size(),
+              "GetSerializedFile needs an index from FindOrAddPathIndex (a path that is known).");
     SerializedFileRecord& record = m_Files[size_t(index)];
     if (record.file == nullptr)
         OpenFile(index, record);
@@ -123,9 +125,10 @@ void PersistentManager::OpenFile(int index, SerializedFileRecord& record)
         return;
     const uint32_t options = IsBuiltinResourcesPath(path) ? kBuiltinResourcesFileOption : 0;
 
+    // The streamed image ("resS") is read on demand by its users, never here.
     ResourceImageGroup images;
-    images.images[kResourceImageGPU] = LoadResourceImage(AppendPathNameExtension(dataPath, kResourceImageExtensions[kResourceImageGPU]));
-    images.images[kResourceImageDefault] = LoadResourceImage(AppendPathNameExtension(dataPath, kResourceImageExtensions[kResourceImageDefault]));
+    for (ResourceImageSlot slot : {kResourceImageGPU, kResourceImageDefault})
+        images.images[slot] = LoadResourceImage(AppendPathNameExtension(dataPath, kResourceImageExtensions[slot]));
 
     SerializedObjectFile* file = SerializedObjectFile::Create();
     record.loadResult = file->Init(dataPath, std::move(images), kPersistentManagerCacheSize, options);
@@ -246,7 +249,7 @@ bool PersistentManager::AttachStream(const core::string& path, const core::strin
     m_Files[size_t(index)].file = file;
     BuildNamespaceMaps(index);
     Mutex::AutoLock streams(m_StreamLock);
-    m_AttachedStreams.insert(path);
+    m_AttachedStreams.insert(ToLowerPath(path));
     return true;
 }
 
@@ -259,13 +262,13 @@ void PersistentManager::DetachStream(const core::string& path, bool dropDestroye
     CloseFile(index, dropDestroyedList);
     ClearNamespaceMaps(index);
     Mutex::AutoLock streams(m_StreamLock);
-    m_AttachedStreams.erase(path);
+    m_AttachedStreams.erase(ToLowerPath(path));
 }
 
 bool PersistentManager::IsAttachedStream(const core::string& path)
 {
     Mutex::AutoLock streams(m_StreamLock);
-    return m_AttachedStreams.count(path) != 0;
+    return m_AttachedStreams.count(ToLowerPath(path)) != 0;
 }
 
 void PersistentManager::UnloadUnusedFiles()

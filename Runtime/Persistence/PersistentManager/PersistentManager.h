@@ -163,7 +163,7 @@ private:
     int m_ActiveReadFile = -1;
     int m_ActiveWriteFile = -1;
     SerializedFileWriter* m_ActiveWriter = nullptr;
-    std::set<core::string> m_AttachedStreams;
+    std::set<core::string> m_AttachedStreams;  // lower-case paths
 
     Mutex m_Lock;
     Mutex m_PendingLock;

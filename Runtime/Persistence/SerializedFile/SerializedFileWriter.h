@@ -13,6 +13,9 @@
 //   apply (counted from the start of the file) holds inside every object,
 //   also when the file is placed at a 16-byte aligned offset of a container.
 // - The version string stored is kSerializedFileVersionString (BuildIdentity.h).
+// - Whether a type record carries a script id depends on the classes this
+//   build registers (StoredTypeHasScriptID), for the writer as for the
+//   reader: write with the engine's class registry set up.
 // - Engine objects are added with AddObject(object, pathID): their current
 //   type tree is generated and their fields written with reference
 //   conversion (transfer flag kReadWriteFromSerializedFile), through the

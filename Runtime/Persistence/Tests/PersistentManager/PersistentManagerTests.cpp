@@ -29,6 +29,13 @@ bool CaptureConsole(ConsoleLevel, const char* format, std::va_list args)
     return false;
 }
 
+// An object made as the loader makes one: produced, not registered.
+TestStoredObject* MakeUnregisteredObject()
+{
+    return static_cast<TestStoredObject*>(
+        ProduceObject<TestStoredObject>(kMemTest, ObjectCreationMode::DeferRegistration));
+}
+
 TypeTree NamedTree(const char* type)
 {
     TypeTree tree(kMemTest);
@@ -207,8 +214,8 @@ TEST_F(PersistentManagerTest, WrittenReferencesReadBackAsTheSameObjects)
     const int32_t sibling = IdOf("scene.assets", 2);
 
     SerializedFileWriter writer;
-    TestStoredObject* first = static_cast<TestStoredObject*>(ProduceObject<TestStoredObject>(kMemTest, ObjectCreationMode::DeferRegistration));
-    TestStoredObject* second = static_cast<TestStoredObject*>(ProduceObject<TestStoredObject>(kMemTest, ObjectCreationMode::DeferRegistration));
+    TestStoredObject* first = MakeUnregisteredObject();
+    TestStoredObject* second = MakeUnregisteredObject();
     first->m_Value = 11;
     first->m_Target.instanceID = shared;
     second->m_Value = 22;
@@ -228,9 +235,10 @@ TEST_F(PersistentManagerTest, WrittenReferencesReadBackAsTheSameObjects)
     ASSERT_EQ(file->GetExternalReferences().size(), 1u);
     EXPECT_EQ(file->GetExternalReferences()[0].pathName, "shared.assets");
 
-    for (const auto& [pathID, value, target] : {std::tuple<int64_t, int32_t, int32_t>{1, 11, shared}, {2, 22, sibling}})
+    using Expected = std::tuple<int64_t, int32_t, int32_t>;  // path id, value, reference
+    for (const auto& [pathID, value, target] : {Expected{1, 11, shared}, Expected{2, 22, sibling}})
     {
-        TestStoredObject* read = static_cast<TestStoredObject*>(ProduceObject<TestStoredObject>(kMemTest, ObjectCreationMode::DeferRegistration));
+        TestStoredObject* read = MakeUnregisteredObject();
         pm->SetActiveReadFile(index);
         file->ReadObject(pathID, 1, true, nullptr, nullptr, *read);
         pm->SetActiveReadFile(-1);
@@ -272,6 +280,7 @@ TEST_F(PersistentManagerTest, StreamsAttachOnceFromInsideAnotherFile)
     const core::string path("archive:/CAB-1/CAB-1");
     EXPECT_TRUE(pm->AttachStream(path, core::string("bundle.data"), 0, 64, int64_t(bytes.size())));
     EXPECT_TRUE(pm->IsAttachedStream(path));
+    EXPECT_TRUE(pm->IsAttachedStream(core::string("ARCHIVE:/cab-1/cab-1")));
     SerializedObjectFile* first = OpenedFile("archive:/CAB-1/CAB-1");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetObjects().size(), 2u);

@@ -15,26 +15,26 @@ constexpr int32_t kTextAssetClass = 49;
 constexpr int32_t kGameObjectClass = 1;
 
 // A small valid newest-version file: two objects of two known classes.
-TestFileSpec TwoObjectSpec(uint32_t version, bool bigEndian)
+TestFileShape TwoObjectShape(uint32_t version, bool bigEndian)
 {
-    TestFileSpec spec;
-    spec.version = version;
-    spec.bigEndian = bigEndian;
-    spec.types.resize(2);
-    spec.types[0].classID = kTextAssetClass;
-    spec.types[1].classID = kGameObjectClass;
-    spec.data.assign(24, 0xAB);
+    TestFileShape shape;
+    shape.version = version;
+    shape.bigEndian = bigEndian;
+    shape.types.resize(2);
+    shape.types[0].classID = kTextAssetClass;
+    shape.types[1].classID = kGameObjectClass;
+    shape.data.assign(24, 0xAB);
     const bool byIndex = version >= 16;
-    spec.objects.push_back({1, 0, 8, byIndex ? 0u : uint32_t(kTextAssetClass), kTextAssetClass});
-    spec.objects.push_back({5, 8, 16, byIndex ? 1u : uint32_t(kGameObjectClass), kGameObjectClass});
+    shape.objects.push_back({1, 0, 8, byIndex ? 0u : uint32_t(kTextAssetClass), kTextAssetClass});
+    shape.objects.push_back({5, 8, 16, byIndex ? 1u : uint32_t(kGameObjectClass), kGameObjectClass});
     if (version >= 11)
-        spec.scripts.push_back({1, 7});
+        shape.scripts.push_back({1, 7});
     ExternalReference external;
     external.pathName = "sharedassets0.assets";
     external.type = 2;
     external.guid[1] = 0x12345678;
-    spec.externals.push_back(external);
-    return spec;
+    shape.externals.push_back(external);
+    return shape;
 }
 
 void PutBigEndian32(dynamic_array<uint8_t>& bytes, size_t at, uint32_t value)
@@ -100,7 +100,7 @@ TEST_F(SerializedFileTest, HeaderChecksDecideTheResult)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        dynamic_array<uint8_t> bytes = BuildTestFile(TwoObjectSpec(17, false));
+        dynamic_array<uint8_t> bytes = BuildTestFile(TwoObjectShape(17, false));
         c.change(bytes);
         int result = 99;
         Open(bytes, result);
@@ -112,7 +112,7 @@ TEST_F(SerializedFileTest, HeaderChecksDecideTheResult)
 
 TEST_F(SerializedFileTest, OldFilesKeepTheirMetadataAtTheEnd)
 {
-    const dynamic_array<uint8_t> bytes = BuildTestFile(TwoObjectSpec(8, false));
+    const dynamic_array<uint8_t> bytes = BuildTestFile(TwoObjectShape(8, false));
     // Header, object data, then the endianness byte and the metadata.
     const SerializedFileHeader header = DecodeSerializedFileHeader(bytes.data());
     ASSERT_EQ(header.fileSize, bytes.size());
@@ -136,7 +136,7 @@ TEST_F(SerializedFileTest, EveryVersionAndByteOrderReadsTheSameTables)
         for (bool bigEndian : {false, true})
         {
             SCOPED_TRACE(testing::Message() << "version " << version << (bigEndian ? " big-endian" : " little-endian"));
-            const dynamic_array<uint8_t> bytes = BuildTestFile(TwoObjectSpec(version, bigEndian));
+            const dynamic_array<uint8_t> bytes = BuildTestFile(TwoObjectShape(version, bigEndian));
             SerializedObjectFile* file = OpenExpect(bytes, kSerializedFileLoaded);
             ASSERT_NE(file, nullptr);
             EXPECT_EQ(file->GetFormatVersion(), version);
@@ -183,9 +183,9 @@ TEST_F(SerializedFileTest, BigEndianTypeTreesReadAsTheirLittleEndianTwins)
     for (uint32_t version : {8u, 10u, 11u, 17u})
     {
         SCOPED_TRACE(testing::Message() << "version " << version);
-        TestFileSpec little = TwoObjectSpec(version, false);
+        TestFileShape little = TwoObjectShape(version, false);
         little.types[0].tree = &tree;
-        TestFileSpec big = little;
+        TestFileShape big = little;
         big.bigEndian = true;
         SerializedObjectFile* a = OpenExpect(BuildTestFile(little), kSerializedFileLoaded);
         SerializedObjectFile* b = OpenExpect(BuildTestFile(big), kSerializedFileLoaded);
@@ -203,25 +203,25 @@ TEST_F(SerializedFileTest, MalformedMetadataMakesTheFileInvalidWithoutAMessage)
     struct Case
     {
         const char* name;
-        std::function<void(TestFileSpec&)> change;
+        std::function<void(TestFileShape&)> change;
     };
     const Case cases[] = {
-        {"one spare metadata byte", [](TestFileSpec& s) { s.spareMetadataBytes = 1; }},
-        {"type index past the type table", [](TestFileSpec& s) { s.objects[1].typeID = 2; }},
-        {"path ids repeat", [](TestFileSpec& s) { s.objects[1].pathID = 1; }},
-        {"path ids descend", [](TestFileSpec& s) { s.objects[0].pathID = 9; }},
-        {"object runs past the data", [](TestFileSpec& s) { s.objects[1].byteSize = 17; }},
-        {"byte start wraps 32 bits", [](TestFileSpec& s) { s.objects[1].byteStart = 0xFFFFFFF8u; }},
-        {"script index past the scripts", [](TestFileSpec& s) { s.types[0].scriptIndex = 1; }},
-        {"script file index past the externals", [](TestFileSpec& s) { s.scripts[0].localSerializedFileIndex = 2; }},
-        {"negative script file index", [](TestFileSpec& s) { s.scripts[0].localSerializedFileIndex = -1; }},
+        {"one spare metadata byte", [](TestFileShape& s) { s.spareMetadataBytes = 1; }},
+        {"type index past the type table", [](TestFileShape& s) { s.objects[1].typeID = 2; }},
+        {"path ids repeat", [](TestFileShape& s) { s.objects[1].pathID = 1; }},
+        {"path ids descend", [](TestFileShape& s) { s.objects[0].pathID = 9; }},
+        {"object runs past the data", [](TestFileShape& s) { s.objects[1].byteSize = 17; }},
+        {"byte start wraps 32 bits", [](TestFileShape& s) { s.objects[1].byteStart = 0xFFFFFFF8u; }},
+        {"script index past the scripts", [](TestFileShape& s) { s.types[0].scriptIndex = 1; }},
+        {"script file index past the externals", [](TestFileShape& s) { s.scripts[0].localSerializedFileIndex = 2; }},
+        {"negative script file index", [](TestFileShape& s) { s.scripts[0].localSerializedFileIndex = -1; }},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        TestFileSpec spec = TwoObjectSpec(17, false);
-        c.change(spec);
-        OpenExpect(BuildTestFile(spec), kSerializedFileInvalid);
+        TestFileShape shape = TwoObjectShape(17, false);
+        c.change(shape);
+        OpenExpect(BuildTestFile(shape), kSerializedFileInvalid);
     }
     EXPECT_TRUE(m_Reports.Reports().empty());
 }
@@ -230,11 +230,11 @@ TEST_F(SerializedFileTest, CountsThatCannotFitTheBlockAreRefused)
 {
     // Offsets into a newest-version metadata block with one type-tree-less
     // type of a known class: version string, target, flag, then the type count.
-    TestFileSpec spec;
-    spec.typeTrees = false;
-    spec.types.resize(1);
-    spec.types[0].classID = kTextAssetClass;
-    const dynamic_array<uint8_t> good = BuildTestFile(spec);
+    TestFileShape shape;
+    shape.typeTrees = false;
+    shape.types.resize(1);
+    shape.types[0].classID = kTextAssetClass;
+    const dynamic_array<uint8_t> good = BuildTestFile(shape);
     const size_t typeCountAt = kSerializedFileHeaderSize + std::strlen(kSerializedFileVersionString) + 1 + 4 + 1;
     // type: class id 4, stripped 1, script index 2, hash 16
     const size_t objectCountAt = typeCountAt + 4 + 4 + 1 + 2 + 16;
@@ -263,16 +263,16 @@ TEST_F(SerializedFileTest, CountsThatCannotFitTheBlockAreRefused)
 
 TEST_F(SerializedFileTest, OldObjectWithoutAnyTypeRecordIsRefused)
 {
-    TestFileSpec spec = TwoObjectSpec(15, false);
-    spec.types.clear();
-    OpenExpect(BuildTestFile(spec), kSerializedFileInvalid);
+    TestFileShape shape = TwoObjectShape(15, false);
+    shape.types.clear();
+    OpenExpect(BuildTestFile(shape), kSerializedFileInvalid);
 }
 
 TEST_F(SerializedFileTest, ForeignBuildTargetIsReported)
 {
-    TestFileSpec spec = TwoObjectSpec(17, false);
-    spec.target = 5;
-    OpenExpect(BuildTestFile(spec), kSerializedFileInvalid);
+    TestFileShape shape = TwoObjectShape(17, false);
+    shape.target = 5;
+    OpenExpect(BuildTestFile(shape), kSerializedFileInvalid);
     EXPECT_EQ(m_Reports.Count("The file can not be loaded because it was created for another build target that is "
                               "not compatible with this platform.\nPlease make sure to build AssetBundles using the "
                               "build target platform that it is used by.\nFile's Build target is: 5\n"),
@@ -302,10 +302,10 @@ TEST_F(SerializedFileTest, EngineVersionIsCheckedOnlyWithoutTypeTrees)
     {
         SCOPED_TRACE(testing::Message() << c.versionString << " trees " << c.typeTrees << " options " << c.options);
         m_Reports.Clear();
-        TestFileSpec spec = TwoObjectSpec(17, false);
-        spec.versionString = c.versionString;
-        spec.typeTrees = c.typeTrees;
-        OpenExpect(BuildTestFile(spec), c.expected, c.options);
+        TestFileShape shape = TwoObjectShape(17, false);
+        shape.versionString = c.versionString;
+        shape.typeTrees = c.typeTrees;
+        OpenExpect(BuildTestFile(shape), c.expected, c.options);
         if (std::string(c.versionString) == "4.2.0f1" && c.expected == kSerializedFileInvalid)
         {
             EXPECT_EQ(m_Reports.Count(refused), 1);
@@ -321,12 +321,12 @@ TEST_F(SerializedFileTest, EngineVersionIsCheckedOnlyWithoutTypeTrees)
 
 TEST_F(SerializedFileTest, OldObjectOfAnotherClassGetsATypeEntryOfItsOwn)
 {
-    TestFileSpec spec = TwoObjectSpec(15, false);
+    TestFileShape shape = TwoObjectShape(15, false);
     // The second object names the text-asset record but is a game object,
     // which has no record of its own.
-    spec.types.resize(1);
-    spec.objects[1].typeID = kTextAssetClass;
-    SerializedObjectFile* file = OpenExpect(BuildTestFile(spec), kSerializedFileLoaded);
+    shape.types.resize(1);
+    shape.objects[1].typeID = kTextAssetClass;
+    SerializedObjectFile* file = OpenExpect(BuildTestFile(shape), kSerializedFileLoaded);
     ASSERT_NE(file, nullptr);
     const SerializedTypeEntry& variant = file->GetTypes()[file->GetObjects()[1].typeIndex];
     EXPECT_EQ(file->GetTypes().size(), 2u);
@@ -339,12 +339,12 @@ TEST_F(SerializedFileTest, OldObjectOfAnotherClassGetsATypeEntryOfItsOwn)
 
 TEST_F(SerializedFileTest, OldObjectsOfOneRecordSplitByScriptAndMismatchedStrippingIsReported)
 {
-    TestFileSpec spec = TwoObjectSpec(16, false);
-    spec.scripts.push_back({0, 9});
-    spec.objects[1].typeID = 0;
-    spec.objects[1].scriptIndex = 1;
-    spec.types[0].hash[0] = 7;
-    SerializedObjectFile* file = OpenExpect(BuildTestFile(spec), kSerializedFileLoaded);
+    TestFileShape shape = TwoObjectShape(16, false);
+    shape.scripts.push_back({0, 9});
+    shape.objects[1].typeID = 0;
+    shape.objects[1].scriptIndex = 1;
+    shape.types[0].hash[0] = 7;
+    SerializedObjectFile* file = OpenExpect(BuildTestFile(shape), kSerializedFileLoaded);
     ASSERT_NE(file, nullptr);
     // The first object set the record's script index (-1); the second moved
     // to a variant with its own, carrying the record's tree and hash along.
@@ -355,8 +355,8 @@ TEST_F(SerializedFileTest, OldObjectsOfOneRecordSplitByScriptAndMismatchedStripp
     EXPECT_EQ(variant.oldTypeHash[0], 7u);
     EXPECT_NE(variant.tree, nullptr);
 
-    spec.objects[1].stripped = true;
-    OpenExpect(BuildTestFile(spec), kSerializedFileInvalid);
+    shape.objects[1].stripped = true;
+    OpenExpect(BuildTestFile(shape), kSerializedFileInvalid);
     EXPECT_EQ(m_Reports.Count("Invalid serialized file. File: \"MemoryStream\""), 1);
 }
 
@@ -379,19 +379,19 @@ void OldScriptComponent::Transfer(TransferFunction& transfer)
     transfer.Transfer(script, "m_Script");
 }
 
-TestFileSpec ScriptComponentSpec(const TypeTree* tree, uint32_t byteSize, bool bigEndian)
+TestFileShape ScriptComponentShape(const TypeTree* tree, uint32_t byteSize, bool bigEndian)
 {
-    TestFileSpec spec;
-    spec.version = 10;
-    spec.bigEndian = bigEndian;
-    spec.types.resize(1);
-    spec.types[0].classID = 114;
-    spec.types[0].tree = tree;
+    TestFileShape shape;
+    shape.version = 10;
+    shape.bigEndian = bigEndian;
+    shape.types.resize(1);
+    shape.types[0].classID = 114;
+    shape.types[0].tree = tree;
     // enabled + padding, order, then the stored reference (file 2, path 40).
-    auto put = [&spec, bigEndian](uint32_t value) {
+    auto put = [&shape, bigEndian](uint32_t value) {
         const uint32_t stored = bigEndian ? __builtin_bswap32(value) : value;
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&stored);
-        spec.data.insert(spec.data.end(), bytes, bytes + 4);
+        shape.data.insert(shape.data.end(), bytes, bytes + 4);
     };
     put(1);
     put(3);
@@ -399,12 +399,12 @@ TestFileSpec ScriptComponentSpec(const TypeTree* tree, uint32_t byteSize, bool b
     put(40);
     put(0);
     // The reference names external file 2.
-    spec.externals.resize(2);
-    spec.externals[0].pathName = "first";
-    spec.externals[1].pathName = "second";
-    spec.objects.push_back({3, 0, byteSize, 114, 114});
-    spec.objects.push_back({4, 0, byteSize, 114, 114});
-    return spec;
+    shape.externals.resize(2);
+    shape.externals[0].pathName = "first";
+    shape.externals[1].pathName = "second";
+    shape.objects.push_back({3, 0, byteSize, 114, 114});
+    shape.objects.push_back({4, 0, byteSize, 114, 114});
+    return shape;
 }
 }
 
@@ -415,7 +415,7 @@ TEST_F(SerializedFileTest, OldScriptComponentsTakeTheirScriptFromTheirBytes)
     for (bool bigEndian : {false, true})
     {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-        SerializedObjectFile* file = OpenExpect(BuildTestFile(ScriptComponentSpec(&tree, 20, bigEndian)), kSerializedFileLoaded);
+        SerializedObjectFile* file = OpenExpect(BuildTestFile(ScriptComponentShape(&tree, 20, bigEndian)), kSerializedFileLoaded);
         ASSERT_NE(file, nullptr);
         // Both objects name the same script: one reference, one index.
         ASSERT_EQ(file->GetScriptReferences().size(), 1u);
@@ -424,12 +424,12 @@ TEST_F(SerializedFileTest, OldScriptComponentsTakeTheirScriptFromTheirBytes)
     }
 
     // "m_Script" needs 8 bytes inside the object.
-    OpenExpect(BuildTestFile(ScriptComponentSpec(&tree, 12, false)), kSerializedFileInvalid);
+    OpenExpect(BuildTestFile(ScriptComponentShape(&tree, 12, false)), kSerializedFileInvalid);
     // Without a field named "m_Script" there is nothing to extract.
     TestAsset asset;
     TypeTree other(kMemTest);
     GenerateTypeTree(asset, other, 0);
-    OpenExpect(BuildTestFile(ScriptComponentSpec(&other, 20, false)), kSerializedFileInvalid);
+    OpenExpect(BuildTestFile(ScriptComponentShape(&other, 20, false)), kSerializedFileInvalid);
     EXPECT_EQ(m_Reports.Count("Script extraction failure"), 2);
 }
 
@@ -452,10 +452,10 @@ TEST_F(SerializedFileTest, RetiredClassIdsAreReadAsTheirSuccessors)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.stored);
-        TestFileSpec spec = TwoObjectSpec(17, false);
-        spec.types[0].classID = c.stored;
-        spec.types[0].hash[0] = 1;
-        SerializedObjectFile* file = OpenExpect(BuildTestFile(spec), kSerializedFileLoaded);
+        TestFileShape shape = TwoObjectShape(17, false);
+        shape.types[0].classID = c.stored;
+        shape.types[0].hash[0] = 1;
+        SerializedObjectFile* file = OpenExpect(BuildTestFile(shape), kSerializedFileLoaded);
         ASSERT_NE(file, nullptr);
         const SerializedTypeEntry& entry = file->GetTypes()[file->GetObjects()[0].typeIndex];
         EXPECT_EQ(entry.classID, c.read);
@@ -466,11 +466,11 @@ TEST_F(SerializedFileTest, RetiredClassIdsAreReadAsTheirSuccessors)
 
 TEST_F(SerializedFileTest, RemappedObjectsShareOneVariant)
 {
-    TestFileSpec spec = TwoObjectSpec(17, false);
-    spec.types[0].classID = 1046;
-    spec.types[1].classID = 1048;
-    spec.objects.push_back({9, 0, 4, 0, 0});
-    SerializedObjectFile* file = OpenExpect(BuildTestFile(spec), kSerializedFileLoaded);
+    TestFileShape shape = TwoObjectShape(17, false);
+    shape.types[0].classID = 1046;
+    shape.types[1].classID = 1048;
+    shape.objects.push_back({9, 0, 4, 0, 0});
+    SerializedObjectFile* file = OpenExpect(BuildTestFile(shape), kSerializedFileLoaded);
     ASSERT_NE(file, nullptr);
     // One variant per source record: 1046 and 1048 each get one of class 1055.
     EXPECT_EQ(file->GetTypes().size(), 4u);
@@ -496,14 +496,14 @@ TEST_F(SerializedFileTest, BuiltinScriptOfTheDefaultResourcesBecomesItsNativeCla
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        TestFileSpec spec = TwoObjectSpec(17, false);
-        spec.types[0].classID = 114;
-        spec.types[0].scriptIndex = 0;
-        spec.scripts[0] = {1, c.localIdentifier};
-        spec.externals[0].pathName = c.path;
-        spec.externals[0].guid[1] = 0;
-        spec.externals[0].guid[2] = c.guid2;
-        SerializedObjectFile* file = OpenExpect(BuildTestFile(spec), kSerializedFileLoaded);
+        TestFileShape shape = TwoObjectShape(17, false);
+        shape.types[0].classID = 114;
+        shape.types[0].scriptIndex = 0;
+        shape.scripts[0] = {1, c.localIdentifier};
+        shape.externals[0].pathName = c.path;
+        shape.externals[0].guid[1] = 0;
+        shape.externals[0].guid[2] = c.guid2;
+        SerializedObjectFile* file = OpenExpect(BuildTestFile(shape), kSerializedFileLoaded);
         ASSERT_NE(file, nullptr);
         const SerializedTypeEntry& entry = file->GetTypes()[file->GetObjects()[0].typeIndex];
         EXPECT_EQ(entry.classID, c.expectedClass);

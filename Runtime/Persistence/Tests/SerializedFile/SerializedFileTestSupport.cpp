@@ -41,7 +41,7 @@ void WriteTree(MetadataWriter& out, const TypeTree& tree, uint32_t version)
         WriteRecursiveNode(out, tree, tree.Root(), version);
 }
 
-void WriteTypes(MetadataWriter& out, const TestFileSpec& spec)
+void WriteTypes(MetadataWriter& out, const TestFileShape& shape)
 {
     static const TypeTree s_OneNode = [] {
         TypeTree tree(kMemTest);
@@ -49,31 +49,31 @@ void WriteTypes(MetadataWriter& out, const TestFileSpec& spec)
         tree.SetFieldName(0, "Base");
         return tree;
     }();
-    out.Write<int32_t>(int32_t(spec.types.size()));
-    for (const TestFileSpec::Type& type : spec.types)
+    out.Write<int32_t>(int32_t(shape.types.size()));
+    for (const TestFileShape::Type& type : shape.types)
     {
         out.Write<int32_t>(type.classID);
-        if (spec.version >= 16)
+        if (shape.version >= 16)
             out.Write<uint8_t>(type.stripped ? 1 : 0);
-        if (spec.version >= 17)
+        if (shape.version >= 17)
             out.Write<int16_t>(type.scriptIndex);
-        if (spec.version >= 13)
+        if (shape.version >= 13)
         {
             if (StoredTypeHasScriptID(type.classID))
                 out.WriteWords4(type.scriptID);
             out.WriteWords4(type.hash);
         }
-        if (spec.typeTrees || spec.version < 13)
-            WriteTree(out, type.tree != nullptr ? *type.tree : s_OneNode, spec.version);
+        if (shape.typeTrees || shape.version < 13)
+            WriteTree(out, type.tree != nullptr ? *type.tree : s_OneNode, shape.version);
     }
 }
 
-void WriteObjects(MetadataWriter& out, const TestFileSpec& spec)
+void WriteObjects(MetadataWriter& out, const TestFileShape& shape)
 {
-    out.Write<uint32_t>(uint32_t(spec.objects.size()));
-    for (const TestFileSpec::Object& object : spec.objects)
+    out.Write<uint32_t>(uint32_t(shape.objects.size()));
+    for (const TestFileShape::Object& object : shape.objects)
     {
-        if (spec.version >= 14)
+        if (shape.version >= 14)
         {
             out.Align();
             out.Write<int64_t>(object.pathID);
@@ -84,29 +84,29 @@ void WriteObjects(MetadataWriter& out, const TestFileSpec& spec)
         }
         // Below version 9 objects count from the start of the file, where
         // the header comes first.
-        out.Write<uint32_t>(object.byteStart + (spec.version < 9 ? kSerializedFileHeaderSize : 0));
+        out.Write<uint32_t>(object.byteStart + (shape.version < 9 ? kSerializedFileHeaderSize : 0));
         out.Write<uint32_t>(object.byteSize);
         out.Write<uint32_t>(object.typeID);
-        if (spec.version <= 15)
+        if (shape.version <= 15)
             out.Write<uint16_t>(uint16_t(object.classID));
-        if (spec.version <= 10)
+        if (shape.version <= 10)
             out.Write<uint16_t>(0);
-        if (spec.version >= 11 && spec.version <= 16)
+        if (shape.version >= 11 && shape.version <= 16)
             out.Write<int16_t>(object.scriptIndex);
-        if (spec.version == 15 || spec.version == 16)
+        if (shape.version == 15 || shape.version == 16)
             out.Write<uint8_t>(object.stripped ? 1 : 0);
     }
 }
 
-void WriteReferences(MetadataWriter& out, const TestFileSpec& spec)
+void WriteReferences(MetadataWriter& out, const TestFileShape& shape)
 {
-    if (spec.version >= 11)
+    if (shape.version >= 11)
     {
-        out.Write<int32_t>(int32_t(spec.scripts.size()));
-        for (const LocalSerializedObjectIdentifier& script : spec.scripts)
+        out.Write<int32_t>(int32_t(shape.scripts.size()));
+        for (const LocalSerializedObjectIdentifier& script : shape.scripts)
         {
             out.Write<int32_t>(script.localSerializedFileIndex);
-            if (spec.version >= 14)
+            if (shape.version >= 14)
             {
                 out.Align();
                 out.Write<int64_t>(script.localIdentifierInFile);
@@ -117,49 +117,49 @@ void WriteReferences(MetadataWriter& out, const TestFileSpec& spec)
             }
         }
     }
-    out.Write<int32_t>(int32_t(spec.externals.size()));
-    for (const ExternalReference& external : spec.externals)
+    out.Write<int32_t>(int32_t(shape.externals.size()));
+    for (const ExternalReference& external : shape.externals)
     {
-        if (spec.version >= 6)
+        if (shape.version >= 6)
             out.WriteString(core::string("ignored"));
-        if (spec.version >= 5)
+        if (shape.version >= 5)
         {
             out.WriteWords4(external.guid);
             out.Write<int32_t>(external.type);
         }
         out.WriteString(external.pathName);
     }
-    if (spec.version >= 5)
+    if (shape.version >= 5)
         out.WriteString(core::string("ignored"));
 }
 }
 
-dynamic_array<uint8_t> BuildTestMetadata(const TestFileSpec& spec)
+dynamic_array<uint8_t> BuildTestMetadata(const TestFileShape& shape)
 {
     dynamic_array<uint8_t> block(kMemTest);
-    MetadataWriter out(block, spec.bigEndian);
-    if (spec.version >= 7)
-        out.WriteString(core::string(spec.versionString.c_str()));
-    if (spec.version >= 8)
-        out.Write<uint32_t>(spec.target);
-    if (spec.version >= 13)
-        out.Write<uint8_t>(spec.typeTrees ? 1 : 0);
-    WriteTypes(out, spec);
-    if (spec.version >= 7 && spec.version <= 13)
+    MetadataWriter out(block, shape.bigEndian);
+    if (shape.version >= 7)
+        out.WriteString(core::string(shape.versionString.c_str()));
+    if (shape.version >= 8)
+        out.Write<uint32_t>(shape.target);
+    if (shape.version >= 13)
+        out.Write<uint8_t>(shape.typeTrees ? 1 : 0);
+    WriteTypes(out, shape);
+    if (shape.version >= 7 && shape.version <= 13)
         out.Write<uint32_t>(0);
-    WriteObjects(out, spec);
-    WriteReferences(out, spec);
-    for (size_t i = 0; i < spec.spareMetadataBytes; ++i)
+    WriteObjects(out, shape);
+    WriteReferences(out, shape);
+    for (size_t i = 0; i < shape.spareMetadataBytes; ++i)
         out.Write<uint8_t>(0);
     return block;
 }
 
-dynamic_array<uint8_t> BuildTestFile(const TestFileSpec& spec)
+dynamic_array<uint8_t> BuildTestFile(const TestFileShape& shape)
 {
-    const dynamic_array<uint8_t> metadata = BuildTestMetadata(spec);
+    const dynamic_array<uint8_t> metadata = BuildTestMetadata(shape);
     SerializedFileHeader header;
-    header.version = spec.version;
-    header.endianness = spec.bigEndian ? 1 : 0;
+    header.version = shape.version;
+    header.endianness = shape.bigEndian ? 1 : 0;
     dynamic_array<uint8_t> file(kMemTest);
     file.resize_initialized(kSerializedFileHeaderSize, 0);
     auto append = [&file](const void* bytes, size_t size) {
@@ -169,22 +169,22 @@ dynamic_array<uint8_t> BuildTestFile(const TestFileSpec& spec)
             std::memcpy(file.data() + at, bytes, size);
     };
 
-    if (spec.version >= 9)
+    if (shape.version >= 9)
     {
         header.metadataSize = uint32_t(metadata.size());
         append(metadata.data(), metadata.size());
         while (file.size() % 16 != 0)
             file.push_back(0);
         header.dataOffset = uint32_t(file.size());
-        append(spec.data.data(), spec.data.size());
+        append(shape.data.data(), shape.data.size());
         header.fileSize = uint32_t(file.size());
     }
     else
     {
         // Old files: objects count from the start of the file (after the
         // header), the metadata closes the file behind its endianness byte.
-        append(spec.data.data(), spec.data.size());
-        const uint8_t endianness = spec.bigEndian ? 1 : 0;
+        append(shape.data.data(), shape.data.size());
+        const uint8_t endianness = shape.bigEndian ? 1 : 0;
         append(&endianness, 1);
         append(metadata.data(), metadata.size());
         header.metadataSize = uint32_t(metadata.size() + 1);

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the serialized-file and persistent-manager tests:
 //
-// - TestFileSpec / BuildTestFile: hand-made files of any format version and
+// - TestFileShape / BuildTestFile: hand-made files of any format version and
 //   byte order, field by field, for the reader's old-version and corrupt-input
 //   cases (our writer only writes the newest version).
 // - TestAsset: a small object with the interface the reader and the writer
@@ -28,7 +28,7 @@
 
 // --- hand-made files -------------------------------------------------------------------
 
-struct TestFileSpec
+struct TestFileShape
 {
     struct Type
     {
@@ -63,9 +63,9 @@ struct TestFileSpec
     size_t spareMetadataBytes = 0;   // zero bytes appended to the metadata
 };
 
-dynamic_array<uint8_t> BuildTestFile(const TestFileSpec& spec);
+dynamic_array<uint8_t> BuildTestFile(const TestFileShape& shape);
 // The metadata block alone, as BuildTestFile lays it out.
-dynamic_array<uint8_t> BuildTestMetadata(const TestFileSpec& spec);
+dynamic_array<uint8_t> BuildTestMetadata(const TestFileShape& shape);
 
 // --- a test object -------------------------------------------------------------------
 
