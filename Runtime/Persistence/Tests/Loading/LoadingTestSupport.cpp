@@ -36,6 +36,7 @@ void InstallFactories()
     GetBuiltinType(BuiltinType::Material)->factory = &ProduceObject<MaterialStandIn>;
     GetBuiltinType(BuiltinType::Camera)->factory = &ProduceObject<CameraStandIn>;
     GetBuiltinType(BuiltinType::QuarnBehaviour)->factory = &ProduceObject<ScriptStandIn>;
+    GetBuiltinType(BuiltinType::QuarnScript)->factory = &ProduceObject<ScriptAssetStandIn>;
     GetBuiltinType(BuiltinType::GameObject)->factory = &ProduceObject<RecordingGameObject>;
     GetBuiltinType(BuiltinType::Transform)->factory = &ProduceObject<RecordingTransform>;
 }

@@ -139,6 +139,7 @@ public:
 using MaterialStandIn = StandIn<BuiltinType::Material, NamedObject>;
 using CameraStandIn = StandIn<BuiltinType::Camera, Ombra::Component>;
 using ScriptStandIn = StandIn<BuiltinType::QuarnBehaviour, Ombra::Component>;
+using ScriptAssetStandIn = StandIn<BuiltinType::QuarnScript, NamedObject>;
 
 class RecordingGameObject : public GameObject
 {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Persistence/Loading/LoadingScriptSupport.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Tests/Loading/LoadingTestSupport.h"
@@ -280,6 +281,65 @@ TEST_F(PersistentObjectLoaderTest, APlaceholderMadeWhileReadingIsReadBeforeTheLo
     EXPECT_EQ(Live(IdOf("assets", 3)), gamma);
     EXPECT_EQ(AsProbe(gamma)->m_Value, 33);
     EXPECT_EQ(loader->GetPendingCount(), 0u);
+}
+
+TEST_F(PersistentObjectLoaderTest, AwakePendingObjectsIntegratesWhatWasRead)
+{
+    WriteAssets();
+    const int32_t alpha = IdOf("assets", 1);
+    loader->LoadObjects(&alpha, 1);
+    g_Log.Take();
+    loader->AwakePendingObjects();
+    EXPECT_NE(Live(alpha), nullptr);
+    EXPECT_NE(Live(IdOf("assets", 2)), nullptr);
+    EXPECT_EQ(g_Log.Take(), (std::vector<std::string>{"awake Beta 3", "awake Alpha 3"}));
+    EXPECT_EQ(loader->GetPendingCount(), 0u);
+}
+
+TEST_F(PersistentObjectLoaderTest, AScriptComponentIsPreparedForItsScriptBeforeItsDataIsRead)
+{
+    struct Preparations : LoadingScriptSupport
+    {
+        int GetClassLoadBucket(const TypeRecord&) override { return kNoClassLoadBucket; }
+        int GetScriptExecutionOrder(int32_t) override { return 0; }
+        void* ExchangeConstructionContext(void*) override { return nullptr; }
+        void PrepareScriptComponent(Object& component, int32_t scriptID, Object* script) override
+        {
+            seen.push_back({component.GetInstanceID(), scriptID, script != nullptr ? script->GetName() : "none"});
+        }
+        struct Seen
+        {
+            int32_t component;
+            int32_t script;
+            std::string scriptName;
+            bool operator==(const Seen&) const = default;
+        };
+        std::vector<Seen> seen;
+    } scripting;
+    SetLoadingScriptSupport(&scripting);
+
+    // Path 1 is a script; components 2 and 3 name it and a plain object (4).
+    auto* script = MakeStored<ScriptAssetStandIn>("assets", 1);
+    auto* withScript = MakeStored<ScriptStandIn>("assets", 2);
+    auto* withOther = MakeStored<ScriptStandIn>("assets", 3);
+    SerializedFileWriter writer;
+    const int16_t toScript = writer.AddScriptReference(LocalSerializedObjectIdentifier{0, 1});
+    const int16_t toOther = writer.AddScriptReference(LocalSerializedObjectIdentifier{0, 4});
+    pm->BeginWriting(core::string("assets"), writer);
+    ASSERT_TRUE(writer.AddObject(*script, 1));
+    ASSERT_TRUE(writer.AddObject(*withScript, 2, toScript));
+    ASSERT_TRUE(writer.AddObject(*withOther, 3, toOther));
+    LoadProbe* plain = MakeProbe("assets", 4, "Plain");
+    ASSERT_TRUE(writer.AddObject(*plain, 4));
+    pm->EndWriting();
+    for (Object* object : std::initializer_list<Object*>{script, withScript, withOther, plain})
+        DeleteObjectMemory(object);
+    ASSERT_TRUE(writer.WriteToFile(core::string("assets")));
+
+    ASSERT_TRUE(loader->LoadWholeFileAndAwake(core::string("assets")));
+    using Seen = Preparations::Seen;
+    EXPECT_EQ(scripting.seen, (std::vector<Seen>{{IdOf("assets", 2), IdOf("assets", 1), "QuarnScript"},
+                                                 {IdOf("assets", 3), IdOf("assets", 4), "none"}}));
 }
 
 // --- failures --------------------------------------------------------------------------------
