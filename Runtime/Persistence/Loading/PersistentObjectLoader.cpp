@@ -8,7 +8,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
-#include "Runtime/Persistence/Loading/LoadingScriptSupport.h"
+#include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
 #include "Runtime/Persistence/TransferBackends.h"
@@ -346,7 +346,7 @@ Object* PersistentObjectLoader::LoadObjectByID(int32_t instanceID)
         return InstanceIDToObjectThreadSafe(instanceID, 1);
     }
 
-    LoadOrderBuckets batch(kMemTempAlloc);
+    AwakeFromLoadQueue batch(kMemTempAlloc);
     {
         Mutex::AutoLock lock(m_Manager.GetMainLock());
         if (m_Manager.GetActiveReadFile() != -1)
@@ -369,7 +369,7 @@ Object* PersistentObjectLoader::LoadObjectByID(int32_t instanceID)
         if (Object* object = InstanceIDToObjectThreadSafe(instanceID, 1))
             AwakeLoadedObject(*object);
     }
-    batch.Awake();
+    batch.AwakeInInstanceIDOrder();
     IntegrateAllPending();
     // An awake call may have destroyed it.
     return InstanceIDToObjectThreadSafe(instanceID, 1);
@@ -455,14 +455,14 @@ void PersistentObjectLoader::ClearPreallocatedRange()
 bool PersistentObjectLoader::LoadWholeFileAndAwake(const core::string& path)
 {
     LoadProgress progress;
-    LoadOrderBuckets batch(kMemTempAlloc);
+    AwakeFromLoadQueue batch(kMemTempAlloc);
     {
         Mutex::AutoLock lock(m_Manager.GetMainLock());
         if (!LoadWholeFile(path, nullptr, -1, nullptr, false, progress))
             return false;
         TakeIntegrationBatch(batch);
     }
-    batch.Awake();
+    batch.AwakeInInstanceIDOrder();
     IntegrateAllPending();
     return true;
 }
@@ -544,7 +544,7 @@ Object* PersistentObjectLoader::TakeCompletedPendingObject(int32_t instanceID, b
 
 void PersistentObjectLoader::ListPendingInAwakeOrder(dynamic_array<int32_t>& instanceIDs)
 {
-    LoadOrderBuckets buckets(kMemTempAlloc);
+    AwakeFromLoadQueue buckets(kMemTempAlloc);
     {
         Mutex::AutoLock lock(m_Manager.GetPendingLock());
         for (const auto& entry : m_Pending)
@@ -556,7 +556,7 @@ void PersistentObjectLoader::ListPendingInAwakeOrder(dynamic_array<int32_t>& ins
     buckets.AppendInstanceIDs(instanceIDs);
 }
 
-void PersistentObjectLoader::ExtractPendingObjects(const int32_t* instanceIDs, int count, LoadOrderBuckets& buckets)
+void PersistentObjectLoader::ExtractPendingObjects(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& buckets)
 {
     Mutex::AutoLock lock(m_Manager.GetPendingLock());
     for (int i = 0; i < count; ++i)
@@ -570,7 +570,7 @@ void PersistentObjectLoader::ExtractPendingObjects(const int32_t* instanceIDs, i
     }
 }
 
-void PersistentObjectLoader::ExtractAllPending(LoadOrderBuckets& buckets)
+void PersistentObjectLoader::ExtractAllPending(AwakeFromLoadQueue& buckets)
 {
     Mutex::AutoLock lock(m_Manager.GetPendingLock());
     for (auto& entry : m_Pending)
@@ -582,15 +582,15 @@ void PersistentObjectLoader::ExtractAllPending(LoadOrderBuckets& buckets)
     }
 }
 
-void PersistentObjectLoader::RegisterBucketObjects(LoadOrderBuckets& buckets)
+void PersistentObjectLoader::RegisterBucketObjects(AwakeFromLoadQueue& buckets)
 {
     // Pending, then registry: an id leaves the table in the same hold of the
     // pending lock that makes it live.
     Mutex::AutoLock lock(m_Manager.GetPendingLock());
     buckets.RegisterObjects();
-    for (int b = 0; b < kLoadBucketCount; ++b)
+    for (int b = 0; b < kAwakeGroupCount; ++b)
     {
-        for (const LoadOrderBuckets::Entry& entry : buckets.GetBucket(b))
+        for (const AwakeFromLoadQueue::Item& entry : buckets.GetGroup(b))
         {
             auto found = m_Pending.find(entry.instanceID);
             if (found != m_Pending.end() && found->second.object == entry.object)
@@ -601,7 +601,7 @@ void PersistentObjectLoader::RegisterBucketObjects(LoadOrderBuckets& buckets)
         m_Pending.clear();
 }
 
-void PersistentObjectLoader::TakeIntegrationBatch(LoadOrderBuckets& buckets)
+void PersistentObjectLoader::TakeIntegrationBatch(AwakeFromLoadQueue& buckets)
 {
     Mutex::AutoLock lock(m_Manager.GetPendingLock());
     ExtractAllPending(buckets);
@@ -612,16 +612,16 @@ void PersistentObjectLoader::TakeIntegrationBatch(LoadOrderBuckets& buckets)
 
 void PersistentObjectLoader::AwakePendingObjects()
 {
-    LoadOrderBuckets batch(kMemTempAlloc);
+    AwakeFromLoadQueue batch(kMemTempAlloc);
     TakeIntegrationBatch(batch);
-    batch.Awake();
+    batch.AwakeInInstanceIDOrder();
 }
 
 void PersistentObjectLoader::IntegrateAllPending()
 {
     for (;;)
     {
-        LoadOrderBuckets batch(kMemTempAlloc);
+        AwakeFromLoadQueue batch(kMemTempAlloc);
         {
             Mutex::AutoLock lock(m_Manager.GetMainLock());
             LoadReferencedObjects();
@@ -629,7 +629,7 @@ void PersistentObjectLoader::IntegrateAllPending()
         }
         if (batch.IsEmpty())
             return;
-        batch.Awake();
+        batch.AwakeInInstanceIDOrder();
     }
 }
 

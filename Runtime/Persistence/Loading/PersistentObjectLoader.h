@@ -2,7 +2,7 @@
 // PersistentObjectLoader: the loading half of the persistent manager. It
 // creates engine objects for instance ids that live in serialized files,
 // reads their data, and integrates them -- registers them in the object
-// registry and awakes them in bucket order (LoadOrderBuckets.h). It is the
+// registry and awakes them in load order (AwakeFromLoadQueue.h). It is the
 // object model's persistent object store (PersistentObjectStore.h), so
 // dereferencing an id whose object is not live loads it.
 //
@@ -53,7 +53,7 @@
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/String/CoreString.h"
 #include "Runtime/ObjectModel/Objects/PersistentObjectStore.h"
-#include "Runtime/Persistence/Loading/LoadOrderBuckets.h"
+#include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Loading/LoadProgress.h"
 
 class PersistentManager;
@@ -113,17 +113,18 @@ public:
     size_t GetPendingCount();
 
     // --- buckets (loading operations) ------------------------------------------------------
-    // The ids of every pending object not yet extracted, bucket by bucket;
+    // The ids of every pending object not yet extracted, in awake-queue group order;
     // the table is not changed.
     void ListPendingInAwakeOrder(dynamic_array<int32_t>& instanceIDs);
-    // Puts the listed pending objects into `buckets` and marks them extracted.
-    void ExtractPendingObjects(const int32_t* instanceIDs, int count, LoadOrderBuckets& buckets);
+    // Puts the listed completed pending objects into the queue `buckets` (those
+    // whose data could not be read with awake false) and marks them extracted.
+    void ExtractPendingObjects(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& buckets);
     // Registers the bucket objects and drops their pending entries. Main thread.
-    void RegisterBucketObjects(LoadOrderBuckets& buckets);
-    static void AwakeBuckets(LoadOrderBuckets& buckets) { buckets.Awake(); }
-    static void AwakeBucketsChecked(LoadOrderBuckets& buckets, int awakeMode, bool checkConsistency)
+    void RegisterBucketObjects(AwakeFromLoadQueue& buckets);
+    static void AwakeBuckets(AwakeFromLoadQueue& buckets) { buckets.AwakeInInstanceIDOrder(); }
+    static void AwakeBucketsChecked(AwakeFromLoadQueue& buckets, int awakeMode, bool checkConsistency)
     {
-        buckets.AwakeChecked(awakeMode, checkConsistency);
+        buckets.AwakeFromLoad(awakeMode, checkConsistency);
     }
 
     // --- integration (main thread) ----------------------------------------------------------
@@ -180,8 +181,8 @@ private:
     bool IsInPreallocatedRange(int32_t instanceID) const;
 
     Object* TakeCompletedPendingObject(int32_t instanceID, bool& awake);
-    void ExtractAllPending(LoadOrderBuckets& buckets);
-    void TakeIntegrationBatch(LoadOrderBuckets& buckets);
+    void ExtractAllPending(AwakeFromLoadQueue& buckets);
+    void TakeIntegrationBatch(AwakeFromLoadQueue& buckets);
 
     PersistentManager& m_Manager;
     PendingTable m_Pending;         // pending lock

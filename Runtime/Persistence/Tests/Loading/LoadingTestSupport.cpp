@@ -6,7 +6,7 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
-#include "Runtime/Persistence/Loading/LoadingScriptSupport.h"
+#include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/TransferBackends.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Persistence/Loading/LoadingScriptSupport.h"
+#include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Tests/Loading/LoadingTestSupport.h"
@@ -168,7 +168,7 @@ TEST_F(PersistentObjectLoaderTest, PreallocatedIdsFollowTheHighestIdAndAreForgot
     dynamic_array<int32_t> order(kMemTest);
     loader->ListPendingInAwakeOrder(order);
     EXPECT_EQ(order.size(), 3u);
-    LoadOrderBuckets buckets(kMemTest);
+    AwakeFromLoadQueue buckets(kMemTest);
     loader->ExtractPendingObjects(order.data(), int(order.size()), buckets);
     loader->RegisterBucketObjects(buckets);
     EXPECT_EQ(loader->GetPendingCount(), 0u);
@@ -243,9 +243,9 @@ TEST_F(PersistentObjectLoaderTest, AnExtractedObjectIsNeverMadeTwiceAndWakesWith
     WriteAssets();
     const int32_t gamma = IdOf("assets", 3);
     loader->LoadObjects(&gamma, 1);
-    LoadOrderBuckets batch(kMemTest);
+    AwakeFromLoadQueue batch(kMemTest);
     loader->ExtractPendingObjects(&gamma, 1, batch);
-    Object* extracted = batch.GetBucket(kLoadBucketOther)[0].object;
+    Object* extracted = batch.GetGroup(kAwakeGroupOther)[0].object;
     g_Log.Take();
 
     // Asked for before its batch is registered: the same object, not awoken yet.

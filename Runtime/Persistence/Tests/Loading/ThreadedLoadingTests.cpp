@@ -40,7 +40,7 @@ protected:
     struct LevelLoad
     {
         PersistentObjectLoader* loader;
-        LoadOrderBuckets* buckets;
+        AwakeFromLoadQueue* buckets;
         std::atomic<bool> started{false};
         bool opened = false;
     };
@@ -111,7 +111,7 @@ TEST_F(ThreadedLoadingTest, ALoadingThreadAndTheMainThreadLoadTogether)
     WriteFiles();
     g_Log.Take();
 
-    LoadOrderBuckets buckets(kMemTest);
+    AwakeFromLoadQueue buckets(kMemTest);
     LevelLoad load{loader, &buckets};
     Thread thread;
     thread.SetName("OmbraPreload");
@@ -150,7 +150,7 @@ namespace
 struct HeldLoad
 {
     PersistentObjectLoader* loader;
-    LoadOrderBuckets* buckets;
+    AwakeFromLoadQueue* buckets;
     std::atomic<bool> readTarget{false};
     std::atomic<bool> mainTookIt{false};
 
@@ -191,7 +191,7 @@ TEST_F(ThreadedLoadingTest, ACompletedObjectOfARunningLoadIsTakenWithoutWaitingF
     const int32_t l3ID = IdOf("level", 3);
     g_Log.Take();
 
-    LoadOrderBuckets buckets(kMemTest);
+    AwakeFromLoadQueue buckets(kMemTest);
     HeldLoad load{loader, &buckets};
     Thread thread;
     thread.SetName("OmbraPreload");
@@ -207,7 +207,7 @@ TEST_F(ThreadedLoadingTest, ACompletedObjectOfARunningLoadIsTakenWithoutWaitingF
 
     loader->RegisterBucketObjects(buckets);
     PersistentObjectLoader::AwakeBuckets(buckets);
-    EXPECT_EQ(buckets.GetCount(), 5u) << "L1, L2, L4, L5 and the L6 they refer to";
+    EXPECT_EQ(buckets.GetItemCount(), 5u) << "L1, L2, L4, L5 and the L6 they refer to";
     ExpectLoadedAndAwokenOnce("level", "L", 6);
     EXPECT_EQ(static_cast<LoadProbe*>(l3)->m_OtherObject, Live(IdOf("level", 4)));
     EXPECT_EQ(loader->GetPendingCount(), 0u);

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/Loading/LoadingScriptSupport.h"
+#include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 
 #include <atomic>
 

@@ -1,12 +1,14 @@
 #pragma once
-// LoadingScriptSupport: what object loading asks of the scripting bridge.
+// LoadingScriptSupport: what loading, activation and cloning ask of the
+// scripting bridge -- the one set of scripting hooks of the awake queue
+// (AwakeFromLoadQueue.h) and of object loading.
 //
-// The bridge lies above serialization; it installs its implementation here
-// when the managed runtime starts and removes it when the runtime stops.
-// While none is installed, loading behaves as in a program without scripts,
-// which is exactly what the free functions below answer:
-// - no class has a load bucket of its own (kNoClassLoadBucket): the built-in
-//   bucket rules of LoadOrderBuckets decide alone;
+// The bridge lies above the object model and serialization; it installs its
+// implementation here when the managed runtime starts and removes it when the
+// runtime stops. While none is installed, objects behave as in a program
+// without scripts, which is exactly what the free functions below answer:
+// - no class has a load bucket of its own (kNoClassLoadBucket): the awake
+//   queue's group rules decide alone;
 // - every script component has execution order 0;
 // - there is no per-thread construction context to clear;
 // - script components are not prepared (without a bridge no class makes them).
@@ -15,7 +17,7 @@
 // - Install and remove on the main thread while no load runs; the calls come
 //   from the loading thread and the main thread, so an implementation answers
 //   from both.
-// - The construction context is per thread: object loading clears it around
+// - The construction context is per thread: the awake queue clears it around
 //   every AwakeFromLoad call and puts the previous value back afterwards
 //   (ScriptConstructionContextClearScope).
 
@@ -24,7 +26,8 @@
 class Object;
 struct TypeRecord;
 
-// The bucket value of the class load-order table that means "none".
+// The bucket value of the class load-order table that means "none" (the
+// awake queue's group count).
 inline constexpr int kNoClassLoadBucket = 16;
 
 class LoadingScriptSupport
