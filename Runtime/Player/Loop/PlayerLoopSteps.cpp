@@ -2,6 +2,8 @@
 
 #include "Runtime/CoreServices/Jobs/BackgroundJobQueue.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
+#include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Input/InputEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/LoopGfxDevice.h"
@@ -13,7 +15,8 @@
 //   time and jobs        TimeUpdate, MainThreadJobs
 //   present              DeferredPresent, ResetStats…, PresentAtEndOfFrame
 //   input                ProcessInput, InputResetSnapshot, ClearFrameState, ClearEvents, InputReset
-//   hooks                the steps that only call hooks
+//   hooks                the steps that call hooks
+//   behaviours and delayed calls: ObjectModel's own step functions, installed below
 //   memory               AllocatorHousekeeping
 //   installation         kInstalledSteps
 
@@ -135,6 +138,12 @@ void BeforeRenderHooks()
     CallPlayerLoopHook(PlayerLoopSlot::Hook113);
 }
 
+void DelayedCallsEndOfFrameThenHook()
+{
+    PlayerLoopDelayedCallsEndOfFrame();
+    CallPlayerLoopHook(PlayerLoopSlot::Hook118);
+}
+
 void AfterRenderHookCall()
 {
     CallPlayerLoopHook(PlayerLoopSlot::AfterRenderHook);
@@ -160,11 +169,19 @@ constexpr PlayerLoopInstallation kInstalledSteps[] = {
     {S::ResetStatsBeforeUpdate, &ResetStatsBeforeUpdate},
     {S::TempRenderTextures, &TempRenderTexturesThenTextHook},
     {S::ProcessInput, &ProcessInput},
+    {S::DelayedCallsStartOfFrame, &PlayerLoopDelayedCallsStartOfFrame},
     {S::EmptyFixedStep, &DoNothing},
+    {S::FixedBehaviourUpdate, &PlayerLoopFixedBehaviourUpdate},
+    {S::DelayedCallsFixedStep, &PlayerLoopDelayedCallsFixedStep},
     {S::InputResetSnapshot, &InputResetSnapshot},
+    {S::BehaviourUpdate, &PlayerLoopBehaviourUpdate},
+    {S::DelayedCallsFrame, &PlayerLoopDelayedCallsFrame},
+    {S::LateBehaviourUpdate, &PlayerLoopLateBehaviourUpdate},
     {S::AfterLateUpdateHook, &AfterLateUpdateHook},
+    {S::DelayedCallsFrameAgain, &PlayerLoopDelayedCallsFrame},
     {S::AudioHooks, &AudioHooks},
     {S::BeforeRenderHooks, &BeforeRenderHooks},
+    {S::DelayedCallsEndOfFrame, &DelayedCallsEndOfFrameThenHook},
     {S::Present, &PresentAtEndOfFrame},
     {S::AfterRenderHookCall, &AfterRenderHookCall},
     {S::InputClearFrameState, &InputClearFrameState},

@@ -96,8 +96,9 @@ TEST_F(PlayerLoopTest, HooksRunInsideTheStepsThatCallThem)
     SetStep(PlayerLoopSlot::RendererSceneClear, kRecorders[PlayerLoopSlot::RendererSceneClear]);
     SetStep(PlayerLoopSlot::ApplyScreenResolution, kRecorders[PlayerLoopSlot::ApplyScreenResolution]);
     PlayerLoop();
-    // 110 is called by nobody; 96 runs between 95 and 97.
-    EXPECT_EQ(visits, (std::vector<int>{119, 117, 111, 112, 114, 113, 95, 96, 97}));
+    // 110 is called by nobody; 118 follows the end-of-frame delayed calls;
+    // 96 runs between 95 and 97.
+    EXPECT_EQ(visits, (std::vector<int>{119, 117, 111, 112, 114, 113, 118, 95, 96, 97}));
 
     SetRenderingEnabled(false);
     visits.clear();
