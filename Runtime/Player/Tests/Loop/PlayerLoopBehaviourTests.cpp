@@ -3,7 +3,10 @@
 // Update, then LateUpdate; a delayed call made for the next frame runs there,
 // in the frame pass between Update and LateUpdate.
 
-#include <regex>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "Runtime/ObjectModel/Behaviours/Behaviour.h"
 #include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
@@ -22,6 +25,23 @@ using player_test::ManualClock;
 
 // "F", "U", "L" per call of the behaviour, "D" per delayed call, "|" between frames.
 std::string g_Calls;
+
+// Each frame of g_Calls without its fixed updates, which must all come
+// first ("FFUL|FUDL|" gives "UL", "UDL"); a frame with a fixed update
+// after another call reads "misplaced F".
+std::vector<std::string> FramesAfterFixedUpdates()
+{
+    std::vector<std::string> frames;
+    size_t start = 0;
+    for (size_t end = g_Calls.find('|'); end != std::string::npos; end = g_Calls.find('|', start))
+    {
+        std::string frame = g_Calls.substr(start, end - start);
+        frame.erase(0, frame.find_first_not_of('F'));
+        frames.push_back(frame.find('F') == std::string::npos ? frame : "misplaced F");
+        start = end + 1;
+    }
+    return frames;
+}
 
 class LoopBehaviour : public Behaviour
 {
@@ -177,7 +197,7 @@ TEST_F(PlayerLoopBehaviourTest, FixedUpdatesThenUpdateThenLateUpdateEveryFrame)
         Frame(0.05);
 
     // Each frame: its due fixed steps, then one Update and one LateUpdate.
-    EXPECT_TRUE(std::regex_match(g_Calls, std::regex("(F*UL\\|){6}"))) << g_Calls;
+    EXPECT_EQ(FramesAfterFixedUpdates(), std::vector<std::string>(kFrames, "UL")) << g_Calls;
     // One fixed update per fixed step: the first at game time 0, then one per
     // fixed timestep the fixed clock advanced.
     const long fixedSteps = std::count(g_Calls.begin(), g_Calls.end(), 'F');
@@ -209,7 +229,7 @@ TEST_F(PlayerLoopBehaviourTest, ACallDelayedToTheNextFrameRunsThereBetweenUpdate
     Frame(0.02);
     Frame(0.02);
     Frame(0.02);
-    EXPECT_TRUE(std::regex_match(g_Calls, std::regex("F*UL\\|F*UDL\\|F*UL\\|"))) << g_Calls;
+    EXPECT_EQ(FramesAfterFixedUpdates(), (std::vector<std::string>{"UL", "UDL", "UL"})) << g_Calls;
 }
 
 TEST_F(PlayerLoopBehaviourTest, AfterThePlayerRemovedItsStepsNoBehaviourIsCalled)

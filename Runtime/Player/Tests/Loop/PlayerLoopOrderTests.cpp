@@ -92,6 +92,43 @@ TEST(PlayerLoopOrder, ConditionsOfTheGatedSlots)
     }
 }
 
+// Which module fills which slot; the player fills the 48 that remain.
+TEST(PlayerLoopOrder, OwnersOfTheSlots)
+{
+    struct Row
+    {
+        PlayerLoopOwner owner;
+        std::set<int> slots;
+    };
+    const Row rows[] = {
+        {PlayerLoopOwner::Director, {31, 35, 38, 43, 57, 60, 62, 74, 76, 87}},
+        {PlayerLoopOwner::Audio, {36, 72, 86}},
+        {PlayerLoopOwner::Analytics, {8}},
+        {PlayerLoopOwner::Graphics, {66}},
+        {PlayerLoopOwner::TreeRendering, {53}},
+        {PlayerLoopOwner::GlobalIllumination, {82}},
+        {PlayerLoopOwner::PlatformLayer, {85}},
+    };
+    std::set<int> others;
+    for (const Row& row : rows)
+    {
+        std::set<int> owned;
+        for (const PlayerLoopEntry& entry : kPlayerLoopSequence)
+            if (entry.owner == row.owner)
+                owned.insert(entry.slot);
+        EXPECT_EQ(owned, row.slots) << "owner " << int(row.owner);
+        others.insert(row.slots.begin(), row.slots.end());
+    }
+    int playerSteps = 0;
+    for (const PlayerLoopEntry& entry : kPlayerLoopSequence)
+        if (entry.owner == PlayerLoopOwner::Player)
+        {
+            ++playerSteps;
+            EXPECT_EQ(others.count(entry.slot), 0u) << entry.name;
+        }
+    EXPECT_EQ(playerSteps, 48);
+}
+
 class PlayerLoopVisitTest : public PlayerLoopTest
 {
 };
