@@ -1,0 +1,118 @@
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
+#include "Runtime/CoreServices/Utilities/CommandLine.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Player/Loop/LoopGfxDevice.h"
+#include "Runtime/Player/Loop/PlayerLoopOrder.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+bool g_InsideLoop = false;
+bool g_PlayingThisFrame = false;
+bool g_RenderingEnabled = false;
+bool g_FrameRendered = false;
+bool g_PresentRequested = false;
+int32_t g_TargetFrameRate = 0;
+int32_t g_PlayerPauseState = 0;
+
+// Clears the re-entry flag however the frame ends, exceptions included.
+class InsideLoopScope
+{
+public:
+    InsideLoopScope() { g_InsideLoop = true; }
+    ~InsideLoopScope() { g_InsideLoop = false; }
+    InsideLoopScope(const InsideLoopScope&) = delete;
+    InsideLoopScope& operator=(const InsideLoopScope&) = delete;
+};
+
+void RunEntries(PlayerLoopCallbacks& callbacks, size_t begin, size_t end)
+{
+    for (size_t index = begin; index < end; ++index)
+    {
+        const PlayerLoopEntry& entry = kPlayerLoopSequence[index];
+        const PlayerLoopStep step = callbacks.steps[entry.slot];
+        if (step == nullptr)
+            continue;
+        if (entry.conditions != kLoopAlways &&
+            !PlayerLoopConditionsHold(entry.conditions, {g_PlayingThisFrame, g_RenderingEnabled, IsBatchMode()}))
+            continue;
+        step();
+    }
+}
+
+bool StepFixedTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    AssertMsg(time != nullptr, "PlayerLoop ran before the TimeManager exists: load the global managers first.");
+    return time != nullptr && time->StepFixedTime();
+}
+} // namespace
+
+void PlayerLoop()
+{
+    if (g_InsideLoop)
+    {
+        ErrorString(kPlayerLoopRecursionMessage);
+        return;
+    }
+    InsideLoopScope inside;
+    g_PlayingThisFrame = IsWorldPlaying();
+
+    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+    RunEntries(callbacks, 0, kPlayerLoopFixedBegin);
+    while (StepFixedTime())
+        RunEntries(callbacks, kPlayerLoopFixedBegin, kPlayerLoopFixedEnd);
+    RunEntries(callbacks, kPlayerLoopFixedEnd, kPlayerLoopSequence.size());
+}
+
+bool PlayerLoopConditionsHold(uint8_t conditions, const PlayerLoopConditionState& state)
+{
+    struct Rule
+    {
+        PlayerLoopCondition bit;
+        bool holds;
+    };
+    const Rule rules[] = {
+        {kLoopPlaying, state.playing},    {kLoopNotPlaying, !state.playing}, {kLoopRender, state.rendering},
+        {kLoopBatch, state.batch},        {kLoopNotBatch, !state.batch},
+    };
+    for (const Rule& rule : rules)
+        if ((conditions & rule.bit) != 0 && !rule.holds)
+            return false;
+    // Asked last and only when needed: a device query is a call, the flags are not.
+    return (conditions & kLoopDeviceValid) == 0 || GetLoopGfxDevice().IsValidState();
+}
+
+void CallPlayerLoopHook(int slot)
+{
+    AssertMsg(slot >= 0 && slot < PlayerLoopCallbacks::kSlotCount, "CallPlayerLoopHook: the slot lies outside 0-119.");
+    if (slot < 0 || slot >= PlayerLoopCallbacks::kSlotCount)
+        return;
+    if (const PlayerLoopStep hook = GetPlayerLoopCallbacks().steps[slot])
+        hook();
+}
+
+bool IsInsidePlayerLoop() { return g_InsideLoop; }
+bool IsPlayingThisFrame() { return g_PlayingThisFrame; }
+bool IsRenderingEnabled() { return g_RenderingEnabled; }
+void SetRenderingEnabled(bool enabled) { g_RenderingEnabled = enabled; }
+bool GetFrameRendered() { return g_FrameRendered; }
+void SetFrameRendered(bool rendered) { g_FrameRendered = rendered; }
+bool GetPresentRequested() { return g_PresentRequested; }
+void SetPresentRequested(bool requested) { g_PresentRequested = requested; }
+int32_t GetTargetFrameRate() { return g_TargetFrameRate; }
+void SetTargetFrameRate(int32_t rate) { g_TargetFrameRate = rate; }
+int32_t GetPlayerPauseState() { return g_PlayerPauseState; }
+void SetPlayerPauseState(int32_t state) { g_PlayerPauseState = state; }
+
+int32_t GetDisplayLinkFrameRate(int32_t targetFrameRate)
+{
+    constexpr int32_t kDefaultRate = 30;
+    constexpr int32_t kMaximumRate = 60;
+    if (targetFrameRate <= 0)
+        return kDefaultRate;
+    return targetFrameRate > kMaximumRate ? kMaximumRate : targetFrameRate;
+}
