@@ -1,0 +1,192 @@
+// Transform spatial queries: world transform types, directions, world scale
+// and the four matrices, walked through parent indices.
+
+#include "Runtime/ObjectModel/Tests/GameObjects/GameObjectTestFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "Runtime/CoreServices/Math/Rotation.h"
+#include "Runtime/ObjectModel/Transform/TransformPose.h"
+#include "Runtime/ObjectModel/Transform/TransformSpatial.h"
+
+using namespace gameobject_test;
+
+namespace
+{
+struct Pose
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f scale;
+};
+
+void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+void ExpectIdentity(const Matrix4x4f& m, float tolerance = 1e-4f)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], Matrix4x4f::identity[i], tolerance) << "element " << i;
+}
+
+class TransformSpatialTest : public GameObjectTest
+{
+protected:
+    // A chain root → … → leaf with the given local poses; returns the leaf.
+    Transform& MakeChain(std::initializer_list<Pose> poses)
+    {
+        Transform* parent = nullptr;
+        int level = 0;
+        for (const Pose& pose : poses)
+        {
+            Transform& t = TransformOf(MakeGameObject(("L" + std::to_string(level++)).c_str(), parent));
+            t.SetLocalPositionWithoutNotification(pose.position);
+            t.SetLocalRotationWithoutNotification(pose.rotation);
+            t.SetLocalScaleWithoutNotification(pose.scale);
+            parent = &t;
+        }
+        return *parent;
+    }
+
+    static const TransformHierarchy& H(const Transform& t) { return *t.GetHierarchy(); }
+    static int I(const Transform& t) { return t.GetHierarchyIndex(); }
+};
+
+const Quaternionf kTurnY = AxisAngleToQuaternion(Vector3f::yAxis, 0.7f);
+const Quaternionf kTurnX = AxisAngleToQuaternion(Vector3f::xAxis, -1.1f);
+const Quaternionf kTurnZ = AxisAngleToQuaternion(Vector3f::zAxis, 2.3f);
+} // namespace
+
+// --- transform types ----------------------------------------------------------------------
+
+TEST_F(TransformSpatialTest, WorldTransformTypeCombinesTheLevels)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f parent;
+        Vector3f child;
+        uint32_t type;
+    };
+    const Case cases[] = {
+        {"identity", Vector3f(1, 1, 1), Vector3f(1, 1, 1), 0},
+        {"uniform above", Vector3f(2, 2, 2), Vector3f(1, 1, 1), kTransformTypeUniformScale},
+        {"non-uniform wins", Vector3f(2, 2, 2), Vector3f(1, 3, 1), kTransformTypeNonUniformScale},
+        {"one mirror", Vector3f(1, 1, 1), Vector3f(-1, 1, 1),
+         kTransformTypeNonUniformScale | kTransformTypeOddNegativeScale},
+        {"two mirrors cancel", Vector3f(-1, 1, 1), Vector3f(1, -1, 1), kTransformTypeNonUniformScale},
+        {"uniformly negative", Vector3f(1, 1, 1), Vector3f(-2, -2, -2),
+         kTransformTypeNonUniformScale | kTransformTypeOddNegativeScale},
+    };
+    for (const Case& c : cases)
+    {
+        Transform& leaf = MakeChain({{Vector3f::zero, Quaternionf::identity, c.parent},
+                                     {Vector3f::zero, Quaternionf::identity, c.child}});
+        EXPECT_EQ(CalculateWorldTransformType(H(leaf), I(leaf)), c.type) << c.name;
+    }
+}
+
+// --- directions ---------------------------------------------------------------------------
+
+TEST_F(TransformSpatialTest, DirectionsCarryScaleSignsButNoMagnitudes)
+{
+    const Vector3f direction = Normalize(Vector3f(0.3f, -0.5f, 0.8f));
+    Transform& scaled = MakeChain({{Vector3f(4, 5, 6), kTurnY, Vector3f(2, 2, 2)},
+                                   {Vector3f(1, 0, 0), kTurnX, Vector3f(1, 1, 1)}});
+    const Vector3f world = TransformDirectionToWorld(H(scaled), I(scaled), direction);
+    EXPECT_NEAR(Magnitude(world), 1.0f, 1e-5f);
+    ExpectNear(world, RotateVectorByQuat(kTurnY, RotateVectorByQuat(kTurnX, direction)));
+
+    Transform& mirrored = MakeChain({{Vector3f::zero, Quaternionf::identity, Vector3f(-2, 1, 1)},
+                                     {Vector3f::zero, Quaternionf::identity, Vector3f(1, 1, 1)}});
+    ExpectNear(TransformDirectionToWorld(H(mirrored), I(mirrored), direction),
+               Vector3f(-direction.x, direction.y, direction.z), 1e-6f);
+
+    // A flattened level keeps the direction rather than erasing a component.
+    Transform& flat = MakeChain({{Vector3f::zero, Quaternionf::identity, Vector3f(1, 0, 1)},
+                                 {Vector3f::zero, Quaternionf::identity, Vector3f(1, 1, 1)}});
+    ExpectNear(TransformDirectionToWorld(H(flat), I(flat), direction), direction, 1e-6f);
+}
+
+// --- world scale and matrices -------------------------------------------------------------------
+
+TEST_F(TransformSpatialTest, WorldScaleIsTheDiagonalOfTheWorldScaleMatrix)
+{
+    Transform& leaf = MakeChain({{Vector3f::zero, Quaternionf::identity, Vector3f(2, 3, 4)},
+                                 {Vector3f(1, 1, 1), Quaternionf::identity, Vector3f(0.5f, 1, -1)}});
+    ExpectNear(CalculateWorldScale(H(leaf), I(leaf)), Vector3f(1, 3, -4));
+}
+
+TEST_F(TransformSpatialTest, LocalToWorldMatrixMatchesTheWorldPose)
+{
+    Transform& leaf = MakeChain({{Vector3f(1, 2, 3), kTurnY, Vector3f(2, 2, 2)},
+                                 {Vector3f(-1, 0, 4), kTurnX, Vector3f(1, 3, 0.5f)},
+                                 {Vector3f(0.5f, 0.5f, 0), kTurnZ, Vector3f(1, 1, 1)}});
+    Matrix4x4f localToWorld;
+    CalculateLocalToWorldMatrix(H(leaf), I(leaf), localToWorld);
+    ExpectNear(localToWorld.GetPosition(), CalculateWorldPosition(H(leaf), I(leaf)));
+    // A point of the leaf lands where the levels' T·R·S put it.
+    const Vector3f point(0.25f, -2, 1);
+    Vector3f expected = point;
+    for (const Transform* t = &leaf; t != nullptr; t = t->GetParent())
+        expected = t->GetLocalPosition() + RotateVectorByQuat(t->GetLocalRotation(), Scale(t->GetLocalScale(), expected));
+    ExpectNear(localToWorld.MultiplyPoint3(point), expected);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(localToWorld.Get(3, c), 0.0f);
+    EXPECT_EQ(localToWorld.Get(3, 3), 1.0f);
+
+    Matrix4x4f worldToLocal;
+    CalculateWorldToLocalMatrix(H(leaf), I(leaf), worldToLocal);
+    ExpectIdentity(worldToLocal * localToWorld);
+    ExpectNear(worldToLocal.MultiplyPoint3(expected), point);
+}
+
+TEST_F(TransformSpatialTest, WorldToLocalMatrixTreatsVanishingScalesAsOne)
+{
+    for (float tiny : {0.0f, 1e-10f, -1e-10f})
+    {
+        Transform& leaf = MakeChain({{Vector3f(1, 2, 3), Quaternionf::identity, Vector3f(tiny, 2, 1)},
+                                     {Vector3f::zero, Quaternionf::identity, Vector3f(1, 1, tiny)}});
+        Matrix4x4f worldToLocal;
+        CalculateWorldToLocalMatrix(H(leaf), I(leaf), worldToLocal);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE(std::isfinite(worldToLocal[i])) << tiny << " element " << i;
+        EXPECT_FLOAT_EQ(worldToLocal.Get(0, 0), 1.0f) << tiny;
+        EXPECT_FLOAT_EQ(worldToLocal.Get(1, 1), 0.5f) << tiny;
+        EXPECT_FLOAT_EQ(worldToLocal.Get(2, 2), 1.0f) << tiny;
+        ExpectNear(worldToLocal.GetPosition(), Vector3f(-1, -1, -3));
+    }
+}
+
+TEST_F(TransformSpatialTest, NoScaleMatricesHoldOnlyWorldRotationAndPosition)
+{
+    Transform& leaf = MakeChain({{Vector3f(1, 2, 3), kTurnY, Vector3f(2, -3, 2)},
+                                 {Vector3f(-1, 0, 4), kTurnX, Vector3f(1, 3, 0.5f)}});
+    Matrix4x4f noScale;
+    CalculateLocalToWorldMatrixNoScale(H(leaf), I(leaf), noScale);
+    ExpectNear(noScale.GetPosition(), CalculateWorldPosition(H(leaf), I(leaf)));
+    const Vector3f axis(0.2f, 0.3f, -0.9f);
+    ExpectNear(noScale.MultiplyVector3(axis), RotateVectorByQuat(CalculateWorldRotation(H(leaf), I(leaf)), axis));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(Magnitude(Vector3f(noScale.Get(0, c), noScale.Get(1, c), noScale.Get(2, c))), 1.0f, 1e-5f);
+
+    Matrix4x4f inverse;
+    CalculateWorldToLocalMatrixNoScale(H(leaf), I(leaf), inverse);
+    ExpectIdentity(inverse * noScale);
+}
+
+TEST_F(TransformSpatialTest, ARootsMatricesAreItsLocalMatrix)
+{
+    Transform& root = MakeChain({{Vector3f(1, 2, 3), kTurnZ, Vector3f(2, 1, 0.5f)}});
+    Matrix4x4f localToWorld;
+    CalculateLocalToWorldMatrix(H(root), I(root), localToWorld);
+    const Matrix4x4f local = LocalMatrix(Vector3f(1, 2, 3), root.GetLocalRotation(), Vector3f(2, 1, 0.5f));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(localToWorld[i], local[i]);
+}

@@ -1,0 +1,133 @@
+// Stored form of behaviours: the component part, the enabled byte, alignment;
+// reading back through every reader, and the manager state after a load.
+
+#include "Runtime/ObjectModel/Tests/Behaviours/BehaviourTestFixture.h"
+#include "Runtime/Persistence/CacheReader.h"
+#include "Runtime/Persistence/SerializeUtility.h"
+#include "Runtime/Persistence/TransferBackends.h"
+
+#include <functional>
+
+using namespace behaviour_test;
+
+namespace
+{
+dynamic_array<uint8_t> Write(Object& object, uint32_t flags)
+{
+    dynamic_array<uint8_t> buffer(kMemTest);
+    MemoryCacheWriter cacher(buffer);
+    BinaryWriteTransfer transfer(flags);
+    transfer.SetCacheWriter(cacher);
+    object.VirtualTransfer(transfer);
+    transfer.FinishWriting();
+    return buffer;
+}
+
+template<class Backend>
+void Read(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
+{
+    MemoryCacheReader cacher(buffer);
+    Backend transfer(flags, object.GetMemoryLabel());
+    transfer.SetCacheReader(cacher, 0, buffer.size());
+    object.VirtualTransfer(transfer);
+    EXPECT_EQ(transfer.GetCacheReader().End(), buffer.size());
+    EXPECT_FALSE(transfer.HasFailed());
+}
+
+void CheckedRead(Object& object, const TypeTree& stored, const dynamic_array<uint8_t>& buffer, uint32_t flags)
+{
+    MemoryCacheReader cacher(buffer);
+    CheckedReadTransfer transfer(stored, flags, object.GetMemoryLabel());
+    transfer.SetCacheReader(cacher, 0, buffer.size());
+    transfer.BeginTransfer("Base", object.GetType()->className, nullptr, 0);
+    object.VirtualTransfer(transfer);
+    transfer.EndTransfer();
+}
+
+TypeTree TreeOf(Object& object)
+{
+    TypeTree tree(kMemTest);
+    GenerateTypeTree(object, tree, 0);
+    return tree;
+}
+
+// "type name size flags" per node, indented by level.
+std::string Shape(const TypeTree& tree)
+{
+    std::string shape;
+    for (const TypeTreeNode& node : tree.GetNodes())
+    {
+        shape.append(size_t(node.m_Level) * 2, ' ');
+        shape += std::string(tree.GetNameAt(node.m_Type)) + " " + tree.GetNameAt(node.m_Name) + " " +
+                 std::to_string(node.m_ByteSize) + " " + std::to_string(node.m_MetaFlag) + "\n";
+    }
+    return shape;
+}
+
+using BehaviourTransfers = BehaviourTest;
+} // namespace
+
+TEST_F(BehaviourTransfers, TheTransferIsLinked)
+{
+    EXPECT_TRUE(IsTransferInstantiated<Behaviour>());
+}
+
+TEST_F(BehaviourTransfers, StoredLayout)
+{
+    TestBehaviour& behaviour = MakeBehaviour("A");
+    // 0x41 on the reference; 0x101 on the flag, plus the alignment mark 0x4000.
+    EXPECT_EQ(Shape(TreeOf(behaviour)),
+              "TestBehaviour Base 13 32768\n"
+              "  PPtr<GameObject> m_GameObject 12 65\n"
+              "    int m_FileID 4 65\n"
+              "    SInt64 m_PathID 8 65\n"
+              "  UInt8 m_Enabled 1 16641\n");
+    // The reference (4 + 8), the flag, three bytes of alignment.
+    EXPECT_EQ(Write(behaviour, 0).size(), 16u);
+}
+
+TEST_F(BehaviourTransfers, TheEnabledFlagReadsBackThroughEveryReader)
+{
+    TestBehaviour& source = MakeBehaviour("A");
+    source.SetEnabled(false);
+    const dynamic_array<uint8_t> bytes = Write(source, 0);
+    const dynamic_array<uint8_t> swapped = Write(source, kSwapEndianess);
+    const TypeTree tree = TreeOf(source);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(TestBehaviour&)> read;
+    };
+    const Case cases[] = {
+        {"binary", [&](TestBehaviour& b) { Read<BinaryReadTransfer>(b, bytes, 0); }},
+        {"swapped", [&](TestBehaviour& b) { Read<BinaryReadSwappedTransfer>(b, swapped, kSwapEndianess); }},
+        {"checked", [&](TestBehaviour& b) { CheckedRead(b, tree, bytes, 0); }},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        TestBehaviour* copy = Make<TestBehaviour>();
+        ASSERT_TRUE(copy->GetEnabled());
+        row.read(*copy);
+        EXPECT_FALSE(copy->GetEnabled());
+        EXPECT_EQ(&copy->GetGameObject(), &source.GetGameObject());
+        EXPECT_FALSE(copy->IsAddedToManager()) << "reading changes no manager state";
+    }
+}
+
+TEST_F(BehaviourTransfers, TheWakeUpAfterALoadJoinsTheManagers)
+{
+    TestBehaviour& source = MakeBehaviour("A");
+    const dynamic_array<uint8_t> bytes = Write(source, 0);
+    TestBehaviour* loaded = Make<TestBehaviour>();
+    loaded->name = "Loaded";
+    Read<BinaryReadTransfer>(*loaded, bytes, 0);
+    TakeCalls();
+    loaded->AwakeFromLoad(kAwakeFromStoredFile);
+    EXPECT_TRUE(loaded->IsAddedToManager());
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"add Loaded", "update A", "update Loaded"}));
+    // Not listed by its game object: detach it before the case ends.
+    loaded->UpdateManagerState(false);
+}
