@@ -126,8 +126,8 @@ public:
     // Lets the managed side re-apply properties that other components drive.
     void SendReapplyDrivenProperties();
 
+    // Registers the "OnTransformChanged" handler.
     static void InitializeClass();
-    static void CleanupClass();
 
     OMBRA_DECLARE_TRANSFER_SLOTS(RectTransform)
 

@@ -4,6 +4,8 @@
 
 #include "Runtime/Persistence/TransferBackends.h"
 
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/TransformTransfer.h"
 
 OMBRA_INSTANTIATE_TRANSFER(Transform);
+OMBRA_INSTANTIATE_TRANSFER(UI::RectTransform);
