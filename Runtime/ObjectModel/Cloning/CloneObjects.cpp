@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Transform/TransformChangeDispatch.h"
 #include "Runtime/ObjectModel/Transform/TransformPose.h"
@@ -311,8 +312,8 @@ void CopyWorldPoseForClone(Transform& source, Transform& clone)
     const bool hasRect = source.CaptureWorldRect(rect);
 
     SetWorldPose(*to, clone.GetHierarchyIndex(), position, rotation, scale);
-    if (hasRect)
-        clone.RestoreWorldRect(rect);
+    if (hasRect && clone.Is<UI::RectTransform>())
+        static_cast<UI::RectTransform&>(clone).RestoreWorldPositionAndSize(rect.position, rect.size, false);
     if (TransformChangeDispatch* changes = GetTransformChangeDispatch())
         changes->QueueHierarchy(*to);
 }
