@@ -60,15 +60,24 @@ core::string FileSystem::GetCurrentDirectory()
 // ---------------------------------------------------------------------------
 // The front
 
-FileSystem::FileSystem() : m_DefaultHandler(nullptr), m_LocalHandler(nullptr), m_Mounted(kMemFile)
+FileSystem::FileSystem()
+    : m_DefaultHandler(nullptr)
+    , m_LocalHandler(nullptr)
+    , m_Mounted(kMemFile)
+    , m_DataArchiveHandler(nullptr)
+    , m_Chain(nullptr)
+    , m_MemoryFileSystem(nullptr)
+    , m_MemoryFileSystemUsers(0)
 {
     void* memory = AllocateMemory(sizeof(LocalFileSystemLinux), alignof(LocalFileSystemLinux), kMemFile);
     m_LocalHandler = new (memory) LocalFileSystemLinux();
     m_DefaultHandler = m_LocalHandler;
+    CreateOwnedHandlers();
 }
 
 FileSystem::~FileSystem()
 {
+    DestroyOwnedHandlers();
     m_LocalHandler->~LocalFileSystemHandler();
     FreeMemory(m_LocalHandler, kMemFile);
 }

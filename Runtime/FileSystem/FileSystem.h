@@ -14,15 +14,25 @@
 //   prefers writers. Handler operations run outside this lock.
 // - The current directory is process-wide and outlives the front; relative
 //   local paths are resolved against it. Set it at start-up and shutdown.
+// - The front owns the local handler, the memory file system (mounted only
+//   while it has users: AcquireMemoryFileSystem / ReleaseMemoryFileSystem, any
+//   thread) and, once MountDataArchive found an archive, the data-archive
+//   handler and the handler chain that becomes the default handler (archive
+//   first, device second). Start-up and shutdown order:
+//   HandlerChain/FileSystemLifeCycle.h.
 
 #include <cstdint>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/CoreServices/Threads/ReadWriteLock.h"
 #include "Runtime/FileSystem/FileSystemHandler.h"
 
+class ArchiveFileSystem;
+class HandlerChain;
 class LocalFileSystemHandler;
+class MemoryFileSystem;
 
 class FileSystem
 {
@@ -73,11 +83,34 @@ public:
     void SetDefaultHandler(FileSystemHandler* handler);
     FileSystemHandler* GetDefaultHandler();
 
+    // Mounts the archive at archivePath over dataFolder: the first archive
+    // makes the chain (archive, then device) the default handler. False, with
+    // a console line, when the archive is missing or cannot be read.
+    bool MountDataArchive(const char* dataFolder, const char* archivePath);
+    // The handler that serves the data archive; null before MountDataArchive
+    // found one.
+    ArchiveFileSystem* GetDataArchiveHandler();
+    // The memory file system ("mem:/"), mounted while it has users. Every
+    // Acquire is paired with one Release.
+    MemoryFileSystem* AcquireMemoryFileSystem();
+    void ReleaseMemoryFileSystem();
+
 private:
+    // The handlers the front makes and owns besides the local one
+    // (HandlerChain/FileSystemMounts.cpp).
+    void CreateOwnedHandlers();
+    void DestroyOwnedHandlers();
+
     FileSystemHandler* m_DefaultHandler;
     LocalFileSystemHandler* m_LocalHandler;  // owned
     dynamic_array<FileSystemHandler*> m_Mounted;
     ReadWriteLock m_MountLock;
+
+    ArchiveFileSystem* m_DataArchiveHandler;  // owned; null until a data archive exists
+    HandlerChain* m_Chain;                    // owned; null until a data archive exists
+    MemoryFileSystem* m_MemoryFileSystem;     // owned
+    int m_MemoryFileSystemUsers;
+    Mutex m_MemoryFileSystemMutex;
 };
 
 // The front; null before CreateFileSystem and after DestroyFileSystem.

@@ -4,13 +4,15 @@
 
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
 
+struct AddressOwnershipMap::Leaf
+{
+    std::uint32_t words[16];
+    std::uint32_t count;  // bits set
+};
+
 namespace
 {
-    struct Leaf
-    {
-        std::uint32_t words[16];
-        std::uint32_t count;  // bits set
-    };
+    using Leaf = AddressOwnershipMap::Leaf;
     struct Level3
     {
         Leaf* children[32];
@@ -164,6 +166,18 @@ bool AddressOwnershipMap::Add(const void* ptr)
 {
     if (!IsGranuleAligned(ptr))
         return false;
+    if (Leaf* cached = CachedLeaf(ptr))
+    {
+        // The leaf exists, so its whole path does: only the bit changes.
+        const Path path = PathOf(ptr);
+        const std::uint32_t mask = 1u << path.bit;
+        if ((cached->words[path.word] & mask) == 0)
+        {
+            cached->words[path.word] |= mask;
+            ++cached->count;
+        }
+        return true;
+    }
     Region* region = FindOrClaimRegion(UpperOf(ptr));
     if (region == nullptr)
         return false;
@@ -213,6 +227,7 @@ bool AddressOwnershipMap::Add(const void* ptr)
         leaf->words[path.word] |= mask;
         ++leaf->count;
     }
+    RememberLeaf(ptr, leaf);
     return true;
 }
 
@@ -220,6 +235,17 @@ bool AddressOwnershipMap::Remove(const void* ptr)
 {
     if (ptr == nullptr || !IsGranuleAligned(ptr))
         return false;
+    if (Leaf* cached = CachedLeaf(ptr); cached != nullptr && cached->count > 1)
+    {
+        // The leaf stays, so no node above it changes.
+        const Path path = PathOf(ptr);
+        const std::uint32_t mask = 1u << path.bit;
+        if ((cached->words[path.word] & mask) == 0)
+            return false;
+        cached->words[path.word] &= ~mask;
+        --cached->count;
+        return true;
+    }
     Region* region = const_cast<Region*>(FindRegion(UpperOf(ptr)));
     if (region == nullptr)
         return false;
@@ -234,7 +260,11 @@ bool AddressOwnershipMap::Remove(const void* ptr)
 
     leaf->words[path.word] &= ~mask;
     if (--leaf->count != 0)
+    {
+        RememberLeaf(ptr, leaf);
         return true;
+    }
+    ForgetLeaf(ptr);
     DeleteNode(leaf);
     level3->children[path.level3Index] = nullptr;
     if (--level3->count != 0)
@@ -256,6 +286,11 @@ bool AddressOwnershipMap::Contains(const void* ptr) const
 {
     if (ptr == nullptr || !IsGranuleAligned(ptr))
         return false;
+    if (const Leaf* cached = CachedLeaf(ptr))
+    {
+        const Path path = PathOf(ptr);
+        return (cached->words[path.word] >> path.bit) & 1;
+    }
     const Region* region = FindRegion(UpperOf(ptr));
     if (region == nullptr)
         return false;

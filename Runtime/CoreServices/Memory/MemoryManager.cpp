@@ -158,19 +158,6 @@ bool MemoryManager::ReportOverflow(std::uint32_t options)
     return false;
 }
 
-void* MemoryManager::Allocate(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
-                              const char* file, int line)
-{
-    // Temporary memory is the hot path: straight to the thread's stack when
-    // the request fits it as it is. The TLS allocator exists only while the
-    // routing is active.
-    if (label == kMemTempAlloc && m_TLSAllocator != nullptr && alignment <= 16)
-        if (StackAllocator* stack = m_TLSAllocator->GetThreadStack())
-            if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16))
-                return ptr;
-    return AllocateChecked(size, alignment, label, options, file, line);
-}
-
 void* MemoryManager::AllocateChecked(std::size_t size, std::size_t alignment, MemoryLabel label,
                                      std::uint32_t options, const char* file, int line)
 {
@@ -212,16 +199,8 @@ void* MemoryManager::AllocateRouted(std::size_t size, std::size_t alignment, Mem
 
 // --- deallocate and ownership ----------------------------------------------------
 
-void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
+void MemoryManager::DeallocateOther(void* ptr, MemoryLabel label)
 {
-    if (label == kMemTempAlloc && m_TLSAllocator != nullptr)
-    {
-        if (StackAllocator* stack = m_TLSAllocator->GetThreadStack())
-        {
-            stack->Deallocate(ptr);
-            return;
-        }
-    }
     if (ptr == nullptr)
         return;
     if (!m_Initialized)

@@ -43,6 +43,7 @@
 
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
+#include "Runtime/CoreServices/Memory/TLSAllocator.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 
 // Allocation options (a 32-bit set of flags).
@@ -53,8 +54,6 @@ enum AllocateOptions : std::uint32_t
     // size is reported as a warning instead of an error.
     kAllocateOptionsCanFail = 1,
 };
-
-class TLSAllocator;
 
 class MemoryManager
 {
@@ -74,11 +73,31 @@ public:
     // engine's manager is never destroyed; tests destroy their own.
     ~MemoryManager();
 
+    // Temporary memory is the hot path, inline here: straight to the
+    // thread's stack when the request fits it as it is.
     void* Allocate(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,
-                   const char* file = "", int line = 0);
+                   const char* file = "", int line = 0)
+    {
+        if (label == kMemTempAlloc && alignment <= 16)
+            if (StackAllocator* stack = ThreadTempStack())
+                if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16))
+                    return ptr;
+        return AllocateChecked(size, alignment, label, options, file, line);
+    }
     void* Reallocate(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label,
                      std::uint32_t options = 0, const char* file = "", int line = 0);
-    void Deallocate(void* ptr, MemoryLabel label);
+    void Deallocate(void* ptr, MemoryLabel label)
+    {
+        if (label == kMemTempAlloc)
+        {
+            if (StackAllocator* stack = ThreadTempStack())
+            {
+                stack->Deallocate(ptr);
+                return;
+            }
+        }
+        DeallocateOther(ptr, label);
+    }
 
     // The allocator that serves a label (null for a custom label without one).
     BaseAllocator* GetAllocator(MemoryLabel label) const;
@@ -141,6 +160,13 @@ private:
     void* ReallocateRouted(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label,
                            std::uint32_t options, const char* file, int line);
     void ReportUnownedPointer(const void* ptr);
+    void DeallocateOther(void* ptr, MemoryLabel label);
+    // The calling thread's stack for TempAlloc, or null (also while the
+    // routing is off: the TLS allocator exists only while it is on).
+    StackAllocator* ThreadTempStack() const
+    {
+        return m_TLSAllocator != nullptr ? m_TLSAllocator->GetThreadStack() : nullptr;
+    }
 
     unsigned char* m_ArenaCursor;
     unsigned char* m_ArenaEnd;

@@ -60,7 +60,6 @@ void StackAllocator::DeallocateOther(void* ptr)
     record->sizeWord |= kFreedBit;
     --m_AllocationCount;
     m_UsedBytes -= record->Size();
-    m_OverheadBytes -= kHeaderSize;
 }
 
 bool StackAllocator::TryDeallocate(void* ptr)

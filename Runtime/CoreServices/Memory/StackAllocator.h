@@ -49,6 +49,12 @@ public:
     bool TryDeallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
     std::size_t GetPtrSize(const void* ptr) const override;
+    // One header per live allocation, counted here rather than on every
+    // allocate and free.
+    std::size_t GetOverheadBytes() const override
+    {
+        return static_cast<std::size_t>(m_AllocationCount) * kHeaderSize;
+    }
 
     bool IsInBlock(const void* ptr) const
     {
@@ -103,7 +109,6 @@ private:
         m_Top = ptr;
         ++m_AllocationCount;
         m_UsedBytes += size;
-        m_OverheadBytes += kHeaderSize;
         if (m_UsedBytes > m_PeakUsedBytes)
             m_PeakUsedBytes = m_UsedBytes;
         return ptr;
@@ -113,7 +118,6 @@ private:
         Header* record = HeaderOf(m_Top);
         --m_AllocationCount;
         m_UsedBytes -= record->Size();
-        m_OverheadBytes -= kHeaderSize;
         m_Top = record->previous;
         // On past every allocation below that was freed out of order.
         while (m_Top != nullptr && HeaderOf(m_Top)->IsFreed())

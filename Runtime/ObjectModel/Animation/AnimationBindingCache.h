@@ -66,9 +66,9 @@ AnimationBindingCache* GetAnimationBindingCache();
 
 struct AnimationRecord
 {
-    dynamic_array<int32_t> first{kMemTypeTree};
-    dynamic_array<int32_t> second{kMemTypeTree};
-    dynamic_array<int32_t> third{kMemTypeTree};
+    dynamic_array<int32_t> first = dynamic_array<int32_t>(kMemTypeTree);
+    dynamic_array<int32_t> second = dynamic_array<int32_t>(kMemTypeTree);
+    dynamic_array<int32_t> third = dynamic_array<int32_t>(kMemTypeTree);
 };
 
 class AnimationRecordMap

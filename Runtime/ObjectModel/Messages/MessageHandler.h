@@ -88,7 +88,7 @@ private:
     const TypeRecord* m_Root = nullptr;
     MessageList* m_Declarations = nullptr;
     // Bit (class c, message m) = c + m * class count, in 32-bit words.
-    dynamic_array<uint32_t> m_Supported{kMemPermanent};
+    dynamic_array<uint32_t> m_Supported = dynamic_array<uint32_t>(kMemPermanent);
     std::vector<ClassEntry, stl_allocator<ClassEntry, kMemPermanent>> m_Classes;  // by type index
     uint32_t m_ClassCount = 0;
     uint32_t m_MessageCount = 0;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -132,6 +134,40 @@ namespace
         EXPECT_EQ(map.GetNodeCount(), 0);
         EXPECT_EQ(map.GetBookkeepingBytes(), 0u);
         EXPECT_EQ(map.GetRegionCount(), 0);
+    }
+
+    TEST(AddressOwnershipMap, AgreesWithASetUnderChurnOfRecentlyUsedLeaves)
+    {
+        // Leaves are remembered after use; stretches 16 apart share a cache
+        // slot, and leaves are freed and made again while remembered. Every
+        // answer must still match a plain set of the recorded addresses.
+        AddressOwnershipMap map;
+        std::set<std::uintptr_t> recorded;
+        const std::uintptr_t base = 0x7f00'0000'0000;
+        const std::uintptr_t stretches[] = {0, 1, 16, 32, 17, 4096, std::uintptr_t(1) << 19};
+        unsigned state = 7;
+        for (int step = 0; step < 20000; ++step)
+        {
+            state = state * 1103515245u + 12345u;
+            const std::uintptr_t stretch = stretches[(state >> 8) % std::size(stretches)];
+            const std::uintptr_t address = base + stretch * 8192 + ((state >> 16) % 4) * 16;
+            const bool present = recorded.count(address) != 0;
+            ASSERT_EQ(map.Contains(AtAddress(address)), present) << step;
+            if ((state >> 24) % 2 == 0)
+            {
+                ASSERT_TRUE(map.Add(AtAddress(address)));
+                recorded.insert(address);
+            }
+            else
+            {
+                ASSERT_EQ(map.Remove(AtAddress(address)), present) << step;
+                recorded.erase(address);
+            }
+        }
+        for (std::uintptr_t address : recorded)
+            EXPECT_TRUE(map.Remove(AtAddress(address)));
+        EXPECT_EQ(map.GetNodeCount(), 0);
+        EXPECT_EQ(map.GetBookkeepingBytes(), 0u);
     }
 
     TEST(AddressOwnershipMap, TracksAnyNumberOfFourGigabyteRegions)

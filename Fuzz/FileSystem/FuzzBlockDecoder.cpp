@@ -1,0 +1,73 @@
+// Fuzzes the block decoders. Input: one byte choosing the compression type
+// (bits 0-1: LZMA, LZ4, LZ4HC) and whole-block or streamed decoding (bit 2),
+// two bytes of output size (in units of 64 bytes), then the block.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Fuzz/FileSystem/FuzzSupport.h"
+#include "Runtime/FileSystem/Compression/Compression.h"
+#include "Runtime/FileSystem/Compression/DecompressorTable.h"
+
+namespace
+{
+DecompressorTable& Decompressors()
+{
+    static DecompressorTable table;
+    return table;
+}
+
+void DecodeWhole(IDecompressor& decompressor, const uint8_t* block, size_t size, std::vector<uint8_t>& output)
+{
+    size_t sourceSize = size;
+    size_t outputSize = output.size();
+    if (decompressor.Decompress(block, sourceSize, output.data(), outputSize) &&
+        (outputSize > output.size() || sourceSize > size))
+        __builtin_trap();
+}
+
+// Feeds the stream in 4 KiB pieces into windows of 1000 bytes, as the
+// archive reader does with its larger pieces.
+void DecodeStream(IDecompressor& decompressor, const uint8_t* block, size_t size, std::vector<uint8_t>& output)
+{
+    void* context = nullptr;
+    if (!decompressor.CreateStreamContext(context, output.size()))
+        return;
+    size_t consumed = 0, produced = 0;
+    while (produced < output.size())
+    {
+        size_t in = size - consumed < 4096 ? size - consumed : 4096;
+        size_t out = output.size() - produced < 1000 ? output.size() - produced : 1000;
+        const bool finalInput = consumed + in == size && produced + out == output.size();
+        const size_t offered = in, room = out;
+        if (!decompressor.DecompressStream(context, in ? block + consumed : nullptr, in, output.data() + produced, out,
+                                           finalInput))
+            break;
+        if (in > offered || out > room)
+            __builtin_trap();
+        if (in == 0 && out == 0)
+            break;
+        consumed += in;
+        produced += out;
+    }
+    decompressor.ReleaseStreamContext(context);
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzSupport::Quiet();
+    if (size < 3)
+        return 0;
+    static const uint32_t kTypes[] = {kCompressionLzma, kCompressionLz4, kCompressionLz4HC, kCompressionLzma};
+    const uint32_t type = kTypes[data[0] & 3];
+    const bool streamed = (data[0] & 4) != 0;
+    std::vector<uint8_t> output(size_t(data[1] | data[2] << 8) * 64 + 1);
+    IDecompressor* decompressor = Decompressors().Get(type);
+    if (streamed)
+        DecodeStream(*decompressor, data + 3, size - 3, output);
+    else
+        DecodeWhole(*decompressor, data + 3, size - 3, output);
+    return 0;
+}

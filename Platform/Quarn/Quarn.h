@@ -1,0 +1,23 @@
+#pragma once
+// Everything managed code (the engine's managed API, the game) writes on:
+// objects and references, registration, strings, arrays, List, Dictionary,
+// delegates, exceptions, the core library, GC handles, the GC allocator,
+// threads and the collector. README.md in this folder shows how to use them.
+
+#include "Platform/Quarn/Array.h"
+#include "Platform/Quarn/Collector.h"
+#include "Platform/Quarn/Corlib.h"
+#include "Platform/Quarn/Delegate.h"
+#include "Platform/Quarn/Dictionary.h"
+#include "Platform/Quarn/Enumerator.h"
+#include "Platform/Quarn/Exceptions.h"
+#include "Platform/Quarn/GCHandle.h"
+#include "Platform/Quarn/GcAllocator.h"
+#include "Platform/Quarn/InternalCalls.h"
+#include "Platform/Quarn/Log.h"
+#include "Platform/Quarn/List.h"
+#include "Platform/Quarn/Object.h"
+#include "Platform/Quarn/Registration.h"
+#include "Platform/Quarn/ShadowStack.h"
+#include "Platform/Quarn/String.h"
+#include "Platform/Quarn/Threads.h"

@@ -1,0 +1,53 @@
+#include "Runtime/Player/PlayerRuntimeServices.h"
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Player/Strings/UTFConversion.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+PlayerRuntimeServices* g_Installed = nullptr;
+
+// The manager's value, or the zero of its type while none is loaded.
+template<class Value>
+Value ReadTimeManager(Value (TimeManager::*reader)() const)
+{
+    const TimeManager* manager = GetTimeManagerPtr();
+    return manager != nullptr ? (manager->*reader)() : Value();
+}
+} // namespace
+
+double TimeManagerServices::GetFixedTime() const { return ReadTimeManager(&TimeManager::GetFixedTime); }
+double TimeManagerServices::GetFrameTime() const { return ReadTimeManager(&TimeManager::GetFrameTime); }
+double TimeManagerServices::GetCurTime() const { return ReadTimeManager(&TimeManager::GetCurTime); }
+int32_t TimeManagerServices::GetFrameCount() const { return ReadTimeManager(&TimeManager::GetFrameCount); }
+float TimeManagerServices::GetTimeScale() const { return ReadTimeManager(&TimeManager::GetTimeScale); }
+float TimeManagerServices::GetDeltaTime() const { return ReadTimeManager(&TimeManager::GetDeltaTime); }
+float TimeManagerServices::GetUnscaledDeltaTime() const { return ReadTimeManager(&TimeManager::GetUnscaledDeltaTime); }
+float TimeManagerServices::GetFixedDeltaTime() const { return ReadTimeManager(&TimeManager::GetFixedDeltaTime); }
+
+TimeManagerInterface* PlayerRuntimeServices::GetTimeManager()
+{
+    return GetTimeManagerPtr() != nullptr ? &m_TimeManager : nullptr;
+}
+
+bool PlayerRuntimeServices::UTF8ToUTF16(const char* text, size_t byteLength, uint16_t* out, size_t& outUnitCount)
+{
+    return ConvertUTF8toUTF16(text, byteLength, out, outUnitCount);
+}
+
+void InstallPlayerRuntimeServices()
+{
+    AssertMsg(g_Installed == nullptr, "InstallPlayerRuntimeServices: the player's services are already installed.");
+    if (g_Installed == nullptr)
+        g_Installed = OMBRA_NEW(PlayerRuntimeServices, kMemManager)();
+    SetPlayerServices(g_Installed);
+}
+
+void RemovePlayerRuntimeServices()
+{
+    if (GetPlayerServices() == g_Installed)
+        SetPlayerServices(nullptr);
+    OMBRA_DELETE(g_Installed, kMemManager);
+    g_Installed = nullptr;
+}

@@ -1,0 +1,158 @@
+#pragma once
+// What the player tests share: the object unit started as the engine starts
+// it (classes registered, numbered and initialised, manager types known), a
+// hand-driven clock for the time manager, managers installed in the manager
+// table, and one-call trips of an object or a value through the transfer
+// backends.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Persistence/CacheReader.h"
+#include "Runtime/Persistence/SerializeUtility.h"
+#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace player_test
+{
+// The real clock of the time manager, moved by hand.
+struct ManualClock
+{
+    static inline double now = 0.0;
+    static double Read() { return now; }
+};
+
+class PlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ManualClock::now = 100.0;
+        m_PreviousClock = TimeManager::SetClockSource(&ManualClock::Read);
+        Object::StaticInitialize();
+        RegisterAllClasses();
+        GetTypeRegistry()->InitializeTypeIndices();
+        InitializeGameManagerTypes();
+        GetTypeRegistry()->InitializeAllClasses();
+    }
+
+    void TearDown() override
+    {
+        dynamic_array<Object*> live(kMemTempAlloc);
+        Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
+        for (Object* object : live)
+            DestroyObjectNoUnpersist(object);
+        ClearGameManagerTable();
+        GetTypeRegistry()->CleanupAllClasses();
+        Object::StaticDestroy();
+        TimeManager::SetClockSource(m_PreviousClock);
+    }
+
+    template<class T>
+    static T* Make()
+    {
+        return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    }
+
+    // A new manager of class T in its entry of the manager table.
+    template<class T>
+    static T* Install(int index)
+    {
+        T* manager = Make<T>();
+        SetGameManager(index, manager);
+        return manager;
+    }
+
+    static void Advance(double seconds) { ManualClock::now += seconds; }
+
+private:
+    TimeManager::ClockSource m_PreviousClock = nullptr;
+};
+
+// --- transfers ---------------------------------------------------------------------------------
+
+inline dynamic_array<uint8_t> WriteObject(Object& object, uint32_t flags = kReadWriteFromSerializedFile)
+{
+    dynamic_array<uint8_t> buffer(kMemTest);
+    MemoryCacheWriter cacher(buffer);
+    BinaryWriteTransfer transfer(flags);
+    transfer.SetCacheWriter(cacher);
+    object.VirtualTransfer(transfer);
+    transfer.FinishWriting();
+    return buffer;
+}
+
+// Reads with the plain or the byte-swapped reader; false when bytes were left.
+template<class Backend>
+bool ReadObject(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags = kReadWriteFromSerializedFile)
+{
+    MemoryCacheReader cacher(buffer);
+    Backend transfer(flags, object.GetMemoryLabel());
+    transfer.SetCacheReader(cacher, 0, buffer.size());
+    object.VirtualTransfer(transfer);
+    return transfer.GetCacheReader().End() == buffer.size();
+}
+
+inline void CheckedReadObject(Object& object, const TypeTree& stored, const dynamic_array<uint8_t>& buffer,
+                              uint32_t flags = kReadWriteFromSerializedFile)
+{
+    MemoryCacheReader cacher(buffer);
+    CheckedReadTransfer transfer(stored, flags, object.GetMemoryLabel());
+    transfer.SetCacheReader(cacher, 0, buffer.size());
+    transfer.BeginTransfer("Base", object.GetType()->className, nullptr, 0);
+    object.VirtualTransfer(transfer);
+    transfer.EndTransfer();
+}
+
+inline TypeTree TreeOfObject(Object& object)
+{
+    TypeTree tree(kMemTest);
+    GenerateTypeTree(object, tree, kReadWriteFromSerializedFile);
+    return tree;
+}
+
+// Data of another layout, as an older or foreign writer stored it.
+template<class T>
+dynamic_array<uint8_t> WriteValue(T& value, uint32_t flags = kReadWriteFromSerializedFile)
+{
+    dynamic_array<uint8_t> buffer(kMemTest);
+    MemoryCacheWriter cacher(buffer);
+    BinaryWriteTransfer transfer(flags);
+    transfer.SetCacheWriter(cacher);
+    transfer.Transfer(value, "Base");
+    transfer.FinishWriting();
+    return buffer;
+}
+
+template<class T>
+TypeTree TreeOfValue(T& value, uint32_t flags = kReadWriteFromSerializedFile)
+{
+    TypeTree tree(kMemTest);
+    TypeTreeTransfer transfer(tree, flags);
+    transfer.Transfer(value, "Base");
+    return tree;
+}
+
+// One line per node: "type name", indented two spaces per level, with the
+// version when it is not 1 and "align" for nodes followed by padding.
+inline std::string Shape(const TypeTree& tree)
+{
+    std::string shape;
+    for (const TypeTreeNode& node : tree.GetNodes())
+    {
+        shape.append(size_t(node.m_Level) * 2, ' ');
+        shape += std::string(tree.GetNameAt(node.m_Type)) + " " + tree.GetNameAt(node.m_Name);
+        if (node.m_Version != 1)
+            shape += " v" + std::to_string(node.m_Version);
+        if ((node.m_MetaFlag & kAlignBytesFlag) != 0)
+            shape += " align";
+        shape += "\n";
+    }
+    return shape;
+}
+} // namespace player_test

@@ -1,0 +1,177 @@
+// SerializedFileDump: prints a serialized data file the way a developer
+// inspects one -- header, type table (with the stored type trees), objects,
+// script references and external references.
+//
+//   SerializedFileDump [--no-trees] FILE...
+//
+// Exit status: 0 when every file was read, 1 when one could not be (the
+// reason is printed), 2 for a usage error.
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/ObjectModel/Types/ClassRegistration.h"
+#include "Runtime/ObjectModel/Types/TypeRegistry.h"
+#include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
+
+namespace
+{
+const char* ClassName(const SerializedTypeEntry& entry)
+{
+    return entry.type != nullptr ? entry.type->className : "(unknown class)";
+}
+
+// The stored version string with its line feed shown as "\n".
+void PrintQuoted(const core::string& text)
+{
+    std::putchar('"');
+    for (char c : text)
+    {
+        if (c == '\n')
+            std::fputs("\\n", stdout);
+        else if (static_cast<unsigned char>(c) < 0x20)
+            std::printf("\\x%02x", static_cast<unsigned char>(c));
+        else
+            std::putchar(c);
+    }
+    std::putchar('"');
+}
+
+void PrintWords(const uint32_t words[4])
+{
+    std::printf("%08x%08x%08x%08x", words[0], words[1], words[2], words[3]);
+}
+
+void PrintHeader(const SerializedObjectFile& file)
+{
+    std::printf("Header\n");
+    std::printf("  format version  %u\n", file.GetFormatVersion());
+    std::printf("  file size       %u\n", file.GetFileSize());
+    std::printf("  metadata size   %u\n", file.GetMetadataSize());
+    std::printf("  data offset     %u\n", file.GetDataOffset());
+    std::printf("  byte order      %s\n", file.IsSwapped() ? "big-endian" : "little-endian");
+    std::printf("  engine version  ");
+    PrintQuoted(file.GetEngineVersionString());
+    std::printf("\n  build target    %d\n", file.GetTargetPlatform());
+    std::printf("  type trees      %s\n", file.HasTypeTrees() ? "yes" : "no");
+}
+
+void PrintIndented(const core::string& text, const char* indent)
+{
+    const char* line = text.c_str();
+    while (*line != '\0')
+    {
+        const char* end = std::strchr(line, '\n');
+        const size_t length = end != nullptr ? size_t(end - line) : std::strlen(line);
+        std::printf("%s%.*s\n", indent, int(length), line);
+        line += length + (end != nullptr ? 1 : 0);
+    }
+}
+
+void PrintTypes(const SerializedObjectFile& file, bool withTrees)
+{
+    const SerializedObjectFile::TypeTable& types = file.GetTypes();
+    std::printf("Types (%zu)\n", types.size());
+    for (size_t i = 0; i < types.size(); ++i)
+    {
+        const SerializedTypeEntry& entry = types[i];
+        std::printf("  [%zu] class %d %s, script index %d%s, hash ", i, entry.classID, ClassName(entry),
+                    entry.scriptTypeIndex, entry.isStripped ? ", stripped" : "");
+        PrintWords(entry.oldTypeHash);
+        std::printf("\n");
+        if (withTrees && entry.tree != nullptr)
+            PrintIndented(entry.tree->Dump(), "      ");
+    }
+}
+
+void PrintObjects(const SerializedObjectFile& file)
+{
+    const dynamic_array<ObjectEntry>& objects = file.GetObjects();
+    std::printf("Objects (%zu)\n", objects.size());
+    for (const ObjectEntry& object : objects)
+    {
+        const SerializedTypeEntry& entry = file.GetTypes()[object.typeIndex];
+        std::printf("  path id %lld  class %d %s  type %u  offset %u  size %u\n", (long long)object.pathID,
+                    entry.classID, ClassName(entry), object.typeIndex, object.byteStart, object.byteSize);
+    }
+}
+
+void PrintReferences(const SerializedObjectFile& file)
+{
+    const dynamic_array<LocalSerializedObjectIdentifier>& scripts = file.GetScriptReferences();
+    std::printf("Script references (%zu)\n", scripts.size());
+    for (size_t i = 0; i < scripts.size(); ++i)
+        std::printf("  [%zu] file %d, path id %lld\n", i, scripts[i].localSerializedFileIndex,
+                    (long long)scripts[i].localIdentifierInFile);
+
+    const SerializedObjectFile::ExternalTable& externals = file.GetExternalReferences();
+    std::printf("Externals (%zu)\n", externals.size());
+    for (size_t i = 0; i < externals.size(); ++i)
+    {
+        std::printf("  [%zu] ", i + 1);
+        PrintQuoted(externals[i].pathName);
+        std::printf(" type %d guid ", externals[i].type);
+        PrintWords(externals[i].guid);
+        std::printf("\n");
+    }
+}
+
+bool DumpFile(const char* path, bool withTrees)
+{
+    const core::string name(path);
+    std::printf("File %s\n", path);
+    if (!IsFileCreated(name))
+    {
+        std::printf("  not found\n");
+        return false;
+    }
+    SerializedObjectFile* file = SerializedObjectFile::Create();
+    const int result = file->Init(name, ResourceImageGroup(), SerializedObjectFile::kDefaultCacheSize, 0);
+    bool ok = result == kSerializedFileLoaded;
+    if (result == kSerializedFileTooNew)
+        std::printf("  format version newer than %u: not read\n", kNewestSerializedFileVersion);
+    else if (!ok)
+        std::printf("  not a valid serialized file\n");
+    else
+    {
+        PrintHeader(*file);
+        PrintTypes(*file, withTrees);
+        PrintObjects(*file);
+        PrintReferences(*file);
+    }
+    file->Release();
+    return ok;
+}
+}
+
+int main(int argc, char** argv)
+{
+    bool withTrees = true;
+    int first = 1;
+    if (first < argc && std::strcmp(argv[first], "--no-trees") == 0)
+    {
+        withTrees = false;
+        ++first;
+    }
+    if (first >= argc)
+    {
+        std::fprintf(stderr, "usage: %s [--no-trees] FILE...\n", argv[0]);
+        return 2;
+    }
+
+    CreateFileSystem();
+    CreateTypeRegistry();
+    RegisterAllClasses();
+    GetTypeRegistry()->InitializeTypeIndices();
+
+    bool ok = true;
+    for (int i = first; i < argc; ++i)
+        ok = DumpFile(argv[i], withTrees) && ok;
+
+    DestroyTypeRegistry();
+    DestroyFileSystem();
+    return ok ? 0 : 1;
+}
