@@ -2,43 +2,41 @@
 
 #include <algorithm>
 
+#include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
+
+static_assert(kNoClassLoadBucket == kAwakeGroupCount, "a class load bucket of 16 or more means none");
+
 namespace
 {
-AwakeExecutionOrderFunction g_ExecutionOrder = nullptr;
-
-struct GroupRow
+struct GroupRule
 {
     BuiltinType type;
     int group;
 };
 
-constexpr GroupRow kGroupRows[] = {
+constexpr GroupRule kGroupRules[] = {
 #define OMBRA_AWAKE_GROUP_ROW(row, group) {BuiltinType::row, group},
-    OMBRA_AWAKE_GROUP_TABLE(OMBRA_AWAKE_GROUP_ROW)
+    OMBRA_AWAKE_GROUP_RULES(OMBRA_AWAKE_GROUP_ROW)
 #undef OMBRA_AWAKE_GROUP_ROW
 };
-
-int FindGroupRow(const TypeRecord* type)
-{
-    for (const GroupRow& row : kGroupRows)
-    {
-        if (GetBuiltinType(row.type) == type)
-            return row.group;
-    }
-    return -1;
-}
 
 // Objects an earlier awake call destroyed no longer answer their id.
 bool StillExists(const AwakeFromLoadQueue::Item& item)
 {
     return item.instanceID == 0 || InstanceIDToObjectThreadSafe(item.instanceID, 1) == item.object;
 }
-} // namespace
 
-void SetAwakeExecutionOrderFunction(AwakeExecutionOrderFunction function)
+void AwakeObject(Object& object, int awakeMode)
 {
-    g_ExecutionOrder = function;
+    ScriptConstructionContextClearScope context;
+    object.AwakeFromLoad(awakeMode);
 }
+
+void CheckObject(Object& object)
+{
+    object.CheckConsistency();
+}
+} // namespace
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
 {
@@ -48,19 +46,23 @@ AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
 
 int AwakeFromLoadQueue::GetGroupOfType(const TypeRecord* type)
 {
-    for (; type != nullptr; type = type->base)
+    if (type == nullptr)
+        return kAwakeGroupOther;
+    const int classBucket = GetClassLoadBucket(*type);
+    if (classBucket >= 0 && classBucket < kNoClassLoadBucket)
+        return classBucket;
+    for (const GroupRule& rule : kGroupRules)
     {
-        int group = FindGroupRow(type);
-        if (group >= 0)
-            return group;
+        if (IsDerivedFrom(*type, *GetBuiltinType(rule.type)))
+            return rule.group;
     }
     return kAwakeGroupOther;
 }
 
-void AwakeFromLoadQueue::Add(Object& object)
+void AwakeFromLoadQueue::Add(Object& object, bool awake)
 {
     const TypeRecord* type = object.GetType();
-    m_Groups[GetGroupOfType(type)].push_back(Item{&object, object.GetInstanceID(), type});
+    m_Groups[GetGroupOfType(type)].push_back(Item{&object, object.GetInstanceID(), type, awake});
 }
 
 void AwakeFromLoadQueue::Reserve(size_t count)
@@ -88,6 +90,16 @@ size_t AwakeFromLoadQueue::GetItemCount() const
     return count;
 }
 
+void AwakeFromLoadQueue::AppendInstanceIDs(dynamic_array<int32_t>& out) const
+{
+    out.reserve(out.size() + GetItemCount());
+    for (const Group& group : m_Groups)
+    {
+        for (const Item& item : group)
+            out.push_back(item.instanceID);
+    }
+}
+
 void AwakeFromLoadQueue::RegisterObjects()
 {
     ObjectRegistryLock lock;
@@ -98,40 +110,65 @@ void AwakeFromLoadQueue::RegisterObjects()
     }
 }
 
-template<class Call>
-void AwakeFromLoadQueue::ForEachLiveObject(Call call)
+template<class Visit>
+void AwakeFromLoadQueue::ForEachLiveItem(int group, Visit visit)
 {
-    for (int g = 0; g < kAwakeGroupCount; ++g)
+    const bool restricted = group == kAwakeGroupGameObject;
+    const uint32_t previous = restricted ? SetCallRestrictions(kCallRestrictionSendMessageWarns) : 0;
+    // By index and by copy: the calls may destroy later objects of the group.
+    for (size_t i = 0; i < m_Groups[group].size(); ++i)
     {
-        const bool restricted = g == kAwakeGroupGameObject;
-        const uint32_t previous = restricted ? SetCallRestrictions(kCallRestrictionSendMessageWarns) : 0;
-        // By index: an awake call may queue nothing here, but it may destroy
-        // objects that come later in this group.
-        for (size_t i = 0; i < m_Groups[g].size(); ++i)
-        {
-            const Item item = m_Groups[g][i];
-            if (StillExists(item))
-                call(*item.object);
-        }
-        if (restricted)
-            SetCallRestrictions(previous);
+        const Item item = m_Groups[group][i];
+        if (item.awake && StillExists(item))
+            visit(*item.object);
     }
+    if (restricted)
+        SetCallRestrictions(previous);
 }
 
 void AwakeFromLoadQueue::SortScriptsByExecutionOrder()
 {
-    if (g_ExecutionOrder == nullptr)
-        return;
     Group& scripts = m_Groups[kAwakeGroupScripts];
-    std::stable_sort(scripts.begin(), scripts.end(), [](const Item& a, const Item& b) {
-        return g_ExecutionOrder(a.instanceID) < g_ExecutionOrder(b.instanceID);
+    // The orders are asked once per object, not once per comparison.
+    struct Keyed
+    {
+        int order;
+        Item item;
+    };
+    dynamic_array<Keyed> keyed(kMemTempAlloc);
+    keyed.reserve(scripts.size());
+    for (const Item& item : scripts)
+        keyed.push_back(Keyed{GetScriptExecutionOrder(item.instanceID), item});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+        return x.order != y.order ? x.order < y.order : x.item.instanceID > y.item.instanceID;
     });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        scripts[i] = keyed[i].item;
 }
 
 void AwakeFromLoadQueue::AwakeFromLoad(int awakeMode, bool checkConsistency)
 {
-    SortScriptsByExecutionOrder();
     if (checkConsistency)
-        ForEachLiveObject([](Object& object) { object.CheckConsistency(); });
-    ForEachLiveObject([awakeMode](Object& object) { object.AwakeFromLoad(awakeMode); });
+    {
+        ForEachLiveItem(kAwakeGroupGameObject, CheckObject);
+        ForEachLiveItem(kAwakeGroupTransforms, CheckObject);
+    }
+    SortScriptsByExecutionOrder();
+    for (int g = 0; g < kAwakeGroupCount; ++g)
+    {
+        const bool checkedAlready = g == kAwakeGroupGameObject || g == kAwakeGroupTransforms;
+        if (checkConsistency && !checkedAlready)
+            ForEachLiveItem(g, CheckObject);
+        ForEachLiveItem(g, [awakeMode](Object& object) { AwakeObject(object, awakeMode); });
+    }
+}
+
+void AwakeFromLoadQueue::AwakeInInstanceIDOrder()
+{
+    for (int g = 0; g < kAwakeGroupCount; ++g)
+    {
+        std::stable_sort(m_Groups[g].begin(), m_Groups[g].end(),
+                         [](const Item& x, const Item& y) { return x.instanceID < y.instanceID; });
+        ForEachLiveItem(g, [](Object& object) { AwakeObject(object, kAwakeFromStoredFile); });
+    }
 }

@@ -1,57 +1,60 @@
 #pragma once
-// AwakeFromLoadQueue: objects waiting for one AwakeFromLoad pass, woken in
-// class-priority order. Activation puts newly active components into one;
-// loading and cloning put whole batches of objects.
+// AwakeFromLoadQueue: objects waiting for one AwakeFromLoad pass, woken group
+// by group in load order -- managers first, then game objects, transforms,
+// textures, shaders, materials, other assets, components, and script
+// components last. Activation puts newly active components into one; loading
+// and cloning put whole batches of objects.
 //
 // Contract:
-// - 16 groups, one per class priority (kAwakeGroups below); an object goes to
-//   the group of its class, or of the nearest base class with a row. Within a
-//   group objects keep the order they were added in, except the script group,
-//   which is sorted by execution order (stable) before it is woken.
-// - AwakeFromLoad wakes only objects that still exist: a queued object whose
-//   instance id no longer names it (destroyed by an earlier awake call) is
-//   skipped. Objects without an id are woken as queued.
-// - The call-restriction word holds kCallRestrictionSendMessageWarns while the
-//   game-object group is woken, and is put back afterwards.
-// - The queue does not own its objects. Main thread only.
+// - 16 groups (GetGroupOfType): the scripting layer's class load bucket when
+//   it is below 16 (LoadingScriptSupport.h), else the first row of
+//   OMBRA_AWAKE_GROUP_RULES the class is or derives from, else
+//   kAwakeGroupOther. Groups 6, 8-11, 13 and 14 stay empty without scripts.
+// - The queue does not own its objects. Add may run on any thread that owns
+//   the queue (loading fills queues on the loading thread); RegisterObjects
+//   enters every object in the object registry under one hold of the registry
+//   lock, and nothing else is called under that lock.
+// - The awake passes run on the main thread with no lock of the queue's held,
+//   with the scripting construction context cleared around every awake call,
+//   and only for objects that still exist: a queued object whose instance id
+//   no longer names it (an earlier awake call destroyed it) is skipped;
+//   objects without an id are woken as queued. The game-object group runs
+//   with the call-restriction word at kCallRestrictionSendMessageWarns, put
+//   back afterwards.
+// - An object added with awake = false is registered with the others and kept
+//   out of every awake and consistency pass: loading adds objects whose data
+//   could not be read that way, so nothing runs on half-read state while
+//   references to them stay valid.
+//
+// Index: the group rules, the class.
 
 #include <cstdint>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
-// X(ClassRow, Group): the class rows with a group of their own. Any other
-// class takes its nearest listed base's group; a class below none of them
-// (Object, EditorExtension) takes kAwakeGroupOther.
-#define OMBRA_AWAKE_GROUP_TABLE(X) \
+// X(ClassRow, Group), tested in this order; a class takes the group of the
+// first row it is or derives from.
+#define OMBRA_AWAKE_GROUP_RULES(X) \
+    X(Transform, 2)                \
+    X(QuarnBehaviour, 15)          \
+    X(GameObject, 1)               \
+    X(Component, 12)               \
     X(GameManager, 0)              \
-    X(Texture, 1)                  \
-    X(Shader, 2)                   \
-    X(Material, 3)                 \
-    X(Mesh, 4)                     \
-    X(SampleClip, 5)               \
-    X(NamedObject, 6)              \
-    X(GameObject, 8)               \
-    X(Transform, 9)                \
-    X(MeshFilter, 10)              \
-    X(Camera, 11)                  \
-    X(Renderer, 12)                \
-    X(Component, 13)               \
-    X(Behaviour, 14)               \
-    X(QuarnBehaviour, 15)
+    X(Material, 5)                 \
+    X(Shader, 4)                   \
+    X(Texture, 3)
 
 enum : int
 {
+    kAwakeGroupGameManagers = 0,
+    kAwakeGroupGameObject = 1,
+    kAwakeGroupTransforms = 2,
     kAwakeGroupOther = 7,
-    kAwakeGroupGameObject = 8,
+    kAwakeGroupComponents = 12,
     kAwakeGroupScripts = 15,
     kAwakeGroupCount = 16,
 };
-
-// The execution order of a script component (by instance id); lower runs first.
-using AwakeExecutionOrderFunction = int (*)(int32_t instanceID);
-// Installed by the scripting bridge; without it every script has order 0.
-void SetAwakeExecutionOrderFunction(AwakeExecutionOrderFunction function);
 
 class AwakeFromLoadQueue
 {
@@ -61,6 +64,7 @@ public:
         Object* object;
         int32_t instanceID;
         const TypeRecord* type;
+        bool awake = true;
     };
     using Group = dynamic_array<Item>;
 
@@ -68,25 +72,37 @@ public:
     AwakeFromLoadQueue(const AwakeFromLoadQueue&) = delete;
     AwakeFromLoadQueue& operator=(const AwakeFromLoadQueue&) = delete;
 
-    void Add(Object& object);
+    // Appends the object to its class's group; with awake false it is only
+    // registered.
+    void Add(Object& object, bool awake = true);
+    // Reserves `count` items in every group.
     void Reserve(size_t count);
     void Clear();
     bool IsEmpty() const;
     size_t GetItemCount() const;
     const Group& GetGroup(int group) const { return m_Groups[group]; }
+    // Appends every instance id, group by group, in the groups' current order.
+    void AppendInstanceIDs(dynamic_array<int32_t>& out) const;
 
-    // Registers every queued object under one registry lock.
+    // Registers every queued object under one hold of the registry lock.
     void RegisterObjects();
-    // With checkConsistency, CheckConsistency on every object first; then
-    // AwakeFromLoad(mode), group by group.
+    // The checked pass (activation, cloning, loading operations): with
+    // `checkConsistency`, CheckConsistency of the game objects and transforms
+    // first; then group by group -- the script group sorted by execution
+    // order ascending (ties: larger instance id first), the other groups in
+    // insertion order -- the group's CheckConsistency (except the two already
+    // checked) and AwakeFromLoad(awakeMode).
     void AwakeFromLoad(int awakeMode, bool checkConsistency = false);
+    // The pass of objects read from a stored file: every group sorted by
+    // instance id ascending, then AwakeFromLoad(kAwakeFromStoredFile).
+    void AwakeInInstanceIDOrder();
 
     // The group objects of `type` go to.
     static int GetGroupOfType(const TypeRecord* type);
 
 private:
-    template<class Call>
-    void ForEachLiveObject(Call call);
+    template<class Visit>
+    void ForEachLiveItem(int group, Visit visit);
     void SortScriptsByExecutionOrder();
 
     Group m_Groups[kAwakeGroupCount];

@@ -31,12 +31,19 @@
 // functions (path lookup from the active game objects).
 //
 // The spatial queries and setters (world values, matrices, the announcing
-// setters) belong to their own unit and are declared in the marked section.
+// setters) belong to their own unit (TransformSpatial.cpp) and are declared in
+// the marked section. World values are never cached: each query walks the
+// parent indices of the block. A setter compares before it stores: an
+// unchanged value (exact float comparison: -0 equals +0, NaN always differs)
+// announces and queues nothing; a changed one marks the change-dispatch
+// systems, queues the block and sends "OnTransformChanged" with its flags to
+// the receivers of the subtree.
 
 #include <cstdint>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Math/Matrix3x3.h"
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
@@ -150,6 +157,38 @@ public:
     Vector3f GetLocalPosition() const;
     Quaternionf GetLocalRotation() const;
     Vector3f GetLocalScale() const;
+    // World values; without a hierarchy (before the first wake-up) the local
+    // values stand in for them.
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    // The diagonal of GetWorldScaleMatrix: exact without rotations between
+    // the levels, an approximation otherwise.
+    Vector3f GetWorldScale() const;
+    // R(world rotation)ᵀ · world rotation-and-scale matrix.
+    Matrix3x3f GetWorldScaleMatrix() const;
+    // A direction rotated into world space with the ancestors' scale signs
+    // but no scale magnitudes.
+    Vector3f TransformDirection(const Vector3f& direction) const;
+    // TransformType bits (TransformPose.h) of this level and every ancestor.
+    uint32_t GetWorldTransformType() const;
+    Matrix4x4f GetLocalToWorldMatrix() const;
+    void GetLocalToWorldMatrix(Matrix4x4f& out) const;
+    // Scale components below 1e-9 in magnitude count as 1 (no infinities).
+    Matrix4x4f GetWorldToLocalMatrix() const;
+    Matrix4x4f GetLocalToWorldMatrixNoScale() const;
+    Matrix4x4f GetWorldToLocalMatrixNoScale() const;
+
+    // Announcing setters. Flags: position 0x01, rotation 0x02, scale 0x0B;
+    // SetLocalTRS 0x03, or 0x0B when the scale changed. Rotations are stored
+    // normalised (a zero quaternion becomes the identity).
+    void SetLocalPosition(const Vector3f& position);
+    void SetLocalRotation(const Quaternionf& rotation);
+    void SetLocalScale(const Vector3f& scale);
+    // World values brought into the parent's space.
+    void SetPosition(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    void SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+
     // Store without announcing: mark the change kinds and OR the change bits
     // into the entry's change byte when a value differs (the caller announces).
     void SetLocalPositionWithoutNotification(const Vector3f& position);

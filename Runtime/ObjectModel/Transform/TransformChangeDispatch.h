@@ -22,6 +22,16 @@
 //   a hierarchy and is never dispatched.
 // - Registration, marking, queueing and the structural dispatch run on the
 //   main thread.
+// - DispatchChangesAsJobs (TransformChangeDispatchJobs.cpp), main thread only,
+//   hands a system every entry that changed for it since its last dispatch,
+//   in batches of at most 32 refs: callback(userData, jobIndex, refs, count)
+//   runs on several job threads at once (jobIndex 0 … jobs-1) while the main
+//   thread waits, so it may read the entries and spatial arrays and write its
+//   own per-job data, but must not change any transform, hierarchy or the
+//   dispatch. Every change is reported once; a hierarchy stays queued exactly
+//   while another system still has unreported changes in it; an empty queue
+//   still calls completion(userData). Without a job system the ranges run on
+//   the calling thread.
 
 #include <cstdint>
 
@@ -32,6 +42,11 @@ class TransformChangeDispatch
 {
 public:
     static constexpr int kMaxSystems = 32;
+    // Batches handed to a dispatch callback hold at most this many refs.
+    static constexpr int kBatchSize = 32;
+
+    using Callback = void (*)(void* userData, int jobIndex, const TransformEntryRef* refs, int count);
+    using Completion = void (*)(void* userData);
 
     TransformChangeDispatch();
     TransformChangeDispatch(const TransformChangeDispatch&) = delete;
@@ -54,6 +69,12 @@ public:
     // The queue's last block takes the removed block's place.
     void RemoveFromQueue(TransformHierarchy& hierarchy);
     const dynamic_array<TransformHierarchy*>& GetQueue() const { return m_Queue; }
+    // Marks `kinds` (any of the four, kind 3 included) on the subtree at
+    // `index` for the interested systems and queues the block: how a system
+    // flags entries for itself.
+    void MarkChanged(TransformHierarchy& hierarchy, int index, uint32_t kinds);
+    // Drains `system`'s changes on jobs (see the contract above).
+    void DispatchChangesAsJobs(int system, Callback callback, void* userData, Completion completion);
     dynamic_array<TransformHierarchy*>& GetQueue() { return m_Queue; }
 
     static void Create();

@@ -1,4 +1,4 @@
-#include "Runtime/ObjectModel/Transform/TransformChangeDispatchJobs.h"
+#include "Runtime/ObjectModel/Transform/TransformChangeDispatch.h"
 
 #include <new>
 
@@ -9,6 +9,10 @@
 #include "Runtime/CoreServices/Memory/CombinedAllocation.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
+// TransformChangeDispatch::DispatchChangesAsJobs and MarkChanged: how systems
+// drain and flag spatial changes. The registry itself is in
+// TransformChangeDispatch.cpp.
+//
 // Index: the job data, one job's range, compaction of the queue, the dispatch.
 
 namespace
@@ -23,7 +27,7 @@ struct DispatchJobData
     TransformChangeDispatch* dispatch;
     TransformHierarchy** queue;
     void* userData;
-    TransformChangeCallback callback;
+    TransformChangeDispatch::Callback callback;
     int jobCount;
     uint32_t ownSystemMask;
     BlockRange* ranges;
@@ -46,7 +50,7 @@ public:
     void Add(TransformHierarchy* hierarchy, int index)
     {
         m_Refs[m_Count++] = TransformEntryRef{hierarchy, index};
-        if (m_Count == kTransformChangeBatchSize)
+        if (m_Count == TransformChangeDispatch::kBatchSize)
             Flush();
     }
     void Flush()
@@ -61,7 +65,7 @@ private:
     const DispatchJobData& m_Data;
     int m_JobIndex;
     int m_Count = 0;
-    TransformEntryRef m_Refs[kTransformChangeBatchSize];
+    TransformEntryRef m_Refs[TransformChangeDispatch::kBatchSize];
 };
 
 // Reports the hierarchy's entries changed for `bit`, clearing the bit.
@@ -175,13 +179,13 @@ void RunJobs(DispatchJobData& data)
 }
 } // namespace
 
-void DispatchTransformChangesAsJobs(TransformChangeDispatch& dispatch, int system, TransformChangeCallback callback,
-                                    void* userData, TransformChangeCompletion completion)
+void TransformChangeDispatch::DispatchChangesAsJobs(int system, Callback callback, void* userData,
+                                                    Completion completion)
 {
-    AssertMsg(system >= 0 && system < TransformChangeDispatch::kMaxSystems && callback != nullptr,
-              "DispatchTransformChangesAsJobs needs a system index from RegisterSystem and a callback.");
-    dynamic_array<TransformHierarchy*>& queue = dispatch.GetQueue();
-    if (queue.empty() || system < 0 || system >= TransformChangeDispatch::kMaxSystems || callback == nullptr)
+    AssertMsg(system >= 0 && system < kMaxSystems && callback != nullptr,
+              "DispatchChangesAsJobs needs a system index from RegisterSystem and a callback.");
+    dynamic_array<TransformHierarchy*>& queue = m_Queue;
+    if (queue.empty() || system < 0 || system >= kMaxSystems || callback == nullptr)
     {
         if (completion != nullptr)
             completion(userData);
@@ -198,12 +202,12 @@ void DispatchTransformChangesAsJobs(TransformChangeDispatch& dispatch, int syste
         return;
     }
     data->system = system;
-    data->dispatch = &dispatch;
+    data->dispatch = this;
     data->queue = queue.data();
     data->userData = userData;
     data->callback = callback;
     data->jobCount = jobCount;
-    data->ownSystemMask = dispatch.GetOwnSystemMask();
+    data->ownSystemMask = m_OwnSystemMask;
     for (int j = 0; j < jobCount; ++j)
         data->ranges[j] = splits[j];
 
@@ -214,11 +218,8 @@ void DispatchTransformChangesAsJobs(TransformChangeDispatch& dispatch, int syste
     FreeMemory(data, kMemTempJobAlloc);
 }
 
-void MarkTransformChanged(TransformHierarchy& hierarchy, int index, uint32_t kinds)
+void TransformChangeDispatch::MarkChanged(TransformHierarchy& hierarchy, int index, uint32_t kinds)
 {
-    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    if (dispatch == nullptr)
-        return;
-    MarkSubtreeChanged(hierarchy, index, dispatch->GetInterestMaskForKinds(kinds));
-    dispatch->QueueHierarchy(hierarchy);
+    MarkSubtreeChanged(hierarchy, index, GetInterestMaskForKinds(kinds));
+    QueueHierarchy(hierarchy);
 }

@@ -2,6 +2,8 @@
 
 #include "Runtime/CoreServices/Math/Matrix3x3.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/ObjectModel/Transform/TransformChangeDispatch.h"
 #include "Runtime/ObjectModel/Transform/TransformPose.h"
 
 namespace
@@ -112,4 +114,190 @@ void CalculateWorldToLocalMatrixNoScale(const TransformHierarchy& hierarchy, int
     QuaternionToMatrix(CalculateWorldRotation(hierarchy, index), out);
     out.Transpose();
     out.SetPosition(-out.MultiplyVector3(CalculateWorldPosition(hierarchy, index)));
+}
+
+// --- the Transform component's spatial queries and setters ---------------------------------------
+
+namespace
+{
+// A changed local value: the interested systems are marked and the block is
+// queued before the receivers hear of it, so a receiver that restructures the
+// tree (and replaces the block) cannot leave a queued block behind.
+void AnnounceLocalChange(TransformHierarchy& hierarchy, int index, uint32_t kinds, uint32_t flags)
+{
+    MarkSubtreeChanged(hierarchy, index, hierarchy.GetInterestMaskForKinds(kinds));
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
+        dispatch->QueueHierarchy(hierarchy);
+    SendTransformChanged(hierarchy, index, flags);
+}
+
+constexpr uint32_t kPositionKinds = kTransformChangeKindPosition;
+constexpr uint32_t kRotationKinds = kTransformChangeKindPosition | kTransformChangeKindRotation;
+constexpr uint32_t kScaleKinds = kTransformChangeKindsSpatial;
+constexpr uint32_t kAllLocalChanged = kTransformChangedPosition | kTransformChangedRotation | kTransformChangedScale;
+} // namespace
+
+Vector3f Transform::GetPosition() const
+{
+    return m_Hierarchy != nullptr ? CalculateWorldPosition(*m_Hierarchy, m_HierarchyIndex) : m_LocalPosition;
+}
+
+Quaternionf Transform::GetRotation() const
+{
+    return m_Hierarchy != nullptr ? CalculateWorldRotation(*m_Hierarchy, m_HierarchyIndex) : m_LocalRotation;
+}
+
+Vector3f Transform::GetWorldScale() const
+{
+    return m_Hierarchy != nullptr ? CalculateWorldScale(*m_Hierarchy, m_HierarchyIndex) : m_LocalScale;
+}
+
+Matrix3x3f Transform::GetWorldScaleMatrix() const
+{
+    if (m_Hierarchy != nullptr)
+        return CalculateWorldScaleMatrix(*m_Hierarchy, m_HierarchyIndex);
+    return Matrix3x3f(m_LocalScale.x, 0, 0, 0, m_LocalScale.y, 0, 0, 0, m_LocalScale.z);
+}
+
+Vector3f Transform::TransformDirection(const Vector3f& direction) const
+{
+    if (m_Hierarchy == nullptr)
+        return RotateVectorByQuat(m_LocalRotation, direction);
+    return TransformDirectionToWorld(*m_Hierarchy, m_HierarchyIndex, direction);
+}
+
+uint32_t Transform::GetWorldTransformType() const
+{
+    if (m_Hierarchy == nullptr)
+        return CalculateTransformType(m_LocalScale);
+    return CalculateWorldTransformType(*m_Hierarchy, m_HierarchyIndex);
+}
+
+void Transform::GetLocalToWorldMatrix(Matrix4x4f& out) const
+{
+    if (m_Hierarchy == nullptr)
+        out = LocalMatrix(m_LocalPosition, m_LocalRotation, m_LocalScale);
+    else
+        CalculateLocalToWorldMatrix(*m_Hierarchy, m_HierarchyIndex, out);
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrix() const
+{
+    Matrix4x4f m;
+    GetLocalToWorldMatrix(m);
+    return m;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrix() const
+{
+    if (m_Hierarchy == nullptr)
+        return InverseLocalMatrix(m_LocalPosition, m_LocalRotation, m_LocalScale);
+    Matrix4x4f m;
+    CalculateWorldToLocalMatrix(*m_Hierarchy, m_HierarchyIndex, m);
+    return m;
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
+{
+    if (m_Hierarchy == nullptr)
+        return LocalMatrix(m_LocalPosition, m_LocalRotation, Vector3f::one);
+    Matrix4x4f m;
+    CalculateLocalToWorldMatrixNoScale(*m_Hierarchy, m_HierarchyIndex, m);
+    return m;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
+{
+    if (m_Hierarchy == nullptr)
+        return InverseLocalMatrix(m_LocalPosition, m_LocalRotation, Vector3f::one);
+    Matrix4x4f m;
+    CalculateWorldToLocalMatrixNoScale(*m_Hierarchy, m_HierarchyIndex, m);
+    return m;
+}
+
+void Transform::SetLocalPosition(const Vector3f& position)
+{
+    if (m_Hierarchy == nullptr)
+    {
+        m_LocalPosition = position;
+        return;
+    }
+    TransformTRS& entry = m_Hierarchy->localTransforms[m_HierarchyIndex];
+    const bool changed = position != entry.position;
+    entry.position = position;
+    if (changed)
+        AnnounceLocalChange(*m_Hierarchy, m_HierarchyIndex, kPositionKinds, kTransformChangedPosition);
+}
+
+void Transform::SetLocalRotation(const Quaternionf& rotation)
+{
+    const Quaternionf normalized = NormalizeStoredRotation(rotation);
+    if (m_Hierarchy == nullptr)
+    {
+        m_LocalRotation = normalized;
+        return;
+    }
+    TransformTRS& entry = m_Hierarchy->localTransforms[m_HierarchyIndex];
+    const bool changed = normalized != entry.rotation;
+    entry.rotation = normalized;
+    if (changed)
+        AnnounceLocalChange(*m_Hierarchy, m_HierarchyIndex, kRotationKinds, kTransformChangedRotation);
+}
+
+void Transform::SetLocalScale(const Vector3f& scale)
+{
+    if (m_Hierarchy == nullptr)
+    {
+        m_LocalScale = scale;
+        return;
+    }
+    TransformTRS& entry = m_Hierarchy->localTransforms[m_HierarchyIndex];
+    const bool changed = scale != entry.scale;
+    entry.scale = scale;
+    entry.scaleW = 0.0f;
+    m_Hierarchy->transformTypes[m_HierarchyIndex] = CalculateTransformType(scale);
+    if (changed)
+        AnnounceLocalChange(*m_Hierarchy, m_HierarchyIndex, kScaleKinds, kAllLocalChanged);
+}
+
+void Transform::SetPosition(const Vector3f& position)
+{
+    if (m_Hierarchy == nullptr)
+        SetLocalPosition(position);
+    else
+        SetLocalPosition(WorldPositionToParentSpace(*m_Hierarchy, m_HierarchyIndex, position));
+}
+
+void Transform::SetRotation(const Quaternionf& rotation)
+{
+    if (m_Hierarchy == nullptr)
+        SetLocalRotation(rotation);
+    else
+        SetLocalRotation(WorldRotationToParentSpace(*m_Hierarchy, m_HierarchyIndex, rotation));
+}
+
+void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    const Quaternionf normalized = NormalizeStoredRotation(rotation);
+    if (m_Hierarchy == nullptr)
+    {
+        SetStoredLocalTRS(position, normalized, scale);
+        return;
+    }
+    TransformTRS& entry = m_Hierarchy->localTransforms[m_HierarchyIndex];
+    const bool positionChanged = position != entry.position;
+    const bool rotationChanged = normalized != entry.rotation;
+    const bool scaleChanged = scale != entry.scale;
+    entry.position = position;
+    entry.rotation = normalized;
+    entry.scale = scale;
+    entry.scaleW = 0.0f;
+    m_Hierarchy->transformTypes[m_HierarchyIndex] = CalculateTransformType(scale);
+    if (!positionChanged && !rotationChanged && !scaleChanged)
+        return;
+    if (scaleChanged)
+        AnnounceLocalChange(*m_Hierarchy, m_HierarchyIndex, kScaleKinds, kAllLocalChanged);
+    else
+        AnnounceLocalChange(*m_Hierarchy, m_HierarchyIndex, rotationChanged ? kRotationKinds : kPositionKinds,
+                            kTransformChangedPosition | kTransformChangedRotation);
 }

@@ -15,7 +15,6 @@
 #include "Runtime/CoreServices/Jobs/BlockRange.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
-#include "Runtime/ObjectModel/Transform/TransformChangeDispatchJobs.h"
 
 using namespace gameobject_test;
 using ::testing::ElementsAre;
@@ -110,7 +109,7 @@ TEST_F(TransformChangeDispatchTest, FortyChangesArriveInBatchesOf32And8)
     Move(root, 1.0f);
 
     Received received;
-    DispatchTransformChangesAsJobs(Dispatch(), system, &Collect, &received, &Complete);
+    Dispatch().DispatchChangesAsJobs(system, &Collect, &received, &Complete);
     EXPECT_THAT(received.AllBatchSizes(), ElementsAre(32, 8));
     EXPECT_EQ(received.completions.load(), 1);
     // Depth-first from the root: entry 0 first.
@@ -124,7 +123,7 @@ TEST_F(TransformChangeDispatchTest, AnEmptyQueueStillCompletes)
 {
     const int system = Dispatch().RegisterSystem(kTransformChangeKindPosition);
     Received received;
-    DispatchTransformChangesAsJobs(Dispatch(), system, &Collect, &received, &Complete);
+    Dispatch().DispatchChangesAsJobs(system, &Collect, &received, &Complete);
     EXPECT_EQ(received.completions.load(), 1);
     EXPECT_TRUE(received.AllBatchSizes().empty());
 }
@@ -136,7 +135,7 @@ TEST_F(TransformChangeDispatchTest, OwnSystemChangesNeverQueueNorDispatch)
     Dispatch().QueueHierarchy(*root.GetHierarchy());
     EXPECT_TRUE(Dispatch().GetQueue().empty());
     Received received;
-    DispatchTransformChangesAsJobs(Dispatch(), system, &Collect, &received, nullptr);
+    Dispatch().DispatchChangesAsJobs(system, &Collect, &received, nullptr);
     EXPECT_TRUE(received.AllBatchSizes().empty());
     EXPECT_TRUE(root.GetHierarchy()->changedSystems[0] & Dispatch().GetOwnSystemMask());
 }
@@ -155,19 +154,20 @@ TEST_F(TransformChangeDispatchTest, AHierarchyStaysQueuedWhileAnotherSystemHasCh
     ASSERT_EQ(Dispatch().GetQueue().size(), 2u);
 
     Received one;
-    DispatchTransformChangesAsJobs(Dispatch(), first, &Collect, &one, nullptr);
+    Dispatch().DispatchChangesAsJobs(first, &Collect, &one, nullptr);
     EXPECT_EQ(one.Names().size(), 4u);
     ASSERT_EQ(Dispatch().GetQueue().size(), 1u);
     EXPECT_EQ(Dispatch().GetQueue()[0], shared.GetHierarchy());
     ExpectQueuePositionsValid();
 
     Received again;
-    DispatchTransformChangesAsJobs(Dispatch(), first, &Collect, &again, nullptr);
+    Dispatch().DispatchChangesAsJobs(first, &Collect, &again, nullptr);
     EXPECT_TRUE(again.Names().empty()) << "each change is reported once";
 
     Received two;
-    DispatchTransformChangesAsJobs(Dispatch(), second, &Collect, &two, nullptr);
-    EXPECT_THAT(two.Names(), ElementsAre(std::make_pair(std::string("Shared"), 0), std::make_pair(std::string("Shared"), 1)));
+    Dispatch().DispatchChangesAsJobs(second, &Collect, &two, nullptr);
+    const std::string sharedName = "Shared";
+    EXPECT_THAT(two.Names(), ElementsAre(std::make_pair(sharedName, 0), std::make_pair(sharedName, 1)));
     EXPECT_TRUE(Dispatch().GetQueue().empty());
     EXPECT_EQ(shared.GetHierarchy()->queuePosition, -1);
 }
@@ -180,9 +180,9 @@ TEST_F(TransformChangeDispatchTest, ASystemMarksItsOwnKind)
     Move(root, 1.0f);
     EXPECT_TRUE(Dispatch().GetQueue().empty()) << "the transform code never raises kind 3";
 
-    MarkTransformChanged(*root.GetHierarchy(), root.GetChild(1).GetHierarchyIndex(), kTransformChangeKind3);
+    Dispatch().MarkChanged(*root.GetHierarchy(), root.GetChild(1).GetHierarchyIndex(), kTransformChangeKind3);
     Received received;
-    DispatchTransformChangesAsJobs(Dispatch(), system, &Collect, &received, nullptr);
+    Dispatch().DispatchChangesAsJobs(system, &Collect, &received, nullptr);
     EXPECT_THAT(received.AllBatchSizes(), ElementsAre(1));
     EXPECT_EQ(received.refs[0][0].index, root.GetChild(1).GetHierarchyIndex());
 }
@@ -238,13 +238,13 @@ TEST_P(TransformChangeDispatchOnJobs, EveryChangeIsReportedOnceAndTheQueueKeepsW
     ASSERT_EQ(Dispatch().GetQueue().size(), 60u);
 
     Received moved;
-    DispatchTransformChangesAsJobs(Dispatch(), mover, &Collect, &moved, &Complete);
+    Dispatch().DispatchChangesAsJobs(mover, &Collect, &moved, &Complete);
     EXPECT_EQ(moved.completions.load(), 1);
     const auto names = moved.Names();
     EXPECT_EQ(names.size(), expectedMoved.size()) << "no entry twice";
     EXPECT_EQ(std::set<EntryName>(names.begin(), names.end()), expectedMoved);
     for (int size : moved.AllBatchSizes())
-        EXPECT_LE(size, kTransformChangeBatchSize);
+        EXPECT_LE(size, TransformChangeDispatch::kBatchSize);
 
     // The queue holds exactly the scaled hierarchies, each at its place.
     const dynamic_array<TransformHierarchy*>& queue = Dispatch().GetQueue();
@@ -254,7 +254,7 @@ TEST_P(TransformChangeDispatchOnJobs, EveryChangeIsReportedOnceAndTheQueueKeepsW
     ExpectQueuePositionsValid();
 
     Received scaled;
-    DispatchTransformChangesAsJobs(Dispatch(), scaler, &Collect, &scaled, &Complete);
+    Dispatch().DispatchChangesAsJobs(scaler, &Collect, &scaled, &Complete);
     size_t scaledEntries = 0;
     for (TransformHierarchy* hierarchy : expectedKept)
         scaledEntries += size_t(hierarchy->UsedEntryCount());
@@ -275,7 +275,7 @@ TEST_P(TransformChangeDispatchOnJobs, CallbacksOfSeveralJobsRunWhileTheMainThrea
         Move(root, 1.0f);
     }
     Received received;
-    DispatchTransformChangesAsJobs(Dispatch(), system, &Collect, &received, nullptr);
+    Dispatch().DispatchChangesAsJobs(system, &Collect, &received, nullptr);
     int jobsThatReported = 0;
     for (const auto& job : received.refs)
         jobsThatReported += job.empty() ? 0 : 1;
@@ -289,3 +289,61 @@ INSTANTIATE_TEST_SUITE_P(WorkerCounts, TransformChangeDispatchOnJobs, ::testing:
                              return info.param == 0 ? std::string("NoJobSystem")
                                                     : std::to_string(info.param) + "Workers";
                          });
+
+// --- structural changes, pushed at once ----------------------------------------------------------------
+
+namespace
+{
+std::vector<std::vector<int>> g_StructuralCalls;
+
+void RecordIndices(const TransformEntryRef* refs, int count)
+{
+    std::vector<int> indices;
+    for (int i = 0; i < count; ++i)
+        indices.push_back(refs[i].index);
+    g_StructuralCalls.push_back(indices);
+}
+} // namespace
+
+TEST_F(TransformChangeDispatchTest, StructuralChangesReachOnlyInterestedEntriesOfMatchingSystems)
+{
+    g_StructuralCalls.clear();
+    TransformHierarchyChangeDispatch& structural = *GetTransformHierarchyChangeDispatch();
+    const int reparenting = structural.RegisterSystem(kHierarchyChangeReparentWithin, &RecordIndices);
+    const int destroying = structural.RegisterSystem(kHierarchyChangeDestroy, &RecordIndices);
+
+    // A chain deeper than the 124 refs that fit on the stack, so the scratch
+    // comes from the temporary allocator; every other entry is interested.
+    Transform* parent = &TransformOf(MakeGameObject("Top"));
+    Transform& top = *parent;
+    for (int depth = 1; depth < 130; ++depth)
+        parent = &TransformOf(MakeGameObject("Link", parent));
+    Transform& bottom = *parent;
+    TransformHierarchy& hierarchy = *top.GetHierarchy();
+    std::vector<int> interested;  // in depth-first order
+    int e = 0;
+    for (int k = 0; k < hierarchy.UsedEntryCount(); ++k, e = hierarchy.next[e])
+    {
+        if (k % 2 != 0)
+            continue;
+        structural.SetSystemInterest(hierarchy, e, reparenting, true);
+        interested.push_back(e);
+    }
+
+    structural.DispatchSelfAndDescendants(hierarchy, 0, kHierarchyChangeReparentWithin);
+    ASSERT_EQ(g_StructuralCalls.size(), 1u) << "the destroy system does not hear of moves";
+    EXPECT_EQ(g_StructuralCalls[0], interested);
+
+    g_StructuralCalls.clear();
+    structural.DispatchSelfAndAncestors(hierarchy, bottom.GetHierarchyIndex(), kHierarchyChangeReparentWithin);
+    ASSERT_EQ(g_StructuralCalls.size(), 1u);
+    EXPECT_EQ(g_StructuralCalls[0], std::vector<int>(interested.rbegin(), interested.rend())) << "leaf up to the root";
+
+    g_StructuralCalls.clear();
+    structural.DispatchSelfAndDescendants(hierarchy, 0, kHierarchyChangeDestroy);
+    EXPECT_TRUE(g_StructuralCalls.empty()) << "no entry is interested in the destroy system";
+    structural.SetSystemInterest(hierarchy, bottom.GetHierarchyIndex(), destroying, true);
+    structural.DispatchSelfAndDescendants(hierarchy, 0, kHierarchyChangeDestroy);
+    EXPECT_THAT(g_StructuralCalls, ElementsAre(std::vector<int>{bottom.GetHierarchyIndex()}));
+    TakeLog();
+}

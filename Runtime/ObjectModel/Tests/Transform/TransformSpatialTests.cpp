@@ -6,12 +6,14 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Runtime/CoreServices/Math/Rotation.h"
 #include "Runtime/ObjectModel/Transform/TransformPose.h"
 #include "Runtime/ObjectModel/Transform/TransformSpatial.h"
 
 using namespace gameobject_test;
+using ::testing::ElementsAre;
 
 namespace
 {
@@ -135,7 +137,10 @@ TEST_F(TransformSpatialTest, LocalToWorldMatrixMatchesTheWorldPose)
     const Vector3f point(0.25f, -2, 1);
     Vector3f expected = point;
     for (const Transform* t = &leaf; t != nullptr; t = t->GetParent())
-        expected = t->GetLocalPosition() + RotateVectorByQuat(t->GetLocalRotation(), Scale(t->GetLocalScale(), expected));
+    {
+        const Vector3f scaled = Scale(t->GetLocalScale(), expected);
+        expected = t->GetLocalPosition() + RotateVectorByQuat(t->GetLocalRotation(), scaled);
+    }
     ExpectNear(localToWorld.MultiplyPoint3(point), expected);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(localToWorld.Get(3, c), 0.0f);
@@ -189,4 +194,200 @@ TEST_F(TransformSpatialTest, ARootsMatricesAreItsLocalMatrix)
     const Matrix4x4f local = LocalMatrix(Vector3f(1, 2, 3), root.GetLocalRotation(), Vector3f(2, 1, 0.5f));
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(localToWorld[i], local[i]);
+}
+
+// --- the component's setters ----------------------------------------------------------------------
+
+namespace
+{
+std::vector<std::string> TransformChangedMessages(const std::vector<std::string>& log)
+{
+    std::vector<std::string> messages;
+    for (const std::string& line : log)
+    {
+        if (line.find("OnTransformChanged") != std::string::npos)
+            messages.push_back(line);
+    }
+    return messages;
+}
+
+// A root "Root" with a child "Child", both receivers, and a system that
+// hears of every spatial change of both.
+class TransformSetterTest : public TransformSpatialTest
+{
+protected:
+    void SetUp() override
+    {
+        TransformSpatialTest::SetUp();
+        TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+        system = dispatch.RegisterSystem(kTransformChangeKindsSpatial);
+        root = &TransformOf(MakeGameObject("Root"));
+        child = &TransformOf(MakeGameObject("Child", root));
+        AddComponent(*root->GetGameObjectPtr());
+        AddComponent(*child->GetGameObjectPtr());
+        for (Transform* t : {root, child})
+            dispatch.SetSystemInterest(*t->GetHierarchy(), t->GetHierarchyIndex(), system, true);
+        TakeLog();
+    }
+
+    bool Queued() const { return root->GetHierarchy()->queuePosition >= 0; }
+    // True when `t`'s entry has a change the system has not heard of.
+    bool ChangedFor(const Transform& t) const
+    {
+        return (t.GetHierarchy()->changedSystems[t.GetHierarchyIndex()] >> system) & 1u;
+    }
+    // Drops the system's pending changes and the log: a fresh start.
+    void Forget()
+    {
+        TransformHierarchy& h = *root->GetHierarchy();
+        for (int e = 0; e < h.UsedEntryCount(); ++e)
+            h.changedSystems[e] &= ~(1u << system);
+        h.combinedChangedSystems &= ~(1u << system);
+        GetTransformChangeDispatch()->RemoveFromQueue(h);
+        TakeLog();
+    }
+
+    int system = -1;
+    Transform* root = nullptr;
+    Transform* child = nullptr;
+};
+} // namespace
+
+TEST_F(TransformSetterTest, EachSetterAnnouncesItsFlagsToTheSubtreeAndMarksItsKinds)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Transform&)> set;
+        const char* rootMessage;
+        const char* childMessage;
+        uint32_t kinds;
+    };
+    const Quaternionf turn = AxisAngleToQuaternion(Vector3f::yAxis, 0.5f);
+    const Case cases[] = {
+        {"local position", [](Transform& t) { t.SetLocalPosition(Vector3f(1, 2, 3)); }, "msg Root OnTransformChanged 1",
+         "msg Child OnTransformChanged 17", kTransformChangeKindPosition},
+        {"local rotation", [&](Transform& t) { t.SetLocalRotation(turn); }, "msg Root OnTransformChanged 2",
+         "msg Child OnTransformChanged 19", kTransformChangeKindPosition | kTransformChangeKindRotation},
+        {"local scale", [](Transform& t) { t.SetLocalScale(Vector3f(2, 2, 2)); }, "msg Root OnTransformChanged 11",
+         "msg Child OnTransformChanged 27", kTransformChangeKindsSpatial},
+        {"position", [](Transform& t) { t.SetPosition(Vector3f(4, 5, 6)); }, "msg Root OnTransformChanged 1",
+         "msg Child OnTransformChanged 17", kTransformChangeKindPosition},
+        {"rotation", [&](Transform& t) { t.SetRotation(turn * turn); }, "msg Root OnTransformChanged 2",
+         "msg Child OnTransformChanged 19", kTransformChangeKindPosition | kTransformChangeKindRotation},
+        {"trs, position only",
+         [](Transform& t) { t.SetLocalTRS(Vector3f(9, 9, 9), t.GetLocalRotation(), t.GetLocalScale()); },
+         "msg Root OnTransformChanged 3", "msg Child OnTransformChanged 19", kTransformChangeKindPosition},
+        {"trs, scale too",
+         [](Transform& t) { t.SetLocalTRS(Vector3f(9, 9, 9), t.GetLocalRotation(), Vector3f(3, 3, 3)); },
+         "msg Root OnTransformChanged 11", "msg Child OnTransformChanged 27", kTransformChangeKindsSpatial},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Forget();
+        c.set(*root);
+        EXPECT_THAT(TransformChangedMessages(TakeLog()), ElementsAre(c.rootMessage, c.childMessage));
+        EXPECT_TRUE(Queued());
+        EXPECT_TRUE(ChangedFor(*root));
+        EXPECT_TRUE(ChangedFor(*child)) << "the subtree moves with it";
+        // The change bytes were consumed by the announcement.
+        EXPECT_EQ(root->GetHierarchy()->changeFlags[0], 0);
+    }
+}
+
+TEST_F(TransformSetterTest, SettingTheCurrentValueAnnouncesAndQueuesNothing)
+{
+    root->SetLocalPosition(Vector3f(0, 2, 3));
+    root->SetLocalRotation(AxisAngleToQuaternion(Vector3f::zAxis, 1.0f));
+    root->SetLocalScale(Vector3f(2, 3, 4));
+    child->SetPosition(Vector3f(-1, 0, 1));
+    const Vector3f world = child->GetPosition();
+    const Quaternionf worldRotation = child->GetRotation();
+    Forget();
+
+    root->SetLocalPosition(root->GetLocalPosition());
+    root->SetLocalRotation(root->GetLocalRotation());
+    root->SetLocalScale(root->GetLocalScale());
+    root->SetLocalTRS(root->GetLocalPosition(), root->GetLocalRotation(), root->GetLocalScale());
+    root->SetLocalPosition(Vector3f(-0.0f, 2, 3));  // -0 equals +0
+    child->SetLocalPosition(child->GetLocalPosition());
+    EXPECT_THAT(TakeLog(), ElementsAre());
+    EXPECT_FALSE(Queued());
+    EXPECT_FALSE(ChangedFor(*root));
+    ExpectNear(child->GetPosition(), world);
+    EXPECT_TRUE(CompareRotationApproximately(child->GetRotation(), worldRotation, 1e-5f));
+}
+
+TEST_F(TransformSetterTest, NotANumberAlwaysCountsAsAChange)
+{
+    const Vector3f nan(std::nanf(""), 0, 0);
+    root->SetLocalPosition(nan);
+    Forget();
+    root->SetLocalPosition(nan);
+    EXPECT_THAT(TransformChangedMessages(TakeLog()),
+                ElementsAre("msg Root OnTransformChanged 1", "msg Child OnTransformChanged 17"));
+}
+
+TEST_F(TransformSetterTest, ReceiversOnlyHearButEveryEntryIsMarked)
+{
+    Transform& silent = TransformOf(MakeGameObject("Silent", child));  // no component handles the message
+    GetTransformChangeDispatch()->SetSystemInterest(*silent.GetHierarchy(), silent.GetHierarchyIndex(), system, true);
+    Forget();
+    root->SetLocalPosition(Vector3f(5, 0, 0));
+    EXPECT_THAT(TransformChangedMessages(TakeLog()),
+                ElementsAre("msg Root OnTransformChanged 1", "msg Child OnTransformChanged 17"));
+    EXPECT_TRUE(ChangedFor(silent));
+    EXPECT_EQ(silent.GetHierarchy()->changeFlags[silent.GetHierarchyIndex()], 0);
+}
+
+TEST_F(TransformSetterTest, WorldSettersLandWhereAsked)
+{
+    root->SetLocalTRS(Vector3f(1, 2, 3), AxisAngleToQuaternion(Vector3f::yAxis, 0.9f), Vector3f(2, -1, 0.5f));
+    const Vector3f target(-4, 7, 0.25f);
+    const Quaternionf turn = AxisAngleToQuaternion(Normalize(Vector3f(1, 2, 3)), 1.3f);
+    child->SetPosition(target);
+    child->SetRotation(turn);
+    ExpectNear(child->GetPosition(), target);
+    EXPECT_TRUE(CompareRotationApproximately(child->GetRotation(), turn, 1e-4f));
+    EXPECT_NEAR(SqrMagnitude(child->GetLocalRotation()), 1.0f, 1e-5f) << "stored normalised";
+}
+
+TEST_F(TransformSetterTest, RotationsAreStoredNormalisedAndZeroBecomesIdentity)
+{
+    root->SetRotation(Quaternionf(0, 0, 2, 0));
+    EXPECT_EQ(root->GetLocalRotation(), Quaternionf(0, 0, 1, 0));
+    root->SetRotation(Quaternionf(0, 0, 0, 0));
+    EXPECT_EQ(root->GetLocalRotation(), Quaternionf::identity);
+    root->SetLocalTRS(Vector3f::zero, Quaternionf(0, 3, 0, 4), Vector3f::one);
+    EXPECT_EQ(root->GetLocalRotation(), Quaternionf(0, 0.6f, 0, 0.8f));
+}
+
+TEST_F(TransformSetterTest, ScaleSettersKeepTheTransformTypeAndTheMatricesInStep)
+{
+    root->SetLocalScale(Vector3f(-2, -2, -2));
+    EXPECT_EQ(root->GetWorldTransformType(), uint32_t(kTransformTypeNonUniformScale | kTransformTypeOddNegativeScale));
+    EXPECT_EQ(root->GetHierarchy()->localTransforms[0].scaleW, 0.0f);
+    child->SetLocalScale(Vector3f(1, 1, -1));
+    EXPECT_EQ(child->GetWorldTransformType(), uint32_t(kTransformTypeNonUniformScale)) << "two mirrors cancel";
+    ExpectNear(child->GetWorldScale(), Vector3f(-2, -2, 2));
+    ExpectIdentity(child->GetWorldToLocalMatrix() * child->GetLocalToWorldMatrix());
+    ExpectIdentity(child->GetWorldToLocalMatrixNoScale() * child->GetLocalToWorldMatrixNoScale());
+    Matrix4x4f written;
+    child->GetLocalToWorldMatrix(written);
+    EXPECT_EQ(written.GetPosition(), child->GetPosition());
+}
+
+TEST_F(TransformSetterTest, WithoutAHierarchyTheStoredCopiesTakeTheValues)
+{
+    Transform* loose = Make<Transform>();
+    loose->Reset();
+    loose->SetLocalTRS(Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 2), Vector3f(2, 2, 2));
+    EXPECT_EQ(loose->GetHierarchy(), nullptr);
+    EXPECT_EQ(loose->GetStoredLocalRotation(), Quaternionf::identity);
+    EXPECT_EQ(loose->GetPosition(), Vector3f(1, 2, 3));
+    EXPECT_EQ(loose->GetWorldScale(), Vector3f(2, 2, 2));
+    EXPECT_EQ(loose->GetLocalToWorldMatrix().GetPosition(), Vector3f(1, 2, 3));
+    EXPECT_THAT(TakeLog(), ElementsAre());
+    DestroySingleObject(loose);
 }
