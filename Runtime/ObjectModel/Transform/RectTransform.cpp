@@ -8,8 +8,6 @@
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/ObjectModel/Transform/TransformChangeDispatch.h"
-#include "Runtime/ObjectModel/Transform/TransformPose.h"
-#include "Runtime/ObjectModel/Transform/TransformSpatial.h"
 
 // Index: class binding and hooks, slots, layout fields, the layout, world
 // rectangles, the change handler, driven properties.
@@ -76,6 +74,11 @@ void SetReapplyDrivenPropertiesFunction(ReapplyDrivenPropertiesFunction function
 
 void RectTransform::InitializeClass()
 {
+    // Classes may be initialised without the message handler (tools, and
+    // tests of subsystems that send no messages): there is nothing to
+    // register with then.
+    if (kOnTransformChanged.messageId < 0)
+        return;
     GetMessageHandler().RegisterMessageCallback(*TypeOf<RectTransform>(), kOnTransformChanged, &HandleTransformChanged,
                                                 GetBuiltinType(BuiltinType::Int));
 }
@@ -272,8 +275,7 @@ void RectTransform::GetWorldPositionAndSize(Vector3f& position, Vector2f& size)
 {
     if (m_Dirty)
         UpdateAndNotify(false);
-    position = GetHierarchy() != nullptr ? CalculateWorldPosition(*GetHierarchy(), GetHierarchyIndex())
-                                         : GetLocalPosition();
+    position = GetPosition();
     size = Vector2f(m_Rect.width, m_Rect.height);
 }
 
@@ -286,11 +288,10 @@ void RectTransform::RestoreWorldPositionAndSize(const Vector3f& position, const 
 
     if (GetHierarchy() != nullptr)
     {
-        const Vector3f d = position - CalculateWorldPosition(*GetHierarchy(), GetHierarchyIndex());
+        const Vector3f d = position - GetPosition();
         // The offset in the father's local axes (this transform's own without a father).
         const Transform& space = GetParent() != nullptr ? *GetParent() : *this;
-        Matrix4x4f worldToLocal;
-        CalculateWorldToLocalMatrix(*space.GetHierarchy(), space.GetHierarchyIndex(), worldToLocal);
+        const Matrix4x4f worldToLocal = space.GetWorldToLocalMatrix();
         m_AnchoredPosition.x += d.x * worldToLocal.Get(0, 0) + d.y * worldToLocal.Get(0, 1) + d.z * worldToLocal.Get(0, 2);
         m_AnchoredPosition.y += d.x * worldToLocal.Get(1, 0) + d.y * worldToLocal.Get(1, 1) + d.z * worldToLocal.Get(1, 2);
     }

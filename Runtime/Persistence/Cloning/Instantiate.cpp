@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/Cloning/CloneObject.h"
 
@@ -35,6 +36,12 @@ void Place(Object& source, Object& clone, const PlacementRequest& request)
             CopyWorldPoseForClone(*sourceTransform, *cloneTransform);
         return;
     case Placement::PositionAndRotation:
+        // A rectangle layout is laid out first (a wake-up in mode 0), so that
+        // the move is folded into its anchored position.
+        if (cloneTransform->Is<UI::RectTransform>())
+            cloneTransform->AwakeFromLoad(kAwakeAddedToInactiveGameObject);
+        cloneTransform->SetPosition(request.position);
+        cloneTransform->SetRotation(request.rotation);
         return;
     }
 }
@@ -68,3 +75,14 @@ Object* CloneSingleWithParent(Object* source, Transform* parent, bool worldPosit
     return Instantiate(source, parent, request);
 }
 
+
+Object* InstantiateSingle(Object* source, const Vector3f& position, const Quaternionf& rotation)
+{
+    return Instantiate(source, nullptr, PlacementRequest{Placement::PositionAndRotation, position, rotation});
+}
+
+Object* InstantiateSingleWithParent(Object* source, Transform* parent, const Vector3f& position,
+                                    const Quaternionf& rotation)
+{
+    return Instantiate(source, parent, PlacementRequest{Placement::PositionAndRotation, position, rotation});
+}

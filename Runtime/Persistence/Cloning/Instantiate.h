@@ -25,3 +25,8 @@ Object* CloneSingle(Object* source);
 // The clone's root becomes the last child of `parent`; with worldPositionStays
 // it keeps the source's world position, rotation and scale, else its local ones.
 Object* CloneSingleWithParent(Object* source, Transform* parent, bool worldPositionStays);
+// No parent; the clone's root gets the world position and rotation.
+Object* InstantiateSingle(Object* source, const Vector3f& position, const Quaternionf& rotation);
+// Child of `parent`, then the world position and rotation.
+Object* InstantiateSingleWithParent(Object* source, Transform* parent, const Vector3f& position,
+                                    const Quaternionf& rotation);

@@ -72,13 +72,6 @@ protected:
         return canvas;
     }
 
-    // What a script's local-position setter does: store, announce 0x01.
-    static void MoveLikeAScript(Transform& transform, const Vector3f& position)
-    {
-        transform.SetLocalPositionWithoutNotification(position);
-        SendTransformChanged(*transform.GetHierarchy(), transform.GetHierarchyIndex(), kTransformChangedPosition);
-    }
-
     static void ExpectRect(const LayoutRect& rect, float x, float y, float width, float height)
     {
         EXPECT_FLOAT_EQ(rect.x, x);
@@ -179,7 +172,7 @@ TEST_F(RectTransformTest, AMoveByOtherCodeIsFoldedIntoTheAnchoredPosition)
     panel.SetAnchoredPosition(Vector2f(10, 20));
     TakeLog();
 
-    MoveLikeAScript(panel, Vector3f(15, 18, 2));
+    panel.SetLocalPosition(Vector3f(15, 18, 2));
 
     EXPECT_EQ(panel.GetAnchoredPosition(), Vector2f(15, 18));
     EXPECT_EQ(panel.GetLocalPosition(), Vector3f(15, 18, 2));

@@ -409,6 +409,36 @@ TEST_F(CloningTest, LargeHierarchiesCloneTheSameWithHeapScratch)
     EXPECT_EQ(TransformOf(*clone).GetHierarchy()->capacity, uint32_t(sources.size()));
 }
 
+TEST_F(CloningTest, InstantiatingAtAPositionAndRotationPlacesTheRootInTheWorld)
+{
+    Prefab prefab = MakePrefab();
+    const Quaternionf quarterTurn(0, 0.70710678f, 0, 0.70710678f);
+    GameObject& parent = MakeGameObject("Parent");
+    TransformOf(parent).SetLocalPositionWithoutNotification(Vector3f(0, 10, 0));
+    TransformOf(parent).SetLocalScaleWithoutNotification(Vector3f(4, 4, 4));
+    AddComponent(parent);
+    TakeLog();
+
+    auto* free = static_cast<GameObject*>(InstantiateSingle(prefab.root, Vector3f(5, 6, 7), quarterTurn));
+    auto* child = static_cast<GameObject*>(
+        InstantiateSingleWithParent(prefab.root, &TransformOf(parent), Vector3f(5, 6, 7), quarterTurn));
+
+    ASSERT_NE(free, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(TransformOf(*free).GetParent(), nullptr);
+    ExpectNear(TransformOf(*free).GetPosition(), Vector3f(5, 6, 7));
+    EXPECT_NEAR(TransformOf(*free).GetRotation().y, 0.70710678f, 1e-5f);
+    EXPECT_EQ(TransformOf(*child).GetParent(), &TransformOf(parent));
+    ExpectNear(TransformOf(*child).GetPosition(), Vector3f(5, 6, 7));
+    ExpectNear(TransformOf(*child).GetLocalPosition(), Vector3f(1.25f, -1.0f, 1.75f));
+    // The child of the placed root keeps its local offset, turned with it.
+    ExpectNear(TransformOf(*free).GetChild(0).GetPosition(), Vector3f(5 + 3, 6 + 2, 7 - 1));
+    int childrenChanged = 0;
+    for (const std::string& line : MessagesOnly(TakeLog()))
+        childrenChanged += line == "msg Parent OnTransformChildrenChanged";
+    EXPECT_EQ(childrenChanged, 1);
+}
+
 // --- rect transforms -------------------------------------------------------------------------------
 
 TEST_F(CloningTest, RectTransformsCarryTheirLayoutIntoTheClone)
@@ -473,6 +503,29 @@ TEST_F(CloningTest, ARectTransformKeepsItsWorldRectangleUnderANewParent)
     ExpectNear(position, sourcePosition);
     EXPECT_NEAR(size.x, 180, 1e-4f);
     EXPECT_NEAR(size.y, 80, 1e-4f);
+}
+
+TEST_F(CloningTest, ARectTransformPlacedAtAPositionTakesItIntoItsAnchoredPosition)
+{
+    GameObject& canvas = MakeGameObject("Canvas");
+    auto* canvasRect = Make<RectTransform>();
+    canvasRect->Reset();
+    canvas.ReplaceTransform(*canvasRect);
+    canvasRect->SetSizeDelta(Vector2f(200, 100));
+    GameObject& button = MakeGameObject("Button", canvasRect);
+    auto* buttonRect = Make<RectTransform>();
+    buttonRect->Reset();
+    button.ReplaceTransform(*buttonRect);
+    AddComponent(button);
+    buttonRect->SetSizeDelta(Vector2f(20, 10));
+
+    auto* clone = static_cast<GameObject*>(
+        InstantiateSingleWithParent(&button, canvasRect, Vector3f(30, -20, 0), Quaternionf::identity));
+
+    auto& rect = static_cast<RectTransform&>(TransformOf(*clone));
+    ExpectNear(rect.GetPosition(), Vector3f(30, -20, 0));
+    EXPECT_EQ(rect.GetAnchoredPosition(), Vector2f(30, -20));
+    EXPECT_EQ(rect.GetSizeDelta(), Vector2f(20, 10));
 }
 
 // --- the pieces ------------------------------------------------------------------------------------
