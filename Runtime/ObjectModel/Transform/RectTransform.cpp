@@ -291,9 +291,9 @@ void RectTransform::RestoreWorldPositionAndSize(const Vector3f& position, const 
         const Vector3f d = position - GetPosition();
         // The offset in the father's local axes (this transform's own without a father).
         const Transform& space = GetParent() != nullptr ? *GetParent() : *this;
-        const Matrix4x4f worldToLocal = space.GetWorldToLocalMatrix();
-        m_AnchoredPosition.x += d.x * worldToLocal.Get(0, 0) + d.y * worldToLocal.Get(0, 1) + d.z * worldToLocal.Get(0, 2);
-        m_AnchoredPosition.y += d.x * worldToLocal.Get(1, 0) + d.y * worldToLocal.Get(1, 1) + d.z * worldToLocal.Get(1, 2);
+        const Matrix4x4f m = space.GetWorldToLocalMatrix();
+        m_AnchoredPosition.x += d.x * m.Get(0, 0) + d.y * m.Get(0, 1) + d.z * m.Get(0, 2);
+        m_AnchoredPosition.y += d.x * m.Get(1, 0) + d.y * m.Get(1, 1) + d.z * m.Get(1, 2);
     }
     UpdateAndNotify(sendMessages);
 }

@@ -346,8 +346,9 @@ TEST_F(RectTransformTest, RemovingTheRectTransformAloneTellsTheSubtree)
     TakeLog();
 
     canvas.Deactivate(kDeactivateComponentDestroyed);
-    EXPECT_THAT(MessagesOnly(TakeLog()), ElementsAre("msg Canvas OnRectTransformRemoved", "msg Panel OnRectTransformRemoved",
-                                                     "msg Plain OnRectTransformRemoved"));
+    EXPECT_THAT(MessagesOnly(TakeLog()),
+                ElementsAre("msg Canvas OnRectTransformRemoved", "msg Panel OnRectTransformRemoved",
+                            "msg Plain OnRectTransformRemoved"));
     canvas.Deactivate(kDeactivateNormal);
     EXPECT_TRUE(MessagesOnly(TakeLog()).empty());
 }

@@ -420,7 +420,8 @@ TEST_F(TransformTransfers, ARepairedTreeWakesIntoAValidHierarchy)
     StoredTransform images[3];
     for (int i = 0; i < 3; ++i)
         images[i].gameObject = PPtr<GameObject>(gameObjects[i]);
-    images[0].childIDs = {transforms[1]->GetInstanceID(), transforms[2]->GetInstanceID(), transforms[1]->GetInstanceID()};
+    images[0].childIDs = {transforms[1]->GetInstanceID(), transforms[2]->GetInstanceID(),
+                          transforms[1]->GetInstanceID()};
     images[0].rotation = Quaternionf(0, 0, 0, 2);
     images[1].fatherID = images[2].fatherID = transforms[0]->GetInstanceID();
     images[1].position = Vector3f(1, 0, 0);
