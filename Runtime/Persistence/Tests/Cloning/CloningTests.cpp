@@ -528,7 +528,7 @@ TEST_F(CloningTest, ARectTransformPlacedAtAPositionTakesItIntoItsAnchoredPositio
     EXPECT_EQ(rect.GetSizeDelta(), Vector2f(20, 10));
 }
 
-// --- the writer and the table-------------------------------------------------------------------------------
+// --- the writer and the table ---------------------------------------------------------------------
 
 TEST(BlockMemoryCacheWriterTest, WritesGrowThe256ByteBlocksAndReadBack)
 {
