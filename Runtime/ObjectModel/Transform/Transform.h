@@ -79,6 +79,9 @@ public:
     void AwakeFromLoad(int awakeMode) override;
     // Identity rotation, zero position, unit scale in the stored copies.
     void Reset() override;
+    // Repairs loaded data: stored values (non-finite to 0, rotation
+    // normalised) and the links to father and children (TransformConsistency.cpp).
+    void CheckConsistency() override;
 
     // --- component slots ---------------------------------------------------------------
     // The "OnTransformChanged" bit when the game object handles that message.
@@ -197,7 +200,14 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+    // Stored form: the component part, "m_LocalRotation", "m_LocalPosition",
+    // "m_LocalScale", then (unless copying objects) "m_Children" and
+    // "m_Father". Defined in TransformTransfer.h.
+    OMBRA_DECLARE_TRANSFER_SLOTS(Transform)
+
 private:
+    // The cloner appends a cloned subtree under an existing parent (Runtime/ObjectModel/Cloning/).
+    friend struct TransformCloneAccess;
     friend void UpdateEntryLinks(TransformHierarchy&, int);
     friend void WireClonedEntries(TransformHierarchy&, Transform* const*, const int*, int);
     friend class GameObject;

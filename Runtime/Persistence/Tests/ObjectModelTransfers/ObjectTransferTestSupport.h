@@ -1,0 +1,144 @@
+#pragma once
+// What the tests of transform stored forms and of cloning share: one engine
+// object through each backend, type-tree shapes, and a report capture that
+// keeps the instance id each report names.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Persistence/CacheReader.h"
+#include "Runtime/Persistence/SerializeUtility.h"
+#include "Runtime/Persistence/TransferBackends.h"
+
+namespace object_transfer_test
+{
+// An engine object (through its slots) or a plain stored value (through its Transfer).
+template<class T>
+dynamic_array<uint8_t> Write(T& value, uint32_t flags = 0)
+{
+    dynamic_array<uint8_t> buffer(kMemTest);
+    MemoryCacheWriter cacher(buffer);
+    BinaryWriteTransfer transfer(flags);
+    transfer.SetCacheWriter(cacher);
+    if constexpr (std::is_base_of_v<Object, T>)
+        value.VirtualTransfer(transfer);
+    else
+        value.Transfer(transfer);
+    transfer.FinishWriting();
+    return buffer;
+}
+
+template<class Backend>
+void Read(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags = 0)
+{
+    MemoryCacheReader cacher(buffer);
+    Backend transfer(flags, object.GetMemoryLabel());
+    transfer.SetCacheReader(cacher, 0, buffer.size());
+    object.VirtualTransfer(transfer);
+    EXPECT_EQ(transfer.GetCacheReader().End(), buffer.size());
+    EXPECT_FALSE(transfer.HasFailed());
+}
+
+inline void CheckedRead(Object& object, const TypeTree& stored, const dynamic_array<uint8_t>& buffer,
+                        uint32_t flags = 0)
+{
+    MemoryCacheReader cacher(buffer);
+    CheckedReadTransfer transfer(stored, flags, object.GetMemoryLabel());
+    transfer.SetCacheReader(cacher, 0, buffer.size());
+    transfer.BeginTransfer("Base", object.GetType()->className, nullptr, 0);
+    object.VirtualTransfer(transfer);
+    transfer.EndTransfer();
+}
+
+inline TypeTree TreeOf(Object& object, uint32_t flags = 0)
+{
+    TypeTree tree(kMemTest);
+    GenerateTypeTree(object, tree, flags);
+    return tree;
+}
+
+// The tree of a plain value written as if it were an object of `className`.
+template<class T>
+TypeTree TreeOfValue(T& value, const char* className)
+{
+    TypeTree tree(kMemTest);
+    TypeTreeTransfer transfer(tree, 0, &value, int32_t(sizeof(T)), nullptr, 0);
+    transfer.BeginTransfer("Base", className, &value, kNoTransferFlags);
+    value.Transfer(transfer);
+    transfer.EndTransfer();
+    return tree;
+}
+
+// One line per node: indentation by level, type, name, version and meta flags when set.
+inline std::string Shape(const TypeTree& tree)
+{
+    std::string shape;
+    for (const TypeTreeNode& node : tree.GetNodes())
+    {
+        shape.append(size_t(node.m_Level) * 2, ' ');
+        shape += std::string(tree.GetNameAt(node.m_Type)) + " " + tree.GetNameAt(node.m_Name);
+        if (node.m_Version != 1)
+            shape += " v" + std::to_string(node.m_Version);
+        if (node.m_MetaFlag != 0)
+            shape += " flags " + std::to_string(node.m_MetaFlag);
+        shape += "\n";
+    }
+    return shape;
+}
+
+template<class T>
+T ReadAt(const dynamic_array<uint8_t>& buffer, size_t offset)
+{
+    T value;
+    std::memcpy(&value, buffer.data() + offset, sizeof(T));
+    return value;
+}
+
+// Every report raised while it lives: text, mode and the object it names.
+class ObjectReportCapture
+{
+public:
+    struct Report
+    {
+        std::string message;
+        int mode;
+        int32_t instanceID;
+    };
+
+    ObjectReportCapture()
+    {
+        s_Current = this;
+        SetScriptStackTraceExtractor(&Extract);
+        SetStackTraceLogTypeAll(kStackTraceScriptOnly);
+        SetConsolePrintHook(&Console);
+    }
+    ~ObjectReportCapture()
+    {
+        SetConsolePrintHook(nullptr);
+        SetScriptStackTraceExtractor(nullptr);
+        SetStackTraceLogType(kLogTypeLog, kStackTraceNone);
+        s_Current = nullptr;
+    }
+    ObjectReportCapture(const ObjectReportCapture&) = delete;
+    ObjectReportCapture& operator=(const ObjectReportCapture&) = delete;
+
+    const std::vector<Report>& Reports() const { return m_Reports; }
+    void Clear() { m_Reports.clear(); }
+
+private:
+    static void Extract(const char* message, core::string&, core::string&, int, const char*&, int&, int mode,
+                        int instanceID)
+    {
+        if (s_Current != nullptr)
+            s_Current->m_Reports.push_back({message, mode, instanceID});
+    }
+    static bool Console(ConsoleLevel, const char*, std::va_list) { return false; }
+
+    static inline ObjectReportCapture* s_Current = nullptr;
+    std::vector<Report> m_Reports;
+};
+} // namespace object_transfer_test
