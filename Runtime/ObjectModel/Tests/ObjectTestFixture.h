@@ -17,9 +17,12 @@
 #include "Runtime/ObjectModel/Named/NamedObject.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Objects/PersistentObjectStore.h"
+#include "Runtime/ObjectModel/Tests/TestClassRegistration.h"
 
 namespace object_test
 {
+using object_test_support::RegisterTestClass;
+
 // A concrete object that records what happens to it.
 class Recorder : public EditorExtension
 {
@@ -179,10 +182,8 @@ protected:
     {
         Object::StaticInitialize();
         RegisterAllClasses();
-        RegisterTestClass(Recorder::s_Type, BuiltinType::EditorExtension, "TestRecorder", 90001,
-                          &ProduceObject<Recorder>, sizeof(Recorder));
-        RegisterTestClass(TestNamedObject::s_Type, BuiltinType::NamedObject, "TestNamedObject", 90002,
-                          &ProduceObject<TestNamedObject>, sizeof(TestNamedObject));
+        RegisterTestClass<Recorder>("TestRecorder", 90001, BuiltinType::EditorExtension);
+        RegisterTestClass<TestNamedObject>("TestNamedObject", 90002, BuiltinType::NamedObject);
         GetTypeRegistry()->InitializeTypeIndices();
         InitializeGameManagerTypes();
     }
@@ -195,19 +196,6 @@ protected:
         for (Object* object : live)
             DestroyObjectNoUnpersist(object);
         Object::StaticDestroy();
-    }
-
-    static void RegisterTestClass(TypeRecord& record, BuiltinType base, const char* name, int32_t classId,
-                                  TypeRecord::Factory factory, size_t size)
-    {
-        TypeRegistration registration;
-        registration.contents.base = GetBuiltinType(base);
-        registration.contents.factory = factory;
-        registration.contents.className = name;
-        registration.contents.classId = classId;
-        registration.contents.size = uint32_t(size);
-        registration.record = &record;
-        GetTypeRegistry()->RegisterType(registration);
     }
 
     template<class T>

@@ -16,6 +16,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
+#include "Runtime/ObjectModel/Tests/TestClassRegistration.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 
 namespace behaviour_test
@@ -90,14 +91,7 @@ protected:
         g_Calls.clear();
         Object::StaticInitialize();
         RegisterAllClasses();
-        TypeRegistration registration;
-        registration.contents.base = GetBuiltinType(BuiltinType::Behaviour);
-        registration.contents.factory = &ProduceObject<TestBehaviour>;
-        registration.contents.className = "TestBehaviour";
-        registration.contents.classId = 91101;
-        registration.contents.size = uint32_t(sizeof(TestBehaviour));
-        registration.record = &TestBehaviour::s_Type;
-        GetTypeRegistry()->RegisterType(registration);
+        object_test_support::RegisterTestClass<TestBehaviour>("TestBehaviour", 91101, BuiltinType::Behaviour);
         GetTypeRegistry()->InitializeTypeIndices();
         GetMessageHandler().Initialize(*GetTypeRegistry(), *TypeOf<Object>());
         GetMessageHandler().ResolveCallbacks();

@@ -17,6 +17,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
+#include "Runtime/ObjectModel/Tests/TestClassRegistration.h"
 #include "Runtime/ObjectModel/Transform/SceneRoots.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Transform/TransformChangeDispatch.h"
@@ -24,6 +25,8 @@
 
 namespace gameobject_test
 {
+using object_test_support::RegisterTestClass;
+
 // Everything the probes see, in order ("awake Child 8", "msg Parent OnLayersChanged").
 inline std::vector<std::string> g_Log;
 
@@ -184,10 +187,9 @@ protected:
         g_Log.clear();
         Object::StaticInitialize();
         RegisterAllClasses();
-        RegisterTestClass(Probe::s_Type, "TestProbe", 91001, &ProduceObject<Probe>, sizeof(Probe));
-        RegisterTestClass(Plain::s_Type, "TestPlain", 91002, &ProduceObject<Plain>, sizeof(Plain));
-        RegisterTestClass(RecordingGameObject::s_Type, "TestGameObject", 91003, &ProduceObject<RecordingGameObject>,
-                          sizeof(RecordingGameObject), BuiltinType::GameObject);
+        RegisterTestClass<Probe>("TestProbe", 91001, BuiltinType::Component);
+        RegisterTestClass<Plain>("TestPlain", 91002, BuiltinType::Component);
+        RegisterTestClass<RecordingGameObject>("TestGameObject", 91003, BuiltinType::GameObject);
         GetTypeRegistry()->InitializeTypeIndices();
 
         MessageHandler& handler = GetMessageHandler();
@@ -214,19 +216,6 @@ protected:
         GetMessageHandler().Cleanup();
         Object::StaticDestroy();
         g_Log.clear();
-    }
-
-    static void RegisterTestClass(TypeRecord& record, const char* name, int32_t classId, TypeRecord::Factory factory,
-                                  size_t size, BuiltinType base = BuiltinType::Component)
-    {
-        TypeRegistration registration;
-        registration.contents.base = GetBuiltinType(base);
-        registration.contents.factory = factory;
-        registration.contents.className = name;
-        registration.contents.classId = classId;
-        registration.contents.size = uint32_t(size);
-        registration.record = &record;
-        GetTypeRegistry()->RegisterType(registration);
     }
 
     // The invariant checker over the hierarchy of every live transform.

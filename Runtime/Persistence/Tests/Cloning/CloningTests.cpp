@@ -97,15 +97,12 @@ protected:
         g_Log.clear();
         Object::StaticInitialize();
         RegisterAllClasses();
-        RegisterTestClass(Probe::s_Type, "TestProbe", 91001, &ProduceObject<Probe>, sizeof(Probe));
-        RegisterTestClass(Plain::s_Type, "TestPlain", 91002, &ProduceObject<Plain>, sizeof(Plain));
-        RegisterTestClass(RecordingGameObject::s_Type, "TestGameObject", 91003, &ProduceObject<RecordingGameObject>,
-                          sizeof(RecordingGameObject), BuiltinType::GameObject);
-        RegisterTestClass(Linker::s_Type, "TestLinker", 91020, &ProduceObject<Linker>, sizeof(Linker));
-        RegisterTestClass(TestAsset::s_Type, "TestAsset", 91021, &ProduceObject<TestAsset>, sizeof(TestAsset),
-                          BuiltinType::NamedObject);
-        RegisterTestClass(TestBehaviour::s_Type, "TestBehaviour", 91101, &ProduceObject<TestBehaviour>,
-                          sizeof(TestBehaviour), BuiltinType::Behaviour);
+        RegisterTestClass<Probe>("TestProbe", 91001, BuiltinType::Component);
+        RegisterTestClass<Plain>("TestPlain", 91002, BuiltinType::Component);
+        RegisterTestClass<RecordingGameObject>("TestGameObject", 91003, BuiltinType::GameObject);
+        RegisterTestClass<Linker>("TestLinker", 91020, BuiltinType::Component);
+        RegisterTestClass<TestAsset>("TestAsset", 91021, BuiltinType::NamedObject);
+        RegisterTestClass<TestBehaviour>("TestBehaviour", 91101, BuiltinType::Behaviour);
         GetTypeRegistry()->InitializeTypeIndices();
 
         MessageHandler& handler = GetMessageHandler();

@@ -5,6 +5,7 @@
 
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
+#include "Runtime/ObjectModel/Tests/TestClassRegistration.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
@@ -14,21 +15,10 @@ OMBRA_INSTANTIATE_TRANSFER(loading_test::LoadProbe);
 
 namespace loading_test
 {
+using object_test_support::RegisterTestClass;
+
 namespace
 {
-void RegisterTestClass(TypeRecord& record, const char* name, int32_t classId, TypeRecord::Factory factory,
-                       size_t size, BuiltinType base)
-{
-    TypeRegistration registration;
-    registration.contents.base = GetBuiltinType(base);
-    registration.contents.factory = factory;
-    registration.contents.className = name;
-    registration.contents.classId = classId;
-    registration.contents.size = uint32_t(size);
-    registration.record = &record;
-    GetTypeRegistry()->RegisterType(registration);
-}
-
 // The stand-ins become the factories of the engine's records; the next
 // registration of the class table puts the real ones back.
 void InstallFactories()
@@ -47,10 +37,8 @@ void LoadingTest::SetUp()
     g_Log.Take();
     Object::StaticInitialize();
     RegisterAllClasses();
-    RegisterTestClass(LoadProbe::s_Type, "LoadProbe", kLoadProbeClassID, &ProduceObject<LoadProbe>,
-                      sizeof(LoadProbe), BuiltinType::EditorExtension);
-    RegisterTestClass(ProbeManager::s_Type, "ProbeManager", kProbeManagerClassID, &ProduceObject<ProbeManager>,
-                      sizeof(ProbeManager), BuiltinType::GlobalGameManager);
+    RegisterTestClass<LoadProbe>("LoadProbe", kLoadProbeClassID, BuiltinType::EditorExtension);
+    RegisterTestClass<ProbeManager>("ProbeManager", kProbeManagerClassID, BuiltinType::GlobalGameManager);
     GetTypeRegistry()->InitializeTypeIndices();
     InstallFactories();
     GetMessageHandler().Initialize(*GetTypeRegistry(), *TypeOf<Object>());

@@ -2,55 +2,19 @@
 // reading back through every reader, and the manager state after a load.
 
 #include "Runtime/ObjectModel/Tests/Behaviours/BehaviourTestFixture.h"
-#include "Runtime/Persistence/CacheReader.h"
-#include "Runtime/Persistence/SerializeUtility.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Tests/ObjectModelTransfers/ObjectTransferTestSupport.h"
 
 #include <functional>
 
 using namespace behaviour_test;
+// This file's own Shape also shows sizes and flags, so not the shared one.
+using object_transfer_test::CheckedRead;
+using object_transfer_test::Read;
+using object_transfer_test::TreeOf;
+using object_transfer_test::Write;
 
 namespace
 {
-dynamic_array<uint8_t> Write(Object& object, uint32_t flags)
-{
-    dynamic_array<uint8_t> buffer(kMemTest);
-    MemoryCacheWriter cacher(buffer);
-    BinaryWriteTransfer transfer(flags);
-    transfer.SetCacheWriter(cacher);
-    object.VirtualTransfer(transfer);
-    transfer.FinishWriting();
-    return buffer;
-}
-
-template<class Backend>
-void Read(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
-{
-    MemoryCacheReader cacher(buffer);
-    Backend transfer(flags, object.GetMemoryLabel());
-    transfer.SetCacheReader(cacher, 0, buffer.size());
-    object.VirtualTransfer(transfer);
-    EXPECT_EQ(transfer.GetCacheReader().End(), buffer.size());
-    EXPECT_FALSE(transfer.HasFailed());
-}
-
-void CheckedRead(Object& object, const TypeTree& stored, const dynamic_array<uint8_t>& buffer, uint32_t flags)
-{
-    MemoryCacheReader cacher(buffer);
-    CheckedReadTransfer transfer(stored, flags, object.GetMemoryLabel());
-    transfer.SetCacheReader(cacher, 0, buffer.size());
-    transfer.BeginTransfer("Base", object.GetType()->className, nullptr, 0);
-    object.VirtualTransfer(transfer);
-    transfer.EndTransfer();
-}
-
-TypeTree TreeOf(Object& object)
-{
-    TypeTree tree(kMemTest);
-    GenerateTypeTree(object, tree, 0);
-    return tree;
-}
-
 // "type name size flags" per node, indented by level.
 std::string Shape(const TypeTree& tree)
 {

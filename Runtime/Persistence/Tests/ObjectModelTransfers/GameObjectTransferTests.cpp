@@ -3,87 +3,15 @@
 // flag, the layouts before version 5, reference remapping.
 
 #include "Runtime/ObjectModel/Tests/GameObjects/GameObjectTestFixture.h"
-#include "Runtime/Persistence/CacheReader.h"
-#include "Runtime/Persistence/SerializeUtility.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Tests/ObjectModelTransfers/ObjectTransferTestSupport.h"
 
 #include <gmock/gmock.h>
 
 using namespace gameobject_test;
+using namespace object_transfer_test;
 
 namespace
 {
-template<class T>
-dynamic_array<uint8_t> Write(T& object, uint32_t flags)
-{
-    dynamic_array<uint8_t> buffer(kMemTest);
-    MemoryCacheWriter cacher(buffer);
-    BinaryWriteTransfer transfer(flags);
-    transfer.SetCacheWriter(cacher);
-    if constexpr (std::is_base_of_v<Object, T>)
-        object.VirtualTransfer(transfer);
-    else
-        object.Transfer(transfer);
-    transfer.FinishWriting();
-    return buffer;
-}
-
-template<class Backend>
-void Read(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
-{
-    MemoryCacheReader cacher(buffer);
-    Backend transfer(flags, object.GetMemoryLabel());
-    transfer.SetCacheReader(cacher, 0, buffer.size());
-    object.VirtualTransfer(transfer);
-    EXPECT_EQ(transfer.GetCacheReader().End(), buffer.size());
-    EXPECT_FALSE(transfer.HasFailed());
-}
-
-void CheckedRead(Object& object, const TypeTree& stored, const dynamic_array<uint8_t>& buffer, uint32_t flags)
-{
-    MemoryCacheReader cacher(buffer);
-    CheckedReadTransfer transfer(stored, flags, object.GetMemoryLabel());
-    transfer.SetCacheReader(cacher, 0, buffer.size());
-    transfer.BeginTransfer("Base", object.GetType()->className, nullptr, 0);
-    object.VirtualTransfer(transfer);
-    transfer.EndTransfer();
-}
-
-// The tree of a plain value written as if it were an object of `className`.
-template<class T>
-TypeTree TreeOfValue(T& value, const char* className)
-{
-    TypeTree tree(kMemTest);
-    TypeTreeTransfer transfer(tree, 0, &value, int32_t(sizeof(T)), nullptr, 0);
-    transfer.BeginTransfer("Base", className, &value, kNoTransferFlags);
-    value.Transfer(transfer);
-    transfer.EndTransfer();
-    return tree;
-}
-
-TypeTree TreeOf(Object& object)
-{
-    TypeTree tree(kMemTest);
-    GenerateTypeTree(object, tree, 0);
-    return tree;
-}
-
-std::string Shape(const TypeTree& tree)
-{
-    std::string shape;
-    for (const TypeTreeNode& node : tree.GetNodes())
-    {
-        shape.append(size_t(node.m_Level) * 2, ' ');
-        shape += std::string(tree.GetNameAt(node.m_Type)) + " " + tree.GetNameAt(node.m_Name);
-        if (node.m_Version != 1)
-            shape += " v" + std::to_string(node.m_Version);
-        if (node.m_MetaFlag != 0)
-            shape += " flags " + std::to_string(node.m_MetaFlag);
-        shape += "\n";
-    }
-    return shape;
-}
-
 std::vector<Ombra::Component*> Components(const GameObject& gameObject)
 {
     std::vector<Ombra::Component*> components;
@@ -115,21 +43,6 @@ void OldGameObject::Transfer(TransferFunction& transfer)
     transfer.Transfer(tag, "m_Tag");
     transfer.Transfer(isActive, "m_IsActive");
 }
-
-class Remapper : public GenerateIDFunctor
-{
-public:
-    int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags metaFlags) override
-    {
-        seen.push_back(instanceID);
-        flags.push_back(metaFlags);
-        return instanceID == from ? to : instanceID;
-    }
-    int32_t from = 0;
-    int32_t to = 0;
-    std::vector<int32_t> seen;
-    std::vector<TransferMetaFlags> flags;
-};
 
 using GameObjectTransfers = GameObjectTest;
 } // namespace

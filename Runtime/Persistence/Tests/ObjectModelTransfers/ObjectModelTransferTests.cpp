@@ -5,25 +5,16 @@
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/Named/TagManager.h"
 #include "Runtime/ObjectModel/Tests/ObjectTestFixture.h"
-#include "Runtime/Persistence/CacheReader.h"
-#include "Runtime/Persistence/SerializeUtility.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Tests/ObjectModelTransfers/ObjectTransferTestSupport.h"
 
 using namespace object_test;
+// Reads here check the end of the data alone, and trees and shapes use this
+// file's own flags, so only writing and the checked read are shared.
+using object_transfer_test::CheckedRead;
+using object_transfer_test::Write;
 
 namespace
 {
-dynamic_array<uint8_t> WriteObject(Object& object, uint32_t flags)
-{
-    dynamic_array<uint8_t> buffer(kMemTest);
-    MemoryCacheWriter cacher(buffer);
-    BinaryWriteTransfer transfer(flags);
-    transfer.SetCacheWriter(cacher);
-    object.VirtualTransfer(transfer);
-    transfer.FinishWriting();
-    return buffer;
-}
-
 template<class Backend>
 void ReadObject(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
 {
@@ -32,16 +23,6 @@ void ReadObject(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t f
     transfer.SetCacheReader(cacher, 0, buffer.size());
     object.VirtualTransfer(transfer);
     EXPECT_EQ(transfer.GetCacheReader().End(), buffer.size());
-}
-
-void CheckedReadObject(Object& object, const TypeTree& stored, const dynamic_array<uint8_t>& buffer, uint32_t flags)
-{
-    MemoryCacheReader cacher(buffer);
-    CheckedReadTransfer transfer(stored, flags, object.GetMemoryLabel());
-    transfer.SetCacheReader(cacher, 0, buffer.size());
-    transfer.BeginTransfer("Base", object.GetType()->className, nullptr, 0);
-    object.VirtualTransfer(transfer);
-    transfer.EndTransfer();
 }
 
 TypeTree TreeOf(Object& object)
@@ -164,8 +145,8 @@ TEST_F(ObjectTransfers, TagManagerTypeTree)
 TEST_F(ObjectTransfers, TagManagerReadsBackThroughEveryReader)
 {
     TagManager* source = MakeFilledTagManager();
-    const dynamic_array<uint8_t> plain = WriteObject(*source, kReadWriteFromSerializedFile);
-    const dynamic_array<uint8_t> swapped = WriteObject(*source, kReadWriteFromSerializedFile | kSwapEndianess);
+    const dynamic_array<uint8_t> plain = Write(*source, kReadWriteFromSerializedFile);
+    const dynamic_array<uint8_t> swapped = Write(*source, kReadWriteFromSerializedFile | kSwapEndianess);
     const TypeTree tree = TreeOf(*source);
 
     struct Case
@@ -181,7 +162,7 @@ TEST_F(ObjectTransfers, TagManagerReadsBackThroughEveryReader)
              ReadObject<BinaryReadSwappedTransfer>(t, s, kReadWriteFromSerializedFile | kSwapEndianess);
          }},
         {"checked", [](TagManager& t, const auto& p, const auto&, const TypeTree& tree) {
-             CheckedReadObject(t, tree, p, kReadWriteFromSerializedFile);
+             CheckedRead(t, tree, p, kReadWriteFromSerializedFile);
          }},
     };
     for (const Case& row : cases)
@@ -232,7 +213,7 @@ TEST_F(ObjectTransfers, TagManagerReadsVersionOneLayerFields)
 
     TagManager* tags = Make<TagManager>();
     LogCapture capture;
-    CheckedReadObject(*tags, tree, buffer, kReadWriteFromSerializedFile);
+    CheckedRead(*tags, tree, buffer, kReadWriteFromSerializedFile);
     EXPECT_EQ(tags->FindTagID(core::string("Enemy")), 20000);
     EXPECT_EQ(tags->GetLayerName(0), core::string("Default"));
     EXPECT_EQ(tags->GetLayerName(8), core::string("Ground"));
@@ -276,7 +257,7 @@ TEST_F(ObjectTransfers, TagManagerCheckedReadKeepsTheDefaultsOfMissingFields)
     }
 
     TagManager* tags = Make<TagManager>();
-    CheckedReadObject(*tags, tree, buffer, 0);
+    CheckedRead(*tags, tree, buffer, 0);
     EXPECT_EQ(tags->FindTagID(core::string("Player")), 6);
     EXPECT_EQ(tags->GetLayerName(2), core::string("Ignore Raycast"));
     std::vector<uint32_t> ids;
@@ -297,7 +278,7 @@ TEST_F(ObjectTransfers, NamedObjectStoresItsName)
               "      int size\n"
               "      char data\n");
 
-    const dynamic_array<uint8_t> buffer = WriteObject(*source, 0);
+    const dynamic_array<uint8_t> buffer = Write(*source, 0);
     // 4-byte length, the characters, padding to 4.
     ASSERT_EQ(buffer.size(), 16u);
     EXPECT_EQ(buffer[0], 12);
@@ -321,7 +302,7 @@ TEST_F(ObjectTransfers, NamedObjectCheckedReadWithoutTheNameKeepsIt)
     TestNamedObject* named = Make<TestNamedObject>();
     named->SetName("Depot");
     dynamic_array<uint8_t> noData(kMemTest);
-    CheckedReadObject(*named, empty, noData, 0);
+    CheckedRead(*named, empty, noData, 0);
     EXPECT_STREQ(named->GetName(), "Depot");
 }
 
@@ -329,6 +310,6 @@ TEST_F(ObjectTransfers, ClassesWithoutFieldsStoreOnlyTheirBaseNode)
 {
     auto* manager = MakeRegistered<StandInManager<BuiltinType::TimeManager>>();
     EXPECT_EQ(Shape(TreeOf(*manager)), "TimeManager Base\n");
-    EXPECT_TRUE(WriteObject(*manager, 0).empty());
+    EXPECT_TRUE(Write(*manager, 0).empty());
 }
 } // namespace

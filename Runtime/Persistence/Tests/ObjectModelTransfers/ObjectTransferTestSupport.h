@@ -1,7 +1,7 @@
 #pragma once
-// What the tests of transform stored forms and of cloning share: one engine
-// object through each backend, type-tree shapes, and a report capture that
-// keeps the instance id each report names.
+// What the tests of stored forms and of cloning share: one engine object
+// through each backend, type-tree shapes, a remapper that records what it was
+// asked, and a report capture that keeps the instance id each report names.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Persistence/CacheReader.h"
+#include "Runtime/Persistence/PPtrRemapTransfer.h"
 #include "Runtime/Persistence/SerializeUtility.h"
 #include "Runtime/Persistence/TransferBackends.h"
 
@@ -97,6 +98,22 @@ T ReadAt(const dynamic_array<uint8_t>& buffer, size_t offset)
     std::memcpy(&value, buffer.data() + offset, sizeof(T));
     return value;
 }
+
+// Records every id it is asked about and turns `from` into `to`.
+class Remapper : public GenerateIDFunctor
+{
+public:
+    int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags metaFlags) override
+    {
+        seen.push_back(instanceID);
+        flags.push_back(metaFlags);
+        return instanceID == from ? to : instanceID;
+    }
+    int32_t from = 0;
+    int32_t to = 0;
+    std::vector<int32_t> seen;
+    std::vector<TransferMetaFlags> flags;
+};
 
 // Every report raised while it lives: text, mode and the object it names.
 class ObjectReportCapture

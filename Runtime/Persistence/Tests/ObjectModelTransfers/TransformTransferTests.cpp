@@ -60,21 +60,6 @@ void PositionOnly::Transfer(TransferFunction& transfer)
     transfer.Transfer(position, "m_LocalPosition");
 }
 
-class Remapper : public GenerateIDFunctor
-{
-public:
-    int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags metaFlags) override
-    {
-        seen.push_back(instanceID);
-        flags.push_back(metaFlags);
-        return instanceID == from ? to : instanceID;
-    }
-    int32_t from = 0;
-    int32_t to = 0;
-    std::vector<int32_t> seen;
-    std::vector<TransferMetaFlags> flags;
-};
-
 class TransformTransfers : public GameObjectTest
 {
 protected:

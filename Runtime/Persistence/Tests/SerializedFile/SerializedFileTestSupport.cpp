@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
+#include "Runtime/ObjectModel/Tests/TestClassRegistration.h"
 #include "Runtime/Persistence/SerializedFile/MetadataStream.h"
 #include "Runtime/Persistence/TransferBackends.h"
 
@@ -225,14 +226,8 @@ void SerializedFileTest::SetUp()
 {
     Object::StaticInitialize();
     RegisterAllClasses();
-    TypeRegistration registration;
-    registration.contents.base = GetBuiltinType(BuiltinType::EditorExtension);
-    registration.contents.className = "TestStoredObject";
-    registration.contents.classId = kProducibleTestClassID;
-    registration.contents.factory = &ProduceObject<TestStoredObject>;
-    registration.contents.size = sizeof(TestStoredObject);
-    registration.record = &TestStoredObject::s_Type;
-    GetTypeRegistry()->RegisterType(registration);
+    object_test_support::RegisterTestClass<TestStoredObject>("TestStoredObject", kProducibleTestClassID,
+                                                             BuiltinType::EditorExtension);
     GetTypeRegistry()->InitializeTypeIndices();
 }
 

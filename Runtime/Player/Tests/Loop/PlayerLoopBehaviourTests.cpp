@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
+#include "Runtime/ObjectModel/Tests/TestClassRegistration.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSteps.h"
@@ -127,14 +128,7 @@ protected:
     {
         Object::StaticInitialize();
         RegisterAllClasses();
-        TypeRegistration registration;
-        registration.contents.base = GetBuiltinType(BuiltinType::Behaviour);
-        registration.contents.factory = &ProduceObject<LoopBehaviour>;
-        registration.contents.className = "LoopBehaviour";
-        registration.contents.classId = 91801;
-        registration.contents.size = uint32_t(sizeof(LoopBehaviour));
-        registration.record = &LoopBehaviour::s_Type;
-        GetTypeRegistry()->RegisterType(registration);
+        object_test_support::RegisterTestClass<LoopBehaviour>("LoopBehaviour", 91801, BuiltinType::Behaviour);
         GetTypeRegistry()->InitializeTypeIndices();
         GetMessageHandler().Initialize(*GetTypeRegistry(), *TypeOf<Object>());
         GetMessageHandler().ResolveCallbacks();

@@ -3,30 +3,12 @@
 // and the table entry. The real clock is moved by hand: nothing sleeps.
 
 #include "Runtime/Player/Tests/PlayerTestFixture.h"
+#include "Runtime/Player/Tests/Time/StoredTimeSettings.h"
 
 using namespace player_test;
 
 namespace
 {
-// The settings as a writer of this layout stores them.
-struct StoredTimeSettings
-{
-    DECLARE_SERIALIZE_WITH_TYPE_NAME("TimeManager")
-    float fixed = 0.02f;
-    float maximum = 1.0f / 3.0f;
-    float scale = 1.0f;
-    float particle = 0.03f;
-};
-
-template<class TransferFunction>
-void StoredTimeSettings::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(fixed, "Fixed Timestep");
-    transfer.Transfer(maximum, "Maximum Allowed Timestep");
-    transfer.Transfer(scale, "m_TimeScale");
-    transfer.Transfer(particle, "Maximum Particle Timestep");
-}
-
 void LoadSettings(TimeManager& time, StoredTimeSettings settings)
 {
     const dynamic_array<uint8_t> bytes = WriteValue(settings);

@@ -6,29 +6,12 @@
 
 #include "Runtime/Persistence/StoredTypeConversion.h"
 #include "Runtime/Player/Tests/PlayerTestFixture.h"
+#include "Runtime/Player/Tests/Time/StoredTimeSettings.h"
 
 using namespace player_test;
 
 namespace
 {
-struct StoredTimeSettings
-{
-    DECLARE_SERIALIZE_WITH_TYPE_NAME("TimeManager")
-    float fixed = 0.02f;
-    float maximum = 1.0f / 3.0f;
-    float scale = 1.0f;
-    float particle = 0.03f;
-};
-
-template<class TransferFunction>
-void StoredTimeSettings::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(fixed, "Fixed Timestep");
-    transfer.Transfer(maximum, "Maximum Allowed Timestep");
-    transfer.Transfer(scale, "m_TimeScale");
-    transfer.Transfer(particle, "Maximum Particle Timestep");
-}
-
 // A layout that stores the time scale as a double and nothing else.
 struct StoredDoubleTimeScale
 {
