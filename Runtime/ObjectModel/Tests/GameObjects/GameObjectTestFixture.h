@@ -30,6 +30,18 @@ using object_test_support::RegisterTestClass;
 // Everything the probes see, in order ("awake Child 8", "msg Parent OnLayersChanged").
 inline std::vector<std::string> g_Log;
 
+// The message lines of a log, in order.
+inline std::vector<std::string> MessagesOnly(const std::vector<std::string>& log)
+{
+    std::vector<std::string> messages;
+    for (const std::string& line : log)
+    {
+        if (line.rfind("msg ", 0) == 0)
+            messages.push_back(line);
+    }
+    return messages;
+}
+
 inline std::string NameOf(const Object& object)
 {
     return object.GetName();

@@ -20,17 +20,6 @@ using UI::RectTransform;
 
 namespace
 {
-std::vector<std::string> MessagesOnly(const std::vector<std::string>& log)
-{
-    std::vector<std::string> messages;
-    for (const std::string& line : log)
-    {
-        if (line.rfind("msg ", 0) == 0)
-            messages.push_back(line);
-    }
-    return messages;
-}
-
 class RectTransformTest : public GameObjectTest
 {
 protected:

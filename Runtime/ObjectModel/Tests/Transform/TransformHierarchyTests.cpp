@@ -26,17 +26,6 @@ std::vector<std::string> ChainNames(const TransformHierarchy& hierarchy)
     return names;
 }
 
-std::vector<std::string> MessagesOnly(const std::vector<std::string>& log)
-{
-    std::vector<std::string> messages;
-    for (const std::string& line : log)
-    {
-        if (line.rfind("msg ", 0) == 0)
-            messages.push_back(line);
-    }
-    return messages;
-}
-
 // Structural announcements a test system received: (kind, transform names).
 struct StructuralRecord
 {

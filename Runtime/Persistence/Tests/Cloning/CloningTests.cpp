@@ -77,17 +77,6 @@ void TestAsset::Transfer(TransferFunction& transfer)
 }
 OMBRA_INSTANTIATE_TRANSFER(TestAsset);
 
-std::vector<std::string> MessagesOnly(const std::vector<std::string>& log)
-{
-    std::vector<std::string> messages;
-    for (const std::string& line : log)
-    {
-        if (line.rfind("msg ", 0) == 0)
-            messages.push_back(line);
-    }
-    return messages;
-}
-
 class CloningTest : public GameObjectTest
 {
 protected:
@@ -137,6 +126,15 @@ protected:
         TransformOf(*prefab.leaf).SetLocalScaleWithoutNotification(Vector3f(2, 2, 2));
         TakeLog();
         return prefab;
+    }
+
+    // Puts a reset rect transform in place of the game object's transform.
+    static RectTransform& GiveRectTransform(GameObject& gameObject)
+    {
+        auto* rect = Make<RectTransform>();
+        rect->Reset();
+        gameObject.ReplaceTransform(*rect);
+        return *rect;
     }
 
     static std::vector<std::string> ChildNames(const Transform& transform)
@@ -441,14 +439,10 @@ TEST_F(CloningTest, InstantiatingAtAPositionAndRotationPlacesTheRootInTheWorld)
 TEST_F(CloningTest, RectTransformsCarryTheirLayoutIntoTheClone)
 {
     GameObject& canvas = MakeGameObject("Canvas");
-    auto* canvasRect = Make<RectTransform>();
-    canvasRect->Reset();
-    canvas.ReplaceTransform(*canvasRect);
+    auto* canvasRect = &GiveRectTransform(canvas);
     canvasRect->SetSizeDelta(Vector2f(200, 100));
     GameObject& panel = MakeGameObject("Panel", canvasRect);
-    auto* panelRect = Make<RectTransform>();
-    panelRect->Reset();
-    panel.ReplaceTransform(*panelRect);
+    auto* panelRect = &GiveRectTransform(panel);
     panelRect->SetAnchorMin(Vector2f(0, 0));
     panelRect->SetAnchorMax(Vector2f(1, 1));
     panelRect->SetSizeDelta(Vector2f(-20, -20));
@@ -471,22 +465,16 @@ TEST_F(CloningTest, RectTransformsCarryTheirLayoutIntoTheClone)
 TEST_F(CloningTest, ARectTransformKeepsItsWorldRectangleUnderANewParent)
 {
     GameObject& canvas = MakeGameObject("Canvas");
-    auto* canvasRect = Make<RectTransform>();
-    canvasRect->Reset();
-    canvas.ReplaceTransform(*canvasRect);
+    auto* canvasRect = &GiveRectTransform(canvas);
     canvasRect->SetSizeDelta(Vector2f(200, 100));
     GameObject& panel = MakeGameObject("Panel", canvasRect);
-    auto* panelRect = Make<RectTransform>();
-    panelRect->Reset();
-    panel.ReplaceTransform(*panelRect);
+    auto* panelRect = &GiveRectTransform(panel);
     panelRect->SetAnchorMin(Vector2f(0, 0));
     panelRect->SetAnchorMax(Vector2f(1, 1));
     panelRect->SetSizeDelta(Vector2f(-20, -20));
 
     GameObject& other = MakeGameObject("Other");
-    auto* otherRect = Make<RectTransform>();
-    otherRect->Reset();
-    other.ReplaceTransform(*otherRect);
+    auto* otherRect = &GiveRectTransform(other);
     otherRect->SetSizeDelta(Vector2f(50, 50));
     otherRect->SetAnchoredPosition(Vector2f(30, 0));
 
@@ -505,14 +493,10 @@ TEST_F(CloningTest, ARectTransformKeepsItsWorldRectangleUnderANewParent)
 TEST_F(CloningTest, ARectTransformPlacedAtAPositionTakesItIntoItsAnchoredPosition)
 {
     GameObject& canvas = MakeGameObject("Canvas");
-    auto* canvasRect = Make<RectTransform>();
-    canvasRect->Reset();
-    canvas.ReplaceTransform(*canvasRect);
+    auto* canvasRect = &GiveRectTransform(canvas);
     canvasRect->SetSizeDelta(Vector2f(200, 100));
     GameObject& button = MakeGameObject("Button", canvasRect);
-    auto* buttonRect = Make<RectTransform>();
-    buttonRect->Reset();
-    button.ReplaceTransform(*buttonRect);
+    auto* buttonRect = &GiveRectTransform(button);
     AddComponent(button);
     buttonRect->SetSizeDelta(Vector2f(20, 10));
 
