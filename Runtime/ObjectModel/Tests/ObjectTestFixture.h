@@ -17,7 +17,7 @@
 #include "Runtime/ObjectModel/Named/NamedObject.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Objects/PersistentObjectStore.h"
-#include "Runtime/ObjectModel/Tests/TestClassRegistration.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 
 namespace object_test
 {
@@ -191,10 +191,7 @@ protected:
     void TearDown() override
     {
         SetPersistentObjectStore(nullptr);
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
-        for (Object* object : live)
-            DestroyObjectNoUnpersist(object);
+        object_test_support::DestroyEveryLiveObject();
         Object::StaticDestroy();
     }
 

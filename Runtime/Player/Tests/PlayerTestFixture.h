@@ -13,6 +13,7 @@
 
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/Persistence/CacheReader.h"
 #include "Runtime/Persistence/SerializeUtility.h"
 #include "Runtime/Persistence/TransferBackends.h"
@@ -43,10 +44,7 @@ protected:
 
     void TearDown() override
     {
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
-        for (Object* object : live)
-            DestroyObjectNoUnpersist(object);
+        object_test_support::DestroyEveryLiveObject();
         ClearGameManagerTable();
         GetTypeRegistry()->CleanupAllClasses();
         Object::StaticDestroy();

@@ -16,7 +16,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
-#include "Runtime/ObjectModel/Tests/TestClassRegistration.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 
 namespace behaviour_test
@@ -110,10 +110,7 @@ protected:
 
     static void DestroyEverything()
     {
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
-        for (Object* object : live)
-            DestroyObjectNoUnpersist(object);
+        object_test_support::DestroyEveryLiveObject();
     }
 
     template<class T>

@@ -17,7 +17,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
-#include "Runtime/ObjectModel/Tests/TestClassRegistration.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Transform/SceneRoots.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Transform/TransformChangeDispatch.h"
@@ -219,10 +219,7 @@ protected:
     void TearDown() override
     {
         ExpectEveryHierarchyValid();
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
-        for (Object* object : live)
-            DestroyObjectNoUnpersist(object);
+        object_test_support::DestroyEveryLiveObject();
         SetSceneRootsProvider(nullptr);
         GetTypeRegistry()->CleanupAllClasses();
         GetMessageHandler().Cleanup();

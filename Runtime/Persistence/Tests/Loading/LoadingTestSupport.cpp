@@ -5,7 +5,7 @@
 
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
-#include "Runtime/ObjectModel/Tests/TestClassRegistration.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
@@ -60,10 +60,7 @@ void LoadingTest::TearDown()
 {
     SetLoadingScriptSupport(nullptr);
     CleanupPersistentObjectLoader();
-    dynamic_array<Object*> live(kMemTempAlloc);
-    Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
-    for (Object* object : live)
-        DestroyObjectNoUnpersist(object);
+    object_test_support::DestroyEveryLiveObject();
     CleanupPersistentManager();
     FileSystem::SetCurrentDirectory(m_PreviousDirectory.c_str());
     DestroyFileSystem();

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
-#include "Runtime/ObjectModel/Tests/TestClassRegistration.h"
 #include "Runtime/Persistence/SerializedFile/MetadataStream.h"
 #include "Runtime/Persistence/TransferBackends.h"
 
@@ -245,10 +245,7 @@ void SerializedFileTest::TearDown()
     for (dynamic_array<uint8_t>* buffer : m_Buffers)
         delete buffer;
     m_Buffers.clear();
-    dynamic_array<Object*> live(kMemTempAlloc);
-    Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
-    for (Object* object : live)
-        DestroyObjectNoUnpersist(object);
+    object_test_support::DestroyEveryLiveObject();
     Object::StaticDestroy();
 }
 

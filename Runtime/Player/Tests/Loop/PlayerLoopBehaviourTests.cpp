@@ -13,7 +13,7 @@
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
-#include "Runtime/ObjectModel/Tests/TestClassRegistration.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSteps.h"
@@ -110,10 +110,7 @@ protected:
     {
         RemovePlayerLoopCallbacks();
         RemovePlayerRuntimeServices();
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
-        for (Object* object : live)
-            DestroyObjectNoUnpersist(object);
+        object_test_support::DestroyEveryLiveObject();
         ClearGameManagerTable();
         GetTypeRegistry()->CleanupAllClasses();
         GetMessageHandler().Cleanup();

@@ -1,7 +1,8 @@
 #pragma once
-// Registers a test class beside the engine's, between the registration of
-// the engine's classes and the numbering of the types; the fixtures of every
-// subsystem that brings up the object unit share it.
+// What the fixtures of every subsystem that brings up the object unit share:
+// registering a test class beside the engine's (between the registration of
+// the engine's classes and the numbering of the types), and destroying
+// whatever a test left alive.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,5 +24,13 @@ void RegisterTestClass(const char* name, int32_t classId, BuiltinType base)
     registration.contents.size = uint32_t(sizeof(T));
     registration.record = &T::s_Type;
     GetTypeRegistry()->RegisterType(registration);
+}
+
+inline void DestroyEveryLiveObject()
+{
+    dynamic_array<Object*> live(kMemTempAlloc);
+    Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
+    for (Object* object : live)
+        DestroyObjectNoUnpersist(object);
 }
 } // namespace object_test_support
