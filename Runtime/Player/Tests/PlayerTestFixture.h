@@ -16,6 +16,7 @@
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/Persistence/CacheReader.h"
 #include "Runtime/Persistence/SerializeUtility.h"
+#include "Runtime/Persistence/Tests/ObjectModelTransfers/ObjectTransferTestSupport.h"
 #include "Runtime/Persistence/TransferBackends.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -73,16 +74,12 @@ private:
 };
 
 // --- transfers ---------------------------------------------------------------------------------
+// The shared stored-form helpers, with the flags of a serialized file by default.
+
 
 inline dynamic_array<uint8_t> WriteObject(Object& object, uint32_t flags = kReadWriteFromSerializedFile)
 {
-    dynamic_array<uint8_t> buffer(kMemTest);
-    MemoryCacheWriter cacher(buffer);
-    BinaryWriteTransfer transfer(flags);
-    transfer.SetCacheWriter(cacher);
-    object.VirtualTransfer(transfer);
-    transfer.FinishWriting();
-    return buffer;
+    return object_transfer_test::Write(object, flags);
 }
 
 // Reads with the plain or the byte-swapped reader; false when bytes were left.
@@ -99,12 +96,7 @@ bool ReadObject(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t f
 inline void CheckedReadObject(Object& object, const TypeTree& stored, const dynamic_array<uint8_t>& buffer,
                               uint32_t flags = kReadWriteFromSerializedFile)
 {
-    MemoryCacheReader cacher(buffer);
-    CheckedReadTransfer transfer(stored, flags, object.GetMemoryLabel());
-    transfer.SetCacheReader(cacher, 0, buffer.size());
-    transfer.BeginTransfer("Base", object.GetType()->className, nullptr, 0);
-    object.VirtualTransfer(transfer);
-    transfer.EndTransfer();
+    object_transfer_test::CheckedRead(object, stored, buffer, flags);
 }
 
 inline TypeTree TreeOfObject(Object& object)
