@@ -94,8 +94,7 @@ struct ArchiveStorageReader::CachedBlock
 // Life cycle and parsing
 
 ArchiveStorageReader::ArchiveStorageReader()
-    : m_RefCount(1)
-    , m_DirectoryLoaded(false)
+    : m_DirectoryLoaded(false)
     , m_UncompressedStarts(kMemFile)
     , m_StoredStarts(kMemFile)
     , m_ReadAheadSize(0)
@@ -117,14 +116,6 @@ ArchiveStorageReader::~ArchiveStorageReader()
     OMBRA_DELETE(m_DirectoryCollector, kMemFile);
     FreeCache();
     OMBRA_DELETE(m_Accessor, kMemFile);
-}
-
-void ArchiveStorageReader::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    ArchiveStorageReader* self = this;
-    OMBRA_DELETE(self, kMemFile);
 }
 
 int ArchiveStorageReader::Open(const char* path, uint64_t archiveStart)

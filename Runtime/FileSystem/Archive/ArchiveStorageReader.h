@@ -38,6 +38,7 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
+#include "Runtime/CoreServices/Modules/SharedObject.h"
 #include "Runtime/CoreServices/String/CoreString.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
@@ -47,7 +48,7 @@
 class FileAccessor;
 class MemoryFile;
 
-class ArchiveStorageReader
+class ArchiveStorageReader : public SharedObject
 {
 public:
     static constexpr uint32_t kStreamWindowSize = 65536;
@@ -55,13 +56,13 @@ public:
     static constexpr uint32_t kMinReadAheadSize = 65536;
 
     ArchiveStorageReader();
-    virtual ~ArchiveStorageReader();
+    ~ArchiveStorageReader() override;
 
     ArchiveStorageReader(const ArchiveStorageReader&) = delete;
     ArchiveStorageReader& operator=(const ArchiveStorageReader&) = delete;
 
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
-    void Release();
+    void Retain() { AddRef(); }
+    void Release() { ReleaseSharedObject(this, kMemFile); }
 
     int Open(const char* path, uint64_t archiveStart);
     int Initialize(const FileEntryData& entry, uint64_t archiveStart);
@@ -138,7 +139,6 @@ private:
     void CollectDirectory(uint64_t offset, const void* bytes, uint64_t size);
     bool ParseDirectoryFrom(MemoryFile& file);
 
-    std::atomic<int32_t> m_RefCount;
     ArchiveLayout m_Layout;
     std::atomic<bool> m_DirectoryLoaded;
     dynamic_array<uint64_t> m_UncompressedStarts;

@@ -38,15 +38,6 @@ uint8_t* AllocateZeroedBlock(MemoryLabel label, uint64_t size)
 // ---------------------------------------------------------------------------
 // Reference count
 
-void MemoryFileData::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    const MemoryLabel label = m_Label;
-    MemoryFileData* self = this;
-    OMBRA_DELETE(self, label);
-}
-
 // ---------------------------------------------------------------------------
 // Single block
 

@@ -30,13 +30,13 @@
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
+#include "Runtime/CoreServices/Modules/SharedObject.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 
-class MemoryFileData
+class MemoryFileData : public SharedObject
 {
 public:
-    explicit MemoryFileData(MemoryLabel label) : m_RefCount(1), m_Label(label) {}
-    virtual ~MemoryFileData() {}
+    explicit MemoryFileData(MemoryLabel label) : m_Label(label) {}
 
     MemoryFileData(const MemoryFileData&) = delete;
     MemoryFileData& operator=(const MemoryFileData&) = delete;
@@ -56,13 +56,11 @@ public:
 
     MemoryLabel GetLabel() const { return m_Label; }
 
-    void Retain() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
+    void Retain() { AddRef(); }
     // Gives back one reference; the last one destroys the store.
-    void Release();
-    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
+    void Release() { ReleaseSharedObject(this, m_Label); }
 
 private:
-    std::atomic<int32_t> m_RefCount;
     MemoryLabel m_Label;
 };
 
