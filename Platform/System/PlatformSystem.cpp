@@ -38,6 +38,13 @@ void Semaphore::Signal()
     sem_post(&m_Handle);
 }
 
+void Semaphore::Reset()
+{
+    while (sem_trywait(&m_Handle) == 0)
+    {
+    }
+}
+
 // --- clock ---------------------------------------------------------------------
 
 namespace

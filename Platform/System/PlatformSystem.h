@@ -25,6 +25,8 @@ public:
     void WaitForSignal();
     // Signals once; wakes at most one waiter.
     void Signal();
+    // Drops every pending signal (a waiter that is already blocked stays so).
+    void Reset();
 
 private:
     sem_t m_Handle;

@@ -318,34 +318,6 @@ MemoryFileData* MultiBlocksMemoryFileData::Clone()
 // ---------------------------------------------------------------------------
 // Ring buffer
 
-RingBufferMemoryFileData::WakeUp::WakeUp()
-{
-    sem_init(&m_Handle, 0, 0);
-}
-
-RingBufferMemoryFileData::WakeUp::~WakeUp()
-{
-    sem_destroy(&m_Handle);
-}
-
-void RingBufferMemoryFileData::WakeUp::Wait()
-{
-    while (sem_wait(&m_Handle) != 0 && errno == EINTR)
-    {
-    }
-}
-
-void RingBufferMemoryFileData::WakeUp::Signal()
-{
-    sem_post(&m_Handle);
-}
-
-void RingBufferMemoryFileData::WakeUp::Reset()
-{
-    while (sem_trywait(&m_Handle) == 0)
-    {
-    }
-}
 
 RingBufferMemoryFileData::RingBufferMemoryFileData(MemoryLabel label)
     : MemoryFileData(label)
@@ -404,7 +376,7 @@ uint8_t* RingBufferMemoryFileData::ObtainBlock()
         m_FreeListMutex.Unlock();
         if (m_WriterWaitClosed)
             return nullptr;
-        m_FreeBlockSignal.Wait();
+        m_FreeBlockSignal.WaitForSignal();
     }
 }
 
@@ -483,7 +455,7 @@ uint64_t RingBufferMemoryFileData::Read(uint64_t position, uint64_t size, void* 
         // is queued; waiting then would never end.
         if (m_ReaderWaitClosed || writeEnded)
             return copied;
-        m_DataSignal.Wait();
+        m_DataSignal.WaitForSignal();
     }
     return copied;
 }

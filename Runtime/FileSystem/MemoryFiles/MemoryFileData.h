@@ -26,11 +26,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <semaphore.h>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/CoreServices/Modules/SharedObject.h"
+#include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 
 class MemoryFileData : public SharedObject
@@ -170,20 +170,6 @@ public:
     void EndWrite();
 
 private:
-    // A counting semaphore whose pending signals can be dropped.
-    class WakeUp
-    {
-    public:
-        WakeUp();
-        ~WakeUp();
-        void Wait();
-        void Signal();
-        void Reset();
-
-    private:
-        sem_t m_Handle;
-    };
-
     uint8_t* ObtainBlock();
     void QueueBlock(uint8_t* block, uint64_t bytes);
 
@@ -201,8 +187,8 @@ private:
     std::atomic<bool> m_WriteEnded;
     std::atomic<bool> m_WriterWaitFinal;
     std::atomic<bool> m_WriterWaitClosed;
-    WakeUp m_FreeBlockSignal;
+    Semaphore m_FreeBlockSignal;
     std::atomic<bool> m_ReaderWaitFinal;
     std::atomic<bool> m_ReaderWaitClosed;
-    WakeUp m_DataSignal;
+    Semaphore m_DataSignal;
 };
