@@ -9,8 +9,8 @@
 
 #include "Fuzz/Persistence/FuzzSample.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/Persistence/CacheReader.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Cachers/CacheReader.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 namespace
 {

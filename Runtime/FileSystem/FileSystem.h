@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/CoreServices/Threads/ReadWriteLock.h"
 #include "Runtime/FileSystem/FileSystemHandler.h"

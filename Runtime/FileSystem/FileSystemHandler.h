@@ -27,7 +27,7 @@
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/CoreServices/Utilities/DateTime.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 class FileAccessor;
 class FileAccessorHandler;

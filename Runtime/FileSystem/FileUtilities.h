@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <set>
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 typedef std::set<core::string> FilePathSet;
 

@@ -16,7 +16,7 @@
 #include "Runtime/CoreServices/Serialize/ObjectReferenceTransfer.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 namespace
 {

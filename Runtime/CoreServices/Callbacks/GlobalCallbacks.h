@@ -17,7 +17,7 @@
 
 #include "Runtime/CoreServices/Callbacks/CallbackArray.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 // Types of higher subsystems that callbacks receive; only pointers and
 // references cross this boundary.

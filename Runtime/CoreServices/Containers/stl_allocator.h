@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 template<class T, MemoryLabel Label, size_t Alignment = 16>
 class stl_allocator

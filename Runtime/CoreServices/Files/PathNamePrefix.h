@@ -5,7 +5,7 @@
 //
 // Results are new engine strings with label "String".
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 // The text after the first "/"; empty when there is none.
 core::string GetPathAfterFirstComponent(const core::string& path);

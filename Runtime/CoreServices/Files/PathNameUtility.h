@@ -4,7 +4,7 @@
 // Paths use "/" as separator (entries of the file system turn "\\" into "/"
 // when they take a path). Results are new engine strings with label "String".
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 // a and b joined with exactly one "/": a when b is empty, b when a is empty; a
 // "/" ending a and a "/" starting b collapse to one; other slashes are kept.

@@ -1,6 +1,6 @@
 #include "Runtime/CoreServices/Hashing/Checksum.h"
 
-#include "Runtime/CoreServices/Modules/Crc32Table.h"
+#include "Runtime/CoreServices/Hashing/Crc32Table.h"
 
 // The engine keeps one CRC-32 table (Crc32Table.h); these are the
 // begin/update/end form of the same checksum.

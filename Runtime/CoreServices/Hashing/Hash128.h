@@ -17,7 +17,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 struct Hash128
 {

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 constexpr size_t kSHA1DigestSize = 20;
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 // The pieces between separator characters, empty pieces left out.
 std::vector<core::string> SplitNonEmpty(const char* characters, size_t length, char separator);

@@ -22,7 +22,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 // Report modes: a set of bits; the log type and console level follow from them.
 enum LogMessageMode : std::int32_t

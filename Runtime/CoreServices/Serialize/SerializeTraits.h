@@ -51,7 +51,7 @@
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Serialize/SwapEndian.h"
 #include "Runtime/CoreServices/Serialize/TransferFlags.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 // Declares the stored type name and the templated Transfer of a value class.
 #define DECLARE_SERIALIZE(Name)                                     \

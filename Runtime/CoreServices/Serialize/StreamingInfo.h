@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 struct StreamingInfo
 {

@@ -17,7 +17,7 @@
 
 #include <vector>
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 void ParseCommandLine(int argc, const char* const* argv);
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 // Numbers to text ("%i", "%u", "%lli", "%llu", "%f"), label "String".
 core::string IntToString(int32_t value);

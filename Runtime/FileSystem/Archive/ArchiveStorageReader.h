@@ -38,8 +38,8 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
-#include "Runtime/CoreServices/Modules/SharedObject.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Memory/SharedObject.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/FileSystem/Compression/DecompressorTable.h"

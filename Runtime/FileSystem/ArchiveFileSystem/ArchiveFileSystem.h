@@ -34,7 +34,7 @@
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/FileSystem/FileSystemHandler.h"
 #include "Runtime/FileSystem/IFile.h"

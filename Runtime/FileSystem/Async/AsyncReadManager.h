@@ -26,7 +26,7 @@
 
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/FileSystem/Utilities/File.h"

@@ -29,7 +29,7 @@
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
-#include "Runtime/CoreServices/Modules/SharedObject.h"
+#include "Runtime/CoreServices/Memory/SharedObject.h"
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 

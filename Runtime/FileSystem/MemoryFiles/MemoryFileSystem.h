@@ -27,7 +27,7 @@
 #include <map>
 
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/FileSystem/FileSystemHandler.h"
 

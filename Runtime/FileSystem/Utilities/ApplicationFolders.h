@@ -12,7 +12,7 @@
 // - The shared folder is the relative path "Shared".
 // - Any thread, once the front exists.
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 core::string GetApplicationDataPath();
 core::string GetStreamingAssetsPath();

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/FileSystem/FileSystemHandler.h"
 
 class FileAccessor;

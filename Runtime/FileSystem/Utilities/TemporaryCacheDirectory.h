@@ -9,6 +9,6 @@
 // empty string when every attempt failed. base is used as given: end it with
 // "/" to create the directory inside a folder. The parent must exist.
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 core::string CreateTemporaryCacheDirectory(const core::string& base, int attempts);

@@ -3,7 +3,7 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Modules/Crc32Table.h"
+#include "Runtime/CoreServices/Hashing/Crc32Table.h"
 #include "Runtime/CoreServices/Modules/ModuleStatic.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"

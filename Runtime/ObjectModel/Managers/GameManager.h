@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
 // X(Name): the table's entries in index order (class names as registered).

@@ -22,7 +22,7 @@
 
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
 #include "Runtime/CoreServices/Serialize/SerializeTraits.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 
 struct SortingLayerEntry

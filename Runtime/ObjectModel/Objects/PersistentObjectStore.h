@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 class Object;
 

@@ -3,7 +3,7 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Modules/Crc32Table.h"
+#include "Runtime/CoreServices/Hashing/Crc32Table.h"
 
 #include <gtest/gtest.h>
 

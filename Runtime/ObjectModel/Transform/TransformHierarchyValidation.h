@@ -8,7 +8,7 @@
 // For tests and debug checks; it reads the block and the transforms, changes
 // nothing, and costs a walk over the whole tree.
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 struct TransformHierarchy;
 class Transform;

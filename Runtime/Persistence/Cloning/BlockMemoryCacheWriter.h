@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
-#include "Runtime/Persistence/CacheReader.h"
+#include "Runtime/Persistence/Cachers/CacheReader.h"
 
 class BlockMemoryCacheWriter final : public CacheWriterBase
 {

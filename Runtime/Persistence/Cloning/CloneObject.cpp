@@ -1,7 +1,7 @@
 #include "Runtime/Persistence/Cloning/CloneObject.h"
 
 #include "Runtime/Persistence/Cloning/BlockMemoryCacheWriter.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "Runtime/ObjectModel/Cloning/CloneObjects.h"
-#include "Runtime/Persistence/PPtrRemapTransfer.h"
+#include "Runtime/Persistence/Transfer/PPtrRemapTransfer.h"
 
 // The transfer flags of the three steps of a data copy.
 inline constexpr uint32_t kCloneWriteFlags = kIsCopyingObject;

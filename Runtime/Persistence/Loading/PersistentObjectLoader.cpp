@@ -11,7 +11,7 @@
 #include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 namespace
 {

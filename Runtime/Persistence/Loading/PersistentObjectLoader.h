@@ -51,7 +51,7 @@
 
 #include "Runtime/CoreServices/Containers/DenseHashMap.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/ObjectModel/Objects/PersistentObjectStore.h"
 #include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
 #include "Runtime/Persistence/Loading/LoadProgress.h"

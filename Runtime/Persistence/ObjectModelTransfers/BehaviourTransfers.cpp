@@ -3,7 +3,7 @@
 // serialization subsystem). Concrete behaviours without stored fields of
 // their own use these slots.
 
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 #include "Runtime/ObjectModel/Behaviours/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"

@@ -2,7 +2,7 @@
 // instances for the six backends (see ObjectModelTransfers.cpp for why this
 // lives with the serialization subsystem).
 
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 

@@ -3,7 +3,7 @@
 // because the object model links below the backends and may not instantiate
 // against them (see Runtime/CoreServices/Serialize/TransferSlots.h).
 
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 #include "Runtime/ObjectModel/Named/NamedObject.h"
 #include "Runtime/ObjectModel/Named/TagManager.h"

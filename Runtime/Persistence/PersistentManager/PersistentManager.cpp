@@ -15,7 +15,7 @@
 #include "Runtime/FileSystem/Utilities/WholeFileUtilities.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
-#include "Runtime/Persistence/StoredTypeConversion.h"
+#include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
 
 namespace
 {

@@ -37,10 +37,10 @@
 
 #include "Runtime/CoreServices/Containers/SortedVectorMap.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/Persistence/PersistentManager/InstanceIDRemapper.h"
-#include "Runtime/Persistence/ReferenceResolution.h"
+#include "Runtime/Persistence/Transfer/ReferenceResolution.h"
 #include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
 
 class SerializedFileWriter;

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 namespace metadata_detail
 {

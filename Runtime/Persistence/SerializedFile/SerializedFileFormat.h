@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/CoreServices/Utilities/BuildIdentity.h"
 
 inline constexpr uint32_t kSerializedFileHeaderSize = 20;

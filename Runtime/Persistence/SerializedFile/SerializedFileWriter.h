@@ -31,9 +31,9 @@
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/Persistence/SerializeUtility.h"
+#include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileFormat.h"
-#include "Runtime/Persistence/TypeTree.h"
+#include "Runtime/Persistence/TypeTrees/TypeTree.h"
 
 class SerializedFileWriter
 {

@@ -30,12 +30,12 @@
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
 #include "Runtime/ObjectModel/Types/TypeRecord.h"
-#include "Runtime/Persistence/CacheReader.h"
-#include "Runtime/Persistence/SerializeUtility.h"
+#include "Runtime/Persistence/Cachers/CacheReader.h"
+#include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/SerializedFile/ResourceImage.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileFormat.h"
-#include "Runtime/Persistence/StoredTypeConversion.h"
-#include "Runtime/Persistence/TypeTree.h"
+#include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
+#include "Runtime/Persistence/TypeTrees/TypeTree.h"
 
 struct TypeTreeDeleter
 {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/Persistence/CacheReader.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Cachers/CacheReader.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 // Every report raised while it lives, with its mode (taken through the stack
 // trace extractor, which sees the mode), kept off the console.

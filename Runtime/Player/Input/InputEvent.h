@@ -16,7 +16,7 @@
 
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
 #include "Runtime/CoreServices/Math/Vector2.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 namespace InputEventType
 {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/Input/TouchInput.h"
 #include "Runtime/Player/Time/TimeManager.h"
 

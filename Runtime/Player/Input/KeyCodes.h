@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 
 namespace KeyCode
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 OMBRA_BIND_OBJECT_CLASS(PlayerSettings, nullptr, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(PlayerSettings);

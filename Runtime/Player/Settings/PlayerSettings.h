@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Serialize/SerializeTraits.h"
-#include "Runtime/CoreServices/String/CoreString.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 
 // A 128-bit identifier stored as four words.

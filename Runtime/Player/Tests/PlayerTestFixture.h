@@ -14,10 +14,10 @@
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
-#include "Runtime/Persistence/CacheReader.h"
-#include "Runtime/Persistence/SerializeUtility.h"
+#include "Runtime/Persistence/Cachers/CacheReader.h"
+#include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/Tests/ObjectModelTransfers/ObjectTransferTestSupport.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace player_test

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Platform/System/PlatformSystem.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 OMBRA_BIND_OBJECT_CLASS(TimeManager, nullptr, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(TimeManager);

@@ -12,7 +12,7 @@
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 namespace
 {

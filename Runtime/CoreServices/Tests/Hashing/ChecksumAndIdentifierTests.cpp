@@ -6,7 +6,7 @@
 
 #include "Runtime/CoreServices/Hashing/Checksum.h"
 #include "Runtime/CoreServices/Hashing/Identifiers.h"
-#include "Runtime/CoreServices/Modules/Crc32Table.h"
+#include "Runtime/CoreServices/Hashing/Crc32Table.h"
 #include "Runtime/CoreServices/Hashing/SHA1.h"
 
 namespace

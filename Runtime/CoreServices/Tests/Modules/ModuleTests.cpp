@@ -1,7 +1,7 @@
-#include "Runtime/CoreServices/Modules/AdvertisingIdRequest.h"
-#include "Runtime/CoreServices/Modules/Crc32Table.h"
+#include "Runtime/CoreServices/Advertising/AdvertisingIdRequest.h"
+#include "Runtime/CoreServices/Hashing/Crc32Table.h"
 #include "Runtime/CoreServices/Modules/ModuleStatic.h"
-#include "Runtime/CoreServices/Modules/SharedObject.h"
+#include "Runtime/CoreServices/Memory/SharedObject.h"
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 OMBRA_INSTANTIATE_TRANSFER(loading_test::LoadProbe);
 

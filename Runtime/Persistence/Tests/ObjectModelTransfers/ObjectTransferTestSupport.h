@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/Persistence/CacheReader.h"
-#include "Runtime/Persistence/PPtrRemapTransfer.h"
-#include "Runtime/Persistence/SerializeUtility.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Cachers/CacheReader.h"
+#include "Runtime/Persistence/Transfer/PPtrRemapTransfer.h"
+#include "Runtime/Persistence/Transfer/SerializeUtility.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 namespace object_transfer_test
 {

@@ -5,7 +5,7 @@
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 #include "Runtime/Persistence/SerializedFile/MetadataStream.h"
-#include "Runtime/Persistence/TransferBackends.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 OMBRA_INSTANTIATE_TRANSFER(TestAsset);
 OMBRA_INSTANTIATE_TRANSFER(TestStoredObject);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Persistence/StoredTypeConversion.h"
+#include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
 #include "Runtime/Player/Tests/PlayerTestFixture.h"
 #include "Runtime/Player/Tests/Time/StoredTimeSettings.h"
 
