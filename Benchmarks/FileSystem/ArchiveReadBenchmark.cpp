@@ -88,7 +88,8 @@ void ArchiveReaderNode(benchmark::State& state)
         for (uint64_t offset = 0; offset < node.size; offset += readSize)
         {
             uint64_t got = 0;
-            if (!reader->Read(node.offset + offset, std::min<uint64_t>(readSize, node.size - offset), buffer.data(), got))
+            if (!reader->Read(node.offset + offset, std::min<uint64_t>(readSize, node.size - offset), buffer.data(),
+                              got))
                 state.SkipWithError("read failed");
         }
         benchmark::DoNotOptimize(buffer.data());
@@ -110,10 +111,10 @@ void Lz4BlocksInMemory(benchmark::State& state)
         size_t in = 0, out = 0;
         for (size_t i = 0; i < fixture.stored.blocks.size(); ++i)
         {
-            const int produced = LZ4_decompress_safe(
-                reinterpret_cast<const char*>(fixture.stored.payload.data() + in),
-                reinterpret_cast<char*>(output.data() + out), int(fixture.stored.storedSizes[i]),
-                int(fixture.stored.blocks[i].uncompressedSize));
+            const int produced =
+                LZ4_decompress_safe(reinterpret_cast<const char*>(fixture.stored.payload.data() + in),
+                                    reinterpret_cast<char*>(output.data() + out), int(fixture.stored.storedSizes[i]),
+                                    int(fixture.stored.blocks[i].uncompressedSize));
             if (produced <= 0)
                 state.SkipWithError("decode failed");
             in += fixture.stored.storedSizes[i];
@@ -124,6 +125,6 @@ void Lz4BlocksInMemory(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kNodeSize));
 }
 BENCHMARK(Lz4BlocksInMemory)->Unit(benchmark::kMillisecond);
-}
+}  // namespace
 
 BENCHMARK_MAIN();

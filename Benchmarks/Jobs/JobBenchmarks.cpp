@@ -43,10 +43,7 @@ void BM_EmptyJob(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EmptyJob)
-    ->ArgNames({"workers", "immediate"})
-    ->ArgsProduct({{1, 4, 7}, {0, 1}})
-    ->UseRealTime();
+BENCHMARK(BM_EmptyJob)->ArgNames({"workers", "immediate"})->ArgsProduct({{1, 4, 7}, {0, 1}})->UseRealTime();
 
 void BM_EmptyJobBatch(benchmark::State& state)
 {
@@ -63,10 +60,7 @@ void BM_EmptyJobBatch(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
-BENCHMARK(BM_EmptyJobBatch)
-    ->ArgNames({"workers", "immediate"})
-    ->ArgsProduct({{1, 4, 7}, {0, 1}})
-    ->UseRealTime();
+BENCHMARK(BM_EmptyJobBatch)->ArgNames({"workers", "immediate"})->ArgsProduct({{1, 4, 7}, {0, 1}})->UseRealTime();
 
 constexpr std::uint32_t kLoopItems = 4096;
 
@@ -216,6 +210,6 @@ void BM_StreamThroughput_Records(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBytesPerIteration);
 }
 BENCHMARK(BM_StreamThroughput_Records)->UseRealTime()->Unit(benchmark::kMillisecond);
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

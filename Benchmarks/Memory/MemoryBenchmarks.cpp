@@ -19,105 +19,110 @@
 
 namespace
 {
-    constexpr int kBatch = 64;
+constexpr int kBatch = 64;
 
-    // Sizes spread over 16-256 bytes, fixed so every run sees the same mix.
-    const std::array<std::size_t, kBatch>& Sizes()
-    {
-        static const std::array<std::size_t, kBatch> sizes = [] {
-            std::array<std::size_t, kBatch> table{};
-            unsigned state = 12345;
-            for (std::size_t& size : table)
-            {
-                state = state * 1103515245u + 12345u;
-                size = 16 + (state >> 16) % 241;
-            }
-            return table;
-        }();
-        return sizes;
-    }
-
-    struct Malloc
-    {
-        static void* Allocate(std::size_t size) { return std::malloc(size); }
-        static void Free(void* ptr) { std::free(ptr); }
-    };
-
-    template <MemoryLabel Label> struct Manager
-    {
-        static void* Allocate(std::size_t size) { return AllocateMemory(size, 16, Label); }
-        static void Free(void* ptr) { FreeMemory(ptr, Label); }
-    };
-
-    // A thread's stack allocator used directly, as code that holds it does.
-    struct Stack
-    {
-        static StackAllocator& Instance()
+// Sizes spread over 16-256 bytes, fixed so every run sees the same mix.
+const std::array<std::size_t, kBatch>& Sizes()
+{
+    static const std::array<std::size_t, kBatch> sizes = [] {
+        std::array<std::size_t, kBatch> table{};
+        unsigned state = 12345;
+        for (std::size_t& size : table)
         {
-            static StackAllocator stack(GetMemoryManager(), 1024 * 1024, kMemTempJobAlloc, "ALLOC_TEMP_THREAD");
-            return stack;
+            state = state * 1103515245u + 12345u;
+            size = 16 + (state >> 16) % 241;
         }
-        static void* Allocate(std::size_t size) { return Instance().Allocate(size, 16); }
-        static void Free(void* ptr) { Instance().Deallocate(ptr); }
-    };
-
-    template <class Heap> void Pairs(benchmark::State& state)
-    {
-        const auto& sizes = Sizes();
-        std::size_t i = 0;
-        for (auto _ : state)
-        {
-            auto* ptr = static_cast<unsigned char*>(Heap::Allocate(sizes[i++ % kBatch]));
-            ptr[0] = 1;
-            benchmark::DoNotOptimize(ptr);
-            Heap::Free(ptr);
-        }
-        state.SetItemsProcessed(state.iterations());
-    }
-
-    // The heap of a running engine is never empty: keep blocks of the same
-    // sizes live around the measured ones.
-    template <class Heap> struct WarmHeap
-    {
-        static constexpr int kLive = 4096;
-        WarmHeap()
-        {
-            for (int i = 0; i < kLive; ++i)
-                blocks[i] = Heap::Allocate(Sizes()[static_cast<std::size_t>(i % kBatch)]);
-        }
-        ~WarmHeap()
-        {
-            for (void* block : blocks)
-                Heap::Free(block);
-        }
-        void* blocks[kLive];
-    };
-
-    template <class Heap> void WarmPairs(benchmark::State& state)
-    {
-        WarmHeap<Heap> warm;
-        Pairs<Heap>(state);
-    }
-
-    template <class Heap> void Batch(benchmark::State& state)
-    {
-        const auto& sizes = Sizes();
-        void* blocks[kBatch];
-        for (auto _ : state)
-        {
-            for (int i = 0; i < kBatch; ++i)
-            {
-                auto* ptr = static_cast<unsigned char*>(Heap::Allocate(sizes[static_cast<std::size_t>(i)]));
-                ptr[0] = 1;
-                blocks[i] = ptr;
-            }
-            benchmark::DoNotOptimize(blocks);
-            for (int i = kBatch - 1; i >= 0; --i)
-                Heap::Free(blocks[i]);
-        }
-        state.SetItemsProcessed(state.iterations() * kBatch);
-    }
+        return table;
+    }();
+    return sizes;
 }
+
+struct Malloc
+{
+    static void* Allocate(std::size_t size) { return std::malloc(size); }
+    static void Free(void* ptr) { std::free(ptr); }
+};
+
+template <MemoryLabel Label>
+struct Manager
+{
+    static void* Allocate(std::size_t size) { return AllocateMemory(size, 16, Label); }
+    static void Free(void* ptr) { FreeMemory(ptr, Label); }
+};
+
+// A thread's stack allocator used directly, as code that holds it does.
+struct Stack
+{
+    static StackAllocator& Instance()
+    {
+        static StackAllocator stack(GetMemoryManager(), 1024 * 1024, kMemTempJobAlloc, "ALLOC_TEMP_THREAD");
+        return stack;
+    }
+    static void* Allocate(std::size_t size) { return Instance().Allocate(size, 16); }
+    static void Free(void* ptr) { Instance().Deallocate(ptr); }
+};
+
+template <class Heap>
+void Pairs(benchmark::State& state)
+{
+    const auto& sizes = Sizes();
+    std::size_t i = 0;
+    for (auto _ : state)
+    {
+        auto* ptr = static_cast<unsigned char*>(Heap::Allocate(sizes[i++ % kBatch]));
+        ptr[0] = 1;
+        benchmark::DoNotOptimize(ptr);
+        Heap::Free(ptr);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The heap of a running engine is never empty: keep blocks of the same
+// sizes live around the measured ones.
+template <class Heap>
+struct WarmHeap
+{
+    static constexpr int kLive = 4096;
+    WarmHeap()
+    {
+        for (int i = 0; i < kLive; ++i)
+            blocks[i] = Heap::Allocate(Sizes()[static_cast<std::size_t>(i % kBatch)]);
+    }
+    ~WarmHeap()
+    {
+        for (void* block : blocks)
+            Heap::Free(block);
+    }
+    void* blocks[kLive];
+};
+
+template <class Heap>
+void WarmPairs(benchmark::State& state)
+{
+    WarmHeap<Heap> warm;
+    Pairs<Heap>(state);
+}
+
+template <class Heap>
+void Batch(benchmark::State& state)
+{
+    const auto& sizes = Sizes();
+    void* blocks[kBatch];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBatch; ++i)
+        {
+            auto* ptr = static_cast<unsigned char*>(Heap::Allocate(sizes[static_cast<std::size_t>(i)]));
+            ptr[0] = 1;
+            blocks[i] = ptr;
+        }
+        benchmark::DoNotOptimize(blocks);
+        for (int i = kBatch - 1; i >= 0; --i)
+            Heap::Free(blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+}  // namespace
 
 BENCHMARK_TEMPLATE(Pairs, Malloc);
 BENCHMARK_TEMPLATE(Pairs, Manager<kMemDefault>);

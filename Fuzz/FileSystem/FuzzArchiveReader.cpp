@@ -26,7 +26,7 @@ void ReadRange(ArchiveStorageReader& reader, uint64_t offset, uint64_t size, std
             __builtin_trap();
     }
 }
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -53,7 +53,7 @@ void DecodeStream(IDecompressor& decompressor, const uint8_t* block, size_t size
     }
     decompressor.ReleaseStreamContext(context);
 }
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

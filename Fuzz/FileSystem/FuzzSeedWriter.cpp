@@ -42,7 +42,7 @@ Bytes BlockSeed(uint8_t selector, uint32_t type, size_t size)
     seed.insert(seed.end(), block.begin(), block.end());
     return seed;
 }
-}
+}  // namespace
 
 int main(int argc, char** argv)
 {

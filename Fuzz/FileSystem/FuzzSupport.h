@@ -21,4 +21,4 @@ inline void Quiet()
         SetConsolePrintHook(&SwallowConsole);
     done = true;
 }
-}
+}  // namespace FuzzSupport

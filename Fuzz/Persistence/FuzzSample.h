@@ -20,7 +20,7 @@
 struct FuzzRef
 {
     static const char* GetTypeString() { return "PPtr<Object>"; }
-    template<class TransferFunction>
+    template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.TransferObjectReference(instanceID);
@@ -35,7 +35,7 @@ struct FuzzStop
     core::string name;
     std::vector<FuzzRef> links;
 };
-template<class TransferFunction>
+template <class TransferFunction>
 void FuzzStop::Transfer(TransferFunction& transfer)
 {
     TRANSFER(position);
@@ -68,7 +68,7 @@ struct FuzzSample
     StreamingInfo stream;
     float last = 5;
 };
-template<class TransferFunction>
+template <class TransferFunction>
 void FuzzSample::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);

@@ -33,7 +33,7 @@ struct Setup
     TypeTree ownTree{kMemTest};
 };
 
-template<class Backend>
+template <class Backend>
 void ReadPlain(const dynamic_array<uint8_t>& data)
 {
     MemoryCacheReader cacher(data);
@@ -67,7 +67,7 @@ void CheckAcceptedTree(const TypeTree& tree)
         __builtin_trap();
     (void)tree.Dump();
 }
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
 {

@@ -77,7 +77,7 @@ std::vector<uint8_t> Seed(int variant, bool swap, int version)
     seed.insert(seed.end(), data.begin(), data.end());
     return seed;
 }
-}
+}  // namespace
 
 int main(int argc, char** argv)
 {

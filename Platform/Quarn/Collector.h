@@ -22,7 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quarn {
+namespace quarn
+{
 
 // A full collection; on the main thread the finalisers then run.
 void Collect();
@@ -34,10 +35,11 @@ std::size_t PendingFinalizerCount();
 void SetGCStress(std::uint32_t collectEveryNAllocations);
 std::uint32_t GCStress() noexcept;
 
-struct HeapStatistics {
-  std::size_t heapBytes;
-  std::size_t freeBytes;
-  std::size_t collections;
+struct HeapStatistics
+{
+    std::size_t heapBytes;
+    std::size_t freeBytes;
+    std::size_t collections;
 };
 HeapStatistics GetHeapStatistics();
 

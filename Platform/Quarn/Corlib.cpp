@@ -12,104 +12,136 @@
 #include "Platform/Quarn/Log.h"
 #include "Platform/Quarn/MetadataInternal.h"
 
-namespace quarn {
+namespace quarn
+{
 
 // ---- Object construction --------------------------------------------------------------
 
-namespace detail {
-namespace {
+namespace detail
+{
+namespace
+{
 thread_local PendingConstruction t_pending;
 }
 
-ConstructionScope::ConstructionScope(void* memory, Class* klass) noexcept : saved_(t_pending) {
-  t_pending = PendingConstruction{memory, klass};
+ConstructionScope::ConstructionScope(void* memory, Class* klass) noexcept : saved_(t_pending)
+{
+    t_pending = PendingConstruction{memory, klass};
 }
 
-ConstructionScope::~ConstructionScope() { t_pending = saved_; }
+ConstructionScope::~ConstructionScope()
+{
+    t_pending = saved_;
+}
 
-Class* AdoptPendingClass(const void* self) noexcept {
-  if (t_pending.memory != self)
-    Fatal("a managed object was constructed outside quarn::New (on the stack, as a member or by value); "
-          "managed objects live on the collected heap only");
-  Class* klass = t_pending.klass;
-  t_pending = PendingConstruction{};
-  return klass;
+Class* AdoptPendingClass(const void* self) noexcept
+{
+    if (t_pending.memory != self)
+        Fatal("a managed object was constructed outside quarn::New (on the stack, as a member or by value); "
+              "managed objects live on the collected heap only");
+    Class* klass = t_pending.klass;
+    t_pending = PendingConstruction{};
+    return klass;
 }
 }  // namespace detail
 
 // ---- System.Object -----------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
-Object* ConstructPlainObject(Class* klass) { return detail::NewSized<Object>(klass, 0, false); }
-
-std::int32_t HashBytes(const void* data, std::size_t size) {
-  std::uint32_t hash = 2166136261u;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 16777619u;
-  return static_cast<std::int32_t>(hash);
+Object* ConstructPlainObject(Class* klass)
+{
+    return detail::NewSized<Object>(klass, 0, false);
 }
 
-const void* ValueOf(const Object* boxed) { return reinterpret_cast<const char*>(boxed) + sizeof(Object); }
+std::int32_t HashBytes(const void* data, std::size_t size)
+{
+    std::uint32_t hash = 2166136261u;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return static_cast<std::int32_t>(hash);
+}
+
+const void* ValueOf(const Object* boxed)
+{
+    return reinterpret_cast<const char*>(boxed) + sizeof(Object);
+}
 
 }  // namespace
 
-Class* Object::StaticClass() {
-  static Class* const klass = [] {
-    detail::ClassDescriptor d;
-    d.namespaze = "System";
-    d.name = "Object";
-    d.kind = ClassKind::Reference;
-    d.flags = static_cast<std::uint32_t>(ClassFlags::Public | ClassFlags::Serializable);
-    d.instanceSize = static_cast<std::int32_t>(sizeof(Object));
-    d.valueSize = static_cast<std::int32_t>(sizeof(void*));
-    d.typeKind = TypeKind::Object;
-    d.describe = [](Class* k) {
-      ClassBuilder<Object> builder(k);
-      Object::QuarnDescribe(builder);
-    };
-    d.construct = &ConstructPlainObject;
-    d.constructArray = &detail::ConstructArray<Ref<Object>>;
-    d.cppType = &typeid(Object);
-    return detail::CreateClass(d);
-  }();
-  return klass;
+Class* Object::StaticClass()
+{
+    static Class* const klass = [] {
+        detail::ClassDescriptor d;
+        d.namespaze = "System";
+        d.name = "Object";
+        d.kind = ClassKind::Reference;
+        d.flags = static_cast<std::uint32_t>(ClassFlags::Public | ClassFlags::Serializable);
+        d.instanceSize = static_cast<std::int32_t>(sizeof(Object));
+        d.valueSize = static_cast<std::int32_t>(sizeof(void*));
+        d.typeKind = TypeKind::Object;
+        d.describe = [](Class* k) {
+            ClassBuilder<Object> builder(k);
+            Object::QuarnDescribe(builder);
+        };
+        d.construct = &ConstructPlainObject;
+        d.constructArray = &detail::ConstructArray<Ref<Object>>;
+        d.cppType = &typeid(Object);
+        return detail::CreateClass(d);
+    }();
+    return klass;
 }
 
-void Object::QuarnDescribe(ClassBuilder<Object>& quarnBuilder) {
-  QUARN_METHOD(ToString, MethodFlags::Virtual);
-  QUARN_METHOD(Equals, MethodFlags::Virtual);
-  QUARN_METHOD(GetHashCode, MethodFlags::Virtual);
-  QUARN_METHOD(GetType);
+void Object::QuarnDescribe(ClassBuilder<Object>& quarnBuilder)
+{
+    QUARN_METHOD(ToString, MethodFlags::Virtual);
+    QUARN_METHOD(Equals, MethodFlags::Virtual);
+    QUARN_METHOD(GetHashCode, MethodFlags::Virtual);
+    QUARN_METHOD(GetType);
 }
 
-Ref<SystemType> Object::GetType() const { return static_cast<SystemType*>(TypeObjectOf(klass_)); }
-
-Ref<String> Object::ToString() { return String::New(klass_->FullName()); }
-
-bool Object::Equals(Object* other) {
-  if (other == this) return true;
-  if (other == nullptr || !klass_->IsValueType() || other->klass_ != klass_) return false;
-  return std::memcmp(ValueOf(this), ValueOf(other), static_cast<std::size_t>(klass_->valueSize)) == 0;
+Ref<SystemType> Object::GetType() const
+{
+    return static_cast<SystemType*>(TypeObjectOf(klass_));
 }
 
-std::int32_t Object::GetHashCode() {
-  if (klass_->IsValueType()) return HashBytes(ValueOf(this), static_cast<std::size_t>(klass_->valueSize));
-  // Objects never move, so the address is a stable identity.
-  auto bits = reinterpret_cast<std::uintptr_t>(this);
-  return static_cast<std::int32_t>((bits >> 4) ^ (bits >> 32));
+Ref<String> Object::ToString()
+{
+    return String::New(klass_->FullName());
+}
+
+bool Object::Equals(Object* other)
+{
+    if (other == this)
+        return true;
+    if (other == nullptr || !klass_->IsValueType() || other->klass_ != klass_)
+        return false;
+    return std::memcmp(ValueOf(this), ValueOf(other), static_cast<std::size_t>(klass_->valueSize)) == 0;
+}
+
+std::int32_t Object::GetHashCode()
+{
+    if (klass_->IsValueType())
+        return HashBytes(ValueOf(this), static_cast<std::size_t>(klass_->valueSize));
+    // Objects never move, so the address is a stable identity.
+    auto bits = reinterpret_cast<std::uintptr_t>(this);
+    return static_cast<std::int32_t>((bits >> 4) ^ (bits >> 32));
 }
 
 // ---- Primitives ---------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
-struct PrimitiveRow {
-  TypeKind kind;
-  const char* name;
-  std::int32_t size;
-  const std::type_info* cppType;
-  detail::ArrayConstructor constructArray;
+struct PrimitiveRow
+{
+    TypeKind kind;
+    const char* name;
+    std::int32_t size;
+    const std::type_info* cppType;
+    detail::ArrayConstructor constructArray;
 };
 
 // The primitive classes of the core library, in element-type order.
@@ -131,210 +163,271 @@ const PrimitiveRow kPrimitives[] = {
     {TypeKind::U, "UIntPtr", 8, nullptr, nullptr},
 };
 
-Class* CreatePrimitive(const PrimitiveRow& row) {
-  detail::ClassDescriptor d;
-  d.namespaze = "System";
-  d.name = row.name;
-  d.parent = ClassOf<ValueType>();
-  d.kind = ClassKind::ValueType;
-  d.flags = static_cast<std::uint32_t>(ClassFlags::Public | ClassFlags::Sealed | ClassFlags::Serializable);
-  d.valueSize = row.size;
-  d.instanceSize = static_cast<std::int32_t>(sizeof(Object)) + (row.size + 7) / 8 * 8;
-  d.alignment = row.size == 0 ? 1 : row.size;
-  d.typeKind = row.kind;
-  d.cppType = row.cppType;
-  d.constructArray = row.constructArray;
-  return detail::CreateClass(d);
+Class* CreatePrimitive(const PrimitiveRow& row)
+{
+    detail::ClassDescriptor d;
+    d.namespaze = "System";
+    d.name = row.name;
+    d.parent = ClassOf<ValueType>();
+    d.kind = ClassKind::ValueType;
+    d.flags = static_cast<std::uint32_t>(ClassFlags::Public | ClassFlags::Sealed | ClassFlags::Serializable);
+    d.valueSize = row.size;
+    d.instanceSize = static_cast<std::int32_t>(sizeof(Object)) + (row.size + 7) / 8 * 8;
+    d.alignment = row.size == 0 ? 1 : row.size;
+    d.typeKind = row.kind;
+    d.cppType = row.cppType;
+    d.constructArray = row.constructArray;
+    return detail::CreateClass(d);
 }
 
-struct PrimitiveTable {
-  Class* byKind[0x20] = {};
-  PrimitiveTable() {
-    for (const PrimitiveRow& row : kPrimitives) byKind[static_cast<std::uint8_t>(row.kind)] = CreatePrimitive(row);
-  }
+struct PrimitiveTable
+{
+    Class* byKind[0x20] = {};
+    PrimitiveTable()
+    {
+        for (const PrimitiveRow& row : kPrimitives)
+            byKind[static_cast<std::uint8_t>(row.kind)] = CreatePrimitive(row);
+    }
 };
 
 }  // namespace
 
-namespace detail {
+namespace detail
+{
 
-Class* PrimitiveClass(TypeKind kind) noexcept {
-  static const PrimitiveTable table;
-  return table.byKind[static_cast<std::uint8_t>(kind) & 0x1f];
+Class* PrimitiveClass(TypeKind kind) noexcept
+{
+    static const PrimitiveTable table;
+    return table.byKind[static_cast<std::uint8_t>(kind) & 0x1f];
 }
 
-Class* ValueTypeBaseClass() { return ClassOf<ValueType>(); }
-Class* EnumBaseClass() { return ClassOf<Enum>(); }
+Class* ValueTypeBaseClass()
+{
+    return ClassOf<ValueType>();
+}
+Class* EnumBaseClass()
+{
+    return ClassOf<Enum>();
+}
 
 // ---- Boxing ----------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 // A boxed value: the object header followed by the value; its class is the value's class.
-class BoxedValue final : public Object {
-  template <class U, class... A>
-  friend U* detail::ConstructAt(void*, Class*, A&&...);
-  BoxedValue() = default;
+class BoxedValue final : public Object
+{
+    template <class U, class... A>
+    friend U* detail::ConstructAt(void*, Class*, A&&...);
+    BoxedValue() = default;
 
- public:
-  static BoxedValue* Create(Class* valueClass) {
-    valueClass->Describe();
-    std::size_t extra = static_cast<std::size_t>(valueClass->instanceSize) - sizeof(Object);
-    return NewSized<BoxedValue>(valueClass, extra, !valueClass->hasReferences);
-  }
+public:
+    static BoxedValue* Create(Class* valueClass)
+    {
+        valueClass->Describe();
+        std::size_t extra = static_cast<std::size_t>(valueClass->instanceSize) - sizeof(Object);
+        return NewSized<BoxedValue>(valueClass, extra, !valueClass->hasReferences);
+    }
 };
 }  // namespace
 
-Object* NewBox(Class* valueClass, const void* value) {
-  if (!valueClass->IsValueType() || valueClass->valueSize == 0) {
-    Report(LogSeverity::Error, "cannot box a value of class %s", valueClass->FullName().c_str());
-    return nullptr;
-  }
-  BoxedValue* box = BoxedValue::Create(valueClass);
-  if (value) std::memcpy(reinterpret_cast<char*>(box) + sizeof(Object), value, static_cast<std::size_t>(valueClass->valueSize));
-  return box;
+Object* NewBox(Class* valueClass, const void* value)
+{
+    if (!valueClass->IsValueType() || valueClass->valueSize == 0)
+    {
+        Report(LogSeverity::Error, "cannot box a value of class %s", valueClass->FullName().c_str());
+        return nullptr;
+    }
+    BoxedValue* box = BoxedValue::Create(valueClass);
+    if (value)
+        std::memcpy(reinterpret_cast<char*>(box) + sizeof(Object), value,
+                    static_cast<std::size_t>(valueClass->valueSize));
+    return box;
 }
 
-void* UnboxChecked(Object* boxed, Class* wanted) {
-  if (boxed == nullptr) RaiseNullReference();
-  Class* k = boxed->GetClass();
-  bool sameUnderlying = (k->kind == ClassKind::Enum && k->elementClass == wanted) ||
-                        (wanted->kind == ClassKind::Enum && wanted->elementClass == k);
-  if (k != wanted && !sameUnderlying) RaiseInvalidCast(k, wanted);
-  return reinterpret_cast<char*>(boxed) + sizeof(Object);
+void* UnboxChecked(Object* boxed, Class* wanted)
+{
+    if (boxed == nullptr)
+        RaiseNullReference();
+    Class* k = boxed->GetClass();
+    bool sameUnderlying = (k->kind == ClassKind::Enum && k->elementClass == wanted) ||
+                          (wanted->kind == ClassKind::Enum && wanted->elementClass == k);
+    if (k != wanted && !sameUnderlying)
+        RaiseInvalidCast(k, wanted);
+    return reinterpret_cast<char*>(boxed) + sizeof(Object);
 }
 
 }  // namespace detail
 
 // ---- Strings -------------------------------------------------------------------------------------
 
-Class* String::StaticClass() {
-  static Class* const klass = [] {
-    detail::ClassDescriptor d;
-    d.namespaze = "System";
-    d.name = "String";
-    d.parent = ClassOf<Object>();
-    d.flags = static_cast<std::uint32_t>(ClassFlags::Public | ClassFlags::Sealed | ClassFlags::Serializable);
-    d.instanceSize = static_cast<std::int32_t>(kCharsOffset);
-    d.valueSize = static_cast<std::int32_t>(sizeof(void*));
-    d.typeKind = TypeKind::String;
-    d.describe = [](Class* k) {
-      ClassBuilder<String> quarnBuilder(k);
-      using QuarnSelf = String;
-      QUARN_FIELD(length_, FieldFlags::Private);
-      QUARN_METHOD_AS("get_Length", &String::Length);
-      QUARN_METHOD_AS("get_Chars", &String::At);
-      QUARN_METHOD(Substring);
-    };
-    d.constructArray = &detail::ConstructArray<Ref<String>>;
-    d.cppType = &typeid(String);
-    return detail::CreateClass(d);
-  }();
-  return klass;
+Class* String::StaticClass()
+{
+    static Class* const klass = [] {
+        detail::ClassDescriptor d;
+        d.namespaze = "System";
+        d.name = "String";
+        d.parent = ClassOf<Object>();
+        d.flags = static_cast<std::uint32_t>(ClassFlags::Public | ClassFlags::Sealed | ClassFlags::Serializable);
+        d.instanceSize = static_cast<std::int32_t>(kCharsOffset);
+        d.valueSize = static_cast<std::int32_t>(sizeof(void*));
+        d.typeKind = TypeKind::String;
+        d.describe = [](Class* k) {
+            ClassBuilder<String> quarnBuilder(k);
+            using QuarnSelf = String;
+            QUARN_FIELD(length_, FieldFlags::Private);
+            QUARN_METHOD_AS("get_Length", &String::Length);
+            QUARN_METHOD_AS("get_Chars", &String::At);
+            QUARN_METHOD(Substring);
+        };
+        d.constructArray = &detail::ConstructArray<Ref<String>>;
+        d.cppType = &typeid(String);
+        return detail::CreateClass(d);
+    }();
+    return klass;
 }
 
 // ---- Arrays -------------------------------------------------------------------------------------------
 
-Class* ArrayBase::StaticClass() {
-  static Class* const klass = [] {
-    detail::ClassDescriptor d;
-    d.namespaze = "System";
-    d.name = "Array";
-    d.parent = ClassOf<Object>();
-    d.flags = static_cast<std::uint32_t>(ClassFlags::Public | ClassFlags::Abstract | ClassFlags::Serializable);
-    d.instanceSize = static_cast<std::int32_t>(sizeof(ArrayBase));
-    d.valueSize = static_cast<std::int32_t>(sizeof(void*));
-    d.cppType = &typeid(ArrayBase);
-    d.describe = [](Class* k) {
-      ClassBuilder<ArrayBase> quarnBuilder(k);
-      QUARN_METHOD_AS("get_Length", &ArrayBase::Length);
-    };
-    return detail::CreateClass(d);
-  }();
-  return klass;
+Class* ArrayBase::StaticClass()
+{
+    static Class* const klass = [] {
+        detail::ClassDescriptor d;
+        d.namespaze = "System";
+        d.name = "Array";
+        d.parent = ClassOf<Object>();
+        d.flags = static_cast<std::uint32_t>(ClassFlags::Public | ClassFlags::Abstract | ClassFlags::Serializable);
+        d.instanceSize = static_cast<std::int32_t>(sizeof(ArrayBase));
+        d.valueSize = static_cast<std::int32_t>(sizeof(void*));
+        d.cppType = &typeid(ArrayBase);
+        d.describe = [](Class* k) {
+            ClassBuilder<ArrayBase> quarnBuilder(k);
+            QUARN_METHOD_AS("get_Length", &ArrayBase::Length);
+        };
+        return detail::CreateClass(d);
+    }();
+    return klass;
 }
 
-void ArrayBase::RaiseIndexOutOfRange() { Throw<IndexOutOfRangeException>(); }
+void ArrayBase::RaiseIndexOutOfRange()
+{
+    Throw<IndexOutOfRangeException>();
+}
 
-Class* ArrayBase::ElementClass() const noexcept { return GetClass()->elementClass; }
-std::int32_t ArrayBase::ElementSize() const noexcept { return GetClass()->elementClass->ElementSize(); }
+Class* ArrayBase::ElementClass() const noexcept
+{
+    return GetClass()->elementClass;
+}
+std::int32_t ArrayBase::ElementSize() const noexcept
+{
+    return GetClass()->elementClass->ElementSize();
+}
 
-ArrayBase* ArrayBase::Create(Class* elementClass, std::int64_t length) {
-  if (length < 0 || length > 0x7fffffc7) Throw<OverflowException>();
-  elementClass->Describe();
-  Class* arrayClass = detail::ArrayClassOf(elementClass);
-  arrayClass->Describe();
-  auto bytes = static_cast<std::size_t>(elementClass->ElementSize()) * static_cast<std::size_t>(length);
-  void* memory = detail::AllocateManaged(sizeof(ArrayBase) + bytes, !arrayClass->hasReferences);
-  ArrayBase* array;
-  if (elementClass->constructArray) {
-    elementClass->constructArray(memory, arrayClass);
-    array = static_cast<ArrayBase*>(memory);
-  } else {
-    array = detail::ConstructAt<ArrayBase>(memory, arrayClass);
-  }
-  array->length_ = static_cast<std::uintptr_t>(length);
-  return array;
+ArrayBase* ArrayBase::Create(Class* elementClass, std::int64_t length)
+{
+    if (length < 0 || length > 0x7fffffc7)
+        Throw<OverflowException>();
+    elementClass->Describe();
+    Class* arrayClass = detail::ArrayClassOf(elementClass);
+    arrayClass->Describe();
+    auto bytes = static_cast<std::size_t>(elementClass->ElementSize()) * static_cast<std::size_t>(length);
+    void* memory = detail::AllocateManaged(sizeof(ArrayBase) + bytes, !arrayClass->hasReferences);
+    ArrayBase* array;
+    if (elementClass->constructArray)
+    {
+        elementClass->constructArray(memory, arrayClass);
+        array = static_cast<ArrayBase*>(memory);
+    }
+    else
+    {
+        array = detail::ConstructAt<ArrayBase>(memory, arrayClass);
+    }
+    array->length_ = static_cast<std::uintptr_t>(length);
+    return array;
 }
 
 // ---- System.Type and AppDomain -----------------------------------------------------------------
 
-Object* TypeObjectOf(Class* klass) {
-  if (klass == nullptr) return nullptr;
-  if (Object* existing = klass->typeObject.load(std::memory_order_acquire)) return existing;
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  if (Object* existing = klass->typeObject.load(std::memory_order_acquire)) return existing;
-  Ref<SystemType> type = New<SystemType>();
-  type.Get()->class_ = klass;
-  NewGCHandle(type.Get(), false);  // one per class, for good
-  klass->typeObject.store(type.Get(), std::memory_order_release);
-  return type.Get();
+Object* TypeObjectOf(Class* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    if (Object* existing = klass->typeObject.load(std::memory_order_acquire))
+        return existing;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    if (Object* existing = klass->typeObject.load(std::memory_order_acquire))
+        return existing;
+    Ref<SystemType> type = New<SystemType>();
+    type.Get()->class_ = klass;
+    NewGCHandle(type.Get(), false);  // one per class, for good
+    klass->typeObject.store(type.Get(), std::memory_order_release);
+    return type.Get();
 }
 
-Ref<String> SystemType::get_Name() const { return String::New(GetRuntimeClass()->name); }
-Ref<String> SystemType::get_FullName() const { return String::New(GetRuntimeClass()->FullName()); }
-
-namespace {
-Handle<AppDomain>& CurrentDomainHandle() {
-  static Handle<AppDomain>* handle = new Handle<AppDomain>();
-  return *handle;
+Ref<String> SystemType::get_Name() const
+{
+    return String::New(GetRuntimeClass()->name);
 }
-std::string& DomainName() {
-  static std::string* name = new std::string("QUARN Root Domain");
-  return *name;
+Ref<String> SystemType::get_FullName() const
+{
+    return String::New(GetRuntimeClass()->FullName());
+}
+
+namespace
+{
+Handle<AppDomain>& CurrentDomainHandle()
+{
+    static Handle<AppDomain>* handle = new Handle<AppDomain>();
+    return *handle;
+}
+std::string& DomainName()
+{
+    static std::string* name = new std::string("QUARN Root Domain");
+    return *name;
 }
 }  // namespace
 
-Ref<AppDomain> AppDomain::get_CurrentDomain() {
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  Handle<AppDomain>& handle = CurrentDomainHandle();
-  if (!handle) handle = Handle<AppDomain>(New<AppDomain>());
-  return handle.Get();
+Ref<AppDomain> AppDomain::get_CurrentDomain()
+{
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    Handle<AppDomain>& handle = CurrentDomainHandle();
+    if (!handle)
+        handle = Handle<AppDomain>(New<AppDomain>());
+    return handle.Get();
 }
 
-Ref<String> AppDomain::get_FriendlyName() const { return String::New(DomainName()); }
+Ref<String> AppDomain::get_FriendlyName() const
+{
+    return String::New(DomainName());
+}
 
-namespace detail {
-void SetDomainFriendlyName(const char* name) { DomainName() = name ? name : ""; }
+namespace detail
+{
+void SetDomainFriendlyName(const char* name)
+{
+    DomainName() = name ? name : "";
+}
 }  // namespace detail
 
 // ---- Start-up registration ------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 // The core classes exist from the start, so that lookups by name find them
 // before any object of theirs was made; the generic collections and the
 // plain delegate bring their definitions ("List`1", "Dictionary`2").
 const bool kCorlibRegistered = [] {
-  (void)ClassOf<Object>();
-  (void)detail::PrimitiveClass(TypeKind::I4);
-  (void)ClassOf<String>();
-  (void)ClassOf<ArrayBase>();
-  (void)ClassOf<List<Ref<Object>>>();
-  (void)ClassOf<Dictionary<Ref<Object>, Ref<Object>>>();
-  (void)ClassOf<Delegate<void()>>();
-  (void)detail::ArrayClassOf(ClassOf<float>());
-  return true;
+    (void)ClassOf<Object>();
+    (void)detail::PrimitiveClass(TypeKind::I4);
+    (void)ClassOf<String>();
+    (void)ClassOf<ArrayBase>();
+    (void)ClassOf<List<Ref<Object>>>();
+    (void)ClassOf<Dictionary<Ref<Object>, Ref<Object>>>();
+    (void)ClassOf<Delegate<void()>>();
+    (void)detail::ArrayClassOf(ClassOf<float>());
+    return true;
 }();
 }  // namespace
 

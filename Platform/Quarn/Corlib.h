@@ -15,213 +15,244 @@
 #include "Platform/Quarn/Registration.h"
 #include "Platform/Quarn/String.h"
 
-namespace quarn {
+namespace quarn
+{
 
 // System.Type: one object per class, made by TypeOf<T>() or ScriptingTypeGetObject.
-class SystemType final : public Object {
- public:
-  Class* GetRuntimeClass() const noexcept { return static_cast<Class*>(class_); }
-  Ref<String> get_Name() const;
-  Ref<String> get_FullName() const;
-  Ref<String> ToString() override { return get_FullName(); }
+class SystemType final : public Object
+{
+public:
+    Class* GetRuntimeClass() const noexcept { return static_cast<Class*>(class_); }
+    Ref<String> get_Name() const;
+    Ref<String> get_FullName() const;
+    Ref<String> ToString() override { return get_FullName(); }
 
-  QUARN_CLASS_NAMED("System", "Type", SystemType, Object) {
-    QUARN_FIELD(class_, FieldFlags::Private);
-    QUARN_METHOD(get_Name);
-    QUARN_METHOD(get_FullName);
-  }
+    QUARN_CLASS_NAMED("System", "Type", SystemType, Object)
+    {
+        QUARN_FIELD(class_, FieldFlags::Private);
+        QUARN_METHOD(get_Name);
+        QUARN_METHOD(get_FullName);
+    }
 
- private:
-  friend Object* TypeObjectOf(Class* klass);
-  void* class_ = nullptr;
+private:
+    friend Object* TypeObjectOf(Class* klass);
+    void* class_ = nullptr;
 };
 
 Object* TypeObjectOf(Class* klass);
 template <class T>
-Ref<SystemType> TypeOf() {
-  return static_cast<SystemType*>(TypeObjectOf(ClassOf<T>()));
+Ref<SystemType> TypeOf()
+{
+    return static_cast<SystemType*>(TypeObjectOf(ClassOf<T>()));
 }
 
 // Roots of value types and enumerations; never instantiated themselves.
-class ValueType : public Object {
- public:
-  QUARN_CLASS("System", ValueType, Object) { QUARN_CLASS_FLAGS(ClassFlags::Abstract | ClassFlags::Serializable); }
+class ValueType : public Object
+{
+public:
+    QUARN_CLASS("System", ValueType, Object) { QUARN_CLASS_FLAGS(ClassFlags::Abstract | ClassFlags::Serializable); }
 };
-class Enum : public ValueType {
- public:
-  QUARN_CLASS("System", Enum, ValueType) { QUARN_CLASS_FLAGS(ClassFlags::Abstract | ClassFlags::Serializable); }
-};
-
-class Attribute : public Object {
- public:
-  QUARN_CLASS("System", Attribute, Object) { QUARN_CLASS_FLAGS(ClassFlags::Abstract | ClassFlags::Serializable); }
+class Enum : public ValueType
+{
+public:
+    QUARN_CLASS("System", Enum, ValueType) { QUARN_CLASS_FLAGS(ClassFlags::Abstract | ClassFlags::Serializable); }
 };
 
-class AttributeUsageAttribute final : public Attribute {
- public:
-  AttributeUsageAttribute() = default;
-  explicit AttributeUsageAttribute(std::int32_t validOn, bool allowMultiple = false, bool inherited = true)
-      : validOn_(validOn), allowMultiple_(allowMultiple), inherited_(inherited) {}
-  std::int32_t get_ValidOn() const noexcept { return validOn_; }
-  bool get_AllowMultiple() const noexcept { return allowMultiple_; }
-  bool get_Inherited() const noexcept { return inherited_; }
+class Attribute : public Object
+{
+public:
+    QUARN_CLASS("System", Attribute, Object) { QUARN_CLASS_FLAGS(ClassFlags::Abstract | ClassFlags::Serializable); }
+};
 
-  QUARN_CLASS("System", AttributeUsageAttribute, Attribute) {
-    QUARN_FIELD(validOn_, FieldFlags::Private);
-    QUARN_FIELD(allowMultiple_, FieldFlags::Private);
-    QUARN_FIELD(inherited_, FieldFlags::Private);
-    QUARN_METHOD(get_ValidOn);
-    QUARN_METHOD(get_AllowMultiple);
-    QUARN_METHOD(get_Inherited);
-  }
+class AttributeUsageAttribute final : public Attribute
+{
+public:
+    AttributeUsageAttribute() = default;
+    explicit AttributeUsageAttribute(std::int32_t validOn, bool allowMultiple = false, bool inherited = true)
+        : validOn_(validOn), allowMultiple_(allowMultiple), inherited_(inherited)
+    {
+    }
+    std::int32_t get_ValidOn() const noexcept { return validOn_; }
+    bool get_AllowMultiple() const noexcept { return allowMultiple_; }
+    bool get_Inherited() const noexcept { return inherited_; }
 
- private:
-  std::int32_t validOn_ = 0x7fff;
-  bool allowMultiple_ = false;
-  bool inherited_ = true;
+    QUARN_CLASS("System", AttributeUsageAttribute, Attribute)
+    {
+        QUARN_FIELD(validOn_, FieldFlags::Private);
+        QUARN_FIELD(allowMultiple_, FieldFlags::Private);
+        QUARN_FIELD(inherited_, FieldFlags::Private);
+        QUARN_METHOD(get_ValidOn);
+        QUARN_METHOD(get_AllowMultiple);
+        QUARN_METHOD(get_Inherited);
+    }
+
+private:
+    std::int32_t validOn_ = 0x7fff;
+    bool allowMultiple_ = false;
+    bool inherited_ = true;
 };
 
 // System.Collections.IEnumerator: what coroutines and iterators implement.
-class IEnumerator {
- public:
-  virtual bool MoveNext() = 0;
-  virtual Ref<Object> get_Current() = 0;
-  virtual void Reset() {}
+class IEnumerator
+{
+public:
+    virtual bool MoveNext() = 0;
+    virtual Ref<Object> get_Current() = 0;
+    virtual void Reset() {}
 
-  QUARN_INTERFACE("System.Collections", IEnumerator) {
-    QUARN_METHOD(MoveNext);
-    QUARN_METHOD(get_Current);
-    QUARN_METHOD(Reset);
-  }
+    QUARN_INTERFACE("System.Collections", IEnumerator)
+    {
+        QUARN_METHOD(MoveNext);
+        QUARN_METHOD(get_Current);
+        QUARN_METHOD(Reset);
+    }
 
- protected:
-  ~IEnumerator() = default;
+protected:
+    ~IEnumerator() = default;
 };
 
-class IDisposable {
- public:
-  virtual void Dispose() = 0;
-  QUARN_INTERFACE("System", IDisposable) { QUARN_METHOD(Dispose); }
+class IDisposable
+{
+public:
+    virtual void Dispose() = 0;
+    QUARN_INTERFACE("System", IDisposable) { QUARN_METHOD(Dispose); }
 
- protected:
-  ~IDisposable() = default;
+protected:
+    ~IDisposable() = default;
 };
 
-class IList {
- public:
-  virtual std::int32_t get_Count() = 0;
-  virtual Ref<Object> get_Item(std::int32_t index) = 0;
-  virtual void set_Item(std::int32_t index, Ref<Object> value) = 0;
-  virtual std::int32_t Add(Ref<Object> value) = 0;
-  virtual void Clear() = 0;
-  QUARN_INTERFACE("System.Collections", IList) {
-    QUARN_METHOD(get_Count);
-    QUARN_METHOD(get_Item);
-    QUARN_METHOD(set_Item);
-    QUARN_METHOD(Add);
-    QUARN_METHOD(Clear);
-  }
+class IList
+{
+public:
+    virtual std::int32_t get_Count() = 0;
+    virtual Ref<Object> get_Item(std::int32_t index) = 0;
+    virtual void set_Item(std::int32_t index, Ref<Object> value) = 0;
+    virtual std::int32_t Add(Ref<Object> value) = 0;
+    virtual void Clear() = 0;
+    QUARN_INTERFACE("System.Collections", IList)
+    {
+        QUARN_METHOD(get_Count);
+        QUARN_METHOD(get_Item);
+        QUARN_METHOD(set_Item);
+        QUARN_METHOD(Add);
+        QUARN_METHOD(Clear);
+    }
 
- protected:
-  ~IList() = default;
+protected:
+    ~IList() = default;
 };
 
-class IDictionary {
- public:
-  virtual std::int32_t get_Count() = 0;
-  virtual Ref<Object> get_Item(Ref<Object> key) = 0;
-  virtual void set_Item(Ref<Object> key, Ref<Object> value) = 0;
-  virtual bool Contains(Ref<Object> key) = 0;
-  virtual void Remove(Ref<Object> key) = 0;
-  QUARN_INTERFACE("System.Collections", IDictionary) {
-    QUARN_METHOD(get_Count);
-    QUARN_METHOD(get_Item);
-    QUARN_METHOD(set_Item);
-    QUARN_METHOD(Contains);
-    QUARN_METHOD(Remove);
-  }
+class IDictionary
+{
+public:
+    virtual std::int32_t get_Count() = 0;
+    virtual Ref<Object> get_Item(Ref<Object> key) = 0;
+    virtual void set_Item(Ref<Object> key, Ref<Object> value) = 0;
+    virtual bool Contains(Ref<Object> key) = 0;
+    virtual void Remove(Ref<Object> key) = 0;
+    QUARN_INTERFACE("System.Collections", IDictionary)
+    {
+        QUARN_METHOD(get_Count);
+        QUARN_METHOD(get_Item);
+        QUARN_METHOD(set_Item);
+        QUARN_METHOD(Contains);
+        QUARN_METHOD(Remove);
+    }
 
- protected:
-  ~IDictionary() = default;
+protected:
+    ~IDictionary() = default;
 };
 
 // System.Collections.ArrayList: a list of objects.
-class ArrayList final : public Object, public IList {
- public:
-  std::int32_t get_Count() override { return items_->Count(); }
-  Ref<Object> get_Item(std::int32_t index) override { return (*items_)[index]; }
-  void set_Item(std::int32_t index, Ref<Object> value) override { items_->set_Item(index, value); }
-  std::int32_t Add(Ref<Object> value) override {
-    items_->Add(value);
-    return items_->Count() - 1;
-  }
-  void Clear() override { items_->Clear(); }
-  void RemoveAt(std::int32_t index) { items_->RemoveAt(index); }
+class ArrayList final : public Object, public IList
+{
+public:
+    std::int32_t get_Count() override { return items_->Count(); }
+    Ref<Object> get_Item(std::int32_t index) override { return (*items_)[index]; }
+    void set_Item(std::int32_t index, Ref<Object> value) override { items_->set_Item(index, value); }
+    std::int32_t Add(Ref<Object> value) override
+    {
+        items_->Add(value);
+        return items_->Count() - 1;
+    }
+    void Clear() override { items_->Clear(); }
+    void RemoveAt(std::int32_t index) { items_->RemoveAt(index); }
 
-  QUARN_CLASS("System.Collections", ArrayList, Object) {
-    QUARN_IMPLEMENTS(IList);
-    QUARN_FIELD(items_, FieldFlags::Private);
-    QUARN_METHOD(RemoveAt);
-  }
+    QUARN_CLASS("System.Collections", ArrayList, Object)
+    {
+        QUARN_IMPLEMENTS(IList);
+        QUARN_FIELD(items_, FieldFlags::Private);
+        QUARN_METHOD(RemoveAt);
+    }
 
- private:
-  Ref<List<Ref<Object>>> items_ = New<List<Ref<Object>>>();
+private:
+    Ref<List<Ref<Object>>> items_ = New<List<Ref<Object>>>();
 };
 
 // System.Collections.Hashtable: a map from objects to objects.
-class Hashtable final : public Object, public IDictionary {
- public:
-  std::int32_t get_Count() override { return table_->Count(); }
-  // Null for a missing key, as the non-generic table has it.
-  Ref<Object> get_Item(Ref<Object> key) override {
-    Ref<Object>* found = table_->Find(key);
-    return found ? *found : nullptr;
-  }
-  void set_Item(Ref<Object> key, Ref<Object> value) override { table_->Set(key, value); }
-  bool Contains(Ref<Object> key) override { return table_->ContainsKey(key); }
-  void Remove(Ref<Object> key) override { table_->Remove(key); }
-  void Add(Ref<Object> key, Ref<Object> value) { table_->Add(key, value); }
+class Hashtable final : public Object, public IDictionary
+{
+public:
+    std::int32_t get_Count() override { return table_->Count(); }
+    // Null for a missing key, as the non-generic table has it.
+    Ref<Object> get_Item(Ref<Object> key) override
+    {
+        Ref<Object>* found = table_->Find(key);
+        return found ? *found : nullptr;
+    }
+    void set_Item(Ref<Object> key, Ref<Object> value) override { table_->Set(key, value); }
+    bool Contains(Ref<Object> key) override { return table_->ContainsKey(key); }
+    void Remove(Ref<Object> key) override { table_->Remove(key); }
+    void Add(Ref<Object> key, Ref<Object> value) { table_->Add(key, value); }
 
-  QUARN_CLASS("System.Collections", Hashtable, Object) {
-    QUARN_IMPLEMENTS(IDictionary);
-    QUARN_FIELD(table_, FieldFlags::Private);
-    QUARN_METHOD(Add);
-  }
+    QUARN_CLASS("System.Collections", Hashtable, Object)
+    {
+        QUARN_IMPLEMENTS(IDictionary);
+        QUARN_FIELD(table_, FieldFlags::Private);
+        QUARN_METHOD(Add);
+    }
 
- private:
-  Ref<Dictionary<Ref<Object>, Ref<Object>>> table_ = New<Dictionary<Ref<Object>, Ref<Object>>>();
+private:
+    Ref<Dictionary<Ref<Object>, Ref<Object>>> table_ = New<Dictionary<Ref<Object>, Ref<Object>>>();
 };
 
 // System.DateTime: 100-nanosecond ticks since 0001-01-01.
-struct DateTime {
-  std::int64_t ticks;
-  std::int64_t get_Ticks() const noexcept { return ticks; }
-  bool operator==(const DateTime&) const = default;
-  std::int32_t GetHashCode() const noexcept { return static_cast<std::int32_t>(ticks ^ (ticks >> 32)); }
+struct DateTime
+{
+    std::int64_t ticks;
+    std::int64_t get_Ticks() const noexcept { return ticks; }
+    bool operator==(const DateTime&) const = default;
+    std::int32_t GetHashCode() const noexcept { return static_cast<std::int32_t>(ticks ^ (ticks >> 32)); }
 
-  QUARN_STRUCT("System", DateTime) {
-    QUARN_FIELD(ticks, FieldFlags::Private);
-    QUARN_METHOD(get_Ticks);
-  }
+    QUARN_STRUCT("System", DateTime)
+    {
+        QUARN_FIELD(ticks, FieldFlags::Private);
+        QUARN_METHOD(get_Ticks);
+    }
 };
 
-class UnhandledExceptionEventArgs final : public Object {
- public:
-  UnhandledExceptionEventArgs() = default;
-  UnhandledExceptionEventArgs(Ref<Object> exception, bool terminating) : exception_(exception), terminating_(terminating) {}
-  Ref<Object> get_ExceptionObject() const noexcept { return exception_; }
-  bool get_IsTerminating() const noexcept { return terminating_; }
+class UnhandledExceptionEventArgs final : public Object
+{
+public:
+    UnhandledExceptionEventArgs() = default;
+    UnhandledExceptionEventArgs(Ref<Object> exception, bool terminating)
+        : exception_(exception), terminating_(terminating)
+    {
+    }
+    Ref<Object> get_ExceptionObject() const noexcept { return exception_; }
+    bool get_IsTerminating() const noexcept { return terminating_; }
 
-  QUARN_CLASS("System", UnhandledExceptionEventArgs, Object) {
-    QUARN_FIELD(exception_, FieldFlags::Private);
-    QUARN_FIELD(terminating_, FieldFlags::Private);
-    QUARN_METHOD(get_ExceptionObject);
-    QUARN_METHOD(get_IsTerminating);
-  }
+    QUARN_CLASS("System", UnhandledExceptionEventArgs, Object)
+    {
+        QUARN_FIELD(exception_, FieldFlags::Private);
+        QUARN_FIELD(terminating_, FieldFlags::Private);
+        QUARN_METHOD(get_ExceptionObject);
+        QUARN_METHOD(get_IsTerminating);
+    }
 
- private:
-  Ref<Object> exception_;
-  bool terminating_ = false;
+private:
+    Ref<Object> exception_;
+    bool terminating_ = false;
 };
 
 using UnhandledExceptionEventHandler = Delegate<void(Ref<Object>, Ref<UnhandledExceptionEventArgs>)>;
@@ -229,24 +260,26 @@ using UnhandledExceptionEventHandler = Delegate<void(Ref<Object>, Ref<UnhandledE
 // System.AppDomain: the root domain's managed face. Exceptions nobody catches
 // (in finalisers) are handed to its UnhandledException handlers; without a
 // handler they are reported through the runtime's log handler.
-class AppDomain final : public Object {
- public:
-  static Ref<AppDomain> get_CurrentDomain();
-  void add_UnhandledException(Ref<UnhandledExceptionEventHandler> handler) { unhandledException_ += handler; }
-  void remove_UnhandledException(Ref<UnhandledExceptionEventHandler> handler) { unhandledException_ -= handler; }
-  Ref<UnhandledExceptionEventHandler> UnhandledExceptionHandlers() const noexcept { return unhandledException_; }
-  Ref<String> get_FriendlyName() const;
+class AppDomain final : public Object
+{
+public:
+    static Ref<AppDomain> get_CurrentDomain();
+    void add_UnhandledException(Ref<UnhandledExceptionEventHandler> handler) { unhandledException_ += handler; }
+    void remove_UnhandledException(Ref<UnhandledExceptionEventHandler> handler) { unhandledException_ -= handler; }
+    Ref<UnhandledExceptionEventHandler> UnhandledExceptionHandlers() const noexcept { return unhandledException_; }
+    Ref<String> get_FriendlyName() const;
 
-  QUARN_CLASS("System", AppDomain, Object) {
-    QUARN_FIELD(unhandledException_, FieldFlags::Private);
-    QUARN_METHOD(get_CurrentDomain);
-    QUARN_METHOD(add_UnhandledException);
-    QUARN_METHOD(remove_UnhandledException);
-    QUARN_METHOD(get_FriendlyName);
-  }
+    QUARN_CLASS("System", AppDomain, Object)
+    {
+        QUARN_FIELD(unhandledException_, FieldFlags::Private);
+        QUARN_METHOD(get_CurrentDomain);
+        QUARN_METHOD(add_UnhandledException);
+        QUARN_METHOD(remove_UnhandledException);
+        QUARN_METHOD(get_FriendlyName);
+    }
 
- private:
-  Ref<UnhandledExceptionEventHandler> unhandledException_;
+private:
+    Ref<UnhandledExceptionEventHandler> unhandledException_;
 };
 
 }  // namespace quarn

@@ -7,94 +7,129 @@
 
 #include "Platform/Quarn/MetadataInternal.h"
 
-namespace quarn {
-namespace {
+namespace quarn
+{
+namespace
+{
 
 // Held on the collected heap: while delegates are combined, these may be the
 // only references to some of them.
 using Singles = GcVector<DelegateBase*>;
 
 // The single delegates of d, in calling order.
-Singles Flatten(DelegateBase* d, Ref<Array<Ref<DelegateBase>>> list) {
-  Singles singles;
-  if (!list) {
-    singles.push_back(d);
+Singles Flatten(DelegateBase* d, Ref<Array<Ref<DelegateBase>>> list)
+{
+    Singles singles;
+    if (!list)
+    {
+        singles.push_back(d);
+        return singles;
+    }
+    for (Ref<DelegateBase>& single : *list.Get())
+        singles.push_back(single.Get());
     return singles;
-  }
-  for (Ref<DelegateBase>& single : *list.Get()) singles.push_back(single.Get());
-  return singles;
 }
 
 }  // namespace
 
-namespace detail {
+namespace detail
+{
 
-void SetDelegateTarget(DelegateBase* d, Object* target) noexcept { d->target_ = target; }
-void SetInvocationList(DelegateBase* d, Ref<Array<Ref<DelegateBase>>> list) noexcept { d->invocationList_ = list; }
-
-DelegateBase* MakeCombined(const Singles& singles, MakeEmptyDelegate makeEmpty) {
-  if (singles.empty()) return nullptr;
-  if (singles.size() == 1) return singles[0];
-  DelegateBase* combined = makeEmpty();
-  auto list = Array<Ref<DelegateBase>>::New(static_cast<std::int32_t>(singles.size()));
-  for (std::size_t i = 0; i < singles.size(); ++i) (*list)[static_cast<std::int32_t>(i)] = singles[i];
-  SetInvocationList(combined, list);
-  return combined;
+void SetDelegateTarget(DelegateBase* d, Object* target) noexcept
+{
+    d->target_ = target;
+}
+void SetInvocationList(DelegateBase* d, Ref<Array<Ref<DelegateBase>>> list) noexcept
+{
+    d->invocationList_ = list;
 }
 
-DelegateBase* CombineDelegates(DelegateBase* a, DelegateBase* b, MakeEmptyDelegate makeEmpty) {
-  if (!a) return b;
-  if (!b) return a;
-  Singles singles = Flatten(a, a->invocationList_);
-  Singles more = Flatten(b, b->invocationList_);
-  singles.insert(singles.end(), more.begin(), more.end());
-  return MakeCombined(singles, makeEmpty);
+DelegateBase* MakeCombined(const Singles& singles, MakeEmptyDelegate makeEmpty)
+{
+    if (singles.empty())
+        return nullptr;
+    if (singles.size() == 1)
+        return singles[0];
+    DelegateBase* combined = makeEmpty();
+    auto list = Array<Ref<DelegateBase>>::New(static_cast<std::int32_t>(singles.size()));
+    for (std::size_t i = 0; i < singles.size(); ++i)
+        (*list)[static_cast<std::int32_t>(i)] = singles[i];
+    SetInvocationList(combined, list);
+    return combined;
 }
 
-DelegateBase* RemoveDelegate(DelegateBase* source, DelegateBase* value, MakeEmptyDelegate makeEmpty) {
-  if (!source) return nullptr;
-  if (!value) return source;
-  Singles singles = Flatten(source, source->invocationList_);
-  Singles removed = Flatten(value, value->invocationList_);
-  if (removed.size() > singles.size()) return source;
-  // The last occurrence of value's list as a contiguous run.
-  for (std::size_t start = singles.size() - removed.size() + 1; start-- > 0;) {
-    bool match = true;
-    for (std::size_t i = 0; i < removed.size() && match; ++i) match = singles[start + i]->Equals(removed[i]);
-    if (!match) continue;
-    singles.erase(singles.begin() + static_cast<std::ptrdiff_t>(start),
-                  singles.begin() + static_cast<std::ptrdiff_t>(start + removed.size()));
+DelegateBase* CombineDelegates(DelegateBase* a, DelegateBase* b, MakeEmptyDelegate makeEmpty)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    Singles singles = Flatten(a, a->invocationList_);
+    Singles more = Flatten(b, b->invocationList_);
+    singles.insert(singles.end(), more.begin(), more.end());
     return MakeCombined(singles, makeEmpty);
-  }
-  return source;
 }
 
-std::string DelegateClassName(bool returnsValue, std::size_t arity) {
-  if (!returnsValue) return arity == 0 ? "Action" : "Action`" + std::to_string(arity);
-  return "Func`" + std::to_string(arity + 1);
+DelegateBase* RemoveDelegate(DelegateBase* source, DelegateBase* value, MakeEmptyDelegate makeEmpty)
+{
+    if (!source)
+        return nullptr;
+    if (!value)
+        return source;
+    Singles singles = Flatten(source, source->invocationList_);
+    Singles removed = Flatten(value, value->invocationList_);
+    if (removed.size() > singles.size())
+        return source;
+    // The last occurrence of value's list as a contiguous run.
+    for (std::size_t start = singles.size() - removed.size() + 1; start-- > 0;)
+    {
+        bool match = true;
+        for (std::size_t i = 0; i < removed.size() && match; ++i)
+            match = singles[start + i]->Equals(removed[i]);
+        if (!match)
+            continue;
+        singles.erase(singles.begin() + static_cast<std::ptrdiff_t>(start),
+                      singles.begin() + static_cast<std::ptrdiff_t>(start + removed.size()));
+        return MakeCombined(singles, makeEmpty);
+    }
+    return source;
+}
+
+std::string DelegateClassName(bool returnsValue, std::size_t arity)
+{
+    if (!returnsValue)
+        return arity == 0 ? "Action" : "Action`" + std::to_string(arity);
+    return "Func`" + std::to_string(arity + 1);
 }
 
 }  // namespace detail
 
-bool DelegateBase::Equals(Object* other) {
-  if (other == this) return true;
-  if (!other || other->GetClass() != GetClass()) return false;
-  auto* d = static_cast<DelegateBase*>(other);
-  if (invocationList_ || d->invocationList_) {
-    Singles mine = Flatten(this, invocationList_);
-    Singles theirs = Flatten(d, d->invocationList_);
-    if (mine.size() != theirs.size()) return false;
-    for (std::size_t i = 0; i < mine.size(); ++i)
-      if (!mine[i]->Equals(theirs[i])) return false;
-    return true;
-  }
-  return invoke_ == d->invoke_ && target_ == d->target_ && storageSize_ == d->storageSize_ &&
-         std::memcmp(Storage(), d->Storage(), storageSize_) == 0;
+bool DelegateBase::Equals(Object* other)
+{
+    if (other == this)
+        return true;
+    if (!other || other->GetClass() != GetClass())
+        return false;
+    auto* d = static_cast<DelegateBase*>(other);
+    if (invocationList_ || d->invocationList_)
+    {
+        Singles mine = Flatten(this, invocationList_);
+        Singles theirs = Flatten(d, d->invocationList_);
+        if (mine.size() != theirs.size())
+            return false;
+        for (std::size_t i = 0; i < mine.size(); ++i)
+            if (!mine[i]->Equals(theirs[i]))
+                return false;
+        return true;
+    }
+    return invoke_ == d->invoke_ && target_ == d->target_ && storageSize_ == d->storageSize_ &&
+           std::memcmp(Storage(), d->Storage(), storageSize_) == 0;
 }
 
-std::int32_t DelegateBase::GetHashCode() {
-  auto bits = reinterpret_cast<std::uintptr_t>(invoke_) ^ reinterpret_cast<std::uintptr_t>(target_.Get());
-  return static_cast<std::int32_t>(bits ^ (bits >> 32));
+std::int32_t DelegateBase::GetHashCode()
+{
+    auto bits = reinterpret_cast<std::uintptr_t>(invoke_) ^ reinterpret_cast<std::uintptr_t>(target_.Get());
+    return static_cast<std::int32_t>(bits ^ (bits >> 32));
 }
 
 }  // namespace quarn

@@ -29,10 +29,12 @@
 #include "Platform/Quarn/Array.h"
 #include "Platform/Quarn/Registration.h"
 
-namespace quarn {
+namespace quarn
+{
 
 class DelegateBase;
-namespace detail {
+namespace detail
+{
 using MakeEmptyDelegate = DelegateBase* (*)();
 DelegateBase* CombineDelegates(DelegateBase* a, DelegateBase* b, MakeEmptyDelegate makeEmpty);
 DelegateBase* RemoveDelegate(DelegateBase* source, DelegateBase* value, MakeEmptyDelegate makeEmpty);
@@ -41,168 +43,198 @@ void SetInvocationList(DelegateBase* d, Ref<Array<Ref<DelegateBase>>> list) noex
 std::string DelegateClassName(bool returnsValue, std::size_t arity);
 }  // namespace detail
 
-class DelegateBase : public Object {
- public:
-  QUARN_CLASS_NAMED("System", "Delegate", DelegateBase, Object) {
-    QUARN_FIELD(invoke_, FieldFlags::Private);
-    QUARN_FIELD(target_, FieldFlags::Private);
-    QUARN_FIELD(invocationList_, FieldFlags::Private);
-    QUARN_METHOD(get_Target);
-  }
+class DelegateBase : public Object
+{
+public:
+    QUARN_CLASS_NAMED("System", "Delegate", DelegateBase, Object)
+    {
+        QUARN_FIELD(invoke_, FieldFlags::Private);
+        QUARN_FIELD(target_, FieldFlags::Private);
+        QUARN_FIELD(invocationList_, FieldFlags::Private);
+        QUARN_METHOD(get_Target);
+    }
 
-  // The object a delegate made from an object and method calls; else null.
-  Ref<Object> get_Target() const noexcept { return target_; }
-  std::int32_t InvocationCount() const noexcept { return invocationList_ ? invocationList_.Get()->Length() : 1; }
+    // The object a delegate made from an object and method calls; else null.
+    Ref<Object> get_Target() const noexcept { return target_; }
+    std::int32_t InvocationCount() const noexcept { return invocationList_ ? invocationList_.Get()->Length() : 1; }
 
-  bool Equals(Object* other) override;
-  std::int32_t GetHashCode() override;
+    bool Equals(Object* other) override;
+    std::int32_t GetHashCode() override;
 
- protected:
-  DelegateBase() = default;
-  void* Storage() noexcept { return reinterpret_cast<char*>(this) + kStorageOffset; }
-  const void* Storage() const noexcept { return reinterpret_cast<const char*>(this) + kStorageOffset; }
+protected:
+    DelegateBase() = default;
+    void* Storage() noexcept { return reinterpret_cast<char*>(this) + kStorageOffset; }
+    const void* Storage() const noexcept { return reinterpret_cast<const char*>(this) + kStorageOffset; }
 
-  static constexpr std::size_t kStorageOffset = 48;
+    static constexpr std::size_t kStorageOffset = 48;
 
-  void* invoke_ = nullptr;  // the call thunk of a single delegate; null for a combined one
-  Ref<Object> target_;
-  Ref<Array<Ref<DelegateBase>>> invocationList_;  // the single delegates of a combined one
-  std::uint32_t storageSize_ = 0;
+    void* invoke_ = nullptr;  // the call thunk of a single delegate; null for a combined one
+    Ref<Object> target_;
+    Ref<Array<Ref<DelegateBase>>> invocationList_;  // the single delegates of a combined one
+    std::uint32_t storageSize_ = 0;
 
-  friend void detail::SetDelegateTarget(DelegateBase*, Object*) noexcept;
-  friend void detail::SetInvocationList(DelegateBase*, Ref<Array<Ref<DelegateBase>>>) noexcept;
-  friend DelegateBase* detail::CombineDelegates(DelegateBase*, DelegateBase*, detail::MakeEmptyDelegate);
-  friend DelegateBase* detail::RemoveDelegate(DelegateBase*, DelegateBase*, detail::MakeEmptyDelegate);
+    friend void detail::SetDelegateTarget(DelegateBase*, Object*) noexcept;
+    friend void detail::SetInvocationList(DelegateBase*, Ref<Array<Ref<DelegateBase>>>) noexcept;
+    friend DelegateBase* detail::CombineDelegates(DelegateBase*, DelegateBase*, detail::MakeEmptyDelegate);
+    friend DelegateBase* detail::RemoveDelegate(DelegateBase*, DelegateBase*, detail::MakeEmptyDelegate);
 };
 
 static_assert(sizeof(DelegateBase) == 48, "a delegate's captured state begins right after its fields");
 
-class MulticastDelegateBase : public DelegateBase {
- public:
-  QUARN_CLASS_NAMED("System", "MulticastDelegate", MulticastDelegateBase, DelegateBase) {}
+class MulticastDelegateBase : public DelegateBase
+{
+public:
+    QUARN_CLASS_NAMED("System", "MulticastDelegate", MulticastDelegateBase, DelegateBase) {}
 
- protected:
-  MulticastDelegateBase() = default;
+protected:
+    MulticastDelegateBase() = default;
 };
 
 template <class Signature>
 class Delegate;
 
 template <class R, class... A>
-class Delegate<R(A...)> final : public MulticastDelegateBase {
- public:
-  using QuarnSelf = Delegate;
-  static Class* StaticClass() {
-    static const std::string name = detail::DelegateClassName(!std::is_void_v<R>, sizeof...(A));
-    static Class* const klass = std::is_void_v<R> && sizeof...(A) == 0
-                                    ? detail::DeclareReferenceClass<Delegate, MulticastDelegateBase>("System", name.c_str(), nullptr)
-                                    : detail::DeclareGenericClass<Delegate, MulticastDelegateBase>("System", name.c_str(), Arguments());
-    return klass;
-  }
-  static void QuarnDescribe(ClassBuilder<Delegate>& quarnBuilder) { QUARN_METHOD(Invoke); }
+class Delegate<R(A...)> final : public MulticastDelegateBase
+{
+public:
+    using QuarnSelf = Delegate;
+    static Class* StaticClass()
+    {
+        static const std::string name = detail::DelegateClassName(!std::is_void_v<R>, sizeof...(A));
+        static Class* const klass =
+            std::is_void_v<R> && sizeof...(A) == 0
+                ? detail::DeclareReferenceClass<Delegate, MulticastDelegateBase>("System", name.c_str(), nullptr)
+                : detail::DeclareGenericClass<Delegate, MulticastDelegateBase>("System", name.c_str(), Arguments());
+        return klass;
+    }
+    static void QuarnDescribe(ClassBuilder<Delegate>& quarnBuilder) { QUARN_METHOD(Invoke); }
 
-  R Invoke(A... args) {
-    if (!invocationList_) return InvokeSingle(this, args...);
-    Array<Ref<DelegateBase>>& list = *invocationList_.Get();
-    for (std::int32_t i = 0; i + 1 < list.Length(); ++i) InvokeSingle(list[i].Get(), args...);
-    return InvokeSingle(list[list.Length() - 1].Get(), args...);
-  }
-  R operator()(A... args) { return Invoke(args...); }
+    R Invoke(A... args)
+    {
+        if (!invocationList_)
+            return InvokeSingle(this, args...);
+        Array<Ref<DelegateBase>>& list = *invocationList_.Get();
+        for (std::int32_t i = 0; i + 1 < list.Length(); ++i)
+            InvokeSingle(list[i].Get(), args...);
+        return InvokeSingle(list[list.Length() - 1].Get(), args...);
+    }
+    R operator()(A... args) { return Invoke(args...); }
 
-  template <class F>
-  static Ref<Delegate> FromCallable(F callable) {
-    static_assert(std::is_invocable_r_v<R, F&, A...>, "the callable does not match the delegate's signature");
-    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
-                  "a delegate captures managed references and plain values only: std:: containers, std::function "
-                  "and std::shared_ptr hide what they hold from the collector");
-    static_assert(alignof(F) <= 8, "captured values are aligned to at most 8 bytes");
-    Delegate* d = detail::NewSized<Delegate>(StaticClass(), sizeof(F), false);
-    ::new (d->Storage()) F(callable);
-    d->invoke_ = reinterpret_cast<void*>(&CallThunk<F>);
-    d->storageSize_ = sizeof(F);
-    return d;
-  }
+    template <class F>
+    static Ref<Delegate> FromCallable(F callable)
+    {
+        static_assert(std::is_invocable_r_v<R, F&, A...>, "the callable does not match the delegate's signature");
+        static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
+                      "a delegate captures managed references and plain values only: std:: containers, std::function "
+                      "and std::shared_ptr hide what they hold from the collector");
+        static_assert(alignof(F) <= 8, "captured values are aligned to at most 8 bytes");
+        Delegate* d = detail::NewSized<Delegate>(StaticClass(), sizeof(F), false);
+        ::new (d->Storage()) F(callable);
+        d->invoke_ = reinterpret_cast<void*>(&CallThunk<F>);
+        d->storageSize_ = sizeof(F);
+        return d;
+    }
 
- private:
-  template <class U, class... Args>
-  friend U* detail::ConstructAt(void*, Class*, Args&&...);
+private:
+    template <class U, class... Args>
+    friend U* detail::ConstructAt(void*, Class*, Args&&...);
 
-  using Thunk = R (*)(void* storage, A... args);
-  Delegate() = default;
+    using Thunk = R (*)(void* storage, A... args);
+    Delegate() = default;
 
-  static std::vector<Class*> Arguments() {
-    std::vector<Class*> arguments{ClassOf<A>()...};
-    if constexpr (!std::is_void_v<R>) arguments.push_back(ClassOf<R>());
-    return arguments;
-  }
-  template <class F>
-  static R CallThunk(void* storage, A... args) {
-    return (*static_cast<F*>(storage))(args...);
-  }
-  static R InvokeSingle(DelegateBase* single, A... args) {
-    Delegate* d = static_cast<Delegate*>(single);
-    return reinterpret_cast<Thunk>(d->invoke_)(d->Storage(), args...);
-  }
+    static std::vector<Class*> Arguments()
+    {
+        std::vector<Class*> arguments{ClassOf<A>()...};
+        if constexpr (!std::is_void_v<R>)
+            arguments.push_back(ClassOf<R>());
+        return arguments;
+    }
+    template <class F>
+    static R CallThunk(void* storage, A... args)
+    {
+        return (*static_cast<F*>(storage))(args...);
+    }
+    static R InvokeSingle(DelegateBase* single, A... args)
+    {
+        Delegate* d = static_cast<Delegate*>(single);
+        return reinterpret_cast<Thunk>(d->invoke_)(d->Storage(), args...);
+    }
 
- public:
-  static DelegateBase* MakeEmpty() { return detail::NewSized<Delegate>(StaticClass(), 0, false); }
+public:
+    static DelegateBase* MakeEmpty() { return detail::NewSized<Delegate>(StaticClass(), 0, false); }
 };
 
 // a + b: a delegate calling a's then b's functions; null operands are skipped.
 template <class S>
-Ref<Delegate<S>> Combine(const Ref<Delegate<S>>& a, const Ref<Delegate<S>>& b) {
-  return static_cast<Delegate<S>*>(detail::CombineDelegates(a.Get(), b.Get(), &Delegate<S>::MakeEmpty));
+Ref<Delegate<S>> Combine(const Ref<Delegate<S>>& a, const Ref<Delegate<S>>& b)
+{
+    return static_cast<Delegate<S>*>(detail::CombineDelegates(a.Get(), b.Get(), &Delegate<S>::MakeEmpty));
 }
 // source - value: source without the last occurrence of value's functions;
 // null when nothing is left.
 template <class S>
-Ref<Delegate<S>> Remove(const Ref<Delegate<S>>& source, const Ref<Delegate<S>>& value) {
-  return static_cast<Delegate<S>*>(detail::RemoveDelegate(source.Get(), value.Get(), &Delegate<S>::MakeEmpty));
+Ref<Delegate<S>> Remove(const Ref<Delegate<S>>& source, const Ref<Delegate<S>>& value)
+{
+    return static_cast<Delegate<S>*>(detail::RemoveDelegate(source.Get(), value.Get(), &Delegate<S>::MakeEmpty));
 }
 template <class S>
-Ref<Delegate<S>>& operator+=(Ref<Delegate<S>>& a, const Ref<Delegate<S>>& b) {
-  return a = Combine(a, b);
+Ref<Delegate<S>>& operator+=(Ref<Delegate<S>>& a, const Ref<Delegate<S>>& b)
+{
+    return a = Combine(a, b);
 }
 template <class S>
-Ref<Delegate<S>>& operator-=(Ref<Delegate<S>>& a, const Ref<Delegate<S>>& b) {
-  return a = Remove(a, b);
+Ref<Delegate<S>>& operator-=(Ref<Delegate<S>>& a, const Ref<Delegate<S>>& b)
+{
+    return a = Remove(a, b);
 }
 
 // A delegate from a callable: MakeDelegate<void(int)>([self](int x) { ... }).
 template <class Signature, class F>
-Ref<Delegate<Signature>> MakeDelegate(F callable) {
-  return Delegate<Signature>::FromCallable(callable);
+Ref<Delegate<Signature>> MakeDelegate(F callable)
+{
+    return Delegate<Signature>::FromCallable(callable);
 }
 
 // A delegate calling a free or static function.
 template <class R, class... A>
-Ref<Delegate<R(A...)>> MakeDelegate(R (*function)(A...)) {
-  return Delegate<R(A...)>::FromCallable(function);
+Ref<Delegate<R(A...)>> MakeDelegate(R (*function)(A...))
+{
+    return Delegate<R(A...)>::FromCallable(function);
 }
 
-namespace detail {
+namespace detail
+{
 template <class M>
 struct MemberSignature;
 template <class R, class C, class... A>
-struct MemberSignature<R (C::*)(A...)> {
-  using Class = C;
-  using Type = R(A...);
+struct MemberSignature<R (C::*)(A...)>
+{
+    using Class = C;
+    using Type = R(A...);
 };
 template <class R, class C, class... A>
-struct MemberSignature<R (C::*)(A...) const> : MemberSignature<R (C::*)(A...)> {};
+struct MemberSignature<R (C::*)(A...) const> : MemberSignature<R (C::*)(A...)>
+{
+};
 template <class R, class C, class... A>
-struct MemberSignature<R (C::*)(A...) noexcept> : MemberSignature<R (C::*)(A...)> {};
+struct MemberSignature<R (C::*)(A...) noexcept> : MemberSignature<R (C::*)(A...)>
+{
+};
 template <class R, class C, class... A>
-struct MemberSignature<R (C::*)(A...) const noexcept> : MemberSignature<R (C::*)(A...)> {};
+struct MemberSignature<R (C::*)(A...) const noexcept> : MemberSignature<R (C::*)(A...)>
+{
+};
 
 template <class C, class M>
-struct BoundCall {
-  C* self;
-  M method;
-  template <class... A>
-  decltype(auto) operator()(A&&... args) const {
-    return (self->*method)(std::forward<A>(args)...);
-  }
+struct BoundCall
+{
+    C* self;
+    M method;
+    template <class... A>
+    decltype(auto) operator()(A&&... args) const
+    {
+        return (self->*method)(std::forward<A>(args)...);
+    }
 };
 
 [[noreturn]] void RaiseNullDelegateTarget();
@@ -211,15 +243,17 @@ struct BoundCall {
 // A delegate bound to an object and one of its methods; its Target is the
 // object. A null object raises ArgumentException.
 template <class T, class M>
-  requires std::is_member_function_pointer_v<M>
-Ref<Delegate<typename detail::MemberSignature<M>::Type>> MakeDelegate(const Ref<T>& target, M method) {
-  using C = typename detail::MemberSignature<M>::Class;
-  using D = Delegate<typename detail::MemberSignature<M>::Type>;
-  if (!target) detail::RaiseNullDelegateTarget();
-  C* self = target.Get();
-  Ref<D> d = D::FromCallable(detail::BoundCall<C, M>{self, method});
-  detail::SetDelegateTarget(d.Get(), static_cast<Object*>(target.Get()));
-  return d;
+requires std::is_member_function_pointer_v<M> Ref<Delegate<typename detail::MemberSignature<M>::Type>> MakeDelegate(
+    const Ref<T>& target, M method)
+{
+    using C = typename detail::MemberSignature<M>::Class;
+    using D = Delegate<typename detail::MemberSignature<M>::Type>;
+    if (!target)
+        detail::RaiseNullDelegateTarget();
+    C* self = target.Get();
+    Ref<D> d = D::FromCallable(detail::BoundCall<C, M>{self, method});
+    detail::SetDelegateTarget(d.Get(), static_cast<Object*>(target.Get()));
+    return d;
 }
 
 }  // namespace quarn

@@ -25,72 +25,85 @@
 #include "Platform/Quarn/Corlib.h"
 #include "Platform/Quarn/GcAllocator.h"
 
-namespace quarn {
+namespace quarn
+{
 
-class Enumerator final : public Object, public IEnumerator {
- public:
-  struct promise_type {
-    Ref<Object> current;
-    std::exception_ptr failure;
+class Enumerator final : public Object, public IEnumerator
+{
+public:
+    struct promise_type
+    {
+        Ref<Object> current;
+        std::exception_ptr failure;
 
-    static void* operator new(std::size_t bytes) { return detail::AllocateGcBlock(bytes, false); }
-    static void operator delete(void*) noexcept {}  // the collector reclaims the frame
+        static void* operator new(std::size_t bytes) { return detail::AllocateGcBlock(bytes, false); }
+        static void operator delete(void*) noexcept {}  // the collector reclaims the frame
 
-    Ref<Enumerator> get_return_object();
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
-    template <class T>
-    std::suspend_always yield_value(const Ref<T>& value) noexcept {
-      current = value;
-      return {};
+        Ref<Enumerator> get_return_object();
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        template <class T>
+        std::suspend_always yield_value(const Ref<T>& value) noexcept
+        {
+            current = value;
+            return {};
+        }
+        std::suspend_always yield_value(std::nullptr_t) noexcept
+        {
+            current = nullptr;
+            return {};
+        }
+        void return_void() noexcept { current = nullptr; }
+        void unhandled_exception() noexcept { failure = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    bool MoveNext() override;
+    Ref<Object> get_Current() override { return frame_ ? frame_.promise().current : nullptr; }
+    void Reset() override { Throw<NotSupportedException>(); }
+
+    ~Enumerator()
+    {
+        if (frame_)
+            frame_.destroy();
     }
-    std::suspend_always yield_value(std::nullptr_t) noexcept {
-      current = nullptr;
-      return {};
+
+    QUARN_CLASS_NAMED("System.Runtime.CompilerServices", "IteratorEnumerator", Enumerator, Object)
+    {
+        QUARN_IMPLEMENTS(IEnumerator);
+        QUARN_METHOD(MoveNext);
+        QUARN_METHOD(get_Current);
+        QUARN_METHOD(Reset);
     }
-    void return_void() noexcept { current = nullptr; }
-    void unhandled_exception() noexcept { failure = std::current_exception(); }
-  };
-  using Handle = std::coroutine_handle<promise_type>;
 
-  bool MoveNext() override;
-  Ref<Object> get_Current() override { return frame_ ? frame_.promise().current : nullptr; }
-  void Reset() override { Throw<NotSupportedException>(); }
+private:
+    template <class U, class... A>
+    friend U* detail::ConstructAt(void*, Class*, A&&...);
+    explicit Enumerator(Handle frame) : frame_(frame) {}
 
-  ~Enumerator() {
-    if (frame_) frame_.destroy();
-  }
-
-  QUARN_CLASS_NAMED("System.Runtime.CompilerServices", "IteratorEnumerator", Enumerator, Object) {
-    QUARN_IMPLEMENTS(IEnumerator);
-    QUARN_METHOD(MoveNext);
-    QUARN_METHOD(get_Current);
-    QUARN_METHOD(Reset);
-  }
-
- private:
-  template <class U, class... A>
-  friend U* detail::ConstructAt(void*, Class*, A&&...);
-  explicit Enumerator(Handle frame) : frame_(frame) {}
-
-  Handle frame_;
+    Handle frame_;
 };
 
-inline Ref<Enumerator> Enumerator::promise_type::get_return_object() {
-  return detail::NewSized<Enumerator>(ClassOf<Enumerator>(), 0, false, Handle::from_promise(*this));
+inline Ref<Enumerator> Enumerator::promise_type::get_return_object()
+{
+    return detail::NewSized<Enumerator>(ClassOf<Enumerator>(), 0, false, Handle::from_promise(*this));
 }
 
-inline bool Enumerator::MoveNext() {
-  if (!frame_ || frame_.done()) return false;
-  frame_.resume();
-  if (frame_.promise().failure) std::rethrow_exception(std::exchange(frame_.promise().failure, nullptr));
-  return !frame_.done();
+inline bool Enumerator::MoveNext()
+{
+    if (!frame_ || frame_.done())
+        return false;
+    frame_.resume();
+    if (frame_.promise().failure)
+        std::rethrow_exception(std::exchange(frame_.promise().failure, nullptr));
+    return !frame_.done();
 }
 
 }  // namespace quarn
 
 // A function returning Ref<Enumerator> that uses co_yield is an iterator method.
 template <class... Args>
-struct std::coroutine_traits<quarn::Ref<quarn::Enumerator>, Args...> {
-  using promise_type = quarn::Enumerator::promise_type;
+struct std::coroutine_traits<quarn::Ref<quarn::Enumerator>, Args...>
+{
+    using promise_type = quarn::Enumerator::promise_type;
 };

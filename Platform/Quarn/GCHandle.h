@@ -19,9 +19,16 @@
 
 #include "Platform/Quarn/Object.h"
 
-namespace quarn {
+namespace quarn
+{
 
-enum class HandleKind : std::uint32_t { None = 0, Weak = 1, Strong = 2, Pinned = 3 };
+enum class HandleKind : std::uint32_t
+{
+    None = 0,
+    Weak = 1,
+    Strong = 2,
+    Pinned = 3
+};
 
 std::uint32_t NewGCHandle(Object* object, bool pinned);
 std::uint32_t NewWeakGCHandle(Object* object);
@@ -30,51 +37,59 @@ void FreeGCHandle(std::uint32_t handle);
 HandleKind GCHandleKind(std::uint32_t handle) noexcept;
 
 template <class T>
-class Handle {
- public:
-  Handle() noexcept = default;
-  Handle(const Ref<T>& object) : handle_(object ? NewGCHandle(static_cast<Object*>(object.Get()), false) : 0) {}
-  Handle(const Handle& other) : Handle(other.Get()) {}
-  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
-  Handle& operator=(Handle other) noexcept {
-    std::swap(handle_, other.handle_);
-    return *this;
-  }
-  ~Handle() {
-    if (handle_ != 0) FreeGCHandle(handle_);
-  }
+class Handle
+{
+public:
+    Handle() noexcept = default;
+    Handle(const Ref<T>& object) : handle_(object ? NewGCHandle(static_cast<Object*>(object.Get()), false) : 0) {}
+    Handle(const Handle& other) : Handle(other.Get()) {}
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+    Handle& operator=(Handle other) noexcept
+    {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
+    ~Handle()
+    {
+        if (handle_ != 0)
+            FreeGCHandle(handle_);
+    }
 
-  Ref<T> Get() const { return handle_ ? static_cast<T*>(GCHandleTarget(handle_)) : nullptr; }
-  T* operator->() const { return Get().operator->(); }
-  explicit operator bool() const noexcept { return handle_ != 0; }
-  std::uint32_t Value() const noexcept { return handle_; }
-  void Reset() { *this = Handle(); }
+    Ref<T> Get() const { return handle_ ? static_cast<T*>(GCHandleTarget(handle_)) : nullptr; }
+    T* operator->() const { return Get().operator->(); }
+    explicit operator bool() const noexcept { return handle_ != 0; }
+    std::uint32_t Value() const noexcept { return handle_; }
+    void Reset() { *this = Handle(); }
 
- private:
-  std::uint32_t handle_ = 0;
+private:
+    std::uint32_t handle_ = 0;
 };
 
 template <class T>
-class WeakHandle {
- public:
-  WeakHandle() noexcept = default;
-  WeakHandle(const Ref<T>& object) : handle_(object ? NewWeakGCHandle(static_cast<Object*>(object.Get())) : 0) {}
-  WeakHandle(const WeakHandle& other) : WeakHandle(other.Get()) {}
-  WeakHandle(WeakHandle&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
-  WeakHandle& operator=(WeakHandle other) noexcept {
-    std::swap(handle_, other.handle_);
-    return *this;
-  }
-  ~WeakHandle() {
-    if (handle_ != 0) FreeGCHandle(handle_);
-  }
+class WeakHandle
+{
+public:
+    WeakHandle() noexcept = default;
+    WeakHandle(const Ref<T>& object) : handle_(object ? NewWeakGCHandle(static_cast<Object*>(object.Get())) : 0) {}
+    WeakHandle(const WeakHandle& other) : WeakHandle(other.Get()) {}
+    WeakHandle(WeakHandle&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+    WeakHandle& operator=(WeakHandle other) noexcept
+    {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
+    ~WeakHandle()
+    {
+        if (handle_ != 0)
+            FreeGCHandle(handle_);
+    }
 
-  // The object, or null once it was collected.
-  Ref<T> Get() const { return handle_ ? static_cast<T*>(GCHandleTarget(handle_)) : nullptr; }
-  std::uint32_t Value() const noexcept { return handle_; }
+    // The object, or null once it was collected.
+    Ref<T> Get() const { return handle_ ? static_cast<T*>(GCHandleTarget(handle_)) : nullptr; }
+    std::uint32_t Value() const noexcept { return handle_; }
 
- private:
-  std::uint32_t handle_ = 0;
+private:
+    std::uint32_t handle_ = 0;
 };
 
 }  // namespace quarn

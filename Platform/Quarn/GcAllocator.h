@@ -30,33 +30,39 @@
 
 #include "Platform/Quarn/Object.h"
 
-namespace quarn {
+namespace quarn
+{
 
 // True for types whose values never hold a pointer; specialise it for plain
 // structs of numbers to keep their storage out of the collector's scan.
 template <class T>
 inline constexpr bool kPointerFree = std::is_arithmetic_v<T> || std::is_enum_v<T>;
 
-namespace detail {
+namespace detail
+{
 void* AllocateGcBlock(std::size_t bytes, bool pointerFree);
 }
 
 template <class T>
-class GcAllocator {
- public:
-  using value_type = T;
+class GcAllocator
+{
+public:
+    using value_type = T;
 
-  GcAllocator() noexcept = default;
-  template <class U>
-  GcAllocator(const GcAllocator<U>&) noexcept {}
+    GcAllocator() noexcept = default;
+    template <class U>
+    GcAllocator(const GcAllocator<U>&) noexcept
+    {
+    }
 
-  T* allocate(std::size_t n) { return static_cast<T*>(detail::AllocateGcBlock(n * sizeof(T), kPointerFree<T>)); }
-  void deallocate(T*, std::size_t) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(detail::AllocateGcBlock(n * sizeof(T), kPointerFree<T>)); }
+    void deallocate(T*, std::size_t) noexcept {}
 
-  template <class U>
-  bool operator==(const GcAllocator<U>&) const noexcept {
-    return true;
-  }
+    template <class U>
+    bool operator==(const GcAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 
 template <class T>

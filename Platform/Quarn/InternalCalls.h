@@ -26,9 +26,11 @@
 #include <atomic>
 #include <typeinfo>
 
-namespace quarn {
+namespace quarn
+{
 
-namespace detail {
+namespace detail
+{
 void RegisterInternalCall(const char* name, void* function, const std::type_info& signature);
 // The function registered for fullName with exactly this signature; raises
 // MissingMethodException otherwise.
@@ -36,8 +38,9 @@ void* BindInternalCall(const char* fullName, const std::type_info& signature);
 }  // namespace detail
 
 template <class R, class... A>
-void AddInternalCall(const char* name, R (*function)(A...)) {
-  detail::RegisterInternalCall(name, reinterpret_cast<void*>(function), typeid(R (*)(A...)));
+void AddInternalCall(const char* name, R (*function)(A...))
+{
+    detail::RegisterInternalCall(name, reinterpret_cast<void*>(function), typeid(R(*)(A...)));
 }
 
 // The registered function for a full name (or its part before "("), or null.
@@ -47,29 +50,33 @@ template <class Signature>
 class InternalCall;
 
 template <class R, class... A>
-class InternalCall<R(A...)> {
- public:
-  using Function = R (*)(A...);
+class InternalCall<R(A...)>
+{
+public:
+    using Function = R (*)(A...);
 
-  explicit constexpr InternalCall(const char* fullName) noexcept : name_(fullName) {}
+    explicit constexpr InternalCall(const char* fullName) noexcept : name_(fullName) {}
 
-  R operator()(A... args) const {
-    Function function = function_.load(std::memory_order_acquire);
-    if (function == nullptr) function = Bind();
-    return function(args...);
-  }
-  bool IsBound() const noexcept { return function_.load(std::memory_order_acquire) != nullptr; }
-  const char* Name() const noexcept { return name_; }
+    R operator()(A... args) const
+    {
+        Function function = function_.load(std::memory_order_acquire);
+        if (function == nullptr)
+            function = Bind();
+        return function(args...);
+    }
+    bool IsBound() const noexcept { return function_.load(std::memory_order_acquire) != nullptr; }
+    const char* Name() const noexcept { return name_; }
 
- private:
-  Function Bind() const {
-    auto function = reinterpret_cast<Function>(detail::BindInternalCall(name_, typeid(Function)));
-    function_.store(function, std::memory_order_release);
-    return function;
-  }
+private:
+    Function Bind() const
+    {
+        auto function = reinterpret_cast<Function>(detail::BindInternalCall(name_, typeid(Function)));
+        function_.store(function, std::memory_order_release);
+        return function;
+    }
 
-  const char* name_;
-  mutable std::atomic<Function> function_{nullptr};
+    const char* name_;
+    mutable std::atomic<Function> function_{nullptr};
 };
 
 }  // namespace quarn

@@ -20,152 +20,187 @@
 #include "Platform/Quarn/Equality.h"
 #include "Platform/Quarn/Registration.h"
 
-namespace quarn {
+namespace quarn
+{
 
-namespace detail {
+namespace detail
+{
 [[noreturn]] void RaiseListIndexOutOfRange();
 [[noreturn]] void RaiseCollectionModified();
 }  // namespace detail
 
 template <class T>
-class List final : public Object {
- public:
-  using QuarnSelf = List;
-  using value_type = T;
-  static constexpr std::int32_t _defaultCapacity = 4;
+class List final : public Object
+{
+public:
+    using QuarnSelf = List;
+    using value_type = T;
+    static constexpr std::int32_t _defaultCapacity = 4;
 
-  static Class* StaticClass() {
-    static Class* const klass = detail::DeclareGenericClass<List, Object>("System.Collections.Generic", "List`1", {ClassOf<T>()});
-    return klass;
-  }
-  static void QuarnDescribe(ClassBuilder<List>& quarnBuilder) {
-    QUARN_STATIC_FIELD(_defaultCapacity, FieldFlags::Private | FieldFlags::Literal);
-    QUARN_FIELD(_items, FieldFlags::Private);
-    QUARN_FIELD(_size, FieldFlags::Private);
-    QUARN_FIELD(_version, FieldFlags::Private);
-    QUARN_METHOD(get_Count);
-    QUARN_METHOD(get_Item);
-    QUARN_METHOD(set_Item);
-    QUARN_METHOD(Add);
-    QUARN_METHOD(Insert);
-    QUARN_METHOD(RemoveAt);
-    QUARN_METHOD(Remove);
-    QUARN_METHOD(Contains);
-    QUARN_METHOD(IndexOf);
-    QUARN_METHOD(Clear);
-    QUARN_METHOD(ToArray);
-  }
-
-  List() = default;
-  explicit List(std::int32_t capacity) {
-    if (capacity > 0) _items = Array<T>::New(capacity);
-  }
-  List(std::initializer_list<T> items) : List(static_cast<std::int32_t>(items.size())) {
-    for (const T& item : items) Add(item);
-  }
-
-  std::int32_t Count() const noexcept { return _size; }
-  std::int32_t get_Count() const noexcept { return _size; }
-  std::int32_t Capacity() const noexcept { return _items ? _items.Get()->Length() : 0; }
-
-  T& operator[](std::int32_t index) {
-    CheckIndex(index, _size);
-    return _items.Get()->Data()[index];
-  }
-  const T& operator[](std::int32_t index) const { return const_cast<List*>(this)->operator[](index); }
-  T get_Item(std::int32_t index) { return (*this)[index]; }
-  void set_Item(std::int32_t index, T item) {
-    (*this)[index] = item;
-    ++_version;
-  }
-
-  void Add(T item) {
-    if (_size == Capacity()) Grow(_size + 1);
-    _items.Get()->Data()[_size++] = item;
-    ++_version;
-  }
-  void Insert(std::int32_t index, T item) {
-    CheckIndex(index, _size + 1);
-    if (_size == Capacity()) Grow(_size + 1);
-    T* data = _items.Get()->Data();
-    std::move_backward(data + index, data + _size, data + _size + 1);
-    data[index] = item;
-    ++_size;
-    ++_version;
-  }
-  void RemoveAt(std::int32_t index) {
-    CheckIndex(index, _size);
-    T* data = _items.Get()->Data();
-    std::move(data + index + 1, data + _size, data + index);
-    data[--_size] = T{};  // drop the reference so the collector may reclaim it
-    ++_version;
-  }
-  bool Remove(T item) {
-    std::int32_t index = IndexOf(item);
-    if (index < 0) return false;
-    RemoveAt(index);
-    return true;
-  }
-  std::int32_t IndexOf(T item) const {
-    for (std::int32_t i = 0; i < _size; ++i)
-      if (ManagedEquals(_items.Get()->Data()[i], item)) return i;
-    return -1;
-  }
-  bool Contains(T item) const { return IndexOf(item) >= 0; }
-  void Clear() {
-    if (_size > 0) std::fill(_items.Get()->Data(), _items.Get()->Data() + _size, T{});
-    _size = 0;
-    ++_version;
-  }
-  Ref<Array<T>> ToArray() const {
-    Ref<Array<T>> array = Array<T>::New(_size);
-    if (_size > 0) std::copy(_items.Get()->Data(), _items.Get()->Data() + _size, array.Get()->Data());
-    return array;
-  }
-  // Sorts with a strict weak ordering less(a, b).
-  template <class Less>
-  void Sort(Less less) {
-    if (_size > 1) std::stable_sort(_items.Get()->Data(), _items.Get()->Data() + _size, less);
-    ++_version;
-  }
-
-  class Iterator {
-   public:
-    Iterator(List* list, std::int32_t index) : list_(list), index_(index), version_(list->_version) {}
-    T& operator*() const { return list_->_items.Get()->Data()[index_]; }
-    T* operator->() const { return &**this; }
-    Iterator& operator++() {
-      ++index_;
-      return *this;
+    static Class* StaticClass()
+    {
+        static Class* const klass =
+            detail::DeclareGenericClass<List, Object>("System.Collections.Generic", "List`1", {ClassOf<T>()});
+        return klass;
     }
-    bool operator!=(const Iterator& end) const {
-      if (list_->_version != version_) detail::RaiseCollectionModified();
-      return index_ != end.index_;
+    static void QuarnDescribe(ClassBuilder<List>& quarnBuilder)
+    {
+        QUARN_STATIC_FIELD(_defaultCapacity, FieldFlags::Private | FieldFlags::Literal);
+        QUARN_FIELD(_items, FieldFlags::Private);
+        QUARN_FIELD(_size, FieldFlags::Private);
+        QUARN_FIELD(_version, FieldFlags::Private);
+        QUARN_METHOD(get_Count);
+        QUARN_METHOD(get_Item);
+        QUARN_METHOD(set_Item);
+        QUARN_METHOD(Add);
+        QUARN_METHOD(Insert);
+        QUARN_METHOD(RemoveAt);
+        QUARN_METHOD(Remove);
+        QUARN_METHOD(Contains);
+        QUARN_METHOD(IndexOf);
+        QUARN_METHOD(Clear);
+        QUARN_METHOD(ToArray);
     }
-    bool operator==(const Iterator& end) const { return !(*this != end); }
 
-   private:
-    List* list_;
-    std::int32_t index_;
-    std::int32_t version_;
-  };
-  Iterator begin() { return Iterator(this, 0); }
-  Iterator end() { return Iterator(this, _size); }
+    List() = default;
+    explicit List(std::int32_t capacity)
+    {
+        if (capacity > 0)
+            _items = Array<T>::New(capacity);
+    }
+    List(std::initializer_list<T> items) : List(static_cast<std::int32_t>(items.size()))
+    {
+        for (const T& item : items)
+            Add(item);
+    }
 
- private:
-  static void CheckIndex(std::int32_t index, std::int32_t limit) {
-    if (static_cast<std::uint32_t>(index) >= static_cast<std::uint32_t>(limit)) detail::RaiseListIndexOutOfRange();
-  }
-  void Grow(std::int32_t minimum) {
-    std::int32_t capacity = std::max(Capacity() == 0 ? _defaultCapacity : Capacity() * 2, minimum);
-    Ref<Array<T>> items = Array<T>::New(capacity);
-    if (_size > 0) std::copy(_items.Get()->Data(), _items.Get()->Data() + _size, items.Get()->Data());
-    _items = items;
-  }
+    std::int32_t Count() const noexcept { return _size; }
+    std::int32_t get_Count() const noexcept { return _size; }
+    std::int32_t Capacity() const noexcept { return _items ? _items.Get()->Length() : 0; }
 
-  Ref<Array<T>> _items;
-  std::int32_t _size = 0;
-  std::int32_t _version = 0;
+    T& operator[](std::int32_t index)
+    {
+        CheckIndex(index, _size);
+        return _items.Get()->Data()[index];
+    }
+    const T& operator[](std::int32_t index) const { return const_cast<List*>(this)->operator[](index); }
+    T get_Item(std::int32_t index) { return (*this)[index]; }
+    void set_Item(std::int32_t index, T item)
+    {
+        (*this)[index] = item;
+        ++_version;
+    }
+
+    void Add(T item)
+    {
+        if (_size == Capacity())
+            Grow(_size + 1);
+        _items.Get()->Data()[_size++] = item;
+        ++_version;
+    }
+    void Insert(std::int32_t index, T item)
+    {
+        CheckIndex(index, _size + 1);
+        if (_size == Capacity())
+            Grow(_size + 1);
+        T* data = _items.Get()->Data();
+        std::move_backward(data + index, data + _size, data + _size + 1);
+        data[index] = item;
+        ++_size;
+        ++_version;
+    }
+    void RemoveAt(std::int32_t index)
+    {
+        CheckIndex(index, _size);
+        T* data = _items.Get()->Data();
+        std::move(data + index + 1, data + _size, data + index);
+        data[--_size] = T{};  // drop the reference so the collector may reclaim it
+        ++_version;
+    }
+    bool Remove(T item)
+    {
+        std::int32_t index = IndexOf(item);
+        if (index < 0)
+            return false;
+        RemoveAt(index);
+        return true;
+    }
+    std::int32_t IndexOf(T item) const
+    {
+        for (std::int32_t i = 0; i < _size; ++i)
+            if (ManagedEquals(_items.Get()->Data()[i], item))
+                return i;
+        return -1;
+    }
+    bool Contains(T item) const { return IndexOf(item) >= 0; }
+    void Clear()
+    {
+        if (_size > 0)
+            std::fill(_items.Get()->Data(), _items.Get()->Data() + _size, T{});
+        _size = 0;
+        ++_version;
+    }
+    Ref<Array<T>> ToArray() const
+    {
+        Ref<Array<T>> array = Array<T>::New(_size);
+        if (_size > 0)
+            std::copy(_items.Get()->Data(), _items.Get()->Data() + _size, array.Get()->Data());
+        return array;
+    }
+    // Sorts with a strict weak ordering less(a, b).
+    template <class Less>
+    void Sort(Less less)
+    {
+        if (_size > 1)
+            std::stable_sort(_items.Get()->Data(), _items.Get()->Data() + _size, less);
+        ++_version;
+    }
+
+    class Iterator
+    {
+    public:
+        Iterator(List* list, std::int32_t index) : list_(list), index_(index), version_(list->_version) {}
+        T& operator*() const { return list_->_items.Get()->Data()[index_]; }
+        T* operator->() const { return &**this; }
+        Iterator& operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        bool operator!=(const Iterator& end) const
+        {
+            if (list_->_version != version_)
+                detail::RaiseCollectionModified();
+            return index_ != end.index_;
+        }
+        bool operator==(const Iterator& end) const { return !(*this != end); }
+
+    private:
+        List* list_;
+        std::int32_t index_;
+        std::int32_t version_;
+    };
+    Iterator begin() { return Iterator(this, 0); }
+    Iterator end() { return Iterator(this, _size); }
+
+private:
+    static void CheckIndex(std::int32_t index, std::int32_t limit)
+    {
+        if (static_cast<std::uint32_t>(index) >= static_cast<std::uint32_t>(limit))
+            detail::RaiseListIndexOutOfRange();
+    }
+    void Grow(std::int32_t minimum)
+    {
+        std::int32_t capacity = std::max(Capacity() == 0 ? _defaultCapacity : Capacity() * 2, minimum);
+        Ref<Array<T>> items = Array<T>::New(capacity);
+        if (_size > 0)
+            std::copy(_items.Get()->Data(), _items.Get()->Data() + _size, items.Get()->Data());
+        _items = items;
+    }
+
+    Ref<Array<T>> _items;
+    std::int32_t _size = 0;
+    std::int32_t _version = 0;
 };
 
 }  // namespace quarn

@@ -15,7 +15,8 @@
 
 #include "Platform/Quarn/Metadata.h"
 
-namespace quarn {
+namespace quarn
+{
 
 struct LivenessState;
 using LivenessCallback = void (*)(Object** objects, std::int32_t count, void* userData);

@@ -15,9 +15,15 @@
 
 #include <cstdarg>
 
-namespace quarn {
+namespace quarn
+{
 
-enum class LogSeverity { Info, Warning, Error };
+enum class LogSeverity
+{
+    Info,
+    Warning,
+    Error
+};
 
 using LogHandler = void (*)(LogSeverity severity, const char* message);
 
@@ -36,5 +42,5 @@ void Report(LogSeverity severity, const char* format, ...) noexcept __attribute_
 #define QUARN_ASSERT(cond, message) ((void)0)
 #else
 #define QUARN_ASSERT(cond, message) \
-  ((cond) ? (void)0 : ::quarn::Fatal("%s:%d: assertion '%s' failed: %s", __FILE__, __LINE__, #cond, message))
+    ((cond) ? (void)0 : ::quarn::Fatal("%s:%d: assertion '%s' failed: %s", __FILE__, __LINE__, #cond, message))
 #endif

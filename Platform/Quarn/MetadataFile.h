@@ -13,14 +13,21 @@
 
 #include <string>
 
-namespace quarn {
+namespace quarn
+{
 
 // The description of the compiled registration, as the file stores it.
 std::string DescribeRegistration();
 // Writes the file (creating its folder); false with a report on failure.
 bool WriteMetadataFile(const std::string& path);
 
-enum class MetadataCheck { Match, Missing, Corrupt, Mismatch };
+enum class MetadataCheck
+{
+    Match,
+    Missing,
+    Corrupt,
+    Mismatch
+};
 // Compares the file with the compiled registration and reports anything but
 // a match through the runtime's log handler.
 MetadataCheck CheckMetadataFile(const std::string& path);

@@ -29,14 +29,18 @@
 
 #include "Platform/Quarn/Metadata.h"
 
-namespace quarn {
+namespace quarn
+{
 
 class String;
 class SystemType;
-template <class T> class Ref;
-template <class T> class ClassBuilder;
+template <class T>
+class Ref;
+template <class T>
+class ClassBuilder;
 
-namespace detail {
+namespace detail
+{
 template <class T, class... Args>
 T* ConstructAt(void* memory, Class* klass, Args&&... args);
 
@@ -60,19 +64,21 @@ void RegisterFinalizer(Object* object, void (*destroy)(Object*));
 
 // The class an object under construction gets: New<T> announces the memory
 // and class, Object's constructor adopts them.
-struct PendingConstruction {
-  void* memory = nullptr;
-  Class* klass = nullptr;
+struct PendingConstruction
+{
+    void* memory = nullptr;
+    Class* klass = nullptr;
 };
-class ConstructionScope {
- public:
-  ConstructionScope(void* memory, Class* klass) noexcept;
-  ~ConstructionScope();
-  ConstructionScope(const ConstructionScope&) = delete;
-  ConstructionScope& operator=(const ConstructionScope&) = delete;
+class ConstructionScope
+{
+public:
+    ConstructionScope(void* memory, Class* klass) noexcept;
+    ~ConstructionScope();
+    ConstructionScope(const ConstructionScope&) = delete;
+    ConstructionScope& operator=(const ConstructionScope&) = delete;
 
- private:
-  PendingConstruction saved_;
+private:
+    PendingConstruction saved_;
 };
 Class* AdoptPendingClass(const void* self) noexcept;
 
@@ -84,85 +90,96 @@ inline constexpr bool kAlwaysFalse = false;
 
 }  // namespace detail
 
-class Object {
- public:
-  using QuarnSelf = Object;
-  static Class* StaticClass();
-  static void QuarnDescribe(ClassBuilder<Object>& builder);
+class Object
+{
+public:
+    using QuarnSelf = Object;
+    static Class* StaticClass();
+    static void QuarnDescribe(ClassBuilder<Object>& builder);
 
-  Class* GetClass() const noexcept { return klass_; }
-  Ref<SystemType> GetType() const;
+    Class* GetClass() const noexcept { return klass_; }
+    Ref<SystemType> GetType() const;
 
-  virtual Ref<String> ToString();
-  virtual bool Equals(Object* other);
-  virtual std::int32_t GetHashCode();
+    virtual Ref<String> ToString();
+    virtual bool Equals(Object* other);
+    virtual std::int32_t GetHashCode();
 
-  // Managed objects are created with quarn::New<T>(...) only.
-  static void* operator new(std::size_t) = delete;
-  static void* operator new[](std::size_t) = delete;
-  static void operator delete(void*) = delete;
-  static void operator delete[](void*) = delete;
+    // Managed objects are created with quarn::New<T>(...) only.
+    static void* operator new(std::size_t) = delete;
+    static void* operator new[](std::size_t) = delete;
+    static void operator delete(void*) = delete;
+    static void operator delete[](void*) = delete;
 
- protected:
-  template <class U, class... A>
-  friend U* detail::ConstructAt(void*, Class*, A&&...);
-  Object() noexcept : klass_(detail::AdoptPendingClass(this)) {}
-  // A copy is a new object: it keeps the class New<T> gave it.
-  Object(const Object&) noexcept : klass_(detail::AdoptPendingClass(this)) {}
-  Object& operator=(const Object&) noexcept { return *this; }
+protected:
+    template <class U, class... A>
+    friend U* detail::ConstructAt(void*, Class*, A&&...);
+    Object() noexcept : klass_(detail::AdoptPendingClass(this)) {}
+    // A copy is a new object: it keeps the class New<T> gave it.
+    Object(const Object&) noexcept : klass_(detail::AdoptPendingClass(this)) {}
+    Object& operator=(const Object&) noexcept { return *this; }
 
- public:
-  ~Object() = default;
+public:
+    ~Object() = default;
 
- private:
-  Class* klass_;
+private:
+    Class* klass_;
 };
 static_assert(sizeof(Object) == 16, "the object header is 16 bytes: vtable pointer, class pointer");
 
 template <class T>
-class Ref {
- public:
-  using element_type = T;
+class Ref
+{
+public:
+    using element_type = T;
 
-  constexpr Ref() noexcept = default;
-  constexpr Ref(std::nullptr_t) noexcept {}
-  constexpr Ref(T* pointer) noexcept : pointer_(pointer) {}
-  template <class U>
+    constexpr Ref() noexcept = default;
+    constexpr Ref(std::nullptr_t) noexcept {}
+    constexpr Ref(T* pointer) noexcept : pointer_(pointer) {}
+    template <class U>
     requires std::is_convertible_v<U*, T*>
-  constexpr Ref(const Ref<U>& other) noexcept : pointer_(other.Get()) {}
+    constexpr Ref(const Ref<U>& other) noexcept : pointer_(other.Get()) {}
 
-  T* Get() const noexcept { return pointer_; }
-  T* operator->() const { return Checked(); }
-  T& operator*() const { return *Checked(); }
-  explicit operator bool() const noexcept { return pointer_ != nullptr; }
+    T* Get() const noexcept { return pointer_; }
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
+    explicit operator bool() const noexcept { return pointer_ != nullptr; }
 
-  friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.pointer_ == nullptr; }
-  template <class U>
-  friend bool operator==(const Ref& a, const Ref<U>& b) noexcept {
-    return AsObject(a.pointer_) == AsObject(b.Get());
-  }
-  template <class U>
-  friend bool operator==(const Ref& a, const U* b) noexcept {
-    return AsObject(a.pointer_) == AsObject(b);
-  }
+    friend bool operator==(const Ref& a, std::nullptr_t) noexcept { return a.pointer_ == nullptr; }
+    template <class U>
+    friend bool operator==(const Ref& a, const Ref<U>& b) noexcept
+    {
+        return AsObject(a.pointer_) == AsObject(b.Get());
+    }
+    template <class U>
+    friend bool operator==(const Ref& a, const U* b) noexcept
+    {
+        return AsObject(a.pointer_) == AsObject(b);
+    }
 
- private:
-  template <class U>
-  static const void* AsObject(const U* p) noexcept {
-    if constexpr (std::is_base_of_v<Object, U>) return static_cast<const Object*>(p);
-    else return p;
-  }
-  T* Checked() const {
-    static_assert(std::is_base_of_v<Object, T>, "Ref<T> holds managed objects: T must derive from quarn::Object");
-    if (pointer_ == nullptr) [[unlikely]] detail::RaiseNullReference();
-    // The class word is read as plain memory: a reclaimed object is no object.
-    std::uintptr_t classWord;
-    std::memcpy(&classWord, reinterpret_cast<const char*>(static_cast<const Object*>(pointer_)) + sizeof(void*), sizeof classWord);
-    if (classWord == detail::kCollectedClass) [[unlikely]] detail::FatalCollectedObjectUse(pointer_);
-    return pointer_;
-  }
+private:
+    template <class U>
+    static const void* AsObject(const U* p) noexcept
+    {
+        if constexpr (std::is_base_of_v<Object, U>)
+            return static_cast<const Object*>(p);
+        else
+            return p;
+    }
+    T* Checked() const
+    {
+        static_assert(std::is_base_of_v<Object, T>, "Ref<T> holds managed objects: T must derive from quarn::Object");
+        if (pointer_ == nullptr) [[unlikely]]
+            detail::RaiseNullReference();
+        // The class word is read as plain memory: a reclaimed object is no object.
+        std::uintptr_t classWord;
+        std::memcpy(&classWord, reinterpret_cast<const char*>(static_cast<const Object*>(pointer_)) + sizeof(void*),
+                    sizeof classWord);
+        if (classWord == detail::kCollectedClass) [[unlikely]]
+            detail::FatalCollectedObjectUse(pointer_);
+        return pointer_;
+    }
 
-  T* pointer_ = nullptr;
+    T* pointer_ = nullptr;
 };
 
 template <class T>
@@ -172,25 +189,42 @@ inline constexpr bool kIsRef<Ref<T>> = true;
 
 // ---- Classes of C++ types ---------------------------------------------------
 
-namespace detail {
+namespace detail
+{
 template <class T>
-constexpr TypeKind PrimitiveKind() {
-  using U = std::remove_cv_t<T>;
-  if constexpr (std::is_same_v<U, void>) return TypeKind::Void;
-  else if constexpr (std::is_same_v<U, bool>) return TypeKind::Boolean;
-  else if constexpr (std::is_same_v<U, char16_t>) return TypeKind::Char;
-  else if constexpr (std::is_same_v<U, signed char>) return TypeKind::I1;
-  else if constexpr (std::is_same_v<U, unsigned char>) return TypeKind::U1;
-  else if constexpr (std::is_same_v<U, short>) return TypeKind::I2;
-  else if constexpr (std::is_same_v<U, unsigned short>) return TypeKind::U2;
-  else if constexpr (std::is_same_v<U, int>) return TypeKind::I4;
-  else if constexpr (std::is_same_v<U, unsigned>) return TypeKind::U4;
-  else if constexpr (std::is_same_v<U, long> || std::is_same_v<U, long long>) return TypeKind::I8;
-  else if constexpr (std::is_same_v<U, unsigned long> || std::is_same_v<U, unsigned long long>) return TypeKind::U8;
-  else if constexpr (std::is_same_v<U, float>) return TypeKind::R4;
-  else if constexpr (std::is_same_v<U, double>) return TypeKind::R8;
-  else if constexpr (std::is_same_v<U, void*> || std::is_same_v<U, const void*>) return TypeKind::I;
-  else return TypeKind::Object;  // not a primitive
+constexpr TypeKind PrimitiveKind()
+{
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_same_v<U, void>)
+        return TypeKind::Void;
+    else if constexpr (std::is_same_v<U, bool>)
+        return TypeKind::Boolean;
+    else if constexpr (std::is_same_v<U, char16_t>)
+        return TypeKind::Char;
+    else if constexpr (std::is_same_v<U, signed char>)
+        return TypeKind::I1;
+    else if constexpr (std::is_same_v<U, unsigned char>)
+        return TypeKind::U1;
+    else if constexpr (std::is_same_v<U, short>)
+        return TypeKind::I2;
+    else if constexpr (std::is_same_v<U, unsigned short>)
+        return TypeKind::U2;
+    else if constexpr (std::is_same_v<U, int>)
+        return TypeKind::I4;
+    else if constexpr (std::is_same_v<U, unsigned>)
+        return TypeKind::U4;
+    else if constexpr (std::is_same_v<U, long> || std::is_same_v<U, long long>)
+        return TypeKind::I8;
+    else if constexpr (std::is_same_v<U, unsigned long> || std::is_same_v<U, unsigned long long>)
+        return TypeKind::U8;
+    else if constexpr (std::is_same_v<U, float>)
+        return TypeKind::R4;
+    else if constexpr (std::is_same_v<U, double>)
+        return TypeKind::R8;
+    else if constexpr (std::is_same_v<U, void*> || std::is_same_v<U, const void*>)
+        return TypeKind::I;
+    else
+        return TypeKind::Object;  // not a primitive
 }
 template <class T>
 inline constexpr bool kIsPrimitive = PrimitiveKind<T>() != TypeKind::Object;
@@ -200,43 +234,57 @@ inline constexpr bool kIsPrimitive = PrimitiveKind<T>() != TypeKind::Object;
 // like (void* to System.IntPtr), Ref<T> to T's class, registered classes,
 // structs, interfaces and enums to their registration.
 template <class T>
-Class* ClassOf() {
-  using U = std::remove_cv_t<T>;
-  if constexpr (detail::kIsPrimitive<U>) return detail::PrimitiveClass(detail::PrimitiveKind<U>());
-  else if constexpr (kIsRef<U>) return ClassOf<typename U::element_type>();
-  else if constexpr (std::is_enum_v<U>) return QuarnEnumClass(static_cast<U*>(nullptr));
-  else if constexpr (requires { U::StaticClass(); }) {
-    static_assert(std::is_same_v<typename U::QuarnSelf, U>,
-                  "this class derives from a managed class but has no QUARN_CLASS/QUARN_STRUCT registration of its own");
-    return U::StaticClass();
-  } else {
-    static_assert(detail::kAlwaysFalse<T>, "no managed class for this C++ type: register it with QUARN_CLASS, QUARN_STRUCT or QUARN_ENUM");
-    return nullptr;
-  }
+Class* ClassOf()
+{
+    using U = std::remove_cv_t<T>;
+    if constexpr (detail::kIsPrimitive<U>)
+        return detail::PrimitiveClass(detail::PrimitiveKind<U>());
+    else if constexpr (kIsRef<U>)
+        return ClassOf<typename U::element_type>();
+    else if constexpr (std::is_enum_v<U>)
+        return QuarnEnumClass(static_cast<U*>(nullptr));
+    else if constexpr (requires { U::StaticClass(); })
+    {
+        static_assert(
+            std::is_same_v<typename U::QuarnSelf, U>,
+            "this class derives from a managed class but has no QUARN_CLASS/QUARN_STRUCT registration of its own");
+        return U::StaticClass();
+    }
+    else
+    {
+        static_assert(detail::kAlwaysFalse<T>,
+                      "no managed class for this C++ type: register it with QUARN_CLASS, QUARN_STRUCT or QUARN_ENUM");
+        return nullptr;
+    }
 }
 
 // ---- Creation ---------------------------------------------------------------
 
-namespace detail {
+namespace detail
+{
 template <class T>
-void DestroyAsFinalizer(Object* object) {
-  static_cast<T*>(object)->~T();
+void DestroyAsFinalizer(Object* object)
+{
+    static_cast<T*>(object)->~T();
 }
 
 template <class T, class... Args>
-T* ConstructAt(void* memory, Class* klass, Args&&... args) {
-  ConstructionScope scope(memory, klass);
-  return ::new (memory) T(std::forward<Args>(args)...);
+T* ConstructAt(void* memory, Class* klass, Args&&... args)
+{
+    ConstructionScope scope(memory, klass);
+    return ::new (memory) T(std::forward<Args>(args)...);
 }
 
 // Creates a T with extraBytes of zeroed storage after it (strings, arrays,
 // delegates with captured state).
 template <class T, class... Args>
-T* NewSized(Class* klass, std::size_t extraBytes, bool pointerFree, Args&&... args) {
-  void* memory = AllocateManaged(sizeof(T) + extraBytes, pointerFree);
-  T* object = ConstructAt<T>(memory, klass, std::forward<Args>(args)...);
-  if constexpr (!std::is_trivially_destructible_v<T>) RegisterFinalizer(object, &DestroyAsFinalizer<T>);
-  return object;
+T* NewSized(Class* klass, std::size_t extraBytes, bool pointerFree, Args&&... args)
+{
+    void* memory = AllocateManaged(sizeof(T) + extraBytes, pointerFree);
+    T* object = ConstructAt<T>(memory, klass, std::forward<Args>(args)...);
+    if constexpr (!std::is_trivially_destructible_v<T>)
+        RegisterFinalizer(object, &DestroyAsFinalizer<T>);
+    return object;
 }
 }  // namespace detail
 
@@ -244,10 +292,11 @@ T* NewSized(Class* klass, std::size_t extraBytes, bool pointerFree, Args&&... ar
 // at once; a managed exception it raises propagates and the memory is left
 // to the collector.
 template <class T, class... Args>
-Ref<T> New(Args&&... args) {
-  static_assert(std::is_base_of_v<Object, T>, "New<T> creates managed objects: T must derive from quarn::Object");
-  static_assert(!std::is_abstract_v<T>, "New<T> of an abstract class");
-  return detail::NewSized<T>(ClassOf<T>(), 0, false, std::forward<Args>(args)...);
+Ref<T> New(Args&&... args)
+{
+    static_assert(std::is_base_of_v<Object, T>, "New<T> creates managed objects: T must derive from quarn::Object");
+    static_assert(!std::is_abstract_v<T>, "New<T> of an abstract class");
+    return detail::NewSized<T>(ClassOf<T>(), 0, false, std::forward<Args>(args)...);
 }
 
 // ---- Type tests and casts ---------------------------------------------------
@@ -255,42 +304,53 @@ Ref<T> New(Args&&... args) {
 // True when the object is an instance of T or of a class derived from it
 // (interfaces count). False for null.
 template <class T>
-bool Is(const Object* object) {
-  if (object == nullptr) return false;
-  Class* wanted = ClassOf<T>();
-  return object->GetClass() == wanted || detail::IsSubclassOf(object->GetClass(), wanted);
+bool Is(const Object* object)
+{
+    if (object == nullptr)
+        return false;
+    Class* wanted = ClassOf<T>();
+    return object->GetClass() == wanted || detail::IsSubclassOf(object->GetClass(), wanted);
 }
 template <class T, class U>
-bool Is(const Ref<U>& object) {
-  return Is<T>(static_cast<const Object*>(object.Get()));
+bool Is(const Ref<U>& object)
+{
+    return Is<T>(static_cast<const Object*>(object.Get()));
 }
 
 // The object as a T, or null when it is not one (the managed `as`).
 template <class T, class U>
-Ref<T> As(const Ref<U>& object) {
-  if (!Is<T>(object)) return nullptr;
-  return static_cast<T*>(static_cast<Object*>(object.Get()));
+Ref<T> As(const Ref<U>& object)
+{
+    if (!Is<T>(object))
+        return nullptr;
+    return static_cast<T*>(static_cast<Object*>(object.Get()));
 }
 
 // The object as a T; null stays null; any other object raises
 // InvalidCastException naming both classes (the managed explicit cast).
 template <class T, class U>
-Ref<T> Cast(const Ref<U>& object) {
-  if (object.Get() == nullptr) return nullptr;
-  if (!Is<T>(object)) detail::RaiseInvalidCast(static_cast<const Object*>(object.Get())->GetClass(), ClassOf<T>());
-  return static_cast<T*>(static_cast<Object*>(object.Get()));
+Ref<T> Cast(const Ref<U>& object)
+{
+    if (object.Get() == nullptr)
+        return nullptr;
+    if (!Is<T>(object))
+        detail::RaiseInvalidCast(static_cast<const Object*>(object.Get())->GetClass(), ClassOf<T>());
+    return static_cast<T*>(static_cast<Object*>(object.Get()));
 }
 
 // An interface implemented by the object's C++ class, or null.
 template <class I, class U>
-I* AsInterface(const Ref<U>& object) {
-  if (!Is<I>(object)) return nullptr;
-  return dynamic_cast<I*>(static_cast<Object*>(object.Get()));
+I* AsInterface(const Ref<U>& object)
+{
+    if (!Is<I>(object))
+        return nullptr;
+    return dynamic_cast<I*>(static_cast<Object*>(object.Get()));
 }
 
 // ---- Boxing -----------------------------------------------------------------
 
-namespace detail {
+namespace detail
+{
 Object* NewBox(Class* valueClass, const void* value);
 // The value inside a boxed object after checking its class against the
 // wanted one (exact match, or an enumeration and its underlying type).
@@ -299,24 +359,27 @@ void* UnboxChecked(Object* boxed, Class* wanted);
 
 // Copies a value into a new object of its class (primitives, enums, structs).
 template <class T>
-Ref<Object> Box(const T& value) {
-  static_assert(std::is_trivially_copyable_v<T> && !kIsRef<T>, "only values are boxed");
-  return detail::NewBox(ClassOf<T>(), &value);
+Ref<Object> Box(const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T> && !kIsRef<T>, "only values are boxed");
+    return detail::NewBox(ClassOf<T>(), &value);
 }
 
 // The value inside a boxed T. Null raises NullReferenceException; an object
 // of any other class raises InvalidCastException.
 template <class T>
-T Unbox(const Ref<Object>& boxed) {
-  static_assert(std::is_trivially_copyable_v<T> && !kIsRef<T>, "only values are unboxed");
-  T value;
-  std::memcpy(&value, detail::UnboxChecked(boxed.Get(), ClassOf<T>()), sizeof(T));
-  return value;
+T Unbox(const Ref<Object>& boxed)
+{
+    static_assert(std::is_trivially_copyable_v<T> && !kIsRef<T>, "only values are unboxed");
+    T value;
+    std::memcpy(&value, detail::UnboxChecked(boxed.Get(), ClassOf<T>()), sizeof(T));
+    return value;
 }
 
 }  // namespace quarn
 
 template <class T>
-struct std::hash<quarn::Ref<T>> {
-  std::size_t operator()(const quarn::Ref<T>& r) const noexcept { return std::hash<const void*>()(r.Get()); }
+struct std::hash<quarn::Ref<T>>
+{
+    std::size_t operator()(const quarn::Ref<T>& r) const noexcept { return std::hash<const void*>()(r.Get()); }
 };

@@ -14,24 +14,28 @@
 #include "Platform/Quarn/Collector.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 
-namespace quarn::testing {
+namespace quarn::testing
+{
 
-class RuntimeEnvironment : public ::testing::Environment {
- public:
-  explicit RuntimeEnvironment(std::uint32_t stressEvery) : stressEvery_(stressEvery) {}
-  void SetUp() override {
-    ScriptingRuntimeInit("QUARN Root Domain");
-    if (const char* value = std::getenv("QUARN_GC_STRESS")) stressEvery_ = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
-    SetGCStress(stressEvery_);
-  }
-  void TearDown() override { SetGCStress(0); }
+class RuntimeEnvironment : public ::testing::Environment
+{
+public:
+    explicit RuntimeEnvironment(std::uint32_t stressEvery) : stressEvery_(stressEvery) {}
+    void SetUp() override
+    {
+        ScriptingRuntimeInit("QUARN Root Domain");
+        if (const char* value = std::getenv("QUARN_GC_STRESS"))
+            stressEvery_ = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
+        SetGCStress(stressEvery_);
+    }
+    void TearDown() override { SetGCStress(0); }
 
- private:
-  std::uint32_t stressEvery_;
+private:
+    std::uint32_t stressEvery_;
 };
 
 }  // namespace quarn::testing
 
-#define QUARN_TEST_ENVIRONMENT(STRESS_EVERY)                                                   \
-  static ::testing::Environment* const quarnTestEnvironment [[maybe_unused]] =                 \
-      ::testing::AddGlobalTestEnvironment(new ::quarn::testing::RuntimeEnvironment(STRESS_EVERY))
+#define QUARN_TEST_ENVIRONMENT(STRESS_EVERY)                                     \
+    static ::testing::Environment* const quarnTestEnvironment [[maybe_unused]] = \
+        ::testing::AddGlobalTestEnvironment(new ::quarn::testing::RuntimeEnvironment(STRESS_EVERY))

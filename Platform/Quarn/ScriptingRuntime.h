@@ -26,7 +26,8 @@
 #include "Platform/Quarn/Object.h"
 #include "Platform/Quarn/String.h"
 
-namespace quarn {
+namespace quarn
+{
 
 class AttributeSet;
 
@@ -45,10 +46,14 @@ void ScriptingRuntimeShutdown();
 void ScriptingGCCollect();
 // Works before init; a second registration of a name replaces the first.
 template <class R, class... A>
-void ScriptingAddInternalCall(const char* name, R (*function)(A...)) {
-  AddInternalCall(name, function);
+void ScriptingAddInternalCall(const char* name, R (*function)(A...))
+{
+    AddInternalCall(name, function);
 }
-inline void* ScriptingLookupInternalCall(const char* fullName) { return LookupInternalCall(fullName); }
+inline void* ScriptingLookupInternalCall(const char* fullName)
+{
+    return LookupInternalCall(fullName);
+}
 
 // ---- Images and classes -------------------------------------------------------------
 Image* ScriptingGetCorlib();

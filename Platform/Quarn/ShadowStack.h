@@ -13,33 +13,38 @@
 
 #include "Platform/Quarn/Metadata.h"
 
-namespace quarn {
+namespace quarn
+{
 
-struct ShadowFrame {
-  const MethodInfo* method = nullptr;
-  const char* file = nullptr;
-  std::int32_t line = 0;
+struct ShadowFrame
+{
+    const MethodInfo* method = nullptr;
+    const char* file = nullptr;
+    std::int32_t line = 0;
 };
 
-class ShadowFrameScope {
- public:
-  static constexpr std::size_t kMaxDepth = 256;
-  explicit ShadowFrameScope(const MethodInfo* method, const char* file = nullptr, std::int32_t line = 0) noexcept;
-  ~ShadowFrameScope();
-  ShadowFrameScope(const ShadowFrameScope&) = delete;
-  ShadowFrameScope& operator=(const ShadowFrameScope&) = delete;
+class ShadowFrameScope
+{
+public:
+    static constexpr std::size_t kMaxDepth = 256;
+    explicit ShadowFrameScope(const MethodInfo* method, const char* file = nullptr, std::int32_t line = 0) noexcept;
+    ~ShadowFrameScope();
+    ShadowFrameScope(const ShadowFrameScope&) = delete;
+    ShadowFrameScope& operator=(const ShadowFrameScope&) = delete;
 };
 
 // Frames of the calling thread, innermost first: frame(0) is the newest.
 std::size_t ShadowStackDepth() noexcept;
 ShadowFrame ShadowStackFrame(std::size_t indexFromTop) noexcept;
 
-namespace detail {
+namespace detail
+{
 const MethodInfo* FrameMethod(Class* klass, const char* name) noexcept;
 }
 
 }  // namespace quarn
 
-#define QUARN_FRAME()                                                                                         \
-  static const ::quarn::MethodInfo* const quarnFrameMethod = ::quarn::detail::FrameMethod(QuarnSelf::StaticClass(), __func__); \
-  ::quarn::ShadowFrameScope quarnFrameScope(quarnFrameMethod, __FILE__, __LINE__)
+#define QUARN_FRAME()                                                     \
+    static const ::quarn::MethodInfo* const quarnFrameMethod =            \
+        ::quarn::detail::FrameMethod(QuarnSelf::StaticClass(), __func__); \
+    ::quarn::ShadowFrameScope quarnFrameScope(quarnFrameMethod, __FILE__, __LINE__)

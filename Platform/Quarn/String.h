@@ -16,55 +16,63 @@
 
 #include "Platform/Quarn/Object.h"
 
-namespace quarn {
+namespace quarn
+{
 
-class String final : public Object {
- public:
-  using QuarnSelf = String;
-  static Class* StaticClass();
-  static constexpr std::size_t kLengthOffset = 16;
-  static constexpr std::size_t kCharsOffset = 20;
+class String final : public Object
+{
+public:
+    using QuarnSelf = String;
+    static Class* StaticClass();
+    static constexpr std::size_t kLengthOffset = 16;
+    static constexpr std::size_t kCharsOffset = 20;
 
-  static Ref<String> New(std::string_view utf8);
-  static Ref<String> FromUtf16(const char16_t* units, std::int32_t length);
-  static Ref<String> FromUtf16(std::u16string_view units) {
-    return FromUtf16(units.data(), static_cast<std::int32_t>(units.size()));
-  }
-  static Ref<String> Empty();
-  // a + b, a null operand counting as empty.
-  static Ref<String> Concat(const Ref<String>& a, const Ref<String>& b);
-  static bool IsNullOrEmpty(const Ref<String>& s) { return !s || s.Get()->length_ == 0; }
-  // Ordinal comparison of the texts; null equals only null.
-  static bool Equals(const String* a, const String* b) noexcept;
+    static Ref<String> New(std::string_view utf8);
+    static Ref<String> FromUtf16(const char16_t* units, std::int32_t length);
+    static Ref<String> FromUtf16(std::u16string_view units)
+    {
+        return FromUtf16(units.data(), static_cast<std::int32_t>(units.size()));
+    }
+    static Ref<String> Empty();
+    // a + b, a null operand counting as empty.
+    static Ref<String> Concat(const Ref<String>& a, const Ref<String>& b);
+    static bool IsNullOrEmpty(const Ref<String>& s) { return !s || s.Get()->length_ == 0; }
+    // Ordinal comparison of the texts; null equals only null.
+    static bool Equals(const String* a, const String* b) noexcept;
 
-  std::int32_t Length() const noexcept { return length_; }
-  const char16_t* Chars() const noexcept {
-    return reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(this) + kCharsOffset);
-  }
-  std::u16string_view View() const noexcept { return {Chars(), static_cast<std::size_t>(length_)}; }
-  // The unit at index; out of range raises IndexOutOfRangeException.
-  char16_t At(std::int32_t index) const;
-  std::string ToUtf8() const;
-  Ref<String> Substring(std::int32_t start, std::int32_t length) const;
+    std::int32_t Length() const noexcept { return length_; }
+    const char16_t* Chars() const noexcept
+    {
+        return reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(this) + kCharsOffset);
+    }
+    std::u16string_view View() const noexcept { return {Chars(), static_cast<std::size_t>(length_)}; }
+    // The unit at index; out of range raises IndexOutOfRangeException.
+    char16_t At(std::int32_t index) const;
+    std::string ToUtf8() const;
+    Ref<String> Substring(std::int32_t start, std::int32_t length) const;
 
-  Ref<String> ToString() override;
-  bool Equals(Object* other) override;
-  std::int32_t GetHashCode() override;
+    Ref<String> ToString() override;
+    bool Equals(Object* other) override;
+    std::int32_t GetHashCode() override;
 
- private:
-  template <class U, class... A>
-  friend U* detail::ConstructAt(void*, Class*, A&&...);
-  String() noexcept = default;
-  static String* Allocate(std::int32_t length);
-  char16_t* MutableChars() noexcept {
-    return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + kCharsOffset);
-  }
+private:
+    template <class U, class... A>
+    friend U* detail::ConstructAt(void*, Class*, A&&...);
+    String() noexcept = default;
+    static String* Allocate(std::int32_t length);
+    char16_t* MutableChars() noexcept
+    {
+        return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + kCharsOffset);
+    }
 
-  std::int32_t length_ = 0;
+    std::int32_t length_ = 0;
 };
 
 // Shorthand for String::New.
-inline Ref<String> Str(std::string_view utf8) { return String::New(utf8); }
+inline Ref<String> Str(std::string_view utf8)
+{
+    return String::New(utf8);
+}
 
 // UTF-16 to UTF-8 into out, which must hold 3 bytes per unit; returns the
 // bytes written (no terminator).

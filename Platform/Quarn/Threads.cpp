@@ -10,96 +10,126 @@
 #include "Platform/Quarn/Log.h"
 #include "Platform/Quarn/MetadataInternal.h"
 
-namespace quarn {
+namespace quarn
+{
 
-class Thread {
- public:
-  std::thread::id id;
-  bool main = false;
+class Thread
+{
+public:
+    std::thread::id id;
+    bool main = false;
 };
 
-namespace {
+namespace
+{
 
 std::once_flag g_initialized;
 std::atomic<bool> g_ready{false};
 std::thread::id g_mainThread;
 
-struct ThreadRecord {
-  Thread thread;
-  bool attached = false;
-  bool registeredHere = false;
+struct ThreadRecord
+{
+    Thread thread;
+    bool attached = false;
+    bool registeredHere = false;
 
-  ~ThreadRecord() {
-    // A thread that ends attached leaves the collector's list on its way out,
-    // so collections never try to stop a thread that is gone.
-    if (attached && registeredHere) GC_unregister_my_thread();
-  }
+    ~ThreadRecord()
+    {
+        // A thread that ends attached leaves the collector's list on its way out,
+        // so collections never try to stop a thread that is gone.
+        if (attached && registeredHere)
+            GC_unregister_my_thread();
+    }
 };
 
 thread_local ThreadRecord t_record;
 
 // The collector's own warnings (a very large allocation, a leak of
 // memory it cannot reach) go through the runtime's log handler.
-void CollectorWarning(char* format, GC_word argument) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, static_cast<unsigned long>(argument));
-  std::size_t length = std::strlen(text);
-  while (length > 0 && text[length - 1] == '\n') text[--length] = '\0';
-  Report(LogSeverity::Warning, "%s", text);
+void CollectorWarning(char* format, GC_word argument)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, format, static_cast<unsigned long>(argument));
+    std::size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == '\n')
+        text[--length] = '\0';
+    Report(LogSeverity::Warning, "%s", text);
 }
 
-void Initialize() {
-  GC_set_warn_proc(&CollectorWarning);
-  GC_set_finalize_on_demand(1);
-  GC_INIT();
-  GC_allow_register_threads();
-  g_mainThread = std::this_thread::get_id();
-  t_record.thread.id = g_mainThread;
-  t_record.thread.main = true;
-  t_record.attached = true;
-  g_ready.store(true, std::memory_order_release);
-  detail::InitializeStressFromEnvironment();
+void Initialize()
+{
+    GC_set_warn_proc(&CollectorWarning);
+    GC_set_finalize_on_demand(1);
+    GC_INIT();
+    GC_allow_register_threads();
+    g_mainThread = std::this_thread::get_id();
+    t_record.thread.id = g_mainThread;
+    t_record.thread.main = true;
+    t_record.attached = true;
+    g_ready.store(true, std::memory_order_release);
+    detail::InitializeStressFromEnvironment();
 }
 
 }  // namespace
 
-void EnsureRuntimeInitialized() {
-  if (g_ready.load(std::memory_order_acquire)) return;
-  std::call_once(g_initialized, &Initialize);
+void EnsureRuntimeInitialized()
+{
+    if (g_ready.load(std::memory_order_acquire))
+        return;
+    std::call_once(g_initialized, &Initialize);
 }
 
-bool IsMainThread() noexcept {
-  return g_ready.load(std::memory_order_acquire) && std::this_thread::get_id() == g_mainThread;
+bool IsMainThread() noexcept
+{
+    return g_ready.load(std::memory_order_acquire) && std::this_thread::get_id() == g_mainThread;
 }
 
-Thread* CurrentThread() noexcept { return t_record.attached ? &t_record.thread : nullptr; }
-
-Thread* AttachCurrentThread() {
-  EnsureRuntimeInitialized();
-  if (t_record.attached) return &t_record.thread;
-  GC_stack_base base;
-  if (GC_get_stack_base(&base) != GC_SUCCESS) Fatal("cannot find the stack of a thread attaching to the managed runtime");
-  t_record.registeredHere = GC_register_my_thread(&base) == GC_SUCCESS;
-  t_record.thread.id = std::this_thread::get_id();
-  t_record.attached = true;
-  return &t_record.thread;
+Thread* CurrentThread() noexcept
+{
+    return t_record.attached ? &t_record.thread : nullptr;
 }
 
-void DetachCurrentThread() {
-  if (!t_record.attached || t_record.thread.main) return;
-  if (t_record.registeredHere) GC_unregister_my_thread();
-  t_record.attached = false;
-  t_record.registeredHere = false;
+Thread* AttachCurrentThread()
+{
+    EnsureRuntimeInitialized();
+    if (t_record.attached)
+        return &t_record.thread;
+    GC_stack_base base;
+    if (GC_get_stack_base(&base) != GC_SUCCESS)
+        Fatal("cannot find the stack of a thread attaching to the managed runtime");
+    t_record.registeredHere = GC_register_my_thread(&base) == GC_SUCCESS;
+    t_record.thread.id = std::this_thread::get_id();
+    t_record.attached = true;
+    return &t_record.thread;
 }
 
-ThreadAttachment::ThreadAttachment() : attachedHere_(CurrentThread() == nullptr) { AttachCurrentThread(); }
-
-ThreadAttachment::~ThreadAttachment() {
-  if (attachedHere_) DetachCurrentThread();
+void DetachCurrentThread()
+{
+    if (!t_record.attached || t_record.thread.main)
+        return;
+    if (t_record.registeredHere)
+        GC_unregister_my_thread();
+    t_record.attached = false;
+    t_record.registeredHere = false;
 }
 
-namespace detail {
-bool IsCurrentThreadAttached() noexcept { return t_record.attached; }
+ThreadAttachment::ThreadAttachment() : attachedHere_(CurrentThread() == nullptr)
+{
+    AttachCurrentThread();
+}
+
+ThreadAttachment::~ThreadAttachment()
+{
+    if (attachedHere_)
+        DetachCurrentThread();
+}
+
+namespace detail
+{
+bool IsCurrentThreadAttached() noexcept
+{
+    return t_record.attached;
+}
 }  // namespace detail
 
 }  // namespace quarn

@@ -15,7 +15,8 @@
 
 #include "Platform/Quarn/Metadata.h"
 
-namespace quarn {
+namespace quarn
+{
 
 // Initialises the collector (once) and attaches the calling thread as the
 // main thread if nothing is initialised yet.
@@ -29,15 +30,16 @@ Thread* AttachCurrentThread();
 // Detaches the calling thread; the main thread stays attached.
 void DetachCurrentThread();
 
-class ThreadAttachment {
- public:
-  ThreadAttachment();
-  ~ThreadAttachment();
-  ThreadAttachment(const ThreadAttachment&) = delete;
-  ThreadAttachment& operator=(const ThreadAttachment&) = delete;
+class ThreadAttachment
+{
+public:
+    ThreadAttachment();
+    ~ThreadAttachment();
+    ThreadAttachment(const ThreadAttachment&) = delete;
+    ThreadAttachment& operator=(const ThreadAttachment&) = delete;
 
- private:
-  bool attachedHere_;
+private:
+    bool attachedHere_;
 };
 
 }  // namespace quarn

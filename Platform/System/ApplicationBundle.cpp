@@ -23,7 +23,7 @@ std::string ExecutableFolder()
     const size_t slash = executable.rfind('/');
     return slash == 0 ? std::string("/") : executable.substr(0, slash);
 }
-}
+}  // namespace
 
 void SetBundlePath(const std::string& path)
 {

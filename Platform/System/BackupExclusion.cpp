@@ -12,7 +12,7 @@ bool AttributesUnsupported(int error)
 {
     return error == ENOTSUP || error == EOPNOTSUPP;
 }
-}
+}  // namespace
 
 bool SetExcludedFromBackup(const char* path, bool exclude)
 {
@@ -31,6 +31,6 @@ bool SetExcludedFromBackup(const char* path, bool exclude)
 bool IsExcludedFromBackup(const char* path)
 {
     unsigned char value = 0;
-    return getxattr(path, kBackupExclusionAttribute, &value, sizeof(value)) == static_cast<ssize_t>(sizeof(value))
-        && value == 1;
+    return getxattr(path, kBackupExclusionAttribute, &value, sizeof(value)) == static_cast<ssize_t>(sizeof(value)) &&
+           value == 1;
 }

@@ -49,13 +49,13 @@ void Semaphore::Reset()
 
 namespace
 {
-    double MonotonicSeconds()
-    {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-    }
+double MonotonicSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+}  // namespace
 
 double GetTimeSinceStartup()
 {
@@ -67,23 +67,23 @@ double GetTimeSinceStartup()
 
 namespace
 {
-    std::atomic<int> s_ProcessorCountOverride{0};
+std::atomic<int> s_ProcessorCountOverride{0};
 
-    int QueryProcessorCount()
+int QueryProcessorCount()
+{
+    // The processors this process may use (containers and taskset narrow
+    // it), else the ones online.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
     {
-        // The processors this process may use (containers and taskset narrow
-        // it), else the ones online.
-        cpu_set_t set;
-        if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        {
-            const int count = CPU_COUNT(&set);
-            if (count > 0)
-                return count;
-        }
-        const long online = sysconf(_SC_NPROCESSORS_ONLN);
-        return online > 0 ? static_cast<int>(online) : 1;
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return count;
     }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
 }
+}  // namespace
 
 int GetProcessorCount()
 {
@@ -117,39 +117,39 @@ bool IsProcessMainThread()
 
 namespace
 {
-    std::mutex s_FoldersMutex;
-    bool s_RootSet = false;
-    std::string s_Root;
+std::mutex s_FoldersMutex;
+bool s_RootSet = false;
+std::string s_Root;
 
-    std::string DefaultRoot()
-    {
-        const char* data = std::getenv("XDG_DATA_HOME");
-        if (data != nullptr && data[0] == '/')
-            return std::string(data) + "/OmbraMetro";
-        const char* home = std::getenv("HOME");
-        if (home != nullptr && home[0] == '/')
-            return std::string(home) + "/.local/share/OmbraMetro";
-        return std::string();
-    }
-
-    // mkdir -p; failures show up when the folder is used.
-    void CreateFolders(const std::string& path)
-    {
-        for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-            mkdir(path.substr(0, slash).c_str(), 0755);
-        mkdir(path.c_str(), 0755);
-    }
-
-    std::string FolderUnderRoot(const char* relative)
-    {
-        const std::string root = GetApplicationFoldersRoot();
-        if (root.empty())
-            return root;
-        std::string folder = root + relative;
-        CreateFolders(folder);
-        return folder;
-    }
+std::string DefaultRoot()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/')
+        return std::string(data) + "/OmbraMetro";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/share/OmbraMetro";
+    return std::string();
 }
+
+// mkdir -p; failures show up when the folder is used.
+void CreateFolders(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0755);
+    mkdir(path.c_str(), 0755);
+}
+
+std::string FolderUnderRoot(const char* relative)
+{
+    const std::string root = GetApplicationFoldersRoot();
+    if (root.empty())
+        return root;
+    std::string folder = root + relative;
+    CreateFolders(folder);
+    return folder;
+}
+}  // namespace
 
 void SetApplicationFoldersRoot(const std::string& root)
 {

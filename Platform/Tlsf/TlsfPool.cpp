@@ -21,22 +21,31 @@
 
 namespace
 {
-    constexpr int kSecondLevelLog2 = 5;
-    constexpr int kSecondLevelCount = 1 << kSecondLevelLog2;
-    constexpr std::size_t kSmallLimit = kSecondLevelCount * TlsfPool::kGranule;  // 512
-    constexpr int kSmallLimitLog2 = 9;
-    constexpr std::size_t kFreeBit = 1;
-    constexpr std::size_t kFlagMask = TlsfPool::kGranule - 1;
-    constexpr std::size_t kMinPayload = 16;
-    constexpr std::size_t kMinBlock = TlsfPool::kBlockOverhead + kMinPayload;
-    constexpr std::uint32_t kPoolMagic = 0x544c5346;
+constexpr int kSecondLevelLog2 = 5;
+constexpr int kSecondLevelCount = 1 << kSecondLevelLog2;
+constexpr std::size_t kSmallLimit = kSecondLevelCount * TlsfPool::kGranule;  // 512
+constexpr int kSmallLimitLog2 = 9;
+constexpr std::size_t kFreeBit = 1;
+constexpr std::size_t kFlagMask = TlsfPool::kGranule - 1;
+constexpr std::size_t kMinPayload = 16;
+constexpr std::size_t kMinBlock = TlsfPool::kBlockOverhead + kMinPayload;
+constexpr std::uint32_t kPoolMagic = 0x544c5346;
 
-    int Log2(std::size_t value) { return 63 - __builtin_clzll(value); }
-
-    std::size_t RoundUp(std::size_t value, std::size_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
-
-    bool IsPowerOfTwo(std::size_t value) { return value != 0 && (value & (value - 1)) == 0; }
+int Log2(std::size_t value)
+{
+    return 63 - __builtin_clzll(value);
 }
+
+std::size_t RoundUp(std::size_t value, std::size_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
+
+bool IsPowerOfTwo(std::size_t value)
+{
+    return value != 0 && (value & (value - 1)) == 0;
+}
+}  // namespace
 
 struct TlsfPool::Block
 {
@@ -82,12 +91,12 @@ bool TlsfPool::SlotForRequest(std::size_t size, Slot& slot) const
 
 namespace
 {
-    std::size_t ControlSize(int firstLevelCount)
-    {
-        return RoundUp(sizeof(TlsfPool), TlsfPool::kGranule) +
-               static_cast<std::size_t>(firstLevelCount) * kSecondLevelCount * sizeof(void*);
-    }
+std::size_t ControlSize(int firstLevelCount)
+{
+    return RoundUp(sizeof(TlsfPool), TlsfPool::kGranule) +
+           static_cast<std::size_t>(firstLevelCount) * kSecondLevelCount * sizeof(void*);
 }
+}  // namespace
 
 std::size_t TlsfPool::GetMinimumPoolSize()
 {
@@ -141,8 +150,8 @@ std::size_t TlsfPool::GetMaxAllocationSize() const
 
 TlsfPool::Block*& TlsfPool::Head(int firstLevel, int secondLevel)
 {
-    Block** heads = reinterpret_cast<Block**>(reinterpret_cast<unsigned char*>(this) +
-                                              RoundUp(sizeof(TlsfPool), kGranule));
+    Block** heads =
+        reinterpret_cast<Block**>(reinterpret_cast<unsigned char*>(this) + RoundUp(sizeof(TlsfPool), kGranule));
     return heads[firstLevel * kSecondLevelCount + secondLevel];
 }
 
@@ -290,8 +299,8 @@ void* TlsfPool::Allocate(std::size_t size, std::size_t alignment)
     if (alignment > kGranule)
     {
         unsigned char* start = block->Payload();
-        std::size_t gap = RoundUp(reinterpret_cast<std::uintptr_t>(start), alignment) -
-                          reinterpret_cast<std::uintptr_t>(start);
+        std::size_t gap =
+            RoundUp(reinterpret_cast<std::uintptr_t>(start), alignment) - reinterpret_cast<std::uintptr_t>(start);
         if (gap != 0 && gap < kMinBlock)
             gap += alignment;
         if (gap != 0)

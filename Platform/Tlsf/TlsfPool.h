@@ -89,8 +89,8 @@ private:
     std::uint64_t m_FirstLevelMap = 0;
     std::uint32_t m_SecondLevelMap[64] = {};
     int m_FirstLevelCount = 0;
-    unsigned char* m_Begin = nullptr;   // first block header
-    unsigned char* m_End = nullptr;     // end of the sentinel header
+    unsigned char* m_Begin = nullptr;  // first block header
+    unsigned char* m_End = nullptr;    // end of the sentinel header
     std::uint32_t m_Magic = 0;
     // m_FirstLevelCount rows of 32 list heads follow the object.
 };

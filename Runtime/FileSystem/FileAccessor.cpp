@@ -1,8 +1,6 @@
 #include "Runtime/FileSystem/FileAccessor.h"
 
-FileAccessor::FileAccessor() : m_IsOpen(false)
-{
-}
+FileAccessor::FileAccessor() : m_IsOpen(false) {}
 
 FileAccessor::~FileAccessor()
 {
@@ -47,14 +45,14 @@ bool FileAccessor::Write(uint64_t size, const void* data, uint64_t& bytesWritten
 
 bool FileAccessor::ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
-    return m_Entry.m_AccessorHandler != nullptr
-        && m_Entry.m_AccessorHandler->ReadAt(m_Entry, position, size, buffer, bytesRead);
+    return m_Entry.m_AccessorHandler != nullptr &&
+           m_Entry.m_AccessorHandler->ReadAt(m_Entry, position, size, buffer, bytesRead);
 }
 
 bool FileAccessor::WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t& bytesWritten)
 {
-    return m_Entry.m_AccessorHandler != nullptr
-        && m_Entry.m_AccessorHandler->WriteAt(m_Entry, position, size, data, bytesWritten);
+    return m_Entry.m_AccessorHandler != nullptr &&
+           m_Entry.m_AccessorHandler->WriteAt(m_Entry, position, size, data, bytesWritten);
 }
 
 bool FileAccessor::Seek(int64_t offset, int origin)

@@ -49,10 +49,7 @@ void CleanUpDestination(const FileEntryData& from, FileEntryData& to)
 class TempBuffer
 {
 public:
-    explicit TempBuffer(uint64_t size)
-        : m_Data(AllocateMemory(static_cast<size_t>(size), 16, kMemTempAlloc))
-    {
-    }
+    explicit TempBuffer(uint64_t size) : m_Data(AllocateMemory(static_cast<size_t>(size), 16, kMemTempAlloc)) {}
     ~TempBuffer() { FreeMemory(m_Data, kMemTempAlloc); }
     void* Data() { return m_Data; }
 
@@ -100,7 +97,7 @@ bool CopyDirectory(FileEntryData& source, FileEntryData& destination)
     }
     return true;
 }
-}
+}  // namespace
 
 bool CopyFileContents(FileEntryData& source, FileEntryData& destination)
 {
@@ -133,8 +130,8 @@ bool CopyFileOrDirectory(FileEntryData& source, FileEntryData& destination, uint
 
     if (source.m_Handler->IsDirectory(source))
         return CopyDirectory(source, destination);
-    if ((flags & kCopyKeepExistingFiles) != 0 && destination.m_Handler->Exists(destination)
-        && !destination.m_Handler->IsDirectory(destination))
+    if ((flags & kCopyKeepExistingFiles) != 0 && destination.m_Handler->Exists(destination) &&
+        !destination.m_Handler->IsDirectory(destination))
         return true;
     if (SameHandler(source, destination))
         return source.m_Handler->Copy(source, destination);

@@ -30,7 +30,7 @@ using ReadLockScope = ReadWriteLock::AutoReadLock;
 using WriteLockScope = ReadWriteLock::AutoWriteLock;
 
 FileSystem* s_FileSystem = nullptr;
-}
+}  // namespace
 
 core::string FileSystem::SetCurrentDirectory(const char* path)
 {
@@ -61,13 +61,8 @@ core::string FileSystem::GetCurrentDirectory()
 // The front
 
 FileSystem::FileSystem()
-    : m_DefaultHandler(nullptr)
-    , m_LocalHandler(nullptr)
-    , m_Mounted(kMemFile)
-    , m_DataArchiveHandler(nullptr)
-    , m_Chain(nullptr)
-    , m_MemoryFileSystem(nullptr)
-    , m_MemoryFileSystemUsers(0)
+    : m_DefaultHandler(nullptr), m_LocalHandler(nullptr), m_Mounted(kMemFile), m_DataArchiveHandler(nullptr),
+      m_Chain(nullptr), m_MemoryFileSystem(nullptr), m_MemoryFileSystemUsers(0)
 {
     void* memory = AllocateMemory(sizeof(LocalFileSystemLinux), alignof(LocalFileSystemLinux), kMemFile);
     m_LocalHandler = new (memory) LocalFileSystemLinux();
@@ -175,8 +170,14 @@ bool FileSystem::Enumerate(const FileEntryData& entry, FileEntryInfoList& record
     return fresh.m_Handler != nullptr && fresh.m_Handler->Enumerate(fresh, records, recursive, &context, filter);
 }
 
-core::string FileSystem::GetApplicationFolder() { return m_LocalHandler->GetApplicationFolder(); }
-core::string FileSystem::GetLastErrorString() { return m_LocalHandler->GetLastErrorString(); }
+core::string FileSystem::GetApplicationFolder()
+{
+    return m_LocalHandler->GetApplicationFolder();
+}
+core::string FileSystem::GetLastErrorString()
+{
+    return m_LocalHandler->GetLastErrorString();
+}
 
 bool FileSystem::GetAvailableDiskSpace(const char* path, uint64_t& bytes)
 {

@@ -18,10 +18,10 @@ constexpr int kRefusedPathShown = 128;
 
 void ReportPathTooLong(const char* path, size_t length)
 {
-    ErrorString(Format("File path of %zu characters is longer than the %zu allowed and was refused: '%.*s...'",
-                       length, kMaxPathLength, kRefusedPathShown, path));
+    ErrorString(Format("File path of %zu characters is longer than the %zu allowed and was refused: '%.*s...'", length,
+                       kMaxPathLength, kRefusedPathShown, path));
 }
-}
+}  // namespace
 
 FileEntryData::FileEntryData()
     : m_Handler(nullptr), m_AccessorHandler(nullptr), m_File(nullptr), m_Error(kFileErrorNone)
@@ -101,12 +101,30 @@ void FileEntryData::Attach(const char* pathAsWritten)
         handler->AttachEntry(*this);
 }
 
-bool FileEntryData::Exists() { return m_Handler != nullptr && m_Handler->Exists(*this); }
-bool FileEntryData::IsDirectory() { return m_Handler != nullptr && m_Handler->IsDirectory(*this); }
-bool FileEntryData::IsLocked() { return m_Handler != nullptr && m_Handler->IsLocked(*this); }
-bool FileEntryData::CreateAsFile() { return m_Handler != nullptr && m_Handler->CreateAsFile(*this); }
-bool FileEntryData::CreateAsDirectory() { return m_Handler != nullptr && m_Handler->CreateAsDirectory(*this); }
-bool FileEntryData::Delete(bool recursive) { return m_Handler != nullptr && m_Handler->Delete(*this, recursive); }
+bool FileEntryData::Exists()
+{
+    return m_Handler != nullptr && m_Handler->Exists(*this);
+}
+bool FileEntryData::IsDirectory()
+{
+    return m_Handler != nullptr && m_Handler->IsDirectory(*this);
+}
+bool FileEntryData::IsLocked()
+{
+    return m_Handler != nullptr && m_Handler->IsLocked(*this);
+}
+bool FileEntryData::CreateAsFile()
+{
+    return m_Handler != nullptr && m_Handler->CreateAsFile(*this);
+}
+bool FileEntryData::CreateAsDirectory()
+{
+    return m_Handler != nullptr && m_Handler->CreateAsDirectory(*this);
+}
+bool FileEntryData::Delete(bool recursive)
+{
+    return m_Handler != nullptr && m_Handler->Delete(*this, recursive);
+}
 
 bool FileEntryData::SetFlags(uint32_t mask, uint32_t value)
 {
@@ -157,13 +175,13 @@ const char* GetPathFileName(const char* path)
 
 namespace
 {
-template<class T>
+template <class T>
 T NotSupported(FileEntryData& entry, T result)
 {
     entry.m_Error = kFileErrorNotSupported;
     return result;
 }
-}
+}  // namespace
 
 void FileSystemHandler::AttachEntry(FileEntryData& entry)
 {
@@ -171,15 +189,42 @@ void FileSystemHandler::AttachEntry(FileEntryData& entry)
     entry.m_AccessorHandler = this;
 }
 
-bool FileSystemHandler::GetParentPath(const char* path, core::string& parent) { return false; }
-const char* FileSystemHandler::GetFileName(const char* path) { return nullptr; }
-bool FileSystemHandler::HasFlag4(FileEntryData& entry) { return NotSupported(entry, false); }
-bool FileSystemHandler::IsSymLink(FileEntryData& entry) { return NotSupported(entry, false); }
-DateTime FileSystemHandler::GetModificationTime(FileEntryData& entry) { return NotSupported(entry, DateTime()); }
-bool FileSystemHandler::IsLocked(FileEntryData& entry) { return NotSupported(entry, false); }
-bool FileSystemHandler::ReservedFlagQuery(FileEntryData& entry, uint32_t value) { return false; }
-bool FileSystemHandler::SetFlags(FileEntryData& entry, uint32_t mask, uint32_t value) { return false; }
-bool FileSystemHandler::CreateAsFile(FileEntryData& entry) { return false; }
+bool FileSystemHandler::GetParentPath(const char* path, core::string& parent)
+{
+    return false;
+}
+const char* FileSystemHandler::GetFileName(const char* path)
+{
+    return nullptr;
+}
+bool FileSystemHandler::HasFlag4(FileEntryData& entry)
+{
+    return NotSupported(entry, false);
+}
+bool FileSystemHandler::IsSymLink(FileEntryData& entry)
+{
+    return NotSupported(entry, false);
+}
+DateTime FileSystemHandler::GetModificationTime(FileEntryData& entry)
+{
+    return NotSupported(entry, DateTime());
+}
+bool FileSystemHandler::IsLocked(FileEntryData& entry)
+{
+    return NotSupported(entry, false);
+}
+bool FileSystemHandler::ReservedFlagQuery(FileEntryData& entry, uint32_t value)
+{
+    return false;
+}
+bool FileSystemHandler::SetFlags(FileEntryData& entry, uint32_t mask, uint32_t value)
+{
+    return false;
+}
+bool FileSystemHandler::CreateAsFile(FileEntryData& entry)
+{
+    return false;
+}
 
 bool FileSystemHandler::DeleteRecursive(FileEntryData& entry)
 {
@@ -187,14 +232,38 @@ bool FileSystemHandler::DeleteRecursive(FileEntryData& entry)
     return true;
 }
 
-bool FileSystemHandler::ResolveRealPath(FileEntryData& entry, FileEntryData& result) { return NotSupported(entry, false); }
-bool FileSystemHandler::Lock(FileEntryData& entry, int operation) { return NotSupported(entry, false); }
-bool FileSystemHandler::Copy(FileEntryData& from, FileEntryData& to) { return NotSupported(from, false); }
-bool FileSystemHandler::Move(FileEntryData& from, FileEntryData& to) { return NotSupported(from, false); }
-FileHandlerValue FileSystemHandler::ReservedValueQuery(FileEntryData& entry) { return FileHandlerValue(); }
-bool FileSystemHandler::CanOpen(FileEntryData& entry, uint32_t mode) { return NotSupported(entry, false); }
-bool FileSystemHandler::Touch(FileEntryData& entry) { return NotSupported(entry, false); }
-void* FileSystemHandler::ReservedPointerQuery(FileEntryData& entry) { return NotSupported<void*>(entry, nullptr); }
+bool FileSystemHandler::ResolveRealPath(FileEntryData& entry, FileEntryData& result)
+{
+    return NotSupported(entry, false);
+}
+bool FileSystemHandler::Lock(FileEntryData& entry, int operation)
+{
+    return NotSupported(entry, false);
+}
+bool FileSystemHandler::Copy(FileEntryData& from, FileEntryData& to)
+{
+    return NotSupported(from, false);
+}
+bool FileSystemHandler::Move(FileEntryData& from, FileEntryData& to)
+{
+    return NotSupported(from, false);
+}
+FileHandlerValue FileSystemHandler::ReservedValueQuery(FileEntryData& entry)
+{
+    return FileHandlerValue();
+}
+bool FileSystemHandler::CanOpen(FileEntryData& entry, uint32_t mode)
+{
+    return NotSupported(entry, false);
+}
+bool FileSystemHandler::Touch(FileEntryData& entry)
+{
+    return NotSupported(entry, false);
+}
+void* FileSystemHandler::ReservedPointerQuery(FileEntryData& entry)
+{
+    return NotSupported<void*>(entry, nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Enumeration filter
@@ -219,7 +288,7 @@ bool IsSystemName(const char* name)
     const size_t length = std::strlen(name);
     return name[0] == '.' || StrICmp(name, "cvs") == 0 || (length > 0 && name[length - 1] == '~');
 }
-}
+}  // namespace
 
 bool ShouldSkipEnumeratedEntry(const FileEntryInfo& record, const char* name, uint32_t filter)
 {

@@ -26,8 +26,8 @@
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
-#include "Runtime/CoreServices/Utilities/DateTime.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
+#include "Runtime/CoreServices/Utilities/DateTime.h"
 
 class FileAccessor;
 class FileAccessorHandler;
@@ -59,9 +59,9 @@ enum FileError : uint32_t
 enum FileOpenMode : uint32_t
 {
     kFileOpenRead = 0,
-    kFileOpenWrite = 1,       // create or truncate
-    kFileOpenReadWrite = 2,   // existing file, else created
-    kFileOpenAppend = 3,      // positioned at the end
+    kFileOpenWrite = 1,      // create or truncate
+    kFileOpenReadWrite = 2,  // existing file, else created
+    kFileOpenAppend = 3,     // positioned at the end
 };
 
 // Seek origins (third argument of Seek). Handlers treat any other value as
@@ -101,10 +101,10 @@ enum FileEnumerateFilter : uint32_t
     kEnumerateAll = 0,
     kEnumerateSkipHiddenFiles = 0x02,
     kEnumerateSkipHiddenDirectories = 0x04,
-    kEnumerateSkipFiles = 0x08,          // files that are not hidden
-    kEnumerateSkipDirectories = 0x10,    // directories that are not hidden
-    kEnumerateSkipSystemNames = 0x20,    // ".x", "cvs" (any case), "x~"
-    kEnumerateSkipTemporaryFiles = 0x40, // non-directories named "*.tmp" (any case)
+    kEnumerateSkipFiles = 0x08,           // files that are not hidden
+    kEnumerateSkipDirectories = 0x10,     // directories that are not hidden
+    kEnumerateSkipSystemNames = 0x20,     // ".x", "cvs" (any case), "x~"
+    kEnumerateSkipTemporaryFiles = 0x40,  // non-directories named "*.tmp" (any case)
 };
 
 // ---------------------------------------------------------------------------
@@ -115,8 +115,8 @@ struct FileEntryInfo
     char path[kPathBufferSize];
     DateTime modificationTime;  // zero when the handler keeps none
     bool isDirectory;
-    bool isSymLink;             // false in every record this engine's handlers produce
-    bool isHidden;              // local files whose name begins with "."
+    bool isSymLink;  // false in every record this engine's handlers produce
+    bool isHidden;   // local files whose name begins with "."
 };
 
 typedef dynamic_array<FileEntryInfo> FileEntryInfoList;
@@ -199,7 +199,8 @@ public:
     virtual bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead) = 0;
     // Reads up to size bytes at the current position; false at the end.
     virtual bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t& bytesRead) = 0;
-    virtual bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t& bytesWritten) = 0;
+    virtual bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data,
+                         uint64_t& bytesWritten) = 0;
     virtual bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t& bytesWritten) = 0;
     // Closes and destroys the open file and clears m_File.
     virtual bool Close(FileEntryData& entry) = 0;
@@ -239,39 +240,40 @@ public:
     virtual bool GetParentPath(const char* path, core::string& parent);  // false
     virtual const char* GetFileName(const char* path);                   // null
     virtual bool IsDirectory(FileEntryData& entry) = 0;
-    virtual bool HasFlag4(FileEntryData& entry);                          // code 15, false
-    virtual bool IsSymLink(FileEntryData& entry);                         // code 15, false
-    virtual DateTime GetModificationTime(FileEntryData& entry);           // code 15, zero
+    virtual bool HasFlag4(FileEntryData& entry);                 // code 15, false
+    virtual bool IsSymLink(FileEntryData& entry);                // code 15, false
+    virtual DateTime GetModificationTime(FileEntryData& entry);  // code 15, zero
     // Whether another party holds a lock on the file (for a directory: on any
     // file below it).
-    virtual bool IsLocked(FileEntryData& entry);                          // code 15, false
-    virtual bool ReservedFlagQuery(FileEntryData& entry, uint32_t value); // false
+    virtual bool IsLocked(FileEntryData& entry);                                 // code 15, false
+    virtual bool ReservedFlagQuery(FileEntryData& entry, uint32_t value);        // false
     virtual bool SetFlags(FileEntryData& entry, uint32_t mask, uint32_t value);  // false
-    virtual bool CreateAsFile(FileEntryData& entry);                      // false
+    virtual bool CreateAsFile(FileEntryData& entry);                             // false
     // Creates one directory, not its parents.
     virtual bool CreateAsDirectory(FileEntryData& entry) = 0;
     // Deletes a file or a directory; a directory's contents first when
     // recursive is true.
     virtual bool Delete(FileEntryData& entry, bool recursive) = 0;
-    virtual bool DeleteRecursive(FileEntryData& entry);                   // Delete(entry, true); true
+    virtual bool DeleteRecursive(FileEntryData& entry);                         // Delete(entry, true); true
     virtual bool ResolveRealPath(FileEntryData& entry, FileEntryData& result);  // code 15, false
     // Advisory lock (FileLockOperation) held through the entry's open file.
-    virtual bool Lock(FileEntryData& entry, int operation);               // code 15, false
-    virtual bool Copy(FileEntryData& from, FileEntryData& to);            // code 15, false
+    virtual bool Lock(FileEntryData& entry, int operation);     // code 15, false
+    virtual bool Copy(FileEntryData& from, FileEntryData& to);  // code 15, false
     // Renames or moves within this handler; the error goes to from. A move
     // the handler cannot do in one step fails with kFileErrorOtherDevice.
-    virtual bool Move(FileEntryData& from, FileEntryData& to);            // code 15 in from, false
-    virtual FileHandlerValue ReservedValueQuery(FileEntryData& entry);    // zero
-    virtual bool CanOpen(FileEntryData& entry, uint32_t mode);            // code 15, false
+    virtual bool Move(FileEntryData& from, FileEntryData& to);          // code 15 in from, false
+    virtual FileHandlerValue ReservedValueQuery(FileEntryData& entry);  // zero
+    virtual bool CanOpen(FileEntryData& entry, uint32_t mode);          // code 15, false
     // Appends one FileEntryInfo per directory entry (all levels when
     // recursive), each filtered by ShouldSkipEnumeratedEntry; a handler descends
     // only into kept directories. context is handed unchanged to nested calls.
     // False when the directory cannot be read; records already appended stay.
-    virtual bool Enumerate(FileEntryData& entry, FileEntryInfoList& records, bool recursive, void* context, uint32_t filter) = 0;
+    virtual bool Enumerate(FileEntryData& entry, FileEntryInfoList& records, bool recursive, void* context,
+                           uint32_t filter) = 0;
     // Sets the access and modification times to now.
-    virtual bool Touch(FileEntryData& entry);                             // code 15, false
+    virtual bool Touch(FileEntryData& entry);  // code 15, false
     virtual bool Exists(FileEntryData& entry) = 0;
-    virtual void* ReservedPointerQuery(FileEntryData& entry);             // code 15, null
+    virtual void* ReservedPointerQuery(FileEntryData& entry);  // code 15, null
 };
 
 // ---------------------------------------------------------------------------

@@ -19,7 +19,7 @@ FileEntryData AbsoluteEntry(const core::string& path)
 {
     return FileEntryData(GetAbsolutePath(path).c_str());
 }
-}
+}  // namespace
 
 bool IsFileCreated(const core::string& path)
 {
@@ -112,7 +112,7 @@ core::string PathInForm(const char* listed, const core::string& root)
         ++rest;
     return core::string(rest);
 }
-}
+}  // namespace
 
 bool GetFolderContentsAtPath(const core::string& path, FilePathSet& out, FolderContentsPathForm form,
                              const core::string& root)

@@ -23,9 +23,9 @@ typedef std::set<core::string> FilePathSet;
 // The front's absolute form of the path.
 core::string GetAbsolutePath(const core::string& path);
 
-bool IsFileCreated(const core::string& path);            // exists and is not a directory
-bool IsDirectoryCreated(const core::string& path);       // exists and is a directory
-bool IsFileOrDirectoryCreated(const core::string& path); // false for an empty path
+bool IsFileCreated(const core::string& path);             // exists and is not a directory
+bool IsDirectoryCreated(const core::string& path);        // exists and is a directory
+bool IsFileOrDirectoryCreated(const core::string& path);  // false for an empty path
 
 // True when the path is already a directory (false when it is a file);
 // otherwise creates one level. On failure prints

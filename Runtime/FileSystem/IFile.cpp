@@ -24,7 +24,8 @@ bool IFileAdapter::Read(FileEntryData& entry, uint64_t size, void* buffer, uint6
     return m_File != nullptr && m_File->Read(size, buffer, bytesRead);
 }
 
-bool IFileAdapter::WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t& bytesWritten)
+bool IFileAdapter::WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data,
+                           uint64_t& bytesWritten)
 {
     return m_File != nullptr && m_File->WriteAt(position, size, data, bytesWritten);
 }

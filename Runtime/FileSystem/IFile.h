@@ -51,7 +51,8 @@ public:
     bool Open(FileEntryData& entry, uint32_t mode, uint32_t flags) override;
     bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead) override;
     bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t& bytesRead) override;
-    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t& bytesWritten) override;
+    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data,
+                 uint64_t& bytesWritten) override;
     bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t& bytesWritten) override;
     // Closes (and frees) an owned file, then destroys the adapter and clears
     // the entry's open file and accessor handler.

@@ -53,7 +53,8 @@ public:
     bool Open(FileEntryData& entry, uint32_t mode, uint32_t flags) override;
     bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead) override;
     bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t& bytesRead) override;
-    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t& bytesWritten) override;
+    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data,
+                 uint64_t& bytesWritten) override;
     bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t& bytesWritten) override;
     bool Close(FileEntryData& entry) override;
     bool Seek(FileEntryData& entry, int64_t offset, int origin) override;
@@ -88,7 +89,8 @@ public:
     bool Move(FileEntryData& from, FileEntryData& to) override;
     FileHandlerValue ReservedValueQuery(FileEntryData& entry) override { return FileHandlerValue(); }
     bool CanOpen(FileEntryData& entry, uint32_t mode) override;
-    bool Enumerate(FileEntryData& entry, FileEntryInfoList& records, bool recursive, void* context, uint32_t filter) override;
+    bool Enumerate(FileEntryData& entry, FileEntryInfoList& records, bool recursive, void* context,
+                   uint32_t filter) override;
     bool Touch(FileEntryData& entry) override;
     bool Exists(FileEntryData& entry) override;
 

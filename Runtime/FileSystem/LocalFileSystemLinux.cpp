@@ -15,7 +15,7 @@ core::string FromPlatform(const std::string& text)
 }
 
 constexpr uint32_t kBackupBits = kFileFlagExcludeFromBackup | kFileFlagBackupAttribute;
-}
+}  // namespace
 
 bool LocalFileSystemLinux::SetFlags(FileEntryData& entry, uint32_t mask, uint32_t value)
 {

@@ -33,12 +33,12 @@ uint32_t FileErrorFromErrno(int errnoValue)
 {
     switch (errnoValue)
     {
-        case 0: return kFileErrorNone;
-        case EPERM:
-        case EACCES: return kFileErrorAccessDenied;
-        case ENOENT: return kFileErrorNotFound;
-        case EXDEV: return kFileErrorOtherDevice;
-        default: return kFileErrorOther;
+    case 0: return kFileErrorNone;
+    case EPERM:
+    case EACCES: return kFileErrorAccessDenied;
+    case ENOENT: return kFileErrorNotFound;
+    case EXDEV: return kFileErrorOtherDevice;
+    default: return kFileErrorOther;
     }
 }
 
@@ -127,15 +127,11 @@ ApplicationPath& GetApplicationPathStorage()
     static ApplicationPath storage;
     return storage;
 }
-}
+}  // namespace
 
-LocalFileSystemPosix::LocalFileSystemPosix()
-{
-}
+LocalFileSystemPosix::LocalFileSystemPosix() {}
 
-LocalFileSystemPosix::~LocalFileSystemPosix()
-{
-}
+LocalFileSystemPosix::~LocalFileSystemPosix() {}
 
 // ---------------------------------------------------------------------------
 // Open files
@@ -175,7 +171,8 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, uint32_t mode, uint32_t fl
     return true;
 }
 
-bool LocalFileSystemPosix::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead)
+bool LocalFileSystemPosix::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer,
+                                  uint64_t& bytesRead)
 {
     FILE* file = Stream(entry);
     if (file == nullptr)
@@ -197,7 +194,8 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t size, void* buffe
     return ReadFromStream(entry, file, size, buffer, bytesRead) && (bytesRead > 0 || size == 0);
 }
 
-bool LocalFileSystemPosix::WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t& bytesWritten)
+bool LocalFileSystemPosix::WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data,
+                                   uint64_t& bytesWritten)
 {
     FILE* file = Stream(entry);
     if (file == nullptr)
@@ -478,9 +476,10 @@ public:
 private:
     DIR* m_Directory;
 };
-}
+}  // namespace
 
-bool LocalFileSystemPosix::Enumerate(FileEntryData& entry, FileEntryInfoList& records, bool recursive, void* context, uint32_t filter)
+bool LocalFileSystemPosix::Enumerate(FileEntryData& entry, FileEntryInfoList& records, bool recursive, void* context,
+                                     uint32_t filter)
 {
     NativePath path(*this, entry.GetPath());
     DIR* directory = ::opendir(path.c_str());
@@ -584,8 +583,8 @@ void LocalFileSystemPosix::SetApplicationPath(const char* path)
     const size_t length = path != nullptr ? std::strlen(path) : 0;
     if (length > kMaxPathLength)
     {
-        ErrorString(Format("Application path of %zu characters is longer than the %zu allowed and was refused",
-                           length, kMaxPathLength));
+        ErrorString(Format("Application path of %zu characters is longer than the %zu allowed and was refused", length,
+                           kMaxPathLength));
         return;
     }
     Mutex::AutoLock lock(storage.mutex);
@@ -671,8 +670,8 @@ core::string LocalFileSystemPosix::GetHomeDirectory()
     char buffer[4096];
     passwd record;
     passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &record, buffer, sizeof(buffer), &found) == 0 && found != nullptr
-        && found->pw_dir != nullptr)
+    if (::getpwuid_r(::getuid(), &record, buffer, sizeof(buffer), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr)
         m_HomeDirectory = core::string(found->pw_dir);
     return m_HomeDirectory;
 }

@@ -9,22 +9,46 @@ namespace
 PlayerRuntimeServices* g_Installed = nullptr;
 
 // The manager's value, or the zero of its type while none is loaded.
-template<class Value>
+template <class Value>
 Value ReadTimeManager(Value (TimeManager::*reader)() const)
 {
     const TimeManager* manager = GetTimeManagerPtr();
     return manager != nullptr ? (manager->*reader)() : Value();
 }
-} // namespace
+}  // namespace
 
-double TimeManagerServices::GetFixedTime() const { return ReadTimeManager(&TimeManager::GetFixedTime); }
-double TimeManagerServices::GetFrameTime() const { return ReadTimeManager(&TimeManager::GetFrameTime); }
-double TimeManagerServices::GetCurTime() const { return ReadTimeManager(&TimeManager::GetCurTime); }
-int32_t TimeManagerServices::GetFrameCount() const { return ReadTimeManager(&TimeManager::GetFrameCount); }
-float TimeManagerServices::GetTimeScale() const { return ReadTimeManager(&TimeManager::GetTimeScale); }
-float TimeManagerServices::GetDeltaTime() const { return ReadTimeManager(&TimeManager::GetDeltaTime); }
-float TimeManagerServices::GetUnscaledDeltaTime() const { return ReadTimeManager(&TimeManager::GetUnscaledDeltaTime); }
-float TimeManagerServices::GetFixedDeltaTime() const { return ReadTimeManager(&TimeManager::GetFixedDeltaTime); }
+double TimeManagerServices::GetFixedTime() const
+{
+    return ReadTimeManager(&TimeManager::GetFixedTime);
+}
+double TimeManagerServices::GetFrameTime() const
+{
+    return ReadTimeManager(&TimeManager::GetFrameTime);
+}
+double TimeManagerServices::GetCurTime() const
+{
+    return ReadTimeManager(&TimeManager::GetCurTime);
+}
+int32_t TimeManagerServices::GetFrameCount() const
+{
+    return ReadTimeManager(&TimeManager::GetFrameCount);
+}
+float TimeManagerServices::GetTimeScale() const
+{
+    return ReadTimeManager(&TimeManager::GetTimeScale);
+}
+float TimeManagerServices::GetDeltaTime() const
+{
+    return ReadTimeManager(&TimeManager::GetDeltaTime);
+}
+float TimeManagerServices::GetUnscaledDeltaTime() const
+{
+    return ReadTimeManager(&TimeManager::GetUnscaledDeltaTime);
+}
+float TimeManagerServices::GetFixedDeltaTime() const
+{
+    return ReadTimeManager(&TimeManager::GetFixedDeltaTime);
+}
 
 TimeManagerInterface* PlayerRuntimeServices::GetTimeManager()
 {

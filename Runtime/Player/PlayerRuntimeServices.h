@@ -19,7 +19,6 @@
 class TimeManagerServices final : public TimeManagerInterface
 {
 public:
-
     double GetFixedTime() const override;
     double GetFrameTime() const override;
     double GetCurTime() const override;

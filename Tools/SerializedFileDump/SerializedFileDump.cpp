@@ -145,7 +145,7 @@ bool DumpFile(const char* path, bool withTrees)
     file->Release();
     return ok;
 }
-}
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -25,7 +25,7 @@ struct FuzzReference
     DECLARE_SERIALIZE_WITH_TYPE_NAME("PPtr<Object>")
     int32_t instanceID = 0;
 };
-template<class TransferFunction>
+template <class TransferFunction>
 void FuzzReference::Transfer(TransferFunction& transfer)
 {
     TransferObjectReference(instanceID, transfer);
@@ -69,7 +69,7 @@ public:
     FuzzReference m_Target;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void FuzzAsset::Transfer(TransferFunction& transfer)
 {
     TRANSFER(m_Count);
@@ -143,7 +143,7 @@ void AskAndRead(SerializedObjectFile& file)
         }
     }
 }
-}
+}  // namespace
 
 OMBRA_INSTANTIATE_TRANSFER(FuzzAsset);
 
@@ -156,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Options 0 and built-in alternate by the input's length, so both sides
     // of the engine-version check are reached.
     const uint32_t options = (size & 1) != 0 ? kBuiltinResourcesFileOption : 0u;
-    const int result = file->InitWithCacher(OMBRA_NEW(MemoryCacheReader, kMemFile)(bytes), ResourceImageGroup(), options);
+    const int result =
+        file->InitWithCacher(OMBRA_NEW(MemoryCacheReader, kMemFile)(bytes), ResourceImageGroup(), options);
     if (result == kSerializedFileLoaded)
     {
         CheckAccepted(*file);

@@ -2,8 +2,10 @@
 
 #include "Platform/Quarn/Tests/TestSupport.h"
 
-namespace QuarnTests {
-namespace {
+namespace QuarnTests
+{
+namespace
+{
 
 using quarn::ClassOf;
 using quarn::Dictionary;
@@ -11,181 +13,212 @@ using quarn::List;
 using quarn::ManagedException;
 
 template <class E, class F>
-void ExpectRaises(F&& f, const char* what) {
-  try {
-    f();
-    ADD_FAILURE() << what << ": no exception";
-  } catch (const ManagedException& e) {
-    EXPECT_TRUE(e.Is<E>()) << what << ": " << e.what();
-  }
+void ExpectRaises(F&& f, const char* what)
+{
+    try
+    {
+        f();
+        ADD_FAILURE() << what << ": no exception";
+    }
+    catch (const ManagedException& e)
+    {
+        EXPECT_TRUE(e.Is<E>()) << what << ": " << e.what();
+    }
 }
 
-std::vector<std::int32_t> Contents(Ref<List<std::int32_t>> list) {
-  std::vector<std::int32_t> values;
-  for (std::int32_t v : *list) values.push_back(v);
-  return values;
+std::vector<std::int32_t> Contents(Ref<List<std::int32_t>> list)
+{
+    std::vector<std::int32_t> values;
+    for (std::int32_t v : *list)
+        values.push_back(v);
+    return values;
 }
 
-TEST(QuarnList, FieldsSitWhereTheEngineReadsThem) {
-  quarn::Class* klass = ClassOf<List<Ref<String>>>();
-  void* cursor = nullptr;
-  std::vector<quarn::FieldInfo*> fields;
-  while (quarn::FieldInfo* f = quarn::ScriptingClassGetFields(klass, &cursor)) fields.push_back(f);
-  ASSERT_GE(fields.size(), 4u);
-  EXPECT_STREQ(quarn::ScriptingFieldGetName(fields[1]), "_items");
-  EXPECT_EQ(quarn::ScriptingFieldGetOffset(fields[1]), 16);
-  EXPECT_EQ(quarn::ScriptingClassGetElementClass(quarn::ScriptingFieldGetType(fields[1])->klass), ClassOf<String>());
-  EXPECT_STREQ(quarn::ScriptingFieldGetName(fields[2]), "_size");
-  EXPECT_EQ(quarn::ScriptingFieldGetOffset(fields[2]), 24);
-  EXPECT_STREQ(quarn::ScriptingFieldGetName(fields[3]), "_version");
-  EXPECT_EQ(quarn::ScriptingFieldGetOffset(fields[3]), 28);
+TEST(QuarnList, FieldsSitWhereTheEngineReadsThem)
+{
+    quarn::Class* klass = ClassOf<List<Ref<String>>>();
+    void* cursor = nullptr;
+    std::vector<quarn::FieldInfo*> fields;
+    while (quarn::FieldInfo* f = quarn::ScriptingClassGetFields(klass, &cursor))
+        fields.push_back(f);
+    ASSERT_GE(fields.size(), 4u);
+    EXPECT_STREQ(quarn::ScriptingFieldGetName(fields[1]), "_items");
+    EXPECT_EQ(quarn::ScriptingFieldGetOffset(fields[1]), 16);
+    EXPECT_EQ(quarn::ScriptingClassGetElementClass(quarn::ScriptingFieldGetType(fields[1])->klass), ClassOf<String>());
+    EXPECT_STREQ(quarn::ScriptingFieldGetName(fields[2]), "_size");
+    EXPECT_EQ(quarn::ScriptingFieldGetOffset(fields[2]), 24);
+    EXPECT_STREQ(quarn::ScriptingFieldGetName(fields[3]), "_version");
+    EXPECT_EQ(quarn::ScriptingFieldGetOffset(fields[3]), 28);
 
-  auto list = New<List<Ref<String>>>();
-  list->Add(quarn::Str("a"));
-  list->Add(quarn::Str("b"));
-  const char* raw = reinterpret_cast<const char*>(list.Get());
-  std::int32_t size;
-  std::memcpy(&size, raw + 24, sizeof size);
-  EXPECT_EQ(size, 2);
+    auto list = New<List<Ref<String>>>();
+    list->Add(quarn::Str("a"));
+    list->Add(quarn::Str("b"));
+    const char* raw = reinterpret_cast<const char*>(list.Get());
+    std::int32_t size;
+    std::memcpy(&size, raw + 24, sizeof size);
+    EXPECT_EQ(size, 2);
 }
 
-TEST(QuarnList, IsTheCoreLibrarysGenericList) {
-  quarn::Class* klass = ClassOf<List<std::int32_t>>();
-  EXPECT_STREQ(quarn::ScriptingClassGetName(klass), "List`1");
-  EXPECT_STREQ(quarn::ScriptingClassGetNamespace(klass), "System.Collections.Generic");
-  EXPECT_EQ(quarn::ScriptingClassGetImage(klass), quarn::ScriptingGetCorlib());
-  EXPECT_TRUE(quarn::ScriptingClassIsInflated(klass));
-  EXPECT_EQ(quarn::ScriptingClassGetGenericArgumentCount(klass), 1);
-  EXPECT_EQ(quarn::ScriptingClassGetGenericArgument(klass, 0), ClassOf<std::int32_t>());
-  quarn::Class* definition = quarn::ScriptingClassFromName(quarn::ScriptingGetCorlib(), "System.Collections.Generic", "List`1");
-  ASSERT_NE(definition, nullptr);
-  EXPECT_TRUE(quarn::ScriptingClassIsGeneric(definition));
-  EXPECT_EQ(quarn::ScriptingClassGetGenericDefinition(klass), definition);
-  EXPECT_EQ(quarn::ScriptingTypeGetKind(quarn::ScriptingClassGetType(klass)), quarn::TypeKind::GenericInst);
+TEST(QuarnList, IsTheCoreLibrarysGenericList)
+{
+    quarn::Class* klass = ClassOf<List<std::int32_t>>();
+    EXPECT_STREQ(quarn::ScriptingClassGetName(klass), "List`1");
+    EXPECT_STREQ(quarn::ScriptingClassGetNamespace(klass), "System.Collections.Generic");
+    EXPECT_EQ(quarn::ScriptingClassGetImage(klass), quarn::ScriptingGetCorlib());
+    EXPECT_TRUE(quarn::ScriptingClassIsInflated(klass));
+    EXPECT_EQ(quarn::ScriptingClassGetGenericArgumentCount(klass), 1);
+    EXPECT_EQ(quarn::ScriptingClassGetGenericArgument(klass, 0), ClassOf<std::int32_t>());
+    quarn::Class* definition =
+        quarn::ScriptingClassFromName(quarn::ScriptingGetCorlib(), "System.Collections.Generic", "List`1");
+    ASSERT_NE(definition, nullptr);
+    EXPECT_TRUE(quarn::ScriptingClassIsGeneric(definition));
+    EXPECT_EQ(quarn::ScriptingClassGetGenericDefinition(klass), definition);
+    EXPECT_EQ(quarn::ScriptingTypeGetKind(quarn::ScriptingClassGetType(klass)), quarn::TypeKind::GenericInst);
 }
 
-TEST(QuarnList, AddInsertRemoveClear) {
-  auto list = New<List<std::int32_t>>(std::initializer_list<std::int32_t>{1, 2, 3});
-  list->Add(4);
-  list->Insert(0, 0);
-  list->Insert(5, 5);
-  EXPECT_EQ(Contents(list), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
-  list->RemoveAt(2);
-  EXPECT_TRUE(list->Remove(4));
-  EXPECT_FALSE(list->Remove(42));
-  EXPECT_EQ(Contents(list), (std::vector<std::int32_t>{0, 1, 3, 5}));
-  EXPECT_EQ(list->IndexOf(3), 2);
-  EXPECT_TRUE(list->Contains(5));
-  (*list)[1] = 9;
-  EXPECT_EQ(list->ToArray()->Length(), 4);
-  list->Sort([](std::int32_t a, std::int32_t b) { return a > b; });
-  EXPECT_EQ(Contents(list), (std::vector<std::int32_t>{9, 5, 3, 0}));
-  list->Clear();
-  EXPECT_EQ(list->Count(), 0);
+TEST(QuarnList, AddInsertRemoveClear)
+{
+    auto list = New<List<std::int32_t>>(std::initializer_list<std::int32_t>{1, 2, 3});
+    list->Add(4);
+    list->Insert(0, 0);
+    list->Insert(5, 5);
+    EXPECT_EQ(Contents(list), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
+    list->RemoveAt(2);
+    EXPECT_TRUE(list->Remove(4));
+    EXPECT_FALSE(list->Remove(42));
+    EXPECT_EQ(Contents(list), (std::vector<std::int32_t>{0, 1, 3, 5}));
+    EXPECT_EQ(list->IndexOf(3), 2);
+    EXPECT_TRUE(list->Contains(5));
+    (*list)[1] = 9;
+    EXPECT_EQ(list->ToArray()->Length(), 4);
+    list->Sort([](std::int32_t a, std::int32_t b) { return a > b; });
+    EXPECT_EQ(Contents(list), (std::vector<std::int32_t>{9, 5, 3, 0}));
+    list->Clear();
+    EXPECT_EQ(list->Count(), 0);
 }
 
-TEST(QuarnList, IndexErrorsRaiseArgumentOutOfRange) {
-  auto list = New<List<std::int32_t>>();
-  list->Add(1);
-  ExpectRaises<quarn::ArgumentOutOfRangeException>([&] { (*list)[1]; }, "read past the end");
-  ExpectRaises<quarn::ArgumentOutOfRangeException>([&] { list->RemoveAt(-1); }, "remove before the start");
-  ExpectRaises<quarn::ArgumentOutOfRangeException>([&] { list->Insert(3, 0); }, "insert past the end");
+TEST(QuarnList, IndexErrorsRaiseArgumentOutOfRange)
+{
+    auto list = New<List<std::int32_t>>();
+    list->Add(1);
+    ExpectRaises<quarn::ArgumentOutOfRangeException>([&] { (*list)[1]; }, "read past the end");
+    ExpectRaises<quarn::ArgumentOutOfRangeException>([&] { list->RemoveAt(-1); }, "remove before the start");
+    ExpectRaises<quarn::ArgumentOutOfRangeException>([&] { list->Insert(3, 0); }, "insert past the end");
 }
 
-TEST(QuarnList, ChangingWhileIteratingRaises) {
-  auto list = New<List<std::int32_t>>(std::initializer_list<std::int32_t>{1, 2, 3});
-  ExpectRaises<quarn::InvalidOperationException>(
-      [&] {
-        for (std::int32_t v : *list)
-          if (v == 2) list->Add(7);
-      },
-      "add during iteration");
+TEST(QuarnList, ChangingWhileIteratingRaises)
+{
+    auto list = New<List<std::int32_t>>(std::initializer_list<std::int32_t>{1, 2, 3});
+    ExpectRaises<quarn::InvalidOperationException>(
+        [&] {
+            for (std::int32_t v : *list)
+                if (v == 2)
+                    list->Add(7);
+        },
+        "add during iteration");
 }
 
-TEST(QuarnList, ReferencesSurviveCollectionsAndComparesWithEquals) {
-  auto list = New<List<Ref<String>>>();
-  for (int i = 0; i < 200; ++i) list->Add(quarn::Str(std::to_string(i)));
-  for (int round = 0; round < 3; ++round) quarn::Collect();
-  EXPECT_EQ((*list)[150]->ToUtf8(), "150");
-  EXPECT_EQ(list->IndexOf(quarn::Str("42")), 42) << "strings compare by content";
-  auto objects = New<List<Ref<Payload>>>();
-  auto p = New<Payload>(1);
-  objects->Add(p);
-  EXPECT_FALSE(objects->Contains(New<Payload>(1))) << "other objects compare by identity";
-  EXPECT_TRUE(objects->Contains(p));
+TEST(QuarnList, ReferencesSurviveCollectionsAndComparesWithEquals)
+{
+    auto list = New<List<Ref<String>>>();
+    for (int i = 0; i < 200; ++i)
+        list->Add(quarn::Str(std::to_string(i)));
+    for (int round = 0; round < 3; ++round)
+        quarn::Collect();
+    EXPECT_EQ((*list)[150]->ToUtf8(), "150");
+    EXPECT_EQ(list->IndexOf(quarn::Str("42")), 42) << "strings compare by content";
+    auto objects = New<List<Ref<Payload>>>();
+    auto p = New<Payload>(1);
+    objects->Add(p);
+    EXPECT_FALSE(objects->Contains(New<Payload>(1))) << "other objects compare by identity";
+    EXPECT_TRUE(objects->Contains(p));
 }
 
-TEST(QuarnDictionary, SetGetFindRemove) {
-  auto scores = New<Dictionary<Ref<String>, std::int32_t>>();
-  scores->Set(quarn::Str("alice"), 3);
-  scores->Add(quarn::Str("bob"), 5);
-  scores->Set(quarn::Str("alice"), 4);
-  EXPECT_EQ(scores->Count(), 2);
-  EXPECT_EQ(scores->Get(quarn::Str("alice")), 4);
-  EXPECT_EQ(*scores->Find(quarn::Str("bob")), 5);
-  EXPECT_EQ(scores->Find(quarn::Str("carol")), nullptr);
-  std::int32_t value = 0;
-  EXPECT_TRUE(scores->TryGetValue(quarn::Str("bob"), value));
-  EXPECT_EQ(value, 5);
-  EXPECT_TRUE(scores->Remove(quarn::Str("alice")));
-  EXPECT_FALSE(scores->Remove(quarn::Str("alice")));
-  EXPECT_FALSE(scores->ContainsKey(quarn::Str("alice")));
-  scores->Set(quarn::Str("dave"), 1);  // reuses the freed entry
-  EXPECT_EQ(scores->Count(), 2);
-  std::int32_t sum = 0;
-  for (auto [key, v] : *scores) sum += v;
-  EXPECT_EQ(sum, 6);
-  scores->Clear();
-  EXPECT_EQ(scores->Count(), 0);
+TEST(QuarnDictionary, SetGetFindRemove)
+{
+    auto scores = New<Dictionary<Ref<String>, std::int32_t>>();
+    scores->Set(quarn::Str("alice"), 3);
+    scores->Add(quarn::Str("bob"), 5);
+    scores->Set(quarn::Str("alice"), 4);
+    EXPECT_EQ(scores->Count(), 2);
+    EXPECT_EQ(scores->Get(quarn::Str("alice")), 4);
+    EXPECT_EQ(*scores->Find(quarn::Str("bob")), 5);
+    EXPECT_EQ(scores->Find(quarn::Str("carol")), nullptr);
+    std::int32_t value = 0;
+    EXPECT_TRUE(scores->TryGetValue(quarn::Str("bob"), value));
+    EXPECT_EQ(value, 5);
+    EXPECT_TRUE(scores->Remove(quarn::Str("alice")));
+    EXPECT_FALSE(scores->Remove(quarn::Str("alice")));
+    EXPECT_FALSE(scores->ContainsKey(quarn::Str("alice")));
+    scores->Set(quarn::Str("dave"), 1);  // reuses the freed entry
+    EXPECT_EQ(scores->Count(), 2);
+    std::int32_t sum = 0;
+    for (auto [key, v] : *scores)
+        sum += v;
+    EXPECT_EQ(sum, 6);
+    scores->Clear();
+    EXPECT_EQ(scores->Count(), 0);
 }
 
-TEST(QuarnDictionary, KeyErrors) {
-  auto table = New<Dictionary<Ref<String>, std::int32_t>>();
-  table->Add(quarn::Str("k"), 1);
-  ExpectRaises<quarn::ArgumentException>([&] { table->Add(quarn::Str("k"), 2); }, "duplicate key");
-  ExpectRaises<quarn::KeyNotFoundException>([&] { table->Get(quarn::Str("missing")); }, "missing key");
-  ExpectRaises<quarn::ArgumentNullException>([&] { table->Set(nullptr, 1); }, "null key");
-  ExpectRaises<quarn::InvalidOperationException>(
-      [&] {
-        for (auto [key, v] : *table) table->Set(quarn::Str("other"), v);
-      },
-      "change during iteration");
+TEST(QuarnDictionary, KeyErrors)
+{
+    auto table = New<Dictionary<Ref<String>, std::int32_t>>();
+    table->Add(quarn::Str("k"), 1);
+    ExpectRaises<quarn::ArgumentException>([&] { table->Add(quarn::Str("k"), 2); }, "duplicate key");
+    ExpectRaises<quarn::KeyNotFoundException>([&] { table->Get(quarn::Str("missing")); }, "missing key");
+    ExpectRaises<quarn::ArgumentNullException>([&] { table->Set(nullptr, 1); }, "null key");
+    ExpectRaises<quarn::InvalidOperationException>(
+        [&] {
+            for (auto [key, v] : *table)
+                table->Set(quarn::Str("other"), v);
+        },
+        "change during iteration");
 }
 
-TEST(QuarnDictionary, GrowsAndKeepsEveryEntryThroughCollections) {
-  auto table = New<Dictionary<std::int32_t, Ref<Payload>>>();
-  for (std::int32_t i = 0; i < 2000; ++i) table->Set(i, New<Payload>(i * 3));
-  for (std::int32_t i = 0; i < 2000; i += 2) table->Remove(i);
-  quarn::Collect();
-  EXPECT_EQ(table->Count(), 1000);
-  for (std::int32_t i = 1; i < 2000; i += 2) ASSERT_EQ(table->Get(i)->value, i * 3) << i;
-  EXPECT_EQ(table->Find(10), nullptr);
+TEST(QuarnDictionary, GrowsAndKeepsEveryEntryThroughCollections)
+{
+    auto table = New<Dictionary<std::int32_t, Ref<Payload>>>();
+    for (std::int32_t i = 0; i < 2000; ++i)
+        table->Set(i, New<Payload>(i * 3));
+    for (std::int32_t i = 0; i < 2000; i += 2)
+        table->Remove(i);
+    quarn::Collect();
+    EXPECT_EQ(table->Count(), 1000);
+    for (std::int32_t i = 1; i < 2000; i += 2)
+        ASSERT_EQ(table->Get(i)->value, i * 3) << i;
+    EXPECT_EQ(table->Find(10), nullptr);
 }
 
-TEST(QuarnDictionary, IsTheCoreLibrarysGenericDictionary) {
-  quarn::Class* klass = ClassOf<Dictionary<Ref<String>, std::int32_t>>();
-  EXPECT_STREQ(quarn::ScriptingClassGetName(klass), "Dictionary`2");
-  EXPECT_EQ(quarn::ScriptingClassGetGenericArgumentCount(klass), 2);
-  EXPECT_EQ(quarn::ScriptingClassGetImage(klass), quarn::ScriptingGetCorlib());
+TEST(QuarnDictionary, IsTheCoreLibrarysGenericDictionary)
+{
+    quarn::Class* klass = ClassOf<Dictionary<Ref<String>, std::int32_t>>();
+    EXPECT_STREQ(quarn::ScriptingClassGetName(klass), "Dictionary`2");
+    EXPECT_EQ(quarn::ScriptingClassGetGenericArgumentCount(klass), 2);
+    EXPECT_EQ(quarn::ScriptingClassGetImage(klass), quarn::ScriptingGetCorlib());
 }
 
-struct Squad : quarn::Object {
-  quarn::GcVector<Ref<Payload>> members;
-  quarn::GcUnorderedMap<std::int32_t, Ref<Payload>> byId;
-  QUARN_CLASS("QuarnTests", Squad, quarn::Object) {}
+struct Squad : quarn::Object
+{
+    quarn::GcVector<Ref<Payload>> members;
+    quarn::GcUnorderedMap<std::int32_t, Ref<Payload>> byId;
+    QUARN_CLASS("QuarnTests", Squad, quarn::Object) {}
 };
 
-TEST(QuarnGcAllocator, ContainersInsideManagedObjectsKeepTheirReferences) {
-  auto squad = New<Squad>();
-  for (std::int32_t i = 0; i < 100; ++i) {
-    squad->members.push_back(New<Payload>(i));
-    squad->byId[i] = squad->members.back();
-  }
-  for (int round = 0; round < 3; ++round) quarn::Collect();
-  std::int32_t sum = 0;
-  for (Ref<Payload>& p : squad->members) sum += p->value;
-  EXPECT_EQ(sum, 99 * 100 / 2);
-  EXPECT_EQ(squad->byId.at(77)->value, 77);
+TEST(QuarnGcAllocator, ContainersInsideManagedObjectsKeepTheirReferences)
+{
+    auto squad = New<Squad>();
+    for (std::int32_t i = 0; i < 100; ++i)
+    {
+        squad->members.push_back(New<Payload>(i));
+        squad->byId[i] = squad->members.back();
+    }
+    for (int round = 0; round < 3; ++round)
+        quarn::Collect();
+    std::int32_t sum = 0;
+    for (Ref<Payload>& p : squad->members)
+        sum += p->value;
+    EXPECT_EQ(sum, 99 * 100 / 2);
+    EXPECT_EQ(squad->byId.at(77)->value, 77);
 }
 
 }  // namespace

@@ -6,160 +6,192 @@
 
 #include "Platform/Quarn/Tests/TestSupport.h"
 
-namespace QuarnTests {
-namespace {
+namespace QuarnTests
+{
+namespace
+{
 
 std::atomic<int> g_destroyed{0};
 std::atomic<bool> g_destroyedOffMain{false};
 
-class Finalizable : public quarn::Object {
- public:
-  ~Finalizable() {
-    ++g_destroyed;
-    if (!quarn::IsMainThread()) g_destroyedOffMain = true;
-  }
-  QUARN_CLASS("QuarnTests", Finalizable, quarn::Object) {}
+class Finalizable : public quarn::Object
+{
+public:
+    ~Finalizable()
+    {
+        ++g_destroyed;
+        if (!quarn::IsMainThread())
+            g_destroyedOffMain = true;
+    }
+    QUARN_CLASS("QuarnTests", Finalizable, quarn::Object) {}
 };
 
-class FailingFinalizer : public quarn::Object {
- public:
-  ~FailingFinalizer() noexcept(false) { quarn::Throw<quarn::InvalidOperationException>("finaliser failed"); }
-  QUARN_CLASS("QuarnTests", FailingFinalizer, quarn::Object) {}
+class FailingFinalizer : public quarn::Object
+{
+public:
+    ~FailingFinalizer() noexcept(false) { quarn::Throw<quarn::InvalidOperationException>("finaliser failed"); }
+    QUARN_CLASS("QuarnTests", FailingFinalizer, quarn::Object) {}
 };
 
-[[gnu::noinline]] void MakeFinalizable(int count) {
-  for (int i = 0; i < count; ++i) New<Finalizable>();
+[[gnu::noinline]] void MakeFinalizable(int count)
+{
+    for (int i = 0; i < count; ++i)
+        New<Finalizable>();
 }
 
-TEST(QuarnFinalizers, DestructorsRunOnTheMainThreadAfterCollection) {
-  g_destroyed = 0;
-  g_destroyedOffMain = false;
-  MakeFinalizable(10);
-  std::thread worker([] {
-    quarn::ThreadAttachment attached;
-    quarn::Collect();  // finalisers are queued, not run, off the main thread
-  });
-  worker.join();
-  EXPECT_TRUE(CollectUntil([] { return g_destroyed == 10; })) << g_destroyed;
-  EXPECT_FALSE(g_destroyedOffMain);
-  quarn::Collect();
-  EXPECT_EQ(g_destroyed, 10) << "each finaliser runs once";
+TEST(QuarnFinalizers, DestructorsRunOnTheMainThreadAfterCollection)
+{
+    g_destroyed = 0;
+    g_destroyedOffMain = false;
+    MakeFinalizable(10);
+    std::thread worker([] {
+        quarn::ThreadAttachment attached;
+        quarn::Collect();  // finalisers are queued, not run, off the main thread
+    });
+    worker.join();
+    EXPECT_TRUE(CollectUntil([] { return g_destroyed == 10; })) << g_destroyed;
+    EXPECT_FALSE(g_destroyedOffMain);
+    quarn::Collect();
+    EXPECT_EQ(g_destroyed, 10) << "each finaliser runs once";
 }
 
 std::atomic<int> g_unhandled{0};
-void OnUnhandled(Ref<quarn::Object>, Ref<quarn::UnhandledExceptionEventArgs> args) {
-  if (quarn::Is<quarn::InvalidOperationException>(args->get_ExceptionObject())) ++g_unhandled;
+void OnUnhandled(Ref<quarn::Object>, Ref<quarn::UnhandledExceptionEventArgs> args)
+{
+    if (quarn::Is<quarn::InvalidOperationException>(args->get_ExceptionObject()))
+        ++g_unhandled;
 }
 
-[[gnu::noinline]] void MakeFailingFinalizer() { New<FailingFinalizer>(); }
-
-TEST(QuarnFinalizers, AnExceptionLeavingAFinalizerIsReportedAsUnhandled) {
-  auto handler = quarn::MakeDelegate(&OnUnhandled);
-  quarn::AppDomain::get_CurrentDomain()->add_UnhandledException(handler);
-  g_unhandled = 0;
-  MakeFailingFinalizer();
-  EXPECT_TRUE(CollectUntil([] { return g_unhandled == 1; }));
-  quarn::AppDomain::get_CurrentDomain()->remove_UnhandledException(handler);
-
-  ReportCapture reports;
-  MakeFailingFinalizer();
-  EXPECT_TRUE(CollectUntil([&] { return reports.Contains("finaliser failed"); }));
-  EXPECT_TRUE(reports.Contains("Unhandled managed exception: System.InvalidOperationException: finaliser failed"));
+[[gnu::noinline]] void MakeFailingFinalizer()
+{
+    New<FailingFinalizer>();
 }
 
-TEST(QuarnThreads, AttachedThreadsAreScannedWhileTheMainThreadCollects) {
-  EXPECT_NE(quarn::ScriptingThreadCurrent(), nullptr);
-  std::mutex mutex;
-  std::condition_variable changed;
-  int stage = 0;
-  std::int32_t sum = -1;
-  bool attachedBefore = true;
-  bool detachedAfter = false;
-  std::thread worker([&] {
-    attachedBefore = quarn::ScriptingThreadCurrent() != nullptr;
-    quarn::Thread* self = quarn::ScriptingThreadAttach(quarn::ScriptingDomainGet());
+TEST(QuarnFinalizers, AnExceptionLeavingAFinalizerIsReportedAsUnhandled)
+{
+    auto handler = quarn::MakeDelegate(&OnUnhandled);
+    quarn::AppDomain::get_CurrentDomain()->add_UnhandledException(handler);
+    g_unhandled = 0;
+    MakeFailingFinalizer();
+    EXPECT_TRUE(CollectUntil([] { return g_unhandled == 1; }));
+    quarn::AppDomain::get_CurrentDomain()->remove_UnhandledException(handler);
+
+    ReportCapture reports;
+    MakeFailingFinalizer();
+    EXPECT_TRUE(CollectUntil([&] { return reports.Contains("finaliser failed"); }));
+    EXPECT_TRUE(reports.Contains("Unhandled managed exception: System.InvalidOperationException: finaliser failed"));
+}
+
+TEST(QuarnThreads, AttachedThreadsAreScannedWhileTheMainThreadCollects)
+{
+    EXPECT_NE(quarn::ScriptingThreadCurrent(), nullptr);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int stage = 0;
+    std::int32_t sum = -1;
+    bool attachedBefore = true;
+    bool detachedAfter = false;
+    std::thread worker([&] {
+        attachedBefore = quarn::ScriptingThreadCurrent() != nullptr;
+        quarn::Thread* self = quarn::ScriptingThreadAttach(quarn::ScriptingDomainGet());
+        {
+            auto list = New<quarn::List<Ref<Payload>>>();
+            for (std::int32_t i = 0; i < 300; ++i)
+                list->Add(New<Payload>(i));
+            std::unique_lock lock(mutex);
+            stage = 1;
+            changed.notify_all();
+            changed.wait(lock, [&] { return stage == 2; });
+            sum = 0;
+            for (Ref<Payload>& p : *list)
+                sum += p->value;
+        }
+        quarn::ScriptingThreadDetach(self);
+        detachedAfter = quarn::ScriptingThreadCurrent() == nullptr;
+    });
     {
-      auto list = New<quarn::List<Ref<Payload>>>();
-      for (std::int32_t i = 0; i < 300; ++i) list->Add(New<Payload>(i));
-      std::unique_lock lock(mutex);
-      stage = 1;
-      changed.notify_all();
-      changed.wait(lock, [&] { return stage == 2; });
-      sum = 0;
-      for (Ref<Payload>& p : *list) sum += p->value;
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stage == 1; });
     }
-    quarn::ScriptingThreadDetach(self);
-    detachedAfter = quarn::ScriptingThreadCurrent() == nullptr;
-  });
-  {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return stage == 1; });
-  }
-  for (int round = 0; round < 3; ++round) quarn::Collect();
-  {
-    std::lock_guard lock(mutex);
-    stage = 2;
-  }
-  changed.notify_all();
-  worker.join();
-  EXPECT_FALSE(attachedBefore);
-  EXPECT_EQ(sum, 299 * 300 / 2);
-  EXPECT_TRUE(detachedAfter);
+    for (int round = 0; round < 3; ++round)
+        quarn::Collect();
+    {
+        std::lock_guard lock(mutex);
+        stage = 2;
+    }
+    changed.notify_all();
+    worker.join();
+    EXPECT_FALSE(attachedBefore);
+    EXPECT_EQ(sum, 299 * 300 / 2);
+    EXPECT_TRUE(detachedAfter);
 }
 
-TEST(QuarnThreads, AThreadEndingAttachedLeavesTheCollectorWorking) {
-  std::thread([] {
-    quarn::AttachCurrentThread();
-    New<Payload>(1);
-  }).join();
-  quarn::Collect();
-  EXPECT_NE(New<Payload>(2), nullptr);
+TEST(QuarnThreads, AThreadEndingAttachedLeavesTheCollectorWorking)
+{
+    std::thread([] {
+        quarn::AttachCurrentThread();
+        New<Payload>(1);
+    }).join();
+    quarn::Collect();
+    EXPECT_NE(New<Payload>(2), nullptr);
 }
 
-TEST(QuarnThreadsDeathTest, AllocatingOnAnUnattachedThreadStops) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(std::thread([] { New<Payload>(1); }).join(), "not attached to the runtime");
+TEST(QuarnThreadsDeathTest, AllocatingOnAnUnattachedThreadStops)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([] { New<Payload>(1); }).join(), "not attached to the runtime");
 }
 
 // Stress mode: the bad and the good way of keeping objects in a container
 // inside a managed object.
-class PlainHolder : public quarn::Object {
- public:
-  std::vector<Ref<Payload>> items;  // hidden from the collector: wrong
-  QUARN_CLASS("QuarnTests", PlainHolder, quarn::Object) {}
+class PlainHolder : public quarn::Object
+{
+public:
+    std::vector<Ref<Payload>> items;  // hidden from the collector: wrong
+    QUARN_CLASS("QuarnTests", PlainHolder, quarn::Object) {}
 };
 
-class GcHolder : public quarn::Object {
- public:
-  quarn::GcVector<Ref<Payload>> items;
-  QUARN_CLASS("QuarnTests", GcHolder, quarn::Object) {}
+class GcHolder : public quarn::Object
+{
+public:
+    quarn::GcVector<Ref<Payload>> items;
+    QUARN_CLASS("QuarnTests", GcHolder, quarn::Object) {}
 };
 
 template <class Holder>
-[[gnu::noinline]] void Fill(Ref<Holder> holder) {
-  for (std::int32_t i = 0; i < 16; ++i) holder->items.push_back(New<Payload>(i));
+[[gnu::noinline]] void Fill(Ref<Holder> holder)
+{
+    for (std::int32_t i = 0; i < 16; ++i)
+        holder->items.push_back(New<Payload>(i));
 }
 
 template <class Holder>
-std::int32_t FillChurnAndRead() {
-  std::uint32_t previous = quarn::GCStress();
-  quarn::SetGCStress(8);
-  auto holder = New<Holder>();
-  Fill(holder);
-  ClobberStack();
-  for (int i = 0; i < 200; ++i) New<Payload>(-1);
-  std::int32_t sum = 0;
-  for (Ref<Payload>& p : holder->items) sum += p->value;
-  quarn::SetGCStress(previous);
-  return sum;
+std::int32_t FillChurnAndRead()
+{
+    std::uint32_t previous = quarn::GCStress();
+    quarn::SetGCStress(8);
+    auto holder = New<Holder>();
+    Fill(holder);
+    ClobberStack();
+    for (int i = 0; i < 200; ++i)
+        New<Payload>(-1);
+    std::int32_t sum = 0;
+    for (Ref<Payload>& p : holder->items)
+        sum += p->value;
+    quarn::SetGCStress(previous);
+    return sum;
 }
 
-TEST(QuarnStressDeathTest, AnObjectKeptOnlyInAPlainVectorFailsVisibly) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(FillChurnAndRead<PlainHolder>(), "used after the collector reclaimed it");
+TEST(QuarnStressDeathTest, AnObjectKeptOnlyInAPlainVectorFailsVisibly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(FillChurnAndRead<PlainHolder>(), "used after the collector reclaimed it");
 }
 
-TEST(QuarnStress, TheSameCodeWithTheGcAllocatorPasses) { EXPECT_EQ(FillChurnAndRead<GcHolder>(), 15 * 16 / 2); }
+TEST(QuarnStress, TheSameCodeWithTheGcAllocatorPasses)
+{
+    EXPECT_EQ(FillChurnAndRead<GcHolder>(), 15 * 16 / 2);
+}
 
 }  // namespace
 }  // namespace QuarnTests

@@ -75,4 +75,4 @@ TEST(BackupExclusion, SetsAndRemovesTheAttribute)
     EXPECT_FALSE(SetExcludedFromBackup((root + "/missing").c_str(), false));
     std::filesystem::remove_all(root);
 }
-}
+}  // namespace

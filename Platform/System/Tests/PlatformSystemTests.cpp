@@ -12,91 +12,91 @@
 
 namespace
 {
-    bool IsFolder(const std::string& path)
-    {
-        struct stat info;
-        return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    }
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
-    TEST(Semaphore, CountsSignalsAndWakesAWaiter)
-    {
-        Semaphore semaphore;
-        semaphore.Signal();
-        semaphore.Signal();
-        semaphore.WaitForSignal();  // both return at once: the count was 2
+TEST(Semaphore, CountsSignalsAndWakesAWaiter)
+{
+    Semaphore semaphore;
+    semaphore.Signal();
+    semaphore.Signal();
+    semaphore.WaitForSignal();  // both return at once: the count was 2
+    semaphore.WaitForSignal();
+
+    std::atomic<int> woken{0};
+    Semaphore done;
+    std::thread waiter([&] {
         semaphore.WaitForSignal();
+        ++woken;
+        done.Signal();
+    });
+    EXPECT_EQ(woken.load(), 0);
+    semaphore.Signal();
+    done.WaitForSignal();
+    EXPECT_EQ(woken.load(), 1);
+    waiter.join();
+}
 
-        std::atomic<int> woken{0};
-        Semaphore done;
-        std::thread waiter([&] {
-            semaphore.WaitForSignal();
-            ++woken;
-            done.Signal();
-        });
-        EXPECT_EQ(woken.load(), 0);
-        semaphore.Signal();
-        done.WaitForSignal();
-        EXPECT_EQ(woken.load(), 1);
-        waiter.join();
-    }
-
-    TEST(Clock, TimeSinceStartupNeverGoesBack)
+TEST(Clock, TimeSinceStartupNeverGoesBack)
+{
+    double previous = GetTimeSinceStartup();
+    EXPECT_GE(previous, 0.0);
+    for (int i = 0; i < 1000; ++i)
     {
-        double previous = GetTimeSinceStartup();
-        EXPECT_GE(previous, 0.0);
-        for (int i = 0; i < 1000; ++i)
-        {
-            const double now = GetTimeSinceStartup();
-            EXPECT_GE(now, previous);
-            previous = now;
-        }
-    }
-
-    TEST(ProcessorCount, IsPositiveAndOverridable)
-    {
-        const int real = GetProcessorCount();
-        EXPECT_GE(real, 1);
-        SetProcessorCountOverride(3);
-        EXPECT_EQ(GetProcessorCount(), 3);
-        SetProcessorCountOverride(0);
-        EXPECT_EQ(GetProcessorCount(), real);
-    }
-
-    TEST(ThreadIdentity, MainThreadIsRecognised)
-    {
-        EXPECT_TRUE(IsProcessMainThread());
-        PlatformThreadId other = 0;
-        bool otherIsMain = true;
-        std::thread([&] {
-            other = GetCurrentPlatformThreadId();
-            otherIsMain = IsProcessMainThread();
-        }).join();
-        EXPECT_NE(other, GetCurrentPlatformThreadId());
-        EXPECT_FALSE(otherIsMain);
-    }
-
-    TEST(ApplicationFolders, LiveUnderTheRootAndAreCreated)
-    {
-        char pattern[] = "/tmp/ombra-folders-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        const std::string root = pattern;
-        const std::string previous = GetApplicationFoldersRoot();
-
-        SetApplicationFoldersRoot(root + "/");
-        EXPECT_EQ(GetApplicationFoldersRoot(), root);
-        EXPECT_EQ(GetDocumentsFolder(), root + "/Documents");
-        EXPECT_EQ(GetCachesFolder(), root + "/Library/Caches");
-        EXPECT_TRUE(IsFolder(root + "/Documents"));
-        EXPECT_TRUE(IsFolder(root + "/Library/Caches"));
-
-        SetApplicationFoldersRoot("");
-        EXPECT_EQ(GetDocumentsFolder(), "");
-        EXPECT_EQ(GetCachesFolder(), "");
-
-        SetApplicationFoldersRoot(previous);
-        rmdir((root + "/Library/Caches").c_str());
-        rmdir((root + "/Library").c_str());
-        rmdir((root + "/Documents").c_str());
-        rmdir(root.c_str());
+        const double now = GetTimeSinceStartup();
+        EXPECT_GE(now, previous);
+        previous = now;
     }
 }
+
+TEST(ProcessorCount, IsPositiveAndOverridable)
+{
+    const int real = GetProcessorCount();
+    EXPECT_GE(real, 1);
+    SetProcessorCountOverride(3);
+    EXPECT_EQ(GetProcessorCount(), 3);
+    SetProcessorCountOverride(0);
+    EXPECT_EQ(GetProcessorCount(), real);
+}
+
+TEST(ThreadIdentity, MainThreadIsRecognised)
+{
+    EXPECT_TRUE(IsProcessMainThread());
+    PlatformThreadId other = 0;
+    bool otherIsMain = true;
+    std::thread([&] {
+        other = GetCurrentPlatformThreadId();
+        otherIsMain = IsProcessMainThread();
+    }).join();
+    EXPECT_NE(other, GetCurrentPlatformThreadId());
+    EXPECT_FALSE(otherIsMain);
+}
+
+TEST(ApplicationFolders, LiveUnderTheRootAndAreCreated)
+{
+    char pattern[] = "/tmp/ombra-folders-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    const std::string previous = GetApplicationFoldersRoot();
+
+    SetApplicationFoldersRoot(root + "/");
+    EXPECT_EQ(GetApplicationFoldersRoot(), root);
+    EXPECT_EQ(GetDocumentsFolder(), root + "/Documents");
+    EXPECT_EQ(GetCachesFolder(), root + "/Library/Caches");
+    EXPECT_TRUE(IsFolder(root + "/Documents"));
+    EXPECT_TRUE(IsFolder(root + "/Library/Caches"));
+
+    SetApplicationFoldersRoot("");
+    EXPECT_EQ(GetDocumentsFolder(), "");
+    EXPECT_EQ(GetCachesFolder(), "");
+
+    SetApplicationFoldersRoot(previous);
+    rmdir((root + "/Library/Caches").c_str());
+    rmdir((root + "/Library").c_str());
+    rmdir((root + "/Documents").c_str());
+    rmdir(root.c_str());
+}
+}  // namespace

@@ -18,7 +18,7 @@ bool NoTracking()
 constexpr AdvertisingIdSource kPlatformSource = {&NoIdentifier, &NoTracking, &GetTimeSinceStartup};
 
 ModuleStatic<AdvertisingIdRequest> s_AdvertisingIdRequest(kMemManager, 16, "", "", ModuleStaticMode::AtStartup, 0);
-} // namespace
+}  // namespace
 
 const AdvertisingIdSource& GetPlatformAdvertisingIdSource()
 {
@@ -30,9 +30,7 @@ AdvertisingIdRequest* GetAdvertisingIdRequest()
     return s_AdvertisingIdRequest.Get();
 }
 
-AdvertisingIdRequest::AdvertisingIdRequest() : m_Source(&kPlatformSource)
-{
-}
+AdvertisingIdRequest::AdvertisingIdRequest() : m_Source(&kPlatformSource) {}
 
 AdvertisingIdRequest::~AdvertisingIdRequest() = default;
 

@@ -34,7 +34,7 @@ struct AdvertisingIdSource
 {
     const char* (*getIdentifier)();  // null: the platform gives none
     bool (*isTrackingEnabled)();
-    double (*getTime)();             // engine clock in seconds
+    double (*getTime)();  // engine clock in seconds
 };
 const AdvertisingIdSource& GetPlatformAdvertisingIdSource();
 

@@ -10,4 +10,4 @@ void ReportCallbackArrayFull()
     core::string message = Format("Callback registration failed. Increase kMaxCallback.");
     ReportMessage(message.c_str(), 0, "", 100, kModeLimitError, 0);
 }
-} // namespace callbacks_detail
+}  // namespace callbacks_detail

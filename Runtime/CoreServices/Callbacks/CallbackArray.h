@@ -23,9 +23,9 @@ namespace callbacks_detail
 // Reports a registration refused because the list is full.
 void ReportCallbackArrayFull();
 using AnyFunction = void (*)();
-} // namespace callbacks_detail
+}  // namespace callbacks_detail
 
-template<class... Args>
+template <class... Args>
 class CallbackArray
 {
 public:

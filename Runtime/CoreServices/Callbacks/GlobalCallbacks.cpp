@@ -4,7 +4,7 @@ namespace
 {
 // Constant-initialised: every slot is empty before any module registers.
 constinit GlobalCallbacks gGlobalCallbacks;
-} // namespace
+}  // namespace
 
 GlobalCallbacks& GetGlobalCallbacks()
 {

@@ -49,52 +49,52 @@ using ScenePairCallbackArray = CallbackArray<OmbraScene*, OmbraScene*>;
 
 struct GlobalCallbacks
 {
-    CallbackArray<> initializedEngineNoGraphics;               // 0
-    CallbackArray<> playerQuit;                                // 1  audio, analytics, animation binding cache
-    CallbackArray<OmbraScene*> didUnloadScene;                 // 2  walked by RuntimeSceneManager
-    CallbackArray<> afterUnloadPass;                           // 3  before "UnloadTime: %f ms"
-    CallbackArray<> beforeDestroyAllObjects;                   // 4
-    CallbackArray<bool> playerPauseChanged;                    // 5
-    CallbackArray<> lowMemory;                                 // 6
-    CallbackArray<GenericSlowGarbageCollector&> collectUnusedAssetRoots; // 7  unloading of unused assets
-    CallbackArray<QuarnScriptCache*> scriptCacheBuilt;         // 8
-    CallbackArray<> playerStartup;                             // 9  walked by player start-up
-    CallbackArray<> preloadThreadIteration;                    // 10
-    CallbackArray<> afterGlobalManagersLoaded;                 // 11
-    CallbackArray<> beforeGraphicsInitialization;              // 12 graphics device set-up
-    CallbackArray<> afterGraphicsManagersLoaded;               // 13
-    CallbackArray<> afterEngineGraphicsInitialized;            // 14
-    CallbackArray<> graphicsCapsInitialized;                   // 15
-    CallbackArray<> beforeRendering;                           // 16
-    CallbackArray<int> graphicsDeviceEvent;                    // 17 event type
-    CallbackArray<> sceneLoadFinished;                         // 18
-    SceneAwakeCallbackArray beforeSceneAwake;                  // 19
-    SceneAwakeCallbackArray afterSceneAwake;                   // 20
-    CallbackArray<> scriptingClassesReady;                     // 21 managed-script manager
-    CallbackArray<> afterSceneLoad;                            // 22
-    ScenePairCallbackArray scenesMerged;                       // 23 source, destination
-    CallbackArray<bool> audioConfigurationChanged;             // 24 whether the device changed
-    CallbackArray<> playerStarted;                             // 25
-    CallbackArray<bool> applicationFocusChanged;               // 26
-    CallbackArray<> afterDestroyingObjects;                    // 27
-    CallbackArray<> applicationDidEnterBackground;             // 28
-    CallbackArray<> applicationWillEnterForeground;            // 29
-    CallbackArray<> beforeFirstSceneLoad;                      // 30
-    CallbackArray<> beforePlayerLoopUpdate;                    // 31
-    CallbackArray<> dropIntermediateRenderers;                 // 32
-    CallbackArray<> qualitySettingsChanged;                    // 33
-    CallbackArray<> playerShutdown;                            // 34 analytics, sound manager, graphics start-up
-    CallbackArray<> endOfFrame;                                // 35
-    CallbackArray<Camera&> cameraPreRender;                    // 36
-    CallbackArray<Camera&> beforeStandaloneRender;             // 37
-    CallbackArray<const SceneCullingOutput&> afterCulling;     // 38
-    RendererTypeCallbackArray rendererTypeVisibility[kRendererTypeCount]; // 39-48
-    LogCallbackArray logMessage;                               // 49
-    ScenePairCallbackArray activeSceneChanged;                 // 50 previous, new
-    ScenePairCallbackArray activeSceneChangedNotify;           // 51 walked by RuntimeSceneManager
-    CallbackArray<Camera&> lightCulling;                       // 52
-    CallbackArray<> lightProbesChanged;                        // 53
-    CallbackArray<const ShadowCasterCullingOutput&> beforeShadowCasters; // 54
+    CallbackArray<> initializedEngineNoGraphics;  // 0
+    CallbackArray<> playerQuit;                   // 1  audio, analytics, animation binding cache
+    CallbackArray<OmbraScene*> didUnloadScene;    // 2  walked by RuntimeSceneManager
+    CallbackArray<> afterUnloadPass;              // 3  before "UnloadTime: %f ms"
+    CallbackArray<> beforeDestroyAllObjects;      // 4
+    CallbackArray<bool> playerPauseChanged;       // 5
+    CallbackArray<> lowMemory;                    // 6
+    CallbackArray<GenericSlowGarbageCollector&> collectUnusedAssetRoots;  // 7  unloading of unused assets
+    CallbackArray<QuarnScriptCache*> scriptCacheBuilt;                    // 8
+    CallbackArray<> playerStartup;                                        // 9  walked by player start-up
+    CallbackArray<> preloadThreadIteration;                               // 10
+    CallbackArray<> afterGlobalManagersLoaded;                            // 11
+    CallbackArray<> beforeGraphicsInitialization;                         // 12 graphics device set-up
+    CallbackArray<> afterGraphicsManagersLoaded;                          // 13
+    CallbackArray<> afterEngineGraphicsInitialized;                       // 14
+    CallbackArray<> graphicsCapsInitialized;                              // 15
+    CallbackArray<> beforeRendering;                                      // 16
+    CallbackArray<int> graphicsDeviceEvent;                               // 17 event type
+    CallbackArray<> sceneLoadFinished;                                    // 18
+    SceneAwakeCallbackArray beforeSceneAwake;                             // 19
+    SceneAwakeCallbackArray afterSceneAwake;                              // 20
+    CallbackArray<> scriptingClassesReady;                                // 21 managed-script manager
+    CallbackArray<> afterSceneLoad;                                       // 22
+    ScenePairCallbackArray scenesMerged;                                  // 23 source, destination
+    CallbackArray<bool> audioConfigurationChanged;                        // 24 whether the device changed
+    CallbackArray<> playerStarted;                                        // 25
+    CallbackArray<bool> applicationFocusChanged;                          // 26
+    CallbackArray<> afterDestroyingObjects;                               // 27
+    CallbackArray<> applicationDidEnterBackground;                        // 28
+    CallbackArray<> applicationWillEnterForeground;                       // 29
+    CallbackArray<> beforeFirstSceneLoad;                                 // 30
+    CallbackArray<> beforePlayerLoopUpdate;                               // 31
+    CallbackArray<> dropIntermediateRenderers;                            // 32
+    CallbackArray<> qualitySettingsChanged;                               // 33
+    CallbackArray<> playerShutdown;                         // 34 analytics, sound manager, graphics start-up
+    CallbackArray<> endOfFrame;                             // 35
+    CallbackArray<Camera&> cameraPreRender;                 // 36
+    CallbackArray<Camera&> beforeStandaloneRender;          // 37
+    CallbackArray<const SceneCullingOutput&> afterCulling;  // 38
+    RendererTypeCallbackArray rendererTypeVisibility[kRendererTypeCount];  // 39-48
+    LogCallbackArray logMessage;                                           // 49
+    ScenePairCallbackArray activeSceneChanged;                             // 50 previous, new
+    ScenePairCallbackArray activeSceneChangedNotify;                       // 51 walked by RuntimeSceneManager
+    CallbackArray<Camera&> lightCulling;                                   // 52
+    CallbackArray<> lightProbesChanged;                                    // 53
+    CallbackArray<const ShadowCasterCullingOutput&> beforeShadowCasters;   // 54
 };
 
 // The single record.
@@ -103,8 +103,10 @@ GlobalCallbacks& GetGlobalCallbacks();
 // Every CallbackArray has one layout, so slot i lies at i x its size.
 inline constexpr size_t kGlobalCallbackSlotSize = sizeof(CallbackArray<>);
 inline constexpr int kGlobalCallbackSlotCount = 55;
-static_assert(sizeof(LogCallbackArray) == kGlobalCallbackSlotSize && sizeof(RendererTypeCallbackArray) == kGlobalCallbackSlotSize);
-static_assert(sizeof(GlobalCallbacks) == kGlobalCallbackSlotCount * kGlobalCallbackSlotSize, "GlobalCallbacks has 55 slots");
+static_assert(sizeof(LogCallbackArray) == kGlobalCallbackSlotSize &&
+              sizeof(RendererTypeCallbackArray) == kGlobalCallbackSlotSize);
+static_assert(sizeof(GlobalCallbacks) == kGlobalCallbackSlotCount * kGlobalCallbackSlotSize,
+              "GlobalCallbacks has 55 slots");
 static_assert(offsetof(GlobalCallbacks, scriptingClassesReady) == 21 * kGlobalCallbackSlotSize);
 static_assert(offsetof(GlobalCallbacks, rendererTypeVisibility) == 39 * kGlobalCallbackSlotSize);
 static_assert(offsetof(GlobalCallbacks, logMessage) == 49 * kGlobalCallbackSlotSize, "the log listeners are slot 49");

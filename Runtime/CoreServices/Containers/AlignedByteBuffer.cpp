@@ -11,7 +11,8 @@ AlignedByteBuffer::AlignedByteBuffer(const AlignedByteBuffer& other) : m_Label(o
 }
 
 AlignedByteBuffer::AlignedByteBuffer(AlignedByteBuffer&& other) noexcept
-    : m_Label(other.m_Label), m_Data(other.m_Data), m_Capacity(other.m_Capacity), m_Size(other.m_Size), m_UserWord(other.m_UserWord)
+    : m_Label(other.m_Label), m_Data(other.m_Data), m_Capacity(other.m_Capacity), m_Size(other.m_Size),
+      m_UserWord(other.m_UserWord)
 {
     other.m_Data = nullptr;
     other.m_Capacity = 0;
@@ -56,7 +57,8 @@ void AlignedByteBuffer::CopyFrom(const AlignedByteBuffer& other)
     m_Data = nullptr;
     if (m_Capacity != 0)
     {
-        m_Data = static_cast<uint8_t*>(containers_detail::AllocateOrDie(m_Capacity, kAlignment, m_Label, __FILE__, __LINE__));
+        m_Data = static_cast<uint8_t*>(
+            containers_detail::AllocateOrDie(m_Capacity, kAlignment, m_Label, __FILE__, __LINE__));
         std::memcpy(m_Data, other.m_Data, m_Size);
     }
 }
@@ -74,7 +76,8 @@ void AlignedByteBuffer::Reserve(size_t capacity)
 {
     if (capacity <= m_Capacity)
         return;
-    m_Data = static_cast<uint8_t*>(containers_detail::ReallocateOrDie(m_Data, capacity, kAlignment, m_Label, __FILE__, __LINE__));
+    m_Data = static_cast<uint8_t*>(
+        containers_detail::ReallocateOrDie(m_Data, capacity, kAlignment, m_Label, __FILE__, __LINE__));
     m_Capacity = capacity;
 }
 

@@ -9,11 +9,12 @@ namespace
 {
     // The memory manager has already reported the failure with its overview;
     // a container that cannot grow leaves nothing sound to go on with.
-    std::fprintf(stderr, "Fatal: a container could not allocate %zu bytes (label %d)\n", bytes, static_cast<int>(label));
+    std::fprintf(stderr, "Fatal: a container could not allocate %zu bytes (label %d)\n", bytes,
+                 static_cast<int>(label));
     std::fflush(stderr);
     std::abort();
 }
-} // namespace
+}  // namespace
 
 namespace containers_detail
 {
@@ -44,4 +45,4 @@ size_t CheckedByteSize(size_t count, size_t elementSize)
         FatalOutOfMemory(SIZE_MAX, kMemDynamicArray);
     return count * elementSize;
 }
-} // namespace containers_detail
+}  // namespace containers_detail

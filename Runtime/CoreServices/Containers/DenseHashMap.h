@@ -49,7 +49,7 @@ constexpr uint32_t Fnv1aHash(const char* text)
     return h;
 }
 
-template<class Key>
+template <class Key>
 struct DenseHashInteger
 {
     static_assert(std::is_integral_v<Key> && sizeof(Key) <= 4, "DenseHashInteger hashes 32-bit integer keys");
@@ -66,7 +66,7 @@ struct DenseEqualCString
     bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) == 0; }
 };
 
-template<class Key, class Value, class Hash = DenseHashInteger<Key>, class Equal = std::equal_to<Key>>
+template <class Key, class Value, class Hash = DenseHashInteger<Key>, class Equal = std::equal_to<Key>>
 class DenseHashMap
 {
     static_assert(std::is_trivially_copyable_v<Key> && std::is_trivially_copyable_v<Value>,
@@ -82,7 +82,7 @@ public:
 
     static constexpr size_t kMinBuckets = 32;
 
-    template<class MapPointer, class BucketType>
+    template <class MapPointer, class BucketType>
     class IteratorBase
     {
     public:
@@ -114,7 +114,10 @@ public:
     using const_iterator = IteratorBase<const DenseHashMap*, const Bucket>;
 
     explicit DenseHashMap(MemoryLabel label = kMemSTL) : m_Buckets(label) {}
-    DenseHashMap(size_t expectedBuckets, MemoryLabel label) : m_Buckets(label), m_RequestedBuckets(RoundUpBuckets(expectedBuckets)) {}
+    DenseHashMap(size_t expectedBuckets, MemoryLabel label)
+        : m_Buckets(label), m_RequestedBuckets(RoundUpBuckets(expectedBuckets))
+    {
+    }
 
     void set_empty_key(const Key& key)
     {
@@ -228,7 +231,10 @@ private:
 
     static bool SameKeyBytes(const Key& a, const Key& b) { return std::memcmp(&a, &b, sizeof(Key)) == 0; }
     bool is_empty(const Bucket& bucket) const { return SameKeyBytes(bucket.first, m_EmptyKey); }
-    bool is_deleted(const Bucket& bucket) const { return m_UseDeleted && m_NumDeleted > 0 && SameKeyBytes(bucket.first, m_DeletedKey); }
+    bool is_deleted(const Bucket& bucket) const
+    {
+        return m_UseDeleted && m_NumDeleted > 0 && SameKeyBytes(bucket.first, m_DeletedKey);
+    }
     bool is_unused(const Bucket& bucket) const { return is_empty(bucket) || is_deleted(bucket); }
 
     // Index of the bucket holding key, or kNone.
@@ -294,7 +300,7 @@ private:
         {
             size_t needed = BucketsFor(m_NumLive + m_NumDeleted + 1);
             if (needed > m_Buckets.size())
-                rebuild(BucketsFor(m_NumLive + 1)); // may stay the same size: drops the deleted buckets
+                rebuild(BucketsFor(m_NumLive + 1));  // may stay the same size: drops the deleted buckets
         }
     }
 
@@ -311,7 +317,8 @@ private:
         size_t mask = bucketCount - 1;
         for (const Bucket& bucket : old)
         {
-            if (SameKeyBytes(bucket.first, m_EmptyKey) || (hadDeleted && m_UseDeleted && SameKeyBytes(bucket.first, m_DeletedKey)))
+            if (SameKeyBytes(bucket.first, m_EmptyKey) ||
+                (hadDeleted && m_UseDeleted && SameKeyBytes(bucket.first, m_DeletedKey)))
                 continue;
             size_t index = Hash()(bucket.first) & mask;
             for (size_t probe = 1; !is_empty(m_Buckets[index]); ++probe)

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-template<class Key = int32_t, class Value = int32_t>
+template <class Key = int32_t, class Value = int32_t>
 class SortedVectorMap
 {
 public:
@@ -54,8 +54,11 @@ public:
     // duplicate keys the first given is kept.
     void Assign(container pairs)
     {
-        std::stable_sort(pairs.begin(), pairs.end(), [](const value_type& a, const value_type& b) { return a.first < b.first; });
-        pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const value_type& a, const value_type& b) { return a.first == b.first; }), pairs.end());
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const value_type& a, const value_type& b) { return a.first < b.first; });
+        pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                                [](const value_type& a, const value_type& b) { return a.first == b.first; }),
+                    pairs.end());
         m_Pairs = std::move(pairs);
     }
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-template<class T>
+template <class T>
 class StrideIterator
 {
 public:

@@ -10,7 +10,7 @@
 
 #include "Runtime/CoreServices/Containers/VertexData.h"
 
-template<class T>
+template <class T>
 StrideIterator<T> GetVertexChannelIterator(const VertexData& vertexData, int channel, ChannelFormat format,
                                            int minimumDimension)
 {

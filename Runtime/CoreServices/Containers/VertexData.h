@@ -32,11 +32,11 @@ enum ShaderChannel : int32_t
 
 enum ChannelFormat : uint8_t
 {
-    kChannelFormatFloat = 0,     // 4 bytes
-    kChannelFormatFloat16 = 1,   // 2 bytes
-    kChannelFormatColor = 2,     // 1 byte, value / 255
-    kChannelFormatByte = 3,      // 1 byte signed, value / 127
-    kChannelFormatUInt32 = 4,    // 4 bytes
+    kChannelFormatFloat = 0,    // 4 bytes
+    kChannelFormatFloat16 = 1,  // 2 bytes
+    kChannelFormatColor = 2,    // 1 byte, value / 255
+    kChannelFormatByte = 3,     // 1 byte signed, value / 127
+    kChannelFormatUInt32 = 4,   // 4 bytes
 };
 
 constexpr int kMaxVertexStreams = 4;
@@ -45,9 +45,9 @@ constexpr int kMaxVertexStreams = 4;
 struct ChannelInfo
 {
     uint8_t stream;
-    uint8_t offset;    // inside one vertex of its stream
-    uint8_t format;    // ChannelFormat
-    uint8_t dimension; // 1-4; 0: the channel is absent
+    uint8_t offset;     // inside one vertex of its stream
+    uint8_t format;     // ChannelFormat
+    uint8_t dimension;  // 1-4; 0: the channel is absent
 
     bool IsValid() const { return dimension != 0; }
 };
@@ -55,9 +55,9 @@ static_assert(sizeof(ChannelInfo) == 4, "ChannelInfo is stored as four bytes");
 
 struct VertexStreamInfo
 {
-    uint32_t channelMask; // channels living in this stream
-    uint32_t offset;      // of the stream's first vertex in the data block
-    uint8_t stride;       // bytes per vertex in this stream
+    uint32_t channelMask;  // channels living in this stream
+    uint32_t offset;       // of the stream's first vertex in the data block
+    uint8_t stride;        // bytes per vertex in this stream
 };
 
 struct VertexData
@@ -65,7 +65,7 @@ struct VertexData
     ChannelInfo channels[kShaderChannelCount] = {};
     VertexStreamInfo streams[kMaxVertexStreams] = {};
     uint64_t vertexSize = 0;
-    uint8_t* data = nullptr; // null when no vertex storage is allocated
+    uint8_t* data = nullptr;  // null when no vertex storage is allocated
     uint32_t m_CurrentChannels = 0;
     uint32_t m_VertexCount = 0;
     uint64_t m_DataSize = 0;
@@ -74,7 +74,7 @@ struct VertexData
 
     // Iterator over one channel starting at vertex `first`. A channel of -1,
     // no vertex storage or an absent channel gives (null, stride 1).
-    template<class T>
+    template <class T>
     StrideIterator<T> MakeStrideIterator(int channel, size_t first = 0) const
     {
         if (channel < 0 || channel >= kShaderChannelCount || data == nullptr || !channels[channel].IsValid())
@@ -101,7 +101,7 @@ public:
     void SetResolved(void* resolved) { m_Resolved = resolved; }
 
     // Visits every declared format, in declaration order.
-    template<class Visitor>
+    template <class Visitor>
     static void ForEach(Visitor visit)
     {
         for (StaticVertexFormat* format = s_First; format != nullptr; format = format->m_Next)

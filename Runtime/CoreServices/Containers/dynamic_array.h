@@ -31,12 +31,13 @@ void* AllocateOrDie(size_t bytes, size_t alignment, MemoryLabel label, const cha
 void* ReallocateOrDie(void* ptr, size_t bytes, size_t alignment, MemoryLabel label, const char* file, int line);
 void Free(void* ptr, MemoryLabel label);
 size_t CheckedByteSize(size_t count, size_t elementSize);
-} // namespace containers_detail
+}  // namespace containers_detail
 
-template<class T, size_t align = alignof(T)>
+template <class T, size_t align = alignof(T)>
 class dynamic_array
 {
-    static_assert(std::is_trivially_copyable_v<T>, "dynamic_array copies its elements as bytes: T must be trivially copyable");
+    static_assert(std::is_trivially_copyable_v<T>,
+                  "dynamic_array copies its elements as bytes: T must be trivially copyable");
     static_assert(align == 1 || align == 2 || align == 4 || align == 8 || align == 16 || align == 32 || align == 64,
                   "dynamic_array alignment must be a power of two");
 
@@ -129,7 +130,8 @@ public:
         }
         else
         {
-            m_data = static_cast<T*>(containers_detail::ReallocateOrDie(m_data, bytes, align, m_label, __FILE__, __LINE__));
+            m_data =
+                static_cast<T*>(containers_detail::ReallocateOrDie(m_data, bytes, align, m_label, __FILE__, __LINE__));
         }
         m_capacity = count;
     }
@@ -160,7 +162,7 @@ public:
     {
         if (m_size == capacity())
         {
-            T copy = value; // value may live in the storage about to move
+            T copy = value;  // value may live in the storage about to move
             grow();
             m_data[m_size++] = copy;
             return;
@@ -175,7 +177,7 @@ public:
         return m_data[m_size++];
     }
 
-    template<class... Args>
+    template <class... Args>
     T& emplace_back(Args&&... args)
     {
         T value(static_cast<Args&&>(args)...);
@@ -249,7 +251,8 @@ public:
             clear_dealloc();
             return;
         }
-        m_data = static_cast<T*>(containers_detail::ReallocateOrDie(m_data, m_size * sizeof(T), align, m_label, __FILE__, __LINE__));
+        m_data = static_cast<T*>(
+            containers_detail::ReallocateOrDie(m_data, m_size * sizeof(T), align, m_label, __FILE__, __LINE__));
         m_capacity = m_size;
     }
 

@@ -16,21 +16,23 @@
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
 
-template<class T, MemoryLabel Label, size_t Alignment = 16>
+template <class T, MemoryLabel Label, size_t Alignment = 16>
 class stl_allocator
 {
 public:
     using value_type = T;
 
-    template<class U>
+    template <class U>
     struct rebind
     {
         using other = stl_allocator<U, Label, Alignment>;
     };
 
     stl_allocator() noexcept = default;
-    template<class U>
-    stl_allocator(const stl_allocator<U, Label, Alignment>&) noexcept {}
+    template <class U>
+    stl_allocator(const stl_allocator<U, Label, Alignment>&) noexcept
+    {
+    }
 
     T* allocate(size_t count)
     {
@@ -40,23 +42,29 @@ public:
 
     void deallocate(T* ptr, size_t) noexcept { containers_detail::Free(ptr, Label); }
 
-    template<class U>
-    bool operator==(const stl_allocator<U, Label, Alignment>&) const noexcept { return true; }
-    template<class U>
-    bool operator!=(const stl_allocator<U, Label, Alignment>&) const noexcept { return false; }
+    template <class U>
+    bool operator==(const stl_allocator<U, Label, Alignment>&) const noexcept
+    {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const stl_allocator<U, Label, Alignment>&) const noexcept
+    {
+        return false;
+    }
 };
 
 // Temporary vectors (engine strings among them) under "TempAlloc".
-template<class T>
+template <class T>
 using TempVector = std::vector<T, stl_allocator<T, kMemTempAlloc, 16>>;
 using TempStringVector = TempVector<core::string>;
 // Lists whose nodes are charged to "Default".
-template<class T>
+template <class T>
 using DefaultList = std::list<T, stl_allocator<T, kMemDefault, 16>>;
 
 // Standard vectors of engine strings get exactly n strings and, when their
 // length changed, exactly capacity n. New strings are empty (label "String").
-template<class Allocator>
+template <class Allocator>
 void resize_trimmed(std::vector<core::string, Allocator>& strings, size_t count)
 {
     size_t oldSize = strings.size();

@@ -26,7 +26,7 @@ size_t FindExtensionDot(const core::string& path)
     const size_t slash = FindLast(path.c_str(), path.size(), '/');
     return slash == kNotFound || slash < dot ? dot : kNotFound;
 }
-}
+}  // namespace
 
 core::string AppendPathName(const core::string& a, const core::string& b)
 {

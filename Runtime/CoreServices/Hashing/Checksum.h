@@ -12,11 +12,20 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr uint32_t CRC32Begin() { return 0xFFFFFFFFu; }
+inline constexpr uint32_t CRC32Begin()
+{
+    return 0xFFFFFFFFu;
+}
 uint32_t CRC32Update(uint32_t crc, const void* data, size_t length);
-inline constexpr uint32_t CRC32End(uint32_t crc) { return ~crc; }
+inline constexpr uint32_t CRC32End(uint32_t crc)
+{
+    return ~crc;
+}
 
 // (ComputeCrc32 in Crc32Table.h is begin, one update and end in one call.)
 
 // The number of 32-bit words that hold that many bits.
-inline constexpr uint32_t BitsToWordCount(uint32_t bits) { return static_cast<uint32_t>((uint64_t(bits) + 31) / 32); }
+inline constexpr uint32_t BitsToWordCount(uint32_t bits)
+{
+    return static_cast<uint32_t>((uint64_t(bits) + 31) / 32);
+}

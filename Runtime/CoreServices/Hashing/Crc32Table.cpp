@@ -34,7 +34,7 @@ void Fill(Crc32Table& table)
 
 Crc32Table g_Crc32Table;
 std::once_flag g_Crc32TableFilled;
-} // namespace
+}  // namespace
 
 const Crc32Table& GetCrc32Table()
 {

@@ -49,10 +49,11 @@ core::string Hash128ToString(const Hash128& hash);
 void HashBytes(const void* data, size_t length, Hash128& hash);
 
 // Hashes the bytes of a plain value (no pointers followed) into the hash.
-template<class T>
+template <class T>
 void HashValue(const T& value, Hash128& hash)
 {
-    static_assert(std::is_trivially_copyable_v<T>, "HashValue hashes the value's bytes; hash the fields of other types");
+    static_assert(std::is_trivially_copyable_v<T>,
+                  "HashValue hashes the value's bytes; hash the fields of other types");
     HashBytes(&value, sizeof(T), hash);
 }
 

@@ -9,7 +9,7 @@ namespace
 std::atomic<UUIDGenerator> gGenerator{nullptr};
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-} // namespace
+}  // namespace
 
 void GenerateUUID(uint8_t out[kUUIDByteCount])
 {

@@ -23,7 +23,7 @@ bool ComputeSHA1(const void* data, size_t length, uint8_t digest[kSHA1DigestSize
     EVP_MD_CTX_free(context);
     return ok;
 }
-} // namespace
+}  // namespace
 
 core::string Sha1HexDigest(const void* data, size_t length)
 {

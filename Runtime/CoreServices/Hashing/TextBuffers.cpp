@@ -29,7 +29,7 @@ uint16_t* AllocateUnits(size_t count, MemoryLabel label)
 {
     return static_cast<uint16_t*>(OMBRA_MALLOC(label, count * sizeof(uint16_t)));
 }
-} // namespace
+}  // namespace
 
 UTF16String::UTF16String(const char* utf8, MemoryLabel memoryLabel) : label(memoryLabel)
 {

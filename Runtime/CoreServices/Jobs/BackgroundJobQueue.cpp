@@ -66,12 +66,12 @@ void DestroyStartupNodePool(void*)
 }
 
 StaticInitCleanupRegistration gStartupNodePoolRegistration(&CreateStartupNodePool, &DestroyStartupNodePool, 0);
-} // namespace
+}  // namespace
 
 BackgroundJobQueue::BackgroundJobQueue()
 {
     m_Queue = OMBRA_NEW(JobQueue, kMemJobScheduler)(kWorkerCount, kWorkerTempAllocatorSize, -1, 0,
-                                                     kBackgroundWorkerName, kBackgroundWorkerName);
+                                                    kBackgroundWorkerName, kBackgroundWorkerName);
     m_Queue->SetThreadPriority(kLowestPriority);
     m_MainThreadJobs = CreateAtomicQueue();
     m_FreeNodes = CreateAtomicStack();

@@ -53,7 +53,7 @@ void WaitForAllAndFree(void* userData)
         queue.WaitForFence(list->entries[i]);
     FreeList(list);
 }
-} // namespace
+}  // namespace
 
 namespace CombinedJobFence
 {
@@ -75,8 +75,8 @@ void Begin(JobFence& fence, int capacity)
     fence = JobFence(reinterpret_cast<JobGroup*>(list), kListVersion);
 }
 
-void AddJobForEach(JobFence& fence, JobForEachFunc function, void* userData, std::uint32_t count,
-                   JobFence dependsOn, JobFunc completion, int flags)
+void AddJobForEach(JobFence& fence, JobForEachFunc function, void* userData, std::uint32_t count, JobFence dependsOn,
+                   JobFunc completion, int flags)
 {
     JobFence loop;
     ScheduleJobForEachDepends(loop, function, userData, count, dependsOn, completion, flags);
@@ -112,4 +112,4 @@ bool IsOpen(const JobFence& fence)
 {
     return ListOf(fence) != nullptr;
 }
-} // namespace CombinedJobFence
+}  // namespace CombinedJobFence

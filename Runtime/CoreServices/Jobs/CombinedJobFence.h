@@ -34,4 +34,4 @@ void AddJobForEach(JobFence& fence, JobForEachFunc function, void* userData, std
 void End(JobFence& fence, int flags = kJobScheduleDeferred);
 // True while the fence holds an open list (between Begin and End).
 bool IsOpen(const JobFence& fence);
-} // namespace CombinedJobFence
+}  // namespace CombinedJobFence

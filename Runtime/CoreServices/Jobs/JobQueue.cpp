@@ -82,7 +82,7 @@ inline std::uint32_t VersionBits(std::uint64_t tag)
 {
     return static_cast<std::uint32_t>(tag);
 }
-} // namespace
+}  // namespace
 
 JobRecord* AllocateJobRecord()
 {
@@ -189,8 +189,8 @@ void JobSemaphore::Release(std::int64_t releases)
 
 // --- construction and shutdown ------------------------------------------------
 
-JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProcessor, int flags,
-                   const char* queueName, const char* workerName)
+JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProcessor, int flags, const char* queueName,
+                   const char* workerName)
     : m_QueueName(queueName), m_WorkerName(workerName)
 {
     m_ReadyStack = CreateAtomicStack();
@@ -752,8 +752,8 @@ void JobQueue::ScheduleJobDepends(JobFence& fence, JobFunc function, void* userD
     fence = ScheduleGroup(group, static_cast<ScheduleMode>(flags & kJobScheduleImmediate));
 }
 
-void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* userData,
-                                         std::uint32_t count, JobFence dependsOn, JobFunc completion, int flags)
+void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* userData, std::uint32_t count,
+                                         JobFence dependsOn, JobFunc completion, int flags)
 {
     PrepareFence(fence);
     if (count > kMaxForEachIterations)
@@ -764,13 +764,12 @@ void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc functio
                       0, __FILE__, __LINE__, kModeError);
         return;
     }
-    JobGroup* group =
-        CreateForEachJobGroup(function, userData, count, completion, ResolveDependency(dependsOn, flags));
+    JobGroup* group = CreateForEachJobGroup(function, userData, count, completion, ResolveDependency(dependsOn, flags));
     fence = ScheduleGroup(group, static_cast<ScheduleMode>(flags & kJobScheduleImmediate));
 }
 
-void JobQueue::ScheduleJobMultipleDepends(JobFence& fence, const JobDescription* jobs, int count,
-                                          JobFence dependsOn, int flags)
+void JobQueue::ScheduleJobMultipleDepends(JobFence& fence, const JobDescription* jobs, int count, JobFence dependsOn,
+                                          int flags)
 {
     if (count <= 0)
         return;
@@ -833,13 +832,13 @@ JobQueue& MainQueue()
     {
         // Nothing can be scheduled without workers; a caller that gets here
         // scheduled before CreateJobSystem or after DestroyJobSystem.
-        ReportMessage("Jobs were scheduled without a job system (call CreateJobSystem first)", 0, __FILE__,
-                      __LINE__, kModeError | kModeFatal);
+        ReportMessage("Jobs were scheduled without a job system (call CreateJobSystem first)", 0, __FILE__, __LINE__,
+                      kModeError | kModeFatal);
         std::abort();
     }
     return *gMainQueue;
 }
-} // namespace
+}  // namespace
 
 void ScheduleJob(JobFence& fence, JobFunc function, void* userData, int flags)
 {
@@ -863,8 +862,7 @@ void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* u
     MainQueue().ScheduleJobForEachDepends(fence, function, userData, count, dependsOn, completion, flags);
 }
 
-void ScheduleJobMultipleDepends(JobFence& fence, const JobDescription* jobs, int count, JobFence dependsOn,
-                                int flags)
+void ScheduleJobMultipleDepends(JobFence& fence, const JobDescription* jobs, int count, JobFence dependsOn, int flags)
 {
     MainQueue().ScheduleJobMultipleDepends(fence, jobs, count, dependsOn, flags);
 }

@@ -138,8 +138,8 @@ public:
     // A group of jobCount records (each record's group set), or of none.
     JobGroup* CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency, std::uint32_t dependencyVersion);
     JobGroup* CreateSingleJobGroup(JobFunc function, void* userData, const JobFence& dependency);
-    JobGroup* CreateForEachJobGroup(JobForEachFunc function, void* userData, std::uint32_t count,
-                                    JobFunc completion, const JobFence& dependency);
+    JobGroup* CreateForEachJobGroup(JobForEachFunc function, void* userData, std::uint32_t count, JobFunc completion,
+                                    const JobFence& dependency);
     JobFence ScheduleGroup(JobGroup* group, ScheduleMode mode);
     // Starts a chain of deferred groups (linked through their holders, each
     // with the deferred mark set) in one step.
@@ -158,8 +158,7 @@ private:
     static void* WorkerEntry(void* queue);
     void WorkerLoop();
     bool StartDeferredGroup();
-    int TakeGroupJobs(JobGroup* group, JobRecord* first, std::uint64_t tag, std::uint32_t decrement,
-                      bool runFirst);
+    int TakeGroupJobs(JobGroup* group, JobRecord* first, std::uint64_t tag, std::uint32_t decrement, bool runFirst);
     void ChainAfterDependency(JobGroup* group, JobRecord* first, JobRecord* last);
     void CompleteDependency(JobGroup* group);
     bool AddWakeRecord(JobGroup* group, std::uint32_t version, class Semaphore* semaphore);

@@ -21,8 +21,7 @@ inline constexpr std::uint32_t kJobDeferredMark = 0x80000000u;
 // waiting thread's semaphore, no group).
 struct JobRecord : AtomicNode
 {
-    union
-    {
+    union {
         JobFunc single;
         JobForEachFunc forEach;
     } function;

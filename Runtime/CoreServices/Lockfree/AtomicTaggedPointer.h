@@ -140,13 +140,22 @@ private:
     {
         return {FromWord(static_cast<std::uint64_t>(whole)), static_cast<std::uint64_t>(whole >> 64)};
     }
-    static void* FromWord(std::uint64_t word) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(word)); }
+    static void* FromWord(std::uint64_t word)
+    {
+        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(word));
+    }
 
-    Whole* WholePointer() const { return reinterpret_cast<Whole*>(const_cast<std::uint64_t*>(m_Words)); }
+    Whole* WholePointer() const
+    {
+        return reinterpret_cast<Whole*>(const_cast<std::uint64_t*>(m_Words));
+    }
 
     // A compare-and-swap whose expected and desired values are equal: an
     // atomic 16-byte read that never changes the value.
-    Whole LoadWhole() const { return __sync_val_compare_and_swap(WholePointer(), Whole(0), Whole(0)); }
+    Whole LoadWhole() const
+    {
+        return __sync_val_compare_and_swap(WholePointer(), Whole(0), Whole(0));
+    }
 
     bool CompareExchange(Whole& expected, Whole desired)
     {

@@ -21,34 +21,34 @@
 
 namespace
 {
-    struct ModeRule
-    {
-        std::int32_t bits;
-        std::int32_t result;
-    };
+struct ModeRule
+{
+    std::int32_t bits;
+    std::int32_t result;
+};
 
-    // First match wins.
-    constexpr ModeRule kLogTypeRules[] = {
-        {0x20000, kLogTypeException},
-        {0x102951, kLogTypeError},
-        {0x200002, kLogTypeAssert},
-        {0x1280, kLogTypeWarning},
-    };
-    constexpr ModeRule kConsoleLevelRules[] = {
-        {0x404, kConsoleLog},
-        {0x280, kConsoleWarning},
-        {0x200002, kConsoleAssert},
-    };
+// First match wins.
+constexpr ModeRule kLogTypeRules[] = {
+    {0x20000, kLogTypeException},
+    {0x102951, kLogTypeError},
+    {0x200002, kLogTypeAssert},
+    {0x1280, kLogTypeWarning},
+};
+constexpr ModeRule kConsoleLevelRules[] = {
+    {0x404, kConsoleLog},
+    {0x280, kConsoleWarning},
+    {0x200002, kConsoleAssert},
+};
 
-    template <std::size_t N>
-    std::int32_t Classify(const ModeRule (&rules)[N], std::int32_t mode, std::int32_t otherwise)
-    {
-        for (const ModeRule& rule : rules)
-            if (mode & rule.bits)
-                return rule.result;
-        return otherwise;
-    }
+template <std::size_t N>
+std::int32_t Classify(const ModeRule (&rules)[N], std::int32_t mode, std::int32_t otherwise)
+{
+    for (const ModeRule& rule : rules)
+        if (mode & rule.bits)
+            return rule.result;
+    return otherwise;
 }
+}  // namespace
 
 LogType LogTypeFromMode(std::int32_t mode)
 {
@@ -75,20 +75,20 @@ const char* GetStackTraceLogTypeName(StackTraceLogType mode)
 
 namespace
 {
-    std::atomic<std::int32_t> s_StackTraceModes[kLogTypeCount] = {
-        kStackTraceScriptOnly,  // error
-        kStackTraceScriptOnly,  // assert
-        kStackTraceScriptOnly,  // warning
-        kStackTraceNone,        // log
-        kStackTraceScriptOnly,  // exception
-        kStackTraceScriptOnly,  // (no log type)
-    };
-    std::atomic<ScriptStackTraceExtractor> s_Extractor{nullptr};
-    std::atomic<ConsolePrintHook> s_ConsoleHook{nullptr};
+std::atomic<std::int32_t> s_StackTraceModes[kLogTypeCount] = {
+    kStackTraceScriptOnly,  // error
+    kStackTraceScriptOnly,  // assert
+    kStackTraceScriptOnly,  // warning
+    kStackTraceNone,        // log
+    kStackTraceScriptOnly,  // exception
+    kStackTraceScriptOnly,  // (no log type)
+};
+std::atomic<ScriptStackTraceExtractor> s_Extractor{nullptr};
+std::atomic<ConsolePrintHook> s_ConsoleHook{nullptr};
 
-    // Set while this thread delivers a report (or extracts its stack trace).
-    thread_local bool t_Delivering = false;
-}
+// Set while this thread delivers a report (or extracts its stack trace).
+thread_local bool t_Delivering = false;
+}  // namespace
 
 void SetStackTraceLogTypeAll(StackTraceLogType mode)
 {
@@ -173,8 +173,7 @@ void AttachStackTraceAndLog(LogMessageData& record)
     {
         switch (GetStackTraceLogType(LogTypeFromMode(record.mode)))
         {
-        case kStackTraceNone:
-            break;
+        case kStackTraceNone: break;
         case kStackTraceFull:
             record.strippedStackTrace = kStackTraceNotSupported;
             record.stackTrace = kStackTraceNotSupported;
@@ -185,8 +184,7 @@ void AttachStackTraceAndLog(LogMessageData& record)
                 const char* file = record.file;
                 int line = record.line;
                 t_Delivering = true;  // a report from inside the extractor is dropped
-                extractor(record.message, stripped, full, record.errorNum, file, line, record.mode,
-                          record.instanceID);
+                extractor(record.message, stripped, full, record.errorNum, file, line, record.mode, record.instanceID);
                 t_Delivering = false;
                 record.file = file ? file : "";
                 record.line = line;
@@ -201,38 +199,38 @@ void AttachStackTraceAndLog(LogMessageData& record)
 
 namespace
 {
-    __attribute__((format(printf, 2, 3))) void ConsolePrintf(ConsoleLevel level, const char* format, ...)
-    {
-        std::va_list args;
-        va_start(args, format);
-        ConsolePrint(level, format, args);
-        va_end(args);
-    }
-
-    void PrintReport(const LogMessageData& record, LogType type)
-    {
-        const ConsoleLevel level = ConsoleLevelFromMode(record.mode);
-        const bool detailed = GetStackTraceLogType(type) != kStackTraceNone ||
-                              (record.mode & (kModeScriptingError | kModeWarning));
-        if (!detailed)
-        {
-            ConsolePrintf(level, "%s\n", record.message);
-            return;
-        }
-        core::string text(record.message, kMemLog);
-        if (record.stackTrace != nullptr)
-        {
-            text += '\n';
-            text += record.stackTrace;
-        }
-        const bool multiLine = text.find('\n') != core::string::npos;
-        char errorText[32] = "";
-        if (record.errorNum != 0)
-            std::snprintf(errorText, sizeof(errorText), "Error: %i ", record.errorNum);
-        ConsolePrintf(level, "%s %s(%sFilename: %s Line: %i)%s", text.c_str(), multiLine ? "\n" : "", errorText,
-                      record.file ? record.file : "", record.line, multiLine ? "\n\n" : "\n");
-    }
+__attribute__((format(printf, 2, 3))) void ConsolePrintf(ConsoleLevel level, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    ConsolePrint(level, format, args);
+    va_end(args);
 }
+
+void PrintReport(const LogMessageData& record, LogType type)
+{
+    const ConsoleLevel level = ConsoleLevelFromMode(record.mode);
+    const bool detailed =
+        GetStackTraceLogType(type) != kStackTraceNone || (record.mode & (kModeScriptingError | kModeWarning));
+    if (!detailed)
+    {
+        ConsolePrintf(level, "%s\n", record.message);
+        return;
+    }
+    core::string text(record.message, kMemLog);
+    if (record.stackTrace != nullptr)
+    {
+        text += '\n';
+        text += record.stackTrace;
+    }
+    const bool multiLine = text.find('\n') != core::string::npos;
+    char errorText[32] = "";
+    if (record.errorNum != 0)
+        std::snprintf(errorText, sizeof(errorText), "Error: %i ", record.errorNum);
+    ConsolePrintf(level, "%s %s(%sFilename: %s Line: %i)%s", text.c_str(), multiLine ? "\n" : "", errorText,
+                  record.file ? record.file : "", record.line, multiLine ? "\n\n" : "\n");
+}
+}  // namespace
 
 void LogMessageToListeners(const LogMessageData& record)
 {
@@ -276,22 +274,25 @@ void PrintConsole(const char* format, ...)
 
 namespace
 {
-    bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
-
-    void PrintPiece(const char* piece, std::size_t length)
-    {
-        char buffer[1024];
-        if (length < sizeof(buffer))
-        {
-            std::memcpy(buffer, piece, length);
-            buffer[length] = '\0';
-            PrintConsole("%s\n", buffer);
-            return;
-        }
-        const core::string copy(piece, length, kMemLog);
-        PrintConsole("%s\n", copy.c_str());
-    }
+bool IsLineBreak(char c)
+{
+    return c == '\n' || c == '\r';
 }
+
+void PrintPiece(const char* piece, std::size_t length)
+{
+    char buffer[1024];
+    if (length < sizeof(buffer))
+    {
+        std::memcpy(buffer, piece, length);
+        buffer[length] = '\0';
+        PrintConsole("%s\n", buffer);
+        return;
+    }
+    const core::string copy(piece, length, kMemLog);
+    PrintConsole("%s\n", copy.c_str());
+}
+}  // namespace
 
 void PrintConsoleLines(const char* text, int width)
 {
@@ -323,31 +324,31 @@ void PrintConsoleLines(const char* text, int width)
 
 namespace
 {
-    struct OnceKey
-    {
-        core::string message;
-        int mode;
-        int instanceID;
+struct OnceKey
+{
+    core::string message;
+    int mode;
+    int instanceID;
 
-        bool operator<(const OnceKey& other) const
-        {
-            return std::tie(message, mode, instanceID) < std::tie(other.message, other.mode, other.instanceID);
-        }
-    };
-
-    struct OnceMessages
+    bool operator<(const OnceKey& other) const
     {
-        Mutex mutex;
-        std::set<OnceKey> seen;
-    };
-
-    // Never destroyed: reports may come from static destructors.
-    OnceMessages& GetOnceMessages()
-    {
-        static OnceMessages* messages = new OnceMessages();
-        return *messages;
+        return std::tie(message, mode, instanceID) < std::tie(other.message, other.mode, other.instanceID);
     }
+};
+
+struct OnceMessages
+{
+    Mutex mutex;
+    std::set<OnceKey> seen;
+};
+
+// Never destroyed: reports may come from static destructors.
+OnceMessages& GetOnceMessages()
+{
+    static OnceMessages* messages = new OnceMessages();
+    return *messages;
 }
+}  // namespace
 
 void ReportErrorOnce(const char* message, int mode, int instanceID)
 {

@@ -30,15 +30,15 @@ enum LogMessageMode : std::int32_t
     kModeError = 0x1,
     kModeAssert = 0x2,
     kModeLog = 0x4,
-    kModeFatal = 0x10,             // with kModeError: limit and overflow errors (0x11)
-    kModeScriptingError = 0x100,   // an error printed in the detailed form
-    kModeWarning = 0x200,          // also forces the detailed form
+    kModeFatal = 0x10,            // with kModeError: limit and overflow errors (0x11)
+    kModeScriptingError = 0x100,  // an error printed in the detailed form
+    kModeWarning = 0x200,         // also forces the detailed form
     kModeScriptCompileError = 0x800,
-    kModeSevere = 0x8000,          // with kModeError | kModeFatal: out of memory, corrupted data (0x8011)
+    kModeSevere = 0x8000,  // with kModeError | kModeFatal: out of memory, corrupted data (0x8011)
     kModeException = 0x20000,
     kModeDontExtractStacktrace = 0x40000,
 
-    kModeLimitError = kModeError | kModeFatal,                // 0x11
+    kModeLimitError = kModeError | kModeFatal,                 // 0x11
     kModeSevereError = kModeSevere | kModeFatal | kModeError,  // 0x8011
     kModeScriptError = kModeScriptCompileError | kModeLog,     // 0x804
 };
@@ -139,8 +139,8 @@ void ClearReportErrorOnceMessages();
 // strings borrow the record's texts: copy them to keep them.
 using LogListener = void (*)(const core::string& message, const core::string& stackTrace, LogType type,
                              bool isMainThread);
-using LogListenerWithUserData = void (*)(void* userData, const core::string& message,
-                                         const core::string& stackTrace, LogType type, bool isMainThread);
+using LogListenerWithUserData = void (*)(void* userData, const core::string& message, const core::string& stackTrace,
+                                         LogType type, bool isMainThread);
 
 inline constexpr int kMaxLogListeners = 64;
 
@@ -168,11 +168,11 @@ void UnregisterLogListener(LogListenerWithUserData listener, void* userData);
 // Debug builds: reports msg (an assert, with file and line) when cond is
 // false. Release builds: the condition is not evaluated.
 #if OMBRA_ASSERTS
-#define AssertMsg(cond, msg)                                                           \
-    do                                                                                 \
-    {                                                                                  \
-        if (!(cond))                                                                   \
-            ReportMessage((msg), 0, __FILE__, __LINE__, kModeAssert, 0);               \
+#define AssertMsg(cond, msg)                                             \
+    do                                                                   \
+    {                                                                    \
+        if (!(cond))                                                     \
+            ReportMessage((msg), 0, __FILE__, __LINE__, kModeAssert, 0); \
     } while (0)
 #else
 #define AssertMsg(cond, msg) \

@@ -36,7 +36,7 @@ bool KeyTimeLess(const Keyframe& a, const Keyframe& b)
 {
     return a.time < b.time;
 }
-} // namespace
+}  // namespace
 
 // --- Key editing -------------------------------------------------------------------
 
@@ -202,11 +202,8 @@ float AnimationCurve::Evaluate(float t, Cache& cache) const
         case CurveWrapMode::kRepeat:
             CalculateCacheData(cache, FindIndexForSampling(wrapped, cache.index), t - wrapped);
             break;
-        case CurveWrapMode::kClamp:
-            FillConstantCache(cache, 0, t - 1000.0f, begin, m_Curve[0].value);
-            break;
-        default:
-            return EvaluateUncached(t, cache.index);
+        case CurveWrapMode::kClamp: FillConstantCache(cache, 0, t - 1000.0f, begin, m_Curve[0].value); break;
+        default: return EvaluateUncached(t, cache.index);
         }
     }
     else if (t >= end)
@@ -221,11 +218,8 @@ float AnimationCurve::Evaluate(float t, Cache& cache) const
                 wrapped = end;
             CalculateCacheData(cache, FindIndexForSampling(wrapped, cache.index), t - wrapped);
             break;
-        case CurveWrapMode::kClamp:
-            FillConstantCache(cache, count - 1, end, INFINITY, m_Curve[count - 1].value);
-            break;
-        default:
-            return EvaluateUncached(t, cache.index);
+        case CurveWrapMode::kClamp: FillConstantCache(cache, count - 1, end, INFINITY, m_Curve[count - 1].value); break;
+        default: return EvaluateUncached(t, cache.index);
         }
     }
     else

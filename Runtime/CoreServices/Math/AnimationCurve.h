@@ -71,7 +71,7 @@ public:
         int32_t index = 0;
         float startTime = INFINITY;
         float endTime = 0.0f;
-        float coefficients[4] = {0.0f, 0.0f, 0.0f, 0.0f}; // a, b, c, d
+        float coefficients[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // a, b, c, d
 
         void Reset() { *this = Cache(); }
     };
@@ -136,7 +136,7 @@ private:
 
     // In memory order.
     Cache m_Cache;
-    Cache m_ClampCache; // reset with m_Cache; reserved for clamped evaluation
+    Cache m_ClampCache;  // reset with m_Cache; reserved for clamped evaluation
     KeyframeArray m_Curve;
     CurveWrapMode m_PreInfinity = CurveWrapMode::kClamp;
     CurveWrapMode m_PostInfinity = CurveWrapMode::kClamp;

@@ -32,18 +32,50 @@ struct ColorRGBAf
     constexpr bool operator==(const ColorRGBAf& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     constexpr bool operator!=(const ColorRGBAf& c) const { return !(*this == c); }
 
-    constexpr ColorRGBAf& operator+=(const ColorRGBAf& c) { r += c.r; g += c.g; b += c.b; a += c.a; return *this; }
-    constexpr ColorRGBAf& operator*=(float s) { r *= s; g *= s; b *= s; a *= s; return *this; }
+    constexpr ColorRGBAf& operator+=(const ColorRGBAf& c)
+    {
+        r += c.r;
+        g += c.g;
+        b += c.b;
+        a += c.a;
+        return *this;
+    }
+    constexpr ColorRGBAf& operator*=(float s)
+    {
+        r *= s;
+        g *= s;
+        b *= s;
+        a *= s;
+        return *this;
+    }
 };
 
 using ColorRGBA = ColorRGBAf;
 
-constexpr ColorRGBAf operator+(const ColorRGBAf& x, const ColorRGBAf& y) { return ColorRGBAf(x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a); }
-constexpr ColorRGBAf operator-(const ColorRGBAf& x, const ColorRGBAf& y) { return ColorRGBAf(x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a); }
-constexpr ColorRGBAf operator*(const ColorRGBAf& x, const ColorRGBAf& y) { return ColorRGBAf(x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a); }
-constexpr ColorRGBAf operator*(const ColorRGBAf& c, float s) { return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s); }
-constexpr ColorRGBAf operator*(float s, const ColorRGBAf& c) { return c * s; }
-constexpr ColorRGBAf Lerp(const ColorRGBAf& x, const ColorRGBAf& y, float t) { return x + (y - x) * t; }
+constexpr ColorRGBAf operator+(const ColorRGBAf& x, const ColorRGBAf& y)
+{
+    return ColorRGBAf(x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a);
+}
+constexpr ColorRGBAf operator-(const ColorRGBAf& x, const ColorRGBAf& y)
+{
+    return ColorRGBAf(x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a);
+}
+constexpr ColorRGBAf operator*(const ColorRGBAf& x, const ColorRGBAf& y)
+{
+    return ColorRGBAf(x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a);
+}
+constexpr ColorRGBAf operator*(const ColorRGBAf& c, float s)
+{
+    return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s);
+}
+constexpr ColorRGBAf operator*(float s, const ColorRGBAf& c)
+{
+    return c * s;
+}
+constexpr ColorRGBAf Lerp(const ColorRGBAf& x, const ColorRGBAf& y, float t)
+{
+    return x + (y - x) * t;
+}
 
 inline bool CompareApproximately(const ColorRGBAf& x, const ColorRGBAf& y, float tolerance = kEpsilon)
 {
@@ -64,7 +96,10 @@ struct ColorRGBA32
 
     // The four bytes as one little-endian 32-bit word (red in the low byte),
     // the form vertex colours take in packed vertex records.
-    constexpr uint32_t AsUInt32() const { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24; }
+    constexpr uint32_t AsUInt32() const
+    {
+        return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+    }
     ColorRGBAf ToColorRGBAf() const;
 };
 

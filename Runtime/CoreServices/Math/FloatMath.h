@@ -38,10 +38,19 @@ inline constexpr float Lerp(float from, float to, float t)
     return from + (to - from) * t;
 }
 
-inline float Deg2Rad(float degrees) { return degrees * kDeg2Rad; }
-inline float Rad2Deg(float radians) { return radians * kRad2Deg; }
+inline float Deg2Rad(float degrees)
+{
+    return degrees * kDeg2Rad;
+}
+inline float Rad2Deg(float radians)
+{
+    return radians * kRad2Deg;
+}
 
-inline bool IsFinite(float value) { return std::isfinite(value); }
+inline bool IsFinite(float value)
+{
+    return std::isfinite(value);
+}
 
 // Bit patterns, for code that must compare or build floats exactly.
 inline uint32_t FloatAsBits(float value)

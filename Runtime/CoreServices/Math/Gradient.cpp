@@ -73,7 +73,7 @@ void CompleteToTwoKeys(ColorRGBAf* keys, uint16_t* times, uint8_t& count)
     times[0] = 0;
     times[1] = 65535;
 }
-} // namespace
+}  // namespace
 
 Gradient::Gradient() : m_Keys{}, m_ColorTimes{}, m_AlphaTimes{}, m_NumColorKeys(2), m_NumAlphaKeys(2), m_Mode(0)
 {

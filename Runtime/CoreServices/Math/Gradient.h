@@ -23,7 +23,7 @@ public:
 
     struct ColorKey
     {
-        ColorRGBAf color; // its alpha is ignored
+        ColorRGBAf color;  // its alpha is ignored
         float time;
     };
 
@@ -61,5 +61,5 @@ public:
     uint16_t m_AlphaTimes[kMaxKeys];
     uint8_t m_NumColorKeys;
     uint8_t m_NumAlphaKeys;
-    int32_t m_Mode; // 0 blends between keys; other values step from key to key
+    int32_t m_Mode;  // 0 blends between keys; other values step from key to key
 };

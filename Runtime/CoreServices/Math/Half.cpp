@@ -78,7 +78,7 @@ constexpr std::array<uint8_t, 256> MakeFloatToHalfShiftTable()
         table[i] = MakeFloatToHalfEntry(i).shift;
     return table;
 }
-} // namespace
+}  // namespace
 
 constinit const std::array<uint32_t, 65536> HalfToFloatTable = MakeHalfToFloatTable();
 constinit const std::array<uint16_t, 512> HalfExponentTable = MakeHalfExponentTable();

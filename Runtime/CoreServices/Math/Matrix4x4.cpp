@@ -204,7 +204,7 @@ double Minor3(const Matrix4x4f& m, int skipRow, int skipColumn)
     return e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) - e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
            e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
 }
-} // namespace
+}  // namespace
 
 float Matrix4x4f::GetDeterminant() const
 {

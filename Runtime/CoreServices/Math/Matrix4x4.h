@@ -32,7 +32,11 @@ struct Matrix4x4f
 
     constexpr Matrix4x4f() : m_Data{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
     // Sixteen floats in memory (column-major) order.
-    explicit Matrix4x4f(const float* data) { for (int i = 0; i < 16; ++i) m_Data[i] = data[i]; }
+    explicit Matrix4x4f(const float* data)
+    {
+        for (int i = 0; i < 16; ++i)
+            m_Data[i] = data[i];
+    }
 
     float& Get(int row, int column) { return m_Data[row + column * 4]; }
     float Get(int row, int column) const { return m_Data[row + column * 4]; }

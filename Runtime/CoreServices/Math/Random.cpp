@@ -12,7 +12,7 @@ struct SeedAtLoad
 {
     SeedAtLoad() { SeedGlobalRandomFromTime(); }
 } gSeedAtLoad;
-} // namespace
+}  // namespace
 
 RandomState& GetGlobalRandom()
 {

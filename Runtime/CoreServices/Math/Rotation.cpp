@@ -44,9 +44,8 @@ void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& m)
     const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
     const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
     const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-    m = Matrix3x3f(1.0f - (yy + zz), xy - wz, xz + wy,
-                   xy + wz, 1.0f - (xx + zz), yz - wx,
-                   xz - wy, yz + wx, 1.0f - (xx + yy));
+    m = Matrix3x3f(1.0f - (yy + zz), xy - wz, xz + wy, xy + wz, 1.0f - (xx + zz), yz - wx, xz - wy, yz + wx,
+                   1.0f - (xx + yy));
 }
 
 void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& m)
@@ -141,8 +140,14 @@ struct QuaternionProducts
     }
 };
 
-float AsinTerm(float sign, float term) { return ScaledAsin(sign, 2.0f * term); }
-float AtanTerm(float first, float second) { return Atan2(2.0f * first, second); }
+float AsinTerm(float sign, float term)
+{
+    return ScaledAsin(sign, 2.0f * term);
+}
+float AtanTerm(float first, float second)
+{
+    return Atan2(2.0f * first, second);
+}
 
 // One row of the conversion: the asin angle with its gimbal term g, the two
 // atan2 angles (first, second of each), and the gimbal-lock replacement
@@ -162,50 +167,98 @@ struct EulerRow
 
 EulerRow MakeEulerRow(const QuaternionProducts& k, RotationOrder order)
 {
-    const float xx = k.xx, xy = k.xy, xz = k.xz, xw = k.xw, yy = k.yy, yz = k.yz, yw = k.yw, zz = k.zz,
-                zw = k.zw, ww = k.ww;
+    const float xx = k.xx, xy = k.xy, xz = k.xz, xw = k.xw, yy = k.yy, yz = k.yz, yw = k.yw, zz = k.zz, zw = k.zw,
+                ww = k.ww;
     switch (order)
     {
     case kOrderXYZ:
-        return {1, -1.0f, xz - yw,
-                0, yz + xw, ww - xx - yy + zz,
-                2, xy + zw, ww + xx - yy - zz,
-                0, 2,
-                (xz - yw) * (xw - yz) + (yz + xw) * (xz + yw), (yz + xw) * (xw - yz) - (xz - yw) * (xz + yw)};
+        return {1,
+                -1.0f,
+                xz - yw,
+                0,
+                yz + xw,
+                ww - xx - yy + zz,
+                2,
+                xy + zw,
+                ww + xx - yy - zz,
+                0,
+                2,
+                (xz - yw) * (xw - yz) + (yz + xw) * (xz + yw),
+                (yz + xw) * (xw - yz) - (xz - yw) * (xz + yw)};
     case kOrderXZY:
-        return {2, +1.0f, xy + zw,
-                0, xw - yz, ww - xx + yy - zz,
-                1, yw - xz, ww + xx - yy - zz,
-                0, 1,
-                (xy + zw) * (yz + xw) + (xw - yz) * (xy - zw), (xw - yz) * (yz + xw) - (xy + zw) * (xy - zw)};
+        return {2,
+                +1.0f,
+                xy + zw,
+                0,
+                xw - yz,
+                ww - xx + yy - zz,
+                1,
+                yw - xz,
+                ww + xx - yy - zz,
+                0,
+                1,
+                (xy + zw) * (yz + xw) + (xw - yz) * (xy - zw),
+                (xw - yz) * (yz + xw) - (xy + zw) * (xy - zw)};
     case kOrderYZX:
-        return {2, -1.0f, xy - zw,
-                0, yz + xw, ww - xx + yy - zz,
-                1, xz + yw, ww + xx - yy - zz,
-                1, 0,
-                (xy - zw) * (yw - xz) + (xz + yw) * (xy + zw), (xz + yw) * (yw - xz) - (xy - zw) * (xy + zw)};
+        return {2,
+                -1.0f,
+                xy - zw,
+                0,
+                yz + xw,
+                ww - xx + yy - zz,
+                1,
+                xz + yw,
+                ww + xx - yy - zz,
+                1,
+                0,
+                (xy - zw) * (yw - xz) + (xz + yw) * (xy + zw),
+                (xz + yw) * (yw - xz) - (xy - zw) * (xy + zw)};
     case kOrderYXZ:
-        return {0, +1.0f, yz + xw,
-                1, yw - xz, ww - xx - yy + zz,
-                2, zw - xy, ww - xx + yy - zz,
-                1, 2,
-                (yz + xw) * (xz + yw) + (yw - xz) * (yz - xw), (yw - xz) * (xz + yw) - (yz + xw) * (yz - xw)};
+        return {0,
+                +1.0f,
+                yz + xw,
+                1,
+                yw - xz,
+                ww - xx - yy + zz,
+                2,
+                zw - xy,
+                ww - xx + yy - zz,
+                1,
+                2,
+                (yz + xw) * (xz + yw) + (yw - xz) * (yz - xw),
+                (yw - xz) * (xz + yw) - (yz + xw) * (yz - xw)};
     case kOrderZXY:
-        return {0, -1.0f, yz - xw,
-                1, xz + yw, ww - xx - yy + zz,
-                2, xy + zw, ww - xx + yy - zz,
-                2, 1,
-                (xy + zw) * (yz + xw) + (xw - yz) * (xy - zw), (xw - yz) * (yz + xw) - (xy + zw) * (xy - zw)};
+        return {0,
+                -1.0f,
+                yz - xw,
+                1,
+                xz + yw,
+                ww - xx - yy + zz,
+                2,
+                xy + zw,
+                ww - xx + yy - zz,
+                2,
+                1,
+                (xy + zw) * (yz + xw) + (xw - yz) * (xy - zw),
+                (xw - yz) * (yz + xw) - (xy + zw) * (xy - zw)};
     case kOrderZYX:
     default:
-        return {1, +1.0f, xz + yw,
-                0, xw - yz, ww - xx - yy + zz,
-                2, zw - xy, ww + xx - yy - zz,
-                2, 0,
-                (xz + yw) * (xy + zw) + (zw - xy) * (xz - yw), (zw - xy) * (xy + zw) - (xz + yw) * (xz - yw)};
+        return {1,
+                +1.0f,
+                xz + yw,
+                0,
+                xw - yz,
+                ww - xx - yy + zz,
+                2,
+                zw - xy,
+                ww + xx - yy - zz,
+                2,
+                0,
+                (xz + yw) * (xy + zw) + (zw - xy) * (xz - yw),
+                (zw - xy) * (xy + zw) - (xz + yw) * (xz - yw)};
     }
 }
-} // namespace
+}  // namespace
 
 Vector3f QuaternionToEuler(const Quaternionf& q, RotationOrder order)
 {

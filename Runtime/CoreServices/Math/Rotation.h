@@ -12,12 +12,12 @@
 // the axis applied first: kOrderXYZ rotates about x, then y, then z.
 enum RotationOrder : int32_t
 {
-    kOrderXYZ = 0, // qz qy qx
-    kOrderXZY = 1, // qy qz qx
-    kOrderYZX = 2, // qx qz qy
-    kOrderYXZ = 3, // qz qx qy
-    kOrderZXY = 4, // qy qx qz: the engine's default order
-    kOrderZYX = 5, // qx qy qz
+    kOrderXYZ = 0,  // qz qy qx
+    kOrderXZY = 1,  // qy qz qx
+    kOrderYZX = 2,  // qx qz qy
+    kOrderYXZ = 3,  // qz qx qy
+    kOrderZXY = 4,  // qy qx qz: the engine's default order
+    kOrderZYX = 5,  // qx qy qz
     kRotationOrderCount = 6,
 };
 

@@ -25,10 +25,34 @@ struct Vector3f
     constexpr bool operator==(const Vector3f& v) const { return x == v.x && y == v.y && z == v.z; }
     constexpr bool operator!=(const Vector3f& v) const { return !(*this == v); }
 
-    constexpr Vector3f& operator+=(const Vector3f& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    constexpr Vector3f& operator-=(const Vector3f& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    constexpr Vector3f& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    constexpr Vector3f& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    constexpr Vector3f& operator+=(const Vector3f& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    constexpr Vector3f& operator-=(const Vector3f& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    constexpr Vector3f& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    constexpr Vector3f& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
 
     constexpr Vector3f operator-() const { return Vector3f(-x, -y, -z); }
 
@@ -47,28 +71,64 @@ inline constexpr Vector3f Vector3f::zAxis{0.0f, 0.0f, 1.0f};
 
 inline constexpr float kVectorNormalizeEpsilon = 0.00001f;
 
-constexpr Vector3f operator+(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x + b.x, a.y + b.y, a.z + b.z); }
-constexpr Vector3f operator-(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x - b.x, a.y - b.y, a.z - b.z); }
-constexpr Vector3f operator*(const Vector3f& v, float s) { return Vector3f(v.x * s, v.y * s, v.z * s); }
-constexpr Vector3f operator*(float s, const Vector3f& v) { return Vector3f(v.x * s, v.y * s, v.z * s); }
-constexpr Vector3f operator/(const Vector3f& v, float s) { return Vector3f(v.x / s, v.y / s, v.z / s); }
+constexpr Vector3f operator+(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+constexpr Vector3f operator-(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+constexpr Vector3f operator*(const Vector3f& v, float s)
+{
+    return Vector3f(v.x * s, v.y * s, v.z * s);
+}
+constexpr Vector3f operator*(float s, const Vector3f& v)
+{
+    return Vector3f(v.x * s, v.y * s, v.z * s);
+}
+constexpr Vector3f operator/(const Vector3f& v, float s)
+{
+    return Vector3f(v.x / s, v.y / s, v.z / s);
+}
 
-constexpr Vector3f Scale(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z); }
-constexpr float Dot(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vector3f Scale(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
+}
+constexpr float Dot(const Vector3f& a, const Vector3f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 constexpr Vector3f Cross(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
-constexpr float SqrMagnitude(const Vector3f& v) { return Dot(v, v); }
-inline float Magnitude(const Vector3f& v) { return std::sqrt(SqrMagnitude(v)); }
-inline Vector3f Normalize(const Vector3f& v) { return v / Magnitude(v); }
+constexpr float SqrMagnitude(const Vector3f& v)
+{
+    return Dot(v, v);
+}
+inline float Magnitude(const Vector3f& v)
+{
+    return std::sqrt(SqrMagnitude(v));
+}
+inline Vector3f Normalize(const Vector3f& v)
+{
+    return v / Magnitude(v);
+}
 inline Vector3f NormalizeSafe(const Vector3f& v, const Vector3f& fallback = Vector3f::zero)
 {
     float length = Magnitude(v);
     return length > kVectorNormalizeEpsilon ? v / length : fallback;
 }
-constexpr Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t) { return a + (b - a) * t; }
-inline Vector3f Abs(const Vector3f& v) { return Vector3f(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
+constexpr Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t)
+{
+    return a + (b - a) * t;
+}
+inline Vector3f Abs(const Vector3f& v)
+{
+    return Vector3f(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
+}
 inline Vector3f Min(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
@@ -84,6 +144,9 @@ inline bool CompareApproximately(const Vector3f& a, const Vector3f& b, float tol
            CompareApproximately(a.z, b.z, tolerance);
 }
 
-inline bool IsFinite(const Vector3f& v) { return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z); }
+inline bool IsFinite(const Vector3f& v)
+{
+    return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z);
+}
 
 static_assert(sizeof(Vector3f) == 12);

@@ -22,9 +22,30 @@ struct Vector4f
     constexpr bool operator==(const Vector4f& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
     constexpr bool operator!=(const Vector4f& v) const { return !(*this == v); }
 
-    constexpr Vector4f& operator+=(const Vector4f& v) { x += v.x; y += v.y; z += v.z; w += v.w; return *this; }
-    constexpr Vector4f& operator-=(const Vector4f& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; return *this; }
-    constexpr Vector4f& operator*=(float s) { x *= s; y *= s; z *= s; w *= s; return *this; }
+    constexpr Vector4f& operator+=(const Vector4f& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        w += v.w;
+        return *this;
+    }
+    constexpr Vector4f& operator-=(const Vector4f& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        w -= v.w;
+        return *this;
+    }
+    constexpr Vector4f& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        w *= s;
+        return *this;
+    }
 
     constexpr Vector4f operator-() const { return Vector4f(-x, -y, -z, -w); }
 
@@ -35,16 +56,43 @@ struct Vector4f
 inline constexpr Vector4f Vector4f::zero{0.0f, 0.0f, 0.0f, 0.0f};
 inline constexpr Vector4f Vector4f::one{1.0f, 1.0f, 1.0f, 1.0f};
 
-constexpr Vector4f operator+(const Vector4f& a, const Vector4f& b) { return Vector4f(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
-constexpr Vector4f operator-(const Vector4f& a, const Vector4f& b) { return Vector4f(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
-constexpr Vector4f operator*(const Vector4f& v, float s) { return Vector4f(v.x * s, v.y * s, v.z * s, v.w * s); }
-constexpr Vector4f operator*(float s, const Vector4f& v) { return v * s; }
-constexpr Vector4f operator/(const Vector4f& v, float s) { return Vector4f(v.x / s, v.y / s, v.z / s, v.w / s); }
+constexpr Vector4f operator+(const Vector4f& a, const Vector4f& b)
+{
+    return Vector4f(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+}
+constexpr Vector4f operator-(const Vector4f& a, const Vector4f& b)
+{
+    return Vector4f(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+}
+constexpr Vector4f operator*(const Vector4f& v, float s)
+{
+    return Vector4f(v.x * s, v.y * s, v.z * s, v.w * s);
+}
+constexpr Vector4f operator*(float s, const Vector4f& v)
+{
+    return v * s;
+}
+constexpr Vector4f operator/(const Vector4f& v, float s)
+{
+    return Vector4f(v.x / s, v.y / s, v.z / s, v.w / s);
+}
 
-constexpr float Dot(const Vector4f& a, const Vector4f& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-constexpr float SqrMagnitude(const Vector4f& v) { return Dot(v, v); }
-inline float Magnitude(const Vector4f& v) { return std::sqrt(SqrMagnitude(v)); }
-constexpr Vector4f Lerp(const Vector4f& a, const Vector4f& b, float t) { return a + (b - a) * t; }
+constexpr float Dot(const Vector4f& a, const Vector4f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+constexpr float SqrMagnitude(const Vector4f& v)
+{
+    return Dot(v, v);
+}
+inline float Magnitude(const Vector4f& v)
+{
+    return std::sqrt(SqrMagnitude(v));
+}
+constexpr Vector4f Lerp(const Vector4f& a, const Vector4f& b, float t)
+{
+    return a + (b - a) * t;
+}
 
 inline bool CompareApproximately(const Vector4f& a, const Vector4f& b, float tolerance = kEpsilon)
 {

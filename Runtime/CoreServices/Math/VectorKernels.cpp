@@ -19,7 +19,10 @@ struct Float4
     float v[4];
 };
 
-const uint8_t* AsBytes(const void* p) { return static_cast<const uint8_t*>(p); }
+const uint8_t* AsBytes(const void* p)
+{
+    return static_cast<const uint8_t*>(p);
+}
 
 template <typename T>
 T Load(const uint8_t* p)
@@ -88,7 +91,7 @@ Matrix4x4f Product(Matrix4x4f a, Matrix4x4f b)
     }
     return out;
 }
-} // namespace
+}  // namespace
 
 // --- Matrix kernels ---------------------------------------------------------
 
@@ -156,11 +159,11 @@ void TransformVertices(const void* positionBegin, const void* positionEnd, const
         }
     }
 }
-} // namespace
+}  // namespace
 
-#define OMBRA_VERTEX_KERNEL_GROUP(normals, tangents)                                                          \
-    &TransformVertices<normals, tangents, 0>, &TransformVertices<normals, tangents, 1>,                        \
-        &TransformVertices<normals, tangents, 2>, &TransformVertices<normals, tangents, 3>,                    \
+#define OMBRA_VERTEX_KERNEL_GROUP(normals, tangents)                                        \
+    &TransformVertices<normals, tangents, 0>, &TransformVertices<normals, tangents, 1>,     \
+        &TransformVertices<normals, tangents, 2>, &TransformVertices<normals, tangents, 3>, \
         &TransformVertices<normals, tangents, 4>, &TransformVertices<normals, tangents, 5>
 
 const TransformVerticesKernel VertexTransformKernelTable[kVertexTransformKernelCount] = {
@@ -199,7 +202,7 @@ void TransformPlanar(const void* vertexBegin, const void* vertexEnd, const Matri
             out = Store(out, tangent);
     }
 }
-} // namespace
+}  // namespace
 
 void TransformPlanarVertices(const void* vertexBegin, const void* vertexEnd, const Matrix4x4f& matrix, void* output,
                              uint32_t color)
@@ -292,10 +295,10 @@ void SkinVertices(const Matrix4x4f* bones, const void* vertexBegin, const void* 
             out = Store(out, TransformTangent(skin, Load<Float4>(vertex + 24)));
     }
 }
-} // namespace
+}  // namespace
 
-#define OMBRA_SKIN_KERNEL_ROW(bones)                                                                          \
-    {                                                                                                          \
+#define OMBRA_SKIN_KERNEL_ROW(bones)                                                                            \
+    {                                                                                                           \
         &SkinVertices<bones, false, false>, &SkinVertices<bones, true, false>, &SkinVertices<bones, true, true> \
     }
 

@@ -69,8 +69,7 @@ inline constexpr int kVertexTransformKernelCount = kVertexKernelGroupCount * (kV
 
 // `tangents` is read only by the kernels of kVertexKernelPositionNormalTangent.
 using TransformVerticesKernel = void (*)(const void* positionBegin, const void* positionEnd, const void* extraData,
-                                         const Matrix4x4f& matrix, void* output, size_t stride,
-                                         const void* tangents);
+                                         const Matrix4x4f& matrix, void* output, size_t stride, const void* tangents);
 
 // 18 entries: three groups of six; within a group, entry k copies k extra words.
 extern const TransformVerticesKernel VertexTransformKernelTable[kVertexTransformKernelCount];
@@ -98,8 +97,8 @@ constexpr size_t GetVertexTransformOutputSize(VertexKernelGroup group, int extra
 
 inline constexpr size_t kPlanarVertexInputStride = 20;
 
-using TransformPlanarVerticesKernel = void (*)(const void* vertexBegin, const void* vertexEnd,
-                                               const Matrix4x4f& matrix, void* output, uint32_t color);
+using TransformPlanarVerticesKernel = void (*)(const void* vertexBegin, const void* vertexEnd, const Matrix4x4f& matrix,
+                                               void* output, uint32_t color);
 
 void TransformPlanarVertices(const void* vertexBegin, const void* vertexEnd, const Matrix4x4f& matrix, void* output,
                              uint32_t color);

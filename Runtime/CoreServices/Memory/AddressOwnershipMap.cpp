@@ -12,36 +12,39 @@ struct AddressOwnershipMap::Leaf
 
 namespace
 {
-    using Leaf = AddressOwnershipMap::Leaf;
-    struct Level3
-    {
-        Leaf* children[32];
-        std::uint32_t count;  // children present
-    };
-    struct Level2
-    {
-        Level3* children[128];
-        std::uint32_t count;
-    };
+using Leaf = AddressOwnershipMap::Leaf;
+struct Level3
+{
+    Leaf* children[32];
+    std::uint32_t count;  // children present
+};
+struct Level2
+{
+    Level3* children[128];
+    std::uint32_t count;
+};
 
-    struct Path
-    {
-        unsigned rootIndex, level2Index, level3Index, word, bit;
-    };
+struct Path
+{
+    unsigned rootIndex, level2Index, level3Index, word, bit;
+};
 
-    Path PathOf(const void* ptr)
-    {
-        const std::uint32_t low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(ptr));
-        return {low >> 25, (low >> 18) & 127, (low >> 13) & 31, (low >> 9) & 15, (low >> 4) & 31};
-    }
-
-    std::uint32_t UpperOf(const void* ptr)
-    {
-        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ptr)) >> 32);
-    }
-
-    bool IsGranuleAligned(const void* ptr) { return (reinterpret_cast<std::uintptr_t>(ptr) & 15) == 0; }
+Path PathOf(const void* ptr)
+{
+    const std::uint32_t low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(ptr));
+    return {low >> 25, (low >> 18) & 127, (low >> 13) & 31, (low >> 9) & 15, (low >> 4) & 31};
 }
+
+std::uint32_t UpperOf(const void* ptr)
+{
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ptr)) >> 32);
+}
+
+bool IsGranuleAligned(const void* ptr)
+{
+    return (reinterpret_cast<std::uintptr_t>(ptr) & 15) == 0;
+}
+}  // namespace
 
 struct AddressOwnershipMap::Root
 {
@@ -57,7 +60,8 @@ AddressOwnershipMap::~AddressOwnershipMap()
     LowLevelAllocator::Free(m_Extra);
 }
 
-template <class Node> Node* AddressOwnershipMap::NewNode()
+template <class Node>
+Node* AddressOwnershipMap::NewNode()
 {
     Node* node = static_cast<Node*>(AllocateZeroed(1, sizeof(Node)));
     if (node != nullptr)
@@ -68,7 +72,8 @@ template <class Node> Node* AddressOwnershipMap::NewNode()
     return node;
 }
 
-template <class Node> void AddressOwnershipMap::DeleteNode(Node* node)
+template <class Node>
+void AddressOwnershipMap::DeleteNode(Node* node)
 {
     m_BookkeepingBytes -= sizeof(Node);
     --m_NodeCount;

@@ -91,8 +91,10 @@ private:
             m_CachedLeaf[slot] = nullptr;
         }
     }
-    template <class Node> Node* NewNode();
-    template <class Node> void DeleteNode(Node* node);
+    template <class Node>
+    Node* NewNode();
+    template <class Node>
+    void DeleteNode(Node* node);
     void FreeTree(Root* root);
 
     Region m_Inline[kInlineRegions] = {};
@@ -103,10 +105,9 @@ private:
     // (address >> 13), forgotten when that leaf is freed. kNoStretch is no
     // address's stretch number.
     static constexpr std::uintptr_t kNoStretch = ~std::uintptr_t(0);
-    std::uintptr_t m_CachedStretch[kLeafCacheSize] = {kNoStretch, kNoStretch, kNoStretch, kNoStretch,
-                                                      kNoStretch, kNoStretch, kNoStretch, kNoStretch,
-                                                      kNoStretch, kNoStretch, kNoStretch, kNoStretch,
-                                                      kNoStretch, kNoStretch, kNoStretch, kNoStretch};
+    std::uintptr_t m_CachedStretch[kLeafCacheSize] = {
+        kNoStretch, kNoStretch, kNoStretch, kNoStretch, kNoStretch, kNoStretch, kNoStretch, kNoStretch,
+        kNoStretch, kNoStretch, kNoStretch, kNoStretch, kNoStretch, kNoStretch, kNoStretch, kNoStretch};
     Leaf* m_CachedLeaf[kLeafCacheSize] = {};
     int m_RegionCapacity = kInlineRegions;
     std::size_t m_BookkeepingBytes = 0;

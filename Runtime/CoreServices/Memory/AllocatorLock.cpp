@@ -4,15 +4,15 @@
 
 namespace
 {
-    inline void CpuRelax()
-    {
+inline void CpuRelax()
+{
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #elif defined(__aarch64__)
-        asm volatile("yield");
+    asm volatile("yield");
 #endif
-    }
 }
+}  // namespace
 
 void AllocatorLock::LockContended()
 {

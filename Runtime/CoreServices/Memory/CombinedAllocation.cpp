@@ -41,9 +41,9 @@ void* CombinedAllocation::Allocate(MemoryLabel label)
     {
         const Entry& entry = m_Entries[i];
         void* array = block + entry.offset;
-        void* target = entry.parentIndex < 0
-                           ? entry.pointerToFill
-                           : block + m_Entries[entry.parentIndex].offset + reinterpret_cast<std::uintptr_t>(entry.pointerToFill);
+        void* target = entry.parentIndex < 0 ? entry.pointerToFill
+                                             : block + m_Entries[entry.parentIndex].offset +
+                                                   reinterpret_cast<std::uintptr_t>(entry.pointerToFill);
         std::memcpy(target, &array, sizeof(array));
     }
     return block;

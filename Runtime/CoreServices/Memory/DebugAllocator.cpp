@@ -11,19 +11,22 @@
 
 namespace
 {
-    constexpr std::uint32_t kMagic = 0xd09f00d;
-    constexpr int kMappingAttempts = 33;
-    // Where the first mapping is asked for: far above the heap and below the
-    // libraries and stacks, with tens of terabytes free on x86-64 Linux (and
-    // outside the address sanitizer's shadow).
-    constexpr std::uintptr_t kPreferredStart = std::uintptr_t(0x200000000000);
+constexpr std::uint32_t kMagic = 0xd09f00d;
+constexpr int kMappingAttempts = 33;
+// Where the first mapping is asked for: far above the heap and below the
+// libraries and stacks, with tens of terabytes free on x86-64 Linux (and
+// outside the address sanitizer's shadow).
+constexpr std::uintptr_t kPreferredStart = std::uintptr_t(0x200000000000);
 
-    std::uintptr_t RoundDown(std::uintptr_t value, std::uintptr_t alignment) { return value & ~(alignment - 1); }
-    std::uintptr_t RoundUp(std::uintptr_t value, std::uintptr_t alignment)
-    {
-        return (value + alignment - 1) & ~(alignment - 1);
-    }
+std::uintptr_t RoundDown(std::uintptr_t value, std::uintptr_t alignment)
+{
+    return value & ~(alignment - 1);
 }
+std::uintptr_t RoundUp(std::uintptr_t value, std::uintptr_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
+}  // namespace
 
 // The 16 bytes before the caller's memory.
 struct DebugAllocator::Header

@@ -14,26 +14,29 @@
 
 namespace
 {
-    constexpr int kLargeBlockRetries = 4;
-    constexpr double kRetrySleepStep = 0.05;
+constexpr int kLargeBlockRetries = 4;
+constexpr double kRetrySleepStep = 0.05;
 
-    int Log2(std::size_t value) { return 63 - __builtin_clzll(value); }
-
-    // The pool's size classes: above 32 bytes, 32 classes per power of two.
-    bool RoundToSizeClass(std::size_t size, std::size_t alignment, std::size_t& rounded)
-    {
-        if (__builtin_add_overflow(size, alignment - 1, &rounded))
-            return false;
-        rounded &= ~(alignment - 1);
-        if (rounded <= 32)
-            return true;
-        const std::size_t step = std::size_t(1) << (Log2(rounded) - 5);
-        if (__builtin_add_overflow(rounded, step - 1, &rounded))
-            return false;
-        rounded &= ~(step - 1);
-        return true;
-    }
+int Log2(std::size_t value)
+{
+    return 63 - __builtin_clzll(value);
 }
+
+// The pool's size classes: above 32 bytes, 32 classes per power of two.
+bool RoundToSizeClass(std::size_t size, std::size_t alignment, std::size_t& rounded)
+{
+    if (__builtin_add_overflow(size, alignment - 1, &rounded))
+        return false;
+    rounded &= ~(alignment - 1);
+    if (rounded <= 32)
+        return true;
+    const std::size_t step = std::size_t(1) << (Log2(rounded) - 5);
+    if (__builtin_add_overflow(rounded, step - 1, &rounded))
+        return false;
+    rounded &= ~(step - 1);
+    return true;
+}
+}  // namespace
 
 struct DynamicHeapAllocator::Pool
 {
@@ -55,7 +58,7 @@ struct DynamicHeapAllocator::LargeBlock
 
 namespace
 {
-    constexpr std::size_t kPoolRecordSize = (sizeof(void*) * 5 + 15) & ~std::size_t(15);
+constexpr std::size_t kPoolRecordSize = (sizeof(void*) * 5 + 15) & ~std::size_t(15);
 }
 
 // --- construction -------------------------------------------------------------------
@@ -230,8 +233,9 @@ void* DynamicHeapAllocator::AllocateLarge(std::size_t size, std::size_t alignmen
     void* raw = LowLevelAllocator::Malloc(rawSize);
     for (int probe = 1; raw == nullptr && probe <= kLargeBlockRetries; ++probe)
     {
-        PrintConsole("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
-                     probe, static_cast<unsigned long long>(size));
+        PrintConsole(
+            "DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
+            probe, static_cast<unsigned long long>(size));
         m_Sleep(kRetrySleepStep * probe);
         raw = LowLevelAllocator::Malloc(rawSize);
     }

@@ -9,19 +9,22 @@
 
 namespace
 {
-    // The system heap aligns every block this much on the targets we build for.
-    constexpr int kSystemAlignment = 16;
+// The system heap aligns every block this much on the targets we build for.
+constexpr int kSystemAlignment = 16;
 
-    void* SystemAllocate(std::size_t size, int alignment)
-    {
-        if (alignment <= kSystemAlignment)
-            return std::malloc(size);
-        void* ptr = nullptr;
-        return posix_memalign(&ptr, static_cast<std::size_t>(alignment), size) == 0 ? ptr : nullptr;
-    }
-
-    std::size_t SystemSize(const void* ptr) { return malloc_usable_size(const_cast<void*>(ptr)); }
+void* SystemAllocate(std::size_t size, int alignment)
+{
+    if (alignment <= kSystemAlignment)
+        return std::malloc(size);
+    void* ptr = nullptr;
+    return posix_memalign(&ptr, static_cast<std::size_t>(alignment), size) == 0 ? ptr : nullptr;
 }
+
+std::size_t SystemSize(const void* ptr)
+{
+    return malloc_usable_size(const_cast<void*>(ptr));
+}
+}  // namespace
 
 bool IphoneNewLabelAllocator::Record(void* ptr)
 {

@@ -2,14 +2,14 @@
 
 namespace
 {
-    // Label 110 is never allocated under; it prints as "Unused".
-    constexpr const char* kLabelNames[] = {
+// Label 110 is never allocated under; it prints as "Unused".
+constexpr const char* kLabelNames[] = {
 #define OMBRA_LABEL_NAME(name) #name,
-        OMBRA_MEMORY_LABEL_TABLE(OMBRA_LABEL_NAME)
+    OMBRA_MEMORY_LABEL_TABLE(OMBRA_LABEL_NAME)
 #undef OMBRA_LABEL_NAME
-    };
-    static_assert(sizeof(kLabelNames) / sizeof(kLabelNames[0]) == kMemLabelCount);
-}
+};
+static_assert(sizeof(kLabelNames) / sizeof(kLabelNames[0]) == kMemLabelCount);
+}  // namespace
 
 const char* GetMemoryLabelName(MemoryLabel label)
 {

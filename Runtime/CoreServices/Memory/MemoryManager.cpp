@@ -24,32 +24,32 @@
 
 namespace
 {
-    constexpr std::size_t kArenaAlignment = 16;
-    // Larger alignments are not something any allocator can honour.
-    constexpr std::size_t kMaxAlignment = std::size_t(1) << 30;
-    constexpr std::size_t kOutOfMemoryScratchSize = 32 * 1024;
+constexpr std::size_t kArenaAlignment = 16;
+// Larger alignments are not something any allocator can honour.
+constexpr std::size_t kMaxAlignment = std::size_t(1) << 30;
+constexpr std::size_t kOutOfMemoryScratchSize = 32 * 1024;
 
-    unsigned char* AlignUp(unsigned char* p, std::size_t alignment)
-    {
-        const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(p);
-        return reinterpret_cast<unsigned char*>((value + alignment - 1) & ~(std::uintptr_t(alignment) - 1));
-    }
-
-    constexpr std::size_t kFallbackPoolSize = 1024 * 1024;
-    constexpr int kTempJobBlockSize = 256 * 1024;
-    constexpr int kTempJobMaxBlocks = 64;
-
-    // The guard mode the "debugallocator" switch asks for, or false without
-    // the switch.
-    bool DebugAllocatorRequested(DebugAllocator::GuardMode& mode)
-    {
-        if (!HasCommandLineArgument("debugallocator"))
-            return false;
-        const core::string value = GetCommandLineArgumentValue("debugallocator");
-        mode = DebugAllocator::GuardModeFromSwitchValue(value.c_str());
-        return true;
-    }
+unsigned char* AlignUp(unsigned char* p, std::size_t alignment)
+{
+    const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(p);
+    return reinterpret_cast<unsigned char*>((value + alignment - 1) & ~(std::uintptr_t(alignment) - 1));
 }
+
+constexpr std::size_t kFallbackPoolSize = 1024 * 1024;
+constexpr int kTempJobBlockSize = 256 * 1024;
+constexpr int kTempJobMaxBlocks = 64;
+
+// The guard mode the "debugallocator" switch asks for, or false without
+// the switch.
+bool DebugAllocatorRequested(DebugAllocator::GuardMode& mode)
+{
+    if (!HasCommandLineArgument("debugallocator"))
+        return false;
+    const core::string value = GetCommandLineArgumentValue("debugallocator");
+    mode = DebugAllocator::GuardModeFromSwitchValue(value.c_str());
+    return true;
+}
+}  // namespace
 
 // --- arena and construction ------------------------------------------------------
 
@@ -116,8 +116,9 @@ bool MemoryManager::AddAllocator(BaseAllocator* allocator)
     if (m_AllocatorCount == kMaxAllocators)
     {
         char text[160];
-        std::snprintf(text, sizeof(text), "Too many allocators: the memory manager keeps at most %d; \"%s\" is not added.",
-                      kMaxAllocators, allocator->GetName());
+        std::snprintf(text, sizeof(text),
+                      "Too many allocators: the memory manager keeps at most %d; \"%s\" is not added.", kMaxAllocators,
+                      allocator->GetName());
         ReportMessage(text, 0, "", __LINE__, kModeError, 0);
         return false;
     }
@@ -158,8 +159,8 @@ bool MemoryManager::ReportOverflow(std::uint32_t options)
     return false;
 }
 
-void* MemoryManager::AllocateChecked(std::size_t size, std::size_t alignment, MemoryLabel label,
-                                     std::uint32_t options, const char* file, int line)
+void* MemoryManager::AllocateChecked(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
+                                     const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -176,8 +177,8 @@ void* MemoryManager::AllocateChecked(std::size_t size, std::size_t alignment, Me
     return AllocateRouted(size, alignment, label, options, file, line);
 }
 
-void* MemoryManager::AllocateRouted(std::size_t size, std::size_t alignment, MemoryLabel label,
-                                    std::uint32_t options, const char* file, int line)
+void* MemoryManager::AllocateRouted(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
+                                    const char* file, int line)
 {
     if (label == kMemTempAlloc)
     {
@@ -267,8 +268,7 @@ void MemoryManager::FreeAnywhere(void* ptr)
 void MemoryManager::ReportUnownedPointer(const void* ptr)
 {
     char text[160];
-    std::snprintf(text, sizeof(text),
-                  "Freeing a pointer that no allocator owns (%p): the memory is left alone.", ptr);
+    std::snprintf(text, sizeof(text), "Freeing a pointer that no allocator owns (%p): the memory is left alone.", ptr);
     ReportMessage(text, 0, "", __LINE__, kModeError, 0);
 }
 

@@ -84,8 +84,8 @@ public:
                     return ptr;
         return AllocateChecked(size, alignment, label, options, file, line);
     }
-    void* Reallocate(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label,
-                     std::uint32_t options = 0, const char* file = "", int line = 0);
+    void* Reallocate(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,
+                     const char* file = "", int line = 0);
     void Deallocate(void* ptr, MemoryLabel label)
     {
         if (label == kMemTempAlloc)
@@ -147,7 +147,8 @@ private:
     };
 
     MemoryManager(unsigned char* arenaRest, std::size_t arenaRestSize);
-    template <class T, class... Args> T* NewInArena(Args&&... args);
+    template <class T, class... Args>
+    T* NewInArena(Args&&... args);
     void SetLabels(BaseAllocator* allocator, std::initializer_list<MemoryLabel> labels);
     void RouteAllLabelsTo(BaseAllocator* allocator);
     void CreateDefaultAllocators();
@@ -157,8 +158,8 @@ private:
                           const char* file, int line);
     void* AllocateRouted(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
                          const char* file, int line);
-    void* ReallocateRouted(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label,
-                           std::uint32_t options, const char* file, int line);
+    void* ReallocateRouted(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options,
+                           const char* file, int line);
     void ReportUnownedPointer(const void* ptr);
     void DeallocateOther(void* ptr, MemoryLabel label);
     // The calling thread's stack for TempAlloc, or null (also while the
@@ -215,8 +216,7 @@ void FreeObjectMemory(void* ptr, MemoryLabel label);
 
 #define OMBRA_MALLOC(label, size) AllocateMemory((size), 16, (label), 0, __FILE__, __LINE__)
 #define OMBRA_MALLOC_ALIGNED(label, size, align) AllocateMemory((size), (align), (label), 0, __FILE__, __LINE__)
-#define OMBRA_MALLOC_NULL(label, size) \
-    AllocateMemory((size), 16, (label), kAllocateOptionsCanFail, __FILE__, __LINE__)
+#define OMBRA_MALLOC_NULL(label, size) AllocateMemory((size), 16, (label), kAllocateOptionsCanFail, __FILE__, __LINE__)
 #define OMBRA_REALLOC_ALIGNED(label, ptr, size, align) \
     ReallocateMemory((ptr), (size), (align), (label), 0, __FILE__, __LINE__)
 #define OMBRA_FREE(label, ptr) FreeMemory((ptr), (label))
@@ -229,18 +229,19 @@ void FreeObjectMemory(void* ptr, MemoryLabel label);
 
 namespace ombra_memory_detail
 {
-    template <class T> void DeleteWithLabel(T* ptr, MemoryLabel label)
-    {
-        if (ptr == nullptr)
-            return;
-        // The block starts at the most-derived object, which a base pointer
-        // need not point at.
-        void* block;
-        if constexpr (std::is_polymorphic_v<T>)
-            block = const_cast<void*>(dynamic_cast<const volatile void*>(ptr));
-        else
-            block = const_cast<void*>(static_cast<const volatile void*>(ptr));
-        ptr->~T();
-        FreeObjectMemory(block, label);
-    }
+template <class T>
+void DeleteWithLabel(T* ptr, MemoryLabel label)
+{
+    if (ptr == nullptr)
+        return;
+    // The block starts at the most-derived object, which a base pointer
+    // need not point at.
+    void* block;
+    if constexpr (std::is_polymorphic_v<T>)
+        block = const_cast<void*>(dynamic_cast<const volatile void*>(ptr));
+    else
+        block = const_cast<void*>(static_cast<const volatile void*>(ptr));
+    ptr->~T();
+    FreeObjectMemory(block, label);
 }
+}  // namespace ombra_memory_detail

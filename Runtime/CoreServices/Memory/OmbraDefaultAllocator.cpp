@@ -8,15 +8,15 @@
 
 namespace
 {
-    constexpr std::size_t kBlockOverhead = AlignedHeapHeader::kStatisticsOverhead;
+constexpr std::size_t kBlockOverhead = AlignedHeapHeader::kStatisticsOverhead;
 
-    void ReportUntrackable()
-    {
-        // The map could not grow: the block cannot be tracked, so it is not
-        // handed out.
-        ReportMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kModeError, 0);
-    }
+void ReportUntrackable()
+{
+    // The map could not grow: the block cannot be tracked, so it is not
+    // handed out.
+    ReportMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kModeError, 0);
 }
+}  // namespace
 
 void OmbraDefaultAllocator::SyncMapOverhead()
 {

@@ -51,10 +51,7 @@ public:
     std::size_t GetPtrSize(const void* ptr) const override;
     // One header per live allocation, counted here rather than on every
     // allocate and free.
-    std::size_t GetOverheadBytes() const override
-    {
-        return static_cast<std::size_t>(m_AllocationCount) * kHeaderSize;
-    }
+    std::size_t GetOverheadBytes() const override { return static_cast<std::size_t>(m_AllocationCount) * kHeaderSize; }
 
     bool IsInBlock(const void* ptr) const
     {
@@ -92,9 +89,8 @@ private:
     void* AllocateInBlock(std::size_t size, std::uintptr_t alignment)
     {
         const std::uintptr_t blockEnd = reinterpret_cast<std::uintptr_t>(m_Block) + m_BlockSize;
-        const std::uintptr_t free = m_Top != nullptr
-                                        ? reinterpret_cast<std::uintptr_t>(m_Top) + HeaderOf(m_Top)->Size()
-                                        : reinterpret_cast<std::uintptr_t>(m_Block);
+        const std::uintptr_t free = m_Top != nullptr ? reinterpret_cast<std::uintptr_t>(m_Top) + HeaderOf(m_Top)->Size()
+                                                     : reinterpret_cast<std::uintptr_t>(m_Block);
         const std::uintptr_t position = RoundUp(free, alignment);
         // Sizes are kept in 31 bits; blocks are far smaller than that anyway.
         if (position >= blockEnd || size >= (std::size_t(1) << 31))

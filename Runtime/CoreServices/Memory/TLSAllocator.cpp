@@ -29,7 +29,8 @@ std::size_t TLSAllocator::GetPtrSize(const void* ptr) const
     return stack ? stack->GetPtrSize(ptr) : 0;
 }
 
-template <class Read> std::size_t TLSAllocator::Sum(Read read) const
+template <class Read>
+std::size_t TLSAllocator::Sum(Read read) const
 {
     std::size_t total = 0;
     for (const StackAllocator* stack : m_Slots)

@@ -73,7 +73,8 @@ private:
     // (one per memory manager that set the thread up).
     static inline thread_local StackAllocator* t_BoundStacks = nullptr;
 
-    template <class Read> std::size_t Sum(Read read) const;
+    template <class Read>
+    std::size_t Sum(Read read) const;
 
     MemoryManager& m_Manager;
     StackAllocator* m_Slots[kMaxThreads] = {};

@@ -14,37 +14,37 @@
 
 namespace
 {
-    constexpr std::uint64_t kLiveMarker = 0xd06f00d;
-    constexpr std::uint64_t kFreedMarker = 0xdcdcdcd;
-    constexpr std::uint64_t kMarkerMask = 0xfffffffull << 32;
-    constexpr std::uint64_t kOverflowBit = 1ull << 8;
-    constexpr std::size_t kHeaderSize = 16;
-    // The distance field has 23 bits; alignments must leave room for it.
-    constexpr std::size_t kMaxAlignment = std::size_t(1) << 22;
+constexpr std::uint64_t kLiveMarker = 0xd06f00d;
+constexpr std::uint64_t kFreedMarker = 0xdcdcdcd;
+constexpr std::uint64_t kMarkerMask = 0xfffffffull << 32;
+constexpr std::uint64_t kOverflowBit = 1ull << 8;
+constexpr std::size_t kHeaderSize = 16;
+// The distance field has 23 bits; alignments must leave room for it.
+constexpr std::size_t kMaxAlignment = std::size_t(1) << 22;
 
-    struct Header
+struct Header
+{
+    std::uint64_t size;
+    std::uint64_t word;
+
+    static Header* Of(const void* ptr)
     {
-        std::uint64_t size;
-        std::uint64_t word;
-
-        static Header* Of(const void* ptr)
-        {
-            return reinterpret_cast<Header*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(ptr)) -
-                                             kHeaderSize);
-        }
-        int BlockIndex() const { return static_cast<int>(word & 0xff); }
-        bool IsOverflow() const { return (word & kOverflowBit) != 0; }
-        std::size_t Distance() const { return static_cast<std::size_t>((word >> 9) & 0x7fffff); }
-        std::uint64_t Marker() const { return (word & kMarkerMask) >> 32; }
-        int Frame() const { return static_cast<int>(word >> 60); }
-    };
-
-    void ReportInvalidPointer()
-    {
-        ReportMessage("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "", __LINE__,
-                      kModeError, 0);
+        return reinterpret_cast<Header*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(ptr)) -
+                                         kHeaderSize);
     }
+    int BlockIndex() const { return static_cast<int>(word & 0xff); }
+    bool IsOverflow() const { return (word & kOverflowBit) != 0; }
+    std::size_t Distance() const { return static_cast<std::size_t>((word >> 9) & 0x7fffff); }
+    std::uint64_t Marker() const { return (word & kMarkerMask) >> 32; }
+    int Frame() const { return static_cast<int>(word >> 60); }
+};
+
+void ReportInvalidPointer()
+{
+    ReportMessage("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "", __LINE__,
+                  kModeError, 0);
 }
+}  // namespace
 
 // --- construction --------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 
 namespace
 {
-    constexpr std::uint32_t kReservedEntry = 0x00ffffff;
+constexpr std::uint32_t kReservedEntry = 0x00ffffff;
 }
 
 HandleAllocator::HandleAllocator(MemoryLabel label) : m_Entries(label), m_FreeHead(1)

@@ -9,13 +9,13 @@
 
 namespace
 {
-    constexpr std::uint32_t kMinBlockSize = 8;  // room for the free-list link
+constexpr std::uint32_t kMinBlockSize = 8;  // room for the free-list link
 
-    std::uint32_t RoundUp(std::uint32_t value, std::uint32_t granularity)
-    {
-        return (value + granularity - 1) / granularity * granularity;
-    }
+std::uint32_t RoundUp(std::uint32_t value, std::uint32_t granularity)
+{
+    return (value + granularity - 1) / granularity * granularity;
 }
+}  // namespace
 
 MemoryPool::MemoryPool(MemoryLabel label, const char* name, int blockSize, int bubbleSize, int alignment)
     : m_BlockSize(blockSize > static_cast<int>(kMinBlockSize) ? static_cast<std::uint32_t>(blockSize) : kMinBlockSize),
@@ -85,27 +85,27 @@ void MemoryPool::Deallocate(void* block)
 
 namespace
 {
-    using PoolList = dynamic_array<MemoryPool*>;
-    PoolList* g_RegisteredPools = nullptr;
+using PoolList = dynamic_array<MemoryPool*>;
+PoolList* g_RegisteredPools = nullptr;
 
-    void CreatePoolList(void*)
-    {
-        if (g_RegisteredPools == nullptr)
-            g_RegisteredPools = OMBRA_NEW(PoolList, kMemPoolAlloc)(kMemPoolAlloc);
-    }
-
-    void DestroyPoolList(void*)
-    {
-        if (g_RegisteredPools == nullptr)
-            return;
-        for (MemoryPool* pool : *g_RegisteredPools)
-            OMBRA_DELETE(pool, kMemPoolAlloc);
-        OMBRA_DELETE(g_RegisteredPools, kMemPoolAlloc);
-        g_RegisteredPools = nullptr;
-    }
-
-    StaticInitCleanupRegistration g_PoolListRegistration(&CreatePoolList, &DestroyPoolList, 0);
+void CreatePoolList(void*)
+{
+    if (g_RegisteredPools == nullptr)
+        g_RegisteredPools = OMBRA_NEW(PoolList, kMemPoolAlloc)(kMemPoolAlloc);
 }
+
+void DestroyPoolList(void*)
+{
+    if (g_RegisteredPools == nullptr)
+        return;
+    for (MemoryPool* pool : *g_RegisteredPools)
+        OMBRA_DELETE(pool, kMemPoolAlloc);
+    OMBRA_DELETE(g_RegisteredPools, kMemPoolAlloc);
+    g_RegisteredPools = nullptr;
+}
+
+StaticInitCleanupRegistration g_PoolListRegistration(&CreatePoolList, &DestroyPoolList, 0);
+}  // namespace
 
 void RegisterMemoryPool(MemoryPool* pool)
 {

@@ -14,15 +14,11 @@ void CopyName(char (&target)[ModuleStaticBase::kNameCapacity], const char* name)
     std::memcpy(target, name, length);
     target[length] = '\0';
 }
-} // namespace
+}  // namespace
 
 ModuleStaticBase::ModuleStaticBase(MemoryLabel label, size_t alignment, size_t size, Construct construct,
                                    Destruct destruct)
-    : m_Label(label)
-    , m_Alignment(alignment)
-    , m_Size(size)
-    , m_Construct(construct)
-    , m_Destruct(destruct)
+    : m_Label(label), m_Alignment(alignment), m_Size(size), m_Construct(construct), m_Destruct(destruct)
 {
 }
 

@@ -67,7 +67,7 @@ private:
     Destruct m_Destruct;
 };
 
-template<class T>
+template <class T>
 class ModuleStatic : public ModuleStaticBase
 {
 public:

@@ -16,11 +16,11 @@ class TimeManagerInterface
 {
 public:
     virtual ~TimeManagerInterface() = default;
-    virtual double GetFixedTime() const = 0;      // the fixed-step clock
-    virtual double GetFrameTime() const = 0;      // the frame clock
+    virtual double GetFixedTime() const = 0;  // the fixed-step clock
+    virtual double GetFrameTime() const = 0;  // the frame clock
     // The fixed-step clock during a fixed-step iteration, the frame clock otherwise.
     virtual double GetCurTime() const = 0;
-    virtual int32_t GetFrameCount() const = 0;    // incremented once per frame
+    virtual int32_t GetFrameCount() const = 0;  // incremented once per frame
     virtual float GetTimeScale() const = 0;
     virtual float GetDeltaTime() const = 0;
     virtual float GetUnscaledDeltaTime() const = 0;

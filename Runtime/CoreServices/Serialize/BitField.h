@@ -18,7 +18,7 @@ struct BitField
     bool operator==(const BitField&) const = default;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void BitField::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);

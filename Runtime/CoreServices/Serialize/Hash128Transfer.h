@@ -5,7 +5,7 @@
 #include "Runtime/CoreServices/Hashing/Hash128.h"
 #include "Runtime/CoreServices/Serialize/SerializeTraits.h"
 
-template<>
+template <>
 struct SerializeTraits<Hash128>
 {
     static const char* GetTypeString() { return "Hash128"; }
@@ -14,13 +14,12 @@ struct SerializeTraits<Hash128>
     static constexpr size_t kMinimumStoredSize = 16;
     static constexpr bool kMightContainPPtr = false;
 
-    template<class TransferFunction>
+    template <class TransferFunction>
     static void Transfer(Hash128& data, TransferFunction& transfer)
     {
-        static constexpr const char* kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
-                                                   "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
-                                                   "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
-                                                   "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+        static constexpr const char* kNames[16] = {
+            "bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+            "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
         uint8_t* bytes = data.Bytes();
         for (int i = 0; i < 16; ++i)
             transfer.Transfer(bytes[i], kNames[i]);

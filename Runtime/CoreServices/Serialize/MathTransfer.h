@@ -27,17 +27,17 @@
 
 // Traits of a value type without object references, matched by field name in
 // a checked read, whose stored form takes at least MinimumSize bytes.
-#define OMBRA_VALUE_TRAITS(Type, TypeName, MinimumSize)                         \
-    template<>                                                                  \
-    struct SerializeTraits<Type>                                                \
-    {                                                                           \
-        static const char* GetTypeString() { return TypeName; }                \
-        static constexpr bool kIsBasicType = false;                             \
-        static constexpr bool kMatchTypeName = false;                           \
-        static constexpr size_t kMinimumStoredSize = MinimumSize;               \
-        static constexpr bool kMightContainPPtr = false;                        \
-        template<class TransferFunction>                                        \
-        static void Transfer(Type& data, TransferFunction& transfer);           \
+#define OMBRA_VALUE_TRAITS(Type, TypeName, MinimumSize)               \
+    template <>                                                       \
+    struct SerializeTraits<Type>                                      \
+    {                                                                 \
+        static const char* GetTypeString() { return TypeName; }       \
+        static constexpr bool kIsBasicType = false;                   \
+        static constexpr bool kMatchTypeName = false;                 \
+        static constexpr size_t kMinimumStoredSize = MinimumSize;     \
+        static constexpr bool kMightContainPPtr = false;              \
+        template <class TransferFunction>                             \
+        static void Transfer(Type& data, TransferFunction& transfer); \
     };
 
 OMBRA_VALUE_TRAITS(Vector2f, "Vector2f", 8)
@@ -54,7 +54,7 @@ OMBRA_VALUE_TRAITS(ColorRGBA32, "ColorRGBA", 4)
 
 // --- vectors and colours -----------------------------------------------------------------
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SerializeTraits<Vector2f>::Transfer(Vector2f& data, TransferFunction& transfer)
 {
     transfer.AddMetaFlag(kTransferUsingFlowMappingStyle);
@@ -62,7 +62,7 @@ void SerializeTraits<Vector2f>::Transfer(Vector2f& data, TransferFunction& trans
     transfer.Transfer(data.y, "y");
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SerializeTraits<Vector3f>::Transfer(Vector3f& data, TransferFunction& transfer)
 {
     transfer.AddMetaFlag(kTransferUsingFlowMappingStyle);
@@ -71,7 +71,7 @@ void SerializeTraits<Vector3f>::Transfer(Vector3f& data, TransferFunction& trans
     transfer.Transfer(data.z, "z");
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SerializeTraits<Vector4f>::Transfer(Vector4f& data, TransferFunction& transfer)
 {
     transfer.AddMetaFlag(kTransferUsingFlowMappingStyle);
@@ -81,7 +81,7 @@ void SerializeTraits<Vector4f>::Transfer(Vector4f& data, TransferFunction& trans
     transfer.Transfer(data.w, "w");
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SerializeTraits<Quaternionf>::Transfer(Quaternionf& data, TransferFunction& transfer)
 {
     transfer.AddMetaFlag(kTransferUsingFlowMappingStyle);
@@ -91,7 +91,7 @@ void SerializeTraits<Quaternionf>::Transfer(Quaternionf& data, TransferFunction&
     transfer.Transfer(data.w, "w");
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SerializeTraits<ColorRGBAf>::Transfer(ColorRGBAf& data, TransferFunction& transfer)
 {
     transfer.AddMetaFlag(kTransferUsingFlowMappingStyle);
@@ -108,15 +108,14 @@ namespace math_transfer_detail
 // "eRC": the element of row R and column C; listed row by row.
 inline constexpr const char* kMatrixFieldNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
                                                       "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
-inline constexpr const char* kGradientKeyNames[8] = {"key0", "key1", "key2", "key3",
-                                                     "key4", "key5", "key6", "key7"};
+inline constexpr const char* kGradientKeyNames[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
 inline constexpr const char* kGradientColorTimeNames[8] = {"ctime0", "ctime1", "ctime2", "ctime3",
                                                            "ctime4", "ctime5", "ctime6", "ctime7"};
 inline constexpr const char* kGradientAlphaTimeNames[8] = {"atime0", "atime1", "atime2", "atime3",
                                                            "atime4", "atime5", "atime6", "atime7"};
-}
+}  // namespace math_transfer_detail
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SerializeTraits<Matrix4x4f>::Transfer(Matrix4x4f& data, TransferFunction& transfer)
 {
     for (int row = 0; row < 4; ++row)
@@ -126,14 +125,14 @@ void SerializeTraits<Matrix4x4f>::Transfer(Matrix4x4f& data, TransferFunction& t
 
 // --- AABB, Keyframe ------------------------------------------------------------------------------
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SerializeTraits<AABB>::Transfer(AABB& data, TransferFunction& transfer)
 {
     transfer.Transfer(data.m_Center, "m_Center");
     transfer.Transfer(data.m_Extent, "m_Extent");
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SerializeTraits<Keyframe>::Transfer(Keyframe& data, TransferFunction& transfer)
 {
     transfer.SetVersion(2);
@@ -145,7 +144,7 @@ void SerializeTraits<Keyframe>::Transfer(Keyframe& data, TransferFunction& trans
 
 // --- AnimationCurve ------------------------------------------------------------------------------
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SerializeTraits<AnimationCurve>::Transfer(AnimationCurve& data, TransferFunction& transfer)
 {
     transfer.SetVersion(2);
@@ -167,7 +166,7 @@ void SerializeTraits<AnimationCurve>::Transfer(AnimationCurve& data, TransferFun
 
 // --- Gradient -------------------------------------------------------------------------------------
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SerializeTraits<Gradient>::Transfer(Gradient& data, TransferFunction& transfer)
 {
     using namespace math_transfer_detail;
@@ -196,7 +195,7 @@ void SerializeTraits<Gradient>::Transfer(Gradient& data, TransferFunction& trans
 // Stored as one "unsigned int" whose bytes are red, green, blue, alpha in
 // that order in either byte order: the backend's swap of the other byte
 // order is undone around it.
-template<class TransferFunction>
+template <class TransferFunction>
 void SerializeTraits<ColorRGBA32>::Transfer(ColorRGBA32& data, TransferFunction& transfer)
 {
     transfer.SetVersion(2);

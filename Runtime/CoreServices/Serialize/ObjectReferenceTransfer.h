@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-template<class TransferFunction>
+template <class TransferFunction>
 inline void TransferObjectReference(int32_t& instanceID, TransferFunction& transfer)
 {
     transfer.TransferObjectReference(instanceID);

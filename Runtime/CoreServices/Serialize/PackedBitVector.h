@@ -33,7 +33,7 @@ struct PackedBitVectorFloat
     uint8_t m_BitSize = 0;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void PackedBitVector::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_NumItems, "m_NumItems");
@@ -43,7 +43,7 @@ void PackedBitVector::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void PackedBitVectorFloat::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_NumItems, "m_NumItems");

@@ -54,15 +54,21 @@
 #include "Runtime/CoreServices/Strings/CoreString.h"
 
 // Declares the stored type name and the templated Transfer of a value class.
-#define DECLARE_SERIALIZE(Name)                                     \
-    static const char* GetTypeString() { return #Name; }            \
-    template<class TransferFunction>                                \
+#define DECLARE_SERIALIZE(Name)        \
+    static const char* GetTypeString() \
+    {                                  \
+        return #Name;                  \
+    }                                  \
+    template <class TransferFunction>  \
     void Transfer(TransferFunction& transfer);
 
 // The same with a stored type name that is not the class name.
-#define DECLARE_SERIALIZE_WITH_TYPE_NAME(TypeName)                  \
-    static const char* GetTypeString() { return TypeName; }         \
-    template<class TransferFunction>                                \
+#define DECLARE_SERIALIZE_WITH_TYPE_NAME(TypeName) \
+    static const char* GetTypeString()             \
+    {                                              \
+        return TypeName;                           \
+    }                                              \
+    template <class TransferFunction>              \
     void Transfer(TransferFunction& transfer);
 
 // A member field stored under the member's own name.
@@ -70,7 +76,7 @@
 #define TRANSFER_WITH_FLAGS(member, flags) transfer.Transfer(member, #member, flags)
 
 // --- primary template: classes with DECLARE_SERIALIZE ---------------------------
-template<class T, class Enable = void>
+template <class T, class Enable = void>
 struct SerializeTraits
 {
     static const char* GetTypeString() { return T::GetTypeString(); }
@@ -85,7 +91,7 @@ struct SerializeTraits
     // skips values (and arrays of values) that cannot.
     static constexpr bool kMightContainPPtr = true;
 
-    template<class TransferFunction>
+    template <class TransferFunction>
     static void Transfer(T& data, TransferFunction& transfer)
     {
         data.Transfer(transfer);
@@ -108,20 +114,20 @@ struct SerializeTraits
     X(float, "float")                  \
     X(double, "double")
 
-#define OMBRA_SERIALIZE_BASIC_TRAITS(Type, Name)                            \
-    template<>                                                              \
-    struct SerializeTraits<Type>                                            \
-    {                                                                       \
-        static const char* GetTypeString() { return Name; }                 \
-        static constexpr bool kIsBasicType = true;                          \
-        static constexpr bool kMatchTypeName = true;                        \
-        static constexpr size_t kMinimumStoredSize = sizeof(Type);          \
-        static constexpr bool kMightContainPPtr = false;                    \
-        template<class TransferFunction>                                    \
-        static void Transfer(Type& data, TransferFunction& transfer)        \
-        {                                                                   \
-            transfer.TransferBasicData(data);                               \
-        }                                                                   \
+#define OMBRA_SERIALIZE_BASIC_TRAITS(Type, Name)                     \
+    template <>                                                      \
+    struct SerializeTraits<Type>                                     \
+    {                                                                \
+        static const char* GetTypeString() { return Name; }          \
+        static constexpr bool kIsBasicType = true;                   \
+        static constexpr bool kMatchTypeName = true;                 \
+        static constexpr size_t kMinimumStoredSize = sizeof(Type);   \
+        static constexpr bool kMightContainPPtr = false;             \
+        template <class TransferFunction>                            \
+        static void Transfer(Type& data, TransferFunction& transfer) \
+        {                                                            \
+            transfer.TransferBasicData(data);                        \
+        }                                                            \
     };
 OMBRA_SERIALIZE_BASIC_TYPES(OMBRA_SERIALIZE_BASIC_TRAITS)
 #undef OMBRA_SERIALIZE_BASIC_TRAITS
@@ -129,13 +135,19 @@ OMBRA_SERIALIZE_BASIC_TYPES(OMBRA_SERIALIZE_BASIC_TRAITS)
 // --- containers ----------------------------------------------------------------
 // The container operations the array transfers use, one overload set per
 // container kind: element type, count, contiguous data and exact resizing.
-template<class T, size_t A>
-inline size_t SerializeContainerSize(const dynamic_array<T, A>& c) { return c.size(); }
-template<class T, size_t A>
-inline T* SerializeContainerData(dynamic_array<T, A>& c) { return c.data(); }
+template <class T, size_t A>
+inline size_t SerializeContainerSize(const dynamic_array<T, A>& c)
+{
+    return c.size();
+}
+template <class T, size_t A>
+inline T* SerializeContainerData(dynamic_array<T, A>& c)
+{
+    return c.data();
+}
 // An array that never had storage takes the transfer's label before it is
 // sized; new elements are value-initialised.
-template<class T, size_t A>
+template <class T, size_t A>
 inline void SerializeContainerResize(dynamic_array<T, A>& c, size_t count, MemoryLabel label)
 {
     if (c.capacity() == 0 && c.owns_data())
@@ -143,42 +155,57 @@ inline void SerializeContainerResize(dynamic_array<T, A>& c, size_t count, Memor
     c.resize_initialized(count, T(), true);
 }
 
-inline size_t SerializeContainerSize(const core::string& c) { return c.size(); }
-inline char* SerializeContainerData(core::string& c) { return c.data(); }
-inline void SerializeContainerResize(core::string& c, size_t count, MemoryLabel) { c.resize(count); }
+inline size_t SerializeContainerSize(const core::string& c)
+{
+    return c.size();
+}
+inline char* SerializeContainerData(core::string& c)
+{
+    return c.data();
+}
+inline void SerializeContainerResize(core::string& c, size_t count, MemoryLabel)
+{
+    c.resize(count);
+}
 
 // Standard vectors hold the elements a dynamic_array cannot (strings, values
 // with strings); their allocator decides the label.
-template<class T, class A>
-inline size_t SerializeContainerSize(const std::vector<T, A>& c) { return c.size(); }
-template<class T, class A>
-inline T* SerializeContainerData(std::vector<T, A>& c) { return c.data(); }
-template<class T, class A>
+template <class T, class A>
+inline size_t SerializeContainerSize(const std::vector<T, A>& c)
+{
+    return c.size();
+}
+template <class T, class A>
+inline T* SerializeContainerData(std::vector<T, A>& c)
+{
+    return c.data();
+}
+template <class T, class A>
 inline void SerializeContainerResize(std::vector<T, A>& c, size_t count, MemoryLabel)
 {
     c.resize(count);
 }
 
-template<class Container>
+template <class Container>
 struct SerializeContainerElement;
-template<class T, class A>
+template <class T, class A>
 struct SerializeContainerElement<std::vector<T, A>>
 {
     static_assert(!std::is_same_v<T, bool>, "std::vector<bool> has no element storage to transfer");
     using type = T;
 };
-template<class T, size_t A>
+template <class T, size_t A>
 struct SerializeContainerElement<dynamic_array<T, A>>
 {
     using type = T;
 };
-template<>
+template <>
 struct SerializeContainerElement<core::string>
 {
     using type = char;
 };
 
-template<class T, size_t A>
+template <class T, size_t A>
 struct SerializeTraits<dynamic_array<T, A>>
 {
     static const char* GetTypeString() { return "vector"; }
@@ -186,14 +213,14 @@ struct SerializeTraits<dynamic_array<T, A>>
     static constexpr bool kMatchTypeName = false;
     static constexpr size_t kMinimumStoredSize = 4;
     static constexpr bool kMightContainPPtr = SerializeTraits<T>::kMightContainPPtr;
-    template<class TransferFunction>
+    template <class TransferFunction>
     static void Transfer(dynamic_array<T, A>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data, kNoTransferFlags);
     }
 };
 
-template<class T, class A>
+template <class T, class A>
 struct SerializeTraits<std::vector<T, A>>
 {
     static const char* GetTypeString() { return "vector"; }
@@ -201,7 +228,7 @@ struct SerializeTraits<std::vector<T, A>>
     static constexpr bool kMatchTypeName = false;
     static constexpr size_t kMinimumStoredSize = 4;
     static constexpr bool kMightContainPPtr = SerializeTraits<T>::kMightContainPPtr;
-    template<class TransferFunction>
+    template <class TransferFunction>
     static void Transfer(std::vector<T, A>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data, kNoTransferFlags);
@@ -209,7 +236,7 @@ struct SerializeTraits<std::vector<T, A>>
 };
 
 // A string: a 4-byte length, the characters, padding to 4.
-template<>
+template <>
 struct SerializeTraits<core::string>
 {
     static const char* GetTypeString() { return "string"; }
@@ -217,7 +244,7 @@ struct SerializeTraits<core::string>
     static constexpr bool kMatchTypeName = true;
     static constexpr size_t kMinimumStoredSize = 4;
     static constexpr bool kMightContainPPtr = false;
-    template<class TransferFunction>
+    template <class TransferFunction>
     static void Transfer(core::string& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data, kHideInEditorMask);
@@ -226,5 +253,5 @@ struct SerializeTraits<core::string>
 };
 
 // The element type of a container transferred with TransferSTLStyleArray.
-template<class Container>
+template <class Container>
 using SerializeElementType = typename SerializeContainerElement<Container>::type;

@@ -6,13 +6,22 @@
 #include <cstring>
 #include <type_traits>
 
-inline uint16_t SwapEndianBytes16(uint16_t v) { return __builtin_bswap16(v); }
-inline uint32_t SwapEndianBytes32(uint32_t v) { return __builtin_bswap32(v); }
-inline uint64_t SwapEndianBytes64(uint64_t v) { return __builtin_bswap64(v); }
+inline uint16_t SwapEndianBytes16(uint16_t v)
+{
+    return __builtin_bswap16(v);
+}
+inline uint32_t SwapEndianBytes32(uint32_t v)
+{
+    return __builtin_bswap32(v);
+}
+inline uint64_t SwapEndianBytes64(uint64_t v)
+{
+    return __builtin_bswap64(v);
+}
 
 // Reverses the bytes of any trivially copyable scalar of 1, 2, 4 or 8 bytes in
 // place (1-byte values are left unchanged).
-template<class T>
+template <class T>
 inline void SwapEndianBytes(T& value)
 {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -46,31 +55,27 @@ inline void SwapEndianBytesOfSize(void* data, uint32_t size)
 {
     switch (size)
     {
-    case 2:
-    {
+    case 2: {
         uint16_t v;
         std::memcpy(&v, data, 2);
         v = SwapEndianBytes16(v);
         std::memcpy(data, &v, 2);
         break;
     }
-    case 4:
-    {
+    case 4: {
         uint32_t v;
         std::memcpy(&v, data, 4);
         v = SwapEndianBytes32(v);
         std::memcpy(data, &v, 4);
         break;
     }
-    case 8:
-    {
+    case 8: {
         uint64_t v;
         std::memcpy(&v, data, 8);
         v = SwapEndianBytes64(v);
         std::memcpy(data, &v, 8);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }

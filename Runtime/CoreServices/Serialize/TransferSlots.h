@@ -65,7 +65,7 @@ class CheckedReadTransfer;
 
 // The instantiation of Class::Transfer for one backend; null until the
 // instantiating unit's static registration has run.
-template<class Class, class Backend>
+template <class Class, class Backend>
 struct TransferInstance
 {
     static inline void (*function)(Class& object, Backend& transfer) = nullptr;
@@ -83,14 +83,14 @@ inline void ReportMissingInstance(const char* className, const char* backendName
     ReportMessage(message, 0, __FILE__, __LINE__, kModeError);
 }
 
-template<class Class, class Backend>
+template <class Class, class Backend>
 void Invoke(Class& object, Backend& transfer)
 {
     object.Transfer(transfer);
 }
-}
+}  // namespace transfer_slots_detail
 
-template<class Class, class Backend>
+template <class Class, class Backend>
 inline void RunTransferInstance(Class& object, Backend& transfer, const char* className, const char* backendName)
 {
     if (auto function = TransferInstance<Class, Backend>::function)
@@ -100,37 +100,73 @@ inline void RunTransferInstance(Class& object, Backend& transfer, const char* cl
 }
 
 // Declarations for a class body. They leave the access specifier public.
-#define OMBRA_DECLARE_ROOT_TRANSFER_SLOTS(Class)                                                        \
-public:                                                                                                 \
-    template<class TransferFunction>                                                                    \
-    void Transfer(TransferFunction& transfer);                                                          \
-    virtual void VirtualTransfer(BinaryWriteTransfer& t) { RunTransferInstance<Class>(*this, t, #Class, "BinaryWriteTransfer"); }             \
-    virtual void VirtualTransfer(BinaryReadTransfer& t) { RunTransferInstance<Class>(*this, t, #Class, "BinaryReadTransfer"); }               \
-    virtual void VirtualTransfer(PPtrRemapTransfer& t) { RunTransferInstance<Class>(*this, t, #Class, "PPtrRemapTransfer"); }                 \
-    virtual void VirtualTransfer(TypeTreeTransfer& t) { RunTransferInstance<Class>(*this, t, #Class, "TypeTreeTransfer"); }                   \
-    virtual void VirtualTransfer(BinaryReadSwappedTransfer& t) { RunTransferInstance<Class>(*this, t, #Class, "BinaryReadSwappedTransfer"); } \
-    virtual void VirtualTransfer(CheckedReadTransfer& t) { RunTransferInstance<Class>(*this, t, #Class, "CheckedReadTransfer"); }
+#define OMBRA_DECLARE_ROOT_TRANSFER_SLOTS(Class)                                   \
+public:                                                                            \
+    template <class TransferFunction>                                              \
+    void Transfer(TransferFunction& transfer);                                     \
+    virtual void VirtualTransfer(BinaryWriteTransfer& t)                           \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "BinaryWriteTransfer");       \
+    }                                                                              \
+    virtual void VirtualTransfer(BinaryReadTransfer& t)                            \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "BinaryReadTransfer");        \
+    }                                                                              \
+    virtual void VirtualTransfer(PPtrRemapTransfer& t)                             \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "PPtrRemapTransfer");         \
+    }                                                                              \
+    virtual void VirtualTransfer(TypeTreeTransfer& t)                              \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "TypeTreeTransfer");          \
+    }                                                                              \
+    virtual void VirtualTransfer(BinaryReadSwappedTransfer& t)                     \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "BinaryReadSwappedTransfer"); \
+    }                                                                              \
+    virtual void VirtualTransfer(CheckedReadTransfer& t)                           \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "CheckedReadTransfer");       \
+    }
 
-#define OMBRA_DECLARE_TRANSFER_SLOTS(Class)                                                             \
-public:                                                                                                 \
-    template<class TransferFunction>                                                                    \
-    void Transfer(TransferFunction& transfer);                                                          \
-    void VirtualTransfer(BinaryWriteTransfer& t) override { RunTransferInstance<Class>(*this, t, #Class, "BinaryWriteTransfer"); }             \
-    void VirtualTransfer(BinaryReadTransfer& t) override { RunTransferInstance<Class>(*this, t, #Class, "BinaryReadTransfer"); }               \
-    void VirtualTransfer(PPtrRemapTransfer& t) override { RunTransferInstance<Class>(*this, t, #Class, "PPtrRemapTransfer"); }                 \
-    void VirtualTransfer(TypeTreeTransfer& t) override { RunTransferInstance<Class>(*this, t, #Class, "TypeTreeTransfer"); }                   \
-    void VirtualTransfer(BinaryReadSwappedTransfer& t) override { RunTransferInstance<Class>(*this, t, #Class, "BinaryReadSwappedTransfer"); } \
-    void VirtualTransfer(CheckedReadTransfer& t) override { RunTransferInstance<Class>(*this, t, #Class, "CheckedReadTransfer"); }
+#define OMBRA_DECLARE_TRANSFER_SLOTS(Class)                                        \
+public:                                                                            \
+    template <class TransferFunction>                                              \
+    void Transfer(TransferFunction& transfer);                                     \
+    void VirtualTransfer(BinaryWriteTransfer& t) override                          \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "BinaryWriteTransfer");       \
+    }                                                                              \
+    void VirtualTransfer(BinaryReadTransfer& t) override                           \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "BinaryReadTransfer");        \
+    }                                                                              \
+    void VirtualTransfer(PPtrRemapTransfer& t) override                            \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "PPtrRemapTransfer");         \
+    }                                                                              \
+    void VirtualTransfer(TypeTreeTransfer& t) override                             \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "TypeTreeTransfer");          \
+    }                                                                              \
+    void VirtualTransfer(BinaryReadSwappedTransfer& t) override                    \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "BinaryReadSwappedTransfer"); \
+    }                                                                              \
+    void VirtualTransfer(CheckedReadTransfer& t) override                          \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "CheckedReadTransfer");       \
+    }
 
 // Fills the six pointers of Class from a static object. Needs the complete
 // backends and the definition of Class::Transfer.
-template<class Class>
+template <class Class>
 struct TransferInstanceRegistration
 {
     TransferInstanceRegistration()
     {
 #define OMBRA_TRANSFER_REGISTER_ONE(Backend) \
-        TransferInstance<Class, Backend>::function = &transfer_slots_detail::Invoke<Class, Backend>;
+    TransferInstance<Class, Backend>::function = &transfer_slots_detail::Invoke<Class, Backend>;
         OMBRA_TRANSFER_BACKENDS(OMBRA_TRANSFER_REGISTER_ONE)
 #undef OMBRA_TRANSFER_REGISTER_ONE
     }
@@ -142,7 +178,7 @@ struct TransferInstanceRegistration
     static const TransferInstanceRegistration<Class> OMBRA_TRANSFER_CONCAT(s_TransferInstanceRegistration_, __COUNTER__)
 
 // True when the instantiating unit of Class is linked (for start-up checks and tests).
-template<class Class>
+template <class Class>
 inline bool IsTransferInstantiated()
 {
     bool all = true;

@@ -2,8 +2,8 @@
 // are linked whole so that registrations like this one reach every executable;
 // the start-up tests look for this entry (by its user data) to prove it.
 
-#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/CoreServices/Startup/StartupLinkCheck.h"
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 
 namespace
 {

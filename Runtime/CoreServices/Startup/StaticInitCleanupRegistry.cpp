@@ -8,7 +8,7 @@ namespace
 {
 // Constant-initialised: it exists before any static constructor runs.
 constinit StaticInitCleanupRegistry gRegistry;
-}
+}  // namespace
 
 StaticInitCleanupRegistry& StaticInitCleanupRegistry::Get()
 {
@@ -35,8 +35,10 @@ void StaticInitCleanupRegistry::ExitOnOverflow()
     // Registration usually happens during static construction, before the
     // engine's reporting exists: write straight to stderr and leave without
     // running the destructors of half-built statics.
-    std::fprintf(stderr, "StaticInitCleanupRegistry: more than %d start-up registrations; "
-                         "raise kMaxEntries. Exiting.\n", kMaxEntries);
+    std::fprintf(stderr,
+                 "StaticInitCleanupRegistry: more than %d start-up registrations; "
+                 "raise kMaxEntries. Exiting.\n",
+                 kMaxEntries);
     std::fflush(stderr);
     std::_Exit(-1);
 }
@@ -50,8 +52,7 @@ void StaticInitCleanupRegistry::AddEntry(Function init, Function cleanup, int32_
 
 void StaticInitCleanupRegistry::RunInitializations()
 {
-    std::stable_sort(m_Entries, m_Entries + m_Count,
-                     [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    std::stable_sort(m_Entries, m_Entries + m_Count, [](const Entry& a, const Entry& b) { return a.order < b.order; });
 
     // The count is read again after every init: entries an init adds run in
     // this same pass, after the sorted ones.
@@ -61,7 +62,7 @@ void StaticInitCleanupRegistry::RunInitializations()
         if (entry.init == nullptr || entry.done)
             continue;
         entry.init(entry.userData);
-        entry.done = true; // the array is fixed: appends never move entries
+        entry.done = true;  // the array is fixed: appends never move entries
     }
 }
 

@@ -61,8 +61,7 @@ private:
 // A static object of this type registers one entry when it is constructed.
 struct StaticInitCleanupRegistration
 {
-    StaticInitCleanupRegistration(StaticInitCleanupRegistry::Function init,
-                                  StaticInitCleanupRegistry::Function cleanup,
+    StaticInitCleanupRegistration(StaticInitCleanupRegistry::Function init, StaticInitCleanupRegistry::Function cleanup,
                                   int32_t order, void* userData = nullptr)
     {
         StaticInitCleanupRegistry::Add(init, cleanup, order, userData);

@@ -30,7 +30,7 @@ bool IsPowerOfTwo(std::uint32_t value)
 {
     return value != 0 && (value & (value - 1)) == 0;
 }
-} // namespace
+}  // namespace
 
 ThreadedStreamBuffer::ThreadedStreamBuffer()
 {
@@ -188,8 +188,8 @@ bool ThreadedStreamBuffer::CanServeSpan(std::uint32_t bytes, const char* what) c
     const std::int64_t room = std::int64_t(m_Writer.bufferSize) - m_WriteReserve;
     if (std::int64_t(bytes) <= room)
         return true;
-    ReportStreamError(Format("ThreadedStreamBuffer: %s of %u bytes can never fit in a buffer of %u bytes",
-                             what, bytes, m_Writer.bufferSize));
+    ReportStreamError(Format("ThreadedStreamBuffer: %s of %u bytes can never fit in a buffer of %u bytes", what, bytes,
+                             m_Writer.bufferSize));
     return false;
 }
 
@@ -208,8 +208,7 @@ bool ThreadedStreamBuffer::WrapIfPastEnd(Side& side, std::uint32_t& start, std::
 std::uint32_t ThreadedStreamBuffer::ComputeWriteLimit(std::uint32_t readPublished) const
 {
     // The writer may run one buffer ahead of the reader.
-    const std::int32_t ahead =
-        static_cast<std::int32_t>(m_Writer.bufferSize + readPublished - m_Writer.lapTotal);
+    const std::int32_t ahead = static_cast<std::int32_t>(m_Writer.bufferSize + readPublished - m_Writer.lapTotal);
     return std::min<std::uint32_t>(m_Writer.bufferSize, static_cast<std::uint32_t>(std::max(ahead, 0)));
 }
 

@@ -101,7 +101,8 @@ public:
         m_Writer.position = end;
         return m_Writer.buffer + start;
     }
-    template <class T> bool WriteValue(const T& value)
+    template <class T>
+    bool WriteValue(const T& value)
     {
         void* destination = GetWritePointer(sizeof(T), alignof(T) < 4 ? 4 : alignof(T));
         if (destination == nullptr)
@@ -125,7 +126,8 @@ public:
         return m_Reader.buffer + start;
     }
     // The next value; a refused read gives a value-initialised T.
-    template <class T> T ReadValue()
+    template <class T>
+    T ReadValue()
     {
         T value{};
         if (const void* source = GetReadPointer(sizeof(T), alignof(T) < 4 ? 4 : alignof(T)))

@@ -69,7 +69,7 @@ void StaticCleanupCommonStringPool(void*)
 
 StaticInitCleanupRegistration s_CommonStringPoolRegistration(StaticInitializeCommonStringPool,
                                                              StaticCleanupCommonStringPool, 0);
-} // namespace
+}  // namespace
 
 CommonStringPool& GetCommonStringPool()
 {

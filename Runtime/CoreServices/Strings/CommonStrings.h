@@ -18,108 +18,108 @@
 #include <cstdint>
 
 // X(Identifier, Text), in block order.
-#define OMBRA_COMMON_STRING_TABLE(X) \
-    X(AABB, "AABB")                                              \
-    X(AnimationClip, "AnimationClip")                            \
-    X(AnimationCurve, "AnimationCurve")                          \
-    X(AnimationState, "AnimationState")                          \
-    X(Array, "Array")                                            \
-    X(Base, "Base")                                              \
-    X(BitField, "BitField")                                      \
-    X(bitset, "bitset")                                          \
-    X(bool, "bool")                                              \
-    X(char, "char")                                              \
-    X(ColorRGBA, "ColorRGBA")                                    \
-    X(Component, "Component")                                    \
-    X(data, "data")                                              \
-    X(deque, "deque")                                            \
-    X(double, "double")                                          \
-    X(dynamic_array, "dynamic_array")                            \
-    X(FastPropertyName, "FastPropertyName")                      \
-    X(first, "first")                                            \
-    X(float, "float")                                            \
-    X(Font, "Font")                                              \
-    X(GameObject, "GameObject")                                  \
-    X(Generic_Quarn, "Generic Quarn")                            \
-    X(GradientNEW, "GradientNEW")                                \
-    X(GUID, "GUID")                                              \
-    X(GUIStyle, "GUIStyle")                                      \
-    X(int, "int")                                                \
-    X(list, "list")                                              \
-    X(long_long, "long long")                                    \
-    X(map, "map")                                                \
-    X(Matrix4x4f, "Matrix4x4f")                                  \
-    X(MdFour, "MdFour")                                          \
-    X(QuarnBehaviour, "QuarnBehaviour")                          \
-    X(QuarnScript, "QuarnScript")                                \
-    X(m_ByteSize, "m_ByteSize")                                  \
-    X(m_Curve, "m_Curve")                                        \
-    X(m_EditorClassIdentifier, "m_EditorClassIdentifier")        \
-    X(m_EditorHideFlags, "m_EditorHideFlags")                    \
-    X(m_Enabled, "m_Enabled")                                    \
-    X(m_ExtensionPtr, "m_ExtensionPtr")                          \
-    X(m_GameObject, "m_GameObject")                              \
-    X(m_Index, "m_Index")                                        \
-    X(m_IsArray, "m_IsArray")                                    \
-    X(m_IsStatic, "m_IsStatic")                                  \
-    X(m_MetaFlag, "m_MetaFlag")                                  \
-    X(m_Name, "m_Name")                                          \
-    X(m_ObjectHideFlags, "m_ObjectHideFlags")                    \
-    X(m_PrefabInternal, "m_PrefabInternal")                      \
-    X(m_PrefabParentObject, "m_PrefabParentObject")              \
-    X(m_Script, "m_Script")                                      \
-    X(m_StaticEditorFlags, "m_StaticEditorFlags")                \
-    X(m_Type, "m_Type")                                          \
-    X(m_Version, "m_Version")                                    \
-    X(Object, "Object")                                          \
-    X(pair, "pair")                                              \
-    X(PPtr_Component, "PPtr<Component>")                         \
-    X(PPtr_GameObject, "PPtr<GameObject>")                       \
-    X(PPtr_Material, "PPtr<Material>")                           \
-    X(PPtr_QuarnBehaviour, "PPtr<QuarnBehaviour>")               \
-    X(PPtr_QuarnScript, "PPtr<QuarnScript>")                     \
-    X(PPtr_Object, "PPtr<Object>")                               \
-    X(PPtr_Prefab, "PPtr<Prefab>")                               \
-    X(PPtr_Sprite, "PPtr<Sprite>")                               \
-    X(PPtr_TextAsset, "PPtr<TextAsset>")                         \
-    X(PPtr_Texture, "PPtr<Texture>")                             \
-    X(PPtr_Texture2D, "PPtr<Texture2D>")                         \
-    X(PPtr_Transform, "PPtr<Transform>")                         \
-    X(Prefab, "Prefab")                                          \
-    X(Quaternionf, "Quaternionf")                                \
-    X(Rectf, "Rectf")                                            \
-    X(RectInt, "RectInt")                                        \
-    X(RectOffset, "RectOffset")                                  \
-    X(second, "second")                                          \
-    X(set, "set")                                                \
-    X(short, "short")                                            \
-    X(size, "size")                                              \
-    X(SInt16, "SInt16")                                          \
-    X(SInt32, "SInt32")                                          \
-    X(SInt64, "SInt64")                                          \
-    X(SInt8, "SInt8")                                            \
-    X(staticvector, "staticvector")                              \
-    X(string, "string")                                          \
-    X(TextAsset, "TextAsset")                                    \
-    X(TextMesh, "TextMesh")                                      \
-    X(Texture, "Texture")                                        \
-    X(Texture2D, "Texture2D")                                    \
-    X(Transform, "Transform")                                    \
-    X(TypelessData, "TypelessData")                              \
-    X(UInt16, "UInt16")                                          \
-    X(UInt32, "UInt32")                                          \
-    X(UInt64, "UInt64")                                          \
-    X(UInt8, "UInt8")                                            \
-    X(unsigned_int, "unsigned int")                              \
-    X(unsigned_long_long, "unsigned long long")                  \
-    X(unsigned_short, "unsigned short")                          \
-    X(vector, "vector")                                          \
-    X(Vector2f, "Vector2f")                                      \
-    X(Vector3f, "Vector3f")                                      \
-    X(Vector4f, "Vector4f")                                      \
-    X(m_ScriptingClassIdentifier, "m_ScriptingClassIdentifier")  \
-    X(Gradient, "Gradient")                                      \
-    X(TypePtr, "Type*")                                         
+#define OMBRA_COMMON_STRING_TABLE(X)                            \
+    X(AABB, "AABB")                                             \
+    X(AnimationClip, "AnimationClip")                           \
+    X(AnimationCurve, "AnimationCurve")                         \
+    X(AnimationState, "AnimationState")                         \
+    X(Array, "Array")                                           \
+    X(Base, "Base")                                             \
+    X(BitField, "BitField")                                     \
+    X(bitset, "bitset")                                         \
+    X(bool, "bool")                                             \
+    X(char, "char")                                             \
+    X(ColorRGBA, "ColorRGBA")                                   \
+    X(Component, "Component")                                   \
+    X(data, "data")                                             \
+    X(deque, "deque")                                           \
+    X(double, "double")                                         \
+    X(dynamic_array, "dynamic_array")                           \
+    X(FastPropertyName, "FastPropertyName")                     \
+    X(first, "first")                                           \
+    X(float, "float")                                           \
+    X(Font, "Font")                                             \
+    X(GameObject, "GameObject")                                 \
+    X(Generic_Quarn, "Generic Quarn")                           \
+    X(GradientNEW, "GradientNEW")                               \
+    X(GUID, "GUID")                                             \
+    X(GUIStyle, "GUIStyle")                                     \
+    X(int, "int")                                               \
+    X(list, "list")                                             \
+    X(long_long, "long long")                                   \
+    X(map, "map")                                               \
+    X(Matrix4x4f, "Matrix4x4f")                                 \
+    X(MdFour, "MdFour")                                         \
+    X(QuarnBehaviour, "QuarnBehaviour")                         \
+    X(QuarnScript, "QuarnScript")                               \
+    X(m_ByteSize, "m_ByteSize")                                 \
+    X(m_Curve, "m_Curve")                                       \
+    X(m_EditorClassIdentifier, "m_EditorClassIdentifier")       \
+    X(m_EditorHideFlags, "m_EditorHideFlags")                   \
+    X(m_Enabled, "m_Enabled")                                   \
+    X(m_ExtensionPtr, "m_ExtensionPtr")                         \
+    X(m_GameObject, "m_GameObject")                             \
+    X(m_Index, "m_Index")                                       \
+    X(m_IsArray, "m_IsArray")                                   \
+    X(m_IsStatic, "m_IsStatic")                                 \
+    X(m_MetaFlag, "m_MetaFlag")                                 \
+    X(m_Name, "m_Name")                                         \
+    X(m_ObjectHideFlags, "m_ObjectHideFlags")                   \
+    X(m_PrefabInternal, "m_PrefabInternal")                     \
+    X(m_PrefabParentObject, "m_PrefabParentObject")             \
+    X(m_Script, "m_Script")                                     \
+    X(m_StaticEditorFlags, "m_StaticEditorFlags")               \
+    X(m_Type, "m_Type")                                         \
+    X(m_Version, "m_Version")                                   \
+    X(Object, "Object")                                         \
+    X(pair, "pair")                                             \
+    X(PPtr_Component, "PPtr<Component>")                        \
+    X(PPtr_GameObject, "PPtr<GameObject>")                      \
+    X(PPtr_Material, "PPtr<Material>")                          \
+    X(PPtr_QuarnBehaviour, "PPtr<QuarnBehaviour>")              \
+    X(PPtr_QuarnScript, "PPtr<QuarnScript>")                    \
+    X(PPtr_Object, "PPtr<Object>")                              \
+    X(PPtr_Prefab, "PPtr<Prefab>")                              \
+    X(PPtr_Sprite, "PPtr<Sprite>")                              \
+    X(PPtr_TextAsset, "PPtr<TextAsset>")                        \
+    X(PPtr_Texture, "PPtr<Texture>")                            \
+    X(PPtr_Texture2D, "PPtr<Texture2D>")                        \
+    X(PPtr_Transform, "PPtr<Transform>")                        \
+    X(Prefab, "Prefab")                                         \
+    X(Quaternionf, "Quaternionf")                               \
+    X(Rectf, "Rectf")                                           \
+    X(RectInt, "RectInt")                                       \
+    X(RectOffset, "RectOffset")                                 \
+    X(second, "second")                                         \
+    X(set, "set")                                               \
+    X(short, "short")                                           \
+    X(size, "size")                                             \
+    X(SInt16, "SInt16")                                         \
+    X(SInt32, "SInt32")                                         \
+    X(SInt64, "SInt64")                                         \
+    X(SInt8, "SInt8")                                           \
+    X(staticvector, "staticvector")                             \
+    X(string, "string")                                         \
+    X(TextAsset, "TextAsset")                                   \
+    X(TextMesh, "TextMesh")                                     \
+    X(Texture, "Texture")                                       \
+    X(Texture2D, "Texture2D")                                   \
+    X(Transform, "Transform")                                   \
+    X(TypelessData, "TypelessData")                             \
+    X(UInt16, "UInt16")                                         \
+    X(UInt32, "UInt32")                                         \
+    X(UInt64, "UInt64")                                         \
+    X(UInt8, "UInt8")                                           \
+    X(unsigned_int, "unsigned int")                             \
+    X(unsigned_long_long, "unsigned long long")                 \
+    X(unsigned_short, "unsigned short")                         \
+    X(vector, "vector")                                         \
+    X(Vector2f, "Vector2f")                                     \
+    X(Vector3f, "Vector3f")                                     \
+    X(Vector4f, "Vector4f")                                     \
+    X(m_ScriptingClassIdentifier, "m_ScriptingClassIdentifier") \
+    X(Gradient, "Gradient")                                     \
+    X(TypePtr, "Type*")
 
 enum CommonStringIndex : uint32_t
 {
@@ -152,7 +152,7 @@ inline constexpr uint32_t kLengths[] = {
     OMBRA_COMMON_STRING_TABLE(OMBRA_COMMON_STRING_LENGTH)
 #undef OMBRA_COMMON_STRING_LENGTH
 };
-}
+}  // namespace common_strings_detail
 
 // Byte offset of a name in the block: the lengths plus one of all names before it.
 constexpr uint32_t GetCommonStringOffset(CommonStringIndex index)
@@ -163,8 +163,9 @@ constexpr uint32_t GetCommonStringOffset(CommonStringIndex index)
     return offset;
 }
 
-#define OMBRA_COMMON_STRING_POINTER(id, text) \
-    inline constexpr const char* kCommonString_##id = kCommonStringBlock + GetCommonStringOffset(kCommonStringIndex_##id);
+#define OMBRA_COMMON_STRING_POINTER(id, text)         \
+    inline constexpr const char* kCommonString_##id = \
+        kCommonStringBlock + GetCommonStringOffset(kCommonStringIndex_##id);
 OMBRA_COMMON_STRING_TABLE(OMBRA_COMMON_STRING_POINTER)
 #undef OMBRA_COMMON_STRING_POINTER
 

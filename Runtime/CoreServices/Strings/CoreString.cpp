@@ -8,48 +8,47 @@
 
 namespace core
 {
-    namespace string_detail
-    {
-        namespace
-        {
-            // The memory manager has reported why (out of memory or overflow);
-            // a string cannot go on without its characters.
-            [[noreturn]] void AllocationFailed()
-            {
-                std::fputs("core::string: could not allocate its characters\n", stderr);
-                std::abort();
-            }
-        }
-
-        void* AllocateChars(std::size_t bytes, MemoryLabel label)
-        {
-            void* ptr = AllocateMemory(bytes, 16, label, 0, "", __LINE__);
-            if (ptr == nullptr)
-                AllocationFailed();
-            return ptr;
-        }
-
-        void* ReallocateChars(void* ptr, std::size_t bytes, MemoryLabel label)
-        {
-            void* moved = ReallocateMemory(ptr, bytes, 16, label, 0, "", __LINE__);
-            if (moved == nullptr)
-                AllocationFailed();
-            return moved;
-        }
-
-        void FreeChars(void* ptr, MemoryLabel label)
-        {
-            FreeMemory(ptr, label);
-        }
-
-        void ReportOutOfRange(const char* operation, std::size_t pos, std::size_t size)
-        {
-            char text[128];
-            std::snprintf(text, sizeof(text), "core::string::%s: position %zu is beyond the size %zu", operation, pos,
-                          size);
-            ReportMessage(text, 0, "", __LINE__, kModeError, 0);
-        }
-    }
-
-    template class basic_string<char>;
+namespace string_detail
+{
+namespace
+{
+// The memory manager has reported why (out of memory or overflow);
+// a string cannot go on without its characters.
+[[noreturn]] void AllocationFailed()
+{
+    std::fputs("core::string: could not allocate its characters\n", stderr);
+    std::abort();
 }
+}  // namespace
+
+void* AllocateChars(std::size_t bytes, MemoryLabel label)
+{
+    void* ptr = AllocateMemory(bytes, 16, label, 0, "", __LINE__);
+    if (ptr == nullptr)
+        AllocationFailed();
+    return ptr;
+}
+
+void* ReallocateChars(void* ptr, std::size_t bytes, MemoryLabel label)
+{
+    void* moved = ReallocateMemory(ptr, bytes, 16, label, 0, "", __LINE__);
+    if (moved == nullptr)
+        AllocationFailed();
+    return moved;
+}
+
+void FreeChars(void* ptr, MemoryLabel label)
+{
+    FreeMemory(ptr, label);
+}
+
+void ReportOutOfRange(const char* operation, std::size_t pos, std::size_t size)
+{
+    char text[128];
+    std::snprintf(text, sizeof(text), "core::string::%s: position %zu is beyond the size %zu", operation, pos, size);
+    ReportMessage(text, 0, "", __LINE__, kModeError, 0);
+}
+}  // namespace string_detail
+
+template class basic_string<char>;
+}  // namespace core

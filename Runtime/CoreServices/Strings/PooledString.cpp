@@ -17,7 +17,7 @@ namespace
 {
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kTextAlignment = 16;
-}
+}  // namespace
 
 PooledString::Header* PooledString::HeaderOf(const char* text)
 {
@@ -47,7 +47,8 @@ void PooledString::Assign(const char* text, MemoryLabel label)
     if (value == nullptr)
     {
         size_t length = std::strlen(text);
-        char* block = static_cast<char*>(AllocateMemory(kHeaderSize + length + 1, kTextAlignment, label, 0, __FILE__, __LINE__));
+        char* block =
+            static_cast<char*>(AllocateMemory(kHeaderSize + length + 1, kTextAlignment, label, 0, __FILE__, __LINE__));
         Header* header = new (block) Header;
         header->referenceCount.store(1, std::memory_order_relaxed);
         header->label = label;

@@ -8,7 +8,7 @@ namespace
 {
 std::atomic<ThreadId> gMainThreadID{};
 constexpr long kNanosecondsPerSecond = 1000000000L;
-} // namespace
+}  // namespace
 
 ThreadId CurrentThread::GetID()
 {
@@ -39,7 +39,7 @@ timespec ThreadSleepInterval(double seconds)
     // Whole seconds come from the single-precision value, the rest from the
     // double: the float may round up past the value, leaving a negative rest.
     double whole = std::trunc(static_cast<double>(static_cast<float>(seconds)));
-    constexpr double kMaxSeconds = 1e15; // far beyond any sleep, within time_t
+    constexpr double kMaxSeconds = 1e15;  // far beyond any sleep, within time_t
     if (whole > kMaxSeconds)
         whole = kMaxSeconds;
     long long microseconds = static_cast<long long>((seconds - whole) * 1000000.0);

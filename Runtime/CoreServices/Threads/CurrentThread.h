@@ -5,8 +5,8 @@
 // program is loaded and again by the player's start-up (`InitMainThreadID`).
 // Engine code compares `CurrentThread::GetID()` with it, without locking.
 
-#include <pthread.h>
 #include <ctime>
+#include <pthread.h>
 
 using ThreadId = pthread_t;
 
@@ -16,7 +16,7 @@ namespace CurrentThread
 ThreadId GetID();
 // True when the calling thread is the recorded main thread.
 bool IsMainThread();
-} // namespace CurrentThread
+}  // namespace CurrentThread
 
 // Records the calling thread as the main thread.
 void InitMainThreadID();

@@ -11,4 +11,4 @@ struct MainThreadAtLoad
     MainThreadAtLoad() { InitMainThreadID(); }
 };
 MainThreadAtLoad gMainThreadAtLoad;
-} // namespace
+}  // namespace

@@ -7,11 +7,9 @@ namespace
 constexpr uint64_t kOneActiveReader = uint64_t(1) << ReadWriteLock::kActiveReadersShift;
 constexpr uint64_t kOneWaitingReader = uint64_t(1) << ReadWriteLock::kWaitingReadersShift;
 constexpr uint64_t kOneWriter = uint64_t(1) << ReadWriteLock::kWritersShift;
-}
+}  // namespace
 
-ReadWriteLock::ReadWriteLock() : m_State(0)
-{
-}
+ReadWriteLock::ReadWriteLock() : m_State(0) {}
 
 ReadWriteLock::~ReadWriteLock()
 {
@@ -26,8 +24,7 @@ void ReadWriteLock::ReadLock()
     {
         // Behind a counted writer a reader queues; otherwise it enters at once.
         next = Writers(old) > 0 ? old + kOneWaitingReader : old + kOneActiveReader;
-    }
-    while (!m_State.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+    } while (!m_State.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
 
     if (Writers(old) > 0)
         m_ReadersSemaphore.WaitForSignal();
@@ -37,7 +34,8 @@ void ReadWriteLock::ReadUnlock()
 {
     uint64_t old = m_State.load(std::memory_order_relaxed);
     AssertMsg(ActiveReaders(old) > 0, "ReadUnlock without a matching ReadLock.");
-    while (!m_State.compare_exchange_weak(old, old - kOneActiveReader, std::memory_order_acq_rel, std::memory_order_relaxed))
+    while (!m_State.compare_exchange_weak(old, old - kOneActiveReader, std::memory_order_acq_rel,
+                                          std::memory_order_relaxed))
     {
     }
 
@@ -72,8 +70,7 @@ void ReadWriteLock::WriteUnlock()
             next &= ~(kCountMask << kWaitingReadersShift);
             next |= released << kActiveReadersShift;
         }
-    }
-    while (!m_State.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+    } while (!m_State.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
 
     if (released > 0)
     {

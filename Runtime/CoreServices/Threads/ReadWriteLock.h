@@ -56,6 +56,7 @@ public:
         ~AutoReadLock() { m_Lock.ReadUnlock(); }
         AutoReadLock(const AutoReadLock&) = delete;
         AutoReadLock& operator=(const AutoReadLock&) = delete;
+
     private:
         ReadWriteLock& m_Lock;
     };
@@ -67,6 +68,7 @@ public:
         ~AutoWriteLock() { m_Lock.WriteUnlock(); }
         AutoWriteLock(const AutoWriteLock&) = delete;
         AutoWriteLock& operator=(const AutoWriteLock&) = delete;
+
     private:
         ReadWriteLock& m_Lock;
     };

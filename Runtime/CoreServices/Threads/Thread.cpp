@@ -1,9 +1,9 @@
 #include "Runtime/CoreServices/Threads/Thread.h"
 
-#include <dlfcn.h>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dlfcn.h>
 #include <sched.h>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -54,7 +54,7 @@ SetNameFunction FindPlatformSetName()
     static SetNameFunction function = reinterpret_cast<SetNameFunction>(dlsym(RTLD_DEFAULT, "pthread_setname_np"));
     return function;
 }
-} // namespace
+}  // namespace
 
 int ComputeSchedulerPriority(ThreadPriority priority, int startPriority, int minimum, int maximum)
 {
@@ -220,7 +220,7 @@ void* ThreadMain(void* argument)
 
     void* result = thread.m_Entry(thread.m_UserData);
 
-    thread.m_Running.store(false, std::memory_order_seq_cst); // full barrier for the joiner
+    thread.m_Running.store(false, std::memory_order_seq_cst);  // full barrier for the joiner
     GetMemoryManager().ThreadCleanup();
     return result;
 }

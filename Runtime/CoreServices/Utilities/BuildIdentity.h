@@ -31,6 +31,6 @@ constexpr bool IsVersionWithRevision(std::string_view text)
     return text.size() == engine.size() + 1 + revision.size() && text.substr(0, engine.size()) == engine &&
            text[engine.size()] == '\n' && text.substr(engine.size() + 1) == revision;
 }
-}
+}  // namespace build_identity_detail
 static_assert(build_identity_detail::IsVersionWithRevision(kSerializedFileVersionString),
               "the stored version string is the engine version, a line feed and the revision tag");

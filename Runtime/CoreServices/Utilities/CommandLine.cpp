@@ -61,7 +61,7 @@ void ApplyStackTraceLogType()
         }
     }
 }
-} // namespace
+}  // namespace
 
 void ParseCommandLine(int argc, const char* const* argv)
 {
@@ -106,15 +106,33 @@ core::string GetCommandLineArgumentValue(const char* name)
     return core::string(argument);
 }
 
-bool IsBatchMode() { return gCommandLine.batchMode; }
-void SetBatchMode(bool batchMode) { gCommandLine.batchMode = batchMode; }
-bool IsTestRun() { return gCommandLine.testRun; }
-bool IsAutomated() { return gCommandLine.automated; }
+bool IsBatchMode()
+{
+    return gCommandLine.batchMode;
+}
+void SetBatchMode(bool batchMode)
+{
+    gCommandLine.batchMode = batchMode;
+}
+bool IsTestRun()
+{
+    return gCommandLine.testRun;
+}
+bool IsAutomated()
+{
+    return gCommandLine.automated;
+}
 
 bool IsInteractive()
 {
     return !gCommandLine.batchMode && !gCommandLine.automated && !gCommandLine.testRun;
 }
 
-int GetCommandLineArgumentCount() { return gCommandLine.argc; }
-const char* const* GetCommandLineArguments() { return gCommandLine.argv; }
+int GetCommandLineArgumentCount()
+{
+    return gCommandLine.argc;
+}
+const char* const* GetCommandLineArguments()
+{
+    return gCommandLine.argv;
+}

@@ -7,9 +7,9 @@
 
 struct DateTime
 {
-    uint16_t highSeconds = 0; // bits 32-47 of the seconds
-    uint16_t fraction = 0;    // left 0 by the file code
-    uint32_t lowSeconds = 0;  // bits 0-31 of the seconds
+    uint16_t highSeconds = 0;  // bits 32-47 of the seconds
+    uint16_t fraction = 0;     // left 0 by the file code
+    uint32_t lowSeconds = 0;   // bits 0-31 of the seconds
 
     DateTime() = default;
     explicit DateTime(uint64_t seconds)

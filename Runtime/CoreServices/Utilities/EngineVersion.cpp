@@ -22,7 +22,10 @@ const char* Fail(const char* expected, char got)
     return nullptr;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // One or more digits into field; at the end of the text the field stays 0.
 // Values beyond the 32-bit range saturate instead of wrapping.
@@ -59,7 +62,7 @@ int ReleaseTypeOf(char letter)
     const char* found = lower != '\0' ? std::strchr(kReleaseTypeLetters, lower) : nullptr;
     return found != nullptr ? static_cast<int>(found - kReleaseTypeLetters) : -1;
 }
-} // namespace
+}  // namespace
 
 const char* EngineVersion::Parse(const char* text)
 {
@@ -113,4 +116,4 @@ namespace
 {
 // Parse at load time, so the first caller on a hot path pays nothing.
 [[maybe_unused]] const EngineVersion& gEngineVersionAtLoad = GetEngineVersion();
-}
+}  // namespace

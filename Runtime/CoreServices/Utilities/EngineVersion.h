@@ -18,11 +18,11 @@ struct EngineVersion
 {
     enum ReleaseType : int32_t
     {
-        kAlpha = 0,   // 'a'
-        kBeta = 1,    // 'b'
-        kFinal = 2,   // 'f'
-        kPatch = 3,   // 'p'
-        kExperimental = 4, // 'x'
+        kAlpha = 0,         // 'a'
+        kBeta = 1,          // 'b'
+        kFinal = 2,         // 'f'
+        kPatch = 3,         // 'p'
+        kExperimental = 4,  // 'x'
     };
 
     int32_t major = 0;

@@ -11,14 +11,15 @@
 namespace
 {
 // Number conversions format on the stack: no allocation for short results.
-template<class T>
+template <class T>
 core::string NumberToString(const char* format, T value)
 {
     char buffer[255];
     int written = std::snprintf(buffer, sizeof(buffer), format, value);
     if (written < 0)
         return core::string();
-    return core::string(buffer, static_cast<size_t>(written) < sizeof(buffer) ? static_cast<size_t>(written) : sizeof(buffer) - 1);
+    return core::string(buffer, static_cast<size_t>(written) < sizeof(buffer) ? static_cast<size_t>(written)
+                                                                              : sizeof(buffer) - 1);
 }
 
 inline unsigned char FoldAsciiUpper(unsigned char c)
@@ -39,13 +40,28 @@ bool Contains(const char* characters, char c)
 {
     return c != '\0' && std::strchr(characters, c) != nullptr;
 }
-} // namespace
+}  // namespace
 
-core::string IntToString(int32_t value) { return NumberToString("%i", value); }
-core::string UnsignedIntToString(uint32_t value) { return NumberToString("%u", value); }
-core::string Int64ToString(int64_t value) { return NumberToString("%lli", static_cast<long long>(value)); }
-core::string UInt64ToString(uint64_t value) { return NumberToString("%llu", static_cast<unsigned long long>(value)); }
-core::string DoubleToString(double value) { return NumberToString("%f", value); }
+core::string IntToString(int32_t value)
+{
+    return NumberToString("%i", value);
+}
+core::string UnsignedIntToString(uint32_t value)
+{
+    return NumberToString("%u", value);
+}
+core::string Int64ToString(int64_t value)
+{
+    return NumberToString("%lli", static_cast<long long>(value));
+}
+core::string UInt64ToString(uint64_t value)
+{
+    return NumberToString("%llu", static_cast<unsigned long long>(value));
+}
+core::string DoubleToString(double value)
+{
+    return NumberToString("%f", value);
+}
 
 int32_t StringToInt(const char* text)
 {

@@ -20,10 +20,16 @@ core::string DoubleToString(double value);
 // Decimal as atol reads it (leading white space and sign, stops at the first
 // non-digit, 0 without a number); values beyond the 32-bit range saturate.
 int32_t StringToInt(const char* text);
-inline int32_t StringToInt(const core::string& text) { return StringToInt(text.c_str()); }
+inline int32_t StringToInt(const core::string& text)
+{
+    return StringToInt(text.c_str());
+}
 // Decimal as strtoull with base 10 reads it.
 uint64_t StringToUInt64(const char* text);
-inline uint64_t StringToUInt64(const core::string& text) { return StringToUInt64(text.c_str()); }
+inline uint64_t StringToUInt64(const core::string& text)
+{
+    return StringToUInt64(text.c_str());
+}
 
 // True when text starts with prefix (an empty prefix always matches).
 bool BeginsWith(const char* text, const char* prefix);
@@ -53,7 +59,7 @@ core::string Trim(const core::string& text, const char* characters = " ");
 // pieces are skipped. maxParts < 1 splits without limit; maxParts n >= 2
 // gives at most n pieces, the last holding the unsplit rest; 1 gives the
 // whole text.
-template<class Allocator>
+template <class Allocator>
 void Split(const core::string& text, char separator, std::vector<core::string, Allocator>& out, int maxParts = 0);
 
 // --- implementation of the template ---------------------------------------
@@ -61,7 +67,7 @@ void Split(const core::string& text, char separator, std::vector<core::string, A
 namespace detail
 {
 // Calls append(begin, length) for each piece; the splitting rule lives here once.
-template<class Append>
+template <class Append>
 void ForEachSplitPiece(const char* text, size_t length, char separator, int maxParts, Append append)
 {
     size_t p = 0;
@@ -90,9 +96,9 @@ void ForEachSplitPiece(const char* text, size_t length, char separator, int maxP
     if (p < length)
         append(text + p, length - p);
 }
-} // namespace detail
+}  // namespace detail
 
-template<class Allocator>
+template <class Allocator>
 void Split(const core::string& text, char separator, std::vector<core::string, Allocator>& out, int maxParts)
 {
     detail::ForEachSplitPiece(text.c_str(), text.size(), separator, maxParts,

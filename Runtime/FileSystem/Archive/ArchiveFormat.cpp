@@ -18,14 +18,9 @@ const char* const kArchiveEngineVersion = kEngineVersionString;
 // Records
 
 ArchiveStorageHeader::ArchiveStorageHeader()
-    : signature(OMBRA_ARCHIVE_SIGNATURE_FS)
-    , version(kArchiveFormatVersion)
-    , generatorVersion(kArchiveGeneratorVersion)
-    , engineVersion(kArchiveEngineVersion)
-    , archiveSize(0)
-    , storedBlockInfoSize(0)
-    , uncompressedBlockInfoSize(0)
-    , flags(0)
+    : signature(OMBRA_ARCHIVE_SIGNATURE_FS), version(kArchiveFormatVersion), generatorVersion(kArchiveGeneratorVersion),
+      engineVersion(kArchiveEngineVersion), archiveSize(0), storedBlockInfoSize(0), uncompressedBlockInfoSize(0),
+      flags(0)
 {
 }
 
@@ -90,13 +85,8 @@ bool MemoryByteSource::ReadAt(uint64_t position, void* buffer, size_t size, size
 
 ArchiveFieldReader::ArchiveFieldReader(ArchiveByteSource& source, uint64_t position, uint64_t end,
                                        ArchiveParseResult pastEndResult)
-    : m_Source(source)
-    , m_Position(position)
-    , m_End(end)
-    , m_PastEndResult(pastEndResult)
-    , m_Result(kArchiveParseOk)
-    , m_BufferStart(0)
-    , m_BufferSize(0)
+    : m_Source(source), m_Position(position), m_End(end), m_PastEndResult(pastEndResult), m_Result(kArchiveParseOk),
+      m_BufferStart(0), m_BufferSize(0)
 {
     if (m_Position > m_End)
         Fail(m_PastEndResult);
@@ -430,7 +420,8 @@ ArchiveParseResult ParseWeb(ArchiveFieldReader& reader, ArchiveByteSource& sourc
 // "OmbraArchive"
 
 // Reads n + 1 ascending u64 offsets; the differences (the block sizes) must fit 32 bits.
-bool ReadAscendingOffsets(ArchiveFieldReader& reader, uint32_t blockCount, dynamic_array<uint64_t>& offsets, dynamic_array<uint32_t>* types)
+bool ReadAscendingOffsets(ArchiveFieldReader& reader, uint32_t blockCount, dynamic_array<uint64_t>& offsets,
+                          dynamic_array<uint32_t>* types)
 {
     offsets.resize_uninitialized(size_t(blockCount) + 1, true);
     for (size_t i = 0; i <= blockCount; ++i)
@@ -497,7 +488,7 @@ ArchiveParseResult ParseOldArchive(ArchiveFieldReader& reader, uint64_t archiveS
     layout.directoryLoaded = true;
     return kArchiveParseOk;
 }
-}
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Entry points

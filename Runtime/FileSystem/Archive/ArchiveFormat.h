@@ -40,8 +40,8 @@ class DecompressorTable;
 #define OMBRA_ARCHIVE_SIGNATURE_RAW "OmbraRaw"
 #define OMBRA_ARCHIVE_SIGNATURE_ARCHIVE "OmbraArchive"
 
-constexpr uint32_t kArchiveFormatVersion = 6;     // written; "OmbraFS" above it is refused
-constexpr uint32_t kArchiveOldFormatVersion = 5;  // the only "OmbraArchive" version
+constexpr uint32_t kArchiveFormatVersion = 6;       // written; "OmbraFS" above it is refused
+constexpr uint32_t kArchiveOldFormatVersion = 5;    // the only "OmbraArchive" version
 extern const char* const kArchiveGeneratorVersion;  // "5.x.x"
 extern const char* const kArchiveEngineVersion;     // this engine's version text
 
@@ -73,10 +73,10 @@ enum ArchiveNodeFlags : uint32_t
 
 // Sizes of stored records.
 constexpr size_t kArchiveHashSize = 16;
-constexpr size_t kArchiveBlockRecordSize = 10;       // u32, u32, u16
-constexpr size_t kArchiveMinNodeRecordSize = 21;     // u64, u64, u32, at least a NUL
-constexpr size_t kArchiveMinOldNodeRecordSize = 9;   // at least a NUL, u32, u32
-constexpr size_t kArchiveEmptyBlockInfoSize = 24;    // hash, block count, node count
+constexpr size_t kArchiveBlockRecordSize = 10;      // u32, u32, u16
+constexpr size_t kArchiveMinNodeRecordSize = 21;    // u64, u64, u32, at least a NUL
+constexpr size_t kArchiveMinOldNodeRecordSize = 9;  // at least a NUL, u32, u32
+constexpr size_t kArchiveEmptyBlockInfoSize = 24;   // hash, block count, node count
 
 // Largest block (or block-info section) the reader decodes into memory at
 // once. Larger whole blocks are refused; streamed blocks are decoded in
@@ -232,8 +232,8 @@ struct ArchiveLayout
     ArchiveBlockInfo blockInfo;
     ArchiveNodeList nodes;
     bool directoryLoaded = false;
-    uint64_t dataStart = 0;     // archive offset of block 0
-    bool webSizeSkip = false;   // "OmbraWeb": the payload's 8-byte size field is skipped
+    uint64_t dataStart = 0;    // archive offset of block 0
+    bool webSizeSkip = false;  // "OmbraWeb": the payload's 8-byte size field is skipped
 };
 
 // Reads the header and tables of the archive that starts at archiveStart of

@@ -63,7 +63,7 @@ uint64_t MaxDecodedSize(uint32_t type, uint32_t storedSize)
         bound = uint64_t(storedSize) * 65536 + 65536;
     return Min<uint64_t>(bound, kMaxArchiveDecodedSize);
 }
-}
+}  // namespace
 
 // One decoded block (or one window of a streamed block) and the state of its
 // decoding. `users` and `busy` change only atomically; everything else is
@@ -94,20 +94,9 @@ struct ArchiveStorageReader::CachedBlock
 // Life cycle and parsing
 
 ArchiveStorageReader::ArchiveStorageReader()
-    : m_DirectoryLoaded(false)
-    , m_UncompressedStarts(kMemFile)
-    , m_StoredStarts(kMemFile)
-    , m_ReadAheadSize(0)
-    , m_Accessor(nullptr)
-    , m_ArchiveStart(0)
-    , m_DataStart(0)
-    , m_FileSize(0)
-    , m_FileOpenCount(0)
-    , m_DirectoryCollector(nullptr)
-    , m_Cache(kMemFile)
-    , m_NextStamp(0)
-    , m_DecodeCount(0)
-    , m_Decompressors(kMemFile)
+    : m_DirectoryLoaded(false), m_UncompressedStarts(kMemFile), m_StoredStarts(kMemFile), m_ReadAheadSize(0),
+      m_Accessor(nullptr), m_ArchiveStart(0), m_DataStart(0), m_FileSize(0), m_FileOpenCount(0),
+      m_DirectoryCollector(nullptr), m_Cache(kMemFile), m_NextStamp(0), m_DecodeCount(0), m_Decompressors(kMemFile)
 {
 }
 
@@ -300,7 +289,8 @@ bool ArchiveStorageReader::Read(uint64_t offset, uint64_t size, void* buffer, ui
     uint64_t copied = 0;
     for (; copied < size && block < blockCount; ++block, inBlock = 0)
     {
-        const uint32_t want = uint32_t(Min<uint64_t>(size - copied, m_Layout.blockInfo.blocks[block].uncompressedSize - inBlock));
+        const uint32_t want =
+            uint32_t(Min<uint64_t>(size - copied, m_Layout.blockInfo.blocks[block].uncompressedSize - inBlock));
         if (want == 0)
             continue;
         const int64_t got = ReadFromBlock(block, uint32_t(inBlock), want, out + copied);
@@ -448,7 +438,7 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_
 }
 
 ArchiveStorageReader::CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t block, uint32_t offset,
-                                                                          bool& mustFill)
+                                                                            bool& mustFill)
 {
     const bool streamed = m_Layout.blockInfo.blocks[block].IsStreamed();
     for (;;)
@@ -558,7 +548,8 @@ void ArchiveStorageReader::ResetCachedBlock(CachedBlock& entry, uint32_t block)
 void ArchiveStorageReader::DestroyCachedBlock(CachedBlock* entry)
 {
     if (entry->streamContext != nullptr && entry->block != kNoBlock)
-        if (IDecompressor* decompressor = m_Decompressors.Get(m_Layout.blockInfo.blocks[entry->block].GetCompressionType()))
+        if (IDecompressor* decompressor =
+                m_Decompressors.Get(m_Layout.blockInfo.blocks[entry->block].GetCompressionType()))
             decompressor->ReleaseStreamContext(entry->streamContext);
     OMBRA_DELETE(entry, kMemFile);
 }

@@ -108,7 +108,7 @@ private:
     enum FillResult : int
     {
         kFillOk = 0,
-        kFillShort = 1,      // a short read (whole block) or no more input (streamed)
+        kFillShort = 1,  // a short read (whole block) or no more input (streamed)
         kFillDecodeFailed = -1,
         kFillReadFailed = -2,
     };

@@ -34,7 +34,7 @@ const char* SafePath(const char* path)
 {
     return path != nullptr ? path : "";
 }
-}
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // ArchiveReadFile
@@ -108,9 +108,9 @@ bool ArchiveReadFile::Seek(int64_t offset, int origin)
     __int128 target;
     switch (origin)
     {
-        case kFileSeekCurrent: target = __int128(m_Position) + offset; break;
-        case kFileSeekEnd: target = __int128(m_Node.size) - offset; break;
-        default: target = offset; break;
+    case kFileSeekCurrent: target = __int128(m_Position) + offset; break;
+    case kFileSeekEnd: target = __int128(m_Node.size) - offset; break;
+    default: target = offset; break;
     }
     if (target < 0 || target >= __int128(m_Node.size))
         return false;
@@ -121,8 +121,7 @@ bool ArchiveReadFile::Seek(int64_t offset, int origin)
 // ---------------------------------------------------------------------------
 // Mounting
 
-ArchiveFileSystem::ArchiveFileSystem(const char* root)
-    : m_Root(SafePath(root), kMemFile), m_Readers(kMemFile)
+ArchiveFileSystem::ArchiveFileSystem(const char* root) : m_Root(SafePath(root), kMemFile), m_Readers(kMemFile)
 {
     if (!m_Root.empty() && m_Root.back() == '/')
         m_Root.pop_back();

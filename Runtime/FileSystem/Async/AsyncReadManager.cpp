@@ -7,7 +7,7 @@
 namespace
 {
 constexpr size_t kInitialQueueCapacity = 16;
-} // namespace
+}  // namespace
 
 // --- lifetime -----------------------------------------------------------------
 
@@ -132,29 +132,27 @@ void AsyncReadManager::Process(ReadCommand& command)
 {
     switch (command.kind)
     {
-        case kReadCommandCloseAllFiles:
-            for (CachedFile& slot : m_Cache)
-                CloseSlot(slot);
-            Complete(command, kReadCommandDone);
-            return;
-        case kReadCommandCloseFile:
-            for (CachedFile& slot : m_Cache)
-            {
-                if (slot.stamp != 0 && slot.path == command.path)
-                    CloseSlot(slot);
-            }
-            Complete(command, kReadCommandDone);
-            return;
-        case kReadCommandRead:
+    case kReadCommandCloseAllFiles:
+        for (CachedFile& slot : m_Cache)
+            CloseSlot(slot);
+        Complete(command, kReadCommandDone);
+        return;
+    case kReadCommandCloseFile:
+        for (CachedFile& slot : m_Cache)
         {
-            File* file = OpenCachedFile(command.path);
-            const bool complete = file != nullptr && file->Read(command.offset, command.buffer, command.size) == command.size;
-            Complete(command, complete ? kReadCommandDone : kReadCommandFailed);
-            return;
+            if (slot.stamp != 0 && slot.path == command.path)
+                CloseSlot(slot);
         }
-        default:
-            Complete(command, kReadCommandFailed);
-            return;
+        Complete(command, kReadCommandDone);
+        return;
+    case kReadCommandRead: {
+        File* file = OpenCachedFile(command.path);
+        const bool complete =
+            file != nullptr && file->Read(command.offset, command.buffer, command.size) == command.size;
+        Complete(command, complete ? kReadCommandDone : kReadCommandFailed);
+        return;
+    }
+    default: Complete(command, kReadCommandFailed); return;
     }
 }
 
@@ -197,7 +195,7 @@ void AsyncReadManager::CloseSlot(CachedFile& slot)
 namespace
 {
 std::atomic<AsyncReadManager*> gManager{nullptr};
-} // namespace
+}  // namespace
 
 void CreateAsyncReadManager()
 {

@@ -41,9 +41,9 @@ enum ReadCommandStatus : int32_t
 
 enum ReadCommandKind : int32_t
 {
-    kReadCommandRead = 0,            // size bytes at offset into buffer
-    kReadCommandCloseFile = 1,       // close the cached file of path
-    kReadCommandCloseAllFiles = 2,   // close every cached file
+    kReadCommandRead = 0,           // size bytes at offset into buffer
+    kReadCommandCloseFile = 1,      // close the cached file of path
+    kReadCommandCloseAllFiles = 2,  // close every cached file
 };
 
 struct ReadCommand

@@ -35,7 +35,7 @@ bool Refuse(const core::string& source)
                        source.c_str()));
     return false;
 }
-} // namespace
+}  // namespace
 
 bool ResolveStreamedResourcePath(const core::string& source, core::string& resolved)
 {

@@ -31,7 +31,7 @@ struct StreamedResource
 
     static const char* GetTypeString() { return "StreamedResource"; }
 
-    template<class TransferFunction>
+    template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
     friend bool operator==(const StreamedResource& a, const StreamedResource& b)
@@ -41,7 +41,7 @@ struct StreamedResource
     friend bool operator!=(const StreamedResource& a, const StreamedResource& b) { return !(a == b); }
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void StreamedResource::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_Source, "m_Source", kStreamedResourceFieldMetaFlags);

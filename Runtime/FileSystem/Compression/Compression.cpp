@@ -10,11 +10,11 @@ ICompressor* CreateCompressor(uint32_t type, MemoryLabel label)
 {
     switch (type)
     {
-        case kCompressionNone: return nullptr;
-        case kCompressionLz4: return OMBRA_NEW(Lz4Compressor, label)();
-        default:
-            ErrorString(Format("Compressing this format (%d) is not supported on this platform.", int(type)));
-            return nullptr;
+    case kCompressionNone: return nullptr;
+    case kCompressionLz4: return OMBRA_NEW(Lz4Compressor, label)();
+    default:
+        ErrorString(Format("Compressing this format (%d) is not supported on this platform.", int(type)));
+        return nullptr;
     }
 }
 
@@ -22,13 +22,13 @@ IDecompressor* CreateDecompressor(uint32_t type, MemoryLabel label)
 {
     switch (type)
     {
-        case kCompressionNone: return nullptr;
-        case kCompressionLzma: return OMBRA_NEW(LzmaDecompressor, label)();
-        case kCompressionLz4:
-        case kCompressionLz4HC: return OMBRA_NEW(Lz4Decompressor, label)();
-        default:
-            ErrorString(Format("Decompressing this format (%d) is not supported on this platform.", int(type)));
-            return nullptr;
+    case kCompressionNone: return nullptr;
+    case kCompressionLzma: return OMBRA_NEW(LzmaDecompressor, label)();
+    case kCompressionLz4:
+    case kCompressionLz4HC: return OMBRA_NEW(Lz4Decompressor, label)();
+    default:
+        ErrorString(Format("Decompressing this format (%d) is not supported on this platform.", int(type)));
+        return nullptr;
     }
 }
 

@@ -73,7 +73,8 @@ public:
     // the codec knows it) the bytes consumed. destinationSize: in the capacity,
     // out the bytes produced. A block that decodes to fewer bytes than the
     // capacity is not an error here: callers compare the produced size.
-    virtual bool Decompress(const void* source, size_t& sourceSize, void* destination, size_t& destinationSize) const = 0;
+    virtual bool Decompress(const void* source, size_t& sourceSize, void* destination,
+                            size_t& destinationSize) const = 0;
     // Creates (context null) or resets a streamed decompression state, for a
     // stream that decodes to at most outputLimit bytes (0: not known). The
     // limit bounds the memory the decoder takes from the stream's own header.

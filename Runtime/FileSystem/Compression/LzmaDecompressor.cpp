@@ -36,8 +36,8 @@ struct LzmaStreamContext
 void ClampDictionary(const Byte* properties, uint64_t outputLimit, Byte* clamped)
 {
     std::memcpy(clamped, properties, LZMA_PROPS_SIZE);
-    const uint32_t requested = uint32_t(properties[1]) | uint32_t(properties[2]) << 8 |
-                               uint32_t(properties[3]) << 16 | uint32_t(properties[4]) << 24;
+    const uint32_t requested = uint32_t(properties[1]) | uint32_t(properties[2]) << 8 | uint32_t(properties[3]) << 16 |
+                               uint32_t(properties[4]) << 24;
     uint64_t dictionarySize = requested < kMaxLzmaDictionarySize ? requested : kMaxLzmaDictionarySize;
     if (outputLimit != 0 && outputLimit < dictionarySize)
         dictionarySize = outputLimit;
@@ -57,7 +57,7 @@ bool ReadProperties(LzmaStreamContext& context, const Byte* source, size_t sourc
     context.propertiesRead = true;
     return true;
 }
-}
+}  // namespace
 
 bool LzmaDecompressor::Decompress(const void* source, size_t& sourceSize, void* destination,
                                   size_t& destinationSize) const
@@ -126,8 +126,8 @@ bool LzmaDecompressor::DecompressStream(void* context, const void* source, size_
         SizeT inputLength = sourceSize - consumed;
         SizeT outputLength = destinationSize - produced;
         ELzmaStatus status;
-        const SRes result = LzmaDec_DecodeToBuf(&stream->decoder, output + produced, &outputLength,
-                                                input + consumed, &inputLength, finishMode, &status);
+        const SRes result = LzmaDec_DecodeToBuf(&stream->decoder, output + produced, &outputLength, input + consumed,
+                                                &inputLength, finishMode, &status);
         if (result != SZ_OK)
             return false;
         consumed += inputLength;

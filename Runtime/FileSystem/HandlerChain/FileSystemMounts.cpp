@@ -18,13 +18,13 @@ namespace
 {
 constexpr const char* kMemoryFileSystemRoot = "mem:/";
 
-template<class T>
+template <class T>
 void DestroyOwned(T*& handler)
 {
     OMBRA_DELETE(handler, kMemFile);
     handler = nullptr;
 }
-}
+}  // namespace
 
 void FileSystem::CreateOwnedHandlers()
 {
@@ -107,8 +107,7 @@ MemoryFileSystem* FileSystem::AcquireMemoryFileSystem()
 void FileSystem::ReleaseMemoryFileSystem()
 {
     Mutex::AutoLock lock(m_MemoryFileSystemMutex);
-    AssertMsg(m_MemoryFileSystemUsers > 0,
-              "ReleaseMemoryFileSystem without a matching AcquireMemoryFileSystem");
+    AssertMsg(m_MemoryFileSystemUsers > 0, "ReleaseMemoryFileSystem without a matching AcquireMemoryFileSystem");
     // An unmatched release must not leave the count below zero, or the next
     // user would find the memory files unmounted.
     if (m_MemoryFileSystemUsers <= 0)

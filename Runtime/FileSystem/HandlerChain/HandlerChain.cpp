@@ -4,9 +4,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 
-HandlerChain::HandlerChain() : m_Handlers(kMemNewDelete)
-{
-}
+HandlerChain::HandlerChain() : m_Handlers(kMemNewDelete) {}
 
 HandlerChain::~HandlerChain() = default;
 
@@ -18,7 +16,7 @@ void HandlerChain::AddHandler(FileSystemHandler* handler)
         m_Handlers.push_back(handler);
 }
 
-template<class Ask>
+template <class Ask>
 bool HandlerChain::AnyNewestFirst(Ask ask)
 {
     for (size_t i = m_Handlers.size(); i-- > 0;)

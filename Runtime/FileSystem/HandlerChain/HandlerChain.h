@@ -95,7 +95,7 @@ private:
     // none.
     FileSystemHandler* FindExisting(FileEntryData& entry);
     // True at the first handler, newest first, for which ask returns true.
-    template<class Ask>
+    template <class Ask>
     bool AnyNewestFirst(Ask ask);
 
     dynamic_array<FileSystemHandler*> m_Handlers;

@@ -33,7 +33,7 @@ uint8_t* AllocateZeroedBlock(MemoryLabel label, uint64_t size)
     std::memset(block, 0, size_t(size));
     return block;
 }
-}
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Reference count
@@ -41,8 +41,7 @@ uint8_t* AllocateZeroedBlock(MemoryLabel label, uint64_t size)
 // ---------------------------------------------------------------------------
 // Single block
 
-SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemoryLabel label, void* bytes, uint64_t size,
-                                                     bool takeOwnership)
+SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemoryLabel label, void* bytes, uint64_t size, bool takeOwnership)
     : MemoryFileData(label), m_Bytes(nullptr), m_Size(0), m_Capacity(0), m_Owned(true)
 {
     if (bytes != nullptr && size != 0)
@@ -318,23 +317,11 @@ MemoryFileData* MultiBlocksMemoryFileData::Clone()
 // ---------------------------------------------------------------------------
 // Ring buffer
 
-
 RingBufferMemoryFileData::RingBufferMemoryFileData(MemoryLabel label)
-    : MemoryFileData(label)
-    , m_BlocksHandedOut(0)
-    , m_BlockLimit(kDefaultBlockLimit)
-    , m_WriteOffset(0)
-    , m_WriteBlock(nullptr)
-    , m_DiscardedBytes(0)
-    , m_QueuedBytes(0)
-    , m_Queue(label)
-    , m_FreeBlocks(label)
-    , m_Unbounded(true)
-    , m_WriteEnded(false)
-    , m_WriterWaitFinal(false)
-    , m_WriterWaitClosed(false)
-    , m_ReaderWaitFinal(false)
-    , m_ReaderWaitClosed(false)
+    : MemoryFileData(label), m_BlocksHandedOut(0), m_BlockLimit(kDefaultBlockLimit), m_WriteOffset(0),
+      m_WriteBlock(nullptr), m_DiscardedBytes(0), m_QueuedBytes(0), m_Queue(label), m_FreeBlocks(label),
+      m_Unbounded(true), m_WriteEnded(false), m_WriterWaitFinal(false), m_WriterWaitClosed(false),
+      m_ReaderWaitFinal(false), m_ReaderWaitClosed(false)
 {
     m_Queue.reserve(4);
     m_FreeBlocks.reserve(4);

@@ -27,10 +27,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/CoreServices/Memory/SharedObject.h"
-#include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 
 class MemoryFileData : public SharedObject

@@ -190,8 +190,7 @@ bool MemoryFileSystem::Close(FileEntryData& entry)
     return true;
 }
 
-bool MemoryFileSystem::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer,
-                              uint64_t& bytesRead)
+bool MemoryFileSystem::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead)
 {
     MemoryFile* file = GetOpenFile(entry);
     return file != nullptr && file->ReadAt(position, size, buffer, bytesRead);
@@ -422,8 +421,8 @@ bool MemoryFileSystem::Move(FileEntryData& from, FileEntryData& to)
     dynamic_array<NodeMap::iterator> moving(kMemTempAlloc);
     moving.push_back(sourceIt);
     if (sourceIt->second->contents == nullptr)
-        for (NodeMap::iterator next = std::next(sourceIt); next != m_Nodes.end() &&
-                                                           std::strncmp(next->first.c_str(), sourceKey.c_str(), sourceKey.size()) == 0;
+        for (NodeMap::iterator next = std::next(sourceIt);
+             next != m_Nodes.end() && std::strncmp(next->first.c_str(), sourceKey.c_str(), sourceKey.size()) == 0;
              ++next)
             if (LiesInside(next->first, sourceKey))
                 moving.push_back(next);

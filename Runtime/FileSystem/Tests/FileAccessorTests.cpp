@@ -137,9 +137,9 @@ TEST_F(FileAccessorTest, AdapterThatDoesNotOwnTheFileLeavesIt)
         uint64_t count = 0;
         EXPECT_TRUE(accessor.Read(3, buffer, count));
         EXPECT_EQ(count, 3u);
-        EXPECT_TRUE(accessor.Close());  // the file's own Close is not asked
+        EXPECT_TRUE(accessor.Close());   // the file's own Close is not asked
         EXPECT_FALSE(accessor.Close());  // the adapter is gone
     }
     EXPECT_EQ(destroyed, 0);
 }
-}
+}  // namespace

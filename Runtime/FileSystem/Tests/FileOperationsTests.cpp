@@ -311,9 +311,9 @@ TEST_F(ReplacingMoveTest, BackupThatCannotBePutBackIsReportedWithItsPlace)
     EXPECT_FALSE(MoveFileOrDirectory(from, to, kMoveReplaceExisting));
 
     EXPECT_EQ(ReadFile(PathOf("disk/target.bak")), "original");
-    EXPECT_TRUE(Reported("Error while rolling data back after failed file move operation from '" + PathOf("new")
-                         + "' to '" + PathOf("disk/target") + "'. Backup is located at '" + PathOf("disk/target.bak")
-                         + "'"));
+    EXPECT_TRUE(Reported("Error while rolling data back after failed file move operation from '" + PathOf("new") +
+                         "' to '" + PathOf("disk/target") + "'. Backup is located at '" + PathOf("disk/target.bak") +
+                         "'"));
     ASSERT_FALSE(m_Reports.empty());
     EXPECT_EQ(m_Reports.back().type, kLogTypeError);
 }
@@ -346,7 +346,7 @@ TEST_F(ReplacingMoveTest, CopyThatNeverCreatedTheDestinationReportsTheCleanUp)
     FileEntryData from(PathOf("missing").c_str());
     FileEntryData to(PathOf("disk/never").c_str());
     EXPECT_FALSE(MoveByCopyAndDelete(from, to, 0));
-    EXPECT_TRUE(Reported("Unable to cleanup copied data after failed file move operation from '" + PathOf("missing")
-                         + "' to '" + PathOf("disk/never") + "'."));
+    EXPECT_TRUE(Reported("Unable to cleanup copied data after failed file move operation from '" + PathOf("missing") +
+                         "' to '" + PathOf("disk/never") + "'."));
 }
-}
+}  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -266,8 +266,7 @@ TEST(EnumerationFilter, SkipRules)
         FileEntryInfo record = {};
         record.isDirectory = c.isDirectory;
         record.isHidden = c.isHidden;
-        EXPECT_EQ(ShouldSkipEnumeratedEntry(record, c.name, c.filter), c.skipped)
-            << c.name << " filter " << c.filter;
+        EXPECT_EQ(ShouldSkipEnumeratedEntry(record, c.name, c.filter), c.skipped) << c.name << " filter " << c.filter;
     }
 }
 
@@ -314,4 +313,4 @@ TEST_F(FileSystemFront, FileUtilities)
     EXPECT_TRUE(DeleteFileOrDirectory(core::string(PathOf("a").c_str())));
     EXPECT_FALSE(PathExists(PathOf("a")));
 }
-}
+}  // namespace

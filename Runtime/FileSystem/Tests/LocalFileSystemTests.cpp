@@ -142,8 +142,8 @@ TEST_F(LocalFileSystem, SeekOriginsAndPosition)
         int origin;
         uint64_t position;
     } cases[] = {
-        {4, kFileSeekBegin, 4}, {2, kFileSeekCurrent, 6}, {-3, kFileSeekEnd, 7},
-        {1, 0, 1},  // anything else counts from the start
+        {4, kFileSeekBegin, 4},    {2, kFileSeekCurrent, 6},
+        {-3, kFileSeekEnd, 7},     {1, 0, 1},  // anything else counts from the start
         {-1, kFileSeekCurrent, 0},
     };
     for (const auto& c : cases)
@@ -223,8 +223,8 @@ TEST_F(LocalFileSystem, GetParentPath)
         bool result;
         const char* parent;
     } cases[] = {
-        {"/", false, ""},        {"a/b/", true, "a"},     {"/a", true, ""},
-        {"name", false, ""},     {"/a/b/c", true, "/a/b"}, {"a\\b\\c", true, "a/b"},
+        {"/", false, ""},    {"a/b/", true, "a"},      {"/a", true, ""},
+        {"name", false, ""}, {"/a/b/c", true, "/a/b"}, {"a\\b\\c", true, "a/b"},
     };
     for (const auto& c : cases)
     {
@@ -617,12 +617,11 @@ TEST_F(LocalFileSystem, BackupFlagsSetAndRemoveTheExclusionAttribute)
         uint32_t value;
         bool excludedAfter;
     } steps[] = {
-        {2, 2, false},  // no backup bit in the mask: nothing changes
-        {1, 1, true},   // set
-        {1, 0, true},   // mask 1 alone cannot remove it
-        {8, 0, false},  // mask 8 makes the value decide: removed
-        {8, 8, true},
-        {11, 3, true},  // how a move marks its backup
+        {2, 2, false},                 // no backup bit in the mask: nothing changes
+        {1, 1, true},                  // set
+        {1, 0, true},                  // mask 1 alone cannot remove it
+        {8, 0, false},                 // mask 8 makes the value decide: removed
+        {8, 8, true},  {11, 3, true},  // how a move marks its backup
         {9, 0, false},
     };
     for (const auto& step : steps)
@@ -632,4 +631,4 @@ TEST_F(LocalFileSystem, BackupFlagsSetAndRemoveTheExclusionAttribute)
     }
     EXPECT_FALSE(SetFileFlags(core::string(PathOf("missing").c_str()), 1, 1));
 }
-}
+}  // namespace

@@ -19,7 +19,7 @@ core::string EnsureFolder(const std::string& platformFolder)
         return folder;
     return core::string();
 }
-} // namespace
+}  // namespace
 
 core::string GetApplicationDataPath()
 {

@@ -10,7 +10,7 @@ FileEntryData AbsoluteEntry(const core::string& path)
 {
     return FileEntryData(GetAbsolutePath(path).c_str());
 }
-} // namespace
+}  // namespace
 
 bool IsPathMounted(const core::string& path)
 {

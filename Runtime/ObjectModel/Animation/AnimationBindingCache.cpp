@@ -1,9 +1,9 @@
 #include "Runtime/ObjectModel/Animation/AnimationBindingCache.h"
 
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Hashing/Crc32Table.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Hashing/Crc32Table.h"
 #include "Runtime/CoreServices/Modules/ModuleStatic.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
@@ -28,7 +28,7 @@ StaticInitCleanupRegistration s_AnimationBindingCacheRegistration(&AnimationBind
                                                                   &AnimationBindingCache::StaticDestroy, 0);
 
 ModuleStatic<AnimationRecordMap> s_AnimationRecordMap(kMemAnimation, 16, "", "", ModuleStaticMode::AtStartup, 0);
-} // namespace
+}  // namespace
 
 AnimationBindingCache::AnimationBindingCache() : m_IsActiveHash(ComputeCrc32("m_IsActive", 10))
 {

@@ -12,7 +12,7 @@ bool IsGameObjectActive(const Behaviour& behaviour)
     const GameObject* gameObject = behaviour.GetGameObjectPtr();
     return gameObject != nullptr && gameObject->IsActiveInHierarchy();
 }
-} // namespace
+}  // namespace
 
 void Behaviour::AwakeFromLoad(int awakeMode)
 {

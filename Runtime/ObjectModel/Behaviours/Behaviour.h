@@ -83,7 +83,7 @@ private:
 inline constexpr TransferMetaFlags kEditorDisplaysCheckBoxMask = 0x100;
 
 // Needs Ombra::Component::Transfer, defined in GameObject.h, at instantiation.
-template<class TransferFunction>
+template <class TransferFunction>
 void Behaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

@@ -157,7 +157,7 @@ BaseBehaviourManager& Checked(BaseBehaviourManager* manager)
               "(TypeRegistry::InitializeAllClasses).");
     return *manager;
 }
-} // namespace
+}  // namespace
 
 void BehaviourManagers::Create()
 {

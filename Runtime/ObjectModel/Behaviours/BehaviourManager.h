@@ -151,7 +151,7 @@ namespace BehaviourManagers
 // Called by Behaviour::InitializeClass / CleanupClass.
 void Create();
 void Destroy();
-} // namespace BehaviourManagers
+}  // namespace BehaviourManagers
 
 // Player-loop steps: each runs its manager's pass when the managers exist.
 void PlayerLoopFixedBehaviourUpdate();

@@ -26,14 +26,14 @@ CopyScriptClassFunction g_CopyScriptClass = nullptr;
 
 // The per-entry scratch of a subtree copy: on the stack up to N elements,
 // else one "TempAlloc" block. Elements start uninitialised.
-template<class T, size_t N>
+template <class T, size_t N>
 class CloneScratch
 {
 public:
     explicit CloneScratch(size_t count)
-        : m_Data(count <= N ? m_Stack
-                            : static_cast<T*>(AllocateMemory(count * sizeof(T), 16, kMemTempAlloc, 0, __FILE__,
-                                                             __LINE__)))
+        : m_Data(count <= N
+                     ? m_Stack
+                     : static_cast<T*>(AllocateMemory(count * sizeof(T), 16, kMemTempAlloc, 0, __FILE__, __LINE__)))
     {
     }
     ~CloneScratch()
@@ -207,7 +207,7 @@ bool CloneTransformSubtree(Transform& root, Transform* parent, TempRemapTable& r
         changes->QueueHierarchy(*target);
     return true;
 }
-} // namespace
+}  // namespace
 
 // --- the remap table ---------------------------------------------------------------
 
@@ -235,9 +235,9 @@ void TempRemapTable::Sort()
 
 int32_t TempRemapTable::Remap(int32_t sourceID) const
 {
-    const CloneRemapPair* found = std::lower_bound(
-        m_Pairs.begin(), m_Pairs.end(), sourceID,
-        [](const CloneRemapPair& pair, int32_t id) { return pair.source < id; });
+    const CloneRemapPair* found =
+        std::lower_bound(m_Pairs.begin(), m_Pairs.end(), sourceID,
+                         [](const CloneRemapPair& pair, int32_t id) { return pair.source < id; });
     return found != m_Pairs.end() && found->source == sourceID ? found->clone : sourceID;
 }
 

@@ -74,7 +74,7 @@ int DestroyObjectCallback(Object* object, void*)
         DestroySingleObject(object);
     return 0;
 }
-} // namespace
+}  // namespace
 
 // --- the manager ---------------------------------------------------------------------------
 
@@ -207,7 +207,7 @@ void DelayedCallManager::Reschedule(DelayedCall& call, double now, int32_t frame
     call.earliestFrame = frame + 1;
 }
 
-template<class Matches>
+template <class Matches>
 void DelayedCallManager::CancelWhere(Matches matches)
 {
     // The clean-ups run after the walk, so they cannot disturb it.
@@ -328,7 +328,7 @@ void RunPass(int32_t mask)
     if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
         manager->Update(mask);
 }
-} // namespace
+}  // namespace
 
 void PlayerLoopDelayedCallsStartOfFrame()
 {

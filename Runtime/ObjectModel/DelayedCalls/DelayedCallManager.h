@@ -44,10 +44,10 @@ enum DelayedCallMode : int32_t
     kDelayedCallRunOnClear = 1 << 6,      // ClearAll still runs the callback for a live object
 
     // The modes this engine's callers use.
-    kDelayedCallModeStart = kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallStartOfFrame,       // 7
-    kDelayedCallModeCoroutine = kDelayedCallFrame | kDelayedCallNextFrame,                              // 10
-    kDelayedCallModeInvoke = kDelayedCallFixedStep | kDelayedCallFrame,                                 // 3
-    kDelayedCallModeDestroy = kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallRunOnClear,       // 67
+    kDelayedCallModeStart = kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallStartOfFrame,  // 7
+    kDelayedCallModeCoroutine = kDelayedCallFrame | kDelayedCallNextFrame,                         // 10
+    kDelayedCallModeInvoke = kDelayedCallFixedStep | kDelayedCallFrame,                            // 3
+    kDelayedCallModeDestroy = kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallRunOnClear,  // 67
 };
 
 class Object;
@@ -62,10 +62,10 @@ using DelayedCallMatchFunction = bool (*)(void* userData, void* matchData);
 
 struct DelayedCall
 {
-    double time;                         // due time, seconds
-    int32_t earliestFrame;               // -1, or the first frame count it may run in
-    float repeatRate;                    // seconds added after each run
-    bool repeat;                         // repeatRate != 0
+    double time;            // due time, seconds
+    int32_t earliestFrame;  // -1, or the first frame count it may run in
+    float repeatRate;       // seconds added after each run
+    bool repeat;            // repeatRate != 0
     void* userData;
     DelayedCallFunction call;
     DelayedCallCleanupFunction cleanup;  // may be null
@@ -106,8 +106,7 @@ public:
     // Removes every record of the object with that callback (and, with a
     // match function, whose user data matches), running each clean-up; the
     // callback is not called.
-    void CancelCallDelayed(int32_t objectID, DelayedCallFunction call, DelayedCallMatchFunction match,
-                           void* matchData);
+    void CancelCallDelayed(int32_t objectID, DelayedCallFunction call, DelayedCallMatchFunction match, void* matchData);
     // The same for records whose callback is either of two.
     void CancelCallDelayed2(int32_t objectID, DelayedCallFunction callA, DelayedCallFunction callB);
     bool HasDelayedCall(int32_t objectID, DelayedCallFunction call, DelayedCallMatchFunction match,
@@ -119,7 +118,7 @@ public:
 
     size_t GetCallCount() const { return m_Calls.size(); }
     // Visits the records in due-time order (read only; for diagnostics).
-    template<class Visit>
+    template <class Visit>
     void ForEachCall(Visit visit) const
     {
         for (const DelayedCall& call : m_Calls)
@@ -141,7 +140,7 @@ private:
     void Erase(Iterator record);
     void RunRecord(Iterator record, Object* object, double now, int32_t frame);
     void Reschedule(DelayedCall& call, double now, int32_t frame);
-    template<class Matches>
+    template <class Matches>
     void CancelWhere(Matches matches);
 
     Container m_Calls;
@@ -175,8 +174,8 @@ void SetHighLevelDestroyFunction(HighLevelDestroyFunction destroy);
 
 // Player-loop steps: one Update pass of global manager 8 (when it exists)
 // with the pass mask of the step.
-void PlayerLoopDelayedCallsStartOfFrame();  // mask 4, before the fixed-timestep loop
-void PlayerLoopDelayedCallsFixedStep();     // mask 1, each fixed step after the fixed-rate behaviours
-void PlayerLoopDelayedCallsFrame();         // mask 2, after Update and again after LateUpdate
-void PlayerLoopDelayedCallsAfterSceneLoad(); // mask 16, after a loaded scene was integrated
-void PlayerLoopDelayedCallsEndOfFrame();    // mask 32, at the end of the frame
+void PlayerLoopDelayedCallsStartOfFrame();    // mask 4, before the fixed-timestep loop
+void PlayerLoopDelayedCallsFixedStep();       // mask 1, each fixed step after the fixed-rate behaviours
+void PlayerLoopDelayedCallsFrame();           // mask 2, after Update and again after LateUpdate
+void PlayerLoopDelayedCallsAfterSceneLoad();  // mask 16, after a loaded scene was integrated
+void PlayerLoopDelayedCallsEndOfFrame();      // mask 32, at the end of the frame

@@ -36,7 +36,7 @@ void CheckObject(Object& object)
 {
     object.CheckConsistency();
 }
-} // namespace
+}  // namespace
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemoryLabel label)
 {
@@ -110,7 +110,7 @@ void AwakeFromLoadQueue::RegisterObjects()
     }
 }
 
-template<class Visit>
+template <class Visit>
 void AwakeFromLoadQueue::ForEachLiveItem(int group, Visit visit)
 {
     const bool restricted = group == kAwakeGroupGameObject;

@@ -101,7 +101,7 @@ public:
     static int GetGroupOfType(const TypeRecord* type);
 
 private:
-    template<class Visit>
+    template <class Visit>
     void ForEachLiveItem(int group, Visit visit);
     void SortScriptsByExecutionOrder();
 

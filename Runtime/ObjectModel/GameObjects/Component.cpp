@@ -14,8 +14,8 @@ void Component::CheckConsistency()
     GameObject* gameObject = m_GameObject;
     if (gameObject == nullptr || gameObject->GetComponentIndex(this) != -1)
         return;
-    core::string message = Format("CheckConsistency: GameObject does not reference component %s. Fixing.",
-                                  GetType()->className);
+    core::string message =
+        Format("CheckConsistency: GameObject does not reference component %s. Fixing.", GetType()->className);
     ReportMessage(message, 0, "", __LINE__, kModeError, gameObject->GetInstanceID());
     gameObject->AddComponentInternal(this);
 }
@@ -33,15 +33,16 @@ void Component::SetName(const char* name)
 
 void Component::SetEnabled(bool)
 {
-    core::string message = Format(
-        "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
-        GetType()->className);
+    core::string message =
+        Format("Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
+               GetType()->className);
     ReportMessage(message, 0, "", __LINE__, kModeWarning, 0);
 }
 
 GameObject& Component::GetGameObject() const
 {
-    AssertMsg(m_GameObject != nullptr, "GetGameObject on a detached component; use GetGameObjectPtr and test for null.");
+    AssertMsg(m_GameObject != nullptr,
+              "GetGameObject on a detached component; use GetGameObjectPtr and test for null.");
     return *m_GameObject;
 }
 
@@ -60,4 +61,4 @@ void Component::MarkGameObjectReachable(GenericSlowGarbageCollector& collector, 
 {
     mark(collector, m_GameObject != nullptr ? m_GameObject->GetInstanceID() : 0);
 }
-} // namespace Ombra
+}  // namespace Ombra

@@ -25,9 +25,9 @@ struct ObjectMessage;
 // Why a component's Deactivate runs.
 enum DeactivateOperation : int
 {
-    kDeactivateNormal = 0,                // its game object was set inactive or re-evaluated
-    kDeactivateComponentDestroyed = 1,    // this component alone is being destroyed
-    kDeactivateGameObjectDestroyed = 2,   // its game object is being destroyed
+    kDeactivateNormal = 0,               // its game object was set inactive or re-evaluated
+    kDeactivateComponentDestroyed = 1,   // this component alone is being destroyed
+    kDeactivateGameObjectDestroyed = 2,  // its game object is being destroyed
 };
 
 // How the unused-asset collector marks an instance id as reachable.
@@ -88,4 +88,4 @@ private:
 
     GameObject* m_GameObject = nullptr;
 };
-} // namespace Ombra
+}  // namespace Ombra

@@ -44,7 +44,7 @@ bool IsRectTransform(const Transform& transform)
 {
     return IsDerivedFrom(*transform.GetType(), *GetBuiltinType(BuiltinType::RectTransform));
 }
-} // namespace
+}  // namespace
 
 ComponentPair ComponentPair::FromComponent(Ombra::Component* component)
 {
@@ -136,7 +136,8 @@ void GameObject::Activate()
         return;
     if (IsDestroying())
     {
-        ReportWithObject(kModeError, GetInstanceID(), "GameObjects can not be made active when they are being destroyed.");
+        ReportWithObject(kModeError, GetInstanceID(),
+                         "GameObjects can not be made active when they are being destroyed.");
         return;
     }
     m_IsActive = true;
@@ -435,9 +436,10 @@ void GameObject::CheckConsistency()
     int transformsFound = 0;
     if (!EnsureUniqueTransform(transformsFound) && transformsFound > 1)
     {
-        ReportWithObject(kModeError, GetInstanceID(),
-                         IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
-                                        : "GameObject has multiple Transform components! Merged into single one.");
+        ReportWithObject(
+            kModeError, GetInstanceID(),
+            IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not be safe."
+                           : "GameObject has multiple Transform components! Merged into single one.");
     }
 }
 
@@ -453,9 +455,10 @@ void GameObject::RemoveDuplicateComponents()
                 ++j;
                 continue;
             }
-            ReportWithObject(kModeError, GetInstanceID(),
-                             Format("Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
-                                    "GameObject", GetName(), ClassNameOfPair(m_Component[i])));
+            ReportWithObject(
+                kModeError, GetInstanceID(),
+                Format("Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
+                       "GameObject", GetName(), ClassNameOfPair(m_Component[i])));
             m_Component.erase(m_Component.begin() + j);
         }
     }
@@ -470,7 +473,8 @@ void GameObject::RemoveUnloadableComponents()
             ++i;
             continue;
         }
-        ReportWithObject(kModeError, GetInstanceID(), "Component could not be loaded when loading game object. Cleaning up!");
+        ReportWithObject(kModeError, GetInstanceID(),
+                         "Component could not be loaded when loading game object. Cleaning up!");
         m_Component.erase(m_Component.begin() + i);
     }
 }
@@ -561,7 +565,8 @@ bool GameObject::EnsureUniqueTransform(int& transformsFound)
 
     if (kept == nullptr)
     {
-        ReportWithObject(kModeError, GetInstanceID(), "Transform component could not be found on game object. Adding one!");
+        ReportWithObject(kModeError, GetInstanceID(),
+                         "Transform component could not be found on game object. Adding one!");
         kept = static_cast<Transform*>(AddComponentUnchecked(*this, *TypeOf<Transform>()));
     }
     if (kept != nullptr)
@@ -592,7 +597,7 @@ int FindChildIndex(const Transform::TransformComList& children, const Transform*
     }
     return -1;
 }
-} // namespace
+}  // namespace
 
 void GameObject::MergeTransform(Transform& removed, Transform& survivor, bool copyPose)
 {

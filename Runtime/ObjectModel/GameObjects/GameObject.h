@@ -161,7 +161,7 @@ public:
     Ombra::Component* FindComponentByType(const TypeRecord& type) const;
     Ombra::Component* FindComponentByExactType(const TypeRecord& type) const;
     int GetComponentIndex(const Ombra::Component* component) const;
-    template<class T>
+    template <class T>
     T* QueryComponent() const
     {
         return static_cast<T*>(FindComponentByType(*TypeOf<T>()));
@@ -216,11 +216,11 @@ public:
 private:
     friend class GameObjectManager;
 
-    template<class TransferFunction>
+    template <class TransferFunction>
     void TransferComponents(TransferFunction& transfer);
-    template<class TransferFunction>
+    template <class TransferFunction>
     void TransferComponentsVersion4(TransferFunction& transfer);
-    template<class TransferFunction>
+    template <class TransferFunction>
     void TransferName(TransferFunction& transfer);
 
     void ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue);
@@ -266,20 +266,20 @@ Ombra::Component* AddComponentUnchecked(GameObject& gameObject, const TypeRecord
 
 // --- stored forms ------------------------------------------------------------------
 
-template<class TransferFunction>
+template <class TransferFunction>
 void StoredComponentPair::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(component, "component");
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void StoredComponentPairVersion4::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(first, "first");
     transfer.Transfer(second, "second");
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -295,7 +295,7 @@ void GameObject::Transfer(TransferFunction& transfer)
         m_IsActive = true;
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void GameObject::TransferComponents(TransferFunction& transfer)
 {
     if (transfer.IsStoredVersionAtMost(4))
@@ -329,7 +329,7 @@ void GameObject::TransferComponents(TransferFunction& transfer)
     }
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void GameObject::TransferComponentsVersion4(TransferFunction& transfer)
 {
     dynamic_array<StoredComponentPairVersion4> stored(kMemTempAlloc);
@@ -344,7 +344,7 @@ void GameObject::TransferComponentsVersion4(TransferFunction& transfer)
     }
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void GameObject::TransferName(TransferFunction& transfer)
 {
     // A name holds no references.
@@ -356,7 +356,7 @@ void GameObject::TransferName(TransferFunction& transfer)
         m_Name.Assign(name.c_str(), kMemString);
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void Ombra::Component::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

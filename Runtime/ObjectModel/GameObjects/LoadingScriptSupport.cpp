@@ -6,7 +6,7 @@ namespace
 {
 // Atomic: installed on the main thread, read by the loading thread.
 std::atomic<LoadingScriptSupport*> g_Support{nullptr};
-}
+}  // namespace
 
 LoadingScriptSupport* SetLoadingScriptSupport(LoadingScriptSupport* support)
 {
@@ -37,8 +37,8 @@ void PrepareScriptComponent(Object& component, int32_t scriptInstanceID, Object*
 }
 
 ScriptConstructionContextClearScope::ScriptConstructionContextClearScope()
-    : m_Support(GetLoadingScriptSupport())
-    , m_Previous(m_Support != nullptr ? m_Support->ExchangeConstructionContext(nullptr) : nullptr)
+    : m_Support(GetLoadingScriptSupport()),
+      m_Previous(m_Support != nullptr ? m_Support->ExchangeConstructionContext(nullptr) : nullptr)
 {
 }
 

@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-template<class T>
+template <class T>
 class ListNode
 {
 public:
@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    template<class>
+    template <class>
     friend class List;
 
     ListNode* m_Previous = nullptr;
@@ -56,7 +56,7 @@ private:
     T* m_Owner;
 };
 
-template<class T>
+template <class T>
 class List
 {
 public:
@@ -92,7 +92,7 @@ public:
 
     // Visits every owner in list order. The visitor may unlink the node it is
     // given, but no other.
-    template<class Visit>
+    template <class Visit>
     void ForEach(Visit visit) const
     {
         for (Node* node = m_Root.m_Next; node != &m_Root;)

@@ -18,7 +18,7 @@
 #include "Runtime/CoreServices/Serialize/TransferFlags.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
-template<class T>
+template <class T>
 class PPtr
 {
 public:
@@ -35,7 +35,7 @@ public:
 
     // The object a reader just read the id of: under threaded serialization
     // through the loading-thread lookup, which may read it from its file.
-    template<class TransferFunction>
+    template <class TransferFunction>
     T* ResolveForTransfer(TransferFunction& transfer) const
     {
         if (transfer.GetFlags() & kThreadedSerialization)
@@ -50,7 +50,7 @@ public:
         return name;
     }
 
-    template<class TransferFunction>
+    template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         TransferObjectReference(m_InstanceID, transfer);

@@ -72,7 +72,7 @@ bool IsPreloadData(const Object* object)
 {
     return object != nullptr && object->IsDerivedFrom(*GetBuiltinType(BuiltinType::PreloadData));
 }
-} // namespace
+}  // namespace
 
 // --- GameManager ---------------------------------------------------------------------
 

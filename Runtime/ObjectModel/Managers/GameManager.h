@@ -65,7 +65,7 @@ enum : int
     FirstLevelManager = OcclusionCullingSettings,
     LevelManagerCount = Count - FirstLevelManager,
 };
-}
+}  // namespace ManagerIndex
 static_assert(ManagerIndex::Count == 29 && ManagerIndex::FirstLevelManager == 25);
 
 class GameManager : public Object

@@ -17,13 +17,13 @@ struct MessageData
 
     MessageData() = default;
 
-    template<class T>
+    template <class T>
     MessageData(const TypeRecord* valueType, T data) : type(valueType)
     {
         SetData(data);
     }
 
-    template<class T>
+    template <class T>
     void SetData(T data)
     {
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(value),
@@ -32,7 +32,7 @@ struct MessageData
         std::memcpy(&value, &data, sizeof(T));
     }
 
-    template<class T>
+    template <class T>
     T GetData() const
     {
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(value));

@@ -35,12 +35,15 @@ void ReportConflictingDeclarations(const MessageList& declarations)
         if (original.parameterType != message->parameterType ||
             !SameText(original.scriptParameterTypeName, message->scriptParameterTypeName))
         {
-            ReportObjectModelMessage(kModeMessageError,
+            ReportObjectModelMessage(
+                kModeMessageError,
                 "There are conflicting definitions of the message: %s. The parameter of one message has to be "
-                "the same across all definitions of that message.", message->name);
+                "the same across all definitions of that message.",
+                message->name);
         }
         if (original.options != message->options)
-            ReportObjectModelMessage(kModeMessageError, "There are conflicting options of the message: %s", message->name);
+            ReportObjectModelMessage(kModeMessageError, "There are conflicting options of the message: %s",
+                                     message->name);
     }
 }
 
@@ -53,7 +56,7 @@ bool MessageOrder(const ObjectMessage* a, const ObjectMessage* b)
         return aMasked;
     return std::strcmp(a->name, b->name) < 0;
 }
-} // namespace
+}  // namespace
 
 MessageHandler& GetMessageHandler()
 {
@@ -83,16 +86,19 @@ void MessageHandler::Initialize(const TypeRegistry& registry, const TypeRecord& 
     }
     // The scripting bridge keeps the masked messages a script implements as
     // one 32-bit mask indexed by message id.
-    AssertMsg(m_MaskedMessageCount <= 32, "At most 32 messages may carry kMessageScriptMask: the scripting bridge keeps them in a 32-bit mask.");
+    AssertMsg(m_MaskedMessageCount <= 32,
+              "At most 32 messages may carry kMessageScriptMask: the scripting bridge keeps them in a 32-bit mask.");
 }
 
 MessageHandler::ClassEntry* MessageHandler::EntryFor(const TypeRecord& type)
 {
     if (!type.IsNumbered())
     {
-        ReportObjectModelMessage(kModeMessageError,
+        ReportObjectModelMessage(
+            kModeMessageError,
             "Message callbacks of class %s are ignored: the class is not numbered (register it and call "
-            "TypeRegistry::InitializeTypeIndices first).", type.className);
+            "TypeRegistry::InitializeTypeIndices first).",
+            type.className);
         return nullptr;
     }
     size_t needed = size_t(type.typeIndex) + 1;
@@ -109,8 +115,9 @@ void MessageHandler::RegisterMessageCallback(const TypeRecord& type, const Objec
     if (message.messageId < 0)
     {
         ReportObjectModelMessage(kModeMessageError,
-            "The callback of class %s for the message %s is ignored: message ids are assigned by "
-            "MessageHandler::Initialize, which has not run.", type.className, message.name);
+                                 "The callback of class %s for the message %s is ignored: message ids are assigned by "
+                                 "MessageHandler::Initialize, which has not run.",
+                                 type.className, message.name);
         return;
     }
     ClassEntry* found = EntryFor(type);
@@ -178,7 +185,8 @@ bool MessageHandler::ComputeSupport(uint32_t typeIndex, const ObjectMessage& mes
     if (expected == nullptr || expected == message.parameterType)
         return true;
 
-    ReportObjectModelMessage(kModeMessageError,
+    ReportObjectModelMessage(
+        kModeMessageError,
         "The message: %s in the class with type index: %d uses a parameter type that is different from the "
         "message's parameter type: %s != %s.",
         message.name, int(typeIndex), expected->className,
@@ -190,7 +198,8 @@ void MessageHandler::ResolveCallbacks()
 {
     if (m_Registry == nullptr || m_Declarations == nullptr)
     {
-        ErrorString("MessageHandler::ResolveCallbacks needs MessageHandler::Initialize first; no message is supported.");
+        ErrorString(
+            "MessageHandler::ResolveCallbacks needs MessageHandler::Initialize first; no message is supported.");
         return;
     }
     if (m_Root != nullptr && m_Root->IsNumbered())

@@ -41,8 +41,8 @@ public:
 
     struct ClassEntry
     {
-        dynamic_array<Callback> callbacks{kMemPermanent};                // by message id
-        dynamic_array<const TypeRecord*> expectedTypes{kMemPermanent};   // by message id
+        dynamic_array<Callback> callbacks{kMemPermanent};               // by message id
+        dynamic_array<const TypeRecord*> expectedTypes{kMemPermanent};  // by message id
         Callback scriptForwarder = nullptr;
         WillHandleQuery willHandle = nullptr;
     };

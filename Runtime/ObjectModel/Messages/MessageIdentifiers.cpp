@@ -12,13 +12,13 @@ namespace MessageParameter
 {
 using enum BuiltinType;
 constexpr BuiltinType None = BuiltinType::Count;
-}
+}  // namespace MessageParameter
 
 const TypeRecord* ParameterOf(BuiltinType type)
 {
     return type == MessageParameter::None ? nullptr : GetBuiltinType(type);
 }
-} // namespace
+}  // namespace
 
 #define OMBRA_DEFINE_MESSAGE(name, options, parameter, scriptParameter) \
     ObjectMessage k##name(#name, options, ParameterOf(MessageParameter::parameter), scriptParameter);

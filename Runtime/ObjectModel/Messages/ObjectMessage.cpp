@@ -17,7 +17,7 @@ void FreeDeclaredMessages(void*)
 }
 
 StaticInitCleanupRegistration s_FreeDeclaredMessages(nullptr, FreeDeclaredMessages, 0);
-} // namespace
+}  // namespace
 
 MessageList& GetDeclaredMessageList()
 {
@@ -34,11 +34,8 @@ ObjectMessage::ObjectMessage(const char* messageName, uint32_t messageOptions, c
 
 ObjectMessage::ObjectMessage(MessageList& list, const char* messageName, uint32_t messageOptions,
                              const TypeRecord* parameter, const char* scriptParameter)
-    : name(messageName)
-    , scriptParameterTypeName(scriptParameter)
-    , messageId(-1)
-    , parameterType(parameter)
-    , options(messageOptions)
+    : name(messageName), scriptParameterTypeName(scriptParameter), messageId(-1), parameterType(parameter),
+      options(messageOptions)
 {
     list.push_back(this);
 }

@@ -19,9 +19,9 @@ struct TypeRecord;
 enum MessageOptions : uint32_t
 {
     kMessageNoOptions = 0,
-    kMessageForwardToScripts = 1,   // also delivered to scripts through the script forwarder
-    kMessageOnlyWhenEnabled = 4,    // a script receives it only while its behaviour is enabled
-    kMessageScriptMask = 8,         // has a bit in the per-script mask of implemented messages
+    kMessageForwardToScripts = 1,  // also delivered to scripts through the script forwarder
+    kMessageOnlyWhenEnabled = 4,   // a script receives it only while its behaviour is enabled
+    kMessageScriptMask = 8,        // has a bit in the per-script mask of implemented messages
 };
 
 struct ObjectMessage;

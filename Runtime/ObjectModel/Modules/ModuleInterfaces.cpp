@@ -5,7 +5,7 @@ namespace
 AudioModule* g_AudioModule = nullptr;
 GIModule* g_GIModule = nullptr;
 TextRenderingModule* g_TextRenderingModule = nullptr;
-} // namespace
+}  // namespace
 
 AudioModule* GetAudioModule()
 {

@@ -43,22 +43,25 @@ TextRenderingModule* GetTextRenderingModule();
 void SetTextRenderingModule(TextRenderingModule* module);
 
 // X(Getter, Interface): interfaces no module of this program installs.
-#define OMBRA_ABSENT_MODULE_INTERFACES(X)                             \
-    X(GetAnimationInterface, AnimationInterface)                      \
-    X(GetPhysicsInterface, PhysicsInterface)                          \
-    X(GetPhysicsRaycastInterface, PhysicsRaycastInterface)            \
-    X(GetPhysics2DRaycastInterface, Physics2DRaycastInterface)        \
-    X(GetTerrainInterface, TerrainInterface)                          \
-    X(GetVRDeviceInterface, VRDeviceInterface)                        \
-    X(GetIMGUIModule, IMGUIModule)                                    \
-    X(GetNetworkViewInterface, NetworkViewInterface)                  \
-    X(GetApplicationPauseInterface, ApplicationPauseInterface)        \
-    X(GetApplicationFocusInterface, ApplicationFocusInterface)        \
-    X(GetPlayerLoopStepInterface, PlayerLoopStepInterface)            \
+#define OMBRA_ABSENT_MODULE_INTERFACES(X)                                      \
+    X(GetAnimationInterface, AnimationInterface)                               \
+    X(GetPhysicsInterface, PhysicsInterface)                                   \
+    X(GetPhysicsRaycastInterface, PhysicsRaycastInterface)                     \
+    X(GetPhysics2DRaycastInterface, Physics2DRaycastInterface)                 \
+    X(GetTerrainInterface, TerrainInterface)                                   \
+    X(GetVRDeviceInterface, VRDeviceInterface)                                 \
+    X(GetIMGUIModule, IMGUIModule)                                             \
+    X(GetNetworkViewInterface, NetworkViewInterface)                           \
+    X(GetApplicationPauseInterface, ApplicationPauseInterface)                 \
+    X(GetApplicationFocusInterface, ApplicationFocusInterface)                 \
+    X(GetPlayerLoopStepInterface, PlayerLoopStepInterface)                     \
     X(GetSceneLoadRendererRefreshInterface, SceneLoadRendererRefreshInterface) \
     X(GetRendererCullingInterface, RendererCullingInterface)
 
 #define OMBRA_DECLARE_ABSENT_INTERFACE(getter, Interface) \
-    constexpr Interface* getter() { return nullptr; }
+    constexpr Interface* getter()                         \
+    {                                                     \
+        return nullptr;                                   \
+    }
 OMBRA_ABSENT_MODULE_INTERFACES(OMBRA_DECLARE_ABSENT_INTERFACE)
 #undef OMBRA_DECLARE_ABSENT_INTERFACE

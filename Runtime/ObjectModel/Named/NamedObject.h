@@ -35,7 +35,7 @@ protected:
     PooledString m_Name;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void NamedObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

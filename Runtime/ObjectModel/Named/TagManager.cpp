@@ -17,13 +17,12 @@ bool IsLayerNumber(int number)
 {
     return number >= 0 && number < TagManager::kLayerCount;
 }
-} // namespace
+}  // namespace
 
 TagManager::TagManager(MemoryLabel label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode)
-    , m_TagNameToID(OMBRA_NEW(TagNameToID, kMemResource)())
-    , m_TagIDToName(OMBRA_NEW(TagIDToName, kMemResource)())
-    , m_LayerNameToNumber(OMBRA_NEW(LayerNameToNumber, kMemResource)())
+    : GlobalGameManager(label, mode), m_TagNameToID(OMBRA_NEW(TagNameToID, kMemResource)()),
+      m_TagIDToName(OMBRA_NEW(TagIDToName, kMemResource)()),
+      m_LayerNameToNumber(OMBRA_NEW(LayerNameToNumber, kMemResource)())
 {
     ResetDefaults();
 }

@@ -33,7 +33,7 @@ struct SortingLayerEntry
     uint32_t uniqueID = 1;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SortingLayerEntry::Transfer(TransferFunction& transfer)
 {
     TRANSFER(name);
@@ -120,12 +120,12 @@ public:
     static core::string StoredLayerFieldName(int number);
 
 private:
-    template<class TransferFunction>
+    template <class TransferFunction>
     void TransferReading(TransferFunction& transfer);
-    template<class TransferFunction>
+    template <class TransferFunction>
     void TransferWriting(TransferFunction& transfer);
 
-    template<class Key, class Value>
+    template <class Key, class Value>
     using OrderedMap = std::map<Key, Value, std::less<Key>, stl_allocator<std::pair<const Key, Value>, kMemPermanent>>;
     using TagNameToID = OrderedMap<core::string, int32_t>;
     using TagIDToName = OrderedMap<int32_t, core::string>;
@@ -148,7 +148,7 @@ TagManager* GetTagManager();
 namespace tag_manager_detail
 {
 // Whether the field just transferred was there: only a checked read can miss one.
-template<class TransferFunction>
+template <class TransferFunction>
 bool WasFieldStored(const TransferFunction& transfer)
 {
     if constexpr (requires { transfer.DidReadLastField(); })
@@ -156,9 +156,9 @@ bool WasFieldStored(const TransferFunction& transfer)
     else
         return true;
 }
-} // namespace tag_manager_detail
+}  // namespace tag_manager_detail
 
-template<class TransferFunction>
+template <class TransferFunction>
 void TagManager::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
@@ -172,7 +172,7 @@ void TagManager::Transfer(TransferFunction& transfer)
         TransferWriting(transfer);
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void TagManager::TransferWriting(TransferFunction& transfer)
 {
     // A stored file leaves out the tags whose names were removed.
@@ -183,7 +183,7 @@ void TagManager::TransferWriting(TransferFunction& transfer)
     transfer.Transfer(m_SortingLayers, "m_SortingLayers");
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void TagManager::TransferReading(TransferFunction& transfer)
 {
     using tag_manager_detail::WasFieldStored;

@@ -53,7 +53,8 @@ bool IsStorableID(int32_t instanceID)
 
 void InsertIntoMap(Object* object)
 {
-    AssertMsg(g_InstanceIDMap != nullptr, "Objects are registered before Object::StaticInitialize made the instance-id map.");
+    AssertMsg(g_InstanceIDMap != nullptr,
+              "Objects are registered before Object::StaticInitialize made the instance-id map.");
     if (g_InstanceIDMap == nullptr)
         return;
     const int32_t id = object->GetInstanceID();
@@ -66,8 +67,9 @@ void InsertIntoMap(Object* object)
     auto inserted = g_InstanceIDMap->insert(id, object);
     if (!inserted.second && inserted.first->second != object)
     {
-        ReportObjectModelMessage(kModeError, "Instance id %d is already taken by a live object; the %s is not registered.",
-                                 id, object->GetType()->className);
+        ReportObjectModelMessage(kModeError,
+                                 "Instance id %d is already taken by a live object; the %s is not registered.", id,
+                                 object->GetType()->className);
     }
 }
 
@@ -93,7 +95,7 @@ void MakeUnpersistent(int32_t instanceID, MakeUnpersistentMode mode)
         object->SetIsPersistent(false);
 }
 
-template<class Visit>
+template <class Visit>
 void ForEachDerivedObject(const TypeRecord& type, Visit visit)
 {
     if (g_InstanceIDMap == nullptr)
@@ -105,16 +107,16 @@ void ForEachDerivedObject(const TypeRecord& type, Visit visit)
             visit(object);
     }
 }
-} // namespace
+}  // namespace
 
 // --- Object --------------------------------------------------------------------
 
 Object::Object(MemoryLabel label)
-    : m_InstanceID(0)
-    , m_Flags((uint32_t(label) & kMemoryLabelMask) | (kUnsetTypeIndex << kTypeIndexShift))
-    , m_EventList(nullptr)
+    : m_InstanceID(0), m_Flags((uint32_t(label) & kMemoryLabelMask) | (kUnsetTypeIndex << kTypeIndexShift)),
+      m_EventList(nullptr)
 {
-    AssertMsg(uint32_t(label) <= kMemoryLabelMask, "An object's memory label must fit in 11 bits; use a built-in or custom label.");
+    AssertMsg(uint32_t(label) <= kMemoryLabelMask,
+              "An object's memory label must fit in 11 bits; use a built-in or custom label.");
 }
 
 Object::~Object()
@@ -126,7 +128,8 @@ Object::~Object()
 
 void Object::SetHideFlags(int flags)
 {
-    m_Flags = (m_Flags & ~(kHideFlagsMask << kHideFlagsShift)) | ((uint32_t(flags) & kHideFlagsMask) << kHideFlagsShift);
+    m_Flags =
+        (m_Flags & ~(kHideFlagsMask << kHideFlagsShift)) | ((uint32_t(flags) & kHideFlagsMask) << kHideFlagsShift);
 }
 
 void Object::SetIsPersistent(bool persistent)
@@ -153,7 +156,8 @@ void Object::StoreTypeIndex()
 {
     const TypeRecord* type = GetType();
     uint32_t index = type != nullptr && type->IsNumbered() ? type->typeIndex : kUnsetTypeIndex;
-    AssertMsg(index < kUnsetTypeIndex, "Object registered before TypeRegistry::InitializeTypeIndices numbered its class.");
+    AssertMsg(index < kUnsetTypeIndex,
+              "Object registered before TypeRegistry::InitializeTypeIndices numbered its class.");
     m_Flags = (m_Flags & ~(kUnsetTypeIndex << kTypeIndexShift)) | ((index & kUnsetTypeIndex) << kTypeIndexShift);
 }
 
@@ -437,4 +441,4 @@ void CleanupObjectUnit(void*)
 }
 
 StaticInitCleanupRegistration s_ObjectUnit(&InitializeObjectUnit, &CleanupObjectUnit, 0);
-} // namespace
+}  // namespace

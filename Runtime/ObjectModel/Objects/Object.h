@@ -127,9 +127,15 @@ public:
     // The type index stored at registration; kUnsetTypeIndex before.
     uint32_t GetRuntimeTypeIndex() const { return m_Flags >> kTypeIndexShift; }
     // True when the object is of `type` or derived from it (registered objects only).
-    bool IsDerivedFrom(const TypeRecord& type) const { return GetRuntimeTypeIndex() - type.typeIndex < type.descendantCount; }
-    template<class T>
-    bool Is() const { return IsDerivedFrom(*TypeOf<T>()); }
+    bool IsDerivedFrom(const TypeRecord& type) const
+    {
+        return GetRuntimeTypeIndex() - type.typeIndex < type.descendantCount;
+    }
+    template <class T>
+    bool Is() const
+    {
+        return IsDerivedFrom(*TypeOf<T>());
+    }
 
     ScriptingObjectPtr GetCachedScriptingObject() const { return m_ScriptingObject.Resolve(); }
     const ScriptingGCHandle& GetScriptingHandle() const { return m_ScriptingObject; }
@@ -173,7 +179,7 @@ public:
 private:
     friend void DestroySequenceNoLock(Object* object);
     friend void DeleteObjectMemory(Object* object);
-    template<class T>
+    template <class T>
     friend struct ObjectLayout;
 
     void StoreTypeIndex();
@@ -185,7 +191,7 @@ private:
     ScriptingGCHandle m_ScriptingObject;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void Object::Transfer(TransferFunction&)
 {
 }
@@ -210,12 +216,15 @@ public:
 // calling Super::Transfer first; its slots are bound by
 // OMBRA_INSTANTIATE_TRANSFER in a unit of the serialization subsystem
 // (Runtime/Persistence/ObjectModelTransfers/ for the object model's classes).
-#define OMBRA_OBJECT_CLASS(Name, Parent)                                  \
-    OMBRA_BUILTIN_CLASS(Name)                                            \
-    using Super = Parent;                                                \
-    const TypeRecord* GetType() const override { return GetTypeStatic(); }
+#define OMBRA_OBJECT_CLASS(Name, Parent)       \
+    OMBRA_BUILTIN_CLASS(Name)                  \
+    using Super = Parent;                      \
+    const TypeRecord* GetType() const override \
+    {                                          \
+        return GetTypeStatic();                \
+    }
 
-template<class T>
+template <class T>
 struct ObjectLayout
 {
 #pragma GCC diagnostic push
@@ -226,7 +235,7 @@ struct ObjectLayout
 
 // The factory of a concrete class: memory under `label` (alignment 16), then
 // the constructor T(label, mode).
-template<class T>
+template <class T>
 Object* ProduceObject(MemoryLabel label, ObjectCreationMode mode)
 {
     static_assert(ObjectLayout<T>::kInstanceIDOffset == Object::kInstanceIDOffset,
@@ -238,13 +247,13 @@ Object* ProduceObject(MemoryLabel label, ObjectCreationMode mode)
 // In the class's unit: binds factory, size and class callbacks to the class
 // table's row and checks the instance-id offset.
 #define OMBRA_BIND_OBJECT_CLASS(Name, initialize, postInitialize, cleanup)                                  \
-    static_assert(ObjectLayout<Name>::kInstanceIDOffset == Object::kInstanceIDOffset,                      \
+    static_assert(ObjectLayout<Name>::kInstanceIDOffset == Object::kInstanceIDOffset,                       \
                   #Name ": the instance id must stay at byte offset 8 (single inheritance, vtable first)"); \
     OMBRA_BIND_CLASS(Name, &ProduceObject<Name>, sizeof(Name), initialize, postInitialize, cleanup)
 
 // The same for abstract classes: no factory.
 #define OMBRA_BIND_ABSTRACT_OBJECT_CLASS(Name, initialize, postInitialize, cleanup)                         \
-    static_assert(ObjectLayout<Name>::kInstanceIDOffset == Object::kInstanceIDOffset,                      \
+    static_assert(ObjectLayout<Name>::kInstanceIDOffset == Object::kInstanceIDOffset,                       \
                   #Name ": the instance id must stay at byte offset 8 (single inheritance, vtable first)"); \
     OMBRA_BIND_CLASS(Name, nullptr, sizeof(Name), initialize, postInitialize, cleanup)
 
@@ -273,7 +282,7 @@ bool IsObjectAvailable(int32_t instanceID);
 // Sets to 0 every id of the array that is live.
 void ClearLoadedInstanceIDs(int32_t* instanceIDs, int count);
 
-template<class T>
+template <class T>
 T* InstanceIDToObjectOfType(int32_t instanceID)
 {
     Object* object = InstanceIDToObject(instanceID);

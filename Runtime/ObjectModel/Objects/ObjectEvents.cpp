@@ -46,7 +46,7 @@ bool Matches(const ObjectEventNode* node, ObjectEventCallback callback, void* ta
 {
     return node->callback == callback && node->target == target;
 }
-} // namespace
+}  // namespace
 
 void Object::AddEvent(ObjectEventCallback callback, void* target)
 {

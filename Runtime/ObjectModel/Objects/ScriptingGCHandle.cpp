@@ -14,15 +14,13 @@ ScriptingObjectPtr HandleAsAddress(uint64_t handle)
     return reinterpret_cast<ScriptingObjectPtr>(uintptr_t(handle));
 }
 
-void FreeNothing(uint64_t)
-{
-}
+void FreeNothing(uint64_t) {}
 
 constexpr ScriptingGCHandleFunctions kAddressHandles = {&AddressAsHandle, &AddressAsHandle, &HandleAsAddress,
                                                         &FreeNothing};
 
 const ScriptingGCHandleFunctions* g_Functions = &kAddressHandles;
-} // namespace
+}  // namespace
 
 void SetScriptingGCHandleFunctions(const ScriptingGCHandleFunctions* functions)
 {

@@ -35,7 +35,7 @@ struct ScriptingGCHandleFunctions
 {
     uint64_t (*newStrong)(ScriptingObjectPtr object);  // pinned
     uint64_t (*newWeak)(ScriptingObjectPtr object);    // no resurrection tracking
-    ScriptingObjectPtr (*getTarget)(uint64_t handle);   // null once collected
+    ScriptingObjectPtr (*getTarget)(uint64_t handle);  // null once collected
     void (*free)(uint64_t handle);
 };
 

@@ -1,9 +1,9 @@
 #include "Runtime/ObjectModel/Animation/AnimationBindingCache.h"
 
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Hashing/Crc32Table.h"
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Hashing/Crc32Table.h"
 
 #include <gtest/gtest.h>
 
@@ -53,4 +53,4 @@ TEST(AnimationRecordMap, RecordsAreMadeOnceAndFreedWithTheMap)
     EXPECT_EQ(map->size(), 1u);
     delete map;
 }
-} // namespace
+}  // namespace

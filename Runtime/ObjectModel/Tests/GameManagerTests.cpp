@@ -54,7 +54,7 @@ protected:
         ObjectModelTest::TearDown();
     }
 
-    template<class T>
+    template <class T>
     int32_t StoreManager(int index)
     {
         return store.Store(kPath, index + 1, MakeUnregistered<T>());
@@ -91,9 +91,9 @@ TEST_F(GameManagers, TypesComeFromTheRegisteredClassesByIndex)
     EXPECT_EQ(table.types[ManagerIndex::TimeManager], GetBuiltinType(BuiltinType::TimeManager));
     EXPECT_EQ(table.types[ManagerIndex::LightmapSettings], GetBuiltinType(BuiltinType::LightmapSettings));
     // Classes this program never registers.
-    for (int index : {int(ManagerIndex::PhysicsManager), int(ManagerIndex::Physics2DSettings),
-                      int(ManagerIndex::NavMeshSettings), int(ManagerIndex::ClusterInputManager),
-                      int(ManagerIndex::OcclusionCullingSettings)})
+    for (int index :
+         {int(ManagerIndex::PhysicsManager), int(ManagerIndex::Physics2DSettings), int(ManagerIndex::NavMeshSettings),
+          int(ManagerIndex::ClusterInputManager), int(ManagerIndex::OcclusionCullingSettings)})
     {
         SCOPED_TRACE(GetGameManagerClassName(index));
         EXPECT_EQ(table.types[index], nullptr);
@@ -269,4 +269,4 @@ TEST_F(GameManagers, LevelManagersReplaceOnlyResolvedEntries)
     EXPECT_EQ(GetGameManager(ManagerIndex::NavMeshSettings), nullptr);
     EXPECT_TRUE(capture.Contains("internal index #28 is a RenderSettings, not a NavMeshSettings"));
 }
-} // namespace
+}  // namespace

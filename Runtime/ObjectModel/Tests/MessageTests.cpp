@@ -16,73 +16,72 @@ namespace
 {
 // The engine's messages in id order: the script-mask group first, each group
 // in byte-wise name order.
-const char* const kExpectedMessageTable =
-    "0 OnAnimatorIK 13 int\n"
-    "1 OnAnimatorMove 13 -\n"
-    "2 OnCollisionEnter 9 Collision\n"
-    "3 OnCollisionEnter2D 9 Collision2D\n"
-    "4 OnCollisionExit 9 Collision\n"
-    "5 OnCollisionExit2D 9 Collision2D\n"
-    "6 OnCollisionStay 9 Collision\n"
-    "7 OnCollisionStay2D 9 Collision2D\n"
-    "8 OnDidVelocityChange 12 Vector3f\n"
-    "9 OnTransformChanged 8 int\n"
-    "10 OnTriggerStay 9 [UNREGISTERED]\n"
-    "11 OnWillRenderObject 13 -\n"
-    "12 ForceRecreateCollider 0 -\n"
-    "13 OnAnimatorMoveBuiltin 0 RootMotionData\n"
-    "14 OnApplicationFocus 1 bool\n"
-    "15 OnApplicationPause 1 bool\n"
-    "16 OnApplicationQuit 1 -\n"
-    "17 OnBecameInvisible 1 -\n"
-    "18 OnBecameVisible 1 -\n"
-    "19 OnBeforeTransformParentChanged 1 -\n"
-    "20 OnCanvasGroupChanged 1 -\n"
-    "21 OnCanvasHierarchyChanged 1 -\n"
-    "22 OnCompositeColliderAdded 0 [UNREGISTERED]\n"
-    "23 OnCompositeColliderRemoved 0 [UNREGISTERED]\n"
-    "24 OnConnectedToServer 1 -\n"
-    "25 OnControllerColliderHit 1 QuarnObject\n"
-    "26 OnDidAddComponent 0 Component\n"
-    "27 OnDidDeleteMotion 0 -\n"
-    "28 OnDidModifyAnimatorController 0 -\n"
-    "29 OnDidModifyAvatar 0 -\n"
-    "30 OnDidModifyMesh 0 -\n"
-    "31 OnDidModifyMeshBounds 0 -\n"
-    "32 OnDidModifyMeshDelete 0 Mesh\n"
-    "33 OnDidModifyMotion 0 -\n"
-    "34 OnDidModifyOverrideClip 0 -\n"
-    "35 OnDidRemoveComponent 0 Component\n"
-    "36 OnDisconnectedFromMasterServer 1 int NetworkDisconnection\n"
-    "37 OnDisconnectedFromServer 1 int NetworkDisconnection\n"
-    "38 OnFailedToConnect 1 int NetworkConnectionError\n"
-    "39 OnFailedToConnectToMasterServer 1 int NetworkConnectionError\n"
-    "40 OnJointBreak 1 float\n"
-    "41 OnJointBreak2D 1 [UNREGISTERED]\n"
-    "42 OnLayersChanged 0 -\n"
-    "43 OnLevelWasLoaded 1 int\n"
-    "44 OnMasterServerEvent 1 int MasterServerEvent\n"
-    "45 OnMeshFilterChanged 0 -\n"
-    "46 OnParticleCollision 1 GameObject\n"
-    "47 OnParticleTrigger 1 -\n"
-    "48 OnPlayerConnected 1 int NetworkPlayer\n"
-    "49 OnPlayerDisconnected 1 int NetworkPlayer\n"
-    "50 OnPostRender 5 -\n"
-    "51 OnPreCull 5 -\n"
-    "52 OnPreRender 5 -\n"
-    "53 OnRectTransformDimensionsChange 1 -\n"
-    "54 OnRectTransformRemoved 1 -\n"
-    "55 OnServerInitialized 1 int NetworkPlayer\n"
-    "56 OnSetPolygon2D 0 Polygon2D\n"
-    "57 OnSpriteTilingPropertyChange 0 [UNREGISTERED]\n"
-    "58 OnTerrainChanged 1 int TerrainChangedFlags\n"
-    "59 OnTransformChildrenChanged 1 -\n"
-    "60 OnTransformParentChanged 1 -\n"
-    "61 OnTriggerEnter 1 [UNREGISTERED]\n"
-    "62 OnTriggerEnter2D 1 [UNREGISTERED]\n"
-    "63 OnTriggerExit 1 [UNREGISTERED]\n"
-    "64 OnTriggerExit2D 1 [UNREGISTERED]\n"
-    "65 OnTriggerStay2D 1 [UNREGISTERED]\n";
+const char* const kExpectedMessageTable = "0 OnAnimatorIK 13 int\n"
+                                          "1 OnAnimatorMove 13 -\n"
+                                          "2 OnCollisionEnter 9 Collision\n"
+                                          "3 OnCollisionEnter2D 9 Collision2D\n"
+                                          "4 OnCollisionExit 9 Collision\n"
+                                          "5 OnCollisionExit2D 9 Collision2D\n"
+                                          "6 OnCollisionStay 9 Collision\n"
+                                          "7 OnCollisionStay2D 9 Collision2D\n"
+                                          "8 OnDidVelocityChange 12 Vector3f\n"
+                                          "9 OnTransformChanged 8 int\n"
+                                          "10 OnTriggerStay 9 [UNREGISTERED]\n"
+                                          "11 OnWillRenderObject 13 -\n"
+                                          "12 ForceRecreateCollider 0 -\n"
+                                          "13 OnAnimatorMoveBuiltin 0 RootMotionData\n"
+                                          "14 OnApplicationFocus 1 bool\n"
+                                          "15 OnApplicationPause 1 bool\n"
+                                          "16 OnApplicationQuit 1 -\n"
+                                          "17 OnBecameInvisible 1 -\n"
+                                          "18 OnBecameVisible 1 -\n"
+                                          "19 OnBeforeTransformParentChanged 1 -\n"
+                                          "20 OnCanvasGroupChanged 1 -\n"
+                                          "21 OnCanvasHierarchyChanged 1 -\n"
+                                          "22 OnCompositeColliderAdded 0 [UNREGISTERED]\n"
+                                          "23 OnCompositeColliderRemoved 0 [UNREGISTERED]\n"
+                                          "24 OnConnectedToServer 1 -\n"
+                                          "25 OnControllerColliderHit 1 QuarnObject\n"
+                                          "26 OnDidAddComponent 0 Component\n"
+                                          "27 OnDidDeleteMotion 0 -\n"
+                                          "28 OnDidModifyAnimatorController 0 -\n"
+                                          "29 OnDidModifyAvatar 0 -\n"
+                                          "30 OnDidModifyMesh 0 -\n"
+                                          "31 OnDidModifyMeshBounds 0 -\n"
+                                          "32 OnDidModifyMeshDelete 0 Mesh\n"
+                                          "33 OnDidModifyMotion 0 -\n"
+                                          "34 OnDidModifyOverrideClip 0 -\n"
+                                          "35 OnDidRemoveComponent 0 Component\n"
+                                          "36 OnDisconnectedFromMasterServer 1 int NetworkDisconnection\n"
+                                          "37 OnDisconnectedFromServer 1 int NetworkDisconnection\n"
+                                          "38 OnFailedToConnect 1 int NetworkConnectionError\n"
+                                          "39 OnFailedToConnectToMasterServer 1 int NetworkConnectionError\n"
+                                          "40 OnJointBreak 1 float\n"
+                                          "41 OnJointBreak2D 1 [UNREGISTERED]\n"
+                                          "42 OnLayersChanged 0 -\n"
+                                          "43 OnLevelWasLoaded 1 int\n"
+                                          "44 OnMasterServerEvent 1 int MasterServerEvent\n"
+                                          "45 OnMeshFilterChanged 0 -\n"
+                                          "46 OnParticleCollision 1 GameObject\n"
+                                          "47 OnParticleTrigger 1 -\n"
+                                          "48 OnPlayerConnected 1 int NetworkPlayer\n"
+                                          "49 OnPlayerDisconnected 1 int NetworkPlayer\n"
+                                          "50 OnPostRender 5 -\n"
+                                          "51 OnPreCull 5 -\n"
+                                          "52 OnPreRender 5 -\n"
+                                          "53 OnRectTransformDimensionsChange 1 -\n"
+                                          "54 OnRectTransformRemoved 1 -\n"
+                                          "55 OnServerInitialized 1 int NetworkPlayer\n"
+                                          "56 OnSetPolygon2D 0 Polygon2D\n"
+                                          "57 OnSpriteTilingPropertyChange 0 [UNREGISTERED]\n"
+                                          "58 OnTerrainChanged 1 int TerrainChangedFlags\n"
+                                          "59 OnTransformChildrenChanged 1 -\n"
+                                          "60 OnTransformParentChanged 1 -\n"
+                                          "61 OnTriggerEnter 1 [UNREGISTERED]\n"
+                                          "62 OnTriggerEnter2D 1 [UNREGISTERED]\n"
+                                          "63 OnTriggerExit 1 [UNREGISTERED]\n"
+                                          "64 OnTriggerExit2D 1 [UNREGISTERED]\n"
+                                          "65 OnTriggerStay2D 1 [UNREGISTERED]\n";
 
 const TypeRecord& Type(BuiltinType type)
 {
@@ -199,7 +198,7 @@ TEST_F(EngineMessages, SupportFollowsCallbacksInheritanceAndTheScriptForwarder)
         bool supported;
     };
     const Case cases[] = {
-        {BuiltinType::MeshRenderer, kOnLayersChanged, true},   // inherited from Renderer
+        {BuiltinType::MeshRenderer, kOnLayersChanged, true},  // inherited from Renderer
         {BuiltinType::LineRenderer, kOnLayersChanged, true},
         {BuiltinType::Renderer, kOnLayersChanged, true},
         {BuiltinType::LineRenderer, kOnDidModifyMesh, false},  // MeshRenderer's own only
@@ -207,10 +206,10 @@ TEST_F(EngineMessages, SupportFollowsCallbacksInheritanceAndTheScriptForwarder)
         {BuiltinType::AudioSource, kOnDidAddComponent, true},
         {BuiltinType::AudioBehaviour, kOnDidAddComponent, false},  // bases gain nothing from children
         {BuiltinType::Camera, kOnTransformChanged, true},
-        {BuiltinType::RectTransform, kOnTransformChanged, true},    // expected "int" matches
+        {BuiltinType::RectTransform, kOnTransformChanged, true},  // expected "int" matches
         {BuiltinType::Transform, kOnTransformChanged, false},
-        {BuiltinType::QuarnBehaviour, kOnApplicationQuit, true},    // option 1: forwarded
-        {BuiltinType::QuarnBehaviour, kOnLayersChanged, false},     // option 0: not forwarded
+        {BuiltinType::QuarnBehaviour, kOnApplicationQuit, true},  // option 1: forwarded
+        {BuiltinType::QuarnBehaviour, kOnLayersChanged, false},   // option 0: not forwarded
         {BuiltinType::QuarnBehaviour, kOnAnimatorIK, true},
         {BuiltinType::Behaviour, kOnApplicationQuit, false},
     };
@@ -245,7 +244,7 @@ TEST_F(EngineMessages, SendingDeliversToTheNearestHandlerOnly)
     EXPECT_EQ(g_Deliveries[0].receiver, FakeObject(0x100));
     EXPECT_EQ(g_Deliveries[0].messageId, kOnLayersChanged.messageId);
     EXPECT_EQ(g_Deliveries[0].value, 42);
-    EXPECT_EQ(g_Deliveries[1].who, "other");   // Transform inherits Component's
+    EXPECT_EQ(g_Deliveries[1].who, "other");  // Transform inherits Component's
     EXPECT_EQ(g_Deliveries[2].who, "script");
     EXPECT_EQ(g_Deliveries[2].messageId, kOnApplicationQuit.messageId);
 }
@@ -382,4 +381,4 @@ TEST_F(PrivateMessages, ACallbackBeyondTheClassArrayIsMissing)
     EXPECT_FALSE(handler.IsMessageSupported(child.typeIndex, last.messageId));
     EXPECT_FALSE(handler.IsMessageSupported(root.typeIndex, last.messageId));
 }
-} // namespace
+}  // namespace

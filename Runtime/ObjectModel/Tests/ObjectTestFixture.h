@@ -65,7 +65,7 @@ public:
 
 // A stand-in for a global manager class this program does not build yet: it
 // answers the engine's record of that class.
-template<BuiltinType Type>
+template <BuiltinType Type>
 class StandInManager : public GlobalGameManager
 {
 public:
@@ -75,7 +75,7 @@ public:
     StandInManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 };
 
-template<class T>
+template <class T>
 T* MakeUnregistered(MemoryLabel label = kMemBaseObject)
 {
     return static_cast<T*>(ProduceObject<T>(label, ObjectCreationMode::DeferRegistration));
@@ -83,7 +83,7 @@ T* MakeUnregistered(MemoryLabel label = kMemBaseObject)
 
 // For classes whose record has no factory (stand-ins): made directly, then
 // given a run-time id.
-template<class T>
+template <class T>
 T* MakeRegistered(MemoryLabel label = kMemBaseObject)
 {
     return static_cast<T*>(Object::AssignNewInstanceID(MakeUnregistered<T>(label)));
@@ -195,7 +195,7 @@ protected:
         Object::StaticDestroy();
     }
 
-    template<class T>
+    template <class T>
     static T* Make(int32_t instanceID = 0, MemoryLabel label = kMemBaseObject,
                    ObjectCreationMode mode = ObjectCreationMode::Register)
     {
@@ -211,4 +211,4 @@ struct FakeTwin
     void* nativeObject = nullptr;
 };
 static_assert(offsetof(FakeTwin, nativeObject) == kScriptingObjectHeaderSize);
-} // namespace object_test
+}  // namespace object_test

@@ -250,8 +250,14 @@ struct HandleCounts
 TEST_F(Objects, DestructionUnlinksTheManagedTwin)
 {
     static const ScriptingGCHandleFunctions kCounting = {
-        [](ScriptingObjectPtr object) { ++HandleCounts::taken; return uint64_t(reinterpret_cast<uintptr_t>(object)); },
-        [](ScriptingObjectPtr object) { ++HandleCounts::taken; return uint64_t(reinterpret_cast<uintptr_t>(object)); },
+        [](ScriptingObjectPtr object) {
+            ++HandleCounts::taken;
+            return uint64_t(reinterpret_cast<uintptr_t>(object));
+        },
+        [](ScriptingObjectPtr object) {
+            ++HandleCounts::taken;
+            return uint64_t(reinterpret_cast<uintptr_t>(object));
+        },
         [](uint64_t handle) { return reinterpret_cast<ScriptingObjectPtr>(uintptr_t(handle)); },
         [](uint64_t) { ++HandleCounts::freed; },
     };
@@ -283,7 +289,7 @@ TEST_F(Objects, PersistentObjectsAreMadeUnpersistentBeforeDestruction)
     const int32_t runtimeID = runtime->GetInstanceID();
 
     DestroySingleObject(loaded);
-    DestroySingleObject(runtime);  // not persistent: the store is not asked
+    DestroySingleObject(runtime);      // not persistent: the store is not asked
     DestroyObjectByInstanceID(12345);  // not live: only the store's bookkeeping
 
     using Entry = std::pair<int32_t, MakeUnpersistentMode>;
@@ -426,4 +432,4 @@ TEST(ScriptingHandles, WithoutARuntimeAHandleIsTheObjectsAddress)
     EXPECT_EQ(strong.Resolve(), nullptr);
     EXPECT_EQ(ScriptingGCHandle::ResolveTarget(ScriptingGCHandle::kNoHandle), nullptr);
 }
-} // namespace
+}  // namespace

@@ -13,7 +13,7 @@
 
 namespace object_test_support
 {
-template<class T>
+template <class T>
 void RegisterTestClass(const char* name, int32_t classId, BuiltinType base)
 {
     TypeRegistration registration;
@@ -33,4 +33,4 @@ inline void DestroyEveryLiveObject()
     for (Object* object : live)
         DestroyObjectNoUnpersist(object);
 }
-} // namespace object_test_support
+}  // namespace object_test_support

@@ -250,4 +250,4 @@ TEST_F(NamedObjects, SetNameTakesOnlyADifferentTextUnderTheObjectsLabel)
     named->SetName(nullptr);
     EXPECT_STREQ(named->GetName(), "");
 }
-} // namespace
+}  // namespace

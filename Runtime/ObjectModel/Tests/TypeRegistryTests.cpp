@@ -16,76 +16,75 @@ namespace
 {
 // The engine's class tree as numbering must give it: pre-order, children in
 // byte-wise name order, then the pseudo types as roots of their own.
-const char* const kExpectedClassTree =
-    "Object 0 [0, 57] abstract\n"
-    "  EditorExtension 18 [1, 36] abstract\n"
-    "    Ombra::Component 2 [2, 14]\n"
-    "      Behaviour 8 [3, 7] abstract\n"
-    "        AudioBehaviour 180 [4, 3] abstract\n"
-    "          AudioListener 81 [5, 1]\n"
-    "          AudioSource 82 [6, 1]\n"
-    "        Camera 20 [7, 1] final\n"
-    "        GUILayer 92 [8, 1]\n"
-    "        QuarnBehaviour 114 [9, 1] final\n"
-    "      MeshFilter 33 [10, 1]\n"
-    "      Renderer 25 [11, 3] abstract\n"
-    "        LineRenderer 120 [12, 1]\n"
-    "        MeshRenderer 23 [13, 1] final\n"
-    "      Transform 4 [14, 2]\n"
-    "        UI::RectTransform 224 [15, 1] final\n"
-    "    GameObject 1 [16, 1]\n"
-    "    NamedObject 130 [17, 20] abstract\n"
-    "      AssetBundle 142 [18, 1]\n"
-    "      TextRendering::Font 128 [19, 1]\n"
-    "      Material 21 [20, 1]\n"
-    "      Mesh 43 [21, 1]\n"
-    "      PreloadData 150 [22, 1]\n"
-    "      SampleClip 271 [23, 2]\n"
-    "        AudioClip 83 [24, 1]\n"
-    "      Shader 48 [25, 1]\n"
-    "      Sprite 213 [26, 1]\n"
-    "      TextAsset 49 [27, 3]\n"
-    "        CGProgram 109 [28, 1]\n"
-    "        QuarnScript 115 [29, 1]\n"
-    "      Texture 27 [30, 7] abstract\n"
-    "        LowerResBlitTexture 1480428607 [31, 1]\n"
-    "        RenderTexture 84 [32, 1]\n"
-    "        Texture2D 28 [33, 2]\n"
-    "          Cubemap 89 [34, 1]\n"
-    "        Texture2DArray 187 [35, 1]\n"
-    "        Texture3D 117 [36, 1]\n"
-    "  GameManager 9 [37, 20] abstract\n"
-    "    GlobalGameManager 6 [38, 16] abstract\n"
-    "      AudioManager 11 [39, 1]\n"
-    "      BuildSettings 141 [40, 1]\n"
-    "      DelayedCallManager 98 [41, 1]\n"
-    "      GraphicsSettings 30 [42, 1]\n"
-    "      InputManager 13 [43, 1]\n"
-    "      MasterServerInterface 155 [44, 1]\n"
-    "      NetworkManager 149 [45, 1]\n"
-    "      PlayerSettings 129 [46, 1]\n"
-    "      QualitySettings 47 [47, 1]\n"
-    "      QuarnManager 116 [48, 1]\n"
-    "      ResourceManager 147 [49, 1]\n"
-    "      RuntimeInitializeOnLoadManager 300 [50, 1]\n"
-    "      ScriptMapper 94 [51, 1]\n"
-    "      TagManager 78 [52, 1] final\n"
-    "      TimeManager 5 [53, 1]\n"
-    "    LevelGameManager 3 [54, 3] abstract\n"
-    "      LightmapSettings 157 [55, 1]\n"
-    "      RenderSettings 104 [56, 1]\n"
-    "int 100000 [57, 1]\n"
-    "bool 100001 [58, 1]\n"
-    "float 100002 [59, 1]\n"
-    "void 100011 [60, 1]\n"
-    "Polygon2D 100010 [61, 1]\n"
-    "Vector3f 100005 [62, 1]\n"
-    "AudioMixerLiveUpdateBool 100009 [63, 1]\n"
-    "AudioMixerLiveUpdateFloat 100008 [64, 1]\n"
-    "Collision 100004 [65, 1]\n"
-    "Collision2D 100007 [66, 1]\n"
-    "QuarnObject 100003 [67, 1]\n"
-    "RootMotionData 100006 [68, 1]\n";
+const char* const kExpectedClassTree = "Object 0 [0, 57] abstract\n"
+                                       "  EditorExtension 18 [1, 36] abstract\n"
+                                       "    Ombra::Component 2 [2, 14]\n"
+                                       "      Behaviour 8 [3, 7] abstract\n"
+                                       "        AudioBehaviour 180 [4, 3] abstract\n"
+                                       "          AudioListener 81 [5, 1]\n"
+                                       "          AudioSource 82 [6, 1]\n"
+                                       "        Camera 20 [7, 1] final\n"
+                                       "        GUILayer 92 [8, 1]\n"
+                                       "        QuarnBehaviour 114 [9, 1] final\n"
+                                       "      MeshFilter 33 [10, 1]\n"
+                                       "      Renderer 25 [11, 3] abstract\n"
+                                       "        LineRenderer 120 [12, 1]\n"
+                                       "        MeshRenderer 23 [13, 1] final\n"
+                                       "      Transform 4 [14, 2]\n"
+                                       "        UI::RectTransform 224 [15, 1] final\n"
+                                       "    GameObject 1 [16, 1]\n"
+                                       "    NamedObject 130 [17, 20] abstract\n"
+                                       "      AssetBundle 142 [18, 1]\n"
+                                       "      TextRendering::Font 128 [19, 1]\n"
+                                       "      Material 21 [20, 1]\n"
+                                       "      Mesh 43 [21, 1]\n"
+                                       "      PreloadData 150 [22, 1]\n"
+                                       "      SampleClip 271 [23, 2]\n"
+                                       "        AudioClip 83 [24, 1]\n"
+                                       "      Shader 48 [25, 1]\n"
+                                       "      Sprite 213 [26, 1]\n"
+                                       "      TextAsset 49 [27, 3]\n"
+                                       "        CGProgram 109 [28, 1]\n"
+                                       "        QuarnScript 115 [29, 1]\n"
+                                       "      Texture 27 [30, 7] abstract\n"
+                                       "        LowerResBlitTexture 1480428607 [31, 1]\n"
+                                       "        RenderTexture 84 [32, 1]\n"
+                                       "        Texture2D 28 [33, 2]\n"
+                                       "          Cubemap 89 [34, 1]\n"
+                                       "        Texture2DArray 187 [35, 1]\n"
+                                       "        Texture3D 117 [36, 1]\n"
+                                       "  GameManager 9 [37, 20] abstract\n"
+                                       "    GlobalGameManager 6 [38, 16] abstract\n"
+                                       "      AudioManager 11 [39, 1]\n"
+                                       "      BuildSettings 141 [40, 1]\n"
+                                       "      DelayedCallManager 98 [41, 1]\n"
+                                       "      GraphicsSettings 30 [42, 1]\n"
+                                       "      InputManager 13 [43, 1]\n"
+                                       "      MasterServerInterface 155 [44, 1]\n"
+                                       "      NetworkManager 149 [45, 1]\n"
+                                       "      PlayerSettings 129 [46, 1]\n"
+                                       "      QualitySettings 47 [47, 1]\n"
+                                       "      QuarnManager 116 [48, 1]\n"
+                                       "      ResourceManager 147 [49, 1]\n"
+                                       "      RuntimeInitializeOnLoadManager 300 [50, 1]\n"
+                                       "      ScriptMapper 94 [51, 1]\n"
+                                       "      TagManager 78 [52, 1] final\n"
+                                       "      TimeManager 5 [53, 1]\n"
+                                       "    LevelGameManager 3 [54, 3] abstract\n"
+                                       "      LightmapSettings 157 [55, 1]\n"
+                                       "      RenderSettings 104 [56, 1]\n"
+                                       "int 100000 [57, 1]\n"
+                                       "bool 100001 [58, 1]\n"
+                                       "float 100002 [59, 1]\n"
+                                       "void 100011 [60, 1]\n"
+                                       "Polygon2D 100010 [61, 1]\n"
+                                       "Vector3f 100005 [62, 1]\n"
+                                       "AudioMixerLiveUpdateBool 100009 [63, 1]\n"
+                                       "AudioMixerLiveUpdateFloat 100008 [64, 1]\n"
+                                       "Collision 100004 [65, 1]\n"
+                                       "Collision2D 100007 [66, 1]\n"
+                                       "QuarnObject 100003 [67, 1]\n"
+                                       "RootMotionData 100006 [68, 1]\n";
 
 const TypeRecord& Type(BuiltinType type)
 {
@@ -248,8 +247,8 @@ protected:
     TypeRegistry registry{table};
     std::vector<std::unique_ptr<TypeRecord>> records;
 
-    TypeRecord* Register(const char* name, int32_t classId, const TypeRecord* base,
-                         ClassCallback init = nullptr, ClassCallback post = nullptr, ClassCallback cleanup = nullptr)
+    TypeRecord* Register(const char* name, int32_t classId, const TypeRecord* base, ClassCallback init = nullptr,
+                         ClassCallback post = nullptr, ClassCallback cleanup = nullptr)
     {
         records.push_back(std::make_unique<TypeRecord>());
         TypeRegistration registration;
@@ -285,9 +284,12 @@ TEST_F(PrivateRegistry, ClassCallbacksRunInAscendingClassId)
     static std::string log;
     log.clear();
     TypeRecord* root = Register("Root", 0, nullptr);
-    Register("C", 30, root, [] { log += "i30 "; }, nullptr, [] { log += "c30 "; });
-    Register("A", 7, root, [] { log += "i7 "; }, [] { log += "p7 "; }, nullptr);
-    Register("B", 12, root, nullptr, [] { log += "p12 "; }, [] { log += "c12 "; });
+    Register(
+        "C", 30, root, [] { log += "i30 "; }, nullptr, [] { log += "c30 "; });
+    Register(
+        "A", 7, root, [] { log += "i7 "; }, [] { log += "p7 "; }, nullptr);
+    Register(
+        "B", 12, root, nullptr, [] { log += "p12 "; }, [] { log += "c12 "; });
     registry.InitializeAllClasses();
     registry.PostInitializeAllClasses();
     registry.CleanupAllClasses();
@@ -384,4 +386,4 @@ TEST_F(PrivateRegistry, NumberingTwiceGivesTheSameIndices)
     EXPECT_EQ(a->typeIndex, 2u);
     EXPECT_EQ(table.count, 3u);
 }
-} // namespace
+}  // namespace

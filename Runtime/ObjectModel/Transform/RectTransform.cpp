@@ -55,7 +55,7 @@ int64_t MagnitudeBits(float value)
     std::memcpy(&bits, &value, sizeof(bits));
     return int64_t(bits & 0x7FFFFFFFu);
 }
-} // namespace
+}  // namespace
 
 bool CompareApproximatelyULP(float a, float b)
 {
@@ -83,9 +83,7 @@ void RectTransform::InitializeClass()
                                                 GetBuiltinType(BuiltinType::Int));
 }
 
-RectTransform::RectTransform(MemoryLabel label, ObjectCreationMode mode) : Transform(label, mode)
-{
-}
+RectTransform::RectTransform(MemoryLabel label, ObjectCreationMode mode) : Transform(label, mode) {}
 
 // --- slots --------------------------------------------------------------------------------
 
@@ -327,4 +325,4 @@ void RectTransform::SendReapplyDrivenProperties()
     if (g_ReapplyDrivenProperties != nullptr && GetGameManagerPtr(ManagerIndex::QuarnManager) != nullptr)
         g_ReapplyDrivenProperties(*this);
 }
-} // namespace UI
+}  // namespace UI

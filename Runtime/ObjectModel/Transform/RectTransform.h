@@ -159,10 +159,10 @@ bool CompareApproximatelyULP(float a, float b);
 // (or without the scripting manager) nothing is called.
 using ReapplyDrivenPropertiesFunction = void (*)(RectTransform& transform);
 void SetReapplyDrivenPropertiesFunction(ReapplyDrivenPropertiesFunction function);
-} // namespace UI
+}  // namespace UI
 
 // Needs Transform::Transfer (TransformTransfer.h) at instantiation.
-template<class TransferFunction>
+template <class TransferFunction>
 void UI::RectTransform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

@@ -8,7 +8,7 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
-template<class T>
+template <class T>
 class ScratchArray
 {
 public:

@@ -93,7 +93,7 @@ struct WorldPose
     Quaternionf rotation;
     Matrix3x3f scale;
 };
-} // namespace
+}  // namespace
 
 void SetSceneRootsProvider(SceneRootsProvider* provider)
 {
@@ -150,7 +150,8 @@ void Transform::AwakeFromLoad(int awakeMode)
         entry.rotation = m_LocalRotation;
         entry.scale = m_LocalScale;
         hierarchy.transformTypes[m_HierarchyIndex] = CalculateTransformType(m_LocalScale);
-        MarkSubtreeChanged(hierarchy, m_HierarchyIndex, hierarchy.GetInterestMaskForKinds(kTransformChangeKindsSpatial));
+        MarkSubtreeChanged(hierarchy, m_HierarchyIndex,
+                           hierarchy.GetInterestMaskForKinds(kTransformChangeKindsSpatial));
         SendTransformChanged(hierarchy, m_HierarchyIndex, kTransformChangedFromLoad);
         QueueIfPending(hierarchy);
     }
@@ -280,7 +281,8 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
         const bool sameHierarchy = oldFather != nullptr && oldFather->m_Hierarchy == newParent->m_Hierarchy;
         if (!sameHierarchy)
         {
-            const uint32_t needed = m_Hierarchy->subtreeSizes[m_HierarchyIndex] + newParent->m_Hierarchy->subtreeSizes[0];
+            const uint32_t needed =
+                m_Hierarchy->subtreeSizes[m_HierarchyIndex] + newParent->m_Hierarchy->subtreeSizes[0];
             if (needed > newParent->m_Hierarchy->capacity)
                 GrowTransformHierarchy(*newParent, 2 * needed);
         }
@@ -439,7 +441,7 @@ struct OldBlocks
         blocks.push_back(block);
     }
 };
-} // namespace
+}  // namespace
 
 void Transform::RebuildHierarchy()
 {

@@ -8,7 +8,7 @@ namespace
 {
 TransformChangeDispatch* g_ChangeDispatch = nullptr;
 TransformHierarchyChangeDispatch* g_HierarchyChangeDispatch = nullptr;
-} // namespace
+}  // namespace
 
 // --- TransformChangeDispatch ------------------------------------------------------
 
@@ -139,7 +139,7 @@ void TransformHierarchyChangeDispatch::SetSystemInterest(TransformHierarchy& hie
         on ? (hierarchy.hierarchyChangeSystems[index] | bit) : (hierarchy.hierarchyChangeSystems[index] & ~bit);
 }
 
-template<class Collect>
+template <class Collect>
 void TransformHierarchyChangeDispatch::Dispatch(int count, uint32_t kinds, Collect collect)
 {
     if (m_UsedSystems == 0 || count <= 0)
@@ -156,7 +156,8 @@ void TransformHierarchyChangeDispatch::Dispatch(int count, uint32_t kinds, Colle
     }
 }
 
-void TransformHierarchyChangeDispatch::DispatchSelfAndDescendants(TransformHierarchy& hierarchy, int index, uint32_t kinds)
+void TransformHierarchyChangeDispatch::DispatchSelfAndDescendants(TransformHierarchy& hierarchy, int index,
+                                                                  uint32_t kinds)
 {
     if (index < 0)
         return;
@@ -172,7 +173,8 @@ void TransformHierarchyChangeDispatch::DispatchSelfAndDescendants(TransformHiera
     });
 }
 
-void TransformHierarchyChangeDispatch::DispatchSelfAndAncestors(TransformHierarchy& hierarchy, int index, uint32_t kinds)
+void TransformHierarchyChangeDispatch::DispatchSelfAndAncestors(TransformHierarchy& hierarchy, int index,
+                                                                uint32_t kinds)
 {
     if (index < 0)
         return;

@@ -117,7 +117,7 @@ public:
     static void Destroy();
 
 private:
-    template<class Collect>
+    template <class Collect>
     void Dispatch(int count, uint32_t kinds, Collect collect);
 
     struct Entry

@@ -177,7 +177,7 @@ void RunJobs(DispatchJobData& data)
     for (int j = data.jobCount - 1; j >= 0; --j)
         SyncFence(data.fences[j]);
 }
-} // namespace
+}  // namespace
 
 void TransformChangeDispatch::DispatchChangesAsJobs(int system, Callback callback, void* userData,
                                                     Completion completion)

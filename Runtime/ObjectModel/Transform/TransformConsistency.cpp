@@ -39,15 +39,15 @@ bool Contains(const Transform::TransformComList& list, const Transform* transfor
     }
     return false;
 }
-} // namespace
+}  // namespace
 
 void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
 
     float* values[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
-                       &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z,
-                       &m_LocalScale.x,    &m_LocalScale.y,    &m_LocalScale.z};
+                       &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,
+                       &m_LocalScale.y,    &m_LocalScale.z};
     for (float* value : values)
         ClearNonFinite(*value);
     m_LocalRotation = NormalizeLoadedRotation(m_LocalRotation);

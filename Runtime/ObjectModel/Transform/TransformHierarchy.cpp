@@ -37,14 +37,14 @@ uint32_t ReceiverWordCount(uint32_t capacity)
 }
 
 // An array whose pointer sits at byte `pointerOffset` of the header (entry 0).
-template<class T>
+template <class T>
 void AddHierarchyArray(CombinedAllocation& plan, size_t pointerOffset, uint32_t count)
 {
     plan.AddArray(reinterpret_cast<void*>(pointerOffset), 0, count, sizeof(T), alignof(T));
 }
 
-#define OMBRA_HIERARCHY_ARRAY(plan, member, count)                                                   \
-    AddHierarchyArray<std::remove_pointer_t<decltype(TransformHierarchy::member)>>(                 \
+#define OMBRA_HIERARCHY_ARRAY(plan, member, count)                                  \
+    AddHierarchyArray<std::remove_pointer_t<decltype(TransformHierarchy::member)>>( \
         plan, offsetof(TransformHierarchy, member), count)
 
 void InitializeEntries(TransformHierarchy& h)
@@ -66,7 +66,7 @@ void InitializeEntries(TransformHierarchy& h)
         h.previous[i] = int32_t(i) - 1;
     }
 }
-} // namespace
+}  // namespace
 
 TransformHierarchy* CreateTransformHierarchy(uint32_t capacity)
 {
@@ -142,7 +142,8 @@ void CopyEntry(const TransformHierarchy& source, int sourceIndex, TransformHiera
     target.combinedChangedSystems |= changed;
 }
 
-void CopySubtree(const TransformHierarchy& source, int index, TransformHierarchy& target, uint32_t systemBits, bool fresh)
+void CopySubtree(const TransformHierarchy& source, int index, TransformHierarchy& target, uint32_t systemBits,
+                 bool fresh)
 {
     const int count = int(source.subtreeSizes[index]);
     AssertMsg(target.firstFree == 0 && uint32_t(count) <= target.capacity,
@@ -325,7 +326,7 @@ struct PendingAnnouncement
     Transform* transform;
     int flags;
 };
-} // namespace
+}  // namespace
 
 void SendTransformChanged(TransformHierarchy& hierarchy, int index, uint32_t flags)
 {

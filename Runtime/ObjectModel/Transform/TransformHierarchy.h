@@ -46,17 +46,17 @@ static_assert(sizeof(TransformTRS) == 48, "an entry's local transform is three 1
 // an entry's change byte until they are announced.
 enum TransformChangedFlags : uint32_t
 {
-    kTransformChangedPosition = 0x01,      // also set on every entry below a changed one
+    kTransformChangedPosition = 0x01,  // also set on every entry below a changed one
     kTransformChangedRotation = 0x02,
     kTransformChangedScale = 0x08,
-    kTransformChangedAncestorOnly = 0x10,  // the entry itself did not change
-    kTransformChangedParent = 0x80,        // re-parented
-    kTransformChangedLoadOrLayout = 0x100, // a wake-up in mode 0 or a rectangle layout
+    kTransformChangedAncestorOnly = 0x10,   // the entry itself did not change
+    kTransformChangedParent = 0x80,         // re-parented
+    kTransformChangedLoadOrLayout = 0x100,  // a wake-up in mode 0 or a rectangle layout
     kTransformChangedAccumulatedMask = 0x3F,
     kTransformChangedReparented = kTransformChangedParent | kTransformChangedScale | kTransformChangedRotation |
                                   kTransformChangedPosition,  // 0x8B
-    kTransformChangedFromLoad = kTransformChangedLoadOrLayout | kTransformChangedScale |
-                                kTransformChangedRotation | kTransformChangedPosition,  // 0x10B
+    kTransformChangedFromLoad = kTransformChangedLoadOrLayout | kTransformChangedScale | kTransformChangedRotation |
+                                kTransformChangedPosition,  // 0x10B
 };
 
 // Kinds of spatial change a change-dispatch system registers for.
@@ -72,8 +72,8 @@ enum TransformChangeKind : uint32_t
 // Structural changes announced through TransformHierarchyChangeDispatch.
 enum TransformHierarchyChangeKind : uint32_t
 {
-    kHierarchyChangeStorage = 0x1,       // the block was replaced: refs into it are stale
-    kHierarchyChangeChildren = 0x2,      // a child was added, removed or destroyed
+    kHierarchyChangeStorage = 0x1,   // the block was replaced: refs into it are stale
+    kHierarchyChangeChildren = 0x2,  // a child was added, removed or destroyed
     kHierarchyChangeReparentWithin = 0x4,
     kHierarchyChangeReparentAcross = 0x5,
     kHierarchyChangeDestroy = 0x8,
@@ -106,7 +106,8 @@ struct TransformHierarchy
     void SetReceiver(int index, bool on)
     {
         const uint32_t bit = 1u << (index & 31);
-        messageReceivers[index >> 5] = on ? (messageReceivers[index >> 5] | bit) : (messageReceivers[index >> 5] & ~bit);
+        messageReceivers[index >> 5] =
+            on ? (messageReceivers[index >> 5] | bit) : (messageReceivers[index >> 5] & ~bit);
     }
     // The union of the copies of the kind masks in `kinds` (TransformChangeKind bits 0x1-0x4).
     uint32_t GetInterestMaskForKinds(uint32_t kinds) const;

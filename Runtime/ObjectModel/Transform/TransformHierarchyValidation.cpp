@@ -16,10 +16,14 @@ public:
         m_Visited.resize_initialized(hierarchy.capacity, 0);
     }
 
-    bool Run() { return CheckHeader() && CheckUsedChain() && CheckTreeOrder() && CheckEntries() && CheckSizes() && CheckFreeChain(); }
+    bool Run()
+    {
+        return CheckHeader() && CheckUsedChain() && CheckTreeOrder() && CheckEntries() && CheckSizes() &&
+               CheckFreeChain();
+    }
 
 private:
-    template<class... Args>
+    template <class... Args>
     bool Fail(const char* format, Args... args)
     {
         if (m_Error != nullptr)
@@ -82,7 +86,8 @@ private:
         for (size_t k = 0; k < expected.size(); ++k)
         {
             if (h.transforms[m_Order[k]] != expected[k])
-                return Fail("chain position %d (entry %d) is not the transform at pre-order position %d", int(k), m_Order[k], int(k));
+                return Fail("chain position %d (entry %d) is not the transform at pre-order position %d", int(k),
+                            m_Order[k], int(k));
             for (int c = 0; c < expected[k]->GetChildrenCount(); ++c)
             {
                 if (expected[k]->GetChild(c).GetParent() != expected[k])
@@ -98,11 +103,13 @@ private:
         {
             const Transform& t = *h.transforms[e];
             if (t.GetHierarchy() != &h || t.GetHierarchyIndex() != e)
-                return Fail("the transform of entry %d points at entry %d of another or the same block", e, t.GetHierarchyIndex());
+                return Fail("the transform of entry %d points at entry %d of another or the same block", e,
+                            t.GetHierarchyIndex());
             const Transform* father = t.GetParent();
             const int expectedParent = father != nullptr ? father->GetHierarchyIndex() : -1;
             if (h.parentIndices[e] != expectedParent)
-                return Fail("entry %d has parent index %d, its father's entry is %d", e, h.parentIndices[e], expectedParent);
+                return Fail("entry %d has parent index %d, its father's entry is %d", e, h.parentIndices[e],
+                            expectedParent);
         }
         return true;
     }
@@ -152,7 +159,7 @@ private:
     dynamic_array<int> m_Order;
     int m_Used = 0;
 };
-} // namespace
+}  // namespace
 
 bool ValidateTransformHierarchy(const TransformHierarchy& hierarchy, core::string* error)
 {

@@ -121,7 +121,7 @@ Transform* FindInActiveList(const List<GameObject>& list, std::string_view path,
     }
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 Transform* Transform::FindRelativeTransformWithPath(const char* path, bool activeOnly) const
 {

@@ -34,7 +34,7 @@ Matrix3x3f Transposed(Matrix3x3f m)
 }
 
 // The entries from the root down to the parent of `index`, root first.
-template<class Visit>
+template <class Visit>
 void ForEachAncestorFromRoot(const TransformHierarchy& hierarchy, int index, Visit visit)
 {
     int depth = 0;
@@ -47,12 +47,13 @@ void ForEachAncestorFromRoot(const TransformHierarchy& hierarchy, int index, Vis
     for (k = 0; k < depth; ++k)
         visit(chain[size_t(k)]);
 }
-} // namespace
+}  // namespace
 
 uint32_t CalculateTransformType(const Vector3f& scale)
 {
     const float signProduct = Sign(scale.x) * Sign(scale.y) * Sign(scale.z);
-    const bool agree = std::fabs(scale.x - scale.y) <= kScaleTolerance && std::fabs(scale.y - scale.z) <= kScaleTolerance &&
+    const bool agree = std::fabs(scale.x - scale.y) <= kScaleTolerance &&
+                       std::fabs(scale.y - scale.z) <= kScaleTolerance &&
                        std::fabs(scale.z - scale.x) <= kScaleTolerance;
     uint32_t type = kTransformTypeIdentity;
     if (!agree || signProduct < 0.0f)
@@ -159,7 +160,7 @@ Matrix3x3f InverseParentRotationAndScale(const TransformHierarchy& hierarchy, in
     }
     return inverse;
 }
-} // namespace
+}  // namespace
 
 bool SetWorldPose(TransformHierarchy& hierarchy, int index, const Vector3f& position, const Quaternionf& rotation,
                   const Matrix3x3f& scaleMatrix)
@@ -178,8 +179,8 @@ bool SetWorldPose(TransformHierarchy& hierarchy, int index, const Vector3f& posi
         MarkSubtreeChanged(hierarchy, index, hierarchy.GetInterestMaskForKinds(kinds));
     }
 
-    const Matrix3x3f scaled = Transposed(RotationMatrix(localRotation)) * InverseParentRotationAndScale(hierarchy, index) *
-                              RotationMatrix(rotation) * scaleMatrix;
+    const Matrix3x3f scaled = Transposed(RotationMatrix(localRotation)) *
+                              InverseParentRotationAndScale(hierarchy, index) * RotationMatrix(rotation) * scaleMatrix;
     const Vector3f localScale(scaled.Get(0, 0), scaled.Get(1, 1), scaled.Get(2, 2));
     const bool scaleChanged = localScale != local.scale;
     if (scaleChanged)

@@ -20,7 +20,7 @@ const TransformTRS& Local(const TransformHierarchy& hierarchy, int index)
 {
     return hierarchy.localTransforms[index];
 }
-} // namespace
+}  // namespace
 
 uint32_t CalculateWorldTransformType(const TransformHierarchy& hierarchy, int index)
 {
@@ -135,7 +135,7 @@ constexpr uint32_t kPositionKinds = kTransformChangeKindPosition;
 constexpr uint32_t kRotationKinds = kTransformChangeKindPosition | kTransformChangeKindRotation;
 constexpr uint32_t kScaleKinds = kTransformChangeKindsSpatial;
 constexpr uint32_t kAllLocalChanged = kTransformChangedPosition | kTransformChangedRotation | kTransformChangedScale;
-} // namespace
+}  // namespace
 
 Vector3f Transform::GetPosition() const
 {

@@ -14,10 +14,11 @@ constexpr BuiltinTypeInfo kBuiltinTypeInfo[kBuiltinTypeCount] = {
     OMBRA_CLASS_TABLE(OMBRA_CLASS_INFO)
 #undef OMBRA_CLASS_INFO
 #define OMBRA_PSEUDO_INFO(id, name, classId) {BuiltinType::id, name, "", classId, BuiltinType::id, kNoFlags},
-    OMBRA_PSEUDO_TYPE_TABLE(OMBRA_PSEUDO_INFO)
+        OMBRA_PSEUDO_TYPE_TABLE(OMBRA_PSEUDO_INFO)
 #undef OMBRA_PSEUDO_INFO
-#define OMBRA_UNREGISTERED_INFO(id) {BuiltinType::id, #id, "", TypeRecord::kPlaceholderClassId, BuiltinType::id, kNoFlags},
-    OMBRA_UNREGISTERED_CLASS_TABLE(OMBRA_UNREGISTERED_INFO)
+#define OMBRA_UNREGISTERED_INFO(id) \
+    {BuiltinType::id, #id, "", TypeRecord::kPlaceholderClassId, BuiltinType::id, kNoFlags},
+            OMBRA_UNREGISTERED_CLASS_TABLE(OMBRA_UNREGISTERED_INFO)
 #undef OMBRA_UNREGISTERED_INFO
 };
 
@@ -50,7 +51,7 @@ TypeRegistration MakeClassRegistration(BuiltinType type)
     registration.cleanupClass = binding.cleanupClass;
     return registration;
 }
-} // namespace
+}  // namespace
 
 const BuiltinTypeInfo& GetBuiltinTypeInfo(BuiltinType type)
 {
@@ -61,7 +62,8 @@ void BindBuiltinClass(BuiltinType type, const ClassBinding& binding)
 {
     if (!IsClass(type))
     {
-        ErrorString("BindBuiltinClass: only classes of the class table take a binding, not pseudo types or unregistered classes.");
+        ErrorString("BindBuiltinClass: only classes of the class table take a binding, not pseudo types or "
+                    "unregistered classes.");
         return;
     }
     g_ClassBindings[int(type)] = binding;

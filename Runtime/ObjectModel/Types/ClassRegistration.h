@@ -37,13 +37,16 @@ struct ClassBindingRegistration
 };
 
 #define OMBRA_BIND_CLASS(Name, factory, size, initializeClass, postInitializeClass, cleanupClass) \
-    static ClassBindingRegistration s_ClassBinding_##Name(BuiltinType::Name,                     \
-        ClassBinding{factory, uint32_t(size), initializeClass, postInitializeClass, cleanupClass})
+    static ClassBindingRegistration s_ClassBinding_##Name(                                        \
+        BuiltinType::Name, ClassBinding{factory, uint32_t(size), initializeClass, postInitializeClass, cleanupClass})
 
-#define OMBRA_BUILTIN_CLASS(Name) \
-    static TypeRecord* GetTypeStatic() { return GetBuiltinType(BuiltinType::Name); }
+#define OMBRA_BUILTIN_CLASS(Name)                 \
+    static TypeRecord* GetTypeStatic()            \
+    {                                             \
+        return GetBuiltinType(BuiltinType::Name); \
+    }
 
-template<class T>
+template <class T>
 const TypeRecord* TypeOf()
 {
     return T::GetTypeStatic();

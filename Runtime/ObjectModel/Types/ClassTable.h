@@ -28,78 +28,78 @@ enum : uint8_t
 // X(Id, Namespace, ClassId, Base, Flags), in the order RegisterAllClasses
 // registers them. `Object` (class id 0, abstract, no base) is not a row: the
 // registry registers it when it is created. The class name is the Id.
-#define OMBRA_CLASS_TABLE(X)                                              \
-    X(Behaviour, "", 8, Component, kClassAbstract)                        \
-    X(Component, "Ombra", 2, EditorExtension, kClassConcrete)             \
-    X(EditorExtension, "", 18, Object, kClassAbstract)                    \
-    X(Camera, "", 20, Behaviour, kClassFinal)                             \
-    X(GameObject, "", 1, EditorExtension, kClassConcrete)                 \
-    X(QualitySettings, "", 47, GlobalGameManager, kClassConcrete)         \
-    X(GlobalGameManager, "", 6, GameManager, kClassAbstract)              \
-    X(GameManager, "", 9, Object, kClassAbstract)                         \
-    X(MeshFilter, "", 33, Component, kClassConcrete)                      \
-    X(Renderer, "", 25, Component, kClassAbstract)                        \
-    X(LineRenderer, "", 120, Renderer, kClassConcrete)                    \
-    X(GUILayer, "", 92, Behaviour, kClassConcrete)                        \
-    X(Mesh, "", 43, NamedObject, kClassConcrete)                          \
-    X(NamedObject, "", 130, EditorExtension, kClassAbstract)              \
-    X(QuarnBehaviour, "", 114, Behaviour, kClassFinal)                    \
-    X(Shader, "", 48, NamedObject, kClassConcrete)                        \
-    X(Material, "", 21, NamedObject, kClassConcrete)                      \
-    X(TextAsset, "", 49, NamedObject, kClassConcrete)                     \
-    X(Texture, "", 27, NamedObject, kClassAbstract)                       \
-    X(Texture2D, "", 28, Texture, kClassConcrete)                         \
-    X(RenderTexture, "", 84, Texture, kClassConcrete)                     \
-    X(Transform, "", 4, Component, kClassConcrete)                        \
-    X(RectTransform, "UI", 224, Transform, kClassFinal)                   \
-    X(AudioClip, "", 83, SampleClip, kClassConcrete)                      \
-    X(SampleClip, "", 271, NamedObject, kClassConcrete)                   \
-    X(AudioListener, "", 81, AudioBehaviour, kClassConcrete)              \
-    X(AudioBehaviour, "", 180, Behaviour, kClassAbstract)                 \
-    X(AudioSource, "", 82, AudioBehaviour, kClassConcrete)                \
-    X(Font, "TextRendering", 128, NamedObject, kClassConcrete)            \
-    X(MeshRenderer, "", 23, Renderer, kClassFinal)                        \
-    X(AssetBundle, "", 142, NamedObject, kClassConcrete)                  \
-    X(PreloadData, "", 150, NamedObject, kClassConcrete)                  \
-    X(Cubemap, "", 89, Texture2D, kClassConcrete)                         \
-    X(Texture3D, "", 117, Texture, kClassConcrete)                        \
-    X(Texture2DArray, "", 187, Texture, kClassConcrete)                   \
-    X(Sprite, "", 213, NamedObject, kClassConcrete)                       \
-    X(LowerResBlitTexture, "", 1480428607, Texture, kClassConcrete)       \
-    X(TimeManager, "", 5, GlobalGameManager, kClassConcrete)              \
-    X(AudioManager, "", 11, GlobalGameManager, kClassConcrete)            \
-    X(InputManager, "", 13, GlobalGameManager, kClassConcrete)            \
-    X(GraphicsSettings, "", 30, GlobalGameManager, kClassConcrete)        \
-    X(TagManager, "", 78, GlobalGameManager, kClassFinal)                 \
-    X(ScriptMapper, "", 94, GlobalGameManager, kClassConcrete)            \
-    X(DelayedCallManager, "", 98, GlobalGameManager, kClassConcrete)      \
-    X(QuarnScript, "", 115, TextAsset, kClassConcrete)                    \
-    X(QuarnManager, "", 116, GlobalGameManager, kClassConcrete)           \
-    X(PlayerSettings, "", 129, GlobalGameManager, kClassConcrete)         \
-    X(BuildSettings, "", 141, GlobalGameManager, kClassConcrete)          \
-    X(ResourceManager, "", 147, GlobalGameManager, kClassConcrete)        \
-    X(NetworkManager, "", 149, GlobalGameManager, kClassConcrete)         \
-    X(MasterServerInterface, "", 155, GlobalGameManager, kClassConcrete)  \
+#define OMBRA_CLASS_TABLE(X)                                                      \
+    X(Behaviour, "", 8, Component, kClassAbstract)                                \
+    X(Component, "Ombra", 2, EditorExtension, kClassConcrete)                     \
+    X(EditorExtension, "", 18, Object, kClassAbstract)                            \
+    X(Camera, "", 20, Behaviour, kClassFinal)                                     \
+    X(GameObject, "", 1, EditorExtension, kClassConcrete)                         \
+    X(QualitySettings, "", 47, GlobalGameManager, kClassConcrete)                 \
+    X(GlobalGameManager, "", 6, GameManager, kClassAbstract)                      \
+    X(GameManager, "", 9, Object, kClassAbstract)                                 \
+    X(MeshFilter, "", 33, Component, kClassConcrete)                              \
+    X(Renderer, "", 25, Component, kClassAbstract)                                \
+    X(LineRenderer, "", 120, Renderer, kClassConcrete)                            \
+    X(GUILayer, "", 92, Behaviour, kClassConcrete)                                \
+    X(Mesh, "", 43, NamedObject, kClassConcrete)                                  \
+    X(NamedObject, "", 130, EditorExtension, kClassAbstract)                      \
+    X(QuarnBehaviour, "", 114, Behaviour, kClassFinal)                            \
+    X(Shader, "", 48, NamedObject, kClassConcrete)                                \
+    X(Material, "", 21, NamedObject, kClassConcrete)                              \
+    X(TextAsset, "", 49, NamedObject, kClassConcrete)                             \
+    X(Texture, "", 27, NamedObject, kClassAbstract)                               \
+    X(Texture2D, "", 28, Texture, kClassConcrete)                                 \
+    X(RenderTexture, "", 84, Texture, kClassConcrete)                             \
+    X(Transform, "", 4, Component, kClassConcrete)                                \
+    X(RectTransform, "UI", 224, Transform, kClassFinal)                           \
+    X(AudioClip, "", 83, SampleClip, kClassConcrete)                              \
+    X(SampleClip, "", 271, NamedObject, kClassConcrete)                           \
+    X(AudioListener, "", 81, AudioBehaviour, kClassConcrete)                      \
+    X(AudioBehaviour, "", 180, Behaviour, kClassAbstract)                         \
+    X(AudioSource, "", 82, AudioBehaviour, kClassConcrete)                        \
+    X(Font, "TextRendering", 128, NamedObject, kClassConcrete)                    \
+    X(MeshRenderer, "", 23, Renderer, kClassFinal)                                \
+    X(AssetBundle, "", 142, NamedObject, kClassConcrete)                          \
+    X(PreloadData, "", 150, NamedObject, kClassConcrete)                          \
+    X(Cubemap, "", 89, Texture2D, kClassConcrete)                                 \
+    X(Texture3D, "", 117, Texture, kClassConcrete)                                \
+    X(Texture2DArray, "", 187, Texture, kClassConcrete)                           \
+    X(Sprite, "", 213, NamedObject, kClassConcrete)                               \
+    X(LowerResBlitTexture, "", 1480428607, Texture, kClassConcrete)               \
+    X(TimeManager, "", 5, GlobalGameManager, kClassConcrete)                      \
+    X(AudioManager, "", 11, GlobalGameManager, kClassConcrete)                    \
+    X(InputManager, "", 13, GlobalGameManager, kClassConcrete)                    \
+    X(GraphicsSettings, "", 30, GlobalGameManager, kClassConcrete)                \
+    X(TagManager, "", 78, GlobalGameManager, kClassFinal)                         \
+    X(ScriptMapper, "", 94, GlobalGameManager, kClassConcrete)                    \
+    X(DelayedCallManager, "", 98, GlobalGameManager, kClassConcrete)              \
+    X(QuarnScript, "", 115, TextAsset, kClassConcrete)                            \
+    X(QuarnManager, "", 116, GlobalGameManager, kClassConcrete)                   \
+    X(PlayerSettings, "", 129, GlobalGameManager, kClassConcrete)                 \
+    X(BuildSettings, "", 141, GlobalGameManager, kClassConcrete)                  \
+    X(ResourceManager, "", 147, GlobalGameManager, kClassConcrete)                \
+    X(NetworkManager, "", 149, GlobalGameManager, kClassConcrete)                 \
+    X(MasterServerInterface, "", 155, GlobalGameManager, kClassConcrete)          \
     X(RuntimeInitializeOnLoadManager, "", 300, GlobalGameManager, kClassConcrete) \
-    X(LevelGameManager, "", 3, GameManager, kClassAbstract)               \
-    X(RenderSettings, "", 104, LevelGameManager, kClassConcrete)          \
-    X(CGProgram, "", 109, TextAsset, kClassConcrete)                      \
+    X(LevelGameManager, "", 3, GameManager, kClassAbstract)                       \
+    X(RenderSettings, "", 104, LevelGameManager, kClassConcrete)                  \
+    X(CGProgram, "", 109, TextAsset, kClassConcrete)                              \
     X(LightmapSettings, "", 157, LevelGameManager, kClassConcrete)
 
 // X(Id, Name, ClassId): the non-object pseudo types, in registration order.
 // They are roots of their own and serve as message parameter types.
-#define OMBRA_PSEUDO_TYPE_TABLE(X)                                \
-    X(Int, "int", 100000)                                         \
-    X(Bool, "bool", 100001)                                       \
-    X(Float, "float", 100002)                                     \
-    X(Void, "void", 100011)                                       \
-    X(Polygon2D, "Polygon2D", 100010)                             \
-    X(Vector3f, "Vector3f", 100005)                               \
-    X(AudioMixerLiveUpdateBool, "AudioMixerLiveUpdateBool", 100009) \
+#define OMBRA_PSEUDO_TYPE_TABLE(X)                                    \
+    X(Int, "int", 100000)                                             \
+    X(Bool, "bool", 100001)                                           \
+    X(Float, "float", 100002)                                         \
+    X(Void, "void", 100011)                                           \
+    X(Polygon2D, "Polygon2D", 100010)                                 \
+    X(Vector3f, "Vector3f", 100005)                                   \
+    X(AudioMixerLiveUpdateBool, "AudioMixerLiveUpdateBool", 100009)   \
     X(AudioMixerLiveUpdateFloat, "AudioMixerLiveUpdateFloat", 100008) \
-    X(Collision, "Collision", 100004)                             \
-    X(Collision2D, "Collision2D", 100007)                         \
-    X(QuarnObject, "QuarnObject", 100003)                         \
+    X(Collision, "Collision", 100004)                                 \
+    X(Collision2D, "Collision2D", 100007)                             \
+    X(QuarnObject, "QuarnObject", 100003)                             \
     X(RootMotionData, "RootMotionData", 100006)
 
 // X(Id): classes the engine refers to (as message parameter types) whose
@@ -121,9 +121,9 @@ enum class BuiltinType : uint16_t
     OMBRA_PSEUDO_TYPE_TABLE(OMBRA_PSEUDO_ENUM)
 #undef OMBRA_PSEUDO_ENUM
 #define OMBRA_UNREGISTERED_ENUM(id) id,
-    OMBRA_UNREGISTERED_CLASS_TABLE(OMBRA_UNREGISTERED_ENUM)
+        OMBRA_UNREGISTERED_CLASS_TABLE(OMBRA_UNREGISTERED_ENUM)
 #undef OMBRA_UNREGISTERED_ENUM
-    Count
+            Count
 };
 
 #define OMBRA_COUNT_ROW(...) +1

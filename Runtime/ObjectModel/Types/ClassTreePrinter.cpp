@@ -33,7 +33,7 @@ void AppendLine(std::string& out, const TypeRecord& type)
         out += " final";
     out += '\n';
 }
-} // namespace
+}  // namespace
 
 std::string FormatClassTree(const TypeRegistry& registry)
 {

@@ -28,7 +28,7 @@ struct TypeRecord
     using Factory = Object* (*)(MemoryLabel label, ObjectCreationMode mode);
 
     static constexpr uint32_t kUnnumbered = 0x80000000u;
-    static constexpr int32_t kPlaceholderClassId = -1;            // 0xFFFFFFFF
+    static constexpr int32_t kPlaceholderClassId = -1;  // 0xFFFFFFFF
     static constexpr uint32_t kPlaceholderSize = 0xFFFFFFFFu;
     static constexpr const char* kUnregisteredName = "[UNREGISTERED]";
 
@@ -42,7 +42,7 @@ struct TypeRecord
     uint32_t descendantCount = 0;               // types in this subtree, itself included
     uint8_t isAbstract = 0;
     uint8_t isFinal = 0;
-    uint8_t isStripped = 0;                     // registered but left out of names and numbering
+    uint8_t isStripped = 0;  // registered but left out of names and numbering
 
     constexpr TypeRecord() = default;
 

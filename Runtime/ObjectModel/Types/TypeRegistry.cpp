@@ -34,15 +34,11 @@ bool EqualsIgnoringAsciiCase(const char* a, const char* b)
     }
     return *a == *b;
 }
-} // namespace
+}  // namespace
 
 TypeRegistry::TypeRegistry(RuntimeTypeTable& table)
-    : m_RuntimeTypes(table)
-    , m_Callbacks(kMemBaseObject)
-    , m_ByName(kMemBaseObject)
-    , m_ByClassId(kMemBaseObject)
-    , m_RegistrationOrder(kMemBaseObject)
-    , m_Placeholders(kMemBaseObject)
+    : m_RuntimeTypes(table), m_Callbacks(kMemBaseObject), m_ByName(kMemBaseObject), m_ByClassId(kMemBaseObject),
+      m_RegistrationOrder(kMemBaseObject), m_Placeholders(kMemBaseObject)
 {
     m_RuntimeTypes.count = 0;
     m_ByName.set_empty_key(nullptr);
@@ -63,12 +59,14 @@ void TypeRegistry::RegisterType(const TypeRegistration& registration)
     const TypeRecord& contents = registration.contents;
     if (registration.record == nullptr || contents.className == nullptr)
     {
-        ErrorString("TypeRegistry::RegisterType needs a class name and the address of the class's static TypeRecord; registration ignored.");
+        ErrorString("TypeRegistry::RegisterType needs a class name and the address of the class's static TypeRecord; "
+                    "registration ignored.");
         return;
     }
     if (contents.classId == kEmptyClassId)
     {
-        ReportObjectModelMessage(kModeTypeTableFull, "ClassID %d (%s) is not a valid class id; the class is not registered.",
+        ReportObjectModelMessage(kModeTypeTableFull,
+                                 "ClassID %d (%s) is not a valid class id; the class is not registered.",
                                  contents.classId, contents.className);
         return;
     }
@@ -77,15 +75,16 @@ void TypeRegistry::RegisterType(const TypeRegistration& registration)
     bool conflict = existing != m_ByClassId.end();
     if (conflict)
     {
-        ReportObjectModelMessage(kModeClassIdConflict,
-            "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
-            contents.classId, contents.className, existing->second->className);
+        ReportObjectModelMessage(
+            kModeClassIdConflict,
+            "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.", contents.classId,
+            contents.className, existing->second->className);
     }
     else if (m_RegistrationOrder.size() >= RuntimeTypeTable::kCapacity)
     {
         ReportObjectModelMessage(kModeTypeTableFull,
-            "ClassID %d (%s) cannot be registered: the runtime type table holds at most %u types.",
-            contents.classId, contents.className, RuntimeTypeTable::kCapacity);
+                                 "ClassID %d (%s) cannot be registered: the runtime type table holds at most %u types.",
+                                 contents.classId, contents.className, RuntimeTypeTable::kCapacity);
         return;
     }
 
@@ -109,7 +108,8 @@ void TypeRegistry::RegisterType(const TypeRegistration& registration)
     m_RegistrationOrder.push_back(record);
 
     if (registration.initializeClass || registration.postInitializeClass || registration.cleanupClass)
-        SetClassCallbacks({record->classId, registration.initializeClass, registration.postInitializeClass, registration.cleanupClass});
+        SetClassCallbacks({record->classId, registration.initializeClass, registration.postInitializeClass,
+                           registration.cleanupClass});
 
     if (!record->isStripped)
         m_ByName[record->className] = record;
@@ -117,15 +117,17 @@ void TypeRegistry::RegisterType(const TypeRegistration& registration)
 
 void TypeRegistry::SetClassCallbacks(const ClassCallbacks& callbacks)
 {
-    auto position = std::lower_bound(m_Callbacks.begin(), m_Callbacks.end(), callbacks.classId,
-        [](const ClassCallbacks& entry, int32_t classId) { return entry.classId < classId; });
+    auto position =
+        std::lower_bound(m_Callbacks.begin(), m_Callbacks.end(), callbacks.classId,
+                         [](const ClassCallbacks& entry, int32_t classId) { return entry.classId < classId; });
     if (position != m_Callbacks.end() && position->classId == callbacks.classId)
         *position = callbacks;
     else
         m_Callbacks.insert(position, callbacks);
 }
 
-void TypeRegistry::RegisterNonObjectType(int32_t classId, TypeRecord* record, const char* name, const char* classNamespace)
+void TypeRegistry::RegisterNonObjectType(int32_t classId, TypeRecord* record, const char* name,
+                                         const char* classNamespace)
 {
     TypeRegistration registration;
     registration.contents.base = nullptr;
@@ -223,7 +225,7 @@ void ForgetNumbers(const dynamic_array<TypeRecord*>& records)
         }
     }
 }
-} // namespace
+}  // namespace
 
 void TypeRegistry::InitializeTypeIndices()
 {
@@ -257,8 +259,9 @@ void TypeRegistry::InitializeTypeIndices()
             // Only reachable through bases that were never registered
             // themselves; registration already refuses the 1025th class.
             ReportObjectModelMessage(kModeTypeTableFull,
-                "The class tree of %s (%u types) does not fit into the runtime type table of %u types; it stays unnumbered.",
-                record->className, size, RuntimeTypeTable::kCapacity);
+                                     "The class tree of %s (%u types) does not fit into the runtime type table of %u "
+                                     "types; it stays unnumbered.",
+                                     record->className, size, RuntimeTypeTable::kCapacity);
             continue;
         }
         counter = forest.Number(node, counter, m_RuntimeTypes);
@@ -309,7 +312,8 @@ const TypeRecord* TypeRegistry::GetUnregisteredType(int32_t classId)
 
     TypeRecord* created = NewPlaceholder(classId);
     ReadWriteLock::AutoWriteLock write(m_PlaceholderLock);
-    TypeRecord*& slot = classId == kEmptyClassId ? m_EmptyKeyPlaceholder : m_Placeholders.insert(classId, nullptr).first->second;
+    TypeRecord*& slot =
+        classId == kEmptyClassId ? m_EmptyKeyPlaceholder : m_Placeholders.insert(classId, nullptr).first->second;
     if (slot == nullptr)
         slot = created;
     else
@@ -317,7 +321,8 @@ const TypeRecord* TypeRegistry::GetUnregisteredType(int32_t classId)
     return slot;
 }
 
-void TypeRegistry::FindAllDerivedClasses(const TypeRecord& base, dynamic_array<const TypeRecord*>& out, bool onlyNonAbstract) const
+void TypeRegistry::FindAllDerivedClasses(const TypeRecord& base, dynamic_array<const TypeRecord*>& out,
+                                         bool onlyNonAbstract) const
 {
     if (!base.IsNumbered())
         return;
@@ -330,7 +335,7 @@ void TypeRegistry::FindAllDerivedClasses(const TypeRecord& base, dynamic_array<c
     }
 }
 
-template<class Member>
+template <class Member>
 void TypeRegistry::RunClassCallbacks(Member member) const
 {
     for (const ClassCallbacks& callbacks : m_Callbacks)

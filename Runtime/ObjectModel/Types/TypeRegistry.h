@@ -50,7 +50,8 @@ public:
 
     // Appends `base` and every type derived from it, in type-index order;
     // with onlyNonAbstract, abstract records are skipped.
-    void FindAllDerivedClasses(const TypeRecord& base, dynamic_array<const TypeRecord*>& out, bool onlyNonAbstract) const;
+    void FindAllDerivedClasses(const TypeRecord& base, dynamic_array<const TypeRecord*>& out,
+                               bool onlyNonAbstract) const;
 
     // Class callbacks in ascending class id.
     void InitializeAllClasses() const;
@@ -74,7 +75,7 @@ private:
     using ClassIdTable = DenseHashMap<int32_t, TypeRecord*>;
 
     void SetClassCallbacks(const ClassCallbacks& callbacks);
-    template<class Member>
+    template <class Member>
     void RunClassCallbacks(Member member) const;
     TypeRecord* NewPlaceholder(int32_t classId);
 

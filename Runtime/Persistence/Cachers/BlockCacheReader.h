@@ -53,7 +53,7 @@ public:
         }
         ReadLarge(destination, size);
     }
-    template<class T>
+    template <class T>
     void Read(T& value)
     {
         Read(&value, sizeof(T));

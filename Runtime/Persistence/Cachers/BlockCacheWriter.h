@@ -30,7 +30,7 @@ public:
         }
         WriteLarge(source, size);
     }
-    template<class T>
+    template <class T>
     void Write(const T& value)
     {
         Write(&value, sizeof(T));

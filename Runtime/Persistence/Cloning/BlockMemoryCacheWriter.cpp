@@ -4,9 +4,7 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
-BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemoryLabel label) : m_Label(label), m_Blocks(label)
-{
-}
+BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemoryLabel label) : m_Label(label), m_Blocks(label) {}
 
 BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
 {

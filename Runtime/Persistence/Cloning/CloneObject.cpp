@@ -27,7 +27,7 @@ void CopyThroughTransfers(Object& source, Object& clone, BlockMemoryCacheWriter&
     remap.SetGenerateIDFunctor(&functor);
     clone.VirtualTransfer(remap);
 }
-} // namespace
+}  // namespace
 
 Object* CloneObject(Object& source, Transform* parent, TempRemapTable& remap)
 {

@@ -29,8 +29,7 @@ void Place(Object& source, Object& clone, const PlacementRequest& request)
         return;
     switch (request.placement)
     {
-    case Placement::KeepLocal:
-        return;
+    case Placement::KeepLocal: return;
     case Placement::KeepWorld:
         if (Transform* sourceTransform = GetPlacementTransform(source))
             CopyWorldPoseForClone(*sourceTransform, *cloneTransform);
@@ -61,7 +60,7 @@ Object* Instantiate(Object* source, Transform* parent, const PlacementRequest& r
         parent->SendMessageToGameObject(kOnTransformChildrenChanged);
     return clone;
 }
-} // namespace
+}  // namespace
 
 Object* CloneSingle(Object* source)
 {
@@ -74,7 +73,6 @@ Object* CloneSingleWithParent(Object* source, Transform* parent, bool worldPosit
     request.placement = worldPositionStays ? Placement::KeepWorld : Placement::KeepLocal;
     return Instantiate(source, parent, request);
 }
-
 
 Object* InstantiateSingle(Object* source, const Vector3f& position, const Quaternionf& rotation)
 {

@@ -46,7 +46,7 @@ public:
     void SetIsPersistent(bool persistent) { m_Object.SetIsPersistent(persistent); }
     void SetHideFlags(int flags) { m_Object.SetHideFlags(flags); }
 
-    template<class Backend>
+    template <class Backend>
     void VirtualTransfer(Backend& transfer)
     {
         m_Object.VirtualTransfer(transfer);
@@ -74,8 +74,7 @@ class ActiveReadFileScope
 {
 public:
     ActiveReadFileScope(PersistentManager& manager, int fileIndex)
-        : m_Manager(manager)
-        , m_Previous(manager.GetActiveReadFile())
+        : m_Manager(manager), m_Previous(manager.GetActiveReadFile())
     {
         m_Manager.SetActiveReadFile(fileIndex);
     }
@@ -133,11 +132,10 @@ bool IsScriptType(const Object& object)
     const TypeRecord* type = object.GetType();
     return type != nullptr && IsDerivedFrom(*type, *GetBuiltinType(BuiltinType::QuarnScript));
 }
-} // namespace
+}  // namespace
 
 PersistentObjectLoader::PersistentObjectLoader(PersistentManager& manager)
-    : m_Manager(manager)
-    , m_Pending(kPendingInitialBuckets, kMemSerialization)
+    : m_Manager(manager), m_Pending(kPendingInitialBuckets, kMemSerialization)
 {
     m_Pending.set_empty_key(kPendingEmptyKey);
     m_Pending.set_deleted_key(kPendingDeletedKey);
@@ -173,8 +171,7 @@ Object* PersistentObjectLoader::ProduceObject(SerializedObjectFile& file, int fi
     return object;
 }
 
-void PersistentObjectLoader::PrepareScript(Object& component, int fileIndex, int64_t scriptPathID,
-                                           int32_t scriptFileID)
+void PersistentObjectLoader::PrepareScript(Object& component, int fileIndex, int64_t scriptPathID, int32_t scriptFileID)
 {
     int32_t scriptID = 0;
     {

@@ -52,8 +52,8 @@
 #include "Runtime/CoreServices/Containers/DenseHashMap.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
-#include "Runtime/ObjectModel/Objects/PersistentObjectStore.h"
 #include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
+#include "Runtime/ObjectModel/Objects/PersistentObjectStore.h"
 #include "Runtime/Persistence/Loading/LoadProgress.h"
 
 class PersistentManager;
@@ -88,8 +88,8 @@ public:
     // or pending are skipped. `instanceIDs` (optional) receives one id per
     // path id, 0 for a skipped one. The objects stay pending. False when the
     // file cannot be opened.
-    bool LoadWholeFile(const core::string& path, const int64_t* pathIDs, int count,
-                       dynamic_array<int32_t>* instanceIDs, bool preallocate, LoadProgress& progress);
+    bool LoadWholeFile(const core::string& path, const int64_t* pathIDs, int count, dynamic_array<int32_t>* instanceIDs,
+                       bool preallocate, LoadProgress& progress);
     // LoadWholeFile of every object, then integration of everything pending.
     // False when the file cannot be opened. Main thread.
     bool LoadWholeFileAndAwake(const core::string& path);
@@ -185,8 +185,8 @@ private:
     void TakeIntegrationBatch(AwakeFromLoadQueue& buckets);
 
     PersistentManager& m_Manager;
-    PendingTable m_Pending;         // pending lock
-    int32_t m_RangeFirst = 0;       // main lock; 0: no range
+    PendingTable m_Pending;    // pending lock
+    int32_t m_RangeFirst = 0;  // main lock; 0: no range
     int32_t m_RangeLast = 0;
 };
 

@@ -13,7 +13,7 @@ void ReportIDSpaceExhausted()
 {
     ErrorString(Format("Instance ids exhausted: no instance id above %d can be handed out.", INT32_MAX - 1));
 }
-}
+}  // namespace
 
 bool InstanceIDRemapper::IsInRange(const FileAndPathID& pair) const
 {
@@ -78,8 +78,9 @@ void InstanceIDRemapper::RemoveInstanceID(int32_t instanceID)
 void InstanceIDRemapper::RemoveFile(int32_t serializedFileIndex, dynamic_array<int32_t>& removedIDs)
 {
     auto first = m_PairToID.lower_bound(FileAndPathID(serializedFileIndex, INT64_MIN));
-    auto last = serializedFileIndex == INT32_MAX ? m_PairToID.end()
-                                                 : m_PairToID.lower_bound(FileAndPathID(serializedFileIndex + 1, INT64_MIN));
+    auto last = serializedFileIndex == INT32_MAX
+                    ? m_PairToID.end()
+                    : m_PairToID.lower_bound(FileAndPathID(serializedFileIndex + 1, INT64_MIN));
     for (auto it = first; it != last; ++it)
     {
         // Only a broken ordering of the map could put another file here; the

@@ -75,9 +75,9 @@ public:
 private:
     bool IsInRange(const FileAndPathID& pair) const;
 
-    template<class Key, class Value>
-    using LabelledMap = std::map<Key, Value, std::less<Key>,
-                                 stl_allocator<std::pair<const Key, Value>, kMemSerialization, 16>>;
+    template <class Key, class Value>
+    using LabelledMap =
+        std::map<Key, Value, std::less<Key>, stl_allocator<std::pair<const Key, Value>, kMemSerialization, 16>>;
 
     LabelledMap<FileAndPathID, int32_t> m_PairToID;
     LabelledMap<int32_t, FileAndPathID> m_IDToPair;

@@ -65,7 +65,7 @@ ResourceImage* LoadResourceImage(const core::string& path)
     }
     return image;
 }
-}
+}  // namespace
 
 core::string ToLowerPath(const core::string& path)
 {

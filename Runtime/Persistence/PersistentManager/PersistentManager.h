@@ -40,8 +40,8 @@
 #include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/Persistence/PersistentManager/InstanceIDRemapper.h"
-#include "Runtime/Persistence/Transfer/ReferenceResolution.h"
 #include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
+#include "Runtime/Persistence/Transfer/ReferenceResolution.h"
 
 class SerializedFileWriter;
 struct TypeRecord;

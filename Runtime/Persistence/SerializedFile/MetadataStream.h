@@ -19,7 +19,7 @@
 
 namespace metadata_detail
 {
-template<class T>
+template <class T>
 T SwapBytes(T value)
 {
     if constexpr (sizeof(T) == 2)
@@ -31,12 +31,15 @@ T SwapBytes(T value)
     else
         return value;
 }
-}
+}  // namespace metadata_detail
 
 class MetadataReader
 {
 public:
-    MetadataReader(const uint8_t* begin, const uint8_t* end, bool swap) : m_Begin(begin), m_Cursor(begin), m_End(end), m_Swap(swap) {}
+    MetadataReader(const uint8_t* begin, const uint8_t* end, bool swap)
+        : m_Begin(begin), m_Cursor(begin), m_End(end), m_Swap(swap)
+    {
+    }
 
     bool Failed() const { return m_Failed; }
     void Fail() { m_Failed = true; }
@@ -58,7 +61,7 @@ public:
         return !m_Failed;
     }
 
-    template<class T>
+    template <class T>
     T Read()
     {
         T value{};
@@ -140,7 +143,7 @@ public:
     bool IsSwapped() const { return m_Swap; }
     dynamic_array<uint8_t>& Buffer() { return m_Out; }
 
-    template<class T>
+    template <class T>
     void Write(T value)
     {
         if (m_Swap)

@@ -62,9 +62,10 @@ bool FindScriptFieldOffset(const TypeTree& tree, uint64_t& offset)
     }
     return false;
 }
-}
+}  // namespace
 
-SerializedFileMetadataParser::SerializedFileMetadataParser(SerializedObjectFile& file, const uint8_t* block, size_t size)
+SerializedFileMetadataParser::SerializedFileMetadataParser(SerializedObjectFile& file, const uint8_t* block,
+                                                           size_t size)
     : m_File(file), m_In(block, block + size, file.m_Swap), m_Version(file.m_Version)
 {
 }
@@ -279,8 +280,8 @@ bool SerializedFileMetadataParser::ExtractScript(const ObjectRecord& record, uin
 {
     const SerializedTypeEntry& entry = m_File.m_Types[typeIndex];
     uint64_t offset = 0;
-    const bool found = entry.tree != nullptr && FindScriptFieldOffset(*entry.tree, offset) &&
-                       offset + 8 <= record.byteSize;
+    const bool found =
+        entry.tree != nullptr && FindScriptFieldOffset(*entry.tree, offset) && offset + 8 <= record.byteSize;
     if (!found)
     {
         ErrorString("Script extraction failure");
@@ -410,7 +411,7 @@ void SerializedFileMetadataParser::Index(uint32_t index)
     m_Variants[KeyOf(index)].insert(index);
 }
 
-template<class Change>
+template <class Change>
 void SerializedFileMetadataParser::Rekey(uint32_t index, Change change)
 {
     auto old = m_Variants.find(KeyOf(index));

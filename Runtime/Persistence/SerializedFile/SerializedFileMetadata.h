@@ -62,7 +62,7 @@ private:
     using VariantKey = std::tuple<int32_t, bool, int16_t>;
     VariantKey KeyOf(uint32_t index) const;
     void Index(uint32_t index);
-    template<class Change>
+    template <class Change>
     void Rekey(uint32_t index, Change change);
 
     SerializedObjectFile& m_File;

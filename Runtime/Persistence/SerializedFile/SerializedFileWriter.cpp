@@ -29,11 +29,9 @@ bool SameStoredTree(const TypeTree& a, const TypeTree& b)
            std::memcmp(a.GetNodes().data(), b.GetNodes().data(), a.GetNodeCount() * sizeof(TypeTreeNode)) == 0 &&
            std::memcmp(a.GetStringBuffer().data(), b.GetStringBuffer().data(), a.GetStringBuffer().size()) == 0;
 }
-}
+}  // namespace
 
-SerializedFileWriter::SerializedFileWriter(bool bigEndian) : m_BigEndian(bigEndian)
-{
-}
+SerializedFileWriter::SerializedFileWriter(bool bigEndian) : m_BigEndian(bigEndian) {}
 
 uint32_t SerializedFileWriter::TransferFlags() const
 {
@@ -96,12 +94,14 @@ bool SerializedFileWriter::AddObject(int64_t pathID, uint32_t typeIndex, const v
 {
     if (pathID <= 0 || m_Objects.count(pathID) != 0)
     {
-        ErrorString(Format("Serialized file writer: path id %lld is not positive or is already used.", (long long)pathID));
+        ErrorString(
+            Format("Serialized file writer: path id %lld is not positive or is already used.", (long long)pathID));
         return false;
     }
     if (typeIndex >= m_Types.size() || size > kMaxFileSize)
     {
-        ErrorString(Format("Serialized file writer: object %lld has no valid type or is too large.", (long long)pathID));
+        ErrorString(
+            Format("Serialized file writer: object %lld has no valid type or is too large.", (long long)pathID));
         return false;
     }
     ObjectData& object = m_Objects[pathID];

@@ -31,8 +31,8 @@
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileFormat.h"
+#include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/TypeTrees/TypeTree.h"
 
 class SerializedFileWriter
@@ -49,7 +49,8 @@ public:
     // added gives its index instead. A malformed tree (one the reader would
     // refuse) is reported and gives kNoType, which AddObject refuses.
     uint32_t AddType(int32_t classID, const TypeTree& tree, int16_t scriptTypeIndex = -1,
-                     const uint32_t* scriptID = nullptr, const uint32_t* oldTypeHash = nullptr, bool isStripped = false);
+                     const uint32_t* scriptID = nullptr, const uint32_t* oldTypeHash = nullptr,
+                     bool isStripped = false);
     // The index of the script reference, appended when new.
     int16_t AddScriptReference(const LocalSerializedObjectIdentifier& script);
     // The file id (1-based) of the external file, appended when no external
@@ -62,7 +63,7 @@ public:
 
     // Generates the object's current type tree (with the write flags) and
     // writes its fields. False when AddObject refuses it.
-    template<class ObjectT>
+    template <class ObjectT>
     bool AddObject(ObjectT& object, int64_t pathID, int16_t scriptTypeIndex = -1);
 
     // The whole file; false (reported) when it would pass the 32-bit sizes
@@ -97,11 +98,12 @@ private:
     bool m_BigEndian;
     std::vector<TypeRecordData> m_Types;
     std::map<int64_t, ObjectData> m_Objects;
-    dynamic_array<LocalSerializedObjectIdentifier> m_ScriptReferences = dynamic_array<LocalSerializedObjectIdentifier>(kMemSerialization);
+    dynamic_array<LocalSerializedObjectIdentifier> m_ScriptReferences =
+        dynamic_array<LocalSerializedObjectIdentifier>(kMemSerialization);
     std::vector<ExternalReference> m_Externals;
 };
 
-template<class ObjectT>
+template <class ObjectT>
 bool SerializedFileWriter::AddObject(ObjectT& object, int64_t pathID, int16_t scriptTypeIndex)
 {
     TypeTree tree(kMemTypeTree);

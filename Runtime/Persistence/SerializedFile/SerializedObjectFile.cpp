@@ -76,12 +76,10 @@ int32_t RemapSerializedClassID(int32_t classID)
     switch (classID)
     {
 #define OMBRA_REMAP_CASE(from, to) \
-    case from:                     \
-        return to;
+    case from: return to;
         OMBRA_SERIALIZED_CLASS_REMAPS(OMBRA_REMAP_CASE)
 #undef OMBRA_REMAP_CASE
-    default:
-        return classID;
+    default: return classID;
     }
 }
 
@@ -120,8 +118,8 @@ int SerializedObjectFile::Init(const core::string& path, ResourceImageGroup&& re
     return InitWithCacher(cacher, std::move(resourceImages), options, offset, length);
 }
 
-int SerializedObjectFile::InitWithCacher(CacheReaderBase* cacher, ResourceImageGroup&& resourceImages,
-                                         uint32_t options, uint64_t offset, int64_t length)
+int SerializedObjectFile::InitWithCacher(CacheReaderBase* cacher, ResourceImageGroup&& resourceImages, uint32_t options,
+                                         uint64_t offset, int64_t length)
 {
     AssertMsg(m_Cacher == nullptr, "SerializedObjectFile::Init may only be called once per file.");
     m_Offset = offset;
@@ -267,7 +265,7 @@ bool NamesDefaultResources(const ExternalReference& file)
     const bool defaultGUID = std::equal(std::begin(file.guid), std::end(file.guid), std::begin(kDefaultResourcesGUID));
     return defaultGUID || StrICmp(file.pathName.c_str(), kDefaultResourcesPath) == 0;
 }
-}
+}  // namespace
 
 void SerializedObjectFile::RemapClasses()
 {

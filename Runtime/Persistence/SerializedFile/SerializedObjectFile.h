@@ -31,9 +31,9 @@
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
 #include "Runtime/ObjectModel/Types/TypeRecord.h"
 #include "Runtime/Persistence/Cachers/CacheReader.h"
-#include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/SerializedFile/ResourceImage.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileFormat.h"
+#include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
 #include "Runtime/Persistence/TypeTrees/TypeTree.h"
 
@@ -117,7 +117,7 @@ public:
     // Reads the object's bytes into `object` (the template at the end). Hands
     // back the stored tree of its type (may be null) and whether the checked
     // reader was used.
-    template<class ObjectT>
+    template <class ObjectT>
     void ReadObject(int64_t pathID, int mode, bool isPersistent, const TypeTree** storedTree, bool* didChecked,
                     ObjectT& object);
 
@@ -194,7 +194,8 @@ private:
 
     TypeTable m_Types;
     dynamic_array<ObjectEntry> m_Objects = dynamic_array<ObjectEntry>(kMemSerialization);
-    dynamic_array<LocalSerializedObjectIdentifier> m_ScriptReferences = dynamic_array<LocalSerializedObjectIdentifier>(kMemSerialization);
+    dynamic_array<LocalSerializedObjectIdentifier> m_ScriptReferences =
+        dynamic_array<LocalSerializedObjectIdentifier>(kMemSerialization);
     ExternalTable m_Externals;
 };
 
@@ -209,7 +210,7 @@ private:
 // start loads). Objects whose stored layout differs from the class's current
 // one are reset to defaults and read field by field against the stored tree;
 // the others are read in one pass, swapped for big-endian files.
-template<class ObjectT>
+template <class ObjectT>
 void SerializedObjectFile::ReadObject(int64_t pathID, int mode, bool isPersistent, const TypeTree** storedTree,
                                       bool* didChecked, ObjectT& object)
 {

@@ -25,8 +25,7 @@ int ReportCapture::Count(const std::string& text) const
     return count;
 }
 
-void ReportCapture::Extract(const char* message, core::string&, core::string&, int, const char*&, int&, int mode,
-                            int)
+void ReportCapture::Extract(const char* message, core::string&, core::string&, int, const char*&, int&, int mode, int)
 {
     if (s_Current != nullptr)
         s_Current->m_Reports.push_back({message, mode});

@@ -44,7 +44,7 @@ private:
 
 // --- one value through the backends -------------------------------------------------------
 
-template<class T>
+template <class T>
 dynamic_array<uint8_t> WriteValue(T& value, uint32_t flags = 0)
 {
     dynamic_array<uint8_t> buffer(kMemTest);
@@ -56,7 +56,7 @@ dynamic_array<uint8_t> WriteValue(T& value, uint32_t flags = 0)
     return buffer;
 }
 
-template<class Backend, class T>
+template <class Backend, class T>
 uint64_t ReadValue(T& value, const dynamic_array<uint8_t>& buffer, uint32_t flags = 0)
 {
     MemoryCacheReader cacher(buffer);
@@ -66,7 +66,7 @@ uint64_t ReadValue(T& value, const dynamic_array<uint8_t>& buffer, uint32_t flag
     return transfer.GetCacheReader().End();
 }
 
-template<class T>
+template <class T>
 TypeTree GenerateValueTree(T& value, uint32_t flags = 0)
 {
     TypeTree tree(kMemTest);
@@ -75,7 +75,7 @@ TypeTree GenerateValueTree(T& value, uint32_t flags = 0)
     return tree;
 }
 
-template<class T>
+template <class T>
 void CheckedReadValue(T& value, const TypeTree& storedTree, const dynamic_array<uint8_t>& buffer, uint32_t flags = 0)
 {
     MemoryCacheReader cacher(buffer);

@@ -23,7 +23,7 @@
 
 struct ResourceImageGroup;
 
-template<class Derived, bool kSwap>
+template <class Derived, bool kSwap>
 class BinaryReadTransferBase : public TransferBase
 {
 public:
@@ -41,18 +41,18 @@ public:
 
     bool IsReading() const { return true; }
 
-    template<class T>
+    template <class T>
     void Transfer(T& data, const char*, TransferMetaFlags = kNoTransferFlags)
     {
         SerializeTraits<T>::Transfer(data, Self());
     }
-    template<class T>
+    template <class T>
     void TransferWithTypeString(T& data, const char*, const char*, TransferMetaFlags)
     {
         SerializeTraits<T>::Transfer(data, Self());
     }
 
-    template<class T>
+    template <class T>
     void TransferBasicData(T& data)
     {
         if constexpr (std::is_same_v<T, bool>)
@@ -83,7 +83,7 @@ public:
         return count;
     }
 
-    template<class Container>
+    template <class Container>
     void TransferSTLStyleArray(Container& container, TransferMetaFlags = kNoTransferFlags)
     {
         using Element = SerializeElementType<Container>;

@@ -24,18 +24,18 @@ public:
 
     bool IsWriting() const { return true; }
 
-    template<class T>
+    template <class T>
     void Transfer(T& data, const char*, TransferMetaFlags = kNoTransferFlags)
     {
         SerializeTraits<T>::Transfer(data, *this);
     }
-    template<class T>
+    template <class T>
     void TransferWithTypeString(T& data, const char*, const char*, TransferMetaFlags)
     {
         SerializeTraits<T>::Transfer(data, *this);
     }
 
-    template<class T>
+    template <class T>
     void TransferBasicData(T& data)
     {
         T value = data;
@@ -44,7 +44,7 @@ public:
         m_Cache.Write(&value, sizeof(T));
     }
 
-    template<class Container>
+    template <class Container>
     void TransferSTLStyleArray(Container& container, TransferMetaFlags = kNoTransferFlags)
     {
         using Element = SerializeElementType<Container>;

@@ -29,7 +29,7 @@ uint64_t AlignTo4(uint64_t position)
 {
     return position > kNoPosition - 3 ? kNoPosition : (position + 3) & ~uint64_t(3);
 }
-}
+}  // namespace
 
 CheckedReadTransfer::CheckedReadTransfer(const TypeTree& storedTree, uint32_t flags, MemoryLabel label)
     : TransferBase(flags, label), m_OldBaseType(storedTree.Root()), m_Fields(kMemSerialization),
@@ -154,8 +154,7 @@ uint64_t CheckedReadTransfer::ElementPosition(TypeTreeIterator element, uint64_t
     return position;
 }
 
-int CheckedReadTransfer::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter,
-                                       int flags)
+int CheckedReadTransfer::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, int flags)
 {
     if (converter != nullptr)
         *converter = nullptr;
@@ -165,8 +164,8 @@ int CheckedReadTransfer::BeginTransfer(const char* name, const char* typeName, C
     {
         if (std::strcmp(m_OldBaseType.Name(), name) != 0)
             ErrorString("name != m_OldBaseType.Name()");
-        m_Fields.push_back(FieldEntry{m_OldBaseType, typeName, m_BasePosition, 1, m_OldBaseType.Children(),
-                                      m_BasePosition});
+        m_Fields.push_back(
+            FieldEntry{m_OldBaseType, typeName, m_BasePosition, 1, m_OldBaseType.Children(), m_BasePosition});
         return 1;
     }
 
@@ -265,9 +264,8 @@ bool CheckedReadTransfer::ReadBasicArrayAtOnce(void* elements, int32_t count, si
     TypeTreeIterator array = GetCurrentStoredNode();
     TypeTreeIterator sizeNode = array.IsNull() ? TypeTreeIterator() : array.Children();
     TypeTreeIterator element = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.Next();
-    if (element.IsNull() || std::strcmp(element.Name(), "data") != 0 ||
-        std::strcmp(element.Type(), elementType) != 0 || !element.GetNode().IsFixedBlock() ||
-        uint64_t(element.ByteSize()) != elementSize)
+    if (element.IsNull() || std::strcmp(element.Name(), "data") != 0 || std::strcmp(element.Type(), elementType) != 0 ||
+        !element.GetNode().IsFixedBlock() || uint64_t(element.ByteSize()) != elementSize)
         return false;
     if (count == 0)
         return true;

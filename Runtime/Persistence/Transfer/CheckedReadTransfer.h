@@ -25,10 +25,10 @@
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/Persistence/Cachers/BlockCacheReader.h"
-#include "Runtime/Persistence/TypeTrees/FieldRenames.h"
 #include "Runtime/Persistence/Transfer/ReferenceResolution.h"
-#include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
 #include "Runtime/Persistence/Transfer/TransferBase.h"
+#include "Runtime/Persistence/TypeTrees/FieldRenames.h"
+#include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
 #include "Runtime/Persistence/TypeTrees/TypeTree.h"
 
 class CheckedReadTransfer : public TransferBase
@@ -71,7 +71,7 @@ public:
 
     // A stored scalar of the current field, swapped when the data has the
     // other byte order (converters read through this).
-    template<class T>
+    template <class T>
     T ReadStoredValue()
     {
         T value{};
@@ -85,13 +85,13 @@ public:
     void ReadDirect(void* destination, uint64_t size);
 
     // --- the Transfer interface (SerializeTraits.h) -------------------------------------
-    template<class T>
+    template <class T>
     void Transfer(T& data, const char* name, TransferMetaFlags = kNoTransferFlags)
     {
         TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), kNoTransferFlags);
     }
 
-    template<class T>
+    template <class T>
     void TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags)
     {
         ConversionFunction converter = nullptr;
@@ -106,7 +106,7 @@ public:
         EndTransfer();
     }
 
-    template<class T>
+    template <class T>
     void TransferBasicData(T& data)
     {
         if constexpr (std::is_same_v<T, bool>)
@@ -115,7 +115,7 @@ public:
             data = ReadStoredValue<T>();
     }
 
-    template<class Container>
+    template <class Container>
     void TransferSTLStyleArray(Container& container, TransferMetaFlags = kNoTransferFlags)
     {
         using Element = SerializeElementType<Container>;

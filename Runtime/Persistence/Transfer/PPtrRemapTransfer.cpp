@@ -46,7 +46,7 @@ private:
     InstanceIDSet& m_Seen;
     dynamic_array<int32_t> m_Pending;
 };
-}
+}  // namespace
 
 void CollectPPtrs(int32_t instanceID, InstanceIDSet& collected, ObjectReferenceWalker& walker)
 {

@@ -36,7 +36,7 @@ public:
     void PopMetaFlag();
     TransferMetaFlags GetMetaFlags() const { return m_MetaFlags.back(); }
 
-    template<class T>
+    template <class T>
     void Transfer(T& data, const char*, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         if constexpr (SerializeTraits<T>::kMightContainPPtr)
@@ -48,18 +48,18 @@ public:
                 PopMetaFlag();
         }
     }
-    template<class T>
+    template <class T>
     void TransferWithTypeString(T& data, const char* name, const char*, TransferMetaFlags metaFlags)
     {
         Transfer(data, name, metaFlags);
     }
 
-    template<class T>
+    template <class T>
     void TransferBasicData(T&)
     {
     }
 
-    template<class Container>
+    template <class Container>
     void TransferSTLStyleArray(Container& container, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         using Element = SerializeElementType<Container>;

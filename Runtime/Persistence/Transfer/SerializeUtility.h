@@ -23,7 +23,7 @@
 // The tree of the object's current layout. A script component passes its
 // managed instance as the second base so that byte offsets of its script
 // fields are recorded too (with bit 31).
-template<class ObjectT>
+template <class ObjectT>
 void GenerateTypeTree(ObjectT& object, TypeTree& tree, uint32_t flags, const void* secondBase = nullptr,
                       int32_t secondSize = 0)
 {
@@ -40,7 +40,7 @@ void GenerateTypeTree(ObjectT& object, TypeTree& tree, uint32_t flags, const voi
 // Classes that differ (or layouts that differ, when the source asks for the
 // comparison) report "Source and Destination Types do not match" and change
 // nothing. Returns false when nothing was copied.
-template<class ObjectT>
+template <class ObjectT>
 bool CopySerialized(ObjectT& source, ObjectT& destination)
 {
     if (source.GetType() != destination.GetType())

@@ -7,7 +7,7 @@
 #include "Runtime/CoreServices/Serialize/SerializeTraits.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 
-template<>
+template <>
 struct SerializeTraits<const TypeRecord*>
 {
     static const char* GetTypeString() { return "Type*"; }
@@ -16,7 +16,7 @@ struct SerializeTraits<const TypeRecord*>
     static constexpr size_t kMinimumStoredSize = 4;
     static constexpr bool kMightContainPPtr = false;
 
-    template<class TransferFunction>
+    template <class TransferFunction>
     static void Transfer(const TypeRecord*& data, TransferFunction& transfer)
     {
         int32_t classId = data != nullptr ? data->classId : -1;

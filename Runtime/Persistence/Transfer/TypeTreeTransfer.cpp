@@ -19,7 +19,8 @@ void TypeTreeTransfer::BeginTransfer(const char* name, const char* typeName, con
     {
         const uint32_t inherited = m_Tree.GetNode(m_Active.GetIndex()).m_MetaFlag;
         m_Active = m_Tree.AddChild(m_Active);
-        m_Tree.GetNode(m_Active.GetIndex()).m_MetaFlag = (metaFlags | inherited) & ~uint32_t(kAnyChildUsesAlignBytesFlag);
+        m_Tree.GetNode(m_Active.GetIndex()).m_MetaFlag =
+            (metaFlags | inherited) & ~uint32_t(kAnyChildUsesAlignBytesFlag);
     }
     const int32_t index = m_Active.GetIndex();
     m_Tree.SetTypeName(index, typeName);
@@ -98,8 +99,8 @@ void TypeTreeTransfer::AddMetaFlag(TransferMetaFlags flags)
     m_Tree.GetNode(m_Active.GetIndex()).m_MetaFlag |= flags;
 }
 
-void TypeTreeTransfer::DescribeBasic(const char* name, const char* typeName, int32_t size,
-                                     TransferMetaFlags metaFlags, const void* address)
+void TypeTreeTransfer::DescribeBasic(const char* name, const char* typeName, int32_t size, TransferMetaFlags metaFlags,
+                                     const void* address)
 {
     BeginTransfer(name, typeName, address, metaFlags);
     SetActiveByteSize(size);

@@ -35,13 +35,13 @@ public:
     TypeTreeIterator GetActiveNode() const { return m_Active; }
 
     // --- the Transfer interface (SerializeTraits.h) ---------------------------------
-    template<class T>
+    template <class T>
     void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString(), metaFlags);
     }
 
-    template<class T>
+    template <class T>
     void TransferWithTypeString(T& data, const char* name, const char* typeName, TransferMetaFlags metaFlags)
     {
         BeginTransfer(name, typeName, &data, metaFlags);
@@ -49,13 +49,13 @@ public:
         EndTransfer();
     }
 
-    template<class T>
+    template <class T>
     void TransferBasicData(T&)
     {
         SetActiveByteSize(int32_t(sizeof(T)));
     }
 
-    template<class Container>
+    template <class Container>
     void TransferSTLStyleArray(Container&, TransferMetaFlags metaFlags = kNoTransferFlags)
     {
         using Element = SerializeElementType<Container>;

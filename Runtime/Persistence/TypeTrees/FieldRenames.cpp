@@ -3,21 +3,21 @@
 // X(enclosing type, old name, current name): the renames the engine's classes
 // have gone through. One table so that every class finds its rows registered
 // before any file is read, whichever classes are linked.
-#define OMBRA_BUILTIN_FIELD_RENAMES(X)                                         \
-    X("Camera", "is ortho graphic", "orthographic")                            \
-    X("RenderSettings", "m_Ambient", "m_AmbientLight")                         \
-    X("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity")         \
-    X("LineRenderer", "m_WorldSpace", "m_UseWorldSpace")                       \
-    X("MeshFilter", "m_LodMesh", "m_Mesh")                                     \
-    X("PlayerSettings", "defaultWebScreenWidth", "defaultScreenWidthWeb")      \
-    X("PlayerSettings", "defaultWebScreenHeight", "defaultScreenHeightWeb")    \
-    X("PlayerSettings", "iPhoneBundleVersion", "bundleVersion")                \
-    X("PlayerSettings", "enableHWStatistics", "submitAnalytics")               \
-    X("PlayerSettings", "preloadShaders", "keepLoadedShadersAlive")            \
-    X("PlayerSettings", "Override IPod Music", "muteOtherAudioSources")        \
-    X("PlayerSettings", "singlePassStereoRendering", "m_StereoRenderingPath")  \
-    X("RectTransform", "m_Position", "m_AnchoredPosition")                     \
-    X("GUISkin", "customStyles", "m_CustomStyles")                             \
+#define OMBRA_BUILTIN_FIELD_RENAMES(X)                                           \
+    X("Camera", "is ortho graphic", "orthographic")                              \
+    X("RenderSettings", "m_Ambient", "m_AmbientLight")                           \
+    X("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity")           \
+    X("LineRenderer", "m_WorldSpace", "m_UseWorldSpace")                         \
+    X("MeshFilter", "m_LodMesh", "m_Mesh")                                       \
+    X("PlayerSettings", "defaultWebScreenWidth", "defaultScreenWidthWeb")        \
+    X("PlayerSettings", "defaultWebScreenHeight", "defaultScreenHeightWeb")      \
+    X("PlayerSettings", "iPhoneBundleVersion", "bundleVersion")                  \
+    X("PlayerSettings", "enableHWStatistics", "submitAnalytics")                 \
+    X("PlayerSettings", "preloadShaders", "keepLoadedShadersAlive")              \
+    X("PlayerSettings", "Override IPod Music", "muteOtherAudioSources")          \
+    X("PlayerSettings", "singlePassStereoRendering", "m_StereoRenderingPath")    \
+    X("RectTransform", "m_Position", "m_AnchoredPosition")                       \
+    X("GUISkin", "customStyles", "m_CustomStyles")                               \
     X("QuarnBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier") \
     X("CharacterInfo", "width", "advance")
 
@@ -59,7 +59,7 @@ FieldRenameTable& BuildProcessTable()
 #undef OMBRA_REGISTER_RENAME
     return table;
 }
-}
+}  // namespace
 
 FieldRenameTable& GetAllowedFieldRenames()
 {

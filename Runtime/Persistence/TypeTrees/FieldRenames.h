@@ -56,7 +56,8 @@ private:
     const char* Keep(const char* text);
 
     bool m_CopyTexts;
-    std::map<Key, OldFieldNameSet, KeyLess, stl_allocator<std::pair<const Key, OldFieldNameSet>, kMemSerialization>> m_Map;
+    std::map<Key, OldFieldNameSet, KeyLess, stl_allocator<std::pair<const Key, OldFieldNameSet>, kMemSerialization>>
+        m_Map;
     std::list<core::string, stl_allocator<core::string, kMemSerialization>> m_Texts;
 };
 

@@ -15,11 +15,11 @@
 namespace
 {
 // The stored scalar as it is read: "bool" is its byte, taken unchanged.
-template<class Stored>
+template <class Stored>
 using StoredReadType = std::conditional_t<std::is_same_v<Stored, bool>, uint8_t, Stored>;
 
 // A stored class id; -1 (0xFFFF for a stored "UInt16") means none.
-template<class Stored>
+template <class Stored>
 const TypeRecord* TypeFromStoredClassID(Stored value)
 {
     if constexpr (std::is_same_v<Stored, uint16_t>)
@@ -31,7 +31,7 @@ const TypeRecord* TypeFromStoredClassID(Stored value)
     return classId == -1 ? nullptr : FindTypeByClassID(classId);
 }
 
-template<class Stored, class Current>
+template <class Stored, class Current>
 bool Convert(void* destination, CheckedReadTransfer& transfer)
 {
     const auto stored = transfer.ReadStoredValue<StoredReadType<Stored>>();
@@ -92,13 +92,13 @@ ConverterMap& GetConverters()
     RegisterConverter(StoredName, CurrentName, &Convert<Stored, Current>);
 #define OMBRA_NO_EXTRA(Stored, StoredName)
 #define OMBRA_EXTRA_TYPE(Stored, StoredName) OMBRA_REGISTER_PAIR(Stored, StoredName, const TypeRecord*, "Type*")
-#define OMBRA_EXTRA_FLOAT_AND_TYPE(Stored, StoredName)          \
-    OMBRA_REGISTER_PAIR(Stored, StoredName, float, "float")     \
+#define OMBRA_EXTRA_FLOAT_AND_TYPE(Stored, StoredName)      \
+    OMBRA_REGISTER_PAIR(Stored, StoredName, float, "float") \
     OMBRA_EXTRA_TYPE(Stored, StoredName)
-#define OMBRA_REGISTER_STORED_INTEGER(Stored, StoredName, Extra) \
+#define OMBRA_REGISTER_STORED_INTEGER(Stored, StoredName, Extra)   \
     OMBRA_INTEGER_TARGETS(OMBRA_REGISTER_PAIR, Stored, StoredName) \
     Extra(Stored, StoredName)
-}
+}  // namespace
 
 void RegisterConverter(const char* storedType, const char* currentType, ConversionFunction converter)
 {
@@ -158,6 +158,6 @@ void ReportLayoutMismatch(const TypeRecord* type, int32_t expectedByteSize, int3
                            type->className, bytesRead, expectedByteSize));
         return;
     }
-    ErrorString(Format("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)",
-                       bytesRead, expectedByteSize));
+    ErrorString(Format("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", bytesRead,
+                       expectedByteSize));
 }

@@ -26,7 +26,7 @@ void ReportHeaderInvalid()
 {
     ErrorString(kHeaderInvalid);
 }
-}
+}  // namespace
 
 // --- TypeTreeIterator --------------------------------------------------------------
 
@@ -91,8 +91,7 @@ TypeTreeIterator TypeTreeIterator::Last() const
 
 // --- TypeTree ------------------------------------------------------------------------
 
-TypeTree::TypeTree(MemoryLabel label)
-    : m_Label(label), m_Nodes(label), m_StringBuffer(label), m_ByteOffsets(label)
+TypeTree::TypeTree(MemoryLabel label) : m_Label(label), m_Nodes(label), m_StringBuffer(label), m_ByteOffsets(label)
 {
     Reset();
 }
@@ -232,7 +231,7 @@ bool IsNameOffsetValid(int32_t offset, const dynamic_array<char>& buffer)
         return (bits & ~kCommonStringOffsetFlag) < kCommonStringBlockSize;
     return bits < buffer.size();
 }
-}
+}  // namespace
 
 bool IsTypeTreeWellFormed(const TypeTree& tree)
 {
@@ -400,7 +399,7 @@ struct RecursiveReader
         return true;
     }
 };
-}
+}  // namespace
 
 bool ReadTypeTree(TypeTree& tree, const uint8_t*& cursor, const uint8_t* end, int fileVersion, bool swapEndian)
 {

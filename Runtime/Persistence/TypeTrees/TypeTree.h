@@ -30,10 +30,10 @@ struct TypeTreeNode
     int16_t m_Version;
     uint8_t m_Level;
     uint8_t m_IsArray;
-    int32_t m_Type;       // name offset of the type name
-    int32_t m_Name;       // name offset of the field name
-    int32_t m_ByteSize;   // -1 when the size varies
-    int32_t m_Index;      // running number; -1 when not numbered
+    int32_t m_Type;      // name offset of the type name
+    int32_t m_Name;      // name offset of the field name
+    int32_t m_ByteSize;  // -1 when the size varies
+    int32_t m_Index;     // running number; -1 when not numbered
     uint32_t m_MetaFlag;
 
     // Stored data of exactly m_ByteSize bytes that can be read, skipped or
@@ -68,9 +68,9 @@ public:
 
     // The next node when it is one level deeper; else none.
     TypeTreeIterator Children() const;
-    TypeTreeIterator Next() const;    // next sibling
+    TypeTreeIterator Next() const;  // next sibling
     TypeTreeIterator Father() const;
-    TypeTreeIterator Last() const;    // last child
+    TypeTreeIterator Last() const;  // last child
 
     bool operator==(const TypeTreeIterator& other) const { return m_Tree == other.m_Tree && m_Index == other.m_Index; }
 
@@ -138,7 +138,10 @@ private:
 // in order, with the same count. Levels, array flags, indices and other flag
 // bits are not compared.
 bool IsTypeTreeEqual(TypeTreeIterator a, TypeTreeIterator b);
-inline bool IsTypeTreeEqual(const TypeTree& a, const TypeTree& b) { return IsTypeTreeEqual(a.Root(), b.Root()); }
+inline bool IsTypeTreeEqual(const TypeTree& a, const TypeTree& b)
+{
+    return IsTypeTreeEqual(a.Root(), b.Root());
+}
 
 // Reads a stored blob at *cursor (bytes up to `end`) into a freshly reset
 // tree and advances *cursor past it. File versions 10 and >= 12 use the flat

@@ -16,8 +16,8 @@ bool PlayerLoadGlobalManagersWithoutGraphics()
     const core::string path(kGlobalGameManagersPath);
     if (!IsFileCreated(path))
     {
-        ErrorString(Format("No GlobalGameManagers file was found at %s, quitting player!\n",
-                           GetAbsolutePath(path).c_str()));
+        ErrorString(
+            Format("No GlobalGameManagers file was found at %s, quitting player!\n", GetAbsolutePath(path).c_str()));
         return false;
     }
     PersistentObjectLoader* loader = GetPersistentObjectLoader();

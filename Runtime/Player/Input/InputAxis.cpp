@@ -74,7 +74,7 @@ void AppendDefaultAxes(InputAxisList& axes, size_t first, size_t end)
     for (size_t row = first; row < end; ++row)
         axes.push_back(MakeDefaultAxis(kDefaultAxes[row]));
 }
-} // namespace
+}  // namespace
 
 void BuildDefaultInputAxes(InputAxisList& axes)
 {
@@ -95,10 +95,10 @@ void InputAxis::Update(const InputManager& input, float deltaTime)
         value = -value;
     switch (type)
     {
-        case InputAxisType::KeyOrButton: UpdateKeys(input, deltaTime); break;
-        case InputAxisType::MouseMovement: UpdateMouseMovement(input); break;
-        case InputAxisType::JoystickAxis: UpdateJoystickAxis(input); break;
-        default: break;
+    case InputAxisType::KeyOrButton: UpdateKeys(input, deltaTime); break;
+    case InputAxisType::MouseMovement: UpdateMouseMovement(input); break;
+    case InputAxisType::JoystickAxis: UpdateJoystickAxis(input); break;
+    default: break;
     }
     if (invert)
     {
@@ -161,10 +161,10 @@ void InputAxis::UpdateMouseMovement(const InputManager& input)
     float movement;
     switch (axis)
     {
-        case 0: movement = delta.x; break;
-        case 1: movement = delta.y; break;
-        case 3: movement = delta.z; break;
-        default: movement = delta.w; break;
+    case 0: movement = delta.x; break;
+    case 1: movement = delta.y; break;
+    case 3: movement = delta.z; break;
+    default: movement = delta.w; break;
     }
     rawValue = movement;
     value = movement * sensitivity;

@@ -34,7 +34,7 @@ enum : int32_t
     MouseMovement = 1,
     JoystickAxis = 2,
 };
-}
+}  // namespace InputAxisType
 
 class InputAxis
 {
@@ -77,7 +77,7 @@ private:
     void UpdateMouseMovement(const InputManager& input);
     void UpdateJoystickAxis(const InputManager& input);
 
-    template<class TransferFunction>
+    template <class TransferFunction>
     static void TransferKeyName(TransferFunction& transfer, int32_t& code, const char* name);
 };
 
@@ -91,7 +91,7 @@ void AppendSubmitAndCancelAxes(InputAxisList& axes);
 namespace input_axis_detail
 {
 // Whether the field just transferred was there: only a checked read can miss one.
-template<class TransferFunction>
+template <class TransferFunction>
 bool WasFieldStored(const TransferFunction& transfer)
 {
     if constexpr (requires { transfer.DidReadLastField(); })
@@ -99,9 +99,9 @@ bool WasFieldStored(const TransferFunction& transfer)
     else
         return true;
 }
-} // namespace input_axis_detail
+}  // namespace input_axis_detail
 
-template<class TransferFunction>
+template <class TransferFunction>
 void InputAxis::TransferKeyName(TransferFunction& transfer, int32_t& code, const char* name)
 {
     core::string keyName(KeyToString(code));
@@ -111,7 +111,7 @@ void InputAxis::TransferKeyName(TransferFunction& transfer, int32_t& code, const
         code = StringToKey(keyName);
 }
 
-template<class TransferFunction>
+template <class TransferFunction>
 void InputAxis::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);

@@ -18,7 +18,7 @@ void DestroyFromRegistry(void*)
 }
 
 StaticInitCleanupRegistration s_GUIEventManagerRegistration(&CreateFromRegistry, &DestroyFromRegistry, 0);
-} // namespace
+}  // namespace
 
 void GUIEventManager::Clear()
 {

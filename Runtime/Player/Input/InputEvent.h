@@ -28,7 +28,7 @@ enum : int32_t
     MouseDrag = 3,
     None = 11,  // a new record
 };
-}
+}  // namespace InputEventType
 
 struct InputEvent
 {

@@ -18,7 +18,7 @@ constexpr float kMouseMoveThreshold = 1e-6f;
 // An up event is followed by a record with the pointer far outside any screen,
 // so hover states end.
 constexpr float kPointerGone = FLT_MAX;
-} // namespace
+}  // namespace
 
 // --- key bits ---------------------------------------------------------------------------
 
@@ -178,8 +178,7 @@ void InputManager::ResetInputState()
 //    moved, then a down or up event for each change of button 0 and of
 //    button 1. Event positions have y turned over (screen height - y).
 
-void InputManager::SimulateMouseWithTouches(const TouchInputPlatform& touches, GUIEventManager* queue,
-                                            int displayIndex)
+void InputManager::SimulateMouseWithTouches(const TouchInputPlatform& touches, GUIEventManager* queue, int displayIndex)
 {
     const int activeTouches = touches.GetActiveTouchCount();
     SimulateMouseButtons(activeTouches);

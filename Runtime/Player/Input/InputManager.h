@@ -146,7 +146,7 @@ private:
     bool m_PreviousButtonDown[kSimulatedMouseButtons] = {};
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void InputManager::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);

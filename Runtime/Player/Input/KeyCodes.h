@@ -30,7 +30,7 @@ enum : int32_t
     JoystickButtonsPerJoystick = 20,
     JoystickCount = 11,
 };
-}
+}  // namespace KeyCode
 
 inline bool IsKeyCode(int32_t code)
 {

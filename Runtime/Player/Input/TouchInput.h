@@ -24,7 +24,7 @@ enum : int32_t
     Ended = 3,
     Canceled = 4,
 };
-}
+}  // namespace TouchPhase
 
 namespace TouchType
 {
@@ -34,15 +34,15 @@ enum : int32_t
     Indirect = 1,  // a remote's or trackpad's touch: never drives the mouse
     Stylus = 2,
 };
-}
+}  // namespace TouchType
 
 struct Touch
 {
     int32_t fingerId = 0;
-    Vector2f position;      // pixels, origin at the bottom left
-    Vector2f rawPosition;   // the location in the view as the system reports it
-    Vector2f deltaPosition; // movement since the last frame
-    float deltaTime = 0.0f; // time since the last frame
+    Vector2f position;       // pixels, origin at the bottom left
+    Vector2f rawPosition;    // the location in the view as the system reports it
+    Vector2f deltaPosition;  // movement since the last frame
+    float deltaTime = 0.0f;  // time since the last frame
     int32_t tapCount = 0;
     int32_t phase = TouchPhase::Began;
     int32_t type = TouchType::Direct;

@@ -18,7 +18,7 @@ public:
 
 NullLoopGfxDevice g_NullDevice;
 LoopGfxDevice* g_Installed = nullptr;
-} // namespace
+}  // namespace
 
 LoopGfxDevice& GetLoopGfxDevice()
 {

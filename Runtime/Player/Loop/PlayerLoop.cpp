@@ -49,7 +49,7 @@ bool StepFixedTime()
     AssertMsg(time != nullptr, "PlayerLoop ran before the TimeManager exists: load the global managers first.");
     return time != nullptr && time->StepFixedTime();
 }
-} // namespace
+}  // namespace
 
 void PlayerLoop()
 {
@@ -76,8 +76,8 @@ bool PlayerLoopConditionsHold(uint8_t conditions, const PlayerLoopConditionState
         bool holds;
     };
     const Rule rules[] = {
-        {kLoopPlaying, state.playing},    {kLoopNotPlaying, !state.playing}, {kLoopRender, state.rendering},
-        {kLoopBatch, state.batch},        {kLoopNotBatch, !state.batch},
+        {kLoopPlaying, state.playing}, {kLoopNotPlaying, !state.playing}, {kLoopRender, state.rendering},
+        {kLoopBatch, state.batch},     {kLoopNotBatch, !state.batch},
     };
     for (const Rule& rule : rules)
         if ((conditions & rule.bit) != 0 && !rule.holds)
@@ -95,18 +95,54 @@ void CallPlayerLoopHook(int slot)
         hook();
 }
 
-bool IsInsidePlayerLoop() { return g_InsideLoop; }
-bool IsPlayingThisFrame() { return g_PlayingThisFrame; }
-bool IsRenderingEnabled() { return g_RenderingEnabled; }
-void SetRenderingEnabled(bool enabled) { g_RenderingEnabled = enabled; }
-bool GetFrameRendered() { return g_FrameRendered; }
-void SetFrameRendered(bool rendered) { g_FrameRendered = rendered; }
-bool GetPresentRequested() { return g_PresentRequested; }
-void SetPresentRequested(bool requested) { g_PresentRequested = requested; }
-int32_t GetTargetFrameRate() { return g_TargetFrameRate; }
-void SetTargetFrameRate(int32_t rate) { g_TargetFrameRate = rate; }
-int32_t GetPlayerPauseState() { return g_PlayerPauseState; }
-void SetPlayerPauseState(int32_t state) { g_PlayerPauseState = state; }
+bool IsInsidePlayerLoop()
+{
+    return g_InsideLoop;
+}
+bool IsPlayingThisFrame()
+{
+    return g_PlayingThisFrame;
+}
+bool IsRenderingEnabled()
+{
+    return g_RenderingEnabled;
+}
+void SetRenderingEnabled(bool enabled)
+{
+    g_RenderingEnabled = enabled;
+}
+bool GetFrameRendered()
+{
+    return g_FrameRendered;
+}
+void SetFrameRendered(bool rendered)
+{
+    g_FrameRendered = rendered;
+}
+bool GetPresentRequested()
+{
+    return g_PresentRequested;
+}
+void SetPresentRequested(bool requested)
+{
+    g_PresentRequested = requested;
+}
+int32_t GetTargetFrameRate()
+{
+    return g_TargetFrameRate;
+}
+void SetTargetFrameRate(int32_t rate)
+{
+    g_TargetFrameRate = rate;
+}
+int32_t GetPlayerPauseState()
+{
+    return g_PlayerPauseState;
+}
+void SetPlayerPauseState(int32_t state)
+{
+    g_PlayerPauseState = state;
+}
 
 int32_t GetDisplayLinkFrameRate(int32_t targetFrameRate)
 {

@@ -52,71 +52,71 @@ enum : uint8_t
     FixedBehaviourUpdate = 37,      // FixedUpdate of behaviours
     DirectorStage0 = 38,
     DirectorStage1 = 43,
-    DelayedCallsFixedStep = 44,     // delayed calls, mode mask 1
-    InputResetSnapshot = 49,        // records the input-reset request flag
-    SendMouseEvents = 51,           // the managed mouse-event dispatch
+    DelayedCallsFixedStep = 44,  // delayed calls, mode mask 1
+    InputResetSnapshot = 49,     // records the input-reset request flag
+    SendMouseEvents = 51,        // the managed mouse-event dispatch
     TreeWindUpdate = 53,
-    BehaviourUpdate = 56,           // Update of behaviours
+    BehaviourUpdate = 56,  // Update of behaviours
     DirectorStage2 = 57,
-    DelayedCallsFrame = 58,         // delayed calls, mode mask 2
+    DelayedCallsFrame = 58,  // delayed calls, mode mask 2
     DirectorStage3 = 60,
     DirectorStage4 = 62,
-    NetworkManagerUpdate = 63,      // global manager 13
-    MasterServerUpdate = 64,        // global manager 14
-    LegacyNetworking = 65,          // cleared by the legacy networking shutdown
-    GfxDeviceFrameSync = 66,        // device jobs and the dynamic vertex buffer's frame
-    LateBehaviourUpdate = 68,       // LateUpdate of behaviours
-    AfterLateUpdateHook = 69,       // calls hook 117
-    DirectorEndOfFrame = 74,        // stage 5 when playing, then the graphs' end of frame
-    DelayedCallsFrameAgain = 75,    // delayed calls, mode mask 2, a second time
+    NetworkManagerUpdate = 63,    // global manager 13
+    MasterServerUpdate = 64,      // global manager 14
+    LegacyNetworking = 65,        // cleared by the legacy networking shutdown
+    GfxDeviceFrameSync = 66,      // device jobs and the dynamic vertex buffer's frame
+    LateBehaviourUpdate = 68,     // LateUpdate of behaviours
+    AfterLateUpdateHook = 69,     // calls hook 117
+    DirectorEndOfFrame = 74,      // stage 5 when playing, then the graphs' end of frame
+    DelayedCallsFrameAgain = 75,  // delayed calls, mode mask 2, a second time
     DirectorNotPlaying = 76,
-    AudioHooks = 71,                // calls hooks 111 and 112
-    AudioUpdate = 72,               // the audio module's per-frame operation
-    SubstanceUpdate = 79,           // procedural materials
-    DrawingUtilities = 80,          // per-frame update of the drawing utilities
+    AudioHooks = 71,        // calls hooks 111 and 112
+    AudioUpdate = 72,       // the audio module's per-frame operation
+    SubstanceUpdate = 79,   // procedural materials
+    DrawingUtilities = 80,  // per-frame update of the drawing utilities
     ReflectionProbes = 81,
-    GlobalIllumination = 82,        // the GI runtime manager
-    QueuedSendMessages = 84,        // DeliverQueuedSendMessages
+    GlobalIllumination = 82,  // the GI runtime manager
+    QueuedSendMessages = 84,  // DeliverQueuedSendMessages
     PlatformObjectRegistry = 85,
-    AudioRenderUpdate = 86,         // the audio module's render-side operation
+    AudioRenderUpdate = 86,  // the audio module's render-side operation
     DirectorStage6 = 87,
-    BeforeRenderHooks = 89,         // calls hooks 114 and 113
-    RenderFrame = 90,               // PlayerRenderFrame
-    CamerasEndOfFrameBatch = 91,    // every camera's end of frame without rendering
-    DelayedCallsEndOfFrame = 92,    // delayed calls, mode mask 32, then hook 118
-    MetalScreenshot = 93,           // a pending screenshot on a Metal device
-    Present = 94,                   // present at the end of the frame
-    RendererSceneClear = 95,        // the frame's temporary renderer entries
-    AfterRenderHook = 96,           // hook: called only by the step in slot 107
-    AfterRenderHookCall = 107,      // calls hook 96
-    ApplyScreenResolution = 97,     // a pending screen resolution request
-    InputClearFrameState = 98,      // InputManager::ClearFrameState
-    ClearGUIEvents = 99,            // empties the GUIEventManager queue
+    BeforeRenderHooks = 89,       // calls hooks 114 and 113
+    RenderFrame = 90,             // PlayerRenderFrame
+    CamerasEndOfFrameBatch = 91,  // every camera's end of frame without rendering
+    DelayedCallsEndOfFrame = 92,  // delayed calls, mode mask 32, then hook 118
+    MetalScreenshot = 93,         // a pending screenshot on a Metal device
+    Present = 94,                 // present at the end of the frame
+    RendererSceneClear = 95,      // the frame's temporary renderer entries
+    AfterRenderHook = 96,         // hook: called only by the step in slot 107
+    AfterRenderHookCall = 107,    // calls hook 96
+    ApplyScreenResolution = 97,   // a pending screen resolution request
+    InputClearFrameState = 98,    // InputManager::ClearFrameState
+    ClearGUIEvents = 99,          // empties the GUIEventManager queue
     MaterialEndOfFrame = 100,
-    InputReset = 101,               // InputManager::ResetInputState when newly requested
-    AllocatorHousekeeping = 104,    // per-frame maintenance of every allocator
-    GameServiceResults = 105,       // at most one queued game-service result
-    ResetStatsAfterPresent = 106,   // present mode 1: resets the device statistics
+    InputReset = 101,              // InputManager::ResetInputState when newly requested
+    AllocatorHousekeeping = 104,   // per-frame maintenance of every allocator
+    GameServiceResults = 105,      // at most one queued game-service result
+    ResetStatsAfterPresent = 106,  // present mode 1: resets the device statistics
 
     // Hooks, called by the steps above; nothing calls 110.
-    Hook111 = 111,                  // by 71, before 112
-    Hook112 = 112,                  // by 71
-    Hook113 = 113,                  // by 89, after 114
-    Hook114 = 114,                  // by 89
-    Hook117 = 117,                  // by 69
-    Hook118 = 118,                  // by 92, after the end-of-frame delayed calls
-    TextMeshCacheHook = 119,        // by 21: drops text meshes unused for 5 frames
+    Hook111 = 111,            // by 71, before 112
+    Hook112 = 112,            // by 71
+    Hook113 = 113,            // by 89, after 114
+    Hook114 = 114,            // by 89
+    Hook117 = 117,            // by 69
+    Hook118 = 118,            // by 92, after the end-of-frame delayed calls
+    TextMeshCacheHook = 119,  // by 21: drops text meshes unused for 5 frames
 };
-} // namespace PlayerLoopSlot
+}  // namespace PlayerLoopSlot
 
 // Conditions under which the loop calls a filled slot (all given must hold).
 enum PlayerLoopCondition : uint8_t
 {
     kLoopAlways = 0,
-    kLoopPlaying = 1 << 0,      // the frame playing flag
+    kLoopPlaying = 1 << 0,  // the frame playing flag
     kLoopNotPlaying = 1 << 1,
-    kLoopRender = 1 << 2,       // the render-enabled flag
-    kLoopBatch = 1 << 3,        // batch mode
+    kLoopRender = 1 << 2,  // the render-enabled flag
+    kLoopBatch = 1 << 3,   // batch mode
     kLoopNotBatch = 1 << 4,
     kLoopDeviceValid = 1 << 5,  // the graphics device reports a valid state
 };
@@ -150,8 +150,7 @@ constexpr PlayerLoopEntry Step(uint8_t slot, PlayerLoopOwner owner, const char* 
 {
     return {slot, false, conditions, owner, name};
 }
-constexpr PlayerLoopEntry Fixed(uint8_t slot, PlayerLoopOwner owner, const char* name,
-                                uint8_t conditions = kLoopAlways)
+constexpr PlayerLoopEntry Fixed(uint8_t slot, PlayerLoopOwner owner, const char* name, uint8_t conditions = kLoopAlways)
 {
     return {slot, true, conditions, owner, name};
 }
@@ -323,7 +322,7 @@ constexpr bool EverySlotOnce()
             return false;
     return true;
 }
-} // namespace player_loop_order_detail
+}  // namespace player_loop_order_detail
 
 // The frame's calls, in order.
 inline constexpr std::span<const PlayerLoopEntry> kPlayerLoopSequence{player_loop_order_detail::kSequence};

@@ -190,7 +190,7 @@ constexpr PlayerLoopInstallation kInstalledSteps[] = {
     {S::AllocatorHousekeeping, &AllocatorHousekeeping},
     {S::ResetStatsAfterPresent, &ResetStatsAfterPresent},
 };
-} // namespace
+}  // namespace
 
 void PresentFrame()
 {

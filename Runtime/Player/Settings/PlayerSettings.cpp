@@ -6,9 +6,7 @@ OMBRA_BIND_OBJECT_CLASS(PlayerSettings, nullptr, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(PlayerSettings);
 
 PlayerSettings::PlayerSettings(MemoryLabel label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode)
-    , companyName(label)
-    , productName(label)
+    : GlobalGameManager(label, mode), companyName(label), productName(label)
 {
 }
 

@@ -23,7 +23,7 @@ struct StoredGUID
     uint32_t data[4] = {0, 0, 0, 0};
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void StoredGUID::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(data[0], "data[0]");
@@ -68,7 +68,7 @@ private:
     core::string productName;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void PlayerSettings::Transfer(TransferFunction& transfer)
 {
     // The manager bases store nothing of their own.

@@ -28,8 +28,7 @@ int TrailingByteCount(uint8_t lead)
 
 // What the accumulated bytes of a sequence exceed its code point by, per
 // trailing-byte count.
-constexpr uint32_t kSequenceOffsets[6] = {0x00000000u, 0x00003080u, 0x000E2080u,
-                                          0x03C82080u, 0xFA082080u, 0x82082080u};
+constexpr uint32_t kSequenceOffsets[6] = {0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u, 0xFA082080u, 0x82082080u};
 
 bool IsLegalSequence(const uint8_t* bytes, int length)
 {
@@ -48,11 +47,26 @@ bool IsLegalSequence(const uint8_t* bytes, int length)
             return false;
         switch (lead)
         {
-            case 0xE0: if (first < 0xA0) return false; break;  // overlong 3-byte form
-            case 0xED: if (first > 0x9F) return false; break;  // encoded surrogate
-            case 0xF0: if (first < 0x90) return false; break;  // overlong 4-byte form
-            case 0xF4: if (first > 0x8F) return false; break;  // beyond U+10FFFF
-            default: if (first < 0x80) return false; break;
+        case 0xE0:
+            if (first < 0xA0)
+                return false;
+            break;  // overlong 3-byte form
+        case 0xED:
+            if (first > 0x9F)
+                return false;
+            break;  // encoded surrogate
+        case 0xF0:
+            if (first < 0x90)
+                return false;
+            break;  // overlong 4-byte form
+        case 0xF4:
+            if (first > 0x8F)
+                return false;
+            break;  // beyond U+10FFFF
+        default:
+            if (first < 0x80)
+                return false;
+            break;
         }
     }
     if (lead >= 0x80 && lead < 0xC2)
@@ -93,7 +107,7 @@ size_t EncodeUTF8(uint32_t codePoint, char* out)
     out[3] = char(0x80 | (codePoint & 0x3F));
     return 4;
 }
-} // namespace
+}  // namespace
 
 bool ConvertUTF8toUTF16(const char* text, size_t byteLength, uint16_t* out, size_t& outUnitCount)
 {

@@ -42,4 +42,4 @@ TEST_F(PlayerClasses, ManagersAreRegisteredWithTheirFactories)
         EXPECT_STREQ(made->GetName(), row.name);
     }
 }
-} // namespace
+}  // namespace

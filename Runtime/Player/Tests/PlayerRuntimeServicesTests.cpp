@@ -65,4 +65,4 @@ TEST_F(PlayerServicesTest, TextAndTicks)
     EXPECT_EQ(GetPlayerServices(), nullptr);
     InstallPlayerRuntimeServices();
 }
-} // namespace
+}  // namespace

@@ -15,8 +15,8 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/Persistence/Cachers/CacheReader.h"
-#include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/Tests/ObjectModelTransfers/ObjectTransferTestSupport.h"
+#include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -52,14 +52,14 @@ protected:
         TimeManager::SetClockSource(m_PreviousClock);
     }
 
-    template<class T>
+    template <class T>
     static T* Make()
     {
         return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
     }
 
     // A new manager of class T in its entry of the manager table.
-    template<class T>
+    template <class T>
     static T* Install(int index)
     {
         T* manager = Make<T>();
@@ -76,14 +76,13 @@ private:
 // --- transfers ---------------------------------------------------------------------------------
 // The shared stored-form helpers, with the flags of a serialized file by default.
 
-
 inline dynamic_array<uint8_t> WriteObject(Object& object, uint32_t flags = kReadWriteFromSerializedFile)
 {
     return object_transfer_test::Write(object, flags);
 }
 
 // Reads with the plain or the byte-swapped reader; false when bytes were left.
-template<class Backend>
+template <class Backend>
 bool ReadObject(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags = kReadWriteFromSerializedFile)
 {
     MemoryCacheReader cacher(buffer);
@@ -107,7 +106,7 @@ inline TypeTree TreeOfObject(Object& object)
 }
 
 // Data of another layout, as an older or foreign writer stored it.
-template<class T>
+template <class T>
 dynamic_array<uint8_t> WriteValue(T& value, uint32_t flags = kReadWriteFromSerializedFile)
 {
     dynamic_array<uint8_t> buffer(kMemTest);
@@ -119,7 +118,7 @@ dynamic_array<uint8_t> WriteValue(T& value, uint32_t flags = kReadWriteFromSeria
     return buffer;
 }
 
-template<class T>
+template <class T>
 TypeTree TreeOfValue(T& value, uint32_t flags = kReadWriteFromSerializedFile)
 {
     TypeTree tree(kMemTest);
@@ -145,4 +144,4 @@ inline std::string Shape(const TypeTree& tree)
     }
     return shape;
 }
-} // namespace player_test
+}  // namespace player_test

@@ -35,7 +35,7 @@ float ClampSetting(float value, float low, float high, float fallback)
         value = fallback;
     return value < low ? low : std::min(value, high);
 }
-} // namespace
+}  // namespace
 
 TimeManager::ClockSource TimeManager::SetClockSource(ClockSource source)
 {

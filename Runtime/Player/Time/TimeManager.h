@@ -30,10 +30,10 @@
 // One set of a clock's values.
 struct TimeHolder
 {
-    double curFrameTime = 0.0;     // game time (scaled) at the current step
-    double lastFrameTime = 0.0;    // game time at the previous step
-    double unscaledTime = 0.0;     // real time since start-up at the current step
-    float deltaTime = 0.0f;        // game time between the previous and the current step
+    double curFrameTime = 0.0;   // game time (scaled) at the current step
+    double lastFrameTime = 0.0;  // game time at the previous step
+    double unscaledTime = 0.0;   // real time since start-up at the current step
+    float deltaTime = 0.0f;      // game time between the previous and the current step
     float unscaledDeltaTime = 0.0f;
     float smoothDeltaTime = 0.0f;  // exponentially smoothed deltaTime
     float smoothingWeight = 0.0f;  // warm-up weight of the smoothing; 0 restarts it
@@ -145,7 +145,7 @@ private:
     float m_MaximumParticleTimestep = kDefaultMaximumParticleTimestep;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void TimeManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

@@ -28,13 +28,13 @@ public:
     core::string m_Text;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SampleText::Transfer(TransferFunction& transfer)
 {
     TRANSFER(m_Count);
     TRANSFER(m_Text);
 }
-}
+}  // namespace
 
 OMBRA_INSTANTIATE_TRANSFER(SampleText);
 

@@ -37,7 +37,7 @@ TEST_F(CallbackArrayTest, CallsEntriesInRegistrationOrderWithTheirUserData)
 {
     char first[] = "first";
     m_Array.Register(Plain);
-    m_Array.Register(nullptr, WithData, first); // null plain function: the user-data form
+    m_Array.Register(nullptr, WithData, first);  // null plain function: the user-data form
     m_Array.Register(Other);
     m_Array.Invoke(5);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"plain 5", "first 5", "other 5"}));
@@ -68,7 +68,7 @@ TEST_F(CallbackArrayTest, UnregisterRemovesTheFirstMatchOnly)
     EXPECT_EQ(gCalls, (std::vector<std::string>{"other 1", "plain 1"}));
 
     m_Array.Register(WithData, data);
-    m_Array.Unregister(WithData, nullptr); // other user data: no match
+    m_Array.Unregister(WithData, nullptr);  // other user data: no match
     m_Array.Unregister(Plain, data);
     EXPECT_EQ(m_Array.GetCount(), 3u);
     m_Array.Unregister(WithData, data);
@@ -130,4 +130,4 @@ TEST(GlobalCallbacks, TheLogSlotTakesLogListeners)
     log.Unregister(CountLog, &count);
     EXPECT_EQ(count, 1);
 }
-} // namespace
+}  // namespace

@@ -21,7 +21,7 @@ void InvokeAgain(void* userData)
     ++self->calls;
     InvokeSimpleCallback(*self->record);
 }
-} // namespace
+}  // namespace
 
 TEST(SimpleCallback, RunsOnceWhilePending)
 {

@@ -23,14 +23,14 @@ TEST(SortedVectorMap, KeepsPairsSortedAndFindsByLowerBound)
     EXPECT_EQ(keys, (std::vector<int32_t>{-10, 20, 30}));
     ASSERT_NE(map.Find(20), map.end());
     EXPECT_EQ(map.Find(20)->second, 2);
-    EXPECT_EQ(map.Find(25), map.end()); // lower bound is 30: not equal
+    EXPECT_EQ(map.Find(25), map.end());  // lower bound is 30: not equal
     EXPECT_EQ(map.Find(40), map.end());
     EXPECT_TRUE(map.Erase(20));
     EXPECT_FALSE(map.Erase(20));
 
     map.Assign({{5, 50}, {1, 10}, {5, 51}});
     ASSERT_EQ(map.size(), 2u);
-    EXPECT_EQ(map.Find(5)->second, 50); // the first of duplicates wins
+    EXPECT_EQ(map.Find(5)->second, 50);  // the first of duplicates wins
 }
 
 TEST(AlignedByteBuffer, CopiesAllocateTheSourceCapacityUnderItsLabel)
@@ -99,7 +99,7 @@ TEST(ResizeTrimmed, LeavesExactlyTheRequestedCapacity)
     EXPECT_EQ(strings[2].get_memory_label(), kMemString);
 
     const core::string* storage = strings.data();
-    resize_trimmed(strings, 3); // unchanged length: untouched
+    resize_trimmed(strings, 3);  // unchanged length: untouched
     EXPECT_EQ(strings.data(), storage);
 
     resize_trimmed(strings, 1);
@@ -110,7 +110,7 @@ TEST(ResizeTrimmed, LeavesExactlyTheRequestedCapacity)
     std::vector<core::string> exact;
     exact.reserve(2);
     storage = exact.data();
-    resize_trimmed(exact, 2); // capacity already n: grows in place
+    resize_trimmed(exact, 2);  // capacity already n: grows in place
     EXPECT_EQ(exact.data(), storage);
     EXPECT_EQ(exact.size(), 2u);
 }
@@ -176,4 +176,4 @@ TEST(StaticVertexFormat, DeclaredFormatsAreListed)
     EXPECT_EQ(found, 1);
     EXPECT_EQ(gDeclaredFormat.GetChannelMask(), 15u);
 }
-} // namespace
+}  // namespace

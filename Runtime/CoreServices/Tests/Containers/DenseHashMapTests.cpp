@@ -43,7 +43,7 @@ TEST(DenseHashMap, InsertFindErase)
 {
     IdMap map = MakeMap();
     EXPECT_TRUE(map.insert(12, 120).second);
-    EXPECT_FALSE(map.insert(12, 999).second); // present: unchanged
+    EXPECT_FALSE(map.insert(12, 999).second);  // present: unchanged
     map[-14] = 140;
     EXPECT_EQ(map.size(), 2u);
     ASSERT_NE(map.find(12), map.end());
@@ -68,8 +68,8 @@ TEST(DenseHashMap, FindStopsAtTheFirstEmptyBucketPastDeletedOnes)
     map.erase(keys[0]);
     map.erase(keys[1]);
 
-    EXPECT_EQ(map.find(keys[3]), map.end()); // absent, deleted buckets on the way
-    ASSERT_NE(map.find(keys[2]), map.end()); // probe continues past deleted buckets
+    EXPECT_EQ(map.find(keys[3]), map.end());  // absent, deleted buckets on the way
+    ASSERT_NE(map.find(keys[2]), map.end());  // probe continues past deleted buckets
     EXPECT_EQ(map.find(keys[2])->second, 2);
 
     // An insertion reuses the first deleted bucket on its path.
@@ -119,7 +119,7 @@ TEST(DenseHashMap, ShrinksAtTheNextInsertionAfterErasure)
     EXPECT_EQ(map.bucket_count(), 256u);
     for (int32_t key = 10; key < 100; ++key)
         map.erase(key);
-    EXPECT_EQ(map.bucket_count(), 256u); // erasure alone never rebuilds
+    EXPECT_EQ(map.bucket_count(), 256u);  // erasure alone never rebuilds
     map.insert(500, 500);
     EXPECT_EQ(map.bucket_count(), 32u);
     EXPECT_EQ(map.num_deleted(), 0u);
@@ -165,4 +165,4 @@ TEST(DenseHashMap, ClearGoesBackToTheSmallestTable)
     EXPECT_EQ(map.bucket_count(), 32u);
     EXPECT_EQ(map.begin(), map.end());
 }
-} // namespace
+}  // namespace

@@ -39,7 +39,7 @@ TEST(DynamicArray, PushBackOfItsOwnElementSurvivesGrowth)
 {
     dynamic_array<int> array;
     array.push_back(7);
-    array.push_back(array[0]); // full: the element's storage moves
+    array.push_back(array[0]);  // full: the element's storage moves
     array.push_back(array[1]);
     EXPECT_EQ(Contents(array), (std::vector<int>{7, 7, 7}));
 }
@@ -54,10 +54,7 @@ struct ResizeCase
 TEST(DynamicArray, ResizeUninitializedAtLeastDoublesUnlessExact)
 {
     const ResizeCase cases[] = {
-        {5, false, 8},
-        {9, false, 9},
-        {5, true, 5},
-        {3, false, 4}, // fits: no growth
+        {5, false, 8}, {9, false, 9}, {5, true, 5}, {3, false, 4},  // fits: no growth
     };
     for (const ResizeCase& c : cases)
     {
@@ -96,7 +93,7 @@ TEST(DynamicArray, ExternalElementsAreCopiedOnFirstGrowthAndNeverFreed)
         EXPECT_EQ(array.data(), caller);
         EXPECT_EQ(array.size(), 3u);
         EXPECT_EQ(array.capacity(), 3u);
-    } // the destructor leaves the caller's memory alone (ASan would catch a free)
+    }  // the destructor leaves the caller's memory alone (ASan would catch a free)
 
     dynamic_array<int> array;
     array.assign_external(caller, caller + 3);
@@ -118,7 +115,7 @@ TEST(DynamicArray, ExternalBufferIsScratchSpaceUntilItOverflows)
     EXPECT_EQ(array.size(), 0u);
     array.push_back(1);
     array.push_back(2);
-    EXPECT_EQ(array.data(), buffer); // within the caller's capacity
+    EXPECT_EQ(array.data(), buffer);  // within the caller's capacity
     EXPECT_EQ(buffer[1], 2);
     array.push_back(3);
     EXPECT_NE(array.data(), buffer);
@@ -142,7 +139,7 @@ TEST(DynamicArray, AssignExternalReleasesOwnedStorage)
 {
     int caller[1] = {5};
     dynamic_array<int> array{1, 2, 3};
-    array.assign_external(caller, caller + 1); // the owned block is freed (LSan checks)
+    array.assign_external(caller, caller + 1);  // the owned block is freed (LSan checks)
     EXPECT_EQ(Contents(array), std::vector<int>{5});
 }
 
@@ -155,7 +152,7 @@ TEST(DynamicArray, CopyTakesTheSourceLabelAssignmentKeepsItsOwn)
 
     dynamic_array<int> copy(source);
     EXPECT_EQ(copy.get_memory_label(), kMemSerialization);
-    EXPECT_EQ(copy.capacity(), 3u); // exactly the size
+    EXPECT_EQ(copy.capacity(), 3u);  // exactly the size
     EXPECT_EQ(Contents(copy), Contents(source));
 
     dynamic_array<int> assigned(kMemTempAlloc);
@@ -163,7 +160,7 @@ TEST(DynamicArray, CopyTakesTheSourceLabelAssignmentKeepsItsOwn)
     EXPECT_EQ(assigned.get_memory_label(), kMemTempAlloc);
     EXPECT_EQ(Contents(assigned), Contents(source));
 
-    assigned = assigned; // self-assignment does nothing
+    assigned = assigned;  // self-assignment does nothing
     EXPECT_EQ(Contents(assigned), Contents(source));
 }
 
@@ -228,4 +225,4 @@ TEST(DynamicArray, StorageHonoursTheAlignmentParameter)
     array.push_back(1.0f);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(array.data()) % 16, 0u);
 }
-} // namespace
+}  // namespace

@@ -21,7 +21,7 @@ struct TwoStreams
         data.channels[kShaderChannelColor] = {1, 8, kChannelFormatColor, 4};
     }
 };
-} // namespace
+}  // namespace
 
 TEST(VertexChannelLookup, FindsAChannelOfTheAskedFormatAndDimension)
 {
@@ -61,7 +61,8 @@ TEST(VertexChannelLookup, NoVertexStorageGivesNull)
 {
     TwoStreams streams;
     streams.data.data = nullptr;
-    StrideIterator<float> it = GetVertexChannelIterator<float>(streams.data, kShaderChannelVertex, kChannelFormatFloat, 3);
+    StrideIterator<float> it =
+        GetVertexChannelIterator<float>(streams.data, kShaderChannelVertex, kChannelFormatFloat, 3);
     EXPECT_EQ(it.GetPointer(), nullptr);
     EXPECT_EQ(it.GetStride(), 0u);
 }

@@ -20,10 +20,11 @@ struct JoinCase
 TEST(PathNameUtility, AppendPathNameJoinsWithExactlyOneSlash)
 {
     const JoinCase cases[] = {
-        {"a", "b", "a/b"},          {"a/", "/b", "a/b"},       {"a/", "b", "a/b"},
-        {"a", "/b", "a/b"},         {"", "b", "b"},            {"a", "", "a"},
-        {"", "", ""},               {"/", "b", "/b"},          {"a//", "b", "a//b"},
-        {"/root/x", "y/z", "/root/x/y/z"},
+        {"a", "b", "a/b"},    {"a/", "/b", "a/b"},
+        {"a/", "b", "a/b"},   {"a", "/b", "a/b"},
+        {"", "b", "b"},       {"a", "", "a"},
+        {"", "", ""},         {"/", "b", "/b"},
+        {"a//", "b", "a//b"}, {"/root/x", "y/z", "/root/x/y/z"},
     };
     for (const JoinCase& c : cases)
         EXPECT_EQ(AppendPathName(c.a, c.b), c.expected) << "'" << c.a << "' + '" << c.b << "'";
@@ -38,8 +39,8 @@ TEST(PathNameUtility, AppendPathNameExtension)
 TEST(PathNameUtility, DeleteLastPathNameComponent)
 {
     const PathCase cases[] = {
-        {"/a/b/", "/a"}, {"/a/b", "/a"}, {"/a", "/"},  {"/", "/"},     {"a", ""},
-        {"", ""},        {"a/b", "a"},   {"a/", ""},   {"/a//b", "/a"}, {"//a", "/"},
+        {"/a/b/", "/a"}, {"/a/b", "/a"}, {"/a", "/"}, {"/", "/"},      {"a", ""},
+        {"", ""},        {"a/b", "a"},   {"a/", ""},  {"/a//b", "/a"}, {"//a", "/"},
     };
     for (const PathCase& c : cases)
         EXPECT_EQ(DeleteLastPathNameComponent(c.input), c.expected) << "'" << c.input << "'";
@@ -67,4 +68,4 @@ TEST(PathNameUtility, ExtensionsBelongToTheLastComponentOnly)
     for (const PathCase& c : extensions)
         EXPECT_EQ(GetPathNameExtension(c.input), c.expected) << "'" << c.input << "'";
 }
-}
+}  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Runtime/CoreServices/Hashing/Checksum.h"
-#include "Runtime/CoreServices/Hashing/Identifiers.h"
 #include "Runtime/CoreServices/Hashing/Crc32Table.h"
+#include "Runtime/CoreServices/Hashing/Identifiers.h"
 #include "Runtime/CoreServices/Hashing/SHA1.h"
 
 namespace
@@ -64,7 +64,8 @@ TEST(UUID, GeneratedValuesDifferAndCanBeReplaced)
     }
     EXPECT_EQ(seen.size(), 8u);
 
-    const UUIDGenerator previous = SetUUIDGenerator([](uint8_t out[kUUIDByteCount]) { std::memset(out, 0x11, kUUIDByteCount); });
+    const UUIDGenerator previous =
+        SetUUIDGenerator([](uint8_t out[kUUIDByteCount]) { std::memset(out, 0x11, kUUIDByteCount); });
     uint8_t uuid[kUUIDByteCount];
     GenerateUUID(uuid);
     EXPECT_EQ(UUIDToHexString(uuid), "11111111111111111111111111111111");
@@ -100,4 +101,4 @@ TEST(SHA1, DigestIsFortyLowerCaseHexCharacters)
     for (char c : digest)
         EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << digest.c_str();
 }
-} // namespace
+}  // namespace

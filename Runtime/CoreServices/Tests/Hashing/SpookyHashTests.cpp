@@ -56,18 +56,12 @@ struct ReferenceCase
 // (0, 0). 191 is the longest short-form message, 192 the shortest long-form
 // one; 288 is three whole 96-byte blocks with an empty final block.
 const ReferenceCase kReferenceCases[] = {
-    {0, 0x232706fc6bf50919ULL, 0x8b72ee65b4e851c7ULL},
-    {1, 0xa3bf77d970de1d26ULL, 0x7585c07813503b1bULL},
-    {15, 0x68e09c3383ec01f9ULL, 0x03fc84b7e6beb112ULL},
-    {16, 0x8d4789b8f274736cULL, 0x571fc8b06e34f05dULL},
-    {31, 0xf99c41b7027bca7cULL, 0xb7f22776b43a1e77ULL},
-    {32, 0x8382f14fe5cfc8b6ULL, 0x97bee62a5b8d415eULL},
-    {191, 0x57067b56e13d9e19ULL, 0x2f4af0dc8be304d6ULL},
-    {192, 0x246ed6ee77e012bdULL, 0xd3aeed226839e477ULL},
-    {193, 0x2cc90c582d05114cULL, 0x8d535d63e790b65cULL},
-    {287, 0xae8b1714c22c642dULL, 0x40c6aadcaa589c12ULL},
-    {288, 0x4371099947880140ULL, 0x34556b92bc6745a9ULL},
-    {511, 0x7195ceb7cc1c8250ULL, 0x2e1729409b8fd713ULL},
+    {0, 0x232706fc6bf50919ULL, 0x8b72ee65b4e851c7ULL},   {1, 0xa3bf77d970de1d26ULL, 0x7585c07813503b1bULL},
+    {15, 0x68e09c3383ec01f9ULL, 0x03fc84b7e6beb112ULL},  {16, 0x8d4789b8f274736cULL, 0x571fc8b06e34f05dULL},
+    {31, 0xf99c41b7027bca7cULL, 0xb7f22776b43a1e77ULL},  {32, 0x8382f14fe5cfc8b6ULL, 0x97bee62a5b8d415eULL},
+    {191, 0x57067b56e13d9e19ULL, 0x2f4af0dc8be304d6ULL}, {192, 0x246ed6ee77e012bdULL, 0xd3aeed226839e477ULL},
+    {193, 0x2cc90c582d05114cULL, 0x8d535d63e790b65cULL}, {287, 0xae8b1714c22c642dULL, 0x40c6aadcaa589c12ULL},
+    {288, 0x4371099947880140ULL, 0x34556b92bc6745a9ULL}, {511, 0x7195ceb7cc1c8250ULL, 0x2e1729409b8fd713ULL},
 };
 
 TEST(SpookyHash, BothFormsGiveTheReferenceValues)
@@ -152,4 +146,4 @@ TEST(Hash128, ZeroIsNoHashAndOrderIsByWords)
     EXPECT_FALSE(Hash128(1, 2) < Hash128(1, 2));
     EXPECT_EQ(ComputeHash128(nullptr, 0), Hash128(0x232706fc6bf50919ULL, 0x8b72ee65b4e851c7ULL));
 }
-} // namespace
+}  // namespace

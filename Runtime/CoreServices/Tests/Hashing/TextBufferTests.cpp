@@ -131,4 +131,4 @@ TEST(UTF16String, WithoutAConverterTheTextStaysEmpty)
     EXPECT_EQ(reports.Reports()[0].type, kLogTypeError);
     SetPlayerServices(previous);
 }
-} // namespace
+}  // namespace

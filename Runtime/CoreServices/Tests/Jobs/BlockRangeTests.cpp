@@ -14,12 +14,12 @@ TEST(BlockRangeTest, JobCountFollowsWorkersAndMinimum)
         int iterations, minimum, workers, expected;
     };
     const Row rows[] = {
-        {1000, 10, 3, 8},      // capped at 2 x 3 + 2
-        {1000, 200, 3, 5},     // ceil(1000 / 200)
-        {100000, 1, 10, 16},   // never more than 16
-        {7, 1, 0, 1},          // no workers: one job
-        {0, 1, 4, 0},          // nothing to do
-        {1, 100, 4, 1},        // less than the minimum still needs a job
+        {1000, 10, 3, 8},     // capped at 2 x 3 + 2
+        {1000, 200, 3, 5},    // ceil(1000 / 200)
+        {100000, 1, 10, 16},  // never more than 16
+        {7, 1, 0, 1},         // no workers: one job
+        {0, 1, 4, 0},         // nothing to do
+        {1, 100, 4, 1},       // less than the minimum still needs a job
         {2147483647, 1, 128, 16},
     };
     for (const Row& row : rows)
@@ -46,12 +46,8 @@ TEST(BlockRangeTest, SplitCutsIntoNearlyEqualRanges)
         std::vector<std::uint64_t> sizes;
     };
     const Row rows[] = {
-        {10, 4, {3, 3, 3, 1}},
-        {9, 4, {3, 3, 3}},
-        {16, 16, std::vector<std::uint64_t>(16, 1)},
-        {5, 8, {1, 1, 1, 1, 1}},
-        {0, 4, {}},
-        {10, 0, {}},
+        {10, 4, {3, 3, 3, 1}},   {9, 4, {3, 3, 3}}, {16, 16, std::vector<std::uint64_t>(16, 1)},
+        {5, 8, {1, 1, 1, 1, 1}}, {0, 4, {}},        {10, 0, {}},
     };
     for (const Row& row : rows)
     {
@@ -120,4 +116,4 @@ TEST(JobBlockBuilderTest, SourcesAreCutIntoBlocksOfTheCapacity)
     }
     EXPECT_EQ(builder.sourcesAdded, 3);
 }
-} // namespace
+}  // namespace

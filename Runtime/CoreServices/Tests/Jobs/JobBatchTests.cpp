@@ -352,4 +352,4 @@ TEST_F(BackgroundJobQueueTest, WorkersRunLongTasks)
     EXPECT_EQ(tally.calls.load(), 32);
     EXPECT_EQ(tally.completions.load(), 1);
 }
-} // namespace
+}  // namespace

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Platform/System/PlatformSystem.h"
+#include "Runtime/CoreServices/Jobs/BackgroundJobQueue.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Jobs/JobQueueInternal.h"
 #include "Runtime/CoreServices/Jobs/JobSystem.h"
-#include "Runtime/CoreServices/Jobs/BackgroundJobQueue.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 
 namespace
@@ -33,12 +33,9 @@ TEST(JobQueueWorkerCountTest, FollowsTheProcessorsWithinOneTo128)
         int expected;
     };
     const Row rows[] = {
-        {"one processor still gets one worker", -1, 1, 1},
-        {"four processors give three", -1, 4, 3},
-        {"200 processors give 128", -1, 200, 128},
-        {"an explicit count is kept", 5, 2, 5},
-        {"an explicit 0 is raised to 1", 0, 8, 1},
-        {"too many is clamped", 300, 1, 128},
+        {"one processor still gets one worker", -1, 1, 1}, {"four processors give three", -1, 4, 3},
+        {"200 processors give 128", -1, 200, 128},         {"an explicit count is kept", 5, 2, 5},
+        {"an explicit 0 is raised to 1", 0, 8, 1},         {"too many is clamped", 300, 1, 128},
         {"a negative count is raised to 1", -7, 4, 1},
     };
     for (const Row& row : rows)
@@ -353,10 +350,22 @@ struct Trace
     void Add(const char* event) { events.emplace_back(event); }
 };
 
-void TraceA(void* data) { static_cast<Trace*>(data)->Add("A"); }
-void TraceB(void* data) { static_cast<Trace*>(data)->Add("B"); }
-void TraceForEachA(void* data, std::uint32_t) { static_cast<Trace*>(data)->Add("a"); }
-void TraceCompletionA(void* data) { static_cast<Trace*>(data)->Add("A done"); }
+void TraceA(void* data)
+{
+    static_cast<Trace*>(data)->Add("A");
+}
+void TraceB(void* data)
+{
+    static_cast<Trace*>(data)->Add("B");
+}
+void TraceForEachA(void* data, std::uint32_t)
+{
+    static_cast<Trace*>(data)->Add("a");
+}
+void TraceCompletionA(void* data)
+{
+    static_cast<Trace*>(data)->Add("A done");
+}
 
 class WorkerlessQueueTest : public ::testing::Test
 {
@@ -525,4 +534,4 @@ TEST(JobSystemTest, CreatesTheMainAndBackgroundQueues)
     EXPECT_EQ(GetBackgroundJobQueue(), nullptr);
     SetProcessorCountOverride(0);
 }
-} // namespace
+}  // namespace

@@ -100,4 +100,4 @@ private:
     mutable std::mutex m_Mutex;
     std::vector<std::string> m_Errors;
 };
-} // namespace testsupport
+}  // namespace testsupport

@@ -17,7 +17,8 @@ struct TestNode : AtomicNode
 };
 
 // Links nodes[0] -> nodes[1] -> ... and returns the chain's first node.
-template <class Node> Node* LinkChain(std::vector<Node>& nodes)
+template <class Node>
+Node* LinkChain(std::vector<Node>& nodes)
 {
     for (size_t i = 0; i + 1 < nodes.size(); ++i)
         nodes[i].SetNext(&nodes[i + 1]);
@@ -304,4 +305,4 @@ TEST(AtomicTaggedPointerTest, ExchangeToNullAndClear)
     pointer.Clear();
     EXPECT_EQ(pointer.LoadTag(), 0u);
 }
-} // namespace
+}  // namespace

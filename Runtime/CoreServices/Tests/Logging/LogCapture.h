@@ -60,9 +60,9 @@ private:
     static void OnLog(void* userData, const core::string& message, const core::string& stackTrace, LogType type,
                       bool isMainThread)
     {
-        static_cast<LogCapture*>(userData)->m_Entries.push_back(
-            {std::string(message.c_str(), message.size()), std::string(stackTrace.c_str(), stackTrace.size()), type,
-             isMainThread});
+        static_cast<LogCapture*>(userData)->m_Entries.push_back({std::string(message.c_str(), message.size()),
+                                                                 std::string(stackTrace.c_str(), stackTrace.size()),
+                                                                 type, isMainThread});
     }
     static bool OnConsole(ConsoleLevel level, const char* format, std::va_list args)
     {

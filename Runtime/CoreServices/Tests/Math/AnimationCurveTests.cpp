@@ -8,7 +8,10 @@
 namespace
 {
 // Smoothstep through (0, 0) and (1, 1): both slopes 0.
-float Smoothstep(float u) { return 3.0f * u * u - 2.0f * u * u * u; }
+float Smoothstep(float u)
+{
+    return 3.0f * u * u - 2.0f * u * u * u;
+}
 
 class RampCurve : public ::testing::Test
 {
@@ -165,8 +168,7 @@ TEST(AnimationCurve, DegenerateCurvesGiveZeroOrTheirOnlyValue)
 TEST(AnimationCurve, RemoveNonFiniteKeysKeepsTheRest)
 {
     AnimationCurve curve;
-    const Keyframe keys[] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, NAN), Keyframe(2.0f, 3.0f),
-                             Keyframe(INFINITY, 4.0f)};
+    const Keyframe keys[] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, NAN), Keyframe(2.0f, 3.0f), Keyframe(INFINITY, 4.0f)};
     curve.Assign(keys, keys + 4);
     curve.RemoveNonFiniteKeys();
     ASSERT_EQ(curve.GetKeyCount(), 2);
@@ -207,7 +209,7 @@ TEST(AnimationCurve, CachedAndUncachedEvaluationAgree)
             {
                 const float t = i < 200 ? anyTime(random) : -6.0f + i * 0.05f;
                 if (t == 4.0f && post == CurveWrapMode::kRepeat)
-                    continue; // the two forms differ by design at exactly the end
+                    continue;  // the two forms differ by design at exactly the end
                 const float expected = curve.EvaluateWithoutCache(t);
                 ASSERT_NEAR(curve.Evaluate(t), expected, 2e-4f * std::fmax(1.0f, std::fabs(expected)))
                     << "time " << t << " pre " << int(pre) << " post " << int(post);
@@ -223,8 +225,8 @@ TEST(AnimationCurve, ConstEvaluationWithOwnCacheMatches)
     curve.AddKey(Keyframe(2.0f, 3.0f, -1.0f, 0.0f));
     const AnimationCurve& shared = curve;
     AnimationCurve::Cache cache;
-    cache.index = 1000; // a stale hint from elsewhere must not be trusted
+    cache.index = 1000;  // a stale hint from elsewhere must not be trusted
     for (float t = -1.0f; t < 3.0f; t += 0.125f)
         EXPECT_EQ(shared.Evaluate(t, cache), curve.Evaluate(t)) << t;
 }
-} // namespace
+}  // namespace

@@ -131,4 +131,4 @@ TEST(ActiveColorSpace, ComesFromThePlayerSettings)
     EXPECT_EQ(GetActiveColorSpace(), 1);
     SetPlayerServices(previous);
 }
-} // namespace
+}  // namespace

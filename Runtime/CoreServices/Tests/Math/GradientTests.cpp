@@ -11,7 +11,10 @@ const ColorRGBAf kRed(1, 0, 0, 0.25f);
 const ColorRGBAf kGreen(0, 1, 0, 0.5f);
 const ColorRGBAf kBlue(0, 0, 1, 0.75f);
 
-ColorRGBAf Rgb(const ColorRGBAf& c) { return ColorRGBAf(c.r, c.g, c.b, 0.0f); }
+ColorRGBAf Rgb(const ColorRGBAf& c)
+{
+    return ColorRGBAf(c.r, c.g, c.b, 0.0f);
+}
 
 TEST(Gradient, DefaultIsOpaqueWhite)
 {
@@ -125,4 +128,4 @@ TEST(Gradient, ValidateRepairsDamagedCounts)
     EXPECT_EQ(gradient.m_ColorTimes[1], 65535);
     EXPECT_EQ(gradient.m_NumAlphaKeys, Gradient::kMaxKeys);
 }
-} // namespace
+}  // namespace

@@ -137,4 +137,4 @@ TEST(HalfTables, BaseAndShiftTablesFollowTheExponentBands)
     EXPECT_EQ(FloatToHalfBaseTable[255], 0x7C00);
     EXPECT_EQ(FloatToHalfShiftTable[255], 13);
 }
-} // namespace
+}  // namespace

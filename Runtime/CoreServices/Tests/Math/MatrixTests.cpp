@@ -59,7 +59,7 @@ TEST(Matrix4x4, AffineInverseOfSingularMatrixZeroesOutput)
     EXPECT_TRUE(CompareApproximately(output, Filled(0.0f), 0.0f));
 
     Matrix4x4f tiny;
-    tiny.SetScale(Vector3f(1e-5f, 1e-5f, 1e-5f)); // determinant 1e-15, squared below 1e-25
+    tiny.SetScale(Vector3f(1e-5f, 1e-5f, 1e-5f));  // determinant 1e-15, squared below 1e-25
     EXPECT_FALSE(InvertAffineMatrix4x4(tiny, output));
 }
 
@@ -107,7 +107,7 @@ TEST(Matrix4x4, DeterminantByCofactors)
     Matrix4x4f m;
     m.SetScale(Vector3f(2, 3, 4));
     EXPECT_EQ(m.GetDeterminant(), 24.0f);
-    m.SetBasis(Vector3f(0, 1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1)); // a mirror
+    m.SetBasis(Vector3f(0, 1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1));  // a mirror
     EXPECT_EQ(m.GetDeterminant(), -1.0f);
     EXPECT_NEAR(MakeTRS(Vector3f(5, 6, 7), kTilt, Vector3f(1, 2, 3)).GetDeterminant(), 6.0f, 1e-5f);
 }
@@ -279,4 +279,4 @@ TEST(Matrix3x3, FromToRotation)
     same.SetFromToRotation(diagonal, diagonal);
     EXPECT_TRUE(CompareApproximately(same, Matrix3x3f::identity, 0.0f));
 }
-} // namespace
+}  // namespace

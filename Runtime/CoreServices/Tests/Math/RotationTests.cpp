@@ -41,22 +41,18 @@ TEST(EulerAngles, RoundTripAwayFromGimbalLock)
     // Outer angles in (-pi, pi], the middle one in (-pi/2, pi/2): the range
     // the conversion answers in.
     const Vector3f angleSets[] = {
-        Vector3f(0.3f, -0.7f, 1.1f),
-        Vector3f(-2.5f, 0.4f, -0.2f),
-        Vector3f(1.0f, 1.2f, 3.0f),
-        Vector3f(0.0f, 0.0f, 0.0f),
-        Vector3f(-0.1f, -1.3f, 2.9f),
+        Vector3f(0.3f, -0.7f, 1.1f), Vector3f(-2.5f, 0.4f, -0.2f), Vector3f(1.0f, 1.2f, 3.0f),
+        Vector3f(0.0f, 0.0f, 0.0f),  Vector3f(-0.1f, -1.3f, 2.9f),
     };
     for (RotationOrder order : kAllOrders)
     {
         for (Vector3f angles : angleSets)
         {
             std::swap(angles[1], angles[MiddleAxis(order)]);
-            SCOPED_TRACE(testing::Message() << "order " << order << " angles " << angles.x << ", " << angles.y
-                                            << ", " << angles.z);
+            SCOPED_TRACE(testing::Message()
+                         << "order " << order << " angles " << angles.x << ", " << angles.y << ", " << angles.z);
             const Vector3f back = QuaternionToEuler(EulerToQuaternion(angles, order), order);
-            EXPECT_TRUE(CompareApproximately(back, angles, 1e-4f))
-                << back.x << ", " << back.y << ", " << back.z;
+            EXPECT_TRUE(CompareApproximately(back, angles, 1e-4f)) << back.x << ", " << back.y << ", " << back.z;
         }
     }
 }
@@ -89,9 +85,9 @@ TEST(QuaternionMatrix, ConversionsRoundTrip)
 {
     std::mt19937 random(11);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    std::vector<Quaternionf> rotations = {
-        Quaternionf(1, 0, 0, 0), Quaternionf(0, 1, 0, 0), Quaternionf(0, 0, 1, 0), // half turns: trace -1
-        Normalize(Quaternionf(1, 1, 0, 0)), Quaternionf::identity};
+    std::vector<Quaternionf> rotations = {Quaternionf(1, 0, 0, 0), Quaternionf(0, 1, 0, 0),
+                                          Quaternionf(0, 0, 1, 0),  // half turns: trace -1
+                                          Normalize(Quaternionf(1, 1, 0, 0)), Quaternionf::identity};
     for (int i = 0; i < 50; ++i)
         rotations.push_back(Normalize(Quaternionf(value(random), value(random), value(random), value(random))));
     for (const Quaternionf& q : rotations)
@@ -133,11 +129,13 @@ TEST(QuaternionSlerp, InterpolatesAlongTheShortArc)
 {
     const Quaternionf a = Quaternionf::identity;
     const Quaternionf b = AxisAngleToQuaternion(Vector3f::zAxis, kPI / 2);
-    EXPECT_TRUE(CompareApproximately(QuaternionSlerp(a, b, 0.5f), AxisAngleToQuaternion(Vector3f::zAxis, kPI / 4), 1e-6f));
+    EXPECT_TRUE(
+        CompareApproximately(QuaternionSlerp(a, b, 0.5f), AxisAngleToQuaternion(Vector3f::zAxis, kPI / 4), 1e-6f));
     EXPECT_TRUE(CompareApproximately(QuaternionSlerp(a, b, 0.0f), a, 1e-6f));
     EXPECT_TRUE(CompareApproximately(QuaternionSlerp(a, b, 1.0f), b, 1e-6f));
     // -b is the same rotation; the result must not take the long way.
-    EXPECT_TRUE(CompareApproximately(QuaternionSlerp(a, -b, 0.5f), AxisAngleToQuaternion(Vector3f::zAxis, kPI / 4), 1e-6f));
+    EXPECT_TRUE(
+        CompareApproximately(QuaternionSlerp(a, -b, 0.5f), AxisAngleToQuaternion(Vector3f::zAxis, kPI / 4), 1e-6f));
 
     const Quaternionf q = Normalize(Quaternionf(0.1f, 0.7f, -0.2f, 0.5f));
     EXPECT_TRUE(CompareRotationApproximately(QuaternionSlerp(q, -q, 0.3f), q, 1e-6f));
@@ -146,7 +144,7 @@ TEST(QuaternionSlerp, InterpolatesAlongTheShortArc)
 TEST(QuaternionSlerp, NearlyParallelTakesTheNormalisedLinearPath)
 {
     const Quaternionf a = Quaternionf::identity;
-    const Quaternionf b = AxisAngleToQuaternion(Vector3f::xAxis, 2.0f * std::acos(0.96f)); // dot 0.96
+    const Quaternionf b = AxisAngleToQuaternion(Vector3f::xAxis, 2.0f * std::acos(0.96f));  // dot 0.96
     const Quaternionf linear = Normalize(a + (b - a) * 0.3f);
     EXPECT_TRUE(CompareApproximately(QuaternionSlerp(a, b, 0.3f), linear, 1e-7f));
 }
@@ -175,8 +173,7 @@ TEST(Vector3Slerp, InterpolatesDirectionAndLength)
         {"quarter turn halfway", Vector3f(1, 0, 0), Vector3f(0, 2, 0), 0.5f, Vector3f(h, h, 0) * 1.5f},
         {"endpoint", Vector3f(1, 0, 0), Vector3f(0, 2, 0), 1.0f, Vector3f(0, 2, 0)},
         {"parallel is linear", Vector3f(1, 0, 0), Vector3f(3, 0, 0), 0.5f, Vector3f(2, 0, 0)},
-        {"short vector is linear", Vector3f(0.000001f, 0, 0), Vector3f(0, 2, 0), 0.5f,
-         Vector3f(0.0000005f, 1, 0)},
+        {"short vector is linear", Vector3f(0.000001f, 0, 0), Vector3f(0, 2, 0), 0.5f, Vector3f(0.0000005f, 1, 0)},
         {"opposite turns about a perpendicular", Vector3f(0, 0, 1), Vector3f(0, 0, -1), 0.5f, Vector3f(-1, 0, 0)},
     };
     for (const Row& row : rows)
@@ -203,4 +200,4 @@ TEST(ScaledAsin, ClampsItsArgument)
     EXPECT_FLOAT_EQ(ScaledAsin(-1.0f, -3.0f), kPI / 2);
     EXPECT_FLOAT_EQ(ScaledAsin(1.0f, 0.5f), kPI / 6);
 }
-} // namespace
+}  // namespace

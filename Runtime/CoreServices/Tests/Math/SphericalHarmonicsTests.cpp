@@ -98,4 +98,4 @@ TEST(SphericalHarmonics, AddAndAddWeighted)
         EXPECT_EQ(weighted.sh[i], float(i) + 0.5f);
     }
 }
-} // namespace
+}  // namespace

@@ -56,4 +56,4 @@ TEST(GlobalRandom, SeedWordsFollowTheMultiplier)
     const RandomState seeded = GetGlobalRandom();
     EXPECT_EQ(seeded.y, seeded.x * 1812433253u + 1u) << "seeded when the program was loaded";
 }
-} // namespace
+}  // namespace

@@ -88,7 +88,7 @@ Matrix4x4f TestMatrix(float seed)
     QuaternionToMatrix(Normalize(Quaternionf(0.3f, seed, -0.5f, 0.8f)), m);
     m.Scale(Vector3f(1.5f, 0.5f + seed, 2.0f));
     m.SetPosition(Vector3f(seed, -2.0f, 3.5f));
-    m.Get(3, 0) = 0.25f; // a projective row, so every element matters
+    m.Get(3, 0) = 0.25f;  // a projective row, so every element matters
     return m;
 }
 
@@ -397,7 +397,8 @@ TEST(SkinningKernels, EveryVariantMatchesTheReference)
                 for (size_t i = 0; i < count; ++i)
                 {
                     const uint8_t* vertex = input.data() + i * stride;
-                    const Matrix4x4f skin = InfluenceMatrix(bones, boneCount, influences.data() + i * influenceSizes[b]);
+                    const Matrix4x4f skin =
+                        InfluenceMatrix(bones, boneCount, influences.data() + i * influenceSizes[b]);
                     Append(expected, skin.MultiplyPoint3(Read<Vector3f>(vertex)));
                     if (g >= kVertexKernelPositionNormal)
                         Append(expected, skin.MultiplyVector3(Read<Vector3f>(vertex + 12)));
@@ -434,4 +435,4 @@ TEST(SkinningKernels, FullWeightOnOneBoneEqualsOneBoneSkinning)
     EXPECT_EQ(std::memcmp(&fromOne, &fromTwo, sizeof(Vertex)), 0);
     EXPECT_EQ(fromOne.tangent.w, 1.0f);
 }
-} // namespace
+}  // namespace

@@ -21,350 +21,354 @@
 
 namespace
 {
-    std::uintptr_t Address(const void* ptr) { return reinterpret_cast<std::uintptr_t>(ptr); }
-    const void* AtAddress(std::uintptr_t value) { return reinterpret_cast<const void*>(value); }
+std::uintptr_t Address(const void* ptr)
+{
+    return reinterpret_cast<std::uintptr_t>(ptr);
+}
+const void* AtAddress(std::uintptr_t value)
+{
+    return reinterpret_cast<const void*>(value);
+}
 
-    // --- aligned heap header ------------------------------------------------------
+// --- aligned heap header ------------------------------------------------------
 
-    TEST(AlignedHeapHeader, LaysOutGapHeaderAndMemory)
+TEST(AlignedHeapHeader, LaysOutGapHeaderAndMemory)
+{
+    struct Row
     {
-        struct Row
+        std::size_t rawOffset;  // from a 64-byte boundary
+        std::size_t alignment;
+        std::size_t expectedGap;
+    };
+    const Row rows[] = {
+        {0, 16, 8},  // a 16-aligned system block: 4 bytes 0xAA, then the value 8
+        {8, 16, 0},  // already aligned behind the header: no gap
+        {0, 64, 56}, {16, 64, 40}, {0, 32, 24},
+    };
+    alignas(64) unsigned char buffer[512];
+    for (const Row& row : rows)
+    {
+        std::memset(buffer, 0, sizeof(buffer));
+        void* raw = buffer + row.rawOffset;
+        unsigned char* user = static_cast<unsigned char*>(AlignedHeapHeader::Place(raw, 100, row.alignment));
+        EXPECT_EQ(Address(user) % row.alignment, 0u) << row.rawOffset << "/" << row.alignment;
+        EXPECT_EQ(user, static_cast<unsigned char*>(raw) + row.expectedGap + 8);
+        EXPECT_EQ(AlignedHeapHeader::Gap(user), row.expectedGap);
+        EXPECT_EQ(AlignedHeapHeader::Size(user), 100u);
+        EXPECT_EQ(AlignedHeapHeader::Raw(user), raw);
+        if (row.expectedGap != 0)
         {
-            std::size_t rawOffset;  // from a 64-byte boundary
-            std::size_t alignment;
-            std::size_t expectedGap;
-        };
-        const Row rows[] = {
-            {0, 16, 8},  // a 16-aligned system block: 4 bytes 0xAA, then the value 8
-            {8, 16, 0},  // already aligned behind the header: no gap
-            {0, 64, 56},
-            {16, 64, 40},
-            {0, 32, 24},
-        };
-        alignas(64) unsigned char buffer[512];
-        for (const Row& row : rows)
-        {
-            std::memset(buffer, 0, sizeof(buffer));
-            void* raw = buffer + row.rawOffset;
-            unsigned char* user = static_cast<unsigned char*>(AlignedHeapHeader::Place(raw, 100, row.alignment));
-            EXPECT_EQ(Address(user) % row.alignment, 0u) << row.rawOffset << "/" << row.alignment;
-            EXPECT_EQ(user, static_cast<unsigned char*>(raw) + row.expectedGap + 8);
-            EXPECT_EQ(AlignedHeapHeader::Gap(user), row.expectedGap);
-            EXPECT_EQ(AlignedHeapHeader::Size(user), 100u);
-            EXPECT_EQ(AlignedHeapHeader::Raw(user), raw);
-            if (row.expectedGap != 0)
-            {
-                const unsigned char* gap = static_cast<unsigned char*>(raw);
-                for (std::size_t i = 0; i + 4 < row.expectedGap; ++i)
-                    EXPECT_EQ(gap[i], 0xAA);
-                std::uint32_t stored;
-                std::memcpy(&stored, gap + row.expectedGap - 4, 4);
-                EXPECT_EQ(stored, row.expectedGap);
-            }
-            // The header word: the size shifted left, bit 0 for a gap.
-            std::uint64_t word;
-            std::memcpy(&word, user - 8, 8);
-            EXPECT_EQ(word, (100u << 1) | (row.expectedGap != 0 ? 1u : 0u));
+            const unsigned char* gap = static_cast<unsigned char*>(raw);
+            for (std::size_t i = 0; i + 4 < row.expectedGap; ++i)
+                EXPECT_EQ(gap[i], 0xAA);
+            std::uint32_t stored;
+            std::memcpy(&stored, gap + row.expectedGap - 4, 4);
+            EXPECT_EQ(stored, row.expectedGap);
         }
-    }
-
-    TEST(AllocateZeroed, ZeroFillsAndRefusesProductsThatOverflow)
-    {
-        LogCapture capture;
-        auto* bytes = static_cast<unsigned char*>(AllocateZeroed(100, 3));
-        ASSERT_NE(bytes, nullptr);
-        for (int i = 0; i < 300; ++i)
-            ASSERT_EQ(bytes[i], 0);
-        LowLevelAllocator::Free(bytes);
-        EXPECT_TRUE(capture.Entries().empty());
-
-        EXPECT_EQ(AllocateZeroed(std::size_t(1) << 40, std::size_t(1) << 30), nullptr);
-        ASSERT_EQ(capture.Entries().size(), 1u);
-        EXPECT_EQ(capture.Entries()[0].message, "Overflow in memory allocator.");
-        EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
-    }
-
-    // --- address ownership map ---------------------------------------------------------
-
-    TEST(AddressOwnershipMap, RecordsExactBlockStarts)
-    {
-        AddressOwnershipMap map;
-        const std::uintptr_t base = 0x7f1234560000;
-        EXPECT_TRUE(map.Add(AtAddress(base + 0x40)));
-        EXPECT_TRUE(map.Contains(AtAddress(base + 0x40)));
-        // Neighbouring granules, unaligned values inside the granule, null.
-        EXPECT_FALSE(map.Contains(AtAddress(base + 0x30)));
-        EXPECT_FALSE(map.Contains(AtAddress(base + 0x50)));
-        EXPECT_FALSE(map.Contains(AtAddress(base + 0x44)));
-        EXPECT_FALSE(map.Contains(nullptr));
-        EXPECT_FALSE(map.Add(AtAddress(base + 0x44)));
-        // The same low 32 bits in another 4 GiB region is another address.
-        EXPECT_FALSE(map.Contains(AtAddress(base + 0x40 + (std::uintptr_t(1) << 32))));
-        EXPECT_FALSE(map.Remove(AtAddress(base + 0x50)));
-        EXPECT_TRUE(map.Remove(AtAddress(base + 0x40)));
-        EXPECT_FALSE(map.Remove(AtAddress(base + 0x40)));
-        EXPECT_FALSE(map.Contains(AtAddress(base + 0x40)));
-    }
-
-    TEST(AddressOwnershipMap, NodesComeAndGoWithTheirBlocks)
-    {
-        AddressOwnershipMap map;
-        EXPECT_EQ(map.GetNodeCount(), 0);
-        const std::uintptr_t base = 0x5555'0000'0000;
-        map.Add(AtAddress(base));
-        EXPECT_EQ(map.GetNodeCount(), 4);  // root, two inner levels, leaf
-        const std::size_t oneBlock = map.GetBookkeepingBytes();
-        EXPECT_GT(oneBlock, 2000u);
-        map.Add(AtAddress(base + 16));  // same leaf
-        EXPECT_EQ(map.GetNodeCount(), 4);
-        map.Add(AtAddress(base + 8192));  // next leaf
-        EXPECT_EQ(map.GetNodeCount(), 5);
-        map.Add(AtAddress(base + (1u << 25)));  // another root child
-        EXPECT_EQ(map.GetNodeCount(), 8);
-
-        // Freed in any order, every node goes as soon as it is empty.
-        map.Remove(AtAddress(base + 16));
-        EXPECT_EQ(map.GetNodeCount(), 8);
-        map.Remove(AtAddress(base));
-        EXPECT_EQ(map.GetNodeCount(), 7);
-        map.Remove(AtAddress(base + (1u << 25)));
-        EXPECT_EQ(map.GetNodeCount(), 4);
-        EXPECT_EQ(map.GetBookkeepingBytes(), oneBlock);
-        map.Remove(AtAddress(base + 8192));
-        EXPECT_EQ(map.GetNodeCount(), 0);
-        EXPECT_EQ(map.GetBookkeepingBytes(), 0u);
-        EXPECT_EQ(map.GetRegionCount(), 0);
-    }
-
-    TEST(AddressOwnershipMap, AgreesWithASetUnderChurnOfRecentlyUsedLeaves)
-    {
-        // Leaves are remembered after use; stretches 16 apart share a cache
-        // slot, and leaves are freed and made again while remembered. Every
-        // answer must still match a plain set of the recorded addresses.
-        AddressOwnershipMap map;
-        std::set<std::uintptr_t> recorded;
-        const std::uintptr_t base = 0x7f00'0000'0000;
-        const std::uintptr_t stretches[] = {0, 1, 16, 32, 17, 4096, std::uintptr_t(1) << 19};
-        unsigned state = 7;
-        for (int step = 0; step < 20000; ++step)
-        {
-            state = state * 1103515245u + 12345u;
-            const std::uintptr_t stretch = stretches[(state >> 8) % std::size(stretches)];
-            const std::uintptr_t address = base + stretch * 8192 + ((state >> 16) % 4) * 16;
-            const bool present = recorded.count(address) != 0;
-            ASSERT_EQ(map.Contains(AtAddress(address)), present) << step;
-            if ((state >> 24) % 2 == 0)
-            {
-                ASSERT_TRUE(map.Add(AtAddress(address)));
-                recorded.insert(address);
-            }
-            else
-            {
-                ASSERT_EQ(map.Remove(AtAddress(address)), present) << step;
-                recorded.erase(address);
-            }
-        }
-        for (std::uintptr_t address : recorded)
-            EXPECT_TRUE(map.Remove(AtAddress(address)));
-        EXPECT_EQ(map.GetNodeCount(), 0);
-        EXPECT_EQ(map.GetBookkeepingBytes(), 0u);
-    }
-
-    TEST(AddressOwnershipMap, TracksAnyNumberOfFourGigabyteRegions)
-    {
-        // Large mappings spread widely on x86-64 Linux: a sixth (and a
-        // twentieth) region must be tracked, not dropped.
-        AddressOwnershipMap map;
-        constexpr int kRegions = 20;
-        for (int i = 0; i < kRegions; ++i)
-            ASSERT_TRUE(map.Add(AtAddress((std::uintptr_t(i + 1) << 32) + 0x100)));
-        EXPECT_EQ(map.GetRegionCount(), kRegions);
-        for (int i = 0; i < kRegions; ++i)
-            EXPECT_TRUE(map.Contains(AtAddress((std::uintptr_t(i + 1) << 32) + 0x100))) << i;
-        // Addresses below 4 GiB are a region like any other.
-        EXPECT_TRUE(map.Add(AtAddress(0x1000)));
-        EXPECT_FALSE(map.Contains(AtAddress((std::uintptr_t(1) << 32) + 0x1000)));
-        for (int i = 0; i < kRegions; ++i)
-            EXPECT_TRUE(map.Remove(AtAddress((std::uintptr_t(i + 1) << 32) + 0x100)));
-        EXPECT_TRUE(map.Remove(AtAddress(0x1000)));
-        EXPECT_EQ(map.GetRegionCount(), 0);
-        EXPECT_EQ(map.GetNodeCount(), 0);
-        // A freed region entry is taken again.
-        EXPECT_TRUE(map.Add(AtAddress(std::uintptr_t(77) << 32)));
-        EXPECT_EQ(map.GetRegionCount(), 1);
-        map.Remove(AtAddress(std::uintptr_t(77) << 32));
-    }
-
-    // --- OmbraDefaultAllocator ------------------------------------------------------------
-
-    TEST(OmbraDefaultAllocator, OneBlockRoundTripLeavesNothingBehind)
-    {
-        OmbraDefaultAllocator allocator("ALLOC_TEST");
-        void* ptr = allocator.Allocate(100, 16);
-        ASSERT_NE(ptr, nullptr);
-        EXPECT_EQ(Address(ptr) % 16, 0u);
-        EXPECT_EQ(allocator.GetPtrSize(ptr), 100u);  // the size asked for, not a rounded one
-        EXPECT_EQ(allocator.GetAllocationCount(), 1);
-        EXPECT_EQ(allocator.GetUsedBytes(), 100u);
-        EXPECT_EQ(allocator.GetReservedBytes(), 123u);
-        EXPECT_GT(allocator.GetOverheadBytes(), 23u);  // the header plus the map's nodes
-        EXPECT_EQ(allocator.GetMapNodeCount(), 4);
-        // A block from a 16-aligned system heap has the 8-byte gap.
-        if (Address(AlignedHeapHeader::Raw(ptr)) % 16 == 0)
-        {
-            EXPECT_EQ(AlignedHeapHeader::Gap(ptr), 8u);
-        }
-
-        allocator.Deallocate(ptr);
-        EXPECT_EQ(allocator.GetAllocationCount(), 0);
-        EXPECT_EQ(allocator.GetUsedBytes(), 0u);
-        EXPECT_EQ(allocator.GetReservedBytes(), 0u);
-        EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
-        EXPECT_EQ(allocator.GetMapNodeCount(), 0);
-        EXPECT_EQ(allocator.GetPeakUsedBytes(), 100u);
-    }
-
-    TEST(OmbraDefaultAllocator, ContainsOnlyWhatItHandedOut)
-    {
-        OmbraDefaultAllocator allocator("ALLOC_TEST");
-        OmbraDefaultAllocator other("ALLOC_OTHER");
-        char* mine = static_cast<char*>(allocator.Allocate(64, 16));
-        void* theirs = other.Allocate(64, 16);
-        void* fromSystem = std::malloc(64);
-        int onStack = 0;
-        EXPECT_TRUE(allocator.Contains(mine));
-        EXPECT_FALSE(allocator.Contains(mine + 16));
-        EXPECT_FALSE(allocator.Contains(theirs));
-        EXPECT_FALSE(allocator.Contains(fromSystem));
-        EXPECT_FALSE(allocator.Contains(&onStack));
-        EXPECT_FALSE(allocator.Contains(nullptr));
-        // TryDeallocate refuses what is not its own and leaves it alone.
-        EXPECT_FALSE(allocator.TryDeallocate(theirs));
-        EXPECT_FALSE(allocator.TryDeallocate(fromSystem));
-        EXPECT_EQ(allocator.Reallocate(theirs, 10, 16), nullptr);
-        EXPECT_TRUE(other.Contains(theirs));
-        EXPECT_TRUE(allocator.TryDeallocate(mine));
-        EXPECT_FALSE(allocator.TryDeallocate(mine));  // the second time it is not ours
-        other.Deallocate(theirs);
-        std::free(fromSystem);
-    }
-
-    TEST(OmbraDefaultAllocator, ReallocateKeepsContentsAcrossAlignments)
-    {
-        OmbraDefaultAllocator allocator("ALLOC_TEST");
-        const int alignments[] = {16, 64, 16, 256, 32};
-        const std::size_t sizes[] = {40, 5000, 24, 100000, 8};
-        char* ptr = static_cast<char*>(allocator.Allocate(40, 16));
-        std::memcpy(ptr, "0123456789abcdefghijklmnopqrstuvwxyz!?#", 40);
-        std::size_t kept = 40;
-        for (int i = 0; i < 5; ++i)
-        {
-            ptr = static_cast<char*>(allocator.Reallocate(ptr, sizes[i], alignments[i]));
-            ASSERT_NE(ptr, nullptr);
-            EXPECT_EQ(Address(ptr) % static_cast<std::uintptr_t>(alignments[i]), 0u);
-            kept = kept < sizes[i] ? kept : sizes[i];
-            EXPECT_EQ(std::memcmp(ptr, "0123456789abcdefghijklmnopqrstuvwxyz!?#", kept), 0) << i;
-            EXPECT_EQ(allocator.GetPtrSize(ptr), sizes[i]);
-            EXPECT_EQ(allocator.GetUsedBytes(), sizes[i]);
-            EXPECT_EQ(allocator.GetAllocationCount(), 1);
-        }
-        allocator.Deallocate(ptr);
-        EXPECT_EQ(allocator.GetReservedBytes(), 0u);
-        EXPECT_EQ(allocator.GetMapNodeCount(), 0);
-    }
-
-    TEST(OmbraDefaultAllocator, SystemRefusalGivesNull)
-    {
-        LogCapture capture;
-        OmbraDefaultAllocator allocator("ALLOC_TEST");
-        EXPECT_EQ(allocator.Allocate(std::size_t(1) << 62, 16), nullptr);
-        void* ptr = allocator.Allocate(32, 16);
-        EXPECT_EQ(allocator.Reallocate(ptr, std::size_t(1) << 62, 16), nullptr);
-        EXPECT_TRUE(allocator.Contains(ptr));  // still valid, still counted
-        EXPECT_EQ(allocator.GetUsedBytes(), 32u);
-        allocator.Deallocate(ptr);
-        EXPECT_TRUE(capture.Entries().empty());  // reporting is the manager's job
-    }
-
-    TEST(OmbraDefaultAllocator, ThreadsShareOneAllocator)
-    {
-        OmbraDefaultAllocator allocator("ALLOC_TEST");
-        constexpr int kThreads = 4;
-        std::atomic<int> failures{0};
-        std::vector<void*> handedOver(kThreads * 500, nullptr);
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-        {
-            threads.emplace_back([&, t] {
-                for (int i = 0; i < 500; ++i)
-                {
-                    void* ptr = allocator.Allocate(16 + static_cast<std::size_t>(i % 300), 16);
-                    if (ptr == nullptr || !allocator.Contains(ptr))
-                        ++failures;
-                    handedOver[static_cast<std::size_t>(t * 500 + i)] = ptr;
-                }
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        threads.clear();
-        // Freed by other threads than the ones that allocated.
-        for (int t = 0; t < kThreads; ++t)
-        {
-            threads.emplace_back([&, t] {
-                for (int i = 0; i < 500; ++i)
-                    if (!allocator.TryDeallocate(handedOver[static_cast<std::size_t>(((t + 1) % kThreads) * 500 + i)]))
-                        ++failures;
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        EXPECT_EQ(failures.load(), 0);
-        EXPECT_EQ(allocator.GetAllocationCount(), 0);
-        EXPECT_EQ(allocator.GetUsedBytes(), 0u);
-        EXPECT_EQ(allocator.GetMapNodeCount(), 0);
-    }
-
-    // --- IphoneNewLabelAllocator ---------------------------------------------------------
-
-    TEST(IphoneNewLabelAllocator, ServesAlignedBlocksAndKnowsOnlyItsOwn)
-    {
-        IphoneNewLabelAllocator allocator("IOS new_delete");
-        for (int alignment : {16, 32, 128, 4096})
-        {
-            char* ptr = static_cast<char*>(allocator.Allocate(24, alignment));
-            ASSERT_NE(ptr, nullptr);
-            EXPECT_EQ(Address(ptr) % static_cast<std::uintptr_t>(alignment), 0u);
-            EXPECT_TRUE(allocator.Contains(ptr));
-            EXPECT_FALSE(allocator.Contains(ptr + 16));
-            EXPECT_GE(allocator.GetPtrSize(ptr), 24u);
-            allocator.Deallocate(ptr);
-            EXPECT_FALSE(allocator.Contains(ptr));
-        }
-        void* fromSystem = std::malloc(32);
-        EXPECT_FALSE(allocator.Contains(fromSystem));
-        EXPECT_FALSE(allocator.TryDeallocate(fromSystem));
-        std::free(fromSystem);
-        EXPECT_EQ(allocator.GetAllocationCount(), 0);
-        EXPECT_EQ(allocator.GetUsedBytes(), 0u);
-        EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
-    }
-
-    TEST(IphoneNewLabelAllocator, ReallocateCopiesIntoAFreshAlignedBlock)
-    {
-        IphoneNewLabelAllocator allocator("IOS new_delete");
-        char* ptr = static_cast<char*>(allocator.Allocate(8, 16));
-        std::memcpy(ptr, "1234567", 8);
-        char* grown = static_cast<char*>(allocator.Reallocate(ptr, 3000, 256));
-        ASSERT_NE(grown, nullptr);
-        EXPECT_EQ(Address(grown) % 256, 0u);
-        EXPECT_STREQ(grown, "1234567");
-        EXPECT_FALSE(allocator.Contains(ptr));
-        EXPECT_EQ(allocator.GetAllocationCount(), 1);
-        void* fresh = allocator.Reallocate(nullptr, 10, 16);
-        EXPECT_TRUE(allocator.Contains(fresh));
-        allocator.Deallocate(fresh);
-        allocator.Deallocate(grown);
-        EXPECT_EQ(allocator.GetAllocationCount(), 0);
+        // The header word: the size shifted left, bit 0 for a gap.
+        std::uint64_t word;
+        std::memcpy(&word, user - 8, 8);
+        EXPECT_EQ(word, (100u << 1) | (row.expectedGap != 0 ? 1u : 0u));
     }
 }
+
+TEST(AllocateZeroed, ZeroFillsAndRefusesProductsThatOverflow)
+{
+    LogCapture capture;
+    auto* bytes = static_cast<unsigned char*>(AllocateZeroed(100, 3));
+    ASSERT_NE(bytes, nullptr);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(bytes[i], 0);
+    LowLevelAllocator::Free(bytes);
+    EXPECT_TRUE(capture.Entries().empty());
+
+    EXPECT_EQ(AllocateZeroed(std::size_t(1) << 40, std::size_t(1) << 30), nullptr);
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].message, "Overflow in memory allocator.");
+    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+}
+
+// --- address ownership map ---------------------------------------------------------
+
+TEST(AddressOwnershipMap, RecordsExactBlockStarts)
+{
+    AddressOwnershipMap map;
+    const std::uintptr_t base = 0x7f1234560000;
+    EXPECT_TRUE(map.Add(AtAddress(base + 0x40)));
+    EXPECT_TRUE(map.Contains(AtAddress(base + 0x40)));
+    // Neighbouring granules, unaligned values inside the granule, null.
+    EXPECT_FALSE(map.Contains(AtAddress(base + 0x30)));
+    EXPECT_FALSE(map.Contains(AtAddress(base + 0x50)));
+    EXPECT_FALSE(map.Contains(AtAddress(base + 0x44)));
+    EXPECT_FALSE(map.Contains(nullptr));
+    EXPECT_FALSE(map.Add(AtAddress(base + 0x44)));
+    // The same low 32 bits in another 4 GiB region is another address.
+    EXPECT_FALSE(map.Contains(AtAddress(base + 0x40 + (std::uintptr_t(1) << 32))));
+    EXPECT_FALSE(map.Remove(AtAddress(base + 0x50)));
+    EXPECT_TRUE(map.Remove(AtAddress(base + 0x40)));
+    EXPECT_FALSE(map.Remove(AtAddress(base + 0x40)));
+    EXPECT_FALSE(map.Contains(AtAddress(base + 0x40)));
+}
+
+TEST(AddressOwnershipMap, NodesComeAndGoWithTheirBlocks)
+{
+    AddressOwnershipMap map;
+    EXPECT_EQ(map.GetNodeCount(), 0);
+    const std::uintptr_t base = 0x5555'0000'0000;
+    map.Add(AtAddress(base));
+    EXPECT_EQ(map.GetNodeCount(), 4);  // root, two inner levels, leaf
+    const std::size_t oneBlock = map.GetBookkeepingBytes();
+    EXPECT_GT(oneBlock, 2000u);
+    map.Add(AtAddress(base + 16));  // same leaf
+    EXPECT_EQ(map.GetNodeCount(), 4);
+    map.Add(AtAddress(base + 8192));  // next leaf
+    EXPECT_EQ(map.GetNodeCount(), 5);
+    map.Add(AtAddress(base + (1u << 25)));  // another root child
+    EXPECT_EQ(map.GetNodeCount(), 8);
+
+    // Freed in any order, every node goes as soon as it is empty.
+    map.Remove(AtAddress(base + 16));
+    EXPECT_EQ(map.GetNodeCount(), 8);
+    map.Remove(AtAddress(base));
+    EXPECT_EQ(map.GetNodeCount(), 7);
+    map.Remove(AtAddress(base + (1u << 25)));
+    EXPECT_EQ(map.GetNodeCount(), 4);
+    EXPECT_EQ(map.GetBookkeepingBytes(), oneBlock);
+    map.Remove(AtAddress(base + 8192));
+    EXPECT_EQ(map.GetNodeCount(), 0);
+    EXPECT_EQ(map.GetBookkeepingBytes(), 0u);
+    EXPECT_EQ(map.GetRegionCount(), 0);
+}
+
+TEST(AddressOwnershipMap, AgreesWithASetUnderChurnOfRecentlyUsedLeaves)
+{
+    // Leaves are remembered after use; stretches 16 apart share a cache
+    // slot, and leaves are freed and made again while remembered. Every
+    // answer must still match a plain set of the recorded addresses.
+    AddressOwnershipMap map;
+    std::set<std::uintptr_t> recorded;
+    const std::uintptr_t base = 0x7f00'0000'0000;
+    const std::uintptr_t stretches[] = {0, 1, 16, 32, 17, 4096, std::uintptr_t(1) << 19};
+    unsigned state = 7;
+    for (int step = 0; step < 20000; ++step)
+    {
+        state = state * 1103515245u + 12345u;
+        const std::uintptr_t stretch = stretches[(state >> 8) % std::size(stretches)];
+        const std::uintptr_t address = base + stretch * 8192 + ((state >> 16) % 4) * 16;
+        const bool present = recorded.count(address) != 0;
+        ASSERT_EQ(map.Contains(AtAddress(address)), present) << step;
+        if ((state >> 24) % 2 == 0)
+        {
+            ASSERT_TRUE(map.Add(AtAddress(address)));
+            recorded.insert(address);
+        }
+        else
+        {
+            ASSERT_EQ(map.Remove(AtAddress(address)), present) << step;
+            recorded.erase(address);
+        }
+    }
+    for (std::uintptr_t address : recorded)
+        EXPECT_TRUE(map.Remove(AtAddress(address)));
+    EXPECT_EQ(map.GetNodeCount(), 0);
+    EXPECT_EQ(map.GetBookkeepingBytes(), 0u);
+}
+
+TEST(AddressOwnershipMap, TracksAnyNumberOfFourGigabyteRegions)
+{
+    // Large mappings spread widely on x86-64 Linux: a sixth (and a
+    // twentieth) region must be tracked, not dropped.
+    AddressOwnershipMap map;
+    constexpr int kRegions = 20;
+    for (int i = 0; i < kRegions; ++i)
+        ASSERT_TRUE(map.Add(AtAddress((std::uintptr_t(i + 1) << 32) + 0x100)));
+    EXPECT_EQ(map.GetRegionCount(), kRegions);
+    for (int i = 0; i < kRegions; ++i)
+        EXPECT_TRUE(map.Contains(AtAddress((std::uintptr_t(i + 1) << 32) + 0x100))) << i;
+    // Addresses below 4 GiB are a region like any other.
+    EXPECT_TRUE(map.Add(AtAddress(0x1000)));
+    EXPECT_FALSE(map.Contains(AtAddress((std::uintptr_t(1) << 32) + 0x1000)));
+    for (int i = 0; i < kRegions; ++i)
+        EXPECT_TRUE(map.Remove(AtAddress((std::uintptr_t(i + 1) << 32) + 0x100)));
+    EXPECT_TRUE(map.Remove(AtAddress(0x1000)));
+    EXPECT_EQ(map.GetRegionCount(), 0);
+    EXPECT_EQ(map.GetNodeCount(), 0);
+    // A freed region entry is taken again.
+    EXPECT_TRUE(map.Add(AtAddress(std::uintptr_t(77) << 32)));
+    EXPECT_EQ(map.GetRegionCount(), 1);
+    map.Remove(AtAddress(std::uintptr_t(77) << 32));
+}
+
+// --- OmbraDefaultAllocator ------------------------------------------------------------
+
+TEST(OmbraDefaultAllocator, OneBlockRoundTripLeavesNothingBehind)
+{
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    void* ptr = allocator.Allocate(100, 16);
+    ASSERT_NE(ptr, nullptr);
+    EXPECT_EQ(Address(ptr) % 16, 0u);
+    EXPECT_EQ(allocator.GetPtrSize(ptr), 100u);  // the size asked for, not a rounded one
+    EXPECT_EQ(allocator.GetAllocationCount(), 1);
+    EXPECT_EQ(allocator.GetUsedBytes(), 100u);
+    EXPECT_EQ(allocator.GetReservedBytes(), 123u);
+    EXPECT_GT(allocator.GetOverheadBytes(), 23u);  // the header plus the map's nodes
+    EXPECT_EQ(allocator.GetMapNodeCount(), 4);
+    // A block from a 16-aligned system heap has the 8-byte gap.
+    if (Address(AlignedHeapHeader::Raw(ptr)) % 16 == 0)
+    {
+        EXPECT_EQ(AlignedHeapHeader::Gap(ptr), 8u);
+    }
+
+    allocator.Deallocate(ptr);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    EXPECT_EQ(allocator.GetReservedBytes(), 0u);
+    EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
+    EXPECT_EQ(allocator.GetMapNodeCount(), 0);
+    EXPECT_EQ(allocator.GetPeakUsedBytes(), 100u);
+}
+
+TEST(OmbraDefaultAllocator, ContainsOnlyWhatItHandedOut)
+{
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    OmbraDefaultAllocator other("ALLOC_OTHER");
+    char* mine = static_cast<char*>(allocator.Allocate(64, 16));
+    void* theirs = other.Allocate(64, 16);
+    void* fromSystem = std::malloc(64);
+    int onStack = 0;
+    EXPECT_TRUE(allocator.Contains(mine));
+    EXPECT_FALSE(allocator.Contains(mine + 16));
+    EXPECT_FALSE(allocator.Contains(theirs));
+    EXPECT_FALSE(allocator.Contains(fromSystem));
+    EXPECT_FALSE(allocator.Contains(&onStack));
+    EXPECT_FALSE(allocator.Contains(nullptr));
+    // TryDeallocate refuses what is not its own and leaves it alone.
+    EXPECT_FALSE(allocator.TryDeallocate(theirs));
+    EXPECT_FALSE(allocator.TryDeallocate(fromSystem));
+    EXPECT_EQ(allocator.Reallocate(theirs, 10, 16), nullptr);
+    EXPECT_TRUE(other.Contains(theirs));
+    EXPECT_TRUE(allocator.TryDeallocate(mine));
+    EXPECT_FALSE(allocator.TryDeallocate(mine));  // the second time it is not ours
+    other.Deallocate(theirs);
+    std::free(fromSystem);
+}
+
+TEST(OmbraDefaultAllocator, ReallocateKeepsContentsAcrossAlignments)
+{
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    const int alignments[] = {16, 64, 16, 256, 32};
+    const std::size_t sizes[] = {40, 5000, 24, 100000, 8};
+    char* ptr = static_cast<char*>(allocator.Allocate(40, 16));
+    std::memcpy(ptr, "0123456789abcdefghijklmnopqrstuvwxyz!?#", 40);
+    std::size_t kept = 40;
+    for (int i = 0; i < 5; ++i)
+    {
+        ptr = static_cast<char*>(allocator.Reallocate(ptr, sizes[i], alignments[i]));
+        ASSERT_NE(ptr, nullptr);
+        EXPECT_EQ(Address(ptr) % static_cast<std::uintptr_t>(alignments[i]), 0u);
+        kept = kept < sizes[i] ? kept : sizes[i];
+        EXPECT_EQ(std::memcmp(ptr, "0123456789abcdefghijklmnopqrstuvwxyz!?#", kept), 0) << i;
+        EXPECT_EQ(allocator.GetPtrSize(ptr), sizes[i]);
+        EXPECT_EQ(allocator.GetUsedBytes(), sizes[i]);
+        EXPECT_EQ(allocator.GetAllocationCount(), 1);
+    }
+    allocator.Deallocate(ptr);
+    EXPECT_EQ(allocator.GetReservedBytes(), 0u);
+    EXPECT_EQ(allocator.GetMapNodeCount(), 0);
+}
+
+TEST(OmbraDefaultAllocator, SystemRefusalGivesNull)
+{
+    LogCapture capture;
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    EXPECT_EQ(allocator.Allocate(std::size_t(1) << 62, 16), nullptr);
+    void* ptr = allocator.Allocate(32, 16);
+    EXPECT_EQ(allocator.Reallocate(ptr, std::size_t(1) << 62, 16), nullptr);
+    EXPECT_TRUE(allocator.Contains(ptr));  // still valid, still counted
+    EXPECT_EQ(allocator.GetUsedBytes(), 32u);
+    allocator.Deallocate(ptr);
+    EXPECT_TRUE(capture.Entries().empty());  // reporting is the manager's job
+}
+
+TEST(OmbraDefaultAllocator, ThreadsShareOneAllocator)
+{
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    constexpr int kThreads = 4;
+    std::atomic<int> failures{0};
+    std::vector<void*> handedOver(kThreads * 500, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i)
+            {
+                void* ptr = allocator.Allocate(16 + static_cast<std::size_t>(i % 300), 16);
+                if (ptr == nullptr || !allocator.Contains(ptr))
+                    ++failures;
+                handedOver[static_cast<std::size_t>(t * 500 + i)] = ptr;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    threads.clear();
+    // Freed by other threads than the ones that allocated.
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i)
+                if (!allocator.TryDeallocate(handedOver[static_cast<std::size_t>(((t + 1) % kThreads) * 500 + i)]))
+                    ++failures;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    EXPECT_EQ(allocator.GetMapNodeCount(), 0);
+}
+
+// --- IphoneNewLabelAllocator ---------------------------------------------------------
+
+TEST(IphoneNewLabelAllocator, ServesAlignedBlocksAndKnowsOnlyItsOwn)
+{
+    IphoneNewLabelAllocator allocator("IOS new_delete");
+    for (int alignment : {16, 32, 128, 4096})
+    {
+        char* ptr = static_cast<char*>(allocator.Allocate(24, alignment));
+        ASSERT_NE(ptr, nullptr);
+        EXPECT_EQ(Address(ptr) % static_cast<std::uintptr_t>(alignment), 0u);
+        EXPECT_TRUE(allocator.Contains(ptr));
+        EXPECT_FALSE(allocator.Contains(ptr + 16));
+        EXPECT_GE(allocator.GetPtrSize(ptr), 24u);
+        allocator.Deallocate(ptr);
+        EXPECT_FALSE(allocator.Contains(ptr));
+    }
+    void* fromSystem = std::malloc(32);
+    EXPECT_FALSE(allocator.Contains(fromSystem));
+    EXPECT_FALSE(allocator.TryDeallocate(fromSystem));
+    std::free(fromSystem);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
+}
+
+TEST(IphoneNewLabelAllocator, ReallocateCopiesIntoAFreshAlignedBlock)
+{
+    IphoneNewLabelAllocator allocator("IOS new_delete");
+    char* ptr = static_cast<char*>(allocator.Allocate(8, 16));
+    std::memcpy(ptr, "1234567", 8);
+    char* grown = static_cast<char*>(allocator.Reallocate(ptr, 3000, 256));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(Address(grown) % 256, 0u);
+    EXPECT_STREQ(grown, "1234567");
+    EXPECT_FALSE(allocator.Contains(ptr));
+    EXPECT_EQ(allocator.GetAllocationCount(), 1);
+    void* fresh = allocator.Reallocate(nullptr, 10, 16);
+    EXPECT_TRUE(allocator.Contains(fresh));
+    allocator.Deallocate(fresh);
+    allocator.Deallocate(grown);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+}
+}  // namespace

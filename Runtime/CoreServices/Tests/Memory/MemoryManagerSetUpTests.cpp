@@ -20,157 +20,157 @@
 
 namespace
 {
-    // Parses a command line for one test and restores an empty one after.
-    class CommandLineScope
+// Parses a command line for one test and restores an empty one after.
+class CommandLineScope
+{
+public:
+    explicit CommandLineScope(std::vector<const char*> arguments) : m_Arguments(std::move(arguments))
     {
-    public:
-        explicit CommandLineScope(std::vector<const char*> arguments) : m_Arguments(std::move(arguments))
-        {
-            m_Arguments.insert(m_Arguments.begin(), "ombra-player");
-            ParseCommandLine(static_cast<int>(m_Arguments.size()), m_Arguments.data());
-        }
-        ~CommandLineScope() { ParseCommandLine(0, nullptr); }
+        m_Arguments.insert(m_Arguments.begin(), "ombra-player");
+        ParseCommandLine(static_cast<int>(m_Arguments.size()), m_Arguments.data());
+    }
+    ~CommandLineScope() { ParseCommandLine(0, nullptr); }
 
-    private:
-        std::vector<const char*> m_Arguments;
+private:
+    std::vector<const char*> m_Arguments;
+};
+
+std::vector<std::string> AllocatorNames(const PrivateMemoryManager& manager)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < manager->GetAllocatorCount(); ++i)
+        names.push_back(manager->GetAllocatorAt(i)->GetName());
+    return names;
+}
+
+TEST(MemoryManagerSetUp, DefaultSetUpListsEveryAllocatorInOrder)
+{
+    PrivateMemoryManager manager;
+    EXPECT_FALSE(manager->IsDebugAllocatorActive());
+    const std::vector<std::string> expected = {"ALLOC_DEFAULT",    "ALLOC_TEMP_JOB", "IOS new_delete",
+                                               "ALLOC_GAMEOBJECT", "ALLOC_GFX",      "ALLOC_PROFILER",
+                                               "ALLOC_TEMP_THREAD"};
+    EXPECT_EQ(AllocatorNames(manager), expected);
+    auto* jobs = static_cast<ThreadsafeLinearAllocator*>(manager.Find("ALLOC_TEMP_JOB"));
+    EXPECT_EQ(jobs->GetReservedBytes(), 256u * 1024);  // the first block, made at once
+}
+
+TEST(MemoryManagerSetUp, DebugSwitchRoutesEveryLabelToTheDebugAllocator)
+{
+    const struct
+    {
+        std::vector<const char*> arguments;
+        DebugAllocator::GuardMode mode;
+    } rows[] = {
+        {{"-debugallocator"}, DebugAllocator::kGuardInaccessible},
+        {{"-debugallocator", "1"}, DebugAllocator::kGuardReadOnly},
+        {{"-batchmode", "-DebugAllocator", "0"}, DebugAllocator::kGuardNone},
     };
-
-    std::vector<std::string> AllocatorNames(const PrivateMemoryManager& manager)
+    for (const auto& row : rows)
     {
-        std::vector<std::string> names;
-        for (int i = 0; i < manager->GetAllocatorCount(); ++i)
-            names.push_back(manager->GetAllocatorAt(i)->GetName());
-        return names;
-    }
-
-    TEST(MemoryManagerSetUp, DefaultSetUpListsEveryAllocatorInOrder)
-    {
+        CommandLineScope commandLine(row.arguments);
         PrivateMemoryManager manager;
-        EXPECT_FALSE(manager->IsDebugAllocatorActive());
-        const std::vector<std::string> expected = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete",
-                                                   "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER",
-                                                   "ALLOC_TEMP_THREAD"};
-        EXPECT_EQ(AllocatorNames(manager), expected);
-        auto* jobs = static_cast<ThreadsafeLinearAllocator*>(manager.Find("ALLOC_TEMP_JOB"));
-        EXPECT_EQ(jobs->GetReservedBytes(), 256u * 1024);  // the first block, made at once
-    }
-
-    TEST(MemoryManagerSetUp, DebugSwitchRoutesEveryLabelToTheDebugAllocator)
-    {
-        const struct
+        EXPECT_TRUE(manager->IsDebugAllocatorActive());
+        EXPECT_EQ(AllocatorNames(manager), (std::vector<std::string>{"ALLOC_DEBUG", "ALLOC_TEMP_THREAD"}));
+        auto* debug = static_cast<DebugAllocator*>(manager.Find("ALLOC_DEBUG"));
+        EXPECT_EQ(debug->GetGuardMode(), row.mode);
+        for (MemoryLabel label : {kMemDefault, kMemTexture, kMemNewDelete, kMemTempJobAlloc, kMemTempOverflow,
+                                  kMemTempAlloc, kMemBaseObject})
         {
-            std::vector<const char*> arguments;
-            DebugAllocator::GuardMode mode;
-        } rows[] = {
-            {{"-debugallocator"}, DebugAllocator::kGuardInaccessible},
-            {{"-debugallocator", "1"}, DebugAllocator::kGuardReadOnly},
-            {{"-batchmode", "-DebugAllocator", "0"}, DebugAllocator::kGuardNone},
-        };
-        for (const auto& row : rows)
-        {
-            CommandLineScope commandLine(row.arguments);
-            PrivateMemoryManager manager;
-            EXPECT_TRUE(manager->IsDebugAllocatorActive());
-            EXPECT_EQ(AllocatorNames(manager), (std::vector<std::string>{"ALLOC_DEBUG", "ALLOC_TEMP_THREAD"}));
-            auto* debug = static_cast<DebugAllocator*>(manager.Find("ALLOC_DEBUG"));
-            EXPECT_EQ(debug->GetGuardMode(), row.mode);
-            for (MemoryLabel label : {kMemDefault, kMemTexture, kMemNewDelete, kMemTempJobAlloc, kMemTempOverflow,
-                                      kMemTempAlloc, kMemBaseObject})
-            {
-                void* ptr = manager->Allocate(40, 16, label);
-                // TempAlloc too: threads get no stack with the debug allocator.
-                EXPECT_STREQ(manager.OwnerName(ptr), "ALLOC_DEBUG") << GetMemoryLabelName(label);
-                manager->Deallocate(ptr, label);
-            }
-            EXPECT_EQ(debug->GetAllocationCount(), 0);
-            auto* tls = static_cast<TLSAllocator*>(manager.Find("ALLOC_TEMP_THREAD"));
-            EXPECT_EQ(tls->GetThreadStack(), nullptr);
+            void* ptr = manager->Allocate(40, 16, label);
+            // TempAlloc too: threads get no stack with the debug allocator.
+            EXPECT_STREQ(manager.OwnerName(ptr), "ALLOC_DEBUG") << GetMemoryLabelName(label);
+            manager->Deallocate(ptr, label);
         }
-    }
-
-    TEST(MemoryManagerSetUp, SeventeenthAllocatorIsRefusedWithAReport)
-    {
-        PrivateMemoryManager manager;
-        LogCapture capture;
-        // Extra allocators in storage of their own; the manager's shutdown
-        // destroys the ones it keeps, the test the refused one.
-        alignas(OmbraDefaultAllocator) static unsigned char storage[10][sizeof(OmbraDefaultAllocator)];
-        const int free = MemoryManager::kMaxAllocators - manager->GetAllocatorCount();
-        ASSERT_EQ(free, 9);
-        for (int i = 0; i < free; ++i)
-            EXPECT_TRUE(manager->AddAllocator(new (storage[i]) OmbraDefaultAllocator("ALLOC_EXTRA")));
-        EXPECT_TRUE(capture.Entries().empty());
-        auto* refused = new (storage[9]) OmbraDefaultAllocator("ALLOC_SEVENTEENTH");
-        EXPECT_FALSE(manager->AddAllocator(refused));
-        EXPECT_EQ(manager->GetAllocatorCount(), MemoryManager::kMaxAllocators);
-        ASSERT_EQ(capture.Entries().size(), 1u);
-        EXPECT_NE(capture.Entries()[0].message.find("ALLOC_SEVENTEENTH"), std::string::npos);
-        EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
-        refused->~OmbraDefaultAllocator();
-    }
-
-    TEST(MemoryManagerSetUp, FrameHousekeepingReachesTheJobAllocator)
-    {
-        PrivateMemoryManager manager;
-        LogCapture capture;
-        void* old = manager->Allocate(64, 16, kMemTempJobAlloc);
-        for (int frame = 0; frame < 4; ++frame)
-            manager->DoFrameHousekeeping(false);
-        manager->DoThreadFrameHousekeeping();  // the stack's, which has nothing to do
-        ASSERT_EQ(capture.Entries().size(), 1u);
-        EXPECT_NE(capture.Entries()[0].message.find("more than 4 frames old"), std::string::npos);
-        manager->Deallocate(old, kMemTempJobAlloc);
-        manager->DoFrameHousekeeping(true);
-        EXPECT_EQ(capture.Entries().size(), 1u);
-    }
-
-    // --- engine threads --------------------------------------------------------------
-
-    struct WorkerResult
-    {
-        bool hadStack = false;
-        std::size_t blockSize = 0;
-        const char* smallOwner = nullptr;
-        const char* largeOwner = nullptr;
-    };
-
-    void* WorkerEntry(void* userData)
-    {
-        WorkerResult& result = *static_cast<WorkerResult*>(userData);
-        MemoryManager& manager = GetMemoryManager();
-        auto* tls = static_cast<TLSAllocator*>(manager.GetAllocator(kMemTempAlloc));
-        StackAllocator* stack = tls->GetThreadStack();
-        result.hadStack = stack != nullptr;
-        result.blockSize = stack ? stack->GetBlockSize() : 0;
-        void* small = AllocateMemory(1000, 16, kMemTempAlloc);
-        void* large = AllocateMemory(200 * 1024, 16, kMemTempAlloc);
-        result.smallOwner = manager.FindOwningAllocator(small)->GetName();
-        result.largeOwner = manager.FindOwningAllocator(large)->GetName();
-        FreeMemory(large, kMemTempAlloc);
-        FreeMemory(small, kMemTempAlloc);
-        return nullptr;
-    }
-
-    TEST(MemoryManagerThreads, EngineThreadsGetTheirOwnTemporaryStack)
-    {
-        BaseAllocator* tls = GetMemoryManager().GetAllocator(kMemTempAlloc);
-        const std::size_t reservedBefore = tls->GetReservedBytes();
-        for (std::size_t size : {std::size_t(0), std::size_t(512 * 1024)})
-        {
-            Thread thread;
-            thread.SetName("Memory Test");
-            if (size != 0)
-                thread.SetTempAllocatorSize(size);
-            WorkerResult result;
-            thread.Run(&WorkerEntry, &result);
-            thread.WaitForExit();
-            EXPECT_TRUE(result.hadStack);
-            EXPECT_EQ(result.blockSize, size != 0 ? size : 64u * 1024);
-            EXPECT_STREQ(result.smallOwner, "ALLOC_TEMP_THREAD");
-            // Too large for a worker's stack: TempOverflow, on ALLOC_DEFAULT.
-            EXPECT_STREQ(result.largeOwner, size != 0 ? "ALLOC_TEMP_THREAD" : "ALLOC_DEFAULT");
-        }
-        // The threads' stacks are gone with them.
-        EXPECT_EQ(tls->GetReservedBytes(), reservedBefore);
+        EXPECT_EQ(debug->GetAllocationCount(), 0);
+        auto* tls = static_cast<TLSAllocator*>(manager.Find("ALLOC_TEMP_THREAD"));
+        EXPECT_EQ(tls->GetThreadStack(), nullptr);
     }
 }
+
+TEST(MemoryManagerSetUp, SeventeenthAllocatorIsRefusedWithAReport)
+{
+    PrivateMemoryManager manager;
+    LogCapture capture;
+    // Extra allocators in storage of their own; the manager's shutdown
+    // destroys the ones it keeps, the test the refused one.
+    alignas(OmbraDefaultAllocator) static unsigned char storage[10][sizeof(OmbraDefaultAllocator)];
+    const int free = MemoryManager::kMaxAllocators - manager->GetAllocatorCount();
+    ASSERT_EQ(free, 9);
+    for (int i = 0; i < free; ++i)
+        EXPECT_TRUE(manager->AddAllocator(new (storage[i]) OmbraDefaultAllocator("ALLOC_EXTRA")));
+    EXPECT_TRUE(capture.Entries().empty());
+    auto* refused = new (storage[9]) OmbraDefaultAllocator("ALLOC_SEVENTEENTH");
+    EXPECT_FALSE(manager->AddAllocator(refused));
+    EXPECT_EQ(manager->GetAllocatorCount(), MemoryManager::kMaxAllocators);
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_NE(capture.Entries()[0].message.find("ALLOC_SEVENTEENTH"), std::string::npos);
+    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+    refused->~OmbraDefaultAllocator();
+}
+
+TEST(MemoryManagerSetUp, FrameHousekeepingReachesTheJobAllocator)
+{
+    PrivateMemoryManager manager;
+    LogCapture capture;
+    void* old = manager->Allocate(64, 16, kMemTempJobAlloc);
+    for (int frame = 0; frame < 4; ++frame)
+        manager->DoFrameHousekeeping(false);
+    manager->DoThreadFrameHousekeeping();  // the stack's, which has nothing to do
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_NE(capture.Entries()[0].message.find("more than 4 frames old"), std::string::npos);
+    manager->Deallocate(old, kMemTempJobAlloc);
+    manager->DoFrameHousekeeping(true);
+    EXPECT_EQ(capture.Entries().size(), 1u);
+}
+
+// --- engine threads --------------------------------------------------------------
+
+struct WorkerResult
+{
+    bool hadStack = false;
+    std::size_t blockSize = 0;
+    const char* smallOwner = nullptr;
+    const char* largeOwner = nullptr;
+};
+
+void* WorkerEntry(void* userData)
+{
+    WorkerResult& result = *static_cast<WorkerResult*>(userData);
+    MemoryManager& manager = GetMemoryManager();
+    auto* tls = static_cast<TLSAllocator*>(manager.GetAllocator(kMemTempAlloc));
+    StackAllocator* stack = tls->GetThreadStack();
+    result.hadStack = stack != nullptr;
+    result.blockSize = stack ? stack->GetBlockSize() : 0;
+    void* small = AllocateMemory(1000, 16, kMemTempAlloc);
+    void* large = AllocateMemory(200 * 1024, 16, kMemTempAlloc);
+    result.smallOwner = manager.FindOwningAllocator(small)->GetName();
+    result.largeOwner = manager.FindOwningAllocator(large)->GetName();
+    FreeMemory(large, kMemTempAlloc);
+    FreeMemory(small, kMemTempAlloc);
+    return nullptr;
+}
+
+TEST(MemoryManagerThreads, EngineThreadsGetTheirOwnTemporaryStack)
+{
+    BaseAllocator* tls = GetMemoryManager().GetAllocator(kMemTempAlloc);
+    const std::size_t reservedBefore = tls->GetReservedBytes();
+    for (std::size_t size : {std::size_t(0), std::size_t(512 * 1024)})
+    {
+        Thread thread;
+        thread.SetName("Memory Test");
+        if (size != 0)
+            thread.SetTempAllocatorSize(size);
+        WorkerResult result;
+        thread.Run(&WorkerEntry, &result);
+        thread.WaitForExit();
+        EXPECT_TRUE(result.hadStack);
+        EXPECT_EQ(result.blockSize, size != 0 ? size : 64u * 1024);
+        EXPECT_STREQ(result.smallOwner, "ALLOC_TEMP_THREAD");
+        // Too large for a worker's stack: TempOverflow, on ALLOC_DEFAULT.
+        EXPECT_STREQ(result.largeOwner, size != 0 ? "ALLOC_TEMP_THREAD" : "ALLOC_DEFAULT");
+    }
+    // The threads' stacks are gone with them.
+    EXPECT_EQ(tls->GetReservedBytes(), reservedBefore);
+}
+}  // namespace

@@ -7,15 +7,15 @@
 
 namespace
 {
-    class MemoryEnvironment : public ::testing::Environment
-    {
-    public:
-        void SetUp() override { GetMemoryManager().EnsureMainThreadInitialized(); }
-    };
+class MemoryEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { GetMemoryManager().EnsureMainThreadInitialized(); }
+};
 
-    [[maybe_unused]] ::testing::Environment* const s_Environment =
-        ::testing::AddGlobalTestEnvironment(new MemoryEnvironment());
-}
+[[maybe_unused]] ::testing::Environment* const s_Environment =
+    ::testing::AddGlobalTestEnvironment(new MemoryEnvironment());
+}  // namespace
 
 // Tests ask for sizes no allocator can serve; a sanitizer must answer null as
 // the system allocator does instead of stopping the process.

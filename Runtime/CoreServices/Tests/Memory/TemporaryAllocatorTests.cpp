@@ -17,398 +17,401 @@
 
 namespace
 {
-    std::uintptr_t Address(const void* ptr) { return reinterpret_cast<std::uintptr_t>(ptr); }
-
-    // --- StackAllocator -----------------------------------------------------------------
-
-    class StackAllocatorTest : public ::testing::Test
-    {
-    protected:
-        PrivateMemoryManager manager;
-        StackAllocator stack{*manager, 4096, kMemTempJobAlloc, "ALLOC_TEMP_THREAD"};
-    };
-
-    TEST_F(StackAllocatorTest, AllocationsSitOneAfterTheOtherBehindTheirHeaders)
-    {
-        char* a = static_cast<char*>(stack.Allocate(20, 16));
-        char* b = static_cast<char*>(stack.Allocate(20, 16));
-        char* c = static_cast<char*>(stack.Allocate(10, 64));
-        ASSERT_NE(a, nullptr);
-        // a's end (20 bytes) rounded to 16, plus b's 16-byte header.
-        EXPECT_EQ(b, a + 32 + 16);
-        EXPECT_EQ(Address(c) % 64, 0u);
-        EXPECT_EQ(stack.GetTop(), c);
-        EXPECT_EQ(stack.GetAllocationCount(), 3);
-        EXPECT_EQ(stack.GetUsedBytes(), 50u);
-        EXPECT_EQ(stack.GetOverheadBytes(), 48u);
-        EXPECT_EQ(stack.GetReservedBytes(), 4096u);
-        EXPECT_EQ(stack.GetPtrSize(b), 20u);
-        stack.Deallocate(c);
-        stack.Deallocate(b);
-        stack.Deallocate(a);
-        EXPECT_EQ(stack.GetTop(), nullptr);
-        EXPECT_EQ(stack.GetUsedBytes(), 0u);
-        EXPECT_EQ(stack.GetOverheadBytes(), 0u);
-        EXPECT_EQ(stack.GetPeakUsedBytes(), 50u);
-        // Empty again: the next allocation starts where the first did.
-        EXPECT_EQ(stack.Allocate(20, 16), a);
-    }
-
-    TEST_F(StackAllocatorTest, OutOfOrderFreesComeBackWhenTheTopGoes)
-    {
-        void* first = stack.Allocate(100, 16);
-        void* second = stack.Allocate(100, 16);
-        void* third = stack.Allocate(100, 16);
-        stack.Deallocate(second);
-        EXPECT_EQ(stack.GetTop(), third);
-        EXPECT_EQ(stack.GetAllocationCount(), 2);
-        EXPECT_EQ(stack.GetUsedBytes(), 200u);
-        stack.Deallocate(second);  // a second free changes nothing
-        EXPECT_EQ(stack.GetAllocationCount(), 2);
-        stack.Deallocate(third);
-        EXPECT_EQ(stack.GetTop(), first);
-        // The space of second and third is free again.
-        EXPECT_EQ(stack.Allocate(100, 16), second);
-    }
-
-    TEST_F(StackAllocatorTest, WhatDoesNotFitGoesToTheFallbackLabel)
-    {
-        BaseAllocator* tempJob = manager.Find("ALLOC_TEMP_JOB");
-        const int before = tempJob->GetAllocationCount();
-        char* inside = static_cast<char*>(stack.Allocate(3000, 16));
-        char* spilled = static_cast<char*>(stack.Allocate(3000, 16));
-        ASSERT_NE(spilled, nullptr);
-        EXPECT_FALSE(stack.IsInBlock(spilled));
-        EXPECT_EQ(tempJob->GetAllocationCount(), before + 1);
-        EXPECT_TRUE(stack.Contains(spilled));  // the fallback's answer
-        EXPECT_EQ(stack.GetPtrSize(spilled), 3000u);
-        // Resized and freed there too, through the stack allocator.
-        std::memcpy(spilled, "spill", 6);
-        spilled = static_cast<char*>(stack.Reallocate(spilled, 5000, 16));
-        EXPECT_STREQ(spilled, "spill");
-        EXPECT_TRUE(stack.TryDeallocate(spilled));
-        EXPECT_EQ(tempJob->GetAllocationCount(), before);
-        EXPECT_EQ(stack.GetAllocationCount(), 1);
-        stack.Deallocate(inside);
-    }
-
-    TEST_F(StackAllocatorTest, ReallocateInPlaceWherePossible)
-    {
-        char* low = static_cast<char*>(stack.Allocate(64, 16));
-        char* top = static_cast<char*>(stack.Allocate(64, 16));
-        std::memset(top, 't', 64);
-        // The top grows into the free space behind it.
-        EXPECT_EQ(stack.Reallocate(top, 1000, 16), top);
-        EXPECT_EQ(stack.GetUsedBytes(), 1064u);
-        // Not past the end of the block: then it moves out.
-        char* moved = static_cast<char*>(stack.Reallocate(top, 8000, 16));
-        EXPECT_FALSE(stack.IsInBlock(moved));
-        EXPECT_EQ(moved[63], 't');
-        // Below the top, an allocation shrinks in place but moves to grow.
-        char* above = static_cast<char*>(stack.Allocate(16, 16));
-        EXPECT_EQ(stack.Reallocate(low, 32, 16), low);
-        std::memset(low, 'l', 32);
-        char* lowGrown = static_cast<char*>(stack.Reallocate(low, 200, 16));
-        EXPECT_NE(lowGrown, low);
-        EXPECT_TRUE(stack.IsInBlock(lowGrown));
-        EXPECT_EQ(lowGrown[31], 'l');
-        // A stricter alignment than the block has moves it.
-        char* wide = static_cast<char*>(stack.Reallocate(lowGrown, 200, 256));
-        EXPECT_EQ(Address(wide) % 256, 0u);
-        EXPECT_EQ(wide[0], 'l');
-        stack.Deallocate(moved);
-        stack.Deallocate(wide);
-        stack.Deallocate(above);
-        EXPECT_EQ(stack.GetAllocationCount(), 0);
-        EXPECT_EQ(stack.GetTop(), nullptr);
-    }
-
-    TEST_F(StackAllocatorTest, ContainsWhileLiveOnly)
-    {
-        int onStack = 0;
-        EXPECT_FALSE(stack.Contains(&onStack));
-        void* ptr = stack.Allocate(16, 16);
-        EXPECT_TRUE(stack.Contains(ptr));
-        stack.Deallocate(ptr);
-        EXPECT_FALSE(stack.Contains(ptr));
-    }
-
-    // --- TLSAllocator and the per-thread set-up -------------------------------------------
-
-    TEST(TLSAllocator, EachThreadHasItsOwnStackOfItsOwnSize)
-    {
-        PrivateMemoryManager manager;
-        TLSAllocator* tls = static_cast<TLSAllocator*>(manager.Find("ALLOC_TEMP_THREAD"));
-        ASSERT_NE(tls, nullptr);
-        StackAllocator* mainStack = tls->GetThreadStack();
-        ASSERT_NE(mainStack, nullptr);
-        EXPECT_EQ(mainStack->GetBlockSize(), MemoryManager::kMainThreadTempSize);
-        EXPECT_EQ(mainStack->GetFallbackLabel(), kMemTempJobAlloc);
-        EXPECT_EQ(tls->GetReservedBytes(), MemoryManager::kMainThreadTempSize);
-
-        const int defaultBefore = manager.Find("ALLOC_DEFAULT")->GetAllocationCount();
-        std::thread worker([&] {
-            EXPECT_FALSE(tls->IsAvailable());
-            manager->ThreadInitialize(64 * 1024);
-            StackAllocator* stack = tls->GetThreadStack();
-            ASSERT_NE(stack, nullptr);
-            EXPECT_NE(stack, mainStack);
-            EXPECT_EQ(stack->GetBlockSize(), 64u * 1024);
-            EXPECT_EQ(stack->GetFallbackLabel(), kMemTempOverflow);
-            EXPECT_EQ(tls->GetReservedBytes(), MemoryManager::kMainThreadTempSize + 64 * 1024);
-            // The stack allocator object itself lives under label Manager.
-            EXPECT_EQ(manager.Find("ALLOC_DEFAULT")->GetAllocationCount(), defaultBefore + 1);
-
-            void* small = manager->Allocate(100, 16, kMemTempAlloc);
-            EXPECT_TRUE(stack->IsInBlock(small));
-            EXPECT_EQ(tls->GetUsedBytes(), 100u);
-            // Too large for the worker's block: TempOverflow, which is ALLOC_DEFAULT.
-            void* large = manager->Allocate(100 * 1024, 16, kMemTempAlloc);
-            EXPECT_STREQ(manager.OwnerName(large), "ALLOC_DEFAULT");
-            manager->Deallocate(large, kMemTempAlloc);
-            manager->Deallocate(small, kMemTempAlloc);
-            manager->ThreadCleanup();
-            EXPECT_EQ(tls->GetThreadStack(), nullptr);
-        });
-        worker.join();
-        EXPECT_EQ(manager.Find("ALLOC_DEFAULT")->GetAllocationCount(), defaultBefore);
-        EXPECT_EQ(tls->GetReservedBytes(), MemoryManager::kMainThreadTempSize);
-
-        // On the main thread what does not fit goes to TempJobAlloc (and on
-        // from there to its overflow when it is larger than a job block).
-        BaseAllocator* tempJob = manager.Find("ALLOC_TEMP_JOB");
-        void* medium = manager->Allocate(900 * 1024, 16, kMemTempAlloc);
-        EXPECT_TRUE(mainStack->IsInBlock(medium));
-        void* spill = manager->Allocate(200 * 1024, 16, kMemTempAlloc);
-        void* spillLarge = manager->Allocate(300 * 1024, 64, kMemTempAlloc);
-        EXPECT_STREQ(manager.OwnerName(medium), "ALLOC_TEMP_THREAD");
-        EXPECT_STREQ(manager.OwnerName(spill), "ALLOC_TEMP_JOB");
-        EXPECT_STREQ(manager.OwnerName(spillLarge), "ALLOC_TEMP_JOB");
-        EXPECT_EQ(tempJob->GetAllocationCount(), 2);
-        manager->Deallocate(spillLarge, kMemTempAlloc);
-        manager->Deallocate(spill, kMemTempAlloc);
-        manager->Deallocate(medium, kMemTempAlloc);
-        EXPECT_EQ(mainStack->GetAllocationCount(), 0);
-        EXPECT_EQ(tempJob->GetAllocationCount(), 0);
-    }
-
-    TEST(TLSAllocator, ThreadWithoutStackUsesTempOverflow)
-    {
-        PrivateMemoryManager manager;
-        std::thread plain([&] {
-            void* ptr = manager->Allocate(64, 16, kMemTempAlloc);
-            EXPECT_STREQ(manager.OwnerName(ptr), "ALLOC_DEFAULT");
-            ptr = manager->Reallocate(ptr, 128, 16, kMemTempAlloc);
-            EXPECT_STREQ(manager.OwnerName(ptr), "ALLOC_DEFAULT");
-            manager->Deallocate(ptr, kMemTempAlloc);
-        });
-        plain.join();
-        EXPECT_EQ(manager.Find("ALLOC_DEFAULT")->GetAllocationCount(), 1);  // the main thread's stack object
-    }
-
-    TEST(TLSAllocator, TwoManagersOnOneThreadKeepTheirStacksApart)
-    {
-        PrivateMemoryManager first;
-        void* a = first->Allocate(32, 16, kMemTempAlloc);
-        {
-            PrivateMemoryManager second;
-            void* b = second->Allocate(32, 16, kMemTempAlloc);
-            EXPECT_STREQ(second.OwnerName(b), "ALLOC_TEMP_THREAD");
-            EXPECT_EQ(second.OwnerName(a), std::string("(none)"));
-            void* c = first->Allocate(32, 16, kMemTempAlloc);
-            EXPECT_STREQ(first.OwnerName(c), "ALLOC_TEMP_THREAD");
-            first->Deallocate(c, kMemTempAlloc);
-            second->Deallocate(b, kMemTempAlloc);
-        }
-        TLSAllocator* tls = static_cast<TLSAllocator*>(first.Find("ALLOC_TEMP_THREAD"));
-        ASSERT_NE(tls->GetThreadStack(), nullptr);
-        EXPECT_EQ(tls->GetThreadStack()->GetTop(), a);
-        first->Deallocate(a, kMemTempAlloc);
-    }
-
-    // --- ThreadsafeLinearAllocator -------------------------------------------------------------
-
-    class TempJobTest : public ::testing::Test
-    {
-    protected:
-        PrivateMemoryManager manager;
-        ThreadsafeLinearAllocator jobs{*manager, 262144, 4, "ALLOC_TEMP_JOB"};
-    };
-
-    TEST_F(TempJobTest, FirstBlockIsMadeAtOnceAndFillsFromItsStart)
-    {
-        EXPECT_EQ(jobs.GetBlockCount(), 1);
-        EXPECT_EQ(jobs.GetCurrentBlockIndex(), 0);
-        EXPECT_EQ(jobs.GetReservedBytes(), 262144u);
-        char* first = static_cast<char*>(jobs.Allocate(100, 16));
-        const std::ptrdiff_t offset = first - static_cast<const char*>(jobs.GetBlockStart(0));
-        EXPECT_GE(offset, 16);
-        EXPECT_LE(offset, 31);
-        EXPECT_EQ(Address(first) % 16, 0u);
-        char* wide = static_cast<char*>(jobs.Allocate(100, 256));
-        EXPECT_EQ(Address(wide) % 256, 0u);
-        EXPECT_EQ(jobs.GetPtrSize(wide), 100u);
-        EXPECT_TRUE(jobs.Contains(first));
-        EXPECT_EQ(jobs.GetAllocationCount(), 2);
-        jobs.Deallocate(first);
-        jobs.Deallocate(wide);
-        EXPECT_EQ(jobs.GetAllocationCount(), 0);
-        EXPECT_EQ(jobs.GetUsedBytes(), 0u);
-    }
-
-    TEST_F(TempJobTest, RequestsOfABlockOrMoreTakeTheOverflowPath)
-    {
-        BaseAllocator* overflow = manager->GetAllocator(kMemTempOverflow);
-        const int before = overflow->GetAllocationCount();
-        // size + alignment + 15 reaching the block size.
-        void* atLimit = jobs.Allocate(262144 - 16 - 15, 16);
-        void* below = jobs.Allocate(262144 - 16 - 16, 16);
-        EXPECT_EQ(jobs.GetLiveOverflowCount(), 1);
-        EXPECT_EQ(overflow->GetAllocationCount(), before + 1);
-        EXPECT_EQ(jobs.GetBlockCount(), 1);
-        EXPECT_TRUE(jobs.Contains(below));
-        jobs.Deallocate(atLimit);
-        EXPECT_EQ(jobs.GetLiveOverflowCount(), 0);
-        EXPECT_EQ(overflow->GetAllocationCount(), before);
-        jobs.Deallocate(below);
-    }
-
-    TEST_F(TempJobTest, FullBlocksLeadToFreshOnesThenToOverflow)
-    {
-        std::vector<void*> blocks;
-        for (int i = 0; i < 4 * 4; ++i)  // four allocations fill a block
-            blocks.push_back(jobs.Allocate(60000, 16));
-        EXPECT_EQ(jobs.GetBlockCount(), 4);
-        EXPECT_EQ(jobs.GetLiveOverflowCount(), 0);
-        // All four blocks in use: overflow, quietly.
-        LogCapture capture;
-        void* extra = jobs.Allocate(60000, 16);
-        EXPECT_EQ(jobs.GetLiveOverflowCount(), 1);
-        EXPECT_EQ(jobs.GetCurrentBlockIndex(), -1);
-        EXPECT_TRUE(capture.Entries().empty());
-        // Emptying a block makes it current again.
-        for (int i = 4; i < 8; ++i)
-            jobs.Deallocate(blocks[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(jobs.GetCurrentBlockIndex(), 1);
-        void* reused = jobs.Allocate(100, 16);
-        EXPECT_EQ(static_cast<const char*>(reused) - static_cast<const char*>(jobs.GetBlockStart(1)), 16);
-        jobs.Deallocate(reused);
-        jobs.Deallocate(extra);
-        for (std::size_t i = 0; i < blocks.size(); ++i)
-            if (i < 4 || i >= 8)
-                jobs.Deallocate(blocks[i]);
-        EXPECT_EQ(jobs.GetAllocationCount(), 0);
-        EXPECT_EQ(jobs.GetBlockCount(), 4);  // blocks are kept
-    }
-
-    TEST_F(TempJobTest, InvalidAndDoubleFreesAreReportedAndIgnored)
-    {
-        LogCapture capture;
-        void* ptr = jobs.Allocate(64, 16);
-        jobs.Deallocate(ptr);
-        EXPECT_TRUE(capture.Entries().empty());
-        jobs.Deallocate(ptr);
-        int onStack = 0;
-        jobs.Deallocate(&onStack);
-        ASSERT_EQ(capture.Entries().size(), 2u);
-        for (const LogCapture::Entry& entry : capture.Entries())
-        {
-            EXPECT_EQ(entry.message, "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!");
-            EXPECT_EQ(entry.type, kLogTypeError);
-        }
-        EXPECT_EQ(jobs.GetAllocationCount(), 0);
-    }
-
-    TEST_F(TempJobTest, ReallocateKeepsBigEnoughAlignedBlocks)
-    {
-        char* ptr = static_cast<char*>(jobs.Allocate(100, 16));
-        std::memcpy(ptr, "job memory", 11);
-        EXPECT_EQ(jobs.Reallocate(ptr, 50, 16), ptr);
-        EXPECT_EQ(jobs.GetPtrSize(ptr), 100u);  // the recorded size stays
-        char* grown = static_cast<char*>(jobs.Reallocate(ptr, 400, 16));
-        EXPECT_NE(grown, ptr);
-        EXPECT_STREQ(grown, "job memory");
-        EXPECT_EQ(jobs.GetAllocationCount(), 1);
-        jobs.Deallocate(grown);
-    }
-
-    TEST_F(TempJobTest, MemoryOlderThanFourFramesIsReportedOnce)
-    {
-        LogCapture capture;
-        void* old = jobs.Allocate(64, 16);  // frame f
-        for (int frame = 0; frame < 3; ++frame)
-        {
-            void* young = jobs.Allocate(64, 16);
-            jobs.DoFrameHousekeeping(false);  // f -> f+1, f+1 -> f+2, f+2 -> f+3
-            jobs.Deallocate(young);
-        }
-        EXPECT_TRUE(capture.Entries().empty());
-        jobs.DoFrameHousekeeping(false);  // f+3 -> f+4: old is too old
-        ASSERT_EQ(capture.Entries().size(), 1u);
-        EXPECT_EQ(capture.Entries()[0].message,
-                  "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and "
-                  "likely a leak");
-        EXPECT_EQ(capture.Entries()[0].type, kLogTypeWarning);
-        for (int frame = 0; frame < 8; ++frame)
-            jobs.DoFrameHousekeeping(false);
-        EXPECT_EQ(capture.Entries().size(), 1u);
-
-        // At shutdown, what is still live is reported once.
-        jobs.DoFrameHousekeeping(true);
-        jobs.DoFrameHousekeeping(true);
-        ASSERT_EQ(capture.Entries().size(), 2u);
-        EXPECT_EQ(capture.Entries()[1].message,
-                  "Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact "
-                  "performance");
-        jobs.Deallocate(old);
-    }
-
-    TEST_F(TempJobTest, ThreadsAllocateAndFreeEachOthersMemory)
-    {
-        constexpr int kThreads = 4;
-        constexpr int kPerThread = 3000;
-        std::vector<std::vector<unsigned char*>> made(kThreads);
-        std::atomic<int> failures{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-        {
-            threads.emplace_back([&, t] {
-                for (int i = 0; i < kPerThread; ++i)
-                {
-                    auto* ptr = static_cast<unsigned char*>(jobs.Allocate(16 + static_cast<std::size_t>(i % 500), 16));
-                    if (ptr == nullptr)
-                    {
-                        ++failures;
-                        continue;
-                    }
-                    std::memset(ptr, t + 1, 16);
-                    made[static_cast<std::size_t>(t)].push_back(ptr);
-                    if (i % 2 == 1)  // free half at once, the rest later on another thread
-                    {
-                        jobs.Deallocate(made[static_cast<std::size_t>(t)].back());
-                        made[static_cast<std::size_t>(t)].pop_back();
-                    }
-                }
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        threads.clear();
-        for (int t = 0; t < kThreads; ++t)
-        {
-            threads.emplace_back([&, t] {
-                for (unsigned char* ptr : made[static_cast<std::size_t>((t + 1) % kThreads)])
-                {
-                    if (ptr[0] != (t + 1) % kThreads + 1 || ptr[15] != ptr[0])
-                        ++failures;
-                    jobs.Deallocate(ptr);
-                }
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        EXPECT_EQ(failures.load(), 0);
-        EXPECT_EQ(jobs.GetAllocationCount(), 0);
-        EXPECT_EQ(jobs.GetLiveOverflowCount(), 0);
-    }
+std::uintptr_t Address(const void* ptr)
+{
+    return reinterpret_cast<std::uintptr_t>(ptr);
 }
+
+// --- StackAllocator -----------------------------------------------------------------
+
+class StackAllocatorTest : public ::testing::Test
+{
+protected:
+    PrivateMemoryManager manager;
+    StackAllocator stack{*manager, 4096, kMemTempJobAlloc, "ALLOC_TEMP_THREAD"};
+};
+
+TEST_F(StackAllocatorTest, AllocationsSitOneAfterTheOtherBehindTheirHeaders)
+{
+    char* a = static_cast<char*>(stack.Allocate(20, 16));
+    char* b = static_cast<char*>(stack.Allocate(20, 16));
+    char* c = static_cast<char*>(stack.Allocate(10, 64));
+    ASSERT_NE(a, nullptr);
+    // a's end (20 bytes) rounded to 16, plus b's 16-byte header.
+    EXPECT_EQ(b, a + 32 + 16);
+    EXPECT_EQ(Address(c) % 64, 0u);
+    EXPECT_EQ(stack.GetTop(), c);
+    EXPECT_EQ(stack.GetAllocationCount(), 3);
+    EXPECT_EQ(stack.GetUsedBytes(), 50u);
+    EXPECT_EQ(stack.GetOverheadBytes(), 48u);
+    EXPECT_EQ(stack.GetReservedBytes(), 4096u);
+    EXPECT_EQ(stack.GetPtrSize(b), 20u);
+    stack.Deallocate(c);
+    stack.Deallocate(b);
+    stack.Deallocate(a);
+    EXPECT_EQ(stack.GetTop(), nullptr);
+    EXPECT_EQ(stack.GetUsedBytes(), 0u);
+    EXPECT_EQ(stack.GetOverheadBytes(), 0u);
+    EXPECT_EQ(stack.GetPeakUsedBytes(), 50u);
+    // Empty again: the next allocation starts where the first did.
+    EXPECT_EQ(stack.Allocate(20, 16), a);
+}
+
+TEST_F(StackAllocatorTest, OutOfOrderFreesComeBackWhenTheTopGoes)
+{
+    void* first = stack.Allocate(100, 16);
+    void* second = stack.Allocate(100, 16);
+    void* third = stack.Allocate(100, 16);
+    stack.Deallocate(second);
+    EXPECT_EQ(stack.GetTop(), third);
+    EXPECT_EQ(stack.GetAllocationCount(), 2);
+    EXPECT_EQ(stack.GetUsedBytes(), 200u);
+    stack.Deallocate(second);  // a second free changes nothing
+    EXPECT_EQ(stack.GetAllocationCount(), 2);
+    stack.Deallocate(third);
+    EXPECT_EQ(stack.GetTop(), first);
+    // The space of second and third is free again.
+    EXPECT_EQ(stack.Allocate(100, 16), second);
+}
+
+TEST_F(StackAllocatorTest, WhatDoesNotFitGoesToTheFallbackLabel)
+{
+    BaseAllocator* tempJob = manager.Find("ALLOC_TEMP_JOB");
+    const int before = tempJob->GetAllocationCount();
+    char* inside = static_cast<char*>(stack.Allocate(3000, 16));
+    char* spilled = static_cast<char*>(stack.Allocate(3000, 16));
+    ASSERT_NE(spilled, nullptr);
+    EXPECT_FALSE(stack.IsInBlock(spilled));
+    EXPECT_EQ(tempJob->GetAllocationCount(), before + 1);
+    EXPECT_TRUE(stack.Contains(spilled));  // the fallback's answer
+    EXPECT_EQ(stack.GetPtrSize(spilled), 3000u);
+    // Resized and freed there too, through the stack allocator.
+    std::memcpy(spilled, "spill", 6);
+    spilled = static_cast<char*>(stack.Reallocate(spilled, 5000, 16));
+    EXPECT_STREQ(spilled, "spill");
+    EXPECT_TRUE(stack.TryDeallocate(spilled));
+    EXPECT_EQ(tempJob->GetAllocationCount(), before);
+    EXPECT_EQ(stack.GetAllocationCount(), 1);
+    stack.Deallocate(inside);
+}
+
+TEST_F(StackAllocatorTest, ReallocateInPlaceWherePossible)
+{
+    char* low = static_cast<char*>(stack.Allocate(64, 16));
+    char* top = static_cast<char*>(stack.Allocate(64, 16));
+    std::memset(top, 't', 64);
+    // The top grows into the free space behind it.
+    EXPECT_EQ(stack.Reallocate(top, 1000, 16), top);
+    EXPECT_EQ(stack.GetUsedBytes(), 1064u);
+    // Not past the end of the block: then it moves out.
+    char* moved = static_cast<char*>(stack.Reallocate(top, 8000, 16));
+    EXPECT_FALSE(stack.IsInBlock(moved));
+    EXPECT_EQ(moved[63], 't');
+    // Below the top, an allocation shrinks in place but moves to grow.
+    char* above = static_cast<char*>(stack.Allocate(16, 16));
+    EXPECT_EQ(stack.Reallocate(low, 32, 16), low);
+    std::memset(low, 'l', 32);
+    char* lowGrown = static_cast<char*>(stack.Reallocate(low, 200, 16));
+    EXPECT_NE(lowGrown, low);
+    EXPECT_TRUE(stack.IsInBlock(lowGrown));
+    EXPECT_EQ(lowGrown[31], 'l');
+    // A stricter alignment than the block has moves it.
+    char* wide = static_cast<char*>(stack.Reallocate(lowGrown, 200, 256));
+    EXPECT_EQ(Address(wide) % 256, 0u);
+    EXPECT_EQ(wide[0], 'l');
+    stack.Deallocate(moved);
+    stack.Deallocate(wide);
+    stack.Deallocate(above);
+    EXPECT_EQ(stack.GetAllocationCount(), 0);
+    EXPECT_EQ(stack.GetTop(), nullptr);
+}
+
+TEST_F(StackAllocatorTest, ContainsWhileLiveOnly)
+{
+    int onStack = 0;
+    EXPECT_FALSE(stack.Contains(&onStack));
+    void* ptr = stack.Allocate(16, 16);
+    EXPECT_TRUE(stack.Contains(ptr));
+    stack.Deallocate(ptr);
+    EXPECT_FALSE(stack.Contains(ptr));
+}
+
+// --- TLSAllocator and the per-thread set-up -------------------------------------------
+
+TEST(TLSAllocator, EachThreadHasItsOwnStackOfItsOwnSize)
+{
+    PrivateMemoryManager manager;
+    TLSAllocator* tls = static_cast<TLSAllocator*>(manager.Find("ALLOC_TEMP_THREAD"));
+    ASSERT_NE(tls, nullptr);
+    StackAllocator* mainStack = tls->GetThreadStack();
+    ASSERT_NE(mainStack, nullptr);
+    EXPECT_EQ(mainStack->GetBlockSize(), MemoryManager::kMainThreadTempSize);
+    EXPECT_EQ(mainStack->GetFallbackLabel(), kMemTempJobAlloc);
+    EXPECT_EQ(tls->GetReservedBytes(), MemoryManager::kMainThreadTempSize);
+
+    const int defaultBefore = manager.Find("ALLOC_DEFAULT")->GetAllocationCount();
+    std::thread worker([&] {
+        EXPECT_FALSE(tls->IsAvailable());
+        manager->ThreadInitialize(64 * 1024);
+        StackAllocator* stack = tls->GetThreadStack();
+        ASSERT_NE(stack, nullptr);
+        EXPECT_NE(stack, mainStack);
+        EXPECT_EQ(stack->GetBlockSize(), 64u * 1024);
+        EXPECT_EQ(stack->GetFallbackLabel(), kMemTempOverflow);
+        EXPECT_EQ(tls->GetReservedBytes(), MemoryManager::kMainThreadTempSize + 64 * 1024);
+        // The stack allocator object itself lives under label Manager.
+        EXPECT_EQ(manager.Find("ALLOC_DEFAULT")->GetAllocationCount(), defaultBefore + 1);
+
+        void* small = manager->Allocate(100, 16, kMemTempAlloc);
+        EXPECT_TRUE(stack->IsInBlock(small));
+        EXPECT_EQ(tls->GetUsedBytes(), 100u);
+        // Too large for the worker's block: TempOverflow, which is ALLOC_DEFAULT.
+        void* large = manager->Allocate(100 * 1024, 16, kMemTempAlloc);
+        EXPECT_STREQ(manager.OwnerName(large), "ALLOC_DEFAULT");
+        manager->Deallocate(large, kMemTempAlloc);
+        manager->Deallocate(small, kMemTempAlloc);
+        manager->ThreadCleanup();
+        EXPECT_EQ(tls->GetThreadStack(), nullptr);
+    });
+    worker.join();
+    EXPECT_EQ(manager.Find("ALLOC_DEFAULT")->GetAllocationCount(), defaultBefore);
+    EXPECT_EQ(tls->GetReservedBytes(), MemoryManager::kMainThreadTempSize);
+
+    // On the main thread what does not fit goes to TempJobAlloc (and on
+    // from there to its overflow when it is larger than a job block).
+    BaseAllocator* tempJob = manager.Find("ALLOC_TEMP_JOB");
+    void* medium = manager->Allocate(900 * 1024, 16, kMemTempAlloc);
+    EXPECT_TRUE(mainStack->IsInBlock(medium));
+    void* spill = manager->Allocate(200 * 1024, 16, kMemTempAlloc);
+    void* spillLarge = manager->Allocate(300 * 1024, 64, kMemTempAlloc);
+    EXPECT_STREQ(manager.OwnerName(medium), "ALLOC_TEMP_THREAD");
+    EXPECT_STREQ(manager.OwnerName(spill), "ALLOC_TEMP_JOB");
+    EXPECT_STREQ(manager.OwnerName(spillLarge), "ALLOC_TEMP_JOB");
+    EXPECT_EQ(tempJob->GetAllocationCount(), 2);
+    manager->Deallocate(spillLarge, kMemTempAlloc);
+    manager->Deallocate(spill, kMemTempAlloc);
+    manager->Deallocate(medium, kMemTempAlloc);
+    EXPECT_EQ(mainStack->GetAllocationCount(), 0);
+    EXPECT_EQ(tempJob->GetAllocationCount(), 0);
+}
+
+TEST(TLSAllocator, ThreadWithoutStackUsesTempOverflow)
+{
+    PrivateMemoryManager manager;
+    std::thread plain([&] {
+        void* ptr = manager->Allocate(64, 16, kMemTempAlloc);
+        EXPECT_STREQ(manager.OwnerName(ptr), "ALLOC_DEFAULT");
+        ptr = manager->Reallocate(ptr, 128, 16, kMemTempAlloc);
+        EXPECT_STREQ(manager.OwnerName(ptr), "ALLOC_DEFAULT");
+        manager->Deallocate(ptr, kMemTempAlloc);
+    });
+    plain.join();
+    EXPECT_EQ(manager.Find("ALLOC_DEFAULT")->GetAllocationCount(), 1);  // the main thread's stack object
+}
+
+TEST(TLSAllocator, TwoManagersOnOneThreadKeepTheirStacksApart)
+{
+    PrivateMemoryManager first;
+    void* a = first->Allocate(32, 16, kMemTempAlloc);
+    {
+        PrivateMemoryManager second;
+        void* b = second->Allocate(32, 16, kMemTempAlloc);
+        EXPECT_STREQ(second.OwnerName(b), "ALLOC_TEMP_THREAD");
+        EXPECT_EQ(second.OwnerName(a), std::string("(none)"));
+        void* c = first->Allocate(32, 16, kMemTempAlloc);
+        EXPECT_STREQ(first.OwnerName(c), "ALLOC_TEMP_THREAD");
+        first->Deallocate(c, kMemTempAlloc);
+        second->Deallocate(b, kMemTempAlloc);
+    }
+    TLSAllocator* tls = static_cast<TLSAllocator*>(first.Find("ALLOC_TEMP_THREAD"));
+    ASSERT_NE(tls->GetThreadStack(), nullptr);
+    EXPECT_EQ(tls->GetThreadStack()->GetTop(), a);
+    first->Deallocate(a, kMemTempAlloc);
+}
+
+// --- ThreadsafeLinearAllocator -------------------------------------------------------------
+
+class TempJobTest : public ::testing::Test
+{
+protected:
+    PrivateMemoryManager manager;
+    ThreadsafeLinearAllocator jobs{*manager, 262144, 4, "ALLOC_TEMP_JOB"};
+};
+
+TEST_F(TempJobTest, FirstBlockIsMadeAtOnceAndFillsFromItsStart)
+{
+    EXPECT_EQ(jobs.GetBlockCount(), 1);
+    EXPECT_EQ(jobs.GetCurrentBlockIndex(), 0);
+    EXPECT_EQ(jobs.GetReservedBytes(), 262144u);
+    char* first = static_cast<char*>(jobs.Allocate(100, 16));
+    const std::ptrdiff_t offset = first - static_cast<const char*>(jobs.GetBlockStart(0));
+    EXPECT_GE(offset, 16);
+    EXPECT_LE(offset, 31);
+    EXPECT_EQ(Address(first) % 16, 0u);
+    char* wide = static_cast<char*>(jobs.Allocate(100, 256));
+    EXPECT_EQ(Address(wide) % 256, 0u);
+    EXPECT_EQ(jobs.GetPtrSize(wide), 100u);
+    EXPECT_TRUE(jobs.Contains(first));
+    EXPECT_EQ(jobs.GetAllocationCount(), 2);
+    jobs.Deallocate(first);
+    jobs.Deallocate(wide);
+    EXPECT_EQ(jobs.GetAllocationCount(), 0);
+    EXPECT_EQ(jobs.GetUsedBytes(), 0u);
+}
+
+TEST_F(TempJobTest, RequestsOfABlockOrMoreTakeTheOverflowPath)
+{
+    BaseAllocator* overflow = manager->GetAllocator(kMemTempOverflow);
+    const int before = overflow->GetAllocationCount();
+    // size + alignment + 15 reaching the block size.
+    void* atLimit = jobs.Allocate(262144 - 16 - 15, 16);
+    void* below = jobs.Allocate(262144 - 16 - 16, 16);
+    EXPECT_EQ(jobs.GetLiveOverflowCount(), 1);
+    EXPECT_EQ(overflow->GetAllocationCount(), before + 1);
+    EXPECT_EQ(jobs.GetBlockCount(), 1);
+    EXPECT_TRUE(jobs.Contains(below));
+    jobs.Deallocate(atLimit);
+    EXPECT_EQ(jobs.GetLiveOverflowCount(), 0);
+    EXPECT_EQ(overflow->GetAllocationCount(), before);
+    jobs.Deallocate(below);
+}
+
+TEST_F(TempJobTest, FullBlocksLeadToFreshOnesThenToOverflow)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 4 * 4; ++i)  // four allocations fill a block
+        blocks.push_back(jobs.Allocate(60000, 16));
+    EXPECT_EQ(jobs.GetBlockCount(), 4);
+    EXPECT_EQ(jobs.GetLiveOverflowCount(), 0);
+    // All four blocks in use: overflow, quietly.
+    LogCapture capture;
+    void* extra = jobs.Allocate(60000, 16);
+    EXPECT_EQ(jobs.GetLiveOverflowCount(), 1);
+    EXPECT_EQ(jobs.GetCurrentBlockIndex(), -1);
+    EXPECT_TRUE(capture.Entries().empty());
+    // Emptying a block makes it current again.
+    for (int i = 4; i < 8; ++i)
+        jobs.Deallocate(blocks[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(jobs.GetCurrentBlockIndex(), 1);
+    void* reused = jobs.Allocate(100, 16);
+    EXPECT_EQ(static_cast<const char*>(reused) - static_cast<const char*>(jobs.GetBlockStart(1)), 16);
+    jobs.Deallocate(reused);
+    jobs.Deallocate(extra);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (i < 4 || i >= 8)
+            jobs.Deallocate(blocks[i]);
+    EXPECT_EQ(jobs.GetAllocationCount(), 0);
+    EXPECT_EQ(jobs.GetBlockCount(), 4);  // blocks are kept
+}
+
+TEST_F(TempJobTest, InvalidAndDoubleFreesAreReportedAndIgnored)
+{
+    LogCapture capture;
+    void* ptr = jobs.Allocate(64, 16);
+    jobs.Deallocate(ptr);
+    EXPECT_TRUE(capture.Entries().empty());
+    jobs.Deallocate(ptr);
+    int onStack = 0;
+    jobs.Deallocate(&onStack);
+    ASSERT_EQ(capture.Entries().size(), 2u);
+    for (const LogCapture::Entry& entry : capture.Entries())
+    {
+        EXPECT_EQ(entry.message, "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!");
+        EXPECT_EQ(entry.type, kLogTypeError);
+    }
+    EXPECT_EQ(jobs.GetAllocationCount(), 0);
+}
+
+TEST_F(TempJobTest, ReallocateKeepsBigEnoughAlignedBlocks)
+{
+    char* ptr = static_cast<char*>(jobs.Allocate(100, 16));
+    std::memcpy(ptr, "job memory", 11);
+    EXPECT_EQ(jobs.Reallocate(ptr, 50, 16), ptr);
+    EXPECT_EQ(jobs.GetPtrSize(ptr), 100u);  // the recorded size stays
+    char* grown = static_cast<char*>(jobs.Reallocate(ptr, 400, 16));
+    EXPECT_NE(grown, ptr);
+    EXPECT_STREQ(grown, "job memory");
+    EXPECT_EQ(jobs.GetAllocationCount(), 1);
+    jobs.Deallocate(grown);
+}
+
+TEST_F(TempJobTest, MemoryOlderThanFourFramesIsReportedOnce)
+{
+    LogCapture capture;
+    void* old = jobs.Allocate(64, 16);  // frame f
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        void* young = jobs.Allocate(64, 16);
+        jobs.DoFrameHousekeeping(false);  // f -> f+1, f+1 -> f+2, f+2 -> f+3
+        jobs.Deallocate(young);
+    }
+    EXPECT_TRUE(capture.Entries().empty());
+    jobs.DoFrameHousekeeping(false);  // f+3 -> f+4: old is too old
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].message,
+              "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and "
+              "likely a leak");
+    EXPECT_EQ(capture.Entries()[0].type, kLogTypeWarning);
+    for (int frame = 0; frame < 8; ++frame)
+        jobs.DoFrameHousekeeping(false);
+    EXPECT_EQ(capture.Entries().size(), 1u);
+
+    // At shutdown, what is still live is reported once.
+    jobs.DoFrameHousekeeping(true);
+    jobs.DoFrameHousekeeping(true);
+    ASSERT_EQ(capture.Entries().size(), 2u);
+    EXPECT_EQ(capture.Entries()[1].message,
+              "Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact "
+              "performance");
+    jobs.Deallocate(old);
+}
+
+TEST_F(TempJobTest, ThreadsAllocateAndFreeEachOthersMemory)
+{
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 3000;
+    std::vector<std::vector<unsigned char*>> made(kThreads);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i)
+            {
+                auto* ptr = static_cast<unsigned char*>(jobs.Allocate(16 + static_cast<std::size_t>(i % 500), 16));
+                if (ptr == nullptr)
+                {
+                    ++failures;
+                    continue;
+                }
+                std::memset(ptr, t + 1, 16);
+                made[static_cast<std::size_t>(t)].push_back(ptr);
+                if (i % 2 == 1)  // free half at once, the rest later on another thread
+                {
+                    jobs.Deallocate(made[static_cast<std::size_t>(t)].back());
+                    made[static_cast<std::size_t>(t)].pop_back();
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    threads.clear();
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (unsigned char* ptr : made[static_cast<std::size_t>((t + 1) % kThreads)])
+            {
+                if (ptr[0] != (t + 1) % kThreads + 1 || ptr[15] != ptr[0])
+                    ++failures;
+                jobs.Deallocate(ptr);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(jobs.GetAllocationCount(), 0);
+    EXPECT_EQ(jobs.GetLiveOverflowCount(), 0);
+}
+}  // namespace

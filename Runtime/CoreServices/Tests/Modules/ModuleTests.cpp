@@ -1,7 +1,7 @@
 #include "Runtime/CoreServices/Advertising/AdvertisingIdRequest.h"
 #include "Runtime/CoreServices/Hashing/Crc32Table.h"
-#include "Runtime/CoreServices/Modules/ModuleStatic.h"
 #include "Runtime/CoreServices/Memory/SharedObject.h"
+#include "Runtime/CoreServices/Modules/ModuleStatic.h"
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
@@ -212,4 +212,4 @@ TEST(AdvertisingIdRequest, ThePlatformOfThisSystemHasNoAdvertisingService)
     EXPECT_EQ(platform.getIdentifier(), nullptr);
     EXPECT_FALSE(platform.isTrackingEnabled());
 }
-} // namespace
+}  // namespace

@@ -21,7 +21,7 @@ struct Probe
 {
     Journal* journal;
     int order;
-    StaticInitCleanupRegistry* registry = nullptr; // for inits that register more
+    StaticInitCleanupRegistry* registry = nullptr;  // for inits that register more
 };
 
 void RecordInit(void* data)
@@ -44,10 +44,7 @@ protected:
         m_Probes.push_back(std::make_unique<Probe>(Probe{&m_Journal, order, m_Registry.get()}));
         return *m_Probes.back();
     }
-    void Add(int order)
-    {
-        m_Registry->AddEntry(RecordInit, RecordCleanup, order, &MakeProbe(order));
-    }
+    void Add(int order) { m_Registry->AddEntry(RecordInit, RecordCleanup, order, &MakeProbe(order)); }
 
     std::unique_ptr<StaticInitCleanupRegistry> m_Registry = std::make_unique<StaticInitCleanupRegistry>();
     std::vector<std::unique_ptr<Probe>> m_Probes;
@@ -63,7 +60,7 @@ TEST_F(RegistryTest, InitsRunInAscendingOrderAndCleanupsInReverse)
     EXPECT_EQ(m_Journal.inits, (std::vector<int>{-1, 3, 5}));
     m_Registry->RunCleanups();
     EXPECT_EQ(m_Journal.cleanups, (std::vector<int>{5, 3, -1}));
-    EXPECT_EQ(m_Registry->GetCount(), 3); // entries stay registered
+    EXPECT_EQ(m_Registry->GetCount(), 3);  // entries stay registered
 }
 
 TEST_F(RegistryTest, EntriesAddedByAnInitRunLaterInTheSamePass)
@@ -98,7 +95,7 @@ TEST_F(RegistryTest, CleanupOnlyEntriesAndUnrunInitsAreStillCleanedUp)
     m_Registry->AddEntry(nullptr, RecordCleanup, 7, &MakeProbe(7));
     Add(8);
     m_Registry->AddEntry(RecordInit, nullptr, 9, &MakeProbe(9));
-    m_Registry->RunCleanups(); // before any init ran
+    m_Registry->RunCleanups();  // before any init ran
     EXPECT_EQ(m_Journal.cleanups, (std::vector<int>{8, 7}));
     EXPECT_TRUE(m_Journal.inits.empty());
 }
@@ -135,4 +132,4 @@ TEST(StaticRegistrationLinking, TheMainThreadIsRecordedAtLoad)
     EXPECT_TRUE(pthread_equal(GetMainThreadID(), CurrentThread::GetID()));
     EXPECT_TRUE(CurrentThread::IsMainThread());
 }
-} // namespace
+}  // namespace

@@ -104,8 +104,8 @@ TEST(ThreadedStreamBufferTest, GrowableBufferGrowsByTheNeedOrAtLeast8192)
         std::uint32_t initial, write, expected;
     };
     const Row rows[] = {
-        {0, 100, 8192},         // 100 missing: grows by the minimum
-        {0, 10000, 10000},      // 10,000 missing: grows by that
+        {0, 100, 8192},     // 100 missing: grows by the minimum
+        {0, 10000, 10000},  // 10,000 missing: grows by that
         {1000, 1100, 1000 + 8192},
         {8192, 8192 + 10000, 8192 + 10000},
     };
@@ -327,4 +327,4 @@ TEST(ThreadedStreamBufferTest, EmptyReaderSleepsUntilTheWriterSubmits)
     stream.ResetReaderWaitTime();
     EXPECT_EQ(stream.GetReaderWaitTime(), 0.0);
 }
-} // namespace
+}  // namespace

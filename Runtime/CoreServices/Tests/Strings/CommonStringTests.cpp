@@ -24,9 +24,13 @@ TEST(CommonStrings, OffsetsFollowTheNamesInOrder)
     };
     // Stored type trees name these by offset: the values are stored format.
     const Case cases[] = {
-        {"AABB", 0}, {"AnimationClip", 5}, {"Array", 49}, {"Generic Quarn", 183}, {"GradientNEW", 197},
-        {"int", 223}, {"m_Name", 430}, {"PPtr<Object>", 638}, {"Vector4f", 1011},
-        {"m_ScriptingClassIdentifier", 1020}, {"Gradient", 1047}, {"Type*", 1056}, {"", 1062},
+        {"AABB", 0},          {"AnimationClip", 5},
+        {"Array", 49},        {"Generic Quarn", 183},
+        {"GradientNEW", 197}, {"int", 223},
+        {"m_Name", 430},      {"PPtr<Object>", 638},
+        {"Vector4f", 1011},   {"m_ScriptingClassIdentifier", 1020},
+        {"Gradient", 1047},   {"Type*", 1056},
+        {"", 1062},
     };
     for (const Case& c : cases)
     {
@@ -51,7 +55,7 @@ TEST(CommonStringPool, FindReturnsTheBlockCopyOrNull)
     EXPECT_EQ(pool.Find(vector.c_str()), kCommonString_vector);
     EXPECT_EQ(pool.Find(kCommonString_vector), kCommonString_vector);  // block pointers come back unchanged
     EXPECT_EQ(pool.Find(kCommonString_m_Name + 2), kCommonString_m_Name + 2);
-    EXPECT_EQ(pool.Find(std::string("Vector").c_str()), nullptr);         // case matters
+    EXPECT_EQ(pool.Find(std::string("Vector").c_str()), nullptr);  // case matters
     EXPECT_EQ(pool.Find(std::string("m_Names").c_str()), nullptr);
     EXPECT_EQ(pool.Find(nullptr), nullptr);
     std::string empty;
@@ -195,4 +199,4 @@ TEST(PooledString, CopiesMayBeDroppedOnManyThreads)
         thread.join();
     EXPECT_EQ(original.GetReferenceCount(), 1);
 }
-} // namespace
+}  // namespace

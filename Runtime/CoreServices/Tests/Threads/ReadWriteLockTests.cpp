@@ -16,7 +16,7 @@ void SpinUntil(const std::atomic<bool>& flag)
         std::this_thread::yield();
 }
 
-template<class Predicate>
+template <class Predicate>
 void SpinUntilState(const Lock& lock, Predicate predicate)
 {
     while (!predicate(lock.GetState()))
@@ -104,7 +104,7 @@ TEST(ReadWriteLock, WriteUnlockReleasesAllWaitingReadersTogether)
 TEST(ReadWriteLock, WritersExcludeEveryoneUnderContention)
 {
     Lock lock;
-    int shared = 0;            // written only under the write lock
+    int shared = 0;  // written only under the write lock
     std::atomic<int> writersInside{0};
     std::atomic<int> readersInside{0};
     std::atomic<bool> violation{false};
@@ -141,4 +141,4 @@ TEST(ReadWriteLock, WritersExcludeEveryoneUnderContention)
     EXPECT_EQ(shared, kThreads * kRounds / 4);
     EXPECT_EQ(lock.GetState(), 0u);
 }
-} // namespace
+}  // namespace

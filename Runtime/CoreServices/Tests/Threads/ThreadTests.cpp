@@ -21,33 +21,37 @@ TEST(Thread, RunsTheEntryAndReturnsItsResult)
     Thread thread;
     EXPECT_FALSE(thread.IsRunning());
     int value = 41;
-    thread.Run([](void* data) -> void* {
-        ++calls;
-        wasMainThread = CurrentThread::IsMainThread();
-        ++*static_cast<int*>(data);
-        return nullptr;
-    }, &value);
+    thread.Run(
+        [](void* data) -> void* {
+            ++calls;
+            wasMainThread = CurrentThread::IsMainThread();
+            ++*static_cast<int*>(data);
+            return nullptr;
+        },
+        &value);
     thread.WaitForExit();
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(value, 42);
     EXPECT_FALSE(wasMainThread.load());
-    thread.WaitForExit(); // a second join does nothing
+    thread.WaitForExit();  // a second join does nothing
 }
 
 TEST(Thread, StackSizeIsApplied)
 {
     static std::atomic<size_t> stackSize{0};
     Thread thread;
-    thread.Run([](void*) -> void* {
-        pthread_attr_t attributes;
-        pthread_getattr_np(pthread_self(), &attributes);
-        size_t size = 0;
-        pthread_attr_getstacksize(&attributes, &size);
-        pthread_attr_destroy(&attributes);
-        stackSize = size;
-        return nullptr;
-    }, nullptr, 1024 * 1024);
+    thread.Run(
+        [](void*) -> void* {
+            pthread_attr_t attributes;
+            pthread_getattr_np(pthread_self(), &attributes);
+            size_t size = 0;
+            pthread_attr_getstacksize(&attributes, &size);
+            pthread_attr_destroy(&attributes);
+            stackSize = size;
+            return nullptr;
+        },
+        nullptr, 1024 * 1024);
     thread.WaitForExit();
     EXPECT_GE(stackSize.load(), 1024u * 1024u);
 }
@@ -58,10 +62,12 @@ TEST(Thread, LongNamesAreCutForTheSystemAndKeptWhole)
     const char* fullName = "Asynchronous Reader Thread";
     Thread thread;
     thread.SetName(fullName);
-    thread.Run([](void*) -> void* {
-        pthread_getname_np(pthread_self(), platformName, sizeof(platformName));
-        return nullptr;
-    }, nullptr);
+    thread.Run(
+        [](void*) -> void* {
+            pthread_getname_np(pthread_self(), platformName, sizeof(platformName));
+            return nullptr;
+        },
+        nullptr);
     thread.WaitForExit();
     EXPECT_STREQ(platformName, "Asynchronous Re");
     EXPECT_EQ(std::strlen(platformName), kMaxPlatformThreadNameLength);
@@ -102,32 +108,34 @@ TEST(Thread, WaitForExitWithoutSignalLeavesTheQuitFlagAlone)
     thread.Run([](void*) -> void* { return nullptr; }, nullptr);
     while (thread.IsRunning())
         std::this_thread::yield();
-    thread.WaitForExit(true); // no longer running: nothing to signal
+    thread.WaitForExit(true);  // no longer running: nothing to signal
     EXPECT_FALSE(thread.IsQuitSignaled());
 
-    thread.Run(WaitForQuit, &thread); // Run clears the flag again
+    thread.Run(WaitForQuit, &thread);  // Run clears the flag again
     EXPECT_FALSE(thread.IsQuitSignaled());
     thread.WaitForExit(true);
 }
 
 TEST(Thread, JoiningItselfIsReportedAndDoesNotHang)
 {
-    static Thread thread; // outlives the detached platform thread
+    static Thread thread;  // outlives the detached platform thread
     static std::atomic<bool> done{false};
     ReportCapture capture;
     thread.SetName("Selfish");
-    thread.Run([](void*) -> void* {
-        thread.WaitForExit();
-        done = true;
-        return nullptr;
-    }, nullptr);
+    thread.Run(
+        [](void*) -> void* {
+            thread.WaitForExit();
+            done = true;
+            return nullptr;
+        },
+        nullptr);
     while (!done)
         std::this_thread::yield();
     std::vector<std::string> messages = capture.Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "***Thread 'Selfish' tried to join itself!***");
     EXPECT_EQ(messages[1], "Error joining threads: " + std::to_string(EDEADLK));
-    thread.WaitForExit(); // the handle was cleared: nothing to join
+    thread.WaitForExit();  // the handle was cleared: nothing to join
 }
 
 // --- priorities ------------------------------------------------------------
@@ -150,7 +158,7 @@ TEST(ThreadPriority, MapsOntoThePolicyRange)
     };
     for (const PriorityCase& c : cases)
         EXPECT_EQ(ComputeSchedulerPriority(c.priority, 50, 10, 90), c.expected) << int(c.priority);
-    EXPECT_EQ(ComputeSchedulerPriority(kBelowNormalPriority, 0, -5, 5), -3); // truncates towards zero
+    EXPECT_EQ(ComputeSchedulerPriority(kBelowNormalPriority, 0, -5, 5), -3);  // truncates towards zero
 }
 
 // A scheduler with a real range: Linux's default policy has none.
@@ -206,11 +214,9 @@ TEST_F(ThreadPriorityTest, PrioritiesAreAppliedWhenTheThreadStarts)
         std::vector<int> set;
     };
     const Case cases[] = {
-        {kLowestPriority, {1}},
-        {static_cast<ThreadPriority>(3), {1}},
-        {kBelowNormalPriority, {25}}, // 1 + (50 - 1) / 2
-        {kHighestPriority, {99}},
-        {kNormalPriority, {}},        // the created priority is left alone
+        {kLowestPriority, {1}},       {static_cast<ThreadPriority>(3), {1}},
+        {kBelowNormalPriority, {25}},                         // 1 + (50 - 1) / 2
+        {kHighestPriority, {99}},     {kNormalPriority, {}},  // the created priority is left alone
     };
     for (const Case& c : cases)
     {
@@ -230,7 +236,7 @@ TEST_F(ThreadPriorityTest, SetPriorityOnARunningThreadAppliesOnlyChanges)
 {
     Thread thread;
     thread.Run(WaitForQuit, &thread);
-    thread.SetPriority(kNormalPriority); // the stored value: nothing happens
+    thread.SetPriority(kNormalPriority);  // the stored value: nothing happens
     EXPECT_TRUE(m_Scheduling.Set().empty());
     thread.SetPriority(kHighestPriority);
     EXPECT_EQ(m_Scheduling.Set(), std::vector<int>{99});
@@ -251,14 +257,10 @@ struct SleepCase
 TEST(ThreadSleep, AsksForWholeSecondsAndMicrosecondPrecision)
 {
     const SleepCase cases[] = {
-        {1.5, 1, 500000000},
-        {0.0, 0, 0},
-        {0.25, 0, 250000000},
-        {0.0000015, 0, 1000},        // truncated to whole microseconds
-        {2.0, 2, 0},
-        {-1.0, 0, 0},                // no time
-        {std::nan(""), 0, 0},
-        {HUGE_VAL, 0, 0},
+        {1.5, 1, 500000000},  {0.0, 0, 0},
+        {0.25, 0, 250000000}, {0.0000015, 0, 1000},  // truncated to whole microseconds
+        {2.0, 2, 0},          {-1.0, 0, 0},          // no time
+        {std::nan(""), 0, 0}, {HUGE_VAL, 0, 0},
     };
     for (const SleepCase& c : cases)
     {
@@ -282,4 +284,4 @@ TEST(ThreadSleep, ZeroReturns)
     ThreadSleep(0.0);
     EXPECT_FALSE(AlwaysFalse());
 }
-} // namespace
+}  // namespace

@@ -76,14 +76,14 @@ TEST_F(CommandLineTest, EngineSwitchesSetTheModes)
 TEST_F(CommandLineTest, ValuesRunUpToTheNextSwitch)
 {
     Parse({"-scenes", "a", "b", "-other", "c", "-scenes", "ignored"});
-    EXPECT_EQ(Values("scenes"), (std::vector<std::string>{"a", "b"})); // the first occurrence counts
+    EXPECT_EQ(Values("scenes"), (std::vector<std::string>{"a", "b"}));  // the first occurrence counts
     EXPECT_EQ(Values("other"), (std::vector<std::string>{"c"}));
     EXPECT_TRUE(Values("missing").empty());
     EXPECT_STREQ(GetCommandLineArgumentValue("scenes").c_str(), "a");
     EXPECT_STREQ(GetCommandLineArgumentValue("missing").c_str(), "");
 
     Parse({"-input", "-", "x", "-next"});
-    EXPECT_EQ(Values("input"), (std::vector<std::string>{"-", "x"})); // a lone "-" is a value
+    EXPECT_EQ(Values("input"), (std::vector<std::string>{"-", "x"}));  // a lone "-" is a value
 
     Parse({"-debugallocator"});
     EXPECT_TRUE(HasCommandLineArgument("debugallocator"));
@@ -95,7 +95,7 @@ TEST_F(CommandLineTest, ValuesRunUpToTheNextSwitch)
 struct StackTraceCase
 {
     const char* value;
-    StackTraceLogType expected; // for every log type
+    StackTraceLogType expected;  // for every log type
 };
 
 TEST_F(CommandLineTest, StackTraceLogTypeSetsEveryLogType)
@@ -143,4 +143,4 @@ TEST_F(CommandLineTest, StackTraceFullReachesTheConsoleText)
     SetConsolePrintHook(nullptr);
     EXPECT_NE(printed.find("hello\nStacktrace is not supported on this platform."), std::string::npos) << printed;
 }
-} // namespace
+}  // namespace

@@ -43,7 +43,7 @@ TEST(EngineVersion, ParseReturnsThePositionAfterTheVersion)
     const char* text = "5.6.3f1 rest";
     EXPECT_EQ(version.Parse(text), text + 7);
     const char* experimental = "5.6.3x99";
-    EXPECT_EQ(version.Parse(experimental), experimental + 6); // x ends the parse at once
+    EXPECT_EQ(version.Parse(experimental), experimental + 6);  // x ends the parse at once
 }
 
 struct ErrorCase
@@ -57,7 +57,9 @@ TEST(EngineVersion, MalformedTextIsReportedWithTheExpectedItem)
 {
     const ErrorCase cases[] = {
         {"5,6", "Invalid version provided - separator (.) or end of string expected, got ,", {5, 0, 0, 0, 0}},
-        {"5.6.3q1", "Invalid version provided - release type(a|b|f|p|x) or end of string expected, got q", {5, 6, 3, 0, 0}},
+        {"5.6.3q1",
+         "Invalid version provided - release type(a|b|f|p|x) or end of string expected, got q",
+         {5, 6, 3, 0, 0}},
         {"5.a", "Invalid version provided - number digit(0 - 9) or end of string expected, got a", {5, 0, 0, 0, 0}},
         {"v5", "Invalid version provided - number digit(0 - 9) or end of string expected, got v", {0, 0, 0, 0, 0}},
         {"5.6.3fz", "Invalid version provided - number digit(0 - 9) or end of string expected, got z", {5, 6, 3, 2, 0}},
@@ -94,4 +96,4 @@ TEST(EngineVersion, TheEngineIs563f1)
 {
     EXPECT_EQ(GetEngineVersion(), (EngineVersion{5, 6, 3, 2, 1}));
 }
-} // namespace
+}  // namespace

@@ -35,7 +35,7 @@ TEST(Format, FormatToBufferCutsAndReturnsThePlatformResult)
 {
     char buffer[8];
     int result = FormatToBuffer(buffer, sizeof(buffer), "%s-%d", "abcdef", 42);
-    EXPECT_EQ(result, 9); // what the whole text would need
+    EXPECT_EQ(result, 9);  // what the whole text would need
     EXPECT_STREQ(buffer, "abcdef-");
 }
 
@@ -76,4 +76,4 @@ TEST(DateTime, SplitsA48BitSecondCount)
     EXPECT_EQ(time, DateTime());
     EXPECT_EQ(time.GetSeconds(), 0u);
 }
-} // namespace
+}  // namespace

@@ -34,8 +34,15 @@ struct IntCase
 TEST(StringUtilities, StringToIntReadsLikeAtol)
 {
     const IntCase cases[] = {
-        {"123", 123}, {"  -17", -17}, {"+8", 8}, {"42abc", 42}, {"abc", 0}, {"", 0},
-        {"2147483647", INT32_MAX}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
+        {"123", 123},
+        {"  -17", -17},
+        {"+8", 8},
+        {"42abc", 42},
+        {"abc", 0},
+        {"", 0},
+        {"2147483647", INT32_MAX},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
     };
     for (const IntCase& c : cases)
         EXPECT_EQ(StringToInt(c.text), c.expected) << '"' << c.text << '"';
@@ -66,7 +73,7 @@ struct CompareCase
 {
     const char* a;
     const char* b;
-    int sign; // -1, 0, 1
+    int sign;  // -1, 0, 1
 };
 
 int Sign(int value)
@@ -77,21 +84,24 @@ int Sign(int value)
 TEST(StringUtilities, ComparisonsFoldOnlyAsciiCapitals)
 {
     const CompareCase caseSensitive[] = {
-        {"abc", "abc", 0}, {"abc", "abd", -1}, {"b", "a", 1}, {"ab", "abc", -1}, {"abc", "ab", 1},
-        {"\xC3", "a", 1}, // bytes compare as unsigned
+        {"abc", "abc", 0}, {"abc", "abd", -1}, {"b", "a", 1},
+        {"ab", "abc", -1}, {"abc", "ab", 1},   {"\xC3", "a", 1},  // bytes compare as unsigned
     };
     for (const CompareCase& c : caseSensitive)
         EXPECT_EQ(Sign(StrCmp(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
 
     const CompareCase caseInsensitive[] = {
-        {"abc", "ABD", -1}, {"Mesh", "mesh", 0}, {"MESH", "mesh", 0}, {"\xC3\x84", "\xC3\xA4", -1},
+        {"abc", "ABD", -1},
+        {"Mesh", "mesh", 0},
+        {"MESH", "mesh", 0},
+        {"\xC3\x84", "\xC3\xA4", -1},
     };
     for (const CompareCase& c : caseInsensitive)
         EXPECT_EQ(Sign(StrICmp(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
 
     EXPECT_EQ(StrNICmp("TextureABC", "textureXYZ", 7), 0);
     EXPECT_NE(StrNICmp("TextureABC", "textureXYZ", 8), 0);
-    EXPECT_LT(StrNICmp("Tex", "texture", 7), 0); // ends at a's terminator
+    EXPECT_LT(StrNICmp("Tex", "texture", 7), 0);  // ends at a's terminator
 }
 
 TEST(StringUtilities, HexConversions)
@@ -107,7 +117,7 @@ TEST(StringUtilities, HexConversions)
     EXPECT_EQ(out[1], 255);
 
     unsigned char shortOut[3] = {9, 9, 9};
-    HexStringToBytes("ab", 3, shortOut); // ends early: the rest is 0, nothing read past the end
+    HexStringToBytes("ab", 3, shortOut);  // ends early: the rest is 0, nothing read past the end
     EXPECT_EQ(shortOut[0], 0xab);
     EXPECT_EQ(shortOut[1], 0);
     EXPECT_EQ(shortOut[2], 0);
@@ -165,4 +175,4 @@ TEST(StringUtilities, SplitAppendsToTemporaryVectors)
     EXPECT_EQ(Str(pieces[0]), "kept");
     EXPECT_EQ(Str(pieces[2]), "y");
 }
-} // namespace
+}  // namespace

@@ -67,8 +67,8 @@ void PatchU64(Bytes& bytes, std::size_t offset, std::uint64_t value)
 
 Bytes MakeData(std::size_t size, std::uint32_t seed)
 {
-    static const char* const kWords[] = {"station ", "line ", "train ", "passenger ", "tunnel ",
-                                         "bridge ", "carriage ", "river ", "week ", "map "};
+    static const char* const kWords[] = {"station ", "line ",     "train ", "passenger ", "tunnel ",
+                                         "bridge ",  "carriage ", "river ", "week ",      "map "};
     Bytes out;
     out.reserve(size);
     std::uint32_t state = seed * 2654435761u + 1;
@@ -86,8 +86,14 @@ Bytes MakeData(std::size_t size, std::uint32_t seed)
 
 namespace
 {
-void* SdkAlloc(void*, size_t size) { return std::malloc(size); }
-void SdkFree(void*, void* address) { std::free(address); }
+void* SdkAlloc(void*, size_t size)
+{
+    return std::malloc(size);
+}
+void SdkFree(void*, void* address)
+{
+    std::free(address);
+}
 ISzAlloc g_SdkAllocator = {SdkAlloc, SdkFree};
 
 Bytes CompressLz4(const Bytes& raw, bool highCompression)
@@ -96,14 +102,14 @@ Bytes CompressLz4(const Bytes& raw, bool highCompression)
     const char* source = reinterpret_cast<const char*>(raw.data());
     char* destination = reinterpret_cast<char*>(out.data());
     int produced = highCompression
-        ? LZ4_compress_HC(source, destination, int(raw.size()), int(out.size()), LZ4HC_CLEVEL_DEFAULT)
-        : LZ4_compress_default(source, destination, int(raw.size()), int(out.size()));
+                       ? LZ4_compress_HC(source, destination, int(raw.size()), int(out.size()), LZ4HC_CLEVEL_DEFAULT)
+                       : LZ4_compress_default(source, destination, int(raw.size()), int(out.size()));
     if (produced <= 0)
         throw std::runtime_error("LZ4 compression of a fixture failed");
     out.resize(produced);
     return out;
 }
-}
+}  // namespace
 
 Bytes CompressLzma(const Bytes& raw, std::uint32_t dictionarySize, bool endMark)
 {
@@ -126,11 +132,11 @@ Bytes CompressBlock(std::uint32_t type, const Bytes& raw)
 {
     switch (type)
     {
-        case 0: return raw;
-        case 1: return CompressLzma(raw);
-        case 2: return CompressLz4(raw, false);
-        case 3: return CompressLz4(raw, true);
-        default: throw std::runtime_error("fixture compression type not known");
+    case 0: return raw;
+    case 1: return CompressLzma(raw);
+    case 2: return CompressLz4(raw, false);
+    case 3: return CompressLz4(raw, true);
+    default: throw std::runtime_error("fixture compression type not known");
     }
 }
 
@@ -191,8 +197,8 @@ Bytes BuildFs(const FsArchive& archive, FsLayout* layoutOut)
         plan.push_back({std::uint32_t(archive.data.size()), 0});
     StoredBlocks stored = StoreBlocks(archive.data, plan);
 
-    Bytes info = BuildFsBlockInfo(stored.blocks, stored.storedSizes,
-                                  archive.directoryInBlockInfo ? &archive.nodes : nullptr);
+    Bytes info =
+        BuildFsBlockInfo(stored.blocks, stored.storedSizes, archive.directoryInBlockInfo ? &archive.nodes : nullptr);
     Bytes storedInfo = CompressBlock(archive.blockInfoCompression, info);
 
     FsLayout layout;
@@ -200,9 +206,9 @@ Bytes BuildFs(const FsArchive& archive, FsLayout* layoutOut)
     // A format-6 header behind the 9-byte "OmbraWeb" signature counts as
     // 36 + the version strings: one byte more than its fields take.
     const bool nineByteSignature = archive.signature == "OmbraWeb";
-    layout.headerSize = nineByteSignature
-        ? archive.generatorVersion.size() + archive.engineVersion.size() + 36
-        : archive.signature.size() + archive.generatorVersion.size() + archive.engineVersion.size() + 27;
+    layout.headerSize = nineByteSignature ? archive.generatorVersion.size() + archive.engineVersion.size() + 36
+                                          : archive.signature.size() + archive.generatorVersion.size() +
+                                                archive.engineVersion.size() + 27;
     layout.blockInfoStoredSize = storedInfo.size();
     layout.blockInfoSize = info.size();
     layout.storedSizes = stored.storedSizes;
@@ -365,4 +371,4 @@ Bytes BuildOldArchive(const OldArchive& archive)
     out.Raw(stored.payload);
     return file;
 }
-}
+}  // namespace ArchiveFixtures

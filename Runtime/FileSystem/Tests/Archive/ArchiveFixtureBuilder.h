@@ -97,8 +97,8 @@ struct FsArchive
     bool directoryInBlockInfo = true;
     bool blockInfoAtEnd = false;
 
-    Bytes data;                // the uncompressed data stream
-    std::vector<Block> blocks; // empty: one type-0 block over all of data (none when data is empty)
+    Bytes data;                 // the uncompressed data stream
+    std::vector<Block> blocks;  // empty: one type-0 block over all of data (none when data is empty)
     std::vector<Node> nodes;
 
     std::size_t startPadding = 0;  // bytes of 0xEE before the archive (archive start offset)
@@ -110,8 +110,8 @@ struct FsLayout
     std::size_t headerSize = 0;
     std::size_t blockInfoStart = 0;  // file offset of the stored block-info section
     std::size_t blockInfoStoredSize = 0;
-    std::size_t blockInfoSize = 0;   // uncompressed
-    std::size_t dataStart = 0;       // file offset of block 0
+    std::size_t blockInfoSize = 0;  // uncompressed
+    std::size_t dataStart = 0;      // file offset of block 0
     // Offsets (in the file) of the header's integer fields, for patching.
     std::size_t versionOffset = 0;
     std::size_t archiveSizeOffset = 0;
@@ -137,22 +137,22 @@ struct WebFile
 
 struct WebArchive
 {
-    bool compressed = true;           // "OmbraWeb" when true, else "OmbraRaw"
-    std::uint32_t version = 3;        // 4 and above add the hash and checksum fields
+    bool compressed = true;     // "OmbraWeb" when true, else "OmbraRaw"
+    std::uint32_t version = 3;  // 4 and above add the hash and checksum fields
     std::string generatorVersion = "5.x.x";
     std::string engineVersion = "5.6.3f1";
     std::uint32_t levelsBeforeStreaming = 1;
-    std::uint32_t levelCount = 1;     // every level record repeats the payload's ends
+    std::uint32_t levelCount = 1;  // every level record repeats the payload's ends
     std::uint32_t lzmaDictionarySize = 1u << 16;
     std::vector<WebFile> files;
 };
 
 struct WebLayout
 {
-    std::size_t headerSize = 0;       // file offset of the payload
-    std::size_t directorySize = 0;    // bytes of the old directory at the payload's start
-    std::vector<Node> nodes;          // offsets relative to the payload's start
-    Bytes payload;                    // the uncompressed payload
+    std::size_t headerSize = 0;     // file offset of the payload
+    std::size_t directorySize = 0;  // bytes of the old directory at the payload's start
+    std::vector<Node> nodes;        // offsets relative to the payload's start
+    Bytes payload;                  // the uncompressed payload
 };
 
 Bytes BuildWeb(const WebArchive& archive, WebLayout* layout = nullptr);
@@ -162,7 +162,7 @@ Bytes BuildWeb(const WebArchive& archive, WebLayout* layout = nullptr);
 struct OldArchive
 {
     std::uint32_t version = 5;
-    std::uint64_t baseOffset = 21;    // where the header continues (>= 21: after signature and the offset)
+    std::uint64_t baseOffset = 21;  // where the header continues (>= 21: after signature and the offset)
     std::string generatorVersion = "5.x.x";
     std::string engineVersion = "5.6.3f1";
     Bytes data;
@@ -174,4 +174,4 @@ Bytes BuildOldArchive(const OldArchive& archive);
 
 // One node per file, packed in order, and the data stream holding them.
 void PackFiles(const std::vector<WebFile>& files, Bytes& data, std::vector<Node>& nodes, std::uint32_t flags = 4);
-}
+}  // namespace ArchiveFixtures

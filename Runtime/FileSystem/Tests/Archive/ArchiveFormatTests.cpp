@@ -28,25 +28,111 @@ std::string PathOf(const ArchiveNode& node)
 // The smallest useful "OmbraFS" archive, byte by byte: one 5-byte block, one
 // node, block info in front and holding the directory.
 const uint8_t kGoldenFs[] = {
-    'O', 'm', 'b', 'r', 'a', 'F', 'S', 0,  // signature and NUL
-    0, 0, 0, 6,                            // format version 6
-    '5', '.', 'x', '.', 'x', 0,            // generator version
-    '1', '.', '0', 0,                      // engine version
-    0, 0, 0, 0, 0, 0, 0, 103,              // archive size: 42 header + 56 block info + 5 data
-    0, 0, 0, 56,                           // stored block-info size
-    0, 0, 0, 56,                           // uncompressed block-info size
-    0, 0, 0, 0x40,                         // flags: directory in block info, uncompressed, in front
+    'O',
+    'm',
+    'b',
+    'r',
+    'a',
+    'F',
+    'S',
+    0,  // signature and NUL
+    0,
+    0,
+    0,
+    6,  // format version 6
+    '5',
+    '.',
+    'x',
+    '.',
+    'x',
+    0,  // generator version
+    '1',
+    '.',
+    '0',
+    0,  // engine version
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    103,  // archive size: 42 header + 56 block info + 5 data
+    0,
+    0,
+    0,
+    56,  // stored block-info size
+    0,
+    0,
+    0,
+    56,  // uncompressed block-info size
+    0,
+    0,
+    0,
+    0x40,  // flags: directory in block info, uncompressed, in front
     // block info (offset 42 = 7 + 5 + 3 + 27)
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // data hash
-    0, 0, 0, 1,                                      // block count
-    0, 0, 0, 5, 0, 0, 0, 5, 0, 0,                    // block: 5 bytes, stored 5, flags 0 (10 bytes, no padding)
-    0, 0, 0, 1,                                      // node count
-    0, 0, 0, 0, 0, 0, 0, 0,                          // node offset
-    0, 0, 0, 0, 0, 0, 0, 5,                          // node size
-    0, 0, 0, 4,                                      // node flags: serialized file
-    'a', 0,                                          // path
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,  // data hash
+    0,
+    0,
+    0,
+    1,  // block count
+    0,
+    0,
+    0,
+    5,
+    0,
+    0,
+    0,
+    5,
+    0,
+    0,  // block: 5 bytes, stored 5, flags 0 (10 bytes, no padding)
+    0,
+    0,
+    0,
+    1,  // node count
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,  // node offset
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    5,  // node size
+    0,
+    0,
+    0,
+    4,  // node flags: serialized file
+    'a',
+    0,  // path
     // data (offset 98)
-    'h', 'e', 'l', 'l', 'o',
+    'h',
+    'e',
+    'l',
+    'l',
+    'o',
 };
 
 TEST(ArchiveFormat, GoldenFsArchive)
@@ -183,7 +269,8 @@ TEST(ArchiveFormat, WebVersionSixIsReadAsFsWithANineByteSignature)
 
 TEST(ArchiveFormat, WebAndRawHeaders)
 {
-    const std::vector<WebFile> files = {{"level0", MakeData(3000, 1)}, {"sharedassets0.assets", MakeData(500, 2)},
+    const std::vector<WebFile> files = {{"level0", MakeData(3000, 1)},
+                                        {"sharedassets0.assets", MakeData(500, 2)},
                                         {"big.resource", MakeData(70000, 3)}};
     for (bool compressed : {true, false})
         for (uint32_t version : {1u, 2u, 3u, 4u, 5u})
@@ -263,10 +350,10 @@ TEST(ArchiveFormat, OldDirectoryNodeFlagsFollowTheExtension)
         const char* path;
         uint32_t flags;
     } cases[] = {
-        {"level0", 4}, {"sharedassets0.assets", 4}, {"a/b.sharedAssets", 4}, {"x.resource", 0},
-        {"x.ASSETS", 0},        // the test is case-sensitive
-        {"dir.d/level1", 4},    // only the last component counts
-        {"mainData.", 4},       // an empty extension
+        {"level0", 4},       {"sharedassets0.assets", 4}, {"a/b.sharedAssets", 4}, {"x.resource", 0},
+        {"x.ASSETS", 0},      // the test is case-sensitive
+        {"dir.d/level1", 4},  // only the last component counts
+        {"mainData.", 4},     // an empty extension
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetOldDirectoryNodeFlags(c.path), c.flags) << c.path;
@@ -289,7 +376,8 @@ struct BadArchive
     ArchiveParseResult expected;
 };
 
-Bytes FsWith(const std::function<void(FsArchive&)>& change, const std::function<void(Bytes&, const FsLayout&)>& patch = {})
+Bytes FsWith(const std::function<void(FsArchive&)>& change,
+             const std::function<void(Bytes&, const FsLayout&)>& patch = {})
 {
     FsArchive archive;
     archive.data = MakeData(1000);
@@ -349,10 +437,16 @@ TEST(ArchiveFormat, DamagedArchivesAreRefused)
          },
          kArchiveParseInvalid},
         {"block count beyond the section",
-         [] { return FsWith(NoChange, [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 16, 0x10000000); }); },
+         [] {
+             return FsWith(NoChange,
+                           [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 16, 0x10000000); });
+         },
          kArchiveParseInvalid},
         {"node count beyond the section",
-         [] { return FsWith(NoChange, [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 30, 0xffffffff); }); },
+         [] {
+             return FsWith(NoChange,
+                           [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 30, 0xffffffff); });
+         },
          kArchiveParseInvalid},
         {"path without its NUL in the section",
          [] {
@@ -361,13 +455,14 @@ TEST(ArchiveFormat, DamagedArchivesAreRefused)
              });
          },
          kArchiveParseInvalid},
-        {"node beyond the data", [] { return FsWith([](FsArchive& a) { a.nodes[0].size = 1001; }); }, kArchiveParseInvalid},
+        {"node beyond the data", [] { return FsWith([](FsArchive& a) { a.nodes[0].size = 1001; }); },
+         kArchiveParseInvalid},
         {"node range wrapping around",
-         [] { return FsWith([](FsArchive& a) { a.nodes[0] = {"n", 10, ~0ull - 5, 0}; }); }, kArchiveParseInvalid},
+         [] { return FsWith([](FsArchive& a) {
+                  a.nodes[0] = {"n", 10, ~0ull - 5, 0};
+              }); }, kArchiveParseInvalid},
         {"block info of an unsupported compression",
-         [] {
-             return FsWith(NoChange, [](Bytes& f, const FsLayout& l) { PatchU32(f, l.flagsOffset, 0x40 | 5); });
-         },
+         [] { return FsWith(NoChange, [](Bytes& f, const FsLayout& l) { PatchU32(f, l.flagsOffset, 0x40 | 5); }); },
          kArchiveParseInvalid},
         {"block info larger than any archive needs",
          [] {
@@ -375,8 +470,20 @@ TEST(ArchiveFormat, DamagedArchivesAreRefused)
                            [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoSizesOffset + 4, 0x7fffffff); });
          },
          kArchiveParseInvalid},
-        {"header cut short", [] { Bytes f = FsWith(NoChange); f.resize(30); return f; }, kArchiveParseReadFailure},
-        {"block info cut short", [] { Bytes f = FsWith(NoChange); f.resize(60); return f; }, kArchiveParseReadFailure},
+        {"header cut short",
+         [] {
+             Bytes f = FsWith(NoChange);
+             f.resize(30);
+             return f;
+         },
+         kArchiveParseReadFailure},
+        {"block info cut short",
+         [] {
+             Bytes f = FsWith(NoChange);
+             f.resize(60);
+             return f;
+         },
+         kArchiveParseReadFailure},
         {"compressed block info of the wrong size",
          [] {
              return FsWith([](FsArchive& a) { a.blockInfoCompression = 2; },
@@ -427,17 +534,20 @@ TEST(ArchiveFormat, DamagedArchivesAreRefused)
          [] { return OldWith([](OldArchive&) {}, [](Bytes& f) { PatchU64(f, 13, 1u << 30); }); }, kArchiveParseInvalid},
         {"old archive offsets that go back",
          [] {
-             return OldWith([](OldArchive&) {}, [](Bytes& f) {
-                 // The uncompressed offsets follow the node record; the second of them is the
-                 // fourth u64 before the stored records (4 blocks + 1 entries of 24 bytes after the count).
-                 const size_t offsets = f.size() - 3000 - 4 * 24;
-                 PatchU64(f, offsets + 8, 5000);
-             });
+             return OldWith(
+                 [](OldArchive&) {},
+                 [](Bytes& f) {
+                     // The uncompressed offsets follow the node record; the second of them is the
+                     // fourth u64 before the stored records (4 blocks + 1 entries of 24 bytes after the count).
+                     const size_t offsets = f.size() - 3000 - 4 * 24;
+                     PatchU64(f, offsets + 8, 5000);
+                 });
          },
          kArchiveParseInvalid},
         {"old archive block count beyond the file",
          [] {
-             return OldWith([](OldArchive&) {}, [](Bytes& f) { PatchU32(f, f.size() - 3000 - 4 * 24 - 4, 0x0fffffff); });
+             return OldWith([](OldArchive&) {},
+                            [](Bytes& f) { PatchU32(f, f.size() - 3000 - 4 * 24 - 4, 0x0fffffff); });
          },
          kArchiveParseInvalid},
     };
@@ -476,4 +586,4 @@ TEST(ArchiveFormat, OldDirectoryFromAPrefixIsAReadFailureUntilComplete)
     EXPECT_EQ(ParseOldDirectory(reader, layout.payload.size(), nodes), kArchiveParseOk);
     EXPECT_EQ(nodes.size(), 2u);
 }
-}
+}  // namespace

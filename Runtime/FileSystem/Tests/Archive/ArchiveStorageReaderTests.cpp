@@ -11,8 +11,8 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
-#include "Runtime/FileSystem/Tests/MemoryFiles/MemoryFileSystemFixture.h"
 #include "Runtime/FileSystem/Tests/Compression/ReportRecorder.h"
+#include "Runtime/FileSystem/Tests/MemoryFiles/MemoryFileSystemFixture.h"
 
 namespace
 {
@@ -427,22 +427,46 @@ TEST_F(ArchiveReaderTest, BlocksThatCannotDeliverTheirBytesFail)
         std::function<void(Bytes&, const FsLayout&)> patch;
         size_t reports;
     } cases[] = {
-        {"decoded size differs from the table", [](FsArchive& a) { a.blocks = {{10000, 2}}; },
+        {"decoded size differs from the table",
+         [](FsArchive& a) {
+             a.blocks = {{10000, 2}};
+         },
          [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 20, 10001); }, 0},
         // Stored size patched below the real one, so that the block is not read as stored.
-        {"unsupported block compression", [](FsArchive& a) { a.blocks = {{10000, 5, true}}; },
+        {"unsupported block compression",
+         [](FsArchive& a) {
+             a.blocks = {{10000, 5, true}};
+         },
          [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 20 + 4, 9999); }, 1},
-        {"data cut off", [](FsArchive& a) { a.blocks = {{10000, 2}}; },
+        {"data cut off",
+         [](FsArchive& a) {
+             a.blocks = {{10000, 2}};
+         },
          [](Bytes& f, const FsLayout& l) { f.resize(l.dataStart + 100); }, 0},
-        {"plain data cut off", [](FsArchive& a) { a.blocks = {{10000, 0}}; },
+        {"plain data cut off",
+         [](FsArchive& a) {
+             a.blocks = {{10000, 0}};
+         },
          [](Bytes& f, const FsLayout& l) { f.resize(l.dataStart + 100); }, 0},
-        {"streamed data cut off", [](FsArchive& a) { a.blocks = {{10000, 0x41}}; },
+        {"streamed data cut off",
+         [](FsArchive& a) {
+             a.blocks = {{10000, 0x41}};
+         },
          [](Bytes& f, const FsLayout& l) { f.resize(l.dataStart + 100); }, 0},
-        {"LZ4 block claiming an impossible ratio", [](FsArchive& a) { a.blocks = {{10000, 2}}; },
+        {"LZ4 block claiming an impossible ratio",
+         [](FsArchive& a) {
+             a.blocks = {{10000, 2}};
+         },
          [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 20, 0x7fffffff); }, 0},
-        {"stored size beyond the file", [](FsArchive& a) { a.blocks = {{10000, 2}}; },
+        {"stored size beyond the file",
+         [](FsArchive& a) {
+             a.blocks = {{10000, 2}};
+         },
          [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 24, 0xfffffff0); }, 0},
-        {"LZMA block claiming an impossible ratio", [](FsArchive& a) { a.blocks = {{10000, 1}}; },
+        {"LZMA block claiming an impossible ratio",
+         [](FsArchive& a) {
+             a.blocks = {{10000, 1}};
+         },
          [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 20, 0xfffffff0); }, 0},
     };
     for (const auto& c : cases)
@@ -523,7 +547,8 @@ TEST_F(ArchiveReaderTest, LocalArchiveFileAtAnOffset)
     std::fclose(out);
 
     ArchiveStorageReader* reader = OpenReader(path.c_str(), 0, 4096);
-    EXPECT_EQ(reader->GetDataStart(), 4096 + reader->GetHeader().GetHeaderSize() + reader->GetHeader().storedBlockInfoSize);
+    EXPECT_EQ(reader->GetDataStart(),
+              4096 + reader->GetHeader().GetHeaderSize() + reader->GetHeader().storedBlockInfoSize);
     EXPECT_EQ(ReadAll(*reader, 0, archive.data.size()), archive.data);
     EXPECT_EQ(reader->GetArchiveDirectory(), folder);
     while (reader->GetFileOpenCount() > 0)
@@ -555,4 +580,4 @@ TEST_F(ArchiveReaderTest, ProbingForASignature)
         EXPECT_EQ(IsArchiveFile(accessor), c.archive);
     }
 }
-}
+}  // namespace

@@ -96,8 +96,8 @@ TEST_F(ArchiveFileSystemTest, NodesReadBackInEveryCompression)
         SCOPED_TRACE(compression);
         m_Archive = std::make_unique<ArchiveFileSystem>(m_Data.c_str());
         const std::string name = "data" + std::to_string(compression) + ".ombra3d";
-        ASSERT_TRUE(Mount(name, {File("small", "hello"), File("big", big), File("empty", "")}, nullptr,
-                          compression, 1024));
+        ASSERT_TRUE(
+            Mount(name, {File("small", "hello"), File("big", big), File("empty", "")}, nullptr, compression, 1024));
         EXPECT_EQ(ReadNode(DataPath("small")), "hello");
         EXPECT_EQ(ReadNode(DataPath("big")), big);  // crosses five blocks
         EXPECT_EQ(ReadNode(DataPath("empty")), "");
@@ -122,11 +122,11 @@ TEST_F(ArchiveFileSystemTest, PathsResolveThroughRootFolderOrAsKeys)
     const Case cases[] = {
         {DataPath("a"), "a", true},
         {DataPath("dir/b"), "dir/b", true},
-        {"a", "a", true},                             // a bare key
-        {"/a", "a", true},                            // one leading "/" dropped
-        {m_Data, "", false},                          // the root itself
+        {"a", "a", true},                                         // a bare key
+        {"/a", "a", true},                                        // one leading "/" dropped
+        {m_Data, "", false},                                      // the root itself
         {PathOf("DataX/a"), PathOf("DataX/a").substr(1), false},  // a sibling of the root is not inside it
-        {other + "/inside", "inside", true},          // through the archive's own folder
+        {other + "/inside", "inside", true},                      // through the archive's own folder
         {DataPath("missing"), "missing", false},
     };
     for (const Case& c : cases)
@@ -239,10 +239,8 @@ TEST_F(ArchiveFileSystemTest, ReadsStopAtTheNodesEnd)
         std::string bytes;
     };
     const Case cases[] = {
-        {"start", 0, 4, true, "0123"},
-        {"middle", 3, 4, true, "3456"},
-        {"cut at the end", 7, 100, true, "789"},
-        {"at the size", 10, 4, true, ""},
+        {"start", 0, 4, true, "0123"},           {"middle", 3, 4, true, "3456"},
+        {"cut at the end", 7, 100, true, "789"}, {"at the size", 10, 4, true, ""},
         {"beyond the size", 11, 4, false, ""},
     };
     for (const Case& c : cases)
@@ -432,10 +430,9 @@ TEST_F(ArchiveFileSystemTest, LaterReaderWinsAndRemovalTakesOnlyItsOwnKeys)
 
 TEST_F(ArchiveFileSystemTest, EnumerationWalksTheKeys)
 {
-    ASSERT_TRUE(Mount("data.ombra3d",
-                      {Directory("dir"), File("dir/a", "a"), File("dir/b", "b"), Directory("dir/sub"),
-                       File("dir/sub/c", "c"), File("dir.txt", "t"), Directory("dir2"), File("dir2/c", "c"),
-                       File("top", "t")}));
+    ASSERT_TRUE(Mount("data.ombra3d", {Directory("dir"), File("dir/a", "a"), File("dir/b", "b"), Directory("dir/sub"),
+                                       File("dir/sub/c", "c"), File("dir.txt", "t"), Directory("dir2"),
+                                       File("dir2/c", "c"), File("top", "t")}));
     const std::string root = m_Data + "/";
     struct Case
     {
@@ -450,9 +447,15 @@ TEST_F(ArchiveFileSystemTest, EnumerationWalksTheKeys)
         {"all levels", "dir", true, kEnumerateAll, {"dir/a", "dir/b", "dir/sub/", "dir/sub/c"}},
         {"trailing slash", "dir/", false, kEnumerateAll, {"dir/a", "dir/b", "dir/sub/"}},
         {"absolute path gives absolute records", root + "dir2", false, kEnumerateAll, {root + "dir2/c"}},
-        {"root: keys without a slash", m_Data, false, kEnumerateAll,
+        {"root: keys without a slash",
+         m_Data,
+         false,
+         kEnumerateAll,
          {root + "dir/", root + "dir.txt", root + "dir2/", root + "top"}},
-        {"directories skipped, their contents still listed", "dir", true, kEnumerateSkipDirectories,
+        {"directories skipped, their contents still listed",
+         "dir",
+         true,
+         kEnumerateSkipDirectories,
          {"dir/a", "dir/b", "dir/sub/c"}},
         {"file node has no children", "top", false, kEnumerateAll, {}},
     };
@@ -470,4 +473,4 @@ TEST_F(ArchiveFileSystemTest, EnumerationWalksTheKeys)
     EXPECT_FALSE(ok);
     EXPECT_EQ(EnumeratePaths(m_Data, true, kEnumerateAll).size(), 9u);
 }
-}
+}  // namespace

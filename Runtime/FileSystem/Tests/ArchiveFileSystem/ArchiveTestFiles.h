@@ -19,8 +19,14 @@ struct Entry
     bool directory = false;
 };
 
-inline Entry File(const std::string& path, const std::string& contents) { return {path, contents, false}; }
-inline Entry Directory(const std::string& path) { return {path, std::string(), true}; }
+inline Entry File(const std::string& path, const std::string& contents)
+{
+    return {path, contents, false};
+}
+inline Entry Directory(const std::string& path)
+{
+    return {path, std::string(), true};
+}
 
 // The archive's bytes: the files packed in order into the data stream, cut
 // into blocks of blockSize (0: one block) stored with the given compression
@@ -67,4 +73,4 @@ inline std::string MakeText(size_t length, char seed)
         text[i] = char('a' + (i * 7 + size_t(seed)) % 26);
     return text;
 }
-}
+}  // namespace ArchiveTestFiles

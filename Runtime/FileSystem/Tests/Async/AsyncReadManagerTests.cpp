@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Runtime/FileSystem/Async/AsyncReadManager.h"
-#include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
 #include "Runtime/FileSystem/LocalFileSystem.h"
+#include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
 
 namespace
 {
@@ -316,4 +316,4 @@ TEST_F(AsyncReadManagerTest, ManyThreadsRequestAndWait)
         thread.join();
     EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
-} // namespace
+}  // namespace

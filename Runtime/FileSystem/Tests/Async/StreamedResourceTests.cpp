@@ -74,8 +74,8 @@ TEST(StreamedResource, StoredFormIsSourceAlignedThenTheRange)
               (std::vector<std::string>{"m_Source:string:1", "align", "m_Offset:UInt64:1", "m_Size:UInt64:1"}));
     const std::vector<uint8_t> expected = {
         5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0, 0, 0,  // length, characters, padding
-        8, 7, 6, 5, 4, 3, 2, 1,                         // m_Offset
-        9, 0, 0, 0, 0, 0, 0, 0,                         // m_Size
+        8, 7, 6, 5, 4,   3,   2,   1,                  // m_Offset
+        9, 0, 0, 0, 0,   0,   0,   0,                  // m_Size
     };
     EXPECT_EQ(transfer.bytes, expected);
     EXPECT_STREQ(StreamedResource::GetTypeString(), "StreamedResource");
@@ -151,4 +151,4 @@ TEST_F(StreamedResourceSource, ReadsTheRangeThroughTheAsynchronousReader)
 
     DestroyAsyncReadManager();
 }
-} // namespace
+}  // namespace

@@ -58,8 +58,8 @@ TEST(CompressionFactory, CompressorsExistOnlyForLz4)
 TEST(CompressionFactory, DecompressorsReadLzmaLz4AndLz4HC)
 {
     const FactoryCase cases[] = {
-        {0, false, kCompressionNone}, {1, true, kCompressionLzma}, {2, true, kCompressionLz4},
-        {3, true, kCompressionLz4},   // LZ4HC blocks are LZ4 blocks
+        {0, false, kCompressionNone}, {1, true, kCompressionLzma},
+        {2, true, kCompressionLz4},   {3, true, kCompressionLz4},  // LZ4HC blocks are LZ4 blocks
         {4, false, kCompressionNone}, {63, false, kCompressionNone},
     };
     for (const FactoryCase& c : cases)
@@ -200,7 +200,8 @@ protected:
         while (produced < expectedSize)
         {
             // The first call must bring the 5 property bytes.
-            size_t in = std::min(consumed == 0 ? std::max<size_t>(inputPiece, 5) : inputPiece, stream.size() - consumed);
+            size_t in =
+                std::min(consumed == 0 ? std::max<size_t>(inputPiece, 5) : inputPiece, stream.size() - consumed);
             size_t wanted = std::min(outputPiece, expectedSize - produced);
             const bool finalInput = consumed + in == stream.size() && produced + wanted == expectedSize;
             if (!decompressor->DecompressStream(context, in ? stream.data() + consumed : nullptr, in,
@@ -276,7 +277,8 @@ TEST_F(LzmaTest, ContextIsResetForTheNextStream)
     void* const reused = context;
     ASSERT_TRUE(decompressor->CreateStreamContext(context, second.size()));
     EXPECT_EQ(context, reused);
-    ASSERT_TRUE(DecodeStream(context, ArchiveFixtures::CompressLzma(second, 1u << 12), second.size(), 4096, 65536, out));
+    ASSERT_TRUE(
+        DecodeStream(context, ArchiveFixtures::CompressLzma(second, 1u << 12), second.size(), 4096, 65536, out));
     EXPECT_EQ(out, second);
     decompressor->ReleaseStreamContext(context);
 }
@@ -315,4 +317,4 @@ TEST_F(LzmaTest, HugeDictionaryInTheHeaderIsClampedToTheOutput)
         decompressor->ReleaseStreamContext(context);
     }
 }
-}
+}  // namespace

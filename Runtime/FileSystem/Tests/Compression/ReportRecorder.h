@@ -60,4 +60,4 @@ private:
     mutable std::mutex m_Mutex;
     std::vector<Report> m_Reports;
 };
-}
+}  // namespace FileSystemTestSupport

@@ -102,7 +102,7 @@ TEST_F(FileSystemLifeCycleTest, WithoutTheArchiveThePlayerRunsOnTheDevice)
     EXPECT_FALSE(MountPlayerDataArchive(m_Data.c_str()));
 
     EXPECT_EQ(s_ConsoleLines, std::vector<std::string>{"Player data archive not found at `" + ArchivePath() +
-                                                        "`, using local filesystem\n"});
+                                                       "`, using local filesystem\n"});
     EXPECT_EQ(Front().GetDefaultHandler(), Front().GetLocalFileSystem());
     EXPECT_EQ(Front().GetDataArchiveHandler(), nullptr);
     EXPECT_EQ(ReadThroughFront("globalgamemanagers"), "device");
@@ -200,8 +200,8 @@ TEST_F(FileSystemLifeCycleTest, UnreadableArchiveLeavesAnEmptyArchiveInFront)
     WriteFile(DataPath("globalgamemanagers"), "device");
     EXPECT_FALSE(MountPlayerDataArchive(m_Data.c_str()));
 
-    EXPECT_EQ(s_ConsoleLines, std::vector<std::string>{"Failed to install Player data archive: " + ArchivePath() +
-                                                        "!\n"});
+    EXPECT_EQ(s_ConsoleLines,
+              std::vector<std::string>{"Failed to install Player data archive: " + ArchivePath() + "!\n"});
     EXPECT_TRUE(Reported("Unable to read header from archive file: " + ArchivePath()));
     EXPECT_STREQ(Front().GetDefaultHandler()->GetName(), "Chain");
     ASSERT_NE(Front().GetDataArchiveHandler(), nullptr);
@@ -317,4 +317,4 @@ TEST_F(FileSystemLifeCycleTest, ShutdownOrderLeavesTheCurrentDirectoryUsable)
     EXPECT_EQ(Front().GetDataArchiveHandler(), nullptr);
     EXPECT_FALSE(Front().IsPathMounted("mem:/x"));
 }
-}
+}  // namespace

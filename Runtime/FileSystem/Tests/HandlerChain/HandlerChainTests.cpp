@@ -15,10 +15,10 @@ class ScriptedHandler final : public FileSystemHandler
 public:
     ScriptedHandler(const char* name, std::vector<std::string>& log) : m_Name(name), m_Log(log) {}
 
-    bool answer = false;       // every operation that succeeds or fails
+    bool answer = false;  // every operation that succeeds or fails
     bool exists = false;
     uint64_t size = 0;
-    std::string absolute;      // ToAbsolutePath's answer; empty: the path unchanged
+    std::string absolute;  // ToAbsolutePath's answer; empty: the path unchanged
     const char* fileName = nullptr;
     std::string parent;
     FileHandlerValue value;
@@ -157,7 +157,7 @@ TEST_F(HandlerChainTest, OperationsAreTriedNewestFirstUntilOneSucceeds)
 {
     struct Operation
     {
-        const char* name;     // as logged
+        const char* name;  // as logged
         std::function<bool(HandlerChain&, FileEntryData&)> call;
     };
     const Operation operations[] = {
@@ -168,10 +168,22 @@ TEST_F(HandlerChainTest, OperationsAreTriedNewestFirstUntilOneSucceeds)
         {"CreateAsDirectory", [](HandlerChain& c, FileEntryData& e) { return c.CreateAsDirectory(e); }},
         {"Delete", [](HandlerChain& c, FileEntryData& e) { return c.Delete(e, false); }},
         {"DeleteRecursively", [](HandlerChain& c, FileEntryData& e) { return c.DeleteRecursive(e); }},
-        {"ResolveRealPath", [](HandlerChain& c, FileEntryData& e) { FileEntryData r; return c.ResolveRealPath(e, r); }},
+        {"ResolveRealPath",
+         [](HandlerChain& c, FileEntryData& e) {
+             FileEntryData r;
+             return c.ResolveRealPath(e, r);
+         }},
         {"Lock", [](HandlerChain& c, FileEntryData& e) { return c.Lock(e, kFileLockShared); }},
-        {"Copy", [](HandlerChain& c, FileEntryData& e) { FileEntryData to; return c.Copy(e, to); }},
-        {"Move", [](HandlerChain& c, FileEntryData& e) { FileEntryData to; return c.Move(e, to); }},
+        {"Copy",
+         [](HandlerChain& c, FileEntryData& e) {
+             FileEntryData to;
+             return c.Copy(e, to);
+         }},
+        {"Move",
+         [](HandlerChain& c, FileEntryData& e) {
+             FileEntryData to;
+             return c.Move(e, to);
+         }},
         {"CanOpen", [](HandlerChain& c, FileEntryData& e) { return c.CanOpen(e, kFileOpenRead); }},
         {"Touch", [](HandlerChain& c, FileEntryData& e) { return c.Touch(e); }},
         {"Exists", [](HandlerChain& c, FileEntryData& e) { return c.Exists(e); }},
@@ -326,4 +338,4 @@ TEST_F(HandlerChainTest, OpenFileOperationsNeverReachTheHandlers)
     EXPECT_EQ(m_Chain.ReservedPointerQuery(entry), nullptr);
     EXPECT_EQ(entry.m_Error, uint32_t(kFileErrorNotSupported));
 }
-}
+}  // namespace

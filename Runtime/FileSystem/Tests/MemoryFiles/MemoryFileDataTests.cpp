@@ -59,7 +59,8 @@ TEST(SingleBlockStore, BorrowedBytesAreWrittenInPlaceAndNeverGrown)
 
 TEST(SingleBlockStore, GrowsToTwiceItsCapacity)
 {
-    SingleBlockMemoryFileData* store = Make<SingleBlockMemoryFileData>(static_cast<void*>(nullptr), uint64_t(16), false);
+    SingleBlockMemoryFileData* store =
+        Make<SingleBlockMemoryFileData>(static_cast<void*>(nullptr), uint64_t(16), false);
     EXPECT_EQ(store->Size(), 0u);
     EXPECT_EQ(store->GetCapacity(), 16u);
     const Bytes sixteen = Pattern(16);
@@ -364,4 +365,4 @@ TEST(RingBufferStore, StreamsBetweenTwoThreadsThroughFourBlocks)
     EXPECT_EQ(received, data);
     ring->Release();
 }
-}
+}  // namespace

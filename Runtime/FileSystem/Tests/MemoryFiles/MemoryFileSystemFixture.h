@@ -60,4 +60,4 @@ protected:
 private:
     bool m_CreatedFront = false;
 };
-}
+}  // namespace FileSystemTestSupport

@@ -30,7 +30,9 @@ TEST(MemoryFile, ModesDecideWhatTheFileMayDo)
     {
         uint32_t mode;
         bool canRead, canWrite;
-    } cases[] = {{kFileOpenRead, true, false}, {kFileOpenWrite, false, true}, {kFileOpenReadWrite, true, true},
+    } cases[] = {{kFileOpenRead, true, false},
+                 {kFileOpenWrite, false, true},
+                 {kFileOpenReadWrite, true, true},
                  {kFileOpenAppend, false, true}};
     for (const auto& c : cases)
     {
@@ -67,8 +69,8 @@ TEST(MemoryFile, ReadsPastTheEndGiveNothingAndSeeksStayInside)
         bool ok;
         uint64_t position;
     } seeks[] = {
-        {10, kFileSeekEnd, true, 90},     {0, kFileSeekEnd, true, 100},     {-1, kFileSeekEnd, false, 100},
-        {100, kFileSeekBegin, true, 100}, {101, kFileSeekBegin, false, 100}, {-50, kFileSeekCurrent, true, 50},
+        {10, kFileSeekEnd, true, 90},      {0, kFileSeekEnd, true, 100},       {-1, kFileSeekEnd, false, 100},
+        {100, kFileSeekBegin, true, 100},  {101, kFileSeekBegin, false, 100},  {-50, kFileSeekCurrent, true, 50},
         {51, kFileSeekCurrent, false, 50}, {-51, kFileSeekCurrent, false, 50}, {5, 0, true, 5},
     };
     for (const auto& s : seeks)
@@ -214,9 +216,12 @@ TEST_F(MemoryFileSystemTest, KeysIgnoreCaseAndSlashes)
         const char* path;
         const char* key;
     } cases[] = {
-        {"mem:/Bundles/Cab.dat", "bundles/cab.dat"}, {"mem:///bundles/cab.dat/", "bundles/cab.dat"},
-        {"Bundles/CAB.DAT", "bundles/cab.dat"},      {"/tmp/mem:/X", "x"},
-        {"mem:/", ""},                                {"mem:", ""},
+        {"mem:/Bundles/Cab.dat", "bundles/cab.dat"},
+        {"mem:///bundles/cab.dat/", "bundles/cab.dat"},
+        {"Bundles/CAB.DAT", "bundles/cab.dat"},
+        {"/tmp/mem:/X", "x"},
+        {"mem:/", ""},
+        {"mem:", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(memoryFileSystem->MakeKey(c.path), c.key) << c.path;
@@ -405,8 +410,8 @@ TEST_F(MemoryFileSystemTest, MoveRules)
         EXPECT_FALSE(Exists("mem:/c"));
     }
     EXPECT_TRUE(Move("mem:/A/B", "mem:/C"));
-    EXPECT_EQ(Enumerate("mem:/", true), (std::vector<std::string>{"mem:/c/", "mem:/c/file.txt",
-                                                                   "mem:/c/sub/deep.txt", "mem:/existing/"}));
+    EXPECT_EQ(Enumerate("mem:/", true),
+              (std::vector<std::string>{"mem:/c/", "mem:/c/file.txt", "mem:/c/sub/deep.txt", "mem:/existing/"}));
     EXPECT_EQ(ReadFile("mem:/c/file.txt"), Text("f"));
 
     // A file moved onto a file replaces it.
@@ -438,4 +443,4 @@ TEST_F(MemoryFileSystemTest, EnumerationAndItsFilter)
     EXPECT_EQ(Enumerate("mem:/missing", true), std::vector<std::string>{"<failed>"});
     EXPECT_EQ(Enumerate("mem:/", false), (std::vector<std::string>{"mem:/d.txt", "mem:/d/"}));
 }
-}
+}  // namespace

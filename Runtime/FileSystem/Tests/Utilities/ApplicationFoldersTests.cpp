@@ -109,9 +109,8 @@ TEST_F(TemporaryCacheDirectory, EmptyAfterTheLastFailedAttempt)
     const core::string base((PathOf("missing-parent") + "/").c_str());
     EXPECT_TRUE(CreateTemporaryCacheDirectory(base, 2).empty());
     ASSERT_EQ(m_Reports.size(), 2u);
-    EXPECT_EQ(m_Reports[1].message,
-              "Failed to create temporary cache directory '" + PathOf("missing-parent/22222222222222222222222222222222") +
-                  "'");
+    EXPECT_EQ(m_Reports[1].message, "Failed to create temporary cache directory '" +
+                                        PathOf("missing-parent/22222222222222222222222222222222") + "'");
     EXPECT_TRUE(CreateTemporaryCacheDirectory(base, 0).empty());
 }
-} // namespace
+}  // namespace

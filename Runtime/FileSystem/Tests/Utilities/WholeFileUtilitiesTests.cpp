@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Threads/CurrentThread.h"
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
 #include "Runtime/FileSystem/Tests/TestHandlers.h"
 #include "Runtime/FileSystem/Utilities/File.h"
 #include "Runtime/FileSystem/Utilities/WholeFileUtilities.h"
-#include "Platform/System/PlatformSystem.h"
 
 namespace
 {
@@ -247,4 +247,4 @@ TEST_F(FileHandle, LockIsSeenThroughTheFront)
     EXPECT_TRUE(file.Lock(kFileLockRelease));
     EXPECT_FALSE(IsFileLocked(Path(PathOf("locked"))));
 }
-} // namespace
+}  // namespace

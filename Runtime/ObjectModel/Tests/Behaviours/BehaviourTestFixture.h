@@ -108,12 +108,9 @@ protected:
         g_Calls.clear();
     }
 
-    static void DestroyEverything()
-    {
-        object_test_support::DestroyEveryLiveObject();
-    }
+    static void DestroyEverything() { object_test_support::DestroyEveryLiveObject(); }
 
-    template<class T>
+    template <class T>
     static T* Make()
     {
         return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
@@ -160,4 +157,4 @@ protected:
         return calls;
     }
 };
-} // namespace behaviour_test
+}  // namespace behaviour_test

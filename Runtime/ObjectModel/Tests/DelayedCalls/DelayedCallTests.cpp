@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
-#include <functional>
 #include <deque>
+#include <functional>
 
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 #include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
@@ -145,7 +145,7 @@ private:
     PlayerServices* m_PreviousServices = nullptr;
     std::deque<Job> m_Jobs;
 };
-} // namespace
+}  // namespace
 
 // --- due times and passes ---------------------------------------------------------------------
 
@@ -160,10 +160,10 @@ TEST_F(DelayedCallTest, DelayCountsFromTheClockTheModeChooses)
         double due;
     };
     const Row rows[] = {
-        {kDelayedCallFixedStep, 6.0},                      // fixed-step clock
-        {kDelayedCallFrame, 8.0},                          // frame clock
-        {kDelayedCallModeInvoke, 6.0},                     // the earlier of the two
-        {kDelayedCallStartOfFrame, 7.0},                   // neither: the current clock
+        {kDelayedCallFixedStep, 6.0},     // fixed-step clock
+        {kDelayedCallFrame, 8.0},         // frame clock
+        {kDelayedCallModeInvoke, 6.0},    // the earlier of the two
+        {kDelayedCallStartOfFrame, 7.0},  // neither: the current clock
         {kDelayedCallAfterSceneLoad | kDelayedCallNextFrame, 7.0},
     };
     for (const Row& row : rows)

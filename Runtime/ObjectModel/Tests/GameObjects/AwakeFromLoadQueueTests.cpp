@@ -44,7 +44,7 @@ public:
 
 // Answers the engine's record of `kType` and logs its awake and consistency
 // calls under `label` (the class name unless set).
-template<BuiltinType kType, class Base>
+template <BuiltinType kType, class Base>
 class StandIn : public Base
 {
 public:
@@ -109,7 +109,7 @@ protected:
 
     // An object of class T under `instanceID`, registered unless asked not to
     // be (as loading leaves objects until the queue registers them).
-    template<class T>
+    template <class T>
     static T* MakeWithID(int32_t instanceID, bool registered = true)
     {
         auto* object = static_cast<T*>(ProduceObject<T>(kMemBaseObject, ObjectCreationMode::DeferRegistration));
@@ -121,7 +121,7 @@ protected:
         }
         return object;
     }
-    template<class T>
+    template <class T>
     static T* MakeLabelled(int32_t instanceID, const char* label)
     {
         T* object = MakeWithID<T>(instanceID);
@@ -136,7 +136,7 @@ protected:
     }
     static Object* Live(int32_t instanceID) { return InstanceIDToObjectThreadSafe(instanceID, 1); }
 };
-} // namespace
+}  // namespace
 
 TEST_F(AwakeQueueTest, EveryKindOfClassHasItsGroup)
 {
@@ -145,14 +145,30 @@ TEST_F(AwakeQueueTest, EveryKindOfClassHasItsGroup)
         BuiltinType type;
         int group;
     } cases[] = {
-        {BuiltinType::TimeManager, 0},  {BuiltinType::TagManager, 0},      {BuiltinType::RenderSettings, 0},
-        {BuiltinType::LightmapSettings, 0}, {BuiltinType::GameObject, 1},  {BuiltinType::Transform, 2},
-        {BuiltinType::RectTransform, 2}, {BuiltinType::Texture2D, 3},      {BuiltinType::Cubemap, 3},
-        {BuiltinType::RenderTexture, 3}, {BuiltinType::Shader, 4},         {BuiltinType::Material, 5},
-        {BuiltinType::Mesh, 7},         {BuiltinType::TextAsset, 7},       {BuiltinType::QuarnScript, 7},
-        {BuiltinType::AudioClip, 7},    {BuiltinType::Sprite, 7},          {BuiltinType::Font, 7},
-        {BuiltinType::Object, 7},       {BuiltinType::Component, 12},      {BuiltinType::Camera, 12},
-        {BuiltinType::MeshFilter, 12},  {BuiltinType::MeshRenderer, 12},   {BuiltinType::AudioSource, 12},
+        {BuiltinType::TimeManager, 0},
+        {BuiltinType::TagManager, 0},
+        {BuiltinType::RenderSettings, 0},
+        {BuiltinType::LightmapSettings, 0},
+        {BuiltinType::GameObject, 1},
+        {BuiltinType::Transform, 2},
+        {BuiltinType::RectTransform, 2},
+        {BuiltinType::Texture2D, 3},
+        {BuiltinType::Cubemap, 3},
+        {BuiltinType::RenderTexture, 3},
+        {BuiltinType::Shader, 4},
+        {BuiltinType::Material, 5},
+        {BuiltinType::Mesh, 7},
+        {BuiltinType::TextAsset, 7},
+        {BuiltinType::QuarnScript, 7},
+        {BuiltinType::AudioClip, 7},
+        {BuiltinType::Sprite, 7},
+        {BuiltinType::Font, 7},
+        {BuiltinType::Object, 7},
+        {BuiltinType::Component, 12},
+        {BuiltinType::Camera, 12},
+        {BuiltinType::MeshFilter, 12},
+        {BuiltinType::MeshRenderer, 12},
+        {BuiltinType::AudioSource, 12},
         {BuiltinType::QuarnBehaviour, 15},
     };
     for (const auto& c : cases)
@@ -197,8 +213,8 @@ TEST_F(AwakeQueueTest, WakesGroupByGroupAndSkipsWhatAnEarlierAwakeDestroyed)
     LogCapture log;  // the recording game object's check adds its missing transform
     queue.AwakeFromLoad(kAwakeCreatedFromCode, true);
 
-    EXPECT_THAT(TakeLog(), ElementsAre("awake Recording restrictions 4", "check Holder", "check Holder",
-                                       "awake Holder 4"));
+    EXPECT_THAT(TakeLog(),
+                ElementsAre("awake Recording restrictions 4", "check Holder", "check Holder", "awake Holder 4"));
     EXPECT_EQ(GetCallRestrictions(), uint32_t(kCallRestrictionNone));
 }
 
@@ -276,8 +292,8 @@ TEST_F(AwakeQueueTest, RegistrationMakesEveryObjectLive)
 
 TEST_F(AwakeQueueTest, RegistersDeferredObjectsUnderOneLock)
 {
-    Plain* deferred = static_cast<Plain*>(Object::Produce(TypeOf<Plain>(), 4242, kMemBaseObject,
-                                                          ObjectCreationMode::DeferRegistration));
+    Plain* deferred = static_cast<Plain*>(
+        Object::Produce(TypeOf<Plain>(), 4242, kMemBaseObject, ObjectCreationMode::DeferRegistration));
     ASSERT_EQ(InstanceIDToObject(4242), nullptr);
     AwakeFromLoadQueue queue;
     queue.Add(*deferred);
@@ -338,9 +354,9 @@ TEST_F(AwakeQueueTest, CheckedAwakeOrdersScriptsByExecutionOrderThenLargerIdFirs
         scriptOrder.push_back(item.instanceID);
     EXPECT_EQ(scriptOrder, (std::vector<int32_t>{28, 22, 26, 24, 20}));
     EXPECT_EQ(queue.GetGroup(5)[0].instanceID, 44);
-    EXPECT_THAT(TakeLog(), ElementsAre("awake Material 44 8", "awake Material 42 8", "awake script -1 8",
-                                       "awake script -1 8", "awake script 0 8", "awake script 5 8",
-                                       "awake script 5 8"));
+    EXPECT_THAT(TakeLog(),
+                ElementsAre("awake Material 44 8", "awake Material 42 8", "awake script -1 8", "awake script -1 8",
+                            "awake script 0 8", "awake script 5 8", "awake script 5 8"));
 }
 
 TEST_F(AwakeQueueTest, CheckedAwakeChecksGameObjectsAndTransformsFirst)

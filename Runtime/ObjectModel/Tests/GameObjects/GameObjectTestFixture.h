@@ -206,9 +206,9 @@ protected:
 
         MessageHandler& handler = GetMessageHandler();
         handler.Initialize(*GetTypeRegistry(), *TypeOf<Object>());
-        for (const ObjectMessage* message : {&kOnTransformChanged, &kOnLayersChanged, &kOnDidRemoveComponent,
-                                             &kOnBeforeTransformParentChanged, &kOnTransformParentChanged,
-                                             &kOnTransformChildrenChanged})
+        for (const ObjectMessage* message :
+             {&kOnTransformChanged, &kOnLayersChanged, &kOnDidRemoveComponent, &kOnBeforeTransformParentChanged,
+              &kOnTransformParentChanged, &kOnTransformChildrenChanged})
             handler.RegisterMessageCallback(Probe::s_Type, *message, &RecordMessage);
         handler.ResolveCallbacks();
         GetTypeRegistry()->InitializeAllClasses();
@@ -251,14 +251,14 @@ protected:
         }
     }
 
-    template<class T>
+    template <class T>
     static T* Make()
     {
         return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
     }
 
     // Classes whose record has no factory (the rectangle stand-in).
-    template<class T>
+    template <class T>
     static T* MakeDirect()
     {
         auto* object = static_cast<T*>(ProduceObject<T>(kMemBaseObject, ObjectCreationMode::Register));
@@ -285,7 +285,7 @@ protected:
         return *gameObject;
     }
 
-    template<class T = Probe>
+    template <class T = Probe>
     static T& AddComponent(GameObject& gameObject)
     {
         T* component = Make<T>();
@@ -305,4 +305,4 @@ protected:
 
     FakeScenes scenes;
 };
-} // namespace gameobject_test
+}  // namespace gameobject_test

@@ -25,7 +25,7 @@ std::vector<std::string> ActiveListNames(const List<GameObject>& list)
     list.ForEach([&](GameObject* gameObject) { names.push_back(gameObject->GetName()); });
     return names;
 }
-} // namespace
+}  // namespace
 
 // --- activation -----------------------------------------------------------------------
 
@@ -277,8 +277,9 @@ TEST_F(GameObjectTest, SetEnabledOnAClassWithoutEnabledStateWarns)
     plain.SetEnabled(false);
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].type, kLogTypeWarning);
-    EXPECT_EQ(log.Entries()[0].message,
-              "Component of class 'TestPlain' does not support SetEnabled calls. Do not call SetEnabled on this class.");
+    EXPECT_EQ(
+        log.Entries()[0].message,
+        "Component of class 'TestPlain' does not support SetEnabled calls. Do not call SetEnabled on this class.");
     EXPECT_TRUE(plain.GetEnabled());
     EXPECT_FALSE(plain.HasEnabledState());
 }
@@ -433,7 +434,8 @@ TEST_F(GameObjectTest, APersistentObjectWithTwoTransformsIsLeftAlone)
 
     gameObject->CheckConsistency();
 
-    EXPECT_TRUE(log.Contains("Prefab has multiple Transform components! Removing them automatically would not be safe."));
+    EXPECT_TRUE(
+        log.Contains("Prefab has multiple Transform components! Removing them automatically would not be safe."));
     EXPECT_EQ(gameObject->GetComponentCount(), 2);
 }
 
@@ -453,7 +455,8 @@ TEST_F(GameObjectTest, ListRepairsAreReportedOneByOne)
     gameObject.AttachComponentWithoutNotification(orphan);
     other.RemoveComponentAtIndex(other.GetComponentIndex(orphan));
     // Never registered: not loadable.
-    Plain* unloadable = static_cast<Plain*>(ProduceObject<Plain>(kMemBaseObject, ObjectCreationMode::DeferRegistration));
+    Plain* unloadable =
+        static_cast<Plain*>(ProduceObject<Plain>(kMemBaseObject, ObjectCreationMode::DeferRegistration));
     gameObject.AttachComponentWithoutNotification(unloadable);
     LogCapture log;
 
@@ -462,11 +465,13 @@ TEST_F(GameObjectTest, ListRepairsAreReportedOneByOne)
     std::vector<std::string> messages;
     for (const LogCapture::Entry& entry : log.Entries())
         messages.push_back(entry.message);
-    EXPECT_THAT(messages,
-                ElementsAre("Object GameObject (named 'Object') has multiple entries of the same TestPlain component. Removing it!",
-                            "Component could not be loaded when loading game object. Cleaning up!",
-                            "Failed to load component (TestPlain)! Removing it!",
-                            "Component (TestPlain) has a broken GameObject reference. Fixing!"));
+    EXPECT_THAT(
+        messages,
+        ElementsAre(
+            "Object GameObject (named 'Object') has multiple entries of the same TestPlain component. Removing it!",
+            "Component could not be loaded when loading game object. Cleaning up!",
+            "Failed to load component (TestPlain)! Removing it!",
+            "Component (TestPlain) has a broken GameObject reference. Fixing!"));
     EXPECT_THAT(ComponentClassNames(gameObject), ElementsAre("Transform", "TestPlain", "TestPlain"));
     EXPECT_EQ(orphan->GetGameObjectPtr(), &gameObject);
     EXPECT_EQ(claimed->GetHideFlags(), GameObject::kRepairedHideFlags);

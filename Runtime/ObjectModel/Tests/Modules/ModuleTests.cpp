@@ -33,7 +33,7 @@ void OnCleanup(void* userData)
 {
     g_Calls.push_back(std::string("cleanup ") + static_cast<const char*>(userData));
 }
-} // namespace
+}  // namespace
 
 TEST(ModuleInterfaces, InstalledSlotsHoldWhatTheirModuleSet)
 {
@@ -103,8 +103,7 @@ TEST(RendererDefaults, MaterialsMapToStaticBatchSubMeshes)
         int subMesh;
     };
     const Case cases[] = {
-        {{4, 2}, 0, 4}, {{4, 2}, 1, 5}, {{4, 2}, 2, 5}, {{4, 2}, 7, 5},
-        {{3, 0}, 0, 3}, {{3, 0}, 5, 8}, {{0, 1}, 3, 0},
+        {{4, 2}, 0, 4}, {{4, 2}, 1, 5}, {{4, 2}, 2, 5}, {{4, 2}, 7, 5}, {{3, 0}, 0, 3}, {{3, 0}, 5, 8}, {{0, 1}, 3, 0},
     };
     for (const Case& c : cases)
     {

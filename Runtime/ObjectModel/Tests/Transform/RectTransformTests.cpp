@@ -75,7 +75,7 @@ void CountReapply(RectTransform&)
 {
     ++g_ReapplyCalls;
 }
-} // namespace
+}  // namespace
 
 TEST_F(RectTransformTest, WithoutARectangleAboveTheParentRectangleIsZero)
 {
@@ -147,9 +147,9 @@ TEST_F(RectTransformTest, AResizeLaysOutTheChildrenBeforeTheParentHearsOfIt)
     canvas.SetSizeDelta(Vector2f(300, 100));
 
     // The corner moves with the panel's lower-left corner, the panel only resizes.
-    EXPECT_THAT(MessagesOnly(TakeLog()), ElementsAre("msg Corner OnTransformChanged 257",
-                                                     "msg Panel OnRectTransformDimensionsChange",
-                                                     "msg Canvas OnRectTransformDimensionsChange"));
+    EXPECT_THAT(MessagesOnly(TakeLog()),
+                ElementsAre("msg Corner OnTransformChanged 257", "msg Panel OnRectTransformDimensionsChange",
+                            "msg Canvas OnRectTransformDimensionsChange"));
     EXPECT_EQ(corner.GetLocalPosition(), Vector3f(-150, -50, 0));
     ExpectRect(panel.GetRect(), -150, -50, 300, 100);
 }

@@ -99,7 +99,7 @@ protected:
             EXPECT_EQ(queue[i]->queuePosition, int32_t(i));
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(TransformChangeDispatchTest, FortyChangesArriveInBatchesOf32And8)
 {
@@ -303,7 +303,7 @@ void RecordIndices(const TransformEntryRef* refs, int count)
         indices.push_back(refs[i].index);
     g_StructuralCalls.push_back(indices);
 }
-} // namespace
+}  // namespace
 
 TEST_F(TransformChangeDispatchTest, StructuralChangesReachOnlyInterestedEntriesOfMatchingSystems)
 {

@@ -34,7 +34,7 @@ struct StructuralRecord
 };
 std::vector<StructuralRecord> g_Structural;
 
-template<uint32_t Kinds>
+template <uint32_t Kinds>
 void RecordStructural(const TransformEntryRef* refs, int count)
 {
     StructuralRecord record{Kinds, {}};
@@ -89,7 +89,7 @@ protected:
         }
     }
 };
-} // namespace
+}  // namespace
 
 // --- blocks -----------------------------------------------------------------------------
 
@@ -549,16 +549,9 @@ TEST_F(TransformTest, RelativePathsWalkChildrenAndFathers)
         Transform* expected;
     };
     const Case cases[] = {
-        {&a, "", &a},
-        {&a, "B", &b},
-        {&a, "B/D", &TransformOf(*tree.d)},
-        {&a, "B/X", nullptr},
-        {&a, "D", nullptr},
-        {&b, "..", &a},
-        {&b, "../C", &TransformOf(*tree.c)},
-        {&a, "..", nullptr},
-        {&a, "../B", nullptr},
-        {&b, "../", &a},
+        {&a, "", &a},          {&a, "B", &b},   {&a, "B/D", &TransformOf(*tree.d)},  {&a, "B/X", nullptr},
+        {&a, "D", nullptr},    {&b, "..", &a},  {&b, "../C", &TransformOf(*tree.c)}, {&a, "..", nullptr},
+        {&a, "../B", nullptr}, {&b, "../", &a},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.from->FindRelativeTransformWithPath(c.path, false), c.expected) << c.path;

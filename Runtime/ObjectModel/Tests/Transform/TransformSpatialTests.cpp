@@ -63,7 +63,7 @@ protected:
 const Quaternionf kTurnY = AxisAngleToQuaternion(Vector3f::yAxis, 0.7f);
 const Quaternionf kTurnX = AxisAngleToQuaternion(Vector3f::xAxis, -1.1f);
 const Quaternionf kTurnZ = AxisAngleToQuaternion(Vector3f::zAxis, 2.3f);
-} // namespace
+}  // namespace
 
 // --- transform types ----------------------------------------------------------------------
 
@@ -88,8 +88,8 @@ TEST_F(TransformSpatialTest, WorldTransformTypeCombinesTheLevels)
     };
     for (const Case& c : cases)
     {
-        Transform& leaf = MakeChain({{Vector3f::zero, Quaternionf::identity, c.parent},
-                                     {Vector3f::zero, Quaternionf::identity, c.child}});
+        Transform& leaf = MakeChain(
+            {{Vector3f::zero, Quaternionf::identity, c.parent}, {Vector3f::zero, Quaternionf::identity, c.child}});
         EXPECT_EQ(CalculateWorldTransformType(H(leaf), I(leaf)), c.type) << c.name;
     }
 }
@@ -99,8 +99,8 @@ TEST_F(TransformSpatialTest, WorldTransformTypeCombinesTheLevels)
 TEST_F(TransformSpatialTest, DirectionsCarryScaleSignsButNoMagnitudes)
 {
     const Vector3f direction = Normalize(Vector3f(0.3f, -0.5f, 0.8f));
-    Transform& scaled = MakeChain({{Vector3f(4, 5, 6), kTurnY, Vector3f(2, 2, 2)},
-                                   {Vector3f(1, 0, 0), kTurnX, Vector3f(1, 1, 1)}});
+    Transform& scaled =
+        MakeChain({{Vector3f(4, 5, 6), kTurnY, Vector3f(2, 2, 2)}, {Vector3f(1, 0, 0), kTurnX, Vector3f(1, 1, 1)}});
     const Vector3f world = TransformDirectionToWorld(H(scaled), I(scaled), direction);
     EXPECT_NEAR(Magnitude(world), 1.0f, 1e-5f);
     ExpectNear(world, RotateVectorByQuat(kTurnY, RotateVectorByQuat(kTurnX, direction)));
@@ -171,8 +171,8 @@ TEST_F(TransformSpatialTest, WorldToLocalMatrixTreatsVanishingScalesAsOne)
 
 TEST_F(TransformSpatialTest, NoScaleMatricesHoldOnlyWorldRotationAndPosition)
 {
-    Transform& leaf = MakeChain({{Vector3f(1, 2, 3), kTurnY, Vector3f(2, -3, 2)},
-                                 {Vector3f(-1, 0, 4), kTurnX, Vector3f(1, 3, 0.5f)}});
+    Transform& leaf = MakeChain(
+        {{Vector3f(1, 2, 3), kTurnY, Vector3f(2, -3, 2)}, {Vector3f(-1, 0, 4), kTurnX, Vector3f(1, 3, 0.5f)}});
     Matrix4x4f noScale;
     CalculateLocalToWorldMatrixNoScale(H(leaf), I(leaf), noScale);
     ExpectNear(noScale.GetPosition(), CalculateWorldPosition(H(leaf), I(leaf)));
@@ -251,7 +251,7 @@ protected:
     Transform* root = nullptr;
     Transform* child = nullptr;
 };
-} // namespace
+}  // namespace
 
 TEST_F(TransformSetterTest, EachSetterAnnouncesItsFlagsToTheSubtreeAndMarksItsKinds)
 {

@@ -318,4 +318,4 @@ TEST_F(FileCacherTest, LastBlockIsShortAndBlocksPastTheEndAreEmpty)
     EXPECT_EQ(begin, end);
     cacher.UnlockBlock(3);
 }
-}
+}  // namespace

@@ -43,7 +43,7 @@ public:
     OMBRA_DECLARE_TRANSFER_SLOTS(Linker)
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void Linker::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -69,7 +69,7 @@ public:
     OMBRA_DECLARE_TRANSFER_SLOTS(TestAsset)
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void TestAsset::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -164,7 +164,7 @@ void ExpectNear(const Vector3f& a, const Vector3f& b)
     EXPECT_NEAR(a.y, b.y, 1e-4f);
     EXPECT_NEAR(a.z, b.z, 1e-4f);
 }
-} // namespace
+}  // namespace
 
 // --- hierarchies -----------------------------------------------------------------------------
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
-#include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 
@@ -30,7 +30,7 @@ void InstallFactories()
     GetBuiltinType(BuiltinType::GameObject)->factory = &ProduceObject<RecordingGameObject>;
     GetBuiltinType(BuiltinType::Transform)->factory = &ProduceObject<RecordingTransform>;
 }
-} // namespace
+}  // namespace
 
 void LoadingTest::SetUp()
 {
@@ -102,4 +102,4 @@ void LoadingTest::WriteFile(const char* path, const std::vector<std::pair<int64_
         DeleteObjectMemory(entry.second);
     ASSERT_TRUE(writer.WriteToFile(core::string(path)));
 }
-} // namespace loading_test
+}  // namespace loading_test

@@ -94,7 +94,7 @@ public:
     Object* m_DerefResult = nullptr;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void LoadProbe::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -123,7 +123,7 @@ public:
 };
 
 // Answers the engine's record of `kType` and logs its class name.
-template<BuiltinType kType, class Base>
+template <BuiltinType kType, class Base>
 class StandIn : public Base
 {
 public:
@@ -187,13 +187,12 @@ protected:
     int32_t IdOf(const char* path, int64_t pathID);
     // An unregistered object of `type` under IdOf(path, pathID), for writing.
     Object* MakeStored(const TypeRecord* type, const char* path, int64_t pathID);
-    template<class T>
+    template <class T>
     T* MakeStored(const char* path, int64_t pathID)
     {
         return static_cast<T*>(MakeStored(TypeOf<T>(), path, pathID));
     }
-    LoadProbe* MakeProbe(const char* path, int64_t pathID, const char* name, int32_t value = 0,
-                         int32_t otherID = 0);
+    LoadProbe* MakeProbe(const char* path, int64_t pathID, const char* name, int32_t value = 0, int32_t otherID = 0);
     // Writes the objects (with their path ids) to `path` in the data folder,
     // converting references, then deletes them.
     void WriteFile(const char* path, const std::vector<std::pair<int64_t, Object*>>& objects);
@@ -212,4 +211,4 @@ private:
     std::string m_Folder;
     core::string m_PreviousDirectory;
 };
-} // namespace loading_test
+}  // namespace loading_test

@@ -28,7 +28,7 @@ protected:
 
     static LoadProbe* AsProbe(Object* object) { return static_cast<LoadProbe*>(object); }
 };
-} // namespace
+}  // namespace
 
 // --- loading on demand -------------------------------------------------------------------------
 
@@ -192,7 +192,10 @@ TEST_F(PersistentObjectLoaderTest, LoadObjectsReadsWhatIsNeitherLiveNorPendingAn
 
     struct Seen
     {
-        static void Record(Object& object, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(object.GetName()); }
+        static void Record(Object& object, void* user)
+        {
+            static_cast<std::vector<std::string>*>(user)->push_back(object.GetName());
+        }
     };
     std::vector<std::string> seen;
     LoadProgress progress;
@@ -368,7 +371,8 @@ TEST_F(PersistentObjectLoaderTest, AClassThatCannotBeMadeIsReportedAndTheReferen
     LoadProbe* loaded = AsProbe(InstanceIDToObject(IdOf("assets", 1)));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->m_OtherObject, nullptr);
-    EXPECT_EQ(m_Reports.Count("Could not produce class with ID 48.\nThis could be caused by a class being stripped"), 1);
+    EXPECT_EQ(m_Reports.Count("Could not produce class with ID 48.\nThis could be caused by a class being stripped"),
+              1);
     LoadProbe* other = AsProbe(InstanceIDToObject(IdOf("assets", 4)));
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->m_OtherObject, nullptr);
@@ -440,13 +444,13 @@ TEST_F(PersistentObjectLoaderTest, ReloadingReadsTheStoredDataAgainAndAwakes)
 TEST_F(PersistentObjectLoaderTest, ReloadingWhatTheFilesDoNotHoldIsReported)
 {
     WriteAssets();
-    auto* runtime = static_cast<LoadProbe*>(
-        Object::Produce(TypeOf<LoadProbe>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    auto* runtime =
+        static_cast<LoadProbe*>(Object::Produce(TypeOf<LoadProbe>(), 0, kMemBaseObject, ObjectCreationMode::Register));
     EXPECT_FALSE(loader->ReloadFromDisk(*runtime));
     EXPECT_EQ(m_Reports.Count("Trying to reload asset from disk that is not stored on disk"), 1);
 
-    auto* unstored = static_cast<LoadProbe*>(Object::Produce(TypeOf<LoadProbe>(), IdOf("assets", 42),
-                                                             kMemBaseObject, ObjectCreationMode::Register));
+    auto* unstored = static_cast<LoadProbe*>(
+        Object::Produce(TypeOf<LoadProbe>(), IdOf("assets", 42), kMemBaseObject, ObjectCreationMode::Register));
     EXPECT_FALSE(loader->ReloadFromDisk(*unstored));
     EXPECT_EQ(m_Reports.Count("Trying to reload asset but can't find object on disk"), 1);
     EXPECT_EQ(m_Reports.Reports().back().mode, kModeError);

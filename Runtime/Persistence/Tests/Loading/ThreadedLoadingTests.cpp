@@ -87,7 +87,8 @@ protected:
 
         std::vector<std::pair<int64_t, Object*>> assets;
         for (int i = 1; i <= kAssetObjects; ++i)
-            assets.emplace_back(i, MakeProbe("assets", i, Name("A", i).c_str(), i, IdOf("shared", 1 + (7 * i) % kSharedObjects)));
+            assets.emplace_back(
+                i, MakeProbe("assets", i, Name("A", i).c_str(), i, IdOf("shared", 1 + (7 * i) % kSharedObjects)));
         WriteFile("assets", assets);
     }
 
@@ -104,7 +105,7 @@ protected:
         }
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(ThreadedLoadingTest, ALoadingThreadAndTheMainThreadLoadTogether)
 {
@@ -179,7 +180,7 @@ struct HeldLoad
         return nullptr;
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(ThreadedLoadingTest, ACompletedObjectOfARunningLoadIsTakenWithoutWaitingForIt)
 {

@@ -29,7 +29,7 @@ std::string Shape(const TypeTree& tree)
 }
 
 using BehaviourTransfers = BehaviourTest;
-} // namespace
+}  // namespace
 
 TEST_F(BehaviourTransfers, TheTransferIsLinked)
 {
@@ -40,12 +40,11 @@ TEST_F(BehaviourTransfers, StoredLayout)
 {
     TestBehaviour& behaviour = MakeBehaviour("A");
     // 0x41 on the reference; 0x101 on the flag, plus the alignment mark 0x4000.
-    EXPECT_EQ(Shape(TreeOf(behaviour)),
-              "TestBehaviour Base 13 32768\n"
-              "  PPtr<GameObject> m_GameObject 12 65\n"
-              "    int m_FileID 4 65\n"
-              "    SInt64 m_PathID 8 65\n"
-              "  UInt8 m_Enabled 1 16641\n");
+    EXPECT_EQ(Shape(TreeOf(behaviour)), "TestBehaviour Base 13 32768\n"
+                                        "  PPtr<GameObject> m_GameObject 12 65\n"
+                                        "    int m_FileID 4 65\n"
+                                        "    SInt64 m_PathID 8 65\n"
+                                        "  UInt8 m_Enabled 1 16641\n");
     // The reference (4 + 8), the flag, three bytes of alignment.
     EXPECT_EQ(Write(behaviour, 0).size(), 16u);
 }

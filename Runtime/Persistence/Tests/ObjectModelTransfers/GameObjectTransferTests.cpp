@@ -33,7 +33,7 @@ struct OldGameObject
     bool isActive = false;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void OldGameObject::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(version);
@@ -45,7 +45,7 @@ void OldGameObject::Transfer(TransferFunction& transfer)
 }
 
 using GameObjectTransfers = GameObjectTest;
-} // namespace
+}  // namespace
 
 TEST_F(GameObjectTransfers, TheTransfersAreLinked)
 {
@@ -56,28 +56,26 @@ TEST_F(GameObjectTransfers, TheTransfersAreLinked)
 TEST_F(GameObjectTransfers, StoredLayouts)
 {
     GameObject& gameObject = MakeGameObject("Object");
-    EXPECT_EQ(Shape(TreeOf(gameObject)),
-              "GameObject Base v5 flags 32768\n"
-              "  vector m_Component flags 65\n"
-              "    Array Array flags 65\n"
-              "      int size flags 65\n"
-              "      ComponentPair data flags 65\n"
-              "        PPtr<Component> component flags 65\n"
-              "          int m_FileID flags 65\n"
-              "          SInt64 m_PathID flags 65\n"
-              "  unsigned int m_Layer\n"
-              "  string m_Name flags 32768\n"
-              "    Array Array flags 16385\n"
-              "      int size flags 1\n"
-              "      char data flags 1\n"
-              "  UInt16 m_Tag\n"
-              "  bool m_IsActive\n");
+    EXPECT_EQ(Shape(TreeOf(gameObject)), "GameObject Base v5 flags 32768\n"
+                                         "  vector m_Component flags 65\n"
+                                         "    Array Array flags 65\n"
+                                         "      int size flags 65\n"
+                                         "      ComponentPair data flags 65\n"
+                                         "        PPtr<Component> component flags 65\n"
+                                         "          int m_FileID flags 65\n"
+                                         "          SInt64 m_PathID flags 65\n"
+                                         "  unsigned int m_Layer\n"
+                                         "  string m_Name flags 32768\n"
+                                         "    Array Array flags 16385\n"
+                                         "      int size flags 1\n"
+                                         "      char data flags 1\n"
+                                         "  UInt16 m_Tag\n"
+                                         "  bool m_IsActive\n");
     Plain& plain = AddComponent<Plain>(gameObject);
-    EXPECT_EQ(Shape(TreeOf(plain)),
-              "TestPlain Base\n"
-              "  PPtr<GameObject> m_GameObject flags 65\n"
-              "    int m_FileID flags 65\n"
-              "    SInt64 m_PathID flags 65\n");
+    EXPECT_EQ(Shape(TreeOf(plain)), "TestPlain Base\n"
+                                    "  PPtr<GameObject> m_GameObject flags 65\n"
+                                    "    int m_FileID flags 65\n"
+                                    "    SInt64 m_PathID flags 65\n");
 }
 
 TEST_F(GameObjectTransfers, AGameObjectReadsBackThroughEveryReader)

@@ -15,7 +15,7 @@ using object_transfer_test::Write;
 
 namespace
 {
-template<class Backend>
+template <class Backend>
 void ReadObject(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
 {
     MemoryCacheReader cacher(buffer);
@@ -57,7 +57,7 @@ struct TagManagerVersion1
     SortingLayerList sortingLayers;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void TagManagerVersion1::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(1);
@@ -115,31 +115,30 @@ TEST_F(ObjectTransfers, TheObjectModelsTransfersAreLinked)
 TEST_F(ObjectTransfers, TagManagerTypeTree)
 {
     TagManager* tags = Make<TagManager>();
-    EXPECT_EQ(Shape(TreeOf(*tags)),
-              "TagManager Base v2\n"
-              "  vector tags\n"
-              "    Array Array\n"
-              "      int size\n"
-              "      string data\n"
-              "        Array Array\n"
-              "          int size\n"
-              "          char data\n"
-              "  vector layers\n"
-              "    Array Array\n"
-              "      int size\n"
-              "      string data\n"
-              "        Array Array\n"
-              "          int size\n"
-              "          char data\n"
-              "  vector m_SortingLayers\n"
-              "    Array Array\n"
-              "      int size\n"
-              "      SortingLayerEntry data\n"
-              "        string name\n"
-              "          Array Array\n"
-              "            int size\n"
-              "            char data\n"
-              "        unsigned int uniqueID\n");
+    EXPECT_EQ(Shape(TreeOf(*tags)), "TagManager Base v2\n"
+                                    "  vector tags\n"
+                                    "    Array Array\n"
+                                    "      int size\n"
+                                    "      string data\n"
+                                    "        Array Array\n"
+                                    "          int size\n"
+                                    "          char data\n"
+                                    "  vector layers\n"
+                                    "    Array Array\n"
+                                    "      int size\n"
+                                    "      string data\n"
+                                    "        Array Array\n"
+                                    "          int size\n"
+                                    "          char data\n"
+                                    "  vector m_SortingLayers\n"
+                                    "    Array Array\n"
+                                    "      int size\n"
+                                    "      SortingLayerEntry data\n"
+                                    "        string name\n"
+                                    "          Array Array\n"
+                                    "            int size\n"
+                                    "            char data\n"
+                                    "        unsigned int uniqueID\n");
 }
 
 TEST_F(ObjectTransfers, TagManagerReadsBackThroughEveryReader)
@@ -155,15 +154,14 @@ TEST_F(ObjectTransfers, TagManagerReadsBackThroughEveryReader)
         void (*read)(TagManager&, const dynamic_array<uint8_t>&, const dynamic_array<uint8_t>&, const TypeTree&);
     };
     const Case cases[] = {
-        {"binary", [](TagManager& t, const auto& p, const auto&, const TypeTree&) {
-             ReadObject<BinaryReadTransfer>(t, p, kReadWriteFromSerializedFile);
-         }},
-        {"swapped", [](TagManager& t, const auto&, const auto& s, const TypeTree&) {
+        {"binary", [](TagManager& t, const auto& p, const auto&,
+                      const TypeTree&) { ReadObject<BinaryReadTransfer>(t, p, kReadWriteFromSerializedFile); }},
+        {"swapped",
+         [](TagManager& t, const auto&, const auto& s, const TypeTree&) {
              ReadObject<BinaryReadSwappedTransfer>(t, s, kReadWriteFromSerializedFile | kSwapEndianess);
          }},
-        {"checked", [](TagManager& t, const auto& p, const auto&, const TypeTree& tree) {
-             CheckedRead(t, tree, p, kReadWriteFromSerializedFile);
-         }},
+        {"checked", [](TagManager& t, const auto& p, const auto&,
+                       const TypeTree& tree) { CheckedRead(t, tree, p, kReadWriteFromSerializedFile); }},
     };
     for (const Case& row : cases)
     {
@@ -230,7 +228,7 @@ struct SortingLayersOnly
     SortingLayerList sortingLayers;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void SortingLayersOnly::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
@@ -271,12 +269,11 @@ TEST_F(ObjectTransfers, NamedObjectStoresItsName)
 {
     TestNamedObject* source = Make<TestNamedObject>(0, kMemTest);
     source->SetName("Harbour line");
-    EXPECT_EQ(Shape(TreeOf(*source)),
-              "TestNamedObject Base\n"
-              "  string m_Name\n"
-              "    Array Array\n"
-              "      int size\n"
-              "      char data\n");
+    EXPECT_EQ(Shape(TreeOf(*source)), "TestNamedObject Base\n"
+                                      "  string m_Name\n"
+                                      "    Array Array\n"
+                                      "      int size\n"
+                                      "      char data\n");
 
     const dynamic_array<uint8_t> buffer = Write(*source, 0);
     // 4-byte length, the characters, padding to 4.
@@ -312,4 +309,4 @@ TEST_F(ObjectTransfers, ClassesWithoutFieldsStoreOnlyTheirBaseNode)
     EXPECT_EQ(Shape(TreeOf(*manager)), "TimeManager Base\n");
     EXPECT_TRUE(Write(*manager, 0).empty());
 }
-} // namespace
+}  // namespace

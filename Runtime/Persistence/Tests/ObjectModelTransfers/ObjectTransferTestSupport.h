@@ -18,7 +18,7 @@
 namespace object_transfer_test
 {
 // An engine object (through its slots) or a plain stored value (through its Transfer).
-template<class T>
+template <class T>
 dynamic_array<uint8_t> Write(T& value, uint32_t flags = 0)
 {
     dynamic_array<uint8_t> buffer(kMemTest);
@@ -33,7 +33,7 @@ dynamic_array<uint8_t> Write(T& value, uint32_t flags = 0)
     return buffer;
 }
 
-template<class Backend>
+template <class Backend>
 void Read(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags = 0)
 {
     MemoryCacheReader cacher(buffer);
@@ -63,7 +63,7 @@ inline TypeTree TreeOf(Object& object, uint32_t flags = 0)
 }
 
 // The tree of a plain value written as if it were an object of `className`.
-template<class T>
+template <class T>
 TypeTree TreeOfValue(T& value, const char* className)
 {
     TypeTree tree(kMemTest);
@@ -91,7 +91,7 @@ inline std::string Shape(const TypeTree& tree)
     return shape;
 }
 
-template<class T>
+template <class T>
 T ReadAt(const dynamic_array<uint8_t>& buffer, size_t offset)
 {
     T value;
@@ -158,4 +158,4 @@ private:
     static inline ObjectReportCapture* s_Current = nullptr;
     std::vector<Report> m_Reports;
 };
-} // namespace object_transfer_test
+}  // namespace object_transfer_test

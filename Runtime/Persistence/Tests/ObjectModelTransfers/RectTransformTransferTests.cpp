@@ -22,7 +22,7 @@ struct OldRectTransform
     Vector2f position{12, 34};
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void OldRectTransform::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(anchorMin, "m_AnchorMin");
@@ -41,7 +41,7 @@ protected:
         return *rect;
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(RectTransformTransfers, TheTransfersAreLinked)
 {

@@ -32,7 +32,7 @@ struct StoredTransform
     int32_t fatherID = 0;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void StoredTransform::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(gameObject, "m_GameObject", 0x41);
@@ -54,7 +54,7 @@ struct PositionOnly
     Vector3f position{9, 8, 7};
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void PositionOnly::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(position, "m_LocalPosition");
@@ -83,7 +83,7 @@ bool SameBits(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof(float)) == 0;
 }
-} // namespace
+}  // namespace
 
 TEST_F(TransformTransfers, TheTransfersAreLinked)
 {
@@ -93,33 +93,32 @@ TEST_F(TransformTransfers, TheTransfersAreLinked)
 TEST_F(TransformTransfers, StoredLayout)
 {
     GameObject& gameObject = MakeGameObject("Object");
-    EXPECT_EQ(Shape(TreeOf(TransformOf(gameObject))),
-              "Transform Base\n"
-              "  PPtr<GameObject> m_GameObject flags 65\n"
-              "    int m_FileID flags 65\n"
-              "    SInt64 m_PathID flags 65\n"
-              "  Quaternionf m_LocalRotation flags 2097152\n"
-              "    float x flags 2097152\n"
-              "    float y flags 2097152\n"
-              "    float z flags 2097152\n"
-              "    float w flags 2097152\n"
-              "  Vector3f m_LocalPosition flags 2097152\n"
-              "    float x flags 2097152\n"
-              "    float y flags 2097152\n"
-              "    float z flags 2097152\n"
-              "  Vector3f m_LocalScale flags 2097152\n"
-              "    float x flags 2097152\n"
-              "    float y flags 2097152\n"
-              "    float z flags 2097152\n"
-              "  vector m_Children flags 65\n"
-              "    Array Array flags 65\n"
-              "      int size flags 65\n"
-              "      PPtr<Transform> data flags 65\n"
-              "        int m_FileID flags 65\n"
-              "        SInt64 m_PathID flags 65\n"
-              "  PPtr<Transform> m_Father flags 1\n"
-              "    int m_FileID flags 1\n"
-              "    SInt64 m_PathID flags 1\n");
+    EXPECT_EQ(Shape(TreeOf(TransformOf(gameObject))), "Transform Base\n"
+                                                      "  PPtr<GameObject> m_GameObject flags 65\n"
+                                                      "    int m_FileID flags 65\n"
+                                                      "    SInt64 m_PathID flags 65\n"
+                                                      "  Quaternionf m_LocalRotation flags 2097152\n"
+                                                      "    float x flags 2097152\n"
+                                                      "    float y flags 2097152\n"
+                                                      "    float z flags 2097152\n"
+                                                      "    float w flags 2097152\n"
+                                                      "  Vector3f m_LocalPosition flags 2097152\n"
+                                                      "    float x flags 2097152\n"
+                                                      "    float y flags 2097152\n"
+                                                      "    float z flags 2097152\n"
+                                                      "  Vector3f m_LocalScale flags 2097152\n"
+                                                      "    float x flags 2097152\n"
+                                                      "    float y flags 2097152\n"
+                                                      "    float z flags 2097152\n"
+                                                      "  vector m_Children flags 65\n"
+                                                      "    Array Array flags 65\n"
+                                                      "      int size flags 65\n"
+                                                      "      PPtr<Transform> data flags 65\n"
+                                                      "        int m_FileID flags 65\n"
+                                                      "        SInt64 m_PathID flags 65\n"
+                                                      "  PPtr<Transform> m_Father flags 1\n"
+                                                      "    int m_FileID flags 1\n"
+                                                      "    SInt64 m_PathID flags 1\n");
 }
 
 TEST_F(TransformTransfers, TheBinaryImageHasNoPadding)

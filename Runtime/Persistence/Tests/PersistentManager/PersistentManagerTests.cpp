@@ -107,7 +107,7 @@ protected:
     core::string m_PreviousDirectory;
     std::string m_Console;
 };
-}
+}  // namespace
 
 // --- paths and files ---------------------------------------------------------------------
 

@@ -39,7 +39,7 @@ dynamic_array<uint8_t> AssetBytes(int32_t count)
     transfer.FinishWriting();
     return bytes;
 }
-}
+}  // namespace
 
 TEST_F(SerializedFileTest, DISABLED_WriteFuzzSeeds)
 {

@@ -44,7 +44,7 @@ void PutBigEndian32(dynamic_array<uint8_t>& bytes, size_t at, uint32_t value)
     bytes[at + 2] = uint8_t(value >> 8);
     bytes[at + 3] = uint8_t(value);
 }
-}
+}  // namespace
 
 // --- header ------------------------------------------------------------------------------
 
@@ -88,13 +88,22 @@ TEST_F(SerializedFileTest, HeaderChecksDecideTheResult)
         {"19 bytes", [](dynamic_array<uint8_t>& b) { b.resize_uninitialized(19); }, kSerializedFileInvalid},
         {"empty", [](dynamic_array<uint8_t>& b) { b.clear(); }, kSerializedFileInvalid},
         // A newer format is not looked into: even garbage after the header is fine.
-        {"version 18", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 8, 18); std::memset(b.data() + 20, 0xEE, b.size() - 20); }, kSerializedFileTooNew},
+        {"version 18",
+         [](dynamic_array<uint8_t>& b) {
+             PutBigEndian32(b, 8, 18);
+             std::memset(b.data() + 20, 0xEE, b.size() - 20);
+         },
+         kSerializedFileTooNew},
         {"version 1", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 8, 1); }, kSerializedFileInvalid},
-        {"metadata size all ones", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 0, 0xFFFFFFFF); }, kSerializedFileInvalid},
-        {"metadata past the file", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 0, uint32_t(b.size())); }, kSerializedFileInvalid},
-        {"file size past the bytes", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 4, uint32_t(b.size() + 1)); }, kSerializedFileInvalid},
+        {"metadata size all ones", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 0, 0xFFFFFFFF); },
+         kSerializedFileInvalid},
+        {"metadata past the file", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 0, uint32_t(b.size())); },
+         kSerializedFileInvalid},
+        {"file size past the bytes", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 4, uint32_t(b.size() + 1)); },
+         kSerializedFileInvalid},
         {"file size 0", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 4, 0); }, kSerializedFileInvalid},
-        {"data offset past the file", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 12, uint32_t(b.size() + 1)); }, kSerializedFileInvalid},
+        {"data offset past the file", [](dynamic_array<uint8_t>& b) { PutBigEndian32(b, 12, uint32_t(b.size() + 1)); },
+         kSerializedFileInvalid},
         {"endianness 2", [](dynamic_array<uint8_t>& b) { b[16] = 2; }, kSerializedFileInvalid},
     };
     for (const Case& c : cases)
@@ -245,10 +254,8 @@ TEST_F(SerializedFileTest, CountsThatCannotFitTheBlockAreRefused)
         size_t at;
         uint32_t value;
     } cases[] = {
-        {"negative type count", typeCountAt, 0xFFFFFFFFu},
-        {"huge type count", typeCountAt, 0x7FFFFFFFu},
-        {"huge object count", objectCountAt, 0x7FFFFFFFu},
-        {"huge script count", objectCountAt + 4, 0x10000000u},
+        {"negative type count", typeCountAt, 0xFFFFFFFFu},       {"huge type count", typeCountAt, 0x7FFFFFFFu},
+        {"huge object count", objectCountAt, 0x7FFFFFFFu},       {"huge script count", objectCountAt + 4, 0x10000000u},
         {"huge external count", objectCountAt + 8, 0x10000000u},
     };
     OpenExpect(good, kSerializedFileLoaded);
@@ -370,7 +377,7 @@ struct OldScriptComponent
     int32_t order = 3;
     TestReference script;
 };
-template<class TransferFunction>
+template <class TransferFunction>
 void OldScriptComponent::Transfer(TransferFunction& transfer)
 {
     TRANSFER(enabled);
@@ -406,7 +413,7 @@ TestFileShape ScriptComponentShape(const TypeTree* tree, uint32_t byteSize, bool
     shape.objects.push_back({4, 0, byteSize, 114, 114});
     return shape;
 }
-}
+}  // namespace
 
 TEST_F(SerializedFileTest, OldScriptComponentsTakeTheirScriptFromTheirBytes)
 {
@@ -415,7 +422,8 @@ TEST_F(SerializedFileTest, OldScriptComponentsTakeTheirScriptFromTheirBytes)
     for (bool bigEndian : {false, true})
     {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-        SerializedObjectFile* file = OpenExpect(BuildTestFile(ScriptComponentShape(&tree, 20, bigEndian)), kSerializedFileLoaded);
+        SerializedObjectFile* file =
+            OpenExpect(BuildTestFile(ScriptComponentShape(&tree, 20, bigEndian)), kSerializedFileLoaded);
         ASSERT_NE(file, nullptr);
         // Both objects name the same script: one reference, one index.
         ASSERT_EQ(file->GetScriptReferences().size(), 1u);
@@ -445,7 +453,7 @@ TEST_F(SerializedFileTest, RetiredClassIdsAreReadAsTheirSuccessors)
 #define OMBRA_REMAP_ROW(from, to) {from, to},
         OMBRA_SERIALIZED_CLASS_REMAPS(OMBRA_REMAP_ROW)
 #undef OMBRA_REMAP_ROW
-        {kTextAssetClass, kTextAssetClass},
+            {kTextAssetClass, kTextAssetClass},
     };
     EXPECT_EQ(RemapSerializedClassID(243), 273);
     EXPECT_EQ(RemapSerializedClassID(1047), 1047);

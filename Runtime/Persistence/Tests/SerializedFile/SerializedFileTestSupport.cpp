@@ -133,7 +133,7 @@ void WriteReferences(MetadataWriter& out, const TestFileShape& shape)
     if (shape.version >= 5)
         out.WriteString(core::string("ignored"));
 }
-}
+}  // namespace
 
 dynamic_array<uint8_t> BuildTestMetadata(const TestFileShape& shape)
 {
@@ -259,7 +259,8 @@ SerializedObjectFile* SerializedFileTest::Open(const dynamic_array<uint8_t>& byt
     return file;
 }
 
-SerializedObjectFile* SerializedFileTest::OpenExpect(const dynamic_array<uint8_t>& bytes, int expected, uint32_t options)
+SerializedObjectFile* SerializedFileTest::OpenExpect(const dynamic_array<uint8_t>& bytes, int expected,
+                                                     uint32_t options)
 {
     int result = 99;
     SerializedObjectFile* file = Open(bytes, result, options);

@@ -44,8 +44,8 @@ struct TestFileShape
         int64_t pathID = 0;
         uint32_t byteStart = 0;  // from the data offset
         uint32_t byteSize = 0;
-        uint32_t typeID = 0;     // index (>= 16) or class id (< 16)
-        int16_t classID = 0;     // versions <= 15
+        uint32_t typeID = 0;       // index (>= 16) or class id (< 16)
+        int16_t classID = 0;       // versions <= 15
         int16_t scriptIndex = -1;  // versions 11..16
         bool stripped = false;     // versions 15, 16
     };
@@ -59,8 +59,8 @@ struct TestFileShape
     std::vector<Object> objects;
     std::vector<LocalSerializedObjectIdentifier> scripts;
     std::vector<ExternalReference> externals;
-    std::vector<uint8_t> data;       // object bytes, at the data offset
-    size_t spareMetadataBytes = 0;   // zero bytes appended to the metadata
+    std::vector<uint8_t> data;      // object bytes, at the data offset
+    size_t spareMetadataBytes = 0;  // zero bytes appended to the metadata
 };
 
 dynamic_array<uint8_t> BuildTestFile(const TestFileShape& shape);
@@ -74,7 +74,7 @@ struct TestReference
     DECLARE_SERIALIZE_WITH_TYPE_NAME("PPtr<Object>")
     int32_t instanceID = 0;
 };
-template<class TransferFunction>
+template <class TransferFunction>
 void TestReference::Transfer(TransferFunction& transfer)
 {
     TransferObjectReference(instanceID, transfer);
@@ -113,7 +113,7 @@ public:
     int m_ResetCount = 0;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void TestAsset::Transfer(TransferFunction& transfer)
 {
     TRANSFER(m_Count);
@@ -142,13 +142,17 @@ public:
     const TypeRecord* GetType() const override { return &s_Type; }
 
     TestStoredObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
-    void Reset() override { m_Value = 0; m_Target = TestReference(); }
+    void Reset() override
+    {
+        m_Value = 0;
+        m_Target = TestReference();
+    }
 
     int32_t m_Value = 0;
     TestReference m_Target;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void TestStoredObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

@@ -30,7 +30,7 @@ void ExpectSameFields(const TestAsset& read, const TestAsset& written)
     for (size_t i = 0; i < read.m_Values.size(); ++i)
         EXPECT_EQ(read.m_Values[i], written.m_Values[i]);
 }
-}
+}  // namespace
 
 TEST_F(SerializedFileTest, EmptyFileHasTheseBytes)
 {
@@ -39,22 +39,72 @@ TEST_F(SerializedFileTest, EmptyFileHasTheseBytes)
     ASSERT_TRUE(writer.WriteToMemory(bytes));
     const uint8_t expected[] = {
         // header, big-endian
-        0x00, 0x00, 0x00, 0x20,  // metadata size 32
-        0x00, 0x00, 0x00, 0x40,  // file size 64
-        0x00, 0x00, 0x00, 0x11,  // version 17
-        0x00, 0x00, 0x00, 0x40,  // data offset 64 (header + metadata, aligned to 16)
-        0x00, 0x00, 0x00, 0x00,  // little-endian, reserved
+        0x00,
+        0x00,
+        0x00,
+        0x20,  // metadata size 32
+        0x00,
+        0x00,
+        0x00,
+        0x40,  // file size 64
+        0x00,
+        0x00,
+        0x00,
+        0x11,  // version 17
+        0x00,
+        0x00,
+        0x00,
+        0x40,  // data offset 64 (header + metadata, aligned to 16)
+        0x00,
+        0x00,
+        0x00,
+        0x00,  // little-endian, reserved
         // metadata, little-endian
-        '5', '.', '6', '.', '3', 'f', '1', '\n', '2', 0,  // version string
-        0x09, 0x00, 0x00, 0x00,  // build target 9
-        0x01,                    // type trees stored
-        0x00, 0x00, 0x00, 0x00,  // no types
-        0x00, 0x00, 0x00, 0x00,  // no objects
-        0x00, 0x00, 0x00, 0x00,  // no script references
-        0x00, 0x00, 0x00, 0x00,  // no external references
-        0x00,                    // trailing string
+        '5',
+        '.',
+        '6',
+        '.',
+        '3',
+        'f',
+        '1',
+        '\n',
+        '2',
+        0,  // version string
+        0x09,
+        0x00,
+        0x00,
+        0x00,  // build target 9
+        0x01,  // type trees stored
+        0x00,
+        0x00,
+        0x00,
+        0x00,  // no types
+        0x00,
+        0x00,
+        0x00,
+        0x00,  // no objects
+        0x00,
+        0x00,
+        0x00,
+        0x00,  // no script references
+        0x00,
+        0x00,
+        0x00,
+        0x00,  // no external references
+        0x00,  // trailing string
         // padding to the data offset
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
     };
     ASSERT_EQ(bytes.size(), sizeof(expected));
     EXPECT_EQ(0, std::memcmp(bytes.data(), expected, sizeof(expected)));
@@ -163,7 +213,7 @@ TypeTree NamedTree()
     tree.SetFieldName(0, "Base");
     return tree;
 }
-}
+}  // namespace
 
 TEST_F(SerializedFileTest, WriterRefusesBadObjects)
 {

@@ -14,7 +14,7 @@
 
 namespace
 {
-template<class T>
+template <class T>
 std::vector<uint8_t> Golden(T value, uint32_t flags = 0)
 {
     return Bytes(WriteValue(value, flags));
@@ -58,12 +58,12 @@ TEST(CoreValueTransferTest, PackedBitVectorLayout)
         packed.m_Data.push_back(b);
     packed.m_BitSize = 4;
     EXPECT_EQ(Golden(packed), (std::vector<uint8_t>{
-                                  9, 0, 0, 0,        // m_NumItems
-                                  5, 0, 0, 0,        // byte count
-                                  1, 2, 3, 4, 5,     // bytes
-                                  0, 0, 0,           // padding
-                                  4,                 // m_BitSize
-                                  0, 0, 0,           // padding
+                                  9, 0, 0, 0,     // m_NumItems
+                                  5, 0, 0, 0,     // byte count
+                                  1, 2, 3, 4, 5,  // bytes
+                                  0, 0, 0,        // padding
+                                  4,              // m_BitSize
+                                  0, 0, 0,        // padding
                               }));
 
     PackedBitVectorFloat floats;
@@ -192,4 +192,4 @@ TEST(CoreValueTransferTest, AABBAndKeyframeTrees)
     EXPECT_EQ(keyTree.Root().GetNode().m_Version, 2);
     EXPECT_EQ(keyTree.Root().ByteSize(), 16);
 }
-}
+}  // namespace

@@ -13,9 +13,9 @@
 #include "Runtime/CoreServices/Serialize/MathTransfer.h"
 #include "Runtime/CoreServices/Serialize/ObjectReferenceTransfer.h"
 #include "Runtime/CoreServices/Serialize/TransferSlots.h"
+#include "Runtime/Persistence/Tests/PersistenceTestSupport.h"
 #include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
-#include "Runtime/Persistence/Tests/PersistenceTestSupport.h"
 
 namespace
 {
@@ -23,7 +23,7 @@ namespace
 struct Ref
 {
     static const char* GetTypeString() { return "PPtr<Object>"; }
-    template<class TransferFunction>
+    template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         TransferObjectReference(instanceID, transfer);
@@ -39,7 +39,7 @@ struct Waypoint
     core::string tag;
     bool operator==(const Waypoint& o) const { return position == o.position && tag == o.tag; }
 };
-template<class TransferFunction>
+template <class TransferFunction>
 void Waypoint::Transfer(TransferFunction& transfer)
 {
     TRANSFER(position);
@@ -80,14 +80,14 @@ struct Sample
         return count == o.count && speed == o.speed && enabled == o.enabled && small == o.small && big == o.big &&
                precise == o.precise && name == o.name && same(numbers, o.numbers) && same(words, o.words) &&
                same(path, o.path) && position == o.position && rotation == o.rotation &&
-               tint.AsUInt32() == o.tint.AsUInt32() && mask == o.mask && target == o.target &&
-               bounds == o.bounds && std::memcmp(&matrix, &o.matrix, sizeof(matrix)) == 0 &&
-               same(curve.GetKeys(), o.curve.GetKeys()) && curve.GetPostInfinity() == o.curve.GetPostInfinity() &&
-               same(blob, o.blob) && stream.offset == o.stream.offset && stream.size == o.stream.size &&
-               stream.path == o.stream.path && last == o.last;
+               tint.AsUInt32() == o.tint.AsUInt32() && mask == o.mask && target == o.target && bounds == o.bounds &&
+               std::memcmp(&matrix, &o.matrix, sizeof(matrix)) == 0 && same(curve.GetKeys(), o.curve.GetKeys()) &&
+               curve.GetPostInfinity() == o.curve.GetPostInfinity() && same(blob, o.blob) &&
+               stream.offset == o.stream.offset && stream.size == o.stream.size && stream.path == o.stream.path &&
+               last == o.last;
     }
 };
-template<class TransferFunction>
+template <class TransferFunction>
 void Sample::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
@@ -169,8 +169,8 @@ TEST(TransferRoundTripTest, EveryBackendReadsWhatTheWriterWrote)
         EXPECT_EQ(data.size() % 4, 0u);
 
         Sample plain;
-        const uint64_t end = swap ? ReadValue<BinaryReadSwappedTransfer>(plain, data)
-                                  : ReadValue<BinaryReadTransfer>(plain, data);
+        const uint64_t end =
+            swap ? ReadValue<BinaryReadSwappedTransfer>(plain, data) : ReadValue<BinaryReadTransfer>(plain, data);
         EXPECT_EQ(end, data.size());
         EXPECT_TRUE(plain == original);
 
@@ -185,7 +185,7 @@ TEST(TransferRoundTripTest, EveryBackendReadsWhatTheWriterWrote)
 struct Scalars
 {
     static const char* GetTypeString() { return "Scalars"; }
-    template<class TransferFunction>
+    template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(a, "a");
@@ -209,7 +209,7 @@ TEST(TransferRoundTripTest, SwappedDataHasEveryScalarReversed)
 struct OldLayout
 {
     static const char* GetTypeString() { return "Settings"; }
-    template<class TransferFunction>
+    template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(speed, "speed");
@@ -228,15 +228,15 @@ struct OldLayout
 struct NewLayout
 {
     static const char* GetTypeString() { return "Settings"; }
-    template<class TransferFunction>
+    template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(count, "count");      // stored after other fields
-        transfer.Transfer(speed, "speed");      // stored as "int", now "float"
-        transfer.Transfer(added, "added");      // not stored at all
-        transfer.Transfer(label, "newLabel");   // stored as "oldLabel"
+        transfer.Transfer(count, "count");     // stored after other fields
+        transfer.Transfer(speed, "speed");     // stored as "int", now "float"
+        transfer.Transfer(added, "added");     // not stored at all
+        transfer.Transfer(label, "newLabel");  // stored as "oldLabel"
         transfer.Transfer(items, "items");
-        transfer.Transfer(ratio, "ratio");      // stored as "float", now "int": no converter
+        transfer.Transfer(ratio, "ratio");  // stored as "float", now "int": no converter
     }
     int32_t count = -1;
     float speed = -1;
@@ -286,7 +286,7 @@ TEST_F(CheckedReadTest, ChangedLayoutReadsFieldByField)
 struct BundleSettings
 {
     static const char* GetTypeString() { return "unused"; }
-    template<class TransferFunction>
+    template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(version, "iPhoneBundleVersion");
@@ -318,7 +318,7 @@ TEST_F(CheckedReadTest, ProcessWideRenamesApplyOnlyUnderTheirType)
 struct ThreeFields
 {
     static const char* GetTypeString() { return "Stored"; }
-    template<class TransferFunction>
+    template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(fixed, "fixed");
@@ -497,7 +497,7 @@ TEST(ObjectReferenceTest, StoredFormWithAndWithoutResolving)
 struct Node
 {
     static const char* GetTypeString() { return "Node"; }
-    template<class TransferFunction>
+    template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(strong, "strong", kStrongPPtrMask);
@@ -623,7 +623,7 @@ public:
     int consistencyChecks = 0;
     std::vector<int> awakeModes;
 };
-template<class TransferFunction>
+template <class TransferFunction>
 void SlotObject::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(hideFlags, "m_ObjectHideFlags");
@@ -639,7 +639,7 @@ public:
     dynamic_array<Ref> lines = dynamic_array<Ref>(kMemTest);
 };
 TypeRecord Station::s_Type = MakeRecord("Station", sizeof(Station));
-template<class TransferFunction>
+template <class TransferFunction>
 void Station::Transfer(TransferFunction& transfer)
 {
     SlotObject::Transfer(transfer);
@@ -656,7 +656,7 @@ public:
     int32_t trains = 0;
 };
 TypeRecord Depot::s_Type = MakeRecord("Depot", sizeof(Depot));
-template<class TransferFunction>
+template <class TransferFunction>
 void Depot::Transfer(TransferFunction& transfer)
 {
     SlotObject::Transfer(transfer);
@@ -678,7 +678,8 @@ TEST(TransferSlotsTest, InstantiatedClassRunsThroughItsSlots)
     EXPECT_STREQ(tree.Root().Type(), "Station");
     EXPECT_STREQ(tree.Root().Name(), "Base");
     EXPECT_STREQ(tree.Root().Children().Name(), "m_ObjectHideFlags");
-    EXPECT_EQ(tree.GetByteOffset(2), int32_t(reinterpret_cast<uint8_t*>(&station.name) - reinterpret_cast<uint8_t*>(&station)));
+    EXPECT_EQ(tree.GetByteOffset(2),
+              int32_t(reinterpret_cast<uint8_t*>(&station.name) - reinterpret_cast<uint8_t*>(&station)));
 
     Station copy;
     ReportCapture capture;
@@ -720,4 +721,4 @@ TEST(TransferSlotsTest, ClassWithoutInstantiationReportsAndDoesNothing)
     EXPECT_TRUE(buffer.empty());
     EXPECT_EQ(capture.Count("No Transfer of class 'Depot' is linked for BinaryWriteTransfer"), 1);
 }
-}
+}  // namespace

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
-#include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
 #include "Runtime/Persistence/Tests/PersistenceTestSupport.h"
 #include "Runtime/Persistence/Transfer/TypeReferenceTransfer.h"
+#include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
 
 namespace
 {
-template<class T>
+template <class T>
 struct Holder
 {
     static const char* GetTypeString() { return "Holder"; }
-    template<class TransferFunction>
+    template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(value, "value");
@@ -28,7 +28,7 @@ struct Holder
 
 // Reads `value` of current type T from a stored field of `storedType` whose
 // bytes are `bytes` (already in the stored byte order).
-template<class T>
+template <class T>
 T ReadConverted(const char* storedType, std::vector<uint8_t> bytes, bool swap, T initial)
 {
     TypeTree tree(kMemTest);
@@ -47,7 +47,7 @@ T ReadConverted(const char* storedType, std::vector<uint8_t> bytes, bool swap, T
     return holder.value;
 }
 
-template<class V>
+template <class V>
 std::vector<uint8_t> Stored(V value, bool swap)
 {
     if (swap)
@@ -99,7 +99,8 @@ TEST_F(StoredTypeConversionTest, IntegerConversionsInBothByteOrders)
         EXPECT_EQ(ReadConverted<int32_t>("UInt8", Stored<uint8_t>(255, swap), swap, 0), 255);
         EXPECT_EQ(ReadConverted<uint64_t>("SInt16", Stored<int16_t>(-2, swap), swap, 0), 0xFFFFFFFFFFFFFFFEull);
         EXPECT_EQ(ReadConverted<int64_t>("unsigned int", Stored<uint32_t>(0xFFFFFFFF, swap), swap, 0), 0xFFFFFFFFll);
-        EXPECT_EQ(ReadConverted<int8_t>("UInt64", Stored<uint64_t>(0x1234567890ABCDEFull, swap), swap, 0), int8_t(0xEF));
+        EXPECT_EQ(ReadConverted<int8_t>("UInt64", Stored<uint64_t>(0x1234567890ABCDEFull, swap), swap, 0),
+                  int8_t(0xEF));
         EXPECT_EQ(ReadConverted<int32_t>("UInt16", Stored<uint16_t>(0xFFFF, swap), swap, 0), 0xFFFF);
         EXPECT_EQ(ReadConverted<bool>("int", Stored<int32_t>(-1, swap), swap, false), true);
         EXPECT_EQ(ReadConverted<bool>("UInt16", Stored<uint16_t>(0, swap), swap, true), false);
@@ -156,8 +157,10 @@ TEST(LayoutMismatchTest, ReportsNameTheClassOrTheScript)
          "A script behaviour (probably Station?) has a different serialization layout when loading. "
          "(Read 12 bytes but expected 16 bytes)\nDid you #ifdef OMBRA_EDITOR a section of your serialized "
          "properties in any of your scripts?"},
-        {&mesh, nullptr, nullptr, "Mismatched serialization in the builtin class 'Mesh'. (Read 12 bytes but expected 16 bytes)"},
-        {nullptr, nullptr, nullptr, "Mismatched serialization in an unknown class. (Read 12 bytes but expected 16 bytes)"},
+        {&mesh, nullptr, nullptr,
+         "Mismatched serialization in the builtin class 'Mesh'. (Read 12 bytes but expected 16 bytes)"},
+        {nullptr, nullptr, nullptr,
+         "Mismatched serialization in an unknown class. (Read 12 bytes but expected 16 bytes)"},
     };
     for (const Case& c : cases)
     {
@@ -168,4 +171,4 @@ TEST(LayoutMismatchTest, ReportsNameTheClassOrTheScript)
         EXPECT_EQ(capture.Reports()[0].mode, kModeError);
     }
 }
-}
+}  // namespace

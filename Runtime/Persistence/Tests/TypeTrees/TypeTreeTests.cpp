@@ -22,7 +22,7 @@ struct FixedFields
     uint8_t b = 0;
     double c = 0;
 };
-template<class TransferFunction>
+template <class TransferFunction>
 void FixedFields::Transfer(TransferFunction& transfer)
 {
     TRANSFER(a);
@@ -35,7 +35,7 @@ struct Inner
     DECLARE_SERIALIZE(Inner)
     uint8_t flag = 0;
 };
-template<class TransferFunction>
+template <class TransferFunction>
 void Inner::Transfer(TransferFunction& transfer)
 {
     TRANSFER(flag);
@@ -50,7 +50,7 @@ struct MixedFields
     core::string label;
     int32_t hidden = 0;
 };
-template<class TransferFunction>
+template <class TransferFunction>
 void MixedFields::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);
@@ -254,19 +254,19 @@ TEST(TypeTreeBlobTest, GoldenFlatBytes)
     tree.GetNode(child.GetIndex()).m_ByteSize = 4;
     tree.GetNode(child.GetIndex()).m_Index = 1;
     const std::vector<uint8_t> expected = {
-        2, 0, 0, 0,                                         // node count
-        14, 0, 0, 0,                                        // string buffer size
-        1, 0, 0, 0,                                         // root: version 1, level 0, not array
-        0, 0, 0, 0,                                         //   type "Thing" (own buffer, 0)
-        55, 0, 0, 0x80,                                     //   name "Base" (common, 55)
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,     //   byte size -1, index -1
-        0, 0, 0, 0,                                         //   meta flags
-        1, 0, 1, 0,                                         // child: version 1, level 1, not array
-        223, 0, 0, 0x80,                                    //   type "int" (common, 223)
-        6, 0, 0, 0,                                         //   name "m_Count" (own buffer, 6)
-        4, 0, 0, 0, 1, 0, 0, 0,                             //   byte size 4, index 1
-        0, 0, 0, 0,                                         //   meta flags
-        'T', 'h', 'i', 'n', 'g', 0, 'm', '_', 'C', 'o', 'u', 'n', 't', 0,
+        2,    0,    0,    0,                             // node count
+        14,   0,    0,    0,                             // string buffer size
+        1,    0,    0,    0,                             // root: version 1, level 0, not array
+        0,    0,    0,    0,                             //   type "Thing" (own buffer, 0)
+        55,   0,    0,    0x80,                          //   name "Base" (common, 55)
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  //   byte size -1, index -1
+        0,    0,    0,    0,                             //   meta flags
+        1,    0,    1,    0,                             // child: version 1, level 1, not array
+        223,  0,    0,    0x80,                          //   type "int" (common, 223)
+        6,    0,    0,    0,                             //   name "m_Count" (own buffer, 6)
+        4,    0,    0,    0,    1,    0,    0,    0,     //   byte size 4, index 1
+        0,    0,    0,    0,                             //   meta flags
+        'T',  'h',  'i',  'n',  'g',  0,    'm',  '_',  'C', 'o', 'u', 'n', 't', 0,
     };
     EXPECT_EQ(FlatBlob(tree), expected);
 }
@@ -479,4 +479,4 @@ TEST(TypeTreeEqualityTest, ComparesSizesVersionsNamesAndAlignment)
         EXPECT_EQ(IsTypeTreeEqual(base, changed), c.equal) << c.name;
     }
 }
-}
+}  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/ObjectModel/Named/NamedObject.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 #include "Runtime/Player/GlobalManagers/GlobalManagersLoading.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -29,7 +29,7 @@ namespace
 {
 // Managers and assets whose classes are built elsewhere: each answers the
 // engine's record of its class and counts its awake calls.
-template<BuiltinType kType, class Base>
+template <BuiltinType kType, class Base>
 class StandIn : public Base
 {
 public:
@@ -64,13 +64,13 @@ public:
     }
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void PreloadDataStandIn::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     TRANSFER(m_Assets);
 }
-} // namespace
+}  // namespace
 
 OMBRA_INSTANTIATE_TRANSFER(PreloadDataStandIn);
 
@@ -125,7 +125,7 @@ protected:
     }
 
     // An unregistered object of class T under (path, path id), for writing.
-    template<class T>
+    template <class T>
     static T* Stored(const char* path, int64_t pathID)
     {
         return static_cast<T*>(
@@ -133,7 +133,7 @@ protected:
     }
 
     // A manager is stored at local file id index + 1.
-    template<class T>
+    template <class T>
     static std::pair<int64_t, Object*> Manager(int index)
     {
         return {index + 1, Stored<T>(kGlobalGameManagersPath, index + 1)};
@@ -179,7 +179,7 @@ protected:
     std::string m_Folder;
     core::string m_PreviousDirectory;
 };
-} // namespace
+}  // namespace
 
 TEST_F(GlobalManagersLoadingTest, AGeneratedFileFillsTheTableByIndexInBothSteps)
 {
@@ -227,7 +227,7 @@ TEST_F(GlobalManagersLoadingTest, SettingsTagsAndTimeLoadAndTheTableAnswersByInd
     // The first group needs the input manager, which this file lacks.
     EXPECT_FALSE(PlayerLoadGlobalManagersWithoutGraphics());
     EXPECT_EQ(Reported("PlayerInitEngineNoGraphics settings: Failed to load InputManager (internal index "
-                              "#1).\r\nMost likely data file is corrupted"),
+                       "#1).\r\nMost likely data file is corrupted"),
               1);
     auto* settings = GetPlayerSettingsPtr();
     ASSERT_NE(settings, nullptr);
@@ -246,7 +246,8 @@ TEST_F(GlobalManagersLoadingTest, SettingsTagsAndTimeLoadAndTheTableAnswersByInd
 TEST_F(GlobalManagersLoadingTest, AMissingFileStopsThePlayer)
 {
     EXPECT_FALSE(PlayerLoadGlobalManagersWithoutGraphics());
-    const std::string expected = "No GlobalGameManagers file was found at " + m_Folder + "/globalgamemanagers, "
+    const std::string expected = "No GlobalGameManagers file was found at " + m_Folder +
+                                 "/globalgamemanagers, "
                                  "quitting player!\n";
     EXPECT_EQ(Reported(expected), 1);
 }
@@ -263,26 +264,25 @@ TEST_F(GlobalManagersLoadingTest, PlayerSettingsStoreTheirLeadingFieldsAtVersion
 {
     PlayerSettings* settings = Make<PlayerSettings>();
     EXPECT_TRUE(IsTransferInstantiated<PlayerSettings>());
-    EXPECT_EQ(Shape(TreeOfObject(*settings)),
-              "PlayerSettings Base v11\n"
-              "  GUID productGUID\n"
-              "    unsigned int data[0]\n"
-              "    unsigned int data[1]\n"
-              "    unsigned int data[2]\n"
-              "    unsigned int data[3]\n"
-              "  bool AndroidProfiler align\n"
-              "  int defaultScreenOrientation\n"
-              "  int targetDevice\n"
-              "  bool useOnDemandResources align\n"
-              "  int accelerometerFrequency align\n"
-              "  string companyName\n"
-              "    Array Array align\n"
-              "      int size\n"
-              "      char data\n"
-              "  string productName\n"
-              "    Array Array align\n"
-              "      int size\n"
-              "      char data\n");
+    EXPECT_EQ(Shape(TreeOfObject(*settings)), "PlayerSettings Base v11\n"
+                                              "  GUID productGUID\n"
+                                              "    unsigned int data[0]\n"
+                                              "    unsigned int data[1]\n"
+                                              "    unsigned int data[2]\n"
+                                              "    unsigned int data[3]\n"
+                                              "  bool AndroidProfiler align\n"
+                                              "  int defaultScreenOrientation\n"
+                                              "  int targetDevice\n"
+                                              "  bool useOnDemandResources align\n"
+                                              "  int accelerometerFrequency align\n"
+                                              "  string companyName\n"
+                                              "    Array Array align\n"
+                                              "      int size\n"
+                                              "      char data\n"
+                                              "  string productName\n"
+                                              "    Array Array align\n"
+                                              "      int size\n"
+                                              "      char data\n");
     settings->SetProductName(core::string("Subway"));
     const dynamic_array<uint8_t> bytes = WriteObject(*settings);
     PlayerSettings* read = Make<PlayerSettings>();

@@ -102,8 +102,8 @@ TEST_F(InputAxisTest, JoystickAxisCutsOutTheDeadZone)
         float input, value;
     };
     const Case cases[] = {
-        {0.1f, 0.0f}, {0.19f, 0.0f}, {-0.19f, 0.0f}, {0.5f, 0.38271606f}, {-0.5f, -0.38271606f},
-        {1.0f, 1.0f}, {1.3f, 1.0f}, {-4.0f, -1.0f},
+        {0.1f, 0.0f},          {0.19f, 0.0f}, {-0.19f, 0.0f}, {0.5f, 0.38271606f},
+        {-0.5f, -0.38271606f}, {1.0f, 1.0f},  {1.3f, 1.0f},   {-4.0f, -1.0f},
     };
     InputAxis& horizontal = Axis("Horizontal", InputAxisType::JoystickAxis);
     for (const Case& row : cases)
@@ -184,7 +184,7 @@ struct InputManagerVersion1
     InputAxisList axes;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void InputManagerVersion1::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(1);
@@ -200,7 +200,7 @@ struct TextButtonAxis
     core::string negativeButton;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void TextButtonAxis::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);
@@ -215,7 +215,7 @@ struct TextButtonInputManager
     std::vector<TextButtonAxis> m_Axes;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void TextButtonInputManager::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
@@ -228,7 +228,7 @@ struct InputManagerWithoutAxes
     DECLARE_SERIALIZE_WITH_TYPE_NAME("InputManager")
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void InputManagerWithoutAxes::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
@@ -237,48 +237,47 @@ void InputManagerWithoutAxes::Transfer(TransferFunction& transfer)
 TEST_F(InputAxisTest, StoredLayout)
 {
     EXPECT_TRUE(IsTransferInstantiated<InputManager>());
-    EXPECT_EQ(Shape(TreeOfObject(*input)),
-              "InputManager Base v2\n"
-              "  vector m_Axes\n"
-              "    Array Array\n"
-              "      int size\n"
-              "      InputAxis data v3\n"
-              "        string m_Name\n"
-              "          Array Array align\n"
-              "            int size\n"
-              "            char data\n"
-              "        string descriptiveName\n"
-              "          Array Array align\n"
-              "            int size\n"
-              "            char data\n"
-              "        string descriptiveNegativeName\n"
-              "          Array Array align\n"
-              "            int size\n"
-              "            char data\n"
-              "        string negativeButton\n"
-              "          Array Array align\n"
-              "            int size\n"
-              "            char data\n"
-              "        string positiveButton\n"
-              "          Array Array align\n"
-              "            int size\n"
-              "            char data\n"
-              "        string altNegativeButton\n"
-              "          Array Array align\n"
-              "            int size\n"
-              "            char data\n"
-              "        string altPositiveButton\n"
-              "          Array Array align\n"
-              "            int size\n"
-              "            char data\n"
-              "        float gravity\n"
-              "        float dead\n"
-              "        float sensitivity\n"
-              "        bool snap\n"
-              "        bool invert align\n"
-              "        int type\n"
-              "        int axis\n"
-              "        int joyNum\n");
+    EXPECT_EQ(Shape(TreeOfObject(*input)), "InputManager Base v2\n"
+                                           "  vector m_Axes\n"
+                                           "    Array Array\n"
+                                           "      int size\n"
+                                           "      InputAxis data v3\n"
+                                           "        string m_Name\n"
+                                           "          Array Array align\n"
+                                           "            int size\n"
+                                           "            char data\n"
+                                           "        string descriptiveName\n"
+                                           "          Array Array align\n"
+                                           "            int size\n"
+                                           "            char data\n"
+                                           "        string descriptiveNegativeName\n"
+                                           "          Array Array align\n"
+                                           "            int size\n"
+                                           "            char data\n"
+                                           "        string negativeButton\n"
+                                           "          Array Array align\n"
+                                           "            int size\n"
+                                           "            char data\n"
+                                           "        string positiveButton\n"
+                                           "          Array Array align\n"
+                                           "            int size\n"
+                                           "            char data\n"
+                                           "        string altNegativeButton\n"
+                                           "          Array Array align\n"
+                                           "            int size\n"
+                                           "            char data\n"
+                                           "        string altPositiveButton\n"
+                                           "          Array Array align\n"
+                                           "            int size\n"
+                                           "            char data\n"
+                                           "        float gravity\n"
+                                           "        float dead\n"
+                                           "        float sensitivity\n"
+                                           "        bool snap\n"
+                                           "        bool invert align\n"
+                                           "        int type\n"
+                                           "        int axis\n"
+                                           "        int joyNum\n");
 }
 
 TEST_F(InputAxisTest, StoredBytesOfOneAxis)
@@ -289,20 +288,20 @@ TEST_F(InputAxisTest, StoredBytesOfOneAxis)
     jump.sensitivity = 1000.0f;
     jump.snap = true;
     const std::vector<uint8_t> expected = {
-        4, 0, 0, 0, 'J', 'u', 'm', 'p',             // m_Name
-        0, 0, 0, 0,                                  // descriptiveName
-        0, 0, 0, 0,                                  // descriptiveNegativeName
-        0, 0, 0, 0,                                  // negativeButton: none
-        5, 0, 0, 0, 's', 'p', 'a', 'c', 'e', 0, 0, 0,  // positiveButton, padded to 4
-        0, 0, 0, 0,                                  // altNegativeButton
-        0, 0, 0, 0,                                  // altPositiveButton
-        0x00, 0x00, 0x7A, 0x44,                      // gravity 1000
-        0x6F, 0x12, 0x83, 0x3A,                      // dead 0.001
-        0x00, 0x00, 0x7A, 0x44,                      // sensitivity 1000
-        1, 0, 0, 0,                                  // snap, invert, padding
-        0, 0, 0, 0,                                  // type
-        0, 0, 0, 0,                                  // axis
-        0, 0, 0, 0,                                  // joyNum
+        4,    0,    0,    0,    'J', 'u', 'm', 'p',                // m_Name
+        0,    0,    0,    0,                                       // descriptiveName
+        0,    0,    0,    0,                                       // descriptiveNegativeName
+        0,    0,    0,    0,                                       // negativeButton: none
+        5,    0,    0,    0,    's', 'p', 'a', 'c', 'e', 0, 0, 0,  // positiveButton, padded to 4
+        0,    0,    0,    0,                                       // altNegativeButton
+        0,    0,    0,    0,                                       // altPositiveButton
+        0x00, 0x00, 0x7A, 0x44,                                    // gravity 1000
+        0x6F, 0x12, 0x83, 0x3A,                                    // dead 0.001
+        0x00, 0x00, 0x7A, 0x44,                                    // sensitivity 1000
+        1,    0,    0,    0,                                       // snap, invert, padding
+        0,    0,    0,    0,                                       // type
+        0,    0,    0,    0,                                       // axis
+        0,    0,    0,    0,                                       // joyNum
     };
     const dynamic_array<uint8_t> bytes = WriteValue(jump);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
@@ -352,8 +351,8 @@ TEST_F(InputAxisTest, AxesReadBackThroughEveryReader)
     expectAxes(*plainRead);
 
     InputManager* swappedRead = Make<InputManager>();
-    EXPECT_TRUE(ReadObject<BinaryReadSwappedTransfer>(*swappedRead, swapped,
-                                                       kReadWriteFromSerializedFile | kSwapEndianess));
+    EXPECT_TRUE(
+        ReadObject<BinaryReadSwappedTransfer>(*swappedRead, swapped, kReadWriteFromSerializedFile | kSwapEndianess));
     expectAxes(*swappedRead);
 
     InputManager* checkedRead = Make<InputManager>();
@@ -406,4 +405,4 @@ TEST_F(InputAxisTest, CheckedReadWithoutAxesKeepsTheCurrentOnes)
     CheckedReadObject(*input, TreeOfValue(stored), WriteValue(stored));
     EXPECT_EQ(input->GetAxes().size(), 4u);
 }
-} // namespace
+}  // namespace

@@ -130,9 +130,9 @@ TEST_F(InputTest, ResetInputStateClearsEverythingButPositionAndRawValues)
 
 TEST_F(InputTest, NewManagerHasTheDefaultAxesAndNoRequests)
 {
-    const char* names[] = {"Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump",
-                           "Mouse X", "Mouse Y", "Mouse ScrollWheel", "Horizontal", "Vertical",
-                           "Fire1", "Fire2", "Fire3", "Jump", "Submit", "Submit", "Cancel"};
+    const char* names[] = {
+        "Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump", "Mouse X", "Mouse Y", "Mouse ScrollWheel",
+        "Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump", "Submit",  "Submit",  "Cancel"};
     ASSERT_EQ(input->GetAxes().size(), 18u);
     for (size_t i = 0; i < 18; ++i)
         EXPECT_EQ(input->GetAxes()[i].m_Name, core::string(names[i])) << i;
@@ -291,4 +291,4 @@ TEST_F(InputTest, TheShellsCallUsesTheInstalledPlatform)
     GetGUIEventManager()->Clear();
     EXPECT_TRUE(Events().empty());
 }
-} // namespace
+}  // namespace

@@ -96,4 +96,4 @@ protected:
     InputManager* input = nullptr;
     FakeTouches platform;
 };
-} // namespace player_test
+}  // namespace player_test

@@ -21,14 +21,41 @@ TEST_F(KeyCodes, NamesAndCodes)
         int32_t code;
     };
     const Row rows[] = {
-        {"backspace", 8}, {"return", 13}, {"escape", 27}, {"space", 32}, {"delete", 127},
-        {"!", 33}, {"$", 36}, {"&", 38}, {"0", 48}, {"@", 64}, {"[", 91}, {"a", 97}, {"z", 122},
-        {"world 0", 160}, {"world 95", 255}, {"[0]", 256}, {"[9]", 265}, {"[.]", 266}, {"[+]", 270},
-        {"enter", 271}, {"page down", 281}, {"f1", 282}, {"f15", 296},
-        {"numlock", 300}, {"left shift", 304}, {"left ctrl", 306}, {"alt gr", 313}, {"undo", 322},
-        {"mouse 0", 323}, {"mouse 6", 329},
-        {"joystick button 0", 330}, {"joystick button 19", 349},
-        {"joystick 1 button 0", 350}, {"joystick 2 button 5", 375}, {"joystick 11 button 19", 569},
+        {"backspace", 8},
+        {"return", 13},
+        {"escape", 27},
+        {"space", 32},
+        {"delete", 127},
+        {"!", 33},
+        {"$", 36},
+        {"&", 38},
+        {"0", 48},
+        {"@", 64},
+        {"[", 91},
+        {"a", 97},
+        {"z", 122},
+        {"world 0", 160},
+        {"world 95", 255},
+        {"[0]", 256},
+        {"[9]", 265},
+        {"[.]", 266},
+        {"[+]", 270},
+        {"enter", 271},
+        {"page down", 281},
+        {"f1", 282},
+        {"f15", 296},
+        {"numlock", 300},
+        {"left shift", 304},
+        {"left ctrl", 306},
+        {"alt gr", 313},
+        {"undo", 322},
+        {"mouse 0", 323},
+        {"mouse 6", 329},
+        {"joystick button 0", 330},
+        {"joystick button 19", 349},
+        {"joystick 1 button 0", 350},
+        {"joystick 2 button 5", 375},
+        {"joystick 11 button 19", 569},
     };
     for (const Row& row : rows)
     {
@@ -81,4 +108,4 @@ TEST(KeyCodeMap, LookupsFindNothingWithoutTheMap)
     CleanupKeyNames();
     EXPECT_EQ(StringToKey("space"), 0);
 }
-} // namespace
+}  // namespace

@@ -133,13 +133,13 @@ protected:
         InitializeGameManagerTypes();
     }
 
-    template<class T>
+    template <class T>
     static T* Make()
     {
         return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
     }
 
-    template<class T>
+    template <class T>
     static T* Install(int index)
     {
         T* manager = Make<T>();
@@ -230,4 +230,4 @@ TEST_F(PlayerLoopBehaviourTest, AfterThePlayerRemovedItsStepsNoBehaviourIsCalled
     Frame(0.02);
     EXPECT_EQ(g_Calls, "|");
 }
-} // namespace
+}  // namespace

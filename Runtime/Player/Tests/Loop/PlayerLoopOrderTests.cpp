@@ -16,7 +16,7 @@ namespace
 // With every slot filled, rendering on, not in batch mode, in a playing
 // frame, only the not-playing and the batch-only steps stay silent.
 const std::set<int> kSkippedWhilePlayingAndRendering = {PlayerLoopSlot::DirectorNotPlaying,
-                                                       PlayerLoopSlot::CamerasEndOfFrameBatch};
+                                                        PlayerLoopSlot::CamerasEndOfFrameBatch};
 
 size_t IndexOf(int slot)
 {
@@ -240,4 +240,4 @@ TEST(PlayerLoopConditions, EveryBitMustHold)
     }
     SetLoopGfxDevice(previous);
 }
-} // namespace
+}  // namespace

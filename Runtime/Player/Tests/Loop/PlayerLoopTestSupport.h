@@ -23,13 +23,13 @@ namespace loop_test
 // The slots the recorders (and the tests' own steps) were called for, in order.
 inline std::vector<int> visits;
 
-template<int Slot>
+template <int Slot>
 void Record()
 {
     visits.push_back(Slot);
 }
 
-template<size_t... Slots>
+template <size_t... Slots>
 constexpr std::array<PlayerLoopStep, sizeof...(Slots)> MakeRecorders(std::index_sequence<Slots...>)
 {
     return {&Record<int(Slots)>...};
@@ -137,4 +137,4 @@ private:
     bool m_SavedBatchMode = false;
     LoopGfxDevice* m_SavedDevice = nullptr;
 };
-} // namespace loop_test
+}  // namespace loop_test

@@ -333,8 +333,7 @@ TEST(PlayerLoopFrameRate, TheDisplayLinkRateIsTheTargetWithin30And60)
         int32_t target;
         int32_t displayRate;
     };
-    const Row rows[] = {{INT32_MIN, 30}, {-1, 30}, {0, 30}, {1, 1}, {30, 30}, {59, 59},
-                        {60, 60},        {61, 60}, {1000, 60}};
+    const Row rows[] = {{INT32_MIN, 30}, {-1, 30}, {0, 30}, {1, 1}, {30, 30}, {59, 59}, {60, 60}, {61, 60}, {1000, 60}};
     for (const Row& row : rows)
         EXPECT_EQ(GetDisplayLinkFrameRate(row.target), row.displayRate) << row.target;
 }
@@ -350,4 +349,4 @@ TEST(PlayerLoopFrameRate, TheStoredValuesAreKeptAsGiven)
     SetTargetFrameRate(rate);
     SetPlayerPauseState(pause);
 }
-} // namespace
+}  // namespace

@@ -15,7 +15,7 @@ struct StoredTimeSettings
     float particle = 0.03f;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void StoredTimeSettings::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(fixed, "Fixed Timestep");
@@ -23,4 +23,4 @@ void StoredTimeSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(scale, "m_TimeScale");
     transfer.Transfer(particle, "Maximum Particle Timestep");
 }
-} // namespace player_test
+}  // namespace player_test

@@ -19,7 +19,7 @@ struct StoredDoubleTimeScale
     double scale = 0.25;
 };
 
-template<class TransferFunction>
+template <class TransferFunction>
 void StoredDoubleTimeScale::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(scale, "m_TimeScale");
@@ -41,12 +41,11 @@ TEST_F(TimeManagerTransfer, StoredLayoutIsFourFloats)
 {
     TimeManager* time = Make<TimeManager>();
     EXPECT_TRUE(IsTransferInstantiated<TimeManager>());
-    EXPECT_EQ(Shape(TreeOfObject(*time)),
-              "TimeManager Base\n"
-              "  float Fixed Timestep\n"
-              "  float Maximum Allowed Timestep\n"
-              "  float m_TimeScale\n"
-              "  float Maximum Particle Timestep\n");
+    EXPECT_EQ(Shape(TreeOfObject(*time)), "TimeManager Base\n"
+                                          "  float Fixed Timestep\n"
+                                          "  float Maximum Allowed Timestep\n"
+                                          "  float m_TimeScale\n"
+                                          "  float Maximum Particle Timestep\n");
 
     const dynamic_array<uint8_t> bytes = WriteObject(*time);
     const std::vector<uint8_t> expected = {
@@ -70,8 +69,8 @@ TEST_F(TimeManagerTransfer, SettingsReadBackThroughEveryReader)
     ExpectSettings(*plainRead, 0.05f, 0.5f, 2.0f, 0.1f);
 
     TimeManager* swappedRead = Make<TimeManager>();
-    EXPECT_TRUE(ReadObject<BinaryReadSwappedTransfer>(*swappedRead, swapped,
-                                                       kReadWriteFromSerializedFile | kSwapEndianess));
+    EXPECT_TRUE(
+        ReadObject<BinaryReadSwappedTransfer>(*swappedRead, swapped, kReadWriteFromSerializedFile | kSwapEndianess));
     ExpectSettings(*swappedRead, 0.05f, 0.5f, 2.0f, 0.1f);
 
     TimeManager* checkedRead = Make<TimeManager>();
@@ -166,4 +165,4 @@ TEST_F(TimeManagerTransfer, FixedStepLoopEndsWhateverWasStored)
         EXPECT_TRUE(std::isfinite(time->GetFixedTimeHolder().invDeltaTime));
     }
 }
-} // namespace
+}  // namespace
