@@ -15,32 +15,31 @@
 #include <cstdint>
 
 // X(Name): one row per built-in label, in label order (row index = value).
-#define OMBRA_MEMORY_LABEL_TABLE(X)                                                                                    \
-    X(TempLabels)                                                                                                      \
-    X(TempAlloc) X(TempJobAlloc) X(TempOverflow) X(RegularLabels) X(Default) X(Permanent) X(Log) X(NewDelete) X(       \
-        MallocFree) X(Thread) X(PVS) X(Manager) X(DynamicGeometry) X(VertexData) X(ImmediateGeometry) X(Geometry)      \
-        X(BatchedGeometry) X(Particles) X(Texture) X(Shader) X(Material) X(TextureCache) X(GfxDevice) X(GfxThread) X(  \
-            Animation) X(Audio) X(AudioData) X(AudioProcessing) X(AudioTemp) X(FMOD) X(FMODStream) X(FMODSample)       \
-            X(FMODExtraDSP) X(Font) X(Physics) X(Physics2D) X(Serialization) X(Input) X(IO) X(IO2) X(ThreadStack) X(   \
-                JobScheduler) X(TextAsset) X(GarbageCollector) X(GLib) X(GLibImage) X(Quarn) X(QuarnCode)              \
-                X(ScriptingNativeRuntime) X(BaseObject) X(Resource) X(Renderer) X(Transform) X(File) X(Network) X(     \
-                    WebCam) X(Profiler) X(MemoryProfiler) X(MemoryProfilerString) X(Culling) X(Skinning)               \
-                    X(Terrain) X(TerrainPhysics) X(Shadow) X(STL) X(String) X(StaticString) X(DynamicArray) X(         \
-                        UTF16String) X(Utility) X(Curl) X(PoolAlloc) X(AI) X(AssetServerCache) X(TypeTree)             \
-                        X(ScriptManager) X(Substance) X(Sprites) X(GI) X(OmbraNet) X(                                  \
-                            ClusterRenderer) X(ClusterInput) X(Director) X(GPUMemory) X(CloudService) X(WebRequest)    \
-                            X(VR) X(SceneManager) X(Video) X(LazyScriptCache)                                          \
-                                X(Speech) X(SceneLoad) X(ManagedAttributeManager) X(NativeArray) X(Test) X(EditorGui)  \
-                                    X(EditorUtility) X(VersionControl) X(UndoBuffer) X(Undo) X(AssetDatabase)          \
-                                        X(AssetUsage) X(StreamingManager) X(PreviewImage) X(AssetImporter)             \
-                                            X(RestService) X(FBXImporter) X(EditorGi) X(Yaml) X(Unused) X(CADImporter) \
-                                                X(OmbraConnect) X(WebViewCallback) X(Tandemix) X(PSP2GXMBuffers)       \
-                                                    X(PSP2GXMVertexData) X(PS4ShaderUcode) X(WinRTTLS)                 \
-                                                        X(XboxOneGpuOnionMemory) X(XboxOneGpuGarlicMemory) X(WiiUMP4)  \
-                                                            X(CafeOSDynLoad) X(InvalidAlloc) X(SketchUp)               \
-                                                                X(SpatialMapping) X(GestureRecognition)                \
-                                                                    X(HolographicPersistence) X(HolographicSharing)    \
-                                                                        X(HolographicAnchors) X(AssetReference)
+// clang-format off
+#define OMBRA_MEMORY_LABEL_TABLE(X)                                                               \
+    X(TempLabels) X(TempAlloc) X(TempJobAlloc) X(TempOverflow) X(RegularLabels) X(Default)        \
+    X(Permanent) X(Log) X(NewDelete) X(MallocFree) X(Thread) X(PVS) X(Manager)                    \
+    X(DynamicGeometry) X(VertexData) X(ImmediateGeometry) X(Geometry) X(BatchedGeometry)          \
+    X(Particles) X(Texture) X(Shader) X(Material) X(TextureCache) X(GfxDevice) X(GfxThread)       \
+    X(Animation) X(Audio) X(AudioData) X(AudioProcessing) X(AudioTemp) X(FMOD) X(FMODStream)      \
+    X(FMODSample) X(FMODExtraDSP) X(Font) X(Physics) X(Physics2D) X(Serialization) X(Input)       \
+    X(IO) X(IO2) X(ThreadStack) X(JobScheduler) X(TextAsset) X(GarbageCollector) X(GLib)          \
+    X(GLibImage) X(Quarn) X(QuarnCode) X(ScriptingNativeRuntime) X(BaseObject) X(Resource)        \
+    X(Renderer) X(Transform) X(File) X(Network) X(WebCam) X(Profiler) X(MemoryProfiler)           \
+    X(MemoryProfilerString) X(Culling) X(Skinning) X(Terrain) X(TerrainPhysics) X(Shadow) X(STL)  \
+    X(String) X(StaticString) X(DynamicArray) X(UTF16String) X(Utility) X(Curl) X(PoolAlloc)      \
+    X(AI) X(AssetServerCache) X(TypeTree) X(ScriptManager) X(Substance) X(Sprites) X(GI)          \
+    X(OmbraNet) X(ClusterRenderer) X(ClusterInput) X(Director) X(GPUMemory) X(CloudService)       \
+    X(WebRequest) X(VR) X(SceneManager) X(Video) X(LazyScriptCache) X(Speech) X(SceneLoad)        \
+    X(ManagedAttributeManager) X(NativeArray) X(Test) X(EditorGui) X(EditorUtility)               \
+    X(VersionControl) X(UndoBuffer) X(Undo) X(AssetDatabase) X(AssetUsage) X(StreamingManager)    \
+    X(PreviewImage) X(AssetImporter) X(RestService) X(FBXImporter) X(EditorGi) X(Yaml)            \
+    X(Unused) X(CADImporter) X(OmbraConnect) X(WebViewCallback) X(Tandemix) X(PSP2GXMBuffers)     \
+    X(PSP2GXMVertexData) X(PS4ShaderUcode) X(WinRTTLS) X(XboxOneGpuOnionMemory)                   \
+    X(XboxOneGpuGarlicMemory) X(WiiUMP4) X(CafeOSDynLoad) X(InvalidAlloc) X(SketchUp)             \
+    X(SpatialMapping) X(GestureRecognition) X(HolographicPersistence) X(HolographicSharing)       \
+    X(HolographicAnchors) X(AssetReference)
+// clang-format on
 
 // MemoryLabel is a 32-bit signed value. It is an enumeration so that a label
 // never converts silently from a plain integer (a length passed where a label
