@@ -10,12 +10,14 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <tuple>
 
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
+#include "Runtime/CoreServices/Utilities/Format.h"
 
 // --- classification ------------------------------------------------------------
 
@@ -85,6 +87,10 @@ std::atomic<std::int32_t> s_StackTraceModes[kLogTypeCount] = {
 };
 std::atomic<ScriptStackTraceExtractor> s_Extractor{nullptr};
 std::atomic<ConsolePrintHook> s_ConsoleHook{nullptr};
+// Function and user data are set together by SetLogRecordObserver, which
+// installs and removes observers only while no report is being delivered.
+std::atomic<LogRecordObserver> s_ObserverFunction{nullptr};
+std::atomic<void*> s_ObserverUserData{nullptr};
 
 // Set while this thread delivers a report (or extracts its stack trace).
 thread_local bool t_Delivering = false;
@@ -232,11 +238,22 @@ void PrintReport(const LogMessageData& record, LogType type)
 }
 }  // namespace
 
+LogRecordObserverEntry SetLogRecordObserver(LogRecordObserverEntry observer)
+{
+    LogRecordObserverEntry previous{s_ObserverFunction.load(), s_ObserverUserData.load()};
+    s_ObserverFunction.store(nullptr);
+    s_ObserverUserData.store(observer.userData);
+    s_ObserverFunction.store(observer.function);
+    return previous;
+}
+
 void LogMessageToListeners(const LogMessageData& record)
 {
     if (t_Delivering)
         return;
     t_Delivering = true;
+    if (LogRecordObserver observer = s_ObserverFunction.load())
+        observer(s_ObserverUserData.load(), record);
     const LogType type = LogTypeFromMode(record.mode);
     {
         const core::string message(record.message ? record.message : "", kMemLog);
@@ -368,4 +385,30 @@ void ClearReportErrorOnceMessages()
     OnceMessages& once = GetOnceMessages();
     Mutex::AutoLock lock(once.mutex);
     once.seen.clear();
+}
+
+// --- tiers -------------------------------------------------------------------------------
+
+void ReportMessageFormat(const char* file, int line, int mode, int instanceID, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    const core::string message = VFormat(format, args);
+    va_end(args);
+    ReportMessage(message.c_str(), 0, file, line, mode, instanceID);
+}
+
+void ReportFatalAndAbort(const char* file, int line, int mode, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    char message[1024];
+    std::vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    // The report may be dropped (a report already being delivered on this
+    // thread) or go to a listener that keeps it: stderr always gets it.
+    std::fprintf(stderr, "Fatal error: %s\n", message);
+    std::fflush(stderr);
+    ReportMessage(message, 0, file, line, mode);
+    std::abort();
 }

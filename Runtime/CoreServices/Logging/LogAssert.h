@@ -15,9 +15,17 @@
 // - Listener registration is not thread-safe: register and unregister during
 //   start-up, scene changes and shut-down. At most kMaxLogListeners.
 //
-// Helpers: ErrorString / WarningString / LogString report a message with an
-// empty file and the calling line; ErrorStringObject names an engine object by
-// its instance id; AssertMsg reports a failed condition in debug builds only.
+// Three tiers of errors, each with its helpers (file "" and the calling line,
+// one way everywhere):
+//   1. A caller broke a contract (debug builds only; the text says what the
+//      caller did wrong):            AssertMsg(cond, "...") / AssertFormatMsg(cond, fmt, ...)
+//   2. Bad data or a failed operation at run time: report, return a safe value:
+//      ErrorString(msg) / WarningString(msg) / LogString(msg), their *Object
+//      forms naming an engine object, ErrorStringFormat(fmt, ...) and the other
+//      *Format forms, ReportFormat(mode, instanceID, fmt, ...), and
+//      OMBRA_REPORT_RETURN_IF(cond, value, mode, fmt, ...).
+//   3. Nothing can go on (the process state is broken): FatalError(fmt, ...)
+//      reports, prints to stderr and aborts.
 
 #include <cstdarg>
 #include <cstdint>
@@ -144,6 +152,17 @@ using LogListenerWithUserData = void (*)(void* userData, const core::string& mes
 
 inline constexpr int kMaxLogListeners = 64;
 
+// Sees every delivered record whole (mode, file, line, instance id), before the
+// listeners; one at a time, for tools and tests that assert on modes. Returns
+// the previous observer.
+using LogRecordObserver = void (*)(void* userData, const LogMessageData& record);
+struct LogRecordObserverEntry
+{
+    LogRecordObserver function = nullptr;
+    void* userData = nullptr;
+};
+LogRecordObserverEntry SetLogRecordObserver(LogRecordObserverEntry observer);
+
 void RegisterLogListener(LogListener listener);
 void RegisterLogListener(LogListenerWithUserData listener, void* userData);
 // Removes the first entry with this function (and user data).
@@ -156,6 +175,37 @@ void UnregisterLogListener(LogListenerWithUserData listener, void* userData);
 #define LogString(msg) ReportMessage((msg), 0, "", __LINE__, kModeLog, 0)
 #define ErrorStringObject(msg, instanceID) ReportMessage((msg), 0, "", __LINE__, kModeError, (instanceID))
 #define WarningStringObject(msg, instanceID) ReportMessage((msg), 0, "", __LINE__, kModeWarning, (instanceID))
+
+// Formats (printf rules, cut at 10240 bytes like Format) and reports.
+void ReportMessageFormat(const char* file, int line, int mode, int instanceID, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+// Reports, prints the message to stderr (the console may be redirected) and
+// aborts. For states nothing can recover from.
+[[noreturn]] void ReportFatalAndAbort(const char* file, int line, int mode, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+#define ReportFormat(mode, instanceID, ...) ReportMessageFormat("", __LINE__, (mode), (instanceID), __VA_ARGS__)
+#define ErrorStringFormat(...) ReportMessageFormat("", __LINE__, kModeError, 0, __VA_ARGS__)
+#define WarningStringFormat(...) ReportMessageFormat("", __LINE__, kModeWarning, 0, __VA_ARGS__)
+#define LogStringFormat(...) ReportMessageFormat("", __LINE__, kModeLog, 0, __VA_ARGS__)
+#define ErrorStringObjectFormat(instanceID, ...) \
+    ReportMessageFormat("", __LINE__, kModeError, (instanceID), __VA_ARGS__)
+
+// Report-and-return for bad data: when cond holds, reports the formatted text
+// with the mode and returns value from the calling function (write nothing
+// for value in a void function: OMBRA_REPORT_RETURN_IF(cond, , mode, ...)).
+#define OMBRA_REPORT_RETURN_IF(cond, value, mode, ...)                 \
+    do                                                                 \
+    {                                                                  \
+        if (cond)                                                      \
+        {                                                              \
+            ReportMessageFormat("", __LINE__, (mode), 0, __VA_ARGS__); \
+            return value;                                              \
+        }                                                              \
+    } while (0)
+
+// The fatal tier: reported with mode 0x8011 (kModeSevereError).
+#define FatalError(...) ReportFatalAndAbort("", __LINE__, kModeSevereError, __VA_ARGS__)
 
 #if !defined(OMBRA_ASSERTS)
 #if defined(NDEBUG)
@@ -174,10 +224,21 @@ void UnregisterLogListener(LogListenerWithUserData listener, void* userData);
         if (!(cond))                                                     \
             ReportMessage((msg), 0, __FILE__, __LINE__, kModeAssert, 0); \
     } while (0)
+#define AssertFormatMsg(cond, ...)                                                \
+    do                                                                            \
+    {                                                                             \
+        if (!(cond))                                                              \
+            ReportMessageFormat(__FILE__, __LINE__, kModeAssert, 0, __VA_ARGS__); \
+    } while (0)
 #else
 #define AssertMsg(cond, msg) \
     do                       \
     {                        \
         (void)sizeof(cond);  \
+    } while (0)
+#define AssertFormatMsg(cond, ...) \
+    do                             \
+    {                              \
+        (void)sizeof(cond);        \
     } while (0)
 #endif

@@ -5,7 +5,7 @@
 
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
-#include "Runtime/CoreServices/Tests/Utilities/ReportCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace
 {

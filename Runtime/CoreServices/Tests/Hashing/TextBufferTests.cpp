@@ -6,7 +6,7 @@
 
 #include "Runtime/CoreServices/Hashing/TextBuffers.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
-#include "Runtime/CoreServices/Tests/Utilities/ReportCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/CoreServices/Tests/Utilities/ReportCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/CoreServices/Tests/Utilities/ReportCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/CoreServices/Utilities/EngineVersion.h"
 
 namespace

@@ -1,0 +1,132 @@
+#pragma once
+// The order of engine start-up and shutdown.
+//
+// This table is the only statement of that order. Start-up installs its rows
+// top to bottom; shutdown removes the installed rows bottom to top. Each row
+// belongs to one module, which registers the row's install and remove
+// functions from a static initialiser (OMBRA_STARTUP_STEP, in the library that
+// owns the work), so a lower library never names a higher one. The player's
+// start-up walks the whole table; a test fixture installs a prefix of it
+// (StartupScope) instead of wiring seams by hand, and a test binary only links
+// the libraries whose rows it installs.
+//
+// Rows are added here, in the place their dependencies give them, when a
+// module gains start-up work; an install function does only its own module's
+// work (seams it installs, singletons it creates) and its remove function
+// undoes exactly that.
+//
+// Contract:
+// - Install and remove on the main thread, never while engine threads other
+//   than the ones the rows themselves own are running.
+// - StartupInstallThrough(last) installs every row up to and including last
+//   that is not installed yet, in order. A row without registered functions is
+//   a link error of the program (reported as an assert, the call fails). When
+//   an install fails, the rows installed by that call are removed again in
+//   reverse and the call returns false.
+// - StartupRemoveAll removes every installed row in reverse order; removing a
+//   row that is not installed does nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+enum class StartupStep : std::uint8_t
+{
+    MainThread,            // records the main thread's identity
+    JobSystem,             // the job queue and the background queue
+    TypeRegistry,          // classes registered, numbered and initialised; manager types known
+    FileSystem,            // the file-system front with its local and memory handlers
+    AsyncReadManager,      // the asynchronous reader's thread
+    PersistentManager,     // the persistent manager and its seams into the object model
+    PlayerRuntimeServices, // the player's services for the core (time, settings, UTF conversion)
+    PlayerLoopSteps,       // the player-loop steps of every module
+
+    Count
+};
+
+// Which library owns a row (and registers its functions).
+enum class StartupOwner : std::uint8_t
+{
+    CoreServices,
+    ObjectModel,
+    FileSystem,
+    Persistence,
+    Player,
+    Scripting,
+    Graphics,
+    Shell,
+};
+
+struct StartupEntry
+{
+    StartupStep step;
+    StartupOwner owner;
+    const char* name;
+};
+
+inline constexpr StartupEntry kStartupSequence[] = {
+    {StartupStep::MainThread, StartupOwner::CoreServices, "main thread"},
+    {StartupStep::JobSystem, StartupOwner::CoreServices, "job system"},
+    {StartupStep::TypeRegistry, StartupOwner::ObjectModel, "type registry"},
+    {StartupStep::FileSystem, StartupOwner::FileSystem, "file system"},
+    {StartupStep::AsyncReadManager, StartupOwner::FileSystem, "asynchronous reads"},
+    {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
+    {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
+    {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
+};
+
+namespace startup_order_detail
+{
+constexpr bool RowsFollowTheEnumeration()
+{
+    if (std::size(kStartupSequence) != static_cast<std::size_t>(StartupStep::Count))
+        return false;
+    for (std::size_t i = 0; i < std::size(kStartupSequence); ++i)
+        if (static_cast<std::size_t>(kStartupSequence[i].step) != i)
+            return false;
+    return true;
+}
+static_assert(RowsFollowTheEnumeration(), "one row per start-up step, in the order of StartupStep");
+}  // namespace startup_order_detail
+
+struct StartupFunctions
+{
+    bool (*install)() = nullptr;  // false: start-up fails here
+    void (*remove)() = nullptr;   // may be null when there is nothing to undo
+};
+
+// Registers the functions of a row (from a static initialiser of the owning
+// library). A second registration of one row is refused (false) and asserted.
+bool RegisterStartupStep(StartupStep step, StartupFunctions functions);
+
+bool StartupInstallThrough(StartupStep last);
+// Removes the installed rows from the last one down to and including `first`.
+void StartupRemoveDownTo(StartupStep first);
+void StartupRemoveAll();
+bool IsStartupStepInstalled(StartupStep step);
+bool HasStartupFunctions(StartupStep step);
+const char* GetStartupStepName(StartupStep step);
+
+// Installs the rows through `last` for its lifetime and removes what it
+// installed when it ends (rows installed before it stay).
+class StartupScope
+{
+public:
+    explicit StartupScope(StartupStep last);
+    ~StartupScope();
+    StartupScope(const StartupScope&) = delete;
+    StartupScope& operator=(const StartupScope&) = delete;
+
+    bool Succeeded() const { return m_Succeeded; }
+
+private:
+    int m_FirstInstalledHere = -1;
+    bool m_Succeeded = false;
+};
+
+#define OMBRA_STARTUP_CONCAT_INNER(a, b) a##b
+#define OMBRA_STARTUP_CONCAT(a, b) OMBRA_STARTUP_CONCAT_INNER(a, b)
+// In the owning library's source: OMBRA_STARTUP_STEP(StartupStep::FileSystem, &Install, &Remove);
+#define OMBRA_STARTUP_STEP(step, install, remove)                                                        \
+    [[maybe_unused]] static const bool OMBRA_STARTUP_CONCAT(s_StartupStepRegistered_, __LINE__) = \
+        RegisterStartupStep((step), StartupFunctions{(install), (remove)})
