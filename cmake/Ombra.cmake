@@ -18,6 +18,24 @@ function(ombra_link_whole target)
   endforeach()
 endfunction()
 
+# Test binaries are most of the compile time: they compile as unity batches
+# (several test sources per translation unit) over a precompiled header of
+# GoogleTest. Test sources therefore keep their file-local helpers in named
+# namespaces or give them distinct names: two sources of one batch share one
+# anonymous namespace. OMBRA_UNITY_TESTS=OFF compiles them one by one.
+option(OMBRA_UNITY_TESTS "Compile test binaries as unity batches" ON)
+set(OMBRA_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
+function(ombra_fast_test_build target)
+  if(OMBRA_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OMBRA_UNITY_BATCH})
+  endif()
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+  # GCC 12 reports std::string concatenations of test code as out of bounds
+  # (a known false positive that the precompiled header brings out).
+  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                                           -Wno-subobject-linkage)
+endfunction()
+
 function(ombra_subsystem name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   if(NOT ARG_LABEL)
@@ -65,6 +83,7 @@ function(ombra_subsystem name)
       set(test ${name}Tests)
       add_executable(${test} ${test_sources})
       target_compile_options(${test} PRIVATE ${OMBRA_WARNINGS})
+      ombra_fast_test_build(${test})
       target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR})
       # The library's own dependencies come whole too, so their static
       # registrations are present in the test binary.

@@ -4,7 +4,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace array_tests
 {
 
 using quarn::Array;
@@ -164,5 +164,6 @@ TEST(QuarnBoxing, StructsBoxWithValueEquality)
     EXPECT_EQ(quarn::Unbox<Point>(zero).x, 0.0f);
 }
 
-}  // namespace
+}  // namespace array_tests
+using namespace array_tests;
 }  // namespace QuarnTests

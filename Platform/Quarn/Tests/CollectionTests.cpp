@@ -4,7 +4,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace collection_tests
 {
 
 using quarn::ClassOf;
@@ -221,5 +221,6 @@ TEST(QuarnGcAllocator, ContainersInsideManagedObjectsKeepTheirReferences)
     EXPECT_EQ(squad->byId.at(77)->value, 77);
 }
 
-}  // namespace
+}  // namespace collection_tests
+using namespace collection_tests;
 }  // namespace QuarnTests

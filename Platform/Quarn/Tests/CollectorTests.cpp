@@ -8,7 +8,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace collector_tests
 {
 
 std::atomic<int> g_destroyed{0};
@@ -193,5 +193,6 @@ TEST(QuarnStress, TheSameCodeWithTheGcAllocatorPasses)
     EXPECT_EQ(FillChurnAndRead<GcHolder>(), 15 * 16 / 2);
 }
 
-}  // namespace
+}  // namespace collector_tests
+using namespace collector_tests;
 }  // namespace QuarnTests

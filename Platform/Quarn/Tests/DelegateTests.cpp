@@ -4,7 +4,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace delegate_tests
 {
 
 using quarn::Delegate;
@@ -154,5 +154,6 @@ TEST(QuarnDelegates, InvokeThroughMetadata)
     EXPECT_EQ(counter->hits, 6);
 }
 
-}  // namespace
+}  // namespace delegate_tests
+using namespace delegate_tests;
 }  // namespace QuarnTests

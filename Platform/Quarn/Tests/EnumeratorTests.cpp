@@ -4,7 +4,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace enumerator_tests
 {
 
 std::atomic<int> g_framesDestroyed{0};
@@ -94,5 +94,6 @@ TEST(QuarnEnumerator, ACollectedEnumeratorDestroysItsFrame)
     EXPECT_TRUE(CollectUntil([] { return g_framesDestroyed == 1; }));
 }
 
-}  // namespace
+}  // namespace enumerator_tests
+using namespace enumerator_tests;
 }  // namespace QuarnTests

@@ -4,7 +4,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace handle_tests
 {
 
 [[gnu::noinline]] std::uint32_t WeakToGarbage()
@@ -107,5 +107,6 @@ TEST(QuarnHandles, ManyHandlesAcrossPages)
         quarn::ScriptingGCHandleFree(h);
 }
 
-}  // namespace
+}  // namespace handle_tests
+using namespace handle_tests;
 }  // namespace QuarnTests

@@ -4,7 +4,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace internal_call_tests
 {
 
 std::int32_t AddNumbers(std::int32_t a, std::int32_t b)
@@ -108,5 +108,6 @@ TEST(QuarnInternalCalls, RegistrationBeforeTheRuntimeStarts)
     EXPECT_EQ(early(2, 2), 4);
 }
 
-}  // namespace
+}  // namespace internal_call_tests
+using namespace internal_call_tests;
 }  // namespace QuarnTests

@@ -4,7 +4,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace invoke_tests
 {
 
 using quarn::ClassOf;
@@ -225,5 +225,6 @@ TEST(QuarnInvoke, ManagedCodeAddsItsOwnFrames)
     EXPECT_EQ(quarn::ShadowStackDepth(), base);
 }
 
-}  // namespace
+}  // namespace invoke_tests
+using namespace invoke_tests;
 }  // namespace QuarnTests

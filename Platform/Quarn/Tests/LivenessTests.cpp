@@ -6,7 +6,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace liveness_tests
 {
 
 struct Found
@@ -70,5 +70,6 @@ TEST(QuarnLiveness, GcHandlesAreNotRoots)
     EXPECT_EQ(found.objects.count(held.Get().Get()), 0u);
 }
 
-}  // namespace
+}  // namespace liveness_tests
+using namespace liveness_tests;
 }  // namespace QuarnTests

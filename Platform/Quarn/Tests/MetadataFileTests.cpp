@@ -9,7 +9,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace metadata_file_tests
 {
 
 class QuarnMetadataFile : public ::testing::Test
@@ -108,5 +108,6 @@ TEST_F(QuarnMetadataFile, DamagedOrMissingFilesAreReported)
     EXPECT_TRUE(reports.Contains("is missing"));
 }
 
-}  // namespace
+}  // namespace metadata_file_tests
+using namespace metadata_file_tests;
 }  // namespace QuarnTests

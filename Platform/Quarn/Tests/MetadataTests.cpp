@@ -4,7 +4,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace metadata_tests
 {
 
 using quarn::ClassOf;
@@ -302,5 +302,6 @@ TEST(QuarnMetadata, SystemTypeObjectsMapBackToTheirClass)
     EXPECT_EQ(quarn::ScriptingClassFromSystemType(nullptr), nullptr);
 }
 
-}  // namespace
+}  // namespace metadata_tests
+using namespace metadata_tests;
 }  // namespace QuarnTests

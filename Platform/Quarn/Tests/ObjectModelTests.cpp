@@ -4,7 +4,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace object_model_tests
 {
 
 using quarn::As;
@@ -152,5 +152,6 @@ TEST(QuarnObjectsDeathTest, ConstructingOutsideNewStops)
     EXPECT_DEATH({ NotOnTheStack local; }, "constructed outside quarn::New");
 }
 
-}  // namespace
+}  // namespace object_model_tests
+using namespace object_model_tests;
 }  // namespace QuarnTests

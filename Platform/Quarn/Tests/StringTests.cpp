@@ -4,7 +4,7 @@
 
 namespace QuarnTests
 {
-namespace
+namespace string_tests
 {
 
 struct RoundTrip
@@ -121,5 +121,6 @@ TEST(QuarnStrings, BufferConversionForStackScratch)
     EXPECT_EQ(std::string(buffer, written), "\xf0\x9f\x9a\x87\xc3\xa9");
 }
 
-}  // namespace
+}  // namespace string_tests
+using namespace string_tests;
 }  // namespace QuarnTests

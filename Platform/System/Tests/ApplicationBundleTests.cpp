@@ -12,7 +12,7 @@
 #include "Platform/System/BackupExclusion.h"
 #include "Platform/System/PlatformSystem.h"
 
-namespace
+namespace application_bundle_tests
 {
 std::string MakeTemporaryFolder()
 {
@@ -75,4 +75,4 @@ TEST(BackupExclusion, SetsAndRemovesTheAttribute)
     EXPECT_FALSE(SetExcludedFromBackup((root + "/missing").c_str(), false));
     std::filesystem::remove_all(root);
 }
-}  // namespace
+}  // namespace application_bundle_tests

@@ -10,7 +10,7 @@
 
 #include "Platform/System/PlatformSystem.h"
 
-namespace
+namespace platform_system_tests
 {
 bool IsFolder(const std::string& path)
 {
@@ -99,4 +99,4 @@ TEST(ApplicationFolders, LiveUnderTheRootAndAreCreated)
     rmdir((root + "/Documents").c_str());
     rmdir(root.c_str());
 }
-}  // namespace
+}  // namespace platform_system_tests

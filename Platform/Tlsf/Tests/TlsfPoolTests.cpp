@@ -9,7 +9,7 @@
 
 #include "Platform/Tlsf/TlsfPool.h"
 
-namespace
+namespace tlsf_pool_tests
 {
 std::uintptr_t Address(const void* ptr)
 {
@@ -312,4 +312,4 @@ TEST_F(TlsfPoolTest, RandomTrafficKeepsEveryRule)
     EXPECT_TRUE(pool->Check());
     EXPECT_EQ(Blocks().size(), 1u);
 }
-}  // namespace
+}  // namespace tlsf_pool_tests

@@ -32,14 +32,14 @@
 
 enum class StartupStep : std::uint8_t
 {
-    MainThread,            // records the main thread's identity
-    JobSystem,             // the job queue and the background queue
-    TypeRegistry,          // classes registered, numbered and initialised; manager types known
-    FileSystem,            // the file-system front with its local and memory handlers
-    AsyncReadManager,      // the asynchronous reader's thread
-    PersistentManager,     // the persistent manager and its seams into the object model
-    PlayerRuntimeServices, // the player's services for the core (time, settings, UTF conversion)
-    PlayerLoopSteps,       // the player-loop steps of every module
+    MainThread,             // records the main thread's identity
+    JobSystem,              // the job queue and the background queue
+    TypeRegistry,           // classes registered, numbered and initialised; manager types known
+    FileSystem,             // the file-system front with its local and memory handlers
+    AsyncReadManager,       // the asynchronous reader's thread
+    PersistentManager,      // the persistent manager and its seams into the object model
+    PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
+    PlayerLoopSteps,        // the player-loop steps of every module
 
     Count
 };
@@ -127,6 +127,6 @@ private:
 #define OMBRA_STARTUP_CONCAT_INNER(a, b) a##b
 #define OMBRA_STARTUP_CONCAT(a, b) OMBRA_STARTUP_CONCAT_INNER(a, b)
 // In the owning library's source: OMBRA_STARTUP_STEP(StartupStep::FileSystem, &Install, &Remove);
-#define OMBRA_STARTUP_STEP(step, install, remove)                                                        \
+#define OMBRA_STARTUP_STEP(step, install, remove)                                                 \
     [[maybe_unused]] static const bool OMBRA_STARTUP_CONCAT(s_StartupStepRegistered_, __LINE__) = \
         RegisterStartupStep((step), StartupFunctions{(install), (remove)})

@@ -62,7 +62,7 @@ private:
 };
 
 #if OMBRA_ASSERTS
-#define OMBRA_ASSERT_THREAD_ROLE(role)                                                                       \
+#define OMBRA_ASSERT_THREAD_ROLE(role)                                                              \
     AssertFormatMsg(CurrentThreadHasRole(role), "%s may only be called on the %s thread", __func__, \
                     GetThreadRoleName(role))
 #else

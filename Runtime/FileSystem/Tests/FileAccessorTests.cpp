@@ -8,7 +8,7 @@
 #include "Runtime/FileSystem/IFile.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
 
-namespace
+namespace file_accessor_tests
 {
 using FileAccessorTest = FileSystemTest;
 
@@ -142,4 +142,4 @@ TEST_F(FileAccessorTest, AdapterThatDoesNotOwnTheFileLeavesIt)
     }
     EXPECT_EQ(destroyed, 0);
 }
-}  // namespace
+}  // namespace file_accessor_tests

@@ -8,7 +8,7 @@
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
 #include "Runtime/FileSystem/Tests/TestHandlers.h"
 
-namespace
+namespace file_operations_tests
 {
 // Local files in the test folder, and a second "device" below "volume/"
 // served by its own handler: moves onto it, or within it, cannot rename.
@@ -349,4 +349,4 @@ TEST_F(ReplacingMoveTest, CopyThatNeverCreatedTheDestinationReportsTheCleanUp)
     EXPECT_TRUE(Reported("Unable to cleanup copied data after failed file move operation from '" + PathOf("missing") +
                          "' to '" + PathOf("disk/never") + "'."));
 }
-}  // namespace
+}  // namespace file_operations_tests

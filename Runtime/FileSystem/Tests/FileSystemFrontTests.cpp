@@ -13,7 +13,7 @@
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
 #include "Runtime/FileSystem/Tests/TestHandlers.h"
 
-namespace
+namespace file_system_front_tests
 {
 using FileSystemFront = FileSystemTest;
 
@@ -313,4 +313,4 @@ TEST_F(FileSystemFront, FileUtilities)
     EXPECT_TRUE(DeleteFileOrDirectory(core::string(PathOf("a").c_str())));
     EXPECT_FALSE(PathExists(PathOf("a")));
 }
-}  // namespace
+}  // namespace file_system_front_tests

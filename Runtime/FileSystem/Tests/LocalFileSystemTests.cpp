@@ -16,7 +16,7 @@
 #include "Runtime/FileSystem/LocalFileSystem.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
 
-namespace
+namespace local_file_system_tests
 {
 using LocalFileSystem = FileSystemTest;
 
@@ -631,4 +631,4 @@ TEST_F(LocalFileSystem, BackupFlagsSetAndRemoveTheExclusionAttribute)
     }
     EXPECT_FALSE(SetFileFlags(core::string(PathOf("missing").c_str()), 1, 1));
 }
-}  // namespace
+}  // namespace local_file_system_tests

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace animation_binding_cache_tests
 {
 void* NewRecord()
 {
@@ -53,4 +53,4 @@ TEST(AnimationRecordMap, RecordsAreMadeOnceAndFreedWithTheMap)
     EXPECT_EQ(map->size(), 1u);
     delete map;
 }
-}  // namespace
+}  // namespace animation_binding_cache_tests

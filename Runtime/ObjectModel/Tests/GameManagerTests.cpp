@@ -5,7 +5,7 @@
 
 using namespace object_test;
 
-namespace
+namespace game_manager_tests
 {
 using PlayerSettingsStandIn = StandInManager<BuiltinType::PlayerSettings>;
 using InputManagerStandIn = StandInManager<BuiltinType::InputManager>;
@@ -269,4 +269,4 @@ TEST_F(GameManagers, LevelManagersReplaceOnlyResolvedEntries)
     EXPECT_EQ(GetGameManager(ManagerIndex::NavMeshSettings), nullptr);
     EXPECT_TRUE(capture.Contains("internal index #28 is a RenderSettings, not a NavMeshSettings"));
 }
-}  // namespace
+}  // namespace game_manager_tests

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace message_tests
 {
 // The engine's messages in id order: the script-mask group first, each group
 // in byte-wise name order.
@@ -381,4 +381,4 @@ TEST_F(PrivateMessages, ACallbackBeyondTheClassArrayIsMissing)
     EXPECT_FALSE(handler.IsMessageSupported(child.typeIndex, last.messageId));
     EXPECT_FALSE(handler.IsMessageSupported(root.typeIndex, last.messageId));
 }
-}  // namespace
+}  // namespace message_tests

@@ -9,7 +9,7 @@
 
 using namespace object_test;
 
-namespace
+namespace object_tests
 {
 int32_t ReadIdAtOffset8(const Object* object)
 {
@@ -432,4 +432,4 @@ TEST(ScriptingHandles, WithoutARuntimeAHandleIsTheObjectsAddress)
     EXPECT_EQ(strong.Resolve(), nullptr);
     EXPECT_EQ(ScriptingGCHandle::ResolveTarget(ScriptingGCHandle::kNoHandle), nullptr);
 }
-}  // namespace
+}  // namespace object_tests

@@ -5,7 +5,7 @@
 
 using namespace object_test;
 
-namespace
+namespace tag_manager_tests
 {
 class Tags : public ObjectModelTest
 {
@@ -250,4 +250,4 @@ TEST_F(NamedObjects, SetNameTakesOnlyADifferentTextUnderTheObjectsLabel)
     named->SetName(nullptr);
     EXPECT_STREQ(named->GetName(), "");
 }
-}  // namespace
+}  // namespace tag_manager_tests

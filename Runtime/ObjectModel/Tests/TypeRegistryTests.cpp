@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace type_registry_tests
 {
 // The engine's class tree as numbering must give it: pre-order, children in
 // byte-wise name order, then the pseudo types as roots of their own.
@@ -386,4 +386,4 @@ TEST_F(PrivateRegistry, NumberingTwiceGivesTheSameIndices)
     EXPECT_EQ(a->typeIndex, 2u);
     EXPECT_EQ(table.count, 3u);
 }
-}  // namespace
+}  // namespace type_registry_tests

@@ -6,7 +6,7 @@
 
 using namespace player_test;
 
-namespace
+namespace player_class_tests
 {
 class PlayerClasses : public PlayerTest
 {
@@ -42,4 +42,4 @@ TEST_F(PlayerClasses, ManagersAreRegisteredWithTheirFactories)
         EXPECT_STREQ(made->GetName(), row.name);
     }
 }
-}  // namespace
+}  // namespace player_class_tests

@@ -5,7 +5,7 @@
 
 using namespace player_test;
 
-namespace
+namespace player_runtime_services_tests
 {
 class PlayerServicesTest : public PlayerTest
 {
@@ -65,4 +65,4 @@ TEST_F(PlayerServicesTest, TextAndTicks)
     EXPECT_EQ(GetPlayerServices(), nullptr);
     InstallPlayerRuntimeServices();
 }
-}  // namespace
+}  // namespace player_runtime_services_tests

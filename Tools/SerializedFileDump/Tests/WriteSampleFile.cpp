@@ -14,7 +14,7 @@
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 
-namespace
+namespace write_sample_file
 {
 class SampleText
 {
@@ -34,7 +34,8 @@ void SampleText::Transfer(TransferFunction& transfer)
     TRANSFER(m_Count);
     TRANSFER(m_Text);
 }
-}  // namespace
+}  // namespace write_sample_file
+using namespace write_sample_file;
 
 OMBRA_INSTANTIATE_TRANSFER(SampleText);
 

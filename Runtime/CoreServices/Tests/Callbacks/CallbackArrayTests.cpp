@@ -7,7 +7,7 @@
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
-namespace
+namespace callback_array_tests
 {
 std::vector<std::string> gCalls;
 
@@ -130,4 +130,4 @@ TEST(GlobalCallbacks, TheLogSlotTakesLogListeners)
     log.Unregister(CountLog, &count);
     EXPECT_EQ(count, 1);
 }
-}  // namespace
+}  // namespace callback_array_tests

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace operation_callback_tests
 {
 void Count(void* userData)
 {
@@ -21,7 +21,8 @@ void InvokeAgain(void* userData)
     ++self->calls;
     InvokeSimpleCallback(*self->record);
 }
-}  // namespace
+}  // namespace operation_callback_tests
+using namespace operation_callback_tests;
 
 TEST(SimpleCallback, RunsOnceWhilePending)
 {

@@ -8,7 +8,7 @@
 #include "Runtime/CoreServices/Containers/VertexData.h"
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
 
-namespace
+namespace container_tests
 {
 TEST(SortedVectorMap, KeepsPairsSortedAndFindsByLowerBound)
 {
@@ -176,4 +176,4 @@ TEST(StaticVertexFormat, DeclaredFormatsAreListed)
     EXPECT_EQ(found, 1);
     EXPECT_EQ(gDeclaredFormat.GetChannelMask(), 15u);
 }
-}  // namespace
+}  // namespace container_tests

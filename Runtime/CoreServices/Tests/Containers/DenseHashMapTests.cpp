@@ -6,7 +6,7 @@
 
 #include "Runtime/CoreServices/Containers/DenseHashMap.h"
 
-namespace
+namespace dense_hash_map_tests
 {
 using IdMap = DenseHashMap<int32_t, int32_t>;
 
@@ -165,4 +165,4 @@ TEST(DenseHashMap, ClearGoesBackToTheSmallestTable)
     EXPECT_EQ(map.bucket_count(), 32u);
     EXPECT_EQ(map.begin(), map.end());
 }
-}  // namespace
+}  // namespace dense_hash_map_tests

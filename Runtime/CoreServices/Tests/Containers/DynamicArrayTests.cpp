@@ -5,7 +5,7 @@
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 
-namespace
+namespace dynamic_array_tests
 {
 std::vector<int> Contents(const dynamic_array<int>& array)
 {
@@ -225,4 +225,4 @@ TEST(DynamicArray, StorageHonoursTheAlignmentParameter)
     array.push_back(1.0f);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(array.data()) % 16, 0u);
 }
-}  // namespace
+}  // namespace dynamic_array_tests

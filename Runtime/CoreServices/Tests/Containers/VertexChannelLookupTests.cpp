@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace vertex_channel_lookup_tests
 {
 // Two streams: positions as 3 floats (stride 12), then colours as 4 bytes
 // after 2-float texture coordinates (stride 12).
@@ -21,7 +21,8 @@ struct TwoStreams
         data.channels[kShaderChannelColor] = {1, 8, kChannelFormatColor, 4};
     }
 };
-}  // namespace
+}  // namespace vertex_channel_lookup_tests
+using namespace vertex_channel_lookup_tests;
 
 TEST(VertexChannelLookup, FindsAChannelOfTheAskedFormatAndDimension)
 {

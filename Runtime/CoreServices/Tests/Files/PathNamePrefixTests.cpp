@@ -2,7 +2,7 @@
 
 #include "Runtime/CoreServices/Files/PathNamePrefix.h"
 
-namespace
+namespace path_name_prefix_tests
 {
 struct PathCase
 {
@@ -81,4 +81,4 @@ TEST(PathNamePrefix, RebasePathMovesPathsBelowTheOldRoot)
         EXPECT_EQ(RebasePath(c.path, c.oldRoot, c.newRoot), c.expected)
             << "'" << c.path << "' from '" << c.oldRoot << "' to '" << c.newRoot << "'";
 }
-}  // namespace
+}  // namespace path_name_prefix_tests

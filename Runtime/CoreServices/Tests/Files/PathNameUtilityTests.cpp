@@ -2,7 +2,7 @@
 
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 
-namespace
+namespace path_name_utility_tests
 {
 struct PathCase
 {
@@ -68,4 +68,4 @@ TEST(PathNameUtility, ExtensionsBelongToTheLastComponentOnly)
     for (const PathCase& c : extensions)
         EXPECT_EQ(GetPathNameExtension(c.input), c.expected) << "'" << c.input << "'";
 }
-}  // namespace
+}  // namespace path_name_utility_tests

@@ -9,7 +9,7 @@
 #include "Runtime/CoreServices/Hashing/Identifiers.h"
 #include "Runtime/CoreServices/Hashing/SHA1.h"
 
-namespace
+namespace checksum_and_identifier_tests
 {
 TEST(CRC32, StandardCheckValue)
 {
@@ -101,4 +101,4 @@ TEST(SHA1, DigestIsFortyLowerCaseHexCharacters)
     for (char c : digest)
         EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << digest.c_str();
 }
-}  // namespace
+}  // namespace checksum_and_identifier_tests

@@ -7,7 +7,7 @@
 #include "Runtime/CoreServices/Hashing/Hash128.h"
 #include "Runtime/CoreServices/Hashing/SpookyHash.h"
 
-namespace
+namespace spooky_hash_tests
 {
 // The message of the published test suite: byte i is i + 128 (mod 256).
 std::vector<uint8_t> TestMessage(size_t length)
@@ -146,4 +146,4 @@ TEST(Hash128, ZeroIsNoHashAndOrderIsByWords)
     EXPECT_FALSE(Hash128(1, 2) < Hash128(1, 2));
     EXPECT_EQ(ComputeHash128(nullptr, 0), Hash128(0x232706fc6bf50919ULL, 0x8b72ee65b4e851c7ULL));
 }
-}  // namespace
+}  // namespace spooky_hash_tests

@@ -8,7 +8,7 @@
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
-namespace
+namespace text_buffer_tests
 {
 std::vector<std::string> Pieces(const char* text, char separator)
 {
@@ -131,4 +131,4 @@ TEST(UTF16String, WithoutAConverterTheTextStaysEmpty)
     EXPECT_EQ(reports.Reports()[0].type, kLogTypeError);
     SetPlayerServices(previous);
 }
-}  // namespace
+}  // namespace text_buffer_tests

@@ -5,7 +5,7 @@
 #include "Runtime/CoreServices/Jobs/BlockRange.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 
-namespace
+namespace block_range_tests
 {
 TEST(BlockRangeTest, JobCountFollowsWorkersAndMinimum)
 {
@@ -116,4 +116,4 @@ TEST(JobBlockBuilderTest, SourcesAreCutIntoBlocksOfTheCapacity)
     }
     EXPECT_EQ(builder.sourcesAdded, 3);
 }
-}  // namespace
+}  // namespace block_range_tests

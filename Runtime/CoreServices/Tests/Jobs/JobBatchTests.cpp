@@ -10,7 +10,7 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 
-namespace
+namespace job_batch_tests
 {
 using testsupport::DeadlockGuard;
 using testsupport::ReportCapture;
@@ -352,4 +352,4 @@ TEST_F(BackgroundJobQueueTest, WorkersRunLongTasks)
     EXPECT_EQ(tally.calls.load(), 32);
     EXPECT_EQ(tally.completions.load(), 1);
 }
-}  // namespace
+}  // namespace job_batch_tests

@@ -16,7 +16,7 @@
 #include "Runtime/CoreServices/Jobs/JobSystem.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 
-namespace
+namespace job_queue_tests
 {
 using testsupport::DeadlockGuard;
 using testsupport::WaitUntil;
@@ -534,4 +534,4 @@ TEST(JobSystemTest, CreatesTheMainAndBackgroundQueues)
     EXPECT_EQ(GetBackgroundJobQueue(), nullptr);
     SetProcessorCountOverride(0);
 }
-}  // namespace
+}  // namespace job_queue_tests

@@ -9,7 +9,7 @@
 #include "Runtime/CoreServices/Lockfree/AtomicContainers.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 
-namespace
+namespace atomic_containers_tests
 {
 struct TestNode : AtomicNode
 {
@@ -305,4 +305,4 @@ TEST(AtomicTaggedPointerTest, ExchangeToNullAndClear)
     pointer.Clear();
     EXPECT_EQ(pointer.LoadTag(), 0u);
 }
-}  // namespace
+}  // namespace atomic_containers_tests

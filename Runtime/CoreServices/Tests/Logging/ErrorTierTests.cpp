@@ -6,7 +6,7 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
-namespace
+namespace error_tier_tests
 {
 int ParseCount(int value)
 {
@@ -94,4 +94,4 @@ TEST(ThreadRoles, RolesBelongToTheirThreadAndAssertionsNameTheFunction)
     EXPECT_EQ(capture.Reports().size(), 1u);
 #endif
 }
-}  // namespace
+}  // namespace error_tier_tests

@@ -6,7 +6,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 
-namespace
+namespace log_assert_tests
 {
 // Every test starts and ends with the start-up settings.
 class ReportTest : public ::testing::Test
@@ -317,4 +317,4 @@ TEST(ConsolePrint, HookMaySuppressALine)
     PrintConsole("shown %d\n", 2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "shown 2\n");
 }
-}  // namespace
+}  // namespace log_assert_tests

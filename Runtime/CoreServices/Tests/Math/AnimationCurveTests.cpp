@@ -5,7 +5,7 @@
 
 #include "Runtime/CoreServices/Math/AnimationCurve.h"
 
-namespace
+namespace animation_curve_tests
 {
 // Smoothstep through (0, 0) and (1, 1): both slopes 0.
 float Smoothstep(float u)
@@ -229,4 +229,4 @@ TEST(AnimationCurve, ConstEvaluationWithOwnCacheMatches)
     for (float t = -1.0f; t < 3.0f; t += 0.125f)
         EXPECT_EQ(shared.Evaluate(t, cache), curve.Evaluate(t)) << t;
 }
-}  // namespace
+}  // namespace animation_curve_tests

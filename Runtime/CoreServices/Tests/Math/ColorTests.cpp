@@ -5,7 +5,7 @@
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 
-namespace
+namespace color_tests
 {
 struct HtmlColorRow
 {
@@ -131,4 +131,4 @@ TEST(ActiveColorSpace, ComesFromThePlayerSettings)
     EXPECT_EQ(GetActiveColorSpace(), 1);
     SetPlayerServices(previous);
 }
-}  // namespace
+}  // namespace color_tests

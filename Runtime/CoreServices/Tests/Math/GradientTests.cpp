@@ -5,7 +5,7 @@
 
 #include "Runtime/CoreServices/Math/Gradient.h"
 
-namespace
+namespace gradient_tests
 {
 const ColorRGBAf kRed(1, 0, 0, 0.25f);
 const ColorRGBAf kGreen(0, 1, 0, 0.5f);
@@ -128,4 +128,4 @@ TEST(Gradient, ValidateRepairsDamagedCounts)
     EXPECT_EQ(gradient.m_ColorTimes[1], 65535);
     EXPECT_EQ(gradient.m_NumAlphaKeys, Gradient::kMaxKeys);
 }
-}  // namespace
+}  // namespace gradient_tests

@@ -4,7 +4,7 @@
 
 #include "Runtime/CoreServices/Math/Half.h"
 
-namespace
+namespace half_tests
 {
 struct HalfRow
 {
@@ -137,4 +137,4 @@ TEST(HalfTables, BaseAndShiftTablesFollowTheExponentBands)
     EXPECT_EQ(FloatToHalfBaseTable[255], 0x7C00);
     EXPECT_EQ(FloatToHalfShiftTable[255], 13);
 }
-}  // namespace
+}  // namespace half_tests

@@ -6,7 +6,7 @@
 #include "Runtime/CoreServices/Math/Matrix3x3.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
 
-namespace
+namespace matrix_tests
 {
 Matrix4x4f Filled(float value)
 {
@@ -279,4 +279,4 @@ TEST(Matrix3x3, FromToRotation)
     same.SetFromToRotation(diagonal, diagonal);
     EXPECT_TRUE(CompareApproximately(same, Matrix3x3f::identity, 0.0f));
 }
-}  // namespace
+}  // namespace matrix_tests

@@ -6,7 +6,7 @@
 
 #include "Runtime/CoreServices/Math/Rotation.h"
 
-namespace
+namespace rotation_tests
 {
 const RotationOrder kAllOrders[] = {kOrderXYZ, kOrderXZY, kOrderYZX, kOrderYXZ, kOrderZXY, kOrderZYX};
 
@@ -200,4 +200,4 @@ TEST(ScaledAsin, ClampsItsArgument)
     EXPECT_FLOAT_EQ(ScaledAsin(-1.0f, -3.0f), kPI / 2);
     EXPECT_FLOAT_EQ(ScaledAsin(1.0f, 0.5f), kPI / 6);
 }
-}  // namespace
+}  // namespace rotation_tests

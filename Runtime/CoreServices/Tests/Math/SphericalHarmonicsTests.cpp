@@ -2,7 +2,7 @@
 
 #include "Runtime/CoreServices/Math/SphericalHarmonics.h"
 
-namespace
+namespace spherical_harmonics_tests
 {
 TEST(SphericalHarmonics, LightFromZTouchesOnlyZonalCoefficients)
 {
@@ -98,4 +98,4 @@ TEST(SphericalHarmonics, AddAndAddWeighted)
         EXPECT_EQ(weighted.sh[i], float(i) + 0.5f);
     }
 }
-}  // namespace
+}  // namespace spherical_harmonics_tests

@@ -6,7 +6,7 @@
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
 
-namespace
+namespace value_types_tests
 {
 TEST(VectorTypes, ArithmeticAndProducts)
 {
@@ -56,4 +56,4 @@ TEST(GlobalRandom, SeedWordsFollowTheMultiplier)
     const RandomState seeded = GetGlobalRandom();
     EXPECT_EQ(seeded.y, seeded.x * 1812433253u + 1u) << "seeded when the program was loaded";
 }
-}  // namespace
+}  // namespace value_types_tests

@@ -13,7 +13,7 @@
 // live in heap buffers of exactly the records' size, so the address
 // sanitizer build catches a read past the last record.
 
-namespace
+namespace vector_kernels_tests
 {
 constexpr size_t kGuardSize = 64;
 constexpr uint8_t kGuardByte = 0xCD;
@@ -435,4 +435,4 @@ TEST(SkinningKernels, FullWeightOnOneBoneEqualsOneBoneSkinning)
     EXPECT_EQ(std::memcmp(&fromOne, &fromTwo, sizeof(Vertex)), 0);
     EXPECT_EQ(fromOne.tangent.w, 1.0f);
 }
-}  // namespace
+}  // namespace vector_kernels_tests

@@ -5,7 +5,7 @@
 
 #include "Runtime/CoreServices/Memory/DebugAllocator.h"
 
-namespace
+namespace debug_allocator_tests
 {
 std::uintptr_t Address(const void* ptr)
 {
@@ -159,4 +159,4 @@ TEST_F(DebugAllocatorGuardTest, NoGuardMeansNoFault)
     WritePastTheEnd(DebugAllocator::kGuardNone);
     EXPECT_EQ(ReadPastTheEnd(DebugAllocator::kGuardNone), 0);
 }
-}  // namespace
+}  // namespace debug_allocator_tests

@@ -8,7 +8,7 @@
 #include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
 #include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 
-namespace
+namespace dynamic_heap_allocator_tests
 {
 constexpr std::size_t kPoolSize = 1024 * 1024;
 
@@ -181,4 +181,4 @@ TEST_F(DynamicHeapTest, SizeClassOverflowIsReported)
     EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
     EXPECT_TRUE(g_Sleeps.empty());
 }
-}  // namespace
+}  // namespace dynamic_heap_allocator_tests

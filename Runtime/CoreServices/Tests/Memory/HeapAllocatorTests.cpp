@@ -19,7 +19,7 @@
 #include "Runtime/CoreServices/Memory/OmbraDefaultAllocator.h"
 #include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 
-namespace
+namespace heap_allocator_tests
 {
 std::uintptr_t Address(const void* ptr)
 {
@@ -371,4 +371,4 @@ TEST(IphoneNewLabelAllocator, ReallocateCopiesIntoAFreshAlignedBlock)
     allocator.Deallocate(grown);
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
 }
-}  // namespace
+}  // namespace heap_allocator_tests

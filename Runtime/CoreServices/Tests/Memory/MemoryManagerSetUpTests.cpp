@@ -18,7 +18,7 @@
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 
-namespace
+namespace memory_manager_set_up_tests
 {
 // Parses a command line for one test and restores an empty one after.
 class CommandLineScope
@@ -173,4 +173,4 @@ TEST(MemoryManagerThreads, EngineThreadsGetTheirOwnTemporaryStack)
     // The threads' stacks are gone with them.
     EXPECT_EQ(tls->GetReservedBytes(), reservedBefore);
 }
-}  // namespace
+}  // namespace memory_manager_set_up_tests

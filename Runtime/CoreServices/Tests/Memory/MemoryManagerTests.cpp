@@ -14,7 +14,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 
-namespace
+namespace memory_manager_tests
 {
 constexpr std::size_t kTop = ~std::size_t(0);
 
@@ -532,9 +532,10 @@ TEST(EngineMemoryManager, FailedGlobalNewThrows)
     EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
 }
 #endif
-}  // namespace
+}  // namespace memory_manager_tests
+using namespace memory_manager_tests;
 
-namespace
+namespace memory_manager_tests
 {
 struct Node
 {
@@ -583,4 +584,4 @@ TEST(CombinedAllocation, RefusesWhatDoesNotFit)
     EXPECT_EQ(plan.AddArray(&target, -1, 1, 4, 4), -1);
     EXPECT_EQ(capture.Entries().size(), 3u);
 }
-}  // namespace
+}  // namespace memory_manager_tests

@@ -5,7 +5,7 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
-namespace
+namespace memory_test_environment
 {
 class MemoryEnvironment : public ::testing::Environment
 {
@@ -15,7 +15,8 @@ public:
 
 [[maybe_unused]] ::testing::Environment* const s_Environment =
     ::testing::AddGlobalTestEnvironment(new MemoryEnvironment());
-}  // namespace
+}  // namespace memory_test_environment
+using namespace memory_test_environment;
 
 // Tests ask for sizes no allocator can serve; a sanitizer must answer null as
 // the system allocator does instead of stopping the process.

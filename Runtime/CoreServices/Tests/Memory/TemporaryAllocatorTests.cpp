@@ -15,7 +15,7 @@
 #include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 #include "Runtime/CoreServices/Tests/Memory/PrivateMemoryManager.h"
 
-namespace
+namespace temporary_allocator_tests
 {
 std::uintptr_t Address(const void* ptr)
 {
@@ -414,4 +414,4 @@ TEST_F(TempJobTest, ThreadsAllocateAndFreeEachOthersMemory)
     EXPECT_EQ(jobs.GetAllocationCount(), 0);
     EXPECT_EQ(jobs.GetLiveOverflowCount(), 0);
 }
-}  // namespace
+}  // namespace temporary_allocator_tests

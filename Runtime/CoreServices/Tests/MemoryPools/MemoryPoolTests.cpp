@@ -15,7 +15,7 @@
 #include "Runtime/CoreServices/MemoryPools/WeakPtrSharedData.h"
 #include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 
-namespace
+namespace memory_pool_tests
 {
 // --- MemoryPool ------------------------------------------------------------------------
 
@@ -288,4 +288,4 @@ TEST(WeakPtrSharedData, TheLastReleaseFreesTheRecordWithItsLabel)
     EXPECT_EQ(TargetWeakData::alive.load(), 0);
     EXPECT_EQ(allocator->GetAllocationCount(), before);
 }
-}  // namespace
+}  // namespace memory_pool_tests

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace module_tests
 {
 int g_Constructed = 0;
 int g_Destroyed = 0;
@@ -212,4 +212,4 @@ TEST(AdvertisingIdRequest, ThePlatformOfThisSystemHasNoAdvertisingService)
     EXPECT_EQ(platform.getIdentifier(), nullptr);
     EXPECT_FALSE(platform.isTrackingEnabled());
 }
-}  // namespace
+}  // namespace module_tests

@@ -8,7 +8,7 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
-namespace
+namespace installed_slot_and_startup_order_tests
 {
 struct Greeter
 {
@@ -98,4 +98,4 @@ TEST(StartupOrder, ASecondRegistrationOfARowIsRefused)
     ReportCapture capture;
     EXPECT_FALSE(RegisterStartupStep(StartupStep::JobSystem, {[] { return true; }, nullptr}));
 }
-}  // namespace
+}  // namespace installed_slot_and_startup_order_tests

@@ -8,7 +8,7 @@
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/CoreServices/Threads/CurrentThread.h"
 
-namespace
+namespace static_init_cleanup_registry_tests
 {
 // Records which entries ran, by order value.
 struct Journal
@@ -132,4 +132,4 @@ TEST(StaticRegistrationLinking, TheMainThreadIsRecordedAtLoad)
     EXPECT_TRUE(pthread_equal(GetMainThreadID(), CurrentThread::GetID()));
     EXPECT_TRUE(CurrentThread::IsMainThread());
 }
-}  // namespace
+}  // namespace static_init_cleanup_registry_tests

@@ -9,7 +9,7 @@
 #include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 
-namespace
+namespace threaded_stream_buffer_tests
 {
 using testsupport::DeadlockGuard;
 using testsupport::ReportCapture;
@@ -327,4 +327,4 @@ TEST(ThreadedStreamBufferTest, EmptyReaderSleepsUntilTheWriterSubmits)
     stream.ResetReaderWaitTime();
     EXPECT_EQ(stream.GetReaderWaitTime(), 0.0);
 }
-}  // namespace
+}  // namespace threaded_stream_buffer_tests

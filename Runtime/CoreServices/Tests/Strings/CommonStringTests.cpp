@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace common_string_tests
 {
 TEST(CommonStrings, OffsetsFollowTheNamesInOrder)
 {
@@ -199,4 +199,4 @@ TEST(PooledString, CopiesMayBeDroppedOnManyThreads)
         thread.join();
     EXPECT_EQ(original.GetReferenceCount(), 1);
 }
-}  // namespace
+}  // namespace common_string_tests

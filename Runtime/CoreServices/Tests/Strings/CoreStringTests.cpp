@@ -8,7 +8,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
 
-namespace
+namespace core_string_tests
 {
 using core::string;
 
@@ -340,4 +340,4 @@ TEST(CoreString, ResizeAssignSwapAndInterop)
     std::unordered_map<string, int> hashed{{string("key"), 3}};
     EXPECT_EQ(hashed.at(string("key")), 3);
 }
-}  // namespace
+}  // namespace core_string_tests

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace read_write_lock_tests
 {
 using Lock = ReadWriteLock;
 
@@ -141,4 +141,4 @@ TEST(ReadWriteLock, WritersExcludeEveryoneUnderContention)
     EXPECT_EQ(shared, kThreads * kRounds / 4);
     EXPECT_EQ(lock.GetState(), 0u);
 }
-}  // namespace
+}  // namespace read_write_lock_tests

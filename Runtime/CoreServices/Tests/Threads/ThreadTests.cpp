@@ -11,7 +11,7 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 
-namespace
+namespace thread_tests
 {
 TEST(Thread, RunsTheEntryAndReturnsItsResult)
 {
@@ -284,4 +284,4 @@ TEST(ThreadSleep, ZeroReturns)
     ThreadSleep(0.0);
     EXPECT_FALSE(AlwaysFalse());
 }
-}  // namespace
+}  // namespace thread_tests

@@ -6,7 +6,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 
-namespace
+namespace command_line_tests
 {
 // Parses a command line for one test and leaves the process as it found it.
 class CommandLineTest : public ::testing::Test
@@ -143,4 +143,4 @@ TEST_F(CommandLineTest, StackTraceFullReachesTheConsoleText)
     SetConsolePrintHook(nullptr);
     EXPECT_NE(printed.find("hello\nStacktrace is not supported on this platform."), std::string::npos) << printed;
 }
-}  // namespace
+}  // namespace command_line_tests

@@ -5,7 +5,7 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/CoreServices/Utilities/EngineVersion.h"
 
-namespace
+namespace engine_version_tests
 {
 EngineVersion Version(const char* text)
 {
@@ -96,4 +96,4 @@ TEST(EngineVersion, TheEngineIs563f1)
 {
     EXPECT_EQ(GetEngineVersion(), (EngineVersion{5, 6, 3, 2, 1}));
 }
-}  // namespace
+}  // namespace engine_version_tests

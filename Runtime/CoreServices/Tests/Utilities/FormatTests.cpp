@@ -5,7 +5,7 @@
 #include "Runtime/CoreServices/Utilities/DateTime.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 
-namespace
+namespace format_tests
 {
 std::string Str(const core::string& s)
 {
@@ -76,4 +76,4 @@ TEST(DateTime, SplitsA48BitSecondCount)
     EXPECT_EQ(time, DateTime());
     EXPECT_EQ(time.GetSeconds(), 0u);
 }
-}  // namespace
+}  // namespace format_tests

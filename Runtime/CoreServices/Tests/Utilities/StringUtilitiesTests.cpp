@@ -7,7 +7,7 @@
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
 #include "Runtime/CoreServices/Utilities/StringUtilities.h"
 
-namespace
+namespace string_utilities_tests
 {
 std::string Str(const core::string& s)
 {
@@ -175,4 +175,4 @@ TEST(StringUtilities, SplitAppendsToTemporaryVectors)
     EXPECT_EQ(Str(pieces[0]), "kept");
     EXPECT_EQ(Str(pieces[2]), "y");
 }
-}  // namespace
+}  // namespace string_utilities_tests

@@ -84,7 +84,7 @@ Bytes MakeData(std::size_t size, std::uint32_t seed)
     return out;
 }
 
-namespace
+namespace archive_fixture_builder
 {
 void* SdkAlloc(void*, size_t size)
 {
@@ -109,7 +109,8 @@ Bytes CompressLz4(const Bytes& raw, bool highCompression)
     out.resize(produced);
     return out;
 }
-}  // namespace
+}  // namespace archive_fixture_builder
+using namespace archive_fixture_builder;
 
 Bytes CompressLzma(const Bytes& raw, std::uint32_t dictionarySize, bool endMark)
 {

@@ -9,7 +9,7 @@
 #include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
 #include "Runtime/FileSystem/Tests/Compression/ReportRecorder.h"
 
-namespace
+namespace archive_format_tests
 {
 using namespace ArchiveFixtures;
 
@@ -586,4 +586,4 @@ TEST(ArchiveFormat, OldDirectoryFromAPrefixIsAReadFailureUntilComplete)
     EXPECT_EQ(ParseOldDirectory(reader, layout.payload.size(), nodes), kArchiveParseOk);
     EXPECT_EQ(nodes.size(), 2u);
 }
-}  // namespace
+}  // namespace archive_format_tests

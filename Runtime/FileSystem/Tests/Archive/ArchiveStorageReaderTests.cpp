@@ -14,7 +14,7 @@
 #include "Runtime/FileSystem/Tests/Compression/ReportRecorder.h"
 #include "Runtime/FileSystem/Tests/MemoryFiles/MemoryFileSystemFixture.h"
 
-namespace
+namespace archive_storage_reader_tests
 {
 using namespace ArchiveFixtures;
 using FileSystemTestSupport::ReportRecorder;
@@ -580,4 +580,4 @@ TEST_F(ArchiveReaderTest, ProbingForASignature)
         EXPECT_EQ(IsArchiveFile(accessor), c.archive);
     }
 }
-}  // namespace
+}  // namespace archive_storage_reader_tests

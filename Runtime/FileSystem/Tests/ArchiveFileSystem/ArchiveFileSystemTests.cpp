@@ -14,7 +14,7 @@
 #include "Runtime/FileSystem/Tests/ArchiveFileSystem/ArchiveTestFiles.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
 
-namespace
+namespace archive_file_system_tests
 {
 using ArchiveTestFiles::Directory;
 using ArchiveTestFiles::File;
@@ -473,4 +473,4 @@ TEST_F(ArchiveFileSystemTest, EnumerationWalksTheKeys)
     EXPECT_FALSE(ok);
     EXPECT_EQ(EnumeratePaths(m_Data, true, kEnumerateAll).size(), 9u);
 }
-}  // namespace
+}  // namespace archive_file_system_tests

@@ -12,7 +12,7 @@
 #include "Runtime/FileSystem/LocalFileSystem.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
 
-namespace
+namespace async_read_manager_tests
 {
 // Local files below a folder, with every open and close counted per path, and
 // reads that can be held at a gate until the test lets them go.
@@ -316,4 +316,4 @@ TEST_F(AsyncReadManagerTest, ManyThreadsRequestAndWait)
         thread.join();
     EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
-}  // namespace
+}  // namespace async_read_manager_tests

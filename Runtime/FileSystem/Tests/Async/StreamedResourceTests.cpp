@@ -10,7 +10,7 @@
 #include "Runtime/FileSystem/Tests/TestHandlers.h"
 #include "Runtime/FileSystem/Utilities/ApplicationFolders.h"
 
-namespace
+namespace streamed_resource_tests
 {
 StreamedResource Resource(const char* source, uint64_t offset, uint64_t size)
 {
@@ -151,4 +151,4 @@ TEST_F(StreamedResourceSource, ReadsTheRangeThroughTheAsynchronousReader)
 
     DestroyAsyncReadManager();
 }
-}  // namespace
+}  // namespace streamed_resource_tests

@@ -9,7 +9,7 @@
 #include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
 #include "Runtime/FileSystem/Tests/Compression/ReportRecorder.h"
 
-namespace
+namespace compression_tests
 {
 using ArchiveFixtures::Bytes;
 using FileSystemTestSupport::ReportRecorder;
@@ -317,4 +317,4 @@ TEST_F(LzmaTest, HugeDictionaryInTheHeaderIsClampedToTheOutput)
         decompressor->ReleaseStreamContext(context);
     }
 }
-}  // namespace
+}  // namespace compression_tests

@@ -17,7 +17,7 @@
 #include "Runtime/FileSystem/Tests/ArchiveFileSystem/ArchiveTestFiles.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
 
-namespace
+namespace file_system_life_cycle_tests
 {
 using ArchiveTestFiles::File;
 
@@ -317,4 +317,4 @@ TEST_F(FileSystemLifeCycleTest, ShutdownOrderLeavesTheCurrentDirectoryUsable)
     EXPECT_EQ(Front().GetDataArchiveHandler(), nullptr);
     EXPECT_FALSE(Front().IsPathMounted("mem:/x"));
 }
-}  // namespace
+}  // namespace file_system_life_cycle_tests

@@ -6,7 +6,7 @@
 
 #include "Runtime/FileSystem/HandlerChain/HandlerChain.h"
 
-namespace
+namespace handler_chain_tests
 {
 // A handler that answers as it is told and writes every call it receives into
 // a shared log ("<name>.<operation>").
@@ -338,4 +338,4 @@ TEST_F(HandlerChainTest, OpenFileOperationsNeverReachTheHandlers)
     EXPECT_EQ(m_Chain.ReservedPointerQuery(entry), nullptr);
     EXPECT_EQ(entry.m_Error, uint32_t(kFileErrorNotSupported));
 }
-}  // namespace
+}  // namespace handler_chain_tests

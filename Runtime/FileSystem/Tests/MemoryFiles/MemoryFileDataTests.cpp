@@ -8,7 +8,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/MemoryFiles/MemoryFileData.h"
 
-namespace
+namespace memory_file_data_tests
 {
 using Bytes = std::vector<uint8_t>;
 
@@ -365,4 +365,4 @@ TEST(RingBufferStore, StreamsBetweenTwoThreadsThroughFourBlocks)
     EXPECT_EQ(received, data);
     ring->Release();
 }
-}  // namespace
+}  // namespace memory_file_data_tests

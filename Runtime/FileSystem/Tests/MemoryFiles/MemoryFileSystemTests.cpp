@@ -12,7 +12,7 @@
 #include "Runtime/FileSystem/MemoryFiles/MemoryFileSystem.h"
 #include "Runtime/FileSystem/Tests/MemoryFiles/MemoryFileSystemFixture.h"
 
-namespace
+namespace memory_file_system_tests
 {
 using Bytes = std::vector<uint8_t>;
 
@@ -443,4 +443,4 @@ TEST_F(MemoryFileSystemTest, EnumerationAndItsFilter)
     EXPECT_EQ(Enumerate("mem:/missing", true), std::vector<std::string>{"<failed>"});
     EXPECT_EQ(Enumerate("mem:/", false), (std::vector<std::string>{"mem:/d.txt", "mem:/d/"}));
 }
-}  // namespace
+}  // namespace memory_file_system_tests

@@ -11,7 +11,7 @@
 #include "Runtime/FileSystem/Utilities/ApplicationFolders.h"
 #include "Runtime/FileSystem/Utilities/TemporaryCacheDirectory.h"
 
-namespace
+namespace application_folders_tests
 {
 using ApplicationFolders = FileSystemTest;
 
@@ -113,4 +113,4 @@ TEST_F(TemporaryCacheDirectory, EmptyAfterTheLastFailedAttempt)
                                         PathOf("missing-parent/22222222222222222222222222222222") + "'");
     EXPECT_TRUE(CreateTemporaryCacheDirectory(base, 0).empty());
 }
-}  // namespace
+}  // namespace application_folders_tests

@@ -11,7 +11,7 @@
 #include "Runtime/FileSystem/Utilities/File.h"
 #include "Runtime/FileSystem/Utilities/WholeFileUtilities.h"
 
-namespace
+namespace whole_file_utilities_tests
 {
 using WholeFileUtilities = FileSystemTest;
 
@@ -247,4 +247,4 @@ TEST_F(FileHandle, LockIsSeenThroughTheFront)
     EXPECT_TRUE(file.Lock(kFileLockRelease));
     EXPECT_FALSE(IsFileLocked(Path(PathOf("locked"))));
 }
-}  // namespace
+}  // namespace whole_file_utilities_tests

@@ -17,7 +17,7 @@
 using namespace behaviour_test;
 using ::testing::ElementsAre;
 
-namespace
+namespace delayed_call_tests
 {
 // The time manager as the delayed calls read it.
 class FakeTime : public PlayerServices, public TimeManagerInterface
@@ -145,7 +145,8 @@ private:
     PlayerServices* m_PreviousServices = nullptr;
     std::deque<Job> m_Jobs;
 };
-}  // namespace
+}  // namespace delayed_call_tests
+using namespace delayed_call_tests;
 
 // --- due times and passes ---------------------------------------------------------------------
 

@@ -17,7 +17,7 @@
 using namespace gameobject_test;
 using ::testing::ElementsAre;
 
-namespace
+namespace awake_from_load_queue_tests
 {
 // The scripting layer as the tests need it: class buckets, execution orders
 // and a construction context whose value during awake calls is recorded.
@@ -136,7 +136,8 @@ protected:
     }
     static Object* Live(int32_t instanceID) { return InstanceIDToObjectThreadSafe(instanceID, 1); }
 };
-}  // namespace
+}  // namespace awake_from_load_queue_tests
+using namespace awake_from_load_queue_tests;
 
 TEST_F(AwakeQueueTest, EveryKindOfClassHasItsGroup)
 {

@@ -9,7 +9,7 @@
 using namespace gameobject_test;
 using ::testing::ElementsAre;
 
-namespace
+namespace game_object_tests
 {
 std::vector<std::string> ComponentClassNames(const GameObject& gameObject)
 {
@@ -25,7 +25,8 @@ std::vector<std::string> ActiveListNames(const List<GameObject>& list)
     list.ForEach([&](GameObject* gameObject) { names.push_back(gameObject->GetName()); });
     return names;
 }
-}  // namespace
+}  // namespace game_object_tests
+using namespace game_object_tests;
 
 // --- activation -----------------------------------------------------------------------
 

@@ -12,7 +12,7 @@
 
 using namespace gameobject_test;
 
-namespace
+namespace module_tests
 {
 using ModuleTest = GameObjectTest;
 
@@ -21,19 +21,20 @@ using ModuleTest = GameObjectTest;
 OMBRA_ABSENT_MODULE_INTERFACES(OMBRA_CHECK_ABSENT)
 #undef OMBRA_CHECK_ABSENT
 
-std::vector<std::string> g_Calls;
+std::vector<std::string> g_ModuleCalls;
 
 void OnDone(Object* target, void* userData)
 {
-    g_Calls.push_back(std::string("done ") + (target != nullptr ? target->GetName() : "null") + " " +
-                      static_cast<const char*>(userData));
+    g_ModuleCalls.push_back(std::string("done ") + (target != nullptr ? target->GetName() : "null") + " " +
+                            static_cast<const char*>(userData));
 }
 
 void OnCleanup(void* userData)
 {
-    g_Calls.push_back(std::string("cleanup ") + static_cast<const char*>(userData));
+    g_ModuleCalls.push_back(std::string("cleanup ") + static_cast<const char*>(userData));
 }
-}  // namespace
+}  // namespace module_tests
+using namespace module_tests;
 
 TEST(ModuleInterfaces, InstalledSlotsHoldWhatTheirModuleSet)
 {
@@ -56,7 +57,7 @@ TEST(ModuleInterfaces, InstalledSlotsHoldWhatTheirModuleSet)
 
 TEST_F(ModuleTest, AnObjectCallbackRunsOnceWithItsLiveTarget)
 {
-    g_Calls.clear();
+    g_ModuleCalls.clear();
     GameObject& target = MakeGameObject("Target");
     char data[] = "data";
     ObjectCallbackRecord record;
@@ -66,13 +67,13 @@ TEST_F(ModuleTest, AnObjectCallbackRunsOnceWithItsLiveTarget)
 
     InvokeObjectCallback(record);
     InvokeObjectCallback(record);
-    EXPECT_THAT(g_Calls, ::testing::ElementsAre("done Target data", "cleanup data"));
+    EXPECT_THAT(g_ModuleCalls, ::testing::ElementsAre("done Target data", "cleanup data"));
     EXPECT_FALSE(record.IsPending());
 }
 
 TEST_F(ModuleTest, AnObjectCallbackWhoseTargetIsGoneOnlyCleansUp)
 {
-    g_Calls.clear();
+    g_ModuleCalls.clear();
     GameObject& target = MakeGameObject("Target");
     char data[] = "data";
     ObjectCallbackRecord record;
@@ -80,18 +81,18 @@ TEST_F(ModuleTest, AnObjectCallbackWhoseTargetIsGoneOnlyCleansUp)
     DestroySingleObject(&target);
 
     InvokeObjectCallback(record);
-    EXPECT_THAT(g_Calls, ::testing::ElementsAre("cleanup data"));
+    EXPECT_THAT(g_ModuleCalls, ::testing::ElementsAre("cleanup data"));
 }
 
 TEST_F(ModuleTest, AnObjectCallbackWithoutTargetRunsWithNull)
 {
-    g_Calls.clear();
+    g_ModuleCalls.clear();
     char data[] = "data";
     ObjectCallbackRecord record;
     SetObjectCallback(record, &OnDone, nullptr, data, nullptr);
     EXPECT_EQ(record.targetInstanceID, 0);
     InvokeObjectCallback(record);
-    EXPECT_THAT(g_Calls, ::testing::ElementsAre("done null data"));
+    EXPECT_THAT(g_ModuleCalls, ::testing::ElementsAre("done null data"));
 }
 
 TEST(RendererDefaults, MaterialsMapToStaticBatchSubMeshes)

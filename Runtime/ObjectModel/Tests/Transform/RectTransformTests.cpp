@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 using UI::LayoutRect;
 using UI::RectTransform;
 
-namespace
+namespace rect_transform_tests
 {
 class RectTransformTest : public GameObjectTest
 {
@@ -75,7 +75,8 @@ void CountReapply(RectTransform&)
 {
     ++g_ReapplyCalls;
 }
-}  // namespace
+}  // namespace rect_transform_tests
+using namespace rect_transform_tests;
 
 TEST_F(RectTransformTest, WithoutARectangleAboveTheParentRectangleIsZero)
 {

@@ -19,7 +19,7 @@
 using namespace gameobject_test;
 using ::testing::ElementsAre;
 
-namespace
+namespace transform_change_dispatch_tests
 {
 // What a system's callbacks received, per job (each job writes only its own
 // slot, so no lock is needed for the refs themselves).
@@ -99,7 +99,8 @@ protected:
             EXPECT_EQ(queue[i]->queuePosition, int32_t(i));
     }
 };
-}  // namespace
+}  // namespace transform_change_dispatch_tests
+using namespace transform_change_dispatch_tests;
 
 TEST_F(TransformChangeDispatchTest, FortyChangesArriveInBatchesOf32And8)
 {
@@ -292,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(WorkerCounts, TransformChangeDispatchOnJobs, ::testing:
 
 // --- structural changes, pushed at once ----------------------------------------------------------------
 
-namespace
+namespace transform_change_dispatch_tests
 {
 std::vector<std::vector<int>> g_StructuralCalls;
 
@@ -303,7 +304,8 @@ void RecordIndices(const TransformEntryRef* refs, int count)
         indices.push_back(refs[i].index);
     g_StructuralCalls.push_back(indices);
 }
-}  // namespace
+}  // namespace transform_change_dispatch_tests
+using namespace transform_change_dispatch_tests;
 
 TEST_F(TransformChangeDispatchTest, StructuralChangesReachOnlyInterestedEntriesOfMatchingSystems)
 {

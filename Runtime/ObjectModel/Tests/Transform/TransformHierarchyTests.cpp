@@ -14,7 +14,7 @@
 using namespace gameobject_test;
 using ::testing::ElementsAre;
 
-namespace
+namespace transform_hierarchy_tests
 {
 // The names of the transforms along a block's used chain.
 std::vector<std::string> ChainNames(const TransformHierarchy& hierarchy)
@@ -89,7 +89,8 @@ protected:
         }
     }
 };
-}  // namespace
+}  // namespace transform_hierarchy_tests
+using namespace transform_hierarchy_tests;
 
 // --- blocks -----------------------------------------------------------------------------
 

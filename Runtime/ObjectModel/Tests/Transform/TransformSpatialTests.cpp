@@ -15,7 +15,7 @@
 using namespace gameobject_test;
 using ::testing::ElementsAre;
 
-namespace
+namespace transform_spatial_tests
 {
 struct Pose
 {
@@ -63,7 +63,8 @@ protected:
 const Quaternionf kTurnY = AxisAngleToQuaternion(Vector3f::yAxis, 0.7f);
 const Quaternionf kTurnX = AxisAngleToQuaternion(Vector3f::xAxis, -1.1f);
 const Quaternionf kTurnZ = AxisAngleToQuaternion(Vector3f::zAxis, 2.3f);
-}  // namespace
+}  // namespace transform_spatial_tests
+using namespace transform_spatial_tests;
 
 // --- transform types ----------------------------------------------------------------------
 
@@ -198,7 +199,7 @@ TEST_F(TransformSpatialTest, ARootsMatricesAreItsLocalMatrix)
 
 // --- the component's setters ----------------------------------------------------------------------
 
-namespace
+namespace transform_spatial_tests
 {
 std::vector<std::string> TransformChangedMessages(const std::vector<std::string>& log)
 {
@@ -251,7 +252,8 @@ protected:
     Transform* root = nullptr;
     Transform* child = nullptr;
 };
-}  // namespace
+}  // namespace transform_spatial_tests
+using namespace transform_spatial_tests;
 
 TEST_F(TransformSetterTest, EachSetterAnnouncesItsFlagsToTheSubtreeAndMarksItsKinds)
 {

@@ -13,7 +13,7 @@
 #include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/Tests/PersistenceTestSupport.h"
 
-namespace
+namespace cache_reader_tests
 {
 dynamic_array<uint8_t> Counting(size_t size)
 {
@@ -318,4 +318,4 @@ TEST_F(FileCacherTest, LastBlockIsShortAndBlocksPastTheEndAreEmpty)
     EXPECT_EQ(begin, end);
     cacher.UnlockBlock(3);
 }
-}  // namespace
+}  // namespace cache_reader_tests

@@ -23,7 +23,7 @@ using behaviour_test::TestBehaviour;
 using ::testing::ElementsAre;
 using UI::RectTransform;
 
-namespace
+namespace cloning_tests
 {
 // A component with references and a plain value in its stored form.
 class Linker : public Ombra::Component
@@ -164,7 +164,8 @@ void ExpectNear(const Vector3f& a, const Vector3f& b)
     EXPECT_NEAR(a.y, b.y, 1e-4f);
     EXPECT_NEAR(a.z, b.z, 1e-4f);
 }
-}  // namespace
+}  // namespace cloning_tests
+using namespace cloning_tests;
 
 // --- hierarchies -----------------------------------------------------------------------------
 

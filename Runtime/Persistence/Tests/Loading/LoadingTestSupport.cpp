@@ -17,24 +17,25 @@ namespace loading_test
 {
 using object_test_support::RegisterTestClass;
 
-namespace
+namespace loading_test_support
 {
 // The stand-ins become the factories of the engine's records; the next
 // registration of the class table puts the real ones back.
 void InstallFactories()
 {
     GetBuiltinType(BuiltinType::Material)->factory = &ProduceObject<MaterialStandIn>;
-    GetBuiltinType(BuiltinType::Camera)->factory = &ProduceObject<CameraStandIn>;
-    GetBuiltinType(BuiltinType::QuarnBehaviour)->factory = &ProduceObject<ScriptStandIn>;
+    GetBuiltinType(BuiltinType::Camera)->factory = &ProduceObject<LoadedCameraStandIn>;
+    GetBuiltinType(BuiltinType::QuarnBehaviour)->factory = &ProduceObject<LoadedScriptStandIn>;
     GetBuiltinType(BuiltinType::QuarnScript)->factory = &ProduceObject<ScriptAssetStandIn>;
     GetBuiltinType(BuiltinType::GameObject)->factory = &ProduceObject<RecordingGameObject>;
     GetBuiltinType(BuiltinType::Transform)->factory = &ProduceObject<RecordingTransform>;
 }
-}  // namespace
+}  // namespace loading_test_support
+using namespace loading_test_support;
 
 void LoadingTest::SetUp()
 {
-    g_Log.Take();
+    g_LoadLog.Take();
     Object::StaticInitialize();
     RegisterAllClasses();
     RegisterTestClass<LoadProbe>("LoadProbe", kLoadProbeClassID, BuiltinType::EditorExtension);
@@ -69,7 +70,7 @@ void LoadingTest::TearDown()
     GetMessageHandler().Cleanup();
     ClearGameManagerTable();
     Object::StaticDestroy();
-    g_Log.Take();
+    g_LoadLog.Take();
 }
 
 int32_t LoadingTest::IdOf(const char* path, int64_t pathID)

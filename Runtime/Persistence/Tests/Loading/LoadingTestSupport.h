@@ -1,7 +1,7 @@
 #pragma once
 // What the object-loading tests share:
 //
-// - g_Log: every awake call and after-read hook of the test classes, in order,
+// - g_LoadLog: every awake call and after-read hook of the test classes, in order,
 //   from any thread ("awake Alpha 3", "read Alpha").
 // - LoadProbe: an engine class with a name, a value and a reference that its
 //   read resolves the way engine classes do (ResolveForTransfer); on request
@@ -62,11 +62,11 @@ private:
     std::mutex m_Mutex;
     std::vector<std::string> m_Lines;
 };
-inline Log g_Log;
+inline Log g_LoadLog;
 
 inline void LogAwake(const Object& object, int mode)
 {
-    g_Log.Add("awake " + std::string(object.GetName()) + " " + std::to_string(mode));
+    g_LoadLog.Add("awake " + std::string(object.GetName()) + " " + std::to_string(mode));
 }
 
 class LoadProbe : public EditorExtension
@@ -80,7 +80,7 @@ public:
 
     LoadProbe(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
     void AwakeFromLoad(int mode) override { LogAwake(*this, mode); }
-    void AwakeFromLoadThreaded() override { g_Log.Add("read " + std::string(GetName())); }
+    void AwakeFromLoadThreaded() override { g_LoadLog.Add("read " + std::string(GetName())); }
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override { m_Name = name; }
 
@@ -134,11 +134,11 @@ public:
 
     StandIn(MemoryLabel label, ObjectCreationMode mode) : Base(label, mode) {}
     void AwakeFromLoad(int mode) override { LogAwake(*this, mode); }
-    void CheckConsistency() override { g_Log.Add("check " + std::string(GetName())); }
+    void CheckConsistency() override { g_LoadLog.Add("check " + std::string(GetName())); }
 };
 using MaterialStandIn = StandIn<BuiltinType::Material, NamedObject>;
-using CameraStandIn = StandIn<BuiltinType::Camera, Ombra::Component>;
-using ScriptStandIn = StandIn<BuiltinType::QuarnBehaviour, Ombra::Component>;
+using LoadedCameraStandIn = StandIn<BuiltinType::Camera, Ombra::Component>;
+using LoadedScriptStandIn = StandIn<BuiltinType::QuarnBehaviour, Ombra::Component>;
 using ScriptAssetStandIn = StandIn<BuiltinType::QuarnScript, NamedObject>;
 
 class RecordingGameObject : public GameObject
@@ -147,13 +147,13 @@ public:
     RecordingGameObject(MemoryLabel label, ObjectCreationMode mode) : GameObject(label, mode) {}
     void AwakeFromLoad(int mode) override
     {
-        g_Log.Add("awake GameObject " + std::to_string(mode) + " restrictions " +
-                  std::to_string(GetCallRestrictions()));
+        g_LoadLog.Add("awake GameObject " + std::to_string(mode) + " restrictions " +
+                      std::to_string(GetCallRestrictions()));
         GameObject::AwakeFromLoad(mode);
     }
     void CheckConsistency() override
     {
-        g_Log.Add("check GameObject");
+        g_LoadLog.Add("check GameObject");
         GameObject::CheckConsistency();
     }
 };
@@ -164,12 +164,12 @@ public:
     RecordingTransform(MemoryLabel label, ObjectCreationMode mode) : Transform(label, mode) {}
     void AwakeFromLoad(int mode) override
     {
-        g_Log.Add("awake Transform " + std::to_string(mode));
+        g_LoadLog.Add("awake Transform " + std::to_string(mode));
         Transform::AwakeFromLoad(mode);
     }
     void CheckConsistency() override
     {
-        g_Log.Add("check Transform");
+        g_LoadLog.Add("check Transform");
         Transform::CheckConsistency();
     }
 };

@@ -12,7 +12,7 @@
 
 using namespace loading_test;
 
-namespace
+namespace persistent_object_loader_tests
 {
 class PersistentObjectLoaderTest : public LoadingTest
 {
@@ -28,7 +28,8 @@ protected:
 
     static LoadProbe* AsProbe(Object* object) { return static_cast<LoadProbe*>(object); }
 };
-}  // namespace
+}  // namespace persistent_object_loader_tests
+using namespace persistent_object_loader_tests;
 
 // --- loading on demand -------------------------------------------------------------------------
 
@@ -53,11 +54,11 @@ TEST_F(PersistentObjectLoaderTest, DereferencingAnIdLoadsTheObjectAndWhatItRefer
     EXPECT_EQ(loader->GetPendingCount(), 0u);
     // One bucket, awoken by id: Beta's was given first.
     ASSERT_LT(beta, alpha);
-    EXPECT_EQ(g_Log.Take(), (std::vector<std::string>{"read Alpha", "read Beta", "awake Beta 3", "awake Alpha 3"}));
+    EXPECT_EQ(g_LoadLog.Take(), (std::vector<std::string>{"read Alpha", "read Beta", "awake Beta 3", "awake Alpha 3"}));
 
     // Once live, a dereference reads nothing.
     EXPECT_EQ(InstanceIDToObject(alpha), probe);
-    EXPECT_TRUE(g_Log.Take().empty());
+    EXPECT_TRUE(g_LoadLog.Take().empty());
     EXPECT_TRUE(m_Reports.Reports().empty());
 }
 
@@ -96,8 +97,8 @@ TEST_F(PersistentObjectLoaderTest, AWholeFileIsAwokenKindByKindWithItsHierarchyC
     auto* gameObject = MakeStored<GameObject>("level", 5);
     gameObject->SetName("Hero");
     auto* transform = MakeStored<Transform>("level", 4);
-    auto* camera = MakeStored<CameraStandIn>("level", 2);
-    auto* script = MakeStored<ScriptStandIn>("level", 1);
+    auto* camera = MakeStored<LoadedCameraStandIn>("level", 2);
+    auto* script = MakeStored<LoadedScriptStandIn>("level", 1);
     gameObject->AttachComponentWithoutNotification(transform);
     gameObject->AttachComponentWithoutNotification(camera);
     gameObject->AttachComponentWithoutNotification(script);
@@ -109,9 +110,9 @@ TEST_F(PersistentObjectLoaderTest, AWholeFileIsAwokenKindByKindWithItsHierarchyC
                         {6, MakeStored<ProbeManager>("level", 6)}});
 
     ASSERT_TRUE(loader->LoadWholeFileAndAwake(core::string("level")));
-    EXPECT_EQ(g_Log.Take(), (std::vector<std::string>{"awake ProbeManager 3", "awake GameObject 3 restrictions 4",
-                                                      "awake Transform 3", "awake Material 3", "awake Camera 3",
-                                                      "awake QuarnBehaviour 3"}));
+    EXPECT_EQ(g_LoadLog.Take(), (std::vector<std::string>{"awake ProbeManager 3", "awake GameObject 3 restrictions 4",
+                                                          "awake Transform 3", "awake Material 3", "awake Camera 3",
+                                                          "awake QuarnBehaviour 3"}));
     auto* loaded = static_cast<GameObject*>(Live(IdOf("level", 5)));
     ASSERT_NE(loaded, nullptr);
     EXPECT_STREQ(loaded->GetName(), "Hero");
@@ -174,7 +175,7 @@ TEST_F(PersistentObjectLoaderTest, PreallocatedIdsFollowTheHighestIdAndAreForgot
     EXPECT_EQ(loader->GetPendingCount(), 0u);
     EXPECT_EQ(Live(48), p3);
     PersistentObjectLoader::AwakeBuckets(buckets);
-    const std::vector<std::string> log = g_Log.Take();
+    const std::vector<std::string> log = g_LoadLog.Take();
     EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
               (std::vector<std::string>{"awake P1 3", "awake P3 3", "awake P10 3"}));
 }
@@ -188,7 +189,7 @@ TEST_F(PersistentObjectLoaderTest, LoadObjectsReadsWhatIsNeitherLiveNorPendingAn
     const int32_t beta = IdOf("assets", 2);
     const int32_t gamma = IdOf("assets", 3);
     Object* liveGamma = InstanceIDToObject(gamma);
-    g_Log.Take();
+    g_LoadLog.Take();
 
     struct Seen
     {
@@ -214,7 +215,7 @@ TEST_F(PersistentObjectLoaderTest, LoadObjectsReadsWhatIsNeitherLiveNorPendingAn
     EXPECT_NE(loader->FindCompletedPendingObject(alpha), nullptr);
     EXPECT_NE(loader->FindCompletedPendingObject(beta), nullptr);
     EXPECT_EQ(Live(alpha), nullptr);
-    EXPECT_EQ(g_Log.Take(), (std::vector<std::string>{"read Alpha", "read Beta"}));
+    EXPECT_EQ(g_LoadLog.Take(), (std::vector<std::string>{"read Alpha", "read Beta"}));
 
     int32_t filtered[] = {alpha, gamma, IdOf("assets", 9)};
     loader->FilterLoadedIDs(filtered, 3);
@@ -225,7 +226,7 @@ TEST_F(PersistentObjectLoaderTest, LoadObjectsReadsWhatIsNeitherLiveNorPendingAn
     loader->IntegrateAllPending();
     EXPECT_NE(Live(alpha), nullptr);
     EXPECT_NE(Live(beta), nullptr);
-    EXPECT_EQ(g_Log.Take(), (std::vector<std::string>{"awake Beta 3", "awake Alpha 3"}));
+    EXPECT_EQ(g_LoadLog.Take(), (std::vector<std::string>{"awake Beta 3", "awake Alpha 3"}));
 }
 
 TEST_F(PersistentObjectLoaderTest, AReadObjectOfARunningLoadIsTakenAndAwokenAtOnce)
@@ -233,11 +234,11 @@ TEST_F(PersistentObjectLoaderTest, AReadObjectOfARunningLoadIsTakenAndAwokenAtOn
     WriteAssets();
     const int32_t gamma = IdOf("assets", 3);
     loader->LoadObjects(&gamma, 1);
-    g_Log.Take();
+    g_LoadLog.Take();
     Object* object = InstanceIDToObject(gamma);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(Live(gamma), object);
-    EXPECT_EQ(g_Log.Take(), (std::vector<std::string>{"awake Gamma 3"}));
+    EXPECT_EQ(g_LoadLog.Take(), (std::vector<std::string>{"awake Gamma 3"}));
     EXPECT_EQ(loader->GetPendingCount(), 0u);
 }
 
@@ -249,16 +250,16 @@ TEST_F(PersistentObjectLoaderTest, AnExtractedObjectIsNeverMadeTwiceAndWakesWith
     AwakeFromLoadQueue batch(kMemTest);
     loader->ExtractPendingObjects(&gamma, 1, batch);
     Object* extracted = batch.GetGroup(kAwakeGroupOther)[0].object;
-    g_Log.Take();
+    g_LoadLog.Take();
 
     // Asked for before its batch is registered: the same object, not awoken yet.
     EXPECT_EQ(loader->FindPendingObject(gamma), extracted);
     EXPECT_EQ(InstanceIDToObject(gamma), extracted);
-    EXPECT_TRUE(g_Log.Take().empty());
+    EXPECT_TRUE(g_LoadLog.Take().empty());
 
     loader->RegisterBucketObjects(batch);
     PersistentObjectLoader::AwakeBuckets(batch);
-    EXPECT_EQ(g_Log.Take(), (std::vector<std::string>{"awake Gamma 3"}));
+    EXPECT_EQ(g_LoadLog.Take(), (std::vector<std::string>{"awake Gamma 3"}));
     EXPECT_TRUE(m_Reports.Reports().empty()) << "registered once";
 }
 
@@ -291,11 +292,11 @@ TEST_F(PersistentObjectLoaderTest, AwakePendingObjectsIntegratesWhatWasRead)
     WriteAssets();
     const int32_t alpha = IdOf("assets", 1);
     loader->LoadObjects(&alpha, 1);
-    g_Log.Take();
+    g_LoadLog.Take();
     loader->AwakePendingObjects();
     EXPECT_NE(Live(alpha), nullptr);
     EXPECT_NE(Live(IdOf("assets", 2)), nullptr);
-    EXPECT_EQ(g_Log.Take(), (std::vector<std::string>{"awake Beta 3", "awake Alpha 3"}));
+    EXPECT_EQ(g_LoadLog.Take(), (std::vector<std::string>{"awake Beta 3", "awake Alpha 3"}));
     EXPECT_EQ(loader->GetPendingCount(), 0u);
 }
 
@@ -323,8 +324,8 @@ TEST_F(PersistentObjectLoaderTest, AScriptComponentIsPreparedForItsScriptBeforeI
 
     // Path 1 is a script; components 2 and 3 name it and a plain object (4).
     auto* script = MakeStored<ScriptAssetStandIn>("assets", 1);
-    auto* withScript = MakeStored<ScriptStandIn>("assets", 2);
-    auto* withOther = MakeStored<ScriptStandIn>("assets", 3);
+    auto* withScript = MakeStored<LoadedScriptStandIn>("assets", 2);
+    auto* withOther = MakeStored<LoadedScriptStandIn>("assets", 3);
     SerializedFileWriter writer;
     const int16_t toScript = writer.AddScriptReference(LocalSerializedObjectIdentifier{0, 1});
     const int16_t toOther = writer.AddScriptReference(LocalSerializedObjectIdentifier{0, 4});
@@ -418,12 +419,12 @@ TEST_F(PersistentObjectLoaderTest, AnObjectThatFailsToReadIsReportedRegisteredAn
     ASSERT_NE(broken, nullptr) << "registered, so references to it stay valid";
     EXPECT_EQ(loaded->m_OtherObject, broken);
     EXPECT_EQ(m_Reports.Count("could not be read; it is not awoken."), 1);
-    EXPECT_EQ(g_Log.Take(), (std::vector<std::string>{"read Alpha", "awake Alpha 3"}));
+    EXPECT_EQ(g_LoadLog.Take(), (std::vector<std::string>{"read Alpha", "awake Alpha 3"}));
 
     EXPECT_NE(InstanceIDToObject(IdOf("assets", 3)), nullptr);
     EXPECT_EQ(m_Reports.Count("could not be read; it is not awoken."), 2);
     EXPECT_GE(m_Reports.Count("Mismatched serialization in the builtin class 'LoadProbe'"), 1);
-    EXPECT_TRUE(g_Log.Take().empty());
+    EXPECT_TRUE(g_LoadLog.Take().empty());
     EXPECT_EQ(loader->GetPendingCount(), 0u);
 }
 
@@ -435,10 +436,10 @@ TEST_F(PersistentObjectLoaderTest, ReloadingReadsTheStoredDataAgainAndAwakes)
     LoadProbe* gamma = AsProbe(InstanceIDToObject(IdOf("assets", 3)));
     ASSERT_NE(gamma, nullptr);
     gamma->m_Value = 99;
-    g_Log.Take();
+    g_LoadLog.Take();
     EXPECT_TRUE(loader->ReloadFromDisk(*gamma));
     EXPECT_EQ(gamma->m_Value, 33);
-    EXPECT_EQ(g_Log.Take(), (std::vector<std::string>{"read Gamma", "awake Gamma 3"}));
+    EXPECT_EQ(g_LoadLog.Take(), (std::vector<std::string>{"read Gamma", "awake Gamma 3"}));
 }
 
 TEST_F(PersistentObjectLoaderTest, ReloadingWhatTheFilesDoNotHoldIsReported)

@@ -22,7 +22,7 @@
 
 using namespace loading_test;
 
-namespace
+namespace threaded_loading_tests
 {
 constexpr int kLevelObjects = 240;
 constexpr int kAssetObjects = 80;
@@ -100,17 +100,18 @@ protected:
             Object* object = Live(IdOf(path, i));
             ASSERT_NE(object, nullptr) << name;
             EXPECT_EQ(object->GetName(), name);
-            EXPECT_EQ(g_Log.Count("awake " + name + " 3"), 1) << name;
-            EXPECT_EQ(g_Log.Count("read " + name), 1) << name;
+            EXPECT_EQ(g_LoadLog.Count("awake " + name + " 3"), 1) << name;
+            EXPECT_EQ(g_LoadLog.Count("read " + name), 1) << name;
         }
     }
 };
-}  // namespace
+}  // namespace threaded_loading_tests
+using namespace threaded_loading_tests;
 
 TEST_F(ThreadedLoadingTest, ALoadingThreadAndTheMainThreadLoadTogether)
 {
     WriteFiles();
-    g_Log.Take();
+    g_LoadLog.Take();
 
     AwakeFromLoadQueue buckets(kMemTest);
     LevelLoad load{loader, &buckets};
@@ -144,7 +145,7 @@ TEST_F(ThreadedLoadingTest, ALoadingThreadAndTheMainThreadLoadTogether)
     EXPECT_TRUE(m_Reports.Reports().empty());
 }
 
-namespace
+namespace threaded_loading_tests
 {
 // The loading thread stops after reading "L3" until the main thread has
 // taken it, while it still holds the main lock.
@@ -180,7 +181,8 @@ struct HeldLoad
         return nullptr;
     }
 };
-}  // namespace
+}  // namespace threaded_loading_tests
+using namespace threaded_loading_tests;
 
 TEST_F(ThreadedLoadingTest, ACompletedObjectOfARunningLoadIsTakenWithoutWaitingForIt)
 {
@@ -190,7 +192,7 @@ TEST_F(ThreadedLoadingTest, ACompletedObjectOfARunningLoadIsTakenWithoutWaitingF
     WriteFile("level", level);
     // Ids are asked before the load: the question takes the main lock.
     const int32_t l3ID = IdOf("level", 3);
-    g_Log.Take();
+    g_LoadLog.Take();
 
     AwakeFromLoadQueue buckets(kMemTest);
     HeldLoad load{loader, &buckets};
@@ -202,7 +204,7 @@ TEST_F(ThreadedLoadingTest, ACompletedObjectOfARunningLoadIsTakenWithoutWaitingF
     Object* l3 = InstanceIDToObject(l3ID);
     ASSERT_NE(l3, nullptr);
     EXPECT_STREQ(l3->GetName(), "L3");
-    EXPECT_EQ(g_Log.Count("awake L3 3"), 1) << "awoken while the load still runs";
+    EXPECT_EQ(g_LoadLog.Count("awake L3 3"), 1) << "awoken while the load still runs";
     load.mainTookIt.store(true);
     thread.WaitForExit();
 

@@ -13,10 +13,10 @@ using object_transfer_test::Read;
 using object_transfer_test::TreeOf;
 using object_transfer_test::Write;
 
-namespace
+namespace behaviour_transfer_tests
 {
 // "type name size flags" per node, indented by level.
-std::string Shape(const TypeTree& tree)
+std::string BehaviourTreeShape(const TypeTree& tree)
 {
     std::string shape;
     for (const TypeTreeNode& node : tree.GetNodes())
@@ -29,7 +29,8 @@ std::string Shape(const TypeTree& tree)
 }
 
 using BehaviourTransfers = BehaviourTest;
-}  // namespace
+}  // namespace behaviour_transfer_tests
+using namespace behaviour_transfer_tests;
 
 TEST_F(BehaviourTransfers, TheTransferIsLinked)
 {
@@ -40,11 +41,11 @@ TEST_F(BehaviourTransfers, StoredLayout)
 {
     TestBehaviour& behaviour = MakeBehaviour("A");
     // 0x41 on the reference; 0x101 on the flag, plus the alignment mark 0x4000.
-    EXPECT_EQ(Shape(TreeOf(behaviour)), "TestBehaviour Base 13 32768\n"
-                                        "  PPtr<GameObject> m_GameObject 12 65\n"
-                                        "    int m_FileID 4 65\n"
-                                        "    SInt64 m_PathID 8 65\n"
-                                        "  UInt8 m_Enabled 1 16641\n");
+    EXPECT_EQ(BehaviourTreeShape(TreeOf(behaviour)), "TestBehaviour Base 13 32768\n"
+                                                     "  PPtr<GameObject> m_GameObject 12 65\n"
+                                                     "    int m_FileID 4 65\n"
+                                                     "    SInt64 m_PathID 8 65\n"
+                                                     "  UInt8 m_Enabled 1 16641\n");
     // The reference (4 + 8), the flag, three bytes of alignment.
     EXPECT_EQ(Write(behaviour, 0).size(), 16u);
 }

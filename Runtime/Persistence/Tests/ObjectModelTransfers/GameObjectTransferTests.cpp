@@ -10,7 +10,7 @@
 using namespace gameobject_test;
 using namespace object_transfer_test;
 
-namespace
+namespace game_object_transfer_tests
 {
 std::vector<Ombra::Component*> Components(const GameObject& gameObject)
 {
@@ -45,7 +45,8 @@ void OldGameObject::Transfer(TransferFunction& transfer)
 }
 
 using GameObjectTransfers = GameObjectTest;
-}  // namespace
+}  // namespace game_object_transfer_tests
+using namespace game_object_transfer_tests;
 
 TEST_F(GameObjectTransfers, TheTransfersAreLinked)
 {

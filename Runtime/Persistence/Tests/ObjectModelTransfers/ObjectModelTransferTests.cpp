@@ -13,7 +13,7 @@ using namespace object_test;
 using object_transfer_test::CheckedRead;
 using object_transfer_test::Write;
 
-namespace
+namespace object_model_transfer_tests
 {
 template <class Backend>
 void ReadObject(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
@@ -25,7 +25,7 @@ void ReadObject(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t f
     EXPECT_EQ(transfer.GetCacheReader().End(), buffer.size());
 }
 
-TypeTree TreeOf(Object& object)
+TypeTree ModelTreeOf(Object& object)
 {
     TypeTree tree(kMemTest);
     GenerateTypeTree(object, tree, kReadWriteFromSerializedFile);
@@ -33,7 +33,7 @@ TypeTree TreeOf(Object& object)
 }
 
 // Node lines of a tree without the size/index details: "type name" indented.
-std::string Shape(const TypeTree& tree)
+std::string ModelTreeShape(const TypeTree& tree)
 {
     std::string shape;
     for (const TypeTreeNode& node : tree.GetNodes())
@@ -115,30 +115,30 @@ TEST_F(ObjectTransfers, TheObjectModelsTransfersAreLinked)
 TEST_F(ObjectTransfers, TagManagerTypeTree)
 {
     TagManager* tags = Make<TagManager>();
-    EXPECT_EQ(Shape(TreeOf(*tags)), "TagManager Base v2\n"
-                                    "  vector tags\n"
-                                    "    Array Array\n"
-                                    "      int size\n"
-                                    "      string data\n"
-                                    "        Array Array\n"
-                                    "          int size\n"
-                                    "          char data\n"
-                                    "  vector layers\n"
-                                    "    Array Array\n"
-                                    "      int size\n"
-                                    "      string data\n"
-                                    "        Array Array\n"
-                                    "          int size\n"
-                                    "          char data\n"
-                                    "  vector m_SortingLayers\n"
-                                    "    Array Array\n"
-                                    "      int size\n"
-                                    "      SortingLayerEntry data\n"
-                                    "        string name\n"
-                                    "          Array Array\n"
-                                    "            int size\n"
-                                    "            char data\n"
-                                    "        unsigned int uniqueID\n");
+    EXPECT_EQ(ModelTreeShape(ModelTreeOf(*tags)), "TagManager Base v2\n"
+                                                  "  vector tags\n"
+                                                  "    Array Array\n"
+                                                  "      int size\n"
+                                                  "      string data\n"
+                                                  "        Array Array\n"
+                                                  "          int size\n"
+                                                  "          char data\n"
+                                                  "  vector layers\n"
+                                                  "    Array Array\n"
+                                                  "      int size\n"
+                                                  "      string data\n"
+                                                  "        Array Array\n"
+                                                  "          int size\n"
+                                                  "          char data\n"
+                                                  "  vector m_SortingLayers\n"
+                                                  "    Array Array\n"
+                                                  "      int size\n"
+                                                  "      SortingLayerEntry data\n"
+                                                  "        string name\n"
+                                                  "          Array Array\n"
+                                                  "            int size\n"
+                                                  "            char data\n"
+                                                  "        unsigned int uniqueID\n");
 }
 
 TEST_F(ObjectTransfers, TagManagerReadsBackThroughEveryReader)
@@ -146,7 +146,7 @@ TEST_F(ObjectTransfers, TagManagerReadsBackThroughEveryReader)
     TagManager* source = MakeFilledTagManager();
     const dynamic_array<uint8_t> plain = Write(*source, kReadWriteFromSerializedFile);
     const dynamic_array<uint8_t> swapped = Write(*source, kReadWriteFromSerializedFile | kSwapEndianess);
-    const TypeTree tree = TreeOf(*source);
+    const TypeTree tree = ModelTreeOf(*source);
 
     struct Case
     {
@@ -269,11 +269,11 @@ TEST_F(ObjectTransfers, NamedObjectStoresItsName)
 {
     TestNamedObject* source = Make<TestNamedObject>(0, kMemTest);
     source->SetName("Harbour line");
-    EXPECT_EQ(Shape(TreeOf(*source)), "TestNamedObject Base\n"
-                                      "  string m_Name\n"
-                                      "    Array Array\n"
-                                      "      int size\n"
-                                      "      char data\n");
+    EXPECT_EQ(ModelTreeShape(ModelTreeOf(*source)), "TestNamedObject Base\n"
+                                                    "  string m_Name\n"
+                                                    "    Array Array\n"
+                                                    "      int size\n"
+                                                    "      char data\n");
 
     const dynamic_array<uint8_t> buffer = Write(*source, 0);
     // 4-byte length, the characters, padding to 4.
@@ -306,7 +306,7 @@ TEST_F(ObjectTransfers, NamedObjectCheckedReadWithoutTheNameKeepsIt)
 TEST_F(ObjectTransfers, ClassesWithoutFieldsStoreOnlyTheirBaseNode)
 {
     auto* manager = MakeRegistered<StandInManager<BuiltinType::TimeManager>>();
-    EXPECT_EQ(Shape(TreeOf(*manager)), "TimeManager Base\n");
+    EXPECT_EQ(ModelTreeShape(ModelTreeOf(*manager)), "TimeManager Base\n");
     EXPECT_TRUE(Write(*manager, 0).empty());
 }
-}  // namespace
+}  // namespace object_model_transfer_tests

@@ -12,7 +12,7 @@ using namespace gameobject_test;
 using namespace object_transfer_test;
 using UI::RectTransform;
 
-namespace
+namespace rect_transform_transfer_tests
 {
 // A rect transform stored before the anchored position got its name.
 struct OldRectTransform
@@ -41,7 +41,8 @@ protected:
         return *rect;
     }
 };
-}  // namespace
+}  // namespace rect_transform_transfer_tests
+using namespace rect_transform_transfer_tests;
 
 TEST_F(RectTransformTransfers, TheTransfersAreLinked)
 {

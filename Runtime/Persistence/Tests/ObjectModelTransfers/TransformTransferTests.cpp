@@ -17,7 +17,7 @@ using namespace gameobject_test;
 using namespace object_transfer_test;
 using ::testing::ElementsAre;
 
-namespace
+namespace transform_transfer_tests
 {
 // A transform's image written field by field, to build stored data that no
 // live transform would write (broken links, damaged values).
@@ -83,7 +83,8 @@ bool SameBits(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof(float)) == 0;
 }
-}  // namespace
+}  // namespace transform_transfer_tests
+using namespace transform_transfer_tests;
 
 TEST_F(TransformTransfers, TheTransfersAreLinked)
 {

@@ -16,7 +16,7 @@
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Tests/SerializedFile/SerializedFileTestSupport.h"
 
-namespace
+namespace persistent_manager_tests
 {
 std::string* s_Console = nullptr;
 
@@ -107,7 +107,8 @@ protected:
     core::string m_PreviousDirectory;
     std::string m_Console;
 };
-}  // namespace
+}  // namespace persistent_manager_tests
+using namespace persistent_manager_tests;
 
 // --- paths and files ---------------------------------------------------------------------
 

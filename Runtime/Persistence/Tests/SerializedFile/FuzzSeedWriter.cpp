@@ -15,7 +15,7 @@
 
 #include "Runtime/Persistence/Tests/SerializedFile/SerializedFileTestSupport.h"
 
-namespace
+namespace fuzz_seed_writer
 {
 void Save(const std::string& folder, const std::string& name, const dynamic_array<uint8_t>& bytes)
 {
@@ -39,7 +39,8 @@ dynamic_array<uint8_t> AssetBytes(int32_t count)
     transfer.FinishWriting();
     return bytes;
 }
-}  // namespace
+}  // namespace fuzz_seed_writer
+using namespace fuzz_seed_writer;
 
 TEST_F(SerializedFileTest, DISABLED_WriteFuzzSeeds)
 {

@@ -9,7 +9,7 @@
 
 #include "Runtime/Persistence/Tests/SerializedFile/SerializedFileTestSupport.h"
 
-namespace
+namespace serialized_file_reader_tests
 {
 constexpr int32_t kTextAssetClass = 49;
 constexpr int32_t kGameObjectClass = 1;
@@ -44,7 +44,8 @@ void PutBigEndian32(dynamic_array<uint8_t>& bytes, size_t at, uint32_t value)
     bytes[at + 2] = uint8_t(value >> 8);
     bytes[at + 3] = uint8_t(value);
 }
-}  // namespace
+}  // namespace serialized_file_reader_tests
+using namespace serialized_file_reader_tests;
 
 // --- header ------------------------------------------------------------------------------
 
@@ -367,7 +368,7 @@ TEST_F(SerializedFileTest, OldObjectsOfOneRecordSplitByScriptAndMismatchedStripp
     EXPECT_EQ(m_Reports.Count("Invalid serialized file. File: \"MemoryStream\""), 1);
 }
 
-namespace
+namespace serialized_file_reader_tests
 {
 // A version 10 script component: an aligned byte, an int, then "m_Script".
 struct OldScriptComponent
@@ -413,7 +414,8 @@ TestFileShape ScriptComponentShape(const TypeTree* tree, uint32_t byteSize, bool
     shape.objects.push_back({4, 0, byteSize, 114, 114});
     return shape;
 }
-}  // namespace
+}  // namespace serialized_file_reader_tests
+using namespace serialized_file_reader_tests;
 
 TEST_F(SerializedFileTest, OldScriptComponentsTakeTheirScriptFromTheirBytes)
 {

@@ -10,7 +10,7 @@
 OMBRA_INSTANTIATE_TRANSFER(TestAsset);
 OMBRA_INSTANTIATE_TRANSFER(TestStoredObject);
 
-namespace
+namespace serialized_file_test_support
 {
 // The recursive type-tree blob of versions 1-9 and 11.
 void WriteRecursiveNode(MetadataWriter& out, const TypeTree& tree, TypeTreeIterator node, uint32_t version)
@@ -133,7 +133,8 @@ void WriteReferences(MetadataWriter& out, const TestFileShape& shape)
     if (shape.version >= 5)
         out.WriteString(core::string("ignored"));
 }
-}  // namespace
+}  // namespace serialized_file_test_support
+using namespace serialized_file_test_support;
 
 dynamic_array<uint8_t> BuildTestMetadata(const TestFileShape& shape)
 {

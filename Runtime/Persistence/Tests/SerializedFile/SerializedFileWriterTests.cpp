@@ -8,7 +8,7 @@
 
 #include "Runtime/Persistence/Tests/SerializedFile/SerializedFileTestSupport.h"
 
-namespace
+namespace serialized_file_writer_tests
 {
 TestAsset MakeAsset(int32_t count, const char* name)
 {
@@ -30,7 +30,8 @@ void ExpectSameFields(const TestAsset& read, const TestAsset& written)
     for (size_t i = 0; i < read.m_Values.size(); ++i)
         EXPECT_EQ(read.m_Values[i], written.m_Values[i]);
 }
-}  // namespace
+}  // namespace serialized_file_writer_tests
+using namespace serialized_file_writer_tests;
 
 TEST_F(SerializedFileTest, EmptyFileHasTheseBytes)
 {
@@ -204,7 +205,7 @@ TEST_F(SerializedFileTest, ObjectsOfBuiltinResourceFilesAreHidden)
     EXPECT_EQ(untouched.m_Count, 5);
 }
 
-namespace
+namespace serialized_file_writer_tests
 {
 TypeTree NamedTree()
 {
@@ -213,7 +214,8 @@ TypeTree NamedTree()
     tree.SetFieldName(0, "Base");
     return tree;
 }
-}  // namespace
+}  // namespace serialized_file_writer_tests
+using namespace serialized_file_writer_tests;
 
 TEST_F(SerializedFileTest, WriterRefusesBadObjects)
 {

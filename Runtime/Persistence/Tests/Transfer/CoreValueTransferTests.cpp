@@ -12,7 +12,7 @@
 #include "Runtime/CoreServices/Serialize/PackedBitVector.h"
 #include "Runtime/Persistence/Tests/PersistenceTestSupport.h"
 
-namespace
+namespace core_value_transfer_tests
 {
 template <class T>
 std::vector<uint8_t> Golden(T value, uint32_t flags = 0)
@@ -192,4 +192,4 @@ TEST(CoreValueTransferTest, AABBAndKeyframeTrees)
     EXPECT_EQ(keyTree.Root().GetNode().m_Version, 2);
     EXPECT_EQ(keyTree.Root().ByteSize(), 16);
 }
-}  // namespace
+}  // namespace core_value_transfer_tests

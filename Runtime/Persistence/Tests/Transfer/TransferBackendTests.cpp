@@ -17,7 +17,7 @@
 #include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
 
-namespace
+namespace transfer_backend_tests
 {
 // An object reference as the object model stores it: one instance id.
 struct Ref
@@ -721,4 +721,4 @@ TEST(TransferSlotsTest, ClassWithoutInstantiationReportsAndDoesNothing)
     EXPECT_TRUE(buffer.empty());
     EXPECT_EQ(capture.Count("No Transfer of class 'Depot' is linked for BinaryWriteTransfer"), 1);
 }
-}  // namespace
+}  // namespace transfer_backend_tests

@@ -12,7 +12,7 @@
 #include "Runtime/Persistence/Transfer/TypeReferenceTransfer.h"
 #include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
 
-namespace
+namespace stored_type_conversion_tests
 {
 template <class T>
 struct Holder
@@ -171,4 +171,4 @@ TEST(LayoutMismatchTest, ReportsNameTheClassOrTheScript)
         EXPECT_EQ(capture.Reports()[0].mode, kModeError);
     }
 }
-}  // namespace
+}  // namespace stored_type_conversion_tests

@@ -13,7 +13,7 @@
 #include "Runtime/Persistence/Tests/PersistenceTestSupport.h"
 #include "Runtime/Persistence/TypeTrees/TypeTree.h"
 
-namespace
+namespace type_tree_tests
 {
 struct FixedFields
 {
@@ -479,4 +479,4 @@ TEST(TypeTreeEqualityTest, ComparesSizesVersionsNamesAndAlignment)
         EXPECT_EQ(IsTypeTreeEqual(base, changed), c.equal) << c.name;
     }
 }
-}  // namespace
+}  // namespace type_tree_tests

@@ -25,7 +25,7 @@
 
 using namespace player_test;
 
-namespace
+namespace global_managers_loading_tests
 {
 // Managers and assets whose classes are built elsewhere: each answers the
 // engine's record of its class and counts its awake calls.
@@ -70,11 +70,12 @@ void PreloadDataStandIn::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     TRANSFER(m_Assets);
 }
-}  // namespace
+}  // namespace global_managers_loading_tests
+using namespace global_managers_loading_tests;
 
 OMBRA_INSTANTIATE_TRANSFER(PreloadDataStandIn);
 
-namespace
+namespace global_managers_loading_tests
 {
 class GlobalManagersLoadingTest : public PlayerTest
 {
@@ -179,7 +180,8 @@ protected:
     std::string m_Folder;
     core::string m_PreviousDirectory;
 };
-}  // namespace
+}  // namespace global_managers_loading_tests
+using namespace global_managers_loading_tests;
 
 TEST_F(GlobalManagersLoadingTest, AGeneratedFileFillsTheTableByIndexInBothSteps)
 {

@@ -6,7 +6,7 @@
 
 using namespace player_test;
 
-namespace
+namespace input_axis_tests
 {
 constexpr float kFrame = 0.02f;
 
@@ -405,4 +405,4 @@ TEST_F(InputAxisTest, CheckedReadWithoutAxesKeepsTheCurrentOnes)
     CheckedReadObject(*input, TreeOfValue(stored), WriteValue(stored));
     EXPECT_EQ(input->GetAxes().size(), 4u);
 }
-}  // namespace
+}  // namespace input_axis_tests

@@ -7,7 +7,7 @@
 
 using namespace player_test;
 
-namespace
+namespace input_manager_tests
 {
 constexpr int32_t kSpace = 32;
 constexpr int32_t kMouse0 = 323;
@@ -291,4 +291,4 @@ TEST_F(InputTest, TheShellsCallUsesTheInstalledPlatform)
     GetGUIEventManager()->Clear();
     EXPECT_TRUE(Events().empty());
 }
-}  // namespace
+}  // namespace input_manager_tests

@@ -7,7 +7,7 @@
 
 using namespace player_test;
 
-namespace
+namespace key_code_tests
 {
 class KeyCodes : public PlayerTest
 {
@@ -108,4 +108,4 @@ TEST(KeyCodeMap, LookupsFindNothingWithoutTheMap)
     CleanupKeyNames();
     EXPECT_EQ(StringToKey("space"), 0);
 }
-}  // namespace
+}  // namespace key_code_tests

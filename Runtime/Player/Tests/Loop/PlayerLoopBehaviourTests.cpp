@@ -20,7 +20,7 @@
 #include "Runtime/Player/PlayerRuntimeServices.h"
 #include "Runtime/Player/Tests/PlayerTestFixture.h"
 
-namespace
+namespace player_loop_behaviour_tests
 {
 using player_test::ManualClock;
 
@@ -230,4 +230,4 @@ TEST_F(PlayerLoopBehaviourTest, AfterThePlayerRemovedItsStepsNoBehaviourIsCalled
     Frame(0.02);
     EXPECT_EQ(g_Calls, "|");
 }
-}  // namespace
+}  // namespace player_loop_behaviour_tests

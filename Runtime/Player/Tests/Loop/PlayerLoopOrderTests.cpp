@@ -11,7 +11,7 @@
 
 using namespace loop_test;
 
-namespace
+namespace player_loop_order_tests
 {
 // With every slot filled, rendering on, not in batch mode, in a playing
 // frame, only the not-playing and the batch-only steps stay silent.
@@ -240,4 +240,4 @@ TEST(PlayerLoopConditions, EveryBitMustHold)
     }
     SetLoopGfxDevice(previous);
 }
-}  // namespace
+}  // namespace player_loop_order_tests

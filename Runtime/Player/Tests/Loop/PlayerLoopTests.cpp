@@ -15,7 +15,7 @@
 
 using namespace loop_test;
 
-namespace
+namespace player_loop_tests
 {
 void SetStep(int slot, PlayerLoopStep step)
 {
@@ -349,4 +349,4 @@ TEST(PlayerLoopFrameRate, TheStoredValuesAreKeptAsGiven)
     SetTargetFrameRate(rate);
     SetPlayerPauseState(pause);
 }
-}  // namespace
+}  // namespace player_loop_tests

@@ -7,7 +7,7 @@
 
 #include "Runtime/Player/Strings/UTFConversion.h"
 
-namespace
+namespace u_t_f_conversion_tests
 {
 struct Decoded
 {
@@ -75,4 +75,4 @@ TEST(UTFConversion, UTF16ToUTF8)
     EXPECT_EQ(ToUTF8({'x', 0xD800}), "x\xED\xA0\x80");        // a high surrogate at the end
     EXPECT_EQ(ToUTF8({}), "");
 }
-}  // namespace
+}  // namespace u_t_f_conversion_tests

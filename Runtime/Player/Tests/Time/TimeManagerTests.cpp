@@ -7,7 +7,7 @@
 
 using namespace player_test;
 
-namespace
+namespace time_manager_tests
 {
 void LoadSettings(TimeManager& time, StoredTimeSettings settings)
 {
@@ -333,4 +333,4 @@ TEST_F(TimeManagerTest, ResetRestoresTheDefaultSettings)
     EXPECT_EQ(time->GetTimeScale(), 1.0f);
     EXPECT_EQ(time->GetMaximumParticleDeltaTime(), 0.03f);
 }
-}  // namespace
+}  // namespace time_manager_tests

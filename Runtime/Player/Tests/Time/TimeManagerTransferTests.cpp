@@ -10,7 +10,7 @@
 
 using namespace player_test;
 
-namespace
+namespace time_manager_transfer_tests
 {
 // A layout that stores the time scale as a double and nothing else.
 struct StoredDoubleTimeScale
@@ -165,4 +165,4 @@ TEST_F(TimeManagerTransfer, FixedStepLoopEndsWhateverWasStored)
         EXPECT_TRUE(std::isfinite(time->GetFixedTimeHolder().invDeltaTime));
     }
 }
-}  // namespace
+}  // namespace time_manager_transfer_tests
