@@ -3,6 +3,7 @@
 #   Tools/test.sh                 all tests
 #   Tools/test.sh -L CoreServices only one subsystem's tests (extra args go to ctest)
 #   OMBRA_SANITIZE=address Tools/test.sh   the same under a sanitizer (own build folder)
+#   OMBRA_JOBS=3 Tools/test.sh    at most 3 compile jobs and 3 tests at a time (default: all cores)
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/Tools/build-env.sh"
@@ -15,5 +16,6 @@ if [[ -n "${OMBRA_SANITIZE:-}" ]]; then
 fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja "${EXTRA[@]}" >/dev/null
-cmake --build "$BUILD"
-ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" "$@"
+JOBS=${OMBRA_JOBS:-$(nproc)}
+cmake --build "$BUILD" -j "$JOBS"
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
