@@ -10,6 +10,10 @@
 //   it as a dotted number.
 // - UserInterfaceIdiom: 1 (a large touch screen: the host's window) unless
 //   the environment says OMBRA_IDIOM=phone (0).
+// - PreferredLanguages: the user's languages as language tags, most wanted
+//   first ("pt-BR", "zh-Hant-TW", "en"), from the locale environment
+//   (LANGUAGE, then LC_ALL, LC_MESSAGES, LANG); empty for the C locale.
+//   Chinese gets its script: Taiwan, Hong Kong and Macao Hant, else Hans.
 // - Orientation: the device orientation (1 portrait, 3 and 4 landscape)
 //   follows the main window's shape: wider than tall is landscape (3).
 //   While orientation notifications are generated, a change posts
@@ -17,6 +21,7 @@
 // Main thread only.
 
 #include <string>
+#include <vector>
 
 namespace host
 {
@@ -36,6 +41,10 @@ public:
     static constexpr const char* kInterfaceVersion = "9.3";
     const char* GetInterfaceVersion() const { return kInterfaceVersion; }
     int GetUserInterfaceIdiom() const;
+    std::vector<std::string> GetPreferredLanguages() const;
+    // One locale name ("pt_BR.UTF-8", "zh_TW") as a language tag; empty
+    // for "C", "POSIX" and names that hold no language.
+    static std::string LanguageTagFromLocale(const std::string& locale);
 
     int GetOrientation() const { return m_Orientation; }
     bool IsGeneratingOrientationNotifications() const { return m_GeneratingNotifications; }

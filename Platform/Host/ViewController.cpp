@@ -30,7 +30,7 @@ ViewController::ViewController() = default;
 
 ViewController::~ViewController()
 {
-    if (m_View != nullptr)
+    if (m_View != nullptr && m_View->GetViewController() == this)
         m_View->SetViewController(nullptr);
 }
 
@@ -50,7 +50,8 @@ std::shared_ptr<View> ViewController::GetViewShared()
 
 void ViewController::SetView(std::shared_ptr<View> view)
 {
-    if (m_View != nullptr)
+    // A view managed by another controller since keeps that one.
+    if (m_View != nullptr && m_View->GetViewController() == this)
         m_View->SetViewController(nullptr);
     m_View = std::move(view);
     if (m_View != nullptr)

@@ -1,0 +1,173 @@
+#include "Classes/Engine/ShellEngineServices.h"
+
+#include "Classes/Engine/OmbraEngineEntry.h"
+#include "Classes/Ombra/DisplayManager.h"
+#include "Runtime/Player/Loop/LoopGfxDevice.h"
+#include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include <string_view>
+
+#include "Platform/Quarn/ScriptingRuntime.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+
+bool StartManagedRuntime(const core::string& managedFolder, const char* programPath)
+{
+    const char* commandLine[] = {programPath != nullptr ? programPath : "ombra"};
+    quarn::ScriptingRuntimeSetCommandLine(1, commandLine);
+    quarn::ScriptingRuntimeSetConfigFolder(managedFolder.c_str());
+    quarn::ScriptingRuntimeSetDataFolder(managedFolder.c_str());
+    return quarn::ScriptingRuntimeInit("QUARN Root Domain") != nullptr;
+}
+
+namespace
+{
+// The player loop's view of a device that draws nothing and presents each
+// frame to the shell (which shows the main display's buffer).
+class PresentingNullDevice final : public LoopGfxDevice
+{
+public:
+    bool IsValidState() override { return true; }
+    GfxPresentMode GetPresentMode() override { return kGfxPresentAfterDraw; }
+    GfxDeviceRenderer GetRenderer() override { return kGfxRendererNull; }
+    bool IsInsideFrame() override { return false; }
+    void EndFrame() override {}
+    void PresentFrame() override { OmbraPresent(nullptr); }
+    void ResetFrameStats() override {}
+};
+PresentingNullDevice g_Device;
+}  // namespace
+
+bool CreateGraphicsDevice(int renderingAPI)
+{
+    if (renderingAPI != 2 && renderingAPI != 3 && renderingAPI != 4)
+        return false;
+    SetLoopGfxDevice(&g_Device);
+    // The device tells the shell it exists, as device creation does.
+    OmbraGfxInited();
+    return true;
+}
+
+void DestroyGraphicsDevice()
+{
+    if (&GetLoopGfxDevice() == &g_Device)
+        SetLoopGfxDevice(nullptr);
+}
+
+std::vector<int> GetGraphicsDeviceNumbers()
+{
+    return {};
+}
+
+AutorotationSettings GetAutorotationSettings()
+{
+    return AutorotationSettings();
+}
+
+int GetDefaultScreenOrientationSetting()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetDefaultScreenOrientation() : 4;
+}
+
+bool GetUseOSAutorotationSetting()
+{
+    return true;
+}
+
+int GetAccelerometerFrequencySetting()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetAccelerometerFrequency() : 60;
+}
+
+int GetBackgroundBehaviorSetting()
+{
+    return 0;
+}
+
+bool GetSplashScreenEnabledSetting()
+{
+    return false;
+}
+
+namespace
+{
+// The first game object, active in its hierarchy, that the names reach from
+// `transform` (whose own name is names[index]).
+GameObject* MatchPath(Transform& transform, const std::vector<std::string_view>& names, size_t index)
+{
+    GameObject* gameObject = transform.GetGameObjectPtr();
+    if (gameObject == nullptr || std::string_view(gameObject->GetName()) != names[index])
+        return nullptr;
+    if (index + 1 == names.size())
+        return gameObject->IsActiveInHierarchy() ? gameObject : nullptr;
+    for (int child = 0; child < transform.GetChildrenCount(); ++child)
+        if (GameObject* found = MatchPath(transform.GetChild(child), names, index + 1))
+            return found;
+    return nullptr;
+}
+
+// Depth first: the path may start at any game object.
+GameObject* MatchAnywhere(Transform& transform, const std::vector<std::string_view>& names)
+{
+    if (GameObject* found = MatchPath(transform, names, 0))
+        return found;
+    for (int child = 0; child < transform.GetChildrenCount(); ++child)
+        if (GameObject* found = MatchAnywhere(transform.GetChild(child), names))
+            return found;
+    return nullptr;
+}
+}  // namespace
+
+GameObject* FindGameObjectByPath(const char* path)
+{
+    if (path == nullptr)
+        return nullptr;
+    std::string_view rest(path);
+    const bool rootsOnly = !rest.empty() && rest.front() == '/';
+    if (rootsOnly)
+        rest.remove_prefix(1);
+    std::vector<std::string_view> names;
+    for (size_t slash; (slash = rest.find('/')) != std::string_view::npos; rest.remove_prefix(slash + 1))
+        names.push_back(rest.substr(0, slash));
+    names.push_back(rest);
+
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(*TypeOf<GameObject>(), found, true);
+    for (Object* object : found)
+    {
+        Transform* root = static_cast<GameObject*>(object)->QueryTransform();
+        if (root == nullptr || root->GetParent() != nullptr)
+            continue;
+        if (GameObject* match = rootsOnly ? MatchPath(*root, names, 0) : MatchAnywhere(*root, names))
+            return match;
+    }
+    return nullptr;
+}
+
+int OmbraGetMsaaSampleCount()
+{
+    return 0;
+}
+
+bool OmbraIsLinearColorSpace()
+{
+    return false;
+}
+
+bool OmbraGetDisableDepthAndStencil()
+{
+    return false;
+}
+
+void OmbraSetBackBufferSurfaces(const OmbraDisplaySurfaceBase* surface)
+{
+    if (surface != nullptr && GetScreenManagerPtr() != nullptr)
+        GetScreenManager().SetScreenSize(int(surface->targetWidth), int(surface->targetHeight));
+}
+
+bool SendScriptMessage(GameObject& gameObject, const char* method, quarn::Object* argument)
+{
+    return false;
+}

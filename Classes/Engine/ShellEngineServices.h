@@ -1,0 +1,72 @@
+#pragma once
+// The engine services the entry points call whose subsystems are not all
+// part of the program yet, each behind one function, so the entry points
+// read as the shell's order and each service is replaced in one place when
+// its subsystem arrives:
+//
+//   StartManagedRuntime      the managed runtime's start (root domain
+//                            "QUARN Root Domain", the managed-code folder as
+//                            assembly and configuration folder)
+//   CreateGraphicsDevice     the device for the shell's rendering API; until
+//                            a back end is part of the program the player
+//                            loop's null device serves (it draws nothing);
+//                            no API (0) fails as device creation does
+//   DestroyGraphicsDevice
+//   GetGraphicsDeviceNumbers the build settings' graphics device list (8, 11,
+//                            16); empty while no build settings are loaded
+//   the player settings the shell reads, with the engine's defaults where the
+//   loaded settings do not carry the field.
+//
+//   the main display's surface settings and back buffer: the quality
+//                            settings' anti-aliasing samples (0), linear colour
+//                            space (off), no depth and stencil (off); the back
+//                            buffer tells the screen manager the target size
+//   FindGameObjectByPath     a game object by its path of names ("Root/Child";
+//                            a leading "/" searches roots only); the roots are
+//                            the live root game objects in instance-id order
+//                            until scenes keep their own root lists
+//   SendScriptMessage        calls the named method on the game object's script
+//                            components; false (no receiver) until script
+//                            components are part of the program
+//
+// Main thread only.
+
+#include <vector>
+
+#include "Runtime/CoreServices/Strings/CoreString.h"
+
+class GameObject;
+namespace quarn
+{
+class Object;
+}
+
+bool StartManagedRuntime(const core::string& managedFolder, const char* programPath);
+bool CreateGraphicsDevice(int renderingAPI);
+void DestroyGraphicsDevice();
+std::vector<int> GetGraphicsDeviceNumbers();
+
+struct AutorotationSettings
+{
+    bool portrait = true;
+    bool portraitUpsideDown = true;
+    bool landscapeRight = true;
+    bool landscapeLeft = true;
+};
+AutorotationSettings GetAutorotationSettings();
+// 0 portrait, 1 portrait upside down, 2 landscape right, 3 landscape left,
+// 4 auto-rotation.
+int GetDefaultScreenOrientationSetting();
+bool GetUseOSAutorotationSetting();
+int GetAccelerometerFrequencySetting();
+int GetBackgroundBehaviorSetting();
+bool GetSplashScreenEnabledSetting();
+
+int OmbraGetMsaaSampleCount();
+bool OmbraIsLinearColorSpace();
+bool OmbraGetDisableDepthAndStencil();
+struct OmbraDisplaySurfaceBase;
+void OmbraSetBackBufferSurfaces(const OmbraDisplaySurfaceBase* surface);
+
+GameObject* FindGameObjectByPath(const char* path);
+bool SendScriptMessage(GameObject& gameObject, const char* method, quarn::Object* argument);
