@@ -93,13 +93,12 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
 
     if (g_AssetCatalogHandler == nullptr)
         g_AssetCatalogHandler = std::make_unique<AssetCatalogFileSystemHandler>("res:", GetAssetCatalogFolder());
+    if (FileSystem* files = GetFileSystem(); files != nullptr && !files->IsPathMounted("res:"))
+        files->Mount(g_AssetCatalogHandler.get());
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStart("engine intialization failed");
     g_EngineStarted = true;
-    // The file system exists from the player's start on: the catalog joins it.
-    if (FileSystem* files = GetFileSystem(); files != nullptr && !files->IsPathMounted("res:"))
-        files->Mount(g_AssetCatalogHandler.get());
 
     GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = &OmbraPlayerLoopIOSStep;
     InstallSendMessageDelivery();

@@ -7,17 +7,18 @@
 #include <string_view>
 
 #include "Platform/Quarn/ScriptingRuntime.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
 bool StartManagedRuntime(const core::string& managedFolder, const char* programPath)
 {
-    const char* commandLine[] = {programPath != nullptr ? programPath : "ombra"};
-    quarn::ScriptingRuntimeSetCommandLine(1, commandLine);
-    quarn::ScriptingRuntimeSetConfigFolder(managedFolder.c_str());
-    quarn::ScriptingRuntimeSetDataFolder(managedFolder.c_str());
-    return quarn::ScriptingRuntimeInit("QUARN Root Domain") != nullptr;
+    // The runtime starts with its row of the start-up order (and the rows
+    // before it: the core services, the file system, the object model).
+    SetScriptingRuntimeFolders(managedFolder, managedFolder);
+    return StartupInstallThrough(StartupStep::ScriptingRuntime) && IsScriptingRuntimeStarted();
 }
 
 namespace

@@ -4,9 +4,10 @@
 // read as the shell's order and each service is replaced in one place when
 // its subsystem arrives:
 //
-//   StartManagedRuntime      the managed runtime's start (root domain
-//                            "QUARN Root Domain", the managed-code folder as
-//                            assembly and configuration folder)
+//   StartManagedRuntime      the managed runtime's start through its start-up
+//                            row (root domain "QUARN Root Domain", the
+//                            managed-code folder as assembly and
+//                            configuration folder)
 //   CreateGraphicsDevice     the device for the shell's rendering API; until
 //                            a back end is part of the program the player
 //                            loop's null device serves (it draws nothing);
