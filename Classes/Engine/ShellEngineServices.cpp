@@ -8,10 +8,10 @@
 
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
-#include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 
 bool StartManagedRuntime(const core::string& managedFolder, const char* programPath)
 {
