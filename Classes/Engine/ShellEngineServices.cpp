@@ -6,7 +6,6 @@
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include <string_view>
 
-#include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"

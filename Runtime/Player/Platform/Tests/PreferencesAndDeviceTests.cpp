@@ -11,6 +11,7 @@
 #include "Runtime/Player/Platform/PlayerPrefs.h"
 #include "Runtime/Player/Platform/SystemInfo.h"
 #include "Runtime/Player/Platform/Tests/PlatformTestSupport.h"
+#include "Runtime/Player/Platform/UserAuthorization.h"
 
 using namespace platform_test;
 
@@ -168,4 +169,21 @@ TEST(SystemInfo, LanguagesMemoryAndVersions)
     EXPECT_TRUE(IsSystemVersionAtLeast("0.1"));
     EXPECT_FALSE(IsSystemVersionAtLeast("100000"));
     EXPECT_EQ(GetOperatingSystemText().rfind("Linux ", 0), 0u);
+}
+
+TEST(UserAuthorization, StatusesCombineAsTheEngineAsks)
+{
+    struct Case
+    {
+        int mode, camera, microphone, expected;
+    };
+    const Case cases[] = {
+        {0, 2, 2, 1}, {1, 2, 1, 2}, {2, 1, 2, 2}, {3, 2, 1, 2}, {3, 1, 2, 2}, {3, 1, 1, 1},
+        {3, 0, 1, 0}, {3, 1, 0, 0}, {1, 0, 2, 0}, {2, 0, 1, 1}, {1, 1, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CombineAuthorization(c.mode, c.camera, c.microphone), c.expected)
+            << c.mode << " " << c.camera << " " << c.microphone;
+    EXPECT_EQ(OmbraHasUserAuthorization(3), 2) << "this build's devices are denied";
+    EXPECT_EQ(OmbraHasUserAuthorization(0), 1);
 }
