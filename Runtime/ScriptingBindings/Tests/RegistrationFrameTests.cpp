@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Platform/Quarn/ScriptingRuntime.h"
+#include "Runtime/Scripting/Assets/TextAsset.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 #include "Runtime/ScriptingBindings/InternalCallNames.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
-#include "Runtime/Scripting/Assets/TextAsset.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 using namespace bindings_test;
