@@ -10,6 +10,7 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Player/Preload/PreloadManagerOperation.h"
@@ -52,7 +53,6 @@ struct PreloadManagerState
 
 PreloadManager::PreloadManager() : m_State(new PreloadManagerState())
 {
-    m_State->domain = quarn::ScriptingDomainGet();
     m_State->thread.SetName(kThreadName);
 }
 
@@ -190,6 +190,8 @@ void PreloadManager::StartThreadIfNeeded()
         if (m_State->queue.empty())
             return;
     }
+    // The runtime may start after the manager: its domain is taken now.
+    m_State->domain = quarn::ScriptingDomainGet();
     m_State->thread.SetPriority(ThreadPriority(GetThreadPriority()));
     m_State->thread.Run(&ThreadEntry, this, kPreloadThreadStackSize);
 }
@@ -372,6 +374,17 @@ void DestroyPreloadManager()
     delete gPreloadManager;
     gPreloadManager = nullptr;
 }
+
+namespace
+{
+bool InstallPreloadManager()
+{
+    GetPreloadManager();
+    return true;
+}
+}  // namespace
+
+OMBRA_STARTUP_STEP(StartupStep::PreloadManager, &InstallPreloadManager, &DestroyPreloadManager);
 
 uint64_t GetMachTicks()
 {

@@ -20,7 +20,9 @@
 //   registry's locks inside Perform, never while this mutex is held.
 // - The thread starts with the first single step that finds the queue not
 //   empty (not while stopping) and holds the Loading role; it is attached to
-//   the managed runtime when a runtime domain exists.
+//   the managed runtime when a runtime domain exists at that moment.
+// - Start-up row StartupStep::PreloadManager creates the manager; its removal
+//   (player clean-up) stops the thread and deletes the manager.
 // - An operation whose CanRunNextBeforeIntegration is false holds the thread
 //   after its Perform until the main thread integrated it.
 // - StopPreloadThread integrates what the thread performed, ends the thread
