@@ -42,6 +42,7 @@ enum class StartupStep : std::uint8_t
     ObjectDeletion,         // the "BatchDeleteObjects" thread and the high-level destroy of delayed calls
     PreloadManager,         // the preload manager (its "OmbraPreload" thread starts with the first load)
     PlayerLoopSteps,        // the player-loop steps of every module
+    ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
 
     Count
 };
@@ -77,6 +78,7 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::ObjectDeletion, StartupOwner::Player, "object deletion"},
     {StartupStep::PreloadManager, StartupOwner::Player, "preload manager"},
     {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
+    {StartupStep::ScriptingRuntime, StartupOwner::Scripting, "scripting runtime"},
 };
 
 namespace startup_order_detail
