@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 
@@ -56,12 +57,23 @@ void DestroyGraphicsDevice()
 
 std::vector<int> GetGraphicsDeviceNumbers()
 {
-    return {};
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr)
+        return {};
+    return std::vector<int>(settings->GetGraphicsAPIs().begin(), settings->GetGraphicsAPIs().end());
 }
 
 AutorotationSettings GetAutorotationSettings()
 {
-    return AutorotationSettings();
+    AutorotationSettings rotation;
+    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+    {
+        rotation.portrait = settings->GetAutorotationAllowed(0);
+        rotation.portraitUpsideDown = settings->GetAutorotationAllowed(1);
+        rotation.landscapeRight = settings->GetAutorotationAllowed(2);
+        rotation.landscapeLeft = settings->GetAutorotationAllowed(3);
+    }
+    return rotation;
 }
 
 int GetDefaultScreenOrientationSetting()
@@ -72,7 +84,8 @@ int GetDefaultScreenOrientationSetting()
 
 bool GetUseOSAutorotationSetting()
 {
-    return true;
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings == nullptr || settings->GetUseOSAutorotation();
 }
 
 int GetAccelerometerFrequencySetting()
@@ -83,11 +96,14 @@ int GetAccelerometerFrequencySetting()
 
 int GetBackgroundBehaviorSetting()
 {
-    return 0;
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetIOSAppInBackgroundBehavior() : 0;
 }
 
 bool GetSplashScreenEnabledSetting()
 {
+    // The engine's splash screen is not part of the program yet: no splash
+    // runs, whatever the settings ask.
     return false;
 }
 
@@ -158,7 +174,8 @@ bool OmbraIsLinearColorSpace()
 
 bool OmbraGetDisableDepthAndStencil()
 {
-    return false;
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->GetDisableDepthAndStencilBuffers();
 }
 
 void OmbraSetBackBufferSurfaces(const OmbraDisplaySurfaceBase* surface)

@@ -15,13 +15,16 @@
 //   DestroyGraphicsDevice
 //   GetGraphicsDeviceNumbers the build settings' graphics device list (8, 11,
 //                            16); empty while no build settings are loaded
-//   the player settings the shell reads, with the engine's defaults where the
-//   loaded settings do not carry the field.
+//   the player settings the shell reads (their defaults while none are
+//   loaded); the splash screen stays off until the engine's splash screen is
+//   part of the program.
 //
 //   the main display's surface settings and back buffer: the quality
-//                            settings' anti-aliasing samples (0), linear colour
-//                            space (off), no depth and stencil (off); the back
-//                            buffer tells the screen manager the target size
+//                            settings' anti-aliasing samples (0 until the quality
+//                            settings exist), linear colour space (off until the
+//                            graphics settings exist), no depth and stencil (the
+//                            player setting); the back buffer tells the screen
+//                            manager the target size
 //   FindGameObjectByPath     a game object by its path of names ("Root/Child";
 //                            a leading "/" searches roots only); the roots are
 //                            the live root game objects in instance-id order

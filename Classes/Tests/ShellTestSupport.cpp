@@ -75,17 +75,17 @@ ClassBinding BindingOf()
     return ClassBinding{&ProduceObject<T>, uint32_t(sizeof(T)), nullptr, nullptr, nullptr};
 }
 
-template <class T>
-T* Stored(const char* path, int64_t pathID)
+// An unregistered object of the type under (path, path id), for writing.
+Object* Stored(const TypeRecord* type, const char* path, int64_t pathID)
 {
     const int32_t id = GetPersistentManager()->GetInstanceIDFromPathAndFileID(core::string(path), pathID);
-    return static_cast<T*>(Object::Produce(TypeOf<T>(), id, kMemBaseObject, ObjectCreationMode::DeferRegistration));
+    return Object::Produce(type, id, kMemBaseObject, ObjectCreationMode::DeferRegistration);
 }
 
-template <class T>
+// The manager of entry `index`, of the entry's class (its own or its stand-in).
 std::pair<int64_t, Object*> Manager(int index)
 {
-    return {index + 1, Stored<T>(kGlobalGameManagersPath, index + 1)};
+    return {index + 1, Stored(GetGameManagerTable().types[index], kGlobalGameManagersPath, index + 1)};
 }
 
 void WriteFile(const char* path, const std::vector<std::pair<int64_t, Object*>>& objects)
@@ -129,29 +129,31 @@ ShellBundle::ShellBundle()
         {BuiltinType::RuntimeInitializeOnLoadManager, BindingOf<ShellInitializeOnLoad>()},
         {BuiltinType::PreloadData, BindingOf<ShellPreloadData>()},
     };
+    // Only classes the program does not have get a stand-in.
     for (const auto& [type, binding] : standIns)
-    {
-        m_PreviousBindings.emplace_back(type, GetBuiltinClassBinding(type));
-        BindBuiltinClass(type, binding);
-    }
-    SetPreloadAssetListFunction(&ShellPreloadData::ListAssets);
+        if (GetBuiltinClassBinding(type).factory == nullptr)
+        {
+            m_PreviousBindings.emplace_back(type, GetBuiltinClassBinding(type));
+            BindBuiltinClass(type, binding);
+        }
+    if (GetBuiltinClassBinding(BuiltinType::PreloadData).factory == &ProduceObject<ShellPreloadData>)
+        SetPreloadAssetListFunction(&ShellPreloadData::ListAssets);
 
     StartupScope scope(StartupStep::PersistentManager);
     const core::string previous = FileSystem::SetCurrentDirectory((m_Folder + "/Data").c_str());
-    WriteFile(kGlobalGameManagersPath,
-              {Manager<PlayerSettings>(ManagerIndex::PlayerSettings), Manager<InputManager>(ManagerIndex::InputManager),
-               Manager<TimeManager>(ManagerIndex::TimeManager),
-               Manager<ShellGraphicsSettings>(ManagerIndex::GraphicsSettings),
-               Manager<ShellBuildSettings>(ManagerIndex::BuildSettings),
-               Manager<ShellQualitySettings>(ManagerIndex::QualitySettings),
-               Manager<ShellInitializeOnLoad>(ManagerIndex::RuntimeInitializeOnLoadManager)});
-    WriteFile(kGlobalGameManagersAssetsPath, {{1, Stored<ShellPreloadData>(kGlobalGameManagersAssetsPath, 1)}});
+    WriteFile(kGlobalGameManagersPath, {Manager(ManagerIndex::PlayerSettings), Manager(ManagerIndex::InputManager),
+                                        Manager(ManagerIndex::TimeManager), Manager(ManagerIndex::GraphicsSettings),
+                                        Manager(ManagerIndex::BuildSettings), Manager(ManagerIndex::QualitySettings),
+                                        Manager(ManagerIndex::RuntimeInitializeOnLoadManager)});
+    WriteFile(kGlobalGameManagersAssetsPath,
+              {{1, Stored(GetBuiltinType(BuiltinType::PreloadData), kGlobalGameManagersAssetsPath, 1)}});
     FileSystem::SetCurrentDirectory(previous.c_str());
 }
 
 ShellBundle::~ShellBundle()
 {
-    SetPreloadAssetListFunction(nullptr);
+    if (GetBuiltinClassBinding(BuiltinType::PreloadData).factory == &ProduceObject<ShellPreloadData>)
+        SetPreloadAssetListFunction(nullptr);
     for (const auto& [type, binding] : m_PreviousBindings)
         BindBuiltinClass(type, binding);
     if (!m_Folder.empty())

@@ -10,6 +10,7 @@
 #include "Classes/UI/OmbraViewControllers.h"
 #include "Classes/UI/Orientation.h"
 #include "Classes/UI/SplashScreen.h"
+#include "Platform/Host/Application.h"
 #include "Platform/Host/NotificationCenter.h"
 #include "Platform/Host/RunLoop.h"
 #include "Platform/Host/Screen.h"
@@ -71,7 +72,8 @@ TEST(ShellOrientation, OrientationAfterTransformTurnsByQuarterTurns)
 TEST(ShellOrientation, OrientViewTurnsTheViewAndItsBounds)
 {
     GetShellFlags().osAtLeast8_0 = true;
-    host::ViewController controller;  // reports the application's orientation (portrait)
+    host::Application::Shared().SetStatusBarOrientationOnly(1);
+    host::ViewController controller;  // reports the application's orientation: portrait
     host::View view({{0, 0}, {320, 480}});
     OrientView(&controller, view, 3);
     EXPECT_NEAR(view.GetTransform().b, 1.0, 1e-12);

@@ -13,7 +13,9 @@
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Types/ClassRegistration.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Player/GlobalManagers/GlobalManagersLoading.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -32,6 +34,70 @@ bool g_GraphicsStarted = false;  // PlayerInitEngineGraphics succeeded
 bool g_Focused = false;
 
 constexpr const char* kPlayerDataArchive = "data.ombra3d";
+
+constexpr int kStartupManagers[] = {
+    ManagerIndex::PlayerSettings,   ManagerIndex::InputManager,    ManagerIndex::BuildSettings,
+    ManagerIndex::GraphicsSettings, ManagerIndex::QualitySettings, ManagerIndex::RuntimeInitializeOnLoadManager,
+};
+
+// Whether the program has a class (with a factory) for manager entry `index`.
+bool ProgramHasManagerClass(int index)
+{
+    const TypeRecord* type = GetGameManagerTable().types[index];
+    return type != nullptr && type->factory != nullptr;
+}
+
+// The stored manager of entry `index` when it is of the entry's class.
+GameManager* StoredManager(int index)
+{
+    const int32_t id = GetPersistentManager()->GetInstanceIDFromPathAndFileID(core::string(kGlobalGameManagersPath),
+                                                                              int64_t(index) + 1);
+    Object* object = InstanceIDToObject(id);
+    const TypeRecord* type = GetGameManagerTable().types[index];
+    return object != nullptr && type != nullptr && object->IsDerivedFrom(*type) ? static_cast<GameManager*>(object)
+                                                                                : nullptr;
+}
+
+// The start-up managers. Managers whose classes the program does not have yet
+// (their subsystems are not part of it) cannot be in its data and are left
+// out; every other one must be there, as the full check demands.
+bool LoadStartupManagers()
+{
+    bool allClasses = true;
+    for (int index : kStartupManagers)
+        allClasses &= ProgramHasManagerClass(index);
+    if (allClasses || !IsFileCreated(core::string(kGlobalGameManagersPath)))
+        return PlayerLoadGlobalManagersWithoutGraphics();
+    GetPersistentObjectLoader()->LoadWholeFileAndAwake(core::string(kGlobalGameManagersPath));
+    for (int index : kStartupManagers)
+    {
+        if (!ProgramHasManagerClass(index))
+            continue;
+        GameManager* manager = StoredManager(index);
+        SetGameManager(index, manager);
+        if (manager == nullptr)
+        {
+            ErrorString(Format("PlayerInitEngineNoGraphics settings: Failed to load %s (internal index #%i).\r\nMost "
+                               "likely data file is corrupted, or built with mismatching\r\neditor and platform "
+                               "support versions.\n",
+                               GetGameManagerClassName(index), index));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every stored global manager, and the preload data of the assets file when
+// the program has its class (without it the assets file cannot hold one).
+bool LoadGraphicsManagers()
+{
+    if (GetBuiltinType(BuiltinType::PreloadData)->factory != nullptr)
+        return PlayerLoadGlobalManagersWithGraphics();
+    for (int index = 0; index < ManagerIndex::FirstLevelManager; ++index)
+        if (ProgramHasManagerClass(index))
+            SetGameManager(index, StoredManager(index));
+    return true;
+}
 
 // The start-up managers are loaded: the player runs (the build settings are
 // among them; pause and focus wait for them).
@@ -73,7 +139,7 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     const core::string archive = AppendPathName(dataFolder, core::string(kPlayerDataArchive));
     if (IsFileCreated(archive))
         GetFileSystem()->MountDataArchive(dataFolder.c_str(), archive.c_str());
-    if (!PlayerLoadGlobalManagersWithoutGraphics())
+    if (!LoadStartupManagers())
         return false;
     GetGlobalCallbacks().afterGlobalManagersLoaded.Invoke();
     g_EngineStarted = true;
@@ -85,7 +151,7 @@ bool PlayerInitEngineGraphics()
     if (g_GraphicsStarted)
         return true;
     AssertMsg(g_EngineStarted, "PlayerInitEngineGraphics before PlayerInitEngineNoGraphics succeeded");
-    if (!g_EngineStarted || !PlayerLoadGlobalManagersWithGraphics())
+    if (!g_EngineStarted || !LoadGraphicsManagers())
         return false;
     GetGlobalCallbacks().afterGraphicsManagersLoaded.Invoke();
     g_GraphicsStarted = true;

@@ -21,8 +21,11 @@
 // What the engine holds today: the start-up rows of StartupOrder.h, the
 // object loader, the player data archive, "globalgamemanagers" with the
 // start-up managers 0, 1, 10, 6, 11 and 19 and, with graphics, every stored
-// manager and the preload data of "globalgamemanagers.assets"; the first
-// scene waits for the scene manager, the managed low-memory call for the
+// manager and the preload data of "globalgamemanagers.assets" — as far as
+// the program has their classes: a manager or the preload data whose class
+// is not part of the program yet is left out (the data cannot hold it),
+// every other one is checked as the full start-up checks it. The first scene
+// waits for the scene manager, the managed low-memory call for the
 // scripting bridge's invocation.
 
 #include "Runtime/CoreServices/Strings/CoreString.h"
