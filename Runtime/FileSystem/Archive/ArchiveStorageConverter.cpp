@@ -476,10 +476,11 @@ bool ArchiveStorageConverter::End(uint32_t* crc)
 {
     if (m_InputEnded)
         return false;
-    m_InputEnded = true;
     m_Input->EndWrite();
     m_Input->SetBlocking(false);
     StopThread();
+    // Set only now: the thread reads it while it runs.
+    m_InputEnded = true;
     if (m_Stopped.load(std::memory_order_acquire))
         return false;
 

@@ -129,8 +129,8 @@ private:
     uint64_t m_HeldInputLimit;
     uint64_t m_Received;                // owner's thread
     std::atomic<uint64_t> m_Discarded;  // input dropped so far
-    bool m_InputEnded;
-    uint64_t m_ReadableAtLastTry;  // input visible at the last reader attempt
+    bool m_InputEnded;                  // End has run (set after the thread is joined: the thread never reads it)
+    uint64_t m_ReadableAtLastTry;       // input visible at the last reader attempt
 
     ArchiveStorageReader* m_Reader;
     std::atomic<bool> m_ReaderReady;
