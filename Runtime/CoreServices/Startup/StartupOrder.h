@@ -38,6 +38,7 @@ enum class StartupStep : std::uint8_t
     FileSystem,             // the file-system front with its local and memory handlers
     AsyncReadManager,       // the asynchronous reader's thread
     PersistentManager,      // the persistent manager and its seams into the object model
+    GraphicsDevice,         // shader property names, the graphics threading mode; the shell creates the device
     PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
     PlayerLoopSteps,        // the player-loop steps of every module
 
@@ -71,6 +72,7 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::FileSystem, StartupOwner::FileSystem, "file system"},
     {StartupStep::AsyncReadManager, StartupOwner::FileSystem, "asynchronous reads"},
     {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
+    {StartupStep::GraphicsDevice, StartupOwner::Graphics, "graphics device"},
     {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
     {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
 };
