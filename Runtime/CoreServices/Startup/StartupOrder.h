@@ -40,7 +40,10 @@ enum class StartupStep : std::uint8_t
     PersistentManager,      // the persistent manager and its seams into the object model
     GraphicsDevice,         // shader property names, the graphics threading mode; the shell creates the device
     PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
+    ObjectDeletion,         // the "BatchDeleteObjects" thread and the high-level destroy of delayed calls
+    PreloadManager,         // the preload manager (its "OmbraPreload" thread starts with the first load)
     PlayerLoopSteps,        // the player-loop steps of every module
+    ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
 
     Count
 };
@@ -74,7 +77,10 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
     {StartupStep::GraphicsDevice, StartupOwner::Graphics, "graphics device"},
     {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
+    {StartupStep::ObjectDeletion, StartupOwner::Player, "object deletion"},
+    {StartupStep::PreloadManager, StartupOwner::Player, "preload manager"},
     {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
+    {StartupStep::ScriptingRuntime, StartupOwner::Scripting, "scripting runtime"},
 };
 
 namespace startup_order_detail
