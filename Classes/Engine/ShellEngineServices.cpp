@@ -2,7 +2,9 @@
 
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Ombra/DisplayManager.h"
-#include "Runtime/Player/Loop/LoopGfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include <string_view>
 
@@ -23,36 +25,77 @@ bool StartManagedRuntime(const core::string& managedFolder, const char* programP
 
 namespace
 {
-// The player loop's view of a device that draws nothing and presents each
-// frame to the shell (which shows the main display's buffer).
-class PresentingNullDevice final : public LoopGfxDevice
+// A device that draws nothing and presents each frame to the shell, which
+// swaps the main display's buffer. It serves the OpenGL ES renderers while no
+// OpenGL ES back end is installed, so a window still shows its frames.
+class PresentingNullDevice final : public NullGfxDevice
 {
 public:
-    bool IsValidState() override { return true; }
-    GfxPresentMode GetPresentMode() override { return kGfxPresentAfterDraw; }
-    GfxDeviceRenderer GetRenderer() override { return kGfxRendererNull; }
-    bool IsInsideFrame() override { return false; }
-    void EndFrame() override {}
-    void PresentFrame() override { OmbraPresent(nullptr); }
-    void ResetFrameStats() override {}
+    void PresentFrame() override
+    {
+        NullGfxDevice::PresentFrame();
+        OmbraPresent(nullptr);
+    }
 };
-PresentingNullDevice g_Device;
+
+class PresentingNullFactory final : public GfxDeviceFactory
+{
+public:
+    GfxDevice* CreateDevice(GfxDeviceRenderer) override { return new PresentingNullDevice(); }
+    GpuProgram* CreateGpuProgram(int, const std::uint8_t*, std::size_t, GpuProgramCreateInfo&) override
+    {
+        return nullptr;
+    }
+};
+
+// The shell's side of device creation: the API it chose, and the device's
+// "graphics initialised" call.
+class ShellGfxHooks final : public GfxShellHooks
+{
+public:
+    int GetGraphicsApi() override { return m_RenderingApi; }
+    void OnGraphicsInitialized() override { OmbraGfxInited(); }
+
+    int m_RenderingApi = 0;
+};
+
+ShellGfxHooks g_ShellHooks;
+PresentingNullFactory g_PresentingFactory;
+bool g_InstalledPresentingFactory = false;
 }  // namespace
 
 bool CreateGraphicsDevice(int renderingAPI)
 {
+    // No API (0) creates nothing, as device creation does.
     if (renderingAPI != 2 && renderingAPI != 3 && renderingAPI != 4)
         return false;
-    SetLoopGfxDevice(&g_Device);
-    // The device tells the shell it exists, as device creation does.
-    OmbraGfxInited();
-    return true;
+    g_ShellHooks.m_RenderingApi = renderingAPI;
+    gGfxShellHooks.Set(&g_ShellHooks);
+    InstalledSlot<GfxDeviceFactory>& backEnd = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES);
+    if (backEnd.GetInstalled() == nullptr)
+    {
+        backEnd.Set(&g_PresentingFactory);
+        g_InstalledPresentingFactory = true;
+    }
+    if (CreateGfxDevice(0) != nullptr)
+        return true;
+    DestroyGraphicsDevice();
+    return false;
 }
 
 void DestroyGraphicsDevice()
 {
-    if (&GetLoopGfxDevice() == &g_Device)
-        SetLoopGfxDevice(nullptr);
+    if (IsGfxDevice())
+        DestroyGfxDevice();
+    if (g_InstalledPresentingFactory)
+    {
+        InstalledSlot<GfxDeviceFactory>& backEnd = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES);
+        if (backEnd.GetInstalled() == &g_PresentingFactory)
+            backEnd.Set(nullptr);
+        g_InstalledPresentingFactory = false;
+    }
+    if (gGfxShellHooks.GetInstalled() == &g_ShellHooks)
+        gGfxShellHooks.Set(nullptr);
 }
 
 std::vector<int> GetGraphicsDeviceNumbers()

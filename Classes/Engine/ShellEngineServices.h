@@ -8,11 +8,14 @@
 //                            row (root domain "QUARN Root Domain", the
 //                            managed-code folder as assembly and
 //                            configuration folder)
-//   CreateGraphicsDevice     the device for the shell's rendering API; until
-//                            a back end is part of the program the player
-//                            loop's null device serves (it draws nothing);
-//                            no API (0) fails as device creation does
-//   DestroyGraphicsDevice
+//   CreateGraphicsDevice     the graphics device for the shell's rendering API
+//                            (CreateGfxDevice, with the shell's API choice and
+//                            "graphics initialised" hooks installed); while no
+//                            OpenGL ES back end is installed a null device
+//                            that draws nothing and presents each frame to
+//                            the shell serves; no API (0) fails as device
+//                            creation does
+//   DestroyGraphicsDevice    destroys it and removes the shell's hooks
 //   GetGraphicsDeviceNumbers the build settings' graphics device list (8, 11,
 //                            16); empty while no build settings are loaded
 //   the player settings the shell reads (their defaults while none are
