@@ -465,6 +465,7 @@ void QuarnBehaviour::Deactivate(DeactivateOperation operation)
 
 void QuarnBehaviour::CleanupBeforeDestroy()
 {
+    StopAllCoroutines(*this);
     LeaveManagerLists();
     QuarnScriptCache* cache = m_Cache;
     m_Cache = nullptr;

@@ -33,6 +33,8 @@
 #include "Runtime/Scripting/ScriptCache/QuarnScriptCache.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+struct ScriptCoroutine;
+
 class QuarnBehaviour final : public Behaviour
 {
 public:
@@ -104,6 +106,8 @@ public:
     // Reset, the script's Reset, then (with the flag) awake as made from code.
     void ResetAndAwake(bool awake);
     bool CallDisableBeforeUnload();
+    // The head of the component's running coroutines.
+    ScriptCoroutine*& GetCoroutineList() { return m_Coroutines; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
@@ -119,6 +123,7 @@ private:
     PPtr<QuarnScript> m_Script;
     core::string m_Name;
     QuarnScriptCache* m_Cache = nullptr;
+    ScriptCoroutine* m_Coroutines = nullptr;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
