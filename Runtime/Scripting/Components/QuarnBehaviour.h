@@ -56,6 +56,8 @@ public:
     void SetName(const char* name) override;
 
     // --- component slots -----------------------------------------------------------
+    // The engine messages the script handles that have a mask bit.
+    uint32_t GetSupportedMessages() override;
     void WillDestroyComponent() override;
     void Deactivate(DeactivateOperation operation) override;
 
@@ -109,6 +111,9 @@ public:
     // The head of the component's running coroutines.
     ScriptCoroutine*& GetCoroutineList() { return m_Coroutines; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
+
+    // Registers the script forwarder of engine messages (class initialiser).
+    static void InitializeClass();
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
 private:

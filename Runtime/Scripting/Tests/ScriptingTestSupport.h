@@ -280,6 +280,22 @@ public:
     }
 };
 
+// Receives engine messages.
+class MessageListener final : public OmbraEngine::QuarnBehaviour
+{
+public:
+    void OnPinged() { g_ScriptCalls.push_back("OnPinged"); }
+    void OnCount(std::int32_t value) { g_ScriptCalls.push_back("OnCount " + std::to_string(value)); }
+    void OnObject(quarn::Ref<Greeter>) { g_ScriptCalls.push_back("OnObject"); }
+
+    QUARN_CLASS("ScriptingTests", MessageListener, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_METHOD(OnPinged);
+        QUARN_METHOD(OnCount);
+        QUARN_METHOD(OnObject);
+    }
+};
+
 // Coroutines and calls by name.
 class CoroutineProbe final : public OmbraEngine::QuarnBehaviour
 {
