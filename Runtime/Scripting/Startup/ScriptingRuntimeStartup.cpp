@@ -5,6 +5,9 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
+#include "Runtime/Scripting/ScriptCache/QuarnScriptCache.h"
+#include "Runtime/Scripting/Startup/ScriptLoadingSupport.h"
+#include "Runtime/Scripting/Twins/ManagedTwins.h"
 
 namespace
 {
@@ -66,6 +69,9 @@ bool StartScriptingRuntime(const char* configFolder, const char* dataFolder, int
     quarn::ScriptingRuntimeSetConfigFolder(configFolder);
     quarn::ScriptingRuntimeSetDataFolder(dataFolder);
     quarn::ScriptingRuntimeInit(kScriptingRootDomainName);
+    InstallScriptingGCHandles();
+    InstallMethodNameCache();
+    InstallScriptLoadingSupport();
     s_AddedAttachedRole = !CurrentThreadHasRole(ThreadRole::Attached);
     if (s_AddedAttachedRole)
         AddCurrentThreadRole(ThreadRole::Attached);
@@ -77,7 +83,10 @@ void StopScriptingRuntime()
 {
     ASSERT_MAIN_THREAD();
     SetScriptStackTraceExtractor(nullptr);
+    RemoveScriptLoadingSupport();
+    RemoveMethodNameCache();
     ReleaseScriptingClassTables();
+    RemoveScriptingGCHandles();
     quarn::ScriptingRuntimeShutdown();
     if (s_AddedAttachedRole)
         RemoveCurrentThreadRole(ThreadRole::Attached);
