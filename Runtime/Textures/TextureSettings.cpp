@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
@@ -59,6 +60,14 @@ TextureSamplerParams TextureSettings::ComputeSamplerParams(const GraphicsCaps& c
     else
         params.anisoLevel = m_Aniso;
     return params;
+}
+
+void TextureSettings::Apply(GfxDevice& device, const GraphicsCaps& caps, uint32_t textureID, int32_t dimension,
+                            bool hasMipMap, int32_t colorSpace, int32_t shadowSamplingMode, bool npot) const
+{
+    const TextureSamplerParams params = ComputeSamplerParams(caps, dimension, npot);
+    device.SetTextureParams(textureID, dimension, params.filterMode, params.wrapMode, params.anisoLevel, params.mipBias,
+                            hasMipMap, colorSpace, shadowSamplingMode);
 }
 
 void SetAnisoLimits(int32_t minAniso, int32_t maxAniso)

@@ -18,6 +18,7 @@
 #include "Runtime/Textures/Image/TextureFormat.h"
 
 struct GraphicsCaps;
+class GfxDevice;
 
 enum TextureFilterMode : int32_t
 {
@@ -55,6 +56,9 @@ struct TextureSettings
     void ClampForTextureFormat(const GraphicsCaps& caps, int32_t format);
     void ClampForRenderTextureFormat(const GraphicsCaps& caps, RenderTextureFormat format);
     TextureSamplerParams ComputeSamplerParams(const GraphicsCaps& caps, int32_t dimension, bool npot) const;
+    // Hands the sampler parameters to the device (GfxDevice::SetTextureParams).
+    void Apply(GfxDevice& device, const GraphicsCaps& caps, uint32_t textureID, int32_t dimension, bool hasMipMap,
+               int32_t colorSpace, int32_t shadowSamplingMode, bool npot) const;
 };
 
 template <class TransferFunction>

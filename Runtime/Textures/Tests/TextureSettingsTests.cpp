@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Textures/TextureSettings.h"
 
 namespace texture_settings_tests
@@ -72,6 +73,23 @@ TEST_F(TextureSettingsTest, NPOTTexturesAreSentClampOnRestrictedDevices)
     caps.npotSupport = 2;
     EXPECT_EQ(settings.ComputeSamplerParams(caps, kTexDim2D, true).wrapMode, kTexWrapRepeat);
     EXPECT_EQ(settings.m_WrapMode, kTexWrapRepeat);
+}
+
+TEST_F(TextureSettingsTest, ApplySendsTheComputedParameters)
+{
+    GraphicsCaps caps;
+    caps.npotSupport = 1;
+    SetAnisotropicFilteringLimits(kAnisotropicForceEnable, true);
+    TextureSettings settings;
+    settings.m_Aniso = 1;
+    settings.m_MipBias = 0.5f;
+    RecordingGfxDevice device;
+    device.ClearLog();
+    settings.Apply(device, caps, 7, kTexDim2D, true, 1, 2, true);
+    ASSERT_EQ(device.CountCalls("SetTextureParams"), 1);
+    // texture 7, 2-D, bilinear, clamp (NPOT on a restricted device), level 9
+    // (forced), mip bias 0.5, mips, colour space 1, shadow sampling mode 2.
+    EXPECT_EQ(device.GetLog().back(), "SetTextureParams(7, 2, 1, 1, 9, 0.5, true, 1, 2)");
 }
 
 TEST_F(TextureSettingsTest, AnisoLimitsOutOfRangeAreReportedAndKept)
