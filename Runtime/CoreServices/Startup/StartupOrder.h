@@ -38,6 +38,7 @@ enum class StartupStep : std::uint8_t
     FileSystem,             // the file-system front with its local and memory handlers
     AsyncReadManager,       // the asynchronous reader's thread
     PersistentManager,      // the persistent manager and its seams into the object model
+    AssetBundles,           // the asset-bundle manager (bundle file system and cache are removed with it)
     PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
     ObjectDeletion,         // the "BatchDeleteObjects" thread and the high-level destroy of delayed calls
     PreloadManager,         // the preload manager (its "OmbraPreload" thread starts with the first load)
@@ -54,6 +55,7 @@ enum class StartupOwner : std::uint8_t
     ObjectModel,
     FileSystem,
     Persistence,
+    AssetBundles,
     Player,
     Scripting,
     Graphics,
@@ -74,6 +76,7 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::FileSystem, StartupOwner::FileSystem, "file system"},
     {StartupStep::AsyncReadManager, StartupOwner::FileSystem, "asynchronous reads"},
     {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
+    {StartupStep::AssetBundles, StartupOwner::AssetBundles, "asset bundles"},
     {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
     {StartupStep::ObjectDeletion, StartupOwner::Player, "object deletion"},
     {StartupStep::PreloadManager, StartupOwner::Player, "preload manager"},
