@@ -1,5 +1,7 @@
 #include "Runtime/Player/Loop/LoopGfxDevice.h"
 
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
+
 namespace
 {
 // What the loop sees of a missing device: everything succeeds, nothing is
@@ -17,22 +19,20 @@ public:
 };
 
 NullLoopGfxDevice g_NullDevice;
-LoopGfxDevice* g_Installed = nullptr;
+InstalledSlot<LoopGfxDevice> g_Device{&g_NullDevice};
 }  // namespace
 
 LoopGfxDevice& GetLoopGfxDevice()
 {
-    return g_Installed != nullptr ? *g_Installed : g_NullDevice;
+    return *g_Device.Get();
 }
 
 LoopGfxDevice* SetLoopGfxDevice(LoopGfxDevice* device)
 {
-    LoopGfxDevice* previous = g_Installed;
-    g_Installed = device;
-    return previous;
+    return g_Device.Set(device);
 }
 
 bool IsLoopGfxDeviceInstalled()
 {
-    return g_Installed != nullptr;
+    return g_Device.IsInstalled();
 }
