@@ -99,6 +99,15 @@ void SetProcessorCountOverride(int count)
     s_ProcessorCountOverride.store(count > 0 ? count : 0, std::memory_order_relaxed);
 }
 
+int GetPhysicalMemoryMB()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<int>(static_cast<long long>(pages) * pageSize / (1024 * 1024));
+}
+
 // --- threads -------------------------------------------------------------------
 
 PlatformThreadId GetCurrentPlatformThreadId()

@@ -41,6 +41,9 @@ int GetProcessorCount();
 // Tests (and tools) pin the processor count; 0 restores the real one.
 void SetProcessorCountOverride(int count);
 
+// Installed physical memory in MiB (rounded down); 0 when it cannot be known.
+int GetPhysicalMemoryMB();
+
 using PlatformThreadId = std::int64_t;
 // The calling thread's kernel thread id.
 PlatformThreadId GetCurrentPlatformThreadId();
