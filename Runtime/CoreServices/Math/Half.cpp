@@ -84,3 +84,27 @@ constinit const std::array<uint32_t, 65536> HalfToFloatTable = MakeHalfToFloatTa
 constinit const std::array<uint16_t, 512> HalfExponentTable = MakeHalfExponentTable();
 constinit const std::array<uint16_t, 256> FloatToHalfBaseTable = MakeFloatToHalfBaseTable();
 constinit const std::array<uint8_t, 256> FloatToHalfShiftTable = MakeFloatToHalfShiftTable();
+
+uint16_t FloatToHalfRoundingSlow(uint32_t bits)
+{
+    const uint32_t sign = (bits >> 16) & 0x8000u;
+    const uint32_t exponent = (bits >> 23) & 0xFFu;
+    const uint32_t mantissa = bits & 0x7FFFFFu;
+    if (exponent == 0xFFu)
+        return uint16_t(sign | 0x7C00u | (mantissa != 0 ? 0x200u | (mantissa >> 13) : 0u));
+    if (exponent > 112)
+    {
+        // Exponent 30 and above: round like the fast path; a carry past the
+        // largest finite half, or a larger exponent, gives infinity.
+        const uint32_t half = ((exponent - 112) << 10) + ((mantissa + 0x1000u) >> 13);
+        return uint16_t(sign | (half >= 0x7C00u ? 0x7C00u : half));
+    }
+    if (exponent < 102)
+        return uint16_t(sign);  // below half of the smallest denormal
+    // Denormal: the significand (with its hidden bit) shifted to units of
+    // 2^-24, rounded half away from zero; 0x400 is the smallest normal.
+    const uint32_t significand = mantissa | 0x800000u;
+    const uint32_t shift = 126 - exponent;
+    const uint32_t half = (significand + (1u << (shift - 1))) >> shift;
+    return uint16_t(sign | half);
+}

@@ -47,3 +47,19 @@ inline uint16_t FloatToHalf(float value)
         half |= 0x200u;
     return uint16_t(sign | half);
 }
+
+// Rounding conversion (to nearest, a tie rounds away from zero): the exponent
+// table gives sign and exponent of normal halves and the mantissa adds
+// (mantissa + 0x1000) >> 13, a carry moving into the exponent; zeros,
+// denormals, the top exponent, overflow, infinities and NaNs take the exact
+// slow path. The blitter's float converters use it; FloatToHalf (truncating)
+// serves everything that names no rounding.
+uint16_t FloatToHalfRoundingSlow(uint32_t bits);
+inline uint16_t FloatToHalfRounding(float value)
+{
+    const uint32_t bits = FloatAsBits(value);
+    const uint32_t exponent = HalfExponentTable[bits >> 23];
+    if (exponent != 0)
+        return uint16_t(exponent + (((bits & 0x7FFFFFu) + 0x1000u) >> 13));
+    return FloatToHalfRoundingSlow(bits);
+}

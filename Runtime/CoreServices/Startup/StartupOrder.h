@@ -42,6 +42,7 @@ enum class StartupStep : std::uint8_t
     PersistentManager,      // the persistent manager and its seams into the object model
     PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
     PlayerLoopSteps,        // the player-loop steps of every module
+    ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
 
     Count
 };
@@ -75,6 +76,7 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
     {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
     {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
+    {StartupStep::ScriptingRuntime, StartupOwner::Scripting, "scripting runtime"},
 };
 
 namespace startup_order_detail

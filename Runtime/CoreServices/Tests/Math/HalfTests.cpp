@@ -137,4 +137,40 @@ TEST(HalfTables, BaseAndShiftTablesFollowTheExponentBands)
     EXPECT_EQ(FloatToHalfBaseTable[255], 0x7C00);
     EXPECT_EQ(FloatToHalfShiftTable[255], 13);
 }
+TEST(HalfTables, FloatToHalfRoundingRoundsToNearest)
+{
+    struct Row
+    {
+        const char* name;
+        float value;
+        uint16_t half;
+    };
+    const Row rows[] = {
+        {"one", 1.0f, 0x3C00},
+        {"just below half a unit above one truncates", BitsAsFloat(0x3F800FFF), 0x3C00},
+        {"half a unit above one rounds up", BitsAsFloat(0x3F801000), 0x3C01},
+        {"carry into the exponent", BitsAsFloat(0x3FFFF000), 0x4000},
+        {"0.3 rounds up where truncation stays below", 0.3f, 0x34CD},
+        {"negative keeps its sign", -0.3f, 0xB4CD},
+        {"largest finite", 65504.0f, 0x7BFF},
+        {"65519 still rounds to the largest finite", 65519.0f, 0x7BFF},
+        {"65520 rounds to infinity", 65520.0f, 0x7C00},
+        {"smallest denormal", std::ldexp(1.0f, -24), 0x0001},
+        {"half the smallest denormal rounds up", std::ldexp(1.0f, -25), 0x0001},
+        {"below half the smallest denormal is zero", std::ldexp(1.0f, -26), 0x0000},
+        {"denormal rounding reaches the smallest normal", std::ldexp(1.0f, -14) - std::ldexp(1.0f, -26), 0x0400},
+        {"zero", 0.0f, 0x0000},
+        {"negative zero", -0.0f, 0x8000},
+        {"infinity", INFINITY, 0x7C00},
+        {"quiet NaN", BitsAsFloat(0x7FC00000), 0x7E00},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FloatToHalfRounding(row.value), row.half);
+    }
+    // Every half survives the round trip.
+    for (uint32_t h = 0; h < 0x7C00; ++h)
+        ASSERT_EQ(FloatToHalfRounding(HalfToFloat(uint16_t(h))), h);
+}
 }  // namespace half_tests

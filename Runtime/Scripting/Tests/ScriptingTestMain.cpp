@@ -1,0 +1,6 @@
+// The bridge's tests run the managed runtime in stress mode: the collector
+// runs every 16 managed allocations, so a managed reference kept where it
+// cannot see it fails at once.
+#include "Platform/Quarn/QuarnTesting.h"
+
+QUARN_TEST_ENVIRONMENT(16);

@@ -1,0 +1,101 @@
+#pragma once
+// Yield instructions, coroutine and asynchronous-operation handles, and the
+// static entries through which the engine steps coroutines and calls script
+// methods by name.
+//
+// Contract:
+// - Coroutine and AsyncOperation keep the address of their native record in
+//   their first field (m_Ptr), as engine objects keep theirs.
+// - WaitForSeconds keeps its duration in its first field.
+
+#include <cstdint>
+
+#include "Platform/Quarn/Quarn.h"
+
+namespace OmbraEngine
+{
+
+class YieldInstruction : public quarn::Object
+{
+public:
+    QUARN_CLASS("OmbraEngine", YieldInstruction, quarn::Object) {}
+};
+
+class WaitForEndOfFrame final : public YieldInstruction
+{
+public:
+    QUARN_CLASS("OmbraEngine", WaitForEndOfFrame, YieldInstruction) {}
+};
+
+class WaitForFixedUpdate final : public YieldInstruction
+{
+public:
+    QUARN_CLASS("OmbraEngine", WaitForFixedUpdate, YieldInstruction) {}
+};
+
+class WaitForSeconds final : public YieldInstruction
+{
+public:
+    WaitForSeconds() = default;
+    explicit WaitForSeconds(float seconds) : m_Seconds(seconds) {}
+
+    float m_Seconds = 0.0f;
+
+    QUARN_CLASS("OmbraEngine", WaitForSeconds, YieldInstruction) { QUARN_FIELD(m_Seconds, quarn::FieldFlags::Private); }
+};
+
+// What StartCoroutine returns: the handle of a running coroutine.
+class Coroutine final : public YieldInstruction
+{
+public:
+    void* m_Ptr = nullptr;
+
+    QUARN_CLASS("OmbraEngine", Coroutine, YieldInstruction) { QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private); }
+};
+
+class AsyncOperation : public YieldInstruction
+{
+public:
+    void* m_Ptr = nullptr;
+
+    QUARN_CLASS("OmbraEngine", AsyncOperation, YieldInstruction) { QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private); }
+};
+
+class ResourceRequest final : public AsyncOperation
+{
+public:
+    QUARN_CLASS("OmbraEngine", ResourceRequest, AsyncOperation) {}
+};
+
+class AssetBundleCreateRequest final : public AsyncOperation
+{
+public:
+    QUARN_CLASS("OmbraEngine", AssetBundleCreateRequest, AsyncOperation) {}
+};
+
+class AssetBundleRequest final : public AsyncOperation
+{
+public:
+    QUARN_CLASS("OmbraEngine", AssetBundleRequest, AsyncOperation) {}
+};
+
+// The entries the engine calls to step a coroutine and to call a script
+// method by name with one argument.
+class SetupCoroutine final : public quarn::Object
+{
+public:
+    static void InvokeMoveNext(quarn::Ref<quarn::Object> enumerator, void* returnValueAddress) {}
+    static quarn::Ref<quarn::Object> InvokeMember(quarn::Ref<quarn::Object> behaviour, quarn::Ref<quarn::String> name,
+                                                  quarn::Ref<quarn::Object> variable)
+    {
+        return nullptr;
+    }
+
+    QUARN_CLASS("OmbraEngine", SetupCoroutine, quarn::Object)
+    {
+        QUARN_METHOD(InvokeMoveNext);
+        QUARN_METHOD(InvokeMember);
+    }
+};
+
+}  // namespace OmbraEngine

@@ -1,0 +1,11 @@
+// The image "OmbraEngine.dll": every namespace from OmbraEngine down belongs
+// to it. The class headers are compiled here so that their registrations are
+// part of the library.
+#include "ScriptingApi/Core/Attributes.h"
+#include "ScriptingApi/Core/EngineCallbacks.h"
+#include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Core/Exceptions.h"
+#include "ScriptingApi/Core/SocialPlatform.h"
+#include "ScriptingApi/Core/YieldInstructions.h"
+
+QUARN_IMAGE("OmbraEngine.dll", "OmbraEngine");
