@@ -5,6 +5,7 @@
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Core/Exceptions.h"
+#include "ScriptingApi/Core/InternalCallFrame.h"
 #include "ScriptingApi/Core/SocialPlatform.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
 

@@ -3,6 +3,7 @@
 // engine calls to turn exceptions and log messages into text.
 
 #include <cstdint>
+#include <string>
 
 #include "Platform/Quarn/Quarn.h"
 
@@ -24,17 +25,28 @@ class StackTraceUtility final : public quarn::Object
 {
 public:
     static void SetProjectFolder(quarn::Ref<quarn::String> folder) {}
-    static quarn::Ref<quarn::String> ExtractStackTrace() { return quarn::Str(""); }
+    // The calling thread's managed stack without this method's own frame.
+    static quarn::Ref<quarn::String> ExtractStackTrace() { return quarn::Str(quarn::StackTrace::Capture(1)->Format()); }
     static quarn::Ref<quarn::String> PostprocessStacktrace(quarn::Ref<quarn::String> oldString,
                                                            bool stripEngineInternalInformation)
     {
         return oldString;
     }
-    // Fills the message and the stack trace of an exception (out parameters).
-    static void ExtractStringFromExceptionInternal(quarn::Ref<quarn::Object> exception,
+    // Fills the message ("Namespace.Class: message") and the stack trace of
+    // an exception (out parameters); a null exception raises.
+    static void ExtractStringFromExceptionInternal(quarn::Ref<quarn::Object> exceptionObject,
                                                    quarn::Ref<quarn::String>& message,
                                                    quarn::Ref<quarn::String>& stackTrace)
     {
+        if (exceptionObject == nullptr)
+            quarn::Throw<quarn::ArgumentException>("ExtractStringFromException called with null exception");
+        quarn::Ref<quarn::Exception> exception = quarn::Cast<quarn::Exception>(exceptionObject);
+        quarn::Ref<quarn::SystemType> type =
+            static_cast<quarn::SystemType*>(quarn::TypeObjectOf(exception->GetClass()));
+        message = quarn::String::Concat(quarn::String::Concat(type->get_FullName(), quarn::Str(": ")),
+                                        exception->get_Message());
+        quarn::Ref<quarn::StackTrace> trace = exception->GetStackTrace();
+        stackTrace = quarn::Str(trace != nullptr ? trace->Format() : std::string());
     }
 
     QUARN_CLASS("OmbraEngine", StackTraceUtility, quarn::Object)

@@ -8,6 +8,8 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Scripting/ClassLookup/ScriptingClassLookup.h"
+#include "Runtime/Scripting/Invocation/ManagedInvocation.h"
+#include "Runtime/Scripting/Invocation/ScriptingExceptions.h"
 
 OMBRA_BIND_OBJECT_CLASS(QuarnManager, nullptr, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(QuarnManager);
@@ -35,10 +37,8 @@ void RegisterUnhandledExceptionCatcher()
     ScriptingMethodPtr method = FindMethodByName(klass, "RegisterUECatcher", kAnyParameterCount, kMethodFilterNone);
     if (method == nullptr)
         return;
-    quarn::Object* exception = nullptr;
-    quarn::ScriptingInvoke(method, nullptr, nullptr, &exception);
-    if (exception != nullptr)
-        ErrorString("The unhandled-exception handler could not be registered: it raised an exception.");
+    ManagedInvocation invocation(method);
+    invocation.Invoke();
 }
 
 ScriptingClassPtr FindEngineClassByNamespaces(const char* name)
@@ -187,6 +187,7 @@ void QuarnManager::AwakeFromLoad(int awakeMode)
     RebuildCommonClasses(core.object != nullptr ? quarn::ScriptingClassGetImage(core.object) : nullptr);
 
     RebuildNativeTypeMaps();
+    SetScriptStackTraceExtractor(&ExtractStackTraceForLog);
     GetGlobalCallbacks().scriptingClassesReady.Invoke();
 }
 

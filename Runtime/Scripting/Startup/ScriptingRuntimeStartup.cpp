@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
+#include "Runtime/Scripting/Twins/ManagedTwins.h"
 
 namespace
 {
@@ -66,6 +67,7 @@ bool StartScriptingRuntime(const char* configFolder, const char* dataFolder, int
     quarn::ScriptingRuntimeSetConfigFolder(configFolder);
     quarn::ScriptingRuntimeSetDataFolder(dataFolder);
     quarn::ScriptingRuntimeInit(kScriptingRootDomainName);
+    InstallScriptingGCHandles();
     s_AddedAttachedRole = !CurrentThreadHasRole(ThreadRole::Attached);
     if (s_AddedAttachedRole)
         AddCurrentThreadRole(ThreadRole::Attached);
@@ -78,6 +80,7 @@ void StopScriptingRuntime()
     ASSERT_MAIN_THREAD();
     SetScriptStackTraceExtractor(nullptr);
     ReleaseScriptingClassTables();
+    RemoveScriptingGCHandles();
     quarn::ScriptingRuntimeShutdown();
     if (s_AddedAttachedRole)
         RemoveCurrentThreadRole(ThreadRole::Attached);

@@ -7,8 +7,9 @@
 //   with OMBRA_INTERNAL_CALL_FAMILY, in the order the families were added),
 //   passes the argument vector, sets the configuration folder and then the
 //   data folder, and starts the runtime with the root domain
-//   "QUARN Root Domain". It returns true. The calling thread becomes the
-//   runtime's main thread and takes the Attached role.
+//   "QUARN Root Domain", whose GC handles then back the engine objects' twin
+//   holders. It returns true. The calling thread becomes the runtime's main
+//   thread and takes the Attached role.
 // - StopScriptingRuntime removes the log stack-trace extractor, releases the
 //   class tables and shuts the runtime down.
 // - The start-up row StartupStep::ScriptingRuntime runs both with the folders

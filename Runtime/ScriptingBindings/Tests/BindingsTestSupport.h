@@ -1,0 +1,86 @@
+#pragma once
+// What the bindings' tests share: the runtime started through its start-up
+// row with a script manager on the engine image, and managed wrappers of the
+// test image "BindingsTests.dll" that call internal calls through the
+// wrapper frame.
+
+#include <gtest/gtest.h>
+
+#include "Platform/Quarn/Quarn.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
+#include "Runtime/Scripting/Managers/QuarnManager.h"
+#include "ScriptingApi/Core/InternalCallFrame.h"
+
+namespace BindingsTests
+{
+
+class Wrappers final : public quarn::Object
+{
+public:
+    static float LateValue()
+    {
+        OMBRA_INTERNAL_CALL(float(), "BindingsTests.Late::get_value()");
+        return call();
+    }
+    static float MistypedValue()
+    {
+        OMBRA_INTERNAL_CALL(float(), "BindingsTests.Mistyped::get_value()");
+        return call();
+    }
+    static std::int32_t InstanceID(quarn::Object* receiver)
+    {
+        OMBRA_INTERNAL_CALL(std::int32_t(quarn::Object*), "BindingsTests.Receiver::get_instanceID()");
+        return call(receiver);
+    }
+    static ScriptingBool Flag(ScriptingBool value)
+    {
+        OMBRA_INTERNAL_CALL(ScriptingBool(ScriptingBool), "BindingsTests.Flags::Normalise(System.Boolean)");
+        return call(value);
+    }
+    // Two overloads ending in one internal call share its slot.
+    static std::int32_t Twice(std::int32_t value) { return TwiceCall()(value); }
+    static std::int32_t Twice() { return TwiceCall()(1); }
+    static const quarn::InternalCall<std::int32_t(std::int32_t)>& TwiceCall()
+    {
+        OMBRA_INTERNAL_CALL(std::int32_t(std::int32_t), "BindingsTests.Twice::Double(System.Int32)");
+        return call;
+    }
+
+    QUARN_CLASS("BindingsTests", Wrappers, quarn::Object) {}
+};
+
+}  // namespace BindingsTests
+
+namespace bindings_test
+{
+
+class BindingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Startup.Succeeded());
+        QuarnManager* manager = Make<QuarnManager>();
+        manager->GetAssemblyNames().push_back(core::string("OmbraEngine.dll"));
+        manager->AwakeFromLoad(kAwakeFromStoredFile);
+    }
+
+    void TearDown() override
+    {
+        object_test_support::DestroyEveryLiveObject();
+        ReleaseScriptingClassTables();
+    }
+
+    template <class T>
+    static T* Make()
+    {
+        return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    }
+
+private:
+    StartupScope m_Startup{StartupStep::ScriptingRuntime};
+};
+
+}  // namespace bindings_test
