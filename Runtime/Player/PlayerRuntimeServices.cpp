@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerRuntimeServices.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Strings/UTFConversion.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -53,6 +54,17 @@ float TimeManagerServices::GetFixedDeltaTime() const
 TimeManagerInterface* PlayerRuntimeServices::GetTimeManager()
 {
     return GetTimeManagerPtr() != nullptr ? &m_TimeManager : nullptr;
+}
+
+PlayerSettingsInterface* PlayerRuntimeServices::GetPlayerSettings()
+{
+    return GetPlayerSettingsPtr() != nullptr ? &m_PlayerSettings : nullptr;
+}
+
+int32_t PlayerSettingsServices::GetColorSpace() const
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetActiveColorSpace() : 0;
 }
 
 bool PlayerRuntimeServices::UTF8ToUTF16(const char* text, size_t byteLength, uint16_t* out, size_t& outUnitCount)

@@ -9,8 +9,8 @@
 //   engine threads stopped. Both on the main thread.
 // - GetTimeManager answers null while entry 7 of the manager table is empty,
 //   and follows the entry as managers are loaded and destroyed.
-// - GetPlayerSettings answers null: no player settings class is registered in
-//   this build yet.
+// - GetPlayerSettings answers null while entry 0 of the manager table is
+//   empty, else the colour space of the settings in it.
 
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 
@@ -29,17 +29,25 @@ public:
     float GetFixedDeltaTime() const override;
 };
 
+// The player settings as the core services see them (entry 0, read at each call).
+class PlayerSettingsServices final : public PlayerSettingsInterface
+{
+public:
+    int32_t GetColorSpace() const override;
+};
+
 class PlayerRuntimeServices final : public PlayerServices
 {
 public:
     TimeManagerInterface* GetTimeManager() override;
-    PlayerSettingsInterface* GetPlayerSettings() override { return nullptr; }
+    PlayerSettingsInterface* GetPlayerSettings() override;
     // The platform's monotonic clock counts nanoseconds: the time base is 1/1.
     uint64_t MachTicksToNanoseconds(uint64_t ticks) override { return ticks; }
     bool UTF8ToUTF16(const char* text, size_t byteLength, uint16_t* out, size_t& outUnitCount) override;
 
 private:
     TimeManagerServices m_TimeManager;
+    PlayerSettingsServices m_PlayerSettings;
 };
 
 // Installs (and removes) the process-wide instance with SetPlayerServices.

@@ -11,6 +11,7 @@
 //   AnimationCurve           keys, wrap modes, rotation order; cache reset on read
 //   Gradient                 keys, times, mode, counts; counts repaired on read
 //   ColorRGBA32              "rgba" bytes r, g, b, a in either byte order
+//   Rectf                    "x", "y", "width", "height"; type version 2
 
 #include <cstdint>
 
@@ -20,6 +21,7 @@
 #include "Runtime/CoreServices/Math/Gradient.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
+#include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
@@ -51,6 +53,19 @@ OMBRA_VALUE_TRAITS(Keyframe, "Keyframe", 16)
 OMBRA_VALUE_TRAITS(AnimationCurve, "AnimationCurve", 16)
 OMBRA_VALUE_TRAITS(Gradient, "Gradient", 168)
 OMBRA_VALUE_TRAITS(ColorRGBA32, "ColorRGBA", 4)
+OMBRA_VALUE_TRAITS(Rectf, "Rectf", 16)
+
+// --- rectangles ------------------------------------------------------------------------------
+
+template <class TransferFunction>
+void SerializeTraits<Rectf>::Transfer(Rectf& data, TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(data.x, "x");
+    transfer.Transfer(data.y, "y");
+    transfer.Transfer(data.width, "width");
+    transfer.Transfer(data.height, "height");
+}
 
 // --- vectors and colours -----------------------------------------------------------------
 

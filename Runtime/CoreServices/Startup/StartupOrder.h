@@ -41,6 +41,8 @@ enum class StartupStep : std::uint8_t
     TypeRegistry,           // classes registered, numbered and initialised; manager types known
     PersistentManager,      // the persistent manager and its seams into the object model
     PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
+    ObjectDeletion,         // the "BatchDeleteObjects" thread and the high-level destroy of delayed calls
+    PreloadManager,         // the preload manager (its "OmbraPreload" thread starts with the first load)
     PlayerLoopSteps,        // the player-loop steps of every module
     ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
 
@@ -75,6 +77,8 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::TypeRegistry, StartupOwner::ObjectModel, "type registry"},
     {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
     {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
+    {StartupStep::ObjectDeletion, StartupOwner::Player, "object deletion"},
+    {StartupStep::PreloadManager, StartupOwner::Player, "preload manager"},
     {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
     {StartupStep::ScriptingRuntime, StartupOwner::Scripting, "scripting runtime"},
 };

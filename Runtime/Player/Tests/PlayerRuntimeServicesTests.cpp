@@ -1,6 +1,7 @@
 // The player's services as the core services reach them.
 
 #include "Runtime/Player/PlayerRuntimeServices.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Tests/PlayerTestFixture.h"
 
 using namespace player_test;
@@ -60,6 +61,12 @@ TEST_F(PlayerServicesTest, TextAndTicks)
     EXPECT_EQ(units[1], 0x00E9);
     EXPECT_EQ(services->MachTicksToNanoseconds(1234567), 1234567u);
     EXPECT_EQ(services->GetPlayerSettings(), nullptr);
+    auto* settings = static_cast<PlayerSettings*>(
+        Object::Produce(TypeOf<PlayerSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    settings->m_ActiveColorSpace = 1;
+    SetGameManager(ManagerIndex::PlayerSettings, settings);
+    ASSERT_NE(services->GetPlayerSettings(), nullptr);
+    EXPECT_EQ(services->GetPlayerSettings()->GetColorSpace(), 1);
 
     RemovePlayerRuntimeServices();
     EXPECT_EQ(GetPlayerServices(), nullptr);

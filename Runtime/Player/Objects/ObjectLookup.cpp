@@ -1,0 +1,13 @@
+#include "Runtime/Player/Objects/ObjectLookup.h"
+
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Objects/PersistentObjectStore.h"
+
+Object* FindRegisteredObject(int32_t instanceID)
+{
+    Object* object = InstanceIDToObjectThreadSafe(instanceID, 1);
+    PersistentObjectStore* store = GetPersistentObjectStore();
+    if (object != nullptr && store != nullptr && store->FindLoadedObjectThreaded(instanceID) == object)
+        return nullptr;
+    return object;
+}

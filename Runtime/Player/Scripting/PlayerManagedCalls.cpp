@@ -1,0 +1,3 @@
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
+
+InstalledSlot<PlayerManagedCalls> gPlayerManagedCalls;

@@ -1,0 +1,46 @@
+#pragma once
+// PlayerManagedCalls: the calls the player runtime makes into managed code.
+// The scripting bridge lies above the player, so the player owns this narrow
+// interface and the bridge installs its implementation at start-up
+// (gPlayerManagedCalls). While nothing is installed no managed code runs:
+// the callers go on as if the methods did not exist.
+//
+// Contract:
+// - Main thread only.
+// - Every call goes through the bridge's managed invocation: a managed
+//   exception is logged by the bridge (with the instance id it knows) and
+//   never reaches the caller.
+
+#include <cstdint>
+
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
+
+class Object;
+
+enum class ManagedStaticCallResult : int
+{
+    ClassNotFound,
+    MethodNotFound,
+    Invoked,  // also when the method raised (the bridge logged it)
+};
+
+class PlayerManagedCalls
+{
+public:
+    virtual ~PlayerManagedCalls() = default;
+
+    // Looks up the class (assembly name, namespace -- "" for the global one
+    // -- and class name) and its static method of that name with any number
+    // of parameters, and invokes it without arguments.
+    virtual ManagedStaticCallResult InvokeStaticMethod(const char* assemblyName, const char* namespaceName,
+                                                       const char* className, const char* methodName) = 0;
+
+    // "Internal_SceneLoaded" (handle, load mode), "Internal_SceneUnloaded"
+    // (handle) and "Internal_ActiveSceneChanged" (previous handle or 0, new
+    // handle) of OmbraEngine.SceneManagement.SceneManager.
+    virtual void SceneLoaded(int32_t sceneHandle, int32_t loadMode) = 0;
+    virtual void SceneUnloaded(int32_t sceneHandle) = 0;
+    virtual void ActiveSceneChanged(int32_t previousHandle, int32_t newHandle) = 0;
+};
+
+extern InstalledSlot<PlayerManagedCalls> gPlayerManagedCalls;
