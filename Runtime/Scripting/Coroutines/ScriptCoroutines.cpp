@@ -1,0 +1,8 @@
+#include "Runtime/Scripting/Coroutines/ScriptCoroutines.h"
+
+ScriptCoroutine* StartCoroutineIfEnumerator(QuarnBehaviour&, ScriptingMethodPtr, ScriptingManagedObject)
+{
+    return nullptr;
+}
+
+void StopAllCoroutines(QuarnBehaviour&) {}
