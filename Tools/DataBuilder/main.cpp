@@ -1,0 +1,46 @@
+// ombra-databuild: builds the player's data folder from the content
+// description under an assets folder.
+//
+//   ombra-databuild --assets <folder with Build.json> --out <data folder>
+//   ombra-databuild --template <class>     prints the fields of a new object
+//
+// Exit status: 0 built, 1 the content has errors (each is printed), 2 usage.
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--template") == 0)
+    {
+        StartupScope engine(StartupStep::PlayerRuntimeServices);
+        std::string text;
+        if (!engine.Succeeded() || !WriteContentTemplate(argv[2], text))
+            return 1;
+        std::printf("%s\n", text.c_str());
+        return 0;
+    }
+    DataBuildOptions options;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        if (std::strcmp(argv[i], "--assets") == 0)
+            options.assetsFolder = argv[i + 1];
+        else if (std::strcmp(argv[i], "--out") == 0)
+            options.outputFolder = argv[i + 1];
+    }
+    if (argc != 5 || options.assetsFolder.empty() || options.outputFolder.empty())
+    {
+        std::fprintf(stderr, "usage: %s --assets FOLDER --out FOLDER | --template CLASS\n", argv[0]);
+        return 2;
+    }
+    StartupScope engine(StartupStep::PlayerRuntimeServices);
+    if (!engine.Succeeded())
+    {
+        std::fprintf(stderr, "ombra-databuild: the engine did not start\n");
+        return 1;
+    }
+    return BuildPlayerData(options) ? 0 : 1;
+}
