@@ -22,6 +22,9 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
+#include "Runtime/FileSystem/Archive/ArchiveFormat.h"
+#include "Runtime/FileSystem/Archive/ArchiveWriter.h"
+#include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
@@ -34,6 +37,8 @@ namespace
 {
 constexpr const char* kBuildDescription = "Build.json";
 constexpr const char* kTemporaryFolder = ".databuild-tmp";
+constexpr const char* kArchiveName = "data.ombra3d";
+constexpr uint32_t kArchiveChunkSize = 128 * 1024;
 
 struct ContentObject
 {
@@ -51,6 +56,7 @@ struct ContentFile
     rapidjson::Document document;
     std::vector<ContentObject> objects;
     std::map<std::string, size_t> byName;
+    std::vector<uint8_t> bytes;  // the data file as written
 };
 
 bool ReadText(const fs::path& path, std::string& text)
@@ -549,15 +555,24 @@ private:
             Fail(m_Options.outputFolder, "(folder)", Format("cannot be created: %s", error.message().c_str()));
             return false;
         }
+        std::vector<std::string> names;
         for (auto& file : m_Files)
+        {
             WriteFile(*file, temporary / file->output);
+            names.push_back(file->output);
+        }
+        if (m_Errors == 0 && m_Options.archive)
+        {
+            WriteArchive(temporary / kArchiveName);
+            names.push_back(kArchiveName);
+        }
         if (m_Errors == 0)
         {
-            for (auto& file : m_Files)
+            for (const std::string& name : names)
             {
-                fs::rename(temporary / file->output, output / file->output, error);
+                fs::rename(temporary / name, output / name, error);
                 if (error)
-                    Fail(file->output, "(file)", Format("cannot be moved into place: %s", error.message().c_str()));
+                    Fail(name, "(file)", Format("cannot be moved into place: %s", error.message().c_str()));
             }
         }
         fs::remove_all(temporary, error);
@@ -588,11 +603,36 @@ private:
             Fail(file.content, "(file)", Format("\"%s\" could not be written", file.output.c_str()));
             return;
         }
+        file.bytes.assign(bytes.begin(), bytes.end());
         std::ofstream stream(path, std::ios::binary | std::ios::trunc);
         stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         stream.close();
         if (!stream)
             Fail(file.content, "(file)", Format("\"%s\" could not be written", path.string().c_str()));
+    }
+
+    // Every data file in one LZ4-chunked block, in name order.
+    void WriteArchive(const fs::path& path)
+    {
+        std::vector<const ContentFile*> order;
+        for (const auto& file : m_Files)
+            order.push_back(file.get());
+        std::sort(order.begin(), order.end(),
+                  [](const ContentFile* a, const ContentFile* b) { return a->output < b->output; });
+        ArchiveWriter writer;
+        bool ok = writer.Create(path.string().c_str(), false) &&
+                  writer.BeginBlock(false, kCompressionLz4, ArchiveWriter::kDefaultLevel, kArchiveChunkSize);
+        uint64_t offset = 0;
+        for (const ContentFile* file : order)
+        {
+            if (!ok)
+                break;
+            ok = writer.AddData(file->bytes.data(), file->bytes.size()) &&
+                 writer.AddNode(file->output.c_str(), kArchiveNodeSerializedFile, offset, file->bytes.size());
+            offset += file->bytes.size();
+        }
+        if (!ok || !writer.Finalize(nullptr))
+            Fail(kArchiveName, "(file)", "could not be written");
     }
 
     const DataBuildOptions& m_Options;

@@ -44,6 +44,9 @@ struct DataBuildOptions
 {
     std::string assetsFolder;  // the folder holding Build.json
     std::string outputFolder;  // the player's data folder (created when missing)
+    // Also pack every built file into "data.ombra3d" beside them (the engine's
+    // archive writer, LZ4 chunks, files in name order).
+    bool archive = false;
 };
 
 // True when every data file was built and moved into the output folder.

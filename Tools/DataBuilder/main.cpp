@@ -1,7 +1,7 @@
 // ombra-databuild: builds the player's data folder from the content
 // description under an assets folder.
 //
-//   ombra-databuild --assets <folder with Build.json> --out <data folder>
+//   ombra-databuild --assets <folder with Build.json> --out <data folder> [--archive]
 //   ombra-databuild --template <class>     prints the fields of a new object
 //
 // Exit status: 0 built, 1 the content has errors (each is printed), 2 usage.
@@ -24,16 +24,21 @@ int main(int argc, char** argv)
         return 0;
     }
     DataBuildOptions options;
-    for (int i = 1; i + 1 < argc; i += 2)
+    bool unknown = false;
+    for (int i = 1; i < argc; ++i)
     {
-        if (std::strcmp(argv[i], "--assets") == 0)
-            options.assetsFolder = argv[i + 1];
-        else if (std::strcmp(argv[i], "--out") == 0)
-            options.outputFolder = argv[i + 1];
+        if (std::strcmp(argv[i], "--archive") == 0)
+            options.archive = true;
+        else if (std::strcmp(argv[i], "--assets") == 0 && i + 1 < argc)
+            options.assetsFolder = argv[++i];
+        else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            options.outputFolder = argv[++i];
+        else
+            unknown = true;
     }
-    if (argc != 5 || options.assetsFolder.empty() || options.outputFolder.empty())
+    if (unknown || options.assetsFolder.empty() || options.outputFolder.empty())
     {
-        std::fprintf(stderr, "usage: %s --assets FOLDER --out FOLDER | --template CLASS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --assets FOLDER --out FOLDER [--archive] | --template CLASS\n", argv[0]);
         return 2;
     }
     StartupScope engine(StartupStep::PlayerRuntimeServices);

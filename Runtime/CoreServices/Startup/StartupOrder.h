@@ -40,6 +40,7 @@ enum class StartupStep : std::uint8_t
     AsyncReadManager,       // the asynchronous reader's thread
     TypeRegistry,           // classes registered, numbered and initialised; manager types known
     PersistentManager,      // the persistent manager and its seams into the object model
+    GraphicsDevice,         // shader property names, the graphics threading mode; the shell creates the device
     PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
     ObjectDeletion,         // the "BatchDeleteObjects" thread and the high-level destroy of delayed calls
     PreloadManager,         // the preload manager (its "OmbraPreload" thread starts with the first load)
@@ -76,6 +77,7 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::AsyncReadManager, StartupOwner::FileSystem, "asynchronous reads"},
     {StartupStep::TypeRegistry, StartupOwner::ObjectModel, "type registry"},
     {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
+    {StartupStep::GraphicsDevice, StartupOwner::Graphics, "graphics device"},
     {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
     {StartupStep::ObjectDeletion, StartupOwner::Player, "object deletion"},
     {StartupStep::PreloadManager, StartupOwner::Player, "preload manager"},

@@ -6,7 +6,9 @@
 #include "Runtime/Persistence/ManagedFields/ManagedFieldCommands.h"
 
 #include <cstring>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -49,10 +51,13 @@ struct UInt32Form : StoredForm<uint32_t, false> {};
 struct UInt64Form : StoredForm<uint64_t, false> {};
 struct DoubleForm : StoredForm<double, false> {};
 // clang-format on
-// Types whose handlers are not part of this table yet: strings, property
-// names, curves, gradients and rect offsets (wrapper objects and managed
-// strings). Fields of these types get no command.
-struct StringForm;
+// Managed strings: the engine string form (UTF-8).
+struct StringForm
+{
+};
+// Types whose handlers are not part of this table yet: property names,
+// curves, gradients and rect offsets (wrapper objects). Fields of these
+// types get no command.
 struct PropertyNameForm;
 struct AnimationCurveForm;
 struct GradientForm;
@@ -99,6 +104,26 @@ void ValueHandler(const SerializationCommand& command, FieldContext& context)
         transfer.Align();
 }
 
+// A null string is written as the empty string; a read always stores a
+// string, an empty one included.
+template <class Backend>
+void StringHandler(const SerializationCommand& command, FieldContext& context)
+{
+    Backend& transfer = *static_cast<Backend*>(context.transfer);
+    quarn::String* standIn = nullptr;
+    quarn::String** field =
+        context.base != nullptr ? reinterpret_cast<quarn::String**>(FieldAddress(context, command)) : &standIn;
+    core::string text(kMemTempAlloc);
+    if (!kReads<Backend> && *field != nullptr)
+    {
+        const std::string utf8 = (*field)->ToUtf8();
+        text.assign(utf8.data(), utf8.size());
+    }
+    transfer.Transfer(text, command.fieldName, TransferMetaFlags(command.metaFlags));
+    if (kReads<Backend> && context.base != nullptr)
+        *field = quarn::ScriptingStringNew(text.c_str(), int32_t(text.size()));
+}
+
 // --- managed arrays ------------------------------------------------------------------
 // Replaces the slot's array by a new one of `count` elements when its count
 // differs; an array of the same length is kept.
@@ -139,6 +164,54 @@ void ValueArrayElementHandler(const SerializationCommand& command, FieldContext&
         for (int32_t i = 0; i < count; ++i)
             std::memcpy(quarn::ScriptingArrayElementPtr(slot.array, elementSize, uintptr_t(i)), &stored.items[i],
                         sizeof(Native));
+    }
+}
+
+// The stored "vector" of strings.
+struct StoredStrings
+{
+    DECLARE_SERIALIZE_WITH_TYPE_NAME("vector")
+    std::vector<core::string> items;
+};
+template <class TransferFunction>
+void StoredStrings::Transfer(TransferFunction& transfer)
+{
+    transfer.TransferSTLStyleArray(items, kNoTransferFlags);
+}
+
+template <class Backend>
+void StringArrayElementHandler(const SerializationCommand& command, FieldContext& context)
+{
+    Backend& transfer = *static_cast<Backend*>(context.transfer);
+    ArraySlot& slot = *context.slot;
+    constexpr int32_t kElementSize = int32_t(sizeof(quarn::String*));
+    StoredStrings stored;
+    if (!kReads<Backend> && slot.array != nullptr && slot.count > 0)
+    {
+        stored.items.resize(size_t(slot.count));
+        for (int32_t i = 0; i < slot.count; ++i)
+        {
+            quarn::String* element =
+                *static_cast<quarn::String**>(quarn::ScriptingArrayElementPtr(slot.array, kElementSize, uintptr_t(i)));
+            if (element != nullptr)
+            {
+                const std::string utf8 = element->ToUtf8();
+                stored.items[size_t(i)].assign(utf8.data(), utf8.size());
+            }
+        }
+    }
+    transfer.Transfer(stored, command.fieldName, TransferMetaFlags(command.metaFlags));
+    if constexpr (kReads<Backend>)
+    {
+        const int32_t count = int32_t(stored.items.size());
+        ResizeManagedArray(slot, command.valueClass, count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const core::string& text = stored.items[size_t(i)];
+            quarn::String* element = quarn::ScriptingStringNew(text.c_str(), int32_t(text.size()));
+            *static_cast<quarn::String**>(quarn::ScriptingArrayElementPtr(slot.array, kElementSize, uintptr_t(i))) =
+                element;
+        }
     }
 }
 
@@ -246,7 +319,12 @@ void FillTable(FieldHandlerTable& table, ManagedClassResolver resolver)
         FieldHandlerEntry entry;                                            \
         entry.klass = klass;                                                \
         entry.metaFlags = META_FLAGS;                                       \
-        if constexpr (kHasHandlers<FORM##Form>)                             \
+        if constexpr (std::is_same_v<FORM##Form, StringForm>)               \
+        {                                                                   \
+            entry.single = &StringHandler<Backend>;                         \
+            entry.element = &StringArrayElementHandler<Backend>;            \
+        }                                                                   \
+        else if constexpr (kHasHandlers<FORM##Form>)                        \
         {                                                                   \
             entry.single = &ValueHandler<Backend, FORM##Form>;              \
             entry.element = &ValueArrayElementHandler<Backend, FORM##Form>; \

@@ -64,11 +64,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_Folder); }
 
-    bool Build(const fs::path& assets, const fs::path& out)
+    bool Build(const fs::path& assets, const fs::path& out, bool archive = false)
     {
         DataBuildOptions options;
         options.assetsFolder = assets.string();
         options.outputFolder = out.string();
+        options.archive = archive;
         return BuildPlayerData(options);
     }
 
@@ -152,11 +153,11 @@ TEST_F(DataBuilderTest, TheSameContentGivesTheSameBytes)
 {
     const fs::path first = m_Folder / "first";
     const fs::path second = m_Folder / "second";
-    ASSERT_TRUE(Build(OMBRA_ASSETS_FOLDER, first));
-    ASSERT_TRUE(Build(OMBRA_ASSETS_FOLDER, second));
+    ASSERT_TRUE(Build(OMBRA_ASSETS_FOLDER, first, true));
+    ASSERT_TRUE(Build(OMBRA_ASSETS_FOLDER, second, true));
     const std::vector<std::string> files = FilesIn(first);
     EXPECT_EQ(files, FilesIn(second));
-    for (const char* expected : {"globalgamemanagers", "level0"})
+    for (const char* expected : {"globalgamemanagers", "level0", "data.ombra3d"})
         EXPECT_NE(std::find(files.begin(), files.end(), expected), files.end()) << expected;
     for (const std::string& name : files)
         EXPECT_EQ(ReadFile(first / name), ReadFile(second / name)) << name;

@@ -124,6 +124,20 @@ public:
     QUARN_CLASS("Tests", Derived, Sample) { QUARN_FIELD(extra); }
 };
 
+class Texts : public quarn::Object
+{
+public:
+    quarn::Ref<quarn::String> title;
+    quarn::Ref<quarn::String> missing;
+    quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> lines;
+    QUARN_CLASS("Tests", Texts, quarn::Object)
+    {
+        QUARN_FIELD(title);
+        QUARN_FIELD(missing);
+        QUARN_FIELD(lines);
+    }
+};
+
 class FlagThenInt : public quarn::Object
 {
 public:
@@ -359,6 +373,31 @@ TEST(ManagedArrayTest, ACorruptCountFailsTheReadOnceAndLeavesTheFieldEmpty)
     EXPECT_EQ(capture.Reports().size(), 1u);
     ASSERT_TRUE(read->numbers);
     EXPECT_EQ(read->numbers->Length(), 0);
+}
+
+TEST(ManagedStringTest, NullWritesEmptyAndEmptyReadsBackAsAString)
+{
+    Tables tables;
+    auto source = quarn::New<Texts>();
+    source->title = quarn::Str("Caf\xc3\xa9");
+    source->lines = quarn::Array<quarn::Ref<quarn::String>>::New(2);
+    (*source->lines)[0] = quarn::Str("a");
+    const std::vector<uint8_t> bytes = Write(tables, source);
+    // "title": 5 UTF-8 bytes + 3 padding; "missing": int32 0 and nothing else;
+    // "lines": count 2, "a" + padding, then the null element as "".
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{5, 0, 0, 0, 'C', 'a', 'f', 0xc3, 0xa9, 0, 0, 0, 0, 0, 0, 0,
+                                           2, 0, 0, 0, 1,   0,   0,   0,    'a',  0, 0, 0, 0, 0, 0, 0}));
+    auto read = quarn::New<Texts>();
+    Read<BinaryReadTransfer>(tables.read, read, bytes);
+    ASSERT_TRUE(read->title);
+    EXPECT_EQ(read->title->ToUtf8(), "Caf\xc3\xa9");
+    ASSERT_TRUE(read->missing);
+    EXPECT_EQ(read->missing->ToUtf8(), "");
+    ASSERT_TRUE(read->lines);
+    ASSERT_EQ(read->lines->Length(), 2);
+    EXPECT_EQ((*read->lines)[0]->ToUtf8(), "a");
+    ASSERT_TRUE((*read->lines)[1]);
+    EXPECT_EQ((*read->lines)[1]->ToUtf8(), "");
 }
 
 TEST(ManagedFieldTypeTreeTest, NodesOfTheBuiltInTypes)
