@@ -16,6 +16,8 @@
 #include "Runtime/CoreServices/Serialize/MathTransfer.h"
 #include "Runtime/Persistence/Transfer/BinaryReadTransfer.h"
 #include "Runtime/Persistence/Transfer/BinaryWriteTransfer.h"
+#include "Runtime/Persistence/Transfer/CheckedReadTransfer.h"
+#include "Runtime/Persistence/Transfer/PPtrRemapTransfer.h"
 #include "Runtime/Persistence/Transfer/TypeTreeTransfer.h"
 
 namespace
@@ -455,6 +457,11 @@ void BuildFieldHandlerTable(FieldHandlerTable& table, TransferKind kind, Managed
     case kTransferKindReadSwapped: FillTable<BinaryReadSwappedTransfer>(table, resolver); break;
     case kTransferKindWrite: FillTable<BinaryWriteTransfer>(table, resolver); break;
     case kTransferKindTypeTree: FillTable<TypeTreeTransfer>(table, resolver); break;
+    // The checked reader finds each field by name in the stored tree and
+    // converts a field stored under another type; the remapping visits
+    // values, which hold no engine-object references.
+    case kTransferKindCheckedRead: FillTable<CheckedReadTransfer>(table, resolver); break;
+    case kTransferKindRemap: FillTable<PPtrRemapTransfer>(table, resolver); break;
     default: AssertFormatMsg(false, "BuildFieldHandlerTable: kind %d has no table here", int(kind)); return;
     }
     g_SerializeFieldAttribute = resolver("OmbraEngine", "SerializeField");

@@ -169,7 +169,7 @@ inline constexpr int kManagedFieldEntryCount = 27;
 // Finds a managed class by namespace and name (null when the program has none).
 using ManagedClassResolver = quarn::Class* (*)(const char* namespaze, const char* name);
 
-// Fills `table` for kind 1, 2, 3 or 6: entries in registration order (rows
+// Fills `table` for kind 1, 2, 3, 5, 6 or 7: entries in registration order (rows
 // whose class the resolver does not know are left out), then the array,
 // nested and reference entries. The engine's managed Object class is
 // resolved as ("OmbraEngine", "Object").

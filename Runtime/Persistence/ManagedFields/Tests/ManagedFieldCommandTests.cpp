@@ -14,6 +14,7 @@
 #include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/ManagedFields/ManagedFieldCommands.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
 
 // The engine's managed value types this table serves, as the managed API
 // lays them out (this test binary does not link the managed API).
@@ -135,6 +136,32 @@ public:
         QUARN_FIELD(title);
         QUARN_FIELD(missing);
         QUARN_FIELD(lines);
+    }
+};
+
+// Stored with an integer speed; the class now holds a float and one more field.
+class StoredSpeed : public quarn::Object
+{
+public:
+    std::int32_t speed = 0;
+    bool flag = false;
+    QUARN_CLASS("Tests", StoredSpeed, quarn::Object)
+    {
+        QUARN_FIELD(speed);
+        QUARN_FIELD(flag);
+    }
+};
+class CurrentSpeed : public quarn::Object
+{
+public:
+    float speed = 0;
+    std::int32_t extra = 5;
+    bool flag = false;
+    QUARN_CLASS("Tests", CurrentSpeed, quarn::Object)
+    {
+        QUARN_FIELD(speed);
+        QUARN_FIELD(extra);
+        QUARN_FIELD(flag);
     }
 };
 
@@ -398,6 +425,51 @@ TEST(ManagedStringTest, NullWritesEmptyAndEmptyReadsBackAsAString)
     EXPECT_EQ((*read->lines)[0]->ToUtf8(), "a");
     ASSERT_TRUE((*read->lines)[1]);
     EXPECT_EQ((*read->lines)[1]->ToUtf8(), "");
+}
+
+TEST(ManagedFieldCheckedReadTest, StoredIntReadIntoASingleAndMissingFieldsKept)
+{
+    Tables tables;
+    FieldHandlerTable checked, remap;
+    BuildFieldHandlerTable(checked, kTransferKindCheckedRead, &Resolve);
+    BuildFieldHandlerTable(remap, kTransferKindRemap, &Resolve);
+    RegisterAllConverters();
+
+    const SerializationCommandList storedTypeTree = Commands<StoredSpeed>(tables.typeTree);
+    TypeTree tree(kMemTest);
+    TypeTreeTransfer describe(tree, 0, nullptr, 0);
+    describe.BeginTransfer("Base", "StoredSpeed", nullptr, kNoTransferFlags);
+    RunSerializationCommands(storedTypeTree, nullptr, quarn::ClassOf<StoredSpeed>(), &describe);
+    describe.EndTransfer();
+
+    auto stored = quarn::New<StoredSpeed>();
+    stored->speed = 12;
+    stored->flag = true;
+    const std::vector<uint8_t> bytes = Write(tables, stored);
+    dynamic_array<uint8_t> buffer(kMemTest);
+    for (uint8_t b : bytes)
+        buffer.push_back(b);
+
+    auto current = quarn::New<CurrentSpeed>();
+    const SerializationCommandList list = Commands<CurrentSpeed>(checked);
+    MemoryCacheReader cacher(buffer);
+    CheckedReadTransfer transfer(tree, 0, kMemTest);
+    transfer.SetCacheReader(cacher, 0, buffer.size());
+    // The object's root node opens the stored tree, as the loader does.
+    ConversionFunction rootConverter = nullptr;
+    ASSERT_EQ(transfer.BeginTransfer("Base", "CurrentSpeed", &rootConverter, 0), 1);
+    RunSerializationCommands(list, current.Get(), quarn::ClassOf<CurrentSpeed>(), &transfer);
+    transfer.EndTransfer();
+    transfer.GetCacheReader().End();
+    EXPECT_EQ(current->speed, 12.f);
+    EXPECT_EQ(current->extra, 5);
+    EXPECT_TRUE(current->flag);
+
+    // The remapping visits the values and changes nothing.
+    PPtrRemapTransfer remapping(0, true);
+    RunSerializationCommands(Commands<CurrentSpeed>(remap), current.Get(), quarn::ClassOf<CurrentSpeed>(), &remapping);
+    EXPECT_EQ(current->speed, 12.f);
+    ClearConverters();
 }
 
 TEST(ManagedFieldTypeTreeTest, NodesOfTheBuiltInTypes)
