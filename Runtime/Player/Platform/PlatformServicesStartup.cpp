@@ -3,22 +3,34 @@
 // caches exist from here on.
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/Player/Identity/PlatformIdentity.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Platform/SystemInfo.h"
 #include "Runtime/Player/Platform/TouchStore.h"
 
 namespace
 {
+class DeviceSystemLanguage final : public SystemLanguageSource
+{
+public:
+    int GetSystemLanguage() override { return GetDeviceSystemLanguage(); }
+};
+DeviceSystemLanguage g_SystemLanguage;
+
 bool InstallPlatformServices()
 {
     ResetDeviceInfoCaches();
     CreateScreenManager();
     CreateTouchStore();
+    gSystemLanguageSource.Set(&g_SystemLanguage);
     return true;
 }
 
 void RemovePlatformServices()
 {
+    if (gSystemLanguageSource.GetInstalled() == &g_SystemLanguage)
+        gSystemLanguageSource.Set(nullptr);
     DestroyTouchStore();
     DestroyScreenManager();
 }

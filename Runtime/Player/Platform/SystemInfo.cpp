@@ -117,7 +117,7 @@ int SystemLanguageFromTag(const char* tag)
     return 42;
 }
 
-int GetSystemLanguage()
+int GetDeviceSystemLanguage()
 {
     if (g_SystemLanguage < 0)
         g_SystemLanguage = SystemLanguageFromTag(OmbraGetPreferredLanguage());

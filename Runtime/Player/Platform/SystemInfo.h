@@ -23,7 +23,8 @@ int GetGraphicsMemoryMB(int systemMemoryMB);
 int GetGraphicsMemoryMB();
 // The engine's language number of the user's first language: 40 simplified
 // Chinese, 41 traditional Chinese, 42 a language the engine does not know.
-int GetSystemLanguage();
+// The platform services install it as the engine's GetSystemLanguage.
+int GetDeviceSystemLanguage();
 int SystemLanguageFromTag(const char* tag);
 bool IsIPhone();
 

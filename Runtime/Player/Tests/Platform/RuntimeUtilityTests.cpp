@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Player/Platform/PlatformIdentity.h"
+#include "Runtime/Player/Identity/PlatformIdentity.h"
 #include "Runtime/Player/Plugins/PluginCallbacks.h"
 #include "Runtime/Player/Text/TextAnchor.h"
 
