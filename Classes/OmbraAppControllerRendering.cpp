@@ -5,6 +5,7 @@
 
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Ombra/DisplayManager.h"
+#include "Classes/Ombra/RenderPluginDelegate.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/OmbraView.h"
 #include "Classes/ShellFlags.h"
@@ -177,8 +178,12 @@ void OmbraAppController::CallbackGfxInited()
 {
     if (m_MainDisplay != nullptr)
         m_MainDisplay->InitRendering();
+    if (g_SelectedRenderingAPI == apiOpenGLES2 || g_SelectedRenderingAPI == apiOpenGLES3)
+        InitRenderingGLES(g_SelectedRenderingAPI);
     GetShellFlags().graphicsInitialised = true;
     ShouldAttachRenderDelegate();
+    if (m_RenderDelegate != nullptr)
+        m_RenderDelegate->MainDisplayInited(m_MainDisplay != nullptr ? m_MainDisplay->GetSurface() : nullptr);
     if (m_OmbraView != nullptr)
         m_OmbraView->RecreateGLESSurface();
     if (m_MainDisplay != nullptr && m_MainDisplay->GetSurface() != nullptr)

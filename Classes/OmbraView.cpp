@@ -3,6 +3,7 @@
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Engine/ShellEngineServices.h"
 #include "Classes/Ombra/DisplayManager.h"
+#include "Classes/Ombra/RenderPluginDelegate.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/Orientation.h"
@@ -17,7 +18,7 @@ RenderingSurfaceParams WantedSurfaceParams()
 {
     RenderingSurfaceParams params;
     OmbraGetRequestedRenderingSize(&params.targetWidth, &params.targetHeight);
-    params.sampleCount = OmbraGetMsaaSampleCount();
+    params.sampleCount = OmbraGetMsaaSampleCount(0);
     params.srgb = OmbraIsLinearColorSpace() ? 1 : 0;
     params.noDepthStencil = OmbraGetDisableDepthAndStencil() ? 1 : 0;
     params.useVideoTextureCache = 0;
@@ -111,9 +112,14 @@ void OmbraView::RecreateGLESSurface()
     if (flags.graphicsInitialised && controller != nullptr && controller->GetMainDisplay() != nullptr)
     {
         RenderingSurfaceParams params = WantedSurfaceParams();
+        RenderPluginDelegate* delegate = controller->GetRenderDelegate();
+        if (delegate != nullptr)
+            delegate->OnBeforeMainDisplaySurfaceRecreate(&params);
         DisplayConnection* display = controller->GetMainDisplay();
         display->RecreateSurface(params);
         OmbraSetBackBufferSurfaces(display->GetSurface());
+        if (delegate != nullptr)
+            delegate->OnAfterMainDisplaySurfaceRecreate();
         if (flags.engineReady)
         {
             flags.skipPresent = true;

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include <algorithm>
 #include <string_view>
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
@@ -205,9 +206,16 @@ GameObject* FindGameObjectByPath(const char* path)
     return nullptr;
 }
 
-int OmbraGetMsaaSampleCount()
+int OmbraGetMsaaSampleCount(int defaultCount)
 {
-    return 0;
+    return std::clamp(defaultCount, 0, 4);
+}
+
+void OmbraDetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    const int api = OmbraSelectedRenderingAPI();
+    if (api == 2 || api == 3)
+        OmbraFinishRendering();
 }
 
 bool OmbraIsLinearColorSpace()

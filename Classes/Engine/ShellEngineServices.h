@@ -23,11 +23,13 @@
 //   part of the program.
 //
 //   the main display's surface settings and back buffer: the quality
-//                            settings' anti-aliasing samples (0 until the quality
-//                            settings exist), linear colour space (off until the
+//                            settings' anti-aliasing samples (the caller's default
+//                            until the quality settings exist; at most 4), linear colour space (off until the
 //                            graphics settings exist), no depth and stencil (the
 //                            player setting); the back buffer tells the screen
 //                            manager the target size
+//   OmbraDetachCamerasFromSurfaces  finishes the GPU's work; no cameras are part
+//                            of the program yet, so none renders into a display
 //   FindGameObjectByPath     a game object by its path of names ("Root/Child";
 //                            a leading "/" searches roots only); the roots are
 //                            the live root game objects in instance-id order
@@ -69,11 +71,17 @@ int GetAccelerometerFrequencySetting();
 int GetBackgroundBehaviorSetting();
 bool GetSplashScreenEnabledSetting();
 
-int OmbraGetMsaaSampleCount();
+// The quality settings' anti-aliasing samples (`defaultCount` while there
+// are none), clamped to 0-4.
+int OmbraGetMsaaSampleCount(int defaultCount);
 bool OmbraIsLinearColorSpace();
 bool OmbraGetDisableDepthAndStencil();
 struct OmbraDisplaySurfaceBase;
 void OmbraSetBackBufferSurfaces(const OmbraDisplaySurfaceBase* surface);
+struct RenderSurfaceBase;
+// Cameras rendering into the surfaces go back to the default target; under
+// OpenGL ES the GPU first finishes its work.
+void OmbraDetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
 GameObject* FindGameObjectByPath(const char* path);
 bool SendScriptMessage(GameObject& gameObject, const char* method, quarn::Object* argument);

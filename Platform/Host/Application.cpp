@@ -1,4 +1,5 @@
 #include "Platform/Host/Application.h"
+#include "Platform/Host/NotificationCenter.h"
 
 #include <algorithm>
 #include <csignal>
@@ -107,6 +108,16 @@ void Application::RemoveWindow(Window* window)
         m_KeyWindow = m_Windows.empty() ? nullptr : m_Windows.back();
 }
 
+Window* Application::GetMainScreenWindow() const
+{
+    if (m_KeyWindow != nullptr && m_KeyWindow->GetScreen() == Screen::Main())
+        return m_KeyWindow;
+    for (auto window = m_Windows.rbegin(); window != m_Windows.rend(); ++window)
+        if ((*window)->GetScreen() == Screen::Main() && (*window)->IsVisible())
+            return *window;
+    return nullptr;
+}
+
 void Application::Reset()
 {
     m_Delegate = nullptr;
@@ -136,7 +147,7 @@ bool ScreenIsPortrait()
 int AutorotationTarget()
 {
     Application& application = Application::Shared();
-    Window* window = application.GetKeyWindow();
+    Window* window = application.GetMainScreenWindow();
     ViewController* controller = window != nullptr ? window->GetRootViewController() : nullptr;
     const int device = Device::Current().GetOrientation();
     if (controller == nullptr || device < kOrientationPortrait || device > kOrientationLandscapeLeft ||
@@ -173,7 +184,7 @@ void Rotate(int to)
     Application& application = Application::Shared();
     const int from = application.GetStatusBarOrientation();
     TransitionCoordinator coordinator(RotationBetweenOrientations(from, to), from, to);
-    Window* window = application.GetKeyWindow();
+    Window* window = application.GetMainScreenWindow();
     if (ViewController* controller = window != nullptr ? window->GetRootViewController() : nullptr)
         controller->ViewWillTransitionToSize(Screen::Main()->GetBounds().size, coordinator);
     application.SetStatusBarOrientationOnly(to);
@@ -280,6 +291,14 @@ void OnTerminateSignal(int)
     Application::Shared().Terminate();
 }
 
+namespace
+{
+void PostLifeCycle(const char* name)
+{
+    NotificationCenter::Default().Post(name, &Application::Shared());
+}
+}  // namespace
+
 void ApplicationLoop::Launch()
 {
     Application& application = Application::Shared();
@@ -292,6 +311,7 @@ void ApplicationLoop::Launch()
     const Value options = Value::Dictionary();
     m_Delegate.WillFinishLaunching(options);
     m_Delegate.DidFinishLaunching(options);
+    PostLifeCycle(kApplicationDidFinishLaunchingNotification);
     m_Backend.ShowWindow();
     DrainAndLayout();
     BecomeActive();
@@ -305,6 +325,7 @@ void ApplicationLoop::BecomeActive()
         return;
     application.SetState(ApplicationState::Active);
     m_Delegate.DidBecomeActive();
+    PostLifeCycle(kApplicationDidBecomeActiveNotification);
 }
 
 void ApplicationLoop::ResignActive()
@@ -314,6 +335,7 @@ void ApplicationLoop::ResignActive()
         return;
     application.SetState(ApplicationState::Inactive);
     m_Delegate.WillResignActive();
+    PostLifeCycle(kApplicationWillResignActiveNotification);
 }
 
 void ApplicationLoop::EnterBackground()
@@ -324,12 +346,14 @@ void ApplicationLoop::EnterBackground()
         return;
     application.SetState(ApplicationState::Background);
     m_Delegate.DidEnterBackground();
+    PostLifeCycle(kApplicationDidEnterBackgroundNotification);
 }
 
 void ApplicationLoop::End()
 {
     EnterBackground();
     m_Delegate.WillTerminate();
+    PostLifeCycle(kApplicationWillTerminateNotification);
 }
 
 void ApplicationLoop::OnFocus(bool focused)
@@ -352,6 +376,7 @@ void ApplicationLoop::OnMinimised(bool minimised)
     if (application.GetState() != ApplicationState::Background)
         return;
     m_Delegate.WillEnterForeground();
+    PostLifeCycle(kApplicationWillEnterForegroundNotification);
     application.SetState(ApplicationState::Inactive);
     BecomeActive();
 }
@@ -396,7 +421,7 @@ void ApplicationLoop::OnTouch(const RawTouch& raw)
         if (m_Touches.count(raw.id) != 0)
             return;  // a device that repeats its down event
         ActiveTouch active{std::make_shared<Touch>(), nullptr};
-        Window* window = Application::Shared().GetKeyWindow();
+        Window* window = Application::Shared().GetMainScreenWindow();
         View* hit = window != nullptr && window->IsVisible() ? window->HitTest(raw.location) : nullptr;
         if (hit != nullptr && !hit->IsMultipleTouchEnabled())
             for (const auto& [id, other] : m_Touches)

@@ -34,6 +34,18 @@ namespace host
 
 class Window;
 
+// Posted (sender: the application) right after the delegate's call of the
+// same name.
+inline constexpr const char* kApplicationDidFinishLaunchingNotification =
+    "HostApplicationDidFinishLaunchingNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "HostApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationWillResignActiveNotification = "HostApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification =
+    "HostApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationWillEnterForegroundNotification =
+    "HostApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationWillTerminateNotification = "HostApplicationWillTerminateNotification";
+
 class ApplicationDelegate
 {
 public:
@@ -99,6 +111,10 @@ public:
     static bool AreAnimationsEnabled() { return s_AnimationsEnabled; }
 
     Window* GetKeyWindow() const { return m_KeyWindow; }
+    // The window that receives the main screen's touches and turns with the
+    // interface: the key window when it is on the main screen, else the
+    // last visible window there (a window on another screen may be key).
+    Window* GetMainScreenWindow() const;
     const std::vector<Window*>& GetWindows() const { return m_Windows; }
 
     // Turns the interface towards the device orientation when the root

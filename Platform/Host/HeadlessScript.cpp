@@ -49,7 +49,8 @@ std::string ParseLine(const std::vector<std::string>& words, ScriptEvent& event)
         {"background", ScriptEvent::Kind::Background},
         {"foreground", ScriptEvent::Kind::Foreground},
         {"memory-warning", ScriptEvent::Kind::MemoryWarning},
-        {"quit", ScriptEvent::Kind::Quit}};
+        {"quit", ScriptEvent::Kind::Quit},
+        {"screen-disconnect", ScriptEvent::Kind::ScreenDisconnect}};
     const std::string& command = words[1];
     if (auto simple = kSimple.find(command); simple != kSimple.end())
     {
@@ -69,11 +70,11 @@ std::string ParseLine(const std::vector<std::string>& words, ScriptEvent& event)
             return "the position must be two numbers";
         return "";
     }
-    if (command == "resize")
+    if (command == "resize" || command == "screen-connect")
     {
-        event.kind = ScriptEvent::Kind::Resize;
+        event.kind = command == "resize" ? ScriptEvent::Kind::Resize : ScriptEvent::Kind::ScreenConnect;
         if (words.size() != 4 && words.size() != 5)
-            return "resize needs: <width> <height> [<scale>]";
+            return command + " needs: <width> <height> [<scale>]";
         if (!ReadNumber(words[2], event.size.width) || !ReadNumber(words[3], event.size.height) ||
             event.size.width < 1 || event.size.height < 1)
             return "the size must be two numbers of at least 1";
@@ -93,6 +94,7 @@ bool ParseHeadlessScript(const std::string& text, std::vector<ScriptEvent>& even
     int lineNumber = 0;
     std::map<int64_t, bool> fingerDown;
     int64_t lastRefresh = 0;
+    int64_t connectedScreens = 0;
     while (std::getline(lines, line))
     {
         ++lineNumber;
@@ -119,6 +121,10 @@ bool ParseHeadlessScript(const std::string& text, std::vector<ScriptEvent>& even
             else
                 down = event.phase == TouchPhase::Began || event.phase == TouchPhase::Moved;
         }
+        if (reason.empty() && event.kind == ScriptEvent::Kind::ScreenConnect)
+            ++connectedScreens;
+        if (reason.empty() && event.kind == ScriptEvent::Kind::ScreenDisconnect && connectedScreens-- == 0)
+            reason = "no connected screen to disconnect";
         if (!reason.empty())
         {
             error = "line " + std::to_string(lineNumber) + ": " + reason;

@@ -8,6 +8,8 @@
 //   <refresh> memory-warning
 //   <refresh> resize <width> <height> [<scale>]
 //   <refresh> quit
+//   <refresh> screen-connect <width> <height> [<scale>]
+//   <refresh> screen-disconnect        (the last connected screen still there)
 // <refresh> counts display refreshes from 1 (the first after launch); the
 // events of one refresh are delivered in file order, before that refresh's
 // display-link callbacks. Positions and sizes are in points (window
@@ -16,7 +18,8 @@
 //
 // Parsing is strict: an unknown command, a missing or malformed number, a
 // refresh that goes back in time or a finger used out of order (moved
-// before began, began twice) fails with the line number and the reason.
+// before began, began twice) or a screen disconnected that is not
+// connected fails with the line number and the reason.
 
 #include <cstdint>
 #include <string>
@@ -40,6 +43,8 @@ struct ScriptEvent
         MemoryWarning,
         Resize,
         Quit,
+        ScreenConnect,
+        ScreenDisconnect,
     };
     int64_t refresh = 0;
     Kind kind = Kind::Touch;

@@ -23,6 +23,12 @@ public:
     // The main screen; the screens in connection order, main first.
     static Screen* Main();
     static std::vector<Screen*> GetScreens();
+    // Another screen (the headless script's "screen-connect"): listed after
+    // the screens before it; kScreenDidConnectNotification is posted.
+    static Screen* Connect(Size size, double scale);
+    // Posts kScreenDidDisconnectNotification, then removes and frees the
+    // screen. The main screen and unknown screens stay (false).
+    static bool Disconnect(Screen* screen);
 
     Rect GetBounds() const { return {{0.0, 0.0}, m_Size}; }
     double GetScale() const { return m_Scale; }

@@ -7,6 +7,7 @@
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Backend/EglSurfaceless.h"
 #include "Platform/Host/HeadlessScript.h"
+#include "Platform/Host/Screen.h"
 
 namespace host
 {
@@ -25,7 +26,15 @@ public:
             return false;
         return true;
     }
-    void Stop() override {}
+    // Screens the script left connected go when the run ends.
+    void Stop() override
+    {
+        while (!m_OtherScreens.empty())
+        {
+            Screen::Disconnect(m_OtherScreens.back());
+            m_OtherScreens.pop_back();
+        }
+    }
     Size GetScreenSize() const override { return m_Size; }
     double GetScreenScale() const override { return m_Scale; }
     double Now() const override { return double(m_Refresh) / 60.0; }
@@ -91,12 +100,24 @@ private:
             m_Size = event.size;
             sink.OnResize(m_Size, m_Scale);
             break;
+        case ScriptEvent::Kind::ScreenConnect:
+            m_OtherScreens.push_back(Screen::Connect(event.size, event.scale > 0 ? event.scale : 1.0));
+            break;
+        case ScriptEvent::Kind::ScreenDisconnect:
+            if (!m_OtherScreens.empty())
+            {
+                Screen::Disconnect(m_OtherScreens.back());
+                m_OtherScreens.pop_back();
+            }
+            break;
         }
     }
 
     Size m_Size;
     double m_Scale = 1.0;
     int64_t m_Refresh = 0;
+    // The screens the script connected and has not disconnected yet.
+    std::vector<Screen*> m_OtherScreens;
     std::vector<ScriptEvent> m_Script;
     size_t m_NextEvent = 0;
     std::deque<Size> m_Resizes;

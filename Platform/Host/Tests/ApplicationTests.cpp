@@ -6,6 +6,7 @@
 #include "Platform/Host/Application.h"
 #include "Platform/Host/Device.h"
 #include "Platform/Host/DisplayLink.h"
+#include "Platform/Host/NotificationCenter.h"
 #include "Platform/Host/RunLoop.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/Tests/HostTestSupport.h"
@@ -105,6 +106,12 @@ using namespace application_tests;
 TEST(HostApplication, AScriptDrivesTheLifeCycleInOrder)
 {
     RecordingDelegate delegate;
+    // The application's notifications follow the delegate's calls.
+    std::vector<std::string> notifications;
+    NotificationCenter& center = NotificationCenter::Default();
+    const auto token = center.AddObserver("", &Application::Shared(), [&](const Notification& notification) {
+        notifications.push_back(notification.name);
+    });
     const int status = RunHeadless(delegate, {},
                                    "2 resign\n3 activate\n4 background\n5 foreground\n6 memory-warning\n"
                                    "7 background\n8 quit\n");
@@ -113,6 +120,40 @@ TEST(HostApplication, AScriptDrivesTheLifeCycleInOrder)
               (std::vector<std::string>{"launch", "active", "resign", "active", "resign", "background", "foreground",
                                         "active", "memory", "resign", "background", "terminate"}));
     EXPECT_EQ(Application::Shared().GetDelegate(), nullptr);
+    center.RemoveObserver(token);
+    EXPECT_EQ(notifications, (std::vector<std::string>{
+                                 kApplicationDidFinishLaunchingNotification, kApplicationDidBecomeActiveNotification,
+                                 kApplicationWillResignActiveNotification, kApplicationDidBecomeActiveNotification,
+                                 kApplicationWillResignActiveNotification, kApplicationDidEnterBackgroundNotification,
+                                 kApplicationWillEnterForegroundNotification, kApplicationDidBecomeActiveNotification,
+                                 kApplicationWillResignActiveNotification, kApplicationDidEnterBackgroundNotification,
+                                 kApplicationWillTerminateNotification}));
+}
+
+TEST(HostApplication, AScriptConnectsAndDisconnectsScreens)
+{
+    RecordingDelegate delegate;
+    std::vector<std::string> seen;
+    NotificationCenter& center = NotificationCenter::Default();
+    const auto connected = center.AddObserver(kScreenDidConnectNotification, nullptr, [&](const Notification& n) {
+        const Size size = static_cast<const Screen*>(n.sender)->GetModeSize();
+        seen.push_back("connect " + std::to_string(int(size.width)) + " of " +
+                       std::to_string(Screen::GetScreens().size()));
+    });
+    const auto disconnected = center.AddObserver(kScreenDidDisconnectNotification, nullptr, [&](const Notification& n) {
+        const Size size = static_cast<const Screen*>(n.sender)->GetModeSize();
+        seen.push_back("disconnect " + std::to_string(int(size.width)));
+    });
+    // The second screen goes at its disconnect, the third at the end of the run.
+    EXPECT_EQ(RunHeadless(delegate, {},
+                          "2 screen-connect 640 360 2\n3 screen-connect 800 600\n"
+                          "4 screen-disconnect\n5 quit\n"),
+              0);
+    center.RemoveObserver(connected);
+    center.RemoveObserver(disconnected);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"connect 1280 of 2", "connect 800 of 3", "disconnect 800", "disconnect 1280"}));
+    EXPECT_EQ(Screen::GetScreens().size(), 1u);
 }
 
 TEST(HostApplication, TheFrameLimitCountsDisplayLinkCallbacks)

@@ -20,10 +20,11 @@ TEST(HostHeadlessScript, ParsesEveryCommand)
                                     "5 touch 0 ended 11 21\n"
                                     "5 touch 1 cancelled 0 0\n"
                                     "6 resign\n7 activate\n8 background\n9 foreground\n"
-                                    "10 memory-warning\n11 resize 768 1024 2\n12 quit\n",
+                                    "10 memory-warning\n11 resize 768 1024 2\n12 quit\n"
+                                    "13 screen-connect 1920 1080\n14 screen-disconnect\n",
                                     events, error))
         << error;
-    ASSERT_EQ(events.size(), 12u);
+    ASSERT_EQ(events.size(), 14u);
     EXPECT_EQ(events[1].refresh, 3);
     EXPECT_EQ(events[1].finger, 1);
     EXPECT_EQ(events[1].location.x, 30.5);
@@ -34,6 +35,10 @@ TEST(HostHeadlessScript, ParsesEveryCommand)
     EXPECT_EQ(events[10].size.height, 1024);
     EXPECT_EQ(events[10].scale, 2);
     EXPECT_EQ(events[11].kind, ScriptEvent::Kind::Quit);
+    EXPECT_EQ(events[12].kind, ScriptEvent::Kind::ScreenConnect);
+    EXPECT_EQ(events[12].size.width, 1920);
+    EXPECT_EQ(events[12].scale, 0) << "no scale given: the screen's own";
+    EXPECT_EQ(events[13].kind, ScriptEvent::Kind::ScreenDisconnect);
 }
 
 TEST(HostHeadlessScript, RejectsMalformedLinesWithTheirReason)
@@ -60,6 +65,10 @@ TEST(HostHeadlessScript, RejectsMalformedLinesWithTheirReason)
         {"5 quit\n4 quit", "line 2: refresh 4 comes after refresh 5"},
         {"1 resize 0 10", "line 1: the size must be two numbers of at least 1"},
         {"1 resize 10 10 -2", "line 1: the scale must be a positive number"},
+        {"1 screen-connect 10", "line 1: screen-connect needs: <width> <height> [<scale>]"},
+        {"1 screen-disconnect", "line 1: no connected screen to disconnect"},
+        {"1 screen-connect 10 10\n2 screen-disconnect\n3 screen-disconnect",
+         "line 3: no connected screen to disconnect"},
     };
     for (const Case& c : cases)
     {
