@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerRuntimeServices.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Player/Settings/BuildSettingsBundleHashes.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Strings/UTFConversion.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -102,10 +103,12 @@ void InstallPlayerRuntimeServices()
     if (g_Installed == nullptr)
         g_Installed = OMBRA_NEW(PlayerRuntimeServices, kMemManager)();
     SetPlayerServices(g_Installed);
+    InstallBuildSettingsBundleHashes();
 }
 
 void RemovePlayerRuntimeServices()
 {
+    RemoveBuildSettingsBundleHashes();
     if (GetPlayerServices() == g_Installed)
         SetPlayerServices(nullptr);
     OMBRA_DELETE(g_Installed, kMemManager);
