@@ -6,10 +6,12 @@
 // operation in chunks of random sizes.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,11 +21,13 @@
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundle.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleStreamLoadOperation.h"
+#include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 
 namespace AssetBundleLoadTestSupport
 {
+
 struct BundleSpec
 {
     std::string firstNode = "CAB-town";  // the serialized file's node
@@ -44,8 +48,9 @@ inline std::vector<uint8_t> WriteSerializedFile(const BundleSpec& spec)
     AssetBundle* bundle = nullptr;
     if (spec.withBundleObject)
     {
-        bundle = static_cast<AssetBundle*>(
-            Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, ObjectCreationMode::DeferRegistration));
+        bundle = static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(),
+                                                           persistent.GetInstanceIDFromPathAndFileID(scratch, 1),
+                                                           kMemBaseObject, ObjectCreationMode::DeferRegistration));
         bundle->SetName(spec.bundleName.c_str());
         bundle->SetAssetBundleName(spec.bundleName.c_str());
         bundle->SetRuntimeCompatibility(spec.runtimeCompatibility);
@@ -59,8 +64,14 @@ inline std::vector<uint8_t> WriteSerializedFile(const BundleSpec& spec)
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-// Writes the bundle archive; returns its bytes.
-inline std::vector<uint8_t> WriteBundle(const std::string& path, const BundleSpec& spec)
+struct WrittenBundle
+{
+    std::vector<uint8_t> archive;  // the archive file's bytes
+    uint32_t dataCrc = 0;          // zlib's CRC-32 of the uncompressed data stream
+};
+
+// Writes the bundle archive: the serialized file, then a resource file.
+inline WrittenBundle WriteBundle(const std::string& path, const BundleSpec& spec)
 {
     const std::vector<uint8_t> serialized = WriteSerializedFile(spec);
     const std::string resource(3000, 'r');
@@ -74,7 +85,10 @@ inline std::vector<uint8_t> WriteBundle(const std::string& path, const BundleSpe
     EXPECT_TRUE(writer.AddNode((spec.firstNode + ".resS").c_str(), 0, serialized.size(), resource.size()));
     EXPECT_TRUE(writer.Finalize(nullptr));
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    WrittenBundle written;
+    written.archive.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    written.dataCrc = uint32_t(crc32(crc32(0L, Z_NULL, 0), data.data(), uInt(data.size())));
+    return written;
 }
 
 // The download: feeds the bytes to the operation from its own thread in
