@@ -20,6 +20,8 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllObjects)
     ASSERT_MAIN_THREAD();
     if (bundle == nullptr)
         return;
+    if (AssetBundleManager* manager = GetAssetBundleManager())
+        manager->UnregisterAssetBundle(bundle);
     ArchiveStorageReader* reader = bundle->GetArchiveReader();
     if (reader == nullptr)
     {
@@ -29,9 +31,6 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllObjects)
     const core::string bundlePath = bundle->GetBundlePath();
     const bool storedInCache = bundle->IsStoredInCache();
     const int32_t bundleID = bundle->GetInstanceID();
-
-    if (AssetBundleManager* manager = GetAssetBundleManager())
-        manager->UnregisterAssetBundle(bundle);
 
     std::vector<core::string> files;
     if (reader->IsDirectoryLoaded() && !reader->GetNodes().empty())

@@ -10,8 +10,8 @@
 // released; a cache folder is released from the cache's in-use set, any other
 // folder ("mem:/") deleted and the memory file system released.
 //
-// A bundle without an archive reader reports "Resource file has already been
-// unloaded." and is left as it is.
+// A bundle without an archive reader leaves the manager, reports "Resource
+// file has already been unloaded." and is otherwise left as it is.
 
 class AssetBundle;
 

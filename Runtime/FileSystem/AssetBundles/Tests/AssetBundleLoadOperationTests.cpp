@@ -147,9 +147,12 @@ TEST_F(AssetBundleLoadOperationTest, BundleWithoutStorageIsNotUnloadedTwice)
 {
     AssetBundle* bundle = static_cast<AssetBundle*>(
         Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    bundle->SetAssetBundleName("town");
+    GetAssetBundleManager()->RegisterAssetBundle(bundle);
     const int32_t id = bundle->GetInstanceID();
     ReportCapture capture;
     UnloadAssetBundle(bundle, true);
+    EXPECT_EQ(FindByName("town"), nullptr);
     const ReportCapture::Report* report = capture.Find("Resource file has already been unloaded.");
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->mode, kModeError);
