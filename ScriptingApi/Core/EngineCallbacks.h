@@ -121,20 +121,50 @@ struct Keyframe
     }
 };
 
+// A curve whose keys live in a native curve (m_Ptr, the first field). The
+// managed constructors create it through "Init", the finaliser frees it
+// through "Cleanup". A curve made by the C++ default constructor has no
+// native curve until its managed constructor (Construct) runs.
 class AnimationCurve final : public quarn::Object
 {
 public:
     void* m_Ptr = nullptr;
 
-    QUARN_CLASS("OmbraEngine", AnimationCurve, quarn::Object) { QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private); }
+    AnimationCurve() = default;
+    // A curve of the keys, sorted by time (null: no keys).
+    explicit AnimationCurve(quarn::Ref<quarn::Array<Keyframe>> keys) { Init(keys); }
+    ~AnimationCurve() noexcept(false);
+    void Construct() { Init(nullptr); }
+    void Init(quarn::Ref<quarn::Array<Keyframe>> keys);
+    void Cleanup();
+
+    QUARN_CLASS("OmbraEngine", AnimationCurve, quarn::Object)
+    {
+        QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private);
+        QUARN_CONSTRUCTOR(Construct);
+        QUARN_METHOD(Init, quarn::MethodFlags::Private);
+        QUARN_METHOD(Cleanup, quarn::MethodFlags::Private);
+    }
 };
 
+// A colour gradient kept natively, as AnimationCurve keeps its keys.
 class Gradient final : public quarn::Object
 {
 public:
     void* m_Ptr = nullptr;
 
-    QUARN_CLASS("OmbraEngine", Gradient, quarn::Object) { QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private); }
+    ~Gradient() noexcept(false);
+    void Construct() { Init(); }
+    void Init();
+    void Cleanup();
+
+    QUARN_CLASS("OmbraEngine", Gradient, quarn::Object)
+    {
+        QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private);
+        QUARN_CONSTRUCTOR(Construct);
+        QUARN_METHOD(Init, quarn::MethodFlags::Private);
+        QUARN_METHOD(Cleanup, quarn::MethodFlags::Private);
+    }
 };
 
 // Classes whose fields serialization calls back before writing and after reading.
