@@ -4,6 +4,7 @@
 #include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Core/EngineString.h"
 #include "ScriptingApi/Core/Exceptions.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"

@@ -8,8 +8,10 @@
 //   twin (byte 16, right after the object header); the bridge writes it when
 //   it links the twin and clears it when the native object is destroyed. A
 //   twin whose address is null stands for a destroyed object.
-// - Classes here only declare layout and the methods the engine calls by
-//   name; behaviour comes with the managed API's own units.
+// - The members are thin wrappers over internal calls (ObjectApi.cpp); the
+//   generic members, templates, are defined in EngineObjectsGeneric.h.
+
+#include <cstdint>
 
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/ValueTypes.h"
@@ -18,31 +20,223 @@
 namespace OmbraEngine
 {
 
+// The bits of an object's visibility and saving; the engine keeps seven.
+enum class HideFlags : std::int32_t
+{
+    None = 0,
+    HideInHierarchy = 1,
+    HideInInspector = 2,
+    DontSaveInEditor = 4,
+    NotEditable = 8,
+    DontSaveInBuild = 16,
+    DontUnloadUnusedAsset = 32,
+    DontSave = 52,
+    HideAndDontSave = 61,
+};
+QUARN_ENUM("OmbraEngine", HideFlags);
+
+// Whether a message without a receiver is an error; passed through, no effect.
+enum class SendMessageOptions : std::int32_t
+{
+    RequireReceiver = 0,
+    DontRequireReceiver = 1,
+};
+QUARN_ENUM("OmbraEngine", SendMessageOptions);
+
+class Transform;
+class GameObject;
+
+// The managed twin of an engine object. A twin whose native object is gone
+// (m_NativeObjectAddress null) compares equal to null and is false, though
+// the reference itself is not null.
 class Object : public quarn::Object
 {
 public:
     void* m_NativeObjectAddress = nullptr;
 
+    // Null semantics: both null, or one null and the other without a native
+    // object, are equal; two references otherwise only when identical.
+    static bool CompareEngineObjects(quarn::Ref<Object> a, quarn::Ref<Object> b);
+    static bool HasNativeObject(const Object* object) { return object->m_NativeObjectAddress != nullptr; }
+    static bool op_Equality(quarn::Ref<Object> a, quarn::Ref<Object> b) { return CompareEngineObjects(a, b); }
+    static bool op_Inequality(quarn::Ref<Object> a, quarn::Ref<Object> b) { return !CompareEngineObjects(a, b); }
+    // The boolean conversion: false for null and for a twin whose object is gone.
+    static bool op_Implicit(quarn::Ref<Object> object) { return !CompareEngineObjects(object, nullptr); }
+    bool Equals(quarn::Object* other) override;
+
+    // 0 for a twin without a native object.
+    std::int32_t GetInstanceID();
+    quarn::Ref<quarn::String> get_name();
+    void set_name(quarn::Ref<quarn::String> value);
+    HideFlags get_hideFlags();
+    void set_hideFlags(HideFlags value);
+    // "name (Class)", or "null" without a native object.
+    quarn::Ref<quarn::String> ToString() override;
+
+    static void DontDestroyOnLoad(quarn::Ref<Object> target);
+    static bool DoesObjectWithInstanceIDExist(std::int32_t instanceID);
+    static void EnsureRunningOnMainThread();
+
+    static void Destroy(quarn::Ref<Object> object, float delay);
+    static void Destroy(quarn::Ref<Object> object) { Destroy(object, 0.0f); }
+    static void DestroyObject(quarn::Ref<Object> object, float delay);
+    static void DestroyObject(quarn::Ref<Object> object) { DestroyObject(object, 0.0f); }
+    static void DestroyImmediate(quarn::Ref<Object> object, bool allowDestroyingAssets);
+    static void DestroyImmediate(quarn::Ref<Object> object) { DestroyImmediate(object, false); }
+
+    static quarn::Ref<quarn::Array<quarn::Ref<Object>>> FindObjectsOfType(quarn::Ref<quarn::SystemType> type);
+    static quarn::Ref<quarn::Array<quarn::Ref<Object>>> FindSceneObjectsOfType(quarn::Ref<quarn::SystemType> type);
+    static quarn::Ref<quarn::Array<quarn::Ref<Object>>> FindObjectsOfTypeIncludingAssets(
+        quarn::Ref<quarn::SystemType> type);
+    // The first object FindObjectsOfType finds, or null.
+    static quarn::Ref<Object> FindObjectOfType(quarn::Ref<quarn::SystemType> type);
+
+    // Clones; a null source raises ArgumentException (see each form).
+    static quarn::Ref<Object> Instantiate(quarn::Ref<Object> original);
+    static quarn::Ref<Object> Instantiate(quarn::Ref<Object> original, quarn::Ref<Transform> parent);
+    static quarn::Ref<Object> Instantiate(quarn::Ref<Object> original, quarn::Ref<Transform> parent,
+                                          bool instantiateInWorldSpace);
+    static quarn::Ref<Object> Instantiate(quarn::Ref<Object> original, Vector3 position, Quaternion rotation);
+    static quarn::Ref<Object> Instantiate(quarn::Ref<Object> original, Vector3 position, Quaternion rotation,
+                                          quarn::Ref<Transform> parent);
+
+    // Generic forms: the non-generic call with T's type, cast explicitly to T.
+    template <class T>
+    static quarn::Ref<T> FindObjectOfType();
+    template <class T>
+    static quarn::Ref<quarn::Array<quarn::Ref<T>>> FindObjectsOfType();
+    template <class T>
+    static quarn::Ref<quarn::Array<quarn::Ref<T>>> CastObjectArray(quarn::Ref<quarn::Array<quarn::Ref<Object>>> array);
+    template <class T, class... Args>
+    static quarn::Ref<T> Instantiate(quarn::Ref<T> original, Args... args);
+
     QUARN_CLASS("OmbraEngine", Object, quarn::Object)
     {
         QUARN_CLASS_FLAGS(quarn::ClassFlags::Serializable);
         QUARN_FIELD(m_NativeObjectAddress, quarn::FieldFlags::Private | quarn::FieldFlags::NotSerialized);
+        QUARN_METHOD(CompareEngineObjects, quarn::MethodFlags::Private);
+        QUARN_METHOD(op_Equality);
+        QUARN_METHOD(op_Inequality);
+        QUARN_METHOD(op_Implicit);
+        QUARN_METHOD(GetInstanceID);
+        QUARN_METHOD(get_name);
+        QUARN_METHOD(set_name);
+        QUARN_METHOD(get_hideFlags);
+        QUARN_METHOD(set_hideFlags);
+        QUARN_METHOD(DontDestroyOnLoad);
+        QUARN_METHOD(DoesObjectWithInstanceIDExist);
+        QUARN_METHOD(EnsureRunningOnMainThread);
+        QUARN_METHOD_AS("Destroy", static_cast<void (*)(quarn::Ref<Object>, float)>(&Object::Destroy));
+        QUARN_METHOD_AS("Destroy", static_cast<void (*)(quarn::Ref<Object>)>(&Object::Destroy));
+        QUARN_METHOD_AS("DestroyImmediate", static_cast<void (*)(quarn::Ref<Object>, bool)>(&Object::DestroyImmediate));
+        QUARN_METHOD_AS("DestroyImmediate", static_cast<void (*)(quarn::Ref<Object>)>(&Object::DestroyImmediate));
+        QUARN_METHOD_AS("FindObjectsOfType",
+                        static_cast<quarn::Ref<quarn::Array<quarn::Ref<Object>>> (*)(quarn::Ref<quarn::SystemType>)>(
+                            &Object::FindObjectsOfType));
+        QUARN_METHOD(FindSceneObjectsOfType);
+        QUARN_METHOD(FindObjectsOfTypeIncludingAssets);
+        QUARN_METHOD_AS("FindObjectOfType",
+                        static_cast<quarn::Ref<Object> (*)(quarn::Ref<quarn::SystemType>)>(&Object::FindObjectOfType));
+        QUARN_METHOD_AS("Instantiate", static_cast<quarn::Ref<Object> (*)(quarn::Ref<Object>)>(&Object::Instantiate));
     }
+
+private:
+    // The byte offset of the instance id in a native object, asked once.
+    static inline std::int32_t s_InstanceIDOffset = -1;
 };
 
 class Component : public Object
 {
 public:
-    QUARN_CLASS("OmbraEngine", Component, Object) {}
+    quarn::Ref<Transform> get_transform();
+    quarn::Ref<GameObject> get_gameObject();
+    quarn::Ref<Component> GetComponent(quarn::Ref<quarn::SystemType> type);
+    quarn::Ref<Component> GetComponentByName(quarn::Ref<quarn::String> type);
+    quarn::Ref<Component> GetComponentInChildren(quarn::Ref<quarn::SystemType> type, bool includeInactive = false);
+    quarn::Ref<quarn::Array<quarn::Ref<Component>>> GetComponentsInChildren(quarn::Ref<quarn::SystemType> type,
+                                                                            bool includeInactive = false);
+    quarn::Ref<Component> GetComponentInParent(quarn::Ref<quarn::SystemType> type);
+    quarn::Ref<quarn::Array<quarn::Ref<Component>>> GetComponentsInParent(quarn::Ref<quarn::SystemType> type,
+                                                                          bool includeInactive = false);
+    quarn::Ref<quarn::Array<quarn::Ref<Component>>> GetComponents(quarn::Ref<quarn::SystemType> type);
+    void GetComponentsIntoList(quarn::Ref<quarn::SystemType> type, quarn::Ref<quarn::Object> results);
+    quarn::Ref<quarn::String> get_tag();
+    void set_tag(quarn::Ref<quarn::String> value);
+    bool CompareTag(quarn::Ref<quarn::String> tag);
+    void SendMessage(quarn::Ref<quarn::String> methodName, quarn::Ref<quarn::Object> value = nullptr,
+                     SendMessageOptions options = SendMessageOptions::RequireReceiver);
+    void SendMessageUpwards(quarn::Ref<quarn::String> methodName, quarn::Ref<quarn::Object> value = nullptr,
+                            SendMessageOptions options = SendMessageOptions::RequireReceiver);
+    void BroadcastMessage(quarn::Ref<quarn::String> methodName, quarn::Ref<quarn::Object> value = nullptr,
+                          SendMessageOptions options = SendMessageOptions::RequireReceiver);
+
+    // Generic forms (T a component class or an interface).
+    template <class T>
+    quarn::Ref<T> GetComponent();
+    template <class T>
+    quarn::Ref<T> GetComponentInChildren(bool includeInactive = false);
+    template <class T>
+    quarn::Ref<T> GetComponentInParent();
+    template <class T>
+    quarn::Ref<quarn::Array<quarn::Ref<T>>> GetComponents();
+    template <class T>
+    void GetComponents(quarn::Ref<quarn::List<quarn::Ref<T>>> results);
+    template <class T>
+    quarn::Ref<quarn::Array<quarn::Ref<T>>> GetComponentsInChildren(bool includeInactive = false);
+    template <class T>
+    void GetComponentsInChildren(bool includeInactive, quarn::Ref<quarn::List<quarn::Ref<T>>> results);
+    template <class T>
+    quarn::Ref<quarn::Array<quarn::Ref<T>>> GetComponentsInParent(bool includeInactive = false);
+    template <class T>
+    void GetComponentsInParent(bool includeInactive, quarn::Ref<quarn::List<quarn::Ref<T>>> results);
+
+    QUARN_CLASS("OmbraEngine", Component, Object)
+    {
+        QUARN_METHOD(get_transform);
+        QUARN_METHOD(get_gameObject);
+        QUARN_METHOD_AS(
+            "GetComponent",
+            static_cast<quarn::Ref<Component> (Component::*)(quarn::Ref<quarn::SystemType>)>(&Component::GetComponent));
+        QUARN_METHOD_AS("GetComponent", &Component::GetComponentByName);
+        QUARN_METHOD_AS("GetComponentInChildren",
+                        static_cast<quarn::Ref<Component> (Component::*)(quarn::Ref<quarn::SystemType>, bool)>(
+                            &Component::GetComponentInChildren));
+        QUARN_METHOD_AS("GetComponentsInChildren",
+                        static_cast<quarn::Ref<quarn::Array<quarn::Ref<Component>>> (Component::*)(
+                            quarn::Ref<quarn::SystemType>, bool)>(&Component::GetComponentsInChildren));
+        QUARN_METHOD_AS("GetComponentInParent",
+                        static_cast<quarn::Ref<Component> (Component::*)(quarn::Ref<quarn::SystemType>)>(
+                            &Component::GetComponentInParent));
+        QUARN_METHOD_AS("GetComponentsInParent",
+                        static_cast<quarn::Ref<quarn::Array<quarn::Ref<Component>>> (Component::*)(
+                            quarn::Ref<quarn::SystemType>, bool)>(&Component::GetComponentsInParent));
+        QUARN_METHOD_AS(
+            "GetComponents",
+            static_cast<quarn::Ref<quarn::Array<quarn::Ref<Component>>> (Component::*)(quarn::Ref<quarn::SystemType>)>(
+                &Component::GetComponents));
+        QUARN_METHOD_AS("GetComponents", &Component::GetComponentsIntoList);
+        QUARN_METHOD(get_tag);
+        QUARN_METHOD(set_tag);
+        QUARN_METHOD(CompareTag);
+        QUARN_METHOD(SendMessage);
+        QUARN_METHOD(SendMessageUpwards);
+        QUARN_METHOD(BroadcastMessage);
+    }
 };
 
 class Behaviour : public Component
 {
 public:
-    QUARN_CLASS("OmbraEngine", Behaviour, Component) {}
+    bool get_enabled();
+    void set_enabled(bool value);
+
+    QUARN_CLASS("OmbraEngine", Behaviour, Component)
+    {
+        QUARN_METHOD(get_enabled);
+        QUARN_METHOD(set_enabled);
+    }
 };
 
-// The base of script components.
 class QuarnBehaviour : public Behaviour
 {
 public:
@@ -50,16 +244,115 @@ public:
 };
 
 // The base of script objects that live without a game object.
+// Script objects that live without a game object. Made through
+// CreateInstance; a C++ `New` of a subclass is the managed `new`, which the
+// engine warns about when the object reaches it.
 class ScriptableObject : public Object
 {
 public:
-    QUARN_CLASS("OmbraEngine", ScriptableObject, Object) {}
+    // Null (after an error) for a name the script manager does not list.
+    static quarn::Ref<ScriptableObject> CreateInstance(quarn::Ref<quarn::String> className);
+    static quarn::Ref<ScriptableObject> CreateInstance(quarn::Ref<quarn::SystemType> type);
+    template <class T>
+    static quarn::Ref<T> CreateInstance();
+    static void Internal_CreateScriptableObject(quarn::Ref<ScriptableObject> self);
+
+    QUARN_CLASS("OmbraEngine", ScriptableObject, Object)
+    {
+        QUARN_METHOD_AS("CreateInstance", static_cast<quarn::Ref<ScriptableObject> (*)(quarn::Ref<quarn::String>)>(
+                                              &ScriptableObject::CreateInstance));
+        QUARN_METHOD_AS("CreateInstance", static_cast<quarn::Ref<ScriptableObject> (*)(quarn::Ref<quarn::SystemType>)>(
+                                              &ScriptableObject::CreateInstance));
+        QUARN_METHOD(Internal_CreateScriptableObject, quarn::MethodFlags::Private);
+    }
 };
 
+// A named node of the scene holding components, its Transform first.
 class GameObject final : public Object
 {
 public:
-    QUARN_CLASS("OmbraEngine", GameObject, Object) {}
+    GameObject() = default;
+    // The managed constructors create the native game object with a Transform
+    // ("New Game Object" for a null name) and link this twin to it.
+    explicit GameObject(quarn::Ref<quarn::String> name) { Internal_CreateGameObject(this, name); }
+    void Construct()
+    {
+        if (m_NativeObjectAddress == nullptr)
+            Internal_CreateGameObject(this, nullptr);
+    }
+
+    quarn::Ref<Transform> get_transform();
+    std::int32_t get_layer();
+    void set_layer(std::int32_t value);
+    void SetActive(bool value);
+    quarn::Ref<quarn::String> get_tag();
+    void set_tag(quarn::Ref<quarn::String> value);
+    void SendMessage(quarn::Ref<quarn::String> methodName, quarn::Ref<quarn::Object> value = nullptr,
+                     SendMessageOptions options = SendMessageOptions::RequireReceiver);
+    quarn::Ref<Component> GetComponent(quarn::Ref<quarn::SystemType> type);
+    quarn::Ref<Component> GetComponentInChildren(quarn::Ref<quarn::SystemType> type, bool includeInactive = false);
+    quarn::Ref<Component> GetComponentInParent(quarn::Ref<quarn::SystemType> type);
+    quarn::Ref<quarn::Array<quarn::Ref<Component>>> GetComponents(quarn::Ref<quarn::SystemType> type);
+    quarn::Ref<quarn::Array<quarn::Ref<Component>>> GetComponentsInChildren(quarn::Ref<quarn::SystemType> type,
+                                                                            bool includeInactive = false);
+    quarn::Ref<quarn::Array<quarn::Ref<Component>>> GetComponentsInParent(quarn::Ref<quarn::SystemType> type,
+                                                                          bool includeInactive = false);
+    // The new component's twin, or null (reported by the engine).
+    quarn::Ref<Component> AddComponent(quarn::Ref<quarn::SystemType> type);
+
+    // The one native search behind every multi-result lookup.
+    quarn::Ref<quarn::Object> GetComponentsInternal(quarn::Ref<quarn::SystemType> type, bool typedResult,
+                                                    bool recursive, bool includeInactive, bool towardsParents,
+                                                    quarn::Ref<quarn::Object> resultList);
+    static void Internal_CreateGameObject(quarn::Ref<GameObject> self, quarn::Ref<quarn::String> name);
+
+    template <class T>
+    quarn::Ref<T> GetComponent();
+    template <class T>
+    quarn::Ref<quarn::Array<quarn::Ref<T>>> GetComponents();
+    template <class T>
+    quarn::Ref<quarn::Array<quarn::Ref<T>>> GetComponentsInChildren(bool includeInactive = false);
+    template <class T>
+    void GetComponentsInChildren(bool includeInactive, quarn::Ref<quarn::List<quarn::Ref<T>>> results);
+    template <class T>
+    quarn::Ref<quarn::Array<quarn::Ref<T>>> GetComponentsInParent(bool includeInactive = false);
+    template <class T>
+    void GetComponentsInParent(bool includeInactive, quarn::Ref<quarn::List<quarn::Ref<T>>> results);
+    // Null (never an exception) when the add fails or gives something else.
+    template <class T>
+    quarn::Ref<T> AddComponent();
+
+    QUARN_CLASS("OmbraEngine", GameObject, Object)
+    {
+        QUARN_CONSTRUCTOR(Construct);
+        QUARN_METHOD(get_transform);
+        QUARN_METHOD(get_layer);
+        QUARN_METHOD(set_layer);
+        QUARN_METHOD(SetActive);
+        QUARN_METHOD(get_tag);
+        QUARN_METHOD(set_tag);
+        QUARN_METHOD(SendMessage);
+        QUARN_METHOD_AS("GetComponent",
+                        static_cast<quarn::Ref<Component> (GameObject::*)(quarn::Ref<quarn::SystemType>)>(
+                            &GameObject::GetComponent));
+        QUARN_METHOD(GetComponentInChildren);
+        QUARN_METHOD(GetComponentInParent);
+        QUARN_METHOD_AS(
+            "GetComponents",
+            static_cast<quarn::Ref<quarn::Array<quarn::Ref<Component>>> (GameObject::*)(quarn::Ref<quarn::SystemType>)>(
+                &GameObject::GetComponents));
+        QUARN_METHOD_AS("GetComponentsInChildren",
+                        static_cast<quarn::Ref<quarn::Array<quarn::Ref<Component>>> (GameObject::*)(
+                            quarn::Ref<quarn::SystemType>, bool)>(&GameObject::GetComponentsInChildren));
+        QUARN_METHOD_AS("GetComponentsInParent",
+                        static_cast<quarn::Ref<quarn::Array<quarn::Ref<Component>>> (GameObject::*)(
+                            quarn::Ref<quarn::SystemType>, bool)>(&GameObject::GetComponentsInParent));
+        QUARN_METHOD_AS("AddComponent",
+                        static_cast<quarn::Ref<Component> (GameObject::*)(quarn::Ref<quarn::SystemType>)>(
+                            &GameObject::AddComponent));
+        QUARN_METHOD(GetComponentsInternal, quarn::MethodFlags::Private);
+        QUARN_METHOD(Internal_CreateGameObject, quarn::MethodFlags::Private);
+    }
 };
 
 // The component that places a game object in the scene hierarchy: a thin
