@@ -8,6 +8,7 @@
 #include "ScriptingApi/Core/EngineString.h"
 #include "ScriptingApi/Core/Exceptions.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
+#include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Core/SocialPlatform.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
 #include "ScriptingApi/Math/Mathf.h"

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Core/YieldInstructions.h"
 #include "ScriptingApi/Math/ValueTypes.h"
 #include "ScriptingApi/Math/Vectors.h"
 
@@ -237,10 +238,52 @@ public:
     }
 };
 
+// The base of script components: delayed and repeated calls, coroutines and
+// the print shortcut, all over the script-component internal calls.
 class QuarnBehaviour : public Behaviour
 {
 public:
-    QUARN_CLASS("OmbraEngine", QuarnBehaviour, Behaviour) {}
+    void Invoke(quarn::Ref<quarn::String> methodName, float time);
+    void InvokeRepeating(quarn::Ref<quarn::String> methodName, float time, float repeatRate);
+    void CancelInvoke();
+    void CancelInvoke(quarn::Ref<quarn::String> methodName);
+    bool IsInvoking();
+    bool IsInvoking(quarn::Ref<quarn::String> methodName);
+    // The running coroutine, or null when none was started (an inactive game
+    // object, for one). A null enumerator raises NullReferenceException.
+    quarn::Ref<Coroutine> StartCoroutine(quarn::Ref<quarn::Object> routine);
+    quarn::Ref<Coroutine> StartCoroutine_Auto(quarn::Ref<quarn::Object> routine) { return StartCoroutine(routine); }
+    quarn::Ref<Coroutine> StartCoroutine(quarn::Ref<quarn::String> methodName,
+                                         quarn::Ref<quarn::Object> value = nullptr);
+    void StopCoroutine(quarn::Ref<quarn::String> methodName);
+    void StopCoroutine(quarn::Ref<quarn::Object> routine);
+    void StopCoroutine(quarn::Ref<Coroutine> routine);
+    void StopAllCoroutines();
+    bool get_useGUILayout();
+    void set_useGUILayout(bool value);
+    static void print(quarn::Ref<quarn::Object> message);
+
+    QUARN_CLASS("OmbraEngine", QuarnBehaviour, Behaviour)
+    {
+        QUARN_METHOD(Invoke);
+        QUARN_METHOD(InvokeRepeating);
+        QUARN_METHOD_AS("CancelInvoke", static_cast<void (QuarnBehaviour::*)()>(&QuarnBehaviour::CancelInvoke));
+        QUARN_METHOD_AS("CancelInvoke", static_cast<void (QuarnBehaviour::*)(quarn::Ref<quarn::String>)>(
+                                            &QuarnBehaviour::CancelInvoke));
+        QUARN_METHOD_AS("IsInvoking", static_cast<bool (QuarnBehaviour::*)()>(&QuarnBehaviour::IsInvoking));
+        QUARN_METHOD_AS("IsInvoking",
+                        static_cast<bool (QuarnBehaviour::*)(quarn::Ref<quarn::String>)>(&QuarnBehaviour::IsInvoking));
+        QUARN_METHOD_AS("StartCoroutine",
+                        static_cast<quarn::Ref<Coroutine> (QuarnBehaviour::*)(quarn::Ref<quarn::Object>)>(
+                            &QuarnBehaviour::StartCoroutine));
+        QUARN_METHOD(StartCoroutine_Auto);
+        QUARN_METHOD_AS("StopCoroutine", static_cast<void (QuarnBehaviour::*)(quarn::Ref<quarn::String>)>(
+                                             &QuarnBehaviour::StopCoroutine));
+        QUARN_METHOD(StopAllCoroutines);
+        QUARN_METHOD(get_useGUILayout);
+        QUARN_METHOD(set_useGUILayout);
+        QUARN_METHOD(print);
+    }
 };
 
 // The base of script objects that live without a game object.

@@ -5,6 +5,7 @@
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
+#include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Math/Mathf.h"
 
 namespace OmbraEngine
@@ -106,6 +107,11 @@ void Transform::set_localScale(Vector3 value)
 
 void Transform::set_parent(quarn::Ref<Transform> parent)
 {
+    if (GetClass() == quarn::ClassOf<RectTransform>())
+        Debug::LogWarningWithContext(
+            quarn::Str("The parent of a RectTransform is being set through the parent property, which keeps its world "
+                       "position, rotation and scale; its layout may come out scaled."),
+            this);
     OMBRA_INTERNAL_CALL(void(ManagedObject, ManagedObject),
                         "OmbraEngine.Transform::set_parentInternal(OmbraEngine.Transform)");
     call(this, parent.Get());
