@@ -10,6 +10,7 @@
 #include "ScriptingApi/Core/InternalCallFrame.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Core/SocialPlatform.h"
+#include "ScriptingApi/Core/Time.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
 #include "ScriptingApi/Math/Mathf.h"
 #include "ScriptingApi/Math/ValueTypes.h"
