@@ -7,6 +7,7 @@
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Core/EngineString.h"
 #include "ScriptingApi/Core/Exceptions.h"
+#include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Core/SocialPlatform.h"
