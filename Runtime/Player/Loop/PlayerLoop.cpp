@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Player/Loop/LoopGfxDevice.h"
@@ -53,6 +54,7 @@ bool StepFixedTime()
 
 void PlayerLoop()
 {
+    ASSERT_MAIN_THREAD();
     if (g_InsideLoop)
     {
         ErrorString(kPlayerLoopRecursionMessage);

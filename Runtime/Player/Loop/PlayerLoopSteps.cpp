@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Jobs/BackgroundJobQueue.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Input/InputEvent.h"
@@ -205,6 +206,7 @@ std::span<const PlayerLoopInstallation> GetPlayerLoopInstalledSteps()
 
 void InstallPlayerLoopCallbacks()
 {
+    ASSERT_MAIN_THREAD();
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     for (const PlayerLoopInstallation& installation : kInstalledSteps)
         callbacks.steps[installation.slot] = installation.step;
@@ -212,6 +214,7 @@ void InstallPlayerLoopCallbacks()
 
 void RemovePlayerLoopCallbacks()
 {
+    ASSERT_MAIN_THREAD();
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     for (const PlayerLoopInstallation& installation : kInstalledSteps)
         callbacks.steps[installation.slot] = nullptr;
