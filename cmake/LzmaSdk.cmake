@@ -1,10 +1,11 @@
 # The LZMA SDK as Debian's lzma-dev ships it: C sources in the include folder,
 # no library. The engine only ever decodes LZMA, so the program links the
-# decoder alone; the encoder is built for the tests, which make LZMA fixtures
-# with it, and must never be linked into the engine.
+# decoder alone; the encoder belongs to the archive tool (Tools/ArchiveTool),
+# which writes LZMA blocks, and to the test fixtures and fuzz seeds. It must
+# never be linked into an engine library.
 #
 #   LzmaSdkDecoder   LzmaDec.c                single-threaded (_7ZIP_ST)
-#   LzmaSdkEncoder   LzmaEnc.c, LzFind.c      tests and fuzz seeds only
+#   LzmaSdkEncoder   LzmaEnc.c, LzFind.c      the archive tool, tests, fuzz seeds
 #
 # Callers include the SDK headers as <lzma/LzmaDec.h>; the SDK's own
 # "Types.h" is then found beside them. The folder itself is never added to
@@ -21,10 +22,8 @@ target_compile_definitions(LzmaSdkDecoder PUBLIC _7ZIP_ST)
 # Third-party code: compiled as shipped, without our warning set.
 target_compile_options(LzmaSdkDecoder PRIVATE -w)
 
-if(OMBRA_BUILD_TESTS OR OMBRA_BUILD_BENCHMARKS OR OMBRA_FUZZ)
-  add_library(LzmaSdkEncoder STATIC
-    ${OMBRA_LZMA_SDK_DIR}/LzmaEnc.c
-    ${OMBRA_LZMA_SDK_DIR}/LzFind.c)
-  target_compile_definitions(LzmaSdkEncoder PUBLIC _7ZIP_ST)
-  target_compile_options(LzmaSdkEncoder PRIVATE -w)
-endif()
+add_library(LzmaSdkEncoder STATIC
+  ${OMBRA_LZMA_SDK_DIR}/LzmaEnc.c
+  ${OMBRA_LZMA_SDK_DIR}/LzFind.c)
+target_compile_definitions(LzmaSdkEncoder PUBLIC _7ZIP_ST)
+target_compile_options(LzmaSdkEncoder PRIVATE -w)

@@ -68,6 +68,30 @@ int32_t PlayerSettingsServices::GetColorSpace() const
     return settings != nullptr ? settings->GetActiveColorSpace() : 0;
 }
 
+bool PlayerSettingsServices::GetGraphicsJobs() const
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->GetGraphicsJobs();
+}
+
+void PlayerSettingsServices::SetGraphicsJobs(bool enabled)
+{
+    if (PlayerSettings* settings = GetPlayerSettingsPtr())
+        settings->SetGraphicsJobs(enabled, settings->GetGraphicsJobMode());
+}
+
+int32_t PlayerSettingsServices::GetGraphicsJobsMode() const
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetGraphicsJobMode() : 0;
+}
+
+void PlayerSettingsServices::SetGraphicsJobsMode(int32_t mode)
+{
+    if (PlayerSettings* settings = GetPlayerSettingsPtr())
+        settings->SetGraphicsJobs(settings->GetGraphicsJobs(), mode);
+}
+
 bool PlayerRuntimeServices::UTF8ToUTF16(const char* text, size_t byteLength, uint16_t* out, size_t& outUnitCount)
 {
     return ConvertUTF8toUTF16(text, byteLength, out, outUnitCount);

@@ -34,6 +34,10 @@ class PlayerSettingsServices final : public PlayerSettingsInterface
 {
 public:
     int32_t GetColorSpace() const override;
+    bool GetGraphicsJobs() const override;
+    void SetGraphicsJobs(bool enabled) override;
+    int32_t GetGraphicsJobsMode() const override;
+    void SetGraphicsJobsMode(int32_t mode) override;
 };
 
 class PlayerRuntimeServices final : public PlayerServices

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "Platform/Quarn/Quarn.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
+#include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 namespace OmbraEngine
@@ -39,7 +41,18 @@ public:
     }
     static quarn::Ref<quarn::Object> GetRequiredComponents(quarn::Ref<quarn::SystemType> klass) { return nullptr; }
     static bool CheckIsEditorScript(quarn::Ref<quarn::SystemType> klass) { return false; }
-    static std::int32_t GetDefaultExecutionOrderFor(quarn::Ref<quarn::SystemType> klass) { return 0; }
+    // The order a DefaultExecutionOrder attribute on the class gives; 0 without one.
+    static std::int32_t GetDefaultExecutionOrderFor(quarn::Ref<quarn::SystemType> klass)
+    {
+        if (klass == nullptr)
+            return 0;
+        const quarn::AttributeSet* attributes = quarn::ScriptingCustomAttrsFromClass(klass->GetRuntimeClass());
+        quarn::Object* order =
+            attributes != nullptr
+                ? quarn::ScriptingCustomAttrsGetAttr(attributes, quarn::ClassOf<DefaultExecutionOrder>())
+                : nullptr;
+        return order != nullptr ? static_cast<DefaultExecutionOrder*>(order)->get_order() : 0;
+    }
 
     QUARN_CLASS("OmbraEngine", AttributeHelperEngine, quarn::Object)
     {

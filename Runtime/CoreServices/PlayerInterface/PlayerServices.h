@@ -34,6 +34,13 @@ public:
     virtual ~PlayerSettingsInterface() = default;
     // 1 = linear.
     virtual int32_t GetColorSpace() const = 0;
+    // Graphics jobs ("graphicsJobs") and their mode (0 native, 1 legacy); the
+    // graphics device reads them every frame and its command-line switch
+    // writes them.
+    virtual bool GetGraphicsJobs() const { return false; }
+    virtual void SetGraphicsJobs(bool) {}
+    virtual int32_t GetGraphicsJobsMode() const { return 0; }
+    virtual void SetGraphicsJobsMode(int32_t) {}
 };
 
 class PlayerServices

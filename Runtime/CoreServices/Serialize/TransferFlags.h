@@ -17,6 +17,8 @@ enum TransferInstructionFlags : uint32_t
     // References travel as stored (file id, path id) pairs and are converted
     // to and from instance ids.
     kReadWriteFromSerializedFile = 0x1,
+    // JSON transfers: fields marked kJsonSkipWhenMarked are neither read nor written.
+    kJsonSkipMarkedFields = 0x2,
     // Type-tree generation: nodes with kIgnoreInMetaFiles get no running index.
     kSerializeNoIndex = 0x20,
     // Serialization callbacks of managed objects are not called.
@@ -56,4 +58,9 @@ enum : TransferMetaFlags
     kStrongPPtrMask = 0x40,
     // The type's own node of the vector-like value types.
     kTransferUsingFlowMappingStyle = 0x200000,
+    // JSON transfers skip the field when the transfer has kJsonSkipMarkedFields.
+    kJsonSkipWhenMarked = 0x80000,
+    // JSON transfers: a UInt64 under this field travels as 16 hexadecimal
+    // digits, its bytes in memory order.
+    kJsonUInt64AsHex = 0x1000000,
 };

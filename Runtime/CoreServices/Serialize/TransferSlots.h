@@ -1,14 +1,16 @@
 #pragma once
-// TransferSlots: how an engine object's one templated Transfer reaches the six
-// transfer backends through six virtual slots.
+// TransferSlots: how an engine object's one templated Transfer reaches the eight
+// transfer backends through eight virtual slots.
 //
-// The six slots, in slot order (OMBRA_TRANSFER_BACKENDS):
+// The eight slots, in slot order (OMBRA_TRANSFER_BACKENDS):
 //   0 BinaryWriteTransfer        write
 //   1 BinaryReadTransfer         read
 //   2 PPtrRemapTransfer          reference remapping
 //   3 TypeTreeTransfer           type-tree generation
 //   4 BinaryReadSwappedTransfer  byte-swapped read
 //   5 CheckedReadTransfer        read against a stored type tree
+//   6 JsonReadTransfer           read from a JSON document
+//   7 JsonWriteTransfer          write into a JSON document
 //
 // Why a binding table and not plain virtual overrides: the backends live in
 // the serialization subsystem, which links after the object model. A class of
@@ -17,7 +19,7 @@
 // would leave the object model's vtables unresolved in every lower link. So
 // the slots are inline virtual functions that call one function pointer per
 // (class, backend); the pointers are filled at static initialisation by the
-// translation unit that instantiates the class's Transfer for all six
+// translation unit that instantiates the class's Transfer for all eight
 // backends. Without that unit linked, a slot reports the missing instance and
 // does nothing, so a lower link (an object-model test, say) still works.
 //
@@ -26,7 +28,7 @@
 //   // Class header (any subsystem; needs only this header):
 //   class Widget : public Object
 //   {
-//       OMBRA_DECLARE_TRANSFER_SLOTS(Widget)   // declares template Transfer + six overrides
+//       OMBRA_DECLARE_TRANSFER_SLOTS(Widget)   // declares template Transfer + eight overrides
 //       ...
 //   };
 //   template<class TransferFunction>
@@ -38,7 +40,7 @@
 //   OMBRA_INSTANTIATE_TRANSFER(Widget);
 //
 // The root class (`Object`) uses OMBRA_DECLARE_ROOT_TRANSFER_SLOTS instead,
-// which declares the six slots virtual rather than override.
+// which declares the eight slots virtual rather than override.
 //
 // Contract:
 // - Exactly one OMBRA_INSTANTIATE_TRANSFER per class in the whole program;
@@ -53,6 +55,8 @@ class PPtrRemapTransfer;
 class TypeTreeTransfer;
 class BinaryReadSwappedTransfer;
 class CheckedReadTransfer;
+class JsonReadTransfer;
+class JsonWriteTransfer;
 
 // X(Backend), in slot order.
 #define OMBRA_TRANSFER_BACKENDS(X) \
@@ -61,7 +65,9 @@ class CheckedReadTransfer;
     X(PPtrRemapTransfer)           \
     X(TypeTreeTransfer)            \
     X(BinaryReadSwappedTransfer)   \
-    X(CheckedReadTransfer)
+    X(CheckedReadTransfer)         \
+    X(JsonReadTransfer)            \
+    X(JsonWriteTransfer)
 
 // The instantiation of Class::Transfer for one backend; null until the
 // instantiating unit's static registration has run.
@@ -123,6 +129,14 @@ public:                                                                         
     virtual void VirtualTransfer(CheckedReadTransfer& t)                           \
     {                                                                              \
         RunTransferInstance<Class>(*this, t, #Class, "CheckedReadTransfer");       \
+    }                                                                              \
+    virtual void VirtualTransfer(JsonReadTransfer& t)                              \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "JsonReadTransfer");          \
+    }                                                                              \
+    virtual void VirtualTransfer(JsonWriteTransfer& t)                             \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "JsonWriteTransfer");         \
     }
 
 #define OMBRA_DECLARE_TRANSFER_SLOTS(Class)                                        \
@@ -152,9 +166,17 @@ public:                                                                         
     void VirtualTransfer(CheckedReadTransfer& t) override                          \
     {                                                                              \
         RunTransferInstance<Class>(*this, t, #Class, "CheckedReadTransfer");       \
+    }                                                                              \
+    void VirtualTransfer(JsonReadTransfer& t) override                             \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "JsonReadTransfer");          \
+    }                                                                              \
+    void VirtualTransfer(JsonWriteTransfer& t) override                            \
+    {                                                                              \
+        RunTransferInstance<Class>(*this, t, #Class, "JsonWriteTransfer");         \
     }
 
-// Fills the six pointers of Class from a static object. Needs the complete
+// Fills the eight pointers of Class from a static object. Needs the complete
 // backends and the definition of Class::Transfer.
 template <class Class>
 struct TransferInstanceRegistration

@@ -222,6 +222,10 @@ bool ArchiveStorageReader::StoredBytesPresent(uint64_t storedOffset, uint64_t si
 {
     Mutex::AutoLock lock(m_FileMutex);
     const uint64_t end = m_DataStart + storedOffset + size + (m_Layout.webSizeSkip ? 8 : 0);
+    // A file that is still arriving (the input of an archive conversion) may
+    // have grown since it was opened.
+    if (end > m_FileSize && m_Accessor != nullptr)
+        m_FileSize = m_Accessor->Size();
     return end >= m_DataStart && end <= m_FileSize;
 }
 

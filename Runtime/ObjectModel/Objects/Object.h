@@ -109,8 +109,8 @@ public:
     // stored layouts (script components, whose layout is per script).
     virtual bool ShouldCompareTypeTreesForCopy(const Object&) const { return false; }
 
-    // The six transfer slots (write, read, reference remap, type tree,
-    // swapped read, checked read) run the class's one templated Transfer; see
+    // The eight transfer slots (write, read, reference remap, type tree,
+    // swapped read, checked read, JSON read, JSON write) run the class's one templated Transfer; see
     // Runtime/CoreServices/Serialize/TransferSlots.h. Object stores nothing.
     OMBRA_DECLARE_ROOT_TRANSFER_SLOTS(Object)
 

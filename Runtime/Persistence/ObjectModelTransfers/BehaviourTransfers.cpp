@@ -1,4 +1,4 @@
-// Binds the transfer slots of Behaviour to its Transfer instances for the six
+// Binds the transfer slots of Behaviour to its Transfer instances for the eight
 // backends (see ObjectModelTransfers.cpp for why this lives with the
 // serialization subsystem). Concrete behaviours without stored fields of
 // their own use these slots.

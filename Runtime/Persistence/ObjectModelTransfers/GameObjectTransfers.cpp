@@ -1,5 +1,5 @@
 // Binds the transfer slots of game objects and components to their Transfer
-// instances for the six backends (see ObjectModelTransfers.cpp for why this
+// instances for the eight backends (see ObjectModelTransfers.cpp for why this
 // lives with the serialization subsystem).
 
 #include "Runtime/Persistence/Transfer/TransferBackends.h"

@@ -1,5 +1,5 @@
 // Binds the transfer slots of the object model's classes to their Transfer
-// instances for the six backends. It lives with the serialization subsystem
+// instances for the eight backends. It lives with the serialization subsystem
 // because the object model links below the backends and may not instantiate
 // against them (see Runtime/CoreServices/Serialize/TransferSlots.h).
 

@@ -1,5 +1,5 @@
 // Binds the transfer slots of transforms to their Transfer instances for the
-// six backends (see ObjectModelTransfers.cpp for why this lives with the
+// eight backends (see ObjectModelTransfers.cpp for why this lives with the
 // serialization subsystem).
 
 #include "Runtime/Persistence/Transfer/TransferBackends.h"

@@ -8,7 +8,7 @@
 //   MemoryLabel GetMemoryLabel() const
 //   bool ShouldCompareTypeTreesForCopy(const ObjectT& other) const
 //   void CheckConsistency(); void AwakeFromLoad(int awakeMode)
-//   VirtualTransfer(Backend&) for the six backends (TransferSlots.h)
+//   VirtualTransfer(Backend&) for the eight backends (TransferSlots.h)
 //
 // The root node of every object is named "Base" with the class name as type.
 

@@ -1,5 +1,5 @@
 #pragma once
-// The six transfer backends, for the translation units that instantiate
+// The eight transfer backends, for the translation units that instantiate
 // Transfer functions (see Runtime/CoreServices/Serialize/TransferSlots.h):
 //
 //   #include "Runtime/Persistence/Transfer/TransferBackends.h"
@@ -10,5 +10,7 @@
 #include "Runtime/Persistence/Transfer/BinaryReadTransfer.h"
 #include "Runtime/Persistence/Transfer/BinaryWriteTransfer.h"
 #include "Runtime/Persistence/Transfer/CheckedReadTransfer.h"
+#include "Runtime/Persistence/Transfer/JsonReadTransfer.h"
+#include "Runtime/Persistence/Transfer/JsonWriteTransfer.h"
 #include "Runtime/Persistence/Transfer/PPtrRemapTransfer.h"
 #include "Runtime/Persistence/Transfer/TypeTreeTransfer.h"

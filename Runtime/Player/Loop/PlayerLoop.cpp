@@ -4,8 +4,9 @@
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
-#include "Runtime/Player/Loop/LoopGfxDevice.h"
 #include "Runtime/Player/Loop/PlayerLoopOrder.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -50,6 +51,13 @@ bool StepFixedTime()
     AssertMsg(time != nullptr, "PlayerLoop ran before the TimeManager exists: load the global managers first.");
     return time != nullptr && time->StepFixedTime();
 }
+
+// Without a graphics device the loop runs as on a valid one.
+bool IsLoopDeviceValid()
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    return device == nullptr || device->IsValidState();
+}
 }  // namespace
 
 void PlayerLoop()
@@ -85,7 +93,7 @@ bool PlayerLoopConditionsHold(uint8_t conditions, const PlayerLoopConditionState
         if ((conditions & rule.bit) != 0 && !rule.holds)
             return false;
     // Asked last and only when needed: a device query is a call, the flags are not.
-    return (conditions & kLoopDeviceValid) == 0 || GetLoopGfxDevice().IsValidState();
+    return (conditions & kLoopDeviceValid) == 0 || IsLoopDeviceValid();
 }
 
 void CallPlayerLoopHook(int slot)

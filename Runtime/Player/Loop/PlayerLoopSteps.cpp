@@ -3,11 +3,12 @@
 #include "Runtime/CoreServices/Jobs/BackgroundJobQueue.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Input/InputEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
-#include "Runtime/Player/Loop/LoopGfxDevice.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopOrder.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -44,17 +45,25 @@ void MainThreadJobs()
 
 // --- present ---------------------------------------------------------------------------------
 
+// Without a graphics device (headless tools, tests, batch runs) a loop frame
+// still runs: frames are presented to nowhere at the end of each loop.
+GfxPresentMode GetDevicePresentMode()
+{
+    const GfxDevice* device = GetUncheckedGfxDevice();
+    return device != nullptr ? device->GetPresentMode() : kGfxPresentAfterDraw;
+}
+
 void DeferredPresent()
 {
-    if (GetLoopGfxDevice().GetPresentMode() == kGfxPresentBeforeUpdate && GetFrameRendered())
+    if (GetDevicePresentMode() == kGfxPresentBeforeUpdate && GetFrameRendered())
         PresentFrame();
 }
 
 void ResetStatsBeforeUpdate()
 {
-    LoopGfxDevice& device = GetLoopGfxDevice();
-    if (device.GetPresentMode() == kGfxPresentBeforeUpdate)
-        device.ResetFrameStats();
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device != nullptr && device->GetPresentMode() == kGfxPresentBeforeUpdate)
+        device->ResetFrameStats();
 }
 
 // With present mode 0 a frame is normally presented early in the next loop
@@ -62,10 +71,10 @@ void ResetStatsBeforeUpdate()
 // presented here, so the stale frame from before the change never shows.
 void PresentAtEndOfFrame()
 {
-    LoopGfxDevice& device = GetLoopGfxDevice();
-    const GfxPresentMode mode = device.GetPresentMode();
-    if (device.IsInsideFrame())
-        device.EndFrame();
+    GfxDevice* device = GetUncheckedGfxDevice();
+    const GfxPresentMode mode = GetDevicePresentMode();
+    if (device != nullptr && device->IsInsideFrame())
+        device->EndFrame();
     if (mode == kGfxPresentAfterDraw || GetPresentRequested())
         PresentFrame();
     SetPresentRequested(false);
@@ -73,9 +82,9 @@ void PresentAtEndOfFrame()
 
 void ResetStatsAfterPresent()
 {
-    LoopGfxDevice& device = GetLoopGfxDevice();
-    if (device.GetPresentMode() == kGfxPresentAfterDraw)
-        device.ResetFrameStats();
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device != nullptr && device->GetPresentMode() == kGfxPresentAfterDraw)
+        device->ResetFrameStats();
 }
 
 // --- input -----------------------------------------------------------------------------------
@@ -195,7 +204,8 @@ constexpr PlayerLoopInstallation kInstalledSteps[] = {
 
 void PresentFrame()
 {
-    GetLoopGfxDevice().PresentFrame();
+    if (GfxDevice* device = GetUncheckedGfxDevice())
+        device->PresentFrame();
     SetFrameRendered(false);
 }
 

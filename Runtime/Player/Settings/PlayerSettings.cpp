@@ -1,9 +1,9 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/Input/Cursor.h"
-#include "Runtime/Player/Loop/LoopGfxDevice.h"
 
 OMBRA_BIND_OBJECT_CLASS(PlayerSettings, nullptr, &PlayerSettings::PostInitializeClass, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(PlayerSettings);
@@ -183,7 +183,7 @@ void PlayerSettings::ApplyStackTraceTypes()
 void PlayerSettings::AwakeFromLoad(int awakeMode)
 {
     Super::AwakeFromLoad(awakeMode);
-    if ((awakeMode & kAwakeFromStoredFile) != 0 && IsLoopGfxDeviceInstalled())
+    if ((awakeMode & kAwakeFromStoredFile) != 0 && IsGfxDevice())
         ApplyCursor();
     ApplyStackTraceTypes();
 }

@@ -14,9 +14,12 @@
 // - The full name is "namespace.class", or the class name alone without a
 //   namespace.
 
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Hashing/Hash128.h"
 #include "Runtime/CoreServices/Serialize/Hash128Transfer.h"
+#include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/Scripting/Assets/TextAsset.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 
 class QuarnScriptCache;
 
@@ -41,6 +44,13 @@ public:
     void SetExecutionOrder(int32_t order) { m_ExecutionOrder = order; }
 
     QuarnScriptCache* GetScriptCache() const { return m_Cache; }
+    // Releases the cache, resolves the named class and takes the class's
+    // shared cache (built when there is none).
+    void RebuildScriptCache();
+    void ReleaseScriptCache();
+
+    void AwakeFromLoad(int awakeMode) override;
+    void CleanupBeforeDestroy() override;
 
     OMBRA_DECLARE_TRANSFER_SLOTS(QuarnScript)
 
@@ -57,6 +67,15 @@ private:
     bool m_IsEditorScript = false;
     QuarnScriptCache* m_Cache = nullptr;
 };
+
+// A run-time script asset for a class that no stored script names: named
+// after the class, entered into the script manager's list, awoken.
+QuarnScript* CreateQuarnScriptForClass(ScriptingClassPtr klass);
+// Without "." the first script whose class name is the name; otherwise split
+// at the last "." into namespace and class name. Null when none.
+QuarnScript* FindScriptByFullName(const dynamic_array<PPtr<QuarnScript>>& scripts, const char* name);
+// The first script whose cache's class is the class.
+QuarnScript* FindScriptForClass(const dynamic_array<PPtr<QuarnScript>>& scripts, ScriptingClassPtr klass);
 
 template <class TransferFunction>
 void QuarnScript::Transfer(TransferFunction& transfer)

@@ -129,6 +129,11 @@ void ManagedInvocation::AddFloat(float value)
     AddInSlot(kManagedArgFloat, &value, sizeof(value));
 }
 
+void ManagedInvocation::AddDouble(double value)
+{
+    AddInSlot(kManagedArgInt64, &value, sizeof(value));
+}
+
 void ManagedInvocation::AddString(const char* utf8)
 {
     AddReference(kManagedArgString, quarn::ScriptingStringNew(utf8 != nullptr ? utf8 : ""));

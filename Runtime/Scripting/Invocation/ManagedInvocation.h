@@ -63,6 +63,8 @@ public:
     void AddBool(bool value);
     void AddValue(int32_t value);
     void AddFloat(float value);
+    // A double in a value slot (kind 3).
+    void AddDouble(double value);
     // UTF-8 text made into a managed string.
     void AddString(const char* utf8);
     void AddManagedString(ScriptingStringPtr string);

@@ -5,6 +5,9 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
+#include "Runtime/Scripting/ScriptCache/QuarnScriptCache.h"
+#include "Runtime/Scripting/Startup/PlayerScriptingSupport.h"
+#include "Runtime/Scripting/Startup/ScriptLoadingSupport.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
 
 namespace
@@ -68,6 +71,9 @@ bool StartScriptingRuntime(const char* configFolder, const char* dataFolder, int
     quarn::ScriptingRuntimeSetDataFolder(dataFolder);
     quarn::ScriptingRuntimeInit(kScriptingRootDomainName);
     InstallScriptingGCHandles();
+    InstallMethodNameCache();
+    InstallScriptLoadingSupport();
+    InstallPlayerScriptingSupport();
     s_AddedAttachedRole = !CurrentThreadHasRole(ThreadRole::Attached);
     if (s_AddedAttachedRole)
         AddCurrentThreadRole(ThreadRole::Attached);
@@ -79,6 +85,9 @@ void StopScriptingRuntime()
 {
     ASSERT_MAIN_THREAD();
     SetScriptStackTraceExtractor(nullptr);
+    RemovePlayerScriptingSupport();
+    RemoveScriptLoadingSupport();
+    RemoveMethodNameCache();
     ReleaseScriptingClassTables();
     RemoveScriptingGCHandles();
     quarn::ScriptingRuntimeShutdown();

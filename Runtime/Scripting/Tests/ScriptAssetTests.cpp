@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/Tests/ObjectModelTransfers/ObjectTransferTestSupport.h"
 #include "Runtime/Scripting/Assets/QuarnScript.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"

@@ -4,6 +4,7 @@
 
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/Tests/ObjectModelTransfers/ObjectTransferTestSupport.h"
 #include "Runtime/Scripting/Assets/QuarnScript.h"
 #include "Runtime/Scripting/ClassLookup/ScriptingClassLookup.h"

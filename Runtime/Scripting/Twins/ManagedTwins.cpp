@@ -10,7 +10,9 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
+#include "Runtime/Scripting/Components/QuarnBehaviour.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
 
@@ -54,6 +56,8 @@ bool IsSceneObject(Object& object)
         return false;
     if (object.Is<GameObject>())
         return static_cast<GameObject&>(object).IsActiveInHierarchy();
+    if (object.Is<QuarnBehaviour>() && static_cast<QuarnBehaviour&>(object).IsScriptableObjectComponent())
+        return true;
     if (object.Is<Ombra::Component>())
     {
         GameObject* gameObject = static_cast<Ombra::Component&>(object).GetGameObjectPtr();
@@ -247,13 +251,14 @@ void DestroyObjectFromScripting(int32_t instanceID, float delay)
             }
         }
     }
-    DestroyObjectDelayed(object, delay);
+    if (CheckDestroyAllowed(object))
+        DestroyObjectDelayed(object, delay);
 }
 
 void DestroyObjectImmediateFromScripting(Object* native)
 {
-    if (native != nullptr)
-        DestroySingleObject(native);
+    if (native != nullptr && CheckDestroyAllowed(native))
+        DestroyObjectHighLevel(native);
 }
 
 void UnloadAssetFromScripting(Object* native)
@@ -267,8 +272,14 @@ void UnloadAssetFromScripting(Object* native)
     }
     const bool isComponent = native->Is<Ombra::Component>();
     const bool isBundle = native->IsDerivedFrom(*GetBuiltinType(BuiltinType::AssetBundle));
-    if (!native->Is<GameObject>() && !isBundle && !isComponent)
+    QuarnBehaviour* scriptObject = native->Is<QuarnBehaviour>() ? static_cast<QuarnBehaviour*>(native) : nullptr;
+    const bool isScriptAsset =
+        scriptObject != nullptr && (scriptObject->GetScriptType() == kScriptTypeScriptableObject ||
+                                    scriptObject->GetScriptType() == kScriptTypeNotDerived);
+    if (!native->Is<GameObject>() && !isBundle && (isScriptAsset || !isComponent))
     {
+        if (scriptObject != nullptr)
+            scriptObject->CallDisableBeforeUnload();
         ObjectRegistryLock lock;
         DestroyObjectNoLock(native);
         return;
@@ -285,4 +296,64 @@ core::string FormatScriptableObjectMustBeInstantiated(ScriptingClassPtr klass)
     const bool hasNamespace = namespaze != nullptr && *namespaze != '\0';
     return Format("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
                   hasNamespace ? namespaze : "", hasNamespace ? "." : "", name, name);
+}
+
+namespace
+{
+QuarnBehaviour* NewScriptObject()
+{
+    Object* object = Object::Produce(TypeOf<QuarnBehaviour>(), 0, kMemBaseObject, ObjectCreationMode::Register);
+    return static_cast<QuarnBehaviour*>(object);
+}
+}  // namespace
+
+ScriptingManagedObject CreateScriptableObjectFromType(ScriptingManagedObject systemType, bool awake)
+{
+    ScriptingClassPtr klass = systemType != nullptr ? quarn::ScriptingClassFromSystemType(systemType) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    QuarnBehaviour* object = NewScriptObject();
+    object->SetClass(klass);
+    if (awake)
+        object->ResetAndAwake(true);
+    return object->GetInstance();
+}
+
+ScriptingManagedObject CreateScriptableObjectFromName(const core::string& className)
+{
+    QuarnManager* manager = GetQuarnManagerPtr();
+    QuarnScript* script = manager != nullptr ? FindScriptByFullName(manager->GetScripts(), className.c_str()) : nullptr;
+    if (script == nullptr)
+    {
+        ErrorStringFormat("Instance of %s couldn't be created because there is no script with that name.",
+                          className.c_str());
+        return nullptr;
+    }
+    QuarnScriptCache* cache = script->GetScriptCache();
+    if (cache == nullptr || cache->scriptType != kScriptTypeScriptableObject)
+    {
+        if (cache != nullptr && cache->klass == nullptr)
+            ErrorStringFormat("Instance of %s couldn't be created. All script needs to successfully compile first!",
+                              className.c_str());
+        else
+            ErrorStringFormat("Instance of %s couldn't be created. The the script class needs to derive from "
+                              "ScriptableObject.",
+                              className.c_str());
+        return nullptr;
+    }
+    QuarnBehaviour* object = NewScriptObject();
+    object->SetScript(script->GetInstanceID());
+    object->ResetAndAwake(true);
+    return object->GetInstance();
+}
+
+void InitializeScriptableObjectFromManaged(ScriptingManagedObject managed)
+{
+    if (managed == nullptr || ScriptingObjectGetNativeAddress(managed) != nullptr)
+        return;
+    ScriptingClassPtr klass = quarn::ScriptingObjectGetClass(managed);
+    WarningString(FormatScriptableObjectMustBeInstantiated(klass).c_str());
+    QuarnBehaviour* object = NewScriptObject();
+    object->SetClass(klass, managed);
+    object->ResetAndAwake(true);
 }

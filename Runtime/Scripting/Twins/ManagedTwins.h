@@ -60,6 +60,14 @@ void DestroyObjectFromScripting(int32_t instanceID, float delay);
 void DestroyObjectImmediateFromScripting(Object* native);
 void UnloadAssetFromScripting(Object* native);
 
+// Script objects made from managed code (a QuarnBehaviour without a game
+// object): from a System.Type (null without a class), from the name of a
+// script the script manager lists (null after an error), and for a managed
+// object made with `new` (warned, then made to work).
+ScriptingManagedObject CreateScriptableObjectFromType(ScriptingManagedObject systemType, bool awake);
+ScriptingManagedObject CreateScriptableObjectFromName(const core::string& className);
+void InitializeScriptableObjectFromManaged(ScriptingManagedObject managed);
+
 // "%s%s%s must be instantiated using the ScriptableObject.CreateInstance
 // method instead of new %s." for a managed class.
 core::string FormatScriptableObjectMustBeInstantiated(ScriptingClassPtr klass);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+
 namespace ArchiveFixtures
 {
 ByteWriter& ByteWriter::U8(std::uint8_t value)
@@ -139,6 +141,42 @@ Bytes CompressBlock(std::uint32_t type, const Bytes& raw)
     case 3: return CompressLz4(raw, true);
     default: throw std::runtime_error("fixture compression type not known");
     }
+}
+
+namespace archive_fixture_builder
+{
+// Compresses through CompressBlock; the level is not used.
+class FixtureCompressor final : public ICompressor
+{
+public:
+    explicit FixtureCompressor(CompressionType type) : m_Type(type) {}
+    CompressionType GetCompressionType() const override { return m_Type; }
+    size_t GetMaxCompressedSize(size_t inputSize) const override { return inputSize + inputSize / 2 + 1024; }
+    bool Compress(const void* source, size_t sourceSize, void* destination, size_t& destinationSize,
+                  int level) const override
+    {
+        const std::uint8_t* in = static_cast<const std::uint8_t*>(source);
+        const Bytes packed = CompressBlock(m_Type, Bytes(in, in + sourceSize));
+        if (packed.size() > destinationSize)
+            return false;
+        std::memcpy(destination, packed.data(), packed.size());
+        destinationSize = packed.size();
+        return true;
+    }
+    bool CreateStreamContext(void*&, int) const override { return false; }
+    void ReleaseStreamContext(void*) const override {}
+    bool CompressStream(void*, const void*, size_t&, void*, size_t&, bool) const override { return false; }
+
+private:
+    CompressionType m_Type;
+};
+}  // namespace archive_fixture_builder
+
+ICompressor* CreateFixtureCompressor(std::uint32_t type, MemoryLabel label)
+{
+    if (type == kCompressionLzma || type == kCompressionLz4HC)
+        return OMBRA_NEW(archive_fixture_builder::FixtureCompressor, label)(CompressionType(type));
+    return CreateCompressor(type, label);
 }
 
 std::vector<Block> SplitBlocks(std::uint64_t total, std::uint32_t blockSize, std::uint16_t flags)

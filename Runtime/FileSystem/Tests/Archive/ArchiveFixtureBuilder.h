@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/FileSystem/Compression/Compression.h"
+
 namespace ArchiveFixtures
 {
 using Bytes = std::vector<std::uint8_t>;
@@ -53,6 +55,11 @@ Bytes MakeData(std::size_t size, std::uint32_t seed = 1);
 // mark), 2 an LZ4 block, 3 an LZ4 block made by the high-compression encoder.
 Bytes CompressBlock(std::uint32_t type, const Bytes& raw);
 Bytes CompressLzma(const Bytes& raw, std::uint32_t dictionarySize = 1u << 16, bool endMark = false);
+
+// A compressor factory for the archive writer (ArchiveWriter.h) that makes
+// LZMA and LZ4HC blocks with the functions above, which the engine's own
+// factory refuses; every other type comes from the engine's factory.
+ICompressor* CreateFixtureCompressor(std::uint32_t type, MemoryLabel label);
 
 constexpr std::uint16_t kStreamedBit = 0x40;
 

@@ -1,13 +1,15 @@
 #pragma once
 // Archive files for the archive-handler and life-cycle tests: a list of
 // files and directories written as an "OmbraFS" archive by the archive
-// fixture builder.
+// writer.
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
 
 namespace ArchiveTestFiles
@@ -28,41 +30,31 @@ inline Entry Directory(const std::string& path)
     return {path, std::string(), true};
 }
 
-// The archive's bytes: the files packed in order into the data stream, cut
-// into blocks of blockSize (0: one block) stored with the given compression
-// type (0 none, 1 LZMA, 2 LZ4, 3 LZ4HC).
-inline ArchiveFixtures::Bytes BuildArchive(const std::vector<Entry>& entries, uint16_t compression = 0,
-                                           uint32_t blockSize = 0)
-{
-    ArchiveFixtures::FsArchive archive;
-    for (const Entry& entry : entries)
-    {
-        ArchiveFixtures::Node node;
-        node.path = entry.path;
-        node.offset = archive.data.size();
-        node.size = entry.contents.size();
-        node.flags = entry.directory ? 1u : 0u;
-        archive.nodes.push_back(node);
-        archive.data.insert(archive.data.end(), entry.contents.begin(), entry.contents.end());
-    }
-    if (!archive.data.empty())
-    {
-        const uint32_t size = blockSize != 0 ? blockSize : uint32_t(archive.data.size());
-        archive.blocks = ArchiveFixtures::SplitBlocks(archive.data.size(), size, compression);
-    }
-    return ArchiveFixtures::BuildFs(archive);
-}
-
-inline void WriteBytes(const std::string& path, const ArchiveFixtures::Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
+// Writes the files, packed in order into the data stream, as an archive
+// through the engine's archive writer: blocks of blockSize (0: one block)
+// with the given compression type (0 none, 1 LZMA, 2 LZ4, 3 LZ4HC; a block
+// that does not shrink is stored as type 0). The file-system front must exist.
 inline void WriteArchive(const std::string& path, const std::vector<Entry>& entries, uint16_t compression = 0,
                          uint32_t blockSize = 0)
 {
-    WriteBytes(path, BuildArchive(entries, compression, blockSize));
+    std::string data;
+    for (const Entry& entry : entries)
+        data += entry.contents;
+    ArchiveWriter writer(&ArchiveFixtures::CreateFixtureCompressor);
+    bool ok = writer.Create(path.c_str(), false);
+    if (ok && !data.empty())
+    {
+        const uint32_t chunk = blockSize != 0 ? blockSize : uint32_t(data.size());
+        ok = writer.BeginBlock(false, compression, 5, chunk) && writer.AddData(data.data(), data.size());
+    }
+    uint64_t offset = 0;
+    for (const Entry& entry : entries)
+    {
+        ok = ok && writer.AddNode(entry.path.c_str(), entry.directory ? 1u : 0u, offset, entry.contents.size());
+        offset += entry.contents.size();
+    }
+    ok = ok && writer.Finalize(nullptr);
+    ASSERT_TRUE(ok) << "writing the test archive " << path;
 }
 
 // Readable, position-dependent text of a given length.

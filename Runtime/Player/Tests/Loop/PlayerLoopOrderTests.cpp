@@ -179,8 +179,8 @@ TEST_F(PlayerLoopVisitTest, FlagsSkipExactlyTheirSlots)
         {"batch mode", true, true, true, {13, 16, 76, 90, 94}},
         {"device lost", true, false, false, {76, 80, 86, 87, 91}},
     };
-    RecordingGfxDevice device;
-    SetLoopGfxDevice(&device);
+    LoopRecordingDevice device;
+    SetGfxDevice(&device);
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
@@ -230,14 +230,14 @@ TEST(PlayerLoopConditions, EveryBitMustHold)
         {kLoopRender | kLoopDeviceValid, {true, true, false}, true, true},
         {kLoopDeviceValid, {false, false, false}, true, true},
     };
-    RecordingGfxDevice device;
-    LoopGfxDevice* previous = SetLoopGfxDevice(&device);
+    LoopRecordingDevice device;
+    GfxDevice* previous = SetGfxDevice(&device);
     for (size_t index = 0; index < std::size(rows); ++index)
     {
         device.valid = rows[index].deviceValid;
         EXPECT_EQ(PlayerLoopConditionsHold(rows[index].conditions, rows[index].state), rows[index].holds)
             << "row " << index;
     }
-    SetLoopGfxDevice(previous);
+    SetGfxDevice(previous);
 }
 }  // namespace player_loop_order_tests

@@ -13,7 +13,8 @@
 
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
-#include "Runtime/Player/Loop/LoopGfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopOrder.h"
 #include "Runtime/Player/Tests/PlayerTestFixture.h"
@@ -61,24 +62,24 @@ inline std::vector<int> ExpectedVisits(int fixedSteps, const std::set<int>& skip
 }
 
 // A device whose answers the test sets and whose calls it reads.
-class RecordingGfxDevice final : public LoopGfxDevice
+class LoopRecordingDevice final : public NullGfxDevice
 {
 public:
+    LoopRecordingDevice() : NullGfxDevice(kGfxRendererOpenGLES3x) {}
+
     bool IsValidState() override { return valid; }
-    GfxPresentMode GetPresentMode() override { return presentMode; }
-    GfxDeviceRenderer GetRenderer() override { return kGfxRendererOpenGLES3x; }
-    bool IsInsideFrame() override { return insideFrame; }
     void EndFrame() override
     {
-        insideFrame = false;
+        NullGfxDevice::EndFrame();
         calls.push_back("EndFrame");
     }
     void PresentFrame() override { calls.push_back("PresentFrame"); }
     void ResetFrameStats() override { calls.push_back("ResetFrameStats"); }
 
+    void SetPresentMode(GfxPresentMode mode) { m_PresentMode = mode; }
+    void OpenFrame() { SetInsideFrame(true); }
+
     bool valid = true;
-    GfxPresentMode presentMode = kGfxPresentAfterDraw;
-    bool insideFrame = false;
     std::vector<std::string> calls;
 };
 
@@ -95,7 +96,7 @@ protected:
         SetRenderingEnabled(true);
         SetFrameRendered(false);
         SetPresentRequested(false);
-        m_SavedDevice = SetLoopGfxDevice(nullptr);
+        m_SavedDevice = SetGfxDevice(nullptr);
         visits.clear();
         time = Install<TimeManager>(ManagerIndex::TimeManager);
         time->ResetTime(true);
@@ -108,7 +109,7 @@ protected:
         SetRenderingEnabled(false);
         SetFrameRendered(false);
         SetPresentRequested(false);
-        SetLoopGfxDevice(m_SavedDevice);
+        SetGfxDevice(m_SavedDevice);
         PlayerTest::TearDown();
     }
 
@@ -135,6 +136,6 @@ protected:
 private:
     PlayerLoopCallbacks m_SavedSteps;
     bool m_SavedBatchMode = false;
-    LoopGfxDevice* m_SavedDevice = nullptr;
+    GfxDevice* m_SavedDevice = nullptr;
 };
 }  // namespace loop_test

@@ -110,13 +110,13 @@ TEST_F(PlayerLoopTest, HooksRunInsideTheStepsThatCallThem)
 
 // --- present -----------------------------------------------------------------------------------
 
-RecordingGfxDevice* g_Device = nullptr;
+LoopRecordingDevice* g_Device = nullptr;
 
 // The render step as the frame renderer behaves: opens a device frame, draws,
 // marks the frame rendered.
 void RenderFrame()
 {
-    g_Device->insideFrame = true;
+    g_Device->OpenFrame();
     g_Device->calls.push_back("render");
     SetFrameRendered(true);
 }
@@ -136,7 +136,7 @@ protected:
     {
         PlayerLoopTest::SetUp();
         g_Device = &device;
-        SetLoopGfxDevice(&device);
+        SetGfxDevice(&device);
         InstallPlayerLoopCallbacks();
         SetStep(PlayerLoopSlot::RenderFrame, &RenderFrame);
     }
@@ -148,7 +148,7 @@ protected:
         return device.calls;
     }
 
-    RecordingGfxDevice device;
+    LoopRecordingDevice device;
 };
 
 TEST_F(PlayerLoopPresentTest, PresentAfterDrawPresentsAtTheEndOfEachFrame)
@@ -162,7 +162,7 @@ TEST_F(PlayerLoopPresentTest, PresentAfterDrawPresentsAtTheEndOfEachFrame)
 TEST_F(PlayerLoopPresentTest, PresentBeforeUpdatePresentsThePreviousFrameInTheNextLoop)
 {
     using Calls = std::vector<std::string>;
-    device.presentMode = kGfxPresentBeforeUpdate;
+    device.SetPresentMode(kGfxPresentBeforeUpdate);
     EXPECT_EQ(Frame(), (Calls{"ResetFrameStats", "render", "EndFrame"}));
     EXPECT_TRUE(GetFrameRendered());
     EXPECT_EQ(Frame(), (Calls{"PresentFrame", "ResetFrameStats", "render", "EndFrame"}));
@@ -171,7 +171,7 @@ TEST_F(PlayerLoopPresentTest, PresentBeforeUpdatePresentsThePreviousFrameInTheNe
 TEST_F(PlayerLoopPresentTest, AfterAResolutionChangeTheStaleFrameIsNotPresented)
 {
     using Calls = std::vector<std::string>;
-    device.presentMode = kGfxPresentBeforeUpdate;
+    device.SetPresentMode(kGfxPresentBeforeUpdate);
     SetStep(PlayerLoopSlot::ApplyScreenResolution, &ApplyResolution);
     EXPECT_EQ(Frame(), (Calls{"ResetFrameStats", "render", "EndFrame", "resolution"}));
     SetStep(PlayerLoopSlot::ApplyScreenResolution, nullptr);
@@ -194,13 +194,10 @@ TEST_F(PlayerLoopPresentTest, NothingIsPresentedWithoutRenderingOrInBatchMode)
     EXPECT_EQ(Frame(), Calls{"ResetFrameStats"});
 }
 
-TEST_F(PlayerLoopPresentTest, WithoutADeviceTheNullDeviceAnswers)
+TEST_F(PlayerLoopPresentTest, WithoutADeviceTheLoopRunsAsOnAValidOne)
 {
-    SetLoopGfxDevice(nullptr);
-    EXPECT_FALSE(IsLoopGfxDeviceInstalled());
-    EXPECT_TRUE(GetLoopGfxDevice().IsValidState());
-    EXPECT_EQ(GetLoopGfxDevice().GetPresentMode(), kGfxPresentAfterDraw);
-    EXPECT_EQ(GetLoopGfxDevice().GetRenderer(), kGfxRendererNull);
+    SetGfxDevice(nullptr);
+    EXPECT_FALSE(IsGfxDevice());
     SetStep(PlayerLoopSlot::RenderFrame, [] { SetFrameRendered(true); });
     FillWithRecorders(PlayerLoopSlot::DrawingUtilities, PlayerLoopSlot::DrawingUtilities + 1);
     PlayerLoop();

@@ -1,0 +1,500 @@
+#include "Runtime/Scripting/Components/QuarnBehaviour.h"
+
+#include "Platform/Quarn/ScriptingRuntime.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/Format.h"
+#include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Scripting/Components/ScriptCalls.h"
+#include "Runtime/Scripting/Components/ScriptMessageDelivery.h"
+#include "Runtime/Scripting/Coroutines/ScriptCoroutines.h"
+#include "Runtime/Scripting/Invocation/ManagedInvocation.h"
+#include "Runtime/Scripting/Invocation/ScriptingExceptions.h"
+#include "Runtime/Scripting/Managers/QuarnManager.h"
+#include "Runtime/Scripting/Twins/ManagedTwins.h"
+
+OMBRA_BIND_OBJECT_CLASS(QuarnBehaviour, &QuarnBehaviour::InitializeClass, nullptr, nullptr);
+OMBRA_INSTANTIATE_TRANSFER(QuarnBehaviour);
+
+namespace
+{
+// Delayed-call mode of the scheduled start: the fixed-step clock, the frame
+// clock and the start-of-frame pass.
+constexpr int32_t kStartCallMode = 7;
+constexpr float kStartCallDelay = -10.0f;
+// Awake-mode bit: animation was applied to the object.
+constexpr int kAwakeAnimationApplied = 0x10;
+
+int StartCall(Object* object, void*)
+{
+    if (object != nullptr && object->Is<QuarnBehaviour>())
+        static_cast<QuarnBehaviour*>(object)->StartIfNeeded();
+    return 1;
+}
+
+bool IsScriptTypeUsable(int32_t type)
+{
+    return type == kScriptTypeBehaviour || type == kScriptTypeScriptableObject;
+}
+}  // namespace
+
+QuarnBehaviour::QuarnBehaviour(MemoryLabel label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_Name(label), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
+{
+}
+
+QuarnBehaviour::~QuarnBehaviour() = default;
+
+void QuarnBehaviour::InitializeClass()
+{
+    RegisterScriptMessageForwarder();
+}
+
+uint32_t QuarnBehaviour::GetSupportedMessages()
+{
+    return GetSupportedMessageMask(*this);
+}
+
+// --- names ----------------------------------------------------------------------------------
+
+const char* QuarnBehaviour::GetName() const
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+        return gameObject->GetName();
+    return m_Name.c_str();
+}
+
+void QuarnBehaviour::SetName(const char* name)
+{
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->SetName(name);
+    else
+        m_Name = name != nullptr ? name : "";
+}
+
+core::string QuarnBehaviour::GetScriptFullName() const
+{
+    if (QuarnScript* script = GetScript())
+        return script->GetScriptFullClassName();
+    ScriptingClassPtr klass = GetClass();
+    if (klass == nullptr)
+        return core::string();
+    core::string name(quarn::ScriptingClassGetNamespace(klass));
+    if (!name.empty())
+        name += ".";
+    name += quarn::ScriptingClassGetName(klass);
+    return name;
+}
+
+// --- the twin ---------------------------------------------------------------------------------
+
+ScriptingManagedObject QuarnBehaviour::GetInstance() const
+{
+    return static_cast<ScriptingManagedObject>(GetCachedScriptingObject());
+}
+
+bool QuarnBehaviour::IsInstanceLinked() const
+{
+    ScriptingManagedObject twin = GetInstance();
+    return twin != nullptr && ScriptingObjectGetNativeAddress(twin) == this;
+}
+
+ScriptingMethodPtr QuarnBehaviour::GetMethod(int slot) const
+{
+    return m_Cache != nullptr && GetInstance() != nullptr ? m_Cache->GetMethod(slot) : nullptr;
+}
+
+bool QuarnBehaviour::IsGameObjectActive() const
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+
+// --- binding ------------------------------------------------------------------------------
+
+bool QuarnBehaviour::IsScriptAcceptable(int32_t scriptInstanceID) const
+{
+    QuarnScript* script = PPtr<QuarnScript>(scriptInstanceID).Resolve();
+    if (script == nullptr)
+        return true;
+    QuarnScriptCache* cache = script->GetScriptCache();
+    const int32_t type = cache != nullptr ? cache->scriptType : kScriptTypeNotInitialized;
+    if (GetGameObjectPtr() == nullptr)
+    {
+        if (m_Script.IsNull() && GetScriptType() != kScriptTypeScriptableObject)
+            return true;
+        if (GetScriptType() == kScriptTypeScriptableObject)
+            return type != kScriptTypeBehaviour;
+    }
+    return type != kScriptTypeScriptableObject;
+}
+
+void QuarnBehaviour::SetScript(int32_t scriptInstanceID)
+{
+    if (scriptInstanceID == m_Script.GetInstanceID() && GetInstance() != nullptr)
+    {
+        WarnMissingScript();
+        return;
+    }
+    if (IsScriptAcceptable(scriptInstanceID))
+    {
+        m_Script.SetInstanceID(scriptInstanceID);
+    }
+    else
+    {
+        m_Script.SetInstanceID(0);
+        // The rejected asset's own cache goes; it is rebuilt when it awakes again.
+        if (QuarnScript* rejected = PPtr<QuarnScript>(scriptInstanceID).Resolve())
+            rejected->ReleaseScriptCache();
+    }
+    QuarnScript* script = GetScript();
+    QuarnScriptCache* cache = script != nullptr ? script->GetScriptCache() : nullptr;
+    RebuildInstance(cache != nullptr ? cache->klass : nullptr, nullptr);
+}
+
+void QuarnBehaviour::SetClass(ScriptingClassPtr klass, ScriptingManagedObject existingTwin)
+{
+    if (klass == nullptr)
+    {
+        WarnMissingScript();
+        return;
+    }
+    if (QuarnManager* manager = GetQuarnManagerPtr())
+    {
+        for (const PPtr<QuarnScript>& candidate : manager->GetScripts())
+        {
+            QuarnScript* script = candidate.Resolve();
+            QuarnScriptCache* cache = script != nullptr ? script->GetScriptCache() : nullptr;
+            if (cache == nullptr || cache->klass != klass)
+                continue;
+            if (IsScriptTypeUsable(cache->scriptType) && existingTwin == nullptr)
+            {
+                SetScript(script->GetInstanceID());
+                return;
+            }
+            if (!IsScriptTypeUsable(cache->scriptType))
+                ErrorStringObjectFormat(GetInstanceID(),
+                                        "Instance of %s couldn't be created. The the script class needs to derive "
+                                        "from ScriptableObject.",
+                                        quarn::ScriptingClassGetName(klass));
+            break;
+        }
+    }
+    RebuildInstance(klass, existingTwin);
+}
+
+void QuarnBehaviour::CopyScriptFrom(const QuarnBehaviour& other)
+{
+    if (other.GetScript() != nullptr)
+        SetScript(other.GetScriptInstanceID());
+    else
+        SetClass(other.GetClass());
+}
+
+void QuarnBehaviour::RebuildInstance(ScriptingClassPtr klass, ScriptingManagedObject existingTwin)
+{
+    const bool wasAdded = IsAddedToManager();
+    if (wasAdded)
+        RemoveFromManager();
+    CreateInstance(klass, existingTwin);
+    if (wasAdded)
+        AddToManager();
+}
+
+void QuarnBehaviour::ReleaseInstanceAndCache()
+{
+    SetCachedScriptingObject(nullptr);
+    QuarnScriptCache* cache = m_Cache;
+    m_Cache = nullptr;
+    ReleaseScriptCache(cache);
+}
+
+void QuarnBehaviour::CreateInstance(ScriptingClassPtr klass, ScriptingManagedObject existingTwin)
+{
+    ReleaseInstanceAndCache();
+    if (klass == nullptr && GetScript() == nullptr)
+    {
+        WarnMissingScript();
+        return;
+    }
+
+    QuarnScript* script = GetScript();
+    m_Cache = GetOrCreateScriptCache(klass, this, script != nullptr ? script->GetExecutionOrder() : 0);
+    AcquireScriptCache(m_Cache);
+
+    const int32_t type = m_Cache->scriptType;
+    if (IsWorldPlaying() && !IsScriptTypeUsable(type))
+        WarningStringObject(ScriptTypeMessage(type, GetScriptFullName()).c_str(), GetInstanceID());
+    if (!IsScriptTypeUsable(type) || (type == kScriptTypeScriptableObject && GetGameObjectPtr() != nullptr))
+        return;
+
+    if (existingTwin != nullptr)
+    {
+        LinkScriptingObject(existingTwin, this);
+        return;
+    }
+    ScriptingManagedObject exception = nullptr;
+    ScriptingManagedObject twin = ScriptingObjectNewLinkedConstructed(klass, this, &exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, GetInstanceID());
+    if (twin == nullptr && IsWorldPlaying())
+        WarningStringObject(
+            Format("The script behaviour '%s' could not be instantiated!", GetScriptFullName().c_str()).c_str(),
+            GetInstanceID());
+}
+
+void QuarnBehaviour::WarnMissingScript() const
+{
+    if (GetClass() != nullptr || !IsWorldPlaying())
+        return;
+    GameObject* gameObject = GetGameObjectPtr();
+    WarningStringObject(Format("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                               gameObject != nullptr ? gameObject->GetName() : "<null>")
+                            .c_str(),
+                        GetInstanceID());
+}
+
+// --- calls into the script --------------------------------------------------------------------
+
+bool QuarnBehaviour::CallMethod(ScriptingMethodPtr method)
+{
+    ScriptingManagedObject twin = GetInstance();
+    if (method == nullptr || twin == nullptr)
+        return true;
+    ManagedInvocation invocation(twin, method);
+    invocation.SetInstanceID(GetInstanceID());
+    invocation.TrimArgumentsToParameterCount();
+    ScriptingManagedObject exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
+}
+
+void QuarnBehaviour::StartIfNeeded()
+{
+    if (m_DidStart)
+        return;
+    m_DidStart = true;
+    for (int slot : {int(kSlotCoroutineMain), int(kSlotCoroutineStart)})
+    {
+        if (ScriptingMethodPtr method = GetMethod(slot))
+            CallMethodOrCoroutine(*this, method, nullptr);
+    }
+}
+
+void QuarnBehaviour::RunAwake()
+{
+    m_DidAwake = true;
+    if (ScriptingMethodPtr internalAwake = GetMethod(kSlotInternalAwake))
+        CallMethod(internalAwake);
+    ScriptingMethodPtr awake = GetMethod(kSlotAwake);
+    if (awake == nullptr)
+        return;
+    const bool linkedBefore = IsInstanceLinked();
+    const bool succeeded = CallMethod(awake);
+    if (!succeeded && linkedBefore && IsInstanceLinked())
+        SetEnabled(false);
+}
+
+void QuarnBehaviour::CallPerFrame(int slot)
+{
+    if (GetInstance() == nullptr)
+        return;
+    StartIfNeeded();
+    ScriptingMethodPtr method = GetMethod(slot);
+    if (method == nullptr || !IsInstanceLinked() || !IsGameObjectActive())
+        return;
+    ManagedInvocation invocation(GetInstance(), method);
+    invocation.SetInstanceID(GetInstanceID());
+    invocation.Invoke();
+}
+
+void QuarnBehaviour::Update()
+{
+    CallPerFrame(kSlotUpdate);
+}
+
+void QuarnBehaviour::FixedUpdate()
+{
+    CallPerFrame(kSlotFixedUpdate);
+}
+
+void QuarnBehaviour::LateUpdate()
+{
+    CallPerFrame(kSlotLateUpdate);
+}
+
+void QuarnBehaviour::ResetAndAwake(bool awake)
+{
+    Reset();
+    SmartReset();
+    if (awake)
+        AwakeFromLoad(kAwakeCreatedFromCode);
+}
+
+void QuarnBehaviour::SmartReset()
+{
+    if (GetInstance() != nullptr && !IsWorldPlaying())
+        CallMethodByName(*this, "Reset");
+}
+
+bool QuarnBehaviour::CallDisableBeforeUnload()
+{
+    if (GetScript() == nullptr && GetClass() == nullptr)
+        return true;
+    if (GetInstance() == nullptr)
+        return true;
+    if (IsScriptableObjectComponent())
+    {
+        CallMethod(GetMethod(kSlotOnDisable));
+        if (IsInstanceLinked())
+            CallMethod(GetMethod(kSlotOnDisableInternal));
+    }
+    return IsInstanceLinked();
+}
+
+// --- managers ----------------------------------------------------------------------------------
+
+void QuarnBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr)
+        return;
+    if (GetMethod(kSlotCoroutineStart) != nullptr || GetMethod(kSlotCoroutineMain) != nullptr)
+        CallDelayed(&StartCall, GetInstanceID(), nullptr, nullptr, kStartCallMode, kStartCallDelay);
+
+    const int order = GetExecutionOrder();
+    if (GetMethod(kSlotUpdate) != nullptr)
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (GetMethod(kSlotFixedUpdate) != nullptr)
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMethod(kSlotLateUpdate) != nullptr)
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMethod(kSlotOnGUI) != nullptr)
+        PrintConsole("%s", kOnGUIStrippedLine);
+
+    if (!m_DidAwake)
+    {
+        RunAwake();
+        if (!IsInstanceLinked() || !GetEnabled())
+            return;
+    }
+    if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable))
+    {
+        if (IsGameObjectActive())
+            CallMethod(onEnable);
+        if (!IsInstanceLinked() || !GetEnabled())
+            return;
+    }
+}
+
+void QuarnBehaviour::LeaveManagerLists()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+}
+
+void QuarnBehaviour::RemoveFromManager()
+{
+    LeaveManagerLists();
+    if (!IsInstanceLinked())
+        return;
+    if (m_DidAwake)
+    {
+        CallMethod(GetMethod(kSlotOnDisable));
+        if (IsInstanceLinked())
+            CallMethod(GetMethod(kSlotOnDisableInternal));
+    }
+    if (IsInstanceLinked() && (GetMethod(kSlotCoroutineStart) != nullptr || GetMethod(kSlotCoroutineMain) != nullptr) &&
+        HasGameManager(ManagerIndex::DelayedCallManager))
+        GetDelayedCallManager().CancelCallDelayed(GetInstanceID(), &StartCall, nullptr, nullptr);
+}
+
+// --- object events -------------------------------------------------------------------------------
+
+void QuarnBehaviour::AwakeFromLoad(int awakeMode)
+{
+    // A component read on the loading thread is bound here.
+    if (GetInstance() == nullptr && !m_Script.IsNull())
+        SetScript(m_Script.GetInstanceID());
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->UpdateSupportedMessages();
+    if (GetInstance() == nullptr)
+    {
+        Super::AwakeFromLoad(awakeMode);
+        return;
+    }
+    if ((awakeMode & kAwakeAnimationApplied) != 0 && IsGameObjectActive())
+        CallMethod(GetMethod(kSlotOnDidApplyAnimationProperties));
+    if (GetEnabled() && IsGameObjectActive())
+    {
+        Super::AwakeFromLoad(awakeMode);
+        return;
+    }
+    if (!m_DidAwake && (IsScriptableObjectComponent() || IsGameObjectActive()))
+    {
+        RunAwake();
+        if (!IsInstanceLinked())
+            return;
+        if (IsScriptableObjectComponent())
+        {
+            CallMethod(GetMethod(kSlotOnEnable));
+            if (!IsInstanceLinked())
+                return;
+        }
+    }
+    Super::AwakeFromLoad(awakeMode);
+}
+
+void QuarnBehaviour::WillDestroyComponent()
+{
+    if (m_Destroying)
+    {
+        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a "
+                          "QuarnBehaviour",
+                          GetInstanceID());
+        return;
+    }
+    m_Destroying = true;
+    if (GetInstance() == nullptr || !m_DidAwake)
+        return;
+    if (IsScriptableObjectComponent())
+    {
+        CallMethod(GetMethod(kSlotOnDisable));
+        if (IsInstanceLinked())
+            CallMethod(GetMethod(kSlotOnDisableInternal));
+    }
+    if (IsInstanceLinked())
+        CallMethod(GetMethod(kSlotOnDestroy));
+}
+
+void QuarnBehaviour::Deactivate(DeactivateOperation operation)
+{
+    StopAllCoroutines(*this);
+    Super::Deactivate(operation);
+}
+
+void QuarnBehaviour::CleanupBeforeDestroy()
+{
+    StopAllCoroutines(*this);
+    LeaveManagerLists();
+    QuarnScriptCache* cache = m_Cache;
+    m_Cache = nullptr;
+    ReleaseScriptCache(cache);
+    Super::CleanupBeforeDestroy();
+}
+
+// --- execution order --------------------------------------------------------------------------
+
+int32_t GetExecutionOrder(int32_t instanceID)
+{
+    Object* object = InstanceIDToObjectThreadSafe(instanceID, 1);
+    if (object == nullptr || !object->Is<QuarnBehaviour>())
+        return 0;
+    return static_cast<QuarnBehaviour*>(object)->GetExecutionOrder();
+}
+
+bool CompareExecutionOrder(int32_t a, int32_t b)
+{
+    return GetExecutionOrder(a) < GetExecutionOrder(b);
+}

@@ -1,0 +1,172 @@
+#pragma once
+// QuarnBehaviour: the component that carries a managed script object (class
+// id 114). It binds to a managed class through a script asset or directly by
+// class, owns the link to its managed twin, takes part in the behaviour
+// managers and turns the engine's life-cycle events into calls of the
+// script's methods. It also hosts scriptable objects (script type 1):
+// instances without a game object.
+//
+// Contract:
+// - Life cycle: the class's parameterless constructor when the twin is made;
+//   Awake once (after __internalAwake) and OnEnable when it is enabled on an
+//   active game object; Main then Start once, in the first delayed-call pass
+//   (mode 7, delay -10) or before its first per-frame call, whichever comes
+//   first; Update/FixedUpdate/LateUpdate in execution order while registered;
+//   OnDisable/OnDisableINTERNAL when disabled (only after Awake); OnDestroy
+//   once when destroyed (only after Awake).
+// - Every script exception is logged with the component's instance id and
+//   the engine goes on; an exception in Awake disables the component.
+// - A twin destroyed from inside a script call (its native address cleared)
+//   ends every multi-step sequence at the next test of being linked.
+// - Stored form: the behaviour's fields, "m_Script" ("PPtr<QuarnScript>"),
+//   "m_Name" ("string", then alignment to 4). Reading binds the script read.
+// - Main thread only.
+
+#include <cstdint>
+#include <type_traits>
+
+#include "Runtime/CoreServices/Strings/CoreString.h"
+#include "Runtime/ObjectModel/Behaviours/Behaviour.h"
+#include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
+#include "Runtime/ObjectModel/GameObjects/PPtr.h"
+#include "Runtime/Scripting/Assets/QuarnScript.h"
+#include "Runtime/Scripting/ScriptCache/QuarnScriptCache.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+struct ScriptCoroutine;
+
+class QuarnBehaviour final : public Behaviour
+{
+public:
+    OMBRA_OBJECT_CLASS(QuarnBehaviour, Behaviour)
+
+    // The console line printed each time a component with OnGUI joins its managers.
+    static constexpr const char* kOnGUIStrippedLine =
+        "OnGUI function detected on QuarnBehaviour, but not called, because IMGUI module is stripped.\n";
+
+    QuarnBehaviour(MemoryLabel label, ObjectCreationMode mode);
+    ~QuarnBehaviour() override;
+
+    // --- Object slots ------------------------------------------------------------
+    void CleanupBeforeDestroy() override;
+    void AwakeFromLoad(int awakeMode) override;
+    // The script's Reset (outside play only).
+    void SmartReset() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+
+    // --- component slots -----------------------------------------------------------
+    // The engine messages the script handles that have a mask bit.
+    uint32_t GetSupportedMessages() override;
+    void WillDestroyComponent() override;
+    void Deactivate(DeactivateOperation operation) override;
+
+    // --- per-frame calls and manager membership ---------------------------------------
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    OMBRA_DECLARE_TRANSFER_SLOTS(QuarnBehaviour)
+
+    // --- binding ---------------------------------------------------------------------
+    void SetScript(int32_t scriptInstanceID);
+    bool IsScriptAcceptable(int32_t scriptInstanceID) const;
+    // Bound by class: to the script asset of that class when the script
+    // manager lists one, else to the class alone.
+    void SetClass(ScriptingClassPtr klass, ScriptingManagedObject existingTwin = nullptr);
+    void CopyScriptFrom(const QuarnBehaviour& other);
+    void RebuildInstance(ScriptingClassPtr klass, ScriptingManagedObject existingTwin);
+    void WarnMissingScript() const;
+
+    int32_t GetScriptInstanceID() const { return m_Script.GetInstanceID(); }
+    // Before a stored component's data is read (any thread): the script it
+    // names, bound when it awakes.
+    void SetScriptForLoading(int32_t scriptInstanceID) { m_Script.SetInstanceID(scriptInstanceID); }
+    QuarnScript* GetScript() const { return m_Script.Resolve(); }
+    QuarnScriptCache* GetScriptCache() const { return m_Cache; }
+    ScriptingClassPtr GetClass() const { return m_Cache != nullptr ? m_Cache->klass : nullptr; }
+    int32_t GetScriptType() const { return m_Cache != nullptr ? m_Cache->scriptType : kScriptTypeNotInitialized; }
+    bool IsScriptableObjectComponent() const { return GetScriptType() == kScriptTypeScriptableObject; }
+    // The script asset's full name, else the bound class's, else empty.
+    core::string GetScriptFullName() const;
+    int32_t GetExecutionOrder() const { return m_Cache != nullptr ? m_Cache->executionOrder : 0; }
+
+    // The twin, and whether it is still linked to this component.
+    ScriptingManagedObject GetInstance() const;
+    bool IsInstanceLinked() const;
+    ScriptingMethodPtr GetMethod(int slot) const;
+
+    // --- calls into the script ----------------------------------------------------------
+    // A parameterless method on the twin; false when it raised.
+    bool CallMethod(ScriptingMethodPtr method);
+    // Main, then Start, once.
+    void StartIfNeeded();
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+    // Reset, the script's Reset, then (with the flag) awake as made from code.
+    void ResetAndAwake(bool awake);
+    bool CallDisableBeforeUnload();
+    // The head of the component's running coroutines.
+    ScriptCoroutine*& GetCoroutineList() { return m_Coroutines; }
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+
+    // Registers the script forwarder of engine messages (class initialiser).
+    static void InitializeClass();
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+
+private:
+    void CreateInstance(ScriptingClassPtr klass, ScriptingManagedObject existingTwin);
+    void ReleaseInstanceAndCache();
+    // Awake (after __internalAwake); an exception in Awake disables the component.
+    void RunAwake();
+    void CallPerFrame(int slot);
+    bool IsGameObjectActive() const;
+    void LeaveManagerLists();
+
+    PPtr<QuarnScript> m_Script;
+    core::string m_Name;
+    QuarnScriptCache* m_Cache = nullptr;
+    ScriptCoroutine* m_Coroutines = nullptr;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
+    bool m_UseGUILayout = true;
+    bool m_Destroying = false;
+};
+
+template <class TransferFunction>
+void QuarnBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    PPtr<QuarnScript> script = m_Script;
+    transfer.Transfer(script, "m_Script");
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+    {
+        // A remap that writes back binds the remapped script.
+        if (transfer.IsWritingBack())
+            SetScript(script.GetInstanceID());
+    }
+    else if (transfer.IsReading())
+    {
+        // The script is bound before the managed fields are read, so that
+        // they go into a twin of the right class. On the loading thread only
+        // the reference is kept: binding touches the script manager, so it
+        // happens when the component awakes on the main thread.
+        if ((transfer.GetFlags() & kThreadedSerialization) != 0)
+            m_Script = script;
+        else
+            SetScript(script.GetInstanceID());
+    }
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
+}
+
+// The execution order of an object: a script component's cache order, 0 for
+// every other object and for ids without an object.
+int32_t GetExecutionOrder(int32_t instanceID);
+// True when a runs before b.
+bool CompareExecutionOrder(int32_t a, int32_t b);

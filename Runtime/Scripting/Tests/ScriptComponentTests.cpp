@@ -1,0 +1,187 @@
+// Script components: binding, the managed instance, the life cycle through
+// the behaviour managers and the delayed start, execution order, disabling
+// and destruction, and a script destroying its own object mid-call.
+
+#include "Platform/Quarn/ScriptingRuntime.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/Scripting/Invocation/ScriptingConversions.h"
+#include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
+#include "Runtime/Scripting/Twins/ManagedTwins.h"
+
+using namespace scripting_test;
+using Calls = std::vector<std::string>;
+
+namespace script_component_tests
+{
+using ScriptComponents = ScriptComponentTest;
+
+TEST_F(ScriptComponents, ConstructorAwakeOnEnableThenStartAndTheFrameInOrder)
+{
+    GameObject& gameObject = MakeGameObject("Train");
+    QuarnBehaviour& component = AddScript<ScriptingTests::LifeCycleProbe>(gameObject);
+    EXPECT_EQ(TakeCalls(), (Calls{"ctor", "Awake", "OnEnable"}));
+    EXPECT_TRUE(component.DidAwake());
+    EXPECT_FALSE(component.DidStart());
+    EXPECT_EQ(quarn::ScriptingObjectGetClass(component.GetInstance()),
+              quarn::ClassOf<ScriptingTests::LifeCycleProbe>());
+
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), (Calls{"Start", "FixedUpdate", "Update", "LateUpdate"}));
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), (Calls{"FixedUpdate", "Update", "LateUpdate"}));
+}
+
+TEST_F(ScriptComponents, UpdatesFollowTheExecutionOrder)
+{
+    GameObject& first = MakeGameObject("First");
+    AddScript<ScriptingTests::LateProbe>(first);
+    GameObject& second = MakeGameObject("Second");
+    QuarnBehaviour& early = AddScript<ScriptingTests::LifeCycleProbe>(second);
+    TakeCalls();
+    EXPECT_EQ(GetExecutionOrder(early.GetInstanceID()), 0);
+    PlayerLoopBehaviourUpdate();
+    EXPECT_EQ(TakeCalls(), (Calls{"Start", "Update", "LateProbe.Update"}));
+}
+
+TEST_F(ScriptComponents, AClassWithOnlyStartGetsItFromTheDelayedCall)
+{
+    GameObject& gameObject = MakeGameObject("Starter");
+    AddScript<ScriptingTests::StartOnly>(gameObject);
+    EXPECT_EQ(TakeCalls(), Calls{});
+    PlayerLoopDelayedCallsStartOfFrame();
+    EXPECT_EQ(TakeCalls(), Calls{"StartOnly.Start"});
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), Calls{});
+}
+
+TEST_F(ScriptComponents, DisablingInsideAwakeSuppressesOnEnable)
+{
+    ScriptingTests::LifeCycleSwitches::disableInAwake = true;
+    GameObject& gameObject = MakeGameObject("Shy");
+    QuarnBehaviour& component = AddScript<ScriptingTests::LifeCycleProbe>(gameObject);
+    EXPECT_EQ(TakeCalls(), (Calls{"ctor", "Awake", "OnDisable"}));
+    EXPECT_FALSE(component.GetEnabled());
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), Calls{});
+}
+
+TEST_F(ScriptComponents, AnExceptionInAwakeDisablesTheComponentAndTheGameGoesOn)
+{
+    ScriptingTests::LifeCycleSwitches::throwInAwake = true;
+    ReportCapture capture;
+    GameObject& gameObject = MakeGameObject("Broken");
+    QuarnBehaviour& component = AddScript<ScriptingTests::LifeCycleProbe>(gameObject);
+    EXPECT_FALSE(component.GetEnabled());
+    const ReportCapture::Report* logged = capture.Find("awake failed");
+    ASSERT_NE(logged, nullptr);
+    EXPECT_EQ(logged->mode, 0x20100);
+    EXPECT_EQ(logged->instanceID, component.GetInstanceID());
+
+    GameObject& other = MakeGameObject("Fine");
+    ScriptingTests::LifeCycleSwitches::throwInAwake = false;
+    AddScript<ScriptingTests::LifeCycleProbe>(other);
+    TakeCalls();
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), (Calls{"Start", "FixedUpdate", "Update", "LateUpdate"}));
+}
+
+TEST_F(ScriptComponents, OnDestroyOnlyAfterAwake)
+{
+    GameObject& inactive = MakeGameObject("Asleep", false);
+    QuarnBehaviour& sleeper = AddScript<ScriptingTests::LifeCycleProbe>(inactive);
+    EXPECT_EQ(TakeCalls(), Calls{"ctor"});
+    ScriptingTests::DestroyScriptComponentNow(sleeper);
+    EXPECT_EQ(TakeCalls(), Calls{});
+
+    // Disabled on an active game object: Awake at attach, so OnDestroy later.
+    GameObject& active = MakeGameObject("Awake");
+    QuarnBehaviour& disabled = AddScript<ScriptingTests::LifeCycleProbe>(active, false);
+    EXPECT_EQ(TakeCalls(), (Calls{"ctor", "Awake"}));
+    ScriptingTests::DestroyScriptComponentNow(disabled);
+    EXPECT_EQ(TakeCalls(), Calls{"OnDestroy"});
+}
+
+TEST_F(ScriptComponents, DisableAndReenable)
+{
+    GameObject& gameObject = MakeGameObject("Toggle");
+    QuarnBehaviour& component = AddScript<ScriptingTests::LifeCycleProbe>(gameObject);
+    TakeCalls();
+    component.SetEnabled(false);
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), Calls{"OnDisable"});
+    component.SetEnabled(true);
+    EXPECT_EQ(TakeCalls(), Calls{"OnEnable"});
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), (Calls{"Start", "FixedUpdate", "Update", "LateUpdate"}));
+}
+
+TEST_F(ScriptComponents, OnGUIPrintsTheStrippedLineOnEveryAdd)
+{
+    ReportCapture capture;
+    GameObject& gameObject = MakeGameObject("Gui");
+    QuarnBehaviour& component = AddScript<ScriptingTests::GuiScript>(gameObject);
+    component.SetEnabled(false);
+    component.SetEnabled(true);
+    int lines = 0;
+    for (const std::string& line : capture.ConsoleLines())
+        lines += line == QuarnBehaviour::kOnGUIStrippedLine ? 1 : 0;
+    EXPECT_EQ(lines, 2);
+}
+
+TEST_F(ScriptComponents, AScriptThatDestroysItsObjectDuringItsCallFinishesSafely)
+{
+    GameObject& gameObject = MakeGameObject("Doomed");
+    AddScript<ScriptingTests::LifeCycleProbe>(gameObject);
+    RunFrame();
+    TakeCalls();
+    ScriptingTests::LifeCycleSwitches::destroyInUpdate = true;
+    PlayerLoopBehaviourUpdate();
+    EXPECT_EQ(TakeCalls(), (Calls{"Update", "OnDisable", "OnDestroy", "unlinked"}));
+    ScriptingTests::LifeCycleSwitches::destroyInUpdate = false;
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), Calls{});
+}
+
+TEST_F(ScriptComponents, ScriptableObjectsAwakeAndEnableWithoutAGameObject)
+{
+    quarn::Object* type =
+        quarn::ScriptingTypeGetObject(quarn::ScriptingClassGetType(quarn::ClassOf<ScriptingTests::ScriptableProbe>()));
+    ScriptingManagedObject instance = CreateScriptableObjectFromType(type, true);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(TakeCalls(), (Calls{"ScriptableProbe.Awake", "ScriptableProbe.OnEnable"}));
+    auto* native = static_cast<QuarnBehaviour*>(NativeObjectFromScriptingObject(instance));
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(native->IsScriptableObjectComponent());
+
+    // Made with `new`: warned, then made to work.
+    ReportCapture capture;
+    auto made = quarn::New<ScriptingTests::ScriptableProbe>();
+    InitializeScriptableObjectFromManaged(made.Get());
+    EXPECT_NE(made->m_NativeObjectAddress, nullptr);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message, "ScriptingTests.ScriptableProbe must be instantiated using the "
+                                            "ScriptableObject.CreateInstance method instead of new ScriptableProbe.");
+    EXPECT_EQ(capture.Reports()[0].mode, kModeWarning);
+
+    // Found by FindObjectsOfType although they have no game object.
+    ScriptingArrayPtr found = FindAllObjectsOfType(type, kFindSceneObjects);
+    EXPECT_EQ(ScriptingArrayCount(found), 2u);
+}
+
+TEST_F(ScriptComponents, DestroyWithoutDelayDisablesBehavioursOneLevelDown)
+{
+    GameObject& parent = MakeGameObject("Parent");
+    QuarnBehaviour& onParent = AddScript<ScriptingTests::LifeCycleProbe>(parent);
+    GameObject& child = MakeGameObject("Child");
+    child.GetTransform().SetParent(&parent.GetTransform(), true);
+    QuarnBehaviour& onChild = AddScript<ScriptingTests::LifeCycleProbe>(child);
+    GameObject& grandchild = MakeGameObject("Grandchild");
+    grandchild.GetTransform().SetParent(&child.GetTransform(), true);
+    QuarnBehaviour& onGrandchild = AddScript<ScriptingTests::LifeCycleProbe>(grandchild);
+
+    DestroyObjectFromScripting(parent.GetInstanceID(), 0.0f);
+    EXPECT_FALSE(onParent.GetEnabled());
+    EXPECT_FALSE(onChild.GetEnabled());
+    EXPECT_TRUE(onGrandchild.GetEnabled());
+}
+}  // namespace script_component_tests

@@ -1,0 +1,176 @@
+#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
+
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "Runtime/CoreServices/Hashing/Crc32Table.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/ReadWriteSpinLock.h"
+#include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
+
+namespace
+{
+constexpr const char* kNoInit = "<noninit>";
+constexpr int kMaxDeferredNames = 500;
+
+struct NameLess
+{
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+
+struct NameTables
+{
+    std::map<const char*, std::int32_t, NameLess> nameToId;
+    std::vector<const char*> idToName;
+    std::int32_t nextId = 0;
+};
+
+struct DeferredName
+{
+    std::int32_t* id;
+    const char* name;
+};
+
+NameTables* g_Tables = nullptr;
+ReadWriteSpinLock g_Lock;
+DeferredName g_Deferred[kMaxDeferredNames];
+int g_DeferredCount = 0;
+
+char* CopyName(const char* name)
+{
+    const std::size_t length = std::strlen(name) + 1;
+    char* copy = static_cast<char*>(OMBRA_MALLOC(kMemShader, length));
+    std::memcpy(copy, name, length);
+    return copy;
+}
+
+std::int32_t BuiltinId(const char* name)
+{
+    int index = 0;
+    if (FindBuiltinVector(name, &index))
+        return static_cast<std::int32_t>(kBuiltinVectorTag | static_cast<std::uint32_t>(index));
+    if (FindBuiltinMatrix(name, &index))
+        return static_cast<std::int32_t>(kBuiltinMatrixTag | static_cast<std::uint32_t>(index));
+    if (FindBuiltinTexture(name, &index))
+        return static_cast<std::int32_t>(kBuiltinTextureTag | static_cast<std::uint32_t>(index));
+    return -1;
+}
+
+std::int32_t Intern(const char* name)
+{
+    if (std::strcmp(name, kNoInit) == 0)
+        return -1;
+    {
+        ReadWriteSpinLock::AutoReadLock lock(g_Lock);
+        auto it = g_Tables->nameToId.find(name);
+        if (it != g_Tables->nameToId.end())
+            return it->second;
+    }
+    const std::int32_t builtin = BuiltinId(name);
+    char* copy = CopyName(name);
+    ReadWriteSpinLock::AutoWriteLock lock(g_Lock);
+    auto it = g_Tables->nameToId.find(name);
+    if (it != g_Tables->nameToId.end())
+    {
+        OMBRA_FREE(kMemShader, copy);
+        return it->second;
+    }
+    std::int32_t id = builtin;
+    if (id == -1)
+    {
+        id = g_Tables->nextId++;
+        g_Tables->idToName.push_back(copy);
+    }
+    g_Tables->nameToId.emplace(copy, id);
+    return id;
+}
+}  // namespace
+
+void FastPropertyName::Init(const char* name)
+{
+    if (g_Tables == nullptr)
+    {
+        AssertMsg(g_DeferredCount < kMaxDeferredNames, "Too many shader property names interned before start-up");
+        if (g_DeferredCount < kMaxDeferredNames)
+            g_Deferred[g_DeferredCount++] = {&index, name};
+        return;
+    }
+    index = Intern(name);
+}
+
+const char* FastPropertyName::GetName(std::int32_t id)
+{
+    if (id == -1)
+        return kNoInit;
+    const std::uint32_t bits = static_cast<std::uint32_t>(id);
+    const int builtinIndex = static_cast<int>(bits & ~kBuiltinTagMask);
+    switch (bits & kBuiltinTagMask)
+    {
+    case kBuiltinMatrixTag: return GetBuiltinMatrixName(builtinIndex);
+    case kBuiltinTextureTag: return GetBuiltinTextureName(builtinIndex);
+    case kBuiltinVectorTag: return GetBuiltinVectorName(builtinIndex);
+    default: break;
+    }
+    if (g_Tables == nullptr)
+        return kNoInit;
+    ReadWriteSpinLock::AutoReadLock lock(g_Lock);
+    if (id >= 0 && static_cast<std::size_t>(id) < g_Tables->idToName.size())
+        return g_Tables->idToName[id];
+    return kNoInit;
+}
+
+std::int32_t FastPropertyName::FindIdByHash(std::uint32_t hash)
+{
+    if (g_Tables == nullptr)
+        return -1;
+    std::int32_t found = -1;
+    ReadWriteSpinLock::AutoReadLock lock(g_Lock);
+    for (const auto& [name, id] : g_Tables->nameToId)
+        if (ComputePropertyNameHash(name) == hash)
+            found = id;
+    return found;
+}
+
+std::int32_t ShaderPropertyId(const char* name)
+{
+    FastPropertyName property;
+    property.Init(name);
+    return property.index;
+}
+
+std::uint32_t ComputePropertyNameHash(const char* name)
+{
+    return ComputeCrc32(name, std::strlen(name)) & 0x0FFFFFFFu;
+}
+
+void InitializeFastPropertyNames()
+{
+    if (g_Tables != nullptr)
+        return;
+    BuildBuiltinShaderParamNames();
+    g_Tables = new NameTables;
+    g_Lock.Reset();
+    std::int32_t scratch = Intern("");
+    (void)scratch;
+    for (int i = 0; i < g_DeferredCount; ++i)
+        *g_Deferred[i].id = Intern(g_Deferred[i].name);
+    g_DeferredCount = 0;
+}
+
+void CleanupFastPropertyNames()
+{
+    if (g_Tables == nullptr)
+        return;
+    for (auto& entry : g_Tables->nameToId)
+        OMBRA_FREE(kMemShader, const_cast<char*>(entry.first));
+    delete g_Tables;
+    g_Tables = nullptr;
+}
+
+bool AreFastPropertyNamesInitialized()
+{
+    return g_Tables != nullptr;
+}

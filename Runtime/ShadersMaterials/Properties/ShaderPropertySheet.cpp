@@ -1,0 +1,401 @@
+#include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
+
+namespace
+{
+constexpr std::uint32_t kLayoutHashSeed = 0x8F37154Bu;
+constexpr std::size_t kFlatHeaderBytes = 24;
+constexpr std::size_t kFlatTrailerBytes = 8;
+
+std::uint32_t MakeDescriptor(std::uint32_t offset, int count)
+{
+    return (offset & kShaderPropertyOffsetMask) |
+           ((static_cast<std::uint32_t>(count) & kShaderPropertyCountMask) << kShaderPropertyCountShift);
+}
+}  // namespace
+
+namespace
+{
+// Reading a colour back: nothing below 0 in gamma space.
+float ReadColorComponent(float value)
+{
+    return value <= 0.0f ? 0.0f : LinearToGammaSpace(value);
+}
+}  // namespace
+
+ShaderPropertySheet::ShaderPropertySheet(MemoryLabel label) : m_Label(label) {}
+
+ShaderPropertySheet::ShaderPropertySheet(const ShaderPropertySheet& other, MemoryLabel label) : m_Label(label)
+{
+    AssignFrom(other);
+}
+
+ShaderPropertySheet::~ShaderPropertySheet()
+{
+    Release(m_Names);
+    Release(m_Descriptors);
+    Release(m_Values);
+}
+
+template <class T>
+void ShaderPropertySheet::Reserve(Storage<T>& storage, std::size_t capacity)
+{
+    if (capacity <= storage.capacity && storage.owned)
+        return;
+    capacity = std::max(capacity, storage.size);
+    T* data = static_cast<T*>(OMBRA_MALLOC(m_Label, std::max<std::size_t>(capacity * sizeof(T), 1)));
+    if (storage.size != 0)
+        std::memcpy(data, storage.data, storage.size * sizeof(T));
+    Release(storage);
+    storage.data = data;
+    storage.capacity = capacity;
+    storage.owned = true;
+}
+
+template <class T>
+void ShaderPropertySheet::Release(Storage<T>& storage)
+{
+    if (storage.owned && storage.data != nullptr)
+        OMBRA_FREE(m_Label, storage.data);
+    const std::size_t size = storage.size;
+    storage = Storage<T>();
+    storage.size = size;
+}
+
+void ShaderPropertySheet::AssignFrom(const ShaderPropertySheet& other)
+{
+    std::copy(std::begin(other.m_Ranges), std::end(other.m_Ranges), m_Ranges);
+    const std::size_t entries = static_cast<std::size_t>(other.GetPropertyCount());
+    m_Names.size = m_Descriptors.size = m_Values.size = 0;
+    Reserve(m_Names, entries);
+    Reserve(m_Descriptors, entries);
+    Reserve(m_Values, other.m_Values.size);
+    if (entries != 0)
+    {
+        std::memcpy(m_Names.data, other.m_Names.data, entries * sizeof(std::int32_t));
+        std::memcpy(m_Descriptors.data, other.m_Descriptors.data, entries * sizeof(std::uint32_t));
+    }
+    if (other.m_Values.size != 0)
+        std::memcpy(m_Values.data, other.m_Values.data, other.m_Values.size);
+    m_Names.size = m_Descriptors.size = entries;
+    m_Values.size = other.m_Values.size;
+    m_ContentHash = other.m_ContentHash;
+    m_LayoutHash = other.m_LayoutHash;
+}
+
+void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
+{
+    if (&other != this)
+        AssignFrom(other);
+}
+
+void ShaderPropertySheet::Clear(bool keepMemory)
+{
+    std::fill(std::begin(m_Ranges), std::end(m_Ranges), 0);
+    m_ContentHash = m_LayoutHash = 0;
+    if (keepMemory && m_Names.owned && m_Descriptors.owned && m_Values.owned)
+    {
+        m_Names.size = m_Descriptors.size = m_Values.size = 0;
+        return;
+    }
+    m_Names.size = m_Descriptors.size = m_Values.size = 0;
+    Release(m_Names);
+    Release(m_Descriptors);
+    Release(m_Values);
+}
+
+void ShaderPropertySheet::ReserveProperties(int count)
+{
+    Reserve(m_Names, static_cast<std::size_t>(count));
+    Reserve(m_Descriptors, static_cast<std::size_t>(count));
+}
+
+void ShaderPropertySheet::ReserveValueBytes(std::size_t bytes)
+{
+    Reserve(m_Values, bytes);
+}
+
+bool ShaderPropertySheet::HasProperty(std::int32_t id) const
+{
+    const int count = GetPropertyCount();
+    return std::find(m_Names.data, m_Names.data + count, id) != m_Names.data + count;
+}
+
+int ShaderPropertySheet::FindPropertyIndex(std::int32_t id, int kind) const
+{
+    for (int i = m_Ranges[kind]; i < m_Ranges[kind + 1]; ++i)
+        if (m_Names.data[i] == id)
+            return i;
+    return -1;
+}
+
+int ShaderPropertySheet::FindPropertyOffset(std::int32_t id, int kind) const
+{
+    const int index = FindPropertyIndex(id, kind);
+    return index < 0 ? -1 : static_cast<int>(GetOffset(m_Descriptors.data[index]));
+}
+
+const void* ShaderPropertySheet::GetPropertyData(std::int32_t id, int kind, int wantedCount, int* count) const
+{
+    const int index = FindPropertyIndex(id, kind);
+    if (index < 0)
+        return nullptr;
+    if (count != nullptr)
+        *count = std::min(GetArraySize(m_Descriptors.data[index]), std::max(wantedCount, 1));
+    return GetValueAtIndex(index);
+}
+
+float ShaderPropertySheet::GetFloatAtIndex(int entry) const
+{
+    float value;
+    std::memcpy(&value, GetValueAtIndex(entry), sizeof(value));
+    if ((m_Descriptors.data[entry] & kShaderPropertyColorBit) != 0 && GetActiveColorSpace() == kLinearColorSpace)
+        value = ReadColorComponent(value);
+    return value;
+}
+
+Vector4f ShaderPropertySheet::GetVectorAtIndex(int entry) const
+{
+    Vector4f value;
+    std::memcpy(&value, GetValueAtIndex(entry), sizeof(value));
+    if ((m_Descriptors.data[entry] & kShaderPropertyColorBit) != 0 && GetActiveColorSpace() == kLinearColorSpace)
+    {
+        value.x = ReadColorComponent(value.x);
+        value.y = ReadColorComponent(value.y);
+        value.z = ReadColorComponent(value.z);
+    }
+    return value;
+}
+
+int ShaderPropertySheet::AddNewPropertyUninitialized(std::int32_t id, int kind, int count)
+{
+    const int position = m_Ranges[kind + 1];
+    const std::size_t valueOffset = m_Values.size;
+    const std::size_t valueEnd = valueOffset + std::size_t(count) * kShaderPropertyElementBytes[kind];
+    AssertMsg(valueEnd <= kShaderPropertyOffsetMask + 1, "A shader property sheet holds at most 1 MiB of values");
+
+    const std::size_t entries = static_cast<std::size_t>(GetPropertyCount());
+    if (entries + 1 > m_Names.capacity || !m_Names.owned)
+        Reserve(m_Names, std::max(entries + 1, m_Names.capacity * 2));
+    if (entries + 1 > m_Descriptors.capacity || !m_Descriptors.owned)
+        Reserve(m_Descriptors, std::max(entries + 1, m_Descriptors.capacity * 2));
+    std::memmove(m_Names.data + position + 1, m_Names.data + position, (entries - position) * sizeof(std::int32_t));
+    std::memmove(m_Descriptors.data + position + 1, m_Descriptors.data + position,
+                 (entries - position) * sizeof(std::uint32_t));
+    m_Names.data[position] = id;
+    m_Descriptors.data[position] = MakeDescriptor(static_cast<std::uint32_t>(valueOffset), count);
+    m_Names.size = m_Descriptors.size = entries + 1;
+    for (int k = kind + 1; k <= kShaderPropertyKindCount; ++k)
+        ++m_Ranges[k];
+
+    if (valueEnd > m_Values.capacity || !m_Values.owned)
+        Reserve(m_Values, valueEnd);
+    m_Values.size = valueEnd;
+    return position;
+}
+
+int ShaderPropertySheet::GetOrAddProperty(std::int32_t id, int kind, int count, std::uint32_t flags)
+{
+    if ((flags & kShaderPropertyFlagAppend) == 0)
+    {
+        const int existing = FindPropertyIndex(id, kind);
+        if (existing >= 0)
+            return existing;
+    }
+    return AddNewPropertyUninitialized(id, kind, count);
+}
+
+void ShaderPropertySheet::ConvertColorOnWrite(float* values, int components) const
+{
+    if (GetActiveColorSpace() != kLinearColorSpace)
+        return;
+    for (int i = 0; i < components; ++i)
+        values[i] = GammaToLinearSpace(values[i]);
+}
+
+void ShaderPropertySheet::SetFloat(std::int32_t id, float value, std::uint32_t flags)
+{
+    const int entry = GetOrAddProperty(id, kShaderPropertyFloat, 1, flags);
+    if ((flags & kShaderPropertyFlagColor) != 0)
+        m_Descriptors.data[entry] |= kShaderPropertyColorBit;
+    if ((m_Descriptors.data[entry] & kShaderPropertyColorBit) != 0)
+        ConvertColorOnWrite(&value, 1);
+    std::memcpy(GetValueAtIndex(entry), &value, sizeof(value));
+}
+
+void ShaderPropertySheet::SetVector(std::int32_t id, const Vector4f& value, std::uint32_t flags)
+{
+    const int entry = GetOrAddProperty(id, kShaderPropertyVector, 1, flags);
+    if ((flags & kShaderPropertyFlagColor) != 0)
+        m_Descriptors.data[entry] |= kShaderPropertyColorBit;
+    float components[4] = {value.x, value.y, value.z, value.w};
+    if ((m_Descriptors.data[entry] & kShaderPropertyColorBit) != 0)
+        ConvertColorOnWrite(components, 3);
+    std::memcpy(GetValueAtIndex(entry), components, sizeof(components));
+}
+
+void ShaderPropertySheet::SetMatrix(std::int32_t id, const Matrix4x4f& value)
+{
+    const int entry = GetOrAddProperty(id, kShaderPropertyMatrix, 1, 0);
+    std::memcpy(GetValueAtIndex(entry), value.GetPtr(), sizeof(Matrix4x4f));
+}
+
+void ShaderPropertySheet::SetBuffer(std::int32_t id, std::uint32_t handle)
+{
+    const int entry = GetOrAddProperty(id, kShaderPropertyBuffer, 1, 0);
+    std::memcpy(GetValueAtIndex(entry), &handle, sizeof(handle));
+}
+
+int ShaderPropertySheet::SetArrayProperty(std::int32_t id, int kind, const void* source, int count)
+{
+    if (count <= 0)
+        return -1;
+    if (count > kShaderPropertyMaxArraySize)
+    {
+        WarningStringFormat("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
+                            FastPropertyName::GetName(id), count, kShaderPropertyMaxArraySize);
+        count = kShaderPropertyMaxArraySize;
+    }
+    const int entry = GetOrAddProperty(id, kind, count, 0);
+    const int stored = GetArraySize(m_Descriptors.data[entry]);
+    if (stored < count)
+    {
+        WarningStringFormat("Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.",
+                            FastPropertyName::GetName(id), count, stored);
+        count = stored;
+    }
+    const std::size_t bytes = std::size_t(count) * kShaderPropertyElementBytes[kind];
+    if (source != nullptr)
+        std::memcpy(GetValueAtIndex(entry), source, bytes);
+    else
+        std::memset(GetValueAtIndex(entry), 0, bytes);
+    return entry;
+}
+
+int ShaderPropertySheet::AddArrayPropertyUninitialized(std::int32_t id, int kind, int count)
+{
+    if (count <= 0)
+        return -1;
+    const int existing = FindPropertyIndex(id, kind);
+    if (existing >= 0)
+        return existing;
+    if (count > kShaderPropertyMaxArraySize)
+    {
+        WarningStringFormat("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).",
+                            FastPropertyName::GetName(id), count, kShaderPropertyMaxArraySize);
+        count = kShaderPropertyMaxArraySize;
+    }
+    return AddNewPropertyUninitialized(id, kind, count);
+}
+
+void ShaderPropertySheet::SetTextureRaw(std::int32_t id, std::int32_t textureID, std::int32_t dimension,
+                                        std::int32_t extra)
+{
+    int entry = FindPropertyIndex(id, kShaderPropertyTexture);
+    if (entry < 0)
+    {
+        entry = AddNewPropertyUninitialized(id, kShaderPropertyTexture, 1);
+        const TexturePropertyValue defaults;
+        std::memcpy(GetValueAtIndex(entry), &defaults, sizeof(defaults));
+    }
+    TexturePropertyValue value;
+    std::memcpy(&value, GetValueAtIndex(entry), sizeof(value));
+    value.textureID = textureID;
+    value.textureDimension = dimension;
+    value.extra = extra;
+    std::memcpy(GetValueAtIndex(entry), &value, sizeof(value));
+}
+
+void ShaderPropertySheet::SetTextureValueRecord(std::int32_t id, const TexturePropertyValue& value)
+{
+    const int entry = GetOrAddProperty(id, kShaderPropertyTexture, 1, 0);
+    std::memcpy(GetValueAtIndex(entry), &value, sizeof(value));
+}
+
+void ShaderPropertySheet::ComputeHash()
+{
+    const int entries = GetPropertyCount();
+    if (entries == 0)
+    {
+        m_ContentHash = m_LayoutHash = 0;
+        return;
+    }
+    std::uint32_t layout = XXH32(m_Names.data, entries * sizeof(std::int32_t), kLayoutHashSeed);
+    layout = XXH32(m_Descriptors.data, entries * sizeof(std::uint32_t), layout);
+    m_LayoutHash = layout;
+    m_ContentHash = XXH32(m_Values.data, m_Values.size, layout);
+}
+
+std::size_t ShaderPropertySheet::GetSerializedSize() const
+{
+    return kFlatHeaderBytes + 8 * std::size_t(GetPropertyCount()) + m_Values.size + kFlatTrailerBytes;
+}
+
+void ShaderPropertySheet::SerializeTo(std::uint8_t* destination) const
+{
+    const std::size_t entries = static_cast<std::size_t>(GetPropertyCount());
+    std::uint8_t* out = destination;
+    std::memcpy(out, m_Ranges, kFlatHeaderBytes);
+    out += kFlatHeaderBytes;
+    if (entries != 0)
+    {
+        std::memcpy(out, m_Names.data, entries * 4);
+        std::memcpy(out + entries * 4, m_Descriptors.data, entries * 4);
+    }
+    out += entries * 8;
+    if (m_Values.size != 0)
+        std::memcpy(out, m_Values.data, m_Values.size);
+    out += m_Values.size;
+    std::memcpy(out, &m_ContentHash, 4);
+    std::memcpy(out + 4, &m_LayoutHash, 4);
+}
+
+bool ShaderPropertySheet::AttachSerialized(const std::uint8_t* block, std::size_t size)
+{
+    Clear(false);
+    if (block == nullptr || size < kFlatHeaderBytes + kFlatTrailerBytes)
+        return false;
+    std::int32_t ranges[kShaderPropertyKindCount + 1];
+    std::memcpy(ranges, block, kFlatHeaderBytes);
+    if (ranges[0] != 0)
+        return false;
+    for (int k = 0; k < kShaderPropertyKindCount; ++k)
+        if (ranges[k + 1] < ranges[k])
+            return false;
+    const std::size_t entries = static_cast<std::size_t>(ranges[kShaderPropertyKindCount]);
+    if (entries > (size - kFlatHeaderBytes - kFlatTrailerBytes) / 8)
+        return false;
+    const std::size_t valueBytes = size - kFlatHeaderBytes - kFlatTrailerBytes - entries * 8;
+    const std::uint8_t* names = block + kFlatHeaderBytes;
+    const std::uint8_t* descriptors = names + entries * 4;
+    for (int k = 0; k < kShaderPropertyKindCount; ++k)
+        for (int i = ranges[k]; i < ranges[k + 1]; ++i)
+        {
+            std::uint32_t descriptor;
+            std::memcpy(&descriptor, descriptors + std::size_t(i) * 4, 4);
+            const std::size_t end =
+                GetOffset(descriptor) + std::size_t(GetArraySize(descriptor)) * kShaderPropertyElementBytes[k];
+            if (end > valueBytes)
+                return false;
+        }
+    std::copy(std::begin(ranges), std::end(ranges), m_Ranges);
+    // The flat form is written by SerializeTo from aligned arrays at 4-byte
+    // offsets; the borrowed arrays keep that alignment.
+    m_Names = {reinterpret_cast<std::int32_t*>(const_cast<std::uint8_t*>(names)), entries, entries, false};
+    m_Descriptors = {reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(descriptors)), entries, entries, false};
+    m_Values = {const_cast<std::uint8_t*>(descriptors + entries * 4), valueBytes, valueBytes, false};
+    std::memcpy(&m_ContentHash, block + size - 8, 4);
+    std::memcpy(&m_LayoutHash, block + size - 4, 4);
+    return true;
+}

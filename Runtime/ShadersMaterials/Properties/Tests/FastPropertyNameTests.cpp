@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
+
+namespace fast_property_name_tests
+{
+// Interned during static initialisation: deferred until start-up.
+FastPropertyName g_StaticName("_StaticBeforeStartup");
+
+TEST(FastPropertyName, IdsFollowFirstInterningAndBuiltinsAreTagged)
+{
+    EXPECT_EQ(g_StaticName.index, -1);
+    InitializeFastPropertyNames();
+    // The empty name is 0, then the deferred static name, then new names.
+    EXPECT_EQ(ShaderPropertyId(""), 0);
+    EXPECT_EQ(g_StaticName.index, 1);
+    const std::int32_t color = ShaderPropertyId("_Color");
+    EXPECT_EQ(color, 2);
+    EXPECT_EQ(ShaderPropertyId("_Color"), color);
+    EXPECT_STREQ(FastPropertyName::GetName(color), "_Color");
+
+    struct Case
+    {
+        const char* name;
+        std::uint32_t id;
+    };
+    const Case builtins[] = {
+        {"ombra_SHAr", 0x40000000u | 66},    {"ombra_LightColor", 0x40000000u}, {"_World2Shadow2", 0x80000000u | 8},
+        {"ombra_MatrixVP", 0x80000000u | 3}, {"bump", 0xC0000000u | 7},
+    };
+    for (const Case& c : builtins)
+        EXPECT_EQ(static_cast<std::uint32_t>(ShaderPropertyId(c.name)), c.id) << c.name;
+    // Tagged ids name their canonical name.
+    EXPECT_STREQ(FastPropertyName::GetName(static_cast<std::int32_t>(0x80000000u | 6)), "ombra_WorldToShadow0");
+    EXPECT_STREQ(FastPropertyName::GetName(-1), "<noninit>");
+    EXPECT_STREQ(FastPropertyName::GetName(99999), "<noninit>");
+    EXPECT_EQ(ShaderPropertyId("<noninit>"), -1);
+}
+
+TEST(FastPropertyName, ConcurrentInterningGivesOneIdPerName)
+{
+    InitializeFastPropertyNames();
+    std::vector<std::vector<std::int32_t>> ids(4);
+    std::vector<std::thread> threads;
+    const char* names[] = {"_A", "_B", "_C", "_D", "_E", "_F"};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round)
+                for (const char* name : names)
+                    ids[t].push_back(ShaderPropertyId(name));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 1; t < 4; ++t)
+        EXPECT_EQ(ids[t], ids[0]);
+    std::set<std::int32_t> distinct(ids[0].begin(), ids[0].end());
+    EXPECT_EQ(distinct.size(), 6u);
+}
+
+TEST(FastPropertyName, HashFindsTheLastMatchingName)
+{
+    InitializeFastPropertyNames();
+    const std::int32_t id = ShaderPropertyId("_EmissionColor");
+    EXPECT_EQ(FastPropertyName::FindIdByHash(ComputePropertyNameHash("_EmissionColor")), id);
+    EXPECT_LT(ComputePropertyNameHash("_EmissionColor"), 0x10000000u);
+    EXPECT_EQ(FastPropertyName::FindIdByHash(ComputePropertyNameHash("_NeverInterned")), -1);
+}
+}  // namespace fast_property_name_tests

@@ -1,0 +1,711 @@
+// The data builder (see DataBuilder.h). Sections: reading the description,
+// objects and path ids, checking fields against the type tree, filling the
+// objects, writing the files.
+
+#include "Tools/DataBuilder/DataBuilder.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/Format.h"
+#include "Runtime/FileSystem/Archive/ArchiveFormat.h"
+#include "Runtime/FileSystem/Archive/ArchiveWriter.h"
+#include "Runtime/FileSystem/Compression/Compression.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Types/TypeRegistry.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
+#include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Persistence/Transfer/SerializeUtility.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr const char* kBuildDescription = "Build.json";
+constexpr const char* kTemporaryFolder = ".databuild-tmp";
+constexpr const char* kArchiveName = "data.ombra3d";
+constexpr uint32_t kArchiveChunkSize = 128 * 1024;
+
+struct ContentObject
+{
+    std::string name;
+    const TypeRecord* type = nullptr;
+    int64_t pathID = 0;
+    const rapidjson::Value* fields = nullptr;
+    int32_t instanceID = 0;
+};
+
+struct ContentFile
+{
+    std::string content;  // relative to the assets folder, for messages
+    std::string output;   // the data file's name
+    rapidjson::Document document;
+    std::vector<ContentObject> objects;
+    std::map<std::string, size_t> byName;
+    std::vector<uint8_t> bytes;  // the data file as written
+};
+
+bool ReadText(const fs::path& path, std::string& text)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        return false;
+    std::ostringstream buffer;
+    buffer << stream.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+bool IsOneOf(const char* text, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+    {
+        if (std::strcmp(text, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The integer range of a stored scalar type; false for types that are not integers.
+bool IntegerRange(const char* type, int64_t& low, uint64_t& high)
+{
+    struct Row
+    {
+        const char* type;
+        int64_t low;
+        uint64_t high;
+    };
+    static const Row rows[] = {
+        {"char", -128, 255},
+        {"SInt8", INT8_MIN, INT8_MAX},
+        {"UInt8", 0, UINT8_MAX},
+        {"SInt16", INT16_MIN, INT16_MAX},
+        {"UInt16", 0, UINT16_MAX},
+        {"int", INT32_MIN, INT32_MAX},
+        {"unsigned int", 0, UINT32_MAX},
+        {"SInt64", INT64_MIN, uint64_t(INT64_MAX)},
+        {"UInt64", 0, UINT64_MAX},
+    };
+    for (const Row& row : rows)
+    {
+        if (std::strcmp(type, row.type) == 0)
+        {
+            low = row.low;
+            high = row.high;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FitsIntegerRange(const rapidjson::Value& value, int64_t low, uint64_t high)
+{
+    if (value.IsUint64())
+        return value.GetUint64() <= high && (low <= 0 || int64_t(value.GetUint64()) >= low);
+    return value.IsInt64() && value.GetInt64() >= low;
+}
+
+// The array node of a stored container (the node itself or its first child).
+TypeTreeIterator ArrayNodeOf(TypeTreeIterator node)
+{
+    if (node.IsArray())
+        return node;
+    TypeTreeIterator first = node.Children();
+    return first && first.IsArray() ? first : TypeTreeIterator();
+}
+
+class Builder
+{
+public:
+    explicit Builder(const DataBuildOptions& options) : m_Options(options) {}
+    ~Builder() { DestroyObjects(); }
+
+    bool Run()
+    {
+        if (!ReadDescription() || !CreateObjects() || !FillObjects())
+            return false;
+        return WriteFiles();
+    }
+
+private:
+    // --- reporting ---------------------------------------------------------------
+    void Fail(const std::string& file, const std::string& key, const char* message)
+    {
+        ++m_Errors;
+        ErrorString(Format("%s: %s: %s", file.c_str(), key.c_str(), message));
+    }
+    void Fail(const std::string& file, const std::string& key, const core::string& message)
+    {
+        Fail(file, key, message.c_str());
+    }
+
+    // --- reading the description -------------------------------------------------
+    bool ParseJson(const std::string& relative, rapidjson::Document& document)
+    {
+        std::string text;
+        if (!ReadText(fs::path(m_Options.assetsFolder) / relative, text))
+        {
+            Fail(relative, "(file)", "cannot be read");
+            return false;
+        }
+        document.Parse(text.c_str(), text.size());
+        if (document.HasParseError())
+        {
+            Fail(relative, "(file)",
+                 Format("JSON parse error at offset %zu: %s", document.GetErrorOffset(),
+                        rapidjson::GetParseError_En(document.GetParseError()))
+                     .c_str());
+            return false;
+        }
+        return true;
+    }
+
+    bool ReadDescription()
+    {
+        rapidjson::Document build;
+        if (!ParseJson(kBuildDescription, build))
+            return false;
+        if (!build.IsObject())
+        {
+            Fail(kBuildDescription, "(root)", "must be an object");
+            return false;
+        }
+        if (build.HasMember("files") && build["files"].IsArray())
+        {
+            const rapidjson::Value& files = build["files"];
+            for (rapidjson::SizeType i = 0; i < files.Size(); ++i)
+            {
+                const rapidjson::Value& entry = files[i];
+                if (!entry.IsObject() || !entry.HasMember("output") || !entry["output"].IsString() ||
+                    !entry.HasMember("content") || !entry["content"].IsString())
+                {
+                    Fail(kBuildDescription, Format("files[%u]", i).c_str(), "needs \"output\" and \"content\" strings");
+                    continue;
+                }
+                AddContentFile(entry["content"].GetString(), entry["output"].GetString());
+            }
+        }
+        else if (build.HasMember("files"))
+            Fail(kBuildDescription, "files", "must be an array");
+        if (build.HasMember("scenes") && build["scenes"].IsArray())
+        {
+            const rapidjson::Value& scenes = build["scenes"];
+            for (rapidjson::SizeType i = 0; i < scenes.Size(); ++i)
+            {
+                if (!scenes[i].IsString())
+                {
+                    Fail(kBuildDescription, Format("scenes[%u]", i).c_str(), "must be a content file name");
+                    continue;
+                }
+                AddContentFile(scenes[i].GetString(), Format("level%u", i).c_str());
+            }
+        }
+        else if (build.HasMember("scenes"))
+            Fail(kBuildDescription, "scenes", "must be an array");
+        return m_Errors == 0;
+    }
+
+    void AddContentFile(const std::string& content, const std::string& output)
+    {
+        for (const auto& file : m_Files)
+        {
+            if (file->output == output)
+            {
+                Fail(kBuildDescription, content, Format("a second content file for \"%s\"", output.c_str()).c_str());
+                return;
+            }
+        }
+        if (output.empty() || output.find('/') != std::string::npos || output[0] == '.')
+        {
+            Fail(kBuildDescription, content, Format("\"%s\" is not a data file name", output.c_str()).c_str());
+            return;
+        }
+        auto file = std::make_unique<ContentFile>();
+        file->content = content;
+        file->output = output;
+        if (ParseJson(content, file->document))
+            ReadObjects(*file);
+        m_Files.push_back(std::move(file));
+    }
+
+    void ReadObjects(ContentFile& file)
+    {
+        const rapidjson::Value& root = file.document;
+        if (!root.IsObject() || !root.HasMember("objects") || !root["objects"].IsArray())
+        {
+            Fail(file.content, "objects", "must be an array of objects");
+            return;
+        }
+        const rapidjson::Value& objects = root["objects"];
+        for (rapidjson::SizeType i = 0; i < objects.Size(); ++i)
+            ReadObject(file, objects[i], Format("objects[%u]", i).c_str());
+    }
+
+    void ReadObject(ContentFile& file, const rapidjson::Value& entry, const std::string& key)
+    {
+        if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString() || !entry.HasMember("class") ||
+            !entry["class"].IsString() || !entry.HasMember("fields") || !entry["fields"].IsObject())
+        {
+            Fail(file.content, key, "needs \"name\" and \"class\" strings and a \"fields\" object");
+            return;
+        }
+        ContentObject object;
+        object.name = entry["name"].GetString();
+        object.fields = &entry["fields"];
+        const char* className = entry["class"].GetString();
+        object.type = FindTypeByName(className);
+        if (object.type == nullptr || object.type->factory == nullptr || object.type->isAbstract)
+        {
+            Fail(file.content, object.name, Format("unknown class \"%s\"", className).c_str());
+            return;
+        }
+        if (entry.HasMember("pathID"))
+        {
+            if (!entry["pathID"].IsInt64() || entry["pathID"].GetInt64() <= 0)
+            {
+                Fail(file.content, object.name + ".pathID", "must be a positive integer");
+                return;
+            }
+            object.pathID = entry["pathID"].GetInt64();
+        }
+        if (!file.byName.emplace(object.name, file.objects.size()).second)
+        {
+            Fail(file.content, object.name, "a second object of this name");
+            return;
+        }
+        file.objects.push_back(std::move(object));
+    }
+
+    // --- objects and path ids ------------------------------------------------------
+    bool AssignPathIDs(ContentFile& file)
+    {
+        std::map<int64_t, const ContentObject*> taken;
+        int64_t largest = 0;
+        for (const ContentObject& object : file.objects)
+        {
+            if (object.pathID == 0)
+                continue;
+            if (!taken.emplace(object.pathID, &object).second)
+                Fail(file.content, object.name + ".pathID",
+                     Format("path id %" PRId64 " is taken by \"%s\"", object.pathID,
+                            taken[object.pathID]->name.c_str()));
+            largest = std::max(largest, object.pathID);
+        }
+        for (ContentObject& object : file.objects)
+        {
+            if (object.pathID == 0)
+                object.pathID = ++largest;
+        }
+        return m_Errors == 0;
+    }
+
+    bool CreateObjects()
+    {
+        PersistentManager* manager = GetPersistentManager();
+        for (auto& file : m_Files)
+        {
+            if (!AssignPathIDs(*file))
+                continue;
+            for (ContentObject& object : file->objects)
+            {
+                object.instanceID =
+                    manager->GetInstanceIDFromPathAndFileID(core::string(file->output.c_str()), object.pathID);
+                Object* made =
+                    Object::Produce(object.type, object.instanceID, kMemBaseObject, ObjectCreationMode::Register);
+                if (made == nullptr)
+                {
+                    Fail(file->content, object.name,
+                         Format("class \"%s\" cannot be created", object.type->className).c_str());
+                    continue;
+                }
+                made->Reset();
+                m_Created.push_back(object.instanceID);
+            }
+        }
+        return m_Errors == 0;
+    }
+
+    void DestroyObjects()
+    {
+        for (auto it = m_Created.rbegin(); it != m_Created.rend(); ++it)
+        {
+            if (Object* object = InstanceIDToObject(*it))
+                DestroySingleObject(object);
+        }
+        m_Created.clear();
+    }
+
+    // --- checking fields against the type tree ------------------------------------------
+    // Checks `in` against the stored node and builds in `out` what the JSON
+    // reader takes (references as instance ids). False after a failure.
+    bool Convert(const ContentFile& file, const std::string& key, TypeTreeIterator node, const rapidjson::Value& in,
+                 rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator)
+    {
+        const char* type = node.Type();
+        int64_t low = 0;
+        uint64_t high = 0;
+        if (std::strcmp(type, "bool") == 0)
+            return Scalar(file, key, in.IsBool(), "true or false", in, out, allocator);
+        if (IntegerRange(type, low, high))
+        {
+            if (!in.IsInt64() && !in.IsUint64())
+                return Scalar(file, key, false, Format("an integer (%s)", type).c_str(), in, out, allocator);
+            return Scalar(file, key, FitsIntegerRange(in, low, high),
+                          Format("a value in the range of %s", type).c_str(), in, out, allocator);
+        }
+        if (IsOneOf(type, {"float", "double"}))
+            return Scalar(file, key, in.IsNumber(), "a number", in, out, allocator);
+        if (std::strcmp(type, "string") == 0)
+            return Scalar(file, key, in.IsString(), "a string", in, out, allocator);
+        if (std::strncmp(type, "PPtr<", 5) == 0)
+            return Reference(file, key, type, in, out, allocator);
+        if (TypeTreeIterator array = ArrayNodeOf(node))
+            return Array(file, key, array, in, out, allocator);
+        return Class(file, key, node, in, out, allocator);
+    }
+
+    bool Scalar(const ContentFile& file, const std::string& key, bool matches, const char* expected,
+                const rapidjson::Value& in, rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator)
+    {
+        if (!matches)
+        {
+            Fail(file.content, key, Format("wrong type: expected %s", expected).c_str());
+            return false;
+        }
+        out.CopyFrom(in, allocator);
+        return true;
+    }
+
+    bool Array(const ContentFile& file, const std::string& key, TypeTreeIterator array, const rapidjson::Value& in,
+               rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator)
+    {
+        if (std::strcmp(array.Type(), "TypelessData") == 0)
+            return Scalar(file, key, in.IsString(), "a string of hexadecimal digits", in, out, allocator);
+        if (!in.IsArray())
+        {
+            Fail(file.content, key, "wrong type: expected an array");
+            return false;
+        }
+        TypeTreeIterator element = array.Children() ? array.Children().Next() : TypeTreeIterator();
+        out.SetArray();
+        bool ok = true;
+        for (rapidjson::SizeType i = 0; i < in.Size(); ++i)
+        {
+            rapidjson::Value value;
+            if (!element)
+            {
+                Fail(file.content, key, "the stored array has no element type");
+                return false;
+            }
+            ok = Convert(file, Format("%s[%u]", key.c_str(), i).c_str(), element, in[i], value, allocator) && ok;
+            out.PushBack(value, allocator);
+        }
+        return ok;
+    }
+
+    bool Class(const ContentFile& file, const std::string& key, TypeTreeIterator node, const rapidjson::Value& in,
+               rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator)
+    {
+        if (!in.IsObject())
+        {
+            Fail(file.content, key, Format("wrong type: expected an object (%s)", node.Type()).c_str());
+            return false;
+        }
+        out.SetObject();
+        bool ok = true;
+        std::vector<std::string> known;
+        for (TypeTreeIterator child = node.Children(); child; child = child.Next())
+        {
+            const char* name = child.Name();
+            known.emplace_back(name);
+            const std::string childKey = key + "." + name;
+            auto member = in.FindMember(name);
+            if (member == in.MemberEnd())
+            {
+                Fail(file.content, key, Format("missing field \"%s\"", name).c_str());
+                ok = false;
+                continue;
+            }
+            rapidjson::Value value;
+            ok = Convert(file, childKey, child, member->value, value, allocator) && ok;
+            out.AddMember(rapidjson::Value(name, allocator), value, allocator);
+        }
+        for (auto member = in.MemberBegin(); member != in.MemberEnd(); ++member)
+        {
+            if (std::find(known.begin(), known.end(), member->name.GetString()) == known.end())
+            {
+                Fail(file.content, key, Format("unknown field \"%s\"", member->name.GetString()).c_str());
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+    bool Reference(const ContentFile& file, const std::string& key, const char* type, const rapidjson::Value& in,
+                   rapidjson::Value& out, rapidjson::Document::AllocatorType& allocator)
+    {
+        int32_t instanceID = 0;
+        if (!in.IsNull())
+        {
+            const bool shaped = in.IsObject() && in.HasMember("ref") && in["ref"].IsString() &&
+                                in.MemberCount() == (in.HasMember("file") ? 2u : 1u) &&
+                                (!in.HasMember("file") || in["file"].IsString());
+            if (!shaped)
+            {
+                Fail(file.content, key, "wrong type: expected null or {\"ref\": name} with an optional \"file\"");
+                return false;
+            }
+            const ContentObject* target = FindTarget(file, in);
+            if (target == nullptr)
+            {
+                Fail(file.content, key,
+                     Format("dangling reference to \"%s\" in \"%s\"", in["ref"].GetString(),
+                            in.HasMember("file") ? in["file"].GetString() : file.output.c_str())
+                         .c_str());
+                return false;
+            }
+            // "PPtr<Name>": the target must be a Name; managed classes ("PPtr<$...>") are not checked here.
+            std::string baseName(type + 5, std::strlen(type) - 6);
+            const TypeRecord* base =
+                baseName.empty() || baseName[0] == '$' ? nullptr : FindTypeByName(baseName.c_str());
+            if (base != nullptr && !IsDerivedFrom(*target->type, *base))
+            {
+                Fail(file.content, key,
+                     Format("\"%s\" is a %s, not a %s", target->name.c_str(), target->type->className, baseName.c_str())
+                         .c_str());
+                return false;
+            }
+            instanceID = target->instanceID;
+        }
+        out.SetObject();
+        out.AddMember("m_FileID", instanceID, allocator);
+        out.AddMember("m_PathID", 0, allocator);
+        return true;
+    }
+
+    const ContentObject* FindTarget(const ContentFile& file, const rapidjson::Value& reference) const
+    {
+        const ContentFile* in = &file;
+        if (reference.HasMember("file"))
+        {
+            in = nullptr;
+            for (const auto& candidate : m_Files)
+            {
+                if (candidate->output == reference["file"].GetString())
+                    in = candidate.get();
+            }
+        }
+        if (in == nullptr)
+            return nullptr;
+        auto found = in->byName.find(reference["ref"].GetString());
+        return found != in->byName.end() ? &in->objects[found->second] : nullptr;
+    }
+
+    // --- filling the objects -------------------------------------------------------
+    bool FillObjects()
+    {
+        for (auto& file : m_Files)
+        {
+            for (ContentObject& object : file->objects)
+                FillObject(*file, object);
+        }
+        return m_Errors == 0;
+    }
+
+    void FillObject(const ContentFile& file, const ContentObject& content)
+    {
+        Object* object = InstanceIDToObject(content.instanceID);
+        TypeTree tree(kMemTempAlloc);
+        GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);
+        rapidjson::Document converted;
+        if (!Convert(file, content.name, TypeTreeIterator(&tree, 0), *content.fields, converted,
+                     converted.GetAllocator()))
+            return;
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        converted.Accept(writer);
+        JsonReadTransfer transfer(text.GetString(), text.GetSize(), 0, object->GetMemoryLabel());
+        object->VirtualTransfer(transfer);
+    }
+
+    // --- writing the files -----------------------------------------------------------
+    bool WriteFiles()
+    {
+        const fs::path output(m_Options.outputFolder);
+        const fs::path temporary = output / kTemporaryFolder;
+        std::error_code error;
+        fs::remove_all(temporary, error);
+        fs::create_directories(temporary, error);
+        if (error)
+        {
+            Fail(m_Options.outputFolder, "(folder)", Format("cannot be created: %s", error.message().c_str()));
+            return false;
+        }
+        std::vector<std::string> names;
+        for (auto& file : m_Files)
+        {
+            WriteFile(*file, temporary / file->output);
+            names.push_back(file->output);
+        }
+        if (m_Errors == 0 && m_Options.archive)
+        {
+            WriteArchive(temporary / kArchiveName);
+            names.push_back(kArchiveName);
+        }
+        if (m_Errors == 0)
+        {
+            for (const std::string& name : names)
+            {
+                fs::rename(temporary / name, output / name, error);
+                if (error)
+                    Fail(name, "(file)", Format("cannot be moved into place: %s", error.message().c_str()));
+            }
+        }
+        fs::remove_all(temporary, error);
+        return m_Errors == 0;
+    }
+
+    void WriteFile(ContentFile& file, const fs::path& path)
+    {
+        std::vector<const ContentObject*> order;
+        for (const ContentObject& object : file.objects)
+            order.push_back(&object);
+        std::sort(order.begin(), order.end(),
+                  [](const ContentObject* a, const ContentObject* b) { return a->pathID < b->pathID; });
+
+        SerializedFileWriter writer;
+        PersistentManager* manager = GetPersistentManager();
+        manager->BeginWriting(core::string(file.output.c_str()), writer);
+        for (const ContentObject* object : order)
+        {
+            if (!writer.AddObject(*InstanceIDToObject(object->instanceID), object->pathID))
+                Fail(file.content, object->name, "could not be written");
+        }
+        manager->EndWriting();
+
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        if (!writer.WriteToMemory(bytes))
+        {
+            Fail(file.content, "(file)", Format("\"%s\" could not be written", file.output.c_str()));
+            return;
+        }
+        file.bytes.assign(bytes.begin(), bytes.end());
+        std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+        stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        stream.close();
+        if (!stream)
+            Fail(file.content, "(file)", Format("\"%s\" could not be written", path.string().c_str()));
+    }
+
+    // Every data file in one LZ4-chunked block, in name order.
+    void WriteArchive(const fs::path& path)
+    {
+        std::vector<const ContentFile*> order;
+        for (const auto& file : m_Files)
+            order.push_back(file.get());
+        std::sort(order.begin(), order.end(),
+                  [](const ContentFile* a, const ContentFile* b) { return a->output < b->output; });
+        ArchiveWriter writer;
+        bool ok = writer.Create(path.string().c_str(), false) &&
+                  writer.BeginBlock(false, kCompressionLz4, ArchiveWriter::kDefaultLevel, kArchiveChunkSize);
+        uint64_t offset = 0;
+        for (const ContentFile* file : order)
+        {
+            if (!ok)
+                break;
+            ok = writer.AddData(file->bytes.data(), file->bytes.size()) &&
+                 writer.AddNode(file->output.c_str(), kArchiveNodeSerializedFile, offset, file->bytes.size());
+            offset += file->bytes.size();
+        }
+        if (!ok || !writer.Finalize(nullptr))
+            Fail(kArchiveName, "(file)", "could not be written");
+    }
+
+    const DataBuildOptions& m_Options;
+    std::vector<std::unique_ptr<ContentFile>> m_Files;
+    std::vector<int32_t> m_Created;
+    int m_Errors = 0;
+};
+}  // namespace
+
+namespace
+{
+// References become null, everything else is kept.
+void NullReferences(TypeTreeIterator node, rapidjson::Value& value)
+{
+    if (std::strncmp(node.Type(), "PPtr<", 5) == 0)
+    {
+        value.SetNull();
+        return;
+    }
+    if (TypeTreeIterator array = ArrayNodeOf(node))
+    {
+        TypeTreeIterator element = array.Children() ? array.Children().Next() : TypeTreeIterator();
+        if (value.IsArray() && element)
+        {
+            for (auto& item : value.GetArray())
+                NullReferences(element, item);
+        }
+        return;
+    }
+    if (!value.IsObject())
+        return;
+    for (TypeTreeIterator child = node.Children(); child; child = child.Next())
+    {
+        auto member = value.FindMember(child.Name());
+        if (member != value.MemberEnd())
+            NullReferences(child, member->value);
+    }
+}
+}  // namespace
+
+bool WriteContentTemplate(const char* className, std::string& out)
+{
+    const TypeRecord* type = FindTypeByName(className);
+    Object* object = type != nullptr && !type->isAbstract
+                         ? Object::Produce(type, 0, kMemBaseObject, ObjectCreationMode::Register)
+                         : nullptr;
+    if (object == nullptr)
+    {
+        ErrorString(Format("unknown class \"%s\"", className));
+        return false;
+    }
+    object->Reset();
+    TypeTree tree(kMemTempAlloc);
+    GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);
+    JsonWriteTransfer write;
+    object->VirtualTransfer(write);
+    core::string text;
+    write.WriteToString(text);
+    DestroySingleObject(object);
+
+    rapidjson::Document fields;
+    fields.Parse(text.c_str(), text.size());
+    NullReferences(TypeTreeIterator(&tree, 0), fields);
+    rapidjson::StringBuffer printed;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(printed);
+    writer.SetIndent(' ', 2);
+    fields.Accept(writer);
+    out.assign(printed.GetString(), printed.GetSize());
+    return true;
+}
+
+bool BuildPlayerData(const DataBuildOptions& options)
+{
+    Builder builder(options);
+    return builder.Run();
+}

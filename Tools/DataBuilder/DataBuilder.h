@@ -1,0 +1,58 @@
+#pragma once
+// The data builder: turns the content description under Assets/ into the
+// player's data folder, through the engine's own class factories, stored
+// forms and serialized-file writer.
+//
+// The content description (all JSON):
+//
+//   Assets/Build.json        which content file becomes which data file:
+//     { "files":  [ { "output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json" }, ... ],
+//       "scenes": [ "Scenes/Main.json", ... ] }          scene i is written as "level<i>"
+//
+//   a content file           the objects of one data file:
+//     { "objects": [ { "name": "Time", "class": "TimeManager", "pathID": 8,
+//                      "fields": { "Fixed Timestep": 0.02, ... } }, ... ] }
+//
+// - "class" is a registered engine class with a factory; "pathID" is
+//   optional (objects without one get the next free ids after the largest
+//   given, in file order); "name" is unique in its file and is what
+//   references name.
+// - "fields" holds every stored field of the class, under its stored name,
+//   exactly as the JSON transfer writes it: the object's current type tree
+//   is the schema. A missing or unknown field, or a value of the wrong kind,
+//   fails the build.
+// - A reference is { "ref": "<name>" } for an object of the same file,
+//   { "ref": "<name>", "file": "<output>" } for one of another data file,
+//   or null. The target must exist and be of the referenced class.
+//
+// Adding a class needs no change here: once its library is linked into the
+// builder (Tools/DataBuilder/CMakeLists.txt) and its Transfer is
+// instantiated, content files may name it.
+//
+// Errors are reported (error mode) as "<content file>: <key path>: <message>"
+// and every error of a build is reported before it fails. Nothing is written
+// into the output folder unless the whole build succeeded: files are written
+// into a temporary folder inside it and renamed into place at the end.
+// The same content gives byte-identical files.
+//
+// Contract: main thread; the engine's start-up must have installed the rows
+// through the persistent manager (the tool's main does it).
+
+#include <string>
+
+struct DataBuildOptions
+{
+    std::string assetsFolder;  // the folder holding Build.json
+    std::string outputFolder;  // the player's data folder (created when missing)
+    // Also pack every built file into "data.ombra3d" beside them (the engine's
+    // archive writer, LZ4 chunks, files in name order).
+    bool archive = false;
+};
+
+// True when every data file was built and moved into the output folder.
+bool BuildPlayerData(const DataBuildOptions& options);
+
+// The "fields" of a new object of the class, as a content file takes them
+// (references null), pretty-printed: the starting point for content authors.
+// False (reported) for a class that content cannot name.
+bool WriteContentTemplate(const char* className, std::string& out);

@@ -1,0 +1,202 @@
+// The data builder: content errors named by file and key with nothing left
+// in the data folder, deterministic output, and files that the engine's own
+// readers load back.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Named/TagManager.h"
+#include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
+#include "Runtime/Player/GlobalManagers/GlobalManagersLoading.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+namespace data_builder_tests
+{
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << stream.rdbuf();
+    return buffer.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The names of the regular files directly in a folder, sorted.
+std::vector<std::string> FilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    if (fs::exists(folder))
+    {
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DataBuilderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = fs::temp_directory_path() / ("ombra-databuild-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder);
+    }
+    void TearDown() override { fs::remove_all(m_Folder); }
+
+    bool Build(const fs::path& assets, const fs::path& out, bool archive = false)
+    {
+        DataBuildOptions options;
+        options.assetsFolder = assets.string();
+        options.outputFolder = out.string();
+        options.archive = archive;
+        return BuildPlayerData(options);
+    }
+
+    StartupScope m_Engine{StartupStep::PlayerRuntimeServices};
+    fs::path m_Folder;
+};
+
+// A scene with one game object and its transform; `patch` replaces text of it.
+const char* kGoodScene = R"({"objects": [
+  {"name": "Root", "class": "GameObject", "fields": {
+     "m_Component": [{"component": {"ref": "RootTransform"}}],
+     "m_Layer": 0, "m_Name": "Root", "m_Tag": 0, "m_IsActive": true}},
+  {"name": "RootTransform", "class": "Transform", "fields": {
+     "m_GameObject": {"ref": "Root"},
+     "m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1},
+     "m_LocalPosition": {"x": 1, "y": 2, "z": 3},
+     "m_LocalScale": {"x": 1, "y": 1, "z": 1},
+     "m_Children": [], "m_Father": null}}
+]})";
+
+std::string Patched(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_F(DataBuilderTest, ContentErrorsNameTheFileAndKeyAndLeaveNothingBehind)
+{
+    struct Case
+    {
+        const char* name;
+        std::string scene;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"unknown class", Patched(kGoodScene, "\"class\": \"GameObject\"", "\"class\": \"Locomotive\""),
+         "Scenes/Main.json: Root: unknown class \"Locomotive\""},
+        {"missing field", Patched(kGoodScene, "\"m_Layer\": 0, ", ""),
+         "Scenes/Main.json: Root: missing field \"m_Layer\""},
+        {"unknown field", Patched(kGoodScene, "\"m_Layer\": 0, ", "\"m_Layer\": 0, \"m_Speed\": 2, "),
+         "Scenes/Main.json: Root: unknown field \"m_Speed\""},
+        {"wrong type", Patched(kGoodScene, "\"m_Layer\": 0", "\"m_Layer\": \"zero\""),
+         "Scenes/Main.json: Root.m_Layer: wrong type: expected an integer (unsigned int)"},
+        {"out of range", Patched(kGoodScene, "\"m_Layer\": 0", "\"m_Layer\": -1"),
+         "Scenes/Main.json: Root.m_Layer: wrong type: expected a value in the range of unsigned int"},
+        {"nested wrong type", Patched(kGoodScene, "\"x\": 1, \"y\": 2", "\"x\": true, \"y\": 2"),
+         "Scenes/Main.json: RootTransform.m_LocalPosition.x: wrong type: expected a number"},
+        {"dangling reference", Patched(kGoodScene, "{\"ref\": \"Root\"}", "{\"ref\": \"Roof\"}"),
+         "Scenes/Main.json: RootTransform.m_GameObject: dangling reference to \"Roof\" in \"level0\""},
+        {"reference of another class",
+         Patched(kGoodScene, "{\"component\": {\"ref\": \"RootTransform\"}}", "{\"component\": {\"ref\": \"Root\"}}"),
+         "Scenes/Main.json: Root.m_Component[0].component: \"Root\" is a GameObject, not a Component"},
+        {"bad JSON", Patched(kGoodScene, "\"objects\": [", "\"objects\" ["),
+         "Scenes/Main.json: (file): JSON parse error at offset 11: Missing a colon after a name of object member."},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path assets = m_Folder / "assets";
+        const fs::path out = m_Folder / "out";
+        fs::remove_all(assets);
+        fs::remove_all(out);
+        WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
+        WriteFile(assets / "Scenes/Main.json", c.scene);
+        WriteFile(out / "level0", "earlier build");
+
+        ReportCapture capture;
+        EXPECT_FALSE(Build(assets, out)) << c.name;
+        ASSERT_FALSE(capture.Reports().empty()) << c.name;
+        EXPECT_EQ(capture.Reports()[0].message, c.expected) << c.name;
+        EXPECT_EQ(capture.Reports()[0].mode, kModeError) << c.name;
+        // The earlier file is untouched and nothing else was left.
+        EXPECT_EQ(FilesIn(out), std::vector<std::string>{"level0"}) << c.name;
+        EXPECT_EQ(ReadFile(out / "level0"), "earlier build") << c.name;
+    }
+}
+
+TEST_F(DataBuilderTest, TheSameContentGivesTheSameBytes)
+{
+    const fs::path first = m_Folder / "first";
+    const fs::path second = m_Folder / "second";
+    ASSERT_TRUE(Build(OMBRA_ASSETS_FOLDER, first, true));
+    ASSERT_TRUE(Build(OMBRA_ASSETS_FOLDER, second, true));
+    const std::vector<std::string> files = FilesIn(first);
+    EXPECT_EQ(files, FilesIn(second));
+    for (const char* expected : {"globalgamemanagers", "level0", "data.ombra3d"})
+        EXPECT_NE(std::find(files.begin(), files.end(), expected), files.end()) << expected;
+    for (const std::string& name : files)
+        EXPECT_EQ(ReadFile(first / name), ReadFile(second / name)) << name;
+}
+
+TEST_F(DataBuilderTest, TemplatesListEveryFieldWithNullReferences)
+{
+    std::string text;
+    ASSERT_TRUE(WriteContentTemplate("Transform", text));
+    EXPECT_NE(text.find("\"m_GameObject\": null"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"m_LocalScale\""), std::string::npos) << text;
+    ReportCapture capture;
+    EXPECT_FALSE(WriteContentTemplate("Locomotive", text));
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message, "unknown class \"Locomotive\"");
+}
+
+// The built global managers and first scene load through the persistent
+// manager, and the scene's references come back as the objects named.
+TEST_F(DataBuilderTest, BuiltFilesLoadBack)
+{
+    const fs::path assets = m_Folder / "assets";
+    const fs::path out = m_Folder / "out";
+    WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
+    WriteFile(assets / "Scenes/Main.json", kGoodScene);
+    ASSERT_TRUE(Build(assets, out));
+
+    PersistentManager* manager = GetPersistentManager();
+    const core::string level((out / "level0").string().c_str());
+    const int32_t rootID = manager->GetInstanceIDFromPathAndFileID(level, 1);
+    const int32_t transformID = manager->GetInstanceIDFromPathAndFileID(level, 2);
+    InitPersistentObjectLoader();
+    GetPersistentObjectLoader()->LoadWholeFileAndAwake(level);
+    auto* root = dynamic_cast<GameObject*>(InstanceIDToObject(rootID));
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->GetName(), "Root");
+    ASSERT_EQ(root->GetComponentCount(), 1);
+    EXPECT_EQ(root->GetComponentAtIndex(0).GetInstanceID(), transformID);
+    DestroySingleObject(root);
+    CleanupPersistentObjectLoader();
+}
+}  // namespace data_builder_tests

@@ -1,0 +1,32 @@
+# Builds Assets/ with the archive into a work folder, runs SerializedFileDump
+# on every data file and checks that the archive tool lists each of them.
+#   cmake -DBUILDER=... -DASSETS=... -DDUMP=... -DARCHIVE_TOOL=... -DWORK=... -P DumpEveryFile.cmake
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${BUILDER} --assets ${ASSETS} --out ${WORK} --archive
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ombra-databuild failed (${status}): ${output}${errors}")
+endif()
+file(GLOB files LIST_DIRECTORIES false ${WORK}/*)
+list(FILTER files EXCLUDE REGEX "\\.ombra3d$")
+if(NOT files)
+  message(FATAL_ERROR "the builder wrote no data file into ${WORK}")
+endif()
+execute_process(COMMAND ${ARCHIVE_TOOL} list ${WORK}/data.ombra3d RESULT_VARIABLE status OUTPUT_VARIABLE listing
+                ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ombra-archive failed on data.ombra3d (${status}): ${listing}${errors}")
+endif()
+message("${listing}")
+foreach(file IN LISTS files)
+  execute_process(COMMAND ${DUMP} ${file} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "SerializedFileDump failed on ${file} (${status}): ${output}${errors}")
+  endif()
+  get_filename_component(name ${file} NAME)
+  string(FIND "${listing}" "${name}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "data.ombra3d does not list ${name}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
