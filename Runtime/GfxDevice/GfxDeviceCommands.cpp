@@ -33,6 +33,13 @@ std::uint8_t* GfxCommandWriter::Reserve(std::size_t size, std::uint32_t alignmen
     if (alignment >= 8 && (m_Stream.GetWritePosition() & 7) != 0)
         Word(0);
     const std::uint32_t rounded = RoundUp4(size);
+    // An item that does not fit where the writer stands may have to wait for
+    // the reader: everything written before it must be visible first, or
+    // both sides would wait for each other.
+    const std::uint32_t start =
+        (m_Stream.GetWritePosition() + (alignment >= 8 ? 7u : 3u)) & ~(alignment >= 8 ? 7u : 3u);
+    if (std::uint64_t(start) + rounded > m_Stream.GetWriteLimit())
+        m_Stream.WriteSubmitData();
     auto* destination = static_cast<std::uint8_t*>(m_Stream.GetWritePointer(rounded, alignment >= 8 ? 8 : 4));
     if (destination != nullptr && rounded != size)
         std::memset(destination + size, 0, rounded - size);

@@ -181,9 +181,17 @@ enum GfxCommand : std::uint32_t
 // Whether the id is one of the commands above (ids in the gaps are not).
 bool IsGfxCommandId(std::uint32_t id);
 
-// Bulk data larger than this travels by reference or streamed; copies go in
-// chunks of this size.
+// Streamed bulk data travels in chunks of at most 4096 bytes; a ring smaller
+// than 16 KiB uses a quarter of its size, so that a chunk always fits beside
+// the command that carries it.
 constexpr std::uint32_t kGfxStreamChunkSize = 4096;
+inline std::uint32_t GetGfxStreamChunkSize(const ThreadedStreamBuffer& stream)
+{
+    if (stream.GetMode() != ThreadedStreamBuffer::kModeThreaded)
+        return kGfxStreamChunkSize;
+    const std::uint32_t quarter = (stream.GetBufferSize() / 4) & ~3u;
+    return quarter < kGfxStreamChunkSize ? (quarter < 16 ? 16 : quarter) : kGfxStreamChunkSize;
+}
 
 // Writes items into a stream (the ring or a recording).
 class GfxCommandWriter
@@ -222,7 +230,7 @@ public:
     // smaller than the block.
     bool Streamed(const void* data, std::uint32_t size)
     {
-        return m_Stream.WriteStreamingData(data, size, 4, kGfxStreamChunkSize);
+        return m_Stream.WriteStreamingData(data, size, 4, GetGfxStreamChunkSize(m_Stream));
     }
     // Moves to a multiple of 8 with a zero word (arrays of 8-byte records).
     void Align8()
@@ -274,7 +282,7 @@ public:
     }
     bool Streamed(void* destination, std::uint32_t size)
     {
-        if (m_Stream.ReadStreamingData(destination, size, 4, kGfxStreamChunkSize))
+        if (m_Stream.ReadStreamingData(destination, size, 4, GetGfxStreamChunkSize(m_Stream)))
             return true;
         m_Failed = true;
         return false;

@@ -125,14 +125,24 @@ void GfxDeviceWorker::ReportUnhandledCommand(int lastCommand, int command)
 void GfxDeviceWorker::Run()
 {
     const bool fromRing = m_CurrentStream->GetMode() == ThreadedStreamBuffer::kModeThreaded;
+    const std::uint32_t ringSize = m_MainStream->GetBufferSize();
+    std::uint32_t releasedAt = m_MainStream->GetReadPosition();
     int count = 0;
     while (!m_Quit && !HasStopped())
     {
         RunCommand(*m_CurrentStream);
-        if (fromRing && ++count == kReleaseInterval)
+        if (!fromRing)
+            continue;
+        // Consumed space goes back every 128 commands, and sooner when a
+        // quarter of the ring has been read: a small ring would otherwise
+        // fill with space the writer waits for.
+        const std::uint32_t position = m_MainStream->GetReadPosition();
+        const std::uint32_t used = position >= releasedAt ? position - releasedAt : position + ringSize - releasedAt;
+        if (++count == kReleaseInterval || used > ringSize / 4)
         {
             m_CurrentStream->ReadReleaseData();
             count = 0;
+            releasedAt = position;
         }
     }
     if (HasStopped() && m_Thread != nullptr)
@@ -233,6 +243,10 @@ void GfxDeviceWorker::PopDisplayList()
 
 const std::uint8_t* GfxDeviceWorker::ReadStreamed(GfxCommandReader& reader, std::uint64_t length)
 {
+    // The command's items before the block are handed back first: the
+    // writer may need the whole ring for the chunks.
+    if (m_CurrentStream->GetMode() == ThreadedStreamBuffer::kModeThreaded)
+        reader.Release();
     m_ScratchData.resize_uninitialized(static_cast<std::size_t>(length));
     if (!reader.Streamed(m_ScratchData.data(), static_cast<std::uint32_t>(length)))
         return nullptr;
