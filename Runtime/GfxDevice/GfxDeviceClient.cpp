@@ -1319,6 +1319,9 @@ bool GfxDeviceClient::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int
     GfxCommandWriter writer = Begin(kGfxCmdCreateColorSurfacePlatform);
     writer.Address(surface);
     writer.I32(format);
+    // The description as it is now: the render thread never reads the record
+    // the main thread goes on changing.
+    writer.Record(static_cast<const RenderSurfaceBase&>(*surface));
     return true;
 }
 
@@ -1332,6 +1335,9 @@ bool GfxDeviceClient::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int
     GfxCommandWriter writer = Begin(kGfxCmdCreateDepthSurfacePlatform);
     writer.Address(surface);
     writer.I32(format);
+    // The description as it is now: the render thread never reads the record
+    // the main thread goes on changing.
+    writer.Record(static_cast<const RenderSurfaceBase&>(*surface));
     return true;
 }
 
@@ -1368,6 +1374,7 @@ void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, Tex
     GfxCommandWriter writer = Begin(kGfxCmdAliasRenderSurfacePlatform);
     writer.Address(surface);
     writer.Word(sourceTexture);
+    writer.Record(static_cast<const RenderSurfaceBase&>(*surface));
 }
 
 bool GfxDeviceClient::IsRenderTargetSizeSupported(int width, int height)

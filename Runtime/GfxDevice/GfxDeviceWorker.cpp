@@ -576,17 +576,18 @@ bool GfxDeviceWorker::ExecuteResourceCommand(std::uint32_t id, GfxCommandReader&
     case kGfxCmdCreateDepthSurfacePlatform: {
         auto* record = reader.Address<ClientRenderSurface>();
         const std::int32_t format = reader.I32();
+        const RenderSurfaceBase description = reader.Record<RenderSurfaceBase>();
         RenderSurfaceBase* real = RealSurfaceOf(record);
         if (real != nullptr)
         {
-            *real = static_cast<const RenderSurfaceBase&>(*record);
+            *real = description;
             const bool created = id == kGfxCmdCreateColorSurfacePlatform
                                      ? device.CreateColorSurfacePlatform(real, format)
                                      : device.CreateDepthSurfacePlatform(real, format);
             if (!created)
             {
                 real->flags |= kSurfaceCreateFailed;
-                record->flags |= kSurfaceCreateFailed;
+                std::atomic_ref<std::int32_t>(record->flags).fetch_or(kSurfaceCreateFailed);
             }
         }
         reader.Release();
@@ -595,9 +596,10 @@ bool GfxDeviceWorker::ExecuteResourceCommand(std::uint32_t id, GfxCommandReader&
     case kGfxCmdAliasRenderSurfacePlatform: {
         auto* record = reader.Address<ClientRenderSurface>();
         const TextureID texture = reader.Word();
+        const RenderSurfaceBase description = reader.Record<RenderSurfaceBase>();
         if (RenderSurfaceBase* real = RealSurfaceOf(record))
         {
-            *real = static_cast<const RenderSurfaceBase&>(*record);
+            *real = description;
             device.AliasRenderSurfacePlatform(real, texture);
         }
         reader.Release();

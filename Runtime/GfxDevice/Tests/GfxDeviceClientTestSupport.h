@@ -69,6 +69,7 @@ protected:
     {
         DestroyDevice();
         SetGfxDevice(m_Previous);
+        SetGfxThreadingState(kGfxThreadingStateNone);
         GetGfxDeviceFactorySlot(GfxBackEnd::Metal).Set(m_PreviousFactory);
         ResetGraphicsCaps();
         if (m_OwnsJobSystem)

@@ -56,6 +56,45 @@ protected:
     }
 };
 
+TEST_F(GfxClientTest, CreationMakesAClientAroundTheRealDeviceOrTheRealDeviceAlone)
+{
+    struct Case
+    {
+        int flags;
+        bool client;
+        int state;
+        const char* line;
+    };
+    const Case cases[] = {
+        {kGfxCreateRenderThread, true, kGfxThreadingStateThreaded, "GfxDevice: creating device client; threaded=1\n"},
+        {0, true, kGfxThreadingStateClientOnly, "GfxDevice: creating device client; threaded=0\n"},
+        {kGfxCreateDirect | kGfxCreateRenderThread, false, kGfxThreadingStateNone, nullptr},
+    };
+    for (const Case& test : cases)
+    {
+        SetGfxThreadingState(kGfxThreadingStateNone);
+        ReportCapture capture;
+        GfxDevice* device = CreateClientGfxDevice(kGfxRendererMetal, test.flags);
+        ASSERT_NE(device, nullptr);
+        auto* client = dynamic_cast<GfxDeviceClient*>(device);
+        EXPECT_EQ(client != nullptr, test.client) << test.flags;
+        EXPECT_EQ(GetGfxThreadingState(), test.state) << test.flags;
+        if (test.line != nullptr)
+        {
+            EXPECT_EQ(capture.ConsoleLines(), std::vector<std::string>{test.line});
+        }
+        if (client != nullptr)
+        {
+            EXPECT_EQ(client->GetTargetDevice(), m_Factory.last);
+            EXPECT_EQ(client->GetRenderer(), kGfxRendererMetal);
+            EXPECT_EQ(client->GetRealRenderSurface(client->GetBackBufferColorSurface().object),
+                      m_Factory.last->GetBackBufferColorSurface().object);
+        }
+        delete device;  // a client takes its real device with it
+        EXPECT_EQ(GetUncheckedRealGfxDevice(), nullptr);
+    }
+}
+
 // --- framing ---------------------------------------------------------------------------
 
 TEST_F(GfxClientTest, ClearIsItsIdAndA28ByteRecord)
