@@ -39,6 +39,7 @@ enum class StartupStep : std::uint8_t
     AsyncReadManager,       // the asynchronous reader's thread
     PersistentManager,      // the persistent manager and its seams into the object model
     GraphicsDevice,         // shader property names, the graphics threading mode; the shell creates the device
+    TextureObjects,         // the temporary render-texture pool and the device's seam into the textures
     PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
     ObjectDeletion,         // the "BatchDeleteObjects" thread and the high-level destroy of delayed calls
     PreloadManager,         // the preload manager (its "OmbraPreload" thread starts with the first load)
@@ -58,6 +59,7 @@ enum class StartupOwner : std::uint8_t
     Player,
     Scripting,
     Graphics,
+    Textures,
     Shell,
 };
 
@@ -76,6 +78,7 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::AsyncReadManager, StartupOwner::FileSystem, "asynchronous reads"},
     {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
     {StartupStep::GraphicsDevice, StartupOwner::Graphics, "graphics device"},
+    {StartupStep::TextureObjects, StartupOwner::Textures, "texture objects"},
     {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
     {StartupStep::ObjectDeletion, StartupOwner::Player, "object deletion"},
     {StartupStep::PreloadManager, StartupOwner::Player, "preload manager"},
