@@ -11,7 +11,9 @@
 // the libraries whose rows it installs.
 //
 // Rows are added here, in the place their dependencies give them, when a
-// module gains start-up work; an install function does only its own module's
+// module gains start-up work (a row needs only the rows above it, and the
+// rows of a lower library come before those of a higher one where nothing
+// else orders them, so that a lower library's tests can install a prefix); an install function does only its own module's
 // work (seams it installs, singletons it creates) and its remove function
 // undoes exactly that.
 //
@@ -34,9 +36,9 @@ enum class StartupStep : std::uint8_t
 {
     MainThread,             // records the main thread's identity
     JobSystem,              // the job queue and the background queue
-    TypeRegistry,           // classes registered, numbered and initialised; manager types known
     FileSystem,             // the file-system front with its local and memory handlers
     AsyncReadManager,       // the asynchronous reader's thread
+    TypeRegistry,           // classes registered, numbered and initialised; manager types known
     PersistentManager,      // the persistent manager and its seams into the object model
     GraphicsDevice,         // shader property names, the graphics threading mode; the shell creates the device
     TextureObjects,         // the temporary render-texture pool and the device's seam into the textures
@@ -73,9 +75,9 @@ struct StartupEntry
 inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::MainThread, StartupOwner::CoreServices, "main thread"},
     {StartupStep::JobSystem, StartupOwner::CoreServices, "job system"},
-    {StartupStep::TypeRegistry, StartupOwner::ObjectModel, "type registry"},
     {StartupStep::FileSystem, StartupOwner::FileSystem, "file system"},
     {StartupStep::AsyncReadManager, StartupOwner::FileSystem, "asynchronous reads"},
+    {StartupStep::TypeRegistry, StartupOwner::ObjectModel, "type registry"},
     {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
     {StartupStep::GraphicsDevice, StartupOwner::Graphics, "graphics device"},
     {StartupStep::TextureObjects, StartupOwner::Textures, "texture objects"},
