@@ -2,6 +2,8 @@
 // device's seam into the texture subsystem (render-surface owners, back-buffer
 // activation, reloads after a device reset).
 
+#include "Runtime/Textures/TextureSubsystem.h"
+
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -30,6 +32,7 @@ public:
 
 TextureHooks g_Hooks;
 GfxTextureHooks* g_PreviousHooks = nullptr;
+}  // namespace
 
 bool InstallTextureObjects()
 {
@@ -44,6 +47,5 @@ void RemoveTextureObjects()
     gGfxTextureHooks.Set(g_PreviousHooks);
     g_PreviousHooks = nullptr;
 }
-}  // namespace
 
 OMBRA_STARTUP_STEP(StartupStep::TextureObjects, &InstallTextureObjects, &RemoveTextureObjects);

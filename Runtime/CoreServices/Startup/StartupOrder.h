@@ -41,12 +41,12 @@ enum class StartupStep : std::uint8_t
     TypeRegistry,           // classes registered, numbered and initialised; manager types known
     PersistentManager,      // the persistent manager and its seams into the object model
     GraphicsDevice,         // shader property names, the graphics threading mode; the shell creates the device
-    TextureObjects,         // the temporary render-texture pool and the device's seam into the textures
     PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
     ObjectDeletion,         // the "BatchDeleteObjects" thread and the high-level destroy of delayed calls
     PreloadManager,         // the preload manager (its "OmbraPreload" thread starts with the first load)
     PlayerLoopSteps,        // the player-loop steps of every module
     ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
+    TextureObjects,         // the temporary render-texture pool and the device's seam into the textures
 
     Count
 };
@@ -80,12 +80,12 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::TypeRegistry, StartupOwner::ObjectModel, "type registry"},
     {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
     {StartupStep::GraphicsDevice, StartupOwner::Graphics, "graphics device"},
-    {StartupStep::TextureObjects, StartupOwner::Textures, "texture objects"},
     {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
     {StartupStep::ObjectDeletion, StartupOwner::Player, "object deletion"},
     {StartupStep::PreloadManager, StartupOwner::Player, "preload manager"},
     {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
     {StartupStep::ScriptingRuntime, StartupOwner::Scripting, "scripting runtime"},
+    {StartupStep::TextureObjects, StartupOwner::Textures, "texture objects"},
 };
 
 namespace startup_order_detail

@@ -13,6 +13,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureCameraServices.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Textures/TextureSubsystem.h"
 
 namespace render_texture_test_support
 {
@@ -61,6 +62,7 @@ class RenderTextureTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        InstallTextureObjects();
         m_SavedCaps = GetGraphicsCaps();
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.maxRenderTextureSize = 4096;
@@ -85,6 +87,7 @@ protected:
         gRenderTextureCameraServices.Set(m_PreviousCameras);
         SetGfxDevice(m_PreviousDevice);
         GetGraphicsCaps() = m_SavedCaps;
+        RemoveTextureObjects();
     }
 
     static RenderTexture* MakeTexture(int width = 256, int height = 256)
@@ -97,7 +100,7 @@ protected:
         return texture;
     }
 
-    StartupScope m_Startup{StartupStep::TextureObjects};
+    StartupScope m_Startup{StartupStep::GraphicsDevice};
     SetupKeepingDevice m_Device;
     StandInCameras m_Cameras;
     GraphicsCaps m_SavedCaps;
