@@ -40,6 +40,7 @@ enum class StartupStep : std::uint8_t
     AsyncReadManager,       // the asynchronous reader's thread
     TypeRegistry,           // classes registered, numbered and initialised; manager types known
     PersistentManager,      // the persistent manager and its seams into the object model
+    AssetBundles,           // the asset-bundle manager (bundle file system and cache are removed with it)
     GraphicsDevice,         // shader property names, the graphics threading mode; the shell creates the device
     PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
     ObjectDeletion,         // the "BatchDeleteObjects" thread and the high-level destroy of delayed calls
@@ -58,6 +59,7 @@ enum class StartupOwner : std::uint8_t
     ObjectModel,
     FileSystem,
     Persistence,
+    AssetBundles,
     Player,
     Scripting,
     Graphics,
@@ -79,6 +81,7 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::AsyncReadManager, StartupOwner::FileSystem, "asynchronous reads"},
     {StartupStep::TypeRegistry, StartupOwner::ObjectModel, "type registry"},
     {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
+    {StartupStep::AssetBundles, StartupOwner::AssetBundles, "asset bundles"},
     {StartupStep::GraphicsDevice, StartupOwner::Graphics, "graphics device"},
     {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
     {StartupStep::ObjectDeletion, StartupOwner::Player, "object deletion"},
