@@ -4,8 +4,8 @@
 // creates the temporary render-texture pool and installs the device's seam
 // into the textures (GfxTextureHooks); remove destroys the pool's textures
 // and the pool and puts the previous seam back. Tests whose binaries do not
-// link the rows before it call the pair directly after installing the graphics
-// device's row.
+// link every row before it install the rows they need (through the persistent
+// manager) and call the pair directly.
 
 bool InstallTextureObjects();
 void RemoveTextureObjects();

@@ -100,7 +100,7 @@ protected:
         return texture;
     }
 
-    StartupScope m_Startup{StartupStep::GraphicsDevice};
+    StartupScope m_Startup{StartupStep::PersistentManager};
     SetupKeepingDevice m_Device;
     StandInCameras m_Cameras;
     GraphicsCaps m_SavedCaps;
