@@ -45,8 +45,10 @@ enum class StartupStep : std::uint8_t
     PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
     ObjectDeletion,         // the "BatchDeleteObjects" thread and the high-level destroy of delayed calls
     PreloadManager,         // the preload manager (its "OmbraPreload" thread starts with the first load)
+    SceneManager,           // the runtime scene manager, the transforms' scene-roots provider
     PlayerLoopSteps,        // the player-loop steps of every module
     ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
+    TextureObjects,         // the temporary render-texture pool and the device's seam into the textures
 
     Count
 };
@@ -62,6 +64,7 @@ enum class StartupOwner : std::uint8_t
     Player,
     Scripting,
     Graphics,
+    Textures,
     Shell,
 };
 
@@ -84,8 +87,10 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
     {StartupStep::ObjectDeletion, StartupOwner::Player, "object deletion"},
     {StartupStep::PreloadManager, StartupOwner::Player, "preload manager"},
+    {StartupStep::SceneManager, StartupOwner::Player, "scene manager"},
     {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
     {StartupStep::ScriptingRuntime, StartupOwner::Scripting, "scripting runtime"},
+    {StartupStep::TextureObjects, StartupOwner::Textures, "texture objects"},
 };
 
 namespace startup_order_detail
