@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerRuntimeServices.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Strings/UTFConversion.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -93,11 +94,13 @@ void PlayerSettingsServices::SetGraphicsJobsMode(int32_t mode)
 
 bool PlayerRuntimeServices::UTF8ToUTF16(const char* text, size_t byteLength, uint16_t* out, size_t& outUnitCount)
 {
-    return ConvertUTF8toUTF16(text, byteLength, out, outUnitCount);
+    // The interface promises one unit per input byte.
+    return ConvertUTF8toUTF16(text, byteLength, out, byteLength, outUnitCount);
 }
 
 void InstallPlayerRuntimeServices()
 {
+    ASSERT_MAIN_THREAD();
     AssertMsg(g_Installed == nullptr, "InstallPlayerRuntimeServices: the player's services are already installed.");
     if (g_Installed == nullptr)
         g_Installed = OMBRA_NEW(PlayerRuntimeServices, kMemManager)();
@@ -106,6 +109,7 @@ void InstallPlayerRuntimeServices()
 
 void RemovePlayerRuntimeServices()
 {
+    ASSERT_MAIN_THREAD();
     if (GetPlayerServices() == g_Installed)
         SetPlayerServices(nullptr);
     OMBRA_DELETE(g_Installed, kMemManager);

@@ -1,15 +1,42 @@
 #pragma once
 // What the fixtures of every subsystem that brings up the object unit share:
-// registering a test class beside the engine's (between the registration of
-// the engine's classes and the numbering of the types), and destroying
-// whatever a test left alive.
+// the declarations of test classes and stand-ins, registering a test class
+// beside the engine's (between the registration of the engine's classes and
+// the numbering of the types), and destroying whatever a test left alive.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
+
+// In a test class: its own type record, filled by RegisterTestClass.
+#define OMBRA_TEST_CLASS(Parent)               \
+    static inline TypeRecord s_Type;           \
+    static TypeRecord* GetTypeStatic()         \
+    {                                          \
+        return &s_Type;                        \
+    }                                          \
+    using Super = Parent;                      \
+    const TypeRecord* GetType() const override \
+    {                                          \
+        return &s_Type;                        \
+    }
+
+// In a test stand-in for an engine class: answers the engine's record of that
+// class (a BuiltinType).
+#define OMBRA_STAND_IN_CLASS(Type, Parent)     \
+    static TypeRecord* GetTypeStatic()         \
+    {                                          \
+        return GetBuiltinType(Type);           \
+    }                                          \
+    using Super = Parent;                      \
+    const TypeRecord* GetType() const override \
+    {                                          \
+        return GetTypeStatic();                \
+    }
 
 namespace object_test_support
 {
@@ -26,11 +53,26 @@ void RegisterTestClass(const char* name, int32_t classId, BuiltinType base)
     GetTypeRegistry()->RegisterType(registration);
 }
 
+// A raw sweep in table order. Destroying one object may destroy others (a
+// delayed-call manager runs its pending destroys when it goes), so each is
+// looked up again by id before it is destroyed. A game object may outlive
+// its components here, so pending delayed destroys must not take the
+// high-level destroy through half-swept hierarchies: it is removed first
+// (fixtures that installed it remove it at the end anyway).
 inline void DestroyEveryLiveObject()
 {
+    SetHighLevelDestroyFunction(nullptr);
     dynamic_array<Object*> live(kMemTempAlloc);
     Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
     for (Object* object : live)
-        DestroyObjectNoUnpersist(object);
+        ids.push_back(object->GetInstanceID());
+    for (int32_t id : ids)
+    {
+        // Never a load: the live object, if it is still there.
+        Object* object = InstanceIDToObjectThreadSafe(id, 1);
+        if (object != nullptr && object->GetInstanceID() == id)
+            DestroyObjectNoUnpersist(object);
+    }
 }
 }  // namespace object_test_support
