@@ -12,10 +12,13 @@ import json
 import re
 import sys
 
-# (engine name pattern, anchor name built from the match)
+# (engine name pattern, anchor name built from the match); the patterns see
+# the name without its run suffix (/real_time, /threads:N), which the anchor
+# shares.
+SUFFIX = re.compile(r"(/real_time)?(/threads:\d+)?$")
 RULES = [
     (r"^(Pairs|WarmPairs|Batch)<(?!Malloc>).*>$", lambda m: f"{m.group(1)}<Malloc>"),
-    (r"^Threads/(Pairs|Batch)/(?!Malloc)\w+(/.*)$", lambda m: f"Threads/{m.group(1)}/Malloc{m.group(2)}"),
+    (r"^Threads/(Pairs|Batch)/(?!Malloc$)\w+$", lambda m: f"Threads/{m.group(1)}/Malloc"),
     (r"^BM_EmptyJob/workers:(\d+)/immediate:\d+$", lambda m: f"BM_Tbb_EmptyTask/workers:{m.group(1)}"),
     (r"^BM_EmptyJobBatch/workers:(\d+)/immediate:\d+$", lambda m: f"BM_Tbb_EmptyTaskBatch/workers:{m.group(1)}"),
     (r"^BM_ParallelFor4096_JobPerItem/workers:(\d+)$", lambda m: f"BM_Tbb_ParallelFor4096_TaskPerItem/workers:{m.group(1)}"),
@@ -42,11 +45,13 @@ def main(paths):
                     figures[entry["name"]] = per_item_ns(entry)
     print(f"{'benchmark':60} {'ns/item':>10} {'anchor':>10} {'ratio':>7}")
     for name, value in figures.items():
+        suffix = SUFFIX.search(name).group(0)
+        base = name[: len(name) - len(suffix)]
         for pattern, anchor_of in RULES:
-            match = re.match(pattern, name)
+            match = re.match(pattern, base)
             if match is None:
                 continue
-            anchor = anchor_of(match)
+            anchor = anchor_of(match) + suffix
             if anchor in figures:
                 print(f"{name:60} {value:10.1f} {figures[anchor]:10.1f} {value / figures[anchor]:7.2f}")
             break
