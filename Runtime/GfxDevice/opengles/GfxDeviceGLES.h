@@ -1,0 +1,101 @@
+#pragma once
+// GfxDeviceGLES: the OpenGL ES implementation of the graphics device.
+//
+// Contract:
+// - CreateGfxDeviceGLES maps the renderer kind to a context level (8 -> ES
+//   2.0; 11 -> ES 3.1 AEP, narrowed by the shell's API choice 2-5 to levels
+//   1-4; 17 -> desktop 4.5), makes the device and runs Init; it returns null
+//   (after a report) when no GL context can be had or the level is unusable,
+//   so the caller falls back instead of using a device that cannot draw.
+// - Init, in order: the shell makes its context current; the API object
+//   loads entry points, detects capabilities (possibly lowering the level)
+//   and builds its tables; the master context record and the back buffer;
+//   the "OPENGL LOG: Creating ..." console line; the baseline state; plug-in
+//   device event 0 last.
+// - Every operation runs on the thread that owns the GL context (render
+//   thread when threaded, else the main thread); ownership moves only through
+//   AcquireThreadOwnership / ReleaseThreadOwnership.
+// - Frames: BeginFrame selects the back buffer with don't-care load actions;
+//   EndFrame invalidates the back buffer's depth and stencil and closes the
+//   frame's fences; PresentFrame asks the shell to present.
+// - Operations not yet backed by GL objects (state objects, buffers, textures,
+//   programs, draws) keep the null device's bookkeeping behaviour.
+
+#include <memory>
+
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
+
+class GfxDeviceGLES : public NullGfxDevice
+{
+public:
+    explicit GfxDeviceGLES(GLProcResolverGLES resolver = &GetGLProcAddress);
+    ~GfxDeviceGLES() override;
+
+    // Always true once the shell's context is current (see the contract).
+    virtual bool Init(int level);
+
+    GraphicsApiGLES& GetApi() { return m_Api; }
+    ContextManagerGLES* GetContextManager() { return m_ContextManager.get(); }
+    int GetContextLevel() const { return m_Level; }
+    std::size_t GetPendingFenceCount() const { return m_Fences.size(); }
+
+    void InvalidateState() override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+    // The GLContextLevel the device runs at.
+    int GetNativeDeviceLevel();
+
+    void Clear(int clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() override { return m_ScissorRect; }
+
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
+    std::size_t GetRenderSurfaceSize(bool color) override { return sizeof(RenderSurfaceGLES); }
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+
+    bool IsReadyToRender() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override { return true; }
+    bool HandleInvalidState() override;
+    void Flush() override;
+    void FinishRendering() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void SetActiveContext(void* context) override;
+    void ReloadResources() override;
+
+    bool ReadbackImage(int x, int y, int width, int height, ImageReference* destination) override;
+    bool ReadPixelsIntoImage(ImageReference* image, int x, int y, int width, int height, int destinationX,
+                             int destinationY) override;
+
+private:
+    void ResetStateFirstHalf();
+    void ResetStateSecondHalf();
+    void UpdateBackBuffer();
+
+    std::unique_ptr<ContextManagerGLES> m_ContextManager;
+    GraphicsApiGLES m_Api;
+    int m_Level = 0;
+    bool m_BuiltinMatricesDirty = true;
+    RectInt m_Viewport;
+    RectInt m_ScissorRect;
+    bool m_ScissorEnabled = false;
+    bool m_Initialized = false;
+    // Fences of submitted frames, waited on and dropped once they are done so
+    // that the list never grows while nothing else retires them.
+    std::vector<GLsync> m_Fences;
+};
+
+// The device factory's entry (renderers 8, 11, 17). Null after a report when
+// the device cannot start.
+GfxDevice* CreateGfxDeviceGLES(GfxDeviceRenderer renderer, GLProcResolverGLES resolver = &GetGLProcAddress);
