@@ -137,6 +137,18 @@ void NullGfxDevice::DeleteBuffer(GfxBuffer* buffer, std::uint32_t)
     delete buffer;
 }
 
+VertexDeclaration* NullGfxDevice::GetVertexDeclaration(const VertexChannelsLayout& layout)
+{
+    return m_Declarations.GetVertexDeclaration(layout);
+}
+
+VertexDeclaration* NullGfxDevice::LayoutDeclarationCache::CreateVertexDeclaration(const VertexChannelsLayout& layout)
+{
+    VertexDeclaration* declaration = new VertexDeclaration;
+    declaration->layout = layout;
+    return declaration;
+}
+
 RenderSurfaceBase* NullGfxDevice::GetActiveRenderColorSurface(int index)
 {
     return index >= 0 && index < kMaxColorRenderTargets ? m_ActiveColor[index] : nullptr;

@@ -15,6 +15,7 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 // A buffer whose contents live in RAM.
 class MemoryGfxBuffer : public GfxBuffer
@@ -71,6 +72,7 @@ public:
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override {}
     bool IsShaderActive(ShaderStage stage) override;
     void DestroySubProgram(void* subProgram) override {}
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
                               const std::uint8_t* const* parameterBlocks) override;
 
@@ -110,6 +112,7 @@ public:
     void DeleteTexture(TextureID texture) override {}
 
     bool IsReadyToRender() override { return true; }
+    void SyncParallelRecordingCaches() override { m_Declarations.FlushPendingDeclarations(); }
     void BeginFrame() override { SetInsideFrame(true); }
     void EndFrame() override { SetInsideFrame(false); }
     void PresentFrame() override { ++m_PresentCount; }
@@ -131,6 +134,17 @@ public:
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
 private:
+    // Declarations that only carry their layout.
+    class LayoutDeclarationCache final : public VertexDeclarationCache
+    {
+    public:
+        ~LayoutDeclarationCache() override { Clear(); }
+
+    protected:
+        VertexDeclaration* CreateVertexDeclaration(const VertexChannelsLayout& layout) override;
+        void DestroyVertexDeclaration(VertexDeclaration* declaration) override { delete declaration; }
+    };
+
     template <class Object, class Description>
     Object* FindOrCreateState(std::vector<std::unique_ptr<Object>>& states, const Description& description);
 
@@ -155,6 +169,7 @@ private:
     MemoryRenderSurface m_BackBufferColorRecord;
     MemoryRenderSurface m_BackBufferDepthRecord;
     int m_PresentCount = 0;
+    LayoutDeclarationCache m_Declarations;
 };
 
 // A dynamic buffer in RAM: chunks live until the next frame reset; a draw

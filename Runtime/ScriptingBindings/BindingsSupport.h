@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+#include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/Scripting/Invocation/ScriptingExceptions.h"

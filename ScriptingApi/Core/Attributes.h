@@ -67,12 +67,18 @@ private:
 class ContextMenu final : public quarn::Attribute
 {
 public:
+    static constexpr std::int32_t kDefaultPriority = 1000000;
+
     ContextMenu() = default;
-    explicit ContextMenu(const char* itemName) : menuItem(quarn::Str(itemName)) {}
+    explicit ContextMenu(quarn::Ref<quarn::String> itemName, bool isValidateFunction = false,
+                         std::int32_t itemPriority = kDefaultPriority)
+        : menuItem(itemName), validate(isValidateFunction), priority(itemPriority)
+    {
+    }
 
     quarn::Ref<quarn::String> menuItem;
     bool validate = false;
-    std::int32_t priority = 0;
+    std::int32_t priority = kDefaultPriority;
 
     QUARN_CLASS("OmbraEngine", ContextMenu, quarn::Attribute)
     {
@@ -80,6 +86,126 @@ public:
         QUARN_FIELD(validate);
         QUARN_FIELD(priority);
     }
+};
+
+// The default value of a parameter, as text.
+class ParameterDefaultAttribute final : public quarn::Attribute
+{
+public:
+    ParameterDefaultAttribute() = default;
+    explicit ParameterDefaultAttribute(quarn::Ref<quarn::String> value) : m_Value(value) {}
+    quarn::Ref<quarn::String> get_Value() const { return m_Value; }
+    // Equal to another such attribute with an equal value (two null values are equal).
+    bool Equals(quarn::Object* other) override
+    {
+        auto* that =
+            other != nullptr ? quarn::As<ParameterDefaultAttribute>(quarn::Ref<quarn::Object>(other)).Get() : nullptr;
+        if (that == nullptr)
+            return false;
+        if (m_Value == nullptr)
+            return that->m_Value == nullptr;
+        return m_Value->Equals(that->m_Value.Get());
+    }
+    std::int32_t GetHashCode() override
+    {
+        return m_Value == nullptr ? quarn::Attribute::GetHashCode() : m_Value->GetHashCode();
+    }
+
+    QUARN_CLASS("OmbraEngine", ParameterDefaultAttribute, quarn::Attribute)
+    {
+        QUARN_FIELD(m_Value, quarn::FieldFlags::Private);
+        QUARN_METHOD(get_Value);
+    }
+
+private:
+    quarn::Ref<quarn::String> m_Value;
+};
+
+class DocsExclusionAttribute final : public quarn::Attribute
+{
+public:
+    QUARN_CLASS("OmbraEngine", DocsExclusionAttribute, quarn::Attribute) {}
+};
+
+class NativeClassNameAttribute final : public quarn::Attribute
+{
+public:
+    NativeClassNameAttribute() = default;
+    explicit NativeClassNameAttribute(quarn::Ref<quarn::String> name) : m_QualifiedNativeName(name) {}
+    void set_QualifiedNativeName(quarn::Ref<quarn::String> name) { m_QualifiedNativeName = name; }
+
+    QUARN_CLASS("OmbraEngine", NativeClassNameAttribute, quarn::Attribute)
+    {
+        QUARN_FIELD(m_QualifiedNativeName, quarn::FieldFlags::Private);
+        QUARN_METHOD(set_QualifiedNativeName);
+    }
+
+private:
+    quarn::Ref<quarn::String> m_QualifiedNativeName;
+};
+
+class StructAlignAttribute final : public quarn::Attribute
+{
+public:
+    std::int32_t Align = 1;
+    QUARN_CLASS("OmbraEngine", StructAlignAttribute, quarn::Attribute) { QUARN_FIELD(Align); }
+};
+
+// The base of the inspector attributes.
+class InspectorAttribute : public quarn::Attribute
+{
+public:
+    QUARN_CLASS("OmbraEngine", InspectorAttribute, quarn::Attribute) {}
+};
+
+class ValueRangeAttribute final : public InspectorAttribute
+{
+public:
+    ValueRangeAttribute() = default;
+    ValueRangeAttribute(float minimum, float maximum) : min(minimum), max(maximum) {}
+    float min = 0.0f;
+    float max = 0.0f;
+    QUARN_CLASS("OmbraEngine", ValueRangeAttribute, InspectorAttribute)
+    {
+        QUARN_FIELD(min);
+        QUARN_FIELD(max);
+    }
+};
+
+class RequiredComponentAttribute final : public quarn::Attribute
+{
+public:
+    RequiredComponentAttribute() = default;
+    explicit RequiredComponentAttribute(quarn::Ref<quarn::SystemType> type) : m_Type(type) {}
+    quarn::Ref<quarn::SystemType> get_Type() const { return m_Type; }
+    QUARN_CLASS("OmbraEngine", RequiredComponentAttribute, quarn::Attribute)
+    {
+        QUARN_FIELD(m_Type, quarn::FieldFlags::Private);
+        QUARN_METHOD(get_Type);
+    }
+
+private:
+    quarn::Ref<quarn::SystemType> m_Type;
+};
+
+// Markers: on every internal-call method of the library, and on further
+// library members.
+class ThreadAndSerializationSafeAttribute final : public quarn::Attribute
+{
+public:
+    QUARN_CLASS("OmbraEngine", ThreadAndSerializationSafeAttribute, quarn::Attribute) {}
+};
+
+class WritableAttribute final : public quarn::Attribute
+{
+public:
+    QUARN_CLASS("OmbraEngine", WritableAttribute, quarn::Attribute) {}
+};
+
+class NativeCallAttribute final : public quarn::Attribute
+{
+public:
+    QUARN_CLASS("OmbraEngine", NativeCallAttribute, quarn::Attribute) {}
 };
 
 }  // namespace OmbraEngine

@@ -50,6 +50,9 @@ class Coroutine final : public YieldInstruction
 public:
     void* m_Ptr = nullptr;
 
+    // The finaliser releases the native coroutine it refers to.
+    ~Coroutine();
+
     QUARN_CLASS("OmbraEngine", Coroutine, YieldInstruction) { QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private); }
 };
 
@@ -84,12 +87,13 @@ public:
 class SetupCoroutine final : public quarn::Object
 {
 public:
-    static void InvokeMoveNext(quarn::Ref<quarn::Object> enumerator, void* returnValueAddress) {}
+    // Steps the enumerator and stores whether it goes on (one byte, 1 or 0)
+    // at the address; a zero address raises before the enumerator is touched.
+    static void InvokeMoveNext(quarn::Ref<quarn::Object> enumerator, void* returnValueAddress);
+    // Calls the behaviour's instance method of that name (public or not) with
+    // the argument, or with none when it is null.
     static quarn::Ref<quarn::Object> InvokeMember(quarn::Ref<quarn::Object> behaviour, quarn::Ref<quarn::String> name,
-                                                  quarn::Ref<quarn::Object> variable)
-    {
-        return nullptr;
-    }
+                                                  quarn::Ref<quarn::Object> variable);
 
     QUARN_CLASS("OmbraEngine", SetupCoroutine, quarn::Object)
     {

@@ -4,12 +4,27 @@
 //                             bytes per pixel, size rule, block size, minimum
 //                             size, classes: C compressed, A alpha, H half,
 //                             F float, R HDR)
+//   ombra-texture info FILE   prints "<width> <height> <format>" of a PNG,
+//                             JPEG or EXR file
+//   ombra-texture convert IN OUT [--size WxH] [--quality N]
+//                             reads PNG, JPEG or EXR and writes PNG, JPG or
+//                             EXR (by OUT's extension), optionally resized
+//                             with the filtered resize
 //
 // Exit status: 0 on success, 1 on a failed command, 2 on a usage error.
 
-#include <cstdio>
-#include <cstring>
+#include <tinyexr.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageDecoding.h"
+#include "Runtime/Textures/Image/ImageEncoding.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
 namespace
@@ -63,9 +78,151 @@ int PrintFormats()
     return 0;
 }
 
+bool ReadFile(const char* path, std::vector<uint8_t>& bytes)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+bool EndsWith(const std::string& text, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    if (text.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+template <class Decoder>
+bool DecodeFile(const std::vector<uint8_t>& bytes, int32_t format, Image& image)
+{
+    MemoryImageSource source{bytes.data(), bytes.size()};
+    Decoder decoder;
+    decoder.SetInput(&MemoryImageSource::Read, &source);
+    if (decoder.IsFailed())
+        return false;
+    image.ReformatImage(decoder.GetWidth(), decoder.GetHeight(), format);
+    if (!image.IsValid())
+        return false;
+    decoder.Decode(image.GetImageData(), image.GetRowBytes(), true, format);
+    return !decoder.IsFailed();
+}
+
+bool DecodeEXR(const std::vector<uint8_t>& bytes, Image& image)
+{
+    float* rgba = nullptr;
+    int width = 0, height = 0;
+    const char* error = nullptr;
+    const bool ok = LoadEXRFromMemory(&rgba, &width, &height, bytes.data(), bytes.size(), &error) == 0 && width > 0 &&
+                    height > 0 && width <= kMaxDecodedImageSize && height <= kMaxDecodedImageSize;
+    if (ok)
+    {
+        image.ReformatImage(width, height, kTexFormatRGBAFloat);
+        // EXR rows run top-down; image row 0 is the bottom.
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.GetRowPtr(height - 1 - y), rgba + size_t(y) * size_t(width) * 4, size_t(width) * 16);
+    }
+    else if (error != nullptr)
+        std::fprintf(stderr, "ombra-texture: %s\n", error);
+    std::free(rgba);
+    if (error != nullptr)
+        FreeEXRErrorMessage(error);
+    return ok;
+}
+
+// PNG (first byte 0x89), JPEG (0xFF) or EXR (magic 0x76 0x2F 0x31 0x01).
+bool LoadImageFile(const char* path, Image& image)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, bytes) || bytes.empty())
+    {
+        std::fprintf(stderr, "ombra-texture: cannot read %s\n", path);
+        return false;
+    }
+    if (LooksLikePNG(bytes.data(), bytes.size()))
+        return DecodeFile<PngDecoder>(bytes, kTexFormatRGBA32, image);
+    if (LooksLikeJPEG(bytes.data(), bytes.size()))
+        return DecodeFile<JpegDecoder>(bytes, kTexFormatRGB24, image);
+    if (bytes.size() >= 4 && bytes[0] == 0x76 && bytes[1] == 0x2F && bytes[2] == 0x31 && bytes[3] == 0x01)
+        return DecodeEXR(bytes, image);
+    std::fprintf(stderr, "ombra-texture: %s is not a PNG, JPEG or EXR file\n", path);
+    return false;
+}
+
+int PrintInfo(const char* path)
+{
+    Image image;
+    if (!LoadImageFile(path, image))
+        return 1;
+    std::printf("%d %d %s\n", image.GetWidth(), image.GetHeight(), GetTextureFormatString(image.GetFormat()));
+    return 0;
+}
+
+int Convert(int argc, char** argv)
+{
+    const char* in = argv[2];
+    const std::string out = argv[3];
+    int width = 0, height = 0, quality = 75;
+    for (int i = 4; i + 1 < argc; i += 2)
+    {
+        if (std::strcmp(argv[i], "--size") == 0 && std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 &&
+            width > 0 && height > 0 && width <= kMaxDecodedImageSize && height <= kMaxDecodedImageSize)
+            continue;
+        if (std::strcmp(argv[i], "--quality") == 0 && std::sscanf(argv[i + 1], "%d", &quality) == 1)
+            continue;
+        return 2;
+    }
+    if ((argc - 4) % 2 != 0)
+        return 2;
+    Image image;
+    if (!LoadImageFile(in, image))
+        return 1;
+    if (width > 0)
+    {
+        Image resized(width, height, image.GetFormat());
+        resized.BlitImage(image, ImageBlitMode::FilteredResize);
+        image.SetImage(resized);
+    }
+    dynamic_array<uint8_t> bytes;
+    bool encoded;
+    if (EndsWith(out, ".png"))
+        encoded = EncodeImageToPNG(image, bytes);
+    else if (EndsWith(out, ".jpg") || EndsWith(out, ".jpeg"))
+        encoded = EncodeImageToJPG(image, bytes, quality);
+    else if (EndsWith(out, ".exr"))
+        encoded = EncodeImageToEXR(image, bytes, kEXRFlagsCompressZIP);
+    else
+    {
+        std::fprintf(stderr, "ombra-texture: %s: write .png, .jpg or .exr\n", out.c_str());
+        return 2;
+    }
+    FILE* file = encoded ? std::fopen(out.c_str(), "wb") : nullptr;
+    bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file != nullptr)
+        written &= std::fclose(file) == 0;
+    if (!written)
+    {
+        std::fprintf(stderr, "ombra-texture: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: ombra-texture formats\n");
+    std::fprintf(stderr, "usage: ombra-texture formats\n"
+                         "       ombra-texture info FILE\n"
+                         "       ombra-texture convert IN OUT [--size WxH] [--quality N]\n");
     return 2;
 }
 }  // namespace
@@ -76,5 +233,12 @@ int main(int argc, char** argv)
         return Usage();
     if (std::strcmp(argv[1], "formats") == 0 && argc == 2)
         return PrintFormats();
+    if (std::strcmp(argv[1], "info") == 0 && argc == 3)
+        return PrintInfo(argv[2]);
+    if (std::strcmp(argv[1], "convert") == 0 && argc >= 4)
+    {
+        const int result = Convert(argc, argv);
+        return result == 2 ? Usage() : result;
+    }
     return Usage();
 }

@@ -7,13 +7,14 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Scripting/Components/ScriptCalls.h"
+#include "Runtime/Scripting/Components/ScriptMessageDelivery.h"
 #include "Runtime/Scripting/Coroutines/ScriptCoroutines.h"
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
 #include "Runtime/Scripting/Invocation/ScriptingExceptions.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
 
-OMBRA_BIND_OBJECT_CLASS(QuarnBehaviour, nullptr, nullptr, nullptr);
+OMBRA_BIND_OBJECT_CLASS(QuarnBehaviour, &QuarnBehaviour::InitializeClass, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(QuarnBehaviour);
 
 namespace
@@ -44,6 +45,16 @@ QuarnBehaviour::QuarnBehaviour(MemoryLabel label, ObjectCreationMode mode)
 }
 
 QuarnBehaviour::~QuarnBehaviour() = default;
+
+void QuarnBehaviour::InitializeClass()
+{
+    RegisterScriptMessageForwarder();
+}
+
+uint32_t QuarnBehaviour::GetSupportedMessages()
+{
+    return GetSupportedMessageMask(*this);
+}
 
 // --- names ----------------------------------------------------------------------------------
 
@@ -465,6 +476,7 @@ void QuarnBehaviour::Deactivate(DeactivateOperation operation)
 
 void QuarnBehaviour::CleanupBeforeDestroy()
 {
+    StopAllCoroutines(*this);
     LeaveManagerLists();
     QuarnScriptCache* cache = m_Cache;
     m_Cache = nullptr;

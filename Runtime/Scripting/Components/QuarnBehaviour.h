@@ -33,6 +33,8 @@
 #include "Runtime/Scripting/ScriptCache/QuarnScriptCache.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+struct ScriptCoroutine;
+
 class QuarnBehaviour final : public Behaviour
 {
 public:
@@ -54,6 +56,8 @@ public:
     void SetName(const char* name) override;
 
     // --- component slots -----------------------------------------------------------
+    // The engine messages the script handles that have a mask bit.
+    uint32_t GetSupportedMessages() override;
     void WillDestroyComponent() override;
     void Deactivate(DeactivateOperation operation) override;
 
@@ -104,7 +108,12 @@ public:
     // Reset, the script's Reset, then (with the flag) awake as made from code.
     void ResetAndAwake(bool awake);
     bool CallDisableBeforeUnload();
+    // The head of the component's running coroutines.
+    ScriptCoroutine*& GetCoroutineList() { return m_Coroutines; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
+
+    // Registers the script forwarder of engine messages (class initialiser).
+    static void InitializeClass();
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
 private:
@@ -119,6 +128,7 @@ private:
     PPtr<QuarnScript> m_Script;
     core::string m_Name;
     QuarnScriptCache* m_Cache = nullptr;
+    ScriptCoroutine* m_Coroutines = nullptr;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;

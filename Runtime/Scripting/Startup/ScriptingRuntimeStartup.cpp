@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/ScriptCache/QuarnScriptCache.h"
+#include "Runtime/Scripting/Startup/PlayerScriptingSupport.h"
 #include "Runtime/Scripting/Startup/ScriptLoadingSupport.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
 
@@ -72,6 +73,7 @@ bool StartScriptingRuntime(const char* configFolder, const char* dataFolder, int
     InstallScriptingGCHandles();
     InstallMethodNameCache();
     InstallScriptLoadingSupport();
+    InstallPlayerScriptingSupport();
     s_AddedAttachedRole = !CurrentThreadHasRole(ThreadRole::Attached);
     if (s_AddedAttachedRole)
         AddCurrentThreadRole(ThreadRole::Attached);
@@ -83,6 +85,7 @@ void StopScriptingRuntime()
 {
     ASSERT_MAIN_THREAD();
     SetScriptStackTraceExtractor(nullptr);
+    RemovePlayerScriptingSupport();
     RemoveScriptLoadingSupport();
     RemoveMethodNameCache();
     ReleaseScriptingClassTables();

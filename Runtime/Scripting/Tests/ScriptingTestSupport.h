@@ -17,11 +17,13 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
 #include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Core/YieldInstructions.h"
 
 namespace ScriptingTests
 {
@@ -256,6 +258,80 @@ public:
     }
 };
 
+// An interface script components and native classes may implement.
+class ITagged
+{
+public:
+    virtual std::int32_t Tag() = 0;
+    QUARN_INTERFACE("ScriptingTests", ITagged) { QUARN_METHOD(Tag); }
+
+protected:
+    ~ITagged() = default;
+};
+
+class TaggedScript final : public OmbraEngine::QuarnBehaviour, public ITagged
+{
+public:
+    std::int32_t Tag() override { return 7; }
+    QUARN_CLASS("ScriptingTests", TaggedScript, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_IMPLEMENTS(ITagged);
+        QUARN_METHOD(Tag);
+    }
+};
+
+// Receives engine messages.
+class MessageListener final : public OmbraEngine::QuarnBehaviour
+{
+public:
+    void OnPinged() { g_ScriptCalls.push_back("OnPinged"); }
+    void OnCount(std::int32_t value) { g_ScriptCalls.push_back("OnCount " + std::to_string(value)); }
+    void OnObject(quarn::Ref<Greeter>) { g_ScriptCalls.push_back("OnObject"); }
+
+    QUARN_CLASS("ScriptingTests", MessageListener, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_METHOD(OnPinged);
+        QUARN_METHOD(OnCount);
+        QUARN_METHOD(OnObject);
+    }
+};
+
+// Coroutines and calls by name.
+class CoroutineProbe final : public OmbraEngine::QuarnBehaviour
+{
+public:
+    quarn::Ref<OmbraEngine::Coroutine> awaited;
+    static inline bool destroyOnPing = false;
+
+    quarn::Ref<quarn::Enumerator> Count();
+    quarn::Ref<quarn::Enumerator> Immediate();
+    quarn::Ref<quarn::Enumerator> Forever();
+    quarn::Ref<quarn::Enumerator> Fixed();
+    quarn::Ref<quarn::Enumerator> Parent();
+    quarn::Ref<quarn::Enumerator> Child();
+    quarn::Ref<quarn::Enumerator> WaitForAwaited();
+    quarn::Ref<quarn::Enumerator> Once();
+    void Ping();
+    void Take(std::int32_t value) { g_ScriptCalls.push_back("Take " + std::to_string(value)); }
+    void Pair(std::int32_t, std::int32_t) { g_ScriptCalls.push_back("Pair"); }
+
+    QUARN_CLASS("ScriptingTests", CoroutineProbe, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_FIELD(awaited);
+        QUARN_METHOD(Count);
+        QUARN_METHOD(Immediate);
+        QUARN_METHOD(Forever);
+        QUARN_METHOD(Fixed);
+        QUARN_METHOD(Parent);
+        QUARN_METHOD(Child);
+        QUARN_METHOD(WaitForAwaited);
+        QUARN_METHOD(Once);
+        QUARN_METHOD(Ping);
+        QUARN_METHOD(Take);
+        QUARN_METHOD(Pair);
+    }
+};
+
 }  // namespace ScriptingTests
 
 namespace OmbraEngine::Video
@@ -354,12 +430,17 @@ protected:
         ScriptingTests::LifeCycleSwitches::throwInAwake = false;
         ScriptingTests::LifeCycleSwitches::destroyInUpdate = false;
         SetGameManager(ManagerIndex::DelayedCallManager, Make<DelayedCallManager>());
+        s_Now = 100.0;
+        m_PreviousClock = TimeManager::SetClockSource(&ReadClock);
+        SetGameManager(ManagerIndex::TimeManager, Make<TimeManager>());
     }
 
     void TearDown() override
     {
         ScriptingRuntimeTest::TearDown();
         SetGameManager(ManagerIndex::DelayedCallManager, nullptr);
+        SetGameManager(ManagerIndex::TimeManager, nullptr);
+        TimeManager::SetClockSource(m_PreviousClock);
         ScriptingTests::g_ScriptCalls.clear();
     }
 
@@ -391,8 +472,12 @@ protected:
         return *component;
     }
 
+    // One frame: the clock moves 20 ms, the time manager counts the frame,
+    // then the passes run in the player loop's order.
     static void RunFrame()
     {
+        s_Now += 0.02;
+        static_cast<TimeManager*>(GetGameManager(ManagerIndex::TimeManager))->Update();
         PlayerLoopDelayedCallsStartOfFrame();
         PlayerLoopFixedBehaviourUpdate();
         PlayerLoopDelayedCallsFixedStep();
@@ -408,6 +493,11 @@ protected:
         calls.swap(ScriptingTests::g_ScriptCalls);
         return calls;
     }
+
+private:
+    static double ReadClock() { return s_Now; }
+    static inline double s_Now = 100.0;
+    TimeManager::ClockSource m_PreviousClock = nullptr;
 };
 
 }  // namespace scripting_test

@@ -10,6 +10,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
@@ -250,13 +251,14 @@ void DestroyObjectFromScripting(int32_t instanceID, float delay)
             }
         }
     }
-    DestroyObjectDelayed(object, delay);
+    if (CheckDestroyAllowed(object))
+        DestroyObjectDelayed(object, delay);
 }
 
 void DestroyObjectImmediateFromScripting(Object* native)
 {
-    if (native != nullptr)
-        DestroySingleObject(native);
+    if (native != nullptr && CheckDestroyAllowed(native))
+        DestroyObjectHighLevel(native);
 }
 
 void UnloadAssetFromScripting(Object* native)

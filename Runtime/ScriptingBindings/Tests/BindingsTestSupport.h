@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
+#include "ScriptingApi/Core/YieldInstructions.h"
 
 namespace BindingsTests
 {

@@ -350,31 +350,57 @@ class PVRTCDecoder
 {
 public:
     PVRTCDecoder(bool twoBit, int32_t width, int32_t height, const uint8_t* data, size_t dataSize)
-        : m_TwoBit(twoBit), m_Width(width), m_Height(height), m_Data(data), m_DataSize(dataSize)
+        : m_TwoBit(twoBit), m_Width(width), m_Height(height)
     {
         m_BlockWidth = twoBit ? 8 : 4;
         m_Columns = uint32_t(std::max(width / m_BlockWidth, 2));
         m_Rows = uint32_t(std::max(height / 4, 2));
+        // Every block read once, in grid order, with its two colours
+        // expanded: pixels then only index.
+        const size_t count = size_t(m_Columns) * size_t(m_Rows);
+        m_Blocks = static_cast<BlockInfo*>(AllocateMemory(count * sizeof(BlockInfo), 16, kMemTempAlloc));
+        if (m_Blocks == nullptr)
+            return;
+        for (uint32_t r = 0; r < m_Rows; ++r)
+            for (uint32_t c = 0; c < m_Columns; ++c)
+            {
+                const size_t offset = size_t(MortonIndex(c, r, m_Columns, m_Rows)) * 8;
+                uint64_t word = 0;
+                if (offset + 8 <= dataSize)
+                    std::memcpy(&word, data + offset, 8);  // little-endian words
+                BlockInfo& info = m_Blocks[size_t(r) * m_Columns + c];
+                info.word = word;
+                info.a = PVRTCColorA(uint32_t(word >> 32));
+                info.b = PVRTCColorB(uint32_t(word >> 32));
+            }
     }
+    ~PVRTCDecoder() { FreeMemory(m_Blocks, kMemTempAlloc); }
+    PVRTCDecoder(const PVRTCDecoder&) = delete;
+    PVRTCDecoder& operator=(const PVRTCDecoder&) = delete;
 
-    void Decode(int32_t outputWidth, int32_t outputHeight, uint8_t* output) const
+    bool Decode(int32_t outputWidth, int32_t outputHeight, uint8_t* output) const
     {
+        if (m_Blocks == nullptr)
+            return false;
         const int32_t w = std::min(m_Width, outputWidth), h = std::min(m_Height, outputHeight);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
                 DecodePixel(x, y, output + (size_t(y) * size_t(outputWidth) + size_t(x)) * 4);
+        return true;
     }
 
 private:
-    uint64_t Block(int32_t column, int32_t row) const
+    struct BlockInfo
+    {
+        uint64_t word;
+        PVRTCColor a, b;
+    };
+
+    // Block at a grid position; neighbours wrap around the edges.
+    const BlockInfo& At(int32_t column, int32_t row) const
     {
         const uint32_t c = uint32_t(column) & (m_Columns - 1), r = uint32_t(row) & (m_Rows - 1);
-        const size_t offset = size_t(MortonIndex(c, r, m_Columns, m_Rows)) * 8;
-        if (offset + 8 > m_DataSize)
-            return 0;
-        uint64_t v;
-        std::memcpy(&v, m_Data + offset, 8);  // little-endian words
-        return v;
+        return m_Blocks[size_t(r) * m_Columns + c];
     }
 
     // Weight 0-8 of pixel (x, y); `punch` set for the punch-through value.
@@ -382,7 +408,7 @@ private:
     {
         punch = false;
         const int32_t bx = x / m_BlockWidth, by = y / 4;
-        const uint64_t block = Block(bx, by);
+        const uint64_t block = At(bx, by).word;
         const uint32_t bits = uint32_t(block);
         const bool mode = ((block >> 32) & 1) != 0;
         const int lx = x - bx * m_BlockWidth, ly = y - by * 4;
@@ -428,7 +454,7 @@ private:
         x = ((x % imageW) + imageW) % imageW;
         y = ((y % imageH) + imageH) % imageH;
         const int32_t bx = x / m_BlockWidth, by = y / 4;
-        const uint64_t block = Block(bx, by);
+        const uint64_t block = At(bx, by).word;
         uint32_t bits = uint32_t(block);
         const int lx = x - bx * m_BlockWidth, ly = y - by * 4;
         if (((block >> 32) & 1) == 0)
@@ -453,13 +479,12 @@ private:
         const int32_t c0 = px >= 0 ? px / m_BlockWidth : (px - m_BlockWidth + 1) / m_BlockWidth;
         const int32_t r0 = py >= 0 ? py / 4 : (py - 3) / 4;
         const int fx = px - c0 * m_BlockWidth, fy = py - r0 * 4;
-        const uint64_t p = Block(c0, r0), q = Block(c0 + 1, r0), r = Block(c0, r0 + 1), s = Block(c0 + 1, r0 + 1);
+        const BlockInfo &p = At(c0, r0), &q = At(c0 + 1, r0), &r = At(c0, r0 + 1), &s = At(c0 + 1, r0 + 1);
         const int wP = (m_BlockWidth - fx) * (4 - fy), wQ = fx * (4 - fy), wR = (m_BlockWidth - fx) * fy, wS = fx * fy;
         // Sum weight: 16 (4 bits per pixel) or 32 (2 bits per pixel).
         const int shift = m_TwoBit ? 5 : 4;
-        auto mix = [&](auto colorOf, uint8_t result[4]) {
-            const PVRTCColor cp = colorOf(uint32_t(p >> 32)), cq = colorOf(uint32_t(q >> 32));
-            const PVRTCColor cr = colorOf(uint32_t(r >> 32)), cs = colorOf(uint32_t(s >> 32));
+        auto mix = [&](const PVRTCColor& cp, const PVRTCColor& cq, const PVRTCColor& cr, const PVRTCColor& cs,
+                       uint8_t result[4]) {
             const int red = cp.r * wP + cq.r * wQ + cr.r * wR + cs.r * wS;
             const int green = cp.g * wP + cq.g * wQ + cr.g * wR + cs.g * wS;
             const int blue = cp.b * wP + cq.b * wQ + cr.b * wR + cs.b * wS;
@@ -472,8 +497,8 @@ private:
             result[3] = uint8_t((alpha >> (shift - 4)) + (alpha >> shift));
         };
         uint8_t a[4], b[4];
-        mix(&PVRTCColorA, a);
-        mix(&PVRTCColorB, b);
+        mix(p.a, q.a, r.a, s.a, a);
+        mix(p.b, q.b, r.b, s.b, b);
         bool punch = false;
         const int w = Modulation(x, y, punch);
         for (int k = 0; k < 4; ++k)
@@ -484,10 +509,9 @@ private:
 
     bool m_TwoBit;
     int32_t m_Width, m_Height;
-    const uint8_t* m_Data;
-    size_t m_DataSize;
     int32_t m_BlockWidth;
     uint32_t m_Columns, m_Rows;
+    BlockInfo* m_Blocks = nullptr;
 };
 
 bool DecompressPVRTC(bool twoBit, int32_t width, int32_t height, const uint8_t* data, size_t dataSize,
@@ -499,8 +523,7 @@ bool DecompressPVRTC(bool twoBit, int32_t width, int32_t height, const uint8_t* 
                           height);
         return false;
     }
-    PVRTCDecoder(twoBit, width, height, data, dataSize).Decode(outputWidth, outputHeight, output);
-    return true;
+    return PVRTCDecoder(twoBit, width, height, data, dataSize).Decode(outputWidth, outputHeight, output);
 }
 
 // --- 4. ASTC -------------------------------------------------------------------
