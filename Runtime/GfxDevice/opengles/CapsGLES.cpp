@@ -468,7 +468,7 @@ bool TestRenderTextureFormat(GraphicsApiGLES& api, const GraphicsCaps& caps, int
     if (row <= 0)
         return false;
     const FormatDescGLES& desc = api.GetTranslation().GetFormatDesc(row);
-    std::uint32_t texture = api.CreateTexture();
+    std::uint32_t texture = api.GenTexture();
     api.BindTexture(0, texture, GL_TEXTURE_2D);
     if (caps.hasTextureStorage && api.gl.glTexStorage2D != nullptr)
         api.gl.glTexStorage2D(GL_TEXTURE_2D, 1, desc.internalFormat, 16, 16);

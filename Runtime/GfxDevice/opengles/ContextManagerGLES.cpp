@@ -29,7 +29,7 @@ void ContextManagerGLES::SetCurrent(void* handle, GraphicsApiGLES& api)
         auto record = std::make_unique<ContextRecordGLES>();
         record->nativeContext = api.GetCurrentContext();
         record->api = &api;
-        record->framebuffer = std::make_unique<FramebufferGLES>(api);
+        record->framebuffer = std::make_unique<FramebufferGLES>(api, m_Device);
         if (GetGraphicsCaps().gles.hasVertexArrayObject)
             record->defaultVertexArray = api.CreateVertexArray();
         const bool first = m_Records.empty();
@@ -64,6 +64,7 @@ void ContextManagerGLES::DeleteVertexArrays(GraphicsApiGLES& api)
     for (auto& [key, record] : m_Records)
     {
         (void)key;
+        record->framebuffer->ForgetCache();
         if (record->defaultVertexArray.name != 0 && record->defaultVertexArray.context == api.GetCurrentContext())
         {
             GLuint name = record->defaultVertexArray.name;
@@ -72,4 +73,14 @@ void ContextManagerGLES::DeleteVertexArrays(GraphicsApiGLES& api)
     }
     m_Current = nullptr;
     m_CurrentKey = nullptr;
+}
+
+void ContextManagerGLES::ForgetSurface(RenderSurfaceGLES* surface)
+{
+    for (auto& [key, record] : m_Records)
+    {
+        (void)key;
+        if (record.get() != m_Current)
+            record->framebuffer->ForgetSurface(surface);
+    }
 }

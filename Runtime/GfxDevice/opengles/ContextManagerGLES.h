@@ -32,7 +32,7 @@ struct ContextRecordGLES
 class ContextManagerGLES
 {
 public:
-    ContextManagerGLES() = default;
+    explicit ContextManagerGLES(GfxDeviceGLES* device = nullptr) : m_Device(device) {}
     ~ContextManagerGLES();
 
     void SetCurrent(void* handle, GraphicsApiGLES& api);
@@ -49,8 +49,12 @@ public:
     // Deletes every record's default vertex array (the names stay, replaced
     // later) and leaves no context current.
     void DeleteVertexArrays(GraphicsApiGLES& api);
+    // Every context but the current one queues the surface's framebuffers for
+    // deletion when it is next current.
+    void ForgetSurface(RenderSurfaceGLES* surface);
 
 private:
+    GfxDeviceGLES* m_Device;
     std::map<void*, std::unique_ptr<ContextRecordGLES>> m_Records;
     void* m_CurrentKey = kNoContextGLES;
     ContextRecordGLES* m_Current = nullptr;

@@ -1,37 +1,80 @@
 #pragma once
-// FramebufferGLES: the render targets of one GL context — the back buffer the
-// shell hands over, the requested and the bound target, and the viewport and
-// scissor applied lazily before the next clear, draw or read-back.
+// FramebufferGLES: the render targets of one GL context. It builds and caches
+// one framebuffer object per distinct combination of attachments, keeps the
+// requested and the bound target apart (binding, viewport and scissor reach GL
+// lazily, just before the next clear, draw or read-back), turns don't-care
+// load and store actions into early clears or invalidation, tracks the back
+// buffer the shell hands over, and forgets framebuffers whose surfaces are
+// destroyed.
 //
 // Contract:
-// - The requested target changes at every SetTargets; binding, viewport and
-//   scissor reach GL at Prepare (called by clears, draws, read-backs and
-//   before plug-in rendering), and only when they changed.
-// - Don't-care load actions of the bound target become an early clear on
-//   GPUs that keep tile memory (the PowerVR-or-Mali workaround, which this
-//   back end always sets), so the first clear or draw never loads stale data.
-// - One object per context; it never outlives its context record.
+// - One object per GL context (inside its context record); render thread.
+// - Framebuffer objects live until one of their surfaces is destroyed (in
+//   another context: until that context is current again).
+// - Surfaces with the no-GPU-object flag stand for no buffer; a set-up whose
+//   only colour is such a surface is depth-only (key count 0).
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
 
+// Surface flags the back end reads.
+enum RenderSurfaceFlagsGLES : std::int32_t
+{
+    kSurfaceFlagMipmapped = 0x2,
+    kSurfaceFlagSRGB = 0x4,
+    kSurfaceFlagShadowCompare = 0x8,
+    kSurfaceFlagNoGpuObject = 0x40,
+    kSurfaceFlagAutoMips = 0x80,
+    kSurfaceFlagMultiview = 0x100,
+};
+
 // A render surface of the OpenGL ES device: the common description plus the
-// GL objects behind it.
+// GL part. Allocated zeroed by the device base (never constructed), so every
+// field's zero is its starting value.
 struct RenderSurfaceGLES : RenderSurfaceBase
 {
-    std::uint32_t texture = 0;       // GL texture holding the surface, 0 when none
-    std::uint32_t renderbuffer = 0;  // GL renderbuffer holding it, 0 when none
-    FormatGLES format = 0;
-    bool hasGpuObject = false;  // false for placeholders without storage
-    bool hasStencil = false;
+    std::int32_t* storageRefCount;  // shared by aliases of one storage
+    std::uint32_t renderbuffer;     // colour or depth renderbuffer; 0 when texture-backed
+    FormatGLES format;
+    std::uint32_t stencilRenderbuffer;
 };
+
+inline bool HasGpuObject(const RenderSurfaceBase* surface)
+{
+    return surface != nullptr && (surface->flags & kSurfaceFlagNoGpuObject) == 0;
+}
+
+struct FramebufferKeyGLES
+{
+    std::uint32_t colorCount = 0;
+    std::uint32_t colorTextures[kMaxColorRenderTargets] = {};
+    std::uint32_t colorRenderbuffers[kMaxColorRenderTargets] = {};
+    std::uint32_t depthTexture = 0;
+    std::uint32_t depthRenderbuffer = 0;
+    std::uint32_t stencilRenderbuffer = 0;
+    std::uint32_t mipLevel = 0;
+    std::int32_t depthSlice = 0;
+    std::int32_t cubemapFace = -1;
+    bool depthPresent = false;
+
+    bool operator<(const FramebufferKeyGLES& other) const;
+    bool operator==(const FramebufferKeyGLES& other) const { return !(*this < other) && !(other < *this); }
+    bool References(const RenderSurfaceGLES* surface) const;
+};
+
+FramebufferKeyGLES MakeFramebufferKey(const RenderTargetSetup& setup);
+
+class GfxDeviceGLES;
 
 class FramebufferGLES
 {
 public:
-    explicit FramebufferGLES(GraphicsApiGLES& api);
+    FramebufferGLES(GraphicsApiGLES& api, GfxDeviceGLES* device);
     ~FramebufferGLES();
     FramebufferGLES(const FramebufferGLES&) = delete;
     FramebufferGLES& operator=(const FramebufferGLES&) = delete;
@@ -43,10 +86,16 @@ public:
     ContextObjectGLES GetDefaultFramebuffer() const { return m_DefaultFramebuffer; }
     RenderSurfaceGLES* GetDefaultColor() { return &m_DefaultColor; }
     RenderSurfaceGLES* GetDefaultDepth() { return &m_DefaultDepth; }
+    const RenderTargetSetup& GetDefaultSetup() const { return m_DefaultSetup; }
 
-    // Requests a target; the back buffer when the set-up names its surfaces
-    // or none.
+    ContextObjectGLES GetOrCreateFramebuffer(const RenderTargetSetup& setup);
+    ContextObjectGLES GetFramebufferForColorSurface(RenderSurfaceGLES* surface);
+    void RegisterFramebuffer(const RenderTargetSetup& setup, const ContextObjectGLES& framebuffer);
+    std::size_t GetCachedFramebufferCount() const { return m_Cache.size(); }
+
+    // Requests a target (nothing is bound here).
     void SetTargets(const RenderTargetSetup& setup);
+    const RenderTargetSetup& GetRequestedSetup() const { return m_Requested; }
     // Selects the back buffer with don't-care load actions (frame start).
     void SelectDefaultForNewFrame();
     // Binds the requested target and applies viewport, scissor and load
@@ -54,37 +103,60 @@ public:
     void Prepare();
     // flags: 1 colour, 2 depth, 4 stencil.
     void Clear(int flags, const float color[4], float depth, int stencil);
+    void ApplyStoreActions();
+    void InvalidateAttachments(const bool colors[kMaxColorRenderTargets], bool depth);
+    void EndFrameInvalidate();
 
     void SetViewport(const RectInt& rect);
     void SetScissor(const RectInt& rect);
-    void SetScissorEnabled(bool enabled);
     // Forgets what was applied (the GL state is unknown) and takes the bound
     // framebuffer from the API object's cache.
     void Invalidate();
+    // Forgets every cached framebuffer without GL calls (the context's
+    // objects are gone).
+    void ForgetCache() { m_Cache.clear(); }
 
-    RenderSurfaceBase* GetActiveColor(int index) const
-    {
-        return index == 0 ? m_Active.color[0] : m_Active.color[index & 7];
-    }
-    RenderSurfaceBase* GetActiveDepth() const { return m_Active.depth; }
-    int GetActiveColorCount() const { return m_Active.colorCount; }
+    // A surface is being destroyed: framebuffers that use it are deleted
+    // (this context) and the targets fall back to the back buffer when they
+    // used it.
+    void OnSurfaceDestroyed(RenderSurfaceGLES* surface);
+    // The same for a context that is not current: only queued.
+    void ForgetSurface(RenderSurfaceGLES* surface);
+    void ProcessDeferredDeletions();
+
+    RenderSurfaceBase* GetActiveColor(int index) const;
+    RenderSurfaceBase* GetActiveDepth() const { return m_Requested.depth; }
+    int GetActiveColorCount() const { return m_Requested.colorCount; }
+    const RenderTargetSetup& GetBoundSetup() const { return m_Bound; }
+    ContextObjectGLES GetBoundFramebuffer() const { return m_BoundFramebuffer; }
     int GetTargetWidth() const;
     int GetTargetHeight() const;
     bool IsDirty() const { return m_Dirty; }
 
 private:
+    void Bind(const RenderTargetSetup& setup, const ContextObjectGLES& framebuffer);
     void ApplyRects();
+    void AttachTexture(const RenderTargetSetup& setup, const RenderSurfaceGLES* surface, std::uint32_t attachment,
+                       std::uint32_t texture, bool multiview);
+    void DeleteFramebuffersWhere(const std::function<bool(const FramebufferKeyGLES&)>& matches);
+    void RestoreTargets(bool requestedValid, bool boundValid);
 
     GraphicsApiGLES& m_Api;
-    ContextObjectGLES m_DefaultFramebuffer;
-    RenderSurfaceGLES m_DefaultColor;
-    RenderSurfaceGLES m_DefaultDepth;
-    RenderTargetSetup m_Active;
+    GfxDeviceGLES* m_Device;
+    std::map<FramebufferKeyGLES, ContextObjectGLES> m_Cache;
+    RenderTargetSetup m_DefaultSetup;
+    RenderTargetSetup m_Bound;
+    ContextObjectGLES m_BoundFramebuffer;
+    RectInt m_AppliedViewport;
+    RectInt m_AppliedScissor;
+    RenderTargetSetup m_Requested;
     ContextObjectGLES m_RequestedFramebuffer;
     RectInt m_RequestedViewport;
     RectInt m_RequestedScissor;
-    RectInt m_AppliedViewport;
-    RectInt m_AppliedScissor;
-    bool m_ScissorEnabled = false;
     bool m_Dirty = true;
+    ContextObjectGLES m_DefaultFramebuffer;
+    RenderSurfaceGLES m_DefaultColor{};
+    RenderSurfaceGLES m_DefaultDepth{};
+    std::vector<std::uint32_t> m_DeferredTextures;
+    std::vector<std::uint32_t> m_DeferredRenderbuffers;
 };

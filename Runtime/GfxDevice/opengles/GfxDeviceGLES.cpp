@@ -1,11 +1,13 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
@@ -86,7 +88,7 @@ bool GfxDeviceGLES::Init(int level)
     SetRendererFields(RendererForLevel(level, GetRenderer()), 1, 0);
 
     // 4-5. Context manager, API object (entry points, capabilities, tables).
-    m_ContextManager = std::make_unique<ContextManagerGLES>();
+    m_ContextManager = std::make_unique<ContextManagerGLES>(this);
     ResetGraphicsCaps();
     m_Api.Init(m_ContextManager.get(), level);
     m_Level = level;
@@ -145,8 +147,12 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     m_Api.Invalidate(m_ContextManager.get());
     ResetStateFirstHalf();
     ResetStateSecondHalf();
+    GenerateMipsForRenderedSurfaces();
     if (FramebufferGLES* framebuffer = m_ContextManager->GetCurrentFramebuffer())
+    {
         framebuffer->Invalidate();
+        framebuffer->ProcessDeferredDeletions();
+    }
 }
 
 void GfxDeviceGLES::ResetStateFirstHalf()
@@ -178,8 +184,7 @@ void GfxDeviceGLES::InvalidateState()
 
 void GfxDeviceGLES::BeforePluginRender()
 {
-    if (FramebufferGLES* framebuffer =
-            m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr)
+    if (FramebufferGLES* framebuffer = CurrentFramebuffer())
         framebuffer->Prepare();
     m_Api.CheckErrors("OPENGL NATIVE PLUG-IN ERROR", "", __LINE__);
 }
@@ -194,8 +199,7 @@ void GfxDeviceGLES::AfterPluginRender()
 
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
-    if (FramebufferGLES* framebuffer =
-            m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr)
+    if (FramebufferGLES* framebuffer = CurrentFramebuffer())
     {
         framebuffer->SetTargets(setup);
         m_Viewport = RectInt{0, 0, framebuffer->GetTargetWidth(), framebuffer->GetTargetHeight()};
@@ -204,26 +208,26 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 
 RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int index)
 {
-    FramebufferGLES* framebuffer = m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr;
+    FramebufferGLES* framebuffer = CurrentFramebuffer();
     return framebuffer != nullptr && index >= 0 && index < kMaxColorRenderTargets ? framebuffer->GetActiveColor(index)
                                                                                   : nullptr;
 }
 
 RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderDepthSurface()
 {
-    FramebufferGLES* framebuffer = m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr;
+    FramebufferGLES* framebuffer = CurrentFramebuffer();
     return framebuffer != nullptr ? framebuffer->GetActiveDepth() : nullptr;
 }
 
 int GfxDeviceGLES::GetActiveRenderTargetCount()
 {
-    FramebufferGLES* framebuffer = m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr;
+    FramebufferGLES* framebuffer = CurrentFramebuffer();
     return framebuffer != nullptr ? framebuffer->GetActiveColorCount() : 0;
 }
 
 void GfxDeviceGLES::Clear(int clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
-    FramebufferGLES* framebuffer = m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr;
+    FramebufferGLES* framebuffer = CurrentFramebuffer();
     if (framebuffer == nullptr)
         return;
     const float rgba[4] = {color.r, color.g, color.b, color.a};
@@ -233,19 +237,18 @@ void GfxDeviceGLES::Clear(int clearFlags, const ColorRGBAf& color, float depth, 
 void GfxDeviceGLES::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    if (FramebufferGLES* framebuffer =
-            m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr)
+    if (FramebufferGLES* framebuffer = CurrentFramebuffer())
         framebuffer->SetViewport(rect);
 }
 
 void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
 {
-    FramebufferGLES* framebuffer = m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr;
+    FramebufferGLES* framebuffer = CurrentFramebuffer();
     if (framebuffer == nullptr)
         return;
     if (!m_ScissorEnabled)
     {
-        framebuffer->SetScissorEnabled(true);
+        m_Api.Enable(kGLCapScissorTest);
         m_ScissorEnabled = true;
     }
     m_ScissorRect = rect;
@@ -256,10 +259,334 @@ void GfxDeviceGLES::DisableScissor()
 {
     if (!m_ScissorEnabled)
         return;
-    if (FramebufferGLES* framebuffer =
-            m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr)
-        framebuffer->SetScissorEnabled(false);
+    m_Api.Disable(kGLCapScissorTest);
     m_ScissorEnabled = false;
+}
+
+// --- render surfaces -----------------------------------------------------------------------
+
+bool GfxDeviceGLES::CreateSurfaceStorage(RenderSurfaceGLES* surface, FormatGLES format)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    surface->format = format;
+    if (surface->storageRefCount == nullptr)
+        surface->storageRefCount = new std::int32_t(1);
+    surface->samples = std::clamp(surface->samples, 1, std::max(1, caps.gles.maxSamples));
+    if (surface->width <= 0 || surface->height <= 0)
+    {
+        ErrorStringFormat("OpenGL ES: a render surface of %d x %d cannot be created", surface->width, surface->height);
+        return false;
+    }
+    const int dimension = surface->dim;
+    const std::uint32_t target = m_Api.GetTranslation().GetTextureTarget(dimension);
+    TextureRecordGLES* record = nullptr;
+    if (surface->textureID != 0 && surface->renderbuffer == 0)
+        record = GetOrCreateTextureRecordGLES(m_Api, surface->textureID, target);
+    if (record != nullptr)
+        record->format = format;
+    if (!HasGpuObject(surface))
+        return true;
+
+    const FormatDescGLES& desc = m_Api.GetTranslation().GetFormatDesc(format);
+    // Multisampled surfaces render into renderbuffers (resolved into their
+    // texture) unless the GPU resolves on its own.
+    const bool useTexture = record != nullptr && record->name != 0 && target != kGLInvalidEnum &&
+                            (surface->samples <= 1 || caps.hasMultiSampleAutoResolve);
+    if (useTexture)
+    {
+        record->internalFormat = desc.internalFormat;
+        const bool mipmapped = (surface->flags & kSurfaceFlagMipmapped) != 0;
+        const int depth = dimension == 3 || dimension == 5 || dimension == 6 ? std::max(1, surface->depth) : 1;
+        int mips = 1;
+        if (mipmapped)
+            for (int size = std::max({surface->width, surface->height, dimension == 3 ? depth : 1}); size > 1;
+                 size >>= 1)
+                ++mips;
+        m_Api.ActivateTextureUnit(0);
+        record->mipCount = std::uint32_t(
+            m_Api.CreateTextureStorage(record->name, target, format, mips, surface->width, surface->height, depth));
+        record->width = std::uint32_t(surface->width);
+        record->height = std::uint32_t(surface->height);
+        record->depth = std::uint32_t(dimension == 4 ? 6 : depth);
+        if (dimension == 2)
+        {
+            TextureBindingGuardGLES bind(m_Api, record->name, target);
+            m_Api.SetTextureSamplerState(target, 1, 1, 0, false, 1, 0.0f, 0);
+        }
+        if (!surface->colorSurface && (surface->flags & kSurfaceFlagShadowCompare) && surface->samples < 2)
+        {
+            TextureBindingGuardGLES bind(m_Api, record->name, target);
+            m_Api.gl.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            m_Api.gl.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+        return true;
+    }
+    if (surface->renderbuffer == 0)
+        surface->renderbuffer = m_Api.CreateRenderbuffer(surface->samples, format, surface->width, surface->height);
+    if (!caps.gles.hasPackedDepthStencil && !caps.gles.hasNoDepthCubeMaps && desc.IsDepthStencil())
+        surface->stencilRenderbuffer = m_Api.CreateRenderbuffer(surface->samples, 37, surface->width, surface->height);
+    return true;
+}
+
+bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format)
+{
+    if (m_ContextManager == nullptr || surface == nullptr)
+        return false;
+    const FormatGLES row =
+        m_Api.GetTranslation().GetFormatForRenderTexture(format, (surface->flags & kSurfaceFlagSRGB) != 0);
+    OMBRA_REPORT_RETURN_IF(row <= 0, false, kModeError, "OpenGL ES: render texture format %d has no GL form", format);
+    return CreateSurfaceStorage(static_cast<RenderSurfaceGLES*>(surface), row);
+}
+
+bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int format)
+{
+    if (m_ContextManager == nullptr || surface == nullptr)
+        return false;
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    if (format == 0)
+        gles->flags |= kSurfaceFlagNoGpuObject;  // no depth buffer
+    return CreateSurfaceStorage(gles, m_Api.GetTranslation().GetFormatForDepth(format));
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    if (gles == nullptr || m_ContextManager == nullptr)
+        return;
+    m_ContextManager->ForgetSurface(gles);
+    m_PendingMips.erase(std::remove(m_PendingMips.begin(), m_PendingMips.end(), surface), m_PendingMips.end());
+    if (FramebufferGLES* framebuffer = CurrentFramebuffer())
+        framebuffer->OnSurfaceDestroyed(gles);
+    // Release the storage when this was its last user.
+    const bool last = gles->storageRefCount == nullptr || --*gles->storageRefCount <= 0;
+    if (last)
+    {
+        delete gles->storageRefCount;
+        gles->storageRefCount = nullptr;
+        if (gles->textureID != 0)
+            DeleteTexture(gles->textureID);
+        m_Api.DeleteRenderbuffer(gles->renderbuffer);
+        m_Api.DeleteRenderbuffer(gles->stencilRenderbuffer);
+    }
+    else if (gles->textureID != 0)
+    {
+        EraseTextureRecordGLES(gles->textureID);
+    }
+    gles->renderbuffer = 0;
+    gles->stencilRenderbuffer = 0;
+}
+
+void GfxDeviceGLES::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID sourceTexture)
+{
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    if (gles == nullptr)
+        return;
+    if (gles->storageRefCount != nullptr)
+        ++*gles->storageRefCount;
+    if (sourceTexture != 0 && gles->textureID != 0)
+        if (const TextureRecordGLES* source = FindTextureRecordGLES(sourceTexture))
+        {
+            TextureRecordGLES* copy = GetOrCreateTextureRecordGLES(m_Api, gles->textureID);
+            if (copy != nullptr)
+                *copy = *source;
+        }
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
+{
+    auto* from = static_cast<RenderSurfaceGLES*>(source.object);
+    auto* to = static_cast<RenderSurfaceGLES*>(destination.object);
+    if (from == nullptr || to == nullptr || !from->colorSurface || !to->colorSurface)
+    {
+        WarningStringFormat("RenderTexture: Resolving non-color surfaces.");
+        return;
+    }
+    const TextureRecordGLES* record = FindTextureRecordGLES(to->textureID);
+    FramebufferGLES* framebuffer = CurrentFramebuffer();
+    if (record == nullptr || record->name == 0 || from->renderbuffer == 0 || framebuffer == nullptr)
+    {
+        WarningStringFormat("RenderTexture: Resolving NULL buffers.");
+        return;
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasMultiSample || caps.hasMultiSampleAutoResolve)
+        return;
+    framebuffer->Prepare();
+    RenderTargetSetup sourceSetup;
+    sourceSetup.color[0] = from;
+    sourceSetup.colorCount = 1;
+    sourceSetup.cubemapFace = -1;
+    const ContextObjectGLES sourceFramebuffer = framebuffer->GetOrCreateFramebuffer(sourceSetup);
+    const ContextObjectGLES destinationFramebuffer = framebuffer->GetFramebufferForColorSurface(to);
+    m_Api.BlitFramebufferSameSize(sourceFramebuffer, 3, destinationFramebuffer, to->width, to->height, 0);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& surface)
+{
+    RenderSurfaceBase* record = surface.object;
+    FramebufferGLES* framebuffer = CurrentFramebuffer();
+    if (record == nullptr || framebuffer == nullptr)
+        return;
+    const RenderTargetSetup& requested = framebuffer->GetRequestedSetup();
+    bool inUse = requested.depth == record;
+    for (int i = 0; i < std::clamp(requested.colorCount, 0, kMaxColorRenderTargets); ++i)
+        inUse |= requested.color[i] == record;
+    record->storeAction = inUse && GetGraphicsCaps().gles.hasInvalidateFramebuffer ? 1 : 0;
+    record->loadAction = 2;
+}
+
+void GfxDeviceGLES::GenerateRenderSurfaceMips(RenderSurfaceHandle surface)
+{
+    if (surface.object == nullptr)
+        return;
+    if (const TextureRecordGLES* record = FindTextureRecordGLES(surface.object->textureID); record && record->name)
+        m_Api.GenerateMipmap(record->name, record->target);
+}
+
+void GfxDeviceGLES::GenerateMipsForRenderedSurfaces()
+{
+    for (RenderSurfaceBase* surface : m_PendingMips)
+        if (const TextureRecordGLES* record = FindTextureRecordGLES(surface->textureID); record && record->name)
+            m_Api.GenerateMipmap(record->name, record->target);
+    m_PendingMips.clear();
+}
+
+void GfxDeviceGLES::AddPendingMipSurface(RenderSurfaceBase* surface)
+{
+    if (std::find(m_PendingMips.begin(), m_PendingMips.end(), surface) == m_PendingMips.end())
+        m_PendingMips.push_back(surface);
+}
+
+void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+}
+
+// --- textures ---------------------------------------------------------------------------------
+
+TextureRecordGLES* GfxDeviceGLES::PrepareUpload(TextureID texture, int dimension)
+{
+    if (m_ContextManager == nullptr)
+        return nullptr;
+    const std::uint32_t target = m_Api.GetTranslation().GetTextureTarget(dimension);
+    OMBRA_REPORT_RETURN_IF(target == kGLInvalidEnum, nullptr, kModeError,
+                           "OpenGL ES: textures of dimension %d are not supported by this context", dimension);
+    TextureRecordGLES* record = GetOrCreateTextureRecordGLES(m_Api, texture, target);
+    if (record != nullptr && record->target != target)
+    {
+        // The id names a texture of another dimension now: start a new GL texture.
+        m_Api.DeleteTexture(record->name);
+        record->name = m_Api.GenTexture();
+        record->target = target;
+    }
+    return record;
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimensionValue dimension, const std::uint8_t* data,
+                                    int dataSize, int width, int height, TextureFormatValue format, int mipCount,
+                                    std::uint32_t uploadFlags, int lightmapFormat, int colorSpace)
+{
+    if (TextureRecordGLES* record = PrepareUpload(texture, dimension == 4 ? 4 : 2))
+        UploadTextureLevelsGLES(m_Api, *record, format, data,
+                                data != nullptr ? std::uint64_t(std::max(dataSize, 0)) : 0, 0, width, height, 1, 1,
+                                mipCount, colorSpace);
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const std::uint8_t* data, int dataSize, int mipLevel,
+                                           int x, int y, int width, int height, TextureFormatValue format,
+                                           int colorSpace)
+{
+    TextureRecordGLES* record = FindTextureRecordGLES(texture);
+    if (record == nullptr || record->name == 0)
+        return;
+    UploadTextureSubRegion2DGLES(m_Api, *record, format, data, std::uint64_t(std::max(dataSize, 0)), mipLevel, x, y,
+                                 width, height, colorSpace);
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID texture, const std::uint8_t* data, int dataSize, int faceDataSize,
+                                      int size, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
+                                      int colorSpace)
+{
+    if (TextureRecordGLES* record = PrepareUpload(texture, 4))
+        UploadTextureLevelsGLES(m_Api, *record, format, data, std::uint64_t(std::max(dataSize, 0)),
+                                std::uint64_t(std::max(faceDataSize, 0)), size, size, 1, 6, mipCount, colorSpace);
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const std::uint8_t* data, int dataSize, int width, int height,
+                                    int depth, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags)
+{
+    if (TextureRecordGLES* record = PrepareUpload(texture, 3))
+        UploadTextureLevelsGLES(m_Api, *record, format, data, std::uint64_t(std::max(dataSize, 0)), 0, width, height,
+                                depth, 1, mipCount, 0);
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::uint64_t elementSize,
+                                         int width, int height, int depth, TextureFormatValue format, int mipCount,
+                                         std::uint32_t uploadFlags, int colorSpace)
+{
+    if (TextureRecordGLES* record = PrepareUpload(texture, 5))
+        UploadTextureLevelsGLES(m_Api, *record, format, data, elementSize * std::uint64_t(std::max(depth, 0)),
+                                elementSize, width, height, depth, depth, mipCount, colorSpace);
+}
+
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::uint64_t faceSize,
+                                           int size, int cubeCount, TextureFormatValue format, int mipCount,
+                                           std::uint32_t uploadFlags, int colorSpace)
+{
+    const int layers = std::max(cubeCount, 0) * 6;
+    if (TextureRecordGLES* record = PrepareUpload(texture, 6))
+        UploadTextureLevelsGLES(m_Api, *record, format, data, faceSize * std::uint64_t(layers), faceSize, size, size,
+                                layers, layers, mipCount, colorSpace);
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    TextureRecordGLES* record = FindTextureRecordGLES(texture);
+    if (record == nullptr)
+        return;
+    std::uint32_t name = record->name;
+    TextureIdMap::Unregister(texture);
+    delete record;
+    m_Api.DeleteTexture(name);
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture,
+                                          TextureDimensionValue dimension)
+{
+    if (TextureRecordGLES* record = GetOrCreateTextureRecordGLES(m_Api, texture))
+    {
+        record->name = std::uint32_t(nativeTexture);
+        record->target = m_Api.GetTextureTarget(dimension, record->name);
+    }
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    EraseTextureRecordGLES(texture);
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimensionValue dimension, int filterMode, int wrapMode,
+                                     int anisoLevel, float mipBias, bool hasMipMap, int colorSpace, int compareMode)
+{
+    const TextureRecordGLES* record = FindTextureRecordGLES(texture);
+    if (record == nullptr || record->name == 0)
+        return;
+    const int filter = !hasMipMap && filterMode == 2 ? 1 : filterMode;
+    TextureBindingGuardGLES bind(m_Api, record->name, record->target);
+    m_Api.SetTextureSamplerState(record->target, filter, wrapMode, anisoLevel, hasMipMap, compareMode, mipBias,
+                                 colorSpace == 1 ? 0 : 1);
+}
+
+void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const TextureRecordGLES* record = FindTextureRecordGLES(texture);
+    return record != nullptr ? reinterpret_cast<void*>(std::uintptr_t(record->name)) : nullptr;
+}
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    if (const TextureRecordGLES* record = FindTextureRecordGLES(texture); record != nullptr && name != nullptr)
+        m_Api.SetDebugLabel(7, record->name, name);
 }
 
 // --- frames ------------------------------------------------------------------------------
@@ -267,8 +594,7 @@ void GfxDeviceGLES::DisableScissor()
 void GfxDeviceGLES::BeginFrame()
 {
     SetInsideFrame(true);
-    if (FramebufferGLES* framebuffer =
-            m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr)
+    if (FramebufferGLES* framebuffer = CurrentFramebuffer())
     {
         framebuffer->SelectDefaultForNewFrame();
         m_Viewport = RectInt{0, 0, framebuffer->GetTargetWidth(), framebuffer->GetTargetHeight()};
@@ -277,15 +603,8 @@ void GfxDeviceGLES::BeginFrame()
 
 void GfxDeviceGLES::EndFrame()
 {
-    FramebufferGLES* framebuffer = m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr;
-    if (framebuffer != nullptr && GetGraphicsCaps().gles.hasInvalidateFramebuffer &&
-        m_Api.GetFramebufferBinding(0) == framebuffer->GetDefaultFramebuffer() && m_Api.gl.glInvalidateFramebuffer)
-    {
-        const bool window = framebuffer->GetDefaultFramebuffer().name == 0;
-        const GLenum attachments[2] = {GLenum(window ? GL_DEPTH : GL_DEPTH_ATTACHMENT),
-                                       GLenum(window ? GL_STENCIL : GL_STENCIL_ATTACHMENT)};
-        m_Api.gl.glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, attachments);
-    }
+    if (FramebufferGLES* framebuffer = CurrentFramebuffer())
+        framebuffer->EndFrameInvalidate();
 
     // Close the frame with a fence; retire the ones the GPU has passed, and
     // wait for the oldest when too many frames are outstanding (a headless
@@ -373,7 +692,7 @@ bool GfxDeviceGLES::ReadbackImage(int x, int y, int width, int height, ImageRefe
 bool GfxDeviceGLES::ReadPixelsIntoImage(ImageReference* image, int x, int y, int width, int height, int destinationX,
                                         int destinationY)
 {
-    FramebufferGLES* framebuffer = m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr;
+    FramebufferGLES* framebuffer = CurrentFramebuffer();
     if (image == nullptr || !image->IsValid() || framebuffer == nullptr)
         return false;
     OMBRA_REPORT_RETURN_IF(width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > framebuffer->GetTargetWidth() ||

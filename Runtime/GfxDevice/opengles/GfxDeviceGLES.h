@@ -18,14 +18,18 @@
 // - Frames: BeginFrame selects the back buffer with don't-care load actions;
 //   EndFrame invalidates the back buffer's depth and stencil and closes the
 //   frame's fences; PresentFrame asks the shell to present.
-// - Operations not yet backed by GL objects (state objects, buffers, textures,
-//   programs, draws) keep the null device's bookkeeping behaviour.
+// - Textures live in TextureRecordGLES entries of the texture-id map; render
+//   surfaces get GL textures or renderbuffers and framebuffer objects per
+//   attachment combination (FramebufferGLES).
+// - Operations not yet backed by GL objects (state objects, buffers, programs,
+//   draws) keep the null device's bookkeeping behaviour.
 
 #include <memory>
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 
 class GfxDeviceGLES : public NullGfxDevice
 {
@@ -55,6 +59,44 @@ public:
     bool IsScissorEnabled() override { return m_ScissorEnabled; }
     RectInt GetScissorRect() override { return m_ScissorRect; }
 
+    // Render surfaces.
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID sourceTexture) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    // Regenerates the mips of render textures drawn into since the last time.
+    void GenerateMipsForRenderedSurfaces();
+    void AddPendingMipSurface(RenderSurfaceBase* surface);
+
+    // Textures.
+    void UploadTexture2D(TextureID texture, TextureDimensionValue dimension, const std::uint8_t* data, int dataSize,
+                         int width, int height, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
+                         int lightmapFormat, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const std::uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, TextureFormatValue format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const std::uint8_t* data, int dataSize, int faceDataSize, int size,
+                           TextureFormatValue format, int mipCount, std::uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const std::uint8_t* data, int dataSize, int width, int height, int depth,
+                         TextureFormatValue format, int mipCount, std::uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::uint64_t elementSize, int width,
+                              int height, int depth, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
+                              int colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::uint64_t faceSize, int size,
+                                int cubeCount, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
+                                int colorSpace) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture,
+                               TextureDimensionValue dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void SetTextureParams(TextureID texture, TextureDimensionValue dimension, int filterMode, int wrapMode,
+                          int anisoLevel, float mipBias, bool hasMipMap, int colorSpace, int compareMode) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() override;
     int GetActiveRenderTargetCount() override;
@@ -79,6 +121,14 @@ public:
                              int destinationY) override;
 
 private:
+    FramebufferGLES* CurrentFramebuffer() const
+    {
+        return m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr;
+    }
+    // The record of a texture about to be uploaded (with a GL name and the
+    // target of the dimension).
+    TextureRecordGLES* PrepareUpload(TextureID texture, int dimension);
+    bool CreateSurfaceStorage(RenderSurfaceGLES* surface, FormatGLES format);
     void ResetStateFirstHalf();
     void ResetStateSecondHalf();
     void UpdateBackBuffer();
@@ -94,6 +144,7 @@ private:
     // Fences of submitted frames, waited on and dropped once they are done so
     // that the list never grows while nothing else retires them.
     std::vector<GLsync> m_Fences;
+    std::vector<RenderSurfaceBase*> m_PendingMips;
 };
 
 // The device factory's entry (renderers 8, 11, 17). Null after a report when

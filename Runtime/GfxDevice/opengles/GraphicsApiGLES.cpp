@@ -1274,27 +1274,6 @@ void GraphicsApiGLES::DeleteRenderbuffer(std::uint32_t& renderbuffer)
     renderbuffer = kUnbound;
 }
 
-std::uint32_t GraphicsApiGLES::CreateTexture()
-{
-    GLuint name = 0;
-    gl.glGenTextures(1, &name);
-    return name;
-}
-
-void GraphicsApiGLES::DeleteTexture(std::uint32_t& texture)
-{
-    if (texture == 0 || texture == kUnbound)
-        return;
-    // Forget the texture on every unit that holds it, so a later bind of a
-    // recycled name reaches GL.
-    for (std::uint32_t& bound : m_UnitTexture)
-        if (bound == texture)
-            bound = kUnbound;
-    GLuint name = texture;
-    gl.glDeleteTextures(1, &name);
-    texture = kUnbound;
-}
-
 // --- errors -----------------------------------------------------------------------------
 
 namespace

@@ -221,9 +221,53 @@ public:
     std::uint32_t CreateRenderbuffer(int samples, FormatGLES format, int width, int height);
     void DeleteRenderbuffer(std::uint32_t& renderbuffer);
 
-    // Textures (the parts the capability tests and the surfaces need).
-    std::uint32_t CreateTexture();
+    // --- textures and samplers ------------------------------------------------------
+    std::uint32_t GenTexture();
+    std::uint32_t CreateTexture(std::uint32_t target, FormatGLES format, int mipCount, int width, int height,
+                                int depth);
+    // Allocates the storage (immutable when the format asks for it); returns
+    // the mip count the texture really has (formats whose chain stops at 4x4,
+    // 8x8 or 16x16 keep fewer levels).
+    int CreateTextureStorage(std::uint32_t texture, std::uint32_t target, FormatGLES format, int mipCount, int width,
+                             int height, int depth);
+    int GetExistingMipCount(FormatGLES format, std::uint32_t target, int mipCount) const;
+    // The texture is bound by the caller. False (after a report) when the size
+    // is not a multiple of the tile size.
+    bool CreateSparseTexture(std::uint32_t target, FormatGLES format, int mipCount, int width, int height,
+                             int& tileWidth, int& tileHeight, int& sparseLevels);
+    void CommitTexturePages(std::uint32_t target, int level, int x, int y, int z, int width, int height, int depth,
+                            bool commit);
+    void SetTextureBuffer(std::uint32_t texture, FormatGLES format, std::uint32_t buffer);
+    void UploadTexture(std::uint32_t texture, std::uint32_t target, int layerOrFace, FormatGLES format, int level,
+                       int width, int height, int depth, std::size_t imageSize, const void* data);
+    void UploadTextureSubRegion(std::uint32_t texture, std::uint32_t target, FormatGLES format, int level, int x, int y,
+                                int z, int width, int height, int depth, std::size_t imageSize, const void* data);
+    void CopyTextureImage(std::uint32_t source, std::uint32_t sourceTarget, int sourceLayer, int sourceMip, int sourceX,
+                          int sourceY, int sourceZ, std::uint32_t destination, std::uint32_t destinationTarget,
+                          int destinationLayer, int destinationMip, int destinationX, int destinationY,
+                          int destinationZ, int layerCount, int mipCount, int width, int height, int depth);
+    void GenerateMipmap(std::uint32_t texture, std::uint32_t target);
+    // filter 0 point, 1 bilinear, 2 trilinear; wrap 0 repeat, 1 clamp;
+    // shadowMode 0 compare, 1 no compare, other values unchanged.
+    void SetTextureSamplerState(std::uint32_t target, int filter, int wrap, int anisotropy, bool hasMips,
+                                int shadowMode, float mipBias, int sRGBDecode);
+    void SetTextureSwizzle(std::uint32_t target, int swizzleRow);
+    std::uint32_t CreateSampler(int filter, int wrap, int anisotropy);
+    void DeleteSampler(std::uint32_t& sampler);
+    // Unbinds the texture from every unit that holds it, then deletes it.
     void DeleteTexture(std::uint32_t& texture);
+    std::uint32_t GetTextureTarget(int dimension, std::uint32_t texture) const
+    {
+        return m_Translation->GetTextureTarget(dimension);
+    }
+    int GetActiveTextureUnit() const
+    {
+        return m_ActiveUnit;
+    }
+    std::uint32_t GetBoundTexture(int unit) const
+    {
+        return unit >= 0 && unit < kMaxTextureUnitsGLES ? m_UnitTexture[unit] : 0;
+    }
 
     // Drains GL errors; true when there were none. Each is reported (assert
     // mode) with the prefix, file and line; at most eleven per call.
@@ -247,6 +291,7 @@ public:
     }
 
 private:
+    friend class TextureBindingGuardGLES;
     void* Resolve(const char* name) const
     {
         return m_Resolver != nullptr ? m_Resolver(name) : nullptr;
@@ -296,6 +341,39 @@ private:
     bool m_CacheValid = false;
     int m_Level = 0;
     bool* m_ElementArrayDirty = nullptr;
+};
+
+// The binding guard: binds `texture` on the active unit for the duration of
+// a piece of work and puts the previous texture back.
+class TextureBindingGuardGLES
+{
+public:
+    TextureBindingGuardGLES(GraphicsApiGLES& api, std::uint32_t texture, std::uint32_t target)
+        : m_Api(api), m_Unit(api.m_ActiveUnit)
+    {
+        if (m_Unit >= 0 && m_Unit < kMaxTextureUnitsGLES)
+        {
+            m_PreviousTexture = api.m_UnitTexture[m_Unit];
+            m_PreviousTarget = api.m_UnitTarget[m_Unit];
+        }
+        api.BindTextureOnActiveUnit(texture, target);
+    }
+    ~TextureBindingGuardGLES()
+    {
+        if (m_Unit < 0 || m_Unit >= kMaxTextureUnitsGLES)
+            return;
+        if (m_Api.m_CacheValid && m_Api.m_UnitTexture[m_Unit] == m_PreviousTexture)
+            return;
+        m_Api.gl.glBindTexture(m_PreviousTarget, m_PreviousTexture == 0xFFFFFFFFu ? 0 : m_PreviousTexture);
+        m_Api.m_UnitTexture[m_Unit] = m_PreviousTexture;
+        m_Api.m_UnitTarget[m_Unit] = m_PreviousTarget;
+    }
+
+private:
+    GraphicsApiGLES& m_Api;
+    int m_Unit;
+    std::uint32_t m_PreviousTexture = 0;
+    std::uint32_t m_PreviousTarget = GL_TEXTURE_2D;
 };
 
 // The current API object (set by Init), or null.

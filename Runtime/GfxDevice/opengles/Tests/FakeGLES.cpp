@@ -103,6 +103,14 @@ void GetIntegerv(GLenum name, GLint* value)
         *value = found->second;
 }
 
+void GetInternalformativ(GLenum target, GLenum internalFormat, GLenum name, GLsizei count, GLint* values)
+{
+    Record("glGetInternalformativ", target, internalFormat, name, count);
+    auto found = g_Driver.integers.find(name);
+    if (found != g_Driver.integers.end() && count > 0)
+        values[0] = found->second;
+}
+
 GLenum GetError()
 {
     if (g_Driver.errors.empty())
@@ -228,6 +236,7 @@ const Entry kOverrides[] = {
     {"glGetStringi", reinterpret_cast<void*>(&GetStringi)},
     {"glGetIntegerv", reinterpret_cast<void*>(&GetIntegerv)},
     {"glGetError", reinterpret_cast<void*>(&GetError)},
+    {"glGetInternalformativ", reinterpret_cast<void*>(&GetInternalformativ)},
     {"glGenBuffers", reinterpret_cast<void*>(&GenNames<kName_glGenBuffers>)},
     {"glGenFramebuffers", reinterpret_cast<void*>(&GenNames<kName_glGenFramebuffers>)},
     {"glGenRenderbuffers", reinterpret_cast<void*>(&GenNames<kName_glGenRenderbuffers>)},
