@@ -8,16 +8,13 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
 namespace
 {
-// Frames whose fences may be outstanding before EndFrame waits for the
-// oldest one.
-constexpr std::size_t kMaxFramesInFlight = 3;
-
 class NullGLESShellHooks final : public GLESShellHooks
 {
 public:
@@ -57,11 +54,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SendGfxDeviceEventToPlugins(nullptr, GetRenderer(), 1);
     }
     ReleaseDefaultResources();
+    m_ConstantBuffers.Clear();
     ReleaseDynamicVBO();
-    if (m_Initialized && m_Api.gl.glDeleteSync != nullptr)
-        for (GLsync fence : m_Fences)
-            m_Api.gl.glDeleteSync(fence);
-    m_Fences.clear();
+    if (m_Initialized)
+        DataBufferPoolGLES::Destroy();
     m_ContextManager.reset();
     if (m_Initialized)
         gGLESShellHooks->ReleaseContext();
@@ -606,25 +602,8 @@ void GfxDeviceGLES::EndFrame()
     if (FramebufferGLES* framebuffer = CurrentFramebuffer())
         framebuffer->EndFrameInvalidate();
 
-    // Close the frame with a fence; retire the ones the GPU has passed, and
-    // wait for the oldest when too many frames are outstanding (a headless
-    // run never presents, so nothing else would retire them).
-    if (m_Api.gl.glFenceSync != nullptr && m_Api.gl.glClientWaitSync != nullptr && m_Api.gl.glDeleteSync != nullptr &&
-        m_Level >= kGLContextLevelES30)
-    {
-        if (GLsync fence = m_Api.gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
-            m_Fences.push_back(fence);
-        while (!m_Fences.empty())
-        {
-            const bool mustWait = m_Fences.size() > kMaxFramesInFlight;
-            const GLenum status = m_Api.gl.glClientWaitSync(m_Fences.front(), mustWait ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
-                                                            mustWait ? GLuint64(1000000000) : GLuint64(0));
-            if (status == GL_TIMEOUT_EXPIRED && !mustWait)
-                break;
-            m_Api.gl.glDeleteSync(m_Fences.front());
-            m_Fences.erase(m_Fences.begin());
-        }
-    }
+    if (m_Initialized)
+        DataBufferPoolGLES::Get().EndFrame();
     SetInsideFrame(false);
 }
 
@@ -668,6 +647,8 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
 
 void GfxDeviceGLES::ReloadResources()
 {
+    if (DataBufferPoolGLES::Exists())
+        DataBufferPoolGLES::Get().DestroyAllBuffers();
     ReleaseDynamicVBO();
     ReloadGraphicsResources(7);
     if (m_ContextManager != nullptr)

@@ -16,8 +16,8 @@
 //   thread when threaded, else the main thread); ownership moves only through
 //   AcquireThreadOwnership / ReleaseThreadOwnership.
 // - Frames: BeginFrame selects the back buffer with don't-care load actions;
-//   EndFrame invalidates the back buffer's depth and stencil and closes the
-//   frame's fences; PresentFrame asks the shell to present.
+//   EndFrame invalidates the back buffer's depth and stencil and lets the
+//   buffer pool close the frame (fences, recycling); PresentFrame asks the shell to present.
 // - Textures live in TextureRecordGLES entries of the texture-id map; render
 //   surfaces get GL textures or renderbuffers and framebuffer objects per
 //   attachment combination (FramebufferGLES).
@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
@@ -43,7 +44,7 @@ public:
     GraphicsApiGLES& GetApi() { return m_Api; }
     ContextManagerGLES* GetContextManager() { return m_ContextManager.get(); }
     int GetContextLevel() const { return m_Level; }
-    std::size_t GetPendingFenceCount() const { return m_Fences.size(); }
+    ConstantBuffersGLES& GetConstantBuffers() { return m_ConstantBuffers; }
 
     void InvalidateState() override;
     void BeforePluginRender() override;
@@ -141,9 +142,7 @@ private:
     RectInt m_ScissorRect;
     bool m_ScissorEnabled = false;
     bool m_Initialized = false;
-    // Fences of submitted frames, waited on and dropped once they are done so
-    // that the list never grows while nothing else retires them.
-    std::vector<GLsync> m_Fences;
+    ConstantBuffersGLES m_ConstantBuffers;
     std::vector<RenderSurfaceBase*> m_PendingMips;
 };
 

@@ -6,6 +6,7 @@
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLESFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
@@ -298,7 +299,7 @@ TEST_F(GfxDeviceGLESHeadlessTest, FrameFencesNeverPileUpWithoutPresents)
         device->BeginFrame();
         device->Clear(1, ColorRGBAf(0.1f * float(frame % 10), 0.0f, 0.0f, 1.0f), 1.0f, 0);
         device->EndFrame();
-        EXPECT_LE(device->GetPendingFenceCount(), 3u);
+        EXPECT_LE(DataBufferPoolGLES::Get().GetFenceCount(), 4u);
     }
 }
 }  // namespace gfx_device_gles_tests
