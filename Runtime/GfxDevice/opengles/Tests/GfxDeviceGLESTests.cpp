@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -302,4 +303,15 @@ TEST_F(GfxDeviceGLESHeadlessTest, FrameFencesNeverPileUpWithoutPresents)
         EXPECT_LE(DataBufferPoolGLES::Get().GetFenceCount(), 4u);
     }
 }
+#if defined(OMBRA_GLES_DEBUG_CALLBACK)
+void MakeAGLError()
+{
+    gGraphicsApiGLES->gl.glEnable(0xBEEF);
+}
+
+TEST_F(GfxDeviceGLESHeadlessTest, GLErrorsFailTheTestThatCausedThem)
+{
+    EXPECT_NONFATAL_FAILURE(MakeAGLError(), "GL error reported by the driver");
+}
+#endif
 }  // namespace gfx_device_gles_tests

@@ -3,8 +3,15 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
+// The extension header needs the core declarations above it.
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace headless_gles
 {
@@ -23,6 +30,29 @@ EGLDisplay OpenSurfacelessDisplay()
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
         return EGL_NO_DISPLAY;
     return display;
+}
+// With OMBRA_GLES_DEBUG_CALLBACK, every GL error the driver reports fails the
+// test that caused it (GL_KHR_debug, synchronous output).
+void GL_APIENTRY OnGLDebugMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
+                                  const GLchar* message, const void* userParam)
+{
+    if (type == GL_DEBUG_TYPE_ERROR_KHR)
+        ADD_FAILURE() << "GL error reported by the driver: " << std::string(message, std::size_t(std::max(length, 0)));
+}
+
+void InstallDebugCallback()
+{
+#if defined(OMBRA_GLES_DEBUG_CALLBACK)
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (extensions == nullptr || std::strstr(extensions, "GL_KHR_debug") == nullptr)
+        return;
+    auto callback = reinterpret_cast<PFNGLDEBUGMESSAGECALLBACKKHRPROC>(eglGetProcAddress("glDebugMessageCallbackKHR"));
+    if (callback == nullptr)
+        return;
+    glEnable(GL_DEBUG_OUTPUT_KHR);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS_KHR);
+    callback(&OnGLDebugMessage, nullptr);
+#endif
 }
 }  // namespace
 
@@ -52,11 +82,19 @@ bool HeadlessShell::CreateContext(int apiVersion)
         EGLint count = 0;
         if (!eglChooseConfig(m_Display, configAttributes, &config, 1, &count) || count == 0)
             config = nullptr;
+#if defined(OMBRA_GLES_DEBUG_CALLBACK)
+        const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, apiVersion == 2 ? 2 : 3,
+                                            EGL_CONTEXT_OPENGL_DEBUG, EGL_TRUE, EGL_NONE};
+#else
         const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, apiVersion == 2 ? 2 : 3, EGL_NONE};
+#endif
         EGLContext context = eglCreateContext(m_Display, config, EGL_NO_CONTEXT, contextAttributes);
         if (context == EGL_NO_CONTEXT)
             return false;
         m_Context = context;
+        if (!eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_Context))
+            return false;
+        InstallDebugCallback();
     }
     if (!eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_Context))
         return false;
