@@ -48,6 +48,9 @@ public:
 private:
     friend class FileEntryData;  // hands a locked file over (FileEntryData::Lock)
 
+    // The entry's accessor handler, else one that fails everything.
+    FileAccessorHandler& Handler();
+
     FileEntryData m_Entry;
     bool m_IsOpen;
 };

@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
 #include "Runtime/CoreServices/Threads/CurrentThread.h"
 
 #include <atomic>
@@ -85,8 +86,9 @@ std::atomic<std::int32_t> s_StackTraceModes[kLogTypeCount] = {
     kStackTraceScriptOnly,  // exception
     kStackTraceScriptOnly,  // (no log type)
 };
-std::atomic<ScriptStackTraceExtractor> s_Extractor{nullptr};
-std::atomic<ConsolePrintHook> s_ConsoleHook{nullptr};
+InstalledFunctionSlot<ScriptStackTraceExtractor> s_Extractor;
+// Tools and tests install it from whichever thread drives them.
+InstalledFunctionSlot<ConsolePrintHook> s_ConsoleHook{ThreadRole::Any};
 // Function and user data are set together by SetLogRecordObserver, which
 // installs and removes observers only while no report is being delivered.
 std::atomic<LogRecordObserver> s_ObserverFunction{nullptr};
@@ -117,12 +119,12 @@ StackTraceLogType GetStackTraceLogType(LogType type)
 
 void SetScriptStackTraceExtractor(ScriptStackTraceExtractor extractor)
 {
-    s_Extractor.store(extractor);
+    s_Extractor.Set(extractor);
 }
 
 void SetConsolePrintHook(ConsolePrintHook hook)
 {
-    s_ConsoleHook.store(hook);
+    s_ConsoleHook.Set(hook);
 }
 
 // --- listeners ---------------------------------------------------------------------
@@ -185,7 +187,7 @@ void AttachStackTraceAndLog(LogMessageData& record)
             record.stackTrace = kStackTraceNotSupported;
             break;
         case kStackTraceScriptOnly:
-            if (ScriptStackTraceExtractor extractor = s_Extractor.load())
+            if (ScriptStackTraceExtractor extractor = s_Extractor.Get())
             {
                 const char* file = record.file;
                 int line = record.line;
@@ -268,7 +270,7 @@ void LogMessageToListeners(const LogMessageData& record)
 
 void ConsolePrint(ConsoleLevel level, const char* format, std::va_list args)
 {
-    if (ConsolePrintHook hook = s_ConsoleHook.load())
+    if (ConsolePrintHook hook = s_ConsoleHook.Get())
     {
         std::va_list copy;
         va_copy(copy, args);

@@ -1,18 +1,18 @@
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 
-#include <atomic>
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
 
 namespace
 {
-std::atomic<PlayerServices*> gPlayerServices{nullptr};
+InstalledSlot<PlayerServices> gPlayerServices;
 }
 
 PlayerServices* SetPlayerServices(PlayerServices* services)
 {
-    return gPlayerServices.exchange(services);
+    return gPlayerServices.Set(services);
 }
 
 PlayerServices* GetPlayerServices()
 {
-    return gPlayerServices.load(std::memory_order_acquire);
+    return gPlayerServices.Get();
 }

@@ -8,6 +8,7 @@
 //
 //   InstalledSlot<PlayerServices> gPlayerServices;                  // null while none is installed
 //   InstalledSlot<FileSystemHandler> gHandler{&s_NullHandler};      // a null object while none is installed
+//   InstalledFunctionSlot<CopyScriptClassFunction> gCopyScriptClass; // a seam that is one function
 //
 // Contract:
 // - Set installs (null removes) and returns what was installed before, so a
@@ -23,6 +24,7 @@
 //   initialisers of any library.
 
 #include <atomic>
+#include <type_traits>
 
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
@@ -68,3 +70,7 @@ private:
     Interface* m_Null = nullptr;
     ThreadRole m_Installer = ThreadRole::Main;
 };
+
+// A seam that is a single function: the slot holds the function pointer.
+template <class FunctionPointer>
+using InstalledFunctionSlot = InstalledSlot<std::remove_pointer_t<FunctionPointer>>;

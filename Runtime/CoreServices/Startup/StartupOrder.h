@@ -11,7 +11,9 @@
 // the libraries whose rows it installs.
 //
 // Rows are added here, in the place their dependencies give them, when a
-// module gains start-up work; an install function does only its own module's
+// module gains start-up work (a row needs only the rows above it, and the
+// rows of a lower library come before those of a higher one where nothing
+// else orders them, so that a lower library's tests can install a prefix); an install function does only its own module's
 // work (seams it installs, singletons it creates) and its remove function
 // undoes exactly that.
 //
@@ -34,14 +36,16 @@ enum class StartupStep : std::uint8_t
 {
     MainThread,             // records the main thread's identity
     JobSystem,              // the job queue and the background queue
-    TypeRegistry,           // classes registered, numbered and initialised; manager types known
     FileSystem,             // the file-system front with its local and memory handlers
     AsyncReadManager,       // the asynchronous reader's thread
+    TypeRegistry,           // classes registered, numbered and initialised; manager types known
     PersistentManager,      // the persistent manager and its seams into the object model
+    AssetBundles,           // the asset-bundle manager (bundle file system and cache are removed with it)
     GraphicsDevice,         // shader property names, the graphics threading mode; the shell creates the device
     PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
     ObjectDeletion,         // the "BatchDeleteObjects" thread and the high-level destroy of delayed calls
     PreloadManager,         // the preload manager (its "OmbraPreload" thread starts with the first load)
+    SceneManager,           // the runtime scene manager, the transforms' scene-roots provider
     PlayerLoopSteps,        // the player-loop steps of every module
     ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
 
@@ -55,6 +59,7 @@ enum class StartupOwner : std::uint8_t
     ObjectModel,
     FileSystem,
     Persistence,
+    AssetBundles,
     Player,
     Scripting,
     Graphics,
@@ -71,14 +76,16 @@ struct StartupEntry
 inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::MainThread, StartupOwner::CoreServices, "main thread"},
     {StartupStep::JobSystem, StartupOwner::CoreServices, "job system"},
-    {StartupStep::TypeRegistry, StartupOwner::ObjectModel, "type registry"},
     {StartupStep::FileSystem, StartupOwner::FileSystem, "file system"},
     {StartupStep::AsyncReadManager, StartupOwner::FileSystem, "asynchronous reads"},
+    {StartupStep::TypeRegistry, StartupOwner::ObjectModel, "type registry"},
     {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
+    {StartupStep::AssetBundles, StartupOwner::AssetBundles, "asset bundles"},
     {StartupStep::GraphicsDevice, StartupOwner::Graphics, "graphics device"},
     {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
     {StartupStep::ObjectDeletion, StartupOwner::Player, "object deletion"},
     {StartupStep::PreloadManager, StartupOwner::Player, "preload manager"},
+    {StartupStep::SceneManager, StartupOwner::Player, "scene manager"},
     {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
     {StartupStep::ScriptingRuntime, StartupOwner::Scripting, "scripting runtime"},
 };

@@ -8,6 +8,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 
 namespace
@@ -34,7 +35,7 @@ public:
 };
 
 PosixScheduling gPosixScheduling;
-std::atomic<ThreadSchedulingBackend*> gSchedulingBackend{&gPosixScheduling};
+InstalledSlot<ThreadSchedulingBackend> gSchedulingBackend{&gPosixScheduling};
 
 void ReportThreadError(const core::string& message)
 {
@@ -69,12 +70,12 @@ int ComputeSchedulerPriority(ThreadPriority priority, int startPriority, int min
 
 ThreadSchedulingBackend* SetThreadSchedulingBackend(ThreadSchedulingBackend* backend)
 {
-    return gSchedulingBackend.exchange(backend != nullptr ? backend : &gPosixScheduling);
+    return gSchedulingBackend.Set(backend);
 }
 
 ThreadSchedulingBackend& GetThreadSchedulingBackend()
 {
-    return *gSchedulingBackend.load();
+    return *gSchedulingBackend.Get();
 }
 
 void SetCurrentThreadPlatformName(const char* name)

@@ -112,7 +112,8 @@ public:
     virtual int GetMaximumPriority(int policy) = 0;
 };
 
-// Installs a backend (null restores the POSIX one); returns the previous.
+// Installs a backend (null restores the POSIX one); returns the previously
+// installed one (null while the POSIX one served).
 ThreadSchedulingBackend* SetThreadSchedulingBackend(ThreadSchedulingBackend* backend);
 ThreadSchedulingBackend& GetThreadSchedulingBackend();
 

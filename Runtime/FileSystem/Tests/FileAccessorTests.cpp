@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/FileSystem/FileAccessor.h"
 #include "Runtime/FileSystem/IFile.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
@@ -22,6 +23,27 @@ TEST_F(FileAccessorTest, CloseOfANeverOpenedAccessorSucceeds)
     EXPECT_FALSE(accessor.Read(1, &byte, count));
     EXPECT_EQ(accessor.Size(), 0u);
     EXPECT_EQ(accessor.Position(), 0u);
+}
+
+TEST_F(FileAccessorTest, AnEntryWithoutHandlerFailsEveryOperation)
+{
+    // A path longer than the limit leaves the entry without a handler.
+    ReportCapture capture;
+    const std::string tooLong(kMaxPathLength + 8, 'a');
+    FileAccessor accessor;
+    EXPECT_FALSE(accessor.Open(tooLong.c_str(), kFileOpenReadWrite));
+    EXPECT_EQ(accessor.GetEntry().m_AccessorHandler, nullptr);
+    uint64_t count = 0;
+    char byte = 0;
+    EXPECT_FALSE(accessor.Read(1, &byte, count));
+    EXPECT_FALSE(accessor.ReadAt(0, 1, &byte, count));
+    EXPECT_FALSE(accessor.Write(1, &byte, count));
+    EXPECT_FALSE(accessor.WriteAt(0, 1, &byte, count));
+    EXPECT_FALSE(accessor.Seek(0, 0));
+    EXPECT_FALSE(accessor.SetLength(1));
+    EXPECT_EQ(accessor.Size(), 0u);
+    EXPECT_EQ(accessor.Position(), 0u);
+    EXPECT_FALSE(accessor.Close());
 }
 
 TEST_F(FileAccessorTest, FailedOpenStillMarksTheAccessorOpen)

@@ -28,14 +28,15 @@ void FileSystemTest::SetUp()
     SetBundlePath(PathOf("bundle"));
 
     m_SavedCurrentDirectory = FileSystem::SetCurrentDirectory("");
-    CreateFileSystem();
+    m_Startup.emplace(StartupStep::FileSystem);
+    ASSERT_TRUE(m_Startup->Succeeded());
     RegisterLogListener(&FileSystemTest::Listen, this);
 }
 
 void FileSystemTest::TearDown()
 {
     UnregisterLogListener(&FileSystemTest::Listen, this);
-    DestroyFileSystem();
+    m_Startup.reset();
     FileSystem::SetCurrentDirectory(m_SavedCurrentDirectory.c_str());
     if (m_HadHome)
         setenv("HOME", m_SavedHome.c_str(), 1);

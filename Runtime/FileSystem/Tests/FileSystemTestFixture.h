@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/FileSystem/FileSystem.h"
 
 struct CapturedReport
@@ -47,4 +49,5 @@ private:
     std::string m_SavedHome;
     bool m_HadHome = false;
     core::string m_SavedCurrentDirectory;
+    std::optional<StartupScope> m_Startup;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
 #include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
@@ -22,7 +23,7 @@ struct TransformCloneAccess
 
 namespace
 {
-CopyScriptClassFunction g_CopyScriptClass = nullptr;
+InstalledFunctionSlot<CopyScriptClassFunction> g_CopyScriptClass;
 
 // The per-entry scratch of a subtree copy: on the stack up to N elements,
 // else one "TempAlloc" block. Elements start uninitialised.
@@ -69,8 +70,9 @@ Object* ProduceCloneOf(const Object& source, TempRemapTable& remap)
     if (clone == nullptr)
         return nullptr;
     remap.Add(source, *clone);
-    if (g_CopyScriptClass != nullptr && IsScriptComponent(source))
-        g_CopyScriptClass(source, *clone);
+    CopyScriptClassFunction copyScriptClass = g_CopyScriptClass.Get();
+    if (copyScriptClass != nullptr && IsScriptComponent(source))
+        copyScriptClass(source, *clone);
     return clone;
 }
 
@@ -243,7 +245,7 @@ int32_t TempRemapTable::Remap(int32_t sourceID) const
 
 void SetCopyScriptClassFunction(CopyScriptClassFunction function)
 {
-    g_CopyScriptClass = function;
+    g_CopyScriptClass.Set(function);
 }
 
 // --- producing the clones --------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
 
 // Index: helpers (clock, object probe), the manager (adding, the pass,
 // cancelling, clearing), the global front, delayed destruction, the
@@ -16,7 +17,7 @@ OMBRA_BIND_OBJECT_CLASS(DelayedCallManager, nullptr, nullptr, nullptr);
 
 namespace
 {
-HighLevelDestroyFunction g_HighLevelDestroy = nullptr;
+InstalledFunctionSlot<HighLevelDestroyFunction> g_HighLevelDestroy;
 
 // The time manager's clocks, read once per operation.
 struct Clock
@@ -68,8 +69,8 @@ Object* FindLiveObject(int32_t instanceID)
 
 int DestroyObjectCallback(Object* object, void*)
 {
-    if (g_HighLevelDestroy != nullptr)
-        g_HighLevelDestroy(object);
+    if (HighLevelDestroyFunction destroy = g_HighLevelDestroy.Get())
+        destroy(object);
     else
         DestroySingleObject(object);
     return 0;
@@ -316,7 +317,7 @@ void DestroyObjectDelayed(Object* object, float seconds)
 
 void SetHighLevelDestroyFunction(HighLevelDestroyFunction destroy)
 {
-    g_HighLevelDestroy = destroy;
+    g_HighLevelDestroy.Set(destroy);
 }
 
 // --- player-loop steps ---------------------------------------------------------------------------

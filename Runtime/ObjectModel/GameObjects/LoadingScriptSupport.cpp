@@ -1,49 +1,55 @@
 #include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 
-#include <atomic>
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
 
 namespace
 {
-// Atomic: installed on the main thread, read by the loading thread.
-std::atomic<LoadingScriptSupport*> g_Support{nullptr};
+// Objects as in a program without scripts (the header lists the answers).
+class NoLoadingScriptSupport final : public LoadingScriptSupport
+{
+public:
+    int GetClassLoadBucket(const TypeRecord&) override { return kNoClassLoadBucket; }
+    int GetScriptExecutionOrder(int32_t) override { return 0; }
+    void* ExchangeConstructionContext(void*) override { return nullptr; }
+    void PrepareScriptComponent(Object&, int32_t, Object*) override {}
+};
+
+NoLoadingScriptSupport g_NoSupport;
+// Installed on the main thread, read by the loading thread.
+InstalledSlot<LoadingScriptSupport> g_Support{&g_NoSupport};
 }  // namespace
 
 LoadingScriptSupport* SetLoadingScriptSupport(LoadingScriptSupport* support)
 {
-    return g_Support.exchange(support);
+    return g_Support.Set(support);
 }
 
 LoadingScriptSupport* GetLoadingScriptSupport()
 {
-    return g_Support.load();
+    return g_Support.GetInstalled();
 }
 
 int GetClassLoadBucket(const TypeRecord& type)
 {
-    LoadingScriptSupport* support = GetLoadingScriptSupport();
-    return support != nullptr ? support->GetClassLoadBucket(type) : kNoClassLoadBucket;
+    return g_Support->GetClassLoadBucket(type);
 }
 
 int GetScriptExecutionOrder(int32_t instanceID)
 {
-    LoadingScriptSupport* support = GetLoadingScriptSupport();
-    return support != nullptr ? support->GetScriptExecutionOrder(instanceID) : 0;
+    return g_Support->GetScriptExecutionOrder(instanceID);
 }
 
 void PrepareScriptComponent(Object& component, int32_t scriptInstanceID, Object* script)
 {
-    if (LoadingScriptSupport* support = GetLoadingScriptSupport())
-        support->PrepareScriptComponent(component, scriptInstanceID, script);
+    g_Support->PrepareScriptComponent(component, scriptInstanceID, script);
 }
 
 ScriptConstructionContextClearScope::ScriptConstructionContextClearScope()
-    : m_Support(GetLoadingScriptSupport()),
-      m_Previous(m_Support != nullptr ? m_Support->ExchangeConstructionContext(nullptr) : nullptr)
+    : m_Support(g_Support.Get()), m_Previous(m_Support->ExchangeConstructionContext(nullptr))
 {
 }
 
 ScriptConstructionContextClearScope::~ScriptConstructionContextClearScope()
 {
-    if (m_Support != nullptr)
-        m_Support->ExchangeConstructionContext(m_Previous);
+    m_Support->ExchangeConstructionContext(m_Previous);
 }

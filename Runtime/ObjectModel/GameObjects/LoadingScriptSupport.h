@@ -51,8 +51,9 @@ public:
     virtual void PrepareScriptComponent(Object& component, int32_t scriptInstanceID, Object* script) = 0;
 };
 
-// Returns the previous support.
+// Installs the bridge's support (null removes it); returns the previous one.
 LoadingScriptSupport* SetLoadingScriptSupport(LoadingScriptSupport* support);
+// The installed support; null while none is installed.
 LoadingScriptSupport* GetLoadingScriptSupport();
 
 // The answers loading uses, with the defaults above when nothing is installed.

@@ -1,6 +1,7 @@
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/ObjectModelReport.h"
 #include "Runtime/ObjectModel/Objects/PersistentObjectStore.h"
@@ -13,7 +14,7 @@ namespace
 {
 // Constant-initialised: null before any constructor runs.
 GameManagerTable g_GameManagerTable = {};
-PreloadAssetListFunction g_PreloadAssetList = nullptr;
+InstalledFunctionSlot<PreloadAssetListFunction> g_PreloadAssetList;
 
 constexpr const char* kManagerClassNames[ManagerIndex::Count] = {
 #define OMBRA_MANAGER_NAME(name) #name,
@@ -160,8 +161,8 @@ core::string LoadGlobalManagersWithGraphics(const core::string& path, const core
         return core::string(kPreloadDataMissing);
 
     dynamic_array<int32_t> assets(kMemTempAlloc);
-    if (g_PreloadAssetList != nullptr)
-        g_PreloadAssetList(*preload, assets);
+    if (PreloadAssetListFunction listAssets = g_PreloadAssetList.Get())
+        listAssets(*preload, assets);
     // A preload object was found, so a store is installed.
     PersistentObjectStore* store = GetPersistentObjectStore();
     if (store == nullptr)
@@ -185,5 +186,5 @@ void ActivateLevelGameManagers(const int32_t (&instanceIDs)[ManagerIndex::LevelM
 
 void SetPreloadAssetListFunction(PreloadAssetListFunction function)
 {
-    g_PreloadAssetList = function;
+    g_PreloadAssetList.Set(function);
 }

@@ -1,16 +1,18 @@
 #include "Runtime/ObjectModel/Objects/PersistentObjectStore.h"
 
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
+
 namespace
 {
-PersistentObjectStore* g_PersistentObjectStore = nullptr;
+InstalledSlot<PersistentObjectStore> g_PersistentObjectStore;
 }
 
-void SetPersistentObjectStore(PersistentObjectStore* store)
+PersistentObjectStore* SetPersistentObjectStore(PersistentObjectStore* store)
 {
-    g_PersistentObjectStore = store;
+    return g_PersistentObjectStore.Set(store);
 }
 
 PersistentObjectStore* GetPersistentObjectStore()
 {
-    return g_PersistentObjectStore;
+    return g_PersistentObjectStore.Get();
 }

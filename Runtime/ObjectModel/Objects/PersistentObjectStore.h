@@ -52,5 +52,6 @@ public:
     virtual int LoadFileCompletely(const core::string& path) = 0;
 };
 
-void SetPersistentObjectStore(PersistentObjectStore* store);
+// Installs the store (null removes it); returns the previous one.
+PersistentObjectStore* SetPersistentObjectStore(PersistentObjectStore* store);
 PersistentObjectStore* GetPersistentObjectStore();

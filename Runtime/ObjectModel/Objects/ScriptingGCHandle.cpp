@@ -1,5 +1,7 @@
 #include "Runtime/ObjectModel/Objects/ScriptingGCHandle.h"
 
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
+
 namespace
 {
 // Without a managed runtime nothing is ever collected: the object's address
@@ -19,12 +21,12 @@ void FreeNothing(uint64_t) {}
 constexpr ScriptingGCHandleFunctions kAddressHandles = {&AddressAsHandle, &AddressAsHandle, &HandleAsAddress,
                                                         &FreeNothing};
 
-const ScriptingGCHandleFunctions* g_Functions = &kAddressHandles;
+InstalledSlot<const ScriptingGCHandleFunctions> g_Functions{&kAddressHandles};
 }  // namespace
 
 void SetScriptingGCHandleFunctions(const ScriptingGCHandleFunctions* functions)
 {
-    g_Functions = functions != nullptr ? functions : &kAddressHandles;
+    g_Functions.Set(functions);
 }
 
 void ScriptingGCHandle::Acquire(ScriptingObjectPtr object, ScriptingGCHandleKind kind)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
@@ -24,7 +25,7 @@ constexpr Vector2f kInitialPivot{0.5f, 0.5f};
 constexpr int kAwakeModesWithoutLayout = 0x1 | 0x4 | 0x8;
 constexpr uint32_t kLayoutMoved = kTransformChangedLoadOrLayout | kTransformChangedPosition;  // 0x101
 
-ReapplyDrivenPropertiesFunction g_ReapplyDrivenProperties = nullptr;
+InstalledFunctionSlot<ReapplyDrivenPropertiesFunction> g_ReapplyDrivenProperties;
 
 RectTransform* AsRectTransform(Transform* transform)
 {
@@ -69,7 +70,7 @@ bool CompareApproximatelyULP(float a, float b)
 
 void SetReapplyDrivenPropertiesFunction(ReapplyDrivenPropertiesFunction function)
 {
-    g_ReapplyDrivenProperties = function;
+    g_ReapplyDrivenProperties.Set(function);
 }
 
 void RectTransform::InitializeClass()
@@ -322,7 +323,8 @@ void RectTransform::OnTransformChanged(int flags)
 
 void RectTransform::SendReapplyDrivenProperties()
 {
-    if (g_ReapplyDrivenProperties != nullptr && GetGameManagerPtr(ManagerIndex::QuarnManager) != nullptr)
-        g_ReapplyDrivenProperties(*this);
+    ReapplyDrivenPropertiesFunction reapply = g_ReapplyDrivenProperties.Get();
+    if (reapply != nullptr && GetGameManagerPtr(ManagerIndex::QuarnManager) != nullptr)
+        reapply(*this);
 }
 }  // namespace UI

@@ -1,6 +1,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/ObjectModel/Transform/SceneRoots.h"
@@ -14,7 +15,7 @@ OMBRA_BIND_OBJECT_CLASS(Transform, &Transform::InitializeClass, nullptr, &Transf
 
 namespace
 {
-SceneRootsProvider* g_SceneRoots = nullptr;
+InstalledSlot<SceneRootsProvider> g_SceneRoots;
 
 void QueueIfPending(TransformHierarchy& hierarchy)
 {
@@ -97,12 +98,12 @@ struct WorldPose
 
 void SetSceneRootsProvider(SceneRootsProvider* provider)
 {
-    g_SceneRoots = provider;
+    g_SceneRoots.Set(provider);
 }
 
 SceneRootsProvider* GetSceneRootsProvider()
 {
-    return g_SceneRoots;
+    return g_SceneRoots.Get();
 }
 
 void CollectTransformSubtree(Transform& root, dynamic_array<Transform*>& out)
@@ -155,11 +156,12 @@ void Transform::AwakeFromLoad(int awakeMode)
         SendTransformChanged(hierarchy, m_HierarchyIndex, kTransformChangedFromLoad);
         QueueIfPending(hierarchy);
     }
-    if (IsInRootList() || m_Father != nullptr || IsPersistent() || g_SceneRoots == nullptr)
+    SceneRootsProvider* roots = g_SceneRoots.Get();
+    if (IsInRootList() || m_Father != nullptr || IsPersistent() || roots == nullptr)
         return;
-    OmbraScene* scene = g_SceneRoots->GetLoadingScene();
+    OmbraScene* scene = roots->GetLoadingScene();
     if (scene == nullptr)
-        scene = g_SceneRoots->GetActiveScene();
+        scene = roots->GetActiveScene();
     if (scene != nullptr)
         JoinSceneRootList(*scene);
 }
@@ -389,8 +391,9 @@ void Transform::UpdateSceneRootsAfterReparent(Transform* oldFather, Transform* n
     if (newParent != nullptr)
         return;
     OmbraScene* scene = oldFather != nullptr ? TopOfRootChain(oldFather)->m_Scene : nullptr;
-    if (scene == nullptr && g_SceneRoots != nullptr)
-        scene = g_SceneRoots->GetActiveScene();
+    SceneRootsProvider* roots = g_SceneRoots.Get();
+    if (scene == nullptr && roots != nullptr)
+        scene = roots->GetActiveScene();
     if (scene != nullptr && !IsPersistent())
         JoinSceneRootList(*scene);
 }
@@ -537,9 +540,10 @@ OmbraScene* Transform::GetRootSceneOf() const
 
 void Transform::JoinSceneRootList(OmbraScene& scene)
 {
-    if (g_SceneRoots == nullptr)
+    SceneRootsProvider* roots = g_SceneRoots.Get();
+    if (roots == nullptr)
         return;
-    g_SceneRoots->GetRootList(scene).push_back(m_RootListNode);
+    roots->GetRootList(scene).push_back(m_RootListNode);
     m_Scene = &scene;
 }
 

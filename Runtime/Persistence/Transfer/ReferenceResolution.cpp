@@ -1,25 +1,25 @@
 #include "Runtime/Persistence/Transfer/ReferenceResolution.h"
 
-#include <atomic>
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
 
 namespace
 {
-std::atomic<PersistentReferenceResolver*> s_Resolver{nullptr};
+InstalledSlot<PersistentReferenceResolver> s_Resolver;
 }
 
 PersistentReferenceResolver* SetPersistentReferenceResolver(PersistentReferenceResolver* resolver)
 {
-    return s_Resolver.exchange(resolver);
+    return s_Resolver.Set(resolver);
 }
 
 PersistentReferenceResolver* GetPersistentReferenceResolver()
 {
-    return s_Resolver.load();
+    return s_Resolver.Get();
 }
 
 int32_t LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID)
 {
-    PersistentReferenceResolver* resolver = s_Resolver.load();
+    PersistentReferenceResolver* resolver = s_Resolver.Get();
     if (resolver == nullptr || pathID == 0)
         return 0;
     return resolver->LocalIdentifierToInstanceID(fileID, pathID);
@@ -29,7 +29,7 @@ void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& fileID, int64_t& p
 {
     fileID = 0;
     pathID = 0;
-    PersistentReferenceResolver* resolver = s_Resolver.load();
+    PersistentReferenceResolver* resolver = s_Resolver.Get();
     if (resolver == nullptr || instanceID == 0)
         return;
     resolver->InstanceIDToLocalIdentifier(instanceID, fileID, pathID);

@@ -1,18 +1,18 @@
 #include "Runtime/Player/Input/TouchInput.h"
 
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
+
 namespace
 {
-TouchInputPlatform* g_TouchInputPlatform = nullptr;
+InstalledSlot<TouchInputPlatform> g_TouchInputPlatform;
 }
 
 TouchInputPlatform* SetTouchInputPlatform(TouchInputPlatform* platform)
 {
-    TouchInputPlatform* previous = g_TouchInputPlatform;
-    g_TouchInputPlatform = platform;
-    return previous;
+    return g_TouchInputPlatform.Set(platform);
 }
 
 TouchInputPlatform* GetTouchInputPlatform()
 {
-    return g_TouchInputPlatform;
+    return g_TouchInputPlatform.Get();
 }

@@ -40,6 +40,20 @@ TEST(InstalledSlot, SetReturnsThePreviousAndGetFallsBackToTheNullObject)
     EXPECT_EQ(withNull->Greet(), 0);
 }
 
+int Twice(int value)
+{
+    return 2 * value;
+}
+
+TEST(InstalledSlot, AFunctionSeamHoldsTheFunction)
+{
+    InstalledFunctionSlot<int (*)(int)> slot;
+    EXPECT_EQ(slot.Get(), nullptr);
+    EXPECT_EQ(slot.Set(&Twice), nullptr);
+    EXPECT_EQ(slot.Get()(21), 42);
+    EXPECT_EQ(slot.Set(nullptr), &Twice);
+}
+
 TEST(InstalledSlot, InstallingFromAThreadWithoutTheRoleAsserts)
 {
 #if OMBRA_ASSERTS
@@ -84,13 +98,13 @@ TEST(StartupOrder, AScopeInstallsAPrefixAndRemovesWhatItInstalled)
 
 TEST(StartupOrder, ARowWhoseLibraryIsNotLinkedFailsTheStartAndUndoesIt)
 {
-    // This program links the core only: the type registry's row has no functions.
+    // This program links the core only: the file system's row has no functions.
     ASSERT_TRUE(HasStartupFunctions(StartupStep::JobSystem));
-    ASSERT_FALSE(HasStartupFunctions(StartupStep::TypeRegistry));
+    ASSERT_FALSE(HasStartupFunctions(StartupStep::FileSystem));
     ReportCapture capture;
     EXPECT_FALSE(StartupInstallThrough(StartupStep::TypeRegistry));
     EXPECT_FALSE(IsStartupStepInstalled(StartupStep::JobSystem));
-    EXPECT_TRUE(capture.Contains("Engine start-up failed at step 'type registry'"));
+    EXPECT_TRUE(capture.Contains("Engine start-up failed at step 'file system'"));
 }
 
 TEST(StartupOrder, ASecondRegistrationOfARowIsRefused)

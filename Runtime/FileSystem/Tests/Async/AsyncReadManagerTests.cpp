@@ -4,10 +4,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/FileSystem/Async/AsyncReadManager.h"
 #include "Runtime/FileSystem/LocalFileSystem.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
@@ -96,12 +98,13 @@ protected:
         MakeDirectory(PathOf("files"));
         m_Handler = std::make_unique<CountingHandler>(PathOf("files"));
         ASSERT_TRUE(Front().Mount(m_Handler.get()));
-        CreateAsyncReadManager();
+        m_Reader.emplace(StartupStep::AsyncReadManager);
+        ASSERT_TRUE(m_Reader->Succeeded());
     }
     void TearDown() override
     {
         m_Handler->OpenGate();
-        DestroyAsyncReadManager();
+        m_Reader.reset();
         Front().Unmount(m_Handler.get());
         FileSystemTest::TearDown();
     }
@@ -127,6 +130,7 @@ protected:
     }
 
     std::unique_ptr<CountingHandler> m_Handler;
+    std::optional<StartupScope> m_Reader;
 };
 
 TEST_F(AsyncReadManagerTest, ReadsTheRequestedRange)

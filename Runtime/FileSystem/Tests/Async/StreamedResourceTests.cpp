@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/FileSystem/Async/AsyncReadManager.h"
 #include "Runtime/FileSystem/Async/StreamedResource.h"
 #include "Runtime/FileSystem/Tests/FileSystemTestFixture.h"
@@ -135,7 +136,8 @@ TEST_F(StreamedResourceSource, ReadsTheRangeThroughTheAsynchronousReader)
 {
     MakeDirectory(DataFolder());
     WriteFile(DataFolder() + "/sounds.resource", "....PAYLOAD....");
-    CreateAsyncReadManager();
+    StartupScope reader(StartupStep::AsyncReadManager);
+    ASSERT_TRUE(reader.Succeeded());
 
     char buffer[7] = {};
     ReadCommand command;
@@ -148,7 +150,5 @@ TEST_F(StreamedResourceSource, ReadsTheRangeThroughTheAsynchronousReader)
     EXPECT_FALSE(RequestStreamedResourceRead(Resource("../../outside", 0, 1), buffer, refused));
     AsyncReadWaitForCompletion(refused);
     EXPECT_EQ(refused.status.load(), kReadCommandFailed);
-
-    DestroyAsyncReadManager();
 }
 }  // namespace streamed_resource_tests

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/FileSystem/FileAccessor.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/MemoryFiles/MemoryFileSystem.h"
@@ -18,9 +20,8 @@ class MemoryFileSystemTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_CreatedFront = GetFileSystem() == nullptr;
-        if (m_CreatedFront)
-            CreateFileSystem();
+        m_Startup.emplace(StartupStep::FileSystem);
+        ASSERT_TRUE(m_Startup->Succeeded());
         memoryFileSystem = new MemoryFileSystem("mem:/");
         ASSERT_TRUE(GetFileSystem()->Mount(memoryFileSystem));
     }
@@ -29,8 +30,7 @@ protected:
     {
         GetFileSystem()->Unmount(memoryFileSystem);
         delete memoryFileSystem;
-        if (m_CreatedFront)
-            DestroyFileSystem();
+        m_Startup.reset();
     }
 
     static bool WriteFile(const char* path, const std::vector<uint8_t>& bytes)
@@ -58,6 +58,6 @@ protected:
     MemoryFileSystem* memoryFileSystem = nullptr;
 
 private:
-    bool m_CreatedFront = false;
+    std::optional<StartupScope> m_Startup;
 };
 }  // namespace FileSystemTestSupport

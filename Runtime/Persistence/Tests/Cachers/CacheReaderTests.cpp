@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Persistence/Cachers/BlockCacheReader.h"
 #include "Runtime/Persistence/Cachers/BlockCacheWriter.h"
@@ -254,7 +256,8 @@ class FileCacherTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        CreateFileSystem();
+        m_Startup.emplace(StartupStep::FileSystem);
+        ASSERT_TRUE(m_Startup->Succeeded());
         m_Path = ::testing::TempDir() + "/ombra-file-cacher-" + std::to_string(::getpid()) + ".bin";
         std::FILE* file = std::fopen(m_Path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
@@ -265,9 +268,10 @@ protected:
     void TearDown() override
     {
         std::remove(m_Path.c_str());
-        DestroyFileSystem();
+        m_Startup.reset();
     }
 
+    std::optional<StartupScope> m_Startup;
     std::string m_Path;
     dynamic_array<uint8_t> m_Data = dynamic_array<uint8_t>(kMemTest);
 };

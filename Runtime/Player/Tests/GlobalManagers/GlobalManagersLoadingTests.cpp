@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
@@ -91,7 +93,8 @@ protected:
         GetBuiltinType(BuiltinType::PreloadData)->factory = &ProduceObject<PreloadDataStandIn>;
         SetPreloadAssetListFunction(&PreloadDataStandIn::ListAssets);
 
-        CreateFileSystem();
+        m_FileSystem.emplace(StartupStep::FileSystem);
+        ASSERT_TRUE(m_FileSystem->Succeeded());
         char pattern[] = "/tmp/ombra-managers-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
@@ -106,7 +109,7 @@ protected:
         CleanupPersistentManager();
         SetPreloadAssetListFunction(nullptr);
         FileSystem::SetCurrentDirectory(m_PreviousDirectory.c_str());
-        DestroyFileSystem();
+        m_FileSystem.reset();
         std::filesystem::remove_all(m_Folder);
         // The managers go with every other object; the table empties itself.
         PlayerTest::TearDown();
@@ -177,6 +180,7 @@ protected:
     }
 
     LogCapture m_Log;
+    std::optional<StartupScope> m_FileSystem;
     std::string m_Folder;
     core::string m_PreviousDirectory;
 };

@@ -3,10 +3,12 @@
 // for both present modes and a resolution change, the input steps, the
 // main-thread jobs, the installation, the target frame rate.
 
+#include <optional>
 #include <stdexcept>
 
 #include "Runtime/CoreServices/Jobs/BackgroundJobQueue.h"
 #include "Runtime/CoreServices/Jobs/JobSystem.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 #include "Runtime/Player/Input/InputEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
@@ -277,14 +279,15 @@ void CountMainThreadJob(void* counter)
 
 TEST_F(PlayerLoopTest, MainThreadJobsRunInTheFrame)
 {
-    CreateJobSystem();
+    std::optional<StartupScope> jobs(StartupStep::JobSystem);
+    ASSERT_TRUE(jobs->Succeeded());
     InstallPlayerLoopCallbacks();
     int runs = 0;
     GetBackgroundJobQueue()->ScheduleMainThreadJob(&CountMainThreadJob, &runs);
     GetBackgroundJobQueue()->ScheduleMainThreadJob(&CountMainThreadJob, &runs);
     PlayerLoop();
     EXPECT_EQ(runs, 2);
-    DestroyJobSystem();
+    jobs.reset();
     // Without the job system the step does nothing.
     PlayerLoop();
     EXPECT_EQ(runs, 2);
