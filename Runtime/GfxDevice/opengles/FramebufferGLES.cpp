@@ -386,23 +386,21 @@ void FramebufferGLES::Clear(int flags, const float color[4], float depth, int st
     Prepare();
     const RenderSurfaceGLES* colorSurface = AsGLES(m_Bound.color[0]);
     const RenderSurfaceGLES* depthSurface = AsGLES(m_Bound.depth);
-    std::uint32_t bits = 0;
-    if ((flags & 1) && HasGpuObject(colorSurface))
-    {
-        m_Api.gl.glColorMask(1, 1, 1, 1);
-        bits |= GL_COLOR_BUFFER_BIT;
-    }
+    const bool clearColor = (flags & 1) && HasGpuObject(colorSurface);
     const bool depthStorage = HasGpuObject(depthSurface);
-    if ((flags & 2) && depthStorage)
-    {
-        m_Api.gl.glDepthMask(GL_TRUE);
+    const bool clearDepth = (flags & 2) && depthStorage;
+    const bool clearStencil =
+        (flags & 4) && depthStorage && (depthSurface->backBuffer || FormatHasStencil(m_Api, depthSurface));
+    // The current states' variants that write what is cleared stay current.
+    if (m_Device != nullptr)
+        m_Device->ApplyClearStates(clearColor, clearDepth, clearStencil);
+    std::uint32_t bits = 0;
+    if (clearColor)
+        bits |= GL_COLOR_BUFFER_BIT;
+    if (clearDepth)
         bits |= GL_DEPTH_BUFFER_BIT;
-    }
-    if ((flags & 4) && depthStorage && (depthSurface->backBuffer || FormatHasStencil(m_Api, depthSurface)))
-    {
-        m_Api.gl.glStencilMask(255);
+    if (clearStencil)
         bits |= GL_STENCIL_BUFFER_BIT;
-    }
     m_Api.Clear(bits, color, false, stencil, depth);
 }
 

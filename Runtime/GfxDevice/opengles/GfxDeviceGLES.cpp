@@ -94,6 +94,8 @@ bool GfxDeviceGLES::Init(int level)
         return false;
     }
 
+    m_States = std::make_unique<StateObjectsGLES>(m_Api);
+
     // 6. The master context and its back buffer.
     SetActiveContext(kMasterContextKeyGLES);
 
@@ -159,6 +161,8 @@ void GfxDeviceGLES::ResetStateFirstHalf()
 void GfxDeviceGLES::ResetStateSecondHalf()
 {
     m_Api.Invalidate(m_ContextManager.get());
+    if (m_States != nullptr)
+        m_States->ResetToDefaults();
     m_ScissorEnabled = false;
 }
 
@@ -170,7 +174,8 @@ void GfxDeviceGLES::InvalidateState()
     m_BuiltinMatricesDirty = true;
     ResetStateFirstHalf();
     ResetStateSecondHalf();
-    m_Api.gl.glFrontFace(GetUserBackfaceMode() ? GL_CCW : GL_CW);
+    m_WindingFlip = false;
+    ApplyFrontFace();
     if (FramebufferGLES* framebuffer = m_ContextManager->GetCurrentFramebuffer())
     {
         framebuffer->Invalidate();
@@ -257,6 +262,128 @@ void GfxDeviceGLES::DisableScissor()
         return;
     m_Api.Disable(kGLCapScissorTest);
     m_ScissorEnabled = false;
+}
+
+// --- state objects ----------------------------------------------------------------------------
+
+DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
+{
+    return m_States != nullptr ? m_States->CreateBlend(state) : NullGfxDevice::CreateBlendState(state);
+}
+
+DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
+{
+    return m_States != nullptr ? m_States->CreateDepth(state) : NullGfxDevice::CreateDepthState(state);
+}
+
+DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
+{
+    return m_States != nullptr ? m_States->CreateStencil(state) : NullGfxDevice::CreateStencilState(state);
+}
+
+DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
+{
+    return m_States != nullptr ? m_States->CreateRaster(state) : NullGfxDevice::CreateRasterState(state);
+}
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
+{
+    if (m_States == nullptr || state == nullptr)
+        return;
+    const auto* blend = static_cast<const DeviceBlendStateGLES*>(state);
+    FramebufferGLES* framebuffer = CurrentFramebuffer();
+    const RenderSurfaceBase* color0 = framebuffer != nullptr ? framebuffer->GetActiveColor(0) : nullptr;
+    if (color0 != nullptr && !HasGpuObject(color0))
+        blend = m_States->WithColorMask(blend, 0);
+    else if (blend->sourceState.renderTarget[0].writeMask == 0)
+        blend = m_States->GetNoColorOutputBlend();
+    m_States->ApplyBlend(blend, GetActiveRenderTargetCount());
+}
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+{
+    if (m_States == nullptr || state == nullptr)
+        return;
+    const auto* depth = static_cast<const DeviceDepthStateGLES*>(state);
+    FramebufferGLES* framebuffer = CurrentFramebuffer();
+    if (framebuffer != nullptr && !HasGpuObject(framebuffer->GetActiveDepth()))
+        depth = m_States->GetDefaultDepth();
+    m_States->ApplyDepth(depth);
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    if (m_States != nullptr && state != nullptr)
+        m_States->ApplyStencil(static_cast<const DeviceStencilStateGLES*>(state), stencilRef);
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    if (m_States == nullptr)
+        return;
+    const auto* raster =
+        state != nullptr ? static_cast<const DeviceRasterStateGLES*>(state) : m_States->GetCurrentRaster();
+    if (raster == nullptr)
+        return;
+    GfxRasterState description = raster->sourceState;
+    bool changed = false;
+    if (m_GlobalDepthBias != 0.0f || m_GlobalSlopeDepthBias != 0.0f)
+    {
+        description.depthBias = int(m_GlobalDepthBias + float(description.depthBias));
+        description.slopeScaledDepthBias += m_GlobalSlopeDepthBias;
+        changed = true;
+    }
+    if (m_ForceCullMode != -1)
+    {
+        description.cullMode = m_ForceCullMode;
+        changed = true;
+    }
+    if (changed)
+        raster = m_States->CreateRaster(description);
+    m_States->ApplyRaster(raster);
+}
+
+void GfxDeviceGLES::SetForceCullMode(int mode)
+{
+    if (mode == m_ForceCullMode)
+        return;
+    m_ForceCullMode = mode;
+    SetRasterState(nullptr);
+}
+
+void GfxDeviceGLES::ApplyFrontFace()
+{
+    if (m_Api.gl.glFrontFace != nullptr)
+        m_Api.gl.glFrontFace(m_WindingFlip == GetUserBackfaceMode() ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
+{
+    if (enable == m_UserBackfaceMode)
+        return;
+    m_UserBackfaceMode = enable;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::SetOddNegativeScale(bool oddNegativeScale)
+{
+    if (oddNegativeScale == m_WindingFlip)
+        return;
+    m_WindingFlip = oddNegativeScale;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::ApplyClearStates(bool color, bool depth, bool stencil)
+{
+    if (m_States == nullptr)
+        return;
+    if (color)
+        m_States->ApplyBlend(m_States->WithColorMask(nullptr, 15), GetActiveRenderTargetCount());
+    if (depth)
+        m_States->ApplyDepth(m_States->WithDepthWrite(nullptr, true));
+    if (stencil)
+        m_States->ApplyStencil(m_States->WithStencilWriteMask(nullptr, 255),
+                               std::max(0, m_States->GetStencilReference()));
 }
 
 // --- render surfaces -----------------------------------------------------------------------

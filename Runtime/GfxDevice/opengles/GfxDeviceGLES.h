@@ -21,8 +21,10 @@
 // - Textures live in TextureRecordGLES entries of the texture-id map; render
 //   surfaces get GL textures or renderbuffers and framebuffer objects per
 //   attachment combination (FramebufferGLES).
-// - Operations not yet backed by GL objects (state objects, buffers, programs,
-//   draws) keep the null device's bookkeeping behaviour.
+// - Fixed-function state objects are made once per description and applied
+//   against the current ones (StateObjectsGLES).
+// - Operations not yet backed by GL objects (vertex buffers, programs, draws)
+//   keep the null device's bookkeeping behaviour.
 
 #include <memory>
 
@@ -30,6 +32,7 @@
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
+#include "Runtime/GfxDevice/opengles/StateObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 
 class GfxDeviceGLES : public NullGfxDevice
@@ -53,6 +56,26 @@ public:
     int GetNativeDeviceLevel();
 
     void Clear(int clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+
+    // Fixed-function state objects.
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override { m_SRGBWriteRequested = enable; }
+    bool GetSRGBWrite() override { return false; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetOddNegativeScale(bool oddNegativeScale) override;
+    void SetForceCullMode(int mode) override;
+    void SetWireframe(bool enable) override { m_Api.SetWireframe(enable); }
+    StateObjectsGLES* GetStateObjects() { return m_States.get(); }
+    // Makes current the variants of the current states that write what a
+    // clear of the given buffers needs.
+    void ApplyClearStates(bool color, bool depth, bool stencil);
     void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() override { return m_Viewport; }
     void SetScissorRect(const RectInt& rect) override;
@@ -143,6 +166,10 @@ private:
     bool m_ScissorEnabled = false;
     bool m_Initialized = false;
     ConstantBuffersGLES m_ConstantBuffers;
+    std::unique_ptr<StateObjectsGLES> m_States;
+    bool m_WindingFlip = false;
+    bool m_SRGBWriteRequested = false;
+    void ApplyFrontFace();
     std::vector<RenderSurfaceBase*> m_PendingMips;
 };
 

@@ -290,6 +290,91 @@ TEST_F(RenderTargetGLESTest, ResolvesNeedColourSurfacesWithStorage)
     device->DestroyRenderSurface(depth);
 }
 
+// --- fixed-function state objects on the fake GL ---------------------------------------------
+
+using StateObjectsGLESTest = RenderTargetGLESTest;
+
+TEST_F(StateObjectsGLESTest, EqualDescriptionsGiveOneObject)
+{
+    GfxBlendState blend;
+    blend.renderTarget[0].srcBlend = 5;
+    EXPECT_EQ(device->CreateBlendState(blend), device->CreateBlendState(blend));
+    GfxDepthState depth;
+    EXPECT_EQ(device->CreateDepthState(depth), device->CreateDepthState(depth));
+    GfxRasterState raster;
+    raster.depthBias = 3;
+    EXPECT_EQ(device->CreateRasterState(raster), device->CreateRasterState(raster));
+    EXPECT_TRUE(fake_gles::Get().calls.empty());  // creation makes no GL call
+}
+
+TEST_F(StateObjectsGLESTest, BlendStatesFollowTheTargetsColourOutput)
+{
+    StateObjectsGLES& states = *device->GetStateObjects();
+    // First target writes nothing: the no-colour-output state, whatever the others say.
+    GfxBlendState firstSilent;
+    firstSilent.renderTarget[0].writeMask = 0;
+    firstSilent.renderTarget[1].writeMask = 15;
+    device->SetBlendState(device->CreateBlendState(firstSilent));
+    EXPECT_EQ(states.GetCurrentBlend(), states.GetNoColorOutputBlend());
+    EXPECT_EQ(CallsStartingWith("glColorMask"), (std::vector<std::string>{"glColorMask(0x0, 0x0, 0x0, 0x0)"}));
+
+    // A colour 0 without storage keeps the requested factors with all masks 0.
+    RenderSurfaceHandle dummy = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, kSurfaceFlagNoGpuObject);
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(106, 16, 16, 1, 1, 2, 2, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = dummy.object;
+    setup.depth = depth.object;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    GfxBlendState alpha;
+    alpha.renderTarget[0].srcBlend = 5;
+    alpha.renderTarget[0].dstBlend = 10;
+    device->SetBlendState(device->CreateBlendState(alpha));
+    const DeviceBlendStateGLES* applied = states.GetCurrentBlend();
+    EXPECT_EQ(applied->sourceState.renderTarget[0].writeMask, 0);
+    EXPECT_EQ(applied->sourceState.renderTarget[0].srcBlend, 5);
+    EXPECT_TRUE(applied->blendingEnabled);
+    device->DestroyRenderSurface(dummy);
+    device->DestroyRenderSurface(depth);
+}
+
+TEST_F(StateObjectsGLESTest, GlobalBiasAndForcedCullAdjustTheRasterState)
+{
+    GfxRasterState raster;
+    raster.depthBias = 2;
+    device->SetGlobalDepthBias(1.5f, 0.0f);
+    ClearCalls();
+    device->SetRasterState(device->CreateRasterState(raster));
+    EXPECT_EQ(CallsStartingWith("glPolygonOffset"), (std::vector<std::string>{"glPolygonOffset(0, 3)"}));
+    EXPECT_EQ(CallsStartingWith("glEnable"),
+              (std::vector<std::string>{"glEnable(" + Hex(GL_POLYGON_OFFSET_FILL) + ")"}));
+    EXPECT_EQ(device->GetStateObjects()->GetCurrentRaster()->sourceState.depthBias, 3);
+
+    device->SetForceCullMode(0);
+    EXPECT_EQ(device->GetStateObjects()->GetCurrentRaster()->sourceState.cullMode, 0);
+    ClearCalls();
+    device->SetForceCullMode(0);
+    EXPECT_TRUE(fake_gles::Get().calls.empty());
+}
+
+TEST_F(StateObjectsGLESTest, WindingFollowsBackFaceModeAndFlip)
+{
+    struct Case
+    {
+        bool backface, flip;
+        GLenum expected;
+    };
+    const Case cases[] = {{true, false, GL_CCW}, {true, true, GL_CW}, {false, true, GL_CCW}, {false, false, GL_CW}};
+    for (const Case& c : cases)
+    {
+        device->SetUserBackfaceMode(c.backface);
+        device->SetOddNegativeScale(c.flip);
+        const std::vector<std::string> calls = CallsStartingWith("glFrontFace");
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), "glFrontFace(" + Hex(c.expected) + ")") << c.backface << c.flip;
+    }
+}
+
 // --- real uploads and render textures on Mesa ---------------------------------------------------
 
 class TexturesGLESHeadlessTest : public testing::Test
