@@ -706,6 +706,88 @@ void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
     return record != nullptr ? reinterpret_cast<void*>(std::uintptr_t(record->name)) : nullptr;
 }
 
+bool GfxDeviceGLES::FindCopyRecords(TextureID source, TextureID destination, const TextureRecordGLES*& from,
+                                    const TextureRecordGLES*& to)
+{
+    from = FindTextureRecordGLES(source);
+    to = FindTextureRecordGLES(destination);
+    if (from == nullptr || from->name == 0)
+    {
+        ErrorString("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is "
+                    "not created yet?");
+        return false;
+    }
+    if (to == nullptr || to->name == 0)
+    {
+        ErrorString("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture "
+                    "that is not created yet?");
+        return false;
+    }
+    const FormatDescGLES& a = m_Api.GetTranslation().GetFormatDesc(from->format);
+    const FormatDescGLES& b = m_Api.GetTranslation().GetFormatDesc(to->format);
+    if (a.blockSize != b.blockSize)
+    {
+        ErrorStringFormat("Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal "
+                          "formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
+                          int(a.internalFormat), int(a.blockSize), int(b.internalFormat), int(b.blockSize));
+        return false;
+    }
+    return true;
+}
+
+void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
+{
+    const TextureRecordGLES* from = nullptr;
+    const TextureRecordGLES* to = nullptr;
+    if (!FindCopyRecords(source, destination, from, to))
+        return;
+    const bool destination3D = to->target == GL_TEXTURE_3D;
+    const int elements = destination3D ? 1 : int(from->depth);
+    const int depth = destination3D ? int(from->depth) : 1;
+    m_Api.CopyTextureImage(from->name, from->target, 0, 0, 0, 0, 0, to->name, to->target, 0, 0, 0, 0, 0, elements,
+                           int(from->mipCount), int(from->width), int(from->height), depth);
+}
+
+void GfxDeviceGLES::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int, TextureID destination,
+                                       int destinationElement, int destinationMip, int)
+{
+    const TextureRecordGLES* from = nullptr;
+    const TextureRecordGLES* to = nullptr;
+    if (!FindCopyRecords(source, destination, from, to))
+        return;
+    OMBRA_REPORT_RETURN_IF(sourceMip < 0 || sourceMip >= int(from->mipCount) || destinationMip < 0 ||
+                               destinationMip >= int(to->mipCount) || sourceElement < 0 ||
+                               sourceElement >= int(from->depth) || destinationElement < 0 ||
+                               destinationElement >= int(to->depth),
+                           , kModeError, "Graphics.CopyTexture: element or mip level outside the texture");
+    m_Api.CopyTextureImage(from->name, from->target, sourceElement, sourceMip, 0, 0, 0, to->name, to->target,
+                           destinationElement, destinationMip, 0, 0, 0, 1, 1,
+                           std::max(1, int(from->width) >> sourceMip), std::max(1, int(from->height) >> sourceMip), 1);
+}
+
+void GfxDeviceGLES::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY,
+                                      int width, int height, TextureID destination, int destinationElement,
+                                      int destinationMip, int destinationX, int destinationY, int, int)
+{
+    const TextureRecordGLES* from = nullptr;
+    const TextureRecordGLES* to = nullptr;
+    if (!FindCopyRecords(source, destination, from, to))
+        return;
+    const int sourceWidth = std::max(1, int(from->width) >> std::max(sourceMip, 0));
+    const int sourceHeight = std::max(1, int(from->height) >> std::max(sourceMip, 0));
+    const int destinationWidth = std::max(1, int(to->width) >> std::max(destinationMip, 0));
+    const int destinationHeight = std::max(1, int(to->height) >> std::max(destinationMip, 0));
+    OMBRA_REPORT_RETURN_IF(sourceMip < 0 || sourceMip >= int(from->mipCount) || destinationMip < 0 ||
+                               destinationMip >= int(to->mipCount) || width <= 0 || height <= 0 || sourceX < 0 ||
+                               sourceY < 0 || destinationX < 0 || destinationY < 0 || sourceX + width > sourceWidth ||
+                               sourceY + height > sourceHeight || destinationX + width > destinationWidth ||
+                               destinationY + height > destinationHeight,
+                           , kModeError, "Graphics.CopyTexture: region outside the source or destination texture");
+    m_Api.CopyTextureImage(from->name, from->target, sourceElement, sourceMip, sourceX, sourceY, 0, to->name,
+                           to->target, destinationElement, destinationMip, destinationX, destinationY, 0, 1, 1, width,
+                           height, 1);
+}
+
 void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
 {
     if (const TextureRecordGLES* record = FindTextureRecordGLES(texture); record != nullptr && name != nullptr)

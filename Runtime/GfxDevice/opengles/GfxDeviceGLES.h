@@ -119,6 +119,13 @@ public:
     void SetTextureParams(TextureID texture, TextureDimensionValue dimension, int filterMode, int wrapMode,
                           int anisoLevel, float mipBias, bool hasMipMap, int colorSpace, int compareMode) override;
     void* GetNativeTexturePointer(TextureID texture) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceReserved,
+                            TextureID destination, int destinationElement, int destinationMip,
+                            int destinationReserved) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY, int sourceReserved, int destinationReserved) override;
     void SetTextureName(TextureID texture, const char* name) override;
 
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
@@ -153,6 +160,9 @@ private:
     // target of the dimension).
     TextureRecordGLES* PrepareUpload(TextureID texture, int dimension);
     bool CreateSurfaceStorage(RenderSurfaceGLES* surface, FormatGLES format);
+    // The two records of a copy, or false after the copy's report.
+    bool FindCopyRecords(TextureID source, TextureID destination, const TextureRecordGLES*& from,
+                         const TextureRecordGLES*& to);
     void ResetStateFirstHalf();
     void ResetStateSecondHalf();
     void UpdateBackBuffer();

@@ -454,6 +454,32 @@ TEST_F(TexturesGLESHeadlessTest, UploadsRoundTripWithConversion)
     }
 }
 
+TEST_F(TexturesGLESHeadlessTest, CopiesNeedBothTexturesAndOneBlockSize)
+{
+    std::vector<std::uint8_t> red(4 * 4 * 4);
+    for (std::size_t i = 0; i < red.size(); i += 4)
+        red[i] = 255, red[i + 3] = 255;
+    std::vector<std::uint8_t> black(4 * 4 * 4, 0);
+    device->UploadTexture2D(500, 2, red.data(), int(red.size()), 4, 4, kTexFormatRGBA32, 1, 1, 0, 0);
+    device->UploadTexture2D(501, 2, black.data(), int(black.size()), 4, 4, kTexFormatRGBA32, 1, 1, 0, 0);
+    device->CopyTexture(500, 501);
+    EXPECT_EQ(ReadTexture(501, 4, 4)[0], 255);
+
+    ReportCapture capture;
+    device->CopyTexture(999, 501);
+    EXPECT_TRUE(capture.Contains("Graphics.CopyTexture could not find source GL texture object. Maybe it is a "
+                                 "RenderTexture that is not created yet?"));
+    std::vector<std::uint8_t> half(4 * 4 * 8, 0);
+    device->UploadTexture2D(502, 2, half.data(), int(half.size()), 4, 4, kTexFormatRGBAHalf, 1, 1, 0, 0);
+    device->CopyTexture(500, 502);
+    EXPECT_TRUE(capture.Contains("Graphics.CopyTexture can only copy between same texture format groups (OpenGL "
+                                 "internal formats: src=32856, blockSize=4 ; dst=34842, blockSize=8)"));
+    device->CopyTextureRegion(500, 0, 0, 2, 2, 4, 4, 501, 0, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(capture.Contains("Graphics.CopyTexture: region outside the source or destination texture"));
+    for (TextureID id : {500u, 501u, 502u})
+        device->DeleteTexture(id);
+}
+
 TEST_F(TexturesGLESHeadlessTest, ShortDataAndBadRectanglesAreRefused)
 {
     ReportCapture capture;
