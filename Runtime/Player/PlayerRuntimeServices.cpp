@@ -93,7 +93,8 @@ void PlayerSettingsServices::SetGraphicsJobsMode(int32_t mode)
 
 bool PlayerRuntimeServices::UTF8ToUTF16(const char* text, size_t byteLength, uint16_t* out, size_t& outUnitCount)
 {
-    return ConvertUTF8toUTF16(text, byteLength, out, outUnitCount);
+    // The interface promises one unit per input byte.
+    return ConvertUTF8toUTF16(text, byteLength, out, byteLength, outUnitCount);
 }
 
 void InstallPlayerRuntimeServices()

@@ -40,10 +40,12 @@ enum class StartupStep : std::uint8_t
     AsyncReadManager,       // the asynchronous reader's thread
     TypeRegistry,           // classes registered, numbered and initialised; manager types known
     PersistentManager,      // the persistent manager and its seams into the object model
+    AssetBundles,           // the asset-bundle manager (bundle file system and cache are removed with it)
     GraphicsDevice,         // shader property names, the graphics threading mode; the shell creates the device
     PlayerRuntimeServices,  // the player's services for the core (time, settings, UTF conversion)
     ObjectDeletion,         // the "BatchDeleteObjects" thread and the high-level destroy of delayed calls
     PreloadManager,         // the preload manager (its "OmbraPreload" thread starts with the first load)
+    SceneManager,           // the runtime scene manager, the transforms' scene-roots provider
     PlayerLoopSteps,        // the player-loop steps of every module
     ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
 
@@ -57,6 +59,7 @@ enum class StartupOwner : std::uint8_t
     ObjectModel,
     FileSystem,
     Persistence,
+    AssetBundles,
     Player,
     Scripting,
     Graphics,
@@ -77,10 +80,12 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::AsyncReadManager, StartupOwner::FileSystem, "asynchronous reads"},
     {StartupStep::TypeRegistry, StartupOwner::ObjectModel, "type registry"},
     {StartupStep::PersistentManager, StartupOwner::Persistence, "persistent manager"},
+    {StartupStep::AssetBundles, StartupOwner::AssetBundles, "asset bundles"},
     {StartupStep::GraphicsDevice, StartupOwner::Graphics, "graphics device"},
     {StartupStep::PlayerRuntimeServices, StartupOwner::Player, "player runtime services"},
     {StartupStep::ObjectDeletion, StartupOwner::Player, "object deletion"},
     {StartupStep::PreloadManager, StartupOwner::Player, "preload manager"},
+    {StartupStep::SceneManager, StartupOwner::Player, "scene manager"},
     {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
     {StartupStep::ScriptingRuntime, StartupOwner::Scripting, "scripting runtime"},
 };

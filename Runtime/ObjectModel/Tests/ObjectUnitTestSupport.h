@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
@@ -26,11 +27,26 @@ void RegisterTestClass(const char* name, int32_t classId, BuiltinType base)
     GetTypeRegistry()->RegisterType(registration);
 }
 
+// A raw sweep in table order. Destroying one object may destroy others (a
+// delayed-call manager runs its pending destroys when it goes), so each is
+// looked up again by id before it is destroyed. A game object may outlive
+// its components here, so pending delayed destroys must not take the
+// high-level destroy through half-swept hierarchies: it is removed first
+// (fixtures that installed it remove it at the end anyway).
 inline void DestroyEveryLiveObject()
 {
+    SetHighLevelDestroyFunction(nullptr);
     dynamic_array<Object*> live(kMemTempAlloc);
     Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
     for (Object* object : live)
-        DestroyObjectNoUnpersist(object);
+        ids.push_back(object->GetInstanceID());
+    for (int32_t id : ids)
+    {
+        // Never a load: the live object, if it is still there.
+        Object* object = InstanceIDToObjectThreadSafe(id, 1);
+        if (object != nullptr && object->GetInstanceID() == id)
+            DestroyObjectNoUnpersist(object);
+    }
 }
 }  // namespace object_test_support

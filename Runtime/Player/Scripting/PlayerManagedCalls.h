@@ -41,6 +41,8 @@ public:
     virtual void SceneLoaded(int32_t sceneHandle, int32_t loadMode) = 0;
     virtual void SceneUnloaded(int32_t sceneHandle) = 0;
     virtual void ActiveSceneChanged(int32_t previousHandle, int32_t newHandle) = 0;
+    // A managed garbage collection (after a single scene load).
+    virtual void CollectGarbage() {}
 };
 
 extern InstalledSlot<PlayerManagedCalls> gPlayerManagedCalls;

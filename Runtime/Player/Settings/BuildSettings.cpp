@@ -39,12 +39,6 @@ bool StartsWithIgnoringCase(const core::string& text, const char* prefix)
     return text.size() >= length && EqualsIgnoringCase(text.c_str(), length, prefix, length);
 }
 
-bool EndsWithIgnoringCase(const core::string& text, const char* suffix)
-{
-    const size_t length = std::char_traits<char>::length(suffix);
-    return text.size() >= length && EqualsIgnoringCase(text.c_str() + text.size() - length, length, suffix, length);
-}
-
 // "Assets/Scenes/Main.ombra" -> "Main".
 core::string LastComponentWithoutExtension(const core::string& path)
 {
@@ -186,12 +180,4 @@ core::string GetScenePathWithoutAssetsFolder(const core::string& path)
     if (StartsWithIgnoringCase(result, "Assets/"))
         result = core::string(result.c_str() + 7, result.size() - 7);
     return result;
-}
-
-core::string ConvertToScenePath(const core::string& name)
-{
-    core::string path = StartsWithIgnoringCase(name, "Assets/") ? name : core::string("Assets/") + name;
-    if (!EndsWithIgnoringCase(path, ".ombra"))
-        path += ".ombra";
-    return path;
 }

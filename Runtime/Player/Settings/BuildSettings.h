@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
+#include "Runtime/CoreServices/Files/ScenePathNames.h"
 #include "Runtime/CoreServices/Hashing/Hash128.h"
 #include "Runtime/CoreServices/Serialize/Hash128Transfer.h"
 #include "Runtime/CoreServices/Serialize/StoredMap.h"
@@ -163,5 +164,4 @@ BuildSettings* GetBuildSettingsPtr();
 // The path without its extension and, when it starts with "Assets/" (ASCII
 // case ignored), without that folder.
 core::string GetScenePathWithoutAssetsFolder(const core::string& path);
-// Prefixes "Assets/" and appends ".ombra" where they are missing (case ignored).
-core::string ConvertToScenePath(const core::string& name);
+// ConvertToScenePath comes with Runtime/CoreServices/Files/ScenePathNames.h.

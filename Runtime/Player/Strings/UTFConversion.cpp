@@ -109,7 +109,7 @@ size_t EncodeUTF8(uint32_t codePoint, char* out)
 }
 }  // namespace
 
-bool ConvertUTF8toUTF16(const char* text, size_t byteLength, uint16_t* out, size_t& outUnitCount)
+bool ConvertUTF8toUTF16(const char* text, size_t byteLength, uint16_t* out, size_t outCapacity, size_t& outUnitCount)
 {
     const uint8_t* source = reinterpret_cast<const uint8_t*>(text);
     const uint8_t* end = source + byteLength;
@@ -124,6 +124,11 @@ bool ConvertUTF8toUTF16(const char* text, size_t byteLength, uint16_t* out, size
             outUnitCount = 0;
             return false;
         }
+        if (written == outCapacity)
+        {
+            outUnitCount = written;
+            return false;  // the output is full: a cut text is no success
+        }
         uint32_t codePoint = 0;
         for (int i = 0; i <= trailing; ++i)
         {
@@ -137,7 +142,7 @@ bool ConvertUTF8toUTF16(const char* text, size_t byteLength, uint16_t* out, size
     return true;
 }
 
-bool ConvertUTF16toUTF8(const uint16_t* units, size_t unitCount, char* out, size_t& outByteCount)
+bool ConvertUTF16toUTF8(const uint16_t* units, size_t unitCount, char* out, size_t outCapacity, size_t& outByteCount)
 {
     size_t written = 0;
     for (size_t i = 0; i < unitCount; ++i)
@@ -150,7 +155,15 @@ bool ConvertUTF16toUTF8(const uint16_t* units, size_t unitCount, char* out, size
             codePoint = ((codePoint - kFirstHighSurrogate) << 10) + (units[i + 1] - kFirstLowSurrogate) + 0x10000;
             ++i;
         }
-        written += EncodeUTF8(codePoint, out + written);
+        char encoded[4];
+        const size_t length = EncodeUTF8(codePoint, encoded);
+        if (length > outCapacity - written)
+        {
+            outByteCount = written;
+            return false;  // the output is full: a cut text is no success
+        }
+        for (size_t k = 0; k < length; ++k)
+            out[written++] = encoded[k];
     }
     outByteCount = written;
     return true;

@@ -26,7 +26,8 @@ core::string ScriptingStringToCore(ScriptingStringPtr string)
     if (units > kStackConversionUnits)
         buffer = static_cast<char*>(OMBRA_MALLOC(kMemTempAlloc, units * 4 + 1));
     size_t bytes = 0;
-    ConvertUTF16toUTF8(chars, units, buffer, bytes);
+    // Four bytes per unit always suffice.
+    ConvertUTF16toUTF8(chars, units, buffer, units * 4, bytes);
     core::string text(buffer, bytes, kMemString);
     if (buffer != stackBuffer)
         FreeMemory(buffer, kMemTempAlloc);

@@ -19,7 +19,7 @@ Decoded ToUTF16(const std::string& bytes)
 {
     std::vector<uint16_t> out(bytes.size() + 1, 0xEEEE);
     size_t count = 99;
-    const bool ok = ConvertUTF8toUTF16(bytes.data(), bytes.size(), out.data(), count);
+    const bool ok = ConvertUTF8toUTF16(bytes.data(), bytes.size(), out.data(), out.size(), count);
     out.resize(count);
     return {ok, out};
 }
@@ -28,7 +28,7 @@ std::string ToUTF8(const std::vector<uint16_t>& units)
 {
     std::string out(units.size() * 4, '\0');
     size_t count = 0;
-    EXPECT_TRUE(ConvertUTF16toUTF8(units.data(), units.size(), out.data(), count));
+    EXPECT_TRUE(ConvertUTF16toUTF8(units.data(), units.size(), out.data(), out.size(), count));
     out.resize(count);
     return out;
 }
@@ -74,5 +74,38 @@ TEST(UTFConversion, UTF16ToUTF8)
     EXPECT_EQ(ToUTF8({0xDC00}), "\xED\xB0\x80");              // an unpaired low surrogate
     EXPECT_EQ(ToUTF8({'x', 0xD800}), "x\xED\xA0\x80");        // a high surrogate at the end
     EXPECT_EQ(ToUTF8({}), "");
+}
+TEST(UTFConversion, OutputThatDoesNotFitFailsWithWhatWasWritten)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        size_t capacity;
+        std::vector<uint16_t> units;
+    };
+    const Case toUTF16[] = {
+        {"one unit short", "abc", 2, {'a', 'b'}},
+        {"no room", "\xC3\xA9", 0, {}},
+    };
+    for (const Case& row : toUTF16)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<uint16_t> out(row.capacity + 1, 0xEEEE);
+        size_t count = 99;
+        EXPECT_FALSE(ConvertUTF8toUTF16(row.bytes.data(), row.bytes.size(), out.data(), row.capacity, count));
+        EXPECT_EQ(std::vector<uint16_t>(out.begin(), out.begin() + count), row.units);
+        EXPECT_EQ(out[row.capacity], 0xEEEE) << "nothing is written past the capacity";
+    }
+
+    // A character is never cut: the euro sign needs three bytes.
+    const uint16_t units[] = {'a', 0x20AC};
+    char out[4] = {'#', '#', '#', '#'};
+    size_t count = 99;
+    EXPECT_FALSE(ConvertUTF16toUTF8(units, 2, out, 3, count));
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(std::string(out, 4), "a###");
+    EXPECT_TRUE(ConvertUTF16toUTF8(units, 2, out, 4, count));
+    EXPECT_EQ(count, 4u);
 }
 }  // namespace u_t_f_conversion_tests

@@ -1,0 +1,89 @@
+#include "Runtime/Player/Plugins/PluginCallbacks.h"
+
+#include <atomic>
+#include <vector>
+
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+
+InstalledSlot<PluginRenderDevice> gPluginRenderDevice{ThreadRole::Any};
+
+namespace
+{
+std::vector<const NativePluginRecord*>* gPlugins = nullptr;
+std::atomic<int> gCurrentRenderer{0};
+
+std::vector<const NativePluginRecord*>& Plugins()
+{
+    if (gPlugins == nullptr)
+        gPlugins = new std::vector<const NativePluginRecord*>();
+    return *gPlugins;
+}
+
+void CreatePluginList(void*)
+{
+    Plugins();
+}
+
+void DestroyPluginList(void*)
+{
+    delete gPlugins;
+    gPlugins = nullptr;
+}
+
+StaticInitCleanupRegistration gPluginListRegistration(&CreatePluginList, &DestroyPluginList, 0);
+}  // namespace
+
+void RegisterPlugin(const NativePluginRecord* record)
+{
+    if (record != nullptr)
+        Plugins().push_back(record);
+}
+
+void ClearPlugins()
+{
+    Plugins().clear();
+}
+
+int GetPluginCount()
+{
+    return int(Plugins().size());
+}
+
+void NotifyGraphicsDeviceEvent(void* passThrough, int deviceType, int eventType)
+{
+    if (eventType == kGfxDeviceEventInitialize)
+        gCurrentRenderer.store(deviceType, std::memory_order_relaxed);
+    GetGlobalCallbacks().graphicsDeviceEvent.Invoke(eventType);
+    for (const NativePluginRecord* record : Plugins())
+        if (record->deviceEvent != nullptr)
+            record->deviceEvent(passThrough, deviceType, eventType);
+}
+
+void IssuePluginRenderEvent(int eventID)
+{
+    PluginRenderDevice* device = gPluginRenderDevice.Get();
+    if (device == nullptr)
+        return;
+    for (const NativePluginRecord* record : Plugins())
+    {
+        if (record->renderEvent == nullptr)
+            continue;
+        device->BeforePluginRender();
+        record->renderEvent(eventID);
+        device->AfterPluginRender();
+    }
+}
+
+int GetPluginAudioEffectDefinitions(int index, void** definitions)
+{
+    const std::vector<const NativePluginRecord*>& plugins = Plugins();
+    if (index < 0 || size_t(index) >= plugins.size() || plugins[size_t(index)]->audioEffectDefinitions == nullptr)
+        return 0;
+    return plugins[size_t(index)]->audioEffectDefinitions(definitions);
+}
+
+int GetCurrentPluginRenderer()
+{
+    return gCurrentRenderer.load(std::memory_order_relaxed);
+}

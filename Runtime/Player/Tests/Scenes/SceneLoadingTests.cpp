@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Player/Preload/PreloadManager.h"
+#include "Runtime/Player/Scenes/LoadOperations.h"
+#include "Runtime/Player/Scenes/PreloadData.h"
+#include "Runtime/Player/Scenes/RuntimeSceneManager.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Tests/PlayerDataTestSupport.h"
+
+namespace scene_loading_tests
+{
+using player_data_test::PlayerDataTest;
+
+// A level manager of the engine's record `kType`.
+template <BuiltinType kType>
+class LevelManagerStandIn : public LevelGameManager
+{
+public:
+    using Super = LevelGameManager;
+    static TypeRecord* GetTypeStatic() { return GetBuiltinType(kType); }
+    const TypeRecord* GetType() const override { return GetBuiltinType(kType); }
+    LevelManagerStandIn(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+};
+
+class RecordingManagedCalls final : public PlayerManagedCalls
+{
+public:
+    ManagedStaticCallResult InvokeStaticMethod(const char*, const char*, const char*, const char*) override
+    {
+        return ManagedStaticCallResult::ClassNotFound;
+    }
+    void SceneLoaded(int32_t handle, int32_t mode) override
+    {
+        calls.push_back("loaded " + std::to_string(handle) + " " + std::to_string(mode));
+    }
+    void SceneUnloaded(int32_t handle) override { calls.push_back("unloaded " + std::to_string(handle)); }
+    void ActiveSceneChanged(int32_t previous, int32_t next) override
+    {
+        calls.push_back("active " + std::to_string(previous) + " " + std::to_string(next));
+    }
+    std::vector<std::string> calls;
+};
+
+class SceneLoadingTest : public PlayerDataTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerDataTest::SetUp();
+        GetBuiltinType(BuiltinType::RenderSettings)->factory =
+            &ProduceObject<LevelManagerStandIn<BuiltinType::RenderSettings>>;
+        m_PreviousCalls = gPlayerManagedCalls.Set(&managed);
+        SetSceneRootsProvider(&GetSceneManager());
+        build = static_cast<BuildSettings*>(
+            Object::Produce(TypeOf<BuildSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        build->scenes = {"Assets/First.ombra", "Assets/Second.ombra"};
+        build->AwakeFromLoad(kAwakeFromStoredFile);
+        SetGameManager(ManagerIndex::BuildSettings, build);
+    }
+    void TearDown() override
+    {
+        DestroyPreloadManager();
+        DestroySceneManager();
+        gPlayerManagedCalls.Set(m_PreviousCalls);
+        PlayerDataTest::TearDown();
+    }
+
+    // A level of `roots` root game objects (each with a transform) and a
+    // material, and its shared assets with a preload list naming a texture.
+    void WriteLevel(int index, const std::vector<std::string>& roots, int renderSettings = 0)
+    {
+        const std::string level = "level" + std::to_string(index);
+        const std::string shared = "sharedassets" + std::to_string(index) + ".assets";
+        auto* preload = MakeStored<PreloadData>(shared, 1, "preload");
+        preload->m_Assets.push_back(PPtr<Object>(IdOf(shared, 2)));
+        WriteFile(shared, {{1, preload}, {2, MakeStored(GetBuiltinType(BuiltinType::Texture2D), shared, 2, "tex")}});
+
+        std::vector<std::pair<int64_t, Object*>> objects;
+        int64_t pathID = 1;
+        for (const std::string& name : roots)
+        {
+            auto* gameObject = MakeStored<GameObject>(level, pathID, name.c_str());
+            auto* transform = MakeStored<Transform>(level, pathID + 1);
+            gameObject->AttachComponentWithoutNotification(transform);
+            objects.emplace_back(pathID, gameObject);
+            objects.emplace_back(pathID + 1, transform);
+            pathID += 2;
+        }
+        objects.emplace_back(pathID, MakeStored(GetBuiltinType(BuiltinType::Material), level, pathID, "material"));
+        ++pathID;
+        for (int i = 0; i < renderSettings; ++i, ++pathID)
+            objects.emplace_back(pathID, MakeStored(GetBuiltinType(BuiltinType::RenderSettings), level, pathID));
+        WriteFile(level, objects);
+    }
+
+    OmbraScene* LoadSync(int index, int mode)
+    {
+        return GetSceneManager().LoadSceneSync(build->GetLevelPathName(index), build->GetLevelFileName(index),
+                                               "sharedassets" + core::string(std::to_string(index).c_str()) + ".assets",
+                                               StoredGUID(), index, mode);
+    }
+
+    std::vector<std::string> RootNames(OmbraScene& scene)
+    {
+        std::vector<std::string> names;
+        scene.GetRoots().ForEach([&](Transform* root) { names.push_back(root->GetGameObject().GetName()); });
+        return names;
+    }
+
+    testsupport::DeadlockGuard guard{"scene loading test"};
+    RecordingManagedCalls managed;
+    BuildSettings* build = nullptr;
+
+private:
+    PlayerManagedCalls* m_PreviousCalls = nullptr;
+};
+
+TEST_F(SceneLoadingTest, NamesAndIndicesThatResolveToNothingAreReported)
+{
+    struct Case
+    {
+        const char* name;
+        int index;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Nowhere", -1,
+         "Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings or the AssetBundle "
+         "has not been loaded.\nTo add a scene to the build settings use the menu File->Build Settings..."},
+        {"", 5,
+         "Scene with build index: 5 couldn't be loaded because it has not been added to the build settings.\nTo add "
+         "a scene to the build settings use the menu File->Build Settings..."},
+        {"", -1, "Cannot load scene: Invalid scene name (empty string) and invalid build index -1"},
+    };
+    for (const Case& c : cases)
+    {
+        ReportCapture capture;
+        EXPECT_EQ(GetSceneManager().LoadSceneByNameOrIndex(c.name, c.index, false, false), nullptr);
+        ASSERT_EQ(capture.Reports().size(), 1u) << c.message;
+        EXPECT_EQ(capture.Reports()[0].message, c.message);
+        EXPECT_EQ(capture.Reports()[0].mode, kModeError);
+    }
+    EXPECT_FALSE(GetPreloadManager().HasPendingOperations());
+    EXPECT_EQ(GetSceneManager().GetSceneCount(), 0);
+}
+
+TEST_F(SceneLoadingTest, TheFirstSceneIntegratesItsRootsAndTellsManagedCode)
+{
+    WriteLevel(0, {"Camera", "World"});
+    OmbraScene* scene = LoadSync(0, LoadSceneOperation::kFirstScene);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetState(), OmbraScene::kLoaded);
+    EXPECT_EQ(scene->GetName(), "First");
+    EXPECT_EQ(GetSceneManager().GetActiveScene(), scene);
+    EXPECT_EQ(RootNames(*scene), (std::vector<std::string>{"Camera", "World"}));
+    EXPECT_NE(Live(IdOf("sharedassets0.assets", 2)), nullptr) << "the preload list was loaded";
+    EXPECT_EQ(managed.calls, (std::vector<std::string>{"active 0 " + std::to_string(scene->GetHandle()),
+                                                       "loaded " + std::to_string(scene->GetHandle()) + " 2"}));
+    EXPECT_TRUE(reports.Reports().empty());
+}
+
+TEST_F(SceneLoadingTest, ASingleLoadReplacesTheSceneButKeepsDontDestroyOnLoadRoots)
+{
+    WriteLevel(0, {"Player", "Level"});
+    WriteLevel(1, {"Next"});
+    OmbraScene* first = LoadSync(0, LoadSceneOperation::kFirstScene);
+    const int32_t firstHandle = first->GetHandle();
+    Transform* kept = nullptr;
+    first->GetRoots().ForEach([&](Transform* root) {
+        if (std::string(root->GetGameObject().GetName()) == "Player")
+            kept = root;
+    });
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(GetSceneManager().DontDestroyOnLoad(&kept->GetGameObject()));
+    managed.calls.clear();
+
+    LoadSceneOperation* operation = GetSceneManager().LoadSceneByNameOrIndex("Second", -1, false, true);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadManager().WaitForAllOperations();
+    OmbraScene& second = operation->GetScene();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(operation->GetResult(), 0);
+    operation->Release();
+
+    EXPECT_EQ(GetSceneManager().GetSceneCount(), 1);
+    EXPECT_EQ(GetSceneManager().GetActiveScene(), &second);
+    EXPECT_EQ(RootNames(second), (std::vector<std::string>{"Next"}));
+    EXPECT_EQ(RootNames(GetSceneManager().GetDontDestroyOnLoadScene()), (std::vector<std::string>{"Player"}));
+    EXPECT_EQ(kept->GetGameObject().GetHideFlags() & 4, 0) << "the kept mark is cleared again";
+    EXPECT_EQ(managed.calls, (std::vector<std::string>{"unloaded " + std::to_string(firstHandle),
+                                                       "active 0 " + std::to_string(second.GetHandle()),
+                                                       "loaded " + std::to_string(second.GetHandle()) + " 0"}));
+    EXPECT_TRUE(reports.ConsoleLines().size() >= 1);
+}
+
+TEST_F(SceneLoadingTest, AdditiveScenesUnloadOneByOneButNeverTheLast)
+{
+    WriteLevel(0, {"A"});
+    WriteLevel(1, {"B"});
+    OmbraScene* first = LoadSync(0, LoadSceneOperation::kFirstScene);
+    OmbraScene* second = LoadSync(1, LoadSceneOperation::kAdditive);
+    EXPECT_EQ(GetSceneManager().GetSceneCount(), 2);
+    EXPECT_EQ(GetSceneManager().GetActiveScene(), first);
+    managed.calls.clear();
+
+    const int32_t aRoot = first->GetRoots().first()->GetData()->GetGameObject().GetInstanceID();
+    EXPECT_TRUE(GetSceneManager().UnloadScene(first));
+    EXPECT_EQ(Live(aRoot), nullptr);
+    EXPECT_EQ(GetSceneManager().GetActiveScene(), second);
+    ASSERT_GE(managed.calls.size(), 2u);
+    EXPECT_EQ(managed.calls[0].rfind("active ", 0), 0u);
+
+    EXPECT_FALSE(GetSceneManager().UnloadScene(second));
+    ASSERT_FALSE(reports.Reports().empty());
+    EXPECT_EQ(reports.Reports().back().message,
+              "Unloading the last loaded scene Assets/Second.ombra(build index: 1), is not supported. Please use "
+              "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.");
+    EXPECT_EQ(reports.Reports().back().mode, kModeWarning);
+    EXPECT_TRUE(second->IsLoaded());
+}
+
+TEST_F(SceneLoadingTest, MissingAndCutLevelFilesEndTheLoadWithAnError)
+{
+    WriteLevel(0, {"A"});
+    {
+        OmbraScene* scene = LoadSync(0, LoadSceneOperation::kFirstScene);
+        ASSERT_NE(scene, nullptr);
+    }
+    // A cut copy of level0 under the name of level 1.
+    std::filesystem::copy_file(DataFolder() + "/level0", DataFolder() + "/level1");
+    std::filesystem::resize_file(DataFolder() + "/level1", 30);
+    struct Case
+    {
+        const char* level;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"level1", "Unknown error occurred while loading 'level1'."},
+        {"level9", "Unknown error occurred while loading 'level9'."},
+    };
+    for (const Case& c : cases)
+    {
+        ReportCapture capture;
+        LoadSceneOperation* operation = GetSceneManager().LoadScene(
+            "Assets/Broken.ombra", c.level, core::string(), StoredGUID(), -1, LoadSceneOperation::kAdditive, true);
+        GetPreloadManager().WaitForAllOperations();
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(operation->GetResult(), 1);
+        EXPECT_TRUE(capture.Contains(c.message)) << c.level;
+        EXPECT_TRUE(operation->GetScene().IsLoaded()) << "an empty scene still integrates";
+        operation->Release();
+    }
+}
+
+TEST_F(SceneLoadingTest, ActivationHeldBackKeepsTheSceneLoadingAtNinetyPercent)
+{
+    WriteLevel(0, {"A"});
+    LoadSceneOperation* operation = GetSceneManager().LoadScene("Assets/First.ombra", "level0", "sharedassets0.assets",
+                                                                StoredGUID(), 0, LoadSceneOperation::kAdditive, false);
+    operation->SetAllowSceneActivation(false);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        GetPreloadManager().UpdatePreloading();
+        return operation->GetState() == PreloadManagerOperation::kPerformed;
+    }));
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 0.9f);
+    EXPECT_EQ(operation->GetScene().GetState(), OmbraScene::kLoading);
+    operation->SetAllowSceneActivation(true);
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+    EXPECT_TRUE(operation->GetScene().IsLoaded());
+    operation->Release();
+}
+
+TEST_F(SceneLoadingTest, DuplicateLevelManagersAreReportedAndIgnored)
+{
+    WriteLevel(0, {"A"}, 2);
+    OmbraScene* scene = LoadSync(0, LoadSceneOperation::kFirstScene);
+    EXPECT_EQ(reports.Count("Multiple managers are loaded of type: RenderSettings"), 1);
+    const int32_t installed = scene->GetLevelManagers()[ManagerIndex::RenderSettings - ManagerIndex::FirstLevelManager];
+    EXPECT_NE(installed, 0);
+    EXPECT_EQ(GetGameManagerPtr(ManagerIndex::RenderSettings)->GetInstanceID(), installed);
+}
+
+TEST_F(SceneLoadingTest, DontDestroyOnLoadTakesOnlyRoots)
+{
+    GameObject* root = CreateSceneObject("Root");
+    GameObject* child = CreateSceneObject("Child", root);
+    EXPECT_FALSE(GetSceneManager().DontDestroyOnLoad(child));
+    EXPECT_EQ(reports.Messages().back(), "DontDestroyOnLoad only work for root GameObjects or components on root "
+                                         "GameObjects.");
+    EXPECT_FALSE(GetSceneManager().DontDestroyOnLoad(nullptr));
+    EXPECT_TRUE(GetSceneManager().DontDestroyOnLoad(&root->GetTransform()));
+    EXPECT_EQ(root->GetTransform().GetScene(), &GetSceneManager().GetDontDestroyOnLoadScene());
+}
+
+TEST_F(SceneLoadingTest, RepeatedLoadsAcrossThePreloadThreadAndTheMainThread)
+{
+    // The preload thread reads while the main thread integrates frame by
+    // frame; under the thread sanitizer this checks the hand-over.
+    WriteLevel(0, {"Base"});
+    WriteLevel(1, {"X", "Y", "Z"});
+    LoadSync(0, LoadSceneOperation::kFirstScene);
+    for (int round = 0; round < 100; ++round)
+    {
+        OmbraScene* scene = nullptr;
+        LoadSceneOperation* operation =
+            GetSceneManager().LoadScene("Assets/Second.ombra", "level1", "sharedassets1.assets", StoredGUID(), 1,
+                                        LoadSceneOperation::kAdditive, false, &scene);
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            GetPreloadManager().UpdatePreloading();
+            return operation->IsDone();
+        }));
+        ASSERT_EQ(RootNames(*scene).size(), 3u);
+        operation->Release();
+        ASSERT_TRUE(GetSceneManager().UnloadScene(scene));
+    }
+    EXPECT_EQ(GetSceneManager().GetSceneCount(), 1);
+}
+}  // namespace scene_loading_tests
