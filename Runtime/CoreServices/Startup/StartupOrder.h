@@ -48,6 +48,7 @@ enum class StartupStep : std::uint8_t
     SceneManager,           // the runtime scene manager, the transforms' scene-roots provider
     PlayerLoopSteps,        // the player-loop steps of every module
     ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
+    TextureObjects,         // the temporary render-texture pool and the device's seam into the textures
 
     Count
 };
@@ -63,6 +64,7 @@ enum class StartupOwner : std::uint8_t
     Player,
     Scripting,
     Graphics,
+    Textures,
     Shell,
 };
 
@@ -88,6 +90,7 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::SceneManager, StartupOwner::Player, "scene manager"},
     {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
     {StartupStep::ScriptingRuntime, StartupOwner::Scripting, "scripting runtime"},
+    {StartupStep::TextureObjects, StartupOwner::Textures, "texture objects"},
 };
 
 namespace startup_order_detail
