@@ -386,70 +386,69 @@ TEST(PlayerDataFolder, APathThatDoesNotFitTheBufferIsRefusedNotCut)
               "PlayerInitEngineNoGraphics: the data folder path is longer than 1039 bytes: " +
                   std::string(tooLong.c_str()) + "\n");
     EXPECT_EQ(capture.Reports()[0].mode, kModeError);
+}
 
-    // A scene of a loaded scene bundle is found by its name before the build
-    // settings are asked; its level file and shared assets come from the bundle.
-    TEST_F(SceneLoadingTest, ScenesOfLoadedSceneBundlesAreFoundByName)
+// A scene of a loaded scene bundle is found by its name before the build
+// settings are asked; its level file and shared assets come from the bundle.
+TEST_F(SceneLoadingTest, ScenesOfLoadedSceneBundlesAreFoundByName)
+{
+    CreateAssetBundleManager();
+    const std::string shared = "archive:/BuildPlayer-Town/BuildPlayer-Town.sharedAssets";
+    const std::string level = "archive:/BuildPlayer-Town/BuildPlayer-Town";
+
+    auto* preload = MakeStored<PreloadData>(shared, 1, "preload");
+    preload->m_Assets.push_back(PPtr<Object>(IdOf(shared, 3)));
+    auto* bundleObject = MakeStored<AssetBundle>(shared, 2, "town bundle");
+    bundleObject->SetIsStreamedSceneAssetBundle(true);
+    AssetBundle::ContainerEntry entry;
+    entry.first = "Assets/Levels/Town.ombra";
+    bundleObject->SetContainer({entry});
+    const std::string sharedBytes = WriteToMemory(
+        shared,
+        {{1, preload}, {2, bundleObject}, {3, MakeStored(GetBuiltinType(BuiltinType::Texture2D), shared, 3, "tex")}});
+    auto* gameObject = MakeStored<GameObject>(level, 1, "Station");
+    auto* transform = MakeStored<Transform>(level, 2);
+    gameObject->AttachComponentWithoutNotification(transform);
+    const std::string levelBytes = WriteToMemory(level, {{1, gameObject}, {2, transform}});
+
+    const std::string archive = DataFolder() + "/town.bundle";
     {
-        CreateAssetBundleManager();
-        const std::string shared = "archive:/BuildPlayer-Town/BuildPlayer-Town.sharedAssets";
-        const std::string level = "archive:/BuildPlayer-Town/BuildPlayer-Town";
-
-        auto* preload = MakeStored<PreloadData>(shared, 1, "preload");
-        preload->m_Assets.push_back(PPtr<Object>(IdOf(shared, 3)));
-        auto* bundleObject = MakeStored<AssetBundle>(shared, 2, "town bundle");
-        bundleObject->SetIsStreamedSceneAssetBundle(true);
-        AssetBundle::ContainerEntry entry;
-        entry.first = "Assets/Levels/Town.ombra";
-        bundleObject->SetContainer({entry});
-        const std::string sharedBytes =
-            WriteToMemory(shared, {{1, preload},
-                                   {2, bundleObject},
-                                   {3, MakeStored(GetBuiltinType(BuiltinType::Texture2D), shared, 3, "tex")}});
-        auto* gameObject = MakeStored<GameObject>(level, 1, "Station");
-        auto* transform = MakeStored<Transform>(level, 2);
-        gameObject->AttachComponentWithoutNotification(transform);
-        const std::string levelBytes = WriteToMemory(level, {{1, gameObject}, {2, transform}});
-
-        const std::string archive = DataFolder() + "/town.bundle";
-        {
-            const std::string data = sharedBytes + levelBytes;
-            ArchiveWriter writer;
-            ASSERT_TRUE(writer.Create(archive.c_str(), false));
-            ASSERT_TRUE(writer.BeginBlock(false, kCompressionLz4, 1, 16384));
-            ASSERT_TRUE(writer.AddData(data.data(), data.size()));
-            ASSERT_TRUE(
-                writer.AddNode("BuildPlayer-Town.sharedAssets", kArchiveNodeSerializedFile, 0, sharedBytes.size()));
-            ASSERT_TRUE(
-                writer.AddNode("BuildPlayer-Town", kArchiveNodeSerializedFile, sharedBytes.size(), levelBytes.size()));
-            ASSERT_TRUE(writer.Finalize(nullptr));
-        }
-        auto* bundleLoad = new AssetBundleLoadFromAsyncOperation("town.bundle");
-        ASSERT_EQ(bundleLoad->InitializeArchive(core::string(archive.c_str()), 0),
-                  AssetBundleLoadFromAsyncOperation::kArchiveOpened);
-        bundleLoad->IntegrateMainThread();
-        auto* bundle = dynamic_cast<AssetBundle*>(InstanceIDToObject(bundleLoad->GetBundleInstanceID()));
-        ASSERT_NE(bundle, nullptr);
-
-        LoadSceneOperation* operation = GetSceneManager().LoadSceneByNameOrIndex("Town", -1, true, true);
-        ASSERT_NE(operation, nullptr);
-        GetPreloadManager().WaitForAllOperations();
-        EXPECT_EQ(operation->GetResult(), 0);
-        OmbraScene& scene = operation->GetScene();
-        EXPECT_EQ(scene.GetPath(), "Assets/Levels/Town.ombra");
-        EXPECT_EQ(scene.GetBuildIndex(), -1);
-        EXPECT_EQ(RootNames(scene), (std::vector<std::string>{"Station"}));
-        EXPECT_NE(Live(IdOf(shared, 3)), nullptr) << "the bundle's preload list was loaded";
-        operation->Release();
-
-        // Once the bundle is gone, the name no longer resolves (and "First" is not in it).
-        UnloadAssetBundle(bundle, false);
-        bundleLoad->Release();
-        bundleLoad->Release();
-        ReportCapture capture;
-        EXPECT_EQ(GetSceneManager().LoadSceneByNameOrIndex("Town", -1, true, false), nullptr);
-        EXPECT_EQ(capture.Reports().size(), 1u);
-        DestroyAssetBundleFileSystem();
-        DestroyAssetBundleManager();
+        const std::string data = sharedBytes + levelBytes;
+        ArchiveWriter writer;
+        ASSERT_TRUE(writer.Create(archive.c_str(), false));
+        ASSERT_TRUE(writer.BeginBlock(false, kCompressionLz4, 1, 16384));
+        ASSERT_TRUE(writer.AddData(data.data(), data.size()));
+        ASSERT_TRUE(writer.AddNode("BuildPlayer-Town.sharedAssets", kArchiveNodeSerializedFile, 0, sharedBytes.size()));
+        ASSERT_TRUE(
+            writer.AddNode("BuildPlayer-Town", kArchiveNodeSerializedFile, sharedBytes.size(), levelBytes.size()));
+        ASSERT_TRUE(writer.Finalize(nullptr));
     }
+    auto* bundleLoad = new AssetBundleLoadFromAsyncOperation("town.bundle");
+    ASSERT_EQ(bundleLoad->InitializeArchive(core::string(archive.c_str()), 0),
+              AssetBundleLoadFromAsyncOperation::kArchiveOpened);
+    bundleLoad->IntegrateMainThread();
+    auto* bundle = dynamic_cast<AssetBundle*>(InstanceIDToObject(bundleLoad->GetBundleInstanceID()));
+    ASSERT_NE(bundle, nullptr);
+
+    LoadSceneOperation* operation = GetSceneManager().LoadSceneByNameOrIndex("Town", -1, true, true);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_EQ(operation->GetResult(), 0);
+    OmbraScene& scene = operation->GetScene();
+    EXPECT_EQ(scene.GetPath(), "Assets/Levels/Town.ombra");
+    EXPECT_EQ(scene.GetBuildIndex(), -1);
+    EXPECT_EQ(RootNames(scene), (std::vector<std::string>{"Station"}));
+    EXPECT_NE(Live(IdOf(shared, 3)), nullptr) << "the bundle's preload list was loaded";
+    operation->Release();
+
+    // Once the bundle is gone, the name no longer resolves (and "First" is not in it).
+    UnloadAssetBundle(bundle, false);
+    bundleLoad->Release();
+    bundleLoad->Release();
+    ReportCapture capture;
+    EXPECT_EQ(GetSceneManager().LoadSceneByNameOrIndex("Town", -1, true, false), nullptr);
+    EXPECT_EQ(capture.Reports().size(), 1u);
+    DestroyAssetBundleFileSystem();
+    DestroyAssetBundleManager();
+}
 }  // namespace scene_loading_tests
