@@ -218,3 +218,20 @@ TEST_F(ArrayVolumeTest, InconsistentImageDataIsReportedAndSkipped)
     EXPECT_EQ(m_Device.CountCalls("UploadTexture3D"), 0);
 }
 }  // namespace array_and_volume_texture_tests
+
+namespace array_and_volume_texture_tests
+{
+TEST_F(ArrayVolumeTest, TexturesMadeWithoutADeviceHaveNoId)
+{
+    SetGfxDevice(nullptr);
+    Texture3D* volume = Make<Texture3D>();
+    RenderTexture* target = MakeTexture(32, 32);
+    EXPECT_EQ(volume->GetTextureID(), 0u);
+    EXPECT_EQ(target->GetSecondaryTextureID(), 0u);
+    ASSERT_TRUE(volume->InitTexture(4, 4, 4, kTexFormatRGBA32, false));
+    volume->Apply(false);
+    EXPECT_FALSE(volume->IsUploaded());
+    EXPECT_FALSE(target->Create());
+    SetGfxDevice(&m_Device);
+}
+}  // namespace array_and_volume_texture_tests
