@@ -1,4 +1,4 @@
-#include "Runtime/Player/Platform/PlatformIdentity.h"
+#include "Runtime/Player/System/PlatformIdentity.h"
 
 #include <cstdlib>
 #include <cstring>
