@@ -3,6 +3,7 @@
 #include "Runtime/CoreServices/Jobs/BackgroundJobQueue.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
@@ -462,6 +463,7 @@ std::span<const PlayerLoopInstallation> GetPlayerLoopInstalledSteps()
 
 void InstallPlayerLoopCallbacks()
 {
+    ASSERT_MAIN_THREAD();
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     for (const PlayerLoopInstallation& installation : kInstalledSteps)
         callbacks.steps[installation.slot] = installation.step;
@@ -469,6 +471,7 @@ void InstallPlayerLoopCallbacks()
 
 void RemovePlayerLoopCallbacks()
 {
+    ASSERT_MAIN_THREAD();
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     for (const PlayerLoopInstallation& installation : kInstalledSteps)
         callbacks.steps[installation.slot] = nullptr;
