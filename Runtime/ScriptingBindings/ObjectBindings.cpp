@@ -4,6 +4,7 @@
 // game objects, components and scriptable objects from managed code.
 
 #include <bit>
+#include <cstring>
 
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -13,6 +14,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/Cloning/Instantiate.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
+#include "Runtime/Scripting/Assets/TextAsset.h"
 #include "Runtime/Scripting/Components/ComponentQueries.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
 #include "Runtime/Scripting/Components/ScriptMessaging.h"
@@ -408,6 +410,23 @@ ManagedObject ScriptableObject_CreateInstanceFromType(ManagedObject type)
     return CreateScriptableObjectFromType(type, true);
 }
 
+// ---- TextAsset -------------------------------------------------------------------------------
+
+ManagedString TextAsset_get_text(ManagedObject self)
+{
+    const core::string& stored = ScriptingReceiver<TextAsset>(self).GetScriptText();
+    return ScriptingStringFromCore(core::string(stored.c_str()));  // up to the first zero byte
+}
+
+ManagedArray TextAsset_get_bytes(ManagedObject self)
+{
+    const core::string& stored = ScriptingReceiver<TextAsset>(self).GetScriptText();
+    auto bytes = quarn::Array<std::uint8_t>::New(static_cast<std::int32_t>(stored.size()));
+    if (!stored.empty())
+        std::memcpy(&(*bytes)[0], stored.data(), stored.size());
+    return bytes.Get();
+}
+
 void RegisterObjectBindings()
 {
     using quarn::ScriptingAddInternalCall;
@@ -469,6 +488,8 @@ void RegisterObjectBindings()
     ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstance", &ScriptableObject_CreateInstance);
     ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstanceFromType",
                              &ScriptableObject_CreateInstanceFromType);
+    ScriptingAddInternalCall("OmbraEngine.TextAsset::get_text", &TextAsset_get_text);
+    ScriptingAddInternalCall("OmbraEngine.TextAsset::get_bytes", &TextAsset_get_bytes);
 }
 }  // namespace
 

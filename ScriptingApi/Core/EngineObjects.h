@@ -505,10 +505,20 @@ public:
     }
 };
 
+// A text or binary file of the project, kept as its bytes.
 class TextAsset : public Object
 {
 public:
-    QUARN_CLASS("OmbraEngine", TextAsset, Object) {}
+    // The bytes read as UTF-8 text, up to the first zero byte.
+    quarn::Ref<quarn::String> get_text();
+    // A copy of all the stored bytes.
+    quarn::Ref<quarn::Array<std::uint8_t>> get_bytes();
+
+    QUARN_CLASS("OmbraEngine", TextAsset, Object)
+    {
+        QUARN_METHOD(get_text);
+        QUARN_METHOD(get_bytes);
+    }
 };
 
 class Texture : public Object

@@ -511,4 +511,18 @@ void ScriptableObject::Internal_CreateScriptableObject(quarn::Ref<ScriptableObje
     call(self.Get());
 }
 
+// ---- TextAsset -------------------------------------------------------------------------------
+
+quarn::Ref<quarn::String> TextAsset::get_text()
+{
+    OMBRA_INTERNAL_CALL(ManagedString(ManagedObject), "OmbraEngine.TextAsset::get_text()");
+    return call(this);
+}
+
+quarn::Ref<quarn::Array<std::uint8_t>> TextAsset::get_bytes()
+{
+    OMBRA_INTERNAL_CALL(ManagedArray(ManagedObject), "OmbraEngine.TextAsset::get_bytes()");
+    return quarn::Cast<quarn::Array<std::uint8_t>>(quarn::Ref<quarn::Object>(call(this)));
+}
+
 }  // namespace OmbraEngine

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Named/TagManager.h"
+#include "Runtime/Scripting/Assets/TextAsset.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
@@ -240,6 +241,23 @@ TEST_F(ObjectBindings, FastPathAddComponentAndInstantiateChecks)
     ASSERT_TRUE(OE::Object::op_Implicit(placed));
     EXPECT_TRUE(placed->get_transform()->get_position().Equals(OE::Vector3(1, 2, 3)));
     EXPECT_EQ(Raised([&] { OE::Object::FindObjectOfType<OE::Transform>(); }), "no exception");
+}
+
+TEST_F(ObjectBindings, TextAssetsGiveTheirTextUpToAZeroAndAllTheirBytes)
+{
+    TextAsset* native = Make<TextAsset>();
+    native->SetScriptText(core::string("line\0rest", 9));
+    auto asset = quarn::Cast<OE::TextAsset>(quarn::Ref<quarn::Object>(GetScriptingWrapper(native)));
+    EXPECT_EQ(Text(asset->get_text()), "line");
+    quarn::Ref<quarn::Array<std::uint8_t>> bytes = asset->get_bytes();
+    ASSERT_EQ(bytes->Length(), 9);
+    EXPECT_EQ((*bytes)[4], 0);
+    EXPECT_EQ((*bytes)[8], 't');
+
+    TextAsset* empty = Make<TextAsset>();
+    auto emptyAsset = quarn::Cast<OE::TextAsset>(quarn::Ref<quarn::Object>(GetScriptingWrapper(empty)));
+    EXPECT_EQ(emptyAsset->get_bytes()->Length(), 0);
+    EXPECT_EQ(Text(emptyAsset->get_text()), "");
 }
 
 }  // namespace object_binding_tests

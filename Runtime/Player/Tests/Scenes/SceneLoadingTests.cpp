@@ -13,6 +13,7 @@
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Startup/PlayerEngineSteps.h"
 #include "Runtime/Player/Tests/PlayerDataTestSupport.h"
 
 namespace scene_loading_tests
@@ -325,5 +326,42 @@ TEST_F(SceneLoadingTest, RepeatedLoadsAcrossThePreloadThreadAndTheMainThread)
         ASSERT_TRUE(GetSceneManager().UnloadScene(scene));
     }
     EXPECT_EQ(GetSceneManager().GetSceneCount(), 1);
+}
+// The player's first scene: the build settings' first entry from "level0",
+// loaded at once or queued.
+TEST_F(SceneLoadingTest, ThePlayersFirstSceneLoadsAtOnceOrQueued)
+{
+    WriteLevel(0, {"Camera", "World"});
+    for (bool asynchronous : {false, true})
+    {
+        AsyncOperation* operation = StartFirstSceneLoad(asynchronous);
+        EXPECT_EQ(operation != nullptr, asynchronous);
+        if (operation != nullptr)
+        {
+            GetPreloadManager().WaitForAllOperations();
+            EXPECT_TRUE(operation->IsDone());
+            operation->Release();
+        }
+        OmbraScene* scene = GetSceneManager().GetActiveScene();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->GetName(), "First") << asynchronous;
+        EXPECT_EQ(RootNames(*scene), (std::vector<std::string>{"Camera", "World"})) << asynchronous;
+    }
+    EXPECT_TRUE(reports.Reports().empty());
+}
+
+TEST(PlayerDataFolder, APathThatDoesNotFitTheBufferIsRefusedNotCut)
+{
+    ReportCapture capture;
+    const core::string fits(std::string(kDataFolderCapacity - 1, 'd').c_str());
+    const core::string tooLong(std::string(kDataFolderCapacity, 'd').c_str());
+    EXPECT_TRUE(CheckDataFolderLength(fits));
+    EXPECT_TRUE(capture.Reports().empty());
+    EXPECT_FALSE(CheckDataFolderLength(tooLong));
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message,
+              "PlayerInitEngineNoGraphics: the data folder path is longer than 1039 bytes: " +
+                  std::string(tooLong.c_str()) + "\n");
+    EXPECT_EQ(capture.Reports()[0].mode, kModeError);
 }
 }  // namespace scene_loading_tests
