@@ -73,7 +73,8 @@ int64_t GetRenderTextureMemorySize(int width, int height, int volumeDepth, int c
 
 RenderTexture::RenderTexture(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode)
 {
-    m_SecondaryTexID = GetRealGfxDevice().CreateTextureID();
+    if (GfxDevice* device = GetUncheckedRealGfxDevice())
+        m_SecondaryTexID = device->CreateTextureID();
     m_TextureSettings.m_WrapMode = kTexWrapClamp;
 }
 

@@ -32,7 +32,10 @@ dynamic_array<Object*> LoadedTextures()
 
 Texture::Texture(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
-    m_TexID = GetRealGfxDevice().CreateTextureID();
+    // Without a device (tools, headless reads) the texture has no id and
+    // every device operation skips it.
+    if (GfxDevice* device = GetUncheckedRealGfxDevice())
+        m_TexID = device->CreateTextureID();
 }
 
 Texture::~Texture()

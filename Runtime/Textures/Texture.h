@@ -7,8 +7,9 @@
 //
 // Contract:
 // - Main thread only (texture objects, the registry and the global limits have
-//   no locks). The id is taken from the real device at construction and given
-//   back by ReleaseDeviceResources, which runs once in the destroy sequence.
+//   no locks). The id is taken from the real device at construction (0 when
+//   there is no device: tools and headless reads) and given back by
+//   ReleaseDeviceResources, which runs once in the destroy sequence.
 // - Device work goes through the process-wide device (the recording client
 //   when rendering is threaded); with no device the operations do nothing.
 // - The registry holds one texture per id: registering an id that is present
