@@ -37,6 +37,23 @@ bool MTLCommandEncoder::CheckOpen(const char* call) const
     return false;
 }
 
+bool MTLCommandEncoder::CheckIndex(uint32_t index, uint32_t limit, const char* call) const
+{
+    if (!CheckOpen(call))
+        return false;
+    if (index < limit)
+        return true;
+    m_CommandBuffer->GetDevice()->RecordValidationError(std::string(call) + ": index " + std::to_string(index) +
+                                                        " above the limit " + std::to_string(limit - 1));
+    return false;
+}
+
+BufferBinding MTLCommandEncoder::InlineBytes(const void* bytes, uint32_t length)
+{
+    auto* begin = static_cast<const uint8_t*>(bytes);
+    return BufferBinding{{}, 0, std::vector<uint8_t>(begin, begin + length)};
+}
+
 MTLRenderCommandEncoder::MTLRenderCommandEncoder(MTLCommandBuffer* buffer, RenderPassRecord pass)
     : MTLCommandEncoder(buffer), m_Pass(std::move(pass))
 {
@@ -50,17 +67,6 @@ MTLRenderCommandEncoder::MTLRenderCommandEncoder(MTLCommandBuffer* buffer, Rende
                 MTLViewport{0, 0, double(storage.LevelWidth(level)), double(storage.LevelHeight(level)), 0, 1};
             break;
         }
-}
-
-bool MTLRenderCommandEncoder::CheckIndex(uint32_t index, uint32_t limit, const char* call) const
-{
-    if (!CheckOpen(call))
-        return false;
-    if (index < limit)
-        return true;
-    GetCommandBuffer()->GetDevice()->RecordValidationError(std::string(call) + ": index " + std::to_string(index) +
-                                                           " above the limit " + std::to_string(limit - 1));
-    return false;
 }
 
 void MTLRenderCommandEncoder::SetRenderPipelineState(MTLRenderPipelineState* state)
@@ -90,10 +96,7 @@ void MTLRenderCommandEncoder::SetVertexBufferOffset(uint32_t offset, uint32_t in
 void MTLRenderCommandEncoder::SetVertexBytes(const void* bytes, uint32_t length, uint32_t index)
 {
     if (CheckIndex(index, kMaxBufferArguments, "setVertexBytes"))
-    {
-        auto* begin = static_cast<const uint8_t*>(bytes);
-        m_State.vertexBuffers[index] = BufferBinding{{}, 0, std::vector<uint8_t>(begin, begin + length)};
-    }
+        m_State.vertexBuffers[index] = InlineBytes(bytes, length);
 }
 
 void MTLRenderCommandEncoder::SetFragmentBuffer(MTLBuffer* buffer, uint32_t offset, uint32_t index)
@@ -111,10 +114,7 @@ void MTLRenderCommandEncoder::SetFragmentBufferOffset(uint32_t offset, uint32_t 
 void MTLRenderCommandEncoder::SetFragmentBytes(const void* bytes, uint32_t length, uint32_t index)
 {
     if (CheckIndex(index, kMaxBufferArguments, "setFragmentBytes"))
-    {
-        auto* begin = static_cast<const uint8_t*>(bytes);
-        m_State.fragmentBuffers[index] = BufferBinding{{}, 0, std::vector<uint8_t>(begin, begin + length)};
-    }
+        m_State.fragmentBuffers[index] = InlineBytes(bytes, length);
 }
 
 void MTLRenderCommandEncoder::SetVertexTexture(MTLTexture* texture, uint32_t index)
@@ -308,17 +308,6 @@ void MTLRenderCommandEncoder::Finish()
     m_State = {};
 }
 
-bool MTLComputeCommandEncoder::CheckIndex(uint32_t index, uint32_t limit, const char* call) const
-{
-    if (!CheckOpen(call))
-        return false;
-    if (index < limit)
-        return true;
-    GetCommandBuffer()->GetDevice()->RecordValidationError(std::string(call) + ": index " + std::to_string(index) +
-                                                           " above the limit " + std::to_string(limit - 1));
-    return false;
-}
-
 void MTLComputeCommandEncoder::SetComputePipelineState(MTLComputePipelineState* state)
 {
     if (CheckOpen("setComputePipelineState"))
@@ -340,10 +329,7 @@ void MTLComputeCommandEncoder::SetBufferOffset(uint32_t offset, uint32_t index)
 void MTLComputeCommandEncoder::SetBytes(const void* bytes, uint32_t length, uint32_t index)
 {
     if (CheckIndex(index, kMaxBufferArguments, "setBytes"))
-    {
-        auto* begin = static_cast<const uint8_t*>(bytes);
-        m_State.buffers[index] = BufferBinding{{}, 0, std::vector<uint8_t>(begin, begin + length)};
-    }
+        m_State.buffers[index] = InlineBytes(bytes, length);
 }
 
 void MTLComputeCommandEncoder::SetTexture(MTLTexture* texture, uint32_t index)

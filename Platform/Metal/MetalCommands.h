@@ -262,6 +262,10 @@ protected:
     explicit MTLCommandEncoder(MTLCommandBuffer* buffer) : m_CommandBuffer(buffer) {}
     // False (with a validation error) when the encoder has ended.
     bool CheckOpen(const char* call) const;
+    // CheckOpen, and an argument index below `limit`.
+    bool CheckIndex(uint32_t index, uint32_t limit, const char* call) const;
+    // A binding of bytes given inline (set...Bytes) rather than a buffer.
+    static BufferBinding InlineBytes(const void* bytes, uint32_t length);
 
 private:
     virtual void Finish() = 0;
@@ -312,7 +316,6 @@ public:
 
 private:
     void Finish() override;
-    bool CheckIndex(uint32_t index, uint32_t limit, const char* call) const;
     bool CheckDraw(const char* call) const;
     void Record(DrawRecord draw);
 
@@ -339,7 +342,6 @@ public:
 
 private:
     void Finish() override;
-    bool CheckIndex(uint32_t index, uint32_t limit, const char* call) const;
 
     ComputePassRecord m_Pass;
     ComputeStateRecord m_State;
