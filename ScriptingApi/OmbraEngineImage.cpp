@@ -4,9 +4,17 @@
 #include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Core/EngineObjectsGeneric.h"
+#include "ScriptingApi/Core/EngineString.h"
 #include "ScriptingApi/Core/Exceptions.h"
+#include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
+#include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Core/SocialPlatform.h"
+#include "ScriptingApi/Core/Time.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
+#include "ScriptingApi/Math/Mathf.h"
+#include "ScriptingApi/Math/ValueTypes.h"
+#include "ScriptingApi/Math/Vectors.h"
 
 QUARN_IMAGE("OmbraEngine.dll", "OmbraEngine");

@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build and test tools
-  cmake ninja-build pkg-config ccache mold g++ clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
+  cmake ninja-build pkg-config ccache mold g++ clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev
   lcov gcovr clang clang-tidy cppcheck
   # compression, images, fonts, data formats
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libtinyexr-dev libstb-dev libfreetype-dev liblz4-dev

@@ -34,6 +34,16 @@ function(ombra_fast_test_build target)
   # (a known false positive that the precompiled header brings out).
   target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
                                            -Wno-subobject-linkage)
+  # Test code is most of what a clean build compiles: at -O1 and without
+  # debug information it compiles in about half the time, while the code under
+  # test keeps the build's own optimisation. OMBRA_TEST_DEBUG_INFO brings the
+  # debug information back for stepping through a test.
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT OMBRA_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+    if(NOT OMBRA_TEST_DEBUG_INFO)
+      target_compile_options(${target} PRIVATE -g0)
+    endif()
+  endif()
 endfunction()
 
 function(ombra_subsystem name)

@@ -38,7 +38,7 @@ void WriteWholeFile(const std::string& path, const Bytes& bytes)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        std::abort();
+        FatalError("cannot write %s", path.c_str());
     std::fclose(file);
 }
 

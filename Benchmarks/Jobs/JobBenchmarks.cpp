@@ -6,7 +6,9 @@
 //   block ranges (at most 16 jobs).
 // - StreamThroughput: bytes per second through a 1 MiB ring between two
 //   threads, as 4 KiB streamed chunks and as 64-byte records.
-// The first argument is the main queue's worker count.
+// The first argument is the main queue's worker count. Each job figure has a
+// oneTBB anchor (BM_Tbb_*) of the same worker count in the same run;
+// Benchmarks/ratios.py pairs them.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,12 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "Runtime/CoreServices/Jobs/BlockRange.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
@@ -43,7 +51,7 @@ void BM_EmptyJob(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EmptyJob)->ArgNames({"workers", "immediate"})->ArgsProduct({{1, 4, 7}, {0, 1}})->UseRealTime();
+BENCHMARK(BM_EmptyJob)->ArgNames({"workers", "immediate"})->ArgsProduct({{1, 2, 4, 7}, {0, 1}})->UseRealTime();
 
 void BM_EmptyJobBatch(benchmark::State& state)
 {
@@ -60,7 +68,7 @@ void BM_EmptyJobBatch(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
-BENCHMARK(BM_EmptyJobBatch)->ArgNames({"workers", "immediate"})->ArgsProduct({{1, 4, 7}, {0, 1}})->UseRealTime();
+BENCHMARK(BM_EmptyJobBatch)->ArgNames({"workers", "immediate"})->ArgsProduct({{1, 2, 4, 7}, {0, 1}})->UseRealTime();
 
 constexpr std::uint32_t kLoopItems = 4096;
 
@@ -97,7 +105,7 @@ void BM_ParallelFor4096_JobPerItem(benchmark::State& state)
     benchmark::DoNotOptimize(loop->values[0]);
     state.SetItemsProcessed(state.iterations() * kLoopItems);
 }
-BENCHMARK(BM_ParallelFor4096_JobPerItem)->ArgName("workers")->Arg(1)->Arg(4)->Arg(7)->UseRealTime();
+BENCHMARK(BM_ParallelFor4096_JobPerItem)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(7)->UseRealTime();
 
 void BM_ParallelFor4096_BlockRanges(benchmark::State& state)
 {
@@ -114,7 +122,79 @@ void BM_ParallelFor4096_BlockRanges(benchmark::State& state)
     benchmark::DoNotOptimize(loop->values[0]);
     state.SetItemsProcessed(state.iterations() * kLoopItems);
 }
-BENCHMARK(BM_ParallelFor4096_BlockRanges)->ArgName("workers")->Arg(1)->Arg(4)->Arg(7)->UseRealTime();
+BENCHMARK(BM_ParallelFor4096_BlockRanges)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(7)->UseRealTime();
+
+// --- oneTBB anchors -------------------------------------------------------------
+// The same work on oneTBB in an arena of workers + 1 threads (the calling
+// thread takes part, as the main thread helps our queue while it waits).
+
+void BM_Tbb_EmptyTask(benchmark::State& state)
+{
+    tbb::task_arena arena(static_cast<int>(state.range(0)) + 1);
+    arena.execute([&] {
+        tbb::task_group group;
+        for (auto _ : state)
+        {
+            group.run([] {});
+            group.wait();
+        }
+    });
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Tbb_EmptyTask)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(7)->UseRealTime();
+
+void BM_Tbb_EmptyTaskBatch(benchmark::State& state)
+{
+    constexpr int kJobs = 1024;
+    tbb::task_arena arena(static_cast<int>(state.range(0)) + 1);
+    arena.execute([&] {
+        tbb::task_group group;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kJobs; ++i)
+                group.run([] {});
+            group.wait();
+        }
+    });
+    state.SetItemsProcessed(state.iterations() * kJobs);
+}
+BENCHMARK(BM_Tbb_EmptyTaskBatch)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(7)->UseRealTime();
+
+void BM_Tbb_ParallelFor4096_TaskPerItem(benchmark::State& state)
+{
+    tbb::task_arena arena(static_cast<int>(state.range(0)) + 1);
+    auto loop = std::make_unique<LoopData>();
+    arena.execute([&] {
+        for (auto _ : state)
+            tbb::parallel_for(
+                tbb::blocked_range<std::uint32_t>(0, kLoopItems, 1),
+                [&](const tbb::blocked_range<std::uint32_t>& range) {
+                    for (std::uint32_t i = range.begin(); i != range.end(); ++i)
+                        TouchItem(loop.get(), i);
+                },
+                tbb::simple_partitioner());
+    });
+    benchmark::DoNotOptimize(loop->values[0]);
+    state.SetItemsProcessed(state.iterations() * kLoopItems);
+}
+BENCHMARK(BM_Tbb_ParallelFor4096_TaskPerItem)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(7)->UseRealTime();
+
+void BM_Tbb_ParallelFor4096_Auto(benchmark::State& state)
+{
+    tbb::task_arena arena(static_cast<int>(state.range(0)) + 1);
+    auto loop = std::make_unique<LoopData>();
+    arena.execute([&] {
+        for (auto _ : state)
+            tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, kLoopItems),
+                              [&](const tbb::blocked_range<std::uint32_t>& range) {
+                                  for (std::uint32_t i = range.begin(); i != range.end(); ++i)
+                                      TouchItem(loop.get(), i);
+                              });
+    });
+    benchmark::DoNotOptimize(loop->values[0]);
+    state.SetItemsProcessed(state.iterations() * kLoopItems);
+}
+BENCHMARK(BM_Tbb_ParallelFor4096_Auto)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(7)->UseRealTime();
 
 constexpr std::uint32_t kRingSize = 1024 * 1024;
 constexpr std::uint32_t kBytesPerIteration = 16 * 1024 * 1024;

@@ -4,7 +4,9 @@
 //   Pairs: allocate and free at once (the cheapest pattern for every heap).
 //   Batch: allocate 64 blocks, then free them newest first (a function's
 //          scratch memory; the pattern the temporary stack is made for).
-//   Threads: the batch on 4 threads at once (lock traffic).
+//   Threads: pairs and the batch on 4 threads at once (lock traffic).
+// Every figure has its malloc anchor in the same run; Benchmarks/ratios.py
+// prints the ratios.
 //
 // Run: cmake -B build-bench -DOMBRA_BUILD_BENCHMARKS=ON && cmake --build build-bench &&
 //      build-bench/Benchmarks/Memory/MemoryBenchmarks
@@ -142,8 +144,12 @@ BENCHMARK_TEMPLATE(Batch, Manager<kMemTempAlloc>);
 BENCHMARK_TEMPLATE(Batch, Manager<kMemTempJobAlloc>);
 BENCHMARK_TEMPLATE(Batch, Stack);
 
-BENCHMARK_TEMPLATE(Batch, Malloc)->Name("Threads/Malloc")->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(Batch, Manager<kMemDefault>)->Name("Threads/Default")->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(Pairs, Malloc)->Name("Threads/Pairs/Malloc")->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(Pairs, Manager<kMemDefault>)->Name("Threads/Pairs/Default")->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(Pairs, Manager<kMemNewDelete>)->Name("Threads/Pairs/NewDelete")->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(Batch, Malloc)->Name("Threads/Batch/Malloc")->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(Batch, Manager<kMemDefault>)->Name("Threads/Batch/Default")->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(Batch, Manager<kMemNewDelete>)->Name("Threads/Batch/NewDelete")->Threads(4)->UseRealTime();
 
 int main(int argc, char** argv)
 {

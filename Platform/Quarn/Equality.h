@@ -2,10 +2,13 @@
 // Equality and hashing of managed values, as the collections use them:
 // references compare with the object's Equals and hash with its GetHashCode
 // (strings by content, other objects by identity unless they override),
-// numbers and enumerations by value, structs with their own operator== and
-// GetHashCode().
+// numbers and enumerations by value, structs with their own typed
+// Equals(const T&) when they have one (as managed Equals(object) is exact
+// where a struct's == operator may be approximate), else operator==, and
+// their GetHashCode().
 
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <type_traits>
@@ -27,6 +30,14 @@ bool ManagedEquals(const T& a, const T& b)
     else if constexpr (std::is_floating_point_v<T>)
     {
         return a == b || (a != a && b != b);  // NaN equals NaN, as managed Equals has it
+    }
+    else if constexpr (requires {
+                           {
+                               a.Equals(b)
+                               } -> std::same_as<bool>;
+                       })
+    {
+        return a.Equals(b);
     }
     else
     {

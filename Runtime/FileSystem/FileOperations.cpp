@@ -33,10 +33,10 @@ void ReportCleanupFailed(const FileEntryData& from, const FileEntryData& to)
 
 void ReportRollbackFailed(const FileEntryData& from, const FileEntryData& to, const FileEntryData& backup)
 {
-    ReportMessage(Format("Error while rolling data back after failed file move operation from '%s' to '%s'. "
-                         "Backup is located at '%s'",
-                         from.GetPath(), to.GetPath(), backup.GetPath()),
-                  0, "", __LINE__, kModeLimitError);
+    ReportFormat(kModeLimitError, 0,
+                 "Error while rolling data back after failed file move operation from '%s' to '%s'. "
+                 "Backup is located at '%s'",
+                 from.GetPath(), to.GetPath(), backup.GetPath());
 }
 
 // Deletes `to` after a failed copy; reports when that fails.

@@ -5,7 +5,7 @@
 // Contract:
 // - A move within one handler is that handler's Move. When the handlers differ,
 //   or the handler refuses because the move would cross a device (code 10) or
-//   it cannot move (code 15), the data is copied and the source deleted.
+//   it cannot move (kFileErrorNotSupported), the data is copied and the source deleted.
 // - Such a move is not atomic. With kMoveReplaceExisting an existing
 //   destination is first moved aside to "<to>.bak" (which must be served by the
 //   destination's handler) and restored when the copy fails. On every path the

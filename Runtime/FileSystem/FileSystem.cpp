@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/FileSystem/LocalFileSystem.h"
 
@@ -206,6 +207,7 @@ FileSystem* GetFileSystem()
 
 void CreateFileSystem()
 {
+    ASSERT_MAIN_THREAD();
     if (s_FileSystem != nullptr)
         return;
     void* memory = AllocateMemory(sizeof(FileSystem), alignof(FileSystem), kMemFile);
@@ -214,6 +216,7 @@ void CreateFileSystem()
 
 void DestroyFileSystem()
 {
+    ASSERT_MAIN_THREAD();
     if (s_FileSystem == nullptr)
         return;
     s_FileSystem->~FileSystem();

@@ -240,12 +240,12 @@ public:
     virtual bool GetParentPath(const char* path, core::string& parent);  // false
     virtual const char* GetFileName(const char* path);                   // null
     virtual bool IsDirectory(FileEntryData& entry) = 0;
-    virtual bool HasFlag4(FileEntryData& entry);                 // code 15, false
-    virtual bool IsSymLink(FileEntryData& entry);                // code 15, false
-    virtual DateTime GetModificationTime(FileEntryData& entry);  // code 15, zero
+    virtual bool HasFlag4(FileEntryData& entry);                 // kFileErrorNotSupported, false
+    virtual bool IsSymLink(FileEntryData& entry);                // kFileErrorNotSupported, false
+    virtual DateTime GetModificationTime(FileEntryData& entry);  // kFileErrorNotSupported, zero
     // Whether another party holds a lock on the file (for a directory: on any
     // file below it).
-    virtual bool IsLocked(FileEntryData& entry);                                 // code 15, false
+    virtual bool IsLocked(FileEntryData& entry);                                 // kFileErrorNotSupported, false
     virtual bool ReservedFlagQuery(FileEntryData& entry, uint32_t value);        // false
     virtual bool SetFlags(FileEntryData& entry, uint32_t mask, uint32_t value);  // false
     virtual bool CreateAsFile(FileEntryData& entry);                             // false
@@ -255,15 +255,15 @@ public:
     // recursive is true.
     virtual bool Delete(FileEntryData& entry, bool recursive) = 0;
     virtual bool DeleteRecursive(FileEntryData& entry);                         // Delete(entry, true); true
-    virtual bool ResolveRealPath(FileEntryData& entry, FileEntryData& result);  // code 15, false
+    virtual bool ResolveRealPath(FileEntryData& entry, FileEntryData& result);  // kFileErrorNotSupported, false
     // Advisory lock (FileLockOperation) held through the entry's open file.
-    virtual bool Lock(FileEntryData& entry, int operation);     // code 15, false
-    virtual bool Copy(FileEntryData& from, FileEntryData& to);  // code 15, false
+    virtual bool Lock(FileEntryData& entry, int operation);     // kFileErrorNotSupported, false
+    virtual bool Copy(FileEntryData& from, FileEntryData& to);  // kFileErrorNotSupported, false
     // Renames or moves within this handler; the error goes to from. A move
     // the handler cannot do in one step fails with kFileErrorOtherDevice.
-    virtual bool Move(FileEntryData& from, FileEntryData& to);          // code 15 in from, false
+    virtual bool Move(FileEntryData& from, FileEntryData& to);          // kFileErrorNotSupported in from, false
     virtual FileHandlerValue ReservedValueQuery(FileEntryData& entry);  // zero
-    virtual bool CanOpen(FileEntryData& entry, uint32_t mode);          // code 15, false
+    virtual bool CanOpen(FileEntryData& entry, uint32_t mode);          // kFileErrorNotSupported, false
     // Appends one FileEntryInfo per directory entry (all levels when
     // recursive), each filtered by ShouldSkipEnumeratedEntry; a handler descends
     // only into kept directories. context is handed unchanged to nested calls.
@@ -271,9 +271,9 @@ public:
     virtual bool Enumerate(FileEntryData& entry, FileEntryInfoList& records, bool recursive, void* context,
                            uint32_t filter) = 0;
     // Sets the access and modification times to now.
-    virtual bool Touch(FileEntryData& entry);  // code 15, false
+    virtual bool Touch(FileEntryData& entry);  // kFileErrorNotSupported, false
     virtual bool Exists(FileEntryData& entry) = 0;
-    virtual void* ReservedPointerQuery(FileEntryData& entry);  // code 15, null
+    virtual void* ReservedPointerQuery(FileEntryData& entry);  // kFileErrorNotSupported, null
 };
 
 // ---------------------------------------------------------------------------

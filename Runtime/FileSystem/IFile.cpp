@@ -74,6 +74,21 @@ uint64_t IFileAdapter::Size(FileEntryData& entry)
     return m_File != nullptr ? m_File->Size() : 0;
 }
 
+bool AdoptOpenedFile(FileSystemHandler& handler, FileEntryData& entry, IFile* file)
+{
+    if (!file->IsValid())
+    {
+        OMBRA_DELETE(file, kMemFile);
+        entry.m_Error = kFileErrorOther;
+        return false;
+    }
+    entry.m_Handler = &handler;
+    entry.m_AccessorHandler = &handler;
+    entry.m_File = file;
+    entry.m_Error = kFileErrorNone;
+    return true;
+}
+
 void AttachOpenFileToEntry(FileEntryData& entry, IFile* file, MemoryLabel label, bool ownsFile)
 {
     entry.Detach();

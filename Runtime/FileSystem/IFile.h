@@ -68,6 +68,12 @@ private:
     bool m_OwnsFile;
 };
 
+// The last step of Open for a handler whose open files are IFile objects
+// allocated under kMemFile: a valid file becomes the entry's open file, served
+// by `handler`; an invalid one is destroyed and the open fails
+// (kFileErrorOther).
+bool AdoptOpenedFile(FileSystemHandler& handler, FileEntryData& entry, IFile* file);
+
 // Makes entry (which must not be open) an entry around an open file: no path,
 // no handler, a new IFileAdapter allocated with label as accessor handler.
 void AttachOpenFileToEntry(FileEntryData& entry, IFile* file, MemoryLabel label, bool ownsFile);

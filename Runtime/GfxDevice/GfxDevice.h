@@ -357,6 +357,8 @@ protected:
     DynamicBatchState m_DynamicBatch;
 
     friend struct ImmediateModeState;
+    // Replays geometry-job commands on the real device's job contexts.
+    friend class GfxDeviceWorker;
 };
 
 // Base of the real back ends (and of the null and recording devices): adds the

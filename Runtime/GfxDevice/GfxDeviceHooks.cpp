@@ -51,6 +51,11 @@ InstalledSlot<GfxDeviceFactory>& GetGfxDeviceFactorySlot(GfxBackEnd backEnd)
     return g_Factories[static_cast<int>(backEnd)];
 }
 
+void SendGfxDeviceEventToPlugins(void* nativeDevice, int renderer, int event)
+{
+    gGfxPluginHooks->SendDeviceEvent(nativeDevice, renderer, event);
+}
+
 void SetGfxParallelRenderingEnabled(bool enabled)
 {
     g_ParallelRendering.store(enabled, std::memory_order_relaxed);

@@ -81,8 +81,15 @@ public:
     // The registered plug-ins' event callbacks in registration order (absent
     // ones skipped); writes at most `capacity` and answers how many it wrote.
     virtual int GetPluginEventCallbacks(PluginRenderEventFunc* callbacks, int capacity) = 0;
+    // A device event (0 initialise, 1 shutdown) for every registered plug-in,
+    // with the native device pointer and the renderer kind; event 0 also
+    // records the renderer kind for plug-ins that register later.
+    virtual void SendDeviceEvent(void* nativeDevice, int renderer, int event) {}
 };
 extern InstalledSlot<GfxPluginHooks> gGfxPluginHooks;
+
+// Sends a device event to the native plug-ins (through gGfxPluginHooks).
+void SendGfxDeviceEventToPlugins(void* nativeDevice, int renderer, int event);
 
 // The player settings' graphics-jobs switch (false without player settings).
 bool AreGfxGraphicsJobsEnabled();

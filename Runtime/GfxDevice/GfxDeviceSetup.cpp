@@ -114,13 +114,6 @@ GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer)
     return new NullGfxDevice();
 }
 
-GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, int flags)
-{
-    // Until the threaded client exists every device is created direct.
-    (void)flags;
-    return CreateRealGfxDevice(renderer);
-}
-
 GfxDevice* CreateGfxDevice(int flags)
 {
     ASSERT_MAIN_THREAD();

@@ -1,6 +1,8 @@
 #include "Runtime/Player/PlayerRuntimeServices.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
+#include "Runtime/Player/Settings/BuildSettingsBundleHashes.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Strings/UTFConversion.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -99,14 +101,18 @@ bool PlayerRuntimeServices::UTF8ToUTF16(const char* text, size_t byteLength, uin
 
 void InstallPlayerRuntimeServices()
 {
+    ASSERT_MAIN_THREAD();
     AssertMsg(g_Installed == nullptr, "InstallPlayerRuntimeServices: the player's services are already installed.");
     if (g_Installed == nullptr)
         g_Installed = OMBRA_NEW(PlayerRuntimeServices, kMemManager)();
     SetPlayerServices(g_Installed);
+    InstallBuildSettingsBundleHashes();
 }
 
 void RemovePlayerRuntimeServices()
 {
+    ASSERT_MAIN_THREAD();
+    RemoveBuildSettingsBundleHashes();
     if (GetPlayerServices() == g_Installed)
         SetPlayerServices(nullptr);
     OMBRA_DELETE(g_Installed, kMemManager);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Platform/Quarn/Quarn.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace OmbraEngine
 {
@@ -186,6 +187,52 @@ public:
 
 private:
     quarn::Ref<quarn::SystemType> m_Type;
+};
+
+// The class may occur only once on a game object.
+class DisallowMultipleInclusionAttribute final : public quarn::Attribute
+{
+public:
+    QUARN_CLASS("OmbraEngine", DisallowMultipleInclusionAttribute, quarn::Attribute) {}
+};
+
+// Up to three component types that must be present with the class.
+class RequiredComponentsAttribute final : public quarn::Attribute
+{
+public:
+    RequiredComponentsAttribute() = default;
+    // Classes, as registrations pass plain values: Attr<RequiredComponentsAttribute>(ClassOf<T>()).
+    explicit RequiredComponentsAttribute(quarn::Class* first, quarn::Class* second = nullptr,
+                                         quarn::Class* third = nullptr)
+        : m_Type0(TypeOfClass(first)), m_Type1(TypeOfClass(second)), m_Type2(TypeOfClass(third))
+    {
+    }
+
+    quarn::Ref<quarn::SystemType> m_Type0;
+    quarn::Ref<quarn::SystemType> m_Type1;
+    quarn::Ref<quarn::SystemType> m_Type2;
+
+    QUARN_CLASS("OmbraEngine", RequiredComponentsAttribute, quarn::Attribute)
+    {
+        QUARN_FIELD(m_Type0);
+        QUARN_FIELD(m_Type1);
+        QUARN_FIELD(m_Type2);
+    }
+
+private:
+    static quarn::Ref<quarn::SystemType> TypeOfClass(quarn::Class* klass)
+    {
+        if (klass == nullptr)
+            return nullptr;
+        return static_cast<quarn::SystemType*>(quarn::ScriptingTypeGetObject(quarn::ScriptingClassGetType(klass)));
+    }
+};
+
+// The class runs in edit mode.
+class EditorScriptAttribute final : public quarn::Attribute
+{
+public:
+    QUARN_CLASS("OmbraEngine", EditorScriptAttribute, quarn::Attribute) {}
 };
 
 // Markers: on every internal-call method of the library, and on further

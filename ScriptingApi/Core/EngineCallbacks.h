@@ -15,44 +15,60 @@
 namespace OmbraEngine
 {
 
+// Queries and commands about the running application, and the two callbacks
+// the engine raises into managed code (log messages, low memory).
 class Application final : public quarn::Object
 {
 public:
+    // (condition, stack trace, log type 0-4).
+    using LogCallback = quarn::Delegate<void(quarn::Ref<quarn::String>, quarn::Ref<quarn::String>, std::int32_t)>;
+    using LowMemoryCallback = quarn::Delegate<void()>;
+
+    // The main-thread log callback: adding a handler also tells the engine to
+    // forward its log messages; removing one does not.
+    static void add_logCallback(quarn::Ref<LogCallback> handler);
+    static void remove_logCallback(quarn::Ref<LogCallback> handler);
+    // The main-thread handlers (only when invoked on the main thread), then the
+    // any-thread ones; a raising main-thread handler skips the others.
     static void CallLogCallback(quarn::Ref<quarn::String> logString, quarn::Ref<quarn::String> stackTrace,
-                                std::int32_t type, bool invokedOnMainThread)
-    {
-    }
-    static void CallLowMemory() {}
+                                std::int32_t type, bool invokedOnMainThread);
+    static void CallLowMemory();
+    // A null text raises NullReferenceException; a missing final ";" is added.
+    static void ExternalCall(quarn::Ref<quarn::String> script);
+    static void SetLogCallbackDefined(bool defined);
+    static void Internal_ExternalCall(quarn::Ref<quarn::String> script);
+
+    static inline quarn::Ref<LowMemoryCallback> lowMemory;
+    static inline quarn::Ref<LogCallback> s_LogCallbackHandler;
+    static inline quarn::Ref<LogCallback> s_LogCallbackHandlerThreaded;
 
     QUARN_CLASS("OmbraEngine", Application, quarn::Object)
     {
+        QUARN_METHOD(add_logCallback);
+        QUARN_METHOD(remove_logCallback);
         QUARN_METHOD(CallLogCallback);
         QUARN_METHOD(CallLowMemory);
+        QUARN_METHOD(ExternalCall);
     }
 };
 
-// The engine's questions about attributes of script classes.
+// The engine's questions about attributes of script classes. The class chain
+// of a type is the type and its bases, stopping before QuarnBehaviour.
 class AttributeHelperEngine final : public quarn::Object
 {
 public:
-    static quarn::Ref<quarn::SystemType> GetParentTypeDisallowingMultipleInclusion(quarn::Ref<quarn::SystemType> type)
-    {
-        return nullptr;
-    }
-    static quarn::Ref<quarn::Object> GetRequiredComponents(quarn::Ref<quarn::SystemType> klass) { return nullptr; }
-    static bool CheckIsEditorScript(quarn::Ref<quarn::SystemType> klass) { return false; }
-    // The order a DefaultExecutionOrder attribute on the class gives; 0 without one.
-    static std::int32_t GetDefaultExecutionOrderFor(quarn::Ref<quarn::SystemType> klass)
-    {
-        if (klass == nullptr)
-            return 0;
-        const quarn::AttributeSet* attributes = quarn::ScriptingCustomAttrsFromClass(klass->GetRuntimeClass());
-        quarn::Object* order =
-            attributes != nullptr
-                ? quarn::ScriptingCustomAttrsGetAttr(attributes, quarn::ClassOf<DefaultExecutionOrder>())
-                : nullptr;
-        return order != nullptr ? static_cast<DefaultExecutionOrder*>(order)->get_order() : 0;
-    }
+    // The class nearest to QuarnBehaviour that declares
+    // DisallowMultipleInclusionAttribute itself, or null.
+    static quarn::Ref<quarn::SystemType> GetParentTypeDisallowingMultipleInclusion(quarn::Ref<quarn::SystemType> type);
+    // The types of the RequiredComponentsAttribute instances along the chain:
+    // exactly the three (nulls kept) for one attribute directly on a class
+    // whose base is QuarnBehaviour; otherwise the non-null ones in order; null
+    // when there are none.
+    static quarn::Ref<quarn::Array<quarn::Ref<quarn::SystemType>>> GetRequiredComponents(
+        quarn::Ref<quarn::SystemType> klass);
+    static bool CheckIsEditorScript(quarn::Ref<quarn::SystemType> klass);
+    // The order a DefaultExecutionOrder attribute on the class (or a base) gives; 0 without one.
+    static std::int32_t GetDefaultExecutionOrderFor(quarn::Ref<quarn::SystemType> klass);
 
     QUARN_CLASS("OmbraEngine", AttributeHelperEngine, quarn::Object)
     {
@@ -121,20 +137,50 @@ struct Keyframe
     }
 };
 
+// A curve whose keys live in a native curve (m_Ptr, the first field). The
+// managed constructors create it through "Init", the finaliser frees it
+// through "Cleanup". A curve made by the C++ default constructor has no
+// native curve until its managed constructor (Construct) runs.
 class AnimationCurve final : public quarn::Object
 {
 public:
     void* m_Ptr = nullptr;
 
-    QUARN_CLASS("OmbraEngine", AnimationCurve, quarn::Object) { QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private); }
+    AnimationCurve() = default;
+    // A curve of the keys, sorted by time (null: no keys).
+    explicit AnimationCurve(quarn::Ref<quarn::Array<Keyframe>> keys) { Init(keys); }
+    ~AnimationCurve() noexcept(false);
+    void Construct() { Init(nullptr); }
+    void Init(quarn::Ref<quarn::Array<Keyframe>> keys);
+    void Cleanup();
+
+    QUARN_CLASS("OmbraEngine", AnimationCurve, quarn::Object)
+    {
+        QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private);
+        QUARN_CONSTRUCTOR(Construct);
+        QUARN_METHOD(Init, quarn::MethodFlags::Private);
+        QUARN_METHOD(Cleanup, quarn::MethodFlags::Private);
+    }
 };
 
+// A colour gradient kept natively, as AnimationCurve keeps its keys.
 class Gradient final : public quarn::Object
 {
 public:
     void* m_Ptr = nullptr;
 
-    QUARN_CLASS("OmbraEngine", Gradient, quarn::Object) { QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private); }
+    ~Gradient() noexcept(false);
+    void Construct() { Init(); }
+    void Init();
+    void Cleanup();
+
+    QUARN_CLASS("OmbraEngine", Gradient, quarn::Object)
+    {
+        QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private);
+        QUARN_CONSTRUCTOR(Construct);
+        QUARN_METHOD(Init, quarn::MethodFlags::Private);
+        QUARN_METHOD(Cleanup, quarn::MethodFlags::Private);
+    }
 };
 
 // Classes whose fields serialization calls back before writing and after reading.

@@ -139,7 +139,7 @@ void AskAndRead(SerializedObjectFile& file)
             FuzzAsset asset;
             const TypeTree* storedTree = nullptr;
             bool checked = false;
-            file.ReadObject(object.pathID, 1, true, &storedTree, &checked, asset);
+            file.ReadObject(object.pathID, kReadForPersistentManager, true, &storedTree, &checked, asset);
         }
     }
 }

@@ -7,7 +7,6 @@ namespace callbacks_detail
 {
 void ReportCallbackArrayFull()
 {
-    core::string message = Format("Callback registration failed. Increase kMaxCallback.");
-    ReportMessage(message.c_str(), 0, "", 100, kModeLimitError, 0);
+    ReportString(kModeLimitError, 0, "Callback registration failed. Increase kMaxCallback.");
 }
 }  // namespace callbacks_detail

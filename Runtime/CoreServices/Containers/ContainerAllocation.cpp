@@ -1,7 +1,8 @@
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 
 namespace
 {
@@ -9,10 +10,7 @@ namespace
 {
     // The memory manager has already reported the failure with its overview;
     // a container that cannot grow leaves nothing sound to go on with.
-    std::fprintf(stderr, "Fatal: a container could not allocate %zu bytes (label %d)\n", bytes,
-                 static_cast<int>(label));
-    std::fflush(stderr);
-    std::abort();
+    FatalError("a container could not allocate %zu bytes (label %d)", bytes, static_cast<int>(label));
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/CoreServices/Threads/CurrentThread.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
 namespace
 {
@@ -46,8 +47,12 @@ void CreateStartupNodePool(void*)
     gStartupNodePool = CreateAtomicStack();
     for (int i = 0; i < kStartupPoolNodes; ++i)
     {
-        void* memory = OMBRA_MALLOC_ALIGNED(kMemPoolAlloc, sizeof(AtomicQueueNode), 16);
-        gStartupNodePool->Push(new (memory) AtomicQueueNode{});
+        // Written as readers read them (atomically): see AllocateAtomicQueueNode.
+        auto* node = static_cast<AtomicQueueNode*>(OMBRA_MALLOC_ALIGNED(kMemPoolAlloc, sizeof(AtomicQueueNode), 16));
+        node->SetNext(nullptr);
+        for (int word = 0; word < AtomicQueueNode::kPayloadWords; ++word)
+            node->SetData(word, nullptr);
+        gStartupNodePool->Push(node);
     }
 }
 
@@ -111,6 +116,7 @@ void BackgroundJobQueue::ScheduleMainThreadJob(MainThreadFunc function, void* us
 
 void BackgroundJobQueue::ExecuteMainThreadJobs()
 {
+    ASSERT_MAIN_THREAD();
     AssertMsg(CurrentThread::IsMainThread(), "ExecuteMainThreadJobs must be called on the main thread");
     while (AtomicQueueNode* node = m_MainThreadJobs->Dequeue())
     {

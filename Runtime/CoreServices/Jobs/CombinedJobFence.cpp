@@ -83,10 +83,9 @@ void AddJobForEach(JobFence& fence, JobForEachFunc function, void* userData, std
     FenceList* list = ListOf(fence);
     if (list == nullptr || list->count >= list->capacity)
     {
-        ReportMessage(Format("CombinedJobFence::AddJobForEach: no room for another loop (capacity %d); "
-                             "the loop is completed at once",
-                             list != nullptr ? list->capacity : 0),
-                      0, __FILE__, __LINE__, kModeError);
+        ErrorStringFormat("CombinedJobFence::AddJobForEach: no room for another loop (capacity %d); "
+                          "the loop is completed at once",
+                          list != nullptr ? list->capacity : 0);
         SyncFence(loop);
         return;
     }

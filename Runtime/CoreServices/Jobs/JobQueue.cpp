@@ -88,8 +88,11 @@ JobRecord* AllocateJobRecord()
 {
     if (AtomicNode* node = gRecordPool.Pop())
         return static_cast<JobRecord*>(node);
-    void* memory = OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobRecord), 16);
-    return new (memory) JobRecord{};
+    // The link is written as stale poppers of the pool read it (atomically);
+    // the other fields are set by whoever fills the record.
+    auto* record = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobRecord), 16)) JobRecord;
+    record->SetNext(nullptr);
+    return record;
 }
 
 void ReleaseJobRecord(JobRecord* record)
@@ -355,7 +358,7 @@ JobGroup* JobQueue::CreateForEachJobGroup(JobForEachFunc function, void* userDat
     return group;
 }
 
-JobFence JobQueue::ScheduleGroup(JobGroup* group, ScheduleMode mode)
+JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
 {
     AtomicTaggedPointer::Value state = group->state.LoadAcquire();
     if (state.pointer == nullptr)
@@ -367,7 +370,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, ScheduleMode mode)
     const JobFence fence(group, VersionBits(state.tag) + 2);
     const std::int32_t jobs = ClaimPendingJobs(group);
 
-    if (mode == kScheduleImmediate)
+    if ((flags & kJobScheduleImmediate) != 0)
     {
         JobRecord* last = group->lastRecord;
         auto* first = static_cast<JobRecord*>(group->state.TakeIfEqual(state.pointer, state.tag));
@@ -749,7 +752,7 @@ void JobQueue::ScheduleJobDepends(JobFence& fence, JobFunc function, void* userD
 {
     PrepareFence(fence);
     JobGroup* group = CreateSingleJobGroup(function, userData, ResolveDependency(dependsOn, flags));
-    fence = ScheduleGroup(group, static_cast<ScheduleMode>(flags & kJobScheduleImmediate));
+    fence = ScheduleGroup(group, flags);
 }
 
 void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* userData, std::uint32_t count,
@@ -758,14 +761,13 @@ void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc functio
     PrepareFence(fence);
     if (count > kMaxForEachIterations)
     {
-        ReportMessage(Format("ScheduleJobForEach: %u iterations are more than a job group can index (%u); "
-                             "nothing was scheduled",
-                             count, kMaxForEachIterations),
-                      0, __FILE__, __LINE__, kModeError);
+        ErrorStringFormat("ScheduleJobForEach: %u iterations are more than a job group can index (%u); "
+                          "nothing was scheduled",
+                          count, kMaxForEachIterations);
         return;
     }
     JobGroup* group = CreateForEachJobGroup(function, userData, count, completion, ResolveDependency(dependsOn, flags));
-    fence = ScheduleGroup(group, static_cast<ScheduleMode>(flags & kJobScheduleImmediate));
+    fence = ScheduleGroup(group, flags);
 }
 
 void JobQueue::ScheduleJobMultipleDepends(JobFence& fence, const JobDescription* jobs, int count, JobFence dependsOn,
@@ -784,7 +786,7 @@ void JobQueue::ScheduleJobMultipleDepends(JobFence& fence, const JobDescription*
         record->userData = job->userData;
         record->indexWord = 0;
     }
-    fence = ScheduleGroup(group, static_cast<ScheduleMode>(flags & kJobScheduleImmediate));
+    fence = ScheduleGroup(group, flags);
 }
 
 // --- the main queue -------------------------------------------------------------
@@ -800,7 +802,7 @@ void CreateMainJobQueue(const char* queueName, const char* workerName, int worke
 {
     if (gMainQueue != nullptr)
     {
-        ReportMessage("CreateMainJobQueue: the main job queue already exists", 0, __FILE__, __LINE__, kModeError);
+        ErrorString("CreateMainJobQueue: the main job queue already exists");
         return;
     }
     const int count = ComputeMainJobQueueWorkerCount(workerCount, GetProcessorCount());
@@ -832,9 +834,8 @@ JobQueue& MainQueue()
     {
         // Nothing can be scheduled without workers; a caller that gets here
         // scheduled before CreateJobSystem or after DestroyJobSystem.
-        ReportMessage("Jobs were scheduled without a job system (call CreateJobSystem first)", 0, __FILE__, __LINE__,
-                      kModeError | kModeFatal);
-        std::abort();
+        ReportFatalAndAbort("", __LINE__, kModeLimitError,
+                            "Jobs were scheduled without a job system (call CreateJobSystem first)");
     }
     return *gMainQueue;
 }
@@ -884,7 +885,7 @@ void WaitForFence(const JobFence& fence)
         return;
     if (gMainQueue != nullptr)
     {
-        gMainQueue->WaitForJobGroup(fence.group, fence.version);
+        gMainQueue->WaitForFence(fence);
         return;
     }
     // A fence of another queue, waited on without a main queue to help:

@@ -13,9 +13,11 @@
 //   before the data its jobs use goes away. A fence stays valid forever:
 //   groups are recycled, and a fence of an earlier use of a recycled group
 //   reads as done.
-// - Deferred groups (flags 0) are started by the next idle worker or by the
-//   first thread that waits on them; immediate groups (flag 1) are handed to
-//   the workers at once. Flag 2 drops the implicit "no dependency" sentinel.
+// - Deferred groups (kJobScheduleDeferred) are started by the next idle
+//   worker or by the first thread that waits on them; immediate groups
+//   (kJobScheduleImmediate) are handed to the workers at once.
+//   kJobScheduleNoSentinelDependency drops the implicit "no dependency"
+//   sentinel.
 // - The jobs of a group run in any order and in parallel; the completion
 //   function runs once, after all of them, on the thread that ran the last.
 // - Scheduling never locks and, once the shared pools are warm, never
@@ -64,11 +66,11 @@ struct JobDescription
     void* userData;
 };
 
-// Schedule flags.
+// Schedule flags (bits, combined with |).
 enum JobScheduleFlags : int
 {
-    kJobScheduleDeferred = 0,
-    kJobScheduleImmediate = 1,
+    kJobScheduleDeferred = 0,   // started by an idle worker or the first waiter
+    kJobScheduleImmediate = 1,  // handed to the workers at once
     kJobScheduleNoSentinelDependency = 2,
 };
 
@@ -85,11 +87,6 @@ public:
         kQuitNone = 0,
         kQuitImmediately = 1,  // queued work is dropped
         kQuitWhenIdle = 2,     // the workers drain what is queued first
-    };
-    enum ScheduleMode : std::int32_t
-    {
-        kScheduleDeferred = 0,
-        kScheduleImmediate = 1,
     };
 
     // Starts `workerCount` worker threads named `workerName` (the text must
@@ -134,13 +131,17 @@ public:
     // Waits until the fence's group finished, running queued jobs meanwhile.
     void WaitForFence(const JobFence& fence) { WaitForJobGroup(fence.group, fence.version); }
 
-    // --- group operations (the scheduling calls and the batch facilities) --
+private:
+    friend class JobBatchDispatcher;
+
+    // Group operations of the scheduling calls and the batch dispatcher.
     // A group of jobCount records (each record's group set), or of none.
     JobGroup* CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency, std::uint32_t dependencyVersion);
     JobGroup* CreateSingleJobGroup(JobFunc function, void* userData, const JobFence& dependency);
     JobGroup* CreateForEachJobGroup(JobForEachFunc function, void* userData, std::uint32_t count, JobFunc completion,
                                     const JobFence& dependency);
-    JobFence ScheduleGroup(JobGroup* group, ScheduleMode mode);
+    // Only the kJobScheduleImmediate bit of flags counts here.
+    JobFence ScheduleGroup(JobGroup* group, int flags);
     // Starts a chain of deferred groups (linked through their holders, each
     // with the deferred mark set) in one step.
     void KickGroups(JobGroup* first, JobGroup* last);
@@ -154,7 +155,6 @@ public:
     // True for a real dependency (neither null nor a sentinel).
     static bool IsRealDependency(const JobGroup* group);
 
-private:
     static void* WorkerEntry(void* queue);
     void WorkerLoop();
     bool StartDeferredGroup();

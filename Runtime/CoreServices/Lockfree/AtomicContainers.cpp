@@ -94,8 +94,14 @@ void DestroyAtomicStack(AtomicStack* stack)
 
 AtomicQueueNode* AllocateAtomicQueueNode()
 {
-    void* memory = OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(AtomicQueueNode), 16);
-    return new (memory) AtomicQueueNode{};
+    // The fields are written the way every reader reads them (atomically): a
+    // block of memory that held a node before may still be read by a thread
+    // with a stale view of some queue, and a plain write would race with it.
+    auto* node = static_cast<AtomicQueueNode*>(OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(AtomicQueueNode), 16));
+    node->SetNext(nullptr);
+    for (int i = 0; i < AtomicQueueNode::kPayloadWords; ++i)
+        node->SetData(i, nullptr);
+    return node;
 }
 
 void FreeAtomicQueueNode(AtomicQueueNode* node)

@@ -21,7 +21,7 @@
 //      caller did wrong):            AssertMsg(cond, "...") / AssertFormatMsg(cond, fmt, ...)
 //   2. Bad data or a failed operation at run time: report, return a safe value:
 //      ErrorString(msg) / WarningString(msg) / LogString(msg), their *Object
-//      forms naming an engine object, ErrorStringFormat(fmt, ...) and the other
+//      forms naming an engine object, ReportString(mode, instanceID, msg), ErrorStringFormat(fmt, ...) and the other
 //      *Format forms, ReportFormat(mode, instanceID, fmt, ...), and
 //      OMBRA_REPORT_RETURN_IF(cond, value, mode, fmt, ...).
 //   3. Nothing can go on (the process state is broken): FatalError(fmt, ...)
@@ -174,6 +174,9 @@ void UnregisterLogListener(LogListenerWithUserData listener, void* userData);
 #define WarningString(msg) ReportMessage((msg), 0, "", __LINE__, kModeWarning, 0)
 #define LogString(msg) ReportMessage((msg), 0, "", __LINE__, kModeLog, 0)
 #define ErrorStringObject(msg, instanceID) ReportMessage((msg), 0, "", __LINE__, kModeError, (instanceID))
+// A text built already (or built without the heap, as out-of-memory reports
+// are), with any mode.
+#define ReportString(mode, instanceID, msg) ReportMessage((msg), 0, "", __LINE__, (mode), (instanceID))
 #define WarningStringObject(msg, instanceID) ReportMessage((msg), 0, "", __LINE__, kModeWarning, (instanceID))
 
 // Formats (printf rules, cut at 10240 bytes like Format) and reports.

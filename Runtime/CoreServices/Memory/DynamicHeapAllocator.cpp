@@ -266,7 +266,7 @@ void* DynamicHeapAllocator::Allocate(std::size_t size, int alignment)
     std::size_t rounded = 0;
     if (!RoundToSizeClass(size, align, rounded))
     {
-        ReportMessage("Size overflow in allocator.", 0, "", __LINE__, kModeLimitError, 0);
+        ReportString(kModeLimitError, 0, "Size overflow in allocator.");
         return nullptr;
     }
     PoolList& list = rounded < m_SmallRequestLimit ? m_SmallPools : m_LargePools;

@@ -29,25 +29,13 @@ std::size_t SystemSize(const void* ptr)
 bool IphoneNewLabelAllocator::Record(void* ptr)
 {
     AllocatorLock::AutoLock lock(m_Lock);
-    if (!m_Map.Add(ptr))
-        return false;
-    RegisterAllocation(SystemSize(ptr), 0);
-    const std::size_t bytes = m_Map.GetBookkeepingBytes();
-    m_OverheadBytes = m_OverheadBytes - m_MapBytes + bytes;
-    m_MapBytes = bytes;
-    return true;
+    return MapTrackedAllocator::Record(ptr, 0);
 }
 
 bool IphoneNewLabelAllocator::Forget(const void* ptr)
 {
     AllocatorLock::AutoLock lock(m_Lock);
-    if (!m_Map.Remove(ptr))
-        return false;
-    RegisterDeallocation(SystemSize(ptr), 0);
-    const std::size_t bytes = m_Map.GetBookkeepingBytes();
-    m_OverheadBytes = m_OverheadBytes - m_MapBytes + bytes;
-    m_MapBytes = bytes;
-    return true;
+    return MapTrackedAllocator::Forget(ptr, 0);
 }
 
 void* IphoneNewLabelAllocator::Allocate(std::size_t size, int alignment)
@@ -58,7 +46,7 @@ void* IphoneNewLabelAllocator::Allocate(std::size_t size, int alignment)
     if (!Record(ptr))
     {
         std::free(ptr);
-        ReportMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kModeError, 0);
+        ErrorString("Using memoryadresses from more that 16GB of memory");
         return nullptr;
     }
     return ptr;
@@ -93,12 +81,6 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
         return false;
     std::free(ptr);
     return true;
-}
-
-bool IphoneNewLabelAllocator::Contains(const void* ptr) const
-{
-    AllocatorLock::AutoLock lock(m_Lock);
-    return m_Map.Contains(ptr);
 }
 
 std::size_t IphoneNewLabelAllocator::GetPtrSize(const void* ptr) const

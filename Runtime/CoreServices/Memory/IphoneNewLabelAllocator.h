@@ -11,27 +11,20 @@
 // Thread-safe: the map and statistics are guarded by the allocator's lock;
 // the system heap calls run outside it.
 
-#include "Runtime/CoreServices/Memory/AddressOwnershipMap.h"
-#include "Runtime/CoreServices/Memory/AllocatorLock.h"
-#include "Runtime/CoreServices/Memory/BaseAllocator.h"
+#include "Runtime/CoreServices/Memory/MapTrackedAllocator.h"
 
-class IphoneNewLabelAllocator final : public BaseAllocator
+class IphoneNewLabelAllocator final : public MapTrackedAllocator
 {
 public:
-    explicit IphoneNewLabelAllocator(const char* name) : BaseAllocator(name) {}
+    explicit IphoneNewLabelAllocator(const char* name) : MapTrackedAllocator(name) {}
 
     void* Allocate(std::size_t size, int alignment) override;
     void* Reallocate(void* ptr, std::size_t size, int alignment) override;
     void Deallocate(void* ptr) override;
     bool TryDeallocate(void* ptr) override;
-    bool Contains(const void* ptr) const override;
     std::size_t GetPtrSize(const void* ptr) const override;
 
 private:
     bool Record(void* ptr);
     bool Forget(const void* ptr);
-
-    mutable AllocatorLock m_Lock;
-    AddressOwnershipMap m_Map;
-    std::size_t m_MapBytes = 0;
 };

@@ -9,7 +9,7 @@ void* AllocateZeroed(std::size_t count, std::size_t size)
     std::size_t bytes = 0;
     if (__builtin_mul_overflow(count, size, &bytes))
     {
-        ReportMessage("Overflow in memory allocator.", 0, "", __LINE__, kModeLimitError, 0);
+        ReportString(kModeLimitError, 0, "Overflow in memory allocator.");
         return nullptr;
     }
     return std::calloc(1, bytes);

@@ -61,8 +61,7 @@ MemoryManager* MemoryManager::CreateInArena(void* arena, std::size_t arenaSize)
     unsigned char* rest = AlignUp(start + sizeof(MemoryManager), kArenaAlignment);
     if (rest > end)
     {
-        std::fputs("MemoryManager: static arena too small for the manager\n", stderr);
-        std::abort();
+        FatalError("MemoryManager: static arena too small for the manager");
     }
     return new (start) MemoryManager(rest, static_cast<std::size_t>(end - rest));
 }
@@ -92,8 +91,7 @@ T* MemoryManager::NewInArena(Args&&... args)
     unsigned char* at = AlignUp(m_ArenaCursor, alignof(T) > kArenaAlignment ? alignof(T) : kArenaAlignment);
     if (at + sizeof(T) > m_ArenaEnd)
     {
-        std::fputs("MemoryManager: static arena exhausted by the start-up allocators\n", stderr);
-        std::abort();
+        FatalError("MemoryManager: static arena exhausted by the start-up allocators");
     }
     m_ArenaCursor = at + sizeof(T);
     return new (at) T(static_cast<Args&&>(args)...);
@@ -115,11 +113,8 @@ bool MemoryManager::AddAllocator(BaseAllocator* allocator)
 {
     if (m_AllocatorCount == kMaxAllocators)
     {
-        char text[160];
-        std::snprintf(text, sizeof(text),
-                      "Too many allocators: the memory manager keeps at most %d; \"%s\" is not added.", kMaxAllocators,
-                      allocator->GetName());
-        ReportMessage(text, 0, "", __LINE__, kModeError, 0);
+        ErrorStringFormat("Too many allocators: the memory manager keeps at most %d; \"%s\" is not added.",
+                          kMaxAllocators, allocator->GetName());
         return false;
     }
     m_Allocators[m_AllocatorCount++] = allocator;
@@ -155,7 +150,7 @@ MemoryLabel MemoryManager::GetSharedDataLabel(MemoryLabel label) const
 bool MemoryManager::ReportOverflow(std::uint32_t options)
 {
     const int mode = (options & kAllocateOptionsCanFail) ? kModeWarning : kModeLimitError;
-    ReportMessage("Overflow in memory allocator.", 0, "", __LINE__, mode, 0);
+    ReportString(mode, 0, "Overflow in memory allocator.");
     return false;
 }
 
@@ -267,9 +262,7 @@ void MemoryManager::FreeAnywhere(void* ptr)
 
 void MemoryManager::ReportUnownedPointer(const void* ptr)
 {
-    char text[160];
-    std::snprintf(text, sizeof(text), "Freeing a pointer that no allocator owns (%p): the memory is left alone.", ptr);
-    ReportMessage(text, 0, "", __LINE__, kModeError, 0);
+    ErrorStringFormat("Freeing a pointer that no allocator owns (%p): the memory is left alone.", ptr);
 }
 
 // --- reallocate --------------------------------------------------------------------
@@ -351,14 +344,14 @@ void MemoryManager::OutOfMemoryError(std::size_t size, std::size_t alignment, Me
     if (written < 0 || static_cast<std::size_t>(written) >= capacity)
     {
         PrintConsole("%s", kShortText);
-        ReportMessage(kShortText, 0, "", __LINE__, kModeSevereError, 0);
+        ReportString(kModeSevereError, 0, kShortText);
         Deallocate(scratch, kMemTempAlloc);
         return;
     }
     if (scratch == nullptr)
     {
         PrintConsole("%s", text);
-        ReportMessage(text, 0, "", __LINE__, kModeSevereError, 0);
+        ReportString(kModeSevereError, 0, text);
         return;
     }
 
@@ -383,7 +376,7 @@ void MemoryManager::OutOfMemoryError(std::size_t size, std::size_t alignment, Me
         }
     }
     PrintConsole("%s", text);
-    ReportMessage(text, 0, "", __LINE__, kModeSevereError, 0);
+    ReportString(kModeSevereError, 0, text);
     Deallocate(scratch, kMemTempAlloc);
 }
 

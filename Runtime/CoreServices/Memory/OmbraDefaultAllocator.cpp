@@ -14,34 +14,9 @@ void ReportUntrackable()
 {
     // The map could not grow: the block cannot be tracked, so it is not
     // handed out.
-    ReportMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kModeError, 0);
+    ErrorString("Using memoryadresses from more that 16GB of memory");
 }
 }  // namespace
-
-void OmbraDefaultAllocator::SyncMapOverhead()
-{
-    const std::size_t bytes = m_Map.GetBookkeepingBytes();
-    m_OverheadBytes = m_OverheadBytes - m_MapBytes + bytes;
-    m_MapBytes = bytes;
-}
-
-bool OmbraDefaultAllocator::Record(void* ptr, std::size_t size)
-{
-    if (!m_Map.Add(ptr))
-        return false;
-    RegisterAllocation(size, kBlockOverhead);
-    SyncMapOverhead();
-    return true;
-}
-
-bool OmbraDefaultAllocator::Forget(const void* ptr)
-{
-    if (!m_Map.Remove(ptr))
-        return false;
-    RegisterDeallocation(AlignedHeapHeader::Size(ptr), kBlockOverhead);
-    SyncMapOverhead();
-    return true;
-}
 
 void* OmbraDefaultAllocator::Allocate(std::size_t size, int alignment)
 {
@@ -52,7 +27,7 @@ void* OmbraDefaultAllocator::Allocate(std::size_t size, int alignment)
     bool recorded;
     {
         AllocatorLock::AutoLock lock(m_Lock);
-        recorded = Record(ptr, size);
+        recorded = Record(ptr, kBlockOverhead);
     }
     if (!recorded)
     {
@@ -75,7 +50,7 @@ bool OmbraDefaultAllocator::TryDeallocate(void* ptr)
         return true;
     {
         AllocatorLock::AutoLock lock(m_Lock);
-        if (!Forget(ptr))
+        if (!Forget(ptr, kBlockOverhead))
             return false;
     }
     LowLevelAllocator::Free(AlignedHeapHeader::Raw(ptr));
@@ -88,7 +63,7 @@ void* OmbraDefaultAllocator::Reallocate(void* ptr, std::size_t size, int alignme
         return Allocate(size, alignment);
     {
         AllocatorLock::AutoLock lock(m_Lock);
-        if (!Forget(ptr))
+        if (!Forget(ptr, kBlockOverhead))
             return nullptr;  // not ours: never resize memory of someone else
     }
     const std::size_t align = static_cast<std::size_t>(alignment);
@@ -117,7 +92,7 @@ void* OmbraDefaultAllocator::Reallocate(void* ptr, std::size_t size, int alignme
             AlignedHeapHeader::PlaceWithGap(raw, oldSize, oldGap);
         }
         AllocatorLock::AutoLock lock(m_Lock);
-        Record(ptr, oldSize);
+        Record(ptr, kBlockOverhead);
         return nullptr;
     }
     // The system may have moved the block to an address with another gap.
@@ -128,7 +103,7 @@ void* OmbraDefaultAllocator::Reallocate(void* ptr, std::size_t size, int alignme
     bool recorded;
     {
         AllocatorLock::AutoLock lock(m_Lock);
-        recorded = Record(moved, size);
+        recorded = Record(moved, kBlockOverhead);
     }
     if (!recorded)
     {
@@ -140,25 +115,7 @@ void* OmbraDefaultAllocator::Reallocate(void* ptr, std::size_t size, int alignme
     return moved;
 }
 
-bool OmbraDefaultAllocator::Contains(const void* ptr) const
-{
-    AllocatorLock::AutoLock lock(m_Lock);
-    return m_Map.Contains(ptr);
-}
-
 std::size_t OmbraDefaultAllocator::GetPtrSize(const void* ptr) const
 {
     return AlignedHeapHeader::Size(ptr);
-}
-
-int OmbraDefaultAllocator::GetMapNodeCount() const
-{
-    AllocatorLock::AutoLock lock(m_Lock);
-    return m_Map.GetNodeCount();
-}
-
-int OmbraDefaultAllocator::GetMapRegionCount() const
-{
-    AllocatorLock::AutoLock lock(m_Lock);
-    return m_Map.GetRegionCount();
 }

@@ -14,33 +14,16 @@
 // Thread-safe: statistics and the map are guarded by the allocator's lock;
 // the system heap calls run outside it.
 
-#include "Runtime/CoreServices/Memory/AddressOwnershipMap.h"
-#include "Runtime/CoreServices/Memory/AllocatorLock.h"
-#include "Runtime/CoreServices/Memory/BaseAllocator.h"
+#include "Runtime/CoreServices/Memory/MapTrackedAllocator.h"
 
-class OmbraDefaultAllocator final : public BaseAllocator
+class OmbraDefaultAllocator final : public MapTrackedAllocator
 {
 public:
-    explicit OmbraDefaultAllocator(const char* name) : BaseAllocator(name) {}
+    explicit OmbraDefaultAllocator(const char* name) : MapTrackedAllocator(name) {}
 
     void* Allocate(std::size_t size, int alignment) override;
     void* Reallocate(void* ptr, std::size_t size, int alignment) override;
     void Deallocate(void* ptr) override;
     bool TryDeallocate(void* ptr) override;
-    bool Contains(const void* ptr) const override;
     std::size_t GetPtrSize(const void* ptr) const override;
-
-    // The ownership map's figures, for tests and the memory overview.
-    int GetMapNodeCount() const;
-    int GetMapRegionCount() const;
-
-private:
-    // Both under the lock. Record fails only when the map cannot grow.
-    bool Record(void* ptr, std::size_t size);
-    bool Forget(const void* ptr);
-    void SyncMapOverhead();
-
-    mutable AllocatorLock m_Lock;
-    AddressOwnershipMap m_Map;
-    std::size_t m_MapBytes = 0;
 };

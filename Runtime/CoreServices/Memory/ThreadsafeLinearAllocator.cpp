@@ -41,8 +41,7 @@ struct Header
 
 void ReportInvalidPointer()
 {
-    ReportMessage("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "", __LINE__,
-                  kModeError, 0);
+    ErrorString("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!");
 }
 }  // namespace
 
@@ -320,9 +319,8 @@ void ThreadsafeLinearAllocator::DoFrameHousekeeping(bool isFinal)
     // frames ago and is still live.
     const int next = (m_FrameIndex.load(std::memory_order_relaxed) + 1) % 4;
     if (m_FrameCounts[next].exchange(0, std::memory_order_acq_rel) > 0)
-        ReportMessage("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed "
-                      "and likely a leak",
-                      0, "", __LINE__, kModeWarning, 0);
+        WarningString("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed "
+                      "and likely a leak");
     m_FrameIndex.store(next, std::memory_order_relaxed);
 
     if (!isFinal || m_ReportedLeakAtShutdown)
@@ -333,9 +331,8 @@ void ThreadsafeLinearAllocator::DoFrameHousekeeping(bool isFinal)
         if (m_Blocks[i].live.load(std::memory_order_acquire) != 0)
         {
             m_ReportedLeakAtShutdown = true;
-            ReportMessage("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will "
-                          "impact performance",
-                          0, "", __LINE__, kModeWarning, 0);
+            WarningString("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will "
+                          "impact performance");
             return;
         }
     }

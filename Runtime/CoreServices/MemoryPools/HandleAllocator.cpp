@@ -18,7 +18,7 @@ std::uint32_t HandleAllocator::Allocate()
     {
         if (m_FreeHead >= kMaxEntries)
         {
-            ReportMessage("HandleAllocator: every 24-bit index is in use.", 0, __FILE__, __LINE__, kModeError, 0);
+            ErrorString("HandleAllocator: every 24-bit index is in use.");
             return 0;
         }
         m_Entries.push_back(m_FreeHead + 1);

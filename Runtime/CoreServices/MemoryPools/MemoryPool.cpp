@@ -52,16 +52,15 @@ void MemoryPool::AddBubble()
         m_FreeHead = bubble;
     }
     if (m_FreeHead == nullptr)
-        ReportMessage("out of memory!", 0, __FILE__, __LINE__, kModeError, 0);
+        ErrorString("out of memory!");
 }
 
 void* MemoryPool::Allocate(std::size_t requestedSize)
 {
     if (requestedSize > m_BlockSize)
     {
-        ReportMessage(Format("requested larger amount than block size! requested: %d, blocksize: %d",
-                             static_cast<int>(requestedSize), static_cast<int>(m_BlockSize)),
-                      0, __FILE__, __LINE__, kModeError, 0);
+        ErrorStringFormat("requested larger amount than block size! requested: %d, blocksize: %d",
+                          static_cast<int>(requestedSize), static_cast<int>(m_BlockSize));
         return nullptr;
     }
     if (m_FreeHead == nullptr)

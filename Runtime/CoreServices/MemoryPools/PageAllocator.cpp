@@ -16,9 +16,8 @@ void* PageAllocator::AllocatePage(std::size_t size)
     const int index = m_PageCount.fetch_add(1, std::memory_order_acq_rel);
     if (index >= kMaxPages)
     {
-        ReportMessage(Format("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name,
-                             FormatBytes(kMaxReportedMemory).c_str()),
-                      0, __FILE__, __LINE__, kModeLimitError, 0);
+        ReportFormat(kModeLimitError, 0, "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name,
+                     FormatBytes(kMaxReportedMemory).c_str());
         return nullptr;
     }
     void* page = AllocateMemory(size, kPageAlignment, m_Label, 0, __FILE__, __LINE__);

@@ -255,3 +255,14 @@ struct SerializeTraits<core::string>
 // The element type of a container transferred with TransferSTLStyleArray.
 template <class Container>
 using SerializeElementType = typename SerializeContainerElement<Container>::type;
+
+// Whether the field just transferred was in the stored data: only a checked
+// read (a stored layout that differs from the class's) can miss one.
+template <class TransferFunction>
+bool WasFieldStored(const TransferFunction& transfer)
+{
+    if constexpr (requires { transfer.DidReadLastField(); })
+        return transfer.DidReadLastField();
+    else
+        return true;
+}

@@ -81,12 +81,8 @@ namespace transfer_slots_detail
 {
 inline void ReportMissingInstance(const char* className, const char* backendName)
 {
-    core::string message("No Transfer of class '");
-    message += className;
-    message += "' is linked for ";
-    message += backendName;
-    message += " (OMBRA_INSTANTIATE_TRANSFER missing)";
-    ReportMessage(message, 0, __FILE__, __LINE__, kModeError);
+    ErrorStringFormat("No Transfer of class '%s' is linked for %s (OMBRA_INSTANTIATE_TRANSFER missing)", className,
+                      backendName);
 }
 
 template <class Class, class Backend>

@@ -48,6 +48,7 @@ enum class StartupStep : std::uint8_t
     SceneManager,           // the runtime scene manager, the transforms' scene-roots provider
     PlayerLoopSteps,        // the player-loop steps of every module
     ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
+    TextureObjects,         // the temporary render-texture pool and the device's seam into the textures
     PlatformServices,       // the screen manager, the touch store and the device caches of the platform layer
 
     Count
@@ -64,6 +65,7 @@ enum class StartupOwner : std::uint8_t
     Player,
     Scripting,
     Graphics,
+    Textures,
     Shell,
 };
 
@@ -89,6 +91,7 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::SceneManager, StartupOwner::Player, "scene manager"},
     {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
     {StartupStep::ScriptingRuntime, StartupOwner::Scripting, "scripting runtime"},
+    {StartupStep::TextureObjects, StartupOwner::Textures, "texture objects"},
     {StartupStep::PlatformServices, StartupOwner::Shell, "platform services"},
 };
 

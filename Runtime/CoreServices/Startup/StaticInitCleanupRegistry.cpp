@@ -1,4 +1,5 @@
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,11 +23,13 @@ void StaticInitCleanupRegistry::Add(Function init, Function cleanup, int32_t ord
 
 void StaticInitCleanupRegistry::ExecuteInitializations()
 {
+    ASSERT_MAIN_THREAD();
     gRegistry.RunInitializations();
 }
 
 void StaticInitCleanupRegistry::ExecuteCleanups()
 {
+    ASSERT_MAIN_THREAD();
     gRegistry.RunCleanups();
 }
 

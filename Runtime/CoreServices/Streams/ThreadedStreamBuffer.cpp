@@ -23,7 +23,7 @@ namespace
 {
 void ReportStreamError(const core::string& message)
 {
-    ReportMessage(message, 0, __FILE__, __LINE__, kModeError);
+    ErrorString(message);
 }
 
 bool IsPowerOfTwo(std::uint32_t value)

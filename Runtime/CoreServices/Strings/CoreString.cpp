@@ -16,8 +16,7 @@ namespace
 // a string cannot go on without its characters.
 [[noreturn]] void AllocationFailed()
 {
-    std::fputs("core::string: could not allocate its characters\n", stderr);
-    std::abort();
+    FatalError("core::string: could not allocate its characters");
 }
 }  // namespace
 
@@ -46,7 +45,7 @@ void ReportOutOfRange(const char* operation, std::size_t pos, std::size_t size)
 {
     char text[128];
     std::snprintf(text, sizeof(text), "core::string::%s: position %zu is beyond the size %zu", operation, pos, size);
-    ReportMessage(text, 0, "", __LINE__, kModeError, 0);
+    ErrorString(text);
 }
 }  // namespace string_detail
 

@@ -39,7 +39,7 @@ InstalledSlot<ThreadSchedulingBackend> gSchedulingBackend{&gPosixScheduling};
 
 void ReportThreadError(const core::string& message)
 {
-    ReportMessage(message.c_str(), 0, "", __LINE__, 1, 0, 0, nullptr);
+    ErrorString(message);
 }
 
 const char* NameOrEmpty(const char* name)

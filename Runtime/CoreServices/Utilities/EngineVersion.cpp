@@ -17,8 +17,7 @@ constexpr char kReleaseTypeLetters[] = "abfpx";
 
 const char* Fail(const char* expected, char got)
 {
-    core::string message = Format("Invalid version provided - %s or end of string expected, got %c", expected, got);
-    ReportMessage(message.c_str(), 0, "", __LINE__, 1, 0, 0, nullptr);
+    ErrorStringFormat("Invalid version provided - %s or end of string expected, got %c", expected, got);
     return nullptr;
 }
 

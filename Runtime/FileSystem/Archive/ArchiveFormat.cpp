@@ -273,6 +273,9 @@ ArchiveParseResult ParseFsBlockInfo(ArchiveFieldReader& reader, bool withDirecto
 
 bool ReadExactly(ArchiveByteSource& source, uint64_t position, void* buffer, size_t size)
 {
+    // An empty section may come with no buffer at all: there is nothing to read.
+    if (size == 0)
+        return true;
     size_t got = 0;
     return source.ReadAt(position, buffer, size, got) && got == size;
 }
@@ -301,6 +304,9 @@ ArchiveParseResult LoadBlockInfo(ArchiveByteSource& source, uint64_t position, c
         decoded.swap(stored);
         return kArchiveParseOk;
     }
+    // The buffer is sized only for what the stored bytes can decode to.
+    if (header.uncompressedBlockInfoSize > MaxArchiveDecodedSize(type, header.storedBlockInfoSize))
+        return kArchiveParseReadFailure;
     decoded.resize_uninitialized(header.uncompressedBlockInfoSize, true);
     size_t storedSize = stored.size();
     size_t decodedSize = decoded.size();
@@ -556,4 +562,14 @@ ArchiveParseResult ParseArchive(ArchiveByteSource& source, uint64_t archiveStart
         return ParseWeb(reader, source, archiveStart, true, layout);
     }
     return kArchiveParseInvalid;
+}
+
+uint64_t MaxArchiveDecodedSize(uint32_t compressionType, uint64_t storedSize)
+{
+    uint64_t bound = kMaxArchiveDecodedSize;
+    if (compressionType == kCompressionLz4 || compressionType == kCompressionLz4HC)
+        bound = storedSize * 255 + 64;
+    else if (compressionType == kCompressionLzma)
+        bound = storedSize * 65536 + 65536;
+    return bound < kMaxArchiveDecodedSize ? bound : kMaxArchiveDecodedSize;
 }

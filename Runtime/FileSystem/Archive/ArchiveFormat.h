@@ -82,6 +82,12 @@ constexpr size_t kArchiveEmptyBlockInfoSize = 24;   // hash, block count, node c
 // once. Larger whole blocks are refused; streamed blocks are decoded in
 // windows and are not limited by this.
 constexpr uint64_t kMaxArchiveDecodedSize = 256ull * 1024 * 1024;
+// The most a whole block (or the block-info section) of a compression type can
+// decode to from storedSize bytes, so that a corrupt size claim is refused
+// before its buffer is sized: LZ4 cannot expand beyond about 255:1; LZMA
+// reaches a few thousand to one on the most repetitive data, far below
+// 65536:1. Never above kMaxArchiveDecodedSize.
+uint64_t MaxArchiveDecodedSize(uint32_t compressionType, uint64_t storedSize);
 // Longest signature, version string and path the parser accepts.
 constexpr size_t kMaxArchiveSignatureLength = 15;
 constexpr size_t kMaxArchiveVersionLength = 255;

@@ -50,19 +50,6 @@ private:
     FileAccessor& m_Accessor;
 };
 
-// The most a whole block of a compression type can decode to from storedSize
-// bytes, so that a corrupt size claim is refused before its buffer is
-// allocated: LZ4 cannot expand beyond about 255:1; LZMA reaches a few
-// thousand to one on the most repetitive data, far below 65536:1.
-uint64_t MaxDecodedSize(uint32_t type, uint32_t storedSize)
-{
-    uint64_t bound = kMaxArchiveDecodedSize;
-    if (type == kCompressionLz4 || type == kCompressionLz4HC)
-        bound = uint64_t(storedSize) * 255 + 64;
-    else if (type == kCompressionLzma)
-        bound = uint64_t(storedSize) * 65536 + 65536;
-    return Min<uint64_t>(bound, kMaxArchiveDecodedSize);
-}
 }  // namespace
 
 // One decoded block (or one window of a streamed block) and the state of its
@@ -79,7 +66,10 @@ struct ArchiveStorageReader::CachedBlock
     std::atomic<int> users{0};
     std::atomic<int> busy{1};
     int stamp = 0;
+    // A stream decoder, kept with the entry across blocks and failures of
+    // its compression type (its window is the costly part to rebuild).
     void* streamContext = nullptr;
+    uint32_t streamType = 0;
     dynamic_array<uint8_t> input;
     uint32_t inputPosition = 0;
     uint32_t storedBytesRead = 0;
@@ -521,27 +511,25 @@ void ArchiveStorageReader::ResetCachedBlock(CachedBlock& entry, uint32_t block)
     const dynamic_array<ArchiveBlock>& blocks = m_Layout.blockInfo.blocks;
     const ArchiveBlock* next = block != kNoBlock ? &blocks[block] : nullptr;
     const bool nextStreamed = next != nullptr && next->IsStreamed() && next->GetCompressionType() != kCompressionNone;
-    if (entry.streamContext != nullptr && entry.block != kNoBlock)
-    {
-        const uint32_t oldType = blocks[entry.block].GetCompressionType();
-        if (!nextStreamed || next->GetCompressionType() != oldType)
-        {
-            if (IDecompressor* decompressor = m_Decompressors.Get(oldType))
-                decompressor->ReleaseStreamContext(entry.streamContext);
-            entry.streamContext = nullptr;
-        }
-    }
+    if (entry.streamContext != nullptr && nextStreamed && next->GetCompressionType() != entry.streamType)
+        ReleaseStreamContext(entry);
     entry.block = block;
     entry.windowStart = 0;
     entry.output.resize_uninitialized(0);
     if (nextStreamed)
     {
-        // The stream decodes to at most the block's size (and to no more than
-        // its stored bytes can expand to): its decoder needs no more dictionary.
-        const uint64_t outputLimit = Min<uint64_t>(next->uncompressedSize, uint64_t(next->storedSize) * 65536 + 65536);
+        // The stream decodes to at most the block's size, and to no more than
+        // the stored bytes actually in the file can expand to: its decoder
+        // needs no larger dictionary.
+        const uint64_t fileSize = m_FileSize.load(std::memory_order_relaxed);
+        const uint64_t storedStart = m_DataStart + m_StoredStarts[block];
+        const uint64_t present = storedStart < fileSize ? Min<uint64_t>(next->storedSize, fileSize - storedStart) : 0;
+        const uint64_t outputLimit = Min<uint64_t>(next->uncompressedSize, present * 65536 + 65536);
         IDecompressor* decompressor = m_Decompressors.Get(next->GetCompressionType());
         if (decompressor == nullptr || !decompressor->CreateStreamContext(entry.streamContext, outputLimit))
-            entry.streamContext = nullptr;
+            ReleaseStreamContext(entry);
+        else
+            entry.streamType = next->GetCompressionType();
     }
     entry.input.resize_uninitialized(0);
     entry.inputPosition = 0;
@@ -549,12 +537,17 @@ void ArchiveStorageReader::ResetCachedBlock(CachedBlock& entry, uint32_t block)
     entry.stamp = NextStamp();
 }
 
+void ArchiveStorageReader::ReleaseStreamContext(CachedBlock& entry)
+{
+    if (entry.streamContext != nullptr)
+        if (IDecompressor* decompressor = m_Decompressors.Get(entry.streamType))
+            decompressor->ReleaseStreamContext(entry.streamContext);
+    entry.streamContext = nullptr;
+}
+
 void ArchiveStorageReader::DestroyCachedBlock(CachedBlock* entry)
 {
-    if (entry->streamContext != nullptr && entry->block != kNoBlock)
-        if (IDecompressor* decompressor =
-                m_Decompressors.Get(m_Layout.blockInfo.blocks[entry->block].GetCompressionType()))
-            decompressor->ReleaseStreamContext(entry->streamContext);
+    ReleaseStreamContext(*entry);
     OMBRA_DELETE(entry, kMemFile);
 }
 
@@ -584,15 +577,29 @@ int ArchiveStorageReader::FillCachedBlock(CachedBlock& entry)
 
 int ArchiveStorageReader::DecodeWholeBlock(CachedBlock& entry)
 {
-    m_DecodeCount.fetch_add(1, std::memory_order_relaxed);
     const ArchiveBlock& block = m_Layout.blockInfo.blocks[entry.block];
-    const uint32_t type = block.GetCompressionType();
-    IDecompressor* decompressor = m_Decompressors.Get(type);
-    if (decompressor == nullptr || block.uncompressedSize > MaxDecodedSize(type, block.storedSize))
+    // A size claim that the block's type cannot reach is refused before
+    // its buffer is sized.
+    if (!CanDecodeWholeBlock(entry.block))
         return kFillDecodeFailed;
     entry.windowStart = 0;
     entry.output.resize_uninitialized(block.uncompressedSize, true);
-    const uint64_t storedStart = m_StoredStarts[entry.block];
+    return DecodeWholeBlockInto(entry.block, entry.output.data(), entry.input);
+}
+
+bool ArchiveStorageReader::CanDecodeWholeBlock(uint32_t blockIndex)
+{
+    const ArchiveBlock& block = m_Layout.blockInfo.blocks[blockIndex];
+    const uint32_t type = block.GetCompressionType();
+    return m_Decompressors.Get(type) != nullptr &&
+           block.uncompressedSize <= MaxArchiveDecodedSize(type, block.storedSize);
+}
+
+int ArchiveStorageReader::DecodeWholeBlockInto(uint32_t blockIndex, uint8_t* out, dynamic_array<uint8_t>& input)
+{
+    m_DecodeCount.fetch_add(1, std::memory_order_relaxed);
+    const ArchiveBlock& block = m_Layout.blockInfo.blocks[blockIndex];
+    const uint64_t storedStart = m_StoredStarts[blockIndex];
     // The stored bytes must be in the file before a buffer is sized for them.
     if (!StoredBytesPresent(storedStart, block.storedSize))
         return kFillShort;
@@ -600,19 +607,19 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock& entry)
     if (block.uncompressedSize == block.storedSize)
     {
         // Stored as is despite its type.
-        if (!RawRead(storedStart, block.storedSize, entry.output.data(), got))
+        if (!RawRead(storedStart, block.storedSize, out, got))
             return kFillReadFailed;
         return got == block.storedSize ? kFillOk : kFillShort;
     }
-    entry.input.resize_uninitialized(block.storedSize, true);
-    if (!RawRead(storedStart, block.storedSize, entry.input.data(), got))
+    input.resize_uninitialized(block.storedSize, true);
+    if (!RawRead(storedStart, block.storedSize, input.data(), got))
         return kFillReadFailed;
     if (got != block.storedSize)
         return kFillShort;
     size_t sourceSize = block.storedSize;
     size_t decodedSize = block.uncompressedSize;
-    if (!decompressor->Decompress(entry.input.data(), sourceSize, entry.output.data(), decodedSize) ||
-        decodedSize != block.uncompressedSize)
+    IDecompressor* decompressor = m_Decompressors.Get(block.GetCompressionType());
+    if (!decompressor->Decompress(input.data(), sourceSize, out, decodedSize) || decodedSize != block.uncompressedSize)
         return kFillDecodeFailed;
     return kFillOk;
 }
@@ -650,26 +657,12 @@ bool ArchiveStorageReader::IsBlockCached(uint32_t block)
 
 int64_t ArchiveStorageReader::DecodeBlockInto(uint32_t blockIndex, uint8_t* out)
 {
-    const ArchiveBlock& block = m_Layout.blockInfo.blocks[blockIndex];
-    const uint32_t type = block.GetCompressionType();
-    IDecompressor* decompressor = m_Decompressors.Get(type);
-    const uint64_t storedStart = m_StoredStarts[blockIndex];
-    if (decompressor == nullptr || block.uncompressedSize > MaxDecodedSize(type, block.storedSize) ||
-        !StoredBytesPresent(storedStart, block.storedSize))
+    if (!CanDecodeWholeBlock(blockIndex))
         return -1;
-    m_DecodeCount.fetch_add(1, std::memory_order_relaxed);
-    uint64_t got = 0;
-    if (block.uncompressedSize == block.storedSize)
-        return RawRead(storedStart, block.storedSize, out, got) && got == block.storedSize ? int64_t(got) : -1;
     dynamic_array<uint8_t> input(kMemTempAlloc);
-    input.resize_uninitialized(block.storedSize, true);
-    if (!RawRead(storedStart, block.storedSize, input.data(), got) || got != block.storedSize)
+    if (DecodeWholeBlockInto(blockIndex, out, input) != kFillOk)
         return -1;
-    size_t sourceSize = block.storedSize;
-    size_t decodedSize = block.uncompressedSize;
-    if (!decompressor->Decompress(input.data(), sourceSize, out, decodedSize) || decodedSize != block.uncompressedSize)
-        return -1;
-    return int64_t(decodedSize);
+    return int64_t(m_Layout.blockInfo.blocks[blockIndex].uncompressedSize);
 }
 
 int ArchiveStorageReader::AdvanceWindow(CachedBlock& entry)

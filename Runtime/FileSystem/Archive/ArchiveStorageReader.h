@@ -129,12 +129,19 @@ private:
     void WaitUntilIdle(CachedBlock& entry);
     int FillCachedBlock(CachedBlock& entry);
     int DecodeWholeBlock(CachedBlock& entry);
+    // Whether the block's type has a decoder and its size claim is one the
+    // type can reach from its stored size.
+    bool CanDecodeWholeBlock(uint32_t blockIndex);
+    // Decodes a whole block into out (its uncompressed size), reading the
+    // stored bytes into input when it is compressed; a FillResult.
+    int DecodeWholeBlockInto(uint32_t blockIndex, uint8_t* out, dynamic_array<uint8_t>& input);
     bool IsBlockCached(uint32_t block);
     int64_t DecodeBlockInto(uint32_t block, uint8_t* out);
     int AdvanceWindow(CachedBlock& entry);
     bool RefillInput(CachedBlock& entry);
     void FreeCache();
     void DestroyCachedBlock(CachedBlock* entry);
+    void ReleaseStreamContext(CachedBlock& entry);
     int NextStamp();
     void CollectDirectory(uint64_t offset, const void* bytes, uint64_t size);
     bool ParseDirectoryFrom(MemoryFile& file);
@@ -149,7 +156,9 @@ private:
     FileAccessor* m_Accessor;  // while the file is open
     uint64_t m_ArchiveStart;
     uint64_t m_DataStart;
-    uint64_t m_FileSize;  // when the file was opened
+    // When the file was opened; atomic so that the block cache (under its own
+    // mutex) can bound a stream by it without the file mutex.
+    std::atomic<uint64_t> m_FileSize;
     int m_FileOpenCount;
     Mutex m_FileMutex;
 

@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
+#include "Runtime/FileSystem/Utilities/PathsFromData.h"
 
 // ---------------------------------------------------------------------------
 // Path helpers
@@ -204,8 +205,17 @@ void ArchiveFileSystem::EnterNodes(ArchiveStorageReader* reader)
     const core::string& mountPoint = reader->GetMountPoint();
     for (const ArchiveNode& node : reader->GetNodes())
     {
-        core::string key = mountPoint.empty() ? core::string(node.path, kMemFile)
-                                              : core::string(AppendPathName(mountPoint, node.path), kMemFile);
+        // Node names are data: each must name a file inside the archive.
+        core::string name;
+        bool leadingSlash = false;
+        if (!NormalizePathFromData(node.path, name, leadingSlash) || leadingSlash)
+        {
+            ErrorStringFormat("The archive node '%s' does not name a file inside the archive; it is skipped",
+                              node.path.c_str());
+            continue;
+        }
+        core::string key = mountPoint.empty() ? core::string(name, kMemFile)
+                                              : core::string(AppendPathName(mountPoint, name), kMemFile);
         NodeEntry& entry = m_Nodes[key];
         entry.reader = reader;
         entry.node.offset = node.offset;
@@ -281,17 +291,7 @@ bool ArchiveFileSystem::Open(FileEntryData& entry, uint32_t mode, uint32_t)
     }
     ArchiveReadFile* file = OMBRA_NEW(ArchiveReadFile, kMemFile)(found.reader, found.node);
     found.reader->Release();
-    if (!file->IsValid())
-    {
-        OMBRA_DELETE(file, kMemFile);
-        entry.m_Error = kFileErrorOther;
-        return false;
-    }
-    entry.m_Handler = this;
-    entry.m_AccessorHandler = this;
-    entry.m_File = file;
-    entry.m_Error = kFileErrorNone;
-    return true;
+    return AdoptOpenedFile(*this, entry, file);
 }
 
 bool ArchiveFileSystem::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer,

@@ -333,6 +333,19 @@ void Cache::UpdateEntryTime(const core::string& folder, int64_t time)
     }
 }
 
+void Cache::RemoveEntry(const core::string& folder)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    for (auto it = m_Index.begin(); it != m_Index.end(); ++it)
+    {
+        if (it->second.folder != folder)
+            continue;
+        m_UsedSpace -= it->second.size;
+        m_Index.erase(it);
+        return;
+    }
+}
+
 void Cache::MarkInUse(const core::string& folder)
 {
     Mutex::AutoLock lock(m_Mutex);

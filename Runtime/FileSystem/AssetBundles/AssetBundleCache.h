@@ -110,6 +110,8 @@ public:
     // information says it expired.
     void AddEntry(const core::string& folder, int64_t size);
     void UpdateEntryTime(const core::string& folder, int64_t time);
+    // Takes an item out of the index (its folder was deleted); nothing when absent.
+    void RemoveEntry(const core::string& folder);
     void MarkInUse(const core::string& folder);
     void ReleaseInUse(const core::string& folder);
     bool IsInUse(const core::string& folder);

@@ -194,7 +194,7 @@ void AssetBundleManager::CollectPreloadObjects(AssetBundle* bundle, const std::v
             if (!visited.insert(ids[i]).second)
                 continue;
             // Objects already in memory need nothing more loaded with them.
-            if (InstanceIDToObjectThreadSafe(ids[i], 1) == nullptr)
+            if (InstanceIDToObjectThreadSafe(ids[i], kLookupLoadedOnly) == nullptr)
                 stack.push_back({ids[i], holder, names});
         }
     };

@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 
 namespace
@@ -114,18 +115,34 @@ void* AsyncReadManager::WorkerEntry(void* self)
 void AsyncReadManager::WorkerLoop()
 {
     dynamic_array<ReadCommand*> taken(kMemFile);
-    while (!m_Thread.IsQuitSignaled())
+    for (;;)
     {
         m_WakeUp.WaitForSignal();
         {
+            // Shutdown begins under the lock (m_Accepting cleared): from then
+            // on nothing more is taken, so every command still queued fails,
+            // whatever the moment the worker wakes up.
             Mutex::AutoLock lock(m_Mutex);
+            if (!m_Accepting)
+                return;
             taken.assign(m_Queue.begin(), m_Queue.end());
             m_Queue.clear();
         }
         for (ReadCommand* command : taken)
-            Process(*command);
+        {
+            if (IsShuttingDown())
+                Complete(*command, kReadCommandFailed);
+            else
+                Process(*command);
+        }
         taken.clear();
     }
+}
+
+bool AsyncReadManager::IsShuttingDown()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return !m_Accepting;
 }
 
 void AsyncReadManager::Process(ReadCommand& command)
@@ -199,6 +216,7 @@ std::atomic<AsyncReadManager*> gManager{nullptr};
 
 void CreateAsyncReadManager()
 {
+    ASSERT_MAIN_THREAD();
     AssertMsg(gManager.load() == nullptr, "CreateAsyncReadManager called twice without DestroyAsyncReadManager");
     if (gManager.load() == nullptr)
         gManager.store(OMBRA_NEW(AsyncReadManager, kMemFile)());
@@ -206,6 +224,7 @@ void CreateAsyncReadManager()
 
 void DestroyAsyncReadManager()
 {
+    ASSERT_MAIN_THREAD();
     OMBRA_DELETE(gManager.exchange(nullptr), kMemFile);
 }
 

@@ -11,8 +11,10 @@
 // - Every requested command completes, with kReadCommandDone or
 //   kReadCommandFailed: commands queued while the manager shuts down, after
 //   it is gone, or when its thread could not be started fail at once, and
-//   shutdown fails what the worker did not reach. So WaitForCompletion always
-//   returns.
+//   shutdown fails what the worker did not reach: once shutdown has begun (a
+//   new request fails at once), the worker finishes only the read it is in
+//   and starts no other, so every command queued before fails too. So
+//   WaitForCompletion always returns.
 // - Commands run strictly in request order. Any thread may request and wait;
 //   at most one thread waits on a given command.
 // - The worker keeps up to kCachedFileCount files open between reads (least
@@ -102,6 +104,7 @@ private:
     static void* WorkerEntry(void* self);
     void WorkerLoop();
     void Process(ReadCommand& command);
+    bool IsShuttingDown();
     void Complete(ReadCommand& command, int32_t status);
     // The open file of the path, from the cache or newly opened into the
     // least recently used slot; null when it cannot be opened.

@@ -23,12 +23,23 @@ void SdkFree(void*, void* address)
 
 ISzAlloc g_SdkAllocator = {SdkAllocate, SdkFree};
 
+// One stream's decoder. The window (the decoder's dictionary) is ours: it
+// starts small and doubles as the stream produces output, up to the
+// dictionary size the stream asks for (clamped), after which it is a ring as
+// in the SDK's own buffer decoding. Memory thus follows the output actually
+// produced, never a size the data merely claims. Probabilities and window
+// are kept across restarts of the stream (CreateStreamContext on a context).
 struct LzmaStreamContext
 {
     CLzmaDec decoder;
-    bool propertiesRead;
-    uint64_t outputLimit;
+    bool propertiesRead = false;
+    uint64_t outputLimit = 0;
+    Byte* window = nullptr;
+    SizeT windowCapacity = 0;
+    SizeT dictionarySize = 0;
 };
+
+constexpr SizeT kFirstWindowSize = 64 * 1024;
 
 // Copies the property bytes with the dictionary size (bytes 1-4, little-endian)
 // lowered to the output limit (a dictionary never needs to be larger than all
@@ -45,16 +56,56 @@ void ClampDictionary(const Byte* properties, uint64_t outputLimit, Byte* clamped
         clamped[1 + i] = Byte(dictionarySize >> (8 * i));
 }
 
+// Gives the decoder a window of at least `capacity` bytes, keeping what it
+// holds (positions are linear until the window is full).
+bool GrowWindow(LzmaStreamContext& context, SizeT capacity)
+{
+    if (capacity <= context.windowCapacity)
+        return true;
+    void* grown = ReallocateMemory(context.window, capacity, 16, kMemFile, kAllocateOptionsCanFail, __FILE__, __LINE__);
+    if (grown == nullptr)
+        return false;
+    context.window = static_cast<Byte*>(grown);
+    context.windowCapacity = capacity;
+    context.decoder.dic = context.window;
+    context.decoder.dicBufSize = capacity;
+    return true;
+}
+
 bool ReadProperties(LzmaStreamContext& context, const Byte* source, size_t sourceSize)
 {
     if (sourceSize < LZMA_PROPS_SIZE)
         return false;
     Byte properties[LZMA_PROPS_SIZE];
     ClampDictionary(source, context.outputLimit, properties);
-    if (LzmaDec_Allocate(&context.decoder, properties, LZMA_PROPS_SIZE, &g_SdkAllocator) != SZ_OK)
+    if (LzmaDec_AllocateProbs(&context.decoder, properties, LZMA_PROPS_SIZE, &g_SdkAllocator) != SZ_OK)
         return false;
+    context.dictionarySize = context.decoder.prop.dicSize;
+    const SizeT first = context.dictionarySize < kFirstWindowSize ? context.dictionarySize : kFirstWindowSize;
+    if (!GrowWindow(context, first))
+        return false;
+    // A kept window larger than this stream's dictionary is a larger ring,
+    // which decodes the same.
+    context.decoder.dic = context.window;
+    context.decoder.dicBufSize = context.windowCapacity;
     LzmaDec_Init(&context.decoder);
     context.propertiesRead = true;
+    return true;
+}
+
+// Before decoding on: a full window grows while it is smaller than the
+// dictionary, and wraps once it holds the whole dictionary.
+bool MakeRoom(LzmaStreamContext& context)
+{
+    CLzmaDec& decoder = context.decoder;
+    if (decoder.dicPos != decoder.dicBufSize)
+        return true;
+    if (decoder.dicBufSize < context.dictionarySize)
+    {
+        const SizeT doubled = decoder.dicBufSize * 2;
+        return GrowWindow(context, doubled < context.dictionarySize ? doubled : context.dictionarySize);
+    }
+    decoder.dicPos = 0;
     return true;
 }
 }  // namespace
@@ -87,8 +138,6 @@ bool LzmaDecompressor::CreateStreamContext(void*& context, uint64_t outputLimit)
         stream = OMBRA_NEW(LzmaStreamContext, kMemFile)();
         LzmaDec_Construct(&stream->decoder);
     }
-    else
-        LzmaDec_Free(&stream->decoder, &g_SdkAllocator);
     stream->propertiesRead = false;
     stream->outputLimit = outputLimit;
     context = stream;
@@ -100,7 +149,9 @@ void LzmaDecompressor::ReleaseStreamContext(void* context) const
     LzmaStreamContext* stream = static_cast<LzmaStreamContext*>(context);
     if (stream == nullptr)
         return;
-    LzmaDec_Free(&stream->decoder, &g_SdkAllocator);
+    // The window is ours, not the SDK's: only the probabilities go back to it.
+    LzmaDec_FreeProbs(&stream->decoder, &g_SdkAllocator);
+    FreeMemory(stream->window, kMemFile);
     OMBRA_DELETE(stream, kMemFile);
 }
 
@@ -110,7 +161,10 @@ bool LzmaDecompressor::DecompressStream(void* context, const void* source, size_
     LzmaStreamContext* stream = static_cast<LzmaStreamContext*>(context);
     if (stream == nullptr)
         return false;
-    const Byte* input = static_cast<const Byte*>(source);
+    // The decoder copies from its input even when there is none left: never
+    // hand it a null pointer.
+    static const Byte kNoInput[1] = {0};
+    const Byte* input = source != nullptr ? static_cast<const Byte*>(source) : kNoInput;
     Byte* output = static_cast<Byte*>(destination);
     size_t consumed = 0;
     size_t produced = 0;
@@ -120,18 +174,30 @@ bool LzmaDecompressor::DecompressStream(void* context, const void* source, size_
             return false;
         consumed = LZMA_PROPS_SIZE;
     }
-    const ELzmaFinishMode finishMode = finalInput ? LZMA_FINISH_END : LZMA_FINISH_ANY;
+    CLzmaDec& decoder = stream->decoder;
     while (produced < destinationSize)
     {
-        SizeT inputLength = sourceSize - consumed;
-        SizeT outputLength = destinationSize - produced;
-        ELzmaStatus status;
-        const SRes result = LzmaDec_DecodeToBuf(&stream->decoder, output + produced, &outputLength, input + consumed,
-                                                &inputLength, finishMode, &status);
-        if (result != SZ_OK)
+        if (!MakeRoom(*stream))
             return false;
+        const SizeT start = decoder.dicPos;
+        const size_t wanted = destinationSize - produced;
+        SizeT limit = decoder.dicBufSize;
+        ELzmaFinishMode finishMode = LZMA_FINISH_ANY;
+        if (wanted <= decoder.dicBufSize - start)
+        {
+            limit = start + wanted;
+            finishMode = finalInput ? LZMA_FINISH_END : LZMA_FINISH_ANY;
+        }
+        SizeT inputLength = sourceSize - consumed;
+        ELzmaStatus status;
+        const SRes result = LzmaDec_DecodeToDic(&decoder, limit, input + consumed, &inputLength, finishMode, &status);
+        const SizeT outputLength = decoder.dicPos - start;
+        if (outputLength != 0)
+            std::memcpy(output + produced, decoder.dic + start, outputLength);
         consumed += inputLength;
         produced += outputLength;
+        if (result != SZ_OK)
+            return false;
         if (status == LZMA_STATUS_FINISHED_WITH_MARK || status == LZMA_STATUS_NEEDS_MORE_INPUT)
             break;
         if (inputLength == 0 && outputLength == 0)

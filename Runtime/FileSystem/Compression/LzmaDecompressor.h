@@ -8,10 +8,12 @@
 // The stream operations decode one stream piece by piece: the first piece
 // must start with the 5 property bytes. The dictionary the stream asks for in
 // those bytes is clamped to the stream's output limit (CreateStreamContext)
-// and to kMaxLzmaDictionarySize before anything is allocated, so a hostile
-// header cannot make the decoder take more memory than the output it can ever
-// produce. (A stream whose matches reach further back than the dictionary it
-// gets fails to decode; the standard LZMA presets use at most 64 MiB.) SDK
+// and to kMaxLzmaDictionarySize, and the decoder's window grows with the
+// output actually produced up to that size, so a hostile header cannot make
+// the decoder take more memory than the output it produces. (A stream whose
+// matches reach further back than the dictionary it gets fails to decode; the
+// standard LZMA presets use at most 64 MiB.) A context given to
+// CreateStreamContext again starts a new stream and keeps its memory. SDK
 // memory comes from the engine allocator under label "File".
 
 #include "Runtime/FileSystem/Compression/Compression.h"

@@ -157,17 +157,7 @@ bool MemoryFileSystem::Open(FileEntryData& entry, uint32_t mode, uint32_t flags)
     }
     if (file == nullptr)
         return false;
-    if (!file->IsValid())
-    {
-        OMBRA_DELETE(file, kMemFile);
-        entry.m_Error = kFileErrorOther;
-        return false;
-    }
-    entry.m_Handler = this;
-    entry.m_AccessorHandler = this;
-    entry.m_File = file;
-    entry.m_Error = kFileErrorNone;
-    return true;
+    return AdoptOpenedFile(*this, entry, file);
 }
 
 MemoryFile* MemoryFileSystem::GetOpenFile(FileEntryData& entry)

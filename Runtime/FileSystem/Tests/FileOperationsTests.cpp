@@ -151,7 +151,7 @@ TEST_F(FileOperationsTest, MoveFailureOtherThanCrossingDevicesStops)
     FileEntryData to = Entry("to");
     EXPECT_FALSE(MoveFileOrDirectory(from, to, 0));
     EXPECT_EQ(from.m_Error, kFileErrorNotFound);
-    EXPECT_TRUE(m_Reports.empty());
+    EXPECT_TRUE(m_Capture.Reports().empty());
 }
 
 TEST_F(FileOperationsTest, MoveBetweenHandlersCopiesAndDeletesTheSource)
@@ -181,7 +181,7 @@ TEST_F(FileOperationsTest, MoveOfAFolderAcrossDevicesSetsTheSourceAsideAndDelete
     EXPECT_FALSE(PathExists(PathOf("volume/folder.tmp")));
     // The rename was tried, and the set-aside rename too: both refused.
     EXPECT_EQ(m_Volume->moveCalls, 2);
-    EXPECT_TRUE(m_Reports.empty());
+    EXPECT_TRUE(m_Capture.Reports().empty());
 }
 
 TEST_F(FileOperationsTest, FolderWhoseDeletionFailsIsPutBackTogether)
@@ -196,7 +196,7 @@ TEST_F(FileOperationsTest, FolderWhoseDeletionFailsIsPutBackTogether)
     // The data is in both places: the copy stays, the source is whole.
     EXPECT_EQ(ReadFile(PathOf("volume/folder/a")), "a");
     EXPECT_EQ(ReadFile(PathOf("volume/copy/a")), "a");
-    EXPECT_TRUE(m_Reports.empty());
+    EXPECT_TRUE(m_Capture.Reports().empty());
 }
 
 TEST_F(FileOperationsTest, MoveOfALocalFolderOntoTheOtherDevice)
@@ -277,7 +277,7 @@ TEST_F(ReplacingMoveTest, BackupIsDeletedAfterASuccessfulMove)
     EXPECT_EQ(ReadFile(PathOf("disk/target")), "new data");
     EXPECT_FALSE(PathExists(PathOf("disk/target.bak")));
     EXPECT_FALSE(PathExists(PathOf("new")));
-    EXPECT_TRUE(m_Reports.empty());
+    EXPECT_TRUE(m_Capture.Reports().empty());
 }
 
 TEST_F(ReplacingMoveTest, FailedCopyRestoresTheOriginalDestination)
@@ -314,8 +314,8 @@ TEST_F(ReplacingMoveTest, BackupThatCannotBePutBackIsReportedWithItsPlace)
     EXPECT_TRUE(Reported("Error while rolling data back after failed file move operation from '" + PathOf("new") +
                          "' to '" + PathOf("disk/target") + "'. Backup is located at '" + PathOf("disk/target.bak") +
                          "'"));
-    ASSERT_FALSE(m_Reports.empty());
-    EXPECT_EQ(m_Reports.back().type, kLogTypeError);
+    ASSERT_FALSE(m_Capture.Reports().empty());
+    EXPECT_EQ(m_Capture.Reports().back().type, kLogTypeError);
 }
 
 TEST_F(ReplacingMoveTest, WithoutReplaceFlagAnExistingDestinationIsNotSetAside)

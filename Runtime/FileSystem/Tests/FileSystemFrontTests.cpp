@@ -25,7 +25,7 @@ TEST_F(FileSystemFront, PathOfExactly1039CharactersStaysWhole)
     FileEntryData entry(path.c_str());
     EXPECT_EQ(std::strlen(entry.GetPath()), kMaxPathLength);
     EXPECT_EQ(entry.m_Handler, Front().GetLocalFileSystem());
-    EXPECT_TRUE(m_Reports.empty());
+    EXPECT_TRUE(m_Capture.Reports().empty());
 }
 
 TEST_F(FileSystemFront, LongerPathIsRefusedInsteadOfCut)

@@ -30,12 +30,10 @@ void FileSystemTest::SetUp()
     m_SavedCurrentDirectory = FileSystem::SetCurrentDirectory("");
     m_Startup.emplace(StartupStep::FileSystem);
     ASSERT_TRUE(m_Startup->Succeeded());
-    RegisterLogListener(&FileSystemTest::Listen, this);
 }
 
 void FileSystemTest::TearDown()
 {
-    UnregisterLogListener(&FileSystemTest::Listen, this);
     m_Startup.reset();
     FileSystem::SetCurrentDirectory(m_SavedCurrentDirectory.c_str());
     if (m_HadHome)
@@ -80,20 +78,4 @@ bool FileSystemTest::IsDirectoryOnDisk(const std::string& path)
 void FileSystemTest::MakeDirectory(const std::string& path)
 {
     std::filesystem::create_directories(path);
-}
-
-bool FileSystemTest::Reported(const std::string& text) const
-{
-    for (const CapturedReport& report : m_Reports)
-    {
-        if (report.message.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-void FileSystemTest::Listen(void* self, const core::string& message, const core::string& stackTrace, LogType type,
-                            bool isMainThread)
-{
-    static_cast<FileSystemTest*>(self)->m_Reports.push_back({std::string(message.c_str(), message.size()), type});
 }

@@ -11,13 +11,8 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
-
-struct CapturedReport
-{
-    std::string message;
-    LogType type;
-};
 
 class FileSystemTest : public ::testing::Test
 {
@@ -35,17 +30,15 @@ protected:
     static void MakeDirectory(const std::string& path);
 
     // Whether a report whose message contains text was raised.
-    bool Reported(const std::string& text) const;
+    bool Reported(const std::string& text) const { return m_Capture.Contains(text); }
 
     FileSystem& Front() { return *GetFileSystem(); }
 
     std::string m_Root;
-    std::vector<CapturedReport> m_Reports;
+    // The reports and console lines of the test.
+    ReportCapture m_Capture;
 
 private:
-    static void Listen(void* self, const core::string& message, const core::string& stackTrace, LogType type,
-                       bool isMainThread);
-
     std::string m_SavedHome;
     bool m_HadHome = false;
     core::string m_SavedCurrentDirectory;

@@ -42,7 +42,7 @@ bool File::Close()
     bool closed = true;
     if (m_Accessor != nullptr && !m_Accessor->Close())
     {
-        ReportMessage(core::string("Closing file ") + m_Entry->GetPath(), 0, "", __LINE__, kModeError);
+        ErrorStringFormat("Closing file %s", m_Entry->GetPath());
         closed = false;
     }
     Release();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 

@@ -1,6 +1,7 @@
 #include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/Behaviours/Behaviour.h"
 
 // Index: list nodes and lists, the base manager, the three managers, the
@@ -83,6 +84,7 @@ void BaseBehaviourManager::IntegrateLists()
 
 void BaseBehaviourManager::CommonUpdate(PerFrameCall call)
 {
+    ASSERT_MAIN_THREAD();
     IntegrateLists();
     // Indices added during the pass get map entries of their own; std::map
     // iteration is not disturbed by insertions, and their members wait in

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 #include "Runtime/CoreServices/Startup/InstalledSlot.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
 // Index: helpers (clock, object probe), the manager (adding, the pass,
 // cancelling, clearing), the global front, delayed destruction, the
@@ -133,6 +134,7 @@ void DelayedCallManager::Erase(Iterator record)
 
 void DelayedCallManager::Update(int32_t passMask)
 {
+    ASSERT_MAIN_THREAD();
     const Clock clock = ReadClock();
     const double now = clock.currentTime;
     const int32_t frame = clock.frameCount;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 
 static_assert(kNoClassLoadBucket == kAwakeGroupCount, "a class load bucket of 16 or more means none");
@@ -23,7 +24,7 @@ constexpr GroupRule kGroupRules[] = {
 // Objects an earlier awake call destroyed no longer answer their id.
 bool StillExists(const AwakeFromLoadQueue::Item& item)
 {
-    return item.instanceID == 0 || InstanceIDToObjectThreadSafe(item.instanceID, 1) == item.object;
+    return item.instanceID == 0 || InstanceIDToObjectThreadSafe(item.instanceID, kLookupLoadedOnly) == item.object;
 }
 
 void AwakeObject(Object& object, int awakeMode)
@@ -148,6 +149,7 @@ void AwakeFromLoadQueue::SortScriptsByExecutionOrder()
 
 void AwakeFromLoadQueue::AwakeFromLoad(int awakeMode, bool checkConsistency)
 {
+    ASSERT_MAIN_THREAD();
     if (checkConsistency)
     {
         ForEachLiveItem(kAwakeGroupGameObject, CheckObject);

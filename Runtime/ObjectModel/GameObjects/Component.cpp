@@ -14,9 +14,9 @@ void Component::CheckConsistency()
     GameObject* gameObject = m_GameObject;
     if (gameObject == nullptr || gameObject->GetComponentIndex(this) != -1)
         return;
-    core::string message =
-        Format("CheckConsistency: GameObject does not reference component %s. Fixing.", GetType()->className);
-    ReportMessage(message, 0, "", __LINE__, kModeError, gameObject->GetInstanceID());
+    ErrorStringObjectFormat(gameObject->GetInstanceID(),
+                            "CheckConsistency: GameObject does not reference component %s. Fixing.",
+                            GetType()->className);
     gameObject->AddComponentInternal(this);
 }
 
@@ -33,10 +33,9 @@ void Component::SetName(const char* name)
 
 void Component::SetEnabled(bool)
 {
-    core::string message =
-        Format("Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
-               GetType()->className);
-    ReportMessage(message, 0, "", __LINE__, kModeWarning, 0);
+    WarningStringFormat(
+        "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
+        GetType()->className);
 }
 
 GameObject& Component::GetGameObject() const

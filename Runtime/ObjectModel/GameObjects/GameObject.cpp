@@ -1,6 +1,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
@@ -19,7 +20,7 @@ GameObjectManager* g_GameObjectManager = nullptr;
 
 void ReportWithObject(int mode, int32_t instanceID, const core::string& message)
 {
-    ReportMessage(message, 0, "", 0, mode, instanceID);
+    ReportString(mode, instanceID, message);
 }
 
 const char* ClassNameOfPair(const ComponentPair& pair)
@@ -132,6 +133,7 @@ bool GameObject::IsActiveInHierarchy() const
 
 void GameObject::Activate()
 {
+    ASSERT_MAIN_THREAD();
     if (IsActiveInHierarchy())
         return;
     if (IsDestroying())
@@ -146,6 +148,7 @@ void GameObject::Activate()
 
 void GameObject::Deactivate(DeactivateOperation operation)
 {
+    ASSERT_MAIN_THREAD();
     if (!IsActiveInHierarchy())
     {
         m_IsActive = false;

@@ -2,8 +2,8 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/InstalledSlot.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
-#include "Runtime/ObjectModel/ObjectModelReport.h"
 #include "Runtime/ObjectModel/Objects/PersistentObjectStore.h"
 
 OMBRA_BIND_ABSTRACT_OBJECT_CLASS(GameManager, nullptr, nullptr, nullptr);
@@ -58,8 +58,8 @@ GameManager* AsManagerOfEntry(int index, Object* object)
     const TypeRecord* expected = g_GameManagerTable.types[index];
     if (expected != nullptr && object->IsDerivedFrom(*expected))
         return static_cast<GameManager*>(object);
-    ReportObjectModelMessage(kModeError, "The stored manager of internal index #%i is a %s, not a %s; it is not used.",
-                             index, object->GetType()->className, kManagerClassNames[index]);
+    ReportFormat(kModeError, 0, "The stored manager of internal index #%i is a %s, not a %s; it is not used.", index,
+                 object->GetType()->className, kManagerClassNames[index]);
     return nullptr;
 }
 
@@ -112,6 +112,7 @@ bool HasGameManager(int index)
 
 void SetGameManager(int index, GameManager* manager)
 {
+    ASSERT_MAIN_THREAD();
     AssertMsg(IsValidIndex(index), "SetGameManager: the manager index must lie in 0-28 (see ManagerIndex).");
     if (IsValidIndex(index))
         g_GameManagerTable.managers[index] = manager;
@@ -137,6 +138,7 @@ void InitializeGameManagerTypes()
 
 core::string LoadGlobalManagersWithoutGraphics(const core::string& path)
 {
+    ASSERT_MAIN_THREAD();
     for (int index : kManagersWithoutGraphics)
     {
         GameManager* manager = LoadStoredManager(path, index);
@@ -149,6 +151,7 @@ core::string LoadGlobalManagersWithoutGraphics(const core::string& path)
 
 core::string LoadGlobalManagersWithGraphics(const core::string& path, const core::string& assetsPath, int32_t mask)
 {
+    ASSERT_MAIN_THREAD();
     for (int index = 0; index < kGlobalManagerCount; ++index)
     {
         if ((uint32_t(mask) & (1u << index)) == 0 || g_GameManagerTable.types[index] == nullptr)
@@ -175,6 +178,7 @@ core::string LoadGlobalManagersWithGraphics(const core::string& path, const core
 
 void ActivateLevelGameManagers(const int32_t (&instanceIDs)[ManagerIndex::LevelManagerCount])
 {
+    ASSERT_MAIN_THREAD();
     for (int slot = 0; slot < ManagerIndex::LevelManagerCount; ++slot)
     {
         const int index = ManagerIndex::FirstLevelManager + slot;

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/ObjectModel/ObjectModelReport.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 
 namespace
@@ -35,15 +34,13 @@ void ReportConflictingDeclarations(const MessageList& declarations)
         if (original.parameterType != message->parameterType ||
             !SameText(original.scriptParameterTypeName, message->scriptParameterTypeName))
         {
-            ReportObjectModelMessage(
-                kModeMessageError,
-                "There are conflicting definitions of the message: %s. The parameter of one message has to be "
-                "the same across all definitions of that message.",
-                message->name);
+            ReportFormat(kModeMessageError, 0,
+                         "There are conflicting definitions of the message: %s. The parameter of one message has to be "
+                         "the same across all definitions of that message.",
+                         message->name);
         }
         if (original.options != message->options)
-            ReportObjectModelMessage(kModeMessageError, "There are conflicting options of the message: %s",
-                                     message->name);
+            ReportFormat(kModeMessageError, 0, "There are conflicting options of the message: %s", message->name);
     }
 }
 
@@ -94,11 +91,10 @@ MessageHandler::ClassEntry* MessageHandler::EntryFor(const TypeRecord& type)
 {
     if (!type.IsNumbered())
     {
-        ReportObjectModelMessage(
-            kModeMessageError,
-            "Message callbacks of class %s are ignored: the class is not numbered (register it and call "
-            "TypeRegistry::InitializeTypeIndices first).",
-            type.className);
+        ReportFormat(kModeMessageError, 0,
+                     "Message callbacks of class %s are ignored: the class is not numbered (register it and call "
+                     "TypeRegistry::InitializeTypeIndices first).",
+                     type.className);
         return nullptr;
     }
     size_t needed = size_t(type.typeIndex) + 1;
@@ -114,10 +110,10 @@ void MessageHandler::RegisterMessageCallback(const TypeRecord& type, const Objec
 {
     if (message.messageId < 0)
     {
-        ReportObjectModelMessage(kModeMessageError,
-                                 "The callback of class %s for the message %s is ignored: message ids are assigned by "
-                                 "MessageHandler::Initialize, which has not run.",
-                                 type.className, message.name);
+        ReportFormat(kModeMessageError, 0,
+                     "The callback of class %s for the message %s is ignored: message ids are assigned by "
+                     "MessageHandler::Initialize, which has not run.",
+                     type.className, message.name);
         return;
     }
     ClassEntry* found = EntryFor(type);
@@ -185,12 +181,11 @@ bool MessageHandler::ComputeSupport(uint32_t typeIndex, const ObjectMessage& mes
     if (expected == nullptr || expected == message.parameterType)
         return true;
 
-    ReportObjectModelMessage(
-        kModeMessageError,
-        "The message: %s in the class with type index: %d uses a parameter type that is different from the "
-        "message's parameter type: %s != %s.",
-        message.name, int(typeIndex), expected->className,
-        message.parameterType ? message.parameterType->className : "null");
+    ReportFormat(kModeMessageError, 0,
+                 "The message: %s in the class with type index: %d uses a parameter type that is different from the "
+                 "message's parameter type: %s != %s.",
+                 message.name, int(typeIndex), expected->className,
+                 message.parameterType ? message.parameterType->className : "null");
     return false;
 }
 

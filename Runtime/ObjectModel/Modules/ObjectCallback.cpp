@@ -1,5 +1,6 @@
 #include "Runtime/ObjectModel/Modules/ObjectCallback.h"
 
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
 void SetObjectCallback(ObjectCallbackRecord& record, ObjectCallbackFunction callback, Object* target, void* userData,
@@ -13,6 +14,7 @@ void SetObjectCallback(ObjectCallbackRecord& record, ObjectCallbackFunction call
 
 void InvokeObjectCallback(ObjectCallbackRecord& record)
 {
+    ASSERT_MAIN_THREAD();
     if (!record.IsPending())
         return;
     // Cleared first: a callback that invokes the record again finds nothing.

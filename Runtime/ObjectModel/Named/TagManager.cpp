@@ -55,8 +55,7 @@ void TagManager::ResetDefaults()
 
 void TagManager::LogAlreadyRegistered(const char* what, const core::string& name) const
 {
-    core::string text = core::string(what) + name + " already registered";
-    ReportMessage(text, 0, "", 0, kModeLog, GetInstanceID());
+    ReportFormat(kModeLog, GetInstanceID(), "%s%s already registered", what, name.c_str());
 }
 
 void TagManager::RegisterTag(int32_t id, const core::string& name)
@@ -71,7 +70,7 @@ void TagManager::RegisterLayer(int number, const core::string& name)
 {
     if (!IsLayerNumber(number))
     {
-        ReportMessage("Layer index out of bounds", 0, "", 0, kModeError, GetInstanceID());
+        ErrorStringObject("Layer index out of bounds", GetInstanceID());
         return;
     }
     if (!m_LayerNameToNumber->emplace(name, number).second && !name.empty())
@@ -100,7 +99,7 @@ const core::string& TagManager::GetLayerName(int number) const
 {
     if (!IsLayerNumber(number))
     {
-        ReportMessage("Layer index out of bounds", 0, "", 0, kModeError, GetInstanceID());
+        ErrorStringObject("Layer index out of bounds", GetInstanceID());
         return SharedEmptyString();
     }
     return m_LayerNames[number];

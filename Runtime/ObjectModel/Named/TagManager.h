@@ -145,19 +145,6 @@ private:
 // The manager in entry 2 of the manager table, or null.
 TagManager* GetTagManager();
 
-namespace tag_manager_detail
-{
-// Whether the field just transferred was there: only a checked read can miss one.
-template <class TransferFunction>
-bool WasFieldStored(const TransferFunction& transfer)
-{
-    if constexpr (requires { transfer.DidReadLastField(); })
-        return transfer.DidReadLastField();
-    else
-        return true;
-}
-}  // namespace tag_manager_detail
-
 template <class TransferFunction>
 void TagManager::Transfer(TransferFunction& transfer)
 {
@@ -186,7 +173,6 @@ void TagManager::TransferWriting(TransferFunction& transfer)
 template <class TransferFunction>
 void TagManager::TransferReading(TransferFunction& transfer)
 {
-    using tag_manager_detail::WasFieldStored;
     ResetDefaults();
 
     StoredNameList tags;

@@ -7,8 +7,8 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
-#include "Runtime/ObjectModel/ObjectModelReport.h"
 
 // Index: the registry's state, Object members, registration, lookups,
 // destruction, call restrictions, start-up.
@@ -60,16 +60,15 @@ void InsertIntoMap(Object* object)
     const int32_t id = object->GetInstanceID();
     if (id == 0 || !IsStorableID(id))
     {
-        ReportObjectModelMessage(kModeError, "Object of class %s cannot be registered with instance id %d.",
-                                 object->GetType()->className, id);
+        ReportFormat(kModeError, 0, "Object of class %s cannot be registered with instance id %d.",
+                     object->GetType()->className, id);
         return;
     }
     auto inserted = g_InstanceIDMap->insert(id, object);
     if (!inserted.second && inserted.first->second != object)
     {
-        ReportObjectModelMessage(kModeError,
-                                 "Instance id %d is already taken by a live object; the %s is not registered.", id,
-                                 object->GetType()->className);
+        ReportFormat(kModeError, 0, "Instance id %d is already taken by a live object; the %s is not registered.", id,
+                     object->GetType()->className);
     }
 }
 
@@ -296,7 +295,7 @@ Object* InstanceIDToObjectForLoadingThread(int32_t instanceID, bool load)
 
 Object* InstanceIDToObjectThreadSafe(int32_t instanceID, int flags)
 {
-    if ((flags & 1) == 0)
+    if ((flags & kLookupLoadedOnly) == 0)
         return InstanceIDToObject(instanceID);
     if (instanceID == 0)
         return nullptr;
@@ -364,6 +363,7 @@ void DestroyObjectNoLock(Object* object)
 
 void DestroyObjectNoUnpersist(Object* object)
 {
+    ASSERT_MAIN_THREAD();
     if (object == nullptr)
         return;
     ObjectRegistryLock lock;
@@ -372,6 +372,7 @@ void DestroyObjectNoUnpersist(Object* object)
 
 void DestroySingleObject(Object* object)
 {
+    ASSERT_MAIN_THREAD();
     if (object == nullptr)
         return;
     if (object->IsPersistent())
@@ -381,6 +382,7 @@ void DestroySingleObject(Object* object)
 
 void DestroyObjectByInstanceID(int32_t instanceID)
 {
+    ASSERT_MAIN_THREAD();
     if (instanceID == 0)
         return;
     MakeUnpersistent(instanceID, kUnpersistentKeep);

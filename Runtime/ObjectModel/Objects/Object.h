@@ -275,8 +275,12 @@ Object* InstanceIDToObject(int32_t instanceID);
 // Ids of 0 or less give null; others are loaded through the persistent store.
 Object* ReadObjectFromPersistentManager(int32_t instanceID);
 Object* InstanceIDToObjectForLoadingThread(int32_t instanceID, bool load);
-// Bit 0 of flags clear: InstanceIDToObject. Set: a live object (under the
-// lock) or one read but not integrated yet; never starts a load.
+// Flags of InstanceIDToObjectThreadSafe.
+enum InstanceIDLookupFlags : int
+{
+    kLookupMayLoad = 0,     // as InstanceIDToObject: may load the object
+    kLookupLoadedOnly = 1,  // a live object (under the lock) or one read but not integrated yet; never loads
+};
 Object* InstanceIDToObjectThreadSafe(int32_t instanceID, int flags);
 bool IsObjectAvailable(int32_t instanceID);
 // Sets to 0 every id of the array that is live.

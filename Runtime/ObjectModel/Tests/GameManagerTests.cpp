@@ -1,6 +1,6 @@
 #include "Runtime/ObjectModel/Tests/ObjectTestFixture.h"
 
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Named/TagManager.h"
 
 using namespace object_test;
@@ -160,7 +160,7 @@ TEST_F(GameManagers, AStartUpManagerOfTheWrongClassIsRefused)
     // Local file id 11 holds a TimeManager where the BuildSettings belong.
     store.Store(kPath, ManagerIndex::BuildSettings + 1, MakeUnregistered<TimeManagerStandIn>());
 
-    LogCapture capture;
+    ReportCapture capture;
     const core::string result = LoadGlobalManagersWithoutGraphics(core::string(kPath));
     EXPECT_TRUE(StartsWith(result, "Failed to load BuildSettings (internal index #10).\r\n")) << result.c_str();
     EXPECT_TRUE(capture.Contains("The stored manager of internal index #10 is a TimeManager, not a BuildSettings"));
@@ -197,7 +197,7 @@ TEST_F(GameManagers, WithGraphicsLoadsMaskedRegisteredManagersAndThePreloadAsset
     EXPECT_EQ(GetGameManager(ManagerIndex::TimeManager), nullptr);
     EXPECT_EQ(GetGameManager(ManagerIndex::AudioManager), nullptr);  // not in the file: a null entry
     EXPECT_EQ(store.loadedBatch, std::vector<int32_t>{asset});
-    EXPECT_NE(InstanceIDToObjectThreadSafe(asset, 1), nullptr);
+    EXPECT_NE(InstanceIDToObjectThreadSafe(asset, kLookupLoadedOnly), nullptr);
     EXPECT_EQ(store.completedFiles, std::vector<std::string>{kAssetsPath});
 }
 
@@ -206,7 +206,7 @@ TEST_F(GameManagers, WithGraphicsRefusesAManagerOfTheWrongClass)
     store.Store(kPath, ManagerIndex::TagManager + 1, MakeUnregistered<TimeManagerStandIn>());
     store.Store(kAssetsPath, 1, MakeUnregistered<PreloadStandIn>());
 
-    LogCapture capture;
+    ReportCapture capture;
     EXPECT_EQ(LoadGlobalManagersWithGraphics(core::string(kPath), core::string(kAssetsPath), -1), core::string());
     EXPECT_TRUE(capture.Contains("internal index #2 is a TimeManager, not a TagManager"));
     EXPECT_EQ(GetGameManager(ManagerIndex::TagManager), nullptr);
@@ -259,7 +259,7 @@ TEST_F(GameManagers, LevelManagersReplaceOnlyResolvedEntries)
     LightmapSettingsStandIn* lightmaps = MakeRegistered<LightmapSettingsStandIn>();
     RenderSettingsStandIn* misplaced = MakeRegistered<RenderSettingsStandIn>();
 
-    LogCapture capture;
+    ReportCapture capture;
     // Occlusion culling: none; render settings: an id that does not resolve;
     // lightmaps: resolves; navigation: a manager of another class.
     ActivateLevelGameManagers({0, 999, lightmaps->GetInstanceID(), misplaced->GetInstanceID()});

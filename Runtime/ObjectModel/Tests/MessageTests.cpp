@@ -4,7 +4,7 @@
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -270,11 +270,11 @@ TEST_F(EngineMessages, ACallbackExpectingAnotherParameterTypeIsReportedAndNotSup
     RegisterEngineCallbacks();
     handler.RegisterMessageCallback(Type(BuiltinType::GUILayer), kOnTransformChanged, NativeCallback,
                                     &Type(BuiltinType::Float));
-    LogCapture capture;
+    ReportCapture capture;
     handler.ResolveCallbacks();
 
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message,
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message,
               "The message: OnTransformChanged in the class with type index: 8 uses a parameter type that is "
               "different from the message's parameter type: float != int.");
     EXPECT_FALSE(IsMessageSupported(IndexOf(BuiltinType::GUILayer), kOnTransformChanged.messageId));
@@ -352,15 +352,15 @@ TEST_F(PrivateMessages, ConflictingDeclarationsAreReportedAndAllKept)
     ObjectMessage otherParameter(list, "OnThing", 1, &child);
     ObjectMessage otherScriptType(list, "OnThing", 1, nullptr, "NetworkPlayer");
     ObjectMessage same(list, "OnThing", 1, nullptr);
-    LogCapture capture;
+    ReportCapture capture;
     handler.Initialize(registry, root, list);
 
     const std::string definitions = "There are conflicting definitions of the message: OnThing. The parameter of "
                                     "one message has to be the same across all definitions of that message.";
-    ASSERT_EQ(capture.Entries().size(), 3u);
-    EXPECT_EQ(capture.Entries()[0].message, "There are conflicting options of the message: OnThing");
-    EXPECT_EQ(capture.Entries()[1].message, definitions);
-    EXPECT_EQ(capture.Entries()[2].message, definitions);
+    ASSERT_EQ(capture.Reports().size(), 3u);
+    EXPECT_EQ(capture.Reports()[0].message, "There are conflicting options of the message: OnThing");
+    EXPECT_EQ(capture.Reports()[1].message, definitions);
+    EXPECT_EQ(capture.Reports()[2].message, definitions);
 
     EXPECT_EQ(list.size(), 5u);
     std::vector<int> ids = {first.messageId, otherOptions.messageId, otherParameter.messageId,

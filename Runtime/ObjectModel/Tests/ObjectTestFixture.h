@@ -27,10 +27,7 @@ using object_test_support::RegisterTestClass;
 class Recorder : public EditorExtension
 {
 public:
-    static inline TypeRecord s_Type;
-    static TypeRecord* GetTypeStatic() { return &s_Type; }
-    using Super = EditorExtension;
-    const TypeRecord* GetType() const override { return &s_Type; }
+    OMBRA_TEST_CLASS(EditorExtension)
 
     Recorder(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
     ~Recorder() override
@@ -55,10 +52,7 @@ public:
 class TestNamedObject : public NamedObject
 {
 public:
-    static inline TypeRecord s_Type;
-    static TypeRecord* GetTypeStatic() { return &s_Type; }
-    using Super = NamedObject;
-    const TypeRecord* GetType() const override { return &s_Type; }
+    OMBRA_TEST_CLASS(NamedObject)
 
     TestNamedObject(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 };
@@ -69,9 +63,7 @@ template <BuiltinType Type>
 class StandInManager : public GlobalGameManager
 {
 public:
-    using Super = GlobalGameManager;
-    static TypeRecord* GetTypeStatic() { return GetBuiltinType(Type); }
-    const TypeRecord* GetType() const override { return GetBuiltinType(Type); }
+    OMBRA_STAND_IN_CLASS(Type, GlobalGameManager)
     StandInManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 };
 
@@ -133,7 +125,7 @@ public:
     void MakeObjectUnpersistent(int32_t instanceID, MakeUnpersistentMode mode) override
     {
         unpersisted.emplace_back(instanceID, mode);
-        if (Object* object = InstanceIDToObjectThreadSafe(instanceID, 1))
+        if (Object* object = InstanceIDToObjectThreadSafe(instanceID, kLookupLoadedOnly))
             object->SetIsPersistent(false);
     }
     int32_t GetInstanceIDFromPathAndFileID(const core::string& path, int64_t localFileID) override

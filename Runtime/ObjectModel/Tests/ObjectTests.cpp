@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Named/TagManager.h"
 
 using namespace object_test;
@@ -174,8 +174,8 @@ TEST_F(Objects, ThreadSafeLookupsAndAvailabilityNeverStartALoad)
     const int32_t storedID = store.Store("data", 1, unread);
 
     EXPECT_EQ(InstanceIDToObjectThreadSafe(live->GetInstanceID(), 1), live);
-    EXPECT_EQ(InstanceIDToObjectThreadSafe(storedID, 1), unread);  // read but not integrated
-    EXPECT_EQ(InstanceIDToObjectThreadSafe(0, 1), nullptr);
+    EXPECT_EQ(InstanceIDToObjectThreadSafe(storedID, kLookupLoadedOnly), unread);  // read but not integrated
+    EXPECT_EQ(InstanceIDToObjectThreadSafe(0, kLookupLoadedOnly), nullptr);
     EXPECT_TRUE(IsObjectAvailable(live->GetInstanceID()));
     EXPECT_TRUE(IsObjectAvailable(storedID));
     EXPECT_FALSE(IsObjectAvailable(7777));
@@ -294,8 +294,8 @@ TEST_F(Objects, PersistentObjectsAreMadeUnpersistentBeforeDestruction)
 
     using Entry = std::pair<int32_t, MakeUnpersistentMode>;
     EXPECT_EQ(store.unpersisted, (std::vector<Entry>{{storedID, kUnpersistentDestroy}, {12345, kUnpersistentKeep}}));
-    EXPECT_EQ(InstanceIDToObjectThreadSafe(storedID, 1), nullptr);
-    EXPECT_EQ(InstanceIDToObjectThreadSafe(runtimeID, 1), nullptr);
+    EXPECT_EQ(InstanceIDToObjectThreadSafe(storedID, kLookupLoadedOnly), nullptr);
+    EXPECT_EQ(InstanceIDToObjectThreadSafe(runtimeID, kLookupLoadedOnly), nullptr);
 }
 
 TEST_F(Objects, DestroyByInstanceIdDestroysTheLiveObject)
@@ -310,7 +310,7 @@ TEST_F(Objects, DestroyByInstanceIdDestroysTheLiveObject)
 TEST_F(Objects, ARegisteredIdIsNotTakenByASecondObject)
 {
     Recorder* first = Make<Recorder>(20);
-    LogCapture capture;
+    ReportCapture capture;
     Recorder* second = Make<Recorder>(20);
     EXPECT_TRUE(capture.Contains("Instance id 20 is already taken"));
     EXPECT_EQ(InstanceIDToObject(20), first);

@@ -1,8 +1,8 @@
 #pragma once
 // What the fixtures of every subsystem that brings up the object unit share:
-// registering a test class beside the engine's (between the registration of
-// the engine's classes and the numbering of the types), and destroying
-// whatever a test left alive.
+// the declarations of test classes and stand-ins, registering a test class
+// beside the engine's (between the registration of the engine's classes and
+// the numbering of the types), and destroying whatever a test left alive.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,32 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
+
+// In a test class: its own type record, filled by RegisterTestClass.
+#define OMBRA_TEST_CLASS(Parent)               \
+    static inline TypeRecord s_Type;           \
+    static TypeRecord* GetTypeStatic()         \
+    {                                          \
+        return &s_Type;                        \
+    }                                          \
+    using Super = Parent;                      \
+    const TypeRecord* GetType() const override \
+    {                                          \
+        return &s_Type;                        \
+    }
+
+// In a test stand-in for an engine class: answers the engine's record of that
+// class (a BuiltinType).
+#define OMBRA_STAND_IN_CLASS(Type, Parent)     \
+    static TypeRecord* GetTypeStatic()         \
+    {                                          \
+        return GetBuiltinType(Type);           \
+    }                                          \
+    using Super = Parent;                      \
+    const TypeRecord* GetType() const override \
+    {                                          \
+        return GetTypeStatic();                \
+    }
 
 namespace object_test_support
 {

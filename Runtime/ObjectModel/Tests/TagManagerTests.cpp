@@ -1,6 +1,6 @@
 #include "Runtime/ObjectModel/Tests/ObjectTestFixture.h"
 
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Named/TagManager.h"
 
 using namespace object_test;
@@ -92,18 +92,18 @@ TEST_F(Tags, UserTagsTakeIdsFromTheirStoredPosition)
 
 TEST_F(Tags, AUserTagWithABuiltInNameKeepsTheBuiltInIdForLookups)
 {
-    LogCapture capture;
+    ReportCapture capture;
     Read(Names({"Enemy", "Player"}), CurrentLayerNames(), SortingLayers({{"Default", 0}}));
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message, "Default GameObject Tag: Player already registered");
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeLog);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message, "Default GameObject Tag: Player already registered");
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeLog);
     EXPECT_EQ(tags->FindTagID(core::string("Player")), 6);
     EXPECT_EQ(tags->GetTagName(20001), core::string("Player"));
 }
 
 TEST_F(Tags, ARepeatedTagIdIsLoggedAndTheFirstNameKept)
 {
-    LogCapture capture;
+    ReportCapture capture;
     tags->RegisterTag(5, core::string("Boss"));
     EXPECT_TRUE(capture.Contains("Default GameObject Tag for name: Boss already registered"));
     EXPECT_EQ(tags->GetTagName(5), core::string("MainCamera"));
@@ -136,7 +136,7 @@ TEST_F(Tags, StoredLayersRegisterOnlyUserLayers)
     stored[9] = "Water";
     stored.resize(40, core::string("Extra"));  // beyond 32: ignored
 
-    LogCapture capture;
+    ReportCapture capture;
     Read({}, stored, SortingLayers({{"Default", 0}}));
     EXPECT_EQ(tags->GetLayerName(0), core::string("Default"));
     EXPECT_EQ(tags->GetLayerName(8), core::string("Ground"));
@@ -155,7 +155,7 @@ TEST_F(Tags, AShortLayerListLeavesTheRemainingLayersEmpty)
 
 TEST_F(Tags, AnOccupiedLayerKeepsItsName)
 {
-    LogCapture capture;
+    ReportCapture capture;
     tags->RegisterLayer(4, core::string("Lava"));
     EXPECT_TRUE(capture.Contains("Default GameObject BitMask for name: Lava already registered"));
     EXPECT_EQ(tags->GetLayerName(4), core::string("Water"));
@@ -182,13 +182,13 @@ TEST_F(Tags, LayerNumbersOutsideTheRangeAreReported)
 {
     for (int number : {32, -1})
     {
-        LogCapture capture;
+        ReportCapture capture;
         EXPECT_TRUE(tags->GetLayerName(number).empty());
-        ASSERT_EQ(capture.Entries().size(), 1u);
-        EXPECT_EQ(capture.Entries()[0].message, "Layer index out of bounds");
-        EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+        ASSERT_EQ(capture.Reports().size(), 1u);
+        EXPECT_EQ(capture.Reports()[0].message, "Layer index out of bounds");
+        EXPECT_EQ(capture.Reports()[0].type, kLogTypeError);
     }
-    LogCapture capture;
+    ReportCapture capture;
     tags->RegisterLayer(40, core::string("Far"));
     EXPECT_TRUE(capture.Contains("Layer index out of bounds"));
 }

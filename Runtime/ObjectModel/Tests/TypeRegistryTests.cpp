@@ -2,7 +2,7 @@
 #include "Runtime/ObjectModel/Types/ClassTreePrinter.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -321,13 +321,13 @@ TEST_F(PrivateRegistry, ASecondClassWithATakenIdIsReportedAndWins)
 {
     TypeRecord* root = Register("Object", 0, nullptr);
     TypeRecord* first = Register("Transform", 4, root);
-    LogCapture capture;
+    ReportCapture capture;
     TypeRecord* second = Register("Impostor", 4, root);
 
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message,
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message,
               "ClassID 4 (Impostor) conflicts with that of another class (Transform). Please resolve the conflict.");
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeError);
     EXPECT_EQ(registry.FindTypeByClassID(4), second);
     EXPECT_EQ(registry.FindTypeByName("Impostor"), second);
 
@@ -347,10 +347,10 @@ TEST_F(PrivateRegistry, TheRuntimeTypeTableIsNeverOverfilled)
         names.push_back("Class" + std::to_string(i));
         Register(names.back().c_str(), int32_t(i), root);
     }
-    LogCapture capture;
+    ReportCapture capture;
     TypeRecord* refused = Register("OneTooMany", 5000, root);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message,
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message,
               "ClassID 5000 (OneTooMany) cannot be registered: the runtime type table holds at most 1024 types.");
     EXPECT_EQ(registry.FindTypeByClassID(5000), nullptr);
     EXPECT_STREQ(refused->className, "[UNREGISTERED]");
@@ -362,9 +362,9 @@ TEST_F(PrivateRegistry, TheRuntimeTypeTableIsNeverOverfilled)
 
 TEST_F(PrivateRegistry, ClassIdMinusOneIsRefusedButHasAPlaceholder)
 {
-    LogCapture capture;
+    ReportCapture capture;
     TypeRecord* refused = Register("Broken", -1, nullptr);
-    EXPECT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Reports().size(), 1u);
     EXPECT_EQ(registry.FindTypeByClassID(-1), nullptr);
     EXPECT_STREQ(refused->className, "[UNREGISTERED]");
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/InstalledSlot.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/ObjectModel/Transform/SceneRoots.h"
@@ -240,8 +241,8 @@ bool Transform::IsReparentRefused(const Transform* newParent) const
         return true;
     if (IsInActivationPass(m_Father) || IsInActivationPass(newParent))
     {
-        ReportMessage("Cannot change GameObject hierarchy while activating or deactivating the parent.", 0, "",
-                      __LINE__, kModeError, GetInstanceID());
+        ErrorStringObject("Cannot change GameObject hierarchy while activating or deactivating the parent.",
+                          GetInstanceID());
         return true;
     }
     return newParent != nullptr && newParent->IsChildOrSameTransform(*this);
@@ -249,6 +250,7 @@ bool Transform::IsReparentRefused(const Transform* newParent) const
 
 bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
 {
+    ASSERT_MAIN_THREAD();
     if (newParent == m_Father)
         return true;
     if (IsReparentRefused(newParent))

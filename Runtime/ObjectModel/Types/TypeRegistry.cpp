@@ -6,7 +6,6 @@
 #include "Runtime/CoreServices/Containers/DenseHashMap.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/ObjectModel/ObjectModelReport.h"
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 
 RuntimeTypeTable g_RuntimeTypeTable;
@@ -65,9 +64,8 @@ void TypeRegistry::RegisterType(const TypeRegistration& registration)
     }
     if (contents.classId == kEmptyClassId)
     {
-        ReportObjectModelMessage(kModeTypeTableFull,
-                                 "ClassID %d (%s) is not a valid class id; the class is not registered.",
-                                 contents.classId, contents.className);
+        ReportFormat(kModeTypeTableFull, 0, "ClassID %d (%s) is not a valid class id; the class is not registered.",
+                     contents.classId, contents.className);
         return;
     }
 
@@ -75,16 +73,15 @@ void TypeRegistry::RegisterType(const TypeRegistration& registration)
     bool conflict = existing != m_ByClassId.end();
     if (conflict)
     {
-        ReportObjectModelMessage(
-            kModeClassIdConflict,
-            "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.", contents.classId,
-            contents.className, existing->second->className);
+        ReportFormat(kModeClassIdConflict, 0,
+                     "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
+                     contents.classId, contents.className, existing->second->className);
     }
     else if (m_RegistrationOrder.size() >= RuntimeTypeTable::kCapacity)
     {
-        ReportObjectModelMessage(kModeTypeTableFull,
-                                 "ClassID %d (%s) cannot be registered: the runtime type table holds at most %u types.",
-                                 contents.classId, contents.className, RuntimeTypeTable::kCapacity);
+        ReportFormat(kModeTypeTableFull, 0,
+                     "ClassID %d (%s) cannot be registered: the runtime type table holds at most %u types.",
+                     contents.classId, contents.className, RuntimeTypeTable::kCapacity);
         return;
     }
 
@@ -258,10 +255,10 @@ void TypeRegistry::InitializeTypeIndices()
         {
             // Only reachable through bases that were never registered
             // themselves; registration already refuses the 1025th class.
-            ReportObjectModelMessage(kModeTypeTableFull,
-                                     "The class tree of %s (%u types) does not fit into the runtime type table of %u "
-                                     "types; it stays unnumbered.",
-                                     record->className, size, RuntimeTypeTable::kCapacity);
+            ReportFormat(kModeTypeTableFull, 0,
+                         "The class tree of %s (%u types) does not fit into the runtime type table of %u "
+                         "types; it stays unnumbered.",
+                         record->className, size, RuntimeTypeTable::kCapacity);
             continue;
         }
         counter = forest.Number(node, counter, m_RuntimeTypes);

@@ -75,10 +75,10 @@ void BlockCacheReader::FailBoundsTest()
         return;
     m_Failed = true;
     m_BlockLength = 0;  // the fast path is closed for good
-    core::string message("The file '");
-    message += m_Cacher != nullptr ? m_Cacher->GetSourceName() : core::string();
-    message += "' is corrupted! Remove it and launch ombra again!\n[Position out of bounds!]";
-    ReportMessage(message, 0, __FILE__, __LINE__, kModeSevereError);
+    const core::string source = m_Cacher != nullptr ? m_Cacher->GetSourceName() : core::string();
+    ReportFormat(kModeSevereError, 0,
+                 "The file '%s' is corrupted! Remove it and launch ombra again!\n[Position out of bounds!]",
+                 source.c_str());
 }
 
 void BlockCacheReader::SetPosition(uint64_t position)

@@ -146,7 +146,7 @@ uint64_t FileCacherRead::ReadFile(void* destination, uint64_t position, uint64_t
 void FileCacherRead::ReadUncached(void* destination, uint64_t position, uint64_t size)
 {
     if (position > m_FileSize || m_FileSize - position < size)
-        ReportMessage("m_FileSize - position < size", 0, __FILE__, __LINE__, kModeSevereError);
+        ReportString(kModeSevereError, 0, "m_FileSize - position < size");
     ReadFile(destination, position, size);
 }
 

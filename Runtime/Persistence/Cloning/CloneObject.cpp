@@ -1,5 +1,6 @@
 #include "Runtime/Persistence/Cloning/CloneObject.h"
 
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Persistence/Cloning/BlockMemoryCacheWriter.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 
@@ -31,6 +32,7 @@ void CopyThroughTransfers(Object& source, Object& clone, BlockMemoryCacheWriter&
 
 Object* CloneObject(Object& source, Transform* parent, TempRemapTable& remap)
 {
+    ASSERT_MAIN_THREAD();
     Object* clone = ProduceClones(source, parent, remap);
     if (clone == nullptr)
         return nullptr;

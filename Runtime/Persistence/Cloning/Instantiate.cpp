@@ -1,5 +1,6 @@
 #include "Runtime/Persistence/Cloning/Instantiate.h"
 
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
@@ -47,6 +48,7 @@ void Place(Object& source, Object& clone, const PlacementRequest& request)
 
 Object* Instantiate(Object* source, Transform* parent, const PlacementRequest& request)
 {
+    ASSERT_MAIN_THREAD();
     if (source == nullptr)
         return nullptr;
     TempRemapTable remap(kMemTempAlloc);

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
@@ -20,9 +21,6 @@ PersistentObjectLoader* g_Loader = nullptr;
 constexpr int32_t kPendingEmptyKey = -1;
 constexpr int32_t kPendingDeletedKey = -2;
 constexpr size_t kPendingInitialBuckets = 32;
-// SerializedObjectFile::ReadObject mode of every read here: references are
-// looked up for the persistent manager and never start loads.
-constexpr int kReadForPersistentManager = 1;
 constexpr size_t kReferencedBatchCapacity = 100;
 
 const char* const kCouldNotProduceClass =
@@ -180,7 +178,7 @@ void PersistentObjectLoader::PrepareScript(Object& component, int fileIndex, int
     }
     Object* script = FindPendingObject(scriptID);
     if (script == nullptr && scriptID != 0)
-        script = InstanceIDToObjectThreadSafe(scriptID, 1);
+        script = InstanceIDToObjectThreadSafe(scriptID, kLookupLoadedOnly);
     PrepareScriptComponent(component, scriptID, script != nullptr && IsScriptType(*script) ? script : nullptr);
 }
 
@@ -313,7 +311,7 @@ Object* PersistentObjectLoader::GetObjectThreadSafe(int32_t instanceID)
         return nullptr;
     {
         Mutex::AutoLock lock(m_Manager.GetPendingLock());
-        if (Object* live = InstanceIDToObjectThreadSafe(instanceID, 1))
+        if (Object* live = InstanceIDToObjectThreadSafe(instanceID, kLookupLoadedOnly))
             return live;
         auto found = m_Pending.find(instanceID);
         if (found != m_Pending.end())
@@ -332,6 +330,7 @@ Object* PersistentObjectLoader::GetObjectThreadSafe(int32_t instanceID)
 
 Object* PersistentObjectLoader::LoadObjectByID(int32_t instanceID)
 {
+    ASSERT_MAIN_THREAD();
     if (instanceID <= 0)
         return nullptr;
     bool awake = false;
@@ -340,7 +339,7 @@ Object* PersistentObjectLoader::LoadObjectByID(int32_t instanceID)
     {
         if (awake)
             AwakeLoadedObject(*object);
-        return InstanceIDToObjectThreadSafe(instanceID, 1);
+        return InstanceIDToObjectThreadSafe(instanceID, kLookupLoadedOnly);
     }
 
     AwakeFromLoadQueue batch(kMemTempAlloc);
@@ -363,13 +362,13 @@ Object* PersistentObjectLoader::LoadObjectByID(int32_t instanceID)
     }
     if (awake)
     {
-        if (Object* object = InstanceIDToObjectThreadSafe(instanceID, 1))
+        if (Object* object = InstanceIDToObjectThreadSafe(instanceID, kLookupLoadedOnly))
             AwakeLoadedObject(*object);
     }
     batch.AwakeInInstanceIDOrder();
     IntegrateAllPending();
     // An awake call may have destroyed it.
-    return InstanceIDToObjectThreadSafe(instanceID, 1);
+    return InstanceIDToObjectThreadSafe(instanceID, kLookupLoadedOnly);
 }
 
 bool PersistentObjectLoader::LoadWholeFile(const core::string& path, const int64_t* pathIDs, int count,
@@ -509,7 +508,7 @@ void PersistentObjectLoader::FilterLoadedIDs(int32_t* instanceIDs, int count)
     for (int i = 0; i < count; ++i)
     {
         const int32_t id = instanceIDs[i];
-        if (id != 0 && (m_Pending.contains(id) || InstanceIDToObjectThreadSafe(id, 1) != nullptr))
+        if (id != 0 && (m_Pending.contains(id) || InstanceIDToObjectThreadSafe(id, kLookupLoadedOnly) != nullptr))
             instanceIDs[i] = 0;
     }
 }

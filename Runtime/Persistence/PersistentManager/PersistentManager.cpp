@@ -8,10 +8,12 @@
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/CoreServices/Utilities/StringUtilities.h"
 #include "Runtime/FileSystem/Async/AsyncReadManager.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/FileSystem/Utilities/PathsFromData.h"
 #include "Runtime/FileSystem/Utilities/WholeFileUtilities.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
@@ -24,30 +26,6 @@ PersistentManager* g_PersistentManager = nullptr;
 bool IsBuiltinResourcesPath(const core::string& path)
 {
     return StrICmp(path.c_str(), kDefaultResourcesPath) == 0 || StrICmp(path.c_str(), kEditorResourcesPath) == 0;
-}
-
-// Paths named inside a file are data: they may name files of the data
-// folder (relative, without "..") or of a mounted handler, never an
-// arbitrary place of the machine.
-bool IsPathFromDataAllowed(const core::string& path)
-{
-    if (path.empty())
-        return false;
-    if (IsPathMounted(path))
-        return true;
-    if (path[0] == '/' || path[0] == '~')
-        return false;
-    size_t start = 0;
-    while (start <= path.size())
-    {
-        size_t end = path.find('/', start);
-        if (end == core::string::npos)
-            end = path.size();
-        if (end - start == 2 && path[start] == '.' && path[start + 1] == '.')
-            return false;
-        start = end + 1;
-    }
-    return true;
 }
 
 // A companion file read whole; null when it does not exist.
@@ -154,8 +132,12 @@ void PersistentManager::BuildNamespaceMaps(int index)
     const SerializedObjectFile::ExternalTable& externals = file->GetExternalReferences();
     for (size_t k = 0; k < externals.size(); ++k)
     {
+        // Paths named inside a file are data: they may name files of the data
+        // folder or of a mounted handler, never an arbitrary place of the
+        // machine.
         const core::string& name = externals[k].pathName;
-        if (!IsPathFromDataAllowed(name))
+        core::string path;
+        if (ResolvePathFromData(name, AbsolutePathsFromData::Refuse, path) == PathFromData::Refused)
         {
             ErrorString(Format("The serialized file '%s' refers to '%s', which is not a file of the data; its "
                                "references there are ignored.",
@@ -163,7 +145,7 @@ void PersistentManager::BuildNamespaceMaps(int index)
             continue;
         }
         // May add indices (and records): no record reference is held here.
-        const int global = FindOrAddPathIndex(name, true);
+        const int global = FindOrAddPathIndex(path, true);
         m_GlobalToLocal[size_t(index)][global] = int32_t(k + 1);
         m_LocalToGlobal[size_t(index)][int32_t(k + 1)] = global;
     }
@@ -441,7 +423,7 @@ void PersistentManager::CollectLiveInstanceIDsOfFile(const core::string& path, s
     m_Remapper.CollectInstanceIDsOfFile(index, mapped);
     for (int32_t id : mapped)
     {
-        if (InstanceIDToObjectThreadSafe(id, 1) != nullptr)
+        if (InstanceIDToObjectThreadSafe(id, kLookupLoadedOnly) != nullptr)
             ids.insert(id);
     }
 }
@@ -466,7 +448,7 @@ bool PersistentManager::IsObjectAvailable(int32_t instanceID)
 void PersistentManager::MakeObjectUnpersistent(int32_t instanceID, int mode)
 {
     // Looked up before the main lock: the registry lock comes after it.
-    Object* live = InstanceIDToObjectThreadSafe(instanceID, 1);
+    Object* live = InstanceIDToObjectThreadSafe(instanceID, kLookupLoadedOnly);
     if (live != nullptr && !live->IsPersistent())
         return;
     Mutex::AutoLock lock(m_Lock);
@@ -529,6 +511,7 @@ int PathNamePersistentManager::FindOrAddPathIndexImpl(const core::string& path, 
 
 void InitPersistentManager()
 {
+    ASSERT_MAIN_THREAD();
     AssertMsg(g_PersistentManager == nullptr, "InitPersistentManager: the persistent manager exists already.");
     g_PersistentManager = OMBRA_NEW(PathNamePersistentManager, kMemManager)();
     SetPersistentReferenceResolver(g_PersistentManager);
@@ -537,6 +520,7 @@ void InitPersistentManager()
 
 void CleanupPersistentManager()
 {
+    ASSERT_MAIN_THREAD();
     if (g_PersistentManager == nullptr)
         return;
     if (GetPersistentReferenceResolver() == g_PersistentManager)

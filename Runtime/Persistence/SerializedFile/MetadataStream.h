@@ -100,8 +100,13 @@ public:
     // A zero-terminated string that must end inside the block.
     core::string ReadString()
     {
-        if (m_Failed)
+        // No bytes left (an empty stream may have no buffer at all): no
+        // terminator either.
+        if (m_Failed || BytesLeft() == 0)
+        {
+            m_Failed = true;
             return core::string();
+        }
         const void* zero = std::memchr(m_Cursor, 0, BytesLeft());
         if (zero == nullptr)
         {
@@ -122,6 +127,8 @@ private:
             m_Failed = true;
             return false;
         }
+        if (size == 0)
+            return true;
         std::memcpy(destination, m_Cursor, size);
         m_Cursor += size;
         return true;

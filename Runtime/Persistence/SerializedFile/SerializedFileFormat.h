@@ -39,10 +39,22 @@ enum SerializedFileLoadResult : int
     kSerializedFileTooNew = 1,
 };
 
+// How an object is read (SerializedObjectFile::ReadObject).
+enum SerializedReadMode : int
+{
+    kReadPlain = 0,
+    // For the persistent manager: reads run threaded, so reference lookups
+    // must not start loads.
+    kReadForPersistentManager = 1,
+};
+
 // Open options (transfer instruction flags the file adds to every read).
 inline constexpr uint32_t kSerializedFileSwapOption = 0x200;        // provisional swap flag at open
 inline constexpr uint32_t kSerializedFileReadOption = 0x100;        // set on every read from a file
 inline constexpr uint32_t kBuiltinResourcesFileOption = 0x1000000;  // objects of a built-in resource file
+// The hide flags of every object read from a built-in resource file: hide
+// flag bits 0-5 (hidden everywhere, not editable, never saved or unloaded).
+inline constexpr int kBuiltinResourceHideFlags = 63;
 
 // Class ids the reader treats specially.
 inline constexpr int32_t kQuarnBehaviourClassID = 114;

@@ -111,15 +111,17 @@ void SerializedObjectFile::Release()
         Destroy(this);
 }
 
-int SerializedObjectFile::Init(const core::string& path, ResourceImageGroup&& resourceImages, uint32_t cacheSize,
-                               uint32_t options, uint64_t offset, int64_t length)
+SerializedFileLoadResult SerializedObjectFile::Init(const core::string& path, ResourceImageGroup&& resourceImages,
+                                                    uint32_t cacheSize, uint32_t options, uint64_t offset,
+                                                    int64_t length)
 {
     CacheReaderBase* cacher = OMBRA_NEW(FileCacherRead, kMemFile)(path.c_str(), cacheSize);
     return InitWithCacher(cacher, std::move(resourceImages), options, offset, length);
 }
 
-int SerializedObjectFile::InitWithCacher(CacheReaderBase* cacher, ResourceImageGroup&& resourceImages, uint32_t options,
-                                         uint64_t offset, int64_t length)
+SerializedFileLoadResult SerializedObjectFile::InitWithCacher(CacheReaderBase* cacher,
+                                                              ResourceImageGroup&& resourceImages, uint32_t options,
+                                                              uint64_t offset, int64_t length)
 {
     AssertMsg(m_Cacher == nullptr, "SerializedObjectFile::Init may only be called once per file.");
     m_Offset = offset;
@@ -140,7 +142,7 @@ core::string SerializedObjectFile::GetPathName() const
 
 // --- header ------------------------------------------------------------------------------
 
-int SerializedObjectFile::ReadHeaderAndMetadata()
+SerializedFileLoadResult SerializedObjectFile::ReadHeaderAndMetadata()
 {
     if (m_Length < kSerializedFileHeaderSize)
         return kSerializedFileInvalid;
@@ -245,12 +247,12 @@ bool SerializedObjectFile::GetProduceData(int64_t pathID, const TypeRecord*& typ
     return true;
 }
 
-void SerializedObjectFile::PlanRead(const ObjectEntry& entry, int mode, ReadPlan& plan)
+void SerializedObjectFile::PlanRead(const ObjectEntry& entry, SerializedReadMode mode, ReadPlan& plan)
 {
     plan.entry = &entry;
     plan.type = &m_Types[entry.typeIndex];
     plan.flags = m_Options | (m_Swap ? (kSwapEndianess | kReadWriteFromSerializedFile) : kReadWriteFromSerializedFile);
-    if (mode == 1)
+    if (mode == kReadForPersistentManager)
         plan.flags |= kThreadedSerialization;
     plan.position = uint64_t(entry.byteStart) + m_Offset;
     plan.useCheckedRead = plan.type->tree != nullptr && plan.type->layoutState != kLayoutMatches;

@@ -6,9 +6,9 @@
 //
 // Contract:
 // - Made with Create (reference count 1) and given back with Release; the
-//   last Release destroys it. Init fills it once: 0 success, 1 the format is
-//   newer than this build reads, -1 invalid. A file whose Init did not give 0
-//   must be released and never asked anything else.
+//   last Release destroys it. Init fills it once (SerializedFileLoadResult:
+//   loaded, too new for this build, invalid). A file whose Init did not give
+//   kSerializedFileLoaded must be released and never asked anything else.
 // - The file is untrusted input. Init checks every size, count, offset and
 //   index against the bytes actually there before it allocates or indexes;
 //   an accepted file has an object table in strictly ascending path-id order,
@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
@@ -87,12 +88,12 @@ public:
     // Opens the file at `path` through the file-system front and reads its
     // header and metadata. `offset` is where the serialized file starts in
     // the file; `length` the bytes it may use from there (-1: to the end).
-    int Init(const core::string& path, ResourceImageGroup&& resourceImages, uint32_t cacheSize, uint32_t options,
-             uint64_t offset = 0, int64_t length = -1);
+    SerializedFileLoadResult Init(const core::string& path, ResourceImageGroup&& resourceImages, uint32_t cacheSize,
+                                  uint32_t options, uint64_t offset = 0, int64_t length = -1);
     // The same over a cacher the file takes ownership of (memory files,
     // tests, the fuzz target).
-    int InitWithCacher(CacheReaderBase* cacher, ResourceImageGroup&& resourceImages, uint32_t options,
-                       uint64_t offset = 0, int64_t length = -1);
+    SerializedFileLoadResult InitWithCacher(CacheReaderBase* cacher, ResourceImageGroup&& resourceImages,
+                                            uint32_t options, uint64_t offset = 0, int64_t length = -1);
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
@@ -118,8 +119,8 @@ public:
     // back the stored tree of its type (may be null) and whether the checked
     // reader was used.
     template <class ObjectT>
-    void ReadObject(int64_t pathID, int mode, bool isPersistent, const TypeTree** storedTree, bool* didChecked,
-                    ObjectT& object);
+    void ReadObject(int64_t pathID, SerializedReadMode mode, bool isPersistent, const TypeTree** storedTree,
+                    bool* didChecked, ObjectT& object);
 
     void AddExternalReference(const ExternalReference& reference) { m_Externals.push_back(reference); }
 
@@ -161,7 +162,7 @@ private:
     ~SerializedObjectFile();
     static void Destroy(SerializedObjectFile* file);
 
-    int ReadHeaderAndMetadata();
+    SerializedFileLoadResult ReadHeaderAndMetadata();
     void RemapClasses();
 
     // The object-read steps that do not depend on the object class.
@@ -173,7 +174,10 @@ private:
         uint64_t position = 0;
         bool useCheckedRead = false;
     };
-    void PlanRead(const ObjectEntry& entry, int mode, ReadPlan& plan);
+    void PlanRead(const ObjectEntry& entry, SerializedReadMode mode, ReadPlan& plan);
+    // Runs the object's transfer over its stored bytes; the bytes it used.
+    template <class Transfer, class ObjectT>
+    uint64_t TransferObject(Transfer& transfer, const ReadPlan& plan, ObjectT& object);
 
     SerializedFileHeader m_Header;
     uint32_t m_Version = 0;
@@ -206,13 +210,33 @@ private:
 //   void SetHideFlags(int); MemoryLabel GetMemoryLabel() const;
 //   VirtualTransfer(Backend&) for the read backends (TransferSlots.h).
 //
-// Mode 1 marks a read for the persistent manager (reference lookups must not
-// start loads). Objects whose stored layout differs from the class's current
+// kReadForPersistentManager marks a read for the persistent manager
+// (reference lookups must not start loads). Objects whose stored layout differs from the class's current
 // one are reset to defaults and read field by field against the stored tree;
 // the others are read in one pass, swapped for big-endian files.
+template <class Transfer, class ObjectT>
+uint64_t SerializedObjectFile::TransferObject(Transfer& transfer, const ReadPlan& plan, ObjectT& object)
+{
+    transfer.SetCacheReader(*m_Cacher, plan.position, plan.entry->byteSize);
+    if constexpr (std::is_same_v<Transfer, CheckedReadTransfer>)
+    {
+        // The stored tree's root is the object itself ("Base").
+        const TypeRecord* type = object.GetType();
+        transfer.BeginTransfer("Base", type != nullptr ? type->className : "Object", nullptr, 0);
+        object.VirtualTransfer(transfer);
+        transfer.EndTransfer();
+    }
+    else
+    {
+        transfer.SetResourceImageGroup(&m_ResourceImages);
+        object.VirtualTransfer(transfer);
+    }
+    return transfer.GetCacheReader().End() - plan.position;
+}
+
 template <class ObjectT>
-void SerializedObjectFile::ReadObject(int64_t pathID, int mode, bool isPersistent, const TypeTree** storedTree,
-                                      bool* didChecked, ObjectT& object)
+void SerializedObjectFile::ReadObject(int64_t pathID, SerializedReadMode mode, bool isPersistent,
+                                      const TypeTree** storedTree, bool* didChecked, ObjectT& object)
 {
     if (didChecked != nullptr)
         *didChecked = false;
@@ -235,46 +259,36 @@ void SerializedObjectFile::ReadObject(int64_t pathID, int mode, bool isPersisten
     PlanRead(*objectEntry, mode, plan);
     object.SetIsPersistent(isPersistent);
 
+    // The checked reader may stop short of the stored bytes (fields the class
+    // no longer has are skipped); a one-pass read must use them exactly.
     uint64_t bytesRead = 0;
+    bool sizeMismatch = false;
     if (plan.useCheckedRead)
     {
         object.Reset();
         CheckedReadTransfer transfer(*plan.type->tree, plan.flags, object.GetMemoryLabel());
-        transfer.SetCacheReader(*m_Cacher, plan.position, plan.entry->byteSize);
-        // The stored tree's root is the object itself ("Base").
-        const TypeRecord* type = object.GetType();
-        transfer.BeginTransfer("Base", type != nullptr ? type->className : "Object", nullptr, 0);
-        object.VirtualTransfer(transfer);
-        transfer.EndTransfer();
-        bytesRead = transfer.GetCacheReader().End() - plan.position;
-        if (bytesRead > plan.entry->byteSize)
-            ReportLayoutMismatch(object.GetType(), int32_t(plan.entry->byteSize), int32_t(bytesRead));
+        bytesRead = TransferObject(transfer, plan, object);
+        sizeMismatch = bytesRead > plan.entry->byteSize;
         if (didChecked != nullptr)
             *didChecked = true;
     }
     else if (m_Swap)
     {
         BinaryReadSwappedTransfer transfer(plan.flags, object.GetMemoryLabel());
-        transfer.SetCacheReader(*m_Cacher, plan.position, plan.entry->byteSize);
-        transfer.SetResourceImageGroup(&m_ResourceImages);
-        object.VirtualTransfer(transfer);
-        bytesRead = transfer.GetCacheReader().End() - plan.position;
-        if (bytesRead != plan.entry->byteSize)
-            ReportLayoutMismatch(object.GetType(), int32_t(plan.entry->byteSize), int32_t(bytesRead));
+        bytesRead = TransferObject(transfer, plan, object);
+        sizeMismatch = bytesRead != plan.entry->byteSize;
     }
     else
     {
         BinaryReadTransfer transfer(plan.flags, object.GetMemoryLabel());
-        transfer.SetCacheReader(*m_Cacher, plan.position, plan.entry->byteSize);
-        transfer.SetResourceImageGroup(&m_ResourceImages);
-        object.VirtualTransfer(transfer);
-        bytesRead = transfer.GetCacheReader().End() - plan.position;
-        if (bytesRead != plan.entry->byteSize)
-            ReportLayoutMismatch(object.GetType(), int32_t(plan.entry->byteSize), int32_t(bytesRead));
+        bytesRead = TransferObject(transfer, plan, object);
+        sizeMismatch = bytesRead != plan.entry->byteSize;
     }
+    if (sizeMismatch)
+        ReportLayoutMismatch(object.GetType(), int32_t(plan.entry->byteSize), int32_t(bytesRead));
 
     if (storedTree != nullptr)
         *storedTree = plan.type->tree.get();
     if ((m_Options & kBuiltinResourcesFileOption) != 0)
-        object.SetHideFlags(63);
+        object.SetHideFlags(kBuiltinResourceHideFlags);
 }

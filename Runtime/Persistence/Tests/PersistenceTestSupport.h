@@ -1,6 +1,6 @@
 #pragma once
-// Shared helpers of the serialization tests: a capture of reports with their
-// modes, and one-call round trips of a value through every backend.
+// Shared helpers of the serialization tests: the report capture, and one-call
+// round trips of a value through every backend.
 
 #include <gtest/gtest.h>
 
@@ -9,38 +9,9 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
-
-// Every report raised while it lives, with its mode (taken through the stack
-// trace extractor, which sees the mode), kept off the console.
-class ReportCapture
-{
-public:
-    struct Report
-    {
-        std::string message;
-        int mode;
-    };
-
-    ReportCapture();
-    ~ReportCapture();
-    ReportCapture(const ReportCapture&) = delete;
-    ReportCapture& operator=(const ReportCapture&) = delete;
-
-    const std::vector<Report>& Reports() const { return m_Reports; }
-    int Count(const std::string& text) const;
-    bool Contains(const std::string& text) const { return Count(text) != 0; }
-    void Clear() { m_Reports.clear(); }
-
-private:
-    static void Extract(const char* message, core::string& stripped, core::string& full, int errorNum,
-                        const char*& file, int& line, int mode, int instanceID);
-    static bool Console(ConsoleLevel, const char*, std::va_list) { return false; }
-
-    static inline ReportCapture* s_Current = nullptr;
-    std::vector<Report> m_Reports;
-};
 
 // --- one value through the backends -------------------------------------------------------
 

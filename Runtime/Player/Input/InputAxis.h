@@ -88,26 +88,13 @@ using InputAxisList = std::vector<InputAxis, stl_allocator<InputAxis, kMemInput>
 void BuildDefaultInputAxes(InputAxisList& axes);
 void AppendSubmitAndCancelAxes(InputAxisList& axes);
 
-namespace input_axis_detail
-{
-// Whether the field just transferred was there: only a checked read can miss one.
-template <class TransferFunction>
-bool WasFieldStored(const TransferFunction& transfer)
-{
-    if constexpr (requires { transfer.DidReadLastField(); })
-        return transfer.DidReadLastField();
-    else
-        return true;
-}
-}  // namespace input_axis_detail
-
 template <class TransferFunction>
 void InputAxis::TransferKeyName(TransferFunction& transfer, int32_t& code, const char* name)
 {
     core::string keyName(KeyToString(code));
     transfer.Transfer(keyName, name);
     // A name outside the key table (a typo, "Space") reads as no key.
-    if (transfer.IsReading() && input_axis_detail::WasFieldStored(transfer))
+    if (transfer.IsReading() && WasFieldStored(transfer))
         code = StringToKey(keyName);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/Input/TouchInput.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -119,6 +120,7 @@ float InputManager::GetJoystickPosition(int joystick, int axis) const
 
 void InputManager::ProcessInput()
 {
+    ASSERT_MAIN_THREAD();
     MergeJoysticks();
     const TimeManager* time = GetTimeManagerPtr();
     const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;

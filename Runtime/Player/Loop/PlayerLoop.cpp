@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -61,6 +62,7 @@ bool IsLoopDeviceValid()
 
 void PlayerLoop()
 {
+    ASSERT_MAIN_THREAD();
     if (g_InsideLoop)
     {
         ErrorString(kPlayerLoopRecursionMessage);

@@ -1,25 +1,46 @@
 #include "Runtime/Player/Loop/PlayerLoopSteps.h"
 
 #include "Runtime/CoreServices/Jobs/BackgroundJobQueue.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Input/InputEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Loop/PlayerFrameHooks.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopOrder.h"
+#include "Runtime/Player/Preload/PreloadManager.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 // Index:
-//   time and jobs        TimeUpdate, MainThreadJobs
+//   seams                the null objects of the higher libraries' hooks
+//   time and jobs        TimeUpdate, MainThreadJobs, AsyncResourceUpload
 //   present              DeferredPresent, ResetStats…, PresentAtEndOfFrame
-//   input                ProcessInput, InputResetSnapshot, ClearFrameState, ClearEvents, InputReset
+//   frame rendering      PlayerRenderFrame and the render-side steps
+//   input                MouseInsideScreen, ProcessInput, SendMouseEvents, InputResetSnapshot, …
+//   platform and loading RetireBundleStreams, UpdatePreloading, networking, resolution, game services
 //   hooks                the steps that call hooks
 //   behaviours and delayed calls: ObjectModel's own step functions, installed below
 //   memory               AllocatorHousekeeping
 //   installation         kInstalledSteps
+
+// --- seams ---------------------------------------------------------------------------------------
+
+namespace
+{
+PlayerPlatformHooks g_NullPlatformHooks;
+PlayerRenderingHooks g_NullRenderingHooks;
+}  // namespace
+
+InstalledSlot<PlayerPlatformHooks> gPlayerPlatformHooks{&g_NullPlatformHooks};
+InstalledSlot<PlayerRenderingHooks> gPlayerRenderingHooks{&g_NullRenderingHooks};
 
 namespace
 {
@@ -32,6 +53,7 @@ void DoNothing() {}
 
 void TimeUpdate()
 {
+    gPlayerRenderingHooks.Get()->StorePreviousCameraMatrices();
     if (TimeManager* time = GetTimeManagerPtr())
         time->Update();
 }
@@ -40,6 +62,17 @@ void MainThreadJobs()
 {
     if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
         queue->ExecuteMainThreadJobs();
+}
+
+// The quality level's asynchronous-upload settings (milliseconds per frame,
+// MiB of ring buffer); the defaults while the program has no quality settings.
+constexpr int kAsyncUploadTimeSliceMs = 2;
+constexpr int kAsyncUploadBufferSizeMiB = 4;
+
+void AsyncResourceUpload()
+{
+    if (GfxDevice* device = GetUncheckedGfxDevice())
+        device->AsyncResourceUpload(kAsyncUploadTimeSliceMs, kAsyncUploadBufferSizeMiB, 0);
 }
 
 // --- present ---------------------------------------------------------------------------------
@@ -86,12 +119,87 @@ void ResetStatsAfterPresent()
         device->ResetFrameStats();
 }
 
+// --- frame rendering -----------------------------------------------------------------------------
+
+void ApplyRendererSceneChanges()
+{
+    gPlayerRenderingHooks.Get()->ApplyRendererSceneChanges();
+}
+
+void ProcessProceduralMaterials()
+{
+    gPlayerRenderingHooks.Get()->ProcessProceduralMaterials();
+}
+
+void UpdateCustomRenderTextures()
+{
+    gPlayerRenderingHooks.Get()->UpdateCustomRenderTextures();
+}
+
+void UpdateReflectionProbes()
+{
+    gPlayerRenderingHooks.Get()->UpdateReflectionProbes();
+}
+
+void RenderFrameWithoutPresent()
+{
+    PlayerRenderFrame(false);
+}
+
+void CamerasEndOfFrameWithoutRendering()
+{
+    gPlayerRenderingHooks.Get()->CamerasEndOfFrameWithoutRendering();
+}
+
+// Only a Metal device captures the screenshot here; the OpenGL ES present
+// path of the shell captures it otherwise.
+void MetalScreenshot()
+{
+    const GfxDevice* device = GetUncheckedGfxDevice();
+    if (device != nullptr && device->GetRenderer() == kGfxRendererMetal)
+        gPlayerRenderingHooks.Get()->CaptureRequestedScreenshot();
+}
+
+void RendererSceneEndOfFrame()
+{
+    gPlayerRenderingHooks.Get()->RendererSceneEndOfFrame();
+}
+
+void ProcessShadersQueuedForRelease()
+{
+    gPlayerRenderingHooks.Get()->ProcessShadersQueuedForRelease();
+}
+
 // --- input -----------------------------------------------------------------------------------
+
+// Inside: both coordinates not negative, x not above the width, y not above
+// the height.
+void MouseInsideScreen()
+{
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    PlayerPlatformHooks& platform = *gPlayerPlatformHooks.Get();
+    int width = 0;
+    int height = 0;
+    platform.GetScreenSize(width, height);
+    const Vector2f& mouse = input->GetMousePosition();
+    platform.SetMouseInsideScreen(mouse.x >= 0.0f && mouse.y >= 0.0f && mouse.x <= float(width) &&
+                                  mouse.y <= float(height));
+}
 
 void ProcessInput()
 {
     if (InputManager* input = GetInputManagerPtr())
         input->ProcessInput();
+}
+
+void SendMouseEvents()
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build != nullptr && build->GetUsesOnMouseEvents())
+        if (PlayerManagedCalls* managed = gPlayerManagedCalls.Get())
+            managed->SendMouseEvents(1);
 }
 
 void InputResetSnapshot()
@@ -121,12 +229,53 @@ void InputReset()
         input->ResetInputState();
 }
 
+// --- platform and loading ------------------------------------------------------------------------
+
+void RetireBundleStreams()
+{
+    gPlayerPlatformHooks.Get()->ReleaseFinishedDownloadStreams();
+}
+
+void UpdatePreloading()
+{
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->UpdatePreloading();
+}
+
+void NetworkManagerUpdate()
+{
+    if (GameManager* network = GetGameManagerPtr(ManagerIndex::NetworkManager))
+        network->NetworkUpdate();
+}
+
+void MasterServerUpdate()
+{
+    if (GameManager* master = GetGameManagerPtr(ManagerIndex::MasterServerInterface))
+        master->NetworkUpdate();
+}
+
+// An applied resolution change drops the frame drawn for the old size and
+// makes the next present check present.
+void ApplyScreenResolution()
+{
+    if (gPlayerPlatformHooks.Get()->ApplyPendingResolution())
+    {
+        SetFrameRendered(false);
+        SetPresentRequested(true);
+    }
+}
+
+void GameServiceResults()
+{
+    gPlayerPlatformHooks.Get()->DeliverGameServiceCallback();
+}
+
 // --- hooks -----------------------------------------------------------------------------------
 
-// The texture module's purge of temporary render textures belongs before the
-// hook; until textures are part of the program only the hook runs.
+// Temporary render textures unused for 15 frames, then the text module's hook.
 void TempRenderTexturesThenTextHook()
 {
+    gPlayerRenderingHooks.Get()->PurgeTemporaryRenderTextures();
     CallPlayerLoopHook(PlayerLoopSlot::TextMeshCacheHook);
 }
 
@@ -171,11 +320,16 @@ namespace S = PlayerLoopSlot;
 
 constexpr PlayerLoopInstallation kInstalledSteps[] = {
     {S::TimeUpdate, &TimeUpdate},
+    {S::AsyncResourceUpload, &AsyncResourceUpload},
     {S::EmptyStartStep, &DoNothing},
     {S::MainThreadJobs, &MainThreadJobs},
+    {S::MouseInsideScreen, &MouseInsideScreen},
     {S::EmptyStep, &DoNothing},
     {S::DeferredPresent, &DeferredPresent},
     {S::ResetStatsBeforeUpdate, &ResetStatsBeforeUpdate},
+    {S::RetireBundleStreams, &RetireBundleStreams},
+    {S::PreloadManager, &UpdatePreloading},
+    {S::RendererSceneApply, &ApplyRendererSceneChanges},
     {S::TempRenderTextures, &TempRenderTexturesThenTextHook},
     {S::ProcessInput, &ProcessInput},
     {S::DelayedCallsStartOfFrame, &PlayerLoopDelayedCallsStartOfFrame},
@@ -183,28 +337,122 @@ constexpr PlayerLoopInstallation kInstalledSteps[] = {
     {S::FixedBehaviourUpdate, &PlayerLoopFixedBehaviourUpdate},
     {S::DelayedCallsFixedStep, &PlayerLoopDelayedCallsFixedStep},
     {S::InputResetSnapshot, &InputResetSnapshot},
+    {S::SendMouseEvents, &SendMouseEvents},
     {S::BehaviourUpdate, &PlayerLoopBehaviourUpdate},
     {S::DelayedCallsFrame, &PlayerLoopDelayedCallsFrame},
+    {S::NetworkManagerUpdate, &NetworkManagerUpdate},
+    {S::MasterServerUpdate, &MasterServerUpdate},
     {S::LateBehaviourUpdate, &PlayerLoopLateBehaviourUpdate},
     {S::AfterLateUpdateHook, &AfterLateUpdateHook},
     {S::DelayedCallsFrameAgain, &PlayerLoopDelayedCallsFrame},
     {S::AudioHooks, &AudioHooks},
+    {S::SubstanceUpdate, &ProcessProceduralMaterials},
+    {S::DrawingUtilities, &UpdateCustomRenderTextures},
+    {S::ReflectionProbes, &UpdateReflectionProbes},
     {S::BeforeRenderHooks, &BeforeRenderHooks},
+    {S::RenderFrame, &RenderFrameWithoutPresent},
+    {S::CamerasEndOfFrameBatch, &CamerasEndOfFrameWithoutRendering},
     {S::DelayedCallsEndOfFrame, &DelayedCallsEndOfFrameThenHook},
+    {S::MetalScreenshot, &MetalScreenshot},
     {S::Present, &PresentAtEndOfFrame},
+    {S::RendererSceneClear, &RendererSceneEndOfFrame},
     {S::AfterRenderHookCall, &AfterRenderHookCall},
+    {S::ApplyScreenResolution, &ApplyScreenResolution},
     {S::InputClearFrameState, &InputClearFrameState},
     {S::ClearGUIEvents, &ClearGUIEvents},
+    {S::MaterialEndOfFrame, &ProcessShadersQueuedForRelease},
     {S::InputReset, &InputReset},
     {S::AllocatorHousekeeping, &AllocatorHousekeeping},
+    {S::GameServiceResults, &GameServiceResults},
     {S::ResetStatsAfterPresent, &ResetStatsAfterPresent},
 };
 }  // namespace
 
+namespace
+{
+// Makes the device's back buffer the active render target (when the device
+// has one).
+void ActivateBackBuffer(GfxDevice& device)
+{
+    RenderTargetSetup setup;
+    setup.color[0] = device.GetBackBufferColorSurface().object;
+    setup.depth = device.GetBackBufferDepthSurface().object;
+    if (setup.color[0] == nullptr)
+        return;
+    setup.colorCount = 1;
+    device.SetRenderTargets(setup);
+}
+
+// Overlays are drawn without sRGB writes, for each eye when stereo is on.
+void DrawOverlays(GfxDevice& device, bool stereo)
+{
+    const bool sRGBWrite = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    PlayerRenderingHooks& rendering = *gPlayerRenderingHooks.Get();
+    if (stereo)
+    {
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            device.SetStereoTarget(eye);
+            rendering.DrawOverlays();
+        }
+        device.SetStereoTarget(0);
+    }
+    else
+    {
+        rendering.DrawOverlays();
+    }
+    device.SetSRGBWrite(sRGBWrite);
+}
+}  // namespace
+
+void PlayerRenderFrame(bool present)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    // One recovery attempt per frame: a device that stays invalid after a
+    // recovery that claims success is treated as lost too, so a frame never
+    // spins on it.
+    if (!device->IsValidState() && (!device->HandleInvalidState() || !device->IsValidState()))
+    {
+        LogString(kSkippedFrameDeviceLostMessage);
+        return;
+    }
+    PlayerRenderingHooks& rendering = *gPlayerRenderingHooks.Get();
+    PlayerPlatformHooks& platform = *gPlayerPlatformHooks.Get();
+    rendering.PrepareCameras();
+    ActivateBackBuffer(*device);
+    if (!device->IsInsideFrame())
+        device->BeginFrame();
+
+    const int displayCount = platform.GetDisplayCount();
+    for (int display = 0; display < displayCount; ++display)
+    {
+        if (!platform.IsDisplayActive(display))
+            continue;
+        platform.SetCurrentDisplay(display);
+        rendering.RenderCamerasForDisplay(display);
+        DrawOverlays(*device, platform.IsStereoEnabled());
+    }
+
+    ActivateBackBuffer(*device);
+    SetFrameRendered(true);
+    if (present)
+    {
+        device->EndFrame();
+        PresentFrame();
+    }
+    platform.SetCurrentDisplay(0);
+}
+
 void PresentFrame()
 {
     if (GfxDevice* device = GetUncheckedGfxDevice())
+    {
+        device->SetInvertProjectionMatrix(false);
         device->PresentFrame();
+    }
     SetFrameRendered(false);
 }
 
@@ -215,6 +463,7 @@ std::span<const PlayerLoopInstallation> GetPlayerLoopInstalledSteps()
 
 void InstallPlayerLoopCallbacks()
 {
+    ASSERT_MAIN_THREAD();
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     for (const PlayerLoopInstallation& installation : kInstalledSteps)
         callbacks.steps[installation.slot] = installation.step;
@@ -222,6 +471,7 @@ void InstallPlayerLoopCallbacks()
 
 void RemovePlayerLoopCallbacks()
 {
+    ASSERT_MAIN_THREAD();
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     for (const PlayerLoopInstallation& installation : kInstalledSteps)
         callbacks.steps[installation.slot] = nullptr;

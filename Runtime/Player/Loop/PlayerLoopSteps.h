@@ -11,9 +11,12 @@
 //   nothing), so the loop may run in a partly started engine.
 // - Main thread only.
 //
-// The player's steps whose work belongs to subsystems that are not part of
-// the program yet are not installed; their slots stay empty until those
-// subsystems exist. GetPlayerLoopInstalledSteps lists what is installed.
+// - The player fills 46 slots; the application shell fills the player's two
+//   platform slots (29, application notifications; 84, queued send
+//   messages) with its own steps. Steps whose work lies in libraries above
+//   the player reach it through PlayerFrameHooks.h and do nothing while
+//   those libraries installed nothing. GetPlayerLoopInstalledSteps lists
+//   what the player installs.
 
 #include <span>
 
@@ -31,5 +34,15 @@ std::span<const PlayerLoopInstallation> GetPlayerLoopInstalledSteps();
 void InstallPlayerLoopCallbacks();
 void RemovePlayerLoopCallbacks();
 
-// Presents the frame on the device and clears the frame-rendered flag.
+// Ends the frame on the device: projection inversion off, present, and the
+// frame-rendered flag cleared.
 void PresentFrame();
+
+// Renders every active display: the cameras of each, then the overlays with
+// sRGB writes off (per eye with stereo rendering); sets the frame-rendered
+// flag; with `present` also ends and presents the frame. A device in an
+// invalid state gets one recovery attempt; when it stays invalid the frame is
+// skipped with the log line below. Without a device nothing happens.
+void PlayerRenderFrame(bool present);
+inline constexpr const char* kSkippedFrameDeviceLostMessage =
+    "Skipped rendering frame because GfxDevice is in invalid state (device lost)";

@@ -443,7 +443,7 @@ void AddComponents(GameObject& gameObject, const char* const* names)
     {
         core::string error;
         if (AddComponentByName(gameObject, *names, &error) == nullptr)
-            ReportMessage(error.c_str(), 0, "", __LINE__, kModeError, gameObject.GetInstanceID());
+            ErrorStringObject(error.c_str(), gameObject.GetInstanceID());
     }
 }
 
@@ -525,7 +525,7 @@ constexpr const char* kDestroyedTwice =
 
 void ReportError(const core::string& message, Object* object)
 {
-    ReportMessage(message.c_str(), 0, "", __LINE__, kModeError, object != nullptr ? object->GetInstanceID() : 0);
+    ErrorStringObject(message.c_str(), object != nullptr ? object->GetInstanceID() : 0);
 }
 
 // Depth first, the game object before its children.
@@ -683,7 +683,7 @@ void DestroyComponentHighLevel(Ombra::Component& component, bool forceDestroy)
     if (gameObject->IsActiveInHierarchy())
         component.Deactivate(kDeactivateComponentDestroyed);
     // Deactivation runs scripts, which may have destroyed it already.
-    if (InstanceIDToObjectThreadSafe(id, 1) != &component)
+    if (InstanceIDToObjectThreadSafe(id, kLookupLoadedOnly) != &component)
         return;
     component.WillDestroyComponent();
     const int index = gameObject->GetComponentIndex(&component);

@@ -5,7 +5,7 @@
 
 Object* FindRegisteredObject(int32_t instanceID)
 {
-    Object* object = InstanceIDToObjectThreadSafe(instanceID, 1);
+    Object* object = InstanceIDToObjectThreadSafe(instanceID, kLookupLoadedOnly);
     PersistentObjectStore* store = GetPersistentObjectStore();
     if (object != nullptr && store != nullptr && store->FindLoadedObjectThreaded(instanceID) == object)
         return nullptr;

@@ -3,11 +3,11 @@
 // caches exist from here on.
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
-#include "Runtime/Player/Identity/PlatformIdentity.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/Player/Platform/SystemInfo.h"
 #include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/Player/System/PlatformIdentity.h"
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Modules/PluginInterfaces.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 
 InstalledSlot<PluginRenderDevice> gPluginRenderDevice{ThreadRole::Any};
@@ -32,6 +33,26 @@ void DestroyPluginList(void*)
 }
 
 StaticInitCleanupRegistration gPluginListRegistration(&CreatePluginList, &DestroyPluginList, 0);
+
+void RegisterDeviceEventCallback(void (*callback)(int eventType))
+{
+    GetGlobalCallbacks().graphicsDeviceEvent.Register(callback);
+}
+
+void UnregisterDeviceEventCallback(void (*callback)(int eventType))
+{
+    GetGlobalCallbacks().graphicsDeviceEvent.Unregister(callback);
+}
+
+GraphicsPluginInterface gGraphicsPluginInterface{&GetCurrentPluginRenderer, &RegisterDeviceEventCallback,
+                                                 &UnregisterDeviceEventCallback};
+
+void RegisterGraphicsPluginInterface(void*)
+{
+    RegisterPluginInterface({kGraphicsPluginInterfaceHigh, kGraphicsPluginInterfaceLow}, &gGraphicsPluginInterface);
+}
+
+StaticInitCleanupRegistration gGraphicsInterfaceRegistration(&RegisterGraphicsPluginInterface, nullptr, 0);
 }  // namespace
 
 void RegisterPlugin(const NativePluginRecord* record)

@@ -58,3 +58,16 @@ void IssuePluginRenderEvent(int eventID);
 int GetPluginAudioEffectDefinitions(int index, void** definitions);
 // The device type of the last initialise event (0 before any).
 int GetCurrentPluginRenderer();
+
+// The graphics interface handed to native plug-ins, registered with the
+// plug-in interface registry under kGraphicsPluginInterfaceGUID by a static
+// initialiser. Device-event callbacks live in
+// GlobalCallbacks::graphicsDeviceEvent (event type as argument).
+struct GraphicsPluginInterface
+{
+    int (*getRenderer)();
+    void (*registerDeviceEventCallback)(void (*callback)(int eventType));
+    void (*unregisterDeviceEventCallback)(void (*callback)(int eventType));
+};
+inline constexpr uint64_t kGraphicsPluginInterfaceHigh = 0x7CBA0A9CA4DDB544ull;
+inline constexpr uint64_t kGraphicsPluginInterfaceLow = 0x8C5AD4926EB17B11ull;

@@ -36,7 +36,7 @@ core::string ToLowerASCII(const core::string& text)
 // one its file stores.
 const TypeRecord* ClassOfWithoutLoading(int32_t instanceID)
 {
-    if (Object* live = InstanceIDToObjectThreadSafe(instanceID, 1))
+    if (Object* live = InstanceIDToObjectThreadSafe(instanceID, kLookupLoadedOnly))
         return live->GetType();
     PersistentManager* manager = GetPersistentManager();
     return manager != nullptr ? manager->GetClassOfObject(instanceID) : nullptr;

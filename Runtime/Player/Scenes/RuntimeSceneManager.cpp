@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
+#include "Runtime/FileSystem/AssetBundles/AssetBundleManager.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -15,6 +16,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/Player/Preload/PreloadManager.h"
 #include "Runtime/Player/Scenes/LoadOperations.h"
@@ -128,14 +130,31 @@ LoadSceneOperation* RuntimeSceneManager::LoadSceneByNameOrIndex(const core::stri
     ASSERT_MAIN_THREAD();
     core::string path;
     core::string levelPath;
+    core::string shared;
     int32_t index = buildIndex;
+    if (index == -1)
+    {
+        // A scene of a loaded scene bundle first; its level file must be one
+        // the persistent manager knows (attached by the bundle's load).
+        AssetBundleManager* bundles = GetAssetBundleManager();
+        core::string scenePath;
+        core::string archivePath;
+        if (bundles != nullptr && bundles->GetStreamedScenePath(name, scenePath, archivePath) &&
+            GetPersistentManager() != nullptr && GetPersistentManager()->IsFileLoaded(archivePath))
+        {
+            path = scenePath;
+            levelPath = archivePath;
+            shared = archivePath + ".sharedAssets";
+        }
+    }
     BuildSettings* build = GetBuildSettingsPtr();
-    if (index == -1 && build != nullptr)
+    if (levelPath.empty() && index == -1 && build != nullptr)
         index = build->GetSceneIndex(name);
-    if (build != nullptr && index >= 0 && index < build->GetSceneCount())
+    if (levelPath.empty() && build != nullptr && index >= 0 && index < build->GetSceneCount())
     {
         path = build->GetLevelPathName(index);
         levelPath = build->GetLevelFileName(index);
+        shared = Format("sharedassets%d.assets", int(index));
     }
     if (path.empty() && levelPath.empty())
     {
@@ -154,7 +173,6 @@ LoadSceneOperation* RuntimeSceneManager::LoadSceneByNameOrIndex(const core::stri
                               buildIndex);
         return nullptr;
     }
-    const core::string shared = Format("sharedassets%d.assets", int(index));
     return LoadScene(path, levelPath, shared, StoredGUID(), index, isAdditive ? 1 : 0, mustCompleteNextFrame);
 }
 

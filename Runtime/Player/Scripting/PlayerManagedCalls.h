@@ -43,6 +43,11 @@ public:
     virtual void ActiveSceneChanged(int32_t previousHandle, int32_t newHandle) = 0;
     // A managed garbage collection (after a single scene load).
     virtual void CollectGarbage() {}
+    // "DoSendMouseEvents" of OmbraEngine.SendMouseEvents (the loop's mouse
+    // step; the argument says whether render-texture cameras are skipped).
+    virtual void SendMouseEvents(int32_t skipRenderTextureCameras) {}
+    // "CallLowMemory" of OmbraEngine.Application (the low-memory warning).
+    virtual void CallLowMemory() {}
 };
 
 extern InstalledSlot<PlayerManagedCalls> gPlayerManagedCalls;

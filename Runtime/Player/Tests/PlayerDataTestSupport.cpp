@@ -122,6 +122,8 @@ GameObject* PlayerDataTest::CreateSceneObject(const char* name, GameObject* pare
 
 Object* PlayerDataTest::Live(int32_t instanceID)
 {
-    return loader->FindPendingObject(instanceID) != nullptr ? nullptr : InstanceIDToObjectThreadSafe(instanceID, 1);
+    return loader->FindPendingObject(instanceID) != nullptr
+               ? nullptr
+               : InstanceIDToObjectThreadSafe(instanceID, kLookupLoadedOnly);
 }
 }  // namespace player_data_test

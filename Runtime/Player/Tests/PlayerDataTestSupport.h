@@ -17,6 +17,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/ObjectModel/Named/NamedObject.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
@@ -31,9 +32,7 @@ template <BuiltinType kType>
 class AssetStandIn : public NamedObject
 {
 public:
-    using Super = NamedObject;
-    static TypeRecord* GetTypeStatic() { return GetBuiltinType(kType); }
-    const TypeRecord* GetType() const override { return GetBuiltinType(kType); }
+    OMBRA_STAND_IN_CLASS(kType, NamedObject)
     AssetStandIn(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     void AwakeFromLoad(int) override { g_AssetAwakeLog.push_back(std::string("awake ") + GetName()); }
 };
@@ -65,9 +64,7 @@ template <BuiltinType kType>
 class ComponentStandIn : public Ombra::Component
 {
 public:
-    using Super = Ombra::Component;
-    static TypeRecord* GetTypeStatic() { return GetBuiltinType(kType); }
-    const TypeRecord* GetType() const override { return GetBuiltinType(kType); }
+    OMBRA_STAND_IN_CLASS(kType, Ombra::Component)
     ComponentStandIn(MemoryLabel label, ObjectCreationMode mode) : Ombra::Component(label, mode) {}
     OMBRA_DECLARE_TRANSFER_SLOTS(ComponentStandIn)
     PPtr<Object> m_Reference;

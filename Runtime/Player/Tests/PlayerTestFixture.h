@@ -16,6 +16,7 @@
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/Tests/ObjectModelTransfers/ObjectTransferTestSupport.h"
+#include "Runtime/Persistence/Tests/TypeTrees/TypeTreeShape.h"
 #include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -131,17 +132,6 @@ TypeTree TreeOfValue(T& value, uint32_t flags = kReadWriteFromSerializedFile)
 // version when it is not 1 and "align" for nodes followed by padding.
 inline std::string Shape(const TypeTree& tree)
 {
-    std::string shape;
-    for (const TypeTreeNode& node : tree.GetNodes())
-    {
-        shape.append(size_t(node.m_Level) * 2, ' ');
-        shape += std::string(tree.GetNameAt(node.m_Type)) + " " + tree.GetNameAt(node.m_Name);
-        if (node.m_Version != 1)
-            shape += " v" + std::to_string(node.m_Version);
-        if ((node.m_MetaFlag & kAlignBytesFlag) != 0)
-            shape += " align";
-        shape += "\n";
-    }
-    return shape;
+    return TypeTreeShape(tree, kShapeVersion | kShapeAlign);
 }
 }  // namespace player_test

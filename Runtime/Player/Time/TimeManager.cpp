@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/System/PlatformSystem.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 OMBRA_BIND_OBJECT_CLASS(TimeManager, nullptr, nullptr, nullptr);
@@ -121,6 +122,7 @@ void TimeManager::ResetTime(bool playing)
 
 void TimeManager::Update()
 {
+    ASSERT_MAIN_THREAD();
     ++m_FrameCount;
     ++m_RenderFrameCount;
 

@@ -488,7 +488,7 @@ void QuarnBehaviour::CleanupBeforeDestroy()
 
 int32_t GetExecutionOrder(int32_t instanceID)
 {
-    Object* object = InstanceIDToObjectThreadSafe(instanceID, 1);
+    Object* object = InstanceIDToObjectThreadSafe(instanceID, kLookupLoadedOnly);
     if (object == nullptr || !object->Is<QuarnBehaviour>())
         return 0;
     return static_cast<QuarnBehaviour*>(object)->GetExecutionOrder();

@@ -204,9 +204,9 @@ void HandleYield(ScriptCoroutine* coroutine, ScriptingManagedObject yielded)
         }
         if (awaited->waiter != nullptr)
         {
-            ReportMessage("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
-                          "can wait for another coroutine!",
-                          0, "", __LINE__, kModeLog, coroutine->ownerID);
+            ReportString(kModeLog, coroutine->ownerID,
+                         "Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
+                         "can wait for another coroutine!");
             return;
         }
         awaited->waiter = coroutine;
@@ -320,7 +320,7 @@ StartResult CreateAndRun(QuarnBehaviour& owner, ScriptingManagedObject enumerato
             ReportMessageFormat("", __LINE__, kModeLog, owner.GetInstanceID(), "Coroutine '%s' couldn't be started!",
                                 quarn::ScriptingMethodGetName(method));
         else
-            ReportMessage("Coroutine couldn't be started!", 0, "", __LINE__, kModeLog, owner.GetInstanceID());
+            ReportString(kModeLog, owner.GetInstanceID(), "Coroutine couldn't be started!");
         return result;
     }
     ScriptCoroutine* coroutine = OMBRA_NEW(ScriptCoroutine, kMemScriptingNativeRuntime)();

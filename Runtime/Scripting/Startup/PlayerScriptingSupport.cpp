@@ -166,6 +166,19 @@ public:
         invocation.AddValue(newHandle);
         invocation.InvokeChecked();
     }
+
+    void SendMouseEvents(int32_t skipRenderTextureCameras) override
+    {
+        ManagedInvocation invocation(GetCoreScriptingClasses().sendMouseEvents_DoSendMouseEvents);
+        invocation.AddValue(skipRenderTextureCameras);
+        invocation.InvokeChecked();
+    }
+
+    void CallLowMemory() override
+    {
+        ManagedInvocation invocation(GetCoreScriptingClasses().application_CallLowMemory);
+        invocation.InvokeChecked();
+    }
 };
 
 BridgeScriptComponentSupport s_ComponentSupport;

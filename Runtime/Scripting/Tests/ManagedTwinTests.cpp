@@ -187,7 +187,7 @@ TEST_F(ManagedTwins, UnloadAssetTakesOnlyIndividualAssets)
     UnloadAssetFromScripting(storedGameObject);
     const int32_t storedID = stored->GetInstanceID();
     UnloadAssetFromScripting(stored);
-    EXPECT_EQ(InstanceIDToObjectThreadSafe(storedID, 1), nullptr);
+    EXPECT_EQ(InstanceIDToObjectThreadSafe(storedID, kLookupLoadedOnly), nullptr);
     const std::vector<ReportCapture::Report> reports = capture.Reports();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].message, "UnloadAsset can only be used on assets;");

@@ -8,7 +8,9 @@
 
 #include "Platform/Quarn/Quarn.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
@@ -78,6 +80,21 @@ protected:
     static T* Make()
     {
         return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    }
+
+    // An active game object with its transform, woken as made from code.
+    static GameObject& MakeGameObject(const char* name)
+    {
+        GameObject* gameObject = Make<GameObject>();
+        gameObject->Reset();
+        gameObject->SetName(name);
+        gameObject->AwakeFromLoad(kAwakeCreatedFromCode);
+        gameObject->Activate();
+        Transform* transform = Make<Transform>();
+        transform->Reset();
+        gameObject->InsertComponentAtFront(transform);
+        transform->AwakeFromLoad(kAwakeCreatedFromCode);
+        return *gameObject;
     }
 
 private:

@@ -9,11 +9,11 @@
 #include "Runtime/CoreServices/Jobs/JobBatchDispatcher.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace job_batch_tests
 {
 using testsupport::DeadlockGuard;
-using testsupport::ReportCapture;
 using testsupport::WaitUntil;
 
 struct Tally

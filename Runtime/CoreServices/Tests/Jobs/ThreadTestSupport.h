@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for tests that run threads: a watchdog that turns a deadlock into a
-// failure, a bounded wait, and capture of error reports.
+// failure and a bounded wait.
 
 #include <gtest/gtest.h>
 
@@ -66,38 +66,4 @@ bool WaitUntil(Condition condition, std::chrono::seconds limit = std::chrono::se
     }
     return true;
 }
-
-// Collects the error reports delivered while it lives.
-class ReportCapture
-{
-public:
-    ReportCapture() { RegisterLogListener(&ReportCapture::Listen, this); }
-    ~ReportCapture() { UnregisterLogListener(&ReportCapture::Listen, this); }
-
-    std::vector<std::string> Errors() const
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Errors;
-    }
-    bool Contains(const std::string& part) const
-    {
-        for (const std::string& error : Errors())
-            if (error.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    static void Listen(void* self, const core::string& message, const core::string&, LogType type, bool)
-    {
-        if (type != kLogTypeError)
-            return;
-        auto* capture = static_cast<ReportCapture*>(self);
-        std::lock_guard<std::mutex> lock(capture->m_Mutex);
-        capture->m_Errors.emplace_back(message.c_str());
-    }
-
-    mutable std::mutex m_Mutex;
-    std::vector<std::string> m_Errors;
-};
 }  // namespace testsupport

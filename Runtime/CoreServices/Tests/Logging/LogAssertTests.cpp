@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace log_assert_tests
 {
@@ -21,7 +21,7 @@ protected:
         SetScriptStackTraceExtractor(nullptr);
         ClearReportErrorOnceMessages();
     }
-    LogCapture capture;
+    ReportCapture capture;
 };
 
 TEST(ReportClassification, LogTypeFollowsTheModeBits)
@@ -75,10 +75,10 @@ TEST_F(ReportTest, WarningAtLineFortyTwoHasTheDetailedForm)
     ASSERT_EQ(capture.ConsoleLines().size(), 1u);
     EXPECT_EQ(capture.Console(), "Something odd\n \n(Filename:  Line: 42)\n\n");
     EXPECT_EQ(capture.ConsoleLevels()[0], kConsoleWarning);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message, "Something odd");
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeWarning);
-    EXPECT_TRUE(capture.Entries()[0].isMainThread);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message, "Something odd");
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeWarning);
+    EXPECT_TRUE(capture.Reports()[0].isMainThread);
 }
 
 TEST_F(ReportTest, LogLinesPrintTheMessageAlone)
@@ -99,8 +99,8 @@ TEST_F(ReportTest, FullStackTraceModePrintsTheUnsupportedNote)
     SetStackTraceLogTypeAll(kStackTraceFull);
     ReportMessage("Loaded", 0, "", 3, kModeLog, 0);
     EXPECT_EQ(capture.Console(), "Loaded\nStacktrace is not supported on this platform. \n(Filename:  Line: 3)\n\n");
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].stackTrace, kStackTraceNotSupported);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].stackTrace, kStackTraceNotSupported);
 
     // Bit 0x40000 asks for no trace; the error type still prints in detail.
     capture.Clear();
@@ -145,8 +145,8 @@ TEST_F(ReportTest, ScriptOnlyModeAsksTheExtractor)
 {
     SetScriptStackTraceExtractor(&FakeExtractor);
     ReportMessage("NullReferenceException", 0, "", 99, kModeError, 0);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].stackTrace, "Game.Update ()");
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].stackTrace, "Game.Update ()");
     EXPECT_EQ(capture.Console(),
               "NullReferenceException\nGame.Update () (at Game.cs:12) \n(Filename: Game.cs Line: 12)\n\n");
 
@@ -154,7 +154,7 @@ TEST_F(ReportTest, ScriptOnlyModeAsksTheExtractor)
     capture.Clear();
     ReportMessage("log line", 0, "", 5, kModeLog, 0);
     EXPECT_EQ(capture.Console(), "log line\n");
-    EXPECT_EQ(capture.Entries()[0].stackTrace, "");
+    EXPECT_EQ(capture.Reports()[0].stackTrace, "");
 }
 
 // --- re-entry ----------------------------------------------------------------
@@ -173,8 +173,8 @@ TEST_F(ReportTest, ReportRaisedDuringDeliveryOnTheSameThreadIsDropped)
     ReportMessage("outer", 0, "", 1, kModeLog, 0);
     UnregisterLogListener(&ReportingListener);
     EXPECT_EQ(s_NestedCalls, 1);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message, "outer");
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message, "outer");
     EXPECT_EQ(capture.Console(), "outer\n");
 }
 
@@ -189,10 +189,10 @@ TEST_F(ReportTest, ReportFromAnotherThreadDuringDeliveryIsDelivered)
     RegisterLogListener(&ThreadReportingListener, nullptr);
     ReportMessage("outer", 0, "", 1, kModeLog, 0);
     UnregisterLogListener(&ThreadReportingListener, nullptr);
-    ASSERT_EQ(capture.Entries().size(), 2u);
-    EXPECT_EQ(capture.Entries()[0].message, "outer");
-    EXPECT_EQ(capture.Entries()[1].message, "from another thread");
-    EXPECT_FALSE(capture.Entries()[1].isMainThread);
+    ASSERT_EQ(capture.Reports().size(), 2u);
+    EXPECT_EQ(capture.Reports()[0].message, "outer");
+    EXPECT_EQ(capture.Reports()[1].message, "from another thread");
+    EXPECT_FALSE(capture.Reports()[1].isMainThread);
 }
 
 // --- listeners -----------------------------------------------------------------
@@ -227,14 +227,14 @@ TEST_F(ReportTest, ListenersRunInRegistrationOrder)
 
 TEST_F(ReportTest, ListenerTableIsBounded)
 {
-    static char tags[kMaxLogListeners];
-    // The capture holds one entry already.
-    for (int i = 0; i < kMaxLogListeners - 1; ++i)
+    // The capture observes records without taking a listener entry.
+    static char tags[kMaxLogListeners + 1];
+    for (int i = 0; i < kMaxLogListeners; ++i)
         RegisterLogListener(&ListenerB, &tags[i]);
     EXPECT_EQ(capture.Console(), "");
-    RegisterLogListener(&ListenerB, &tags[kMaxLogListeners - 1]);
+    RegisterLogListener(&ListenerB, &tags[kMaxLogListeners]);
     EXPECT_NE(capture.Console().find("Callback registration failed. Increase kMaxCallback."), std::string::npos);
-    for (int i = 0; i < kMaxLogListeners; ++i)
+    for (int i = 0; i <= kMaxLogListeners; ++i)
         UnregisterLogListener(&ListenerB, &tags[i]);
 }
 
@@ -247,10 +247,10 @@ TEST_F(ReportTest, HelpersReportWithAnEmptyFileAndTheirLine)
     WarningString("careful");
     ErrorString("broken");
     LogString("fine");
-    ASSERT_EQ(capture.Entries().size(), 3u);
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeWarning);
-    EXPECT_EQ(capture.Entries()[1].type, kLogTypeError);
-    EXPECT_EQ(capture.Entries()[2].type, kLogTypeLog);
+    ASSERT_EQ(capture.Reports().size(), 3u);
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeWarning);
+    EXPECT_EQ(capture.Reports()[1].type, kLogTypeError);
+    EXPECT_EQ(capture.Reports()[2].type, kLogTypeLog);
 }
 
 TEST_F(ReportTest, AssertMsgReportsInDebugBuildsOnly)
@@ -259,11 +259,11 @@ TEST_F(ReportTest, AssertMsgReportsInDebugBuildsOnly)
     AssertMsg(++evaluated > 5, "counter too small");
 #if OMBRA_ASSERTS
     EXPECT_EQ(evaluated, 1);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeAssert);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeAssert);
 #else
     EXPECT_EQ(evaluated, 0);
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
 #endif
 }
 
@@ -273,13 +273,13 @@ TEST_F(ReportTest, ReportErrorOnceSuppressesRepeats)
 {
     ReportErrorOnce("missing material", kModeScriptingError, 7);
     ReportErrorOnce("missing material", kModeScriptingError, 7);
-    EXPECT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Reports().size(), 1u);
     ReportErrorOnce("missing material", kModeScriptingError, 8);
     ReportErrorOnce("missing material", kModeWarning, 7);
-    EXPECT_EQ(capture.Entries().size(), 3u);
+    EXPECT_EQ(capture.Reports().size(), 3u);
     ClearReportErrorOnceMessages();
     ReportErrorOnce("missing material", kModeScriptingError, 7);
-    EXPECT_EQ(capture.Entries().size(), 4u);
+    EXPECT_EQ(capture.Reports().size(), 4u);
 }
 
 // --- console -------------------------------------------------------------------------

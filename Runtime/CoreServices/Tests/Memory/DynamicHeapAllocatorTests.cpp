@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace dynamic_heap_allocator_tests
 {
@@ -150,7 +150,7 @@ TEST_F(DynamicHeapTest, ReallocateStaysInThePoolOrMovesOut)
 
 TEST_F(DynamicHeapTest, RefusedLargeBlockIsProbedFourTimesThenGivenUp)
 {
-    LogCapture capture;
+    ReportCapture capture;
     const std::size_t huge = std::size_t(1) << 60;
     EXPECT_EQ(heap.Allocate(huge, 16), nullptr);
     const std::vector<std::string> expected = {
@@ -169,16 +169,16 @@ TEST_F(DynamicHeapTest, RefusedLargeBlockIsProbedFourTimesThenGivenUp)
     for (std::size_t probe = 0; probe < g_Sleeps.size(); ++probe)
         EXPECT_DOUBLE_EQ(g_Sleeps[probe], 0.05 * static_cast<double>(probe + 1));
     EXPECT_EQ(heap.GetAllocationCount(), 0);
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
 }
 
 TEST_F(DynamicHeapTest, SizeClassOverflowIsReported)
 {
-    LogCapture capture;
+    ReportCapture capture;
     EXPECT_EQ(heap.Allocate(~std::size_t(0) - 100, 16), nullptr);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message, "Size overflow in allocator.");
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message, "Size overflow in allocator.");
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeError);
     EXPECT_TRUE(g_Sleeps.empty());
 }
 }  // namespace dynamic_heap_allocator_tests

@@ -17,7 +17,7 @@
 #include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
 #include "Runtime/CoreServices/Memory/OmbraDefaultAllocator.h"
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace heap_allocator_tests
 {
@@ -74,18 +74,18 @@ TEST(AlignedHeapHeader, LaysOutGapHeaderAndMemory)
 
 TEST(AllocateZeroed, ZeroFillsAndRefusesProductsThatOverflow)
 {
-    LogCapture capture;
+    ReportCapture capture;
     auto* bytes = static_cast<unsigned char*>(AllocateZeroed(100, 3));
     ASSERT_NE(bytes, nullptr);
     for (int i = 0; i < 300; ++i)
         ASSERT_EQ(bytes[i], 0);
     LowLevelAllocator::Free(bytes);
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
 
     EXPECT_EQ(AllocateZeroed(std::size_t(1) << 40, std::size_t(1) << 30), nullptr);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message, "Overflow in memory allocator.");
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message, "Overflow in memory allocator.");
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeError);
 }
 
 // --- address ownership map ---------------------------------------------------------
@@ -279,7 +279,7 @@ TEST(OmbraDefaultAllocator, ReallocateKeepsContentsAcrossAlignments)
 
 TEST(OmbraDefaultAllocator, SystemRefusalGivesNull)
 {
-    LogCapture capture;
+    ReportCapture capture;
     OmbraDefaultAllocator allocator("ALLOC_TEST");
     EXPECT_EQ(allocator.Allocate(std::size_t(1) << 62, 16), nullptr);
     void* ptr = allocator.Allocate(32, 16);
@@ -287,7 +287,7 @@ TEST(OmbraDefaultAllocator, SystemRefusalGivesNull)
     EXPECT_TRUE(allocator.Contains(ptr));  // still valid, still counted
     EXPECT_EQ(allocator.GetUsedBytes(), 32u);
     allocator.Deallocate(ptr);
-    EXPECT_TRUE(capture.Entries().empty());  // reporting is the manager's job
+    EXPECT_TRUE(capture.Reports().empty());  // reporting is the manager's job
 }
 
 TEST(OmbraDefaultAllocator, ThreadsShareOneAllocator)

@@ -13,8 +13,8 @@
 #include "Runtime/CoreServices/Memory/OmbraDefaultAllocator.h"
 #include "Runtime/CoreServices/Memory/TLSAllocator.h"
 #include "Runtime/CoreServices/Memory/ThreadsafeLinearAllocator.h"
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 #include "Runtime/CoreServices/Tests/Memory/PrivateMemoryManager.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/CoreServices/Threads/Thread.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 
@@ -91,7 +91,7 @@ TEST(MemoryManagerSetUp, DebugSwitchRoutesEveryLabelToTheDebugAllocator)
 TEST(MemoryManagerSetUp, SeventeenthAllocatorIsRefusedWithAReport)
 {
     PrivateMemoryManager manager;
-    LogCapture capture;
+    ReportCapture capture;
     // Extra allocators in storage of their own; the manager's shutdown
     // destroys the ones it keeps, the test the refused one.
     alignas(OmbraDefaultAllocator) static unsigned char storage[10][sizeof(OmbraDefaultAllocator)];
@@ -99,29 +99,29 @@ TEST(MemoryManagerSetUp, SeventeenthAllocatorIsRefusedWithAReport)
     ASSERT_EQ(free, 9);
     for (int i = 0; i < free; ++i)
         EXPECT_TRUE(manager->AddAllocator(new (storage[i]) OmbraDefaultAllocator("ALLOC_EXTRA")));
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
     auto* refused = new (storage[9]) OmbraDefaultAllocator("ALLOC_SEVENTEENTH");
     EXPECT_FALSE(manager->AddAllocator(refused));
     EXPECT_EQ(manager->GetAllocatorCount(), MemoryManager::kMaxAllocators);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_NE(capture.Entries()[0].message.find("ALLOC_SEVENTEENTH"), std::string::npos);
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_NE(capture.Reports()[0].message.find("ALLOC_SEVENTEENTH"), std::string::npos);
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeError);
     refused->~OmbraDefaultAllocator();
 }
 
 TEST(MemoryManagerSetUp, FrameHousekeepingReachesTheJobAllocator)
 {
     PrivateMemoryManager manager;
-    LogCapture capture;
+    ReportCapture capture;
     void* old = manager->Allocate(64, 16, kMemTempJobAlloc);
     for (int frame = 0; frame < 4; ++frame)
         manager->DoFrameHousekeeping(false);
     manager->DoThreadFrameHousekeeping();  // the stack's, which has nothing to do
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_NE(capture.Entries()[0].message.find("more than 4 frames old"), std::string::npos);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_NE(capture.Reports()[0].message.find("more than 4 frames old"), std::string::npos);
     manager->Deallocate(old, kMemTempJobAlloc);
     manager->DoFrameHousekeeping(true);
-    EXPECT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Reports().size(), 1u);
 }
 
 // --- engine threads --------------------------------------------------------------

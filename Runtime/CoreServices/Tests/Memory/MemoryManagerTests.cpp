@@ -12,7 +12,7 @@
 #include "Runtime/CoreServices/Memory/CombinedAllocation.h"
 #include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace memory_manager_tests
 {
@@ -121,19 +121,19 @@ TEST_F(MemoryManagerTest, BlocksHonourTheRequestedAlignment)
 
 TEST_F(MemoryManagerTest, OverflowingSizeIsRefusedWithAReport)
 {
-    LogCapture capture;
+    ReportCapture capture;
     const int before = CountOf("ALLOC_DEFAULT");
     EXPECT_EQ(manager->Allocate(kTop - 60000 + 1, 16, kMemDefault), nullptr);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message, "Overflow in memory allocator.");
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);  // mode 0x11
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message, "Overflow in memory allocator.");
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeError);  // mode 0x11
 
     // The caller that handles failure gets a warning (mode 0x200).
     capture.Clear();
     EXPECT_EQ(manager->Allocate(kTop - 60000 + 1, 16, kMemDefault, kAllocateOptionsCanFail), nullptr);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message, "Overflow in memory allocator.");
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeWarning);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message, "Overflow in memory allocator.");
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeWarning);
     EXPECT_EQ(CountOf("ALLOC_DEFAULT"), before);
 
     // Reallocation applies the same test and leaves the block valid.
@@ -148,21 +148,21 @@ TEST_F(MemoryManagerTest, OverflowingSizeIsRefusedWithAReport)
 
 TEST_F(MemoryManagerTest, FailureWithinTheLimitReachesTheAllocatorAndReportsOutOfMemory)
 {
-    LogCapture capture;
+    ReportCapture capture;
     EXPECT_EQ(manager->Allocate(kTop - 70000 + 1, 16, kMemDefault, kAllocateOptionsCanFail), nullptr);
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
 
     EXPECT_EQ(manager->Allocate(kTop - 70000 + 1, 16, kMemDefault), nullptr);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message.rfind("Could not allocate memory: System out of memory!\n", 0), 0u);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message.rfind("Could not allocate memory: System out of memory!\n", 0), 0u);
 }
 
 TEST_F(MemoryManagerTest, OutOfMemoryTextListsEveryAllocator)
 {
-    LogCapture capture;
+    ReportCapture capture;
     manager->OutOfMemoryError(1000, 16, kMemTexture, 7, "Caller.cpp");
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    const std::string& text = capture.Entries()[0].message;
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    const std::string text = capture.Reports()[0].message;
     const std::string head = "Could not allocate memory: System out of memory!\n"
                              "Trying to allocate: 1000B with 16 alignment. MemoryLabel: Texture\n"
                              "Allocation happend at: Line:7 in Caller.cpp\n"
@@ -195,10 +195,10 @@ TEST_F(MemoryManagerTest, OutOfMemoryTextListsEveryAllocator)
 
 TEST_F(MemoryManagerTest, OutOfMemoryNamesCustomLabels)
 {
-    LogCapture capture;
+    ReportCapture capture;
     manager->OutOfMemoryError(64, 32, MemoryLabel(200), 1, "");
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_NE(capture.Entries()[0].message.find("with 32 alignment. MemoryLabel: Custom\n"), std::string::npos);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_NE(capture.Reports()[0].message.find("with 32 alignment. MemoryLabel: Custom\n"), std::string::npos);
 }
 
 TEST_F(MemoryManagerTest, LabelsRouteToTheirAllocators)
@@ -239,7 +239,7 @@ TEST_F(MemoryManagerTest, CustomLabelWithoutAllocatorIsServedLikeDefault)
 
 TEST_F(MemoryManagerTest, FreeingWithAnotherLabelFindsTheOwnerAndFreesOnce)
 {
-    LogCapture capture;
+    ReportCapture capture;
     const int before = CountOf("ALLOC_DEFAULT");
     void* ptr = manager->Allocate(100, 16, kMemDefault);
     EXPECT_EQ(CountOf("ALLOC_DEFAULT"), before + 1);
@@ -247,12 +247,12 @@ TEST_F(MemoryManagerTest, FreeingWithAnotherLabelFindsTheOwnerAndFreesOnce)
     EXPECT_EQ(CountOf("ALLOC_DEFAULT"), before);
     EXPECT_EQ(CountOf("ALLOC_GFX"), 0);
     EXPECT_EQ(manager->FindOwningAllocator(ptr), nullptr);
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
 }
 
 TEST_F(MemoryManagerTest, WrongTemporaryLabelsStillFreeOnce)
 {
-    LogCapture capture;
+    ReportCapture capture;
     const struct
     {
         MemoryLabel allocatedWith;
@@ -269,35 +269,35 @@ TEST_F(MemoryManagerTest, WrongTemporaryLabelsStillFreeOnce)
                      GetMemoryLabelName(row.freedWith));
         ExpectCountsAtBaseline();
     }
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
 }
 
 TEST_F(MemoryManagerTest, UnownedPointerIsReportedAndLeftAlone)
 {
-    LogCapture capture;
+    ReportCapture capture;
     // A block of the C heap: had the manager freed it, freeing it here would
     // be a double free (the address sanitizer build stops on that).
     void* foreign = std::malloc(32);
     manager->Deallocate(foreign, kMemDefault);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_NE(capture.Entries()[0].message.find("no allocator owns"), std::string::npos);
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_NE(capture.Reports()[0].message.find("no allocator owns"), std::string::npos);
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeError);
     std::free(foreign);
 
     int onStack = 0;
     capture.Clear();
     manager->FreeAnywhere(&onStack);
-    EXPECT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Reports().size(), 1u);
 }
 
 TEST_F(MemoryManagerTest, NullIsIgnoredEverywhere)
 {
-    LogCapture capture;
+    ReportCapture capture;
     for (MemoryLabel label : {kMemTempAlloc, kMemTempJobAlloc, kMemTempOverflow, kMemDefault, MemoryLabel(400)})
         manager->Deallocate(nullptr, label);
     manager->FreeAnywhere(nullptr);
     EXPECT_EQ(manager->FindOwningAllocator(nullptr), nullptr);
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
 }
 
 TEST_F(MemoryManagerTest, ReallocateKeepsContentsAndHandlesNullAndZero)
@@ -402,7 +402,7 @@ TEST(MemoryManagerLifecycle, FallbackServesBeforeSetUpAndAfterShutdown)
     alignas(16) static unsigned char arena[MemoryManager::kStaticArenaSize];
     MemoryManager* manager = MemoryManager::CreateInArena(arena, sizeof(arena));
     static_cast<DynamicHeapAllocator*>(manager->GetFallbackAllocator())->SetSleepFunction([](double) {});
-    LogCapture capture;
+    ReportCapture capture;
 
     // Degraded mode: every label on the fallback, no out-of-memory report.
     EXPECT_FALSE(manager->IsInitialized());
@@ -432,7 +432,7 @@ TEST(MemoryManagerLifecycle, FallbackServesBeforeSetUpAndAfterShutdown)
     // After shutdown an unowned pointer is ignored without a report.
     int onStack = 0;
     manager->Deallocate(&onStack, kMemDefault);
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
     manager->~MemoryManager();
 }
 
@@ -524,7 +524,7 @@ TEST(EngineMemoryManager, GlobalNewGoesThroughTheManager)
 
 TEST(EngineMemoryManager, FailedGlobalNewThrows)
 {
-    LogCapture capture;
+    ReportCapture capture;
     // Hidden from the compiler, which refuses such constant sizes.
     volatile std::size_t huge = kTop - 70000;
     EXPECT_THROW((void)::operator new(huge), std::bad_alloc);
@@ -574,7 +574,7 @@ TEST(CombinedAllocation, OneBlockHoldsNestedArrays)
 
 TEST(CombinedAllocation, RefusesWhatDoesNotFit)
 {
-    LogCapture capture;
+    ReportCapture capture;
     CombinedAllocation plan;
     void* target = nullptr;
     EXPECT_EQ(plan.AddArray(&target, -1, ~std::size_t(0) / 2, 4, 4), -1);
@@ -582,6 +582,6 @@ TEST(CombinedAllocation, RefusesWhatDoesNotFit)
     for (int i = 0; i < CombinedAllocation::kMaxEntries; ++i)
         EXPECT_EQ(plan.AddArray(&target, -1, 1, 4, 4), i);
     EXPECT_EQ(plan.AddArray(&target, -1, 1, 4, 4), -1);
-    EXPECT_EQ(capture.Entries().size(), 3u);
+    EXPECT_EQ(capture.Reports().size(), 3u);
 }
 }  // namespace memory_manager_tests

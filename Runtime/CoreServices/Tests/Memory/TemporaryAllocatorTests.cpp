@@ -12,8 +12,8 @@
 #include "Runtime/CoreServices/Memory/StackAllocator.h"
 #include "Runtime/CoreServices/Memory/TLSAllocator.h"
 #include "Runtime/CoreServices/Memory/ThreadsafeLinearAllocator.h"
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
 #include "Runtime/CoreServices/Tests/Memory/PrivateMemoryManager.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace temporary_allocator_tests
 {
@@ -284,11 +284,11 @@ TEST_F(TempJobTest, FullBlocksLeadToFreshOnesThenToOverflow)
     EXPECT_EQ(jobs.GetBlockCount(), 4);
     EXPECT_EQ(jobs.GetLiveOverflowCount(), 0);
     // All four blocks in use: overflow, quietly.
-    LogCapture capture;
+    ReportCapture capture;
     void* extra = jobs.Allocate(60000, 16);
     EXPECT_EQ(jobs.GetLiveOverflowCount(), 1);
     EXPECT_EQ(jobs.GetCurrentBlockIndex(), -1);
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
     // Emptying a block makes it current again.
     for (int i = 4; i < 8; ++i)
         jobs.Deallocate(blocks[static_cast<std::size_t>(i)]);
@@ -306,15 +306,15 @@ TEST_F(TempJobTest, FullBlocksLeadToFreshOnesThenToOverflow)
 
 TEST_F(TempJobTest, InvalidAndDoubleFreesAreReportedAndIgnored)
 {
-    LogCapture capture;
+    ReportCapture capture;
     void* ptr = jobs.Allocate(64, 16);
     jobs.Deallocate(ptr);
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
     jobs.Deallocate(ptr);
     int onStack = 0;
     jobs.Deallocate(&onStack);
-    ASSERT_EQ(capture.Entries().size(), 2u);
-    for (const LogCapture::Entry& entry : capture.Entries())
+    ASSERT_EQ(capture.Reports().size(), 2u);
+    for (const ReportCapture::Report& entry : capture.Reports())
     {
         EXPECT_EQ(entry.message, "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!");
         EXPECT_EQ(entry.type, kLogTypeError);
@@ -337,7 +337,7 @@ TEST_F(TempJobTest, ReallocateKeepsBigEnoughAlignedBlocks)
 
 TEST_F(TempJobTest, MemoryOlderThanFourFramesIsReportedOnce)
 {
-    LogCapture capture;
+    ReportCapture capture;
     void* old = jobs.Allocate(64, 16);  // frame f
     for (int frame = 0; frame < 3; ++frame)
     {
@@ -345,22 +345,22 @@ TEST_F(TempJobTest, MemoryOlderThanFourFramesIsReportedOnce)
         jobs.DoFrameHousekeeping(false);  // f -> f+1, f+1 -> f+2, f+2 -> f+3
         jobs.Deallocate(young);
     }
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
     jobs.DoFrameHousekeeping(false);  // f+3 -> f+4: old is too old
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message,
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message,
               "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and "
               "likely a leak");
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeWarning);
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeWarning);
     for (int frame = 0; frame < 8; ++frame)
         jobs.DoFrameHousekeeping(false);
-    EXPECT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Reports().size(), 1u);
 
     // At shutdown, what is still live is reported once.
     jobs.DoFrameHousekeeping(true);
     jobs.DoFrameHousekeeping(true);
-    ASSERT_EQ(capture.Entries().size(), 2u);
-    EXPECT_EQ(capture.Entries()[1].message,
+    ASSERT_EQ(capture.Reports().size(), 2u);
+    EXPECT_EQ(capture.Reports()[1].message,
               "Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact "
               "performance");
     jobs.Deallocate(old);

@@ -13,7 +13,7 @@
 #include "Runtime/CoreServices/MemoryPools/MemoryPool.h"
 #include "Runtime/CoreServices/MemoryPools/PageAllocator.h"
 #include "Runtime/CoreServices/MemoryPools/WeakPtrSharedData.h"
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace memory_pool_tests
 {
@@ -66,12 +66,12 @@ TEST(MemoryPool, OneBubbleServesItsBlocksBeforeTheNext)
 
 TEST(MemoryPool, OversizedRequestIsReportedAndRefused)
 {
-    LogCapture capture;
+    ReportCapture capture;
     MemoryPool pool(kMemPoolAlloc, "Test", 32, 4096);
     EXPECT_EQ(pool.Allocate(33), nullptr);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message, "requested larger amount than block size! requested: 33, blocksize: 32");
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message, "requested larger amount than block size! requested: 33, blocksize: 32");
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeError);
     // The pool stays usable.
     EXPECT_NE(pool.Allocate(32), nullptr);
 }
@@ -122,17 +122,17 @@ TEST(PageAllocator, PagesAreAlignedAndReleasedTogether)
 
 TEST(PageAllocator, ThePageTableHasAnEnd)
 {
-    LogCapture capture;
+    ReportCapture capture;
     PageAllocator pages("ScriptableRenderContext", kMemRenderer);
     std::vector<void*> kept;
     for (int i = 0; i < PageAllocator::kMaxPages; ++i)
         kept.push_back(pages.AllocatePage(16));
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
     EXPECT_EQ(pages.AllocatePage(16), nullptr);
-    ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Entries()[0].message,
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message,
               "ScriptableRenderContext Page Allocator out of memory. Maximum allowed memory: 256.0 MB");
-    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
+    EXPECT_EQ(capture.Reports()[0].type, kLogTypeError);
     EXPECT_EQ(pages.GetPageCount(), PageAllocator::kMaxPages + 1);
     // Earlier pages are still there until released.
     static_cast<char*>(kept.back())[15] = 1;

@@ -1,6 +1,7 @@
 #include "Runtime/CoreServices/Advertising/AdvertisingIdRequest.h"
 #include "Runtime/CoreServices/Hashing/Crc32Table.h"
 #include "Runtime/CoreServices/Memory/SharedObject.h"
+#include "Runtime/CoreServices/Modules/ModuleCallbacks.h"
 #include "Runtime/CoreServices/Modules/ModuleStatic.h"
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -211,5 +212,66 @@ TEST(AdvertisingIdRequest, ThePlatformOfThisSystemHasNoAdvertisingService)
     const AdvertisingIdSource& platform = GetPlatformAdvertisingIdSource();
     EXPECT_EQ(platform.getIdentifier(), nullptr);
     EXPECT_FALSE(platform.isTrackingEnabled());
+}
+// Two statically linked modules, each with its three callbacks.
+std::vector<std::string> g_ModuleCalls;
+void AudioInitialize()
+{
+    g_ModuleCalls.push_back("audio initialize");
+}
+void AudioCleanup()
+{
+    g_ModuleCalls.push_back("audio cleanup");
+}
+void TextInitialize()
+{
+    g_ModuleCalls.push_back("text initialize");
+}
+void TextCleanup()
+{
+    g_ModuleCalls.push_back("text cleanup");
+}
+void Reserved()
+{
+    g_ModuleCalls.push_back("reserved");
+}
+void AfterRegistration()
+{
+    g_ModuleCalls.push_back("after registration");
+}
+void RegisterAudio(ModuleCallbacks& callbacks)
+{
+    g_ModuleCalls.push_back("register audio");
+    callbacks.initialize.Register(&AudioInitialize);
+    callbacks.reserved.Register(&Reserved);
+    callbacks.cleanup.Register(&AudioCleanup);
+    callbacks.afterRegistration.Register(&AfterRegistration);
+}
+void RegisterText(ModuleCallbacks& callbacks)
+{
+    g_ModuleCalls.push_back("register text");
+    callbacks.initialize.Register(&TextInitialize);
+    callbacks.reserved.Register(&Reserved);
+    callbacks.cleanup.Register(&TextCleanup);
+}
+OMBRA_STATIC_MODULE(&RegisterAudio);
+OMBRA_STATIC_MODULE(&RegisterText);
+
+TEST(ModuleCallbacks, ModulesRegisterOnceAndTheirCallbacksRunInModuleOrder)
+{
+    ResetModuleCallbacks();
+    g_ModuleCalls.clear();
+    RegisterModules();
+    RegisterModules();
+    InvokeModuleInitializeCallbacks();
+    InvokeModuleCleanupCallbacks();
+    EXPECT_TRUE(GetModuleCallbacks().registered);
+    EXPECT_EQ(GetModuleCallbacks().reserved.GetCount(), 2u) << "registered, never invoked";
+    EXPECT_EQ(g_ModuleCalls,
+              (std::vector<std::string>{"register audio", "register text", "after registration", "audio initialize",
+                                        "text initialize", "audio cleanup", "text cleanup"}));
+    ResetModuleCallbacks();
+    EXPECT_FALSE(GetModuleCallbacks().registered);
+    EXPECT_TRUE(GetModuleCallbacks().initialize.IsEmpty());
 }
 }  // namespace module_tests

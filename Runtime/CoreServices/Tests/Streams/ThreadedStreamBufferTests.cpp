@@ -8,11 +8,11 @@
 
 #include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace threaded_stream_buffer_tests
 {
 using testsupport::DeadlockGuard;
-using testsupport::ReportCapture;
 using testsupport::WaitUntil;
 
 std::vector<std::uint8_t> Pattern(size_t size, std::uint8_t seed = 1)

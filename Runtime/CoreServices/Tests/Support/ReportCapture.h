@@ -1,9 +1,10 @@
 #pragma once
 // Test helper: collects every report delivered while it lives, from any
-// thread, whole (message, mode, log type, file, line, instance id, thread), and
-// keeps reports and console lines off the test output. Tests assert on the
-// report's mode and exact text. One capture at a time (it takes the log record
-// observer and the console hook, and gives back what was there before).
+// thread, whole (message, stack trace, mode, log type, file, line, instance id,
+// thread), and keeps reports and console lines off the test output. Tests
+// assert on the report's mode and exact text. Captures nest: an inner one
+// takes the log record observer and the console lines while it lives and
+// gives them back to the outer one.
 
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +21,7 @@ public:
     struct Report
     {
         std::string message;
+        std::string stackTrace;  // the stripped trace that listeners get
         LogType type;
         int mode;
         std::string file;
@@ -28,7 +30,7 @@ public:
         bool isMainThread;
     };
 
-    ReportCapture()
+    ReportCapture() : m_Outer(s_Current)
     {
         s_Current = this;
         m_PreviousObserver = SetLogRecordObserver({&ReportCapture::OnRecord, this});
@@ -36,9 +38,10 @@ public:
     }
     ~ReportCapture()
     {
-        SetConsolePrintHook(nullptr);
         SetLogRecordObserver(m_PreviousObserver);
-        s_Current = nullptr;
+        s_Current = m_Outer;
+        if (m_Outer == nullptr)
+            SetConsolePrintHook(nullptr);
     }
     ReportCapture(const ReportCapture&) = delete;
     ReportCapture& operator=(const ReportCapture&) = delete;
@@ -73,17 +76,31 @@ public:
                 return &report;
         return nullptr;
     }
-    // Console lines printed while the capture lives (reports and plain lines).
+    // Console lines printed while the capture lives (reports and plain
+    // lines), their levels, and all of them concatenated.
     std::vector<std::string> ConsoleLines() const
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         return m_ConsoleLines;
+    }
+    std::vector<ConsoleLevel> ConsoleLevels() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_ConsoleLevels;
+    }
+    std::string Console() const
+    {
+        std::string all;
+        for (const std::string& line : ConsoleLines())
+            all += line;
+        return all;
     }
     void Clear()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Reports.clear();
         m_ConsoleLines.clear();
+        m_ConsoleLevels.clear();
     }
 
 private:
@@ -91,25 +108,33 @@ private:
     {
         ReportCapture& capture = *static_cast<ReportCapture*>(self);
         std::lock_guard<std::mutex> lock(capture.m_Mutex);
-        capture.m_Reports.push_back({record.message ? record.message : "", LogTypeFromMode(record.mode), record.mode,
-                                     record.file ? record.file : "", record.line, record.instanceID,
-                                     CurrentThread::IsMainThread()});
+        capture.m_Reports.push_back({record.message ? record.message : "",
+                                     record.strippedStackTrace ? record.strippedStackTrace : "",
+                                     LogTypeFromMode(record.mode), record.mode, record.file ? record.file : "",
+                                     record.line, record.instanceID, CurrentThread::IsMainThread()});
     }
-    static bool OnConsole(ConsoleLevel, const char* format, std::va_list args)
+    static bool OnConsole(ConsoleLevel level, const char* format, std::va_list args)
     {
-        char line[4096];
-        std::vsnprintf(line, sizeof(line), format, args);
+        std::va_list copy;
+        va_copy(copy, args);
+        const int length = std::vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        std::string line(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+        std::vsnprintf(line.data(), line.size() + 1, format, args);
         if (ReportCapture* capture = s_Current)
         {
             std::lock_guard<std::mutex> lock(capture->m_Mutex);
-            capture->m_ConsoleLines.emplace_back(line);
+            capture->m_ConsoleLines.push_back(std::move(line));
+            capture->m_ConsoleLevels.push_back(level);
         }
         return false;
     }
 
     static inline ReportCapture* s_Current = nullptr;
+    ReportCapture* m_Outer;
     LogRecordObserverEntry m_PreviousObserver;
     mutable std::mutex m_Mutex;
     std::vector<Report> m_Reports;
     std::vector<std::string> m_ConsoleLines;
+    std::vector<ConsoleLevel> m_ConsoleLevels;
 };

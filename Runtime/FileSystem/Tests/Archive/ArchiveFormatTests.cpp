@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/FileSystem/Compression/DecompressorTable.h"
 #include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
-#include "Runtime/FileSystem/Tests/Compression/ReportRecorder.h"
 
 namespace archive_format_tests
 {
@@ -554,7 +554,7 @@ TEST(ArchiveFormat, DamagedArchivesAreRefused)
     for (const BadArchive& c : cases)
     {
         SCOPED_TRACE(c.name);
-        FileSystemTestSupport::ReportRecorder reports;
+        ReportCapture reports;
         ArchiveLayout parsed;
         EXPECT_EQ(Parse(c.make(), parsed), c.expected);
     }

@@ -9,15 +9,14 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
-#include "Runtime/FileSystem/Tests/Compression/ReportRecorder.h"
 #include "Runtime/FileSystem/Tests/MemoryFiles/MemoryFileSystemFixture.h"
 
 namespace archive_storage_reader_tests
 {
 using namespace ArchiveFixtures;
-using FileSystemTestSupport::ReportRecorder;
 
 class ArchiveReaderTest : public FileSystemTestSupport::MemoryFileSystemTest
 {
@@ -346,21 +345,22 @@ TEST_F(ArchiveReaderTest, FsDirectoryAtTheStartOfTheDataIsCollectedToo)
 
 TEST_F(ArchiveReaderTest, OpenResults)
 {
-    ReportRecorder reports;
+    ReportCapture reports;
     OpenReader("mem:/missing", -1);
-    EXPECT_EQ(reports.Errors(), std::vector<std::string>{"Unable to open archive file: mem:/missing"});
+    EXPECT_EQ(reports.Messages(), std::vector<std::string>{"Unable to open archive file: mem:/missing"});
 
-    ReportRecorder notArchive;
+    ReportCapture notArchive;
     ASSERT_TRUE(WriteFile("mem:/text.txt", Bytes{'h', 'i', 0, 0, 0, 0}));
     OpenReader("mem:/text.txt", -1);
-    EXPECT_EQ(notArchive.Errors(), std::vector<std::string>{"Unable to read header from archive file: mem:/text.txt"});
+    EXPECT_EQ(notArchive.Messages(),
+              std::vector<std::string>{"Unable to read header from archive file: mem:/text.txt"});
 
-    ReportRecorder truncated;
+    ReportCapture truncated;
     Bytes cut = BuildFs(FsArchive());
     cut.resize(20);
     ASSERT_TRUE(WriteFile("mem:/cut", cut));
     OpenReader("mem:/cut", 1);
-    EXPECT_EQ(truncated.Count(), 0u);
+    EXPECT_EQ(truncated.Reports().size(), 0u);
 }
 
 TEST_F(ArchiveReaderTest, FileReferencesKeepTheArchiveOpen)
@@ -478,14 +478,14 @@ TEST_F(ArchiveReaderTest, BlocksThatCannotDeliverTheirBytesFail)
         FsLayout layout;
         Bytes file = BuildFs(archive, &layout);
         c.patch(file, layout);
-        ReportRecorder reports;
+        ReportCapture reports;
         ArchiveStorageReader* reader = OpenBytes(file);
         bool ok = true;
         ReadAll(*reader, 0, 10000, &ok);
         EXPECT_FALSE(ok);
         ReadAll(*reader, 5000, 10, &ok);
         EXPECT_FALSE(ok) << "the failure is not cached";
-        EXPECT_EQ(reports.Count(), c.reports);
+        EXPECT_EQ(reports.Reports().size(), c.reports);
     }
 }
 

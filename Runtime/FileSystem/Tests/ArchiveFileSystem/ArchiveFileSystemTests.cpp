@@ -102,7 +102,7 @@ TEST_F(ArchiveFileSystemTest, NodesReadBackInEveryCompression)
         EXPECT_EQ(ReadNode(DataPath("big")), big);  // crosses five blocks
         EXPECT_EQ(ReadNode(DataPath("empty")), "");
     }
-    EXPECT_TRUE(m_Reports.empty());
+    EXPECT_TRUE(m_Capture.Reports().empty());
 }
 
 TEST_F(ArchiveFileSystemTest, PathsResolveThroughRootFolderOrAsKeys)
@@ -367,7 +367,7 @@ TEST_F(ArchiveFileSystemTest, MountFailures)
 {
     ASSERT_TRUE(Mount("data.ombra3d", {File("a", "A")}));
     EXPECT_FALSE(m_Archive->MountArchive(DataPath("data.ombra3d").c_str()));  // the same path again
-    EXPECT_TRUE(m_Reports.empty());
+    EXPECT_TRUE(m_Capture.Reports().empty());
 
     WriteFile(DataPath("junk.ombra3d"), "not an archive at all");
     EXPECT_FALSE(m_Archive->MountArchive(DataPath("junk.ombra3d").c_str()));

@@ -117,7 +117,7 @@ TEST_F(StreamedResourceSource, ConfinedToTheDataFolderAndMountedArchives)
     EXPECT_EQ(Resolve("Raw/music.ogg"), DataFolder() + "/Raw/music.ogg");
     EXPECT_EQ(Resolve("Raw\\music.ogg"), DataFolder() + "/Raw/music.ogg");
     EXPECT_EQ(Resolve(DataFolder() + "/level0.resS"), DataFolder() + "/level0.resS");
-    EXPECT_EQ(Resolve("./a/./b"), DataFolder() + "/./a/./b");
+    EXPECT_EQ(Resolve("./a/./b"), DataFolder() + "/a/b");
     EXPECT_EQ(Resolve("archive:/CAB-1/CAB-1.resS"), "archive:/CAB-1/CAB-1.resS");
 
     const char* refused[] = {

@@ -4,15 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/FileSystem/Compression/DecompressorTable.h"
 #include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
-#include "Runtime/FileSystem/Tests/Compression/ReportRecorder.h"
 
 namespace compression_tests
 {
 using ArchiveFixtures::Bytes;
-using FileSystemTestSupport::ReportRecorder;
 
 struct FactoryCase
 {
@@ -35,7 +34,7 @@ TEST(CompressionFactory, CompressorsExistOnlyForLz4)
     for (const FactoryCase& c : cases)
     {
         SCOPED_TRACE(c.type);
-        ReportRecorder reports;
+        ReportCapture reports;
         ICompressor* compressor = CreateCompressor(c.type, kMemFile);
         EXPECT_EQ(compressor != nullptr, c.made);
         if (compressor != nullptr)
@@ -45,11 +44,11 @@ TEST(CompressionFactory, CompressorsExistOnlyForLz4)
         // Type 0 is "no compression", not an unsupported one.
         if (c.type == 0 || c.made)
         {
-            EXPECT_EQ(reports.Count(), 0u);
+            EXPECT_EQ(reports.Reports().size(), 0u);
         }
         else
         {
-            EXPECT_EQ(reports.Errors(), std::vector<std::string>{Unsupported("Compressing", c.type)});
+            EXPECT_EQ(reports.Messages(), std::vector<std::string>{Unsupported("Compressing", c.type)});
         }
         DestroyCompressor(compressor, kMemFile);
     }
@@ -65,7 +64,7 @@ TEST(CompressionFactory, DecompressorsReadLzmaLz4AndLz4HC)
     for (const FactoryCase& c : cases)
     {
         SCOPED_TRACE(c.type);
-        ReportRecorder reports;
+        ReportCapture reports;
         IDecompressor* decompressor = CreateDecompressor(c.type, kMemFile);
         EXPECT_EQ(decompressor != nullptr, c.made);
         if (decompressor != nullptr)
@@ -74,11 +73,11 @@ TEST(CompressionFactory, DecompressorsReadLzmaLz4AndLz4HC)
         }
         if (c.type == 0 || c.made)
         {
-            EXPECT_EQ(reports.Count(), 0u);
+            EXPECT_EQ(reports.Reports().size(), 0u);
         }
         else
         {
-            EXPECT_EQ(reports.Errors(), std::vector<std::string>{Unsupported("Decompressing", c.type)});
+            EXPECT_EQ(reports.Messages(), std::vector<std::string>{Unsupported("Decompressing", c.type)});
         }
         DestroyDecompressor(decompressor, kMemFile);
     }
@@ -86,7 +85,7 @@ TEST(CompressionFactory, DecompressorsReadLzmaLz4AndLz4HC)
 
 TEST(DecompressorTable, MakesEachTypeOnceAndReportsAnUnsupportedTypeOnce)
 {
-    ReportRecorder reports;
+    ReportCapture reports;
     DecompressorTable table;
     EXPECT_EQ(table.Get(0), nullptr);
     IDecompressor* lz4 = table.Get(2);
@@ -95,7 +94,7 @@ TEST(DecompressorTable, MakesEachTypeOnceAndReportsAnUnsupportedTypeOnce)
     EXPECT_EQ(table.Get(2 | 0x40), lz4);  // flag bits above the type are ignored
     EXPECT_EQ(table.Get(4), nullptr);
     EXPECT_EQ(table.Get(4), nullptr);
-    EXPECT_EQ(reports.Errors(), std::vector<std::string>{Unsupported("Decompressing", 4)});
+    EXPECT_EQ(reports.Messages(), std::vector<std::string>{Unsupported("Decompressing", 4)});
 }
 
 class Lz4Test : public ::testing::Test

@@ -21,22 +21,6 @@ namespace file_system_life_cycle_tests
 {
 using ArchiveTestFiles::File;
 
-// Plain console lines (not reports) printed while a test runs; the hook keeps
-// them off stdout.
-std::mutex s_ConsoleMutex;
-std::vector<std::string> s_ConsoleLines;
-
-bool CaptureConsole(ConsoleLevel level, const char* format, std::va_list args)
-{
-    if (level != kConsolePlain)
-        return true;
-    char text[2048];
-    std::vsnprintf(text, sizeof(text), format, args);
-    std::lock_guard<std::mutex> lock(s_ConsoleMutex);
-    s_ConsoleLines.push_back(text);
-    return false;
-}
-
 // A front over a temporary data folder that is the current directory, as the
 // player start-up leaves it.
 class FileSystemLifeCycleTest : public FileSystemTest
@@ -48,14 +32,18 @@ protected:
         m_Data = PathOf("Data");
         MakeDirectory(m_Data);
         FileSystem::SetCurrentDirectory(m_Data.c_str());
-        s_ConsoleLines.clear();
-        SetConsolePrintHook(&CaptureConsole);
     }
 
-    void TearDown() override
+    // Plain console lines (not reports) printed while the test runs.
+    std::vector<std::string> PlainConsoleLines() const
     {
-        SetConsolePrintHook(nullptr);
-        FileSystemTest::TearDown();
+        std::vector<std::string> plain;
+        const std::vector<std::string> lines = m_Capture.ConsoleLines();
+        const std::vector<ConsoleLevel> levels = m_Capture.ConsoleLevels();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (levels[i] == kConsolePlain)
+                plain.push_back(lines[i]);
+        return plain;
     }
 
     std::string DataPath(const std::string& name) const { return m_Data + "/" + name; }
@@ -101,8 +89,8 @@ TEST_F(FileSystemLifeCycleTest, WithoutTheArchiveThePlayerRunsOnTheDevice)
     WriteFile(DataPath("globalgamemanagers"), "device");
     EXPECT_FALSE(MountPlayerDataArchive(m_Data.c_str()));
 
-    EXPECT_EQ(s_ConsoleLines, std::vector<std::string>{"Player data archive not found at `" + ArchivePath() +
-                                                       "`, using local filesystem\n"});
+    EXPECT_EQ(PlainConsoleLines(), std::vector<std::string>{"Player data archive not found at `" + ArchivePath() +
+                                                            "`, using local filesystem\n"});
     EXPECT_EQ(Front().GetDefaultHandler(), Front().GetLocalFileSystem());
     EXPECT_EQ(Front().GetDataArchiveHandler(), nullptr);
     EXPECT_EQ(ReadThroughFront("globalgamemanagers"), "device");
@@ -114,8 +102,8 @@ TEST_F(FileSystemLifeCycleTest, ArchiveNodesComeFromTheArchiveAndEverythingElseF
     WriteFile(DataPath("level0"), "level on disk");  // hidden behind the archive's node
     WriteFile(DataPath("disk-only.txt"), "disk");
     ASSERT_TRUE(MountPlayerDataArchive(m_Data.c_str()));
-    EXPECT_TRUE(s_ConsoleLines.empty());
-    EXPECT_TRUE(m_Reports.empty());
+    EXPECT_TRUE(PlainConsoleLines().empty());
+    EXPECT_TRUE(m_Capture.Reports().empty());
 
     FileSystemHandler* chain = Front().GetDefaultHandler();
     EXPECT_STREQ(chain->GetName(), "Chain");
@@ -200,7 +188,7 @@ TEST_F(FileSystemLifeCycleTest, UnreadableArchiveLeavesAnEmptyArchiveInFront)
     WriteFile(DataPath("globalgamemanagers"), "device");
     EXPECT_FALSE(MountPlayerDataArchive(m_Data.c_str()));
 
-    EXPECT_EQ(s_ConsoleLines,
+    EXPECT_EQ(PlainConsoleLines(),
               std::vector<std::string>{"Failed to install Player data archive: " + ArchivePath() + "!\n"});
     EXPECT_TRUE(Reported("Unable to read header from archive file: " + ArchivePath()));
     EXPECT_STREQ(Front().GetDefaultHandler()->GetName(), "Chain");

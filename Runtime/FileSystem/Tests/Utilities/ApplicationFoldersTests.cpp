@@ -90,7 +90,7 @@ TEST_F(TemporaryCacheDirectory, NameIsTheBaseAndTheUUIDText)
     const core::string created = CreateTemporaryCacheDirectory(core::string((PathOf("") + "tmp-").c_str()), 3);
     EXPECT_EQ(Text(created), PathOf("tmp-11111111111111111111111111111111"));
     EXPECT_TRUE(IsDirectoryOnDisk(Text(created)));
-    EXPECT_TRUE(m_Reports.empty());
+    EXPECT_TRUE(m_Capture.Reports().empty());
 }
 
 TEST_F(TemporaryCacheDirectory, AnExistingNameIsSkippedWithAWarning)
@@ -98,19 +98,21 @@ TEST_F(TemporaryCacheDirectory, AnExistingNameIsSkippedWithAWarning)
     MakeDirectory(PathOf("11111111111111111111111111111111"));
     const core::string created = CreateTemporaryCacheDirectory(core::string((PathOf("")).c_str()), 3);
     EXPECT_EQ(Text(created), PathOf("22222222222222222222222222222222"));
-    ASSERT_EQ(m_Reports.size(), 1u);
-    EXPECT_EQ(m_Reports[0].message,
+    const std::vector<ReportCapture::Report> reports = m_Capture.Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message,
               "Temporary cache directory '" + PathOf("11111111111111111111111111111111") + "' exists");
-    EXPECT_EQ(m_Reports[0].type, kLogTypeWarning);
+    EXPECT_EQ(reports[0].type, kLogTypeWarning);
 }
 
 TEST_F(TemporaryCacheDirectory, EmptyAfterTheLastFailedAttempt)
 {
     const core::string base((PathOf("missing-parent") + "/").c_str());
     EXPECT_TRUE(CreateTemporaryCacheDirectory(base, 2).empty());
-    ASSERT_EQ(m_Reports.size(), 2u);
-    EXPECT_EQ(m_Reports[1].message, "Failed to create temporary cache directory '" +
-                                        PathOf("missing-parent/22222222222222222222222222222222") + "'");
+    const std::vector<ReportCapture::Report> reports = m_Capture.Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].message, "Failed to create temporary cache directory '" +
+                                      PathOf("missing-parent/22222222222222222222222222222222") + "'");
     EXPECT_TRUE(CreateTemporaryCacheDirectory(base, 0).empty());
 }
 }  // namespace application_folders_tests

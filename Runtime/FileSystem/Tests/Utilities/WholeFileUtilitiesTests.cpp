@@ -216,9 +216,10 @@ TEST_F(FileHandle, AFailedCloseIsReportedAndNotSuccess)
     ASSERT_TRUE(file.Open(Path(PathOf("volume/f")), kFileOpenWrite));
     EXPECT_FALSE(file.Close());
     EXPECT_FALSE(file.IsOpen());
-    ASSERT_EQ(m_Reports.size(), 1u);
-    EXPECT_EQ(m_Reports[0].message, "Closing file " + PathOf("volume/f"));
-    EXPECT_EQ(m_Reports[0].type, kLogTypeError);
+    const std::vector<ReportCapture::Report> reports = m_Capture.Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, "Closing file " + PathOf("volume/f"));
+    EXPECT_EQ(reports[0].type, kLogTypeError);
 
     // Whole-file writes count the close too.
     EXPECT_FALSE(WriteBytesToFile("x", 1, Path(PathOf("volume/g"))));

@@ -29,10 +29,7 @@ inline std::vector<std::string> g_Calls;
 class TestBehaviour : public Behaviour
 {
 public:
-    static inline TypeRecord s_Type;
-    static TypeRecord* GetTypeStatic() { return &s_Type; }
-    using Super = Behaviour;
-    const TypeRecord* GetType() const override { return &s_Type; }
+    OMBRA_TEST_CLASS(Behaviour)
 
     TestBehaviour(MemoryLabel label, ObjectCreationMode mode)
         : Behaviour(label, mode), m_UpdateNode(this), m_FixedNode(this), m_LateNode(this)

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Tests/Behaviours/BehaviourTestFixture.h"
 
 using namespace behaviour_test;
@@ -524,7 +524,7 @@ TEST_F(DelayedCallTest, GlobalCallDelayedWithoutTheManagerRunsTheCleanupAtOnce)
 {
     SetGameManager(ManagerIndex::DelayedCallManager, nullptr);
     Job& job = MakeJob("job");
-    LogCapture capture;  // a debug build asserts
+    ReportCapture capture;  // a debug build asserts
     CallDelayed(&RunJob, target->GetInstanceID(), &job, &CleanJob, kDelayedCallFrame, 0.0f);
     EXPECT_THAT(TakeCalls(), ElementsAre("cleanup job"));
     SetGameManager(ManagerIndex::DelayedCallManager, manager);
@@ -532,7 +532,7 @@ TEST_F(DelayedCallTest, GlobalCallDelayedWithoutTheManagerRunsTheCleanupAtOnce)
 
 TEST_F(DelayedCallTest, NotANumberDelayIsReportedAndRunsOnceWithoutDelay)
 {
-    LogCapture capture;
+    ReportCapture capture;
     Job& job = MakeJob("job");
     Add(job, kDelayedCallFrame, NAN, NAN);
     EXPECT_TRUE(capture.Contains("CallDelayed: the delay and the repeat rate must be numbers"));

@@ -7,6 +7,7 @@
 #include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Named/NamedObject.h"
+#include "Runtime/ObjectModel/Tests/GameObjects/AwakeLoggingObjects.h"
 #include "Runtime/ObjectModel/Tests/GameObjects/GameObjectTestFixture.h"
 
 #include <gmock/gmock.h>
@@ -48,9 +49,7 @@ template <BuiltinType kType, class Base>
 class StandIn : public Base
 {
 public:
-    using Super = Base;
-    static TypeRecord* GetTypeStatic() { return GetBuiltinType(kType); }
-    const TypeRecord* GetType() const override { return GetBuiltinType(kType); }
+    OMBRA_STAND_IN_CLASS(kType, Base)
 
     StandIn(MemoryLabel label, ObjectCreationMode mode) : Base(label, mode) {}
     void AwakeFromLoad(int mode) override { g_Log.push_back("awake " + Label() + " " + std::to_string(mode)); }
@@ -64,39 +63,12 @@ using MaterialStandIn = StandIn<BuiltinType::Material, NamedObject>;
 using MeshStandIn = StandIn<BuiltinType::Mesh, NamedObject>;
 using CameraStandIn = StandIn<BuiltinType::Camera, Ombra::Component>;
 
-// A game object and a transform of the engine's classes that log their calls.
-class LoggingGameObject : public GameObject
+inline void AddToLog(const std::string& line)
 {
-public:
-    LoggingGameObject(MemoryLabel label, ObjectCreationMode mode) : GameObject(label, mode) {}
-    void AwakeFromLoad(int mode) override
-    {
-        g_Log.push_back("awake GameObject " + std::to_string(mode) + " restrictions " +
-                        std::to_string(GetCallRestrictions()));
-        GameObject::AwakeFromLoad(mode);
-    }
-    void CheckConsistency() override
-    {
-        g_Log.push_back("check GameObject");
-        GameObject::CheckConsistency();
-    }
-};
-
-class LoggingTransform : public Transform
-{
-public:
-    LoggingTransform(MemoryLabel label, ObjectCreationMode mode) : Transform(label, mode) {}
-    void AwakeFromLoad(int mode) override
-    {
-        g_Log.push_back("awake Transform " + std::to_string(mode));
-        Transform::AwakeFromLoad(mode);
-    }
-    void CheckConsistency() override
-    {
-        g_Log.push_back("check Transform");
-        Transform::CheckConsistency();
-    }
-};
+    g_Log.push_back(line);
+}
+using LoggingGameObject = AwakeLoggingGameObject<&AddToLog>;
+using LoggingTransform = AwakeLoggingTransform<&AddToLog>;
 
 class AwakeQueueTest : public GameObjectTest
 {
@@ -134,7 +106,7 @@ protected:
         script->order = order;
         return script;
     }
-    static Object* Live(int32_t instanceID) { return InstanceIDToObjectThreadSafe(instanceID, 1); }
+    static Object* Live(int32_t instanceID) { return InstanceIDToObjectThreadSafe(instanceID, kLookupLoadedOnly); }
 };
 }  // namespace awake_from_load_queue_tests
 using namespace awake_from_load_queue_tests;
@@ -211,7 +183,7 @@ TEST_F(AwakeQueueTest, WakesGroupByGroupAndSkipsWhatAnEarlierAwakeDestroyed)
     queue.Add(*recording);
     EXPECT_EQ(queue.GetItemCount(), 3u);
     EXPECT_EQ(queue.GetGroup(kAwakeGroupGameObject).size(), 1u);
-    LogCapture log;  // the recording game object's check adds its missing transform
+    ReportCapture log;  // the recording game object's check adds its missing transform
     queue.AwakeFromLoad(kAwakeCreatedFromCode, true);
 
     EXPECT_THAT(TakeLog(),
@@ -370,12 +342,12 @@ TEST_F(AwakeQueueTest, CheckedAwakeChecksGameObjectsAndTransformsFirst)
     queue.Add(*MakeWithID<MaterialStandIn>(40));
     queue.Add(*transform);
     queue.Add(*gameObject);
-    LogCapture log;
+    ReportCapture log;
     queue.AwakeFromLoad(kAwakeFromStoredFile, true);
     EXPECT_THAT(TakeLog(), ElementsAre("check GameObject", "check Transform", "awake GameObject 3 restrictions 4",
                                        "awake Transform 3", "check Material", "awake Material 3", "check Camera",
                                        "awake Camera 3"));
-    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_TRUE(log.Reports().empty());
 }
 
 TEST_F(AwakeQueueTest, ScriptsWakeInExecutionOrderOfTheInstalledSupport)

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
@@ -52,10 +52,7 @@ inline std::string NameOf(const Object& object)
 class Probe : public Ombra::Component
 {
 public:
-    static inline TypeRecord s_Type;
-    static TypeRecord* GetTypeStatic() { return &s_Type; }
-    using Super = Ombra::Component;
-    const TypeRecord* GetType() const override { return &s_Type; }
+    OMBRA_TEST_CLASS(Ombra::Component)
 
     Probe(MemoryLabel label, ObjectCreationMode mode) : Ombra::Component(label, mode) {}
 
@@ -90,10 +87,7 @@ public:
 class Plain : public Ombra::Component
 {
 public:
-    static inline TypeRecord s_Type;
-    static TypeRecord* GetTypeStatic() { return &s_Type; }
-    using Super = Ombra::Component;
-    const TypeRecord* GetType() const override { return &s_Type; }
+    OMBRA_TEST_CLASS(Ombra::Component)
 
     Plain(MemoryLabel label, ObjectCreationMode mode) : Ombra::Component(label, mode) {}
 };
@@ -102,10 +96,7 @@ public:
 class RecordingGameObject : public GameObject
 {
 public:
-    static inline TypeRecord s_Type;
-    static TypeRecord* GetTypeStatic() { return &s_Type; }
-    using Super = GameObject;
-    const TypeRecord* GetType() const override { return &s_Type; }
+    OMBRA_TEST_CLASS(GameObject)
 
     RecordingGameObject(MemoryLabel label, ObjectCreationMode mode) : GameObject(label, mode) {}
     void AwakeFromLoad(int mode) override
@@ -119,9 +110,7 @@ public:
 class ScriptStandIn : public Ombra::Component
 {
 public:
-    using Super = Ombra::Component;
-    static TypeRecord* GetTypeStatic() { return GetBuiltinType(BuiltinType::QuarnBehaviour); }
-    const TypeRecord* GetType() const override { return GetBuiltinType(BuiltinType::QuarnBehaviour); }
+    OMBRA_STAND_IN_CLASS(BuiltinType::QuarnBehaviour, Ombra::Component)
 
     ScriptStandIn(MemoryLabel label, ObjectCreationMode mode) : Ombra::Component(label, mode) {}
     void AwakeFromLoad(int mode) override
@@ -136,9 +125,7 @@ public:
 class RectStandIn : public Transform
 {
 public:
-    using Super = Transform;
-    static TypeRecord* GetTypeStatic() { return GetBuiltinType(BuiltinType::RectTransform); }
-    const TypeRecord* GetType() const override { return GetBuiltinType(BuiltinType::RectTransform); }
+    OMBRA_STAND_IN_CLASS(BuiltinType::RectTransform, Transform)
 
     RectStandIn(MemoryLabel label, ObjectCreationMode mode) : Transform(label, mode) {}
     void TakeAnchoredPositionFrom(const Vector3f& position) override

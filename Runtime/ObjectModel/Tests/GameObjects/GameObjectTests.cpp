@@ -95,7 +95,7 @@ TEST_F(GameObjectTest, ReentryFromADeactivateCallbackIsRefusedAndTheOuterPassWin
     Probe& second = AddComponent(gameObject);
     probe.onDeactivate = [&](Probe&) { gameObject.SetActive(true); };
     TakeLog();
-    LogCapture log;
+    ReportCapture log;
 
     gameObject.SetActive(false);
 
@@ -131,7 +131,7 @@ TEST_F(GameObjectTest, AnObjectBeingDestroyedCannotBeActivated)
     TakeLog();
     gameObject.MarkBeingDestroyed();
     EXPECT_THAT(TakeLog(), ElementsAre("willDestroy Object"));
-    LogCapture log;
+    ReportCapture log;
 
     gameObject.Activate();
     EXPECT_TRUE(log.Contains("GameObjects can not be made active when they are being destroyed."));
@@ -192,7 +192,7 @@ TEST_F(GameObjectTest, LayersOutsideTheRangeAreReportedAndIgnored)
     for (const Case& c : cases)
     {
         TakeLog();
-        LogCapture log;
+        ReportCapture log;
         gameObject.SetLayer(c.layer);
         EXPECT_EQ(gameObject.GetLayer(), c.expected) << c.layer;
         EXPECT_EQ(log.Contains("A game object can only be in one layer. The layer needs to be in the range [0...31]"),
@@ -274,12 +274,12 @@ TEST_F(GameObjectTest, SetEnabledOnAClassWithoutEnabledStateWarns)
 {
     GameObject& gameObject = MakeGameObject("Object");
     Plain& plain = AddComponent<Plain>(gameObject);
-    LogCapture log;
+    ReportCapture log;
     plain.SetEnabled(false);
-    ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].type, kLogTypeWarning);
+    ASSERT_EQ(log.Reports().size(), 1u);
+    EXPECT_EQ(log.Reports()[0].type, kLogTypeWarning);
     EXPECT_EQ(
-        log.Entries()[0].message,
+        log.Reports()[0].message,
         "Component of class 'TestPlain' does not support SetEnabled calls. Do not call SetEnabled on this class.");
     EXPECT_TRUE(plain.GetEnabled());
     EXPECT_FALSE(plain.HasEnabledState());
@@ -338,7 +338,7 @@ TEST_F(GameObjectTest, AMissingTransformIsAddedAtTheFront)
     gameObject->Reset();
     gameObject->SetName("Loaded");
     Plain& plain = AddComponent<Plain>(*gameObject);
-    LogCapture log;
+    ReportCapture log;
 
     gameObject->CheckConsistency();
 
@@ -363,7 +363,7 @@ TEST_F(GameObjectTest, APlainTransformIsMergedIntoARectangleTransformWithItsPose
     plain->SetStoredLocalTRS(Vector3f(4, 5, 6), Quaternionf::identity, Vector3f(2, 2, 2));
     gameObject->AddComponentInternal(plain);
     const int32_t plainID = plain->GetInstanceID();
-    LogCapture log;
+    ReportCapture log;
 
     gameObject->CheckConsistency();
 
@@ -388,7 +388,7 @@ TEST_F(GameObjectTest, ARectangleTransformAbsorbsAnEarlierPlainOne)
     RectStandIn* rect = MakeDirect<RectStandIn>();
     rect->Reset();
     gameObject->AddComponentInternal(rect);
-    LogCapture log;
+    ReportCapture log;
 
     gameObject->CheckConsistency();
 
@@ -407,7 +407,7 @@ TEST_F(GameObjectTest, ASecondTransformIsMergedWithoutItsPoseAndHandsOverItsChil
     Transform& second = TransformOf(otherRoot);
     otherRoot.RemoveComponentAtIndex(0);
     gameObject.AttachComponentWithoutNotification(&second);
-    LogCapture log;
+    ReportCapture log;
 
     gameObject.CheckConsistency();
 
@@ -431,7 +431,7 @@ TEST_F(GameObjectTest, APersistentObjectWithTwoTransformsIsLeftAlone)
     Transform* second = Make<Transform>();
     gameObject->AttachComponentWithoutNotification(first);
     gameObject->AttachComponentWithoutNotification(second);
-    LogCapture log;
+    ReportCapture log;
 
     gameObject->CheckConsistency();
 
@@ -459,12 +459,12 @@ TEST_F(GameObjectTest, ListRepairsAreReportedOneByOne)
     Plain* unloadable =
         static_cast<Plain*>(ProduceObject<Plain>(kMemBaseObject, ObjectCreationMode::DeferRegistration));
     gameObject.AttachComponentWithoutNotification(unloadable);
-    LogCapture log;
+    ReportCapture log;
 
     gameObject.CheckConsistency();
 
     std::vector<std::string> messages;
-    for (const LogCapture::Entry& entry : log.Entries())
+    for (const ReportCapture::Report& entry : log.Reports())
         messages.push_back(entry.message);
     EXPECT_THAT(
         messages,
@@ -488,13 +488,13 @@ TEST_F(GameObjectTest, AComponentItsGameObjectDoesNotListIsAppended)
     Plain* late = static_cast<Plain*>(ProduceObject<Plain>(kMemBaseObject, ObjectCreationMode::DeferRegistration));
     gameObject.AttachComponentWithoutNotification(late);
     {
-        LogCapture ignored;
+        ReportCapture ignored;
         gameObject.CheckConsistency();
     }
     ASSERT_EQ(gameObject.GetComponentIndex(late), -1);
     Object::AssignNewInstanceID(late);
     TakeLog();
-    LogCapture log;
+    ReportCapture log;
 
     late->CheckConsistency();
 
@@ -503,7 +503,7 @@ TEST_F(GameObjectTest, AComponentItsGameObjectDoesNotListIsAppended)
 
     log.Clear();
     late->CheckConsistency();
-    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_TRUE(log.Reports().empty());
 }
 
 // --- replacing the transform -------------------------------------------------------------------

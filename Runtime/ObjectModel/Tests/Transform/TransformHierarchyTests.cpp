@@ -134,12 +134,12 @@ TEST_F(TransformTest, ReparentingUnderItselfOrADescendantIsRefusedSilently)
 {
     Tree tree = MakeTree();
     Transform& b = TransformOf(*tree.b);
-    LogCapture log;
+    ReportCapture log;
     EXPECT_FALSE(b.SetParent(&b));
     EXPECT_FALSE(b.SetParent(&TransformOf(*tree.d)));
     EXPECT_FALSE(TransformOf(*tree.a).SetParent(&TransformOf(*tree.d)));
     EXPECT_THAT(TakeLog(), ElementsAre());
-    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_TRUE(log.Reports().empty());
     EXPECT_EQ(b.GetParent(), &TransformOf(*tree.a));
 }
 
@@ -154,12 +154,12 @@ TEST_F(TransformTest, ReparentingDuringActivationIsReportedAndRefused)
     static_cast<Probe&>(tree.b->GetComponentAtIndex(1)).onDeactivate = [&](Probe&) {
         result = d.SetParent(&c) || c.SetParent(&TransformOf(*tree.b));
     };
-    LogCapture log;
+    ReportCapture log;
     tree.b->SetActive(false);
 
     EXPECT_FALSE(result);
     int reports = 0;
-    for (const LogCapture::Entry& entry : log.Entries())
+    for (const ReportCapture::Report& entry : log.Reports())
         reports += entry.message == "Cannot change GameObject hierarchy while activating or deactivating the parent.";
     EXPECT_EQ(reports, 2);
     EXPECT_EQ(d.GetParent(), &TransformOf(*tree.b));
@@ -633,10 +633,10 @@ TEST_F(TransformTest, TheChangeDispatchHoldsThirtyTwoSystemsWithItsOwnAtIndexZer
     EXPECT_EQ(dispatch.GetOwnSystemMask(), 1u);
     for (int system = 1; system < 32; ++system)
         EXPECT_EQ(dispatch.RegisterSystem(kTransformChangeKindPosition), system);
-    LogCapture log;
+    ReportCapture log;
     EXPECT_EQ(dispatch.RegisterSystem(kTransformChangeKindPosition), -1);
-    ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].message, "Only up to 32 systems are supported in TransformChangeDispatch");
+    ASSERT_EQ(log.Reports().size(), 1u);
+    EXPECT_EQ(log.Reports()[0].message, "Only up to 32 systems are supported in TransformChangeDispatch");
 }
 
 TEST_F(TransformTest, TheHierarchyChangeDispatchHoldsThirtyOneSystems)
@@ -644,7 +644,7 @@ TEST_F(TransformTest, TheHierarchyChangeDispatchHoldsThirtyOneSystems)
     TransformHierarchyChangeDispatch& dispatch = *GetTransformHierarchyChangeDispatch();
     for (int system = 0; system < 31; ++system)
         EXPECT_EQ(dispatch.RegisterSystem(0x1, &RecordStructural<0x1>), system);
-    LogCapture log;
+    ReportCapture log;
     EXPECT_EQ(dispatch.RegisterSystem(0x1, &RecordStructural<0x1>), -1);
     EXPECT_TRUE(log.Contains("TransformHierarchyChangeDispatch only supports up to 31 systems"));
 }

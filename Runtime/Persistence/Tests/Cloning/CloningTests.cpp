@@ -29,10 +29,7 @@ namespace cloning_tests
 class Linker : public Ombra::Component
 {
 public:
-    static inline TypeRecord s_Type;
-    static TypeRecord* GetTypeStatic() { return &s_Type; }
-    using Super = Ombra::Component;
-    const TypeRecord* GetType() const override { return &s_Type; }
+    OMBRA_TEST_CLASS(Ombra::Component)
 
     Linker(MemoryLabel label, ObjectCreationMode mode) : Ombra::Component(label, mode) {}
 
@@ -57,10 +54,7 @@ OMBRA_INSTANTIATE_TRANSFER(Linker);
 class TestAsset : public NamedObject
 {
 public:
-    static inline TypeRecord s_Type;
-    static TypeRecord* GetTypeStatic() { return &s_Type; }
-    using Super = NamedObject;
-    const TypeRecord* GetType() const override { return &s_Type; }
+    OMBRA_TEST_CLASS(NamedObject)
 
     TestAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 

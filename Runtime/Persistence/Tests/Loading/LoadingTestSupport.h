@@ -29,6 +29,8 @@
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Named/NamedObject.h"
+#include "Runtime/ObjectModel/Tests/GameObjects/AwakeLoggingObjects.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
@@ -73,10 +75,7 @@ class LoadProbe : public EditorExtension
 {
     OMBRA_DECLARE_TRANSFER_SLOTS(LoadProbe)
 public:
-    static inline TypeRecord s_Type;
-    static TypeRecord* GetTypeStatic() { return &s_Type; }
-    using Super = EditorExtension;
-    const TypeRecord* GetType() const override { return &s_Type; }
+    OMBRA_TEST_CLASS(EditorExtension)
 
     LoadProbe(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
     void AwakeFromLoad(int mode) override { LogAwake(*this, mode); }
@@ -113,10 +112,7 @@ void LoadProbe::Transfer(TransferFunction& transfer)
 class ProbeManager : public GlobalGameManager
 {
 public:
-    static inline TypeRecord s_Type;
-    static TypeRecord* GetTypeStatic() { return &s_Type; }
-    using Super = GlobalGameManager;
-    const TypeRecord* GetType() const override { return &s_Type; }
+    OMBRA_TEST_CLASS(GlobalGameManager)
 
     ProbeManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
     void AwakeFromLoad(int mode) override { LogAwake(*this, mode); }
@@ -127,9 +123,7 @@ template <BuiltinType kType, class Base>
 class StandIn : public Base
 {
 public:
-    using Super = Base;
-    static TypeRecord* GetTypeStatic() { return GetBuiltinType(kType); }
-    const TypeRecord* GetType() const override { return GetBuiltinType(kType); }
+    OMBRA_STAND_IN_CLASS(kType, Base)
     const char* GetName() const override { return GetBuiltinType(kType)->className; }
 
     StandIn(MemoryLabel label, ObjectCreationMode mode) : Base(label, mode) {}
@@ -141,38 +135,12 @@ using LoadedCameraStandIn = StandIn<BuiltinType::Camera, Ombra::Component>;
 using LoadedScriptStandIn = StandIn<BuiltinType::QuarnBehaviour, Ombra::Component>;
 using ScriptAssetStandIn = StandIn<BuiltinType::QuarnScript, NamedObject>;
 
-class RecordingGameObject : public GameObject
+inline void AddToLoadLog(const std::string& line)
 {
-public:
-    RecordingGameObject(MemoryLabel label, ObjectCreationMode mode) : GameObject(label, mode) {}
-    void AwakeFromLoad(int mode) override
-    {
-        g_LoadLog.Add("awake GameObject " + std::to_string(mode) + " restrictions " +
-                      std::to_string(GetCallRestrictions()));
-        GameObject::AwakeFromLoad(mode);
-    }
-    void CheckConsistency() override
-    {
-        g_LoadLog.Add("check GameObject");
-        GameObject::CheckConsistency();
-    }
-};
-
-class RecordingTransform : public Transform
-{
-public:
-    RecordingTransform(MemoryLabel label, ObjectCreationMode mode) : Transform(label, mode) {}
-    void AwakeFromLoad(int mode) override
-    {
-        g_LoadLog.Add("awake Transform " + std::to_string(mode));
-        Transform::AwakeFromLoad(mode);
-    }
-    void CheckConsistency() override
-    {
-        g_LoadLog.Add("check Transform");
-        Transform::CheckConsistency();
-    }
-};
+    g_LoadLog.Add(line);
+}
+using RecordingGameObject = AwakeLoggingGameObject<&AddToLoadLog>;
+using RecordingTransform = AwakeLoggingTransform<&AddToLoadLog>;
 
 inline constexpr int32_t kLoadProbeClassID = 91101;
 inline constexpr int32_t kProbeManagerClassID = 91102;
@@ -200,7 +168,9 @@ protected:
     // A registered object's address, or null; never loads.
     Object* Live(int32_t instanceID)
     {
-        return loader->FindPendingObject(instanceID) != nullptr ? nullptr : InstanceIDToObjectThreadSafe(instanceID, 1);
+        return loader->FindPendingObject(instanceID) != nullptr
+                   ? nullptr
+                   : InstanceIDToObjectThreadSafe(instanceID, kLookupLoadedOnly);
     }
 
     PersistentManager* pm = nullptr;

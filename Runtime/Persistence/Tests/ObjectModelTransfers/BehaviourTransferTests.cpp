@@ -3,6 +3,7 @@
 
 #include "Runtime/ObjectModel/Tests/Behaviours/BehaviourTestFixture.h"
 #include "Runtime/Persistence/Tests/ObjectModelTransfers/ObjectTransferTestSupport.h"
+#include "Runtime/Persistence/Tests/TypeTrees/TypeTreeShape.h"
 
 #include <functional>
 
@@ -18,14 +19,7 @@ namespace behaviour_transfer_tests
 // "type name size flags" per node, indented by level.
 std::string BehaviourTreeShape(const TypeTree& tree)
 {
-    std::string shape;
-    for (const TypeTreeNode& node : tree.GetNodes())
-    {
-        shape.append(size_t(node.m_Level) * 2, ' ');
-        shape += std::string(tree.GetNameAt(node.m_Type)) + " " + tree.GetNameAt(node.m_Name) + " " +
-                 std::to_string(node.m_ByteSize) + " " + std::to_string(node.m_MetaFlag) + "\n";
-    }
-    return shape;
+    return TypeTreeShape(tree, kShapeSizeAndFlags);
 }
 
 using BehaviourTransfers = BehaviourTest;

@@ -1,11 +1,12 @@
 // Stored forms of the object model's classes: NamedObject, TagManager and the
 // classes that store nothing of their own, through every backend.
 
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/Named/TagManager.h"
 #include "Runtime/ObjectModel/Tests/ObjectTestFixture.h"
 #include "Runtime/Persistence/Tests/ObjectModelTransfers/ObjectTransferTestSupport.h"
+#include "Runtime/Persistence/Tests/TypeTrees/TypeTreeShape.h"
 
 using namespace object_test;
 // Reads here check the end of the data alone, and trees and shapes use this
@@ -35,16 +36,7 @@ TypeTree ModelTreeOf(Object& object)
 // Node lines of a tree without the size/index details: "type name" indented.
 std::string ModelTreeShape(const TypeTree& tree)
 {
-    std::string shape;
-    for (const TypeTreeNode& node : tree.GetNodes())
-    {
-        shape.append(size_t(node.m_Level) * 2, ' ');
-        shape += std::string(tree.GetNameAt(node.m_Type)) + " " + tree.GetNameAt(node.m_Name);
-        if (node.m_Version != 1)
-            shape += " v" + std::to_string(node.m_Version);
-        shape += "\n";
-    }
-    return shape;
+    return TypeTreeShape(tree, kShapeVersion);
 }
 
 // The layout of data written before "layers" replaced 32 single fields.
@@ -210,7 +202,7 @@ TEST_F(ObjectTransfers, TagManagerReadsVersionOneLayerFields)
     }
 
     TagManager* tags = Make<TagManager>();
-    LogCapture capture;
+    ReportCapture capture;
     CheckedRead(*tags, tree, buffer, kReadWriteFromSerializedFile);
     EXPECT_EQ(tags->FindTagID(core::string("Enemy")), 20000);
     EXPECT_EQ(tags->GetLayerName(0), core::string("Default"));

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/Persistence/Cachers/CacheReader.h"
+#include "Runtime/Persistence/Tests/TypeTrees/TypeTreeShape.h"
 #include "Runtime/Persistence/Transfer/PPtrRemapTransfer.h"
 #include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
@@ -77,18 +79,7 @@ TypeTree TreeOfValue(T& value, const char* className)
 // One line per node: indentation by level, type, name, version and meta flags when set.
 inline std::string Shape(const TypeTree& tree)
 {
-    std::string shape;
-    for (const TypeTreeNode& node : tree.GetNodes())
-    {
-        shape.append(size_t(node.m_Level) * 2, ' ');
-        shape += std::string(tree.GetNameAt(node.m_Type)) + " " + tree.GetNameAt(node.m_Name);
-        if (node.m_Version != 1)
-            shape += " v" + std::to_string(node.m_Version);
-        if (node.m_MetaFlag != 0)
-            shape += " flags " + std::to_string(node.m_MetaFlag);
-        shape += "\n";
-    }
-    return shape;
+    return TypeTreeShape(tree, kShapeVersion | kShapeMetaFlags);
 }
 
 template <class T>
@@ -115,47 +106,6 @@ public:
     std::vector<TransferMetaFlags> flags;
 };
 
-// Every report raised while it lives: text, mode and the object it names.
-class ObjectReportCapture
-{
-public:
-    struct Report
-    {
-        std::string message;
-        int mode;
-        int32_t instanceID;
-    };
-
-    ObjectReportCapture()
-    {
-        s_Current = this;
-        SetScriptStackTraceExtractor(&Extract);
-        SetStackTraceLogTypeAll(kStackTraceScriptOnly);
-        SetConsolePrintHook(&Console);
-    }
-    ~ObjectReportCapture()
-    {
-        SetConsolePrintHook(nullptr);
-        SetScriptStackTraceExtractor(nullptr);
-        SetStackTraceLogType(kLogTypeLog, kStackTraceNone);
-        s_Current = nullptr;
-    }
-    ObjectReportCapture(const ObjectReportCapture&) = delete;
-    ObjectReportCapture& operator=(const ObjectReportCapture&) = delete;
-
-    const std::vector<Report>& Reports() const { return m_Reports; }
-    void Clear() { m_Reports.clear(); }
-
-private:
-    static void Extract(const char* message, core::string&, core::string&, int, const char*&, int&, int mode,
-                        int instanceID)
-    {
-        if (s_Current != nullptr)
-            s_Current->m_Reports.push_back({message, mode, instanceID});
-    }
-    static bool Console(ConsoleLevel, const char*, std::va_list) { return false; }
-
-    static inline ObjectReportCapture* s_Current = nullptr;
-    std::vector<Report> m_Reports;
-};
+// Reports are captured with the shared ReportCapture (mode and instance id).
+using ObjectReportCapture = ReportCapture;
 }  // namespace object_transfer_test

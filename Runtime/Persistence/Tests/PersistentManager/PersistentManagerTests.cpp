@@ -18,17 +18,6 @@
 
 namespace persistent_manager_tests
 {
-std::string* s_Console = nullptr;
-
-bool CaptureConsole(ConsoleLevel, const char* format, std::va_list args)
-{
-    char line[1024];
-    std::vsnprintf(line, sizeof(line), format, args);
-    if (s_Console != nullptr)
-        *s_Console += line;
-    return false;
-}
-
 // An object made as the loader makes one: produced, not registered.
 TestStoredObject* MakeUnregisteredObject()
 {
@@ -57,14 +46,10 @@ protected:
         m_PreviousDirectory = FileSystem::SetCurrentDirectory(m_Folder.c_str());
         InitPersistentManager();
         pm = GetPersistentManager();
-        s_Console = &m_Console;
-        SetConsolePrintHook(&CaptureConsole);
     }
 
     void TearDown() override
     {
-        SetConsolePrintHook(nullptr);
-        s_Console = nullptr;
         CleanupPersistentManager();
         FileSystem::SetCurrentDirectory(m_PreviousDirectory.c_str());
         DestroyFileSystem();
@@ -105,7 +90,6 @@ protected:
     PersistentManager* pm = nullptr;
     std::string m_Folder;
     core::string m_PreviousDirectory;
-    std::string m_Console;
 };
 }  // namespace persistent_manager_tests
 using namespace persistent_manager_tests;
@@ -241,7 +225,7 @@ TEST_F(PersistentManagerTest, WrittenReferencesReadBackAsTheSameObjects)
     {
         TestStoredObject* read = MakeUnregisteredObject();
         pm->SetActiveReadFile(index);
-        file->ReadObject(pathID, 1, true, nullptr, nullptr, *read);
+        file->ReadObject(pathID, kReadForPersistentManager, true, nullptr, nullptr, *read);
         pm->SetActiveReadFile(-1);
         EXPECT_EQ(read->m_Value, value);
         EXPECT_EQ(read->m_Target.instanceID, target);
@@ -252,16 +236,21 @@ TEST_F(PersistentManagerTest, WrittenReferencesReadBackAsTheSameObjects)
 
 TEST_F(PersistentManagerTest, ExternalPathsOutsideTheDataAreIgnored)
 {
-    WriteFile("scene", {1}, {"../outside.assets", "/etc/passwd", "inside/fine.assets"});
+    // Nothing outside the data folder is reached, whatever the separators.
+    WriteFile("scene", {1},
+              {"../outside.assets", "/etc/passwd", "inside/./fine.assets", "..\\outside.assets",
+               "..\\..\\..\\..\\..\\..\\..\\etc\\passwd", "\\etc\\passwd", "mem:/../../x", "x/mem:/../../../x",
+               "archive:/../../x"});
     Mutex::AutoLock lock(pm->GetMainLock());
     const int scene = pm->FindOrAddPathIndex(core::string("scene"), true);
     ASSERT_NE(pm->GetSerializedFile(scene).file, nullptr);
-    EXPECT_EQ(m_Reports.Count("which is not a file of the data"), 2);
+    EXPECT_EQ(m_Reports.Count("which is not a file of the data"), 8);
     EXPECT_EQ(pm->FindOrAddPathIndex(core::string("/etc/passwd"), false), -1);
+    EXPECT_EQ(pm->FindOrAddPathIndex(core::string("../outside.assets"), false), -1);
     pm->SetActiveReadFile(scene);
-    EXPECT_EQ(pm->LocalIdentifierToInstanceID(1, 3), 0);
-    EXPECT_EQ(pm->LocalIdentifierToInstanceID(2, 3), 0);
-    EXPECT_EQ(pm->LocalIdentifierToInstanceID(3, 3), IdOf("inside/fine.assets", 3));
+    for (int32_t fileID = 1; fileID <= 9; ++fileID)
+        EXPECT_EQ(pm->LocalIdentifierToInstanceID(fileID, 1), fileID == 3 ? IdOf("inside/fine.assets", 1) : 0)
+            << fileID;
     pm->SetActiveReadFile(-1);
 }
 
@@ -312,7 +301,7 @@ TEST_F(PersistentManagerTest, UnloadingKeepsPinnedFilesAndInstanceIds)
     pm->MakeObjectUnpersistent(destroyedID, kUnpersistentDestroy);
 
     pm->UnloadUnusedFiles();
-    EXPECT_EQ(m_Console, "Unloading 1 Unused Serialized files (Serialized files now loaded: 2)\n");
+    EXPECT_EQ(m_Reports.Console(), "Unloading 1 Unused Serialized files (Serialized files now loaded: 2)\n");
     EXPECT_FALSE(pm->IsFileLoaded(core::string("unused")));
     EXPECT_TRUE(pm->IsFileLoaded(core::string("destroyed")));
     EXPECT_TRUE(pm->IsFileLoaded(core::string("archive:/s/s")));

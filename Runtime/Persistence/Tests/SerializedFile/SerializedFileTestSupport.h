@@ -21,6 +21,7 @@
 #include "Runtime/CoreServices/Serialize/ObjectReferenceTransfer.h"
 #include "Runtime/CoreServices/Serialize/TransferSlots.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
@@ -136,10 +137,7 @@ class TestStoredObject : public EditorExtension
 {
     OMBRA_DECLARE_TRANSFER_SLOTS(TestStoredObject)
 public:
-    static inline TypeRecord s_Type;
-    static TypeRecord* GetTypeStatic() { return &s_Type; }
-    using Super = EditorExtension;
-    const TypeRecord* GetType() const override { return &s_Type; }
+    OMBRA_TEST_CLASS(EditorExtension)
 
     TestStoredObject(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
     void Reset() override

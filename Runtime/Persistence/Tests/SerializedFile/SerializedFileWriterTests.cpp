@@ -143,7 +143,7 @@ TEST_F(SerializedFileTest, WrittenObjectsReadBackEqual)
             TestAsset read;
             const TypeTree* storedTree = nullptr;
             bool checked = true;
-            file->ReadObject(pathID, 1, true, &storedTree, &checked, read);
+            file->ReadObject(pathID, kReadForPersistentManager, true, &storedTree, &checked, read);
             ExpectSameFields(read, *written);
             EXPECT_FALSE(checked);  // the stored layout is the current one
             EXPECT_NE(storedTree, nullptr);
@@ -172,7 +172,7 @@ TEST_F(SerializedFileTest, ChangedLayoutIsReadFieldByField)
         TestAsset read(2);  // has "m_Extra" where the file has "m_Scale"
         read.m_Extra = 99;
         bool checked = false;
-        file->ReadObject(1, 0, false, nullptr, &checked, read);
+        file->ReadObject(1, kReadPlain, false, nullptr, &checked, read);
         EXPECT_TRUE(checked);
         EXPECT_EQ(read.m_ResetCount, 1);
         EXPECT_EQ(read.m_Extra, 0);  // reset, not stored
@@ -195,13 +195,13 @@ TEST_F(SerializedFileTest, ObjectsOfBuiltinResourceFilesAreHidden)
     SerializedObjectFile* file = OpenExpect(bytes, kSerializedFileLoaded, kBuiltinResourcesFileOption);
     ASSERT_NE(file, nullptr);
     TestAsset read;
-    file->ReadObject(1, 1, true, nullptr, nullptr, read);
+    file->ReadObject(1, kReadForPersistentManager, true, nullptr, nullptr, read);
     EXPECT_EQ(read.m_HideFlags, 63);
 
     // Absent path ids read nothing.
     TestAsset untouched;
     untouched.m_Count = 5;
-    file->ReadObject(2, 1, true, nullptr, nullptr, untouched);
+    file->ReadObject(2, kReadForPersistentManager, true, nullptr, nullptr, untouched);
     EXPECT_EQ(untouched.m_Count, 5);
 }
 

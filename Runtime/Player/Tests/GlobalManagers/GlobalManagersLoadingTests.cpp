@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/ObjectModel/Named/NamedObject.h"
@@ -35,9 +35,7 @@ template <BuiltinType kType, class Base>
 class StandIn : public Base
 {
 public:
-    using Super = Base;
-    static TypeRecord* GetTypeStatic() { return GetBuiltinType(kType); }
-    const TypeRecord* GetType() const override { return GetBuiltinType(kType); }
+    OMBRA_STAND_IN_CLASS(kType, Base)
 
     StandIn(MemoryLabel label, ObjectCreationMode mode) : Base(label, mode) {}
     void AwakeFromLoad(int mode) override { lastAwakeMode = mode; }
@@ -118,7 +116,7 @@ protected:
     int Reported(const std::string& text) const
     {
         int count = 0;
-        for (const LogCapture::Entry& entry : m_Log.Entries())
+        for (const ReportCapture::Report& entry : m_Log.Reports())
             count += entry.message.find(text) != std::string::npos && entry.type == kLogTypeError ? 1 : 0;
         return count;
     }
@@ -179,7 +177,7 @@ protected:
         Write(kGlobalGameManagersAssetsPath, {{1, preload}, {2, credits}});
     }
 
-    LogCapture m_Log;
+    ReportCapture m_Log;
     std::optional<StartupScope> m_FileSystem;
     std::string m_Folder;
     core::string m_PreviousDirectory;
@@ -222,7 +220,7 @@ TEST_F(GlobalManagersLoadingTest, AGeneratedFileFillsTheTableByIndexInBothSteps)
     ASSERT_NE(credits, nullptr);
     EXPECT_STREQ(credits->GetName(), "Credits");
     EXPECT_EQ(GetPersistentObjectLoader()->GetPendingCount(), 0u);
-    EXPECT_TRUE(m_Log.Entries().empty());
+    EXPECT_TRUE(m_Log.Reports().empty());
 }
 
 TEST_F(GlobalManagersLoadingTest, SettingsTagsAndTimeLoadAndTheTableAnswersByIndex)

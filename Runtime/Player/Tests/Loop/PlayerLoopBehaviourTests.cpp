@@ -47,10 +47,7 @@ std::vector<std::string> FramesAfterFixedUpdates()
 class LoopBehaviour : public Behaviour
 {
 public:
-    static inline TypeRecord s_Type;
-    static TypeRecord* GetTypeStatic() { return &s_Type; }
-    using Super = Behaviour;
-    const TypeRecord* GetType() const override { return &s_Type; }
+    OMBRA_TEST_CLASS(Behaviour)
 
     LoopBehaviour(MemoryLabel label, ObjectCreationMode mode)
         : Behaviour(label, mode), m_UpdateNode(this), m_FixedNode(this), m_LateNode(this)

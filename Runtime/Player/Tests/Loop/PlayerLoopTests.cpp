@@ -9,7 +9,7 @@
 #include "Runtime/CoreServices/Jobs/BackgroundJobQueue.h"
 #include "Runtime/CoreServices/Jobs/JobSystem.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
-#include "Runtime/CoreServices/Tests/Logging/LogCapture.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/Player/Input/InputEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoopSteps.h"
@@ -34,14 +34,14 @@ void RecordAndReenter()
 
 TEST_F(PlayerLoopTest, ReentryIsRefusedWithItsMessageAndTheOuterFrameGoesOn)
 {
-    LogCapture capture;
+    ReportCapture capture;
     FillWithRecorders(0, PlayerLoopCallbacks::kFirstHookSlot);
     SetStep(PlayerLoopSlot::ProcessInput, &RecordAndReenter);
     SetStep(PlayerLoopSlot::LateBehaviourUpdate, &RecordAndReenter);
     PlayerLoop();
 
-    ASSERT_EQ(capture.Entries().size(), 2u);
-    for (const LogCapture::Entry& entry : capture.Entries())
+    ASSERT_EQ(capture.Reports().size(), 2u);
+    for (const ReportCapture::Report& entry : capture.Reports())
     {
         EXPECT_EQ(entry.message, kPlayerLoopRecursionMessage);
         EXPECT_EQ(entry.type, kLogTypeError);
@@ -65,7 +65,7 @@ void ExpectInsideLoop()
 
 TEST_F(PlayerLoopTest, AThrowingStepEndsTheFrameAndClearsTheReentryFlag)
 {
-    LogCapture capture;
+    ReportCapture capture;
     SetStep(PlayerLoopSlot::TimeUpdate, &ExpectInsideLoop);
     SetStep(PlayerLoopSlot::BehaviourUpdate, &Throw);
     SetStep(PlayerLoopSlot::LateBehaviourUpdate, kRecorders[PlayerLoopSlot::LateBehaviourUpdate]);
@@ -78,7 +78,7 @@ TEST_F(PlayerLoopTest, AThrowingStepEndsTheFrameAndClearsTheReentryFlag)
     visits.clear();
     PlayerLoop();
     EXPECT_EQ(visits, (std::vector<int>{1, PlayerLoopSlot::LateBehaviourUpdate}));
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
 }
 
 TEST_F(PlayerLoopTest, TheFramePlayingFlagIsTheEnginesPlayingState)
@@ -317,11 +317,11 @@ TEST_F(PlayerLoopTest, ThePlayerFillsOnlyItsOwnSlotsAndClearsThemAgain)
 // A partly started engine: no input manager, no job system, no device.
 TEST_F(PlayerLoopTest, APlayerFrameRunsWithoutTheOptionalServices)
 {
-    LogCapture capture;
+    ReportCapture capture;
     InstallPlayerLoopCallbacks();
     for (int frame = 0; frame < 3; ++frame)
         PlayerLoop();
-    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_TRUE(capture.Reports().empty());
 }
 
 // --- frame rate and pause state ------------------------------------------------------------------

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Player/Identity/PlatformIdentity.h"
+#include "Runtime/CoreServices/Modules/PluginInterfaces.h"
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/Player/Plugins/PluginCallbacks.h"
+#include "Runtime/Player/System/PlatformIdentity.h"
 #include "Runtime/Player/Text/TextAnchor.h"
 
 namespace runtime_utility_tests
@@ -167,5 +169,25 @@ TEST_F(PluginCallbackTest, PluginsReceiveEventsInListOrder)
     void* untouched = &device;
     EXPECT_EQ(GetPluginAudioEffectDefinitions(2, &untouched), 0);
     EXPECT_EQ(untouched, &device);
+}
+// Plug-ins reach the device events through the graphics interface of the
+// registry, which the static initialisers register.
+TEST_F(PluginCallbackTest, TheGraphicsInterfaceCarriesDeviceEventsToPlugIns)
+{
+    StaticInitCleanupRegistry::ExecuteInitializations();
+    const PluginInterfaces& registry = GetPluginInterfaces();
+    auto* graphics = static_cast<GraphicsPluginInterface*>(
+        registry.getInterfaceSplit(kGraphicsPluginInterfaceHigh, kGraphicsPluginInterfaceLow));
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(registry.getInterface({kGraphicsPluginInterfaceHigh, kGraphicsPluginInterfaceLow}), graphics);
+
+    graphics->registerDeviceEventCallback(&plugins::EngineListener);
+    NotifyGraphicsDeviceEvent(nullptr, 17, kGfxDeviceEventInitialize);
+    EXPECT_EQ(graphics->getRenderer(), 17);
+    graphics->unregisterDeviceEventCallback(&plugins::EngineListener);
+    NotifyGraphicsDeviceEvent(nullptr, 17, kGfxDeviceEventShutdown);
+    EXPECT_EQ(plugins::g_Calls, (std::vector<std::string>{"engine 0", "engine 0", "engine 1"}))
+        << "the fixture's listener and the plug-in's copy hear the initialise event; after the plug-in "
+           "unregistered only one hears the shutdown";
 }
 }  // namespace runtime_utility_tests

@@ -5,14 +5,23 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
+#include "Runtime/FileSystem/Archive/ArchiveFormat.h"
+#include "Runtime/FileSystem/Archive/ArchiveWriter.h"
+#include "Runtime/FileSystem/AssetBundles/AssetBundle.h"
+#include "Runtime/FileSystem/AssetBundles/AssetBundleFileSystem.h"
+#include "Runtime/FileSystem/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/FileSystem/AssetBundles/AssetBundleManager.h"
+#include "Runtime/FileSystem/AssetBundles/AssetBundleUnload.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Player/Preload/PreloadManager.h"
 #include "Runtime/Player/Scenes/LoadOperations.h"
 #include "Runtime/Player/Scenes/PreloadData.h"
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Startup/PlayerEngineSteps.h"
 #include "Runtime/Player/Tests/PlayerDataTestSupport.h"
 
 namespace scene_loading_tests
@@ -106,6 +115,21 @@ protected:
         return GetSceneManager().LoadSceneSync(build->GetLevelPathName(index), build->GetLevelFileName(index),
                                                "sharedassets" + core::string(std::to_string(index).c_str()) + ".assets",
                                                StoredGUID(), index, mode);
+    }
+
+    // The serialized file of the objects as written under `path` (for packing into an archive).
+    std::string WriteToMemory(const std::string& path, const std::vector<std::pair<int64_t, Object*>>& objects)
+    {
+        SerializedFileWriter writer;
+        pm->BeginWriting(core::string(path.c_str()), writer);
+        for (const auto& [pathID, object] : objects)
+            EXPECT_TRUE(writer.AddObject(*object, pathID));
+        pm->EndWriting();
+        for (const auto& entry : objects)
+            DeleteObjectMemory(entry.second);
+        dynamic_array<uint8_t> bytes(kMemTest);
+        EXPECT_TRUE(writer.WriteToMemory(bytes));
+        return std::string(bytes.begin(), bytes.end());
     }
 
     std::vector<std::string> RootNames(OmbraScene& scene)
@@ -325,5 +349,106 @@ TEST_F(SceneLoadingTest, RepeatedLoadsAcrossThePreloadThreadAndTheMainThread)
         ASSERT_TRUE(GetSceneManager().UnloadScene(scene));
     }
     EXPECT_EQ(GetSceneManager().GetSceneCount(), 1);
+}
+// The player's first scene: the build settings' first entry from "level0",
+// loaded at once or queued.
+TEST_F(SceneLoadingTest, ThePlayersFirstSceneLoadsAtOnceOrQueued)
+{
+    WriteLevel(0, {"Camera", "World"});
+    for (bool asynchronous : {false, true})
+    {
+        AsyncOperation* operation = StartFirstSceneLoad(asynchronous);
+        EXPECT_EQ(operation != nullptr, asynchronous);
+        if (operation != nullptr)
+        {
+            GetPreloadManager().WaitForAllOperations();
+            EXPECT_TRUE(operation->IsDone());
+            operation->Release();
+        }
+        OmbraScene* scene = GetSceneManager().GetActiveScene();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->GetName(), "First") << asynchronous;
+        EXPECT_EQ(RootNames(*scene), (std::vector<std::string>{"Camera", "World"})) << asynchronous;
+    }
+    EXPECT_TRUE(reports.Reports().empty());
+}
+
+TEST(PlayerDataFolder, APathThatDoesNotFitTheBufferIsRefusedNotCut)
+{
+    ReportCapture capture;
+    const core::string fits(std::string(kDataFolderCapacity - 1, 'd').c_str());
+    const core::string tooLong(std::string(kDataFolderCapacity, 'd').c_str());
+    EXPECT_TRUE(CheckDataFolderLength(fits));
+    EXPECT_TRUE(capture.Reports().empty());
+    EXPECT_FALSE(CheckDataFolderLength(tooLong));
+    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(capture.Reports()[0].message,
+              "PlayerInitEngineNoGraphics: the data folder path is longer than 1039 bytes: " +
+                  std::string(tooLong.c_str()) + "\n");
+    EXPECT_EQ(capture.Reports()[0].mode, kModeError);
+}
+
+// A scene of a loaded scene bundle is found by its name before the build
+// settings are asked; its level file and shared assets come from the bundle.
+TEST_F(SceneLoadingTest, ScenesOfLoadedSceneBundlesAreFoundByName)
+{
+    CreateAssetBundleManager();
+    const std::string shared = "archive:/BuildPlayer-Town/BuildPlayer-Town.sharedAssets";
+    const std::string level = "archive:/BuildPlayer-Town/BuildPlayer-Town";
+
+    auto* preload = MakeStored<PreloadData>(shared, 1, "preload");
+    preload->m_Assets.push_back(PPtr<Object>(IdOf(shared, 3)));
+    auto* bundleObject = MakeStored<AssetBundle>(shared, 2, "town bundle");
+    bundleObject->SetIsStreamedSceneAssetBundle(true);
+    AssetBundle::ContainerEntry entry;
+    entry.first = "Assets/Levels/Town.ombra";
+    bundleObject->SetContainer({entry});
+    const std::string sharedBytes = WriteToMemory(
+        shared,
+        {{1, preload}, {2, bundleObject}, {3, MakeStored(GetBuiltinType(BuiltinType::Texture2D), shared, 3, "tex")}});
+    auto* gameObject = MakeStored<GameObject>(level, 1, "Station");
+    auto* transform = MakeStored<Transform>(level, 2);
+    gameObject->AttachComponentWithoutNotification(transform);
+    const std::string levelBytes = WriteToMemory(level, {{1, gameObject}, {2, transform}});
+
+    const std::string archive = DataFolder() + "/town.bundle";
+    {
+        const std::string data = sharedBytes + levelBytes;
+        ArchiveWriter writer;
+        ASSERT_TRUE(writer.Create(archive.c_str(), false));
+        ASSERT_TRUE(writer.BeginBlock(false, kCompressionLz4, 1, 16384));
+        ASSERT_TRUE(writer.AddData(data.data(), data.size()));
+        ASSERT_TRUE(writer.AddNode("BuildPlayer-Town.sharedAssets", kArchiveNodeSerializedFile, 0, sharedBytes.size()));
+        ASSERT_TRUE(
+            writer.AddNode("BuildPlayer-Town", kArchiveNodeSerializedFile, sharedBytes.size(), levelBytes.size()));
+        ASSERT_TRUE(writer.Finalize(nullptr));
+    }
+    auto* bundleLoad = new AssetBundleLoadFromAsyncOperation("town.bundle");
+    ASSERT_EQ(bundleLoad->InitializeArchive(core::string(archive.c_str()), 0),
+              AssetBundleLoadFromAsyncOperation::kArchiveOpened);
+    bundleLoad->IntegrateMainThread();
+    auto* bundle = dynamic_cast<AssetBundle*>(InstanceIDToObject(bundleLoad->GetBundleInstanceID()));
+    ASSERT_NE(bundle, nullptr);
+
+    LoadSceneOperation* operation = GetSceneManager().LoadSceneByNameOrIndex("Town", -1, true, true);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_EQ(operation->GetResult(), 0);
+    OmbraScene& scene = operation->GetScene();
+    EXPECT_EQ(scene.GetPath(), "Assets/Levels/Town.ombra");
+    EXPECT_EQ(scene.GetBuildIndex(), -1);
+    EXPECT_EQ(RootNames(scene), (std::vector<std::string>{"Station"}));
+    EXPECT_NE(Live(IdOf(shared, 3)), nullptr) << "the bundle's preload list was loaded";
+    operation->Release();
+
+    // Once the bundle is gone, the name no longer resolves (and "First" is not in it).
+    UnloadAssetBundle(bundle, false);
+    bundleLoad->Release();
+    bundleLoad->Release();
+    ReportCapture capture;
+    EXPECT_EQ(GetSceneManager().LoadSceneByNameOrIndex("Town", -1, true, false), nullptr);
+    EXPECT_EQ(capture.Reports().size(), 1u);
+    DestroyAssetBundleFileSystem();
+    DestroyAssetBundleManager();
 }
 }  // namespace scene_loading_tests

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Pairs each engine figure of a benchmark run with its anchor from the same
+run and prints the ratio (engine time / anchor time; below 1 is faster).
+
+  build-bench/Benchmarks/Memory/MemoryBenchmarks --benchmark_format=json > memory.json
+  build-bench/Benchmarks/Jobs/JobBenchmarks --benchmark_format=json > jobs.json
+  Benchmarks/ratios.py memory.json jobs.json
+
+Anchors: glibc malloc/free for the allocators (the same pattern and thread
+count), oneTBB for the jobs (the same worker count)."""
+import json
+import re
+import sys
+
+# (engine name pattern, anchor name built from the match); the patterns see
+# the name without its run suffix (/real_time, /threads:N), which the anchor
+# shares.
+SUFFIX = re.compile(r"(/real_time)?(/threads:\d+)?$")
+RULES = [
+    (r"^(Pairs|WarmPairs|Batch)<(?!Malloc>).*>$", lambda m: f"{m.group(1)}<Malloc>"),
+    (r"^Threads/(Pairs|Batch)/(?!Malloc$)\w+$", lambda m: f"Threads/{m.group(1)}/Malloc"),
+    (r"^BM_EmptyJob/workers:(\d+)/immediate:\d+$", lambda m: f"BM_Tbb_EmptyTask/workers:{m.group(1)}"),
+    (r"^BM_EmptyJobBatch/workers:(\d+)/immediate:\d+$", lambda m: f"BM_Tbb_EmptyTaskBatch/workers:{m.group(1)}"),
+    (r"^BM_ParallelFor4096_JobPerItem/workers:(\d+)$", lambda m: f"BM_Tbb_ParallelFor4096_TaskPerItem/workers:{m.group(1)}"),
+    (r"^BM_ParallelFor4096_BlockRanges/workers:(\d+)$", lambda m: f"BM_Tbb_ParallelFor4096_Auto/workers:{m.group(1)}"),
+]
+
+
+def per_item_ns(entry):
+    """Time per processed item (per iteration when no item count is set)."""
+    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[entry.get("time_unit", "ns")]
+    time = entry["real_time"] * scale
+    rate = entry.get("items_per_second")
+    if rate:
+        return 1e9 / rate
+    return time
+
+
+def main(paths):
+    figures = {}
+    for path in paths:
+        with open(path) as stream:
+            for entry in json.load(stream)["benchmarks"]:
+                if entry.get("run_type", "iteration") == "iteration":
+                    figures[entry["name"]] = per_item_ns(entry)
+    print(f"{'benchmark':60} {'ns/item':>10} {'anchor':>10} {'ratio':>7}")
+    for name, value in figures.items():
+        suffix = SUFFIX.search(name).group(0)
+        base = name[: len(name) - len(suffix)]
+        for pattern, anchor_of in RULES:
+            match = re.match(pattern, base)
+            if match is None:
+                continue
+            anchor = anchor_of(match) + suffix
+            if anchor in figures:
+                print(f"{name:60} {value:10.1f} {figures[anchor]:10.1f} {value / figures[anchor]:7.2f}")
+            break
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    main(sys.argv[1:])

@@ -1,0 +1,59 @@
+// libFuzzer target: texture objects read from hostile bytes (array, volume
+// and render textures through the plain, byte-swapped and checked readers),
+// then used as loaded textures are: mip rebuild, level 0 extracted into an
+// image, memory size, written back. Input layout: byte 0 chooses the class
+// (value % 3) and the reader (value / 3 % 4); the rest is the stored form.
+// Seeds: FuzzTextureSeeds writes one stored object per class and reader.
+// Any crash, leak, hang or sanitizer report is a fault.
+
+#include <cstdint>
+
+#include "Fuzz/Textures/FuzzTextureSupport.h"
+
+namespace
+{
+using namespace fuzz_texture;
+
+struct Setup
+{
+    Setup()
+    {
+        StartEngine();
+        for (int kind = 0; kind < kKindCount; ++kind)
+        {
+            textures[kind] = MakeTexture(Kind(kind));
+            trees[kind] = new TypeTree(kMemTest);
+            GenerateTypeTree(*textures[kind], *trees[kind], 0);
+        }
+    }
+    Texture* textures[kKindCount] = {};
+    TypeTree* trees[kKindCount] = {};
+};
+
+void Use(Texture& texture)
+{
+    if (texture.Is<Texture2DArray>())
+        static_cast<Texture2DArray&>(texture).RebuildMipMap();
+    else if (texture.Is<Texture3D>())
+        static_cast<Texture3D&>(texture).RebuildMipMap();
+    Image image(8, 8, kTexFormatRGBA32);
+    texture.ExtractImage(image, 0, 0);
+    (void)texture.GetRuntimeMemorySize();
+    (void)Write(texture);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Setup setup;
+    if (size < 1)
+        return 0;
+    const Kind kind = Kind(data[0] % kKindCount);
+    const Reader reader = Reader(data[0] / kKindCount % kReaderCount);
+    dynamic_array<uint8_t> bytes(kMemTest);
+    bytes.assign(data + 1, data + size);
+    Texture& texture = *setup.textures[kind];
+    Read(texture, *setup.trees[kind], reader, bytes);
+    Use(texture);
+    return 0;
+}

@@ -1,0 +1,54 @@
+// Writes the seed corpus of the texture-read fuzz target: a mipmapped
+// 4x4x2 array, a mipmapped 4x4x4 volume and a render texture, for every
+// reader of the input layout (FuzzTextureSupport.h).
+//
+//   FuzzTextureSeeds <output folder>
+
+#include <cstdio>
+#include <string>
+
+#include "Fuzz/Textures/FuzzTextureSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+namespace
+{
+using namespace fuzz_texture;
+
+void WriteSeed(const std::string& folder, Kind kind, Texture& texture, Reader reader)
+{
+    const bool swap = reader == kSwapped || reader == kCheckedSwapped;
+    const dynamic_array<uint8_t> bytes = Write(texture, swap ? uint32_t(kSwapEndianess) : 0u);
+    const std::string path = folder + "/kind" + std::to_string(int(kind)) + "-reader" + std::to_string(int(reader));
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return;
+    const uint8_t head = uint8_t(int(kind) + int(kKindCount) * int(reader));
+    std::fwrite(&head, 1, 1, file);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    StartEngine();
+    GetGraphicsCaps().has2DArrayTextures = true;
+    GetGraphicsCaps().maxTextureArraySlices = 16;
+    Texture2DArray* array = static_cast<Texture2DArray*>(MakeTexture(kArray));
+    Texture3D* volume = static_cast<Texture3D*>(MakeTexture(kVolume));
+    RenderTexture* target = static_cast<RenderTexture*>(MakeTexture(kRenderTexture));
+    if (!array->InitTexture(4, 4, 2, kTexFormatRGBA32, true) || !volume->InitTexture(4, 4, 4, kTexFormatAlpha8, true))
+        return 1;
+    target->SetWidth(128);
+    target->SetHeight(32);
+    Texture* textures[kKindCount] = {array, volume, target};
+    for (int kind = 0; kind < kKindCount; ++kind)
+        for (int reader = 0; reader < kReaderCount; ++reader)
+            WriteSeed(argv[1], Kind(kind), *textures[kind], Reader(reader));
+    return 0;
+}

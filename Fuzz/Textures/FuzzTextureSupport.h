@@ -1,0 +1,96 @@
+#pragma once
+// What the texture-read fuzz target and its seed writer share: the engine as
+// far as the persistent manager, quietly, one object per texture class, and
+// the readers chosen by the input's first byte.
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/Persistence/Cachers/CacheReader.h"
+#include "Runtime/Persistence/Transfer/SerializeUtility.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2DArray.h"
+#include "Runtime/Textures/TextureSubsystem.h"
+
+namespace fuzz_texture
+{
+enum Kind : uint8_t
+{
+    kArray = 0,
+    kVolume = 1,
+    kRenderTexture = 2,
+    kKindCount = 3,
+};
+
+enum Reader : uint8_t
+{
+    kPlain = 0,
+    kSwapped = 1,
+    kChecked = 2,
+    kCheckedSwapped = 3,
+    kReaderCount = 4,
+};
+
+inline bool Quiet(ConsoleLevel, const char*, std::va_list)
+{
+    return false;
+}
+
+inline void StartEngine()
+{
+    SetConsolePrintHook(&Quiet);
+    SetStackTraceLogTypeAll(kStackTraceNone);
+    if (!StartupInstallThrough(StartupStep::PersistentManager) || !InstallTextureObjects())
+        __builtin_trap();
+    RegisterAllConverters();
+}
+
+inline Texture* MakeTexture(Kind kind)
+{
+    const TypeRecord* type = kind == kArray    ? TypeOf<Texture2DArray>()
+                             : kind == kVolume ? TypeOf<Texture3D>()
+                                               : TypeOf<RenderTexture>();
+    return static_cast<Texture*>(Object::Produce(type, 0, kMemBaseObject, ObjectCreationMode::Register));
+}
+
+inline dynamic_array<uint8_t> Write(Texture& texture, uint32_t flags = 0)
+{
+    dynamic_array<uint8_t> buffer(kMemTest);
+    MemoryCacheWriter cacher(buffer);
+    BinaryWriteTransfer transfer(flags);
+    transfer.SetCacheWriter(cacher);
+    texture.VirtualTransfer(transfer);
+    transfer.FinishWriting();
+    return buffer;
+}
+
+inline void Read(Texture& texture, const TypeTree& tree, Reader reader, const dynamic_array<uint8_t>& data)
+{
+    const uint32_t flags = (reader == kSwapped || reader == kCheckedSwapped) ? uint32_t(kSwapEndianess) : 0u;
+    MemoryCacheReader cacher(data);
+    if (reader == kChecked || reader == kCheckedSwapped)
+    {
+        CheckedReadTransfer transfer(tree, flags, kMemTest);
+        transfer.SetCacheReader(cacher, 0, data.size());
+        transfer.BeginTransfer("Base", texture.GetType()->className, nullptr, 0);
+        texture.VirtualTransfer(transfer);
+        transfer.EndTransfer();
+    }
+    else if (reader == kSwapped)
+    {
+        BinaryReadSwappedTransfer transfer(flags, kMemTest);
+        transfer.SetCacheReader(cacher, 0, data.size());
+        texture.VirtualTransfer(transfer);
+    }
+    else
+    {
+        BinaryReadTransfer transfer(flags, kMemTest);
+        transfer.SetCacheReader(cacher, 0, data.size());
+        texture.VirtualTransfer(transfer);
+    }
+}
+}  // namespace fuzz_texture

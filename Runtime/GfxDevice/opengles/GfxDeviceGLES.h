@@ -1,0 +1,188 @@
+#pragma once
+// GfxDeviceGLES: the OpenGL ES implementation of the graphics device.
+//
+// Contract:
+// - CreateGfxDeviceGLES maps the renderer kind to a context level (8 -> ES
+//   2.0; 11 -> ES 3.1 AEP, narrowed by the shell's API choice 2-5 to levels
+//   1-4; 17 -> desktop 4.5), makes the device and runs Init; it returns null
+//   (after a report) when no GL context can be had or the level is unusable,
+//   so the caller falls back instead of using a device that cannot draw.
+// - Init, in order: the shell makes its context current; the API object
+//   loads entry points, detects capabilities (possibly lowering the level)
+//   and builds its tables; the master context record and the back buffer;
+//   the "OPENGL LOG: Creating ..." console line; the baseline state; plug-in
+//   device event 0 last.
+// - Every operation runs on the thread that owns the GL context (render
+//   thread when threaded, else the main thread); ownership moves only through
+//   AcquireThreadOwnership / ReleaseThreadOwnership.
+// - Frames: BeginFrame selects the back buffer with don't-care load actions;
+//   EndFrame invalidates the back buffer's depth and stencil and lets the
+//   buffer pool close the frame (fences, recycling); PresentFrame asks the shell to present.
+// - Textures live in TextureRecordGLES entries of the texture-id map; render
+//   surfaces get GL textures or renderbuffers and framebuffer objects per
+//   attachment combination (FramebufferGLES).
+// - Fixed-function state objects are made once per description and applied
+//   against the current ones (StateObjectsGLES).
+// - Operations not yet backed by GL objects (vertex buffers, programs, draws)
+//   keep the null device's bookkeeping behaviour.
+
+#include <memory>
+
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
+#include "Runtime/GfxDevice/opengles/StateObjectsGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+
+class GfxDeviceGLES : public NullGfxDevice
+{
+public:
+    explicit GfxDeviceGLES(GLProcResolverGLES resolver = &GetGLProcAddress);
+    ~GfxDeviceGLES() override;
+
+    // Always true once the shell's context is current (see the contract).
+    virtual bool Init(int level);
+
+    GraphicsApiGLES& GetApi() { return m_Api; }
+    ContextManagerGLES* GetContextManager() { return m_ContextManager.get(); }
+    int GetContextLevel() const { return m_Level; }
+    ConstantBuffersGLES& GetConstantBuffers() { return m_ConstantBuffers; }
+
+    void InvalidateState() override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+    // The GLContextLevel the device runs at.
+    int GetNativeDeviceLevel();
+
+    void Clear(int clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+
+    // Fixed-function state objects.
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override { m_SRGBWriteRequested = enable; }
+    bool GetSRGBWrite() override { return false; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetOddNegativeScale(bool oddNegativeScale) override;
+    void SetForceCullMode(int mode) override;
+    void SetWireframe(bool enable) override { m_Api.SetWireframe(enable); }
+    StateObjectsGLES* GetStateObjects() { return m_States.get(); }
+    // Makes current the variants of the current states that write what a
+    // clear of the given buffers needs.
+    void ApplyClearStates(bool color, bool depth, bool stencil);
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorEnabled; }
+    RectInt GetScissorRect() override { return m_ScissorRect; }
+
+    // Render surfaces.
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID sourceTexture) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    // Regenerates the mips of render textures drawn into since the last time.
+    void GenerateMipsForRenderedSurfaces();
+    void AddPendingMipSurface(RenderSurfaceBase* surface);
+
+    // Textures.
+    void UploadTexture2D(TextureID texture, TextureDimensionValue dimension, const std::uint8_t* data, int dataSize,
+                         int width, int height, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
+                         int lightmapFormat, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const std::uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, TextureFormatValue format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const std::uint8_t* data, int dataSize, int faceDataSize, int size,
+                           TextureFormatValue format, int mipCount, std::uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const std::uint8_t* data, int dataSize, int width, int height, int depth,
+                         TextureFormatValue format, int mipCount, std::uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::uint64_t elementSize, int width,
+                              int height, int depth, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
+                              int colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::uint64_t faceSize, int size,
+                                int cubeCount, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
+                                int colorSpace) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture,
+                               TextureDimensionValue dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void SetTextureParams(TextureID texture, TextureDimensionValue dimension, int filterMode, int wrapMode,
+                          int anisoLevel, float mipBias, bool hasMipMap, int colorSpace, int compareMode) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceReserved,
+                            TextureID destination, int destinationElement, int destinationMip,
+                            int destinationReserved) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY, int sourceReserved, int destinationReserved) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
+    std::size_t GetRenderSurfaceSize(bool color) override { return sizeof(RenderSurfaceGLES); }
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+
+    bool IsReadyToRender() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override { return true; }
+    bool HandleInvalidState() override;
+    void Flush() override;
+    void FinishRendering() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void SetActiveContext(void* context) override;
+    void ReloadResources() override;
+
+    bool ReadbackImage(int x, int y, int width, int height, ImageReference* destination) override;
+    bool ReadPixelsIntoImage(ImageReference* image, int x, int y, int width, int height, int destinationX,
+                             int destinationY) override;
+
+private:
+    FramebufferGLES* CurrentFramebuffer() const
+    {
+        return m_ContextManager != nullptr ? m_ContextManager->GetCurrentFramebuffer() : nullptr;
+    }
+    // The record of a texture about to be uploaded (with a GL name and the
+    // target of the dimension).
+    TextureRecordGLES* PrepareUpload(TextureID texture, int dimension);
+    bool CreateSurfaceStorage(RenderSurfaceGLES* surface, FormatGLES format);
+    // The two records of a copy, or false after the copy's report.
+    bool FindCopyRecords(TextureID source, TextureID destination, const TextureRecordGLES*& from,
+                         const TextureRecordGLES*& to);
+    void ResetStateFirstHalf();
+    void ResetStateSecondHalf();
+    void UpdateBackBuffer();
+
+    std::unique_ptr<ContextManagerGLES> m_ContextManager;
+    GraphicsApiGLES m_Api;
+    int m_Level = 0;
+    bool m_BuiltinMatricesDirty = true;
+    RectInt m_Viewport;
+    RectInt m_ScissorRect;
+    bool m_ScissorEnabled = false;
+    bool m_Initialized = false;
+    ConstantBuffersGLES m_ConstantBuffers;
+    std::unique_ptr<StateObjectsGLES> m_States;
+    bool m_WindingFlip = false;
+    bool m_SRGBWriteRequested = false;
+    void ApplyFrontFace();
+    std::vector<RenderSurfaceBase*> m_PendingMips;
+};
+
+// The device factory's entry (renderers 8, 11, 17). Null after a report when
+// the device cannot start.
+GfxDevice* CreateGfxDeviceGLES(GfxDeviceRenderer renderer, GLProcResolverGLES resolver = &GetGLProcAddress);

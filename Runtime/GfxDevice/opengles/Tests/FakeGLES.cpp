@@ -1,0 +1,341 @@
+#include "Runtime/GfxDevice/opengles/Tests/FakeGLES.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+namespace fake_gles
+{
+namespace
+{
+Driver g_Driver;
+std::string g_ExtensionText;
+unsigned char g_MappedBytes[1 << 16];
+
+template <class T>
+void AppendArg(std::string& out, T value)
+{
+    char text[48];
+    if constexpr (std::is_pointer_v<T>)
+        out += value != nullptr ? "ptr" : "null";
+    else if constexpr (std::is_floating_point_v<T>)
+    {
+        std::snprintf(text, sizeof(text), "%g", double(value));
+        out += text;
+    }
+    else if constexpr (std::is_unsigned_v<T>)
+    {
+        std::snprintf(text, sizeof(text), "0x%llX", static_cast<unsigned long long>(value));
+        out += text;
+    }
+    else if constexpr (std::is_integral_v<T>)
+        out += std::to_string(static_cast<long long>(value));
+    else
+        out += "?";
+}
+
+template <class... Args>
+void Record(const char* name, Args... args)
+{
+    if (!g_Driver.recording)
+        return;
+    std::string line = name;
+    line += '(';
+    bool first = true;
+    ((line += first ? "" : ", ", first = false, AppendArg(line, args)), ...);
+    line += ')';
+    g_Driver.calls.push_back(std::move(line));
+}
+
+template <const char* Name, class Fn>
+struct FakeEntry;
+
+template <const char* Name, class R, class... Args>
+struct FakeEntry<Name, R (*)(Args...)>
+{
+    static R Call(Args... args)
+    {
+        Record(Name, args...);
+        if constexpr (!std::is_void_v<R>)
+            return R{};
+    }
+};
+
+// --- entries with behaviour ---------------------------------------------------------------
+
+const GLubyte* GetString(GLenum name)
+{
+    Record("glGetString", name);
+    switch (name)
+    {
+    case GL_VENDOR: return reinterpret_cast<const GLubyte*>(g_Driver.vendor.c_str());
+    case GL_RENDERER: return reinterpret_cast<const GLubyte*>(g_Driver.renderer.c_str());
+    case GL_VERSION: return reinterpret_cast<const GLubyte*>(g_Driver.version.c_str());
+    case GL_EXTENSIONS:
+        g_ExtensionText.clear();
+        for (const std::string& extension : g_Driver.extensions)
+            g_ExtensionText += (g_ExtensionText.empty() ? "" : " ") + extension;
+        return reinterpret_cast<const GLubyte*>(g_ExtensionText.c_str());
+    default: return nullptr;
+    }
+}
+
+const GLubyte* GetStringi(GLenum name, GLuint index)
+{
+    Record("glGetStringi", name, index);
+    if (name != GL_EXTENSIONS || index >= g_Driver.extensions.size())
+        return nullptr;
+    return reinterpret_cast<const GLubyte*>(g_Driver.extensions[index].c_str());
+}
+
+void GetIntegerv(GLenum name, GLint* value)
+{
+    Record("glGetIntegerv", name);
+    if (name == GL_NUM_EXTENSIONS)
+    {
+        *value = GLint(g_Driver.extensions.size());
+        return;
+    }
+    auto found = g_Driver.integers.find(name);
+    if (found != g_Driver.integers.end())
+        *value = found->second;
+}
+
+void GetInternalformativ(GLenum target, GLenum internalFormat, GLenum name, GLsizei count, GLint* values)
+{
+    Record("glGetInternalformativ", target, internalFormat, name, count);
+    auto found = g_Driver.integers.find(name);
+    if (found != g_Driver.integers.end() && count > 0)
+        values[0] = found->second;
+}
+
+GLenum GetError()
+{
+    if (g_Driver.errors.empty())
+        return GL_NO_ERROR;
+    const GLenum code = g_Driver.errors.front();
+    g_Driver.errors.pop_front();
+    return code;
+}
+
+template <const char* Name>
+void GenNames(GLsizei count, GLuint* names)
+{
+    Record(Name, count);
+    for (GLsizei i = 0; i < count; ++i)
+        names[i] = g_Driver.nextName++;
+}
+
+GLuint CreateShader(GLenum type)
+{
+    Record("glCreateShader", type);
+    return g_Driver.nextName++;
+}
+
+GLuint CreateProgram()
+{
+    Record("glCreateProgram");
+    return g_Driver.nextName++;
+}
+
+GLenum CheckFramebufferStatus(GLenum target)
+{
+    Record("glCheckFramebufferStatus", target);
+    return g_Driver.framebufferStatus;
+}
+
+GLboolean IsVertexArray(GLuint name)
+{
+    Record("glIsVertexArray", name);
+    return name != 0 && name != 0xFFFFFFFFu ? GL_TRUE : GL_FALSE;
+}
+
+void GetShaderiv(GLuint shader, GLenum name, GLint* value)
+{
+    Record("glGetShaderiv", shader, name);
+    if (name == GL_COMPILE_STATUS)
+        *value = g_Driver.compileStatus;
+    else if (name == GL_INFO_LOG_LENGTH)
+        *value = g_Driver.infoLog.empty() ? 0 : GLint(g_Driver.infoLog.size() + 1);
+    else if (name == GL_SHADER_SOURCE_LENGTH)
+        *value = g_Driver.shaderSource.empty() ? 0 : GLint(g_Driver.shaderSource.size() + 1);
+    else if (name == GL_SHADER_TYPE)
+        *value = g_Driver.shaderType;
+    else
+        *value = 0;
+}
+
+void GetShaderSource(GLuint, GLsizei size, GLsizei* length, GLchar* source)
+{
+    const std::size_t count = std::min<std::size_t>(g_Driver.shaderSource.size(), size > 0 ? std::size_t(size - 1) : 0);
+    std::memcpy(source, g_Driver.shaderSource.data(), count);
+    source[count] = '\0';
+    if (length != nullptr)
+        *length = GLsizei(count);
+}
+
+void GetProgramiv(GLuint program, GLenum name, GLint* value)
+{
+    Record("glGetProgramiv", program, name);
+    if (name == GL_LINK_STATUS)
+        *value = g_Driver.linkStatus;
+    else if (name == GL_INFO_LOG_LENGTH)
+        *value = g_Driver.infoLog.empty() ? 0 : GLint(g_Driver.infoLog.size() + 1);
+    else
+        *value = 0;
+}
+
+void GetInfoLog(GLuint, GLsizei size, GLsizei* length, GLchar* log)
+{
+    const std::size_t count = std::min<std::size_t>(g_Driver.infoLog.size(), size > 0 ? std::size_t(size - 1) : 0);
+    std::memcpy(log, g_Driver.infoLog.data(), count);
+    log[count] = '\0';
+    if (length != nullptr)
+        *length = GLsizei(count);
+}
+
+GLsync FenceSync(GLenum condition, GLbitfield flags)
+{
+    Record("glFenceSync", condition, flags);
+    return reinterpret_cast<GLsync>(std::uintptr_t(g_Driver.nextName++));
+}
+
+GLenum ClientWaitSync(GLsync sync, GLbitfield flags, GLuint64 timeout)
+{
+    Record("glClientWaitSync", sync, flags, timeout);
+    return GL_ALREADY_SIGNALED;
+}
+
+void* MapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+{
+    Record("glMapBufferRange", target, offset, length, access);
+    std::memset(g_MappedBytes, 0xAB, sizeof(g_MappedBytes));
+    return g_MappedBytes;
+}
+
+#define OMBRA_FAKE_NAME(name, type) constexpr char kName_##name[] = #name;
+OMBRA_GLES_ENTRY_POINTS(OMBRA_FAKE_NAME)
+#undef OMBRA_FAKE_NAME
+
+struct Entry
+{
+    const char* name;
+    void* function;
+};
+
+const Entry kEntries[] = {
+#define OMBRA_FAKE_ENTRY(name, type) {#name, reinterpret_cast<void*>(&FakeEntry<kName_##name, type>::Call)},
+    OMBRA_GLES_ENTRY_POINTS(OMBRA_FAKE_ENTRY)
+#undef OMBRA_FAKE_ENTRY
+};
+
+const Entry kOverrides[] = {
+    {"glGetString", reinterpret_cast<void*>(&GetString)},
+    {"glGetStringi", reinterpret_cast<void*>(&GetStringi)},
+    {"glGetIntegerv", reinterpret_cast<void*>(&GetIntegerv)},
+    {"glGetError", reinterpret_cast<void*>(&GetError)},
+    {"glGetInternalformativ", reinterpret_cast<void*>(&GetInternalformativ)},
+    {"glGenBuffers", reinterpret_cast<void*>(&GenNames<kName_glGenBuffers>)},
+    {"glGenFramebuffers", reinterpret_cast<void*>(&GenNames<kName_glGenFramebuffers>)},
+    {"glGenRenderbuffers", reinterpret_cast<void*>(&GenNames<kName_glGenRenderbuffers>)},
+    {"glGenTextures", reinterpret_cast<void*>(&GenNames<kName_glGenTextures>)},
+    {"glGenVertexArrays", reinterpret_cast<void*>(&GenNames<kName_glGenVertexArrays>)},
+    {"glGenSamplers", reinterpret_cast<void*>(&GenNames<kName_glGenSamplers>)},
+    {"glGenQueries", reinterpret_cast<void*>(&GenNames<kName_glGenQueries>)},
+    {"glCreateShader", reinterpret_cast<void*>(&CreateShader)},
+    {"glCreateProgram", reinterpret_cast<void*>(&CreateProgram)},
+    {"glCheckFramebufferStatus", reinterpret_cast<void*>(&CheckFramebufferStatus)},
+    {"glIsVertexArray", reinterpret_cast<void*>(&IsVertexArray)},
+    {"glGetShaderiv", reinterpret_cast<void*>(&GetShaderiv)},
+    {"glGetProgramiv", reinterpret_cast<void*>(&GetProgramiv)},
+    {"glGetShaderInfoLog", reinterpret_cast<void*>(&GetInfoLog)},
+    {"glGetProgramInfoLog", reinterpret_cast<void*>(&GetInfoLog)},
+    {"glGetShaderSource", reinterpret_cast<void*>(&GetShaderSource)},
+    {"glFenceSync", reinterpret_cast<void*>(&FenceSync)},
+    {"glClientWaitSync", reinterpret_cast<void*>(&ClientWaitSync)},
+    {"glMapBufferRange", reinterpret_cast<void*>(&MapBufferRange)},
+};
+}  // namespace
+
+Driver& Get()
+{
+    return g_Driver;
+}
+
+void Reset()
+{
+    g_Driver = Driver();
+    g_Driver.integers = {
+        {GL_MAJOR_VERSION, 3},
+        {GL_MINOR_VERSION, 0},
+        {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 32},
+        {GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, 16},
+        {GL_MAX_TEXTURE_SIZE, 4096},
+        {GL_MAX_CUBE_MAP_TEXTURE_SIZE, 4096},
+        {GL_MAX_ARRAY_TEXTURE_LAYERS, 256},
+        {GL_MAX_RENDERBUFFER_SIZE, 4096},
+        {GL_MAX_COLOR_ATTACHMENTS, 4},
+        {GL_MAX_VERTEX_ATTRIBS, 16},
+        {GL_MAX_VERTEX_UNIFORM_COMPONENTS, 1024},
+        {GL_MAX_UNIFORM_BLOCK_SIZE, 16384},
+        {GL_MAX_UNIFORM_BUFFER_BINDINGS, 24},
+        {GL_MAX_SAMPLES, 4},
+        {GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, 16},
+        {GL_RED_BITS, 8},
+        {GL_GREEN_BITS, 8},
+        {GL_BLUE_BITS, 8},
+    };
+}
+
+void* Resolve(const char* name)
+{
+    if (g_Driver.absent.count(name) != 0)
+        return nullptr;
+    for (const Entry& entry : kOverrides)
+        if (std::strcmp(entry.name, name) == 0)
+            return entry.function;
+    for (const Entry& entry : kEntries)
+        if (std::strcmp(entry.name, name) == 0)
+            return entry.function;
+    // Like a real driver, suffixed names resolve too (to the base entry).
+    const std::string text = name;
+    for (const char* suffix : {"EXT", "OES", "KHR", "ARB", "NV", "IMG", "APPLE"})
+    {
+        const std::size_t length = std::strlen(suffix);
+        if (text.size() > length && text.compare(text.size() - length, length, suffix) == 0)
+        {
+            const std::string base = text.substr(0, text.size() - length);
+            for (const Entry& entry : kEntries)
+                if (base == entry.name)
+                    return entry.function;
+        }
+    }
+    return nullptr;
+}
+
+void Mark(const std::string& text)
+{
+    g_Driver.calls.push_back(text);
+}
+
+std::vector<std::string> CallsStartingWith(const std::string& prefix)
+{
+    std::vector<std::string> result;
+    for (const std::string& call : g_Driver.calls)
+        if (call.compare(0, prefix.size(), prefix) == 0)
+            result.push_back(call);
+    return result;
+}
+
+void ClearCalls()
+{
+    g_Driver.calls.clear();
+}
+
+unsigned char* MappedBytes()
+{
+    return g_MappedBytes;
+}
+}  // namespace fake_gles

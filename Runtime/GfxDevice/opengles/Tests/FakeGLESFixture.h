@@ -1,0 +1,67 @@
+#pragma once
+// Shared fixture of the fake-GL tests: a fresh fake driver (ES 3.0), a shell
+// stand-in whose context is a fixed marker, the capability record reset
+// around each test, and a command line the test may set.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/CoreServices/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
+#include "Runtime/GfxDevice/opengles/Tests/FakeGLES.h"
+
+namespace fake_gles
+{
+// A shell whose GL context always exists (the marker 0x1000) and that logs
+// what the device asks of it into the fake's call log.
+class FakeShell final : public GLESShellHooks
+{
+public:
+    bool CreateContext(int apiVersion) override
+    {
+        Mark("shell.CreateContext(" + std::to_string(apiVersion) + ")");
+        return createSucceeds;
+    }
+    void MakeMainContextCurrent() override { Mark("shell.MakeMainContextCurrent()"); }
+    void ClearCurrentContext() override { Mark("shell.ClearCurrentContext()"); }
+    void ReleaseContext() override { Mark("shell.ReleaseContext()"); }
+    GLESBackBufferInfo GetBackBuffer() override { return {7, 64, 32, true, true}; }
+    void PresentFrame() override { Mark("shell.PresentFrame()"); }
+    void* GetCurrentNativeContext() override { return context; }
+
+    bool createSucceeds = true;
+    void* context = reinterpret_cast<void*>(std::uintptr_t(0x1000));
+};
+
+// Parses a command line whose texts live as long as the program.
+inline void UseFakeCommandLine(std::vector<const char*> arguments)
+{
+    static std::vector<const char*> kept;
+    kept = std::move(arguments);
+    kept.insert(kept.begin(), "player");
+    ParseCommandLine(static_cast<int>(kept.size()), kept.data());
+}
+
+class FakeGLESFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Reset();
+        ResetGraphicsCaps();
+        m_PreviousShell = gGLESShellHooks.Set(&shell);
+    }
+    void TearDown() override
+    {
+        gGLESShellHooks.Set(m_PreviousShell);
+        UseFakeCommandLine({});
+        ResetGraphicsCaps();
+    }
+
+    FakeShell shell;
+    GLESShellHooks* m_PreviousShell = nullptr;
+};
+}  // namespace fake_gles

@@ -1,0 +1,45 @@
+#pragma once
+// Test stand-in for the shell's headless GL surface: an OpenGL ES context on
+// Mesa through surfaceless EGL, current on the calling thread, with a
+// framebuffer object (RGBA8 colour, depth24/stencil8) as the back buffer.
+// Installed into the back end's shell seam while it lives.
+
+#include <cstdint>
+
+#include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
+
+namespace headless_gles
+{
+class HeadlessShell final : public GLESShellHooks
+{
+public:
+    HeadlessShell(int width, int height);
+    ~HeadlessShell() override;
+
+    // False when the machine has no surfaceless EGL (the test skips).
+    bool IsAvailable() const { return m_Display != nullptr; }
+    int GetPresentCount() const { return m_Presents; }
+    int GetRequestedApiVersion() const { return m_RequestedApi; }
+
+    bool CreateContext(int apiVersion) override;
+    void MakeMainContextCurrent() override;
+    void ClearCurrentContext() override;
+    void ReleaseContext() override;
+    GLESBackBufferInfo GetBackBuffer() override;
+    void PresentFrame() override;
+
+private:
+    void DestroyTarget();
+
+    void* m_Display = nullptr;
+    void* m_Context = nullptr;
+    int m_Width;
+    int m_Height;
+    std::uint32_t m_Framebuffer = 0;
+    std::uint32_t m_Color = 0;
+    std::uint32_t m_DepthStencil = 0;
+    int m_Presents = 0;
+    int m_RequestedApi = 0;
+    GLESShellHooks* m_Previous = nullptr;
+};
+}  // namespace headless_gles

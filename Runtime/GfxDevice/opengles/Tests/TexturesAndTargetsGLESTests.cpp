@@ -1,0 +1,533 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/FakeGLESFixture.h"
+#include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/TextureFormat.h"
+
+namespace textures_and_targets_gles_tests
+{
+using fake_gles::CallsStartingWith;
+using fake_gles::ClearCalls;
+
+std::string Hex(unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%X", value);
+    return text;
+}
+
+// --- texture operations of the API layer, on the fake GL ---------------------------------------
+
+class TextureApiGLESTest : public fake_gles::FakeGLESFixture
+{
+protected:
+    void Start(int level = kGLContextLevelES30)
+    {
+        api = std::make_unique<GraphicsApiGLES>(&fake_gles::Resolve);
+        int used = level;
+        api->Init(nullptr, used);
+        api->Invalidate(nullptr);
+        ClearCalls();
+    }
+    std::vector<std::string>& Calls() { return fake_gles::Get().calls; }
+
+    std::unique_ptr<GraphicsApiGLES> api;
+};
+
+TEST_F(TextureApiGLESTest, StorageKeepsTheMipsTheFormatCanHave)
+{
+    Start();
+    struct Case
+    {
+        FormatGLES format;
+        std::uint32_t target;
+        int mips;
+        int expected;
+    };
+    const Case cases[] = {
+        {50, GL_TEXTURE_2D, 9, 5},                                   // PVRTC 2 bpp stops at 16x16
+        {50, GL_TEXTURE_2D, 1, 1}, {56, GL_TEXTURE_CUBE_MAP, 9, 5},  // PVRTC 4 bpp: 16 on cube maps
+        {56, GL_TEXTURE_2D, 9, 6},                                   // and 8 on 2-D textures
+        {62, GL_TEXTURE_2D, 9, 7},                                   // ETC2 stops at 4x4
+        {3, GL_TEXTURE_2D, 9, 9},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(api->CreateTextureStorage(api->GenTexture(), c.target, c.format, c.mips, 256, 256, 1), c.expected)
+            << c.format << " " << c.mips;
+
+    // With texture max level the whole chain is allocated, the last level capped.
+    ClearCalls();
+    api->CreateTextureStorage(api->GenTexture(), GL_TEXTURE_2D, 62, 9, 256, 256, 1);
+    EXPECT_EQ(CallsStartingWith("glTexStorage2D"),
+              (std::vector<std::string>{"glTexStorage2D(" + Hex(GL_TEXTURE_2D) + ", 9, " +
+                                        Hex(GL_COMPRESSED_RGB8_ETC2) + ", 256, 256)"}));
+    EXPECT_EQ(CallsStartingWith("glTexParameteri(" + Hex(GL_TEXTURE_2D) + ", " + Hex(GL_TEXTURE_MAX_LEVEL)),
+              (std::vector<std::string>{"glTexParameteri(" + Hex(GL_TEXTURE_2D) + ", " + Hex(GL_TEXTURE_MAX_LEVEL) +
+                                        ", 6)"}));
+
+    // One level: no mip filter.
+    ClearCalls();
+    api->CreateTextureStorage(api->GenTexture(), GL_TEXTURE_2D, 3, 1, 4, 4, 1);
+    EXPECT_EQ(CallsStartingWith("glTexParameteri(" + Hex(GL_TEXTURE_2D) + ", " + Hex(GL_TEXTURE_MIN_FILTER)),
+              (std::vector<std::string>{"glTexParameteri(" + Hex(GL_TEXTURE_2D) + ", " + Hex(GL_TEXTURE_MIN_FILTER) +
+                                        ", " + std::to_string(GL_NEAREST) + ")"}));
+}
+
+TEST_F(TextureApiGLESTest, ES2WithoutStorageSpecifiesLevelsWithTheExternalFormat)
+{
+    fake_gles::Get().version = "OpenGL ES 2.0 Fake";
+    Start(kGLContextLevelES20);
+    ASSERT_FALSE(GetGraphicsCaps().hasTextureStorage);
+    ClearCalls();
+    api->CreateTextureStorage(api->GenTexture(), GL_TEXTURE_2D, 3, 1, 8, 8, 1);
+    EXPECT_EQ(CallsStartingWith("glTexImage2D"),
+              (std::vector<std::string>{"glTexImage2D(" + Hex(GL_TEXTURE_2D) + ", 0, " + std::to_string(GL_RGBA) +
+                                        ", 8, 8, 0, " + Hex(GL_RGBA) + ", " + Hex(GL_UNSIGNED_BYTE) + ", null)"}));
+}
+
+TEST_F(TextureApiGLESTest, DeletingATextureUnbindsItFromEveryUnit)
+{
+    Start();
+    std::uint32_t texture = 21;
+    api->BindTexture(5, texture, GL_TEXTURE_CUBE_MAP);
+    api->BindTexture(0, texture, GL_TEXTURE_2D);
+    api->ActivateTextureUnit(3);
+    ClearCalls();
+    api->DeleteTexture(texture);
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"glActiveTexture(" + Hex(GL_TEXTURE0) + ")",
+                                        "glBindTexture(" + Hex(GL_TEXTURE_2D) + ", 0x0)",
+                                        "glActiveTexture(" + Hex(GL_TEXTURE0 + 5) + ")",
+                                        "glBindTexture(" + Hex(GL_TEXTURE_CUBE_MAP) + ", 0x0)",
+                                        "glActiveTexture(" + Hex(GL_TEXTURE0 + 3) + ")", "glDeleteTextures(1, ptr)"}));
+    EXPECT_EQ(texture, 0xFFFFFFFFu);
+    // A new texture of the same name on unit 5 is bound again.
+    ClearCalls();
+    api->BindTexture(5, 21, GL_TEXTURE_2D);
+    EXPECT_EQ(CallsStartingWith("glBindTexture").size(), 1u);
+}
+
+TEST_F(TextureApiGLESTest, SparseTexturesMustBeWholeTiles)
+{
+    Start();
+    fake_gles::Get().integers[0x9195] = 128;  // page size x
+    fake_gles::Get().integers[0x9196] = 128;  // page size y
+    ReportCapture capture;
+    int tileWidth = 0, tileHeight = 0, levels = 0;
+    EXPECT_FALSE(api->CreateSparseTexture(GL_TEXTURE_2D, 3, 1, 1000, 1024, tileWidth, tileHeight, levels));
+    EXPECT_EQ(capture.Messages(),
+              (std::vector<std::string>{"Sparse textures on OpenGL must be multiple of tile size. Tile size for this "
+                                        "format is 128x128; trying to create texture of size 1000x1024"}));
+    EXPECT_TRUE(CallsStartingWith("glTexStorage2D").empty());
+}
+
+TEST_F(TextureApiGLESTest, CopiesRunPerLayerAndMipWithHalvingSizes)
+{
+    Start();
+    GetGraphicsCaps().gles.hasCopyImage = true;
+    api->CopyTextureImage(1, GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, 0, 2, GL_TEXTURE_2D_ARRAY, 0, 0, 0, 0, 0, 2, 3, 4, 2, 1);
+    const std::vector<std::string> copies = CallsStartingWith("glCopyImageSubData");
+    ASSERT_EQ(copies.size(), 6u);
+    const std::string array = Hex(GL_TEXTURE_2D_ARRAY);
+    EXPECT_EQ(copies[2], "glCopyImageSubData(0x1, " + array + ", 2, 0, 0, 0, 0x2, " + array + ", 2, 0, 0, 0, 1, 1, 1)");
+    EXPECT_EQ(copies[4], "glCopyImageSubData(0x1, " + array + ", 1, 0, 0, 1, 0x2, " + array + ", 1, 0, 0, 1, 2, 1, 1)");
+
+    GetGraphicsCaps().gles.hasCopyImage = false;
+    ClearCalls();
+    api->CopyTextureImage(1, GL_TEXTURE_2D, 0, 0, 0, 0, 0, 2, GL_TEXTURE_2D, 0, 0, 0, 0, 0, 1, 1, 4, 4, 1);
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(TextureApiGLESTest, ShadowModeTwoLeavesTheCompareModeAlone)
+{
+    Start();
+    GetGraphicsCaps().hasNativeShadowMap = true;
+    api->SetTextureSamplerState(GL_TEXTURE_2D, 2, 0, 0, true, 2, 0.0f, 0);
+    EXPECT_TRUE(
+        CallsStartingWith("glTexParameteri(" + Hex(GL_TEXTURE_2D) + ", " + Hex(GL_TEXTURE_COMPARE_MODE)).empty());
+    api->SetTextureSamplerState(GL_TEXTURE_2D, 2, 0, 0, true, 0, 0.0f, 0);
+    EXPECT_EQ(CallsStartingWith("glTexParameteri(" + Hex(GL_TEXTURE_2D) + ", " + Hex(GL_TEXTURE_COMPARE_MODE)).size(),
+              1u);
+}
+
+// --- render targets on the fake GL -------------------------------------------------------------
+
+class ApiChoiceES3 final : public GfxShellHooks
+{
+public:
+    ApiChoiceES3() : m_Previous(gGfxShellHooks.Set(this)) {}
+    ~ApiChoiceES3() override { gGfxShellHooks.Set(m_Previous); }
+    int GetGraphicsApi() override { return 3; }
+    void OnGraphicsInitialized() override {}
+
+private:
+    GfxShellHooks* m_Previous;
+};
+
+class RenderTargetGLESTest : public fake_gles::FakeGLESFixture
+{
+protected:
+    void SetUp() override
+    {
+        fake_gles::FakeGLESFixture::SetUp();
+        CreateTextureIdMap();
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, &fake_gles::Resolve)));
+        ASSERT_NE(device, nullptr);
+        ClearCalls();
+    }
+    void TearDown() override
+    {
+        device.reset();
+        DestroyTextureIdMap();
+        fake_gles::FakeGLESFixture::TearDown();
+    }
+    RenderSurfaceHandle Color(TextureID id, int dimension = 2, int flags = 0)
+    {
+        return device->CreateRenderColorSurface(id, 16, 16, 1, 1, dimension, 0, flags);
+    }
+    RenderSurfaceHandle NoDepth() { return device->CreateRenderDepthSurface(0, 16, 16, 1, 1, 2, 0, 0); }
+
+    ApiChoiceES3 choice;
+    std::unique_ptr<GfxDeviceGLES> device;
+};
+
+TEST_F(RenderTargetGLESTest, TheSameTargetTwiceMakesNoGLCall)
+{
+    RenderSurfaceHandle color = Color(100);
+    RenderSurfaceHandle depth = NoDepth();
+    RenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.depth = depth.object;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    ASSERT_FALSE(CallsStartingWith("glGenFramebuffers").empty());
+    ClearCalls();
+    device->SetRenderTargets(setup);
+    EXPECT_TRUE(fake_gles::Get().calls.empty());
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
+}
+
+TEST_F(RenderTargetGLESTest, DepthOnlySetupsHaveNoColourInTheirKey)
+{
+    RenderSurfaceHandle dummy = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, kSurfaceFlagNoGpuObject);
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(101, 16, 16, 1, 1, 2, 2, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = dummy.object;
+    setup.depth = depth.object;
+    setup.colorCount = 1;
+    EXPECT_EQ(MakeFramebufferKey(setup).colorCount, 0u);
+    EXPECT_TRUE(MakeFramebufferKey(setup).depthPresent);
+    device->DestroyRenderSurface(dummy);
+    device->DestroyRenderSurface(depth);
+}
+
+TEST_F(RenderTargetGLESTest, CubeFacesAttachTheirFaceTarget)
+{
+    struct Case
+    {
+        int face;
+        GLenum target;
+    };
+    const Case cases[] = {
+        {-1, GL_TEXTURE_CUBE_MAP_POSITIVE_X}, {2, GL_TEXTURE_CUBE_MAP_POSITIVE_Y}, {7, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z}};
+    RenderSurfaceHandle cube = Color(102, 4);
+    RenderSurfaceHandle depth = NoDepth();
+    for (const Case& c : cases)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = cube.object;
+        setup.depth = depth.object;
+        setup.colorCount = 1;
+        setup.cubemapFace = c.face;
+        ClearCalls();
+        device->SetRenderTargets(setup);
+        const std::vector<std::string> attach = CallsStartingWith("glFramebufferTexture2D");
+        ASSERT_EQ(attach.size(), 1u) << c.face;
+        EXPECT_NE(attach[0].find(", " + Hex(c.target) + ", "), std::string::npos) << attach[0];
+    }
+    device->DestroyRenderSurface(cube);
+    device->DestroyRenderSurface(depth);
+}
+
+TEST_F(RenderTargetGLESTest, DestroyingTheActiveTargetFallsBackToTheBackBuffer)
+{
+    ReportCapture capture;
+    RenderSurfaceHandle color = Color(103);
+    RenderSurfaceHandle depth = NoDepth();
+    RenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.depth = depth.object;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    device->DestroyRenderSurface(color);
+    EXPECT_EQ(capture.Count("RenderTexture warning: Destroying active render texture. Switching to main context."), 1);
+    EXPECT_EQ(device->GetActiveRenderColorSurface(0), device->GetBackBufferColorSurface().object);
+    device->DestroyRenderSurface(depth);
+}
+
+TEST_F(RenderTargetGLESTest, ResolvesNeedColourSurfacesWithStorage)
+{
+    ReportCapture capture;
+    RenderSurfaceHandle color = Color(104);
+    RenderSurfaceHandle depth = NoDepth();
+    device->ResolveColorSurface(color, depth);
+    EXPECT_EQ(capture.Count("RenderTexture: Resolving non-color surfaces."), 1);
+    RenderSurfaceHandle other = Color(105);
+    device->ResolveColorSurface(color, other);  // the source has no renderbuffer
+    EXPECT_EQ(capture.Count("RenderTexture: Resolving NULL buffers."), 1);
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(other);
+    device->DestroyRenderSurface(depth);
+}
+
+// --- fixed-function state objects on the fake GL ---------------------------------------------
+
+using StateObjectsGLESTest = RenderTargetGLESTest;
+
+TEST_F(StateObjectsGLESTest, EqualDescriptionsGiveOneObject)
+{
+    GfxBlendState blend;
+    blend.renderTarget[0].srcBlend = 5;
+    EXPECT_EQ(device->CreateBlendState(blend), device->CreateBlendState(blend));
+    GfxDepthState depth;
+    EXPECT_EQ(device->CreateDepthState(depth), device->CreateDepthState(depth));
+    GfxRasterState raster;
+    raster.depthBias = 3;
+    EXPECT_EQ(device->CreateRasterState(raster), device->CreateRasterState(raster));
+    EXPECT_TRUE(fake_gles::Get().calls.empty());  // creation makes no GL call
+}
+
+TEST_F(StateObjectsGLESTest, BlendStatesFollowTheTargetsColourOutput)
+{
+    StateObjectsGLES& states = *device->GetStateObjects();
+    // First target writes nothing: the no-colour-output state, whatever the others say.
+    GfxBlendState firstSilent;
+    firstSilent.renderTarget[0].writeMask = 0;
+    firstSilent.renderTarget[1].writeMask = 15;
+    device->SetBlendState(device->CreateBlendState(firstSilent));
+    EXPECT_EQ(states.GetCurrentBlend(), states.GetNoColorOutputBlend());
+    EXPECT_EQ(CallsStartingWith("glColorMask"), (std::vector<std::string>{"glColorMask(0x0, 0x0, 0x0, 0x0)"}));
+
+    // A colour 0 without storage keeps the requested factors with all masks 0.
+    RenderSurfaceHandle dummy = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, kSurfaceFlagNoGpuObject);
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(106, 16, 16, 1, 1, 2, 2, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = dummy.object;
+    setup.depth = depth.object;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    GfxBlendState alpha;
+    alpha.renderTarget[0].srcBlend = 5;
+    alpha.renderTarget[0].dstBlend = 10;
+    device->SetBlendState(device->CreateBlendState(alpha));
+    const DeviceBlendStateGLES* applied = states.GetCurrentBlend();
+    EXPECT_EQ(applied->sourceState.renderTarget[0].writeMask, 0);
+    EXPECT_EQ(applied->sourceState.renderTarget[0].srcBlend, 5);
+    EXPECT_TRUE(applied->blendingEnabled);
+    device->DestroyRenderSurface(dummy);
+    device->DestroyRenderSurface(depth);
+}
+
+TEST_F(StateObjectsGLESTest, GlobalBiasAndForcedCullAdjustTheRasterState)
+{
+    GfxRasterState raster;
+    raster.depthBias = 2;
+    device->SetGlobalDepthBias(1.5f, 0.0f);
+    ClearCalls();
+    device->SetRasterState(device->CreateRasterState(raster));
+    EXPECT_EQ(CallsStartingWith("glPolygonOffset"), (std::vector<std::string>{"glPolygonOffset(0, 3)"}));
+    EXPECT_EQ(CallsStartingWith("glEnable"),
+              (std::vector<std::string>{"glEnable(" + Hex(GL_POLYGON_OFFSET_FILL) + ")"}));
+    EXPECT_EQ(device->GetStateObjects()->GetCurrentRaster()->sourceState.depthBias, 3);
+
+    device->SetForceCullMode(0);
+    EXPECT_EQ(device->GetStateObjects()->GetCurrentRaster()->sourceState.cullMode, 0);
+    ClearCalls();
+    device->SetForceCullMode(0);
+    EXPECT_TRUE(fake_gles::Get().calls.empty());
+}
+
+TEST_F(StateObjectsGLESTest, WindingFollowsBackFaceModeAndFlip)
+{
+    struct Case
+    {
+        bool backface, flip;
+        GLenum expected;
+    };
+    const Case cases[] = {{true, false, GL_CCW}, {true, true, GL_CW}, {false, true, GL_CCW}, {false, false, GL_CW}};
+    for (const Case& c : cases)
+    {
+        device->SetUserBackfaceMode(c.backface);
+        device->SetOddNegativeScale(c.flip);
+        const std::vector<std::string> calls = CallsStartingWith("glFrontFace");
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), "glFrontFace(" + Hex(c.expected) + ")") << c.backface << c.flip;
+    }
+}
+
+// --- real uploads and render textures on Mesa ---------------------------------------------------
+
+class TexturesGLESHeadlessTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("EGL_PLATFORM", "surfaceless", 0);
+        shell = std::make_unique<headless_gles::HeadlessShell>(32, 32);
+        if (!shell->IsAvailable())
+            GTEST_SKIP() << "no surfaceless EGL on this machine";
+        ResetGraphicsCaps();
+        CreateTextureIdMap();
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
+        ASSERT_NE(device, nullptr);
+    }
+    void TearDown() override
+    {
+        device.reset();
+        shell.reset();
+        if (HasTextureIdMap())
+            DestroyTextureIdMap();
+        ResetGraphicsCaps();
+    }
+    // Reads mip 0 of a texture as RGBA bytes through a framebuffer of its own.
+    std::vector<std::uint8_t> ReadTexture(TextureID id, int width, int height)
+    {
+        const TextureRecordGLES* record = FindTextureRecordGLES(id);
+        EXPECT_NE(record, nullptr);
+        std::vector<std::uint8_t> pixels(std::size_t(width * height * 4));
+        if (record == nullptr)
+            return pixels;
+        GraphicsApiGLES& api = device->GetApi();
+        ContextObjectGLES framebuffer = api.CreateFramebuffer();
+        api.BindFramebuffer(0, framebuffer);
+        api.BindFramebuffer(1, framebuffer);
+        api.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
+        api.gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        api.DeleteFramebuffer(framebuffer);
+        device->InvalidateState();
+        return pixels;
+    }
+
+    ApiChoiceES3 choice;
+    std::unique_ptr<headless_gles::HeadlessShell> shell;
+    std::unique_ptr<GfxDeviceGLES> device;
+};
+
+TEST_F(TexturesGLESHeadlessTest, UploadsRoundTripWithConversion)
+{
+    struct Case
+    {
+        int format;
+        std::vector<std::uint8_t> texel;  // one texel of the format
+    };
+    const Case cases[] = {
+        {kTexFormatRGBA32, {10, 20, 30, 40}},
+        {kTexFormatARGB32, {40, 10, 20, 30}},  // converted to RGBA32 on upload
+        {kTexFormatRGB24, {10, 20, 30}},
+        {kTexFormatBGR24, {30, 20, 10}},  // converted to RGB24 on upload
+    };
+    TextureID id = 200;
+    for (const Case& c : cases)
+    {
+        std::vector<std::uint8_t> data;
+        for (int i = 0; i < 4 * 4; ++i)
+            data.insert(data.end(), c.texel.begin(), c.texel.end());
+        device->UploadTexture2D(id, 2, data.data(), int(data.size()), 4, 4, c.format, 1, 1, 0, 0);
+        const std::vector<std::uint8_t> pixels = ReadTexture(id, 4, 4);
+        EXPECT_EQ(pixels[0], 10) << c.format;
+        EXPECT_EQ(pixels[1], 20) << c.format;
+        EXPECT_EQ(pixels[2], 30) << c.format;
+        EXPECT_EQ(pixels[3], c.texel.size() == 4 ? 40 : 255) << c.format;
+        device->DeleteTexture(id);
+        EXPECT_EQ(FindTextureRecordGLES(id), nullptr);
+        ++id;
+    }
+}
+
+TEST_F(TexturesGLESHeadlessTest, CopiesNeedBothTexturesAndOneBlockSize)
+{
+    std::vector<std::uint8_t> red(4 * 4 * 4);
+    for (std::size_t i = 0; i < red.size(); i += 4)
+        red[i] = 255, red[i + 3] = 255;
+    std::vector<std::uint8_t> black(4 * 4 * 4, 0);
+    device->UploadTexture2D(500, 2, red.data(), int(red.size()), 4, 4, kTexFormatRGBA32, 1, 1, 0, 0);
+    device->UploadTexture2D(501, 2, black.data(), int(black.size()), 4, 4, kTexFormatRGBA32, 1, 1, 0, 0);
+    device->CopyTexture(500, 501);
+    EXPECT_EQ(ReadTexture(501, 4, 4)[0], 255);
+
+    ReportCapture capture;
+    device->CopyTexture(999, 501);
+    EXPECT_TRUE(capture.Contains("Graphics.CopyTexture could not find source GL texture object. Maybe it is a "
+                                 "RenderTexture that is not created yet?"));
+    std::vector<std::uint8_t> half(4 * 4 * 8, 0);
+    device->UploadTexture2D(502, 2, half.data(), int(half.size()), 4, 4, kTexFormatRGBAHalf, 1, 1, 0, 0);
+    device->CopyTexture(500, 502);
+    EXPECT_TRUE(capture.Contains("Graphics.CopyTexture can only copy between same texture format groups (OpenGL "
+                                 "internal formats: src=32856, blockSize=4 ; dst=34842, blockSize=8)"));
+    device->CopyTextureRegion(500, 0, 0, 2, 2, 4, 4, 501, 0, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(capture.Contains("Graphics.CopyTexture: region outside the source or destination texture"));
+    for (TextureID id : {500u, 501u, 502u})
+        device->DeleteTexture(id);
+}
+
+TEST_F(TexturesGLESHeadlessTest, ShortDataAndBadRectanglesAreRefused)
+{
+    ReportCapture capture;
+    std::vector<std::uint8_t> data(16 * 4, 0xFF);
+    // 4x4 with 3 mips needs 84 bytes; 64 hold mip 0 only.
+    device->UploadTexture2D(300, 2, data.data(), int(data.size()), 4, 4, kTexFormatRGBA32, 3, 1, 0, 0);
+    EXPECT_EQ(capture.Count("OpenGL ES: texture data of 64 bytes is too short for a 4x4 RGBA32 texture with 3 mips"),
+              1);
+    device->UploadTexture2D(301, 2, data.data(), 16, 4, 4, kTexFormatRGBA32, 1, 1, 0, 0);
+    EXPECT_EQ(capture.Count("is too short"), 2);
+    device->UploadTexture2D(301, 2, data.data(), int(data.size()), 4, 4, kTexFormatRGBA32, 1, 1, 0, 0);
+    device->UploadTextureSubData2D(301, data.data(), int(data.size()), 0, 2, 2, 4, 4, kTexFormatRGBA32, 0);
+    EXPECT_EQ(capture.Count("is outside the 4 x 4 texture level"), 1);
+    device->DeleteTexture(300);
+    device->DeleteTexture(301);
+}
+
+TEST_F(TexturesGLESHeadlessTest, RenderTexturesAreDrawnIntoAndReadBack)
+{
+    RenderSurfaceHandle color = device->CreateRenderColorSurface(400, 16, 16, 1, 1, 2, 0, 0);
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, 16, 16, 1, 1, 2, 2, 0);
+    ASSERT_EQ(color.object->flags & kSurfaceFlagNoGpuObject, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.depth = depth.object;
+    setup.colorCount = 1;
+    device->BeginFrame();
+    device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);  // the back buffer: green
+    device->SetRenderTargets(setup);
+    device->Clear(1 | 2, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    Image image(16, 16, kTexFormatRGBA32);
+    ASSERT_TRUE(device->ReadbackImage(0, 0, 16, 16, &image));
+    const std::uint8_t* p = image.GetRowPtr(7) + 7 * 4;
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_EQ(p[2], 255);
+
+    // The texture behind the surface holds what was drawn.
+    const std::vector<std::uint8_t> pixels = ReadTexture(400, 16, 16);
+    EXPECT_EQ(pixels[0], 255);
+    EXPECT_EQ(pixels[1], 0);
+
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
+    EXPECT_EQ(FindTextureRecordGLES(400), nullptr);
+    Image back(32, 32, kTexFormatRGBA32);
+    ASSERT_TRUE(device->ReadbackImage(0, 0, 32, 32, &back));
+    EXPECT_EQ(back.GetRowPtr(0)[1], 255);  // green again: the back buffer is the target
+    device->EndFrame();
+}
+}  // namespace textures_and_targets_gles_tests

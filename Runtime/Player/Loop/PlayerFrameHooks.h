@@ -1,0 +1,76 @@
+#pragma once
+// The services the player's frame steps and PlayerRenderFrame reach in
+// libraries that lie above the player. The player owns these two narrow
+// interfaces; the higher libraries install their implementations:
+// - PlayerPlatformHooks (gPlayerPlatformHooks): the application shell's
+//   platform services (screen manager, displays, downloads, game services).
+// - PlayerRenderingHooks (gPlayerRenderingHooks): the rendering libraries
+//   (cameras, renderer scene, render textures, reflection probes, shaders,
+//   procedural materials).
+//
+// Contract:
+// - Main thread only; called from inside PlayerLoop.
+// - While nothing is installed the null objects answer: one active display
+//   (0) without stereo, a 0 × 0 screen (the mouse is never inside it), no
+//   pending resolution change, and every piece of work is absent (nothing
+//   happens).
+
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
+
+class PlayerPlatformHooks
+{
+public:
+    virtual ~PlayerPlatformHooks() = default;
+
+    virtual void GetScreenSize(int& width, int& height)
+    {
+        width = 0;
+        height = 0;
+    }
+    virtual void SetMouseInsideScreen(bool inside) {}
+    // Applies a pending resolution request; true when one was applied.
+    virtual bool ApplyPendingResolution() { return false; }
+
+    virtual int GetDisplayCount() { return 1; }
+    virtual bool IsDisplayActive(int display) { return display == 0; }
+    // Makes the display current on the screen manager.
+    virtual void SetCurrentDisplay(int display) {}
+    virtual bool IsStereoEnabled() { return false; }
+
+    // Releases the streamed asset-bundle loads of finished downloads.
+    virtual void ReleaseFinishedDownloadStreams() {}
+    // Delivers at most one queued game-service callback.
+    virtual void DeliverGameServiceCallback() {}
+};
+extern InstalledSlot<PlayerPlatformHooks> gPlayerPlatformHooks;
+
+class PlayerRenderingHooks
+{
+public:
+    virtual ~PlayerRenderingHooks() = default;
+
+    // --- loop steps -------------------------------------------------------------------------
+    // Before the time update: when a camera asks for motion vectors, advance
+    // the motion-vector frame and let every camera keep its previous matrices.
+    virtual void StorePreviousCameraMatrices() {}
+    virtual void ApplyRendererSceneChanges() {}
+    // Temporary render textures unused for more than 15 frames.
+    virtual void PurgeTemporaryRenderTextures() {}
+    virtual void ProcessProceduralMaterials() {}
+    virtual void UpdateCustomRenderTextures() {}
+    virtual void UpdateReflectionProbes() {}
+    // Every camera's per-frame bookkeeping without drawing.
+    virtual void CamerasEndOfFrameWithoutRendering() {}
+    // A requested screenshot on a device that captures it at the end of the frame.
+    virtual void CaptureRequestedScreenshot() {}
+    virtual void RendererSceneEndOfFrame() {}
+    virtual void ProcessShadersQueuedForRelease() {}
+
+    // --- PlayerRenderFrame ------------------------------------------------------------------
+    virtual void PrepareCameras() {}
+    // Every camera that targets the display.
+    virtual void RenderCamerasForDisplay(int display) {}
+    // Overlays drawn over the cameras (the splash screen while it shows).
+    virtual void DrawOverlays() {}
+};
+extern InstalledSlot<PlayerRenderingHooks> gPlayerRenderingHooks;

@@ -1,0 +1,108 @@
+#include "Runtime/Player/Startup/PlayerEngineSteps.h"
+
+#include <cstdlib>
+
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Files/PathNameUtility.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Modules/ModuleCallbacks.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/CoreServices/Utilities/Format.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
+#include "Runtime/Player/Preload/PreloadManager.h"
+#include "Runtime/Player/Scenes/LoadOperations.h"
+#include "Runtime/Player/Scenes/RuntimeSceneManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Startup/PlayerShutdown.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+bool InitializePlayerEngine()
+{
+    if (!StartupInstallThrough(StartupStep(int(StartupStep::Count) - 1)))
+        return false;
+    InitPersistentObjectLoader();
+    RegisterModules();
+    InvokeModuleInitializeCallbacks();
+    return true;
+}
+
+void CleanupPlayerEngine()
+{
+    if (IsStartupStepInstalled(StartupStep::TypeRegistry))
+    {
+        if (GfxDevice* device = GetUncheckedGfxDevice())
+            device->FinishRendering();
+        DestroyAllObjects();
+    }
+    InvokeModuleCleanupCallbacks();
+    CleanupPersistentObjectLoader();
+    StartupRemoveAll();
+}
+
+void FinishPlayerQuit()
+{
+    for (int index : {int(ManagerIndex::NetworkManager), int(ManagerIndex::MasterServerInterface)})
+        if (GameManager* network = GetGameManagerPtr(index))
+            network->NetworkShutdown();
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->StopPreloadThread();
+    if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+        scenes->UnloadAllScenes();
+}
+
+AsyncOperation* StartFirstSceneLoad(bool asynchronous)
+{
+    RuntimeSceneManager* scenes = GetSceneManagerPtr();
+    AssertMsg(scenes != nullptr, "StartFirstSceneLoad before the scene manager's start-up row");
+    if (scenes == nullptr)
+        return nullptr;
+    scenes->SetActiveScene(scenes->CreateEmptyScene());
+    GetGlobalCallbacks().beforeFirstSceneLoad.Invoke();
+    scenes->GetDontDestroyOnLoadScene().GetRoots().clear();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime(true);
+
+    const BuildSettings* build = GetBuildSettingsPtr();
+    const core::string path = build != nullptr && build->GetSceneCount() > 0 ? build->GetScenes()[0] : core::string();
+    const core::string level(kFirstLevelFile);
+    const core::string sharedAssets(kFirstSharedAssetsFile);
+    if (!asynchronous)
+    {
+        scenes->LoadSceneSync(path, level, sharedAssets, StoredGUID(), 0, LoadSceneOperation::kFirstScene);
+        return nullptr;
+    }
+    return scenes->LoadScene(path, level, sharedAssets, StoredGUID(), 0, LoadSceneOperation::kFirstScene, false);
+}
+
+void SetDefaultResourcePaths(const core::string& applicationFolder)
+{
+    PersistentManager* persistent = GetPersistentManager();
+    if (persistent == nullptr)
+        return;
+    persistent->SetPathRemap(core::string(kDefaultResourcesName),
+                             AppendPathName(applicationFolder, core::string(kDefaultResourcesFile)));
+    core::string lowered(kExtraResourcesName);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    persistent->SetPathRemap(lowered, core::string(kExtraResourcesName));
+}
+
+bool CheckDataFolderLength(const core::string& dataFolder)
+{
+    if (dataFolder.size() < kDataFolderCapacity)
+        return true;
+    ErrorString(Format("PlayerInitEngineNoGraphics: the data folder path is longer than %d bytes: %s\n",
+                       int(kDataFolderCapacity) - 1, dataFolder.c_str()));
+    return false;
+}
+
+bool GiveChanceToAttachDebugger()
+{
+    static const bool requested = std::getenv("OMBRA_GIVE_CHANCE_TO_ATTACH_DEBUGGER") != nullptr;
+    return requested;
+}

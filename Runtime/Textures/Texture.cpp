@@ -1,0 +1,213 @@
+#include "Runtime/Textures/Texture.h"
+
+#include <map>
+
+#include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+OMBRA_BIND_ABSTRACT_OBJECT_CLASS(Texture, nullptr, nullptr, nullptr);
+
+namespace
+{
+// The registry from texture id to texture (main thread only).
+std::map<TextureID, Texture*>& Registry()
+{
+    static std::map<TextureID, Texture*> registry;
+    return registry;
+}
+
+int g_MasterTextureLimit = 0;
+
+// Every live texture object, in id order.
+dynamic_array<Object*> LoadedTextures()
+{
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(*TypeOf<Texture>(), textures, true);
+    return textures;
+}
+}  // namespace
+
+Texture::Texture(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+    // Without a device (tools, headless reads) the texture has no id and
+    // every device operation skips it.
+    if (GfxDevice* device = GetUncheckedRealGfxDevice())
+        m_TexID = device->CreateTextureID();
+}
+
+Texture::~Texture()
+{
+    // Objects destroyed without the destroy sequence still leave the registry.
+    if (m_TexID != 0)
+    {
+        UnregisterTextureID(m_TexID);
+        if (GfxDevice* device = GetUncheckedRealGfxDevice())
+            device->FreeTextureID(m_TexID);
+        m_TexID = 0;
+    }
+}
+
+void Texture::CleanupBeforeDestroy()
+{
+    ReleaseDeviceResources();
+    Super::CleanupBeforeDestroy();
+}
+
+void Texture::ReleaseDeviceResources()
+{
+    if (m_TexID == 0)
+        return;
+    UnregisterTextureID(m_TexID);
+    if (GfxDevice* device = GetUncheckedRealGfxDevice())
+        device->FreeTextureID(m_TexID);
+    m_TexID = 0;
+}
+
+void Texture::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_TextureSettings.CheckConsistency();
+}
+
+void Texture::Reset()
+{
+    Super::Reset();
+    m_TextureSettings.Reset();
+    m_LightmapFormat = 0;
+}
+
+void Texture::SetName(const char* name)
+{
+    const char* newName = name != nullptr ? name : "";
+    if (m_TexID != 0 && std::strcmp(newName, GetName()) != 0)
+        if (GfxDevice* device = GetUncheckedGfxDevice())
+            device->SetTextureName(m_TexID, newName);
+    Super::SetName(name);
+}
+
+int Texture::GetActiveTextureColorSpace() const
+{
+    return GetActiveColorSpace() == 1 ? m_ColorSpace : 0;
+}
+
+void Texture::ApplySettings()
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr || m_TexID == 0)
+        return;
+    const bool npot = !(IsPowerOfTwoSize(GetGPUWidth()) && IsPowerOfTwoSize(GetGPUHeight()));
+    m_TextureSettings.Apply(*device, GetGraphicsCaps(), m_TexID, GetDimension(), HasMipMap(),
+                            GetActiveTextureColorSpace(), GetShadowSamplingMode(), npot);
+}
+
+void Texture::SetFilterMode(int mode)
+{
+    if (m_TextureSettings.m_FilterMode == mode)
+        return;
+    m_TextureSettings.m_FilterMode = mode;
+    ApplySettings();
+}
+
+void Texture::SetWrapMode(int mode)
+{
+    if (m_TextureSettings.m_WrapMode == mode)
+        return;
+    m_TextureSettings.m_WrapMode = mode;
+    ApplySettings();
+}
+
+void Texture::SetAnisoLevel(int level)
+{
+    if (m_TextureSettings.m_Aniso == level)
+        return;
+    m_TextureSettings.m_Aniso = level;
+    ApplySettings();
+}
+
+void Texture::SetLightmapFormat(int format)
+{
+    if (m_LightmapFormat == format)
+        return;
+    m_LightmapFormat = format;
+    ApplySettings();
+}
+
+void Texture::SetColorSpace(int colorSpace)
+{
+    if (m_ColorSpace == colorSpace)
+        return;
+    m_ColorSpace = colorSpace;
+    ApplySettings();
+}
+
+// --- registry ----------------------------------------------------------------------------
+
+Texture* Texture::FindTextureByID(TextureID id)
+{
+    auto& registry = Registry();
+    const auto found = registry.find(id);
+    return found != registry.end() ? found->second : nullptr;
+}
+
+void Texture::RegisterTextureID(TextureID id, Texture* texture)
+{
+    ASSERT_MAIN_THREAD();
+    Registry().emplace(id, texture);
+}
+
+void Texture::UnregisterTextureID(TextureID id)
+{
+    Registry().erase(id);
+}
+
+std::size_t Texture::GetRegisteredTextureCount()
+{
+    return Registry().size();
+}
+
+// --- global operations -----------------------------------------------------------------------
+
+void SetAnisotropicFiltering(int32_t mode, bool force)
+{
+    if (!SetAnisotropicFilteringLimits(mode, force))
+        return;
+    for (Object* object : LoadedTextures())
+        static_cast<Texture*>(object)->ApplySettings();
+}
+
+void SetMasterTextureLimit(int limit, bool reloadTextures)
+{
+    if (limit == g_MasterTextureLimit)
+        return;
+    g_MasterTextureLimit = limit;
+    if (!reloadTextures)
+        return;
+    for (Object* object : LoadedTextures())
+    {
+        Texture* texture = static_cast<Texture*>(object);
+        if (!texture->CanReload())
+            continue;
+        texture->UnloadFromGfxDevice(false);
+        texture->UploadToGfxDevice();
+    }
+}
+
+int GetMasterTextureLimit()
+{
+    return g_MasterTextureLimit;
+}
+
+void ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll)
+{
+    for (Object* object : LoadedTextures())
+    {
+        Texture* texture = static_cast<Texture*>(object);
+        if (unload)
+            texture->UnloadFromGfxDevice(forceUnloadAll);
+        if (upload)
+            texture->UploadToGfxDevice();
+    }
+}
