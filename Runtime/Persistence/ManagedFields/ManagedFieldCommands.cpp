@@ -28,6 +28,11 @@
 
 namespace
 {
+bool IsClassOrSubclass(quarn::Class* klass, quarn::Class* base)
+{
+    return klass != nullptr && base != nullptr && (klass == base || quarn::ScriptingClassIsSubclassOf(klass, base));
+}
+
 // --- stored forms ------------------------------------------------------------------
 // The native type whose stored form a managed type takes (its managed layout
 // is the same), and whether the stream is padded to 4 after it.
@@ -520,7 +525,7 @@ quarn::Object* ReferencedObject(int32_t instanceID, uint32_t transferFlags, cons
     if (object == nullptr || command.valueClass == nullptr)
         return object;
     quarn::Class* objectClass = quarn::ScriptingObjectGetClass(object);
-    if (quarn::ScriptingClassIsSubclassOf(objectClass, command.valueClass))
+    if (IsClassOrSubclass(objectClass, command.valueClass))
         return object;
     ReportFormat(kModeError, instanceID,
                  "The object referenced by field '%s' is a '%s', which the field's type '%s' cannot hold: the "
@@ -593,12 +598,12 @@ void ReferenceArrayElementHandler(const SerializationCommand& command, FieldCont
         return;
     }
     StoredReferences stored;
-    if ((kWrites<Backend> || kRemap<Backend>) && slot.array != nullptr && slot.count > 0)
+    if ((kWrites<Backend> || kRemap<Backend>)&&slot.array != nullptr && slot.count > 0)
     {
         stored.items.resize_initialized(size_t(slot.count));
         for (int32_t i = 0; i < slot.count; ++i)
-            stored.items[size_t(i)].instanceID = InstanceIDOf(*static_cast<quarn::Object**>(
-                quarn::ScriptingArrayElementPtr(slot.array, kElementSize, uintptr_t(i))));
+            stored.items[size_t(i)].instanceID = InstanceIDOf(
+                *static_cast<quarn::Object**>(quarn::ScriptingArrayElementPtr(slot.array, kElementSize, uintptr_t(i))));
     }
     transfer.Transfer(stored, command.fieldName, TransferMetaFlags(command.metaFlags));
     bool refill = false;
@@ -613,8 +618,7 @@ void ReferenceArrayElementHandler(const SerializationCommand& command, FieldCont
     for (int32_t i = 0; i < count; ++i)
     {
         quarn::Object* object = ReferencedObject(stored.items[size_t(i)].instanceID, transfer.GetFlags(), command);
-        *static_cast<quarn::Object**>(quarn::ScriptingArrayElementPtr(slot.array, kElementSize, uintptr_t(i))) =
-            object;
+        *static_cast<quarn::Object**>(quarn::ScriptingArrayElementPtr(slot.array, kElementSize, uintptr_t(i))) = object;
     }
 }
 
@@ -1032,8 +1036,7 @@ bool ListBuilder::ShouldTransferField(const quarn::FieldInfo* field, int depth, 
         if (table.classes.multicastDelegate != nullptr &&
             quarn::ScriptingClassIsSubclassOf(fieldClass, table.classes.multicastDelegate))
             return false;
-        const bool engineObject = table.referenceEntry.klass != nullptr &&
-                                  quarn::ScriptingClassIsSubclassOf(fieldClass, table.referenceEntry.klass);
+        const bool engineObject = IsClassOrSubclass(fieldClass, table.referenceEntry.klass);
         if (fieldClass == owner && !engineObject)
             return false;
     }
@@ -1179,8 +1182,7 @@ const FieldHandlerEntry& FindFieldHandlerEntry(const FieldHandlerTable& table, q
         if (entry.klass == klass)
             return entry;
     }
-    if (table.referenceEntry.klass != nullptr && klass != nullptr &&
-        quarn::ScriptingClassIsSubclassOf(klass, table.referenceEntry.klass))
+    if (IsClassOrSubclass(klass, table.referenceEntry.klass))
         return table.referenceEntry;
     return table.nestedEntry;
 }
