@@ -54,6 +54,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SendGfxDeviceEventToPlugins(nullptr, GetRenderer(), 1);
     }
     ReleaseDefaultResources();
+    if (m_Initialized)
+        for (std::uint32_t& sampler : m_BuiltinSamplers)
+            if (sampler != 0)
+                m_Api.DeleteSampler(sampler);
     m_ConstantBuffers.Clear();
     ReleaseDynamicVBO();
     if (m_Initialized)

@@ -215,6 +215,25 @@ void* MapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfie
     return g_MappedBytes;
 }
 
+// Attribute pointers are buffer offsets: logged as numbers.
+void VertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                         const void* pointer)
+{
+    Record("glVertexAttribPointer", index, size, type, normalized, stride, std::uintptr_t(pointer));
+}
+
+void VertexAttribIPointer(GLuint index, GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
+    Record("glVertexAttribIPointer", index, size, type, stride, std::uintptr_t(pointer));
+}
+
+void BufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    Record("glBufferSubData", target, offset, size, data);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    g_Driver.lastUpload.assign(bytes, bytes + (data != nullptr && size > 0 ? size : 0));
+}
+
 #define OMBRA_FAKE_NAME(name, type) constexpr char kName_##name[] = #name;
 OMBRA_GLES_ENTRY_POINTS(OMBRA_FAKE_NAME)
 #undef OMBRA_FAKE_NAME
@@ -256,6 +275,9 @@ const Entry kOverrides[] = {
     {"glFenceSync", reinterpret_cast<void*>(&FenceSync)},
     {"glClientWaitSync", reinterpret_cast<void*>(&ClientWaitSync)},
     {"glMapBufferRange", reinterpret_cast<void*>(&MapBufferRange)},
+    {"glVertexAttribPointer", reinterpret_cast<void*>(&VertexAttribPointer)},
+    {"glVertexAttribIPointer", reinterpret_cast<void*>(&VertexAttribIPointer)},
+    {"glBufferSubData", reinterpret_cast<void*>(&BufferSubData)},
 };
 }  // namespace
 
