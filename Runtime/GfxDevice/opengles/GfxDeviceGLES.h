@@ -33,6 +33,7 @@
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/StateObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
@@ -170,6 +171,21 @@ public:
                                  int firstIndex) override;
     void BeforeDrawCall() override;
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
+
+    // GLSL programs. CreateGlslProgram makes a program of this device (the
+    // back end's factory uses the device that was created last).
+    GpuProgram* CreateGlslProgram(int programKind, const std::uint8_t* source, std::size_t sourceSize,
+                                  GpuProgramCreateInfo& createInfo);
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const std::uint8_t* const* parameterBlocks) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(ShaderStage stage) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    // Binds a GL program (the device-state form every program binding uses):
+    // through the program cache, with its patch size and clip distances; the
+    // built-in matrices are uploaded again at the next draw.
+    void SetProgramState(std::uint32_t program, bool hasTessellation, int patchVertices, std::uint32_t clipDistances);
+    GlslGpuProgramGLES* GetActiveProgram() const { return m_ActiveProgram; }
     // Draws set up the vertex input once per call when the GPU draws with a
     // base vertex, else once per distinct base vertex (tests).
     int GetVertexInputSetupCount() const { return m_VertexInputSetups; }
@@ -215,6 +231,18 @@ private:
                           std::uint32_t vertexCount);
     void CountDraw(GfxPrimitiveType topology, std::uint32_t elementCount, std::uint32_t instanceCount, bool firstRange);
     VertexDeclarationCacheGLES m_Declarations;
+    void UploadBuiltinMatrix(int slot, const Matrix4x4f& matrix);
+    GlslGpuProgramGLES* m_ActiveProgram = nullptr;
+    const GpuProgramParameters* m_ActiveParameters = nullptr;
+    struct BuiltinSlot
+    {
+        bool present = false;
+        bool vectorArray = false;
+        std::int32_t location = -1;
+        int constantBuffer = -1;
+    };
+    BuiltinSlot m_BuiltinSlots[6];
+    dynamic_array<std::uint8_t> m_ParameterScratch{kMemGfxDevice};
     int m_VertexInputSetups = 0;
     int m_TextureUnitsInUse = 0;
     std::uint8_t m_UnitSamplerKind[kMaxTextureUnitsGLES] = {};

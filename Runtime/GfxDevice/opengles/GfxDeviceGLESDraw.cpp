@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
@@ -159,12 +161,149 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
     m_BuiltinMatricesDirty = true;
 }
 
+void GfxDeviceGLES::UploadBuiltinMatrix(int slot, const Matrix4x4f& matrix)
+{
+    const BuiltinSlot& builtin = m_BuiltinSlots[slot];
+    if (!builtin.present)
+        return;
+    if (builtin.constantBuffer >= 0)
+        m_ConstantBuffers.Update(builtin.constantBuffer, builtin.location, matrix.GetPtr(), 64);
+    else if (builtin.vectorArray)
+        m_Api.gl.glUniform4fv(builtin.location, 4, matrix.GetPtr());
+    else
+        m_Api.gl.glUniformMatrix4fv(builtin.location, 1, GL_FALSE, matrix.GetPtr());
+}
+
 void GfxDeviceGLES::BeforeDrawCall()
 {
     if (FramebufferGLES* framebuffer = CurrentFramebuffer())
         framebuffer->Prepare();
+    GetWorldViewMatrix();  // recomputed when the world or view matrix changed
+    if (m_BuiltinMatricesDirty)
+    {
+        UploadBuiltinMatrix(kBuiltinObjectToWorld, m_WorldMatrix);
+        if (m_BuiltinSlots[kBuiltinWorldToObject].present)
+        {
+            Matrix4x4f inverse;
+            InvertMatrix4x4General(m_WorldMatrix, inverse);
+            UploadBuiltinMatrix(kBuiltinWorldToObject, inverse);
+        }
+    }
+    const int changed = GetMatrixChangeBits();
+    if (changed != 0 || m_BuiltinMatricesDirty)
+    {
+        // A newly bound program has none of the camera matrices yet.
+        const bool all = m_BuiltinMatricesDirty;
+        const Matrix4x4f* matrices = m_BuiltinParamValues.matrices;
+        if (all || (changed & kGfxViewMatrixChanged) != 0)
+        {
+            UploadBuiltinMatrix(kBuiltinPerDrawMatrixV, matrices[kBuiltinMatrixView]);
+            UploadBuiltinMatrix(kBuiltinPerDrawMatrixInvV, matrices[kBuiltinMatrixInvView]);
+        }
+        if (all || (changed & kGfxProjectionMatrixChanged) != 0)
+            UploadBuiltinMatrix(kBuiltinPerDrawProjection, matrices[kBuiltinMatrixProjection]);
+        UploadBuiltinMatrix(kBuiltinPerDrawMatrixVP, matrices[kBuiltinMatrixViewProjection]);
+        ClearMatrixChangeBits();
+    }
     m_BuiltinMatricesDirty = false;
     m_ConstantBuffers.Commit();
+}
+
+// --- programs -----------------------------------------------------------------------------------
+
+GpuProgram* GfxDeviceGLES::CreateGlslProgram(int, const std::uint8_t* source, std::size_t sourceSize,
+                                             GpuProgramCreateInfo& createInfo)
+{
+    return new GlslGpuProgramGLES(*this, reinterpret_cast<const char*>(source), sourceSize, createInfo);
+}
+
+void GfxDeviceGLES::SetProgramState(std::uint32_t program, bool hasTessellation, int patchVertices,
+                                    std::uint32_t clipDistances)
+{
+    m_Api.UseProgram(program, hasTessellation);
+    if (hasTessellation && GetGraphicsCaps().gles.hasTessellationShader)
+        m_Api.SetPatchVertices(patchVertices);
+    if (GetGraphicsCaps().gles.hasClipDistance)
+        m_Api.EnableClipDistances(clipDistances);
+    m_BuiltinMatricesDirty = true;
+}
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                                         const std::uint8_t* const* parameterBlocks)
+{
+    GpuProgram* program = programs != nullptr ? programs[0] : nullptr;
+    const GpuProgramParameters* layout = parameters != nullptr ? parameters[0] : nullptr;
+    if (program != nullptr && program->m_ProgramKind == kGlslProgramKind && layout != nullptr)
+    {
+        m_ActiveProgram = static_cast<GlslGpuProgramGLES*>(program);
+        m_ActiveParameters = layout;
+        m_ActiveProgram->ApplyGpuProgram(*layout, parameterBlocks != nullptr ? parameterBlocks[0] : nullptr);
+    }
+    else
+    {
+        m_ActiveProgram = nullptr;
+        m_ActiveParameters = nullptr;
+    }
+
+    for (int slot = 0; slot < kBuiltinPerDrawMatrixCount; ++slot)
+    {
+        BuiltinSlot& builtin = m_BuiltinSlots[slot];
+        builtin = BuiltinSlot();
+        if (m_ActiveParameters == nullptr)
+            continue;
+        const GpuProgramParameters::BuiltinMatrixParameter& source = m_ActiveParameters->m_BuiltinMatrices[slot];
+        builtin.present = source.m_Index >= 0;
+        builtin.location = source.m_Index;
+        builtin.vectorArray = source.m_IsVectorArray;
+        if (!builtin.present || source.m_BufferInfo == 0)
+            continue;
+        for (const GpuProgramParameters::ConstantBufferParameter& cb : m_ActiveParameters->m_ConstantBuffers)
+        {
+            const std::uint32_t key = (std::uint32_t(cb.m_NameID) & 0xFFFFu) | (std::uint32_t(cb.m_Size) << 16);
+            if (key == source.m_BufferInfo)
+            {
+                builtin.constantBuffer = m_ConstantBuffers.Create(cb.m_NameID, cb.m_Size, nullptr);
+                break;
+            }
+        }
+    }
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    if (m_ActiveProgram == nullptr || m_ActiveParameters == nullptr)
+        return;
+    m_ParameterScratch.clear();
+    WriteParameterBufferFromSheet(*m_ActiveParameters, properties, m_ParameterScratch);
+    if (!m_ParameterScratch.empty())
+        m_ActiveProgram->ApplyGpuProgram(*m_ActiveParameters, m_ParameterScratch.data());
+}
+
+bool GfxDeviceGLES::IsShaderActive(ShaderStage stage)
+{
+    if (m_ActiveProgram == nullptr)
+        return false;
+    switch (stage)
+    {
+    case kShaderStageVertex: return m_ActiveProgram->HasStage(GlslGpuProgramGLES::kStageVertex);
+    case kShaderStageFragment: return m_ActiveProgram->HasStage(GlslGpuProgramGLES::kStageFragment);
+    case kShaderStageHull: return m_ActiveProgram->HasStage(GlslGpuProgramGLES::kStageHull);
+    case kShaderStageDomain: return m_ActiveProgram->HasStage(GlslGpuProgramGLES::kStageDomain);
+    case kShaderStageGeometry: return m_ActiveProgram->HasStage(GlslGpuProgramGLES::kStageGeometry);
+    default: return false;
+    }
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_ActiveProgram)
+    {
+        m_ActiveProgram = nullptr;
+        m_ActiveParameters = nullptr;
+        for (BuiltinSlot& builtin : m_BuiltinSlots)
+            builtin = BuiltinSlot();
+    }
+    delete program;
 }
 
 void GfxDeviceGLES::SetupVertexInput(std::uint32_t channelMask, const VertexDeclaration& declaration,
@@ -220,6 +359,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             previousBaseVertex = range.baseVertex;
             baseVertex = 0;
         }
+        if (m_ActiveProgram != nullptr && m_ActiveProgram->HasStage(GlslGpuProgramGLES::kStageGeometry) &&
+            m_ActiveProgram->GetGeometryInputTopology() != range.topology)
+            ReportErrorOnce("The given primitive topology does not match with the topology expected by the geometry "
+                            "shader",
+                            kModeError);
         const int instances = int(range.instanceCount);
         const bool pointSize = range.topology == kPrimitivePoints && caps.gles.hasProgramPointSize &&
                                GetGraphicsCaps().gles.level >= kGLContextLevelGL32;

@@ -181,6 +181,8 @@ void GetProgramiv(GLuint program, GLenum name, GLint* value)
     Record("glGetProgramiv", program, name);
     if (name == GL_LINK_STATUS)
         *value = g_Driver.linkStatus;
+    else if (name == GL_ACTIVE_UNIFORMS)
+        *value = GLint(g_Driver.uniforms.size());
     else if (name == GL_INFO_LOG_LENGTH)
         *value = g_Driver.infoLog.empty() ? 0 : GLint(g_Driver.infoLog.size() + 1);
     else
@@ -213,6 +215,31 @@ void* MapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfie
     Record("glMapBufferRange", target, offset, length, access);
     std::memset(g_MappedBytes, 0xAB, sizeof(g_MappedBytes));
     return g_MappedBytes;
+}
+
+void GetActiveUniform(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type,
+                      GLchar* name)
+{
+    Record("glGetActiveUniform", program, index);
+    if (index >= g_Driver.uniforms.size() || bufSize <= 0)
+        return;
+    const Uniform& uniform = g_Driver.uniforms[index];
+    const std::size_t count = std::min<std::size_t>(uniform.name.size(), std::size_t(bufSize - 1));
+    std::memcpy(name, uniform.name.data(), count);
+    name[count] = '\0';
+    if (length != nullptr)
+        *length = GLsizei(count);
+    *size = uniform.size;
+    *type = uniform.type;
+}
+
+GLint GetUniformLocation(GLuint program, const GLchar* name)
+{
+    Record("glGetUniformLocation", program);
+    for (const Uniform& uniform : g_Driver.uniforms)
+        if (uniform.name == name)
+            return uniform.location;
+    return -1;
 }
 
 // Attribute pointers are buffer offsets: logged as numbers.
@@ -278,6 +305,8 @@ const Entry kOverrides[] = {
     {"glVertexAttribPointer", reinterpret_cast<void*>(&VertexAttribPointer)},
     {"glVertexAttribIPointer", reinterpret_cast<void*>(&VertexAttribIPointer)},
     {"glBufferSubData", reinterpret_cast<void*>(&BufferSubData)},
+    {"glGetActiveUniform", reinterpret_cast<void*>(&GetActiveUniform)},
+    {"glGetUniformLocation", reinterpret_cast<void*>(&GetUniformLocation)},
 };
 }  // namespace
 

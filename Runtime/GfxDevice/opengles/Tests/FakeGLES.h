@@ -16,6 +16,15 @@
 
 namespace fake_gles
 {
+// An active uniform of every linked program.
+struct Uniform
+{
+    std::string name;
+    GLint size = 1;
+    GLenum type = GL_FLOAT_VEC4;
+    GLint location = 0;
+};
+
 struct Driver
 {
     std::string vendor = "Fake Vendor";
@@ -32,7 +41,8 @@ struct Driver
     std::string shaderSource;
     GLint shaderType = GL_VERTEX_SHADER;
     GLuint nextName = 1;
-    std::vector<unsigned char> lastUpload;  // the bytes of the last glBufferSubData
+    std::vector<unsigned char> lastUpload;
+    std::vector<Uniform> uniforms;  // the bytes of the last glBufferSubData
 
     std::vector<std::string> calls;
     bool recording = true;
