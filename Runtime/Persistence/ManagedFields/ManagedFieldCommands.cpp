@@ -10,10 +10,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "Platform/Quarn/Exceptions.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Serialize/BitField.h"
 #include "Runtime/CoreServices/Serialize/MathTransfer.h"
+#include "Runtime/Persistence/ManagedFields/RectOffset.h"
 #include "Runtime/Persistence/Transfer/BinaryReadTransfer.h"
 #include "Runtime/Persistence/Transfer/BinaryWriteTransfer.h"
 #include "Runtime/Persistence/Transfer/CheckedReadTransfer.h"
@@ -57,22 +59,86 @@ struct DoubleForm : StoredForm<double, false> {};
 struct StringForm
 {
 };
-// Types whose handlers are not part of this table yet: property names,
-// curves, gradients and rect offsets (wrapper objects). Fields of these
-// types get no command.
-struct PropertyNameForm;
-struct AnimationCurveForm;
-struct GradientForm;
-struct RectOffsetForm;
+// Property names: a value type holding an int32 id, stored as a "string"
+// node whose child "id" is followed by padding.
+struct PropertyNameValue
+{
+    DECLARE_SERIALIZE_WITH_TYPE_NAME("string")
+    int32_t id = 0;
+};
+template <class TransferFunction>
+void PropertyNameValue::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(id, "id");
+    transfer.Align();
+}
+struct PropertyNameForm : StoredForm<PropertyNameValue, false>
+{
+};
+// Wrapper objects: managed classes that own a native value and keep the
+// pointer to it as their first field. The handlers copy between a native
+// value of the stored form and the one behind that pointer.
+struct WrapperTag
+{
+};
+template <class NativeT>
+struct WrapperForm : WrapperTag
+{
+    using Native = NativeT;
+};
+// clang-format off
+struct AnimationCurveForm : WrapperForm<AnimationCurve> {};
+struct GradientForm : WrapperForm<Gradient> {};
+struct RectOffsetForm : WrapperForm<RectOffset> {};
+// clang-format on
 
 template <class Form>
-constexpr bool kHasHandlers = !std::is_same_v<Form, StringForm> && !std::is_same_v<Form, PropertyNameForm> &&
-                              !std::is_same_v<Form, AnimationCurveForm> && !std::is_same_v<Form, GradientForm> &&
-                              !std::is_same_v<Form, RectOffsetForm>;
+constexpr bool kIsWrapper = std::is_base_of_v<WrapperTag, Form>;
 
 template <class Backend>
-constexpr bool kReads =
-    std::is_same_v<Backend, BinaryReadTransfer> || std::is_same_v<Backend, BinaryReadSwappedTransfer>;
+constexpr bool kChecked = std::is_same_v<Backend, CheckedReadTransfer>;
+template <class Backend>
+constexpr bool kRemap = std::is_same_v<Backend, PPtrRemapTransfer>;
+template <class Backend>
+constexpr bool kWrites = std::is_same_v<Backend, BinaryWriteTransfer>;
+// Backends that store what they read into the managed fields.
+template <class Backend>
+constexpr bool kReads = std::is_same_v<Backend, BinaryReadTransfer> ||
+                        std::is_same_v<Backend, BinaryReadSwappedTransfer> || kChecked<Backend>;
+
+// Whether the field just transferred was read: the checked reader leaves a
+// field that the stored data lacks (or stores under a type it cannot
+// convert) as it is.
+template <class Backend>
+bool WasRead(const Backend& transfer)
+{
+    if constexpr (kChecked<Backend>)
+        return transfer.DidReadLastField();
+    else
+        return true;
+}
+
+template <class T>
+T& At(void* object, int32_t offset)
+{
+    return *reinterpret_cast<T*>(static_cast<uint8_t*>(object) + offset);
+}
+
+// A new managed object of `klass` with its parameterless constructor run. An
+// exception thrown by the constructor is reported and the object still used.
+quarn::Object* NewManagedObject(quarn::Class* klass)
+{
+    quarn::Object* object = quarn::ScriptingObjectNew(klass);
+    quarn::Object* exception = nullptr;
+    quarn::ScriptingObjectInit(object, &exception);
+    if (exception != nullptr)
+    {
+        const std::string text = static_cast<quarn::Exception*>(exception)->get_Message()->ToUtf8();
+        ErrorStringFormat("The constructor of '%s' threw while its fields were deserialized: %s",
+                          quarn::ScriptingClassGetName(klass), text.c_str());
+    }
+    return object;
+}
 
 // The stored "vector" of an array of values. Arrays of booleans and bytes are
 // padded after their elements (the "Array" node marked align).
@@ -115,14 +181,16 @@ void StringHandler(const SerializationCommand& command, FieldContext& context)
     quarn::String* standIn = nullptr;
     quarn::String** field =
         context.base != nullptr ? reinterpret_cast<quarn::String**>(FieldAddress(context, command)) : &standIn;
+    if constexpr (kRemap<Backend>)
+        return;  // strings hold no references
     core::string text(kMemTempAlloc);
-    if (!kReads<Backend> && *field != nullptr)
+    if (kWrites<Backend> && *field != nullptr)
     {
         const std::string utf8 = (*field)->ToUtf8();
         text.assign(utf8.data(), utf8.size());
     }
     transfer.Transfer(text, command.fieldName, TransferMetaFlags(command.metaFlags));
-    if (kReads<Backend> && context.base != nullptr)
+    if (kReads<Backend> && context.base != nullptr && WasRead(transfer))
         *field = quarn::ScriptingStringNew(text.c_str(), int32_t(text.size()));
 }
 
@@ -148,7 +216,7 @@ void ValueArrayElementHandler(const SerializationCommand& command, FieldContext&
                     quarn::ScriptingClassGetName(command.valueClass), elementSize, int(sizeof(Native)));
 
     StoredVector<Native, std::is_same_v<Form, BooleanForm>> stored;
-    if (!kReads<Backend> && slot.array != nullptr && slot.count > 0)
+    if (kWrites<Backend> && slot.array != nullptr && slot.count > 0)
     {
         stored.items.resize_uninitialized(size_t(slot.count));
         for (int32_t i = 0; i < slot.count; ++i)
@@ -161,6 +229,8 @@ void ValueArrayElementHandler(const SerializationCommand& command, FieldContext&
         transfer.Align();
     if constexpr (kReads<Backend>)
     {
+        if (!WasRead(transfer))
+            return;
         const int32_t count = int32_t(stored.items.size());
         ResizeManagedArray(slot, command.valueClass, count);
         for (int32_t i = 0; i < count; ++i)
@@ -188,7 +258,7 @@ void StringArrayElementHandler(const SerializationCommand& command, FieldContext
     ArraySlot& slot = *context.slot;
     constexpr int32_t kElementSize = int32_t(sizeof(quarn::String*));
     StoredStrings stored;
-    if (!kReads<Backend> && slot.array != nullptr && slot.count > 0)
+    if (kWrites<Backend> && slot.array != nullptr && slot.count > 0)
     {
         stored.items.resize(size_t(slot.count));
         for (int32_t i = 0; i < slot.count; ++i)
@@ -205,6 +275,8 @@ void StringArrayElementHandler(const SerializationCommand& command, FieldContext
     transfer.Transfer(stored, command.fieldName, TransferMetaFlags(command.metaFlags));
     if constexpr (kReads<Backend>)
     {
+        if (!WasRead(transfer))
+            return;
         const int32_t count = int32_t(stored.items.size());
         ResizeManagedArray(slot, command.valueClass, count);
         for (int32_t i = 0; i < count; ++i)
@@ -213,6 +285,113 @@ void StringArrayElementHandler(const SerializationCommand& command, FieldContext
             quarn::String* element = quarn::ScriptingStringNew(text.c_str(), int32_t(text.size()));
             *static_cast<quarn::String**>(quarn::ScriptingArrayElementPtr(slot.array, kElementSize, uintptr_t(i))) =
                 element;
+        }
+    }
+}
+
+// --- wrapper objects ---------------------------------------------------------------------
+// The native value of a wrapper object: the pointer in its first field.
+constexpr int32_t kWrapperNativeOffset = 16;
+
+template <class Native>
+Native* WrapperNative(quarn::Object* wrapper)
+{
+    return wrapper != nullptr ? At<Native*>(wrapper, kWrapperNativeOffset) : nullptr;
+}
+
+// Copies a value read into a wrapper object, made (constructor run) when
+// `slot` holds null. A wrapper without a native value cannot take it: that
+// is reported, never written through a null pointer.
+template <class Native>
+void StoreInWrapper(quarn::Object*& slot, quarn::Class* klass, const Native& value)
+{
+    if (slot == nullptr)
+        slot = NewManagedObject(klass);
+    Native* native = WrapperNative<Native>(slot);
+    OMBRA_REPORT_RETURN_IF(native == nullptr, , kModeError,
+                           "A managed '%s' has no native value: its serialized data was not read into it",
+                           quarn::ScriptingClassGetName(klass));
+    *native = value;
+}
+
+// A single wrapper field: written from its native value (a null field writes
+// the default value and stays null); read into a default value, then copied
+// into the field's object, made when the field is null. Wrappers hold no
+// engine-object references: the remapping skips them.
+template <class Backend, class Form>
+void WrapperHandler(const SerializationCommand& command, FieldContext& context)
+{
+    using Native = typename Form::Native;
+    if constexpr (kRemap<Backend>)
+        return;
+    Backend& transfer = *static_cast<Backend*>(context.transfer);
+    quarn::Object* standIn = nullptr;
+    quarn::Object** field =
+        context.base != nullptr ? reinterpret_cast<quarn::Object**>(FieldAddress(context, command)) : &standIn;
+    Native value;
+    if constexpr (kWrites<Backend>)
+    {
+        if (const Native* native = WrapperNative<Native>(*field))
+            value = *native;
+    }
+    transfer.Transfer(value, command.fieldName, TransferMetaFlags(command.metaFlags));
+    if constexpr (kReads<Backend>)
+    {
+        if (context.base != nullptr && WasRead(transfer))
+            StoreInWrapper(*field, command.valueClass, value);
+    }
+}
+
+// The stored "vector" of wrapper values.
+template <class Native>
+struct StoredObjects
+{
+    DECLARE_SERIALIZE_WITH_TYPE_NAME("vector")
+    std::vector<Native> items;
+};
+template <class Native>
+template <class TransferFunction>
+void StoredObjects<Native>::Transfer(TransferFunction& transfer)
+{
+    transfer.TransferSTLStyleArray(items, kNoTransferFlags);
+}
+
+// An array of wrappers: null elements write the default value; a read keeps
+// an array of the same length (its elements updated in place, keeping their
+// identity), replaces any other, and fills null elements with new objects.
+template <class Backend, class Form>
+void WrapperArrayElementHandler(const SerializationCommand& command, FieldContext& context)
+{
+    using Native = typename Form::Native;
+    if constexpr (kRemap<Backend>)
+        return;
+    Backend& transfer = *static_cast<Backend*>(context.transfer);
+    ArraySlot& slot = *context.slot;
+    constexpr int32_t kElementSize = int32_t(sizeof(quarn::Object*));
+    StoredObjects<Native> stored;
+    if (kWrites<Backend> && slot.array != nullptr && slot.count > 0)
+    {
+        stored.items.resize(size_t(slot.count));
+        for (int32_t i = 0; i < slot.count; ++i)
+        {
+            quarn::Object* element =
+                *static_cast<quarn::Object**>(quarn::ScriptingArrayElementPtr(slot.array, kElementSize, uintptr_t(i)));
+            if (const Native* native = WrapperNative<Native>(element))
+                stored.items[size_t(i)] = *native;
+        }
+    }
+    transfer.Transfer(stored, command.fieldName, TransferMetaFlags(command.metaFlags));
+    if constexpr (kReads<Backend>)
+    {
+        if (!WasRead(transfer))
+            return;
+        const int32_t count = int32_t(stored.items.size());
+        ResizeManagedArray(slot, command.valueClass, count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            auto* element =
+                static_cast<quarn::Object**>(quarn::ScriptingArrayElementPtr(slot.array, kElementSize, uintptr_t(i)));
+            StoreInWrapper(*element, command.valueClass, stored.items[size_t(i)]);
         }
     }
 }
@@ -229,12 +408,6 @@ bool IsManagedList(quarn::Class* klass)
     quarn::Class* definition = quarn::ScriptingClassGetGenericDefinition(klass);
     return definition != nullptr && std::strcmp(quarn::ScriptingClassGetName(definition), "List`1") == 0 &&
            std::strcmp(quarn::ScriptingClassGetNamespace(definition), "System.Collections.Generic") == 0;
-}
-
-template <class T>
-T& At(void* object, int32_t offset)
-{
-    return *reinterpret_cast<T*>(static_cast<uint8_t*>(object) + offset);
 }
 
 // The field's managed array (or list) goes through the slot: a null array is
@@ -315,23 +488,28 @@ template <class Backend>
 void FillTable(FieldHandlerTable& table, ManagedClassResolver resolver)
 {
     table.entries.clear();
-#define OMBRA_MANAGED_FIELD_ENTRY(NAMESPACE, NAME, META_FLAGS, FORM)        \
-    if (quarn::Class* klass = resolver(NAMESPACE, NAME))                    \
-    {                                                                       \
-        FieldHandlerEntry entry;                                            \
-        entry.klass = klass;                                                \
-        entry.metaFlags = META_FLAGS;                                       \
-        if constexpr (std::is_same_v<FORM##Form, StringForm>)               \
-        {                                                                   \
-            entry.single = &StringHandler<Backend>;                         \
-            entry.element = &StringArrayElementHandler<Backend>;            \
-        }                                                                   \
-        else if constexpr (kHasHandlers<FORM##Form>)                        \
-        {                                                                   \
-            entry.single = &ValueHandler<Backend, FORM##Form>;              \
-            entry.element = &ValueArrayElementHandler<Backend, FORM##Form>; \
-        }                                                                   \
-        table.entries.push_back(entry);                                     \
+#define OMBRA_MANAGED_FIELD_ENTRY(NAMESPACE, NAME, META_FLAGS, FORM)          \
+    if (quarn::Class* klass = resolver(NAMESPACE, NAME))                      \
+    {                                                                         \
+        FieldHandlerEntry entry;                                              \
+        entry.klass = klass;                                                  \
+        entry.metaFlags = META_FLAGS;                                         \
+        if constexpr (std::is_same_v<FORM##Form, StringForm>)                 \
+        {                                                                     \
+            entry.single = &StringHandler<Backend>;                           \
+            entry.element = &StringArrayElementHandler<Backend>;              \
+        }                                                                     \
+        else if constexpr (kIsWrapper<FORM##Form>)                            \
+        {                                                                     \
+            entry.single = &WrapperHandler<Backend, FORM##Form>;              \
+            entry.element = &WrapperArrayElementHandler<Backend, FORM##Form>; \
+        }                                                                     \
+        else                                                                  \
+        {                                                                     \
+            entry.single = &ValueHandler<Backend, FORM##Form>;                \
+            entry.element = &ValueArrayElementHandler<Backend, FORM##Form>;   \
+        }                                                                     \
+        table.entries.push_back(entry);                                       \
     }
     OMBRA_MANAGED_FIELD_ENTRIES(OMBRA_MANAGED_FIELD_ENTRY)
 #undef OMBRA_MANAGED_FIELD_ENTRY
