@@ -1,8 +1,9 @@
-// libFuzzer target: texture objects read from hostile bytes (array, volume
-// and render textures through the plain, byte-swapped and checked readers),
-// then used as loaded textures are: mip rebuild, level 0 extracted into an
-// image, memory size, written back. Input layout: byte 0 chooses the class
-// (value % 3) and the reader (value / 3 % 4); the rest is the stored form.
+// libFuzzer target: texture objects read from hostile bytes (array, volume,
+// render and 2-D textures through the plain, byte-swapped and checked
+// readers), then used as loaded textures are: mip rebuild, level 0 extracted
+// into an image, pixel reads, upload, memory size, written back. Input
+// layout: byte 0 chooses the class (value % 4) and the reader (value / 4 %
+// 4); the rest is the stored form.
 // Seeds: FuzzTextureSeeds writes one stored object per class and reader.
 // Any crash, leak, hang or sanitizer report is a fault.
 
@@ -36,6 +37,16 @@ void Use(Texture& texture)
         static_cast<Texture2DArray&>(texture).RebuildMipMap();
     else if (texture.Is<Texture3D>())
         static_cast<Texture3D&>(texture).RebuildMipMap();
+    else if (texture.Is<Texture2D>())
+    {
+        Texture2D& flat = static_cast<Texture2D&>(texture);
+        flat.RebuildMipMap();
+        ColorRGBA32 corner[4];
+        (void)flat.GetPixels32(0, 0, 2, 2, 0, 0, corner);
+        (void)flat.GetPixel(0, flat.GetDataWidth() - 1, flat.GetDataHeight() - 1);
+        // Without a device this walks the upload preparation only.
+        flat.AwakeFromLoad(kAwakeFromStoredFile);
+    }
     Image image(8, 8, kTexFormatRGBA32);
     texture.ExtractImage(image, 0, 0);
     (void)texture.GetRuntimeMemorySize();

@@ -1,6 +1,7 @@
 // Writes the seed corpus of the texture-read fuzz target: a mipmapped
-// 4x4x2 array, a mipmapped 4x4x4 volume and a render texture, for every
-// reader of the input layout (FuzzTextureSupport.h).
+// 4x4x2 array, a mipmapped 4x4x4 volume, a render texture and a mipmapped
+// 6x4 RGB565 2-D texture, for every reader of the input layout
+// (FuzzTextureSupport.h).
 //
 //   FuzzTextureSeeds <output folder>
 
@@ -42,11 +43,14 @@ int main(int argc, char** argv)
     Texture2DArray* array = static_cast<Texture2DArray*>(MakeTexture(kArray));
     Texture3D* volume = static_cast<Texture3D*>(MakeTexture(kVolume));
     RenderTexture* target = static_cast<RenderTexture*>(MakeTexture(kRenderTexture));
+    Texture2D* flat = static_cast<Texture2D*>(MakeTexture(kTexture2D));
+    if (!flat->InitTexture(6, 4, kTexFormatRGB565))
+        return 1;
     if (!array->InitTexture(4, 4, 2, kTexFormatRGBA32, true) || !volume->InitTexture(4, 4, 4, kTexFormatAlpha8, true))
         return 1;
     target->SetWidth(128);
     target->SetHeight(32);
-    Texture* textures[kKindCount] = {array, volume, target};
+    Texture* textures[kKindCount] = {array, volume, target, flat};
     for (int kind = 0; kind < kKindCount; ++kind)
         for (int reader = 0; reader < kReaderCount; ++reader)
             WriteSeed(argv[1], Kind(kind), *textures[kind], Reader(reader));

@@ -13,6 +13,7 @@
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/TextureSubsystem.h"
 
@@ -23,7 +24,8 @@ enum Kind : uint8_t
     kArray = 0,
     kVolume = 1,
     kRenderTexture = 2,
-    kKindCount = 3,
+    kTexture2D = 3,
+    kKindCount = 4,
 };
 
 enum Reader : uint8_t
@@ -51,9 +53,10 @@ inline void StartEngine()
 
 inline Texture* MakeTexture(Kind kind)
 {
-    const TypeRecord* type = kind == kArray    ? TypeOf<Texture2DArray>()
-                             : kind == kVolume ? TypeOf<Texture3D>()
-                                               : TypeOf<RenderTexture>();
+    const TypeRecord* type = kind == kArray           ? TypeOf<Texture2DArray>()
+                             : kind == kVolume        ? TypeOf<Texture3D>()
+                             : kind == kRenderTexture ? TypeOf<RenderTexture>()
+                                                      : TypeOf<Texture2D>();
     return static_cast<Texture*>(Object::Produce(type, 0, kMemBaseObject, ObjectCreationMode::Register));
 }
 

@@ -75,6 +75,7 @@ struct Inner
     std::int32_t count;
     QUARN_STRUCT("Tests", Inner)
     {
+        QUARN_CLASS_FLAGS(quarn::ClassFlags::Serializable);
         QUARN_FIELD(position);
         QUARN_FIELD(count);
     }
@@ -85,6 +86,7 @@ struct Outer
     float weight;
     QUARN_STRUCT("Tests", Outer)
     {
+        QUARN_CLASS_FLAGS(quarn::ClassFlags::Serializable);
         QUARN_FIELD(inner);
         QUARN_FIELD(weight);
     }
@@ -256,16 +258,32 @@ quarn::Ref<Sample> MakeSample()
 TEST(ManagedFieldTableTest, EntriesFollowTheRegistrationOrderWithTheirFlags)
 {
     Tables tables;
-    // Classes this program has, in table order (the engine structs it lacks are left out).
+    // Classes this program has, in table order (the engine structs it lacks are left out;
+    // the wrappers come from the wrapper tests of this binary).
     std::vector<std::string> names;
     for (const FieldHandlerEntry& entry : tables.write.entries)
         names.push_back(std::string(quarn::ScriptingClassGetNamespace(entry.klass)) + "." +
                         quarn::ScriptingClassGetName(entry.klass));
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"System.Int32", "System.Boolean", "System.Single", "System.String",
-                                        "OmbraEngine.Vector3", "System.Byte", "System.Int16", "System.Int64",
-                                        "System.Char", "OmbraEngine.Matrix4x4", "OmbraEngine.Color32", "System.SByte",
-                                        "System.UInt16", "System.UInt32", "System.UInt64", "System.Double"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"System.Int32",
+                                               "System.Boolean",
+                                               "System.Single",
+                                               "System.String",
+                                               "OmbraEngine.Vector3",
+                                               "System.Byte",
+                                               "System.Int16",
+                                               "System.Int64",
+                                               "System.Char",
+                                               "OmbraEngine.Matrix4x4",
+                                               "OmbraEngine.Color32",
+                                               "OmbraEngine.PropertyName",
+                                               "OmbraEngine.AnimationCurve",
+                                               "OmbraEngine.Gradient",
+                                               "OmbraEngine.RectOffset",
+                                               "System.SByte",
+                                               "System.UInt16",
+                                               "System.UInt32",
+                                               "System.UInt64",
+                                               "System.Double"}));
     const FieldHandlerEntry& boolean = FindFieldHandlerEntry(tables.write, quarn::ClassOf<bool>());
     const FieldHandlerEntry& byte = FindFieldHandlerEntry(tables.write, quarn::ClassOf<std::uint8_t>());
     const FieldHandlerEntry& character = FindFieldHandlerEntry(tables.write, quarn::ClassOf<char16_t>());
