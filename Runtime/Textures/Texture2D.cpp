@@ -26,8 +26,6 @@ OMBRA_INSTANTIATE_TRANSFER(Texture2D);
 
 namespace
 {
-constexpr int32_t kMaxStoredImageCount = 6;
-
 const char kNotReadableMessage[] = "Texture '%s' is not readable, the texture memory can not be accessed from "
                                    "scripts. You can make the texture readable in the Texture Import Settings.";
 
@@ -829,8 +827,8 @@ bool Texture2D::BeginReadingImageData(uint32_t storedCount)
     bool fieldsValid = empty && m_Width >= 0 && m_Height >= 0 && storedCount == 0;
     uint32_t reportedSize = storedCount;
     if (!empty && m_Width > 0 && m_Height > 0 && m_Width <= kMaxSize && m_Height <= kMaxSize &&
-        IsValidTextureFormat(m_TextureFormat) && m_ImageCount >= 1 && m_ImageCount <= kMaxStoredImageCount &&
-        m_MipCount >= 1 && m_MipCount <= FullMipCountForData(m_Width, m_Height, m_TextureFormat))
+        IsValidTextureFormat(m_TextureFormat) && AreStoredImagesValid() && m_MipCount >= 1 &&
+        m_MipCount <= FullMipCountForData(m_Width, m_Height, m_TextureFormat))
     {
         const uint64_t imageSize = CalculateImageMipMapSize(m_Width, m_Height, m_TextureFormat, m_MipCount);
         expected = imageSize * uint64_t(m_ImageCount);
@@ -849,8 +847,8 @@ bool Texture2D::BeginReadingImageData(uint32_t storedCount)
                      GetName(), reportedSize, unsigned(expected));
         return false;
     }
-    if (m_TextureDimension != kTexDim2D && m_TextureDimension != kTexDimAny && !empty)
-        m_TextureDimension = kTexDim2D;
+    if (m_TextureDimension != GetStoredDimension() && m_TextureDimension != kTexDimAny && !empty)
+        m_TextureDimension = GetStoredDimension();
     m_GPUWidth = empty ? 0 : GetGPUTextureSize(m_Width, m_MipCount > 1, m_TextureFormat);
     m_GPUHeight = empty ? 0 : GetGPUTextureSize(m_Height, m_MipCount > 1, m_TextureFormat);
     m_InitFlags = m_MipCount > 1 ? uint32_t(kTexInitMipMaps) : 0u;

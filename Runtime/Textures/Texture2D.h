@@ -177,6 +177,10 @@ protected:
     void ClearAfterInconsistentData();
     // Bytes the stored form holds: image count x image size of the CPU copy.
     uint32_t GetStoredByteCount() const;
+    // Whether stored (non-empty) fields fit the class: any image count up to
+    // 6 for 2-D textures; cube maps need six square faces.
+    virtual bool AreStoredImagesValid() const { return m_ImageCount >= 1 && m_ImageCount <= 6; }
+    virtual int GetStoredDimension() const { return kTexDim2D; }
 
     int32_t m_TextureDimension = 0;
     int32_t m_Width = 0;
