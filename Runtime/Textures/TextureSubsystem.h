@@ -1,6 +1,6 @@
 #pragma once
-// Start-up row of the texture objects (StartupStep::TextureObjects, the last
-// row: only programs that link the textures install through it). Install
+// Start-up row of the texture objects (StartupStep::TextureObjects, near the
+// end: only programs that link the textures install through it). Install
 // creates the temporary render-texture pool, installs the device's seam into
 // the textures (GfxTextureHooks), the player loop's per-frame pool expiry
 // (gPlayerRenderingHooks, when no rendering library installed its own) and
