@@ -10,6 +10,7 @@
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
 #include "ScriptingApi/Core/Logging.h"
+#include "ScriptingApi/Core/Resources.h"
 #include "ScriptingApi/Core/SocialPlatform.h"
 #include "ScriptingApi/Core/Time.h"
 #include "ScriptingApi/Core/YieldInstructions.h"

@@ -14,6 +14,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/Cloning/Instantiate.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
+#include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Scripting/Assets/TextAsset.h"
 #include "Runtime/Scripting/Components/ComponentQueries.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
@@ -109,10 +110,10 @@ void Object_set_name(ManagedObject self, ManagedString name)
 
 void Object_DontDestroyOnLoad(ManagedObject target)
 {
-    // Null and destroyed targets are ignored. Keeping objects across scene
-    // loads belongs to the runtime scene manager, which this build does not
-    // have yet; until it does there is nothing further to record.
-    (void)ScriptingObjectParameter<Object>(target);
+    // Null and destroyed targets are ignored; the scene manager warns about
+    // objects that are not roots.
+    if (Object* native = ScriptingObjectParameter<Object>(target))
+        GetSceneManager().DontDestroyOnLoad(native);
 }
 
 OmbraEngine::HideFlags Object_get_hideFlags(ManagedObject self)

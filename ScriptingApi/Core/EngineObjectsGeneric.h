@@ -1,6 +1,6 @@
 #pragma once
-// The generic members of Object, Component, GameObject and ScriptableObject,
-// and the generic helpers of events and attributes: each is the
+// The generic members of Object, Component, GameObject, ScriptableObject and
+// Resources, and the generic helpers of events and attributes: each is the
 // non-generic call with the type argument's System.Type, its result cast
 // explicitly to T (InvalidCastException naming both types on a mismatch;
 // null stays null) unless a member says otherwise.
@@ -11,6 +11,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Core/EngineString.h"
+#include "ScriptingApi/Core/Resources.h"
 
 namespace OmbraEngine
 {
@@ -162,6 +163,12 @@ template <class T>
 quarn::Ref<T> ScriptableObject::CreateInstance()
 {
     return quarn::Cast<T>(CreateInstance(TypeOf<T>()));
+}
+
+template <class T>
+quarn::Ref<T> Resources::Load(quarn::Ref<quarn::String> path)
+{
+    return quarn::Cast<T>(Load(path, TypeOf<T>()));
 }
 
 // Events: nothing for a null argument or a T; otherwise ArgumentException.

@@ -23,6 +23,52 @@ Coroutine::~Coroutine()
     }
 }
 
+AsyncOperation::~AsyncOperation() noexcept(false)
+{
+    // The native side releases its reference; the field is left as it is.
+    if (m_Ptr == nullptr)
+        return;
+    OMBRA_INTERNAL_CALL(void(quarn::Object*), "OmbraEngine.AsyncOperation::InternalDestroy()");
+    call(this);
+}
+
+bool AsyncOperation::get_isDone()
+{
+    OMBRA_INTERNAL_CALL(ScriptingBool(quarn::Object*), "OmbraEngine.AsyncOperation::get_isDone()");
+    return call(this) != 0;
+}
+
+float AsyncOperation::get_progress()
+{
+    OMBRA_INTERNAL_CALL(float(quarn::Object*), "OmbraEngine.AsyncOperation::get_progress()");
+    return call(this);
+}
+
+std::int32_t AsyncOperation::get_priority()
+{
+    OMBRA_INTERNAL_CALL(std::int32_t(quarn::Object*), "OmbraEngine.AsyncOperation::get_priority()");
+    return call(this);
+}
+
+void AsyncOperation::set_priority(std::int32_t value)
+{
+    OMBRA_INTERNAL_CALL(void(quarn::Object*, std::int32_t), "OmbraEngine.AsyncOperation::set_priority(System.Int32)");
+    call(this, value);
+}
+
+bool AsyncOperation::get_allowSceneActivation()
+{
+    OMBRA_INTERNAL_CALL(ScriptingBool(quarn::Object*), "OmbraEngine.AsyncOperation::get_allowSceneActivation()");
+    return call(this) != 0;
+}
+
+void AsyncOperation::set_allowSceneActivation(bool value)
+{
+    OMBRA_INTERNAL_CALL(void(quarn::Object*, ScriptingBool),
+                        "OmbraEngine.AsyncOperation::set_allowSceneActivation(System.Boolean)");
+    call(this, value ? 1 : 0);
+}
+
 void SetupCoroutine::InvokeMoveNext(quarn::Ref<quarn::Object> enumerator, void* returnValueAddress)
 {
     if (returnValueAddress == nullptr)

@@ -56,18 +56,33 @@ public:
     QUARN_CLASS("OmbraEngine", Coroutine, YieldInstruction) { QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private); }
 };
 
+// The handle of an engine operation that runs over several frames (scene and
+// resource loads, unloading, user authorisation). The engine makes these
+// objects and fills m_Ptr; the finaliser releases the native operation.
 class AsyncOperation : public YieldInstruction
 {
 public:
     void* m_Ptr = nullptr;
 
-    QUARN_CLASS("OmbraEngine", AsyncOperation, YieldInstruction) { QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private); }
-};
+    ~AsyncOperation() noexcept(false);
 
-class ResourceRequest final : public AsyncOperation
-{
-public:
-    QUARN_CLASS("OmbraEngine", ResourceRequest, AsyncOperation) {}
+    bool get_isDone();
+    float get_progress();
+    std::int32_t get_priority();
+    void set_priority(std::int32_t value);
+    bool get_allowSceneActivation();
+    void set_allowSceneActivation(bool value);
+
+    QUARN_CLASS("OmbraEngine", AsyncOperation, YieldInstruction)
+    {
+        QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private);
+        QUARN_METHOD(get_isDone);
+        QUARN_METHOD(get_progress);
+        QUARN_METHOD(get_priority);
+        QUARN_METHOD(set_priority);
+        QUARN_METHOD(get_allowSceneActivation);
+        QUARN_METHOD(set_allowSceneActivation);
+    }
 };
 
 class AssetBundleCreateRequest final : public AsyncOperation

@@ -3,11 +3,13 @@
 // all under the collector's stress mode; and the checks of the bindings.
 
 #include <string>
+#include <vector>
 
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Named/TagManager.h"
+#include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Scripting/Assets/TextAsset.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
@@ -258,6 +260,40 @@ TEST_F(ObjectBindings, TextAssetsGiveTheirTextUpToAZeroAndAllTheirBytes)
     auto emptyAsset = quarn::Cast<OE::TextAsset>(quarn::Ref<quarn::Object>(GetScriptingWrapper(empty)));
     EXPECT_EQ(emptyAsset->get_bytes()->Length(), 0);
     EXPECT_EQ(Text(emptyAsset->get_text()), "");
+}
+
+TEST_F(ObjectBindings, DontDestroyOnLoadMovesRootsIntoTheKeptScene)
+{
+    ReportCapture reports;
+    OmbraScene& kept = GetSceneManager().GetDontDestroyOnLoadScene();
+    auto player = quarn::New<OmbraEngine::GameObject>(quarn::Str("Player"));
+    auto hat = quarn::New<OmbraEngine::GameObject>(quarn::Str("Hat"));
+    hat->get_transform()->set_parent(player->get_transform());
+    auto* playerTransform = static_cast<Transform*>(player->get_transform()->m_NativeObjectAddress);
+    auto keptRoots = [&] {
+        std::vector<Transform*> roots;
+        kept.GetRoots().ForEach([&](Transform* root) { roots.push_back(root); });
+        return roots;
+    };
+
+    // A child stays where it is, with the scene manager's warning.
+    OE::Object::DontDestroyOnLoad(hat->get_transform());
+    EXPECT_TRUE(keptRoots().empty());
+    ASSERT_EQ(reports.Reports().size(), 1u);
+    EXPECT_EQ(reports.Reports()[0].message,
+              "DontDestroyOnLoad only work for root GameObjects or components on root GameObjects.");
+
+    // A component of a root takes its whole game object along.
+    OE::Object::DontDestroyOnLoad(player->get_transform());
+    EXPECT_EQ(playerTransform->GetScene(), &kept);
+    EXPECT_EQ(keptRoots(), std::vector<Transform*>{playerTransform});
+
+    // Null and destroyed targets are ignored without a report.
+    auto gone = quarn::New<OmbraEngine::GameObject>(quarn::Str("Gone"));
+    OE::Object::DestroyImmediate(gone);
+    OE::Object::DontDestroyOnLoad(gone);
+    OE::Object::DontDestroyOnLoad(nullptr);
+    EXPECT_EQ(reports.Reports().size(), 1u);
 }
 
 }  // namespace object_binding_tests
