@@ -15,8 +15,8 @@ PACKAGES=(
   libgc-dev libcurl4-openssl-dev libssl-dev uuid-dev libastcenc-dev libsamplerate0-dev
   # graphics, windowing, audio
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth x11-utils mesa-utils
-  # fonts the player renders with
-  fonts-dejavu-core fonts-noto-core
+  # fonts the player renders with, and the system font lookup
+  fonts-dejavu-core fonts-noto-core libfontconfig-dev
   # command-line tools that check outputs (sound, images, archives, timing)
   flac vorbis-tools lz4 xz-utils xxhash astcenc sox imagemagick gifsicle hyperfine
 )

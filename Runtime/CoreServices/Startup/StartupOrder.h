@@ -49,6 +49,7 @@ enum class StartupStep : std::uint8_t
     PlayerLoopSteps,        // the player-loop steps of every module
     ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
     TextureObjects,         // the temporary render-texture pool and the device's seam into the textures
+    PlatformServices,       // the screen manager, the touch store and the device caches of the platform layer
 
     Count
 };
@@ -91,6 +92,7 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::PlayerLoopSteps, StartupOwner::Player, "player-loop steps"},
     {StartupStep::ScriptingRuntime, StartupOwner::Scripting, "scripting runtime"},
     {StartupStep::TextureObjects, StartupOwner::Textures, "texture objects"},
+    {StartupStep::PlatformServices, StartupOwner::Shell, "platform services"},
 };
 
 namespace startup_order_detail

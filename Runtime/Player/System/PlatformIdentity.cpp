@@ -60,8 +60,12 @@ int SystemLanguageFromLocaleName(const char* locale)
     return kSystemLanguageUnknown;
 }
 
+InstalledSlot<SystemLanguageSource> gSystemLanguageSource;
+
 int GetSystemLanguage()
 {
+    if (SystemLanguageSource* source = gSystemLanguageSource.GetInstalled())
+        return source->GetSystemLanguage();
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
     {
         const char* value = std::getenv(variable);

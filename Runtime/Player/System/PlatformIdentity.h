@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
 
 // The language number of a language the system cannot name.
@@ -24,6 +25,17 @@ core::string SystemLanguageToISOCode(int language);
 // its two-letter language; kSystemLanguageUnknown for "C", "POSIX", empty
 // and languages outside the table.
 int SystemLanguageFromLocaleName(const char* locale);
-// The system language from the environment: LC_ALL, then LC_MESSAGES, then
-// LANG (the first one set and not empty).
+// The system language: the platform layer's answer when one is installed
+// (the application platform reports the user's preferred language), else the
+// environment's: LC_ALL, then LC_MESSAGES, then LANG (the first one set and
+// not empty).
 int GetSystemLanguage();
+
+// The platform layer's system language, installed by the platform services.
+class SystemLanguageSource
+{
+public:
+    virtual ~SystemLanguageSource() = default;
+    virtual int GetSystemLanguage() = 0;
+};
+extern InstalledSlot<SystemLanguageSource> gSystemLanguageSource;

@@ -1,0 +1,525 @@
+#include "Classes/Engine/OmbraEngineEntry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "Classes/Engine/SendMessageQueue.h"
+#include "Classes/Engine/ShellEngineServices.h"
+#include "Classes/Ombra/DisplayManager.h"
+#include "Classes/OmbraAppController.h"
+#include "Platform/Host/GLContext.h"
+#include "Runtime/CoreServices/Files/PathNameUtility.h"
+#include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
+#include "Runtime/CoreServices/Threads/CurrentThread.h"
+#include "Runtime/CoreServices/Utilities/CommandLine.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectMessages.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Input/KeyCodes.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Loop/PlayerLoopOrder.h"
+#include "Runtime/Player/Platform/AssetCatalogFileSystemHandler.h"
+#include "Runtime/Player/Platform/PlayerPrefs.h"
+#include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+
+// Index:
+//   state              the life-cycle state of this unit
+//   start and stop     OmbraStartEngineNoGraphics, OmbraStartGraphics, OmbraLoadFirstScene, OmbraShutdown
+//   per frame          OmbraRunFrame, OmbraUpdateInput, the platform layer's loop step
+//   life cycle         pause, focus, low memory
+//   rendering set-up   API list, extensions, settings
+//   screen, displays, input forwarders
+
+namespace
+{
+// --- state ---------------------------------------------------------------------------------------
+
+std::unique_ptr<AssetCatalogFileSystemHandler> g_AssetCatalogHandler;
+bool g_SkipNextPauseMessage = false;
+bool g_PauseMessagePending = false;
+bool g_ResumeMessagePending = false;
+bool g_DisplaysUpdatedPending = false;
+bool g_InputStarted = false;
+bool g_EngineStarted = false;
+bool g_ShutDown = false;
+int64_t g_FramesRun = 0;
+
+DisplayEntry g_Displays[kMaxDisplays];
+bool g_DisplayFetched[kMaxDisplays] = {};
+int g_DisplayCount = 0;
+
+// A start failure: the text after three spaces, then exit code 1.
+[[noreturn]] void FailStart(const char* text)
+{
+    std::printf("   %s\n", text);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void SendPauseMessage(bool paused)
+{
+    MessageData data(kOnApplicationPause.parameterType, paused);
+    SendMessageToAllGameObjects(kOnApplicationPause, &data);
+}
+
+// Engine orientation of the "defaultScreenOrientation" setting: 0 portrait,
+// 1 upside down, 2 landscape right, 3 landscape left, 4 auto-rotation.
+int RequestedOrientationForSetting(int setting)
+{
+    constexpr int kOrientations[] = {1, 2, 4, 3, 5};
+    return setting >= 0 && setting <= 4 ? kOrientations[setting] : 0;
+}
+}  // namespace
+
+// --- start and stop --------------------------------------------------------------------------------
+
+void OmbraStartEngineNoGraphics(const char* bundlePath)
+{
+    const core::string bundle(bundlePath != nullptr ? bundlePath : "");
+    const core::string dataFolder = AppendPathName(bundle, core::string("Data"));
+    const core::string managedFolder = AppendPathName(dataFolder, core::string("Managed"));
+    g_ShutDown = false;
+
+    const char* const* arguments = GetCommandLineArguments();
+    const char* program = GetCommandLineArgumentCount() > 0 && arguments != nullptr ? arguments[0] : nullptr;
+    if (!StartManagedRuntime(managedFolder, program))
+        FailStart("QUARN intialization failed");
+
+    if (g_AssetCatalogHandler == nullptr)
+        g_AssetCatalogHandler = std::make_unique<AssetCatalogFileSystemHandler>("res:", GetAssetCatalogFolder());
+    if (FileSystem* files = GetFileSystem(); files != nullptr && !files->IsPathMounted("res:"))
+        files->Mount(g_AssetCatalogHandler.get());
+
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
+        FailStart("engine intialization failed");
+    g_EngineStarted = true;
+
+    GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = &OmbraPlayerLoopIOSStep;
+    InstallSendMessageDelivery();
+
+    ScreenManagerIPhone& screen = GetScreenManager();
+    const AutorotationSettings rotation = GetAutorotationSettings();
+    screen.SetAllowedAutorotation(1, rotation.portrait);
+    screen.SetAllowedAutorotation(2, rotation.portraitUpsideDown);
+    screen.SetAllowedAutorotation(4, rotation.landscapeRight);
+    screen.SetAllowedAutorotation(3, rotation.landscapeLeft);
+    if (const int orientation = RequestedOrientationForSetting(GetDefaultScreenOrientationSetting()))
+        screen.RequestOrientation(orientation);
+}
+
+void OmbraStartGraphics(bool resetThreadingMode)
+{
+    if (!CreateGraphicsDevice(OmbraGetRenderingApi()))
+        FailStart("gfx device intialization failed");
+    if (!PlayerInitEngineGraphics())
+        FailStart("gfx intialization failed");
+    OmbraResetInput();
+}
+
+void OmbraLoadFirstScene()
+{
+    // Without a splash screen the first scene loads at once.
+    PlayerLoadFirstScene(false);
+}
+
+void OmbraShutdown()
+{
+    if (g_ShutDown)
+        return;
+    g_ShutDown = true;
+    if (g_AssetCatalogHandler != nullptr)
+    {
+        if (FileSystem* files = GetFileSystem())
+            files->Unmount(g_AssetCatalogHandler.get());
+        g_AssetCatalogHandler.reset();
+    }
+    RemoveSendMessageDelivery();
+    if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] == &OmbraPlayerLoopIOSStep)
+        GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = nullptr;
+    if (g_EngineStarted)
+    {
+        PlayerCleanup(true);
+        PrefsSave();
+    }
+    OmbraInputCleanup();
+    OmbraReleaseDisplaySurfaces();
+    DestroyGraphicsDevice();
+    RuntimeCleanup();
+    g_EngineStarted = false;
+    g_InputStarted = false;
+    g_SkipNextPauseMessage = g_PauseMessagePending = g_ResumeMessagePending = g_DisplaysUpdatedPending = false;
+    ResetDisplayTable();
+}
+
+bool OmbraIsShutDown()
+{
+    return g_ShutDown;
+}
+
+// --- per frame -------------------------------------------------------------------------------------
+
+void OmbraRunFrame()
+{
+    SetBatchMode(false);
+    SetRenderingEnabled(true);
+    PlayerLoop();
+    ++g_FramesRun;
+
+    const InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && input->GetShouldQuit())
+    {
+        OmbraShutdown();
+        OmbraRequestQuit();
+    }
+    else if (input != nullptr && input->GetShouldStopPlayer())
+    {
+        OmbraShutdown();
+        OmbraDestroyDisplayLink();
+    }
+}
+
+void OmbraUpdateInput()
+{
+    if (GetPlayerPause() != 0)
+        return;
+    if (!g_InputStarted)
+    {
+        OmbraResetInput();
+        g_InputStarted = true;
+    }
+    OmbraEndTouchFrame();
+}
+
+void OmbraRepaintHook()
+{
+    // No deferred keyboard show is ever requested in this system.
+}
+
+int64_t OmbraGetFramesRun()
+{
+    return g_FramesRun;
+}
+
+void OmbraPlayerLoopIOSStep()
+{
+    // The managed display list hears of changes once the scripting bridge
+    // invokes managed methods; the request is consumed either way.
+    g_DisplaysUpdatedPending = false;
+    if (g_PauseMessagePending)
+    {
+        g_PauseMessagePending = false;
+        SendPauseMessage(true);
+    }
+    if (g_ResumeMessagePending)
+    {
+        g_ResumeMessagePending = false;
+        SendPauseMessage(false);
+    }
+}
+
+// --- life cycle ----------------------------------------------------------------------------------------
+
+void OmbraWarnIfNotMainThread()
+{
+    if (!CurrentThread::IsMainThread())
+    {
+        std::fputs("Warning: Calling OmbraPause functions should be done on the main thread!", stdout);
+        std::fflush(stdout);
+    }
+}
+
+void OmbraPause(int paused)
+{
+    OmbraWarnIfNotMainThread();
+    if (!g_SkipNextPauseMessage)
+        SendPauseMessage(paused == 1);
+    g_SkipNextPauseMessage = false;
+    SetPlayerPause(paused != 0 ? kPlayerPaused : 0, true);
+    PrefsSave();
+}
+
+bool OmbraIsPaused()
+{
+    return GetPlayerPause() == kPlayerPaused;
+}
+
+void OmbraQueuePauseMessage()
+{
+    OmbraWarnIfNotMainThread();
+    if (OmbraIsPaused() || g_ResumeMessagePending)
+        return;
+    g_SkipNextPauseMessage = true;
+    g_PauseMessagePending = true;
+}
+
+void OmbraQueueResumeMessage()
+{
+    OmbraWarnIfNotMainThread();
+    if (!OmbraIsPaused() || g_PauseMessagePending)
+        return;
+    g_SkipNextPauseMessage = true;
+    g_ResumeMessagePending = true;
+}
+
+void OmbraSetFocus(bool focused)
+{
+    SetPlayerFocus(focused);
+}
+
+void OmbraHandleLowMemory()
+{
+    PlayerHandleLowMemory();
+}
+
+// --- rendering set-up ------------------------------------------------------------------------------------
+
+int RenderingApiListFromDeviceNumbers(std::span<const int> deviceNumbers, int maxCount, int* apis)
+{
+    int count = 0;
+    const int considered = std::min<int>(maxCount, int(deviceNumbers.size()));
+    for (int i = 0; i < considered; ++i)
+    {
+        const int device = deviceNumbers[size_t(i)];
+        const int api = device == 16 ? apiMetal : device == 11 ? apiOpenGLES3 : device == 8 ? apiOpenGLES2 : 0;
+        if (api != 0)
+            apis[count++] = api;
+    }
+    if (count > 0)
+        return count;
+    if (maxCount < 1)
+        return 0;
+    apis[0] = apiOpenGLES2;
+    return 1;
+}
+
+int OmbraGetRenderingApiList(int maxCount, int* apis)
+{
+    const std::vector<int> devices = GetGraphicsDeviceNumbers();
+    return RenderingApiListFromDeviceNumbers(devices, maxCount, apis);
+}
+
+int OmbraGetRenderingApi()
+{
+    return OmbraSelectedRenderingAPI();
+}
+
+bool ExtensionListHas(const char* list, const char* name)
+{
+    if (list == nullptr || name == nullptr || *name == '\0')
+        return false;
+    const size_t length = std::strlen(name);
+    for (const char* found = std::strstr(list, name); found != nullptr; found = std::strstr(found + 1, name))
+    {
+        const bool startsWord = found == list || found[-1] == ' ';
+        const char after = found[length];
+        if (startsWord && (after == ' ' || after == '\0'))
+            return true;
+    }
+    return false;
+}
+
+bool OmbraGLESHasExtension(const char* name)
+{
+    if (HasCommandLineArgument("no-extensions") || host::GLContext::GetCurrent() == nullptr)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    using GetStringi = const unsigned char* (*)(unsigned int, unsigned int);
+    using GetIntegerv = void (*)(unsigned int, int*);
+    constexpr unsigned int kExtensions = 0x1F03, kNumExtensions = 0x821D;
+    if (host::GLContext::GetCurrent()->GetApiLevel() < 3)
+    {
+        auto getString = reinterpret_cast<GetString>(host::GLContext::GetProcAddress("glGetString"));
+        return getString != nullptr && ExtensionListHas(reinterpret_cast<const char*>(getString(kExtensions)), name);
+    }
+    auto getStringi = reinterpret_cast<GetStringi>(host::GLContext::GetProcAddress("glGetStringi"));
+    auto getIntegerv = reinterpret_cast<GetIntegerv>(host::GLContext::GetProcAddress("glGetIntegerv"));
+    if (getStringi == nullptr || getIntegerv == nullptr)
+        return false;
+    int count = 0;
+    getIntegerv(kNumExtensions, &count);
+    for (int i = 0; i < count; ++i)
+    {
+        const char* extension = reinterpret_cast<const char*>(getStringi(kExtensions, unsigned(i)));
+        if (extension != nullptr && std::strcmp(extension, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool OmbraGLESSetCurrentContext(const void* context)
+{
+    return reinterpret_cast<uintptr_t>(context) != uintptr_t(0xDEADDEADDEADDEADull);
+}
+
+void OmbraFinishRendering()
+{
+    // The device finishes its work; the loop's null device has none.
+}
+
+bool OmbraGetUseOSAutorotation()
+{
+    return GetUseOSAutorotationSetting();
+}
+
+int OmbraGetAccelerometerFrequency()
+{
+    return GetAccelerometerFrequencySetting();
+}
+
+int OmbraGetBackgroundBehavior()
+{
+    return GetBackgroundBehaviorSetting();
+}
+
+int OmbraGetTargetFrameRate()
+{
+    return GetDisplayLinkFrameRate(GetTargetFrameRate());
+}
+
+// --- screen and orientation ----------------------------------------------------------------------------------
+
+void OmbraGetRequestedRenderingSize(int* width, int* height)
+{
+    const ScreenManagerIPhone& screen = GetScreenManager();
+    const bool requested = screen.GetRequestedWidth() > 0 && screen.GetRequestedHeight() > 0;
+    *width = requested ? screen.GetRequestedWidth() : screen.GetWidth();
+    *height = requested ? screen.GetRequestedHeight() : screen.GetHeight();
+}
+
+bool OmbraIsOrientationAllowed(int orientation)
+{
+    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->IsOrientationAllowed(orientation);
+}
+
+bool OmbraIsOrientationRequestPending()
+{
+    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->IsOrientationRequestPending();
+}
+
+int OmbraGetRequestedOrientation()
+{
+    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetRequestedOrientation() : 0;
+}
+
+bool OmbraIsAutorotationRequested()
+{
+    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->IsAutorotationRequested();
+}
+
+void OmbraClearOrientationRequest()
+{
+    if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+        screen->ClearOrientationRequest();
+}
+
+int OmbraUpdateScreenSize(int width, int height, int orientation)
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->UpdateScreenSize(width, height, orientation) : orientation;
+}
+
+// --- displays ------------------------------------------------------------------------------------------------
+
+void ResetDisplayTable()
+{
+    for (int i = 0; i < kMaxDisplays; ++i)
+    {
+        g_Displays[i] = DisplayEntry();
+        g_DisplayFetched[i] = false;
+    }
+    g_DisplayCount = 0;
+}
+
+int OmbraGetDisplayTableCount()
+{
+    return g_DisplayCount;
+}
+
+void OmbraUpdateDisplayList(const host::Screen* const* screens, int count)
+{
+    g_DisplaysUpdatedPending = true;
+    const std::span<const host::Screen* const> given(screens, size_t(std::max(0, count)));
+    for (int i = 0; i < g_DisplayCount; ++i)
+        if (std::find(given.begin(), given.end(), g_Displays[i].screen) == given.end())
+            g_Displays[i].screen = nullptr;
+    for (const host::Screen* screen : given)
+    {
+        if (screen == nullptr)
+            continue;
+        const auto known = std::find_if(g_Displays, g_Displays + g_DisplayCount,
+                                        [screen](const DisplayEntry& entry) { return entry.screen == screen; });
+        if (known != g_Displays + g_DisplayCount)
+            continue;
+        auto free = std::find_if(g_Displays, g_Displays + g_DisplayCount,
+                                 [](const DisplayEntry& entry) { return entry.screen == nullptr; });
+        if (free == g_Displays + g_DisplayCount)
+        {
+            if (g_DisplayCount == kMaxDisplays)
+                continue;
+            free = &g_Displays[g_DisplayCount++];
+        }
+        *free = DisplayEntry{screen, 0, 0};
+    }
+    for (bool& fetched : g_DisplayFetched)
+        fetched = false;
+}
+
+const DisplayEntry* OmbraGetDisplay(int index)
+{
+    if (index < 0 || index >= g_DisplayCount || g_Displays[index].screen == nullptr)
+        return nullptr;
+    if (!g_DisplayFetched[index])
+    {
+        OmbraGetDisplayRenderingSize(g_Displays[index].screen, &g_Displays[index].renderingWidth,
+                                     &g_Displays[index].renderingHeight);
+        g_DisplayFetched[index] = true;
+    }
+    return &g_Displays[index];
+}
+
+void OmbraInvalidateDisplaySize(const host::Screen* screen)
+{
+    for (int i = 0; i < g_DisplayCount; ++i)
+        if (screen != nullptr && g_Displays[i].screen == screen)
+            g_DisplayFetched[i] = false;
+}
+
+bool OmbraIsMainDisplay(int displayIndex)
+{
+    return displayIndex == 0;
+}
+
+// --- input forwarders ----------------------------------------------------------------------------------------
+
+int OmbraKeyCodeFromName(const char* name)
+{
+    return name != nullptr && *name != '\0' ? StringToKey(name) : 0;
+}
+
+void OmbraSetKeyState(int keyCode, bool pressed)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetKeyState(keyCode, pressed);
+}
+
+void OmbraSetJoystickAxis(int joystick, int axis, float value)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetJoystickPosition(joystick, axis, value);
+}
+
+bool OmbraIsGyroAvailable()
+{
+    // No motion sensors on this platform.
+    return false;
+}

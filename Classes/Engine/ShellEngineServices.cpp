@@ -1,0 +1,241 @@
+#include "Classes/Engine/ShellEngineServices.h"
+
+#include "Classes/Engine/OmbraEngineEntry.h"
+#include "Classes/Ombra/DisplayManager.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include <algorithm>
+#include <string_view>
+
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
+
+bool StartManagedRuntime(const core::string& managedFolder, const char* programPath)
+{
+    // The runtime starts with its row of the start-up order (and the rows
+    // before it: the core services, the file system, the object model).
+    SetScriptingRuntimeFolders(managedFolder, managedFolder);
+    return StartupInstallThrough(StartupStep::ScriptingRuntime) && IsScriptingRuntimeStarted();
+}
+
+namespace
+{
+// A device that draws nothing and presents each frame to the shell, which
+// swaps the main display's buffer. It serves the OpenGL ES renderers while no
+// OpenGL ES back end is installed, so a window still shows its frames.
+class PresentingNullDevice final : public NullGfxDevice
+{
+public:
+    void PresentFrame() override
+    {
+        NullGfxDevice::PresentFrame();
+        OmbraPresent(nullptr);
+    }
+};
+
+class PresentingNullFactory final : public GfxDeviceFactory
+{
+public:
+    GfxDevice* CreateDevice(GfxDeviceRenderer) override { return new PresentingNullDevice(); }
+    GpuProgram* CreateGpuProgram(int, const std::uint8_t*, std::size_t, GpuProgramCreateInfo&) override
+    {
+        return nullptr;
+    }
+};
+
+// The shell's side of device creation: the API it chose, and the device's
+// "graphics initialised" call.
+class ShellGfxHooks final : public GfxShellHooks
+{
+public:
+    int GetGraphicsApi() override { return m_RenderingApi; }
+    void OnGraphicsInitialized() override { OmbraGfxInited(); }
+
+    int m_RenderingApi = 0;
+};
+
+ShellGfxHooks g_ShellHooks;
+PresentingNullFactory g_PresentingFactory;
+bool g_InstalledPresentingFactory = false;
+}  // namespace
+
+bool CreateGraphicsDevice(int renderingAPI)
+{
+    // No API (0) creates nothing, as device creation does.
+    if (renderingAPI != 2 && renderingAPI != 3 && renderingAPI != 4)
+        return false;
+    g_ShellHooks.m_RenderingApi = renderingAPI;
+    gGfxShellHooks.Set(&g_ShellHooks);
+    InstalledSlot<GfxDeviceFactory>& backEnd = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES);
+    if (backEnd.GetInstalled() == nullptr)
+    {
+        backEnd.Set(&g_PresentingFactory);
+        g_InstalledPresentingFactory = true;
+    }
+    if (CreateGfxDevice(0) != nullptr)
+        return true;
+    DestroyGraphicsDevice();
+    return false;
+}
+
+void DestroyGraphicsDevice()
+{
+    if (IsGfxDevice())
+        DestroyGfxDevice();
+    if (g_InstalledPresentingFactory)
+    {
+        InstalledSlot<GfxDeviceFactory>& backEnd = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES);
+        if (backEnd.GetInstalled() == &g_PresentingFactory)
+            backEnd.Set(nullptr);
+        g_InstalledPresentingFactory = false;
+    }
+    if (gGfxShellHooks.GetInstalled() == &g_ShellHooks)
+        gGfxShellHooks.Set(nullptr);
+}
+
+std::vector<int> GetGraphicsDeviceNumbers()
+{
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr)
+        return {};
+    return std::vector<int>(settings->GetGraphicsAPIs().begin(), settings->GetGraphicsAPIs().end());
+}
+
+AutorotationSettings GetAutorotationSettings()
+{
+    AutorotationSettings rotation;
+    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+    {
+        rotation.portrait = settings->GetAutorotationAllowed(0);
+        rotation.portraitUpsideDown = settings->GetAutorotationAllowed(1);
+        rotation.landscapeRight = settings->GetAutorotationAllowed(2);
+        rotation.landscapeLeft = settings->GetAutorotationAllowed(3);
+    }
+    return rotation;
+}
+
+int GetDefaultScreenOrientationSetting()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetDefaultScreenOrientation() : 4;
+}
+
+bool GetUseOSAutorotationSetting()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings == nullptr || settings->GetUseOSAutorotation();
+}
+
+int GetAccelerometerFrequencySetting()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetAccelerometerFrequency() : 60;
+}
+
+int GetBackgroundBehaviorSetting()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetIOSAppInBackgroundBehavior() : 0;
+}
+
+bool GetSplashScreenEnabledSetting()
+{
+    // The engine's splash screen is not part of the program yet: no splash
+    // runs, whatever the settings ask.
+    return false;
+}
+
+namespace
+{
+// The first game object, active in its hierarchy, that the names reach from
+// `transform` (whose own name is names[index]).
+GameObject* MatchPath(Transform& transform, const std::vector<std::string_view>& names, size_t index)
+{
+    GameObject* gameObject = transform.GetGameObjectPtr();
+    if (gameObject == nullptr || std::string_view(gameObject->GetName()) != names[index])
+        return nullptr;
+    if (index + 1 == names.size())
+        return gameObject->IsActiveInHierarchy() ? gameObject : nullptr;
+    for (int child = 0; child < transform.GetChildrenCount(); ++child)
+        if (GameObject* found = MatchPath(transform.GetChild(child), names, index + 1))
+            return found;
+    return nullptr;
+}
+
+// Depth first: the path may start at any game object.
+GameObject* MatchAnywhere(Transform& transform, const std::vector<std::string_view>& names)
+{
+    if (GameObject* found = MatchPath(transform, names, 0))
+        return found;
+    for (int child = 0; child < transform.GetChildrenCount(); ++child)
+        if (GameObject* found = MatchAnywhere(transform.GetChild(child), names))
+            return found;
+    return nullptr;
+}
+}  // namespace
+
+GameObject* FindGameObjectByPath(const char* path)
+{
+    if (path == nullptr)
+        return nullptr;
+    std::string_view rest(path);
+    const bool rootsOnly = !rest.empty() && rest.front() == '/';
+    if (rootsOnly)
+        rest.remove_prefix(1);
+    std::vector<std::string_view> names;
+    for (size_t slash; (slash = rest.find('/')) != std::string_view::npos; rest.remove_prefix(slash + 1))
+        names.push_back(rest.substr(0, slash));
+    names.push_back(rest);
+
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(*TypeOf<GameObject>(), found, true);
+    for (Object* object : found)
+    {
+        Transform* root = static_cast<GameObject*>(object)->QueryTransform();
+        if (root == nullptr || root->GetParent() != nullptr)
+            continue;
+        if (GameObject* match = rootsOnly ? MatchPath(*root, names, 0) : MatchAnywhere(*root, names))
+            return match;
+    }
+    return nullptr;
+}
+
+int OmbraGetMsaaSampleCount(int defaultCount)
+{
+    return std::clamp(defaultCount, 0, 4);
+}
+
+void OmbraDetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    const int api = OmbraSelectedRenderingAPI();
+    if (api == 2 || api == 3)
+        OmbraFinishRendering();
+}
+
+bool OmbraIsLinearColorSpace()
+{
+    return false;
+}
+
+bool OmbraGetDisableDepthAndStencil()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->GetDisableDepthAndStencilBuffers();
+}
+
+void OmbraSetBackBufferSurfaces(const OmbraDisplaySurfaceBase* surface)
+{
+    if (surface != nullptr && GetScreenManagerPtr() != nullptr)
+        GetScreenManager().SetScreenSize(int(surface->targetWidth), int(surface->targetHeight));
+}
+
+bool SendScriptMessage(GameObject& gameObject, const char* method, quarn::Object* argument)
+{
+    return false;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The engine services the entry points call whose subsystems are not all
+// part of the program yet, each behind one function, so the entry points
+// read as the shell's order and each service is replaced in one place when
+// its subsystem arrives:
+//
+//   StartManagedRuntime      the managed runtime's start through its start-up
+//                            row (root domain "QUARN Root Domain", the
+//                            managed-code folder as assembly and
+//                            configuration folder)
+//   CreateGraphicsDevice     the graphics device for the shell's rendering API
+//                            (CreateGfxDevice, with the shell's API choice and
+//                            "graphics initialised" hooks installed); while no
+//                            OpenGL ES back end is installed a null device
+//                            that draws nothing and presents each frame to
+//                            the shell serves; no API (0) fails as device
+//                            creation does
+//   DestroyGraphicsDevice    destroys it and removes the shell's hooks
+//   GetGraphicsDeviceNumbers the build settings' graphics device list (8, 11,
+//                            16); empty while no build settings are loaded
+//   the player settings the shell reads (their defaults while none are
+//   loaded); the splash screen stays off until the engine's splash screen is
+//   part of the program.
+//
+//   the main display's surface settings and back buffer: the quality
+//                            settings' anti-aliasing samples (the caller's default
+//                            until the quality settings exist; at most 4), linear colour space (off until the
+//                            graphics settings exist), no depth and stencil (the
+//                            player setting); the back buffer tells the screen
+//                            manager the target size
+//   OmbraDetachCamerasFromSurfaces  finishes the GPU's work; no cameras are part
+//                            of the program yet, so none renders into a display
+//   FindGameObjectByPath     a game object by its path of names ("Root/Child";
+//                            a leading "/" searches roots only); the roots are
+//                            the live root game objects in instance-id order
+//                            until scenes keep their own root lists
+//   SendScriptMessage        calls the named method on the game object's script
+//                            components; false (no receiver) until script
+//                            components are part of the program
+//
+// Main thread only.
+
+#include <vector>
+
+#include "Runtime/CoreServices/Strings/CoreString.h"
+
+class GameObject;
+namespace quarn
+{
+class Object;
+}
+
+bool StartManagedRuntime(const core::string& managedFolder, const char* programPath);
+bool CreateGraphicsDevice(int renderingAPI);
+void DestroyGraphicsDevice();
+std::vector<int> GetGraphicsDeviceNumbers();
+
+struct AutorotationSettings
+{
+    bool portrait = true;
+    bool portraitUpsideDown = true;
+    bool landscapeRight = true;
+    bool landscapeLeft = true;
+};
+AutorotationSettings GetAutorotationSettings();
+// 0 portrait, 1 portrait upside down, 2 landscape right, 3 landscape left,
+// 4 auto-rotation.
+int GetDefaultScreenOrientationSetting();
+bool GetUseOSAutorotationSetting();
+int GetAccelerometerFrequencySetting();
+int GetBackgroundBehaviorSetting();
+bool GetSplashScreenEnabledSetting();
+
+// The quality settings' anti-aliasing samples (`defaultCount` while there
+// are none), clamped to 0-4.
+int OmbraGetMsaaSampleCount(int defaultCount);
+bool OmbraIsLinearColorSpace();
+bool OmbraGetDisableDepthAndStencil();
+struct OmbraDisplaySurfaceBase;
+void OmbraSetBackBufferSurfaces(const OmbraDisplaySurfaceBase* surface);
+struct RenderSurfaceBase;
+// Cameras rendering into the surfaces go back to the default target; under
+// OpenGL ES the GPU first finishes its work.
+void OmbraDetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+
+GameObject* FindGameObjectByPath(const char* path);
+bool SendScriptMessage(GameObject& gameObject, const char* method, quarn::Object* argument);

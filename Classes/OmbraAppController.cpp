@@ -1,0 +1,232 @@
+#include "Classes/OmbraAppController.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Classes/Engine/OmbraEngineEntry.h"
+#include "Classes/Engine/SendMessageQueue.h"
+#include "Classes/Engine/ShellEngineServices.h"
+#include "Classes/Ombra/DisplayManager.h"
+#include "Classes/OmbraView.h"
+#include "Classes/ShellFlags.h"
+#include "Platform/Host/Bundle.h"
+#include "Platform/Host/Device.h"
+#include "Platform/Host/DisplayLink.h"
+#include "Platform/Host/NotificationCenter.h"
+#include "Platform/Host/RunLoop.h"
+#include "Platform/Host/Screen.h"
+#include "Platform/Host/View.h"
+#include "Platform/Host/ViewController.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/Player/Platform/TouchStore.h"
+
+namespace
+{
+// The life-cycle lines go to standard output at once (a start failure ends
+// the process right after).
+void PrintLine(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+}  // namespace
+
+OmbraAppController::OmbraAppController() = default;
+OmbraAppController::~OmbraAppController()
+{
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->Invalidate();
+}
+
+OmbraAppController* GetAppController()
+{
+    return dynamic_cast<OmbraAppController*>(host::Application::Shared().GetDelegate());
+}
+
+// --- launch and life cycle ---------------------------------------------------------------------------
+
+bool OmbraAppController::DidFinishLaunching(const host::Value& options)
+{
+    PrintLine("-> applicationDidFinishLaunching()");
+    host::Device& device = host::Device::Current();
+    if (!device.IsGeneratingOrientationNotifications())
+        device.BeginGeneratingOrientationNotifications();
+
+    OmbraStartEngineNoGraphics(host::Bundle::Main().GetPath().c_str());
+    SelectRenderingAPI();
+    OmbraRenderingView::InitializeForAPI(GetRenderingAPI());
+
+    m_Window = std::make_shared<host::Window>(host::Screen::Main()->GetBounds());
+    m_OmbraView = CreateOmbraView();
+    OmbraSetTouchRootView(m_OmbraView);
+    DisplayManager::Initialize();
+    m_MainDisplay = DisplayManager::Instance().GetMainDisplay();
+    m_MainDisplay->CreateWithWindowAndView(m_Window, m_OmbraView);
+    CreateUI();
+    PreStartOmbra();
+    return true;
+}
+
+void OmbraAppController::DidBecomeActive()
+{
+    PrintLine("-> applicationDidBecomeActive()");
+    RemoveSnapshotView();
+    ShellFlags& flags = GetShellFlags();
+    if (flags.engineReady)
+    {
+        if (OmbraIsPaused() && !flags.wasPausedWhenResigning)
+        {
+            OmbraQueueResumeMessage();
+            OmbraPause(0);
+        }
+        OmbraSetFocus(true);
+    }
+    else if (!m_StartScheduled)
+    {
+        m_StartScheduled = true;
+        host::RunLoop::Main().PerformAfterDelay(0.0, [this] { StartOmbra(); });
+    }
+    flags.didResignActive = false;
+}
+
+void OmbraAppController::StartOmbra()
+{
+    if (GetShellFlags().engineReady)
+    {
+        AssertMsg(false, "[OmbraAppController startOmbra:] called after Ombra has been initialized");
+        return;
+    }
+    OmbraStartGraphics(false);
+    DisplayManager::Instance().UpdateDisplayListInOmbra();
+    OmbraLoadFirstScene();
+    ShowGameUI();
+    CreateDisplayLink();
+    OmbraSetFocus(true);
+}
+
+void OmbraAppController::WillResignActive()
+{
+    PrintLine("-> applicationWillResignActive()");
+    ShellFlags& flags = GetShellFlags();
+    if (flags.engineReady)
+    {
+        OmbraSetFocus(false);
+        flags.wasPausedWhenResigning = OmbraIsPaused();
+        const int behaviour = OmbraGetBackgroundBehavior();
+        if (!OmbraIsPaused() && (behaviour == 0 || behaviour == 1))
+        {
+            OmbraQueuePauseMessage();
+            Repaint();
+            OmbraPause(1);
+            host::RunLoop::Main().DispatchAsync([this] {
+                if (!GetShellFlags().didResignActive)
+                    return;
+                m_SnapshotView = CreateSnapshotView();
+                if (m_SnapshotView != nullptr && m_RootView != nullptr)
+                    m_RootView->AddSubview(m_SnapshotView);
+            });
+        }
+    }
+    flags.didResignActive = true;
+}
+
+void OmbraAppController::DidEnterBackground()
+{
+    PrintLine("-> applicationDidEnterBackground()");
+}
+
+void OmbraAppController::WillEnterForeground()
+{
+    PrintLine("-> applicationWillEnterForeground()");
+    if (GetShellFlags().engineReady && m_OmbraView != nullptr)
+        m_OmbraView->RecreateGLESSurfaceIfNeeded();
+}
+
+void OmbraAppController::DidReceiveMemoryWarning()
+{
+    PrintLine("WARNING -> applicationDidReceiveMemoryWarning()");
+    OmbraSendMessage("Vorlix", "OnMemoryWarning", "");
+    OmbraHandleLowMemory();
+}
+
+void OmbraAppController::WillTerminate()
+{
+    PrintLine("-> applicationWillTerminate()");
+    OmbraShutdown();
+}
+
+void OmbraAppController::RemoveSnapshotView()
+{
+    host::RunLoop::Main().DispatchAsync([this] {
+        if (m_SnapshotView != nullptr)
+            m_SnapshotView->RemoveFromSuperview();
+        m_SnapshotView = nullptr;
+    });
+}
+
+bool OmbraAppController::OpenURL(const std::string& url, const std::string* sourceApplication,
+                                 const host::Value* annotation)
+{
+    host::Value info = host::Value::Dictionary();
+    info.Set("url", host::Value::Text(url));
+    if (sourceApplication != nullptr)
+        info.Set("sourceApplication", host::Value::Text(*sourceApplication));
+    if (annotation != nullptr && !annotation->IsNull())
+        info.Set("annotation", *annotation);
+    OmbraPostAppNotification(kOmbraOnOpenURL, std::move(info));
+    return true;
+}
+
+bool OmbraAppController::IsPaused() const
+{
+    return OmbraIsPaused();
+}
+
+void OmbraAppController::SetPaused(bool paused)
+{
+    OmbraPause(paused ? 1 : 0);
+}
+
+// --- plain entries ------------------------------------------------------------------------------------
+
+host::ViewController* OmbraGetRootViewController()
+{
+    OmbraAppController* controller = GetAppController();
+    return controller != nullptr ? controller->GetRootViewController() : nullptr;
+}
+
+OmbraView* OmbraGetMainView()
+{
+    OmbraAppController* controller = GetAppController();
+    return controller != nullptr ? controller->GetOmbraView() : nullptr;
+}
+
+int OmbraGetContentOrientation()
+{
+    OmbraView* view = OmbraGetMainView();
+    return view != nullptr ? view->GetContentOrientation() : 0;
+}
+
+void OmbraDestroyDisplayLink()
+{
+    if (OmbraAppController* controller = GetAppController())
+        controller->DestroyDisplayLink();
+}
+
+void OmbraRequestQuit()
+{
+    GetShellFlags().didResignActive = true;
+    OmbraAppController* controller = GetAppController();
+    if (controller != nullptr && controller->GetQuitHandler())
+    {
+        controller->GetQuitHandler()();
+        return;
+    }
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+void OmbraPostAppNotification(const char* name, host::Value userInfo)
+{
+    host::NotificationCenter::Default().Post(name, GetAppController(), std::move(userInfo));
+}

@@ -1,0 +1,256 @@
+// OmbraAppController, rendering: the rendering API chosen once at launch,
+// one engine frame per display-link tick on the main thread, the touch pump
+// between frames, and the engine's rendering callbacks (graphics ready,
+// present, frame-rate change).
+
+#include "Classes/Engine/OmbraEngineEntry.h"
+#include "Classes/Ombra/DisplayManager.h"
+#include "Classes/Ombra/RenderPluginDelegate.h"
+#include "Classes/OmbraAppController.h"
+#include "Classes/OmbraView.h"
+#include "Classes/ShellFlags.h"
+#include "Platform/Host/Application.h"
+#include "Platform/Host/DisplayLink.h"
+#include "Platform/Host/GLContext.h"
+#include "Platform/Host/RunLoop.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Utilities/CommandLine.h"
+#include "Runtime/Player/Platform/DeviceInfo.h"
+
+namespace
+{
+int g_SelectedRenderingAPI = apiNone;
+bool g_RenderingAPISelected = false;
+std::unique_ptr<host::GLContext> g_SelectionContext;
+bool g_ProcessTouchesInRunLoop = false;
+
+// The list the command line asks for with "-gfx-api <gles2|gles3|gles31|metal>"
+// (0 entries: none asked for).
+int CommandLineApiList(int* apis)
+{
+    const core::string asked = GetCommandLineArgumentValue("gfx-api");
+    if (asked == "gles2")
+        apis[0] = apiOpenGLES2;
+    else if (asked == "gles3" || asked == "gles31")
+        apis[0] = apiOpenGLES3;
+    else if (asked == "metal")
+        apis[0] = apiMetal;
+    else
+        return 0;
+    return 1;
+}
+
+bool TryRenderingAPI(int api)
+{
+    const ShellFlags& flags = GetShellFlags();
+    switch (api)
+    {
+    case apiOpenGLES2:
+    case apiOpenGLES3:
+        if (api == apiOpenGLES3 && !flags.osAtLeast7_0)
+            return false;
+        g_SelectionContext = host::GLContext::Create(api);
+        return g_SelectionContext != nullptr;
+    case apiMetal:
+        // Metal comes from its system framework and that framework's default
+        // device; this platform has neither.
+        return false;
+    default: return false;
+    }
+}
+
+// The main display's context is current while the frame runs.
+class MainDisplayContextScope
+{
+public:
+    MainDisplayContextScope() : m_Previous(host::GLContext::GetCurrent())
+    {
+        OmbraAppController* controller = GetAppController();
+        DisplayConnection* display = controller != nullptr ? controller->GetMainDisplay() : nullptr;
+        OmbraDisplaySurfaceBase* surface = display != nullptr ? display->GetSurface() : nullptr;
+        if (surface != nullptr && surface->context != nullptr && surface->context.get() != m_Previous)
+            m_Switched = surface->context->MakeCurrent();
+    }
+    ~MainDisplayContextScope()
+    {
+        if (!m_Switched)
+            return;
+        if (m_Previous != nullptr)
+            m_Previous->MakeCurrent();
+        else
+            host::GLContext::ClearCurrent();
+    }
+
+private:
+    host::GLContext* m_Previous;
+    bool m_Switched = false;
+};
+}  // namespace
+
+void OmbraAppController::SelectRenderingAPI()
+{
+    if (g_SelectedRenderingAPI != apiNone)
+    {
+        AssertMsg(false, "[OmbraAppController selectRenderingApi] called twice");
+        return;
+    }
+    int apis[3] = {};
+    int count = CommandLineApiList(apis);
+    if (count == 0)
+        count = OmbraGetRenderingApiList(3, apis);
+    g_SelectedRenderingAPI = apiNone;
+    for (int i = 0; i < count; ++i)
+        if (TryRenderingAPI(apis[i]))
+        {
+            g_SelectedRenderingAPI = apis[i];
+            break;
+        }
+    g_RenderingAPISelected = true;
+}
+
+int OmbraAppController::GetRenderingAPI() const
+{
+    if (!g_RenderingAPISelected)
+    {
+        AssertMsg(false, "[OmbraAppController renderingAPI] called before [OmbraAppController selectRenderingApi]");
+        return apiNone;
+    }
+    return g_SelectedRenderingAPI;
+}
+
+void OmbraAppController::CreateDisplayLink()
+{
+    m_DisplayLink = host::DisplayLink::Create([this](host::DisplayLink&) { RepaintDisplayLink(); });
+    CallbackFramerateChange(OmbraGetTargetFrameRate());
+    m_DisplayLink->AddToRunLoop();
+}
+
+void OmbraAppController::DestroyDisplayLink()
+{
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->Invalidate();
+    m_DisplayLink = nullptr;
+}
+
+void OmbraAppController::CallbackFramerateChange(int framesPerSecond)
+{
+    int interval = framesPerSecond < 1 ? 1 : int(60.0f / float(framesPerSecond));
+    if (interval < 1)
+        interval = 1;
+    g_ProcessTouchesInRunLoop = interval == 1 && OmbraGetProcessorCount() > 1;
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->SetFrameInterval(interval);
+}
+
+void OmbraAppController::RepaintDisplayLink()
+{
+    // A long frame must not queue further ticks.
+    std::shared_ptr<host::DisplayLink> link = m_DisplayLink;
+    if (link != nullptr)
+        link->SetPaused(true);
+    if (!GetShellFlags().didResignActive)
+    {
+        Repaint();
+        ProcessTouchEvents();
+    }
+    if (link != nullptr && link->IsValid())
+        link->SetPaused(false);
+}
+
+void OmbraAppController::Repaint()
+{
+    CheckOrientationRequest();
+    if (m_OmbraView != nullptr)
+        m_OmbraView->RecreateGLESSurfaceIfNeeded();
+    OmbraRepaintHook();
+    if (!OmbraIsPaused())
+        OmbraRepaint();
+}
+
+void OmbraAppController::ProcessTouchEvents()
+{
+    if (host::Application::Shared().IsIgnoringInteractionEvents() || !g_ProcessTouchesInRunLoop)
+        return;
+    host::RunLoop::Main().AcceptInput();
+}
+
+void OmbraAppController::CallbackGfxInited()
+{
+    if (m_MainDisplay != nullptr)
+        m_MainDisplay->InitRendering();
+    if (g_SelectedRenderingAPI == apiOpenGLES2 || g_SelectedRenderingAPI == apiOpenGLES3)
+        InitRenderingGLES(g_SelectedRenderingAPI);
+    GetShellFlags().graphicsInitialised = true;
+    ShouldAttachRenderDelegate();
+    if (m_RenderDelegate != nullptr)
+        m_RenderDelegate->MainDisplayInited(m_MainDisplay != nullptr ? m_MainDisplay->GetSurface() : nullptr);
+    if (m_OmbraView != nullptr)
+        m_OmbraView->RecreateGLESSurface();
+    if (m_MainDisplay != nullptr && m_MainDisplay->GetSurface() != nullptr)
+        m_MainDisplay->GetSurface()->screenshotSource = 1;
+}
+
+void OmbraAppController::CallbackPresent(const OmbraFrameStats*)
+{
+    const ShellFlags& flags = GetShellFlags();
+    if (flags.skipPresent || flags.didResignActive)
+        return;
+    DisplayManager::Instance().Present();
+}
+
+// --- plain entries -------------------------------------------------------------------------------------------
+
+void OmbraRepaint()
+{
+    MainDisplayContextScope context;
+    OmbraUpdateInput();
+    OmbraRunFrame();
+}
+
+void OmbraGfxInited()
+{
+    if (OmbraAppController* controller = GetAppController())
+        controller->CallbackGfxInited();
+}
+
+void OmbraPresent(const OmbraFrameStats* stats)
+{
+    if (OmbraAppController* controller = GetAppController())
+        controller->CallbackPresent(stats);
+}
+
+void OmbraFramerateChanged(int framesPerSecond)
+{
+    if (OmbraAppController* controller = GetAppController())
+        controller->CallbackFramerateChange(framesPerSecond);
+}
+
+void OmbraInitMainScreenRendering()
+{
+    OmbraAppController* controller = GetAppController();
+    if (controller != nullptr && controller->GetMainDisplay() != nullptr)
+        controller->GetMainDisplay()->InitRendering();
+}
+
+int OmbraSelectedRenderingAPI()
+{
+    return g_SelectedRenderingAPI;
+}
+
+host::GLContext* OmbraGetSelectionEAGLContext()
+{
+    return g_SelectionContext.get();
+}
+
+void ResetRenderingSelection()
+{
+    g_SelectedRenderingAPI = apiNone;
+    g_RenderingAPISelected = false;
+    g_SelectionContext.reset();
+    g_ProcessTouchesInRunLoop = false;
+}
+
+bool OmbraIsProcessingTouchesInRunLoop()
+{
+    return g_ProcessTouchesInRunLoop;
+}

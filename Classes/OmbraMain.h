@@ -1,0 +1,22 @@
+#pragma once
+// The program entry of the shell: prepares the process (start-up clock,
+// crash logging, the platform's interface-version flags, console routing,
+// command line, the engine's main thread) and hands control to the
+// application platform with the controller as its delegate.
+
+class OmbraAppController;
+
+// Runs the application; returns the process's exit code (0, or the
+// platform's code when it could not start).
+int OmbraMain(int argc, const char** argv, OmbraAppController& controller);
+
+// The steps of the entry, for tests.
+void OmbraInitShell();
+void OmbraInitFromCommandLine(int argc, const char** argv);
+void OmbraRegisterManagedModules();
+void OmbraClearFeatureSwitches();
+// Ends the process at once with a trap, without clean-up.
+[[noreturn]] void OmbraCrashNow();
+// Whether a dotted version is at least another, comparing the numbers of
+// each part ("9.10" is after "9.9"; missing parts count as 0).
+bool IsVersionAtLeast(const char* version, const char* minimum);

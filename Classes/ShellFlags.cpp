@@ -1,0 +1,16 @@
+#include "Classes/ShellFlags.h"
+
+namespace
+{
+ShellFlags g_ShellFlags;
+}
+
+ShellFlags& GetShellFlags()
+{
+    return g_ShellFlags;
+}
+
+void ResetShellFlags()
+{
+    g_ShellFlags = ShellFlags();
+}

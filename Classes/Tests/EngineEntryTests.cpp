@@ -1,0 +1,197 @@
+// The engine entry points' rules that need no running shell: the rendering
+// API list, the display link's frame interval, the display table, the
+// send-message queue, and the rule that the shell never includes SDL or EGL.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "Classes/Engine/OmbraEngineEntry.h"
+#include "Classes/Engine/SendMessageQueue.h"
+#include "Classes/OmbraAppController.h"
+#include "Platform/Host/DisplayLink.h"
+#include "Platform/Host/Screen.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+TEST(ShellEngineEntry, TheRenderingApiListFollowsTheBuildSettings)
+{
+    struct Case
+    {
+        std::vector<int> devices;
+        int maxCount;
+        std::vector<int> apis;
+    };
+    const Case cases[] = {
+        {{16, 11, 8}, 3, {4, 3, 2}}, {{11, 8}, 3, {3, 2}}, {{8}, 3, {2}},     {{}, 3, {2}},
+        {{5, 17, 4}, 3, {2}},        {{16, 11}, 1, {4}},   {{5, 16}, 1, {2}}, {{16}, 3, {4}},
+    };
+    for (const Case& c : cases)
+    {
+        int apis[3] = {};
+        const int count = RenderingApiListFromDeviceNumbers(c.devices, c.maxCount, apis);
+        EXPECT_EQ(std::vector<int>(apis, apis + count), c.apis) << c.devices.size() << " devices";
+    }
+}
+
+TEST(ShellEngineEntry, TheFrameIntervalFollowsTheTargetFrameRate)
+{
+    struct Case
+    {
+        int framesPerSecond;
+        int interval;
+    };
+    OmbraAppController controller;
+    controller.CreateDisplayLink();
+    for (const Case& c : {Case{60, 1}, Case{45, 1}, Case{30, 2}, Case{25, 2}, Case{20, 3}, Case{1, 60}, Case{0, 1},
+                          Case{-1, 1}, Case{120, 1}})
+    {
+        controller.CallbackFramerateChange(c.framesPerSecond);
+        EXPECT_EQ(controller.GetDisplayLink()->GetFrameInterval(), c.interval) << c.framesPerSecond;
+    }
+    controller.DestroyDisplayLink();
+
+    struct Target
+    {
+        int target, rate;
+    };
+    for (const Target& t : {Target{0, 30}, Target{-1, 30}, Target{120, 60}, Target{45, 45}, Target{60, 60}})
+    {
+        SetTargetFrameRate(t.target);
+        EXPECT_EQ(OmbraGetTargetFrameRate(), t.rate) << t.target;
+    }
+    SetTargetFrameRate(0);
+}
+
+TEST(ShellEngineEntry, TheDisplayTableKeepsPlacesAndHoldsEight)
+{
+    ResetDisplayTable();
+    std::vector<std::unique_ptr<host::Screen>> screens;
+    std::vector<const host::Screen*> all;
+    for (int i = 0; i < 9; ++i)
+    {
+        screens.push_back(std::make_unique<host::Screen>(host::Size{100.0 + i, 100}, 1.0));
+        all.push_back(screens.back().get());
+    }
+    OmbraUpdateDisplayList(all.data(), 9);
+    EXPECT_EQ(OmbraGetDisplayTableCount(), 8) << "a ninth screen is not added";
+    ASSERT_NE(OmbraGetDisplay(7), nullptr);
+    EXPECT_EQ(OmbraGetDisplay(7)->screen, all[7]);
+    EXPECT_EQ(OmbraGetDisplay(8), nullptr);
+    EXPECT_EQ(OmbraGetDisplay(-1), nullptr);
+
+    // Screen 2 goes away: its entry stays, empty, and a new screen takes it.
+    std::vector<const host::Screen*> without2 = {all[0], all[1], all[3], all[4], all[5], all[6], all[7]};
+    OmbraUpdateDisplayList(without2.data(), int(without2.size()));
+    EXPECT_EQ(OmbraGetDisplay(2), nullptr);
+    EXPECT_EQ(OmbraGetDisplayTableCount(), 8);
+    without2.push_back(all[8]);
+    OmbraUpdateDisplayList(without2.data(), int(without2.size()));
+    ASSERT_NE(OmbraGetDisplay(2), nullptr);
+    EXPECT_EQ(OmbraGetDisplay(2)->screen, all[8]);
+    EXPECT_TRUE(OmbraIsMainDisplay(0));
+    EXPECT_FALSE(OmbraIsMainDisplay(1));
+    ResetDisplayTable();
+}
+
+TEST(ShellEngineEntry, QueuedMessagesAreDeliveredOnceInSendingOrder)
+{
+    StartupScope engine(StartupStep::TypeRegistry);
+    ASSERT_TRUE(engine.Succeeded());
+    // "Root" with an active child "Child", and an inactive root "Off".
+    auto makeObject = [](const char* name, bool active, Transform* parent) {
+        auto* object = static_cast<GameObject*>(
+            Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        object->Reset();
+        object->SetName(name);
+        object->AwakeFromLoad(kAwakeCreatedFromCode);
+        if (active)
+            object->Activate();
+        auto* transform = static_cast<Transform*>(
+            Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        transform->Reset();
+        object->InsertComponentAtFront(transform);
+        transform->AwakeFromLoad(kAwakeCreatedFromCode);
+        if (parent != nullptr)
+            transform->SetParent(parent, false);
+        return object;
+    };
+    GameObject* root = makeObject("Root", true, nullptr);
+    makeObject("Child", true, &root->GetTransform());
+    makeObject("Off", false, nullptr);
+
+    ReportCapture capture;
+    OmbraSendMessage("Root/Child", "OnPing", "");
+    OmbraSendMessage("/Child", "OnPing", "x");
+    OmbraSendMessage("Off", "OnPing", nullptr);
+    OmbraSendMessage(nullptr, "OnPing", "");
+    EXPECT_EQ(GetQueuedSendMessageCount(), 4u);
+    DeliverQueuedSendMessages();
+    EXPECT_EQ(capture.ConsoleLines(),
+              (std::vector<std::string>{"SendMessage: object Root/Child does not have receiver for function OnPing!\n",
+                                        "SendMessage: object /Child not found!\n",
+                                        "SendMessage: object Off not found!\n", "SendMessage: object  not found!\n"}));
+    EXPECT_EQ(GetQueuedSendMessageCount(), 0u);
+    DeliverQueuedSendMessages();
+    EXPECT_EQ(capture.ConsoleLines().size(), 4u) << "each record is delivered once";
+}
+
+TEST(ShellEngineEntry, MessagesSentDuringDeliveryJoinThePass)
+{
+    StartupScope engine(StartupStep::TypeRegistry);
+    // The console line of the first record sends another message, as a
+    // script called by the delivery would.
+    struct Resender
+    {
+        static bool OnConsole(ConsoleLevel, const char* format, std::va_list args)
+        {
+            char line[512];
+            std::vsnprintf(line, sizeof(line), format, args);
+            lines().push_back(line);
+            if (lines().size() == 1)
+                OmbraSendMessage("Second", "OnPing", "");
+            return false;
+        }
+        static std::vector<std::string>& lines()
+        {
+            static std::vector<std::string> seen;
+            return seen;
+        }
+    };
+    Resender::lines().clear();
+    SetConsolePrintHook(&Resender::OnConsole);
+    OmbraSendMessage("First", "OnPing", "");
+    DeliverQueuedSendMessages();
+    SetConsolePrintHook(nullptr);
+    EXPECT_EQ(Resender::lines(), (std::vector<std::string>{"SendMessage: object First not found!\n",
+                                                           "SendMessage: object Second not found!\n"}));
+    EXPECT_EQ(GetQueuedSendMessageCount(), 0u);
+}
+
+TEST(ShellSources, TheShellIncludesOnlyThePlatformsHeaders)
+{
+    // The shell is written against Platform/Host: never SDL, EGL or GL headers.
+    const std::regex forbidden(R"(#\s*include\s*[<"](SDL|EGL/|GLES|GL/|KHR/))");
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(".."))
+    {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp"))
+            continue;
+        ++files;
+        std::ifstream file(entry.path());
+        int line = 0;
+        for (std::string text; std::getline(file, text);)
+        {
+            ++line;
+            EXPECT_FALSE(std::regex_search(text, forbidden)) << entry.path() << ":" << line << ": " << text;
+        }
+    }
+    EXPECT_GT(files, 10) << "run from Classes/Tests";
+}

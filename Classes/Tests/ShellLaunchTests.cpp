@@ -1,0 +1,197 @@
+// The shell launched headless in this process over data written by the
+// engine's writer: the life-cycle trace, one frame per display-link tick at
+// the target rate, pause, the single scheduling of StartOmbra, the quit
+// request, and the start failures with their exact texts.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "Classes/Engine/OmbraEngineEntry.h"
+#include "Classes/ShellFlags.h"
+#include "Classes/Tests/ShellTestSupport.h"
+#include "Platform/Host/Application.h"
+#include "Platform/Host/RunLoop.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+using namespace shell_test;
+
+namespace shell_launch_tests
+{
+// A controller that counts its starts and lets a test act after launch and
+// after the start.
+class TestController : public OmbraAppController
+{
+public:
+    bool DidFinishLaunching(const host::Value& options) override
+    {
+        const bool launched = OmbraAppController::DidFinishLaunching(options);
+        if (afterLaunch)
+            afterLaunch();
+        return launched;
+    }
+    void StartOmbra() override
+    {
+        ++starts;
+        OmbraAppController::StartOmbra();
+        framesAtStart = OmbraGetFramesRun();
+        if (afterStart)
+            afterStart();
+    }
+    // The end of a run resigns first, which runs one more frame (the one in
+    // which scripts hear of the pause): count the ticks' frames before it.
+    void WillResignActive() override
+    {
+        framesAtEnd = OmbraGetFramesRun();
+        OmbraAppController::WillResignActive();
+    }
+
+    int starts = 0;
+    int64_t framesAtStart = 0;
+    int64_t framesAtEnd = 0;
+    std::function<void()> afterLaunch;
+    std::function<void()> afterStart;
+};
+
+// The lines of standard output that the life cycle prints.
+std::vector<std::string> LifeCycleLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind("-> ", 0) == 0 || line.rfind("WARNING -> ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+void After(double seconds, std::function<void()> work)
+{
+    host::RunLoop::Main().PerformAfterDelay(seconds, std::move(work));
+}
+}  // namespace shell_launch_tests
+using namespace shell_launch_tests;
+
+TEST(ShellLaunch, AHeadlessRunPrintsTheLifeCycleFromLaunchToTermination)
+{
+    ShellBundle bundle;
+    TestController controller;
+    testing::internal::CaptureStdout();
+    const int status = RunShell(controller, bundle.Path(), {"--frames", "20"},
+                                "10 resign\n12 activate\n14 background\n16 foreground\n18 memory-warning\n");
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(
+        LifeCycleLines(output),
+        (std::vector<std::string>{"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
+                                  "-> applicationWillResignActive()", "-> applicationDidBecomeActive()",
+                                  "-> applicationWillResignActive()", "-> applicationDidEnterBackground()",
+                                  "-> applicationWillEnterForeground()", "-> applicationDidBecomeActive()",
+                                  "WARNING -> applicationDidReceiveMemoryWarning()", "-> applicationWillResignActive()",
+                                  "-> applicationDidEnterBackground()", "-> applicationWillTerminate()"}))
+        << output;
+    // The memory warning's message waits for the next frame, and finds no
+    // game object of that name in this data.
+    EXPECT_NE(output.find("SendMessage: object Vorlix not found!"), std::string::npos) << output;
+    EXPECT_EQ(controller.starts, 1);
+    EXPECT_TRUE(OmbraIsShutDown());
+}
+
+TEST(ShellLaunch, ThreeHundredTicksAtTargetThirtyRunOneHundredFiftyFrames)
+{
+    ShellBundle bundle;
+    TestController controller;
+    controller.afterLaunch = [] { SetTargetFrameRate(30); };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "301 quit\n"), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(controller.framesAtEnd - controller.framesAtStart, 150);
+    SetTargetFrameRate(0);
+}
+
+TEST(ShellLaunch, APausedPlayerRunsNoFramesWhileTicksGoOn)
+{
+    ShellBundle bundle;
+    TestController controller;
+    bool pausedSeen = false;
+    controller.afterStart = [&] {
+        After(1.0, [&] {
+            GetAppController()->SetPaused(true);
+            pausedSeen = GetAppController()->IsPaused();
+        });
+        After(2.0, [] { GetAppController()->SetPaused(false); });
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "181 quit\n"), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(pausedSeen);
+    // 90 ticks, of which the 30 from 1 s to 2 s ran no frame.
+    EXPECT_EQ(controller.framesAtEnd - controller.framesAtStart, 60);
+}
+
+TEST(ShellLaunch, ASecondActivationBeforeTheStartDoesNotScheduleItAgain)
+{
+    ShellBundle bundle;
+    TestController controller;
+    controller.afterLaunch = [&] { controller.DidBecomeActive(); };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunShell(controller, bundle.Path(), {"--frames", "2"}), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(controller.starts, 1);
+}
+
+TEST(ShellLaunch, AQuitRequestStopsFramesBeforeTheQuitHandlerRuns)
+{
+    ShellBundle bundle;
+    TestController controller;
+    bool resignedBeforeHandler = false;
+    int handlerCalls = 0;
+    controller.SetQuitHandler([&] {
+        ++handlerCalls;
+        resignedBeforeHandler = GetShellFlags().didResignActive;
+        host::Application::Shared().Terminate();
+    });
+    controller.afterStart = [] { After(0.5, [] { GetInputManagerPtr()->SetShouldQuit(true); }); };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunShell(controller, bundle.Path(), {"--frames", "600"}), 0);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(handlerCalls, 1);
+    EXPECT_TRUE(resignedBeforeHandler);
+    EXPECT_TRUE(OmbraIsShutDown());
+    EXPECT_EQ(LifeCycleLines(output).back(), "-> applicationWillTerminate()");
+}
+
+TEST(ShellLaunchDeathTest, StartFailuresPrintTheirTextAndExitWithOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* name;
+        bool withData;
+        std::vector<std::string> arguments;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no player data", false, {}, "   engine intialization failed\n"},
+        {"no rendering API (Metal only)", true, {"-gfx-api", "metal"}, "   gfx device intialization failed\n"},
+    };
+    for (const Case& c : cases)
+    {
+        ShellBundle bundle;
+        if (!c.withData)
+            std::filesystem::remove_all(bundle.Path() + "/Data");
+        EXPECT_EXIT(
+            {
+                // The texts go to standard output: let the death test see them.
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                TestController controller;
+                RunShell(controller, bundle.Path(), c.arguments);
+            },
+            testing::ExitedWithCode(1), c.text)
+            << c.name;
+    }
+}

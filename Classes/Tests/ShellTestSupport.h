@@ -1,0 +1,43 @@
+#pragma once
+// What the shell tests share: a bundle whose "Data" folder holds the global
+// managers written by the engine's own writer (with stand-ins for the
+// start-up managers whose classes the program does not have yet), and a
+// headless run of the shell in this process.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Classes/OmbraAppController.h"
+#include "Runtime/ObjectModel/Types/ClassRegistration.h"
+
+namespace shell_test
+{
+
+// A temporary bundle: <folder>/Data/globalgamemanagers and
+// globalgamemanagers.assets. While it lives, the classes of the start-up
+// managers without a class of their own are bound to stand-ins.
+class ShellBundle
+{
+public:
+    ShellBundle();
+    ~ShellBundle();
+    ShellBundle(const ShellBundle&) = delete;
+    ShellBundle& operator=(const ShellBundle&) = delete;
+    const std::string& Path() const { return m_Folder; }
+    std::string Write(const std::string& name, const std::string& text) const;
+
+private:
+    std::string m_Folder;
+    std::vector<std::pair<BuiltinType, ClassBinding>> m_PreviousBindings;
+};
+
+// Runs the shell's program entry headless in this process with `controller`
+// and the arguments after the program name; the bundle is `bundleFolder`. A
+// non-empty script becomes the headless script. Returns the exit status.
+// The process-wide shell state is reset before and after.
+int RunShell(OmbraAppController& controller, const std::string& bundleFolder, std::vector<std::string> arguments,
+             const std::string& script = "");
+
+}  // namespace shell_test

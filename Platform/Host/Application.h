@@ -1,0 +1,160 @@
+#pragma once
+// Application: the host application's life cycle and its delegate, and
+// ApplicationMain, the run loop that drives them.
+//
+// Life cycle, as the delegate sees it:
+//   launch:     WillFinishLaunching, DidFinishLaunching, then DidBecomeActive
+//   focus lost: WillResignActive (inactive)      focus back: DidBecomeActive
+//   minimised:  (WillResignActive,) DidEnterBackground
+//   restored:   WillEnterForeground, then DidBecomeActive
+//   low memory: DidReceiveMemoryWarning
+//   end (window closed, SIGINT/SIGTERM, the frame limit, Terminate()):
+//               (WillResignActive,) (DidEnterBackground,) WillTerminate
+// Between these, each pass of the loop waits for the next display refresh,
+// delivers input, runs the due run-loop tasks, lays out the windows and
+// fires the display links.
+//
+// Back ends (Options): the SDL window when a display is there (DISPLAY or
+// WAYLAND_DISPLAY set and SDL starts), otherwise, or with --headless, the
+// headless back end: a virtual screen, a virtual 60 Hz clock that runs as
+// fast as the work allows, and a script of timed input.
+//
+// Contract: main thread only (Terminate may be called from any thread).
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform/Host/Geometry.h"
+#include "Platform/Host/Value.h"
+
+namespace host
+{
+
+class Window;
+
+// Posted (sender: the application) right after the delegate's call of the
+// same name.
+inline constexpr const char* kApplicationDidFinishLaunchingNotification =
+    "HostApplicationDidFinishLaunchingNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "HostApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationWillResignActiveNotification = "HostApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification =
+    "HostApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationWillEnterForegroundNotification =
+    "HostApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationWillTerminateNotification = "HostApplicationWillTerminateNotification";
+
+class ApplicationDelegate
+{
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool WillFinishLaunching(const Value& options) { return true; }
+    virtual bool DidFinishLaunching(const Value& options) = 0;
+    virtual void DidBecomeActive() {}
+    virtual void WillResignActive() {}
+    virtual void DidEnterBackground() {}
+    virtual void WillEnterForeground() {}
+    virtual void DidReceiveMemoryWarning() {}
+    virtual void WillTerminate() {}
+    // The orientations any window of the application may take.
+    virtual uint32_t SupportedInterfaceOrientationsForWindow(Window* window) { return kOrientationMaskAll; }
+};
+
+enum class ApplicationState
+{
+    Active,
+    Inactive,
+    Background,
+};
+
+// How the host runs, from the command line:
+//   --headless            no window even when a display is there
+//   --frames N            end after the display links fired N times
+//   --script FILE         headless: timed input (see HeadlessScript.h)
+//   --screen WxH[@S]      the window's (or virtual screen's) size in points, and scale
+struct Options
+{
+    bool headless = false;
+    int64_t frameLimit = -1;  // -1: no limit
+    std::string scriptPath;
+    Size screenSize{1024.0, 768.0};
+    double screenScale = 1.0;
+
+    // Unknown arguments are left to the program; a malformed value of a
+    // known one is an error (false, with the reason).
+    static bool Parse(int argc, const char* const* argv, Options& options, std::string& error);
+};
+
+class Application
+{
+public:
+    static Application& Shared();
+
+    ApplicationDelegate* GetDelegate() const { return m_Delegate; }
+    ApplicationState GetState() const { return m_State; }
+    bool IsHeadless() const { return m_Headless; }
+    bool IsIgnoringInteractionEvents() const { return m_IgnoringInteraction; }
+    void SetIgnoringInteractionEvents(bool on) { m_IgnoringInteraction = on; }
+
+    // The interface orientation. Setting one that the window's shape
+    // contradicts turns the window (its width and height swap).
+    int GetStatusBarOrientation() const { return m_StatusBarOrientation; }
+    void SetStatusBarOrientation(int orientation);
+
+    bool IsIdleTimerDisabled() const { return m_IdleTimerDisabled; }
+    void SetIdleTimerDisabled(bool disabled);
+
+    // Whether views animate their changes (kept; the host does not animate).
+    static void SetAnimationsEnabled(bool on) { s_AnimationsEnabled = on; }
+    static bool AreAnimationsEnabled() { return s_AnimationsEnabled; }
+
+    Window* GetKeyWindow() const { return m_KeyWindow; }
+    // The window that receives the main screen's touches and turns with the
+    // interface: the key window when it is on the main screen, else the
+    // last visible window there (a window on another screen may be key).
+    Window* GetMainScreenWindow() const;
+    const std::vector<Window*>& GetWindows() const { return m_Windows; }
+
+    // Turns the interface towards the device orientation when the root
+    // controller of the key window allows it.
+    void AttemptRotationToDeviceOrientation();
+
+    // Ends the run loop after its current pass (any thread).
+    void Terminate() { m_TerminateRequested.store(true); }
+    // Display-link callbacks so far.
+    int64_t GetFrameCount() const { return m_FrameCount; }
+
+    // --- the application loop and the window classes --------------------------------
+    void SetDelegate(ApplicationDelegate* delegate) { m_Delegate = delegate; }
+    void SetState(ApplicationState state) { m_State = state; }
+    void SetHeadless(bool headless) { m_Headless = headless; }
+    void AddWindow(Window* window);
+    void RemoveWindow(Window* window);
+    void MakeKey(Window* window) { m_KeyWindow = window; }
+    // Records the interface orientation without turning anything.
+    void SetStatusBarOrientationOnly(int orientation) { m_StatusBarOrientation = orientation; }
+    bool IsTerminateRequested() const { return m_TerminateRequested.load(); }
+    void CountFrame() { ++m_FrameCount; }
+    void Reset();
+
+private:
+    ApplicationDelegate* m_Delegate = nullptr;
+    ApplicationState m_State = ApplicationState::Inactive;
+    bool m_Headless = true;
+    bool m_IgnoringInteraction = false;
+    int m_StatusBarOrientation = kOrientationPortrait;
+    bool m_IdleTimerDisabled = false;
+    static inline bool s_AnimationsEnabled = true;
+    Window* m_KeyWindow = nullptr;
+    std::vector<Window*> m_Windows;
+    std::atomic<bool> m_TerminateRequested{false};
+    int64_t m_FrameCount = 0;
+};
+
+// Runs the application with `delegate` until it ends; returns the process's
+// exit code (0, or 1 when the options or the back end could not start).
+int ApplicationMain(int argc, const char* const* argv, ApplicationDelegate& delegate);
+
+}  // namespace host

@@ -1,0 +1,98 @@
+#pragma once
+// The back-end interface of the host: what differs between the SDL window
+// and the headless run. Internal to Platform/Host.
+//
+// A back end owns the main screen's native window (or the virtual screen),
+// the clock, the source of input events and the EGL display. The
+// application loop (Application.cpp) calls it on the main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Platform/Host/Application.h"
+#include "Platform/Host/Geometry.h"
+#include "Platform/Host/Touch.h"
+
+namespace host
+{
+
+// One raw input event in window points; touches carry a stable id per
+// finger (the mouse is one finger while a button is down).
+struct RawTouch
+{
+    int64_t id = 0;
+    TouchPhase phase = TouchPhase::Began;
+    TouchType type = TouchType::Direct;
+    Point location;
+    float force = 1.0f;
+    float maximumPossibleForce = 1.0f;
+};
+
+// What the back end reports; the application loop turns it into the life
+// cycle, touches and rotations.
+class EventSink
+{
+public:
+    virtual ~EventSink() = default;
+    // Touches of one batch (one poll, or one scripted refresh) that share a
+    // phase are delivered together.
+    virtual void OnTouch(const RawTouch& touch) = 0;
+    virtual void OnEndOfInputBatch() = 0;
+    virtual void OnFocus(bool focused) = 0;
+    virtual void OnMinimised(bool minimised) = 0;
+    virtual void OnResize(Size points, double scale) = 0;
+    virtual void OnMemoryWarning() = 0;
+    virtual void OnQuit() = 0;
+};
+
+class GLContextImpl
+{
+public:
+    virtual ~GLContextImpl() = default;
+    virtual bool MakeCurrent() = 0;
+};
+
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+    virtual const char* GetName() const = 0;
+    // Creates the main screen's window (hidden) or the virtual screen.
+    virtual bool Start(const Options& options, std::string& error) = 0;
+    virtual void Stop() = 0;
+    virtual Size GetScreenSize() const = 0;
+    virtual double GetScreenScale() const = 0;
+
+    // Seconds since the start.
+    virtual double Now() const = 0;
+    // Waits until the next display refresh is due, delivering the input
+    // that arrives meanwhile (SDL), or moves the virtual clock to it and
+    // delivers what the script holds for it (headless).
+    virtual void WaitForRefresh(EventSink& sink) = 0;
+    // Delivers the input that has arrived, without waiting.
+    virtual void PumpInput(EventSink& sink) = 0;
+
+    virtual void ShowWindow() = 0;
+    // Turns the window's shape to portrait (taller) or landscape (wider).
+    virtual void ShapeWindow(bool portrait) = 0;
+
+    virtual std::unique_ptr<GLContextImpl> CreateContext(int apiLevel) = 0;
+    virtual void ClearCurrentContext() = 0;
+    virtual bool Present() = 0;
+    virtual void* GetProcAddress(const char* name) = 0;
+};
+
+std::unique_ptr<Backend> MakeHeadlessBackend();
+// Null when SDL cannot be used here (no display, SDL fails to start video).
+std::unique_ptr<Backend> MakeSdlBackend();
+
+// The running back end (null outside ApplicationMain, or the test back end).
+Backend* GetActiveBackend();
+void SetActiveBackend(Backend* backend);
+
+// Every added display link gets one refresh; returns how many fired.
+int RefreshDisplayLinks(double now);
+void InvalidateAllDisplayLinks();
+
+}  // namespace host

@@ -1,0 +1,132 @@
+// The headless back end: a virtual screen, a virtual clock that advances
+// 1/60 s per display refresh (as fast as the work allows), the events of a
+// script, and OpenGL ES contexts through EGL on Mesa without a display.
+
+#include <deque>
+
+#include "Platform/Host/Backend/Backend.h"
+#include "Platform/Host/Backend/EglSurfaceless.h"
+#include "Platform/Host/HeadlessScript.h"
+#include "Platform/Host/Screen.h"
+
+namespace host
+{
+namespace
+{
+class HeadlessBackend final : public Backend
+{
+public:
+    const char* GetName() const override { return "headless"; }
+
+    bool Start(const Options& options, std::string& error) override
+    {
+        m_Size = options.screenSize;
+        m_Scale = options.screenScale;
+        if (!options.scriptPath.empty() && !LoadHeadlessScript(options.scriptPath, m_Script, error))
+            return false;
+        return true;
+    }
+    // Screens the script left connected go when the run ends.
+    void Stop() override
+    {
+        while (!m_OtherScreens.empty())
+        {
+            Screen::Disconnect(m_OtherScreens.back());
+            m_OtherScreens.pop_back();
+        }
+    }
+    Size GetScreenSize() const override { return m_Size; }
+    double GetScreenScale() const override { return m_Scale; }
+    double Now() const override { return double(m_Refresh) / 60.0; }
+
+    void WaitForRefresh(EventSink& sink) override
+    {
+        ++m_Refresh;
+        PumpInput(sink);
+        while (m_NextEvent < m_Script.size() && m_Script[m_NextEvent].refresh <= m_Refresh)
+            Deliver(m_Script[m_NextEvent++], sink);
+        sink.OnEndOfInputBatch();
+    }
+
+    void PumpInput(EventSink& sink) override
+    {
+        while (!m_Resizes.empty())
+        {
+            const Size size = m_Resizes.front();
+            m_Resizes.pop_front();
+            sink.OnResize(size, m_Scale);
+        }
+    }
+
+    void ShowWindow() override {}
+    void ShapeWindow(bool portrait) override
+    {
+        if ((m_Size.height > m_Size.width) == portrait)
+            return;
+        m_Size = {m_Size.height, m_Size.width};
+        m_Resizes.push_back(m_Size);
+    }
+
+    std::unique_ptr<GLContextImpl> CreateContext(int apiLevel) override
+    {
+        return EglSurfaceless::Shared().CreateContext(apiLevel);
+    }
+    void ClearCurrentContext() override { EglSurfaceless::Shared().ClearCurrent(); }
+    bool Present() override { return true; }
+    void* GetProcAddress(const char* name) override { return EglSurfaceless::GetProcAddress(name); }
+
+private:
+    void Deliver(const ScriptEvent& event, EventSink& sink)
+    {
+        switch (event.kind)
+        {
+        case ScriptEvent::Kind::Touch: {
+            RawTouch touch;
+            touch.id = event.finger;
+            touch.phase = event.phase;
+            touch.location = event.location;
+            sink.OnTouch(touch);
+            break;
+        }
+        case ScriptEvent::Kind::Resign: sink.OnFocus(false); break;
+        case ScriptEvent::Kind::Activate: sink.OnFocus(true); break;
+        case ScriptEvent::Kind::Background: sink.OnMinimised(true); break;
+        case ScriptEvent::Kind::Foreground: sink.OnMinimised(false); break;
+        case ScriptEvent::Kind::MemoryWarning: sink.OnMemoryWarning(); break;
+        case ScriptEvent::Kind::Quit: sink.OnQuit(); break;
+        case ScriptEvent::Kind::Resize:
+            if (event.scale > 0)
+                m_Scale = event.scale;
+            m_Size = event.size;
+            sink.OnResize(m_Size, m_Scale);
+            break;
+        case ScriptEvent::Kind::ScreenConnect:
+            m_OtherScreens.push_back(Screen::Connect(event.size, event.scale > 0 ? event.scale : 1.0));
+            break;
+        case ScriptEvent::Kind::ScreenDisconnect:
+            if (!m_OtherScreens.empty())
+            {
+                Screen::Disconnect(m_OtherScreens.back());
+                m_OtherScreens.pop_back();
+            }
+            break;
+        }
+    }
+
+    Size m_Size;
+    double m_Scale = 1.0;
+    int64_t m_Refresh = 0;
+    // The screens the script connected and has not disconnected yet.
+    std::vector<Screen*> m_OtherScreens;
+    std::vector<ScriptEvent> m_Script;
+    size_t m_NextEvent = 0;
+    std::deque<Size> m_Resizes;
+};
+}  // namespace
+
+std::unique_ptr<Backend> MakeHeadlessBackend()
+{
+    return std::make_unique<HeadlessBackend>();
+}
+
+}  // namespace host

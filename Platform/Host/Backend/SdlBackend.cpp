@@ -1,0 +1,295 @@
+// The SDL back end: the main screen is one resizable window with an OpenGL
+// ES context through EGL; mouse and finger events become touches; focus,
+// minimising, resizing and closing become the application's life cycle;
+// refreshes follow a real 60 Hz clock.
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Platform/Host/Backend/Backend.h"
+#include "Platform/Host/Bundle.h"
+#include "Platform/Host/Log.h"
+
+namespace host
+{
+namespace
+{
+constexpr double kRefreshSeconds = 1.0 / 60.0;
+constexpr int64_t kMouseFinger = -1;
+// False once the window is gone: contexts that outlive it only forget.
+bool g_WindowAlive = false;
+
+class SdlContext final : public GLContextImpl
+{
+public:
+    SdlContext(SDL_Window* window, SDL_GLContext context, bool first)
+        : m_Window(window), m_Context(context), m_First(first)
+    {
+    }
+    ~SdlContext() override
+    {
+        if (!g_WindowAlive)
+            return;
+        if (SDL_GL_GetCurrentContext() == m_Context)
+            SDL_GL_MakeCurrent(m_Window, nullptr);
+        // The first context lives with the window: later ones share with it.
+        if (!m_First)
+            SDL_GL_DeleteContext(m_Context);
+    }
+    bool MakeCurrent() override { return g_WindowAlive && SDL_GL_MakeCurrent(m_Window, m_Context) == 0; }
+
+private:
+    SDL_Window* m_Window;
+    SDL_GLContext m_Context;
+    bool m_First;
+};
+
+class SdlBackend final : public Backend
+{
+public:
+    const char* GetName() const override { return "sdl"; }
+
+    bool Start(const Options& options, std::string& error) override
+    {
+        // The host handles SIGINT and SIGTERM itself; EGL even on X11.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        {
+            error = SDL_GetError();
+            return false;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        std::string title = "Ombra";
+        if (const Value* name = Bundle::Main().GetInfo("CFBundleDisplayName"); name && !name->AsText().empty())
+            title = name->AsText();
+        m_Window =
+            SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             int(options.screenSize.width), int(options.screenSize.height),
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (m_Window == nullptr)
+        {
+            error = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            return false;
+        }
+        g_WindowAlive = true;
+        m_Start = SDL_GetPerformanceCounter();
+        ReadSize();
+        return true;
+    }
+
+    void Stop() override
+    {
+        g_WindowAlive = false;
+        if (m_FirstContext != nullptr)
+            SDL_GL_DeleteContext(m_FirstContext);
+        m_FirstContext = nullptr;
+        if (m_Window != nullptr)
+            SDL_DestroyWindow(m_Window);
+        m_Window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    Size GetScreenSize() const override { return m_Size; }
+    double GetScreenScale() const override { return m_Scale; }
+
+    double Now() const override
+    {
+        return double(SDL_GetPerformanceCounter() - m_Start) / double(SDL_GetPerformanceFrequency());
+    }
+
+    void WaitForRefresh(EventSink& sink) override
+    {
+        double due = m_LastRefresh + kRefreshSeconds;
+        // After a long frame the clock does not try to catch up.
+        if (Now() > due + kRefreshSeconds)
+            due = Now();
+        for (double now = Now(); now < due; now = Now())
+        {
+            SDL_Event event;
+            const int waitMs = std::max(1, int(std::ceil((due - now) * 1000.0)));
+            if (SDL_WaitEventTimeout(&event, waitMs))
+                Handle(event, sink);
+            PumpInput(sink);
+        }
+        m_LastRefresh = due;
+        PumpInput(sink);
+    }
+
+    void PumpInput(EventSink& sink) override
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            Handle(event, sink);
+        sink.OnEndOfInputBatch();
+    }
+
+    void ShowWindow() override { SDL_ShowWindow(m_Window); }
+
+    void ShapeWindow(bool portrait) override
+    {
+        int width = 0, height = 0;
+        SDL_GetWindowSize(m_Window, &width, &height);
+        if ((height > width) != portrait)
+            SDL_SetWindowSize(m_Window, height, width);
+    }
+
+    std::unique_ptr<GLContextImpl> CreateContext(int apiLevel) override
+    {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, apiLevel);
+        // Every context shares with the first one: it is current while the
+        // next is made.
+        if (m_FirstContext != nullptr)
+            SDL_GL_MakeCurrent(m_Window, m_FirstContext);
+        SDL_GLContext context = SDL_GL_CreateContext(m_Window);
+        if (context == nullptr)
+        {
+            Log("host: no OpenGL ES %d context for the window: %s", apiLevel, SDL_GetError());
+            return nullptr;
+        }
+        if (m_FirstContext == nullptr)
+            m_FirstContext = context;
+        return std::make_unique<SdlContext>(m_Window, context, context == m_FirstContext);
+    }
+    void ClearCurrentContext() override { SDL_GL_MakeCurrent(m_Window, nullptr); }
+
+    bool Present() override
+    {
+        SDL_GL_SwapWindow(m_Window);
+        return true;
+    }
+    void* GetProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
+
+private:
+    void ReadSize()
+    {
+        int width = 0, height = 0, pixelsWide = 0, pixelsHigh = 0;
+        SDL_GetWindowSize(m_Window, &width, &height);
+        SDL_GL_GetDrawableSize(m_Window, &pixelsWide, &pixelsHigh);
+        m_Size = {double(std::max(1, width)), double(std::max(1, height))};
+        m_Scale = width > 0 && pixelsWide > 0 ? double(pixelsWide) / double(width) : 1.0;
+    }
+
+    Point WindowPoint(float normalisedX, float normalisedY) const
+    {
+        return {double(normalisedX) * m_Size.width, double(normalisedY) * m_Size.height};
+    }
+
+    void Touch(EventSink& sink, int64_t id, TouchPhase phase, Point location, float pressure)
+    {
+        RawTouch touch;
+        touch.id = id;
+        touch.phase = phase;
+        touch.location = location;
+        touch.force = pressure > 0.0f ? pressure : 1.0f;
+        sink.OnTouch(touch);
+    }
+
+    void Handle(const SDL_Event& event, EventSink& sink)
+    {
+        switch (event.type)
+        {
+        case SDL_QUIT: sink.OnQuit(); break;
+        case SDL_APP_LOWMEMORY: sink.OnMemoryWarning(); break;
+        case SDL_WINDOWEVENT: HandleWindow(event.window, sink); break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
+            {
+                m_MouseDown = true;
+                Touch(sink, kMouseFinger, TouchPhase::Began, {double(event.button.x), double(event.button.y)}, 1.0f);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (m_MouseDown && event.motion.which != SDL_TOUCH_MOUSEID)
+                Touch(sink, kMouseFinger, TouchPhase::Moved, {double(event.motion.x), double(event.motion.y)}, 1.0f);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (m_MouseDown && event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
+            {
+                m_MouseDown = false;
+                Touch(sink, kMouseFinger, TouchPhase::Ended, {double(event.button.x), double(event.button.y)}, 1.0f);
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const TouchPhase phase = event.type == SDL_FINGERDOWN ? TouchPhase::Began
+                                     : event.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                                  : TouchPhase::Moved;
+            // Finger ids are unique per touch device; mouse ids are negative.
+            const int64_t id =
+                int64_t(event.tfinger.fingerId & 0x7FFFFFFFFFFF) + (int64_t(event.tfinger.touchId) << 48);
+            Touch(sink, id < 0 ? -id : id, phase, WindowPoint(event.tfinger.x, event.tfinger.y),
+                  event.tfinger.pressure);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void HandleWindow(const SDL_WindowEvent& event, EventSink& sink)
+    {
+        switch (event.event)
+        {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: sink.OnFocus(true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (m_MouseDown)
+            {
+                m_MouseDown = false;
+                Touch(sink, kMouseFinger, TouchPhase::Cancelled, {}, 1.0f);
+            }
+            sink.OnFocus(false);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            m_Minimised = true;
+            sink.OnMinimised(true);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (m_Minimised)
+                sink.OnMinimised(false);
+            m_Minimised = false;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            ReadSize();
+            sink.OnResize(m_Size, m_Scale);
+            break;
+        case SDL_WINDOWEVENT_CLOSE: sink.OnQuit(); break;
+        default: break;
+        }
+    }
+
+    SDL_Window* m_Window = nullptr;
+    SDL_GLContext m_FirstContext = nullptr;
+    Uint64 m_Start = 0;
+    double m_LastRefresh = 0.0;
+    Size m_Size;
+    double m_Scale = 1.0;
+    bool m_MouseDown = false;
+    bool m_Minimised = false;
+};
+
+bool DisplayAvailable()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+}  // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend()
+{
+    if (!DisplayAvailable())
+        return nullptr;
+    return std::make_unique<SdlBackend>();
+}
+
+}  // namespace host

@@ -1,0 +1,48 @@
+#pragma once
+// GLContext: an OpenGL ES context of the host, made through EGL (the SDL
+// back end asks SDL for an EGL context on its window; the headless back end
+// makes a surfaceless one on Mesa). All contexts of the process share their
+// objects with the first one made.
+//
+// Contract:
+// - Create(level) asks for OpenGL ES `level` (2 or 3); null when the
+//   platform cannot make one (no EGL, no such level).
+// - MakeCurrent binds the context to the calling thread (with the main
+//   window as its surface where there is one); one context is current per
+//   thread. Destroying the current context clears it.
+// - PresentWindow shows what was drawn into the main window's default
+//   framebuffer (a buffer swap); headless there is no window and nothing
+//   to show (true).
+// - GetProcAddress resolves an entry point for the current API.
+
+#include <memory>
+
+namespace host
+{
+
+class GLContextImpl;
+
+class GLContext
+{
+public:
+    static std::unique_ptr<GLContext> Create(int apiLevel);
+    ~GLContext();
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    int GetApiLevel() const { return m_ApiLevel; }
+    bool MakeCurrent();
+    static void ClearCurrent();
+    static GLContext* GetCurrent();
+
+    static bool PresentWindow();
+    static void* GetProcAddress(const char* name);
+
+    GLContext(std::unique_ptr<GLContextImpl> impl, int apiLevel);
+
+private:
+    std::unique_ptr<GLContextImpl> m_Impl;
+    int m_ApiLevel;
+};
+
+}  // namespace host

@@ -1,0 +1,158 @@
+#include "Platform/Host/HeadlessScript.h"
+
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace host
+{
+namespace
+{
+bool ReadInteger(const std::string& word, int64_t& value)
+{
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+bool ReadNumber(const std::string& word, double& value)
+{
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    return ec == std::errc() && ptr == end && value == value && value < 1e9 && value > -1e9;
+}
+
+bool ParsePhase(const std::string& word, TouchPhase& phase)
+{
+    static const std::map<std::string, TouchPhase> kPhases = {{"began", TouchPhase::Began},
+                                                              {"moved", TouchPhase::Moved},
+                                                              {"ended", TouchPhase::Ended},
+                                                              {"cancelled", TouchPhase::Cancelled}};
+    auto found = kPhases.find(word);
+    if (found == kPhases.end())
+        return false;
+    phase = found->second;
+    return true;
+}
+
+// The reason a line is wrong, or empty when it parsed into `event`.
+std::string ParseLine(const std::vector<std::string>& words, ScriptEvent& event)
+{
+    if (!ReadInteger(words[0], event.refresh) || event.refresh < 1)
+        return "the refresh number must be a whole number from 1";
+    if (words.size() < 2)
+        return "a command must follow the refresh number";
+    static const std::map<std::string, ScriptEvent::Kind> kSimple = {
+        {"resign", ScriptEvent::Kind::Resign},
+        {"activate", ScriptEvent::Kind::Activate},
+        {"background", ScriptEvent::Kind::Background},
+        {"foreground", ScriptEvent::Kind::Foreground},
+        {"memory-warning", ScriptEvent::Kind::MemoryWarning},
+        {"quit", ScriptEvent::Kind::Quit},
+        {"screen-disconnect", ScriptEvent::Kind::ScreenDisconnect}};
+    const std::string& command = words[1];
+    if (auto simple = kSimple.find(command); simple != kSimple.end())
+    {
+        event.kind = simple->second;
+        return words.size() == 2 ? "" : "'" + command + "' takes no arguments";
+    }
+    if (command == "touch")
+    {
+        event.kind = ScriptEvent::Kind::Touch;
+        if (words.size() != 6)
+            return "touch needs: <finger> <phase> <x> <y>";
+        if (!ReadInteger(words[2], event.finger) || event.finger < 0)
+            return "the finger must be a whole number from 0";
+        if (!ParsePhase(words[3], event.phase))
+            return "the phase must be began, moved, ended or cancelled";
+        if (!ReadNumber(words[4], event.location.x) || !ReadNumber(words[5], event.location.y))
+            return "the position must be two numbers";
+        return "";
+    }
+    if (command == "resize" || command == "screen-connect")
+    {
+        event.kind = command == "resize" ? ScriptEvent::Kind::Resize : ScriptEvent::Kind::ScreenConnect;
+        if (words.size() != 4 && words.size() != 5)
+            return command + " needs: <width> <height> [<scale>]";
+        if (!ReadNumber(words[2], event.size.width) || !ReadNumber(words[3], event.size.height) ||
+            event.size.width < 1 || event.size.height < 1)
+            return "the size must be two numbers of at least 1";
+        if (words.size() == 5 && (!ReadNumber(words[4], event.scale) || event.scale <= 0))
+            return "the scale must be a positive number";
+        return "";
+    }
+    return "unknown command '" + command + "'";
+}
+}  // namespace
+
+bool ParseHeadlessScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error)
+{
+    events.clear();
+    std::istringstream lines(text);
+    std::string line;
+    int lineNumber = 0;
+    std::map<int64_t, bool> fingerDown;
+    int64_t lastRefresh = 0;
+    int64_t connectedScreens = 0;
+    while (std::getline(lines, line))
+    {
+        ++lineNumber;
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream wordStream(line);
+        std::vector<std::string> words;
+        for (std::string word; wordStream >> word;)
+            words.push_back(word);
+        if (words.empty())
+            continue;
+
+        ScriptEvent event;
+        std::string reason = ParseLine(words, event);
+        if (reason.empty() && event.refresh < lastRefresh)
+            reason = "refresh " + std::to_string(event.refresh) + " comes after refresh " + std::to_string(lastRefresh);
+        if (reason.empty() && event.kind == ScriptEvent::Kind::Touch)
+        {
+            bool& down = fingerDown[event.finger];
+            if (event.phase == TouchPhase::Began && down)
+                reason = "finger " + std::to_string(event.finger) + " began again before it ended";
+            else if (event.phase != TouchPhase::Began && !down)
+                reason = "finger " + std::to_string(event.finger) + " has not begun";
+            else
+                down = event.phase == TouchPhase::Began || event.phase == TouchPhase::Moved;
+        }
+        if (reason.empty() && event.kind == ScriptEvent::Kind::ScreenConnect)
+            ++connectedScreens;
+        if (reason.empty() && event.kind == ScriptEvent::Kind::ScreenDisconnect && connectedScreens-- == 0)
+            reason = "no connected screen to disconnect";
+        if (!reason.empty())
+        {
+            error = "line " + std::to_string(lineNumber) + ": " + reason;
+            events.clear();
+            return false;
+        }
+        lastRefresh = event.refresh;
+        events.push_back(event);
+    }
+    return true;
+}
+
+bool LoadHeadlessScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        error = "cannot open the script " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!ParseHeadlessScript(text.str(), events, error))
+    {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,265 @@
+// Headless runs of the application: the life cycle a script drives, the
+// frame limit, touches reaching views, and resizes turning the interface.
+
+#include <gtest/gtest.h>
+
+#include "Platform/Host/Application.h"
+#include "Platform/Host/Device.h"
+#include "Platform/Host/DisplayLink.h"
+#include "Platform/Host/NotificationCenter.h"
+#include "Platform/Host/RunLoop.h"
+#include "Platform/Host/Screen.h"
+#include "Platform/Host/Tests/HostTestSupport.h"
+#include "Platform/Host/View.h"
+#include "Platform/Host/ViewController.h"
+
+using namespace host;
+using namespace host_test;
+
+namespace application_tests
+{
+// A view that writes every touch delivery as "phase finger@x,y[/all]".
+class TouchRecordingView : public View
+{
+public:
+    using View::View;
+    void TouchesBegan(const TouchSet& touches, const Event& event) override { Record("began", touches, event); }
+    void TouchesMoved(const TouchSet& touches, const Event& event) override { Record("moved", touches, event); }
+    void TouchesEnded(const TouchSet& touches, const Event& event) override { Record("ended", touches, event); }
+    void TouchesCancelled(const TouchSet& touches, const Event& event) override { Record("cancelled", touches, event); }
+    std::vector<std::string> deliveries;
+    std::vector<TouchRef> seen;
+
+private:
+    void Record(const char* phase, const TouchSet& touches, const Event& event)
+    {
+        std::string line = phase;
+        for (const TouchRef& touch : touches)
+        {
+            if (std::find(seen.begin(), seen.end(), touch) == seen.end())
+                seen.push_back(touch);
+            const Point p = touch->LocationInView(this);
+            line += " " + std::to_string(std::find(seen.begin(), seen.end(), touch) - seen.begin()) + "@" +
+                    std::to_string(int(p.x)) + "," + std::to_string(int(p.y));
+        }
+        line += " /" + std::to_string(event.AllTouches().size());
+        deliveries.push_back(line);
+    }
+};
+
+// A controller that records its turns and supports a chosen set.
+class TurningController : public ViewController
+{
+public:
+    explicit TurningController(uint32_t supported) : m_Supported(supported) {}
+    uint32_t SupportedInterfaceOrientations() override { return m_Supported; }
+    void WillRotateToInterfaceOrientation(int to, double) override
+    {
+        turns.push_back("will " + std::to_string(to) + " from " + std::to_string(GetInterfaceOrientation()));
+    }
+    void DidRotateFromInterfaceOrientation(int from) override
+    {
+        const Size size = GetView()->GetBounds().size;
+        turns.push_back("did from " + std::to_string(from) + " now " + std::to_string(GetInterfaceOrientation()) + " " +
+                        std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)));
+    }
+    std::vector<std::string> turns;
+
+private:
+    uint32_t m_Supported;
+};
+
+// A delegate with a window and a display link counting frames.
+class WindowDelegate : public RecordingDelegate
+{
+public:
+    bool DidFinishLaunching(const Value& options) override
+    {
+        window = std::make_shared<Window>(Screen::Main()->GetBounds());
+        window->SetRootViewController(controller);
+        view = std::make_shared<TouchRecordingView>(window->GetBounds());
+        view->SetMultipleTouchEnabled(true);
+        controller->GetView()->AddSubview(view);
+        window->MakeKeyAndVisible();
+        link = DisplayLink::Create([this](DisplayLink&) { ++frames; });
+        link->SetFrameInterval(interval);
+        link->AddToRunLoop();
+        return RecordingDelegate::DidFinishLaunching(options);
+    }
+    void WillTerminate() override
+    {
+        RecordingDelegate::WillTerminate();
+        link->Invalidate();
+        window.reset();
+    }
+
+    int interval = 1;
+    int frames = 0;
+    std::shared_ptr<TurningController> controller = std::make_shared<TurningController>(kOrientationMaskAll);
+    std::shared_ptr<Window> window;
+    std::shared_ptr<TouchRecordingView> view;
+    std::shared_ptr<DisplayLink> link;
+};
+}  // namespace application_tests
+using namespace application_tests;
+
+TEST(HostApplication, AScriptDrivesTheLifeCycleInOrder)
+{
+    RecordingDelegate delegate;
+    // The application's notifications follow the delegate's calls.
+    std::vector<std::string> notifications;
+    NotificationCenter& center = NotificationCenter::Default();
+    const auto token = center.AddObserver("", &Application::Shared(), [&](const Notification& notification) {
+        notifications.push_back(notification.name);
+    });
+    const int status = RunHeadless(delegate, {},
+                                   "2 resign\n3 activate\n4 background\n5 foreground\n6 memory-warning\n"
+                                   "7 background\n8 quit\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"launch", "active", "resign", "active", "resign", "background", "foreground",
+                                        "active", "memory", "resign", "background", "terminate"}));
+    EXPECT_EQ(Application::Shared().GetDelegate(), nullptr);
+    center.RemoveObserver(token);
+    EXPECT_EQ(notifications, (std::vector<std::string>{
+                                 kApplicationDidFinishLaunchingNotification, kApplicationDidBecomeActiveNotification,
+                                 kApplicationWillResignActiveNotification, kApplicationDidBecomeActiveNotification,
+                                 kApplicationWillResignActiveNotification, kApplicationDidEnterBackgroundNotification,
+                                 kApplicationWillEnterForegroundNotification, kApplicationDidBecomeActiveNotification,
+                                 kApplicationWillResignActiveNotification, kApplicationDidEnterBackgroundNotification,
+                                 kApplicationWillTerminateNotification}));
+}
+
+TEST(HostApplication, AScriptConnectsAndDisconnectsScreens)
+{
+    RecordingDelegate delegate;
+    std::vector<std::string> seen;
+    NotificationCenter& center = NotificationCenter::Default();
+    const auto connected = center.AddObserver(kScreenDidConnectNotification, nullptr, [&](const Notification& n) {
+        const Size size = static_cast<const Screen*>(n.sender)->GetModeSize();
+        seen.push_back("connect " + std::to_string(int(size.width)) + " of " +
+                       std::to_string(Screen::GetScreens().size()));
+    });
+    const auto disconnected = center.AddObserver(kScreenDidDisconnectNotification, nullptr, [&](const Notification& n) {
+        const Size size = static_cast<const Screen*>(n.sender)->GetModeSize();
+        seen.push_back("disconnect " + std::to_string(int(size.width)));
+    });
+    // The second screen goes at its disconnect, the third at the end of the run.
+    EXPECT_EQ(RunHeadless(delegate, {},
+                          "2 screen-connect 640 360 2\n3 screen-connect 800 600\n"
+                          "4 screen-disconnect\n5 quit\n"),
+              0);
+    center.RemoveObserver(connected);
+    center.RemoveObserver(disconnected);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"connect 1280 of 2", "connect 800 of 3", "disconnect 800", "disconnect 1280"}));
+    EXPECT_EQ(Screen::GetScreens().size(), 1u);
+}
+
+TEST(HostApplication, TheFrameLimitCountsDisplayLinkCallbacks)
+{
+    struct Case
+    {
+        int interval;
+        int64_t limit;
+        double virtualSeconds;  // when the run ended
+    };
+    for (const Case& c : {Case{1, 30, 0.5}, Case{2, 150, 5.0}, Case{3, 0, 0.0}})
+    {
+        WindowDelegate delegate;
+        delegate.interval = c.interval;
+        double endedAt = -1;
+        delegate.onTerminate = [&] { endedAt = RunLoop::Main().Now(); };
+        EXPECT_EQ(RunHeadless(delegate, {"--frames", std::to_string(c.limit)}), 0);
+        EXPECT_EQ(delegate.frames, c.limit) << "interval " << c.interval;
+        EXPECT_NEAR(endedAt, c.virtualSeconds, 1e-9);
+        EXPECT_EQ(delegate.calls.back(), "terminate");
+    }
+}
+
+TEST(HostApplication, AHeadlessRunWithoutFramesEndsAfterTenVirtualSeconds)
+{
+    HostLogCapture log;
+    RecordingDelegate delegate;
+    double endedAt = -1;
+    delegate.onTerminate = [&] { endedAt = RunLoop::Main().Now(); };
+    EXPECT_EQ(RunHeadless(delegate, {"--frames", "5"}), 0);
+    EXPECT_NEAR(endedAt, 10.0, 1e-9);
+    EXPECT_TRUE(log.Contains("no display link fired for 600 refreshes"));
+}
+
+TEST(HostApplication, TouchesReachTheirViewWithStationaryOthersInTheEvent)
+{
+    WindowDelegate delegate;
+    RunHeadless(delegate, {"--frames", "10"},
+                "2 touch 0 began 100 200\n"
+                "3 touch 1 began 300 400\n"
+                "4 touch 0 moved 110 210\n"
+                "4 touch 1 moved 310 410\n"
+                "5 touch 0 ended 110 210\n"
+                "6 touch 1 cancelled 310 410\n");
+    EXPECT_EQ(delegate.view->deliveries,
+              (std::vector<std::string>{"began 0@100,200 /1", "began 1@300,400 /2", "moved 0@110,210 1@310,410 /2",
+                                        "ended 0@110,210 /2", "cancelled 1@310,410 /1"}));
+    ASSERT_EQ(delegate.view->seen.size(), 2u);
+    EXPECT_EQ(delegate.view->seen[0]->GetPhase(), TouchPhase::Ended);
+    EXPECT_EQ(delegate.view->seen[0]->PreviousLocationInView(nullptr).x, 110);
+    EXPECT_EQ(delegate.view->seen[0]->GetTimestamp(), 5.0 / 60.0);
+}
+
+TEST(HostApplication, AViewWithoutMultipleTouchGetsOnlyItsFirstTouch)
+{
+    WindowDelegate delegate;
+    delegate.onLaunch = [&] { delegate.view->SetMultipleTouchEnabled(false); };
+    RunHeadless(delegate, {"--frames", "5"},
+                "1 touch 0 began 10 10\n1 touch 1 began 20 20\n2 touch 1 ended 20 20\n2 touch 0 ended 10 10\n");
+    EXPECT_EQ(delegate.view->deliveries, (std::vector<std::string>{"began 0@10,10 /1", "ended 0@10,10 /1"}));
+}
+
+TEST(HostApplication, AResizeThatTurnsTheWindowTurnsAnInterfaceThatAllowsIt)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t supported;
+        std::vector<std::string> turns;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"all orientations", kOrientationMaskAll, {"will 1 from 3", "did from 3 now 1 768x1024"}, kOrientationPortrait},
+        {"landscape only", OrientationMask(3) | OrientationMask(4), {}, kOrientationLandscapeRight},
+        {"upside down only",
+         OrientationMask(2) | OrientationMask(3),
+         {"will 2 from 3", "did from 3 now 2 768x1024"},
+         kOrientationPortraitUpsideDown},
+    };
+    for (const Case& c : cases)
+    {
+        WindowDelegate delegate;
+        delegate.controller = std::make_shared<TurningController>(c.supported);
+        int orientation = -1;
+        Size viewSize;
+        delegate.onTerminate = [&] {
+            orientation = Application::Shared().GetStatusBarOrientation();
+            viewSize = delegate.controller->GetView()->GetBounds().size;
+        };
+        RunHeadless(delegate, {"--frames", "4"}, "2 resize 768 1024\n");
+        EXPECT_EQ(delegate.controller->turns, c.turns) << c.name;
+        EXPECT_EQ(orientation, c.orientation) << c.name;
+        EXPECT_EQ(viewSize, (Size{768, 1024})) << c.name << ": the window fills the screen either way";
+        EXPECT_EQ(Device::Current().GetOrientation(), kOrientationPortrait) << c.name;
+    }
+}
+
+TEST(HostApplication, SettingTheInterfaceOrientationTurnsTheWindowWithoutARotation)
+{
+    WindowDelegate delegate;
+    Size screen;
+    delegate.onLaunch = [&] {
+        RunLoop::Main().DispatchAsync([] { Application::Shared().SetStatusBarOrientation(kOrientationPortrait); });
+    };
+    delegate.onTerminate = [&] { screen = Screen::Main()->GetBounds().size; };
+    RunHeadless(delegate, {"--frames", "3"});
+    EXPECT_EQ(screen, (Size{768, 1024}));
+    EXPECT_TRUE(delegate.controller->turns.empty());
+}

@@ -1,0 +1,39 @@
+// The platform services' row of the start-up order: the screen manager, the
+// touch store (with the engine's touch input reading it) and fresh device
+// caches exist from here on.
+
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/Player/Platform/DeviceInfo.h"
+#include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Platform/SystemInfo.h"
+#include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/Player/System/PlatformIdentity.h"
+
+namespace
+{
+class DeviceSystemLanguage final : public SystemLanguageSource
+{
+public:
+    int GetSystemLanguage() override { return GetDeviceSystemLanguage(); }
+};
+DeviceSystemLanguage g_SystemLanguage;
+
+bool InstallPlatformServices()
+{
+    ResetDeviceInfoCaches();
+    CreateScreenManager();
+    CreateTouchStore();
+    gSystemLanguageSource.Set(&g_SystemLanguage);
+    return true;
+}
+
+void RemovePlatformServices()
+{
+    if (gSystemLanguageSource.GetInstalled() == &g_SystemLanguage)
+        gSystemLanguageSource.Set(nullptr);
+    DestroyTouchStore();
+    DestroyScreenManager();
+}
+}  // namespace
+
+OMBRA_STARTUP_STEP(StartupStep::PlatformServices, &InstallPlatformServices, &RemovePlatformServices);

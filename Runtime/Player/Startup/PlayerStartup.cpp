@@ -1,0 +1,246 @@
+#include "Runtime/Player/Startup/PlayerStartup.h"
+
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Files/PathNameUtility.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+#include "Runtime/CoreServices/Threads/CurrentThread.h"
+#include "Runtime/CoreServices/Utilities/Format.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectMessages.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Types/ClassRegistration.h"
+#include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
+#include "Runtime/Player/GlobalManagers/GlobalManagersLoading.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+
+// Index:
+//   state              the once-flags and the focus
+//   start              RuntimeInitialize, PlayerInitEngineNoGraphics, ...Graphics, PlayerLoadFirstScene
+//   life cycle         pause, focus, low memory
+//   stop               PlayerCleanup, RuntimeCleanup
+
+namespace
+{
+bool g_RuntimeInitialized = false;
+bool g_EngineStarted = false;    // PlayerInitEngineNoGraphics succeeded
+bool g_GraphicsStarted = false;  // PlayerInitEngineGraphics succeeded
+bool g_Focused = false;
+
+constexpr const char* kPlayerDataArchive = "data.ombra3d";
+
+constexpr int kStartupManagers[] = {
+    ManagerIndex::PlayerSettings,   ManagerIndex::InputManager,    ManagerIndex::BuildSettings,
+    ManagerIndex::GraphicsSettings, ManagerIndex::QualitySettings, ManagerIndex::RuntimeInitializeOnLoadManager,
+};
+
+// Whether the program has a class (with a factory) for manager entry `index`.
+bool ProgramHasManagerClass(int index)
+{
+    const TypeRecord* type = GetGameManagerTable().types[index];
+    return type != nullptr && type->factory != nullptr;
+}
+
+// The stored manager of entry `index` when it is of the entry's class.
+GameManager* StoredManager(int index)
+{
+    const int32_t id = GetPersistentManager()->GetInstanceIDFromPathAndFileID(core::string(kGlobalGameManagersPath),
+                                                                              int64_t(index) + 1);
+    Object* object = InstanceIDToObject(id);
+    const TypeRecord* type = GetGameManagerTable().types[index];
+    return object != nullptr && type != nullptr && object->IsDerivedFrom(*type) ? static_cast<GameManager*>(object)
+                                                                                : nullptr;
+}
+
+// The start-up managers. Managers whose classes the program does not have yet
+// (their subsystems are not part of it) cannot be in its data and are left
+// out; every other one must be there, as the full check demands.
+bool LoadStartupManagers()
+{
+    bool allClasses = true;
+    for (int index : kStartupManagers)
+        allClasses &= ProgramHasManagerClass(index);
+    if (allClasses || !IsFileCreated(core::string(kGlobalGameManagersPath)))
+        return PlayerLoadGlobalManagersWithoutGraphics();
+    GetPersistentObjectLoader()->LoadWholeFileAndAwake(core::string(kGlobalGameManagersPath));
+    for (int index : kStartupManagers)
+    {
+        if (!ProgramHasManagerClass(index))
+            continue;
+        GameManager* manager = StoredManager(index);
+        SetGameManager(index, manager);
+        if (manager == nullptr)
+        {
+            ErrorString(Format("PlayerInitEngineNoGraphics settings: Failed to load %s (internal index #%i).\r\nMost "
+                               "likely data file is corrupted, or built with mismatching\r\neditor and platform "
+                               "support versions.\n",
+                               GetGameManagerClassName(index), index));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every stored global manager, and the preload data of the assets file when
+// the program has its class (without it the assets file cannot hold one).
+bool LoadGraphicsManagers()
+{
+    if (GetBuiltinType(BuiltinType::PreloadData)->factory != nullptr)
+        return PlayerLoadGlobalManagersWithGraphics();
+    for (int index = 0; index < ManagerIndex::FirstLevelManager; ++index)
+        if (ProgramHasManagerClass(index))
+            SetGameManager(index, StoredManager(index));
+    return true;
+}
+
+// The start-up managers are loaded: the player runs (the build settings are
+// among them; pause and focus wait for them).
+bool StartupManagersLoaded()
+{
+    return g_EngineStarted && GetGameManagerPtr(ManagerIndex::BuildSettings) != nullptr;
+}
+}  // namespace
+
+// --- start -------------------------------------------------------------------------------------
+
+void RuntimeInitialize()
+{
+    if (g_RuntimeInitialized)
+        return;
+    g_RuntimeInitialized = true;
+    InitMainThreadID();
+    StaticInitCleanupRegistry::ExecuteInitializations();
+}
+
+bool IsRuntimeInitialized()
+{
+    return g_RuntimeInitialized;
+}
+
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder)
+{
+    if (g_EngineStarted)
+        return true;
+    AssertMsg(g_RuntimeInitialized, "PlayerInitEngineNoGraphics before RuntimeInitialize: call it at program entry");
+    FileSystem::SetCurrentDirectory(dataFolder.c_str());
+    SetPlayerPauseState(0);
+    if (!StartupInstallThrough(StartupStep(int(StartupStep::Count) - 1)))
+    {
+        PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    InitPersistentObjectLoader();
+    const core::string archive = AppendPathName(dataFolder, core::string(kPlayerDataArchive));
+    if (IsFileCreated(archive))
+        GetFileSystem()->MountDataArchive(dataFolder.c_str(), archive.c_str());
+    if (!LoadStartupManagers())
+        return false;
+    GetGlobalCallbacks().afterGlobalManagersLoaded.Invoke();
+    g_EngineStarted = true;
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (g_GraphicsStarted)
+        return true;
+    AssertMsg(g_EngineStarted, "PlayerInitEngineGraphics before PlayerInitEngineNoGraphics succeeded");
+    if (!g_EngineStarted || !LoadGraphicsManagers())
+        return false;
+    GetGlobalCallbacks().afterGraphicsManagersLoaded.Invoke();
+    g_GraphicsStarted = true;
+    return true;
+}
+
+AsyncOperation* PlayerLoadFirstScene(bool asynchronous)
+{
+    GetGlobalCallbacks().beforeFirstSceneLoad.Invoke();
+    return nullptr;
+}
+
+// --- life cycle --------------------------------------------------------------------------------
+
+void SetPlayerPause(int state, bool notify)
+{
+    const int current = GetPlayerPauseState();
+    if (state == current || (state == 1 && current == kPlayerPaused) || !StartupManagersLoaded())
+        return;
+    SetPlayerPauseState(state);
+    if (notify && (state == 0 || state == kPlayerPaused))
+        GetGlobalCallbacks().playerPauseChanged.Invoke(state == kPlayerPaused);
+}
+
+int GetPlayerPause()
+{
+    return GetPlayerPauseState();
+}
+
+void SetPlayerFocus(bool focused)
+{
+    if (!StartupManagersLoaded())
+        return;
+    g_Focused = focused;
+    MessageData data(kOnApplicationFocus.parameterType, focused);
+    SendMessageToAllGameObjects(kOnApplicationFocus, &data);
+}
+
+bool GetPlayerFocus()
+{
+    return g_Focused;
+}
+
+void PlayerHandleLowMemory()
+{
+    GetGlobalCallbacks().lowMemory.Invoke();
+}
+
+// --- stop --------------------------------------------------------------------------------------
+
+bool PlayerCleanup(bool force)
+{
+    SetPlayerPauseState(kPlayerPaused);
+    if (GetGameManagerPtr(ManagerIndex::PlayerSettings) != nullptr)
+    {
+        InputManager* input = GetInputManagerPtr();
+        if (input != nullptr)
+        {
+            input->SetShouldQuit(true);
+            input->SetShouldStopPlayer(true);
+        }
+        SendMessageToAllGameObjects(kOnApplicationQuit, nullptr);
+        const bool stillQuitting = input == nullptr || input->GetShouldQuit() || input->GetShouldStopPlayer();
+        if (!force && !stillQuitting)
+        {
+            SetPlayerPauseState(0);
+            return false;
+        }
+    }
+    GetGlobalCallbacks().playerQuit.Invoke();
+    if (g_EngineStarted || IsStartupStepInstalled(StartupStep::TypeRegistry))
+    {
+        dynamic_array<Object*> live(kMemTempAlloc);
+        Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
+        for (Object* object : live)
+            DestroyObjectNoUnpersist(object);
+        ClearGameManagerTable();
+    }
+    CleanupPersistentObjectLoader();
+    StartupRemoveAll();
+    g_EngineStarted = false;
+    g_GraphicsStarted = false;
+    return true;
+}
+
+void RuntimeCleanup()
+{
+    if (!g_RuntimeInitialized)
+        return;
+    g_RuntimeInitialized = false;
+    FileSystem::SetCurrentDirectory("");
+}

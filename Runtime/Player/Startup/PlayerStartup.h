@@ -1,0 +1,72 @@
+#pragma once
+// The player's start and stop, as the application shell drives them.
+//
+// Order (the shell's): RuntimeInitialize at program entry; the managed
+// runtime's start; PlayerInitEngineNoGraphics at launch; on the first
+// activation, after the graphics device exists, PlayerInitEngineGraphics
+// and PlayerLoadFirstScene; then one PlayerLoop frame per display tick;
+// SetPlayerPause, SetPlayerFocus and PlayerHandleLowMemory as the
+// application's life cycle goes; at the end PlayerCleanup (force), the
+// shell's own clean-up, the device's destruction, RuntimeCleanup.
+//
+// Contract:
+// - Main thread only. Start-up steps run once: a second call of a step that
+//   succeeded does nothing and answers as before.
+// - A false result means the player cannot run; the step printed its reason
+//   through the engine's reporting, and the caller (the shell) prints its
+//   own line and ends the process.
+// - PlayerState: 0 running, 1 focus-paused, 2 paused (also while quitting);
+//   it is the player loop's pause state (GetPlayerPauseState).
+//
+// What the engine holds today: the start-up rows of StartupOrder.h, the
+// object loader, the player data archive, "globalgamemanagers" with the
+// start-up managers 0, 1, 10, 6, 11 and 19 and, with graphics, every stored
+// manager and the preload data of "globalgamemanagers.assets" — as far as
+// the program has their classes: a manager or the preload data whose class
+// is not part of the program yet is left out (the data cannot hold it),
+// every other one is checked as the full start-up checks it. The first scene
+// waits for the scene manager, the managed low-memory call for the
+// scripting bridge's invocation.
+
+#include "Runtime/CoreServices/Strings/CoreString.h"
+
+class AsyncOperation;
+
+// Records the main thread and runs the static initialisers; once per process.
+void RuntimeInitialize();
+bool IsRuntimeInitialized();
+
+// Start without graphics: `dataFolder` becomes the file system's data folder
+// (the current directory), the engine's start-up rows are installed, the
+// player data archive "data.ombra3d" is mounted when present, and the
+// start-up managers are loaded from "globalgamemanagers". A missing file
+// fails with "No GlobalGameManagers file was found at <folder>, quitting
+// player!".
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder);
+// Start with graphics (the device exists): every stored global manager and
+// the game-manager assets.
+bool PlayerInitEngineGraphics();
+// Loads the first scene ("level0" with "sharedassets0.assets"); with
+// `asynchronous` the load operation comes back (the caller releases it),
+// else null after the load.
+AsyncOperation* PlayerLoadFirstScene(bool asynchronous);
+
+// 0 running or 2 paused from the shell; nothing before the start-up
+// managers are loaded, nothing for an unchanged state, 1 while paused is
+// refused. With `notify` the pause-changed callbacks hear of it.
+void SetPlayerPause(int state, bool notify);
+int GetPlayerPause();
+// Records the focus and sends "OnApplicationFocus" to every active game
+// object; nothing before the start-up managers are loaded.
+void SetPlayerFocus(bool focused);
+bool GetPlayerFocus();
+// The low-memory callbacks, then the managed "CallLowMemory" of
+// "Application".
+void PlayerHandleLowMemory();
+
+// Asks scripts whether to quit ("OnApplicationQuit"; a script that clears
+// both quit requests cancels an unforced quit: false, state back to 0), then
+// tears the engine down. True when it did.
+bool PlayerCleanup(bool force);
+// Undoes RuntimeInitialize; once.
+void RuntimeCleanup();

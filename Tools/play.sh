@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the player (Release, into build-release/)
+# with its data folder, and starts it: in a window when a display is there,
+# headless otherwise. Arguments go to the player:
+#   Tools/play.sh                        the player, until its window is closed
+#   Tools/play.sh --headless --frames 120  120 frames without a display, then exit 0
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$ROOT/Tools/build-env.sh"
+
+BUILD="$ROOT/build-release"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRA_BUILD_TESTS=OFF >/dev/null
+JOBS=${OMBRA_JOBS:-$(nproc)}
+TARGETS=(ombra)
+# The player's data, once the data builder is part of the build.
+if ninja -C "$BUILD" -t targets all 2>/dev/null | grep -q '^PlayerData:'; then
+  TARGETS+=(PlayerData)
+fi
+cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
+
+ARGS=("$@")
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  # No display: headless (and a window's EGL settings do not apply).
+  [[ " ${ARGS[*]} " == *" --headless "* ]] || ARGS=(--headless "${ARGS[@]}")
+else
+  unset EGL_PLATFORM
+fi
+exec "$BUILD/ombra" "${ARGS[@]}"
