@@ -9,9 +9,11 @@
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/ScriptingBindings/LoggingBindings.h"
 #include "Runtime/ScriptingBindings/ScreenshotRequest.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
+#include "ScriptingApi/Core/Exceptions.h"
 
 using namespace bindings_test;
 namespace OE = OmbraEngine;
@@ -151,6 +153,40 @@ TEST_F(ApplicationBindings, PlayerStateQuitFrameRateAndWebAddresses)
     EXPECT_EQ(reports.Reports().back().message,
               "OpenURL: only http and https addresses can be opened (\"file:///etc/passwd\").");
     EXPECT_EQ(reports.Reports().back().mode, kModeError);
+}
+
+TEST_F(ApplicationBindings, AnUncaughtExceptionIsLoggedWithItsChainAndThePlayerGoesOn)
+{
+    ReportCapture reports;
+    ClearLastUnhandledManagedException();
+    auto inner = quarn::New<quarn::InvalidOperationException>("the track ended");
+    auto outer = quarn::New<OE::OmbraException>("the train derailed", inner);
+    auto args = quarn::New<quarn::UnhandledExceptionEventArgs>(outer, false);
+    OE::UnhandledExceptionHandler::HandleUnhandledException(nullptr, args);
+
+    // Logged outermost first (a log line names the innermost exception; the
+    // outer one appears in the trace as a rethrow), then kept for the crash
+    // reporter.
+    std::vector<ReportCapture::Report> logged;
+    for (const ReportCapture::Report& report : reports.Reports())
+        if (report.type == kLogTypeException)
+            logged.push_back(report);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0].message, "InvalidOperationException: the track ended");
+    EXPECT_NE(logged[0].stackTrace.find("Rethrow as OmbraException: the train derailed"), std::string::npos)
+        << logged[0].stackTrace;
+    EXPECT_EQ(logged[1].message, "InvalidOperationException: the track ended");
+    EXPECT_EQ(logged[1].stackTrace.find("Rethrow as"), std::string::npos);
+    const UnhandledManagedException& kept = GetLastUnhandledManagedException();
+    EXPECT_TRUE(kept.reported);
+    EXPECT_EQ(std::string(kept.typeName.c_str()), "OmbraException");
+    EXPECT_EQ(std::string(kept.message.c_str()), "the train derailed");
+
+    // Not an exception: three nulls reach the native side.
+    OE::UnhandledExceptionHandler::HandleUnhandledException(
+        nullptr, quarn::New<quarn::UnhandledExceptionEventArgs>(quarn::Str("text"), false));
+    EXPECT_TRUE(GetLastUnhandledManagedException().typeName.empty());
+    ClearLastUnhandledManagedException();
 }
 
 }  // namespace application_binding_tests
