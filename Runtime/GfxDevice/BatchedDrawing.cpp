@@ -185,8 +185,8 @@ void DrawBatchedRun(GfxDevice& device, BatchNodeSource& nodes, const BatchDrawIt
                             passFlags);
             break;
         case BatchStepKind::Dynamic:
-            DrawDynamicBatch(device, nodes, first, step.count, passFlags,
-                             required & plan[step.first].availableChannels, plan[step.first].topology);
+            DrawDynamicBatch(device, nodes, first, step.count, passFlags, required & plan[step.first].availableChannels,
+                             plan[step.first].topology);
             break;
         case BatchStepKind::Single:
             device.SetWorldMatrixAndType(nodes.GetWorldMatrix(first->node),
@@ -243,8 +243,8 @@ void DrawDynamicBatch(GfxDevice& device, BatchNodeSource& nodes, const BatchDraw
             continue;
         vertexCapacity += subMesh->vertexCount;
         // Quads are counted as they come: the batch turns them into triangles.
-        indexCapacity += topology == kPrimitiveQuads ? subMesh->indexCount
-                                                     : BatchIndexCount(subMesh->indexCount, topology, i != 0);
+        indexCapacity +=
+            topology == kPrimitiveQuads ? subMesh->indexCount : BatchIndexCount(subMesh->indexCount, topology, i != 0);
     }
 
     if (const ShaderPropertySheet* sheet = nodes.GetPropertySheet(items[0].node))
@@ -309,7 +309,8 @@ void FillInstances(ShaderPropertySheet& sheet, const InstancingLayout& layout, c
         if (kind < 0)
             continue;
         const std::size_t element = static_cast<std::size_t>(kShaderPropertyElementBytes[kind]);
-        auto* out = static_cast<std::uint8_t*>(sheet.GetValueAtIndex(entry)) + element * static_cast<std::size_t>(offset);
+        auto* out =
+            static_cast<std::uint8_t*>(sheet.GetValueAtIndex(entry)) + element * static_cast<std::size_t>(offset);
         if (id == names.lodFadeArray)
         {
             for (int i = 0; i < count; ++i)

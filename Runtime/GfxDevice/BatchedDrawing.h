@@ -37,8 +37,8 @@ struct BatchMeshData
 {
     const StaticBatchSubMesh* subMeshes = nullptr;
     std::int32_t subMeshCount = 0;
-    std::uint32_t availableChannels = 0;  // channel bits of the vertex data
-    VertexChannelsLayout layout;          // of the CPU vertex data
+    std::uint32_t availableChannels = 0;       // channel bits of the vertex data
+    VertexChannelsLayout layout;               // of the CPU vertex data
     const std::uint8_t* vertexData = nullptr;  // CPU copy; null when the mesh keeps none
     std::uint32_t vertexStride = 0;
     std::uint32_t vertexCount = 0;

@@ -163,7 +163,11 @@ TEST_F(BatchedDrawingTest, ARunIsCutIntoStaticDynamicAndSingleDraws)
         {"a mirrored item ends the batch and is drawn alone", {kSmall, kSmall, kMirrored}, true, {2}, 2, nullptr},
         {"no batching when the run forbids it", {kSmall, kSmall}, false, {0, 1}, 0, nullptr},
         {"items without mesh or set-up are skipped", {kNoMesh, kFailsSetup, kSmall}, true, {2}, 0, nullptr},
-        {"contiguous static items share one range", {kStatic, kStatic, kStatic}, true, {}, 0,
+        {"contiguous static items share one range",
+         {kStatic, kStatic, kStatic},
+         true,
+         {},
+         0,
          "range(0 0 18 0 0 12 0 0)"},
     };
     for (const Case& test : cases)
