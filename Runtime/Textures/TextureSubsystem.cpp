@@ -4,8 +4,10 @@
 
 #include "Runtime/Textures/TextureSubsystem.h"
 
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/Player/Loop/PlayerFrameHooks.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 
@@ -32,17 +34,42 @@ public:
 
 TextureHooks g_Hooks;
 GfxTextureHooks* g_PreviousHooks = nullptr;
+TexturePlayerRenderingHooks g_PlayerHooks;
+bool g_InstalledPlayerHooks = false;
+
+// A scene load has been integrated: every free temporary texture goes.
+void ExpireTemporaryRenderTexturesAfterSceneLoad()
+{
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->ExpireUnused(0);
+}
 }  // namespace
+
+void TexturePlayerRenderingHooks::PurgeTemporaryRenderTextures()
+{
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->ExpireUnused(kTempRenderTextureMaxAge);
+}
 
 bool InstallTextureObjects()
 {
     CreateTempRenderTexturePool();
     g_PreviousHooks = gGfxTextureHooks.Set(&g_Hooks);
+    // The rendering library, when it installs the player's rendering hooks
+    // itself, derives them from TexturePlayerRenderingHooks.
+    g_InstalledPlayerHooks = !gPlayerRenderingHooks.IsInstalled();
+    if (g_InstalledPlayerHooks)
+        gPlayerRenderingHooks.Set(&g_PlayerHooks);
+    GetGlobalCallbacks().afterSceneLoad.Register(&ExpireTemporaryRenderTexturesAfterSceneLoad);
     return true;
 }
 
 void RemoveTextureObjects()
 {
+    GetGlobalCallbacks().afterSceneLoad.Unregister(&ExpireTemporaryRenderTexturesAfterSceneLoad);
+    if (g_InstalledPlayerHooks && gPlayerRenderingHooks.GetInstalled() == &g_PlayerHooks)
+        gPlayerRenderingHooks.Set(nullptr);
+    g_InstalledPlayerHooks = false;
     DestroyTempRenderTexturePool();
     gGfxTextureHooks.Set(g_PreviousHooks);
     g_PreviousHooks = nullptr;
