@@ -105,6 +105,17 @@ void OmbraAppController::SelectRenderingAPI()
             g_SelectedRenderingAPI = apis[i];
             break;
         }
+    // Headless, a machine without any OpenGL ES context still runs the
+    // frames: the first OpenGL ES API of the list is kept, and device creation
+    // falls back to the null device, which draws nothing.
+    if (g_SelectedRenderingAPI == apiNone && host::Application::Shared().IsHeadless())
+        for (int i = 0; i < count; ++i)
+            if (apis[i] == apiOpenGLES2 || apis[i] == apiOpenGLES3)
+            {
+                ErrorString("No OpenGL ES context can be made on this machine: frames run without drawing");
+                g_SelectedRenderingAPI = apis[i];
+                break;
+            }
     g_RenderingAPISelected = true;
 }
 

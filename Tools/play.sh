@@ -3,6 +3,7 @@
 # with its data folder, and starts it: in a window when a display is there,
 # headless otherwise. Arguments go to the player:
 #   Tools/play.sh                        the player, until its window is closed
+#                                        (without a display: 300 frames headless, then exit 0)
 #   Tools/play.sh --headless --frames 120  120 frames without a display, then exit 0
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,5 +25,10 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   [[ " ${ARGS[*]} " == *" --headless "* ]] || ARGS=(--headless "${ARGS[@]}")
 else
   unset EGL_PLATFORM
+fi
+# Headless nobody can close the window: without a frame count the run ends
+# after 300 frames.
+if [[ " ${ARGS[*]} " == *" --headless "* && " ${ARGS[*]} " != *" --frames "* ]]; then
+  ARGS+=(--frames 300)
 fi
 exec "$BUILD/ombra" "${ARGS[@]}"

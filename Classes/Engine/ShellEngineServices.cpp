@@ -2,9 +2,16 @@
 
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Ombra/DisplayManager.h"
+#include "Classes/OmbraAppController.h"
+#include "Platform/Host/GLContext.h"
+#include "Platform/Host/Screen.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include <algorithm>
 #include <string_view>
@@ -60,9 +67,106 @@ public:
     int m_RenderingApi = 0;
 };
 
+// The OpenGL ES back end's way to the shell's GL context and window: the
+// main display's context (made here when the device asks before the display
+// has rendered), the window's framebuffer at the main display's size
+// (headless an offscreen framebuffer stands for it), and presenting through
+// the shell's present callback (the display manager swaps the window).
+class ShellGLESHooks final : public GLESShellHooks
+{
+public:
+    bool CreateContext(int) override
+    {
+        OmbraInitMainScreenRendering();
+        host::GLContext* context = MainContext();
+        if (context == nullptr)
+        {
+            // No application runs (a test of the entry points): a context of its own.
+            if (m_OwnContext == nullptr)
+                m_OwnContext = host::GLContext::Create(OmbraSelectedRenderingAPI());
+            context = m_OwnContext.get();
+        }
+        return context != nullptr && context->MakeCurrent();
+    }
+    void MakeMainContextCurrent() override
+    {
+        if (host::GLContext* context = Context())
+            context->MakeCurrent();
+    }
+    void ClearCurrentContext() override { host::GLContext::ClearCurrent(); }
+    void ReleaseContext() override
+    {
+        if (host::GLContext* context = Context(); context != nullptr && context->MakeCurrent())
+            host::GLContext::ReleaseWindowFramebuffer();
+        host::GLContext::ClearCurrent();
+        m_OwnContext.reset();
+    }
+    GLESBackBufferInfo GetBackBuffer() override
+    {
+        GLESBackBufferInfo info;
+        const OmbraDisplaySurfaceBase* surface = MainSurface();
+        if (surface != nullptr && surface->systemWidth > 0 && surface->systemHeight > 0)
+        {
+            info.width = std::int32_t(surface->systemWidth);
+            info.height = std::int32_t(surface->systemHeight);
+        }
+        else if (const host::Screen* screen = host::Screen::Main())
+        {
+            // Before the first surface is made: the screen's pixel size.
+            const double scale = ScreenScaleFactor(screen);
+            info.width = std::int32_t(screen->GetBounds().size.width * scale);
+            info.height = std::int32_t(screen->GetBounds().size.height * scale);
+        }
+        info.framebuffer = host::GLContext::GetWindowFramebuffer(info.width, info.height);
+        return info;
+    }
+    void PresentFrame() override { OmbraPresent(nullptr); }
+
+private:
+    static OmbraDisplaySurfaceBase* MainSurface()
+    {
+        OmbraAppController* controller = GetAppController();
+        DisplayConnection* display = controller != nullptr ? controller->GetMainDisplay() : nullptr;
+        return display != nullptr ? display->GetSurface() : nullptr;
+    }
+    static host::GLContext* MainContext()
+    {
+        OmbraDisplaySurfaceBase* surface = MainSurface();
+        return surface != nullptr ? surface->context.get() : nullptr;
+    }
+    host::GLContext* Context() const
+    {
+        host::GLContext* context = MainContext();
+        return context != nullptr ? context : m_OwnContext.get();
+    }
+
+    std::unique_ptr<host::GLContext> m_OwnContext;
+};
+
 ShellGfxHooks g_ShellHooks;
+ShellGLESHooks g_GLESHooks;
 PresentingNullFactory g_PresentingFactory;
 bool g_InstalledPresentingFactory = false;
+bool g_InstalledGLES = false;
+
+void InstallPresentingNullFactory()
+{
+    GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(&g_PresentingFactory);
+    g_InstalledPresentingFactory = true;
+}
+
+void RemoveShellBackEnds()
+{
+    InstalledSlot<GfxDeviceFactory>& backEnd = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES);
+    if (g_InstalledPresentingFactory && backEnd.GetInstalled() == &g_PresentingFactory)
+        backEnd.Set(nullptr);
+    g_InstalledPresentingFactory = false;
+    if (g_InstalledGLES)
+        RemoveGfxDeviceGLES();
+    g_InstalledGLES = false;
+    if (gGLESShellHooks.GetInstalled() == &g_GLESHooks)
+        gGLESShellHooks.Set(nullptr);
+}
 }  // namespace
 
 bool CreateGraphicsDevice(int renderingAPI)
@@ -72,14 +176,28 @@ bool CreateGraphicsDevice(int renderingAPI)
         return false;
     g_ShellHooks.m_RenderingApi = renderingAPI;
     gGfxShellHooks.Set(&g_ShellHooks);
+    // The OpenGL ES back end draws through the shell's context, unless a back
+    // end of someone else's is installed already (a test's).
     InstalledSlot<GfxDeviceFactory>& backEnd = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES);
+    const bool gles = renderingAPI == 2 || renderingAPI == 3;
     if (backEnd.GetInstalled() == nullptr)
     {
-        backEnd.Set(&g_PresentingFactory);
-        g_InstalledPresentingFactory = true;
+        gGLESShellHooks.Set(&g_GLESHooks);
+        InstallGfxDeviceGLES();
+        g_InstalledGLES = true;
     }
     if (CreateGfxDevice(0) != nullptr)
         return true;
+    if (gles && g_InstalledGLES)
+    {
+        // Without a working OpenGL ES device the frames still run, on a
+        // device that draws nothing.
+        ErrorString("No OpenGL ES device could be created: running on the null graphics device, nothing is drawn");
+        RemoveShellBackEnds();
+        InstallPresentingNullFactory();
+        if (CreateGfxDevice(0) != nullptr)
+            return true;
+    }
     DestroyGraphicsDevice();
     return false;
 }
@@ -88,13 +206,7 @@ void DestroyGraphicsDevice()
 {
     if (IsGfxDevice())
         DestroyGfxDevice();
-    if (g_InstalledPresentingFactory)
-    {
-        InstalledSlot<GfxDeviceFactory>& backEnd = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES);
-        if (backEnd.GetInstalled() == &g_PresentingFactory)
-            backEnd.Set(nullptr);
-        g_InstalledPresentingFactory = false;
-    }
+    RemoveShellBackEnds();
     if (gGfxShellHooks.GetInstalled() == &g_ShellHooks)
         gGfxShellHooks.Set(nullptr);
 }
@@ -233,6 +345,10 @@ void OmbraSetBackBufferSurfaces(const OmbraDisplaySurfaceBase* surface)
 {
     if (surface != nullptr && GetScreenManagerPtr() != nullptr)
         GetScreenManager().SetScreenSize(int(surface->targetWidth), int(surface->targetHeight));
+    // The OpenGL ES device takes the window framebuffer's new size when its
+    // master context is made active again.
+    if (surface != nullptr && g_InstalledGLES && IsGfxDevice())
+        GetGfxDevice().SetActiveContext(kMasterContextKeyGLES);
 }
 
 bool SendScriptMessage(GameObject& gameObject, const char* method, quarn::Object* argument)

@@ -10,12 +10,18 @@
 //                            configuration folder)
 //   CreateGraphicsDevice     the graphics device for the shell's rendering API
 //                            (CreateGfxDevice, with the shell's API choice and
-//                            "graphics initialised" hooks installed); while no
-//                            OpenGL ES back end is installed a null device
-//                            that draws nothing and presents each frame to
-//                            the shell serves; no API (0) fails as device
-//                            creation does
-//   DestroyGraphicsDevice    destroys it and removes the shell's hooks
+//                            "graphics initialised" hooks installed): the
+//                            OpenGL ES back end (InstallGfxDeviceGLES) over the
+//                            main display's context, drawing into the window's
+//                            framebuffer (headless an offscreen one) and
+//                            presenting through the shell; when that device
+//                            cannot start, a null device that draws nothing
+//                            and presents each frame to the shell serves, with
+//                            an error saying so; a back end installed by
+//                            someone else (a test) is left alone; no API (0)
+//                            fails as device creation does
+//   DestroyGraphicsDevice    destroys it and removes the shell's hooks and
+//                            back ends
 //   GetGraphicsDeviceNumbers the build settings' graphics device list (8, 11,
 //                            16); empty while no build settings are loaded
 //   the player settings the shell reads (their defaults while none are

@@ -2,6 +2,9 @@
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Backend/EglSurfaceless.h"
+#include "Platform/Host/Log.h"
+
+#include <GLES3/gl3.h>
 
 namespace host
 {
@@ -9,6 +12,54 @@ namespace
 {
 thread_local GLContext* t_Current = nullptr;
 Backend* g_ActiveBackend = nullptr;
+
+// The headless stand-in for the window's framebuffer.
+struct OffscreenTarget
+{
+    GLuint framebuffer = 0;
+    GLuint color = 0;
+    GLuint depthStencil = 0;
+    int width = 0;
+    int height = 0;
+};
+OffscreenTarget g_Offscreen;
+
+void DeleteOffscreenTarget()
+{
+    if (g_Offscreen.framebuffer != 0)
+        glDeleteFramebuffers(1, &g_Offscreen.framebuffer);
+    const GLuint renderbuffers[] = {g_Offscreen.color, g_Offscreen.depthStencil};
+    for (GLuint renderbuffer : renderbuffers)
+        if (renderbuffer != 0)
+            glDeleteRenderbuffers(1, &renderbuffer);
+    g_Offscreen = OffscreenTarget();
+}
+
+bool MakeOffscreenTarget(int width, int height)
+{
+    GLint previousRenderbuffer = 0, previousFramebuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &previousRenderbuffer);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glGenRenderbuffers(1, &g_Offscreen.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, g_Offscreen.color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &g_Offscreen.depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, g_Offscreen.depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glGenFramebuffers(1, &g_Offscreen.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, g_Offscreen.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g_Offscreen.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g_Offscreen.depthStencil);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g_Offscreen.depthStencil);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(previousRenderbuffer));
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
+    g_Offscreen.width = width;
+    g_Offscreen.height = height;
+    if (!complete)
+        DeleteOffscreenTarget();
+    return complete;
+}
 }  // namespace
 
 Backend* GetActiveBackend()
@@ -80,6 +131,31 @@ bool GLContext::PresentWindow()
 void* GLContext::GetProcAddress(const char* name)
 {
     return g_ActiveBackend != nullptr ? g_ActiveBackend->GetProcAddress(name) : EglSurfaceless::GetProcAddress(name);
+}
+
+std::uint32_t GLContext::GetWindowFramebuffer(int width, int height)
+{
+    if (g_ActiveBackend != nullptr && g_ActiveBackend->HasWindow())
+        return 0;
+    if (t_Current == nullptr || width <= 0 || height <= 0)
+        return 0;
+    if (g_Offscreen.framebuffer != 0 && g_Offscreen.width == width && g_Offscreen.height == height)
+        return g_Offscreen.framebuffer;
+    DeleteOffscreenTarget();
+    if (!MakeOffscreenTarget(width, height))
+    {
+        Log("host: no %dx%d offscreen framebuffer for the headless window", width, height);
+        return 0;
+    }
+    return g_Offscreen.framebuffer;
+}
+
+void GLContext::ReleaseWindowFramebuffer()
+{
+    if (t_Current != nullptr)
+        DeleteOffscreenTarget();
+    else
+        g_Offscreen = OffscreenTarget();
 }
 
 }  // namespace host

@@ -14,7 +14,15 @@
 //   framebuffer (a buffer swap); headless there is no window and nothing
 //   to show (true).
 // - GetProcAddress resolves an entry point for the current API.
+// - GetWindowFramebuffer names the framebuffer of the current context that
+//   stands for the main window, width x height pixels: 0 (the window's own)
+//   where a window shows the frames; headless, where contexts have no
+//   surface, a framebuffer object (RGBA8 colour, depth24/stencil8) made on
+//   first use and made anew when the size changes; 0 when no context is
+//   current or the object cannot be made. ReleaseWindowFramebuffer deletes
+//   that object (its context must be current).
 
+#include <cstdint>
 #include <memory>
 
 namespace host
@@ -37,6 +45,9 @@ public:
 
     static bool PresentWindow();
     static void* GetProcAddress(const char* name);
+
+    static std::uint32_t GetWindowFramebuffer(int width, int height);
+    static void ReleaseWindowFramebuffer();
 
     GLContext(std::unique_ptr<GLContextImpl> impl, int apiLevel);
 

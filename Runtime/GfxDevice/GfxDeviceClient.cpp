@@ -41,25 +41,6 @@ ThreadedBuffer* AsProxy(GfxBuffer* buffer)
     return static_cast<ThreadedBuffer*>(buffer);
 }
 
-// The records of the commands whose payload is one fixed record.
-struct ClearRecord
-{
-    std::int32_t flags;
-    float color[4];
-    float depth;
-    std::int32_t stencil;
-};
-static_assert(sizeof(ClearRecord) == 28);
-
-struct TextureParamsRecord
-{
-    TextureID texture;
-    std::int32_t dimension, filterMode, wrapMode, anisoLevel;
-    float mipBias;
-    std::uint8_t hasMipMap, padding[3];
-    std::int32_t colorSpace, compareMode;
-};
-static_assert(sizeof(TextureParamsRecord) == 36);
 }  // namespace
 
 // Marks the base behaviour of an operation running on the client, so that
@@ -108,15 +89,22 @@ GfxDeviceClient::~GfxDeviceClient()
     ReleaseDynamicVBO();
     if (m_UsesRenderThread && m_TargetDevice != nullptr)
     {
-        if (m_WorkerObject->HasStopped())
-            m_WorkerObject->EndDrain();
-        else
+        if (!m_WorkerObject->HasStopped())
         {
             m_ActiveContext = &m_StreamContexts[0];
             m_ActiveStream = m_ActiveContext->m_Stream;
             GfxCommandWriter writer = Begin(kGfxCmdQuit);
             writer.Publish();
             WaitForAcknowledgement();
+        }
+        if (m_WorkerObject->HasStopped())
+        {
+            // A stopped worker drains the ring and may sleep waiting for
+            // data: one more word wakes it to see the end.
+            m_WorkerObject->EndDrain();
+            GfxCommandWriter writer(*m_StreamContexts[0].m_Stream);
+            writer.Word(static_cast<std::uint32_t>(kGfxCmdQuit));
+            writer.Publish();
         }
         m_WorkerObject->JoinThread();
     }
@@ -254,7 +242,7 @@ void GfxDeviceClient::Clear(int clearFlags, const ColorRGBAf& color, float depth
     if (!m_EncodesCommands)
         return m_TargetDevice->Clear(clearFlags, color, depth, stencil);
     GfxCommandWriter writer = Begin(kGfxCmdClear);
-    writer.Record(ClearRecord{clearFlags, {color.r, color.g, color.b, color.a}, depth, stencil});
+    writer.Record(GfxClearRecord{clearFlags, {color.r, color.g, color.b, color.a}, depth, stencil});
     writer.Publish();
 }
 
@@ -529,16 +517,16 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimensionValue 
         return m_TargetDevice->SetTextureParams(texture, dimension, filterMode, wrapMode, anisoLevel, mipBias,
                                                 hasMipMap, colorSpace, compareMode);
     GfxCommandWriter writer = Begin(kGfxCmdSetTextureParams);
-    writer.Record(TextureParamsRecord{texture,
-                                      dimension,
-                                      filterMode,
-                                      wrapMode,
-                                      anisoLevel,
-                                      mipBias,
-                                      static_cast<std::uint8_t>(hasMipMap ? 1 : 0),
-                                      {0, 0, 0},
-                                      colorSpace,
-                                      compareMode});
+    writer.Record(GfxTextureParamsRecord{texture,
+                                         dimension,
+                                         filterMode,
+                                         wrapMode,
+                                         anisoLevel,
+                                         mipBias,
+                                         static_cast<std::uint8_t>(hasMipMap ? 1 : 0),
+                                         {0, 0, 0},
+                                         colorSpace,
+                                         compareMode});
     writer.Publish();
 }
 
@@ -2155,12 +2143,8 @@ void GfxDeviceClient::WriteDebugName(GfxCommand id, const void* object, std::int
     }
     else
     {
-        struct
-        {
-            const void* object;
-            std::int32_t length, padding;
-        } record = {object, static_cast<std::int32_t>(length), 0};
-        writer.Record(record);
+        writer.Record(
+            GfxDebugNameRecord{reinterpret_cast<std::uintptr_t>(object), static_cast<std::int32_t>(length), 0});
     }
     writer.Bytes(text, length);
 }

@@ -181,6 +181,38 @@ enum GfxCommand : std::uint32_t
 // Whether the id is one of the commands above (ids in the gaps are not).
 bool IsGfxCommandId(std::uint32_t id);
 
+// Payloads that are one fixed record. Both sides move such a record as one
+// item: the ring places an item that does not fit before its end at the start
+// of the next lap, so a reader taking it field by field would read the wrong
+// bytes whenever the record meets the wrap.
+struct GfxClearRecord
+{
+    std::int32_t flags;
+    float color[4];
+    float depth;
+    std::int32_t stencil;
+};
+static_assert(sizeof(GfxClearRecord) == 28);
+
+struct GfxTextureParamsRecord
+{
+    std::uint32_t texture;
+    std::int32_t dimension, filterMode, wrapMode, anisoLevel;
+    float mipBias;
+    std::uint8_t hasMipMap, padding[3];
+    std::int32_t colorSpace, compareMode;
+};
+static_assert(sizeof(GfxTextureParamsRecord) == 36);
+
+// The object of a debug name (buffer, surface, program) and the name's length
+// with its terminator; the name follows.
+struct GfxDebugNameRecord
+{
+    std::uint64_t object;
+    std::int32_t length, padding;
+};
+static_assert(sizeof(GfxDebugNameRecord) == 16);
+
 // Streamed bulk data travels in chunks of at most 4096 bytes; a ring smaller
 // than 16 KiB uses a quarter of its size, so that a chunk always fits beside
 // the command that carries it.
@@ -193,13 +225,43 @@ inline std::uint32_t GetGfxStreamChunkSize(const ThreadedStreamBuffer& stream)
     return quarter < kGfxStreamChunkSize ? (quarter < 16 ? 16 : quarter) : kGfxStreamChunkSize;
 }
 
+// A command starts in the ring only where at least this much room is left
+// before the end of the buffer (512 bytes, a quarter of a smaller ring);
+// otherwise both sides skip the tail and the command starts the next lap. The
+// fixed part of every command is smaller, so it never meets the wrap and
+// the worker may read it field by field.
+inline std::uint32_t GetGfxCommandHeadroom(const ThreadedStreamBuffer& stream)
+{
+    const std::uint32_t quarter = (stream.GetBufferSize() / 4) & ~3u;
+    return quarter < 512 ? quarter : 512;
+}
+// The tail a command must skip at the stream's position (0: none). Only the
+// ring wraps; a recording or a played list never skips.
+inline std::uint32_t GetGfxCommandSkip(const ThreadedStreamBuffer& stream, std::uint32_t position)
+{
+    if (stream.GetMode() != ThreadedStreamBuffer::kModeThreaded)
+        return 0;
+    const std::uint32_t size = stream.GetBufferSize();
+    if (position >= size || size - position >= GetGfxCommandHeadroom(stream))
+        return 0;
+    return size - position;
+}
+
 // Writes items into a stream (the ring or a recording).
 class GfxCommandWriter
 {
 public:
     explicit GfxCommandWriter(ThreadedStreamBuffer& stream) : m_Stream(stream) {}
 
-    void Id(GfxCommand id) { Word(static_cast<std::uint32_t>(id)); }
+    // Starts a command: skips the ring's tail when the command's fixed part
+    // might not fit before the end, then writes the id.
+    void Id(GfxCommand id)
+    {
+        if (const std::uint32_t skip = GetGfxCommandSkip(m_Stream, m_Stream.GetWritePosition()))
+            if (std::uint8_t* tail = Reserve(skip, 4))
+                std::memset(tail, 0, skip);
+        Word(static_cast<std::uint32_t>(id));
+    }
     void Word(std::uint32_t value) { Item(&value, sizeof(value), 4); }
     void I32(std::int32_t value) { Item(&value, sizeof(value), 4); }
     void F32(float value) { Item(&value, sizeof(value), 4); }
@@ -227,9 +289,12 @@ public:
     // answers where to write it; null when the stream refused it.
     std::uint8_t* Reserve(std::size_t size, std::uint32_t alignment = 4);
     // A streamed block: chunks of at most 4096 bytes that pass through a ring
-    // smaller than the block.
+    // smaller than the block. What was written before it is published first:
+    // the writer may wait for room that the reader frees only after it has
+    // read the command in front of the block.
     bool Streamed(const void* data, std::uint32_t size)
     {
+        m_Stream.WriteSubmitData();
         return m_Stream.WriteStreamingData(data, size, 4, GetGfxStreamChunkSize(m_Stream));
     }
     // Moves to a multiple of 8 with a zero word (arrays of 8-byte records).
@@ -255,6 +320,13 @@ class GfxCommandReader
 public:
     explicit GfxCommandReader(ThreadedStreamBuffer& stream) : m_Stream(stream) {}
 
+    // Reads a command id, skipping the ring's tail where the writer did.
+    std::uint32_t Id()
+    {
+        if (const std::uint32_t skip = GetGfxCommandSkip(m_Stream, m_Stream.GetReadPosition()))
+            Bytes(skip);
+        return Word();
+    }
     std::uint32_t Word() { return Scalar<std::uint32_t>(4); }
     std::int32_t I32() { return Scalar<std::int32_t>(4); }
     float F32() { return Scalar<float>(4); }

@@ -275,7 +275,7 @@ const std::uint8_t* GfxDeviceWorker::ReadBufferContents(GfxCommandReader& reader
 void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
 {
     GfxCommandReader reader(stream);
-    const std::uint32_t id = reader.Word();
+    const std::uint32_t id = reader.Id();
     if (reader.HasFailed())
         return Stop(0);
     if (!IsGfxCommandId(id) || !ExecuteCommand(id, reader))
@@ -305,15 +305,9 @@ bool GfxDeviceWorker::ExecuteStateCommand(std::uint32_t id, GfxCommandReader& re
     case kGfxCmdInvalidateState: device.InvalidateState(); return true;
     case kGfxCmdSetMaxBufferedFrames: device.SetMaxBufferedFrames(reader.I32()); return true;
     case kGfxCmdClear: {
-        const std::int32_t flags = reader.I32();
-        ColorRGBAf color;
-        color.r = reader.F32();
-        color.g = reader.F32();
-        color.b = reader.F32();
-        color.a = reader.F32();
-        const float depth = reader.F32();
-        const std::int32_t stencil = reader.I32();
-        device.Clear(flags, color, depth, stencil);
+        const GfxClearRecord record = reader.Record<GfxClearRecord>();
+        device.Clear(record.flags, ColorRGBAf(record.color[0], record.color[1], record.color[2], record.color[3]),
+                     record.depth, record.stencil);
         reader.Release();
         return true;
     }
@@ -378,12 +372,9 @@ bool GfxDeviceWorker::ExecuteStateCommand(std::uint32_t id, GfxCommandReader& re
         return true;
     }
     case kGfxCmdSetTextureParams: {
-        const TextureID texture = reader.Word();
-        const std::int32_t dimension = reader.I32(), filter = reader.I32(), wrap = reader.I32(), aniso = reader.I32();
-        const float mipBias = reader.F32();
-        const bool hasMipMap = reader.Bool();
-        const std::int32_t colorSpace = reader.I32(), compare = reader.I32();
-        device.SetTextureParams(texture, dimension, filter, wrap, aniso, mipBias, hasMipMap, colorSpace, compare);
+        const GfxTextureParamsRecord r = reader.Record<GfxTextureParamsRecord>();
+        device.SetTextureParams(r.texture, r.dimension, r.filterMode, r.wrapMode, r.anisoLevel, r.mipBias,
+                                r.hasMipMap != 0, r.colorSpace, r.compareMode);
         reader.Release();
         return true;
     }
@@ -1248,9 +1239,9 @@ bool GfxDeviceWorker::ExecuteFrameCommand(std::uint32_t id, GfxCommandReader& re
     case kGfxCmdSetRenderSurfaceName:
     case kGfxCmdSetBufferName:
     case kGfxCmdSetGpuProgramName: {
-        void* object = reader.Address<void>();
-        const std::int32_t length = std::max(reader.I32(), 0);
-        reader.Word();
+        const GfxDebugNameRecord record = reader.Record<GfxDebugNameRecord>();
+        void* object = reinterpret_cast<void*>(static_cast<std::uintptr_t>(record.object));
+        const std::int32_t length = std::max(record.length, 0);
         const std::uint8_t* bytes = reader.Bytes(static_cast<std::size_t>(length));
         if (bytes == nullptr || bytes[length - 1] != 0)
             return true;

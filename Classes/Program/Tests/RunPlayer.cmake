@@ -1,8 +1,10 @@
 # Runs the player program and checks what it prints and how it ends.
-#   -DPLAYER=<ombra> -DMODE=headless|window|nodata
-# headless: 120 frames without a display; window: 60 frames in a window under
-# Xvfb (skipped with a message where xvfb-run is missing); nodata: no data
-# folder beside the program, so the engine start must fail cleanly.
+#   -DPLAYER=<ombra> -DMODE=headless|noegl|window|nodata
+# headless: 120 frames without a display on the OpenGL ES device; noegl: 30
+# frames without any EGL driver, on the null device; window: 60 frames in a
+# window under Xvfb on the OpenGL ES device (skipped with a message where
+# xvfb-run is missing); nodata: no data folder beside the program, so the
+# engine start must fail cleanly.
 
 function(expect_in output text)
   string(FIND "${output}" "${text}" at)
@@ -29,7 +31,21 @@ if(MODE STREQUAL "headless")
   expect_in("${out}" "-> applicationDidFinishLaunching()")
   expect_in("${out}" "-> applicationDidBecomeActive()")
   expect_in("${out}" "-> applicationWillTerminate()")
+  expect_in("${out}" "OPENGL LOG: Creating OpenGL ES")
   expect_frames("${out}" 120)
+elseif(MODE STREQUAL "noegl")
+  # EGL without any vendor library: no context can be made, and the frames
+  # still run on the null device.
+  set(ENV{EGL_PLATFORM} surfaceless)
+  set(ENV{__EGL_VENDOR_LIBRARY_FILENAMES} /nonexistent/egl-vendor.json)
+  execute_process(COMMAND ${PLAYER} --headless --frames 30 RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err TIMEOUT 100)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
+  endif()
+  expect_in("${out}" "No OpenGL ES device could be created: running on the null graphics device, nothing is drawn")
+  expect_in("${out}" "-> applicationWillTerminate()")
+  expect_frames("${out}" 30)
 elseif(MODE STREQUAL "window")
   find_program(XVFB_RUN xvfb-run)
   if(NOT XVFB_RUN)
@@ -48,6 +64,7 @@ elseif(MODE STREQUAL "window")
     message(FATAL_ERROR "the player did not open its window:\n${err}")
   endif()
   expect_in("${out}" "-> applicationWillTerminate()")
+  expect_in("${out}" "OPENGL LOG: Creating OpenGL ES")
   expect_frames("${out}" 60)
 elseif(MODE STREQUAL "nodata")
   set(ENV{EGL_PLATFORM} surfaceless)

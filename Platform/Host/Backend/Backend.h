@@ -58,6 +58,9 @@ class Backend
 public:
     virtual ~Backend() = default;
     virtual const char* GetName() const = 0;
+    // Whether frames are shown in a window (its default framebuffer); the
+    // headless back end has none.
+    virtual bool HasWindow() const = 0;
     // Creates the main screen's window (hidden) or the virtual screen.
     virtual bool Start(const Options& options, std::string& error) = 0;
     virtual void Stop() = 0;

@@ -17,6 +17,7 @@ class HeadlessBackend final : public Backend
 {
 public:
     const char* GetName() const override { return "headless"; }
+    bool HasWindow() const override { return false; }
 
     bool Start(const Options& options, std::string& error) override
     {

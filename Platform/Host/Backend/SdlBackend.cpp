@@ -50,6 +50,7 @@ class SdlBackend final : public Backend
 {
 public:
     const char* GetName() const override { return "sdl"; }
+    bool HasWindow() const override { return true; }
 
     bool Start(const Options& options, std::string& error) override
     {
@@ -68,6 +69,10 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        // The engine draws its depth-tested, stencilled frames straight into
+        // the window's framebuffer.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         std::string title = "Ombra";
         if (const Value* name = Bundle::Main().GetInfo("CFBundleDisplayName"); name && !name->AsText().empty())
             title = name->AsText();

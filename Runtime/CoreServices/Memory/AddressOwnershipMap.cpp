@@ -1,13 +1,21 @@
 #include "Runtime/CoreServices/Memory/AddressOwnershipMap.h"
 
-#include <cstring>
-
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
 
+// Nodes are zero-filled system-heap blocks read as atomics; they are published
+// with a release store of the parent's child pointer after being zeroed.
 struct AddressOwnershipMap::Leaf
 {
-    std::uint32_t words[16];
-    std::uint32_t count;  // bits set
+    std::atomic<std::uint32_t> words[16];
+};
+
+struct AddressOwnershipMap::RegionChunk
+{
+    std::atomic<RegionChunk*> next;
+    int capacity;
+    Region entries[1];  // `capacity` entries follow
+
+    static std::size_t BytesFor(int capacity) { return sizeof(RegionChunk) + (capacity - 1) * sizeof(Region); }
 };
 
 namespace
@@ -15,13 +23,11 @@ namespace
 using Leaf = AddressOwnershipMap::Leaf;
 struct Level3
 {
-    Leaf* children[32];
-    std::uint32_t count;  // children present
+    std::atomic<Leaf*> children[32];
 };
 struct Level2
 {
-    Level3* children[128];
-    std::uint32_t count;
+    std::atomic<Level3*> children[128];
 };
 
 struct Path
@@ -44,20 +50,60 @@ bool IsGranuleAligned(const void* ptr)
 {
     return (reinterpret_cast<std::uintptr_t>(ptr) & 15) == 0;
 }
+
+// Zero-filled memory is a valid state of these atomics (null pointers, zero
+// words), so the nodes need no construction.
+template <class Node>
+void FreeNode(Node* node)
+{
+    LowLevelAllocator::Free(node);
+}
 }  // namespace
 
 struct AddressOwnershipMap::Root
 {
-    Level2* children[128];
-    std::uint32_t count;
+    std::atomic<Level2*> children[128];
 };
+
+namespace
+{
+void FreeTree(AddressOwnershipMap::Root* root)
+{
+    for (std::atomic<Level2*>& level2Slot : root->children)
+    {
+        Level2* level2 = level2Slot.load(std::memory_order_relaxed);
+        if (level2 == nullptr)
+            continue;
+        for (std::atomic<Level3*>& level3Slot : level2->children)
+        {
+            Level3* level3 = level3Slot.load(std::memory_order_relaxed);
+            if (level3 == nullptr)
+                continue;
+            for (std::atomic<Leaf*>& leaf : level3->children)
+                if (Leaf* node = leaf.load(std::memory_order_relaxed))
+                    FreeNode(node);
+            FreeNode(level3);
+        }
+        FreeNode(level2);
+    }
+    FreeNode(root);
+}
+}  // namespace
 
 AddressOwnershipMap::~AddressOwnershipMap()
 {
-    for (int i = 0; i < m_RegionCapacity; ++i)
-        if (RegionAt(i).root != nullptr)
-            FreeTree(RegionAt(i).root);
-    LowLevelAllocator::Free(m_Extra);
+    for (Region& region : m_Inline)
+        if (Root* root = region.root.load(std::memory_order_relaxed))
+            FreeTree(root);
+    for (RegionChunk* chunk = m_Chunks.load(std::memory_order_relaxed); chunk != nullptr;)
+    {
+        for (int i = 0; i < chunk->capacity; ++i)
+            if (Root* root = chunk->entries[i].root.load(std::memory_order_relaxed))
+                FreeTree(root);
+        RegionChunk* next = chunk->next.load(std::memory_order_relaxed);
+        LowLevelAllocator::Free(chunk);
+        chunk = next;
+    }
 }
 
 template <class Node>
@@ -66,52 +112,36 @@ Node* AddressOwnershipMap::NewNode()
     Node* node = static_cast<Node*>(AllocateZeroed(1, sizeof(Node)));
     if (node != nullptr)
     {
-        m_BookkeepingBytes += sizeof(Node);
-        ++m_NodeCount;
+        m_BookkeepingBytes.fetch_add(sizeof(Node), std::memory_order_relaxed);
+        m_NodeCount.fetch_add(1, std::memory_order_relaxed);
     }
     return node;
-}
-
-template <class Node>
-void AddressOwnershipMap::DeleteNode(Node* node)
-{
-    m_BookkeepingBytes -= sizeof(Node);
-    --m_NodeCount;
-    LowLevelAllocator::Free(node);
-}
-
-void AddressOwnershipMap::FreeTree(Root* root)
-{
-    for (Level2* level2 : root->children)
-    {
-        if (level2 == nullptr)
-            continue;
-        for (Level3* level3 : level2->children)
-        {
-            if (level3 == nullptr)
-                continue;
-            for (Leaf* leaf : level3->children)
-                if (leaf != nullptr)
-                    DeleteNode(leaf);
-            DeleteNode(level3);
-        }
-        DeleteNode(level2);
-    }
-    DeleteNode(root);
 }
 
 // --- regions ---------------------------------------------------------------------
 
 const AddressOwnershipMap::Region* AddressOwnershipMap::FindRegion(std::uint32_t upper) const
 {
-    const Region* last = m_LastRegion;
-    if (last != nullptr && last->root != nullptr && last->upper == upper)
-        return last;
-    for (int i = 0; i < m_RegionCapacity; ++i)
+    // An entry's root is set once, after its upper half: an entry seen with
+    // a root has its final upper half.
+    for (const Region& region : m_Inline)
     {
-        const Region& region = RegionAt(i);
-        if (region.root != nullptr && region.upper == upper)
-            return m_LastRegion = &region;
+        if (region.root.load(std::memory_order_acquire) == nullptr)
+            return nullptr;  // entries are claimed in order: the rest are free
+        if (region.upper.load(std::memory_order_relaxed) == upper)
+            return &region;
+    }
+    for (const RegionChunk* chunk = m_Chunks.load(std::memory_order_acquire); chunk != nullptr;
+         chunk = chunk->next.load(std::memory_order_acquire))
+    {
+        for (int i = 0; i < chunk->capacity; ++i)
+        {
+            const Region& region = chunk->entries[i];
+            if (region.root.load(std::memory_order_acquire) == nullptr)
+                return nullptr;
+            if (region.upper.load(std::memory_order_relaxed) == upper)
+                return &region;
+        }
     }
     return nullptr;
 }
@@ -120,49 +150,147 @@ AddressOwnershipMap::Region* AddressOwnershipMap::FindOrClaimRegion(std::uint32_
 {
     if (const Region* found = FindRegion(upper))
         return const_cast<Region*>(found);
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        for (int i = 0; i < m_RegionCapacity; ++i)
-        {
-            Region& region = RegionAt(i);
-            if (region.root != nullptr)
-                continue;
-            region.root = NewNode<Root>();
-            if (region.root == nullptr)
-                return nullptr;
-            region.upper = upper;
-            return &region;
-        }
-        // Every entry holds another region: grow rather than lose track.
-        if (pass == 0 && !GrowRegions())
-            return nullptr;
-    }
-    return nullptr;
-}
+    AllocatorLock::AutoLock lock(m_GrowLock);
+    // Claimed by another thread meanwhile?
+    if (const Region* found = FindRegion(upper))
+        return const_cast<Region*>(found);
 
-bool AddressOwnershipMap::GrowRegions()
-{
-    const int extraCount = m_RegionCapacity - kInlineRegions;
-    const int newExtraCount = extraCount == 0 ? kInlineRegions : extraCount * 2;
-    Region* grown = static_cast<Region*>(AllocateZeroed(static_cast<std::size_t>(newExtraCount), sizeof(Region)));
-    if (grown == nullptr)
-        return false;
-    m_LastRegion = nullptr;  // may point into the table that goes
-    if (m_Extra != nullptr)
-        std::memcpy(grown, m_Extra, static_cast<std::size_t>(extraCount) * sizeof(Region));
-    LowLevelAllocator::Free(m_Extra);
-    m_BookkeepingBytes += static_cast<std::size_t>(newExtraCount - extraCount) * sizeof(Region);
-    m_Extra = grown;
-    m_RegionCapacity = kInlineRegions + newExtraCount;
-    return true;
+    Region* free = nullptr;
+    for (Region& region : m_Inline)
+        if (region.root.load(std::memory_order_relaxed) == nullptr)
+        {
+            free = &region;
+            break;
+        }
+    RegionChunk* lastChunk = nullptr;
+    for (RegionChunk* chunk = m_Chunks.load(std::memory_order_relaxed); free == nullptr && chunk != nullptr;
+         chunk = chunk->next.load(std::memory_order_relaxed))
+    {
+        lastChunk = chunk;
+        for (int i = 0; i < chunk->capacity; ++i)
+            if (chunk->entries[i].root.load(std::memory_order_relaxed) == nullptr)
+            {
+                free = &chunk->entries[i];
+                break;
+            }
+    }
+    if (free == nullptr)
+    {
+        // Every entry holds another region: link a chunk twice the size of
+        // the last (entries never move, so readers may be walking them).
+        const int capacity = lastChunk == nullptr ? kInlineRegions : lastChunk->capacity * 2;
+        auto* chunk = static_cast<RegionChunk*>(AllocateZeroed(1, RegionChunk::BytesFor(capacity)));
+        if (chunk == nullptr)
+            return nullptr;
+        chunk->capacity = capacity;
+        m_BookkeepingBytes.fetch_add(RegionChunk::BytesFor(capacity), std::memory_order_relaxed);
+        if (lastChunk == nullptr)
+            m_Chunks.store(chunk, std::memory_order_release);
+        else
+            lastChunk->next.store(chunk, std::memory_order_release);
+        free = &chunk->entries[0];
+    }
+    Root* root = NewNode<Root>();
+    if (root == nullptr)
+        return nullptr;
+    free->upper.store(upper, std::memory_order_relaxed);
+    free->root.store(root, std::memory_order_release);
+    return free;
 }
 
 int AddressOwnershipMap::GetRegionCount() const
 {
+    auto holdsAddress = [](const Region& region) {
+        const Root* root = region.root.load(std::memory_order_acquire);
+        if (root == nullptr)
+            return false;
+        for (const std::atomic<Level2*>& level2Slot : root->children)
+        {
+            const Level2* level2 = level2Slot.load(std::memory_order_acquire);
+            if (level2 == nullptr)
+                continue;
+            for (const std::atomic<Level3*>& level3Slot : level2->children)
+            {
+                const Level3* level3 = level3Slot.load(std::memory_order_acquire);
+                if (level3 == nullptr)
+                    continue;
+                for (const std::atomic<Leaf*>& leafSlot : level3->children)
+                {
+                    const Leaf* leaf = leafSlot.load(std::memory_order_acquire);
+                    if (leaf == nullptr)
+                        continue;
+                    for (const std::atomic<std::uint32_t>& word : leaf->words)
+                        if (word.load(std::memory_order_relaxed) != 0)
+                            return true;
+                }
+            }
+        }
+        return false;
+    };
     int count = 0;
-    for (int i = 0; i < m_RegionCapacity; ++i)
-        count += RegionAt(i).root != nullptr ? 1 : 0;
+    for (const Region& region : m_Inline)
+        count += holdsAddress(region) ? 1 : 0;
+    for (const RegionChunk* chunk = m_Chunks.load(std::memory_order_acquire); chunk != nullptr;
+         chunk = chunk->next.load(std::memory_order_acquire))
+        for (int i = 0; i < chunk->capacity; ++i)
+            count += holdsAddress(chunk->entries[i]) ? 1 : 0;
     return count;
+}
+
+// --- the tree --------------------------------------------------------------------
+
+const Leaf* AddressOwnershipMap::FindLeaf(const void* ptr) const
+{
+    const Region* region = FindRegion(UpperOf(ptr));
+    if (region == nullptr)
+        return nullptr;
+    const Path path = PathOf(ptr);
+    const Root* root = region->root.load(std::memory_order_acquire);
+    const Level2* level2 = root->children[path.rootIndex].load(std::memory_order_acquire);
+    if (level2 == nullptr)
+        return nullptr;
+    const Level3* level3 = level2->children[path.level2Index].load(std::memory_order_acquire);
+    if (level3 == nullptr)
+        return nullptr;
+    return level3->children[path.level3Index].load(std::memory_order_acquire);
+}
+
+Leaf* AddressOwnershipMap::LeafFor(const void* ptr)
+{
+    if (const Leaf* leaf = FindLeaf(ptr))
+        return const_cast<Leaf*>(leaf);
+    Region* region = FindOrClaimRegion(UpperOf(ptr));
+    if (region == nullptr)
+        return nullptr;
+    const Path path = PathOf(ptr);
+    Root* root = region->root.load(std::memory_order_acquire);
+
+    // Under the lock every missing node is made and published top-down; a
+    // node that runs out of memory leaves its (empty) parents in place,
+    // which is harmless: they are kept anyway.
+    AllocatorLock::AutoLock lock(m_GrowLock);
+    Level2* level2 = root->children[path.rootIndex].load(std::memory_order_acquire);
+    if (level2 == nullptr)
+    {
+        if ((level2 = NewNode<Level2>()) == nullptr)
+            return nullptr;
+        root->children[path.rootIndex].store(level2, std::memory_order_release);
+    }
+    Level3* level3 = level2->children[path.level2Index].load(std::memory_order_acquire);
+    if (level3 == nullptr)
+    {
+        if ((level3 = NewNode<Level3>()) == nullptr)
+            return nullptr;
+        level2->children[path.level2Index].store(level3, std::memory_order_release);
+    }
+    Leaf* leaf = level3->children[path.level3Index].load(std::memory_order_acquire);
+    if (leaf == nullptr)
+    {
+        if ((leaf = NewNode<Leaf>()) == nullptr)
+            return nullptr;
+        level3->children[path.level3Index].store(leaf, std::memory_order_release);
+    }
+    return leaf;
 }
 
 // --- add, remove, contains ----------------------------------------------------------
@@ -171,68 +299,13 @@ bool AddressOwnershipMap::Add(const void* ptr)
 {
     if (!IsGranuleAligned(ptr))
         return false;
-    if (Leaf* cached = CachedLeaf(ptr))
-    {
-        // The leaf exists, so its whole path does: only the bit changes.
-        const Path path = PathOf(ptr);
-        const std::uint32_t mask = 1u << path.bit;
-        if ((cached->words[path.word] & mask) == 0)
-        {
-            cached->words[path.word] |= mask;
-            ++cached->count;
-        }
-        return true;
-    }
-    Region* region = FindOrClaimRegion(UpperOf(ptr));
-    if (region == nullptr)
+    Leaf* leaf = LeafFor(ptr);
+    if (leaf == nullptr)
         return false;
     const Path path = PathOf(ptr);
-    Root* root = region->root;
-
-    // Make whatever nodes the path lacks first, and link them only once all
-    // exist, so that running out of memory leaves the tree as it was.
-    Level2* level2 = root->children[path.rootIndex];
-    Level2* const newLevel2 = level2 == nullptr ? (level2 = NewNode<Level2>()) : nullptr;
-    Level3* level3 = level2 != nullptr ? level2->children[path.level2Index] : nullptr;
-    Level3* const newLevel3 = level2 != nullptr && level3 == nullptr ? (level3 = NewNode<Level3>()) : nullptr;
-    Leaf* leaf = level3 != nullptr ? level3->children[path.level3Index] : nullptr;
-    Leaf* const newLeaf = level3 != nullptr && leaf == nullptr ? (leaf = NewNode<Leaf>()) : nullptr;
-    if (leaf == nullptr)
-    {
-        if (newLevel3 != nullptr)
-            DeleteNode(newLevel3);
-        if (newLevel2 != nullptr)
-            DeleteNode(newLevel2);
-        if (root->count == 0)
-        {
-            DeleteNode(root);
-            region->root = nullptr;
-        }
-        return false;
-    }
-    if (newLevel2 != nullptr)
-    {
-        root->children[path.rootIndex] = newLevel2;
-        ++root->count;
-    }
-    if (newLevel3 != nullptr)
-    {
-        level2->children[path.level2Index] = newLevel3;
-        ++level2->count;
-    }
-    if (newLeaf != nullptr)
-    {
-        level3->children[path.level3Index] = newLeaf;
-        ++level3->count;
-    }
-
-    const std::uint32_t mask = 1u << path.bit;
-    if ((leaf->words[path.word] & mask) == 0)
-    {
-        leaf->words[path.word] |= mask;
-        ++leaf->count;
-    }
-    RememberLeaf(ptr, leaf);
+    // Release: a thread that later finds the bit also sees what the
+    // allocator wrote into the block before recording it (its header).
+    leaf->words[path.word].fetch_or(1u << path.bit, std::memory_order_release);
     return true;
 }
 
@@ -240,72 +313,22 @@ bool AddressOwnershipMap::Remove(const void* ptr)
 {
     if (ptr == nullptr || !IsGranuleAligned(ptr))
         return false;
-    if (Leaf* cached = CachedLeaf(ptr); cached != nullptr && cached->count > 1)
-    {
-        // The leaf stays, so no node above it changes.
-        const Path path = PathOf(ptr);
-        const std::uint32_t mask = 1u << path.bit;
-        if ((cached->words[path.word] & mask) == 0)
-            return false;
-        cached->words[path.word] &= ~mask;
-        --cached->count;
-        return true;
-    }
-    Region* region = const_cast<Region*>(FindRegion(UpperOf(ptr)));
-    if (region == nullptr)
+    Leaf* leaf = const_cast<Leaf*>(FindLeaf(ptr));
+    if (leaf == nullptr)
         return false;
     const Path path = PathOf(ptr);
-    Root* root = region->root;
-    Level2* level2 = root->children[path.rootIndex];
-    Level3* level3 = level2 ? level2->children[path.level2Index] : nullptr;
-    Leaf* leaf = level3 ? level3->children[path.level3Index] : nullptr;
     const std::uint32_t mask = 1u << path.bit;
-    if (leaf == nullptr || (leaf->words[path.word] & mask) == 0)
-        return false;
-
-    leaf->words[path.word] &= ~mask;
-    if (--leaf->count != 0)
-    {
-        RememberLeaf(ptr, leaf);
-        return true;
-    }
-    ForgetLeaf(ptr);
-    DeleteNode(leaf);
-    level3->children[path.level3Index] = nullptr;
-    if (--level3->count != 0)
-        return true;
-    DeleteNode(level3);
-    level2->children[path.level2Index] = nullptr;
-    if (--level2->count != 0)
-        return true;
-    DeleteNode(level2);
-    root->children[path.rootIndex] = nullptr;
-    if (--root->count != 0)
-        return true;
-    DeleteNode(root);
-    region->root = nullptr;
-    return true;
+    // One atomic step decides which of two racing frees owns the block.
+    return (leaf->words[path.word].fetch_and(~mask, std::memory_order_acq_rel) & mask) != 0;
 }
 
 bool AddressOwnershipMap::Contains(const void* ptr) const
 {
     if (ptr == nullptr || !IsGranuleAligned(ptr))
         return false;
-    if (const Leaf* cached = CachedLeaf(ptr))
-    {
-        const Path path = PathOf(ptr);
-        return (cached->words[path.word] >> path.bit) & 1;
-    }
-    const Region* region = FindRegion(UpperOf(ptr));
-    if (region == nullptr)
+    const Leaf* leaf = FindLeaf(ptr);
+    if (leaf == nullptr)
         return false;
     const Path path = PathOf(ptr);
-    const Level2* level2 = region->root->children[path.rootIndex];
-    if (level2 == nullptr)
-        return false;
-    const Level3* level3 = level2->children[path.level2Index];
-    if (level3 == nullptr)
-        return false;
-    const Leaf* leaf = level3->children[path.level3Index];
-    return leaf != nullptr && (leaf->words[path.word] >> path.bit) & 1;
+    return (leaf->words[path.word].load(std::memory_order_acquire) >> path.bit) & 1;
 }

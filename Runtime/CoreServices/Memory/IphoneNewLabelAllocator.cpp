@@ -26,18 +26,6 @@ std::size_t SystemSize(const void* ptr)
 }
 }  // namespace
 
-bool IphoneNewLabelAllocator::Record(void* ptr)
-{
-    AllocatorLock::AutoLock lock(m_Lock);
-    return MapTrackedAllocator::Record(ptr, 0);
-}
-
-bool IphoneNewLabelAllocator::Forget(const void* ptr)
-{
-    AllocatorLock::AutoLock lock(m_Lock);
-    return MapTrackedAllocator::Forget(ptr, 0);
-}
-
 void* IphoneNewLabelAllocator::Allocate(std::size_t size, int alignment)
 {
     void* ptr = SystemAllocate(size, alignment);

@@ -8,23 +8,18 @@
 // reports for the block (at least the size asked for); the statistics count
 // blocks and those sizes.
 //
-// Thread-safe: the map and statistics are guarded by the allocator's lock;
-// the system heap calls run outside it.
+// Thread-safe without a lock (see MapTrackedAllocator).
 
 #include "Runtime/CoreServices/Memory/MapTrackedAllocator.h"
 
 class IphoneNewLabelAllocator final : public MapTrackedAllocator
 {
 public:
-    explicit IphoneNewLabelAllocator(const char* name) : MapTrackedAllocator(name) {}
+    explicit IphoneNewLabelAllocator(const char* name) : MapTrackedAllocator(name, 0) {}
 
     void* Allocate(std::size_t size, int alignment) override;
     void* Reallocate(void* ptr, std::size_t size, int alignment) override;
     void Deallocate(void* ptr) override;
     bool TryDeallocate(void* ptr) override;
     std::size_t GetPtrSize(const void* ptr) const override;
-
-private:
-    bool Record(void* ptr);
-    bool Forget(const void* ptr);
 };

@@ -1,44 +1,28 @@
 #include "Runtime/CoreServices/Memory/MapTrackedAllocator.h"
 
-void MapTrackedAllocator::SyncMapOverhead()
+std::size_t MapTrackedAllocator::GetUsedBytes() const
 {
-    const std::size_t bytes = m_Map.GetBookkeepingBytes();
-    m_OverheadBytes = m_OverheadBytes - m_MapBytes + bytes;
-    m_MapBytes = bytes;
+    return static_cast<std::size_t>(m_Statistics.Sum().usedBytes);
 }
 
-bool MapTrackedAllocator::Record(void* ptr, std::size_t overhead)
+std::size_t MapTrackedAllocator::GetPeakUsedBytes() const
 {
-    if (!m_Map.Add(ptr))
-        return false;
-    RegisterAllocation(GetPtrSize(ptr), overhead);
-    SyncMapOverhead();
-    return true;
+    return static_cast<std::size_t>(m_Statistics.Sum().peakUsedBytes);
 }
 
-bool MapTrackedAllocator::Forget(const void* ptr, std::size_t overhead)
+int MapTrackedAllocator::GetAllocationCount() const
 {
-    if (!m_Map.Remove(ptr))
-        return false;
-    RegisterDeallocation(GetPtrSize(ptr), overhead);
-    SyncMapOverhead();
-    return true;
+    return static_cast<int>(m_Statistics.Sum().count);
 }
 
-bool MapTrackedAllocator::Contains(const void* ptr) const
+std::size_t MapTrackedAllocator::GetOverheadBytes() const
 {
-    AllocatorLock::AutoLock lock(m_Lock);
-    return m_Map.Contains(ptr);
+    const AllocatorThreadStatistics::Totals totals = m_Statistics.Sum();
+    return static_cast<std::size_t>(totals.count) * m_BlockOverhead + m_Map.GetBookkeepingBytes();
 }
 
-int MapTrackedAllocator::GetMapNodeCount() const
+std::size_t MapTrackedAllocator::GetReservedBytes() const
 {
-    AllocatorLock::AutoLock lock(m_Lock);
-    return m_Map.GetNodeCount();
-}
-
-int MapTrackedAllocator::GetMapRegionCount() const
-{
-    AllocatorLock::AutoLock lock(m_Lock);
-    return m_Map.GetRegionCount();
+    const AllocatorThreadStatistics::Totals totals = m_Statistics.Sum();
+    return static_cast<std::size_t>(totals.usedBytes) + static_cast<std::size_t>(totals.count) * m_BlockOverhead;
 }

@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr std::size_t kBlockOverhead = AlignedHeapHeader::kStatisticsOverhead;
-
 void ReportUntrackable()
 {
     // The map could not grow: the block cannot be tracked, so it is not
@@ -24,12 +22,7 @@ void* OmbraDefaultAllocator::Allocate(std::size_t size, int alignment)
     if (raw == nullptr)
         return nullptr;
     void* ptr = AlignedHeapHeader::Place(raw, size, static_cast<std::size_t>(alignment));
-    bool recorded;
-    {
-        AllocatorLock::AutoLock lock(m_Lock);
-        recorded = Record(ptr, kBlockOverhead);
-    }
-    if (!recorded)
+    if (!Record(ptr))
     {
         LowLevelAllocator::Free(raw);
         ReportUntrackable();
@@ -48,11 +41,8 @@ bool OmbraDefaultAllocator::TryDeallocate(void* ptr)
 {
     if (ptr == nullptr)
         return true;
-    {
-        AllocatorLock::AutoLock lock(m_Lock);
-        if (!Forget(ptr, kBlockOverhead))
-            return false;
-    }
+    if (!Forget(ptr))
+        return false;
     LowLevelAllocator::Free(AlignedHeapHeader::Raw(ptr));
     return true;
 }
@@ -61,11 +51,8 @@ void* OmbraDefaultAllocator::Reallocate(void* ptr, std::size_t size, int alignme
 {
     if (ptr == nullptr)
         return Allocate(size, alignment);
-    {
-        AllocatorLock::AutoLock lock(m_Lock);
-        if (!Forget(ptr, kBlockOverhead))
-            return nullptr;  // not ours: never resize memory of someone else
-    }
+    if (!Forget(ptr))
+        return nullptr;  // not ours: never resize memory of someone else
     const std::size_t align = static_cast<std::size_t>(alignment);
     const std::size_t oldSize = AlignedHeapHeader::Size(ptr);
     const std::size_t oldGap = AlignedHeapHeader::Gap(ptr);
@@ -91,8 +78,9 @@ void* OmbraDefaultAllocator::Reallocate(void* ptr, std::size_t size, int alignme
             std::memmove(ptr, raw + dataOffset, keep);
             AlignedHeapHeader::PlaceWithGap(raw, oldSize, oldGap);
         }
-        AllocatorLock::AutoLock lock(m_Lock);
-        Record(ptr, kBlockOverhead);
+        // Its path in the map exists (the block was recorded before), so
+        // recording it again cannot fail.
+        Record(ptr);
         return nullptr;
     }
     // The system may have moved the block to an address with another gap.
@@ -100,12 +88,7 @@ void* OmbraDefaultAllocator::Reallocate(void* ptr, std::size_t size, int alignme
     if (newOffset != dataOffset)
         std::memmove(newRaw + newOffset, newRaw + dataOffset, keep);
     void* moved = AlignedHeapHeader::Place(newRaw, size, align);
-    bool recorded;
-    {
-        AllocatorLock::AutoLock lock(m_Lock);
-        recorded = Record(moved, kBlockOverhead);
-    }
-    if (!recorded)
+    if (!Record(moved))
     {
         // The old pointer is gone (the system moved or resized the block), so
         // returning null would lose the caller's data. Hand the block out

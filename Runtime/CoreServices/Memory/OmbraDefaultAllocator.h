@@ -6,20 +6,22 @@
 // them; every block handed out is recorded in an address ownership map, so
 // Contains() is exact for any pointer value and never reads the memory behind
 // a pointer it did not hand out. TryDeallocate() checks and forgets a block in
-// one locked step, so two threads freeing one block free it once.
+// one atomic step, so two threads freeing one block free it once.
 //
 // Statistics per block: used += size, overhead += 23, reserved += size + 23;
-// the map's nodes add to the overhead while they exist.
+// the map's nodes add to the overhead while the map keeps them.
 //
-// Thread-safe: statistics and the map are guarded by the allocator's lock;
-// the system heap calls run outside it.
+// Thread-safe without a lock (see MapTrackedAllocator).
 
+#include "Runtime/CoreServices/Memory/AlignedHeapHeader.h"
 #include "Runtime/CoreServices/Memory/MapTrackedAllocator.h"
 
 class OmbraDefaultAllocator final : public MapTrackedAllocator
 {
 public:
-    explicit OmbraDefaultAllocator(const char* name) : MapTrackedAllocator(name) {}
+    explicit OmbraDefaultAllocator(const char* name) : MapTrackedAllocator(name, AlignedHeapHeader::kStatisticsOverhead)
+    {
+    }
 
     void* Allocate(std::size_t size, int alignment) override;
     void* Reallocate(void* ptr, std::size_t size, int alignment) override;

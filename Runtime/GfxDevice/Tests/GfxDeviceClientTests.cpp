@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 #include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
@@ -506,5 +507,11 @@ TEST_F(GfxClientTest, AStoppedRenderThreadNeverBlocksTheMainThread)
     client.BeginFrame();
     client.WaitOnCPUFence(client.InsertCPUFence());
     EXPECT_EQ(m_Real->CountCalls("Clear"), 0);
+    // Destroying the client while the stopped worker sleeps for more data
+    // wakes it and ends the thread (the watchdog catches a hang).
+    const ThreadedStreamBuffer& ring = client.GetActiveStream();
+    while (!ring.IsReaderSleeping())
+        std::this_thread::yield();
+    DestroyDevice();
 }
 }  // namespace gfx_client_tests

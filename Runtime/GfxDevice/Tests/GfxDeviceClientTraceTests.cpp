@@ -198,6 +198,31 @@ TEST_P(GfxClientTraceTest, TheRealDeviceSeesTheSameCallsInEveryMode)
     EXPECT_EQ(traces[2], traces[0]) << "client with a render thread";
 }
 
+// Writer and reader must reserve the same spans, or a command that straddles
+// the end of the ring is read from the wrong place. Every command of the
+// scene is made to meet the wrap at every 4-byte offset by padding the ring
+// with one-word commands first.
+TEST_P(GfxClientTraceTest, EveryCommandSurvivesTheRingWrapAtAnyOffset)
+{
+    constexpr std::uint32_t kRingSize = 512;
+    GfxDevice& direct = CreateDevice(GfxClientMode::Direct);
+    GetParam().scene(direct);
+    const std::vector<std::string> expected = CanonicalizeGfxTrace(SyncedLog());
+    DestroyDevice();
+    for (int padding = 0; padding < static_cast<int>(kRingSize / 4); ++padding)
+    {
+        GfxDevice& device = CreateDevice(GfxClientMode::Threaded, kRingSize);
+        for (int i = 0; i < padding; ++i)
+            device.BlendBarrier();
+        GetParam().scene(device);
+        std::vector<std::string> log = SyncedLog();
+        ASSERT_GE(log.size(), static_cast<std::size_t>(padding)) << "padding " << padding;
+        log.erase(log.begin(), log.begin() + padding);
+        ASSERT_EQ(CanonicalizeGfxTrace(log), expected) << "padding " << padding;
+        DestroyDevice();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, GfxClientTraceTest, testing::ValuesIn(kScenes),
                          [](const testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
 }  // namespace gfx_client_trace_tests

@@ -26,6 +26,8 @@ public:
     void PresentFrame() override {}
 };
 NullGLESShellHooks g_NullShell;
+// The device that was started last: the factory makes its programs.
+GfxDeviceGLES* g_DeviceGLES = nullptr;
 
 GfxDeviceRenderer RendererForLevel(int level, GfxDeviceRenderer fallback)
 {
@@ -48,12 +50,18 @@ GfxDeviceGLES::GfxDeviceGLES(GLProcResolverGLES resolver) : NullGfxDevice(kGfxRe
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    if (g_DeviceGLES == this)
+        g_DeviceGLES = nullptr;
     if (m_Initialized)
     {
         gGLESShellHooks->MakeMainContextCurrent();
         SendGfxDeviceEventToPlugins(nullptr, GetRenderer(), 1);
     }
     ReleaseDefaultResources();
+    if (m_Initialized)
+        for (std::uint32_t& sampler : m_BuiltinSamplers)
+            if (sampler != 0)
+                m_Api.DeleteSampler(sampler);
     m_ConstantBuffers.Clear();
     ReleaseDynamicVBO();
     if (m_Initialized)
@@ -114,6 +122,7 @@ bool GfxDeviceGLES::Init(int level)
     m_GlobalDepthBias = 0.0f;
     m_GlobalSlopeDepthBias = 0.0f;
     SendGfxDeviceEventToPlugins(nullptr, GetRenderer(), 0);
+    g_DeviceGLES = this;
     return true;
 }
 
@@ -935,9 +944,12 @@ class GLESDeviceFactory final : public GfxDeviceFactory
 {
 public:
     GfxDevice* CreateDevice(GfxDeviceRenderer renderer) override { return CreateGfxDeviceGLES(renderer); }
-    GpuProgram* CreateGpuProgram(int, const std::uint8_t*, std::size_t, GpuProgramCreateInfo&) override
+    GpuProgram* CreateGpuProgram(int programType, const std::uint8_t* source, std::size_t sourceSize,
+                                 GpuProgramCreateInfo& createInfo) override
     {
-        return nullptr;
+        if (g_DeviceGLES == nullptr)
+            return nullptr;
+        return g_DeviceGLES->CreateGlslProgram(programType, source, sourceSize, createInfo);
     }
 };
 GLESDeviceFactory g_Factory;

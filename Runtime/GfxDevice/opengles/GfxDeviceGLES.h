@@ -23,14 +23,17 @@
 //   attachment combination (FramebufferGLES).
 // - Fixed-function state objects are made once per description and applied
 //   against the current ones (StateObjectsGLES).
-// - Operations not yet backed by GL objects (vertex buffers, programs, draws)
-//   keep the null device's bookkeeping behaviour.
+// - Buffers are BufferGLES objects over pooled GL storage; draws set up the
+//   vertex attributes of the bound program's channel mask (BuffersGLES.h),
+//   upload the built-in matrices that changed and count their statistics.
 
 #include <memory>
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/StateObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
@@ -147,6 +150,46 @@ public:
     void SetActiveContext(void* context) override;
     void ReloadResources() override;
 
+    // Buffers, vertex input, textures on units, draws.
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void SyncParallelRecordingCaches() override { m_Declarations.FlushPendingDeclarations(); }
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, std::uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, std::uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, std::size_t offset, std::size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, std::size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer, std::uint32_t flags) override;
+    void SetTextures(ShaderStage stage, int count, const GfxTextureBinding* bindings) override;
+    // Binds a GL texture on a unit through the unit caches. samplerKind 0-3
+    // selects one of the device's built-in sampler objects (1 and 3 linear, 0
+    // and 1 clamp, 2 and 3 repeat), 4 the texture's own sampling parameters.
+    void BindTextureUnit(std::uint32_t name, std::uint32_t target, int unit, int samplerKind);
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     int channelMask) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                 int firstIndex) override;
+    void BeforeDrawCall() override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+
+    // GLSL programs. CreateGlslProgram makes a program of this device (the
+    // back end's factory uses the device that was created last).
+    GpuProgram* CreateGlslProgram(int programKind, const std::uint8_t* source, std::size_t sourceSize,
+                                  GpuProgramCreateInfo& createInfo);
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const std::uint8_t* const* parameterBlocks) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(ShaderStage stage) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    // Binds a GL program (the device-state form every program binding uses):
+    // through the program cache, with its patch size and clip distances; the
+    // built-in matrices are uploaded again at the next draw.
+    void SetProgramState(std::uint32_t program, bool hasTessellation, int patchVertices, std::uint32_t clipDistances);
+    GlslGpuProgramGLES* GetActiveProgram() const { return m_ActiveProgram; }
+    // Draws set up the vertex input once per call when the GPU draws with a
+    // base vertex, else once per distinct base vertex (tests).
+    int GetVertexInputSetupCount() const { return m_VertexInputSetups; }
+
     bool ReadbackImage(int x, int y, int width, int height, ImageReference* destination) override;
     bool ReadPixelsIntoImage(ImageReference* image, int x, int y, int width, int height, int destinationX,
                              int destinationY) override;
@@ -181,6 +224,29 @@ private:
     bool m_SRGBWriteRequested = false;
     void ApplyFrontFace();
     std::vector<RenderSurfaceBase*> m_PendingMips;
+
+    // Vertex input and texture units.
+    void SetupVertexInput(std::uint32_t channelMask, const VertexDeclaration& declaration,
+                          const VertexStreamSource* streams, int streamCount, std::uint32_t firstVertex,
+                          std::uint32_t vertexCount);
+    void CountDraw(GfxPrimitiveType topology, std::uint32_t elementCount, std::uint32_t instanceCount, bool firstRange);
+    VertexDeclarationCacheGLES m_Declarations;
+    void UploadBuiltinMatrix(int slot, const Matrix4x4f& matrix);
+    GlslGpuProgramGLES* m_ActiveProgram = nullptr;
+    const GpuProgramParameters* m_ActiveParameters = nullptr;
+    struct BuiltinSlot
+    {
+        bool present = false;
+        bool vectorArray = false;
+        std::int32_t location = -1;
+        int constantBuffer = -1;
+    };
+    BuiltinSlot m_BuiltinSlots[6];
+    dynamic_array<std::uint8_t> m_ParameterScratch{kMemGfxDevice};
+    int m_VertexInputSetups = 0;
+    int m_TextureUnitsInUse = 0;
+    std::uint8_t m_UnitSamplerKind[kMaxTextureUnitsGLES] = {};
+    std::uint32_t m_BuiltinSamplers[4] = {};
 };
 
 // The device factory's entry (renderers 8, 11, 17). Null after a report when

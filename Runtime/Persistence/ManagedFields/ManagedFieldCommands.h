@@ -70,6 +70,15 @@ struct FieldHandlerEntry
     int32_t holdsReferences = 0;
 };
 
+// Managed classes the list builder needs besides the entries.
+struct FieldHandlerClasses
+{
+    quarn::Class* serializeField = nullptr;             // OmbraEngine.SerializeField
+    quarn::Class* serializePrivateVariables = nullptr;  // OmbraEngine.SerializePrivateVariables
+    quarn::Class* callbackReceiver = nullptr;           // OmbraEngine.ISerializationCallbackReceiver
+    quarn::Class* multicastDelegate = nullptr;          // System.MulticastDelegate
+};
+
 struct FieldHandlerTable
 {
     dynamic_array<FieldHandlerEntry> entries = dynamic_array<FieldHandlerEntry>(kMemSerialization);
@@ -77,6 +86,7 @@ struct FieldHandlerTable
     FieldHandler arrayHandler = nullptr;
     FieldHandlerEntry nestedEntry;
     FieldHandlerEntry referenceEntry;
+    FieldHandlerClasses classes;
 };
 
 struct SerializationCommand
@@ -180,11 +190,24 @@ void BuildFieldHandlerTable(FieldHandlerTable& table, TransferKind kind, Managed
 // nested entry.
 const FieldHandlerEntry& FindFieldHandlerEntry(const FieldHandlerTable& table, quarn::Class* klass);
 
-// Appends the commands of `klass`'s serialized fields (base classes first,
-// up to and not including the engine's script base classes) to `list`.
-// Serialized: instance fields that are public or carry SerializeField, and
-// not marked NotSerialized.
-void BuildCommandList(const FieldHandlerTable& table, quarn::Class* klass, SerializationCommandList& list);
+// Appends the commands of `klass`'s serialized fields to `list`:
+// - OnBeforeSerialize first and OnAfterDeserialize last when the class (or a
+//   nested class, among its children) implements ISerializationCallbackReceiver;
+// - base classes first, up to and not including the engine's script base
+//   classes; fields in declaration order;
+// - stored: instance fields that are not read-only, constant or
+//   NotSerialized, whose name has no '.', that are public, carry
+//   SerializeField or belong to a class with SerializePrivateVariables; never
+//   delegates, dictionaries, or a field of its own class (unless an engine
+//   object);
+// - enumerations use their underlying type (64-bit ones are reported and
+//   skipped); classes derived from the managed Object are references; other
+//   classes and structs marked serializable are nested values (arrays and
+//   lists of them too), followed by their children;
+// - nesting stops at depth 8 for class, array and list fields, warned once per list;
+// - with referencesOnly, only what can reach an engine-object reference.
+void BuildCommandList(const FieldHandlerTable& table, quarn::Class* klass, SerializationCommandList& list,
+                      bool referencesOnly = false);
 
 // Runs the commands of [first, end) with a context made from `base`.
 void RunCommandRange(const SerializationCommand* first, const SerializationCommand* end, const FieldContext& base);

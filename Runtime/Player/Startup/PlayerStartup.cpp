@@ -3,6 +3,8 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Modules/ModuleCallbacks.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/CoreServices/Threads/CurrentThread.h"
@@ -19,6 +21,9 @@
 #include "Runtime/Player/GlobalManagers/GlobalManagersLoading.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
+#include "Runtime/Player/Startup/PlayerEngineSteps.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 // Index:
 //   state              the once-flags and the focus
@@ -115,6 +120,7 @@ void RuntimeInitialize()
         return;
     g_RuntimeInitialized = true;
     InitMainThreadID();
+    GetMemoryManager().EnsureMainThreadInitialized();
     StaticInitCleanupRegistry::ExecuteInitializations();
 }
 
@@ -128,17 +134,20 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     if (g_EngineStarted)
         return true;
     AssertMsg(g_RuntimeInitialized, "PlayerInitEngineNoGraphics before RuntimeInitialize: call it at program entry");
+    GiveChanceToAttachDebugger();
+    if (!CheckDataFolderLength(dataFolder))
+        return false;
     FileSystem::SetCurrentDirectory(dataFolder.c_str());
     SetPlayerPauseState(0);
-    if (!StartupInstallThrough(StartupStep(int(StartupStep::Count) - 1)))
+    if (!InitializePlayerEngine())
     {
         PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
-    InitPersistentObjectLoader();
+    SetDefaultResourcePaths(applicationFolder);
+    // The archive layer says when there is no archive or it cannot be installed.
     const core::string archive = AppendPathName(dataFolder, core::string(kPlayerDataArchive));
-    if (IsFileCreated(archive))
-        GetFileSystem()->MountDataArchive(dataFolder.c_str(), archive.c_str());
+    GetFileSystem()->MountDataArchive(dataFolder.c_str(), archive.c_str());
     if (!LoadStartupManagers())
         return false;
     GetGlobalCallbacks().afterGlobalManagersLoaded.Invoke();
@@ -151,7 +160,11 @@ bool PlayerInitEngineGraphics()
     if (g_GraphicsStarted)
         return true;
     AssertMsg(g_EngineStarted, "PlayerInitEngineGraphics before PlayerInitEngineNoGraphics succeeded");
-    if (!g_EngineStarted || !LoadGraphicsManagers())
+    if (!g_EngineStarted)
+        return false;
+    PrintConsole("Initialize engine version: %s\n", kPlayerEngineVersion);
+    GetGlobalCallbacks().afterEngineGraphicsInitialized.Invoke();
+    if (!LoadGraphicsManagers())
         return false;
     GetGlobalCallbacks().afterGraphicsManagersLoaded.Invoke();
     g_GraphicsStarted = true;
@@ -160,8 +173,7 @@ bool PlayerInitEngineGraphics()
 
 AsyncOperation* PlayerLoadFirstScene(bool asynchronous)
 {
-    GetGlobalCallbacks().beforeFirstSceneLoad.Invoke();
-    return nullptr;
+    return StartFirstSceneLoad(asynchronous);
 }
 
 // --- life cycle --------------------------------------------------------------------------------
@@ -171,6 +183,10 @@ void SetPlayerPause(int state, bool notify)
     const int current = GetPlayerPauseState();
     if (state == current || (state == 1 && current == kPlayerPaused) || !StartupManagersLoaded())
         return;
+    // The next time update advances by the first-frame step, not by the time
+    // the pause lasted.
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->NotifyPauseChanged();
     SetPlayerPauseState(state);
     if (notify && (state == 0 || state == kPlayerPaused))
         GetGlobalCallbacks().playerPauseChanged.Invoke(state == kPlayerPaused);
@@ -198,6 +214,8 @@ bool GetPlayerFocus()
 void PlayerHandleLowMemory()
 {
     GetGlobalCallbacks().lowMemory.Invoke();
+    if (PlayerManagedCalls* managed = gPlayerManagedCalls.Get())
+        managed->CallLowMemory();
 }
 
 // --- stop --------------------------------------------------------------------------------------
@@ -221,17 +239,9 @@ bool PlayerCleanup(bool force)
             return false;
         }
     }
+    FinishPlayerQuit();
     GetGlobalCallbacks().playerQuit.Invoke();
-    if (g_EngineStarted || IsStartupStepInstalled(StartupStep::TypeRegistry))
-    {
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindObjectsOfType(*TypeOf<Object>(), live, false);
-        for (Object* object : live)
-            DestroyObjectNoUnpersist(object);
-        ClearGameManagerTable();
-    }
-    CleanupPersistentObjectLoader();
-    StartupRemoveAll();
+    CleanupPlayerEngine();
     g_EngineStarted = false;
     g_GraphicsStarted = false;
     return true;
@@ -242,5 +252,7 @@ void RuntimeCleanup()
     if (!g_RuntimeInitialized)
         return;
     g_RuntimeInitialized = false;
+    StaticInitCleanupRegistry::ExecuteCleanups();
+    ResetModuleCallbacks();
     FileSystem::SetCurrentDirectory("");
 }

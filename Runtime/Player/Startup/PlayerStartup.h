@@ -18,15 +18,28 @@
 // - PlayerState: 0 running, 1 focus-paused, 2 paused (also while quitting);
 //   it is the player loop's pause state (GetPlayerPauseState).
 //
-// What the engine holds today: the start-up rows of StartupOrder.h, the
-// object loader, the player data archive, "globalgamemanagers" with the
-// start-up managers 0, 1, 10, 6, 11 and 19 and, with graphics, every stored
-// manager and the preload data of "globalgamemanagers.assets" — as far as
-// the program has their classes: a manager or the preload data whose class
-// is not part of the program yet is left out (the data cannot hold it),
-// every other one is checked as the full start-up checks it. The first scene
-// waits for the scene manager, the managed low-memory call for the
-// scripting bridge's invocation.
+// What the steps do:
+// - PlayerInitEngineNoGraphics: a data folder of 1040 bytes or more is
+//   refused with a report (a cut path would name another folder); every
+//   start-up row of StartupOrder.h, the object loader, the statically linked
+//   modules (RegisterModules and their initialise callbacks); the built-in
+//   resource remaps; the player data archive "data.ombra3d" (the archive
+//   layer prints when it is absent or cannot be installed); the start-up
+//   managers 0, 1, 10, 6, 11 and 19 from "globalgamemanagers" as far as the
+//   program has their classes (a manager whose class is not part of the
+//   program yet cannot be in its data and is left out).
+// - PlayerInitEngineGraphics: "Initialize engine version: ..." on the
+//   console, every stored global manager and the preload data of
+//   "globalgamemanagers.assets" (when the program has the class).
+// - PlayerLoadFirstScene: a fresh empty active scene, the time manager reset
+//   to its first frame, then the build settings' first scene from "level0"
+//   with "sharedassets0.assets" as the first-scene load.
+// - PlayerCleanup: networking quits, the preload thread stops, scenes still
+//   loading are unloaded, the quit callbacks run, then every object goes
+//   (DestroyAllObjects: PlayerSettings last), the modules' clean-up
+//   callbacks run and the start-up rows are removed in reverse.
+// - RuntimeCleanup: the static clean-ups in reverse registration order, the
+//   module record emptied, the data folder reset.
 
 #include "Runtime/CoreServices/Strings/CoreString.h"
 

@@ -19,7 +19,8 @@
 // - A twin destroyed from inside a script call (its native address cleared)
 //   ends every multi-step sequence at the next test of being linked.
 // - Stored form: the behaviour's fields, "m_Script" ("PPtr<QuarnScript>"),
-//   "m_Name" ("string", then alignment to 4). Reading binds the script read.
+//   "m_Name" ("string", then alignment to 4), then the managed fields of the
+//   twin. Reading binds the script read before the managed fields.
 // - Main thread only.
 
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include "Runtime/ObjectModel/Behaviours/Behaviour.h"
 #include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
+#include "Runtime/Persistence/ManagedFields/ManagedFieldTransfer.h"
 #include "Runtime/Scripting/Assets/QuarnScript.h"
 #include "Runtime/Scripting/ScriptCache/QuarnScriptCache.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -163,6 +165,14 @@ void QuarnBehaviour::Transfer(TransferFunction& transfer)
     }
     transfer.Transfer(m_Name, "m_Name");
     transfer.Align();
+    // The managed fields follow, moved between the twin and the data by the
+    // class's command lists. A read on the loading thread has no twin yet
+    // (the script is bound when the component awakes).
+    if constexpr (requires { TransferScriptFields(transfer, nullptr, nullptr, nullptr); })
+    {
+        if (m_Cache != nullptr && m_Cache->klass != nullptr && (transfer.GetFlags() & kThreadedSerialization) == 0)
+            TransferScriptFields(transfer, GetInstance(), m_Cache->klass, &m_Cache->transferCommands);
+    }
 }
 
 // The execution order of an object: a script component's cache order, 0 for

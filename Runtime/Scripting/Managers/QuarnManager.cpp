@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/Managers/QuarnManager.h"
+#include "Runtime/Scripting/Serialization/ScriptFieldSerialization.h"
 
 #include <algorithm>
 #include <cstring>
@@ -187,6 +188,7 @@ void QuarnManager::AwakeFromLoad(int awakeMode)
     RebuildCommonClasses(core.object != nullptr ? quarn::ScriptingClassGetImage(core.object) : nullptr);
 
     RebuildNativeTypeMaps();
+    BuildScriptFieldHandlerTables();
     SetScriptStackTraceExtractor(&ExtractStackTraceForLog);
     GetGlobalCallbacks().scriptingClassesReady.Invoke();
 }

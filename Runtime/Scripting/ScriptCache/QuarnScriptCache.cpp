@@ -14,6 +14,7 @@
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/ObjectMessage.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Persistence/ManagedFields/ManagedFieldTransfer.h"
 #include "Runtime/Scripting/ClassLookup/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Invocation/ManagedAttributeManager.h"
@@ -345,6 +346,7 @@ size_t MessageEntryCount()
 
 void FreeCache(QuarnScriptCache* cache)
 {
+    DestroyTransferCommandCache(cache->transferCommands);
     OMBRA_DELETE(cache, kMemScriptManager);
 }
 }  // namespace

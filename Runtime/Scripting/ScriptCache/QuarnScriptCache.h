@@ -28,6 +28,7 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 class Object;
+class TransferCommandCache;
 
 enum ScriptType : int32_t
 {
@@ -81,7 +82,8 @@ public:
     int32_t scriptType = kScriptTypeNotInitialized;
     uint64_t key = 0;
     int32_t executionOrder = 0;
-    void* transferCommands = nullptr;  // the managed-field transfer table, made on first use
+    // The command lists of the class's managed fields, made on first use (ManagedFieldTransfer.h).
+    std::atomic<TransferCommandCache*> transferCommands{nullptr};
 
     ScriptingMethodPtr GetMethod(int slot) const
     {

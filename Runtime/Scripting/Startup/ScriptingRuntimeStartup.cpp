@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/ScriptCache/QuarnScriptCache.h"
+#include "Runtime/Scripting/Serialization/ScriptFieldSerialization.h"
 #include "Runtime/Scripting/Startup/PlayerScriptingSupport.h"
 #include "Runtime/Scripting/Startup/ScriptLoadingSupport.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
@@ -74,6 +75,7 @@ bool StartScriptingRuntime(const char* configFolder, const char* dataFolder, int
     InstallMethodNameCache();
     InstallScriptLoadingSupport();
     InstallPlayerScriptingSupport();
+    InstallScriptFieldSerialization();
     s_AddedAttachedRole = !CurrentThreadHasRole(ThreadRole::Attached);
     if (s_AddedAttachedRole)
         AddCurrentThreadRole(ThreadRole::Attached);
@@ -85,6 +87,7 @@ void StopScriptingRuntime()
 {
     ASSERT_MAIN_THREAD();
     SetScriptStackTraceExtractor(nullptr);
+    RemoveScriptFieldSerialization();
     RemovePlayerScriptingSupport();
     RemoveScriptLoadingSupport();
     RemoveMethodNameCache();

@@ -110,41 +110,80 @@ TEST(AddressOwnershipMap, RecordsExactBlockStarts)
     EXPECT_FALSE(map.Contains(AtAddress(base + 0x40)));
 }
 
-TEST(AddressOwnershipMap, NodesComeAndGoWithTheirBlocks)
+TEST(AddressOwnershipMap, NodesAreMadeOnFirstNeedAndKeptForReuse)
 {
     AddressOwnershipMap map;
     EXPECT_EQ(map.GetNodeCount(), 0);
     const std::uintptr_t base = 0x5555'0000'0000;
     map.Add(AtAddress(base));
     EXPECT_EQ(map.GetNodeCount(), 4);  // root, two inner levels, leaf
-    const std::size_t oneBlock = map.GetBookkeepingBytes();
-    EXPECT_GT(oneBlock, 2000u);
+    EXPECT_GT(map.GetBookkeepingBytes(), 2000u);
     map.Add(AtAddress(base + 16));  // same leaf
     EXPECT_EQ(map.GetNodeCount(), 4);
     map.Add(AtAddress(base + 8192));  // next leaf
     EXPECT_EQ(map.GetNodeCount(), 5);
     map.Add(AtAddress(base + (1u << 25)));  // another root child
     EXPECT_EQ(map.GetNodeCount(), 8);
+    const std::size_t bytes = map.GetBookkeepingBytes();
 
-    // Freed in any order, every node goes as soon as it is empty.
-    map.Remove(AtAddress(base + 16));
+    // Emptied nodes stay: the next block in the same stretch costs nothing.
+    for (std::uintptr_t offset : {std::uintptr_t(16), std::uintptr_t(0), std::uintptr_t(1) << 25, std::uintptr_t(8192)})
+        EXPECT_TRUE(map.Remove(AtAddress(base + offset)));
     EXPECT_EQ(map.GetNodeCount(), 8);
-    map.Remove(AtAddress(base));
-    EXPECT_EQ(map.GetNodeCount(), 7);
-    map.Remove(AtAddress(base + (1u << 25)));
-    EXPECT_EQ(map.GetNodeCount(), 4);
-    EXPECT_EQ(map.GetBookkeepingBytes(), oneBlock);
-    map.Remove(AtAddress(base + 8192));
-    EXPECT_EQ(map.GetNodeCount(), 0);
-    EXPECT_EQ(map.GetBookkeepingBytes(), 0u);
+    EXPECT_EQ(map.GetBookkeepingBytes(), bytes);
+    EXPECT_EQ(map.GetRegionCount(), 0);  // no address held any more
+    EXPECT_TRUE(map.Add(AtAddress(base + 8192 + 32)));
+    EXPECT_EQ(map.GetNodeCount(), 8);
+    EXPECT_EQ(map.GetRegionCount(), 1);
+}
+
+// Threads add, remove and look up blocks in shared stretches while other
+// threads make new paths: every answer about a thread's own blocks must be
+// exact, and of two threads freeing one block exactly one succeeds.
+TEST(AddressOwnershipMap, ThreadsShareLeavesAndRaceOnFreesExactly)
+{
+    AddressOwnershipMap map;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 4000;
+    const std::uintptr_t base = 0x7e00'0000'0000;
+    std::atomic<int> wrong{0};
+    std::atomic<int> sharedFreed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                // Interleaved granules: neighbours in one leaf word belong to
+                // other threads; every 64th round opens a new stretch.
+                const std::uintptr_t own = base + std::uintptr_t(round / 64) * 8192 * 3 +
+                                           std::uintptr_t(round % 8) * 64 + std::uintptr_t(t) * 16;
+                if (!map.Add(AtAddress(own)) || !map.Contains(AtAddress(own)))
+                    ++wrong;
+                // The shared block of this round: every thread tries to free it.
+                const std::uintptr_t shared = base + (std::uintptr_t(1) << 30) + std::uintptr_t(round) * 16;
+                if (t == 0)
+                    map.Add(AtAddress(shared));
+                if (map.Remove(AtAddress(shared)))
+                    sharedFreed.fetch_add(1);
+                if (!map.Remove(AtAddress(own)) || map.Contains(AtAddress(own)))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // Each shared block was added once before its adder tried to free it:
+    // exactly one remove per round won.
+    EXPECT_EQ(sharedFreed.load(), kRounds);
     EXPECT_EQ(map.GetRegionCount(), 0);
 }
 
-TEST(AddressOwnershipMap, AgreesWithASetUnderChurnOfRecentlyUsedLeaves)
+TEST(AddressOwnershipMap, AgreesWithASetUnderChurn)
 {
-    // Leaves are remembered after use; stretches 16 apart share a cache
-    // slot, and leaves are freed and made again while remembered. Every
-    // answer must still match a plain set of the recorded addresses.
+    // Stretches near and far, blocks added and removed at random: every
+    // answer must match a plain set of the recorded addresses.
     AddressOwnershipMap map;
     std::set<std::uintptr_t> recorded;
     const std::uintptr_t base = 0x7f00'0000'0000;
@@ -170,8 +209,7 @@ TEST(AddressOwnershipMap, AgreesWithASetUnderChurnOfRecentlyUsedLeaves)
     }
     for (std::uintptr_t address : recorded)
         EXPECT_TRUE(map.Remove(AtAddress(address)));
-    EXPECT_EQ(map.GetNodeCount(), 0);
-    EXPECT_EQ(map.GetBookkeepingBytes(), 0u);
+    EXPECT_EQ(map.GetRegionCount(), 0);
 }
 
 TEST(AddressOwnershipMap, TracksAnyNumberOfFourGigabyteRegions)
@@ -192,16 +230,16 @@ TEST(AddressOwnershipMap, TracksAnyNumberOfFourGigabyteRegions)
         EXPECT_TRUE(map.Remove(AtAddress((std::uintptr_t(i + 1) << 32) + 0x100)));
     EXPECT_TRUE(map.Remove(AtAddress(0x1000)));
     EXPECT_EQ(map.GetRegionCount(), 0);
-    EXPECT_EQ(map.GetNodeCount(), 0);
-    // A freed region entry is taken again.
+    // Emptied regions keep their entries; a new one still finds room.
     EXPECT_TRUE(map.Add(AtAddress(std::uintptr_t(77) << 32)));
+    EXPECT_TRUE(map.Contains(AtAddress(std::uintptr_t(77) << 32)));
     EXPECT_EQ(map.GetRegionCount(), 1);
     map.Remove(AtAddress(std::uintptr_t(77) << 32));
 }
 
 // --- OmbraDefaultAllocator ------------------------------------------------------------
 
-TEST(OmbraDefaultAllocator, OneBlockRoundTripLeavesNothingBehind)
+TEST(OmbraDefaultAllocator, OneBlockRoundTripLeavesOnlyTheMapsNodes)
 {
     OmbraDefaultAllocator allocator("ALLOC_TEST");
     void* ptr = allocator.Allocate(100, 16);
@@ -223,9 +261,11 @@ TEST(OmbraDefaultAllocator, OneBlockRoundTripLeavesNothingBehind)
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
     EXPECT_EQ(allocator.GetUsedBytes(), 0u);
     EXPECT_EQ(allocator.GetReservedBytes(), 0u);
-    EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
-    EXPECT_EQ(allocator.GetMapNodeCount(), 0);
+    // The map keeps its nodes for the next block; they stay overhead.
+    EXPECT_EQ(allocator.GetMapNodeCount(), 4);
+    EXPECT_GT(allocator.GetOverheadBytes(), 0u);
     EXPECT_EQ(allocator.GetPeakUsedBytes(), 100u);
+    EXPECT_FALSE(allocator.Contains(ptr));
 }
 
 TEST(OmbraDefaultAllocator, ContainsOnlyWhatItHandedOut)
@@ -274,7 +314,7 @@ TEST(OmbraDefaultAllocator, ReallocateKeepsContentsAcrossAlignments)
     }
     allocator.Deallocate(ptr);
     EXPECT_EQ(allocator.GetReservedBytes(), 0u);
-    EXPECT_EQ(allocator.GetMapNodeCount(), 0);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
 }
 
 TEST(OmbraDefaultAllocator, SystemRefusalGivesNull)
@@ -326,7 +366,32 @@ TEST(OmbraDefaultAllocator, ThreadsShareOneAllocator)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
     EXPECT_EQ(allocator.GetUsedBytes(), 0u);
-    EXPECT_EQ(allocator.GetMapNodeCount(), 0);
+    EXPECT_EQ(allocator.GetReservedBytes(), 0u);
+    EXPECT_GE(allocator.GetPeakUsedBytes(), 16u);
+}
+
+// Two threads freeing the same block (a caller's double free across threads)
+// free it exactly once: one TryDeallocate wins, the other is refused.
+TEST(OmbraDefaultAllocator, RacingFreesOfOneBlockFreeItOnce)
+{
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    constexpr int kRounds = 2000;
+    std::vector<void*> blocks(kRounds);
+    for (void*& block : blocks)
+        block = allocator.Allocate(48, 16);
+    std::atomic<int> freed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            for (void* block : blocks)
+                if (allocator.TryDeallocate(block))
+                    freed.fetch_add(1);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(freed.load(), kRounds);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
 }
 
 // --- IphoneNewLabelAllocator ---------------------------------------------------------
@@ -351,7 +416,7 @@ TEST(IphoneNewLabelAllocator, ServesAlignedBlocksAndKnowsOnlyItsOwn)
     std::free(fromSystem);
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
     EXPECT_EQ(allocator.GetUsedBytes(), 0u);
-    EXPECT_EQ(allocator.GetOverheadBytes(), 0u);
+    EXPECT_EQ(allocator.GetReservedBytes(), 0u);
 }
 
 TEST(IphoneNewLabelAllocator, ReallocateCopiesIntoAFreshAlignedBlock)

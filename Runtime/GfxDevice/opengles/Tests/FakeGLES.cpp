@@ -181,6 +181,8 @@ void GetProgramiv(GLuint program, GLenum name, GLint* value)
     Record("glGetProgramiv", program, name);
     if (name == GL_LINK_STATUS)
         *value = g_Driver.linkStatus;
+    else if (name == GL_ACTIVE_UNIFORMS)
+        *value = GLint(g_Driver.uniforms.size());
     else if (name == GL_INFO_LOG_LENGTH)
         *value = g_Driver.infoLog.empty() ? 0 : GLint(g_Driver.infoLog.size() + 1);
     else
@@ -213,6 +215,50 @@ void* MapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfie
     Record("glMapBufferRange", target, offset, length, access);
     std::memset(g_MappedBytes, 0xAB, sizeof(g_MappedBytes));
     return g_MappedBytes;
+}
+
+void GetActiveUniform(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type,
+                      GLchar* name)
+{
+    Record("glGetActiveUniform", program, index);
+    if (index >= g_Driver.uniforms.size() || bufSize <= 0)
+        return;
+    const Uniform& uniform = g_Driver.uniforms[index];
+    const std::size_t count = std::min<std::size_t>(uniform.name.size(), std::size_t(bufSize - 1));
+    std::memcpy(name, uniform.name.data(), count);
+    name[count] = '\0';
+    if (length != nullptr)
+        *length = GLsizei(count);
+    *size = uniform.size;
+    *type = uniform.type;
+}
+
+GLint GetUniformLocation(GLuint program, const GLchar* name)
+{
+    Record("glGetUniformLocation", program);
+    for (const Uniform& uniform : g_Driver.uniforms)
+        if (uniform.name == name)
+            return uniform.location;
+    return -1;
+}
+
+// Attribute pointers are buffer offsets: logged as numbers.
+void VertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                         const void* pointer)
+{
+    Record("glVertexAttribPointer", index, size, type, normalized, stride, std::uintptr_t(pointer));
+}
+
+void VertexAttribIPointer(GLuint index, GLint size, GLenum type, GLsizei stride, const void* pointer)
+{
+    Record("glVertexAttribIPointer", index, size, type, stride, std::uintptr_t(pointer));
+}
+
+void BufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    Record("glBufferSubData", target, offset, size, data);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    g_Driver.lastUpload.assign(bytes, bytes + (data != nullptr && size > 0 ? size : 0));
 }
 
 #define OMBRA_FAKE_NAME(name, type) constexpr char kName_##name[] = #name;
@@ -256,6 +302,11 @@ const Entry kOverrides[] = {
     {"glFenceSync", reinterpret_cast<void*>(&FenceSync)},
     {"glClientWaitSync", reinterpret_cast<void*>(&ClientWaitSync)},
     {"glMapBufferRange", reinterpret_cast<void*>(&MapBufferRange)},
+    {"glVertexAttribPointer", reinterpret_cast<void*>(&VertexAttribPointer)},
+    {"glVertexAttribIPointer", reinterpret_cast<void*>(&VertexAttribIPointer)},
+    {"glBufferSubData", reinterpret_cast<void*>(&BufferSubData)},
+    {"glGetActiveUniform", reinterpret_cast<void*>(&GetActiveUniform)},
+    {"glGetUniformLocation", reinterpret_cast<void*>(&GetUniformLocation)},
 };
 }  // namespace
 

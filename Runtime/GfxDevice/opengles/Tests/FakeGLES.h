@@ -2,7 +2,8 @@
 // A fake GL for tests of exact call sequences: a resolver that hands the back
 // end recording functions for every entry point of its table. Each call is
 // logged as "name(arg, arg, ...)" (unsigned values in hex, signed in decimal,
-// floats with %g, pointers as "ptr" or "null"); queries answer from the
+// floats with %g, pointers as "ptr" or "null", attribute
+// pointers as the offsets they are); queries answer from the
 // configurable driver below. Not thread-safe; one fake per process.
 
 #include <deque>
@@ -15,6 +16,15 @@
 
 namespace fake_gles
 {
+// An active uniform of every linked program.
+struct Uniform
+{
+    std::string name;
+    GLint size = 1;
+    GLenum type = GL_FLOAT_VEC4;
+    GLint location = 0;
+};
+
 struct Driver
 {
     std::string vendor = "Fake Vendor";
@@ -31,6 +41,8 @@ struct Driver
     std::string shaderSource;
     GLint shaderType = GL_VERTEX_SHADER;
     GLuint nextName = 1;
+    std::vector<unsigned char> lastUpload;
+    std::vector<Uniform> uniforms;  // the bytes of the last glBufferSubData
 
     std::vector<std::string> calls;
     bool recording = true;

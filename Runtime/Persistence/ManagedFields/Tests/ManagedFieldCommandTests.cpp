@@ -75,6 +75,7 @@ struct Inner
     std::int32_t count;
     QUARN_STRUCT("Tests", Inner)
     {
+        QUARN_CLASS_FLAGS(quarn::ClassFlags::Serializable);
         QUARN_FIELD(position);
         QUARN_FIELD(count);
     }
@@ -85,6 +86,7 @@ struct Outer
     float weight;
     QUARN_STRUCT("Tests", Outer)
     {
+        QUARN_CLASS_FLAGS(quarn::ClassFlags::Serializable);
         QUARN_FIELD(inner);
         QUARN_FIELD(weight);
     }

@@ -1,0 +1,102 @@
+#pragma once
+// AllocatorThreadStatistics: an allocator's block count and used bytes, kept
+// per thread so that allocating and freeing on many threads never shares a
+// counter, and summed when someone asks.
+//
+// Each thread that allocates takes one of kSlots process-wide slot numbers
+// for its life (given back when the thread ends, for the next thread); an
+// allocator keeps one cache line per slot number, written only by the thread
+// holding that number, so an update is two plain stores. Threads beyond
+// kSlots at once, and a thread past its own thread-local teardown, share one
+// more slot updated with atomic additions. A slot's figures may go below
+// zero (a thread may free what another allocated); only their sums mean
+// anything.
+//
+// The peak of the used bytes cannot be exact without a shared counter on
+// every allocation. It is the highest total seen (a) by any read of the
+// statistics (every Get* sums first) and (b) whenever a thread's own figure
+// has moved by more than kPeakGranularity since it last reported, which
+// bounds what a burst between reads can hide to kPeakGranularity per thread.
+//
+// Thread-safe; Add and Remove come from any thread, reads from any thread.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class AllocatorThreadStatistics
+{
+public:
+    static constexpr int kSlots = 64;
+    static constexpr std::int64_t kPeakGranularity = 16 * 1024;
+
+    AllocatorThreadStatistics();
+    ~AllocatorThreadStatistics();
+    AllocatorThreadStatistics(const AllocatorThreadStatistics&) = delete;
+    AllocatorThreadStatistics& operator=(const AllocatorThreadStatistics&) = delete;
+
+    // A block of `size` bytes handed out or given back by the calling thread.
+    void Add(std::size_t size) { Update(static_cast<std::int64_t>(size), 1); }
+    void Remove(std::size_t size) { Update(-static_cast<std::int64_t>(size), -1); }
+
+    struct Totals
+    {
+        std::int64_t count;
+        std::int64_t usedBytes;
+        std::int64_t peakUsedBytes;
+    };
+    // Sums every slot (and raises the peak to the sum).
+    Totals Sum() const;
+
+    // False when the slot table could not be had (the figures then stay 0).
+    bool IsValid() const { return m_Slots != nullptr; }
+
+private:
+    struct alignas(64) Slot
+    {
+        std::atomic<std::int64_t> count;
+        std::atomic<std::int64_t> usedBytes;
+        // The used bytes this slot last added to m_ReportedUsed.
+        std::atomic<std::int64_t> reportedUsed;
+    };
+
+    void Update(std::int64_t bytes, std::int64_t blocks)
+    {
+        const int index = CurrentSlotIndex();
+        if (index >= 0 && m_Slots != nullptr)
+        {
+            // The only writer of this slot: plain stores, atomic only so
+            // that readers may sum at any time.
+            Slot& slot = m_Slots[index];
+            slot.count.store(slot.count.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+            const std::int64_t used = slot.usedBytes.load(std::memory_order_relaxed) + bytes;
+            slot.usedBytes.store(used, std::memory_order_relaxed);
+            const std::int64_t drift = used - slot.reportedUsed.load(std::memory_order_relaxed);
+            if (drift > kPeakGranularity || drift < -kPeakGranularity)
+                ReportDrift(slot, used, drift);
+            return;
+        }
+        UpdateShared(bytes, blocks);
+    }
+    void UpdateShared(std::int64_t bytes, std::int64_t blocks);
+    void ReportDrift(Slot& slot, std::int64_t used, std::int64_t drift);
+    void RaisePeak(std::int64_t total) const;
+
+    // The calling thread's slot number, taken on first use; -1 for the
+    // shared slot.
+    static int CurrentSlotIndex()
+    {
+        const int index = t_SlotIndex;
+        return index != kUnclaimed ? index : ClaimSlotIndex();
+    }
+    static int ClaimSlotIndex();
+    static constexpr int kUnclaimed = -2;
+    static thread_local int t_SlotIndex;
+
+    Slot* m_Slots = nullptr;  // kSlots + 1 (the shared slot last), system heap
+    void* m_SlotMemory = nullptr;
+    // Sum of what the slots reported (each within kPeakGranularity of its
+    // own figure): the running total the peak is raised to between reads.
+    std::atomic<std::int64_t> m_ReportedUsed{0};
+    mutable std::atomic<std::int64_t> m_Peak{0};
+};

@@ -1,0 +1,30 @@
+#pragma once
+// ManagedObjectLookup: the seam through which managed-field transfers turn
+// engine-object references into managed objects and back. The scripting
+// bridge installs it when its runtime starts; while nothing is installed,
+// references read as null and write as instance id 0.
+
+#include <cstdint>
+
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
+
+namespace quarn
+{
+class Object;
+}
+
+class ManagedObjectLookup
+{
+public:
+    virtual ~ManagedObjectLookup() = default;
+    // The managed object of the engine object with this instance id; null for
+    // id 0 or when there is none. With kThreadedSerialization in
+    // transferFlags (a read on the loading thread) no load is started: the
+    // object of the load in progress, or a placeholder from its file.
+    virtual quarn::Object* InstanceIDToScriptingObject(int32_t instanceID, uint32_t transferFlags) = 0;
+    // The instance id of the engine object behind a managed object; 0 for
+    // null or for a managed object without one.
+    virtual int32_t ScriptingObjectToInstanceID(quarn::Object* object) = 0;
+};
+
+extern InstalledSlot<ManagedObjectLookup> gManagedObjectLookup;

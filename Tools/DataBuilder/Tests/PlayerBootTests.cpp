@@ -1,0 +1,168 @@
+// The real player boots from the data builder's output: "globalgamemanagers"
+// with the start-up managers and the script manager, "level0" with a game
+// object whose script component names a managed class of this program. The
+// player starts headless on the recording device, loads the first scene, runs
+// frames and shuts down; the script hears its life cycle in order.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Platform/Quarn/Quarn.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
+#include "ScriptingApi/Core/EngineObjects.h"
+
+QUARN_IMAGE("PlayerBootTests.dll", "PlayerBootTests");
+
+namespace PlayerBootTests
+{
+inline std::vector<std::string> g_Calls;
+
+class Commuter final : public OmbraEngine::QuarnBehaviour
+{
+public:
+    void Construct() { g_Calls.push_back("constructor"); }
+    void Awake() { g_Calls.push_back("Awake"); }
+    void OnEnable() { g_Calls.push_back("OnEnable"); }
+    void Start() { g_Calls.push_back("Start"); }
+    void Update() { g_Calls.push_back("Update"); }
+
+    QUARN_CLASS("PlayerBootTests", Commuter, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_CONSTRUCTOR(Construct);
+        QUARN_METHOD(Awake);
+        QUARN_METHOD(OnEnable);
+        QUARN_METHOD(Start);
+        QUARN_METHOD(Update);
+    }
+};
+}  // namespace PlayerBootTests
+
+namespace player_boot_tests
+{
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The project's global managers with the test assembly and its script.
+std::string GlobalManagersContent()
+{
+    std::string text = ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/GlobalGameManagers.json");
+    text = Replaced(text, R"("m_Scripts": [])", R"("m_Scripts": [{"ref": "Commuter Script"}])");
+    text = Replaced(text, R"("OmbraEngine.dll")", R"("OmbraEngine.dll", "PlayerBootTests.dll")");
+    text = Replaced(text, R"("objects": [)", R"("objects": [
+    {"name": "Commuter Script", "class": "QuarnScript", "pathID": 100, "fields": {
+      "m_Name": "Commuter", "m_ExecutionOrder": 0,
+      "m_PropertiesHash": {"bytes[0]": 0, "bytes[1]": 0, "bytes[2]": 0, "bytes[3]": 0, "bytes[4]": 0,
+        "bytes[5]": 0, "bytes[6]": 0, "bytes[7]": 0, "bytes[8]": 0, "bytes[9]": 0, "bytes[10]": 0,
+        "bytes[11]": 0, "bytes[12]": 0, "bytes[13]": 0, "bytes[14]": 0, "bytes[15]": 0},
+      "m_ClassName": "Commuter", "m_Namespace": "PlayerBootTests", "m_AssemblyName": "PlayerBootTests.dll",
+      "m_IsEditorScript": false}},)");
+    return text;
+}
+
+const char* kScene = R"({"objects": [
+  {"name": "Commuter", "class": "GameObject", "fields": {
+     "m_Component": [{"component": {"ref": "Commuter Transform"}}, {"component": {"ref": "Commuter Behaviour"}}],
+     "m_Layer": 0, "m_Name": "Commuter", "m_Tag": 0, "m_IsActive": true}},
+  {"name": "Commuter Transform", "class": "Transform", "fields": {
+     "m_GameObject": {"ref": "Commuter"},
+     "m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1},
+     "m_LocalPosition": {"x": 0, "y": 0, "z": 0},
+     "m_LocalScale": {"x": 1, "y": 1, "z": 1},
+     "m_Children": [], "m_Father": null}},
+  {"name": "Commuter Behaviour", "class": "QuarnBehaviour", "fields": {
+     "m_GameObject": {"ref": "Commuter"}, "m_Enabled": 1,
+     "m_Script": {"ref": "Commuter Script", "file": "globalgamemanagers"}, "m_Name": ""}}
+]})";
+
+class PlayerBootTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = fs::temp_directory_path() / ("ombra-playerboot-" + std::to_string(::getpid()));
+        fs::remove_all(m_Folder);
+        WriteText(m_Folder / "Assets/Build.json", R"({"files": [
+            {"output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json"},
+            {"output": "globalgamemanagers.assets", "content": "Project/GlobalGameManagersAssets.json"}],
+            "scenes": ["Scenes/Main.json"]})");
+        WriteText(m_Folder / "Assets/Project/GlobalGameManagersAssets.json", R"({"objects": [
+            {"name": "PreloadData", "class": "PreloadData", "pathID": 1,
+             "fields": {"m_Name": "", "m_Assets": [], "m_Dependencies": []}}]})");
+        WriteText(m_Folder / "Assets/Project/GlobalGameManagers.json", GlobalManagersContent());
+        WriteText(m_Folder / "Assets/Scenes/Main.json", kScene);
+        const std::string command = std::string("\"") + OMBRA_DATABUILD + "\" --assets \"" +
+                                    (m_Folder / "Assets").string() + "\" --out \"" + (m_Folder / "Data").string() +
+                                    "\"";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    void TearDown() override { fs::remove_all(m_Folder); }
+
+    fs::path m_Folder;
+};
+
+TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
+{
+    PlayerBootTests::g_Calls.clear();
+    RuntimeInitialize();
+    const core::string data((m_Folder / "Data").string().c_str());
+    SetScriptingRuntimeFolders(core::string(), core::string());
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, core::string(m_Folder.string().c_str())));
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
+    SetRenderingEnabled(true);
+    for (int frame = 0; frame < 3; ++frame)
+        PlayerLoop();
+    EXPECT_EQ(PlayerBootTests::g_Calls,
+              (std::vector<std::string>{"constructor", "Awake", "OnEnable", "Start", "Update", "Update", "Update"}));
+    EXPECT_GE(device.CountCalls("PresentFrame"), 3);
+    EXPECT_TRUE(PlayerCleanup(true));
+    SetGfxDevice(nullptr);
+    RuntimeCleanup();
+}
+// The file system keeps the data folder in a fixed buffer; a longer path is
+// refused instead of being cut (a cut path names another folder).
+TEST(PlayerStart, ADataFolderLongerThanTheBufferIsRefused)
+{
+    ReportCapture capture;
+    RuntimeInitialize();
+    const core::string folder = core::string("/") + core::string(std::string(1040, 'd').c_str());
+    EXPECT_FALSE(PlayerInitEngineNoGraphics(folder, core::string("/")));
+    ASSERT_FALSE(capture.Reports().empty());
+    EXPECT_EQ(capture.Reports()[0].message,
+              std::string("PlayerInitEngineNoGraphics: the data folder path is longer than 1039 bytes: ") +
+                  folder.c_str() + "\n");
+    RuntimeCleanup();
+}
+}  // namespace player_boot_tests
