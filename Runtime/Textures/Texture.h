@@ -89,6 +89,8 @@ public:
     // Queues an upload request for the stream data (nothing without a path).
     void CreateAsyncUploadRequest(int mode, int extraValue);
     bool HasPendingUploadRequest() const;
+    AsyncUploadOperation* GetUploadRequest() const { return m_UploadRequest; }
+    uint32_t GetUploadSequence() const { return m_UploadSequence; }
 
     // --- settings ---------------------------------------------------------------------
     // Each stores the value and, when it changed, applies the settings.

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace async_upload_manager_tests
 {
@@ -143,5 +145,44 @@ TEST_F(AsyncUploadTest, UnsupportedDimensionReportsAndFinishes)
     manager.Sync(m_Device, request, sequence, 1);
     EXPECT_TRUE(AsyncUploadManager::IsDone(request, sequence));
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{"AsyncResourceUpload failed."});
+}
+
+// A 2-D texture whose pixels live in the stream file: queued while loading,
+// finished through the device when it wakes, or cancelled when released.
+TEST_F(AsyncUploadTest, TexturesUploadTheirStreamDataAndCancelWhenReleased)
+{
+    GetGraphicsCaps().maxTextureSize = 4096;
+    GetGraphicsCaps().npotSupport = 2;
+    auto make = [&](uint32_t offset) {
+        Texture2D* texture = static_cast<Texture2D*>(
+            Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        EXPECT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0));
+        texture->SetReadable(false);
+        texture->GetStreamData().path = m_Path.c_str();
+        texture->GetStreamData().offset = offset;
+        texture->GetStreamData().size = 64;
+        texture->AwakeFromLoadThreaded();
+        return texture;
+    };
+    Texture2D* streamed = make(128);
+    EXPECT_TRUE(streamed->HasPendingUploadRequest());
+    streamed->AwakeFromLoad(kAwakeFromStoredFile);
+    EXPECT_FALSE(streamed->HasPendingUploadRequest());
+    EXPECT_FALSE(streamed->HasCPUData());
+    const std::vector<uint8_t> uploaded = m_Device.GetTextureContents(streamed->GetTextureID());
+    ASSERT_EQ(uploaded.size(), 64u);
+    EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), m_Bytes.begin() + 128));
+    EXPECT_EQ(Texture::FindTextureByID(streamed->GetTextureID()), streamed);
+
+    Texture2D* released = make(0);
+    AsyncUploadOperation* request = released->GetUploadRequest();
+    const uint32_t sequence = released->GetUploadSequence();
+    const TextureID id = released->GetTextureID();
+    DestroySingleObject(released);
+    m_Device.ClearLog();
+    GetAsyncUploadManager().Sync(m_Device, request, sequence, 1);
+    EXPECT_TRUE(AsyncUploadManager::IsDone(request, sequence));
+    EXPECT_FALSE(m_Device.HasTexture(id));
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
 }
 }  // namespace async_upload_manager_tests
