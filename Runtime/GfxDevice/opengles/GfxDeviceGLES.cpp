@@ -58,6 +58,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SendGfxDeviceEventToPlugins(nullptr, GetRenderer(), 1);
     }
     ReleaseDefaultResources();
+    while (!m_ComputeBuffers.empty())
+        DestroyComputeBuffer(m_ComputeBuffers.begin()->first);
+    if (m_Initialized)
+        m_Blitter.Release();
     if (m_Initialized)
         for (std::uint32_t& sampler : m_BuiltinSamplers)
             if (sampler != 0)
@@ -611,6 +615,10 @@ TextureRecordGLES* GfxDeviceGLES::PrepareUpload(TextureID texture, int dimension
         record->name = m_Api.GenTexture();
         record->target = target;
     }
+    // A shader may have written the texture: the upload must come after that
+    // write, so the texture-update barrier is issued now, not at the next draw.
+    if (record != nullptr)
+        SyncBarrier(kBarrierTextureUpdateGLES, record->lastWriteStamp);
     return record;
 }
 

@@ -145,6 +145,8 @@ void GfxDeviceGLES::SetTextures(ShaderStage, int count, const GfxTextureBinding*
     for (int i = 0; i < count; ++i)
     {
         const TextureRecordGLES* record = FindTextureRecordGLES(bindings[i].textureID);
+        if (record != nullptr)
+            MarkBarrierPending(kBarrierTextureFetchGLES, record->lastWriteStamp);
         const std::uint32_t name = record != nullptr ? record->name : 0;
         const std::uint32_t target = record != nullptr ? record->target : GL_TEXTURE_2D;
         const int sampler =
@@ -207,6 +209,9 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     m_BuiltinMatricesDirty = false;
     m_ConstantBuffers.Commit();
+    if (GetGraphicsCaps().hasComputeShaders)
+        BindRandomWriteTargets();
+    IssuePendingBarriers();
 }
 
 // --- programs -----------------------------------------------------------------------------------
