@@ -370,7 +370,9 @@ MTLRenderPipelineState* MTLDevice::NewRenderPipelineStateWithDescriptor(const MT
         SetError(error, "CompilerError", 1, fault);
         return nullptr;
     }
-    return new MTLRenderPipelineState(this, SettingsOf(*descriptor));
+    auto* state = new MTLRenderPipelineState(this, SettingsOf(*descriptor));
+    state->SetLabel(descriptor->label);
+    return state;
 }
 
 MTLComputePipelineState* MTLDevice::NewComputePipelineStateWithDescriptor(
@@ -390,7 +392,9 @@ MTLComputePipelineState* MTLDevice::NewComputePipelineStateWithDescriptor(
         SetError(error, "CompilerError", 1, fault);
         return nullptr;
     }
-    return new MTLComputePipelineState(this, descriptor->computeFunction->GetName());
+    auto* state = new MTLComputePipelineState(this, descriptor->computeFunction->GetName());
+    state->SetLabel(descriptor->label);
+    return state;
 }
 
 MTLDepthStencilState* MTLDevice::NewDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor* descriptor)
@@ -405,7 +409,9 @@ MTLDepthStencilState* MTLDevice::NewDepthStencilStateWithDescriptor(const MTLDep
     MTLDepthStencilSettings settings{descriptor->depthCompareFunction, descriptor->depthWriteEnabled,
                                      StencilOf(descriptor->frontFaceStencil.Get()),
                                      StencilOf(descriptor->backFaceStencil.Get())};
-    return new MTLDepthStencilState(this, settings);
+    auto* state = new MTLDepthStencilState(this, settings);
+    state->SetLabel(descriptor->label);
+    return state;
 }
 
 // --- the system's device -----------------------------------------------------------------------

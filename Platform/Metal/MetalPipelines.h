@@ -9,7 +9,8 @@
 //   "#error" (the library fails with that text) and "#warning" (the library
 //   is made and the warning comes back as the error object).
 // - A state copies what it needs of its descriptor when it is made; changing
-//   the descriptor afterwards changes nothing.
+//   the descriptor afterwards changes nothing. States take the descriptor's
+//   label.
 // - Descriptors are plain objects with public fields, made with `new` or
 //   through their class found by name (ClassNamed). Array entries
 //   (colour attachments, vertex attributes and layouts) exist from the start,

@@ -113,9 +113,17 @@ static_assert(sizeof(RectInt) == 16);
 
 // --- render surfaces -------------------------------------------------------------------
 
+// Bit 6 means "the surface stands for no buffer": its creator may ask for it
+// (the colour surface of a depth render texture, the depth surface of a
+// render texture without depth buffer), and the device sets it when the back
+// end could not create the API object, so that back ends skip a failed surface
+// exactly like one that never had a buffer. One bit, two ways to get it: a
+// creator that did not ask for it learns of a failure by finding it set (on
+// the threaded device only once the render thread has run the creation).
 enum RenderSurfaceCreateFlags : std::int32_t
 {
-    kSurfaceCreateFailed = 0x40,  // the back end could not create the API object
+    kSurfaceNoGPUObject = 0x40,
+    kSurfaceCreateFailed = kSurfaceNoGPUObject,
 };
 
 // The 32-byte description every colour or depth surface record starts with.

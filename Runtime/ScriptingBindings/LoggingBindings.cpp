@@ -1,5 +1,6 @@
-// The internal calls of OmbraEngine.Debug and OmbraEngine.DebugLogHandler:
-// the debug-build flag and the script log line into the engine's console.
+// The internal calls of OmbraEngine.Debug, OmbraEngine.DebugLogHandler and
+// OmbraEngine.UnhandledExceptionHandler: the debug-build flag, the script log
+// line into the engine's console, and the report of uncaught exceptions.
 
 #include "Runtime/ScriptingBindings/LoggingBindings.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -20,6 +21,21 @@ int32_t ScriptLogMode(int32_t logType)
     case 4: return 0x20000 | kFromScript;
     default: return 0x200000 | kFromScript;
     }
+}
+
+namespace
+{
+UnhandledManagedException s_LastUnhandled;
+}  // namespace
+
+const UnhandledManagedException& GetLastUnhandledManagedException()
+{
+    return s_LastUnhandled;
+}
+
+void ClearLastUnhandledManagedException()
+{
+    s_LastUnhandled = UnhandledManagedException();
 }
 
 namespace
@@ -52,8 +68,23 @@ void DebugLogHandler_Internal_LogException(ManagedObject exception, ManagedObjec
     LogScriptingException(ScriptingNullCheck(exception), ContextInstanceID(context));
 }
 
+// Off the main thread nothing happens; on it the texts are kept for the
+// crash reporter. The exception has already been logged by the managed side.
+void UnhandledExceptionHandler_NativeUnhandledExceptionHandler(quarn::String* typeName, quarn::String* message,
+                                                               quarn::String* stackTrace)
+{
+    if (!CurrentThread::IsMainThread())
+        return;
+    s_LastUnhandled.reported = true;
+    s_LastUnhandled.typeName = ScriptingStringToCore(typeName);
+    s_LastUnhandled.message = ScriptingStringToCore(message);
+    s_LastUnhandled.stackTrace = ScriptingStringToCore(stackTrace);
+}
+
 void RegisterLoggingBindings()
 {
+    quarn::ScriptingAddInternalCall("OmbraEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
+                                    &UnhandledExceptionHandler_NativeUnhandledExceptionHandler);
     quarn::ScriptingAddInternalCall("OmbraEngine.Debug::get_isDebugBuild", &Debug_get_isDebugBuild);
     quarn::ScriptingAddInternalCall("OmbraEngine.DebugLogHandler::Internal_Log", &DebugLogHandler_Internal_Log);
     quarn::ScriptingAddInternalCall("OmbraEngine.DebugLogHandler::Internal_LogException",

@@ -5,4 +5,20 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Strings/CoreString.h"
+
 int32_t ScriptLogMode(int32_t logType);
+
+// The last managed exception nothing caught, as the managed handler reported
+// it after logging it (class name, message, stack trace), kept for the crash
+// reporter. The player goes on running: an uncaught managed exception never
+// ends the process. Main thread.
+struct UnhandledManagedException
+{
+    bool reported = false;
+    core::string typeName;
+    core::string message;
+    core::string stackTrace;
+};
+const UnhandledManagedException& GetLastUnhandledManagedException();
+void ClearLastUnhandledManagedException();

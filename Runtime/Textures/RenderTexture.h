@@ -49,7 +49,7 @@ enum RenderTextureSurfaceFlags : int
     kRTSurfaceShadowMap = 0x8,
     kRTSurfaceRandomWrite = 0x10,
     kRTSurfaceDepthFlag = 0x20,
-    kRTSurfaceNoGPUObject = 0x40,  // stands for no buffer; the device makes none
+    kRTSurfaceNoGPUObject = kSurfaceNoGPUObject,  // stands for no buffer; the device makes none
     kRTSurfaceAutoGenMips = 0x80,
     kRTSurfaceMultiview = 0x400,
     kRTSurfaceNoDepthBuffer = 0x1000,

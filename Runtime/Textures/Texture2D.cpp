@@ -11,10 +11,14 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/Image/BuiltinTexturePixels.h"
 #include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageDecoding.h"
 #include "Runtime/Textures/Image/ImageEncoding.h"
 #include "Runtime/Textures/Image/ImagePixels.h"
 #include "Runtime/Textures/Image/SharedTextureData.h"
+#include "Runtime/Textures/Image/TextureDecompression.h"
 #include "Runtime/Textures/Image/TextureFormatCaps.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -23,8 +27,6 @@ OMBRA_INSTANTIATE_TRANSFER(Texture2D);
 
 namespace
 {
-constexpr int32_t kMaxStoredImageCount = 6;
-
 const char kNotReadableMessage[] = "Texture '%s' is not readable, the texture memory can not be accessed from "
                                    "scripts. You can make the texture readable in the Texture Import Settings.";
 
@@ -63,6 +65,19 @@ void SwapWords32(uint8_t* bytes, size_t size)
         std::swap(bytes[i], bytes[i + 3]);
         std::swap(bytes[i + 1], bytes[i + 2]);
     }
+}
+
+// The side a compressed level is read out in at least (its smallest whole
+// decode): 16 and 8 for the PVRTC formats, 1 for ASTC, 4 for the others.
+int DecompressionBlockSize(int format)
+{
+    if (format == kTexFormatPVRTC_RGB2 || format == kTexFormatPVRTC_RGBA2)
+        return 16;
+    if (IsPVRTCTextureFormat(format) || format == kTexFormatBlockRGB4 || format == kTexFormatBlockRGBA8)
+        return 8;
+    if (IsASTCTextureFormat(format))
+        return 1;
+    return 4;
 }
 
 // Mip count of a full chain for the GPU sizes a texture with mips would have.
@@ -150,7 +165,7 @@ void Texture2D::AwakeFromLoad(int awakeMode)
     // 0x20: the caller uploads later itself.
     if ((awakeMode & 0x20) != 0)
         return;
-    if (m_TexData != nullptr)
+    if (!UploadFromStreamData() && m_TexData != nullptr)
         UploadTexture();
 }
 
@@ -793,6 +808,94 @@ bool Texture2D::EncodeTo(dynamic_array<uint8_t>& out, TextureEncoding kind, int 
     return done;
 }
 
+// --- stream data -------------------------------------------------------------------------------
+
+void Texture2D::FillAsyncUploadRequest(AsyncUploadOperation& request, int skipLimit)
+{
+    const int format = GetTextureFormat();
+    int width = m_Width, height = m_Height, mipCount = std::max(m_MipCount, 1);
+    uint64_t offset = m_StreamData.offset;
+    if (skipLimit != 0)
+    {
+        const int maxSize = GetGraphicsCaps().maxTextureSize;
+        int skipped = 0;
+        const int first = FirstUploadedLevel(width, height, mipCount, skipLimit);
+        while (skipped < mipCount - 1 && (skipped < first || width > maxSize || height > maxSize))
+        {
+            offset += CalculateImageSize(width, height, format);
+            width = std::max(width >> 1, 1);
+            height = std::max(height >> 1, 1);
+            ++skipped;
+        }
+        mipCount -= skipped;
+    }
+    const bool mipMaps = HasMipMap();
+    request.format = format;
+    request.path = m_StreamData.path;
+    request.offset = offset;
+    request.width = width;
+    request.height = height;
+    request.imageSize =
+        mipMaps ? CalculateImageMipMapSize(width, height, format, mipCount) : CalculateImageSize(width, height, format);
+    if (format == kTexFormatCrunchedA || format == kTexFormatCrunchedB)
+        request.imageSize = m_StreamData.size;
+    request.imageCount = std::max(m_ImageCount, 1);
+    request.settings = (request.settings & ~kAsyncUploadMipCountMask) | (uint32_t(mipCount) & kAsyncUploadMipCountMask);
+    if (mipMaps)
+        request.settings |= kAsyncUploadHasMips;
+    const int block = std::max(GetTextureFormatBlockSize(format), 1);
+    const bool blockAligned = width % block == 0 && height % block == 0;
+    const bool pow2 = IsPowerOfTwoSize(width) && IsPowerOfTwoSize(height);
+    if (blockAligned && (pow2 || IsNPOTAllowed()))
+        SetTexelSize(1.0f / float(m_Width), 1.0f / float(m_Height));
+    else
+    {
+        request.settings |= kAsyncUploadFit;
+        const int target = IsCompressedTextureFormat(format) ? int(kTexFormatRGBA32) : format;
+        auto plan = [&](AsyncUploadOperation::FittedCopy& copy, int copyFormat) {
+            copy.format = copyFormat;
+            copy.width = GetGPUTextureSize(width, mipMaps, copyFormat);
+            copy.height = GetGPUTextureSize(height, mipMaps, copyFormat);
+            copy.size = mipMaps ? CalculateImageMipMapSize(copy.width, copy.height, copyFormat,
+                                                           CalculateMipMapCount3D(copy.width, copy.height, 1))
+                                : CalculateImageSize(copy.width, copy.height, copyFormat);
+            copy.size *= uint64_t(request.imageCount);
+        };
+        plan(request.scaled, target);
+        plan(request.unscaled, format);
+        if (m_LightmapFormat == 6)
+        {
+            m_GPUWidth = request.scaled.width;
+            m_GPUHeight = request.scaled.height;
+        }
+    }
+    const int gpuWidth = GetGPUTextureSize(width, mipMaps, format);
+    const int gpuHeight = GetGPUTextureSize(height, mipMaps, format);
+    if (gpuWidth != width || gpuHeight != height)
+    {
+        if (m_LightmapFormat != 6)
+        {
+            request.settings |= kAsyncUploadUnscaled;
+            m_HasUnscaledCopy = true;
+            request.unscaledTextureID = m_UnscaledTexID;
+        }
+        else
+            SetTexelSize(1.0f / float(gpuWidth), 1.0f / float(gpuHeight));
+    }
+    m_Uploaded = true;
+}
+
+bool Texture2D::UploadFromStreamData()
+{
+    if (m_StreamData.path.empty())
+        return false;
+    if (m_HasUnscaledCopy && m_LightmapFormat != 6)
+        RegisterTextureID(m_UnscaledTexID, this);
+    Super::UploadFromStreamData();
+    ReleaseTextureData();
+    return true;
+}
+
 // --- stored form -------------------------------------------------------------------------------
 
 bool Texture2D::BeginReadingImageData(uint32_t storedCount)
@@ -813,8 +916,8 @@ bool Texture2D::BeginReadingImageData(uint32_t storedCount)
     bool fieldsValid = empty && m_Width >= 0 && m_Height >= 0 && storedCount == 0;
     uint32_t reportedSize = storedCount;
     if (!empty && m_Width > 0 && m_Height > 0 && m_Width <= kMaxSize && m_Height <= kMaxSize &&
-        IsValidTextureFormat(m_TextureFormat) && m_ImageCount >= 1 && m_ImageCount <= kMaxStoredImageCount &&
-        m_MipCount >= 1 && m_MipCount <= FullMipCountForData(m_Width, m_Height, m_TextureFormat))
+        IsValidTextureFormat(m_TextureFormat) && AreStoredImagesValid() && m_MipCount >= 1 &&
+        m_MipCount <= FullMipCountForData(m_Width, m_Height, m_TextureFormat))
     {
         const uint64_t imageSize = CalculateImageMipMapSize(m_Width, m_Height, m_TextureFormat, m_MipCount);
         expected = imageSize * uint64_t(m_ImageCount);
@@ -833,8 +936,8 @@ bool Texture2D::BeginReadingImageData(uint32_t storedCount)
                      GetName(), reportedSize, unsigned(expected));
         return false;
     }
-    if (m_TextureDimension != kTexDim2D && m_TextureDimension != kTexDimAny && !empty)
-        m_TextureDimension = kTexDim2D;
+    if (m_TextureDimension != GetStoredDimension() && m_TextureDimension != kTexDimAny && !empty)
+        m_TextureDimension = GetStoredDimension();
     m_GPUWidth = empty ? 0 : GetGPUTextureSize(m_Width, m_MipCount > 1, m_TextureFormat);
     m_GPUHeight = empty ? 0 : GetGPUTextureSize(m_Height, m_MipCount > 1, m_TextureFormat);
     m_InitFlags = m_MipCount > 1 ? uint32_t(kTexInitMipMaps) : 0u;
@@ -879,4 +982,116 @@ void Texture2D::ClearAfterInconsistentData()
     m_PowerOfTwo = true;
     m_StreamData = StreamingInfo();
     SetTexelSize(1.0f, 1.0f);
+}
+
+// --- read-out and decoding ---------------------------------------------------------------------
+
+bool Texture2D::GetPixels32Into(int level, ColorRGBA32* buffer, int64_t length)
+{
+    if (m_TexData == nullptr || buffer == nullptr)
+        return false;
+    const int width = m_TexData->GetWidth(), height = m_TexData->GetHeight();
+    if (width == 0 || height == 0)
+    {
+        ReportFormat(kModeError, GetInstanceID(), "GetPixels32 called on a degenerate image (dimensions %dx%d)", width,
+                     height);
+        return false;
+    }
+    const int format = m_TexData->GetFormat();
+    const int mipWidth = std::max(width >> level, 1), mipHeight = std::max(height >> level, 1);
+    if (!IsCompressedTextureFormat(format))
+    {
+        ImageReference view;
+        if (!m_TexData->GetImageReference(0, level, view))
+            return false;
+        if (length < int64_t(mipWidth) * mipHeight)
+        {
+            ErrorStringFormat("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
+                              int(length), mipWidth, mipHeight);
+            return false;
+        }
+        ImageReference target(mipWidth, mipHeight, mipWidth * 4, kTexFormatRGBA32, buffer);
+        target.BlitImage(view, ImageBlitMode::Copy);
+        return true;
+    }
+    const int block = DecompressionBlockSize(format);
+    const int blockWidth = std::max(mipWidth, block), blockHeight = std::max(mipHeight, block);
+    if (length < int64_t(blockWidth) * blockHeight)
+    {
+        ErrorStringFormat("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
+                          int(length), blockWidth, blockHeight);
+        return false;
+    }
+    size_t offset = 0, size = 0;
+    if (!m_TexData->GetLevelBytes(0, level, offset, size))
+        return false;
+    // Decoded by whole blocks of the format, then the wanted corner is copied.
+    const int side = std::max(GetCompressedBlockSide(format), 1);
+    Image decoded((blockWidth + side - 1) / side * side, (blockHeight + side - 1) / side * side, kTexFormatRGBA32);
+    if (!decoded.IsValid() ||
+        !DecompressNativeTextureFormat(format, kTexFormatRGBA32, mipWidth, mipHeight, m_TexData->GetData() + offset,
+                                       size, decoded.GetWidth(), decoded.GetHeight(), decoded.GetImageData()))
+        return false;
+    ImageReference target(blockWidth, blockHeight, blockWidth * 4, kTexFormatRGBA32, buffer);
+    target.BlitImage(decoded.GetSubImage(0, 0, blockWidth, blockHeight), ImageBlitMode::Copy);
+    return true;
+}
+
+bool Texture2D::PrepareForDecodedImage(int format, int width, int height, ImageReference& out)
+{
+    const bool mipMaps = (m_InitFlags & kTexInitMipMaps) != 0 || HasMipMap();
+    const bool sameSize = m_TexData != nullptr && m_TexData->HasData() && m_TexData->GetWidth() == width &&
+                          m_TexData->GetHeight() == height;
+    if (!sameSize || m_TexData->GetFormat() != format)
+    {
+        const uint32_t flags = (mipMaps ? uint32_t(kTexInitMipMaps) : 0u) | kTexInitNoFill;
+        if (!InitTexture(width, height, format, flags, 1, -1, 0))
+            return false;
+    }
+    return GetImageReference(out, 0, 0);
+}
+
+namespace
+{
+template <class Decoder>
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int format)
+{
+    Decoder decoder;
+    MemoryImageSource source{data, size};
+    decoder.SetInput(&MemoryImageSource::Read, &source);
+    if (decoder.IsFailed() || decoder.GetWidth() <= 0 || decoder.GetHeight() <= 0)
+        return false;
+    ImageReference view;
+    if (!texture.PrepareForDecodedImage(format, decoder.GetWidth(), decoder.GetHeight(), view))
+        return false;
+    decoder.Decode(view.GetImageData(), view.GetRowBytes(), true, view.GetFormat());
+    return !decoder.IsFailed();
+}
+}  // namespace
+
+bool Texture2D::LoadImage(const uint8_t* data, std::size_t size, bool compress, bool markNonReadable)
+{
+    (void)compress;
+    UnshareTextureData();
+    bool loaded = false;
+    if (data != nullptr && size > 0)
+    {
+        if (LooksLikeJPEG(data, size))
+            loaded = LoadImageIntoTexture<JpegDecoder>(*this, data, size, kTexFormatRGB24);
+        else if (LooksLikePNG(data, size))
+            loaded = LoadImageIntoTexture<PngDecoder>(*this, data, size, kTexFormatARGB32);
+    }
+    if (!loaded)
+    {
+        if (!InitTexture(8, 8, kTexFormatRGB24, 0, 1, -1, 0))
+            return false;
+        std::memcpy(m_TexData->GetData(), kQuestionMarkRGB24.data(), kQuestionMarkRGB24.size());
+    }
+    if (markNonReadable)
+    {
+        m_IsReadable = false;
+        m_DataDropped = true;
+    }
+    RebuildMipsAndUpload();
+    return true;
 }

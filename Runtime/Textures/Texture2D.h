@@ -63,6 +63,10 @@ public:
 
     // --- object and texture operations ------------------------------------------------
     void AwakeFromLoad(int awakeMode) override;
+    // Queues the upload of stream data (no mip skipping).
+    void AwakeFromLoadThreaded() override { CreateAsyncUploadRequest(1, 0); }
+    void FillAsyncUploadRequest(AsyncUploadOperation& request, int skipLimit) override;
+    bool UploadFromStreamData() override;
     void Reset() override;
     // Only the object itself: the pixels are counted by the device statistics.
     std::size_t GetRuntimeMemorySize() const override { return sizeof(*this); }
@@ -133,6 +137,19 @@ public:
     // flipped), bit 8 = rebuild the mip levels afterwards.
     void ReadPixels(int image, const RectInt& source, int destX, int destY, uint32_t flags);
     bool LoadRawTextureData(const uint8_t* bytes, std::size_t length);
+    // Reads one mip level of image 0 as 32-bit colours (compressed levels
+    // decompressed by whole blocks); false when the buffer is too small.
+    bool GetPixels32Into(int level, ColorRGBA32* buffer, int64_t length);
+
+    // --- decoding (PNG, JPEG) -----------------------------------------------------------
+    // Replaces the pixels by a decoded PNG (ARGB32) or JPEG (RGB24) image;
+    // bytes that decode to nothing give the 8x8 question-mark picture. Then
+    // the mips are rebuilt and the texture uploaded. `compress` is ignored:
+    // there is no block compressor, and the devices we run on sample no DXT.
+    bool LoadImage(const uint8_t* data, std::size_t size, bool compress, bool markNonReadable);
+    // Makes the CPU copy ready for a decoded image of the size and format and
+    // answers the view to decode into.
+    bool PrepareForDecodedImage(int format, int width, int height, ImageReference& out);
     bool EncodeTo(dynamic_array<uint8_t>& out, TextureEncoding kind, int options);
 
     // --- upload helper shared with the cube maps --------------------------------------
@@ -164,6 +181,10 @@ protected:
     void ClearAfterInconsistentData();
     // Bytes the stored form holds: image count x image size of the CPU copy.
     uint32_t GetStoredByteCount() const;
+    // Whether stored (non-empty) fields fit the class: any image count up to
+    // 6 for 2-D textures; cube maps need six square faces.
+    virtual bool AreStoredImagesValid() const { return m_ImageCount >= 1 && m_ImageCount <= 6; }
+    virtual int GetStoredDimension() const { return kTexDim2D; }
 
     int32_t m_TextureDimension = 0;
     int32_t m_Width = 0;

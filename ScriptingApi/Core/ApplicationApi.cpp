@@ -65,6 +65,98 @@ void Application::Internal_ExternalCall(quarn::Ref<quarn::String> script)
     call(script.Get());
 }
 
+void Application::Quit()
+{
+    OMBRA_INTERNAL_CALL(void(), "OmbraEngine.Application::Quit()");
+    call();
+}
+
+bool Application::get_isPlaying()
+{
+    OMBRA_INTERNAL_CALL(ScriptingBool(), "OmbraEngine.Application::get_isPlaying()");
+    return call() != 0;
+}
+
+bool Application::get_isEditor()
+{
+    OMBRA_INTERNAL_CALL(ScriptingBool(), "OmbraEngine.Application::get_isEditor()");
+    return call() != 0;
+}
+
+std::int32_t Application::get_platform()
+{
+    OMBRA_INTERNAL_CALL(std::int32_t(), "OmbraEngine.Application::get_platform()");
+    return call();
+}
+
+void Application::CaptureScreenshot(quarn::Ref<quarn::String> filename, std::int32_t superSize)
+{
+    OMBRA_INTERNAL_CALL(void(quarn::String*, std::int32_t),
+                        "OmbraEngine.Application::CaptureScreenshot(System.String,System.Int32)");
+    call(filename.Get(), superSize);
+}
+
+void Application::CaptureScreenshot(quarn::Ref<quarn::String> filename)
+{
+    CaptureScreenshot(filename, 0);
+}
+
+quarn::Ref<quarn::String> Application::get_dataPath()
+{
+    OMBRA_INTERNAL_CALL(quarn::String * (), "OmbraEngine.Application::get_dataPath()");
+    return call();
+}
+
+quarn::Ref<quarn::String> Application::get_streamingAssetsPath()
+{
+    OMBRA_INTERNAL_CALL(quarn::String * (), "OmbraEngine.Application::get_streamingAssetsPath()");
+    return call();
+}
+
+quarn::Ref<quarn::String> Application::get_persistentDataPath()
+{
+    OMBRA_INTERNAL_CALL(quarn::String * (), "OmbraEngine.Application::get_persistentDataPath()");
+    return call();
+}
+
+quarn::Ref<quarn::String> Application::get_temporaryCachePath()
+{
+    OMBRA_INTERNAL_CALL(quarn::String * (), "OmbraEngine.Application::get_temporaryCachePath()");
+    return call();
+}
+
+void Application::OpenURL(quarn::Ref<quarn::String> url)
+{
+    OMBRA_INTERNAL_CALL(void(quarn::String*), "OmbraEngine.Application::OpenURL(System.String)");
+    call(url.Get());
+}
+
+void Application::set_targetFrameRate(std::int32_t value)
+{
+    OMBRA_INTERNAL_CALL(void(std::int32_t), "OmbraEngine.Application::set_targetFrameRate(System.Int32)");
+    call(value);
+}
+
+std::int32_t Application::get_systemLanguage()
+{
+    OMBRA_INTERNAL_CALL(std::int32_t(), "OmbraEngine.Application::get_systemLanguage()");
+    return call();
+}
+
+quarn::Ref<AsyncOperation> Application::RequestUserAuthorization(UserAuthorization mode)
+{
+    OMBRA_INTERNAL_CALL(quarn::Object * (UserAuthorization),
+                        "OmbraEngine.Application::RequestUserAuthorization(OmbraEngine.UserAuthorization)");
+    return quarn::Cast<AsyncOperation>(quarn::Ref<quarn::Object>(call(mode)));
+}
+
+bool Application::HasUserAuthorization(UserAuthorization mode)
+{
+    OMBRA_INTERNAL_CALL(ScriptingBool(UserAuthorization),
+                        "OmbraEngine.Application::HasUserAuthorization(OmbraEngine.UserAuthorization)");
+    return call(mode) != 0;
+}
+
 // ---- AttributeHelperEngine ---------------------------------------------------------------------
 
 namespace

@@ -17,6 +17,14 @@ namespace OmbraEngine
 
 // Queries and commands about the running application, and the two callbacks
 // the engine raises into managed code (log messages, low memory).
+// The devices an application asks the user about.
+enum class UserAuthorization : std::int32_t
+{
+    WebCam = 1,
+    Microphone = 2,
+};
+QUARN_ENUM("OmbraEngine", UserAuthorization);
+
 class Application final : public quarn::Object
 {
 public:
@@ -38,6 +46,29 @@ public:
     static void SetLogCallbackDefined(bool defined);
     static void Internal_ExternalCall(quarn::Ref<quarn::String> script);
 
+    // Asks the player to quit at the end of the frame.
+    static void Quit();
+    static bool get_isPlaying();
+    static bool get_isEditor();
+    // The runtime platform code (8 on this player).
+    static std::int32_t get_platform();
+    // A plain file name inside the documents folder; the size factor is
+    // clamped to 0-16.
+    static void CaptureScreenshot(quarn::Ref<quarn::String> filename, std::int32_t superSize);
+    static void CaptureScreenshot(quarn::Ref<quarn::String> filename);
+    static quarn::Ref<quarn::String> get_dataPath();
+    static quarn::Ref<quarn::String> get_streamingAssetsPath();
+    static quarn::Ref<quarn::String> get_persistentDataPath();
+    static quarn::Ref<quarn::String> get_temporaryCachePath();
+    // http and https addresses only, handed to the desktop's opener.
+    static void OpenURL(quarn::Ref<quarn::String> url);
+    static void set_targetFrameRate(std::int32_t value);
+    // The engine's language number of the user's language.
+    static std::int32_t get_systemLanguage();
+    // Mode bits: UserAuthorization (1 camera, 2 microphone).
+    static quarn::Ref<AsyncOperation> RequestUserAuthorization(UserAuthorization mode);
+    static bool HasUserAuthorization(UserAuthorization mode);
+
     static inline quarn::Ref<LowMemoryCallback> lowMemory;
     static inline quarn::Ref<LogCallback> s_LogCallbackHandler;
     static inline quarn::Ref<LogCallback> s_LogCallbackHandlerThreaded;
@@ -49,6 +80,23 @@ public:
         QUARN_METHOD(CallLogCallback);
         QUARN_METHOD(CallLowMemory);
         QUARN_METHOD(ExternalCall);
+        QUARN_METHOD(Quit);
+        QUARN_METHOD(get_isPlaying);
+        QUARN_METHOD(get_isEditor);
+        QUARN_METHOD(get_platform);
+        QUARN_METHOD_AS("CaptureScreenshot", static_cast<void (*)(quarn::Ref<quarn::String>, std::int32_t)>(
+                                                 &Application::CaptureScreenshot));
+        QUARN_METHOD_AS("CaptureScreenshot",
+                        static_cast<void (*)(quarn::Ref<quarn::String>)>(&Application::CaptureScreenshot));
+        QUARN_METHOD(get_dataPath);
+        QUARN_METHOD(get_streamingAssetsPath);
+        QUARN_METHOD(get_persistentDataPath);
+        QUARN_METHOD(get_temporaryCachePath);
+        QUARN_METHOD(OpenURL);
+        QUARN_METHOD(set_targetFrameRate);
+        QUARN_METHOD(get_systemLanguage);
+        QUARN_METHOD(RequestUserAuthorization);
+        QUARN_METHOD(HasUserAuthorization);
     }
 };
 

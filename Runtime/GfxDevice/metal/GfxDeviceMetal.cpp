@@ -10,7 +10,9 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/metal/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/CapsMetal.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalBoundedSemaphore.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 
@@ -19,10 +21,9 @@
 
 using namespace metal;
 
-struct MetalFrameSync
+struct MetalFrameState
 {
-    std::atomic<int> currentFrameIndex{0};
-    std::atomic<int> completedFrameIndex{-1};  // no frame has completed yet
+    MetalFrameSync frames;
     MetalBoundedSemaphore framesInFlight{kMetalFramesInFlight};
 };
 
@@ -155,7 +156,7 @@ void MetalCommandState::EndMetalRenderEncoder()
 // --- construction -----------------------------------------------------------------------
 
 GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
-    : NullGfxDevice(kGfxRendererMetal), m_Device(device), m_FrameSync(std::make_shared<MetalFrameSync>())
+    : NullGfxDevice(kGfxRendererMetal), m_Device(device), m_FrameSync(std::make_shared<MetalFrameState>())
 {
     SetRendererFields(kGfxRendererMetal, kMetalFramesInFlight, 2);
     m_GlobalDepthBias = 0.0f;
@@ -176,6 +177,15 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device)
     m_Active.setup.color[0] = &m_BackBufferColorSurface;
     m_Active.setup.depth = &m_BackBufferDepthSurface;
     m_Active.setup.colorCount = 1;
+
+    // Scratch memory for constants and dynamic geometry: 4 MiB pages, at
+    // most 16, 4 kept.
+    m_Scratch =
+        std::make_unique<MetalScratchBuffer>(*m_Device, m_FrameSync->frames, &m_DeferredPages, 0, 0x400000u, 16, 4);
+    m_Stager = std::make_unique<MetalConstantBufferStager>(*m_Scratch);
+    m_Stager->BeginFrame();
+    for (auto& stage : m_BoundTextures)
+        std::fill(std::begin(stage), std::end(stage), TextureID(-1));
 
     ClearRandomWriteTargets();
     InvalidateState();
@@ -203,18 +213,28 @@ GfxDeviceMetal::~GfxDeviceMetal()
 
     ReleaseDefaultResources();
     ReleaseDynamicVBO();
+    m_ComputeBuffers.clear();
+    m_ComputePipelines.clear();
+    m_Stager.reset();
+    m_Scratch.reset();
+    ReleaseDeferredScratchPages(m_DeferredPages, m_FrameSync->frames, true);
     ReleaseMetalSurfaceTextures(m_BackBufferColorSurface);
     ReleaseMetalSurfaceTextures(m_BackBufferDepthSurface);
 }
 
 int GfxDeviceMetal::GetCurrentFrameIndex() const
 {
-    return m_FrameSync->currentFrameIndex.load(std::memory_order_acquire);
+    return m_FrameSync->frames.Current();
 }
 
 int GfxDeviceMetal::GetCompletedFrameIndex() const
 {
-    return m_FrameSync->completedFrameIndex.load(std::memory_order_acquire);
+    return m_FrameSync->frames.Completed();
+}
+
+const MetalFrameSync& GfxDeviceMetal::GetFrameSync() const
+{
+    return m_FrameSync->frames;
 }
 
 // --- state, viewport and scissor ------------------------------------------------------------
@@ -225,10 +245,14 @@ void GfxDeviceMetal::InvalidateState()
     m_RasterDirty = true;
     m_DepthStencilDirty = true;
     m_TexturesDirty = true;
+    m_CurrentPipeline = nullptr;
+    m_StencilRef = -1;
 }
 
 void GfxDeviceMetal::SetInvertProjectionMatrix(bool enable)
 {
+    if (enable == GetInvertProjectionMatrix())
+        return;
     NullGfxDevice::SetInvertProjectionMatrix(enable);
     m_RasterDirty = true;
     m_DepthStencilDirty = true;
@@ -704,13 +728,6 @@ void GfxDeviceMetal::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const
     CopyMetalRenderSurface(*AsMetal(destination), *static_cast<const RenderSurfaceMetal*>(source));
 }
 
-void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
-{
-    if (surface == nullptr)
-        return;
-    ReleaseMetalSurfaceTextures(*AsMetal(surface));
-}
-
 void GfxDeviceMetal::SetRenderSurfaceMSAAMode(RenderSurfaceBase* surface, int mode)
 {
     if (surface != nullptr)
@@ -735,7 +752,10 @@ void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfa
     // now shows the resolve texture.
     if (!source.IsValid() || !destination.IsValid())
         return;
-    SetMetalSurfaceTexture(AsMetal(destination.object)->texture, AsMetal(source.object)->secondTexture);
+    RenderSurfaceMetal* target = AsMetal(destination.object);
+    SetMetalSurfaceTexture(target->texture, AsMetal(source.object)->secondTexture);
+    if (target->textureID != 0)
+        RegisterMetalTexture(target->textureID, target->texture);
 }
 
 void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depth)
@@ -782,7 +802,7 @@ bool GfxDeviceMetal::EnsureCommandBuffer()
 
 void GfxDeviceMetal::BeginMetalFrame(RenderSurfaceMetal* color, RenderSurfaceMetal* depth)
 {
-    m_FrameSync->currentFrameIndex.fetch_add(1, std::memory_order_acq_rel);
+    m_FrameSync->frames.currentFrameIndex.fetch_add(1, std::memory_order_acq_rel);
     EnsureCommandBuffer();
     SetBackBufferColorDepthSurface(color, depth);
     const bool family3 = GetGraphicsCaps().metal.hasFamily3;
@@ -803,6 +823,14 @@ void GfxDeviceMetal::BeginMetalFrame(RenderSurfaceMetal* color, RenderSurfaceMet
     setup.depthLoadAction = m_BackBufferDepthSurface.loadAction;
     setup.depthStoreAction = m_BackBufferDepthSurface.storeAction;
     SetRenderTargets(setup);
+    m_Stager->BeginFrame();
+    m_Scratch->BeginFrame();
+    ReleaseDeferredScratchPages(m_DeferredPages, m_FrameSync->frames, false);
+}
+
+void GfxDeviceMetal::EndMetalFrameResources()
+{
+    m_Stager->EndFrame();
 }
 
 void GfxDeviceMetal::EndMetalFrame()
@@ -811,10 +839,10 @@ void GfxDeviceMetal::EndMetalFrame()
     m_FrameSync->framesInFlight.Wait();
     if (MTLCommandBuffer* buffer = GetCurrentCommandBuffer())
     {
-        const int frame = m_FrameSync->currentFrameIndex.load(std::memory_order_acquire);
-        std::shared_ptr<MetalFrameSync> sync = m_FrameSync;
+        const int frame = m_FrameSync->frames.Current();
+        std::shared_ptr<MetalFrameState> sync = m_FrameSync;
         buffer->AddCompletedHandler([sync, frame](MTLCommandBuffer&) {
-            sync->completedFrameIndex.store(frame, std::memory_order_release);
+            sync->frames.completedFrameIndex.store(frame, std::memory_order_release);
             sync->framesInFlight.Signal(1);
         });
     }
@@ -915,9 +943,13 @@ public:
     {
         return renderer == kGfxRendererMetal ? CreateGfxDeviceMetal() : nullptr;
     }
-    GpuProgram* CreateGpuProgram(int, const std::uint8_t*, std::size_t, GpuProgramCreateInfo&) override
+    GpuProgram* CreateGpuProgram(int programType, const std::uint8_t* source, std::size_t sourceSize,
+                                 GpuProgramCreateInfo&) override
     {
-        return nullptr;
+        MTLDevice* device = gMetalShellHooks->GetDevice();
+        if (device == nullptr || (programType != 23 && programType != 24))
+            return nullptr;
+        return CreateGpuProgramMetal(*device, programType, source, sourceSize);
     }
 };
 MetalDeviceFactory g_MetalFactory;

@@ -25,8 +25,11 @@
 //   slice and count keeps the open pass whatever its load and store actions.
 // - Viewport and scissor are asked in the engine's bottom-up pixels; on the
 //   back buffer they are flipped to the top-down rows Metal uses.
-// - Operations not yet backed by Metal objects (buffers, programs, textures,
-//   draws) keep the null device's bookkeeping behaviour.
+// - State objects are interned per description; pipeline and depth-stencil
+//   states are made on first use and cached (failures too) for the device's
+//   life. Constants are packed per draw into the scratch buffer.
+// - Operations not yet backed by Metal objects (compute, render-surface
+//   storage) keep the null device's bookkeeping behaviour.
 
 #include <atomic>
 #include <cstdint>
@@ -36,7 +39,10 @@
 
 #include "Platform/Metal/MetalObject.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/metal/MetalStateCaches.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/TexturesMetal.h"
 
 namespace metal
 {
@@ -52,6 +58,7 @@ class MTLRenderPipelineState;
 class MTLDepthStencilState;
 class MTLBuffer;
 class MTLTexture;
+class MTLComputePipelineState;
 }  // namespace metal
 
 class MetalBoundedSemaphore;
@@ -94,9 +101,12 @@ struct MetalActiveRenderTargets
     bool passOpen = false;
 };
 
-// What the completion handlers share with the device; it outlives the
-// device while a handler may still run.
-struct MetalFrameSync;
+// What the completion handlers share with the device (the frame numbers and
+// the frames-in-flight semaphore); a late handler keeps it alive.
+struct MetalFrameState;
+class GpuProgramMetal;
+class BufferMetal;
+class ComputeBufferMetal;
 
 class GfxDeviceMetal : public NullGfxDevice
 {
@@ -113,15 +123,126 @@ public:
     void SetInvertProjectionMatrix(bool enable) override;
     void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetWireframe(bool enable) override { m_RenderModeLines = enable; }
+    void SetWireframe(bool enable) override
+    {
+        m_RasterDirty |= enable != m_RenderModeLines;
+        m_RenderModeLines = enable;
+    }
     bool GetWireframe() override { return m_RenderModeLines; }
-    void SetOddNegativeScale(bool oddNegativeScale) override { m_OddNegativeScale = oddNegativeScale; }
+    void SetOddNegativeScale(bool oddNegativeScale) override
+    {
+        m_RasterDirty |= oddNegativeScale != m_OddNegativeScale;
+        m_OddNegativeScale = oddNegativeScale;
+    }
     void SetViewport(const RectInt& rect) override;
     RectInt GetViewport() override { return m_RequestedViewport; }
     void SetScissorRect(const RectInt& rect) override;
     void DisableScissor() override;
     bool IsScissorEnabled() override { return m_ScissorEnabled; }
     RectInt GetScissorRect() override { return m_RequestedScissor; }
+
+    // --- state objects, programs and constants ------------------------------------------
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override { m_BlendState = state; }
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int mode) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetTextures(ShaderStage stage, int count, const GfxTextureBinding* bindings) override;
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const std::uint8_t* const* parameterBlocks) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(ShaderStage stage) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void BeforeDrawCall() override;
+
+    // --- buffers and draws ----------------------------------------------------------------
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, std::uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, std::uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, std::size_t offset, std::size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, std::size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer, std::uint32_t flags) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     int channelMask) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                 int firstIndex) override;
+    DynamicVBO* CreateDynamicVBO() override;
+
+    // --- textures and samplers ------------------------------------------------------------
+    void SetTextureParams(TextureID texture, TextureDimensionValue dimension, int filterMode, int wrapMode,
+                          int anisoLevel, float mipBias, bool hasMipMap, int colorSpace, int compareMode) override;
+    void RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture,
+                               TextureDimensionValue dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void UploadTexture2D(TextureID texture, TextureDimensionValue dimension, const std::uint8_t* data, int dataSize,
+                         int width, int height, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
+                         int lightmapFormat, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const std::uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, TextureFormatValue format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const std::uint8_t* data, int dataSize, int faceDataSize, int size,
+                           TextureFormatValue format, int mipCount, std::uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const std::uint8_t* data, int dataSize, int width, int height, int depth,
+                         TextureFormatValue format, int mipCount, std::uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::uint64_t elementSize, int width,
+                              int height, int depth, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
+                              int colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::uint64_t faceSize, int size,
+                                int cubeCount, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
+                                int colorSpace) override;
+    void DeleteTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    // Binds the id's texture and its sampler on a stage; false (nothing
+    // bound) when the id has no texture.
+    bool BindMetalTexture(int stage, int textureIndex, int samplerIndex, TextureID texture);
+    MetalSamplerCache& GetSamplerCache() { return m_Samplers; }
+
+    // --- compute, random-write targets and native pointers ------------------------------
+    ComputeProgramHandle CreateComputeProgram(const std::uint8_t* code, std::size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, std::size_t count, std::size_t stride,
+                             std::uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, std::size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, std::size_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, std::uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
+                                std::uint32_t destinationOffset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTargets() override { return m_RandomWriteHighest != -1; }
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, std::uint32_t dirtyMask,
+                                      std::size_t dataSize, const std::uint8_t* data, const std::uint32_t* sizes,
+                                      const std::uint32_t* offsets, const int* bindPoints) override;
+    void UpdateComputeResources(unsigned textureCount, const ComputeTextureBinding* textures, unsigned samplerCount,
+                                const std::int32_t* samplers, unsigned bufferCount, const ComputeBufferBinding* buffers,
+                                unsigned imageCount, const ComputeImageBinding* images) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, int threadGroupsX, int threadGroupsY,
+                                int threadGroupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer,
+                                        std::uint32_t argsOffset) override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    ComputeBufferMetal* FindComputeBuffer(ComputeBufferID buffer);
+    // Binds a compute buffer for a draw (vertex or fragment side) or, with
+    // stage compute, on the compute encoder; records GPU writers.
+    void BindMetalComputeBuffer(ComputeBufferID buffer, int slot, int stage, bool written);
+    // Waits until the GPU wrote what `writer` recorded into the buffer.
+    void WaitForComputeBufferGpuWrite(ComputeBufferMetal& buffer, bool counter);
+    metal::MTLComputePipelineState* GetMetalComputePipelineState(metal::MTLFunction* function);
+    int GetRandomWriteHighest() const { return m_RandomWriteHighest; }
 
     // --- render surfaces ----------------------------------------------------------------
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
@@ -133,7 +254,17 @@ public:
     void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     std::size_t GetRenderSurfaceSize(bool color) override { return sizeof(RenderSurfaceMetal); }
     void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int format) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    // Reads the back buffer (bottom-up rows) into the image.
+    bool ReadbackImage(int x, int y, int width, int height, ImageReference* destination) override;
+    // Reads the first active colour target into the image at (destinationX, destinationY).
+    bool ReadPixelsIntoImage(ImageReference* image, int x, int y, int width, int height, int destinationX,
+                             int destinationY) override;
+    void GrabIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                         int height) override;
     void SetRenderSurfaceMSAAMode(RenderSurfaceBase* surface, int mode) override;
     void GenerateRenderSurfaceMips(RenderSurfaceHandle surface) override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
@@ -163,7 +294,7 @@ public:
     void EndMetalFrame();
     // The frame-local work that ends a frame (constant and scratch buffers);
     // read-back runs it before it commits and waits.
-    void EndMetalFrameResources() {}
+    void EndMetalFrameResources();
     // Clears the open pass's targets by drawing a quad.
     void MetalClearWithDraw(int clearFlags, const ColorRGBAf& color);
 
@@ -172,11 +303,35 @@ public:
     const MetalActiveRenderTargets& GetActiveRenderTargets() const { return m_Active; }
     RenderSurfaceMetal& GetBackBufferColorMetal() { return m_BackBufferColorSurface; }
     RenderSurfaceMetal& GetBackBufferDepthMetal() { return m_BackBufferDepthSurface; }
-    // Frames begun so far, and the last frame whose GPU work completed.
+    // Frames begun so far (the first frame is 1), and the last frame whose GPU
+    // work completed (0 before any).
     int GetCurrentFrameIndex() const;
     int GetCompletedFrameIndex() const;
+    const MetalFrameSync& GetFrameSync() const;
+    MetalDeferredPages& GetDeferredPages() { return m_DeferredPages; }
+    MetalScratchBuffer& GetScratchBuffer() { return *m_Scratch; }
+    MetalConstantBufferStager& GetConstantStager() { return *m_Stager; }
+
+    // Pipeline and depth-stencil caches.
+    metal::MTLRenderPipelineState* GetMetalRenderPipelineState(const MetalPipelineKey& key);
+    metal::MTLDepthStencilState* GetMetalDepthStencilState(const MetalDepthStencilKey& key);
+    std::size_t GetRenderPipelineCacheSize() const { return m_RenderPipelines.size(); }
+    // Builds the key of a draw, binds pipeline, constants and changed state;
+    // false when the draw must be skipped (no pipeline).
+    bool PrepareMetalDraw(VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount,
+                          std::uint32_t channelMask, MetalPipelineKey& key);
+    // Writes one stage's parameter stream into the staged constant buffers.
+    void WriteMetalProgramParameters(int stage, const GpuProgramParameters& layout, const std::uint8_t* stream);
+    GpuProgramMetal* GetCurrentProgram(int stage) const { return m_Programs[stage]; }
 
 private:
+    // Reads a region of a surface (bottom-up y unless the projection is
+    // inverted) after the GPU finished; the pixels come in the surface's
+    // read-back format, top row first.
+    bool ReadMetalSurfaceRegion(RenderSurfaceMetal& surface, int x, int y, int width, int height,
+                                std::vector<std::uint8_t>& pixels, int& format);
+    bool ReadMetalSurfaceIntoImage(ImageReference& image, RenderSurfaceMetal& surface, int x, int y, int width,
+                                   int height, int destinationX, int destinationY);
     void ApplyViewport();
     void ApplyScissor();
     // Flips a rectangle of the active colour surface 0 when it is a back
@@ -192,7 +347,7 @@ private:
     MetalActiveRenderTargets m_Active;
     RenderSurfaceMetal m_BackBufferColorSurface;
     RenderSurfaceMetal m_BackBufferDepthSurface;
-    std::shared_ptr<MetalFrameSync> m_FrameSync;
+    std::shared_ptr<MetalFrameState> m_FrameSync;
     int m_BackBufferFrameStamp = -1;
     bool m_OddNegativeScale = false;
     bool m_RenderModeLines = false;
@@ -204,6 +359,57 @@ private:
     RectInt m_RequestedViewport;
     RectInt m_RequestedScissor;
     metal::Ref<metal::MTLBuffer> m_ConstantColorBuffer;
+
+    // Scratch memory and constants (declared after the frame state they read).
+    MetalDeferredPages m_DeferredPages;
+    std::unique_ptr<MetalScratchBuffer> m_Scratch;
+    std::unique_ptr<MetalConstantBufferStager> m_Stager;
+
+    // State objects and the current state.
+    template <class Object, class Description>
+    struct StateStore
+    {
+        std::map<std::vector<std::uint8_t>, std::unique_ptr<Object>> objects;
+        Object* Intern(const Description& description);
+    };
+    StateStore<DeviceBlendState, GfxBlendState> m_BlendStates;
+    StateStore<DeviceDepthState, GfxDepthState> m_DepthStates;
+    StateStore<DeviceStencilState, GfxStencilState> m_StencilStates;
+    StateStore<DeviceRasterState, GfxRasterState> m_RasterStates;
+    const DeviceBlendState* m_BlendState = nullptr;
+    const DeviceRasterState* m_RasterState = nullptr;
+    const DeviceDepthState* m_DepthState = nullptr;
+    const DeviceStencilState* m_StencilState = nullptr;
+    int m_StencilRef = -1;
+
+    // Programs, layouts and bindings per stage (engine stage order).
+    GpuProgramMetal* m_Programs[kMetalStageCount] = {};
+    const GpuProgramParameters* m_Layouts[kMetalStageCount] = {};
+    TextureID m_BoundTextures[kMetalStageCount][32];
+    struct BuiltinMatrixBinding
+    {
+        std::uint32_t stages = 0;  // bit per stage using the matrix
+        int offset[kMetalStageCount] = {};
+        int slot[kMetalStageCount] = {};
+    };
+    BuiltinMatrixBinding m_BuiltinBindings[6];
+    metal::MTLRenderPipelineState* m_CurrentPipeline = nullptr;
+
+    MetalSamplerCache m_Samplers;
+
+    // Compute.
+    struct ComputeProgramMetal;
+    std::map<ComputeBufferID, std::unique_ptr<ComputeBufferMetal>> m_ComputeBuffers;
+    std::map<const metal::MTLFunction*, metal::Ref<metal::MTLComputePipelineState>> m_ComputePipelines;
+    ComputeProgramMetal* m_CurrentComputeProgram = nullptr;
+    metal::MTLComputePipelineState* m_CurrentComputePipeline = nullptr;
+    int m_RandomWriteHighest = -1;
+    TextureID m_RandomWriteTextures[8] = {};
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
+    std::map<MetalPipelineKey, metal::Ref<metal::MTLRenderPipelineState>, MetalKeyLess<MetalPipelineKey>>
+        m_RenderPipelines;
+    std::map<MetalDepthStencilKey, metal::Ref<metal::MTLDepthStencilState>, MetalKeyLess<MetalDepthStencilKey>>
+        m_DepthStencilStates;
 
     // Clearing by drawing: the clear functions and what was built for them.
     metal::Ref<metal::MTLLibrary> m_ClearLibrary;

@@ -27,6 +27,7 @@
 //   vertex attributes of the bound program's channel mask (BuffersGLES.h),
 //   upload the built-in matrices that changed and count their statistics.
 
+#include <map>
 #include <memory>
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -36,7 +37,26 @@
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/StateObjectsGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureBlitterGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+
+class DataBufferGLES;
+
+// Memory-barrier kinds (indices of gles_tables::kMemoryBarrier) and the GL
+// barrier bits each kind of operation may issue.
+constexpr int kBarrierKindCountGLES = 13;
+constexpr int kBarrierTextureFetchGLES = 3;
+constexpr int kBarrierImageAccessGLES = 4;
+constexpr int kBarrierCommandGLES = 5;
+constexpr int kBarrierTextureUpdateGLES = 7;
+constexpr int kBarrierBufferUpdateGLES = 8;
+constexpr int kBarrierFramebufferGLES = 9;
+constexpr int kBarrierAtomicCounterGLES = 11;
+constexpr int kBarrierShaderStorageGLES = 12;
+constexpr std::uint32_t kBarrierMaskDrawGLES = 0x3C2F;
+constexpr std::uint32_t kBarrierMaskIndirectDrawGLES = 0x3C6F;
+constexpr std::uint32_t kBarrierMaskDispatchGLES = 0x382C;
+constexpr int kMaxRandomWriteTargetsGLES = 8;
 
 class GfxDeviceGLES : public NullGfxDevice
 {
@@ -186,6 +206,67 @@ public:
     // built-in matrices are uploaded again at the next draw.
     void SetProgramState(std::uint32_t program, bool hasTessellation, int patchVertices, std::uint32_t clipDistances);
     GlslGpuProgramGLES* GetActiveProgram() const { return m_ActiveProgram; }
+
+    // Grab, labels and native pointers.
+    void GrabIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                         int height) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    // The blitter of the device's context (keeps alpha), made on first use.
+    TextureBlitterGLES& GetBlitter();
+
+    // Compute, random-write targets and memory barriers (GfxDeviceGLESCompute.cpp).
+    void CreateComputeBuffer(ComputeBufferID buffer, std::size_t count, std::size_t stride,
+                             std::uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, std::size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, std::size_t size) override;
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTargets() override;
+    ComputeProgramHandle CreateComputeProgram(const std::uint8_t* code, std::size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void UpdateComputeResources(unsigned textureCount, const ComputeTextureBinding* textures, unsigned samplerCount,
+                                const std::int32_t* samplers, unsigned bufferCount, const ComputeBufferBinding* buffers,
+                                unsigned imageCount, const ComputeImageBinding* images) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, int threadGroupsX, int threadGroupsY,
+                                int threadGroupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer,
+                                        std::uint32_t argsOffset) override;
+    void CreateComputeConstantBuffers(unsigned count, const std::uint32_t* sizes,
+                                      ConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, std::uint32_t dirtyMask,
+                                      std::size_t dataSize, const std::uint8_t* data, const std::uint32_t* sizes,
+                                      const std::uint32_t* offsets, const int* bindPoints) override;
+    // Indirect draws read their arguments from a compute buffer.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             VertexDeclaration* declaration, GfxPrimitiveType topology, ComputeBufferID argsBuffer,
+                             int argsOffset, int channelMask) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer,
+                                  std::uint32_t argsOffset) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer,
+                                         std::uint32_t argsOffset) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    // A barrier of the kind now, when the kind was last issued before `time`.
+    void SyncBarrier(int kind, std::uint64_t time);
+    // The kind becomes pending when it was last issued before `time`.
+    void MarkBarrierPending(int kind, std::uint64_t time);
+    // One glMemoryBarrier with the pending bits the current mask allows; the
+    // mask returns to the draw mask.
+    void IssuePendingBarriers();
+    void SetBarrierMask(std::uint32_t mask) { m_BarrierMask = mask; }
+    std::uint32_t GetPendingBarriers() const { return m_PendingBarriers; }
+    std::uint64_t GetBarrierClock() const { return m_BarrierClock; }
+    // Binds a compute buffer's storage at a shader-storage binding; a written
+    // buffer's last write becomes the clock after this operation's barriers.
+    void BindComputeBuffer(ComputeBufferID buffer, std::int32_t binding, bool recordUse, bool written);
+    // Binds a texture as a write-only image on a unit.
+    void BindImage(TextureID texture, int unit);
     // Draws set up the vertex input once per call when the GPU draws with a
     // base vertex, else once per distinct base vertex (tests).
     int GetVertexInputSetupCount() const { return m_VertexInputSetups; }
@@ -243,6 +324,29 @@ private:
     };
     BuiltinSlot m_BuiltinSlots[6];
     dynamic_array<std::uint8_t> m_ParameterScratch{kMemGfxDevice};
+    TextureBlitterGLES m_Blitter;
+
+    struct ComputeBufferGLES
+    {
+        DataBufferGLES* storage = nullptr;
+        std::size_t count = 0;
+        std::size_t stride = 0;
+        std::uint32_t flags = 0;
+        std::uint64_t lastWrite = 0;
+    };
+    ComputeBufferGLES* FindComputeBuffer(ComputeBufferID id);
+    // The arguments buffer of an indirect draw with the indirect-draw barrier
+    // mask set, or null when the draw is skipped.
+    ComputeBufferGLES* PrepareIndirectDraw(ComputeBufferID arguments);
+    void BindRandomWriteTargets();
+    std::map<ComputeBufferID, std::unique_ptr<ComputeBufferGLES>> m_ComputeBuffers;
+    std::uint64_t m_BarrierClock = 1;
+    std::uint64_t m_BarrierIssued[kBarrierKindCountGLES] = {};
+    std::uint32_t m_PendingBarriers = 0;
+    std::uint32_t m_BarrierMask = kBarrierMaskDrawGLES;
+    int m_RandomWriteHighest = -1;
+    TextureID m_RandomWriteTextures[kMaxRandomWriteTargetsGLES] = {};
+    ComputeBufferID m_RandomWriteBuffers[kMaxRandomWriteTargetsGLES] = {};
     int m_VertexInputSetups = 0;
     int m_TextureUnitsInUse = 0;
     std::uint8_t m_UnitSamplerKind[kMaxTextureUnitsGLES] = {};

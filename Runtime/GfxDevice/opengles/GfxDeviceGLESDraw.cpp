@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/DynamicVBOGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
@@ -145,6 +146,8 @@ void GfxDeviceGLES::SetTextures(ShaderStage, int count, const GfxTextureBinding*
     for (int i = 0; i < count; ++i)
     {
         const TextureRecordGLES* record = FindTextureRecordGLES(bindings[i].textureID);
+        if (record != nullptr)
+            MarkBarrierPending(kBarrierTextureFetchGLES, record->lastWriteStamp);
         const std::uint32_t name = record != nullptr ? record->name : 0;
         const std::uint32_t target = record != nullptr ? record->target : GL_TEXTURE_2D;
         const int sampler =
@@ -207,6 +210,9 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     m_BuiltinMatricesDirty = false;
     m_ConstantBuffers.Commit();
+    if (GetGraphicsCaps().hasComputeShaders)
+        BindRandomWriteTargets();
+    IssuePendingBarriers();
 }
 
 // --- programs -----------------------------------------------------------------------------------
@@ -388,6 +394,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         if (auto* stream = static_cast<BufferGLES*>(streams[s].buffer); stream != nullptr && stream->GetData())
             stream->GetData()->RecordRender();
     AfterDrawCall();
+}
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    return new DynamicVBOGLES(*this);
 }
 
 void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)

@@ -119,7 +119,7 @@ void SerializedFileWriter::WriteMetadata(dynamic_array<uint8_t>& out, const std:
     MetadataWriter meta(out, m_BigEndian);
     meta.WriteString(core::string(kSerializedFileVersionString));
     meta.Write<uint32_t>(uint32_t(kBuildTargetPlatform));
-    meta.Write<uint8_t>(1);  // every type record carries its tree
+    meta.Write<uint8_t>(m_StoresTypeTrees ? 1 : 0);  // whether the type records carry their trees
 
     meta.Write<int32_t>(int32_t(m_Types.size()));
     for (const TypeRecordData& type : m_Types)
@@ -130,7 +130,8 @@ void SerializedFileWriter::WriteMetadata(dynamic_array<uint8_t>& out, const std:
         if (StoredTypeHasScriptID(type.classID))
             meta.WriteWords4(type.scriptID);
         meta.WriteWords4(type.oldTypeHash);
-        WriteTypeTree(type.tree, meta.Buffer(), m_BigEndian);
+        if (m_StoresTypeTrees)
+            WriteTypeTree(type.tree, meta.Buffer(), m_BigEndian);
     }
 
     meta.Write<uint32_t>(uint32_t(m_Objects.size()));

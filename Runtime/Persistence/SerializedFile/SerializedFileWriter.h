@@ -73,6 +73,9 @@ public:
     bool WriteToFile(const core::string& path) const;
 
     bool IsBigEndian() const { return m_BigEndian; }
+    // Without stored type trees (the file's type-tree flag 0) a reader uses
+    // the current class layouts, checked by their layout hashes. On by default.
+    void SetStoresTypeTrees(bool stores) { m_StoresTypeTrees = stores; }
     size_t GetObjectCount() const { return m_Objects.size(); }
     size_t GetTypeCount() const { return m_Types.size(); }
 
@@ -96,6 +99,7 @@ private:
     uint32_t TransferFlags() const;
 
     bool m_BigEndian;
+    bool m_StoresTypeTrees = true;
     std::vector<TypeRecordData> m_Types;
     std::map<int64_t, ObjectData> m_Objects;
     dynamic_array<LocalSerializedObjectIdentifier> m_ScriptReferences =

@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
+#include "Runtime/FileSystem/AssetBundles/AssetBundleManager.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
@@ -166,8 +167,22 @@ void LoadSceneOperation::PreloadSharedAssets(PersistentObjectLoader& loader, dyn
         object = InstanceIDToObjectThreadSafe(id, 1);
     if (object == nullptr || !object->Is<PreloadData>())
         return;
-    for (const PPtr<Object>& asset : static_cast<PreloadData*>(object)->m_Assets)
+    const PreloadData& data = *static_cast<PreloadData*>(object);
+    for (const PPtr<Object>& asset : data.m_Assets)
         preload.push_back(asset.GetInstanceID());
+
+    // The scene of an asset bundle names the bundles its assets come from:
+    // their preload tables add what each of those assets needs, so the
+    // dependency bundles' objects are loaded with the assets, before the
+    // scene's own objects.
+    AssetBundleManager* bundles = GetAssetBundleManager();
+    if (data.m_Dependencies.empty() || bundles == nullptr)
+        return;
+    std::vector<PooledString> names;
+    names.reserve(data.m_Dependencies.size());
+    for (const core::string& name : data.m_Dependencies)
+        names.emplace_back(name.c_str(), kMemString);
+    bundles->CollectPreloadObjects(nullptr, names, preload, false, false);
 }
 
 void LoadSceneOperation::Perform()

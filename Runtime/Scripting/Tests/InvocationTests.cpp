@@ -76,7 +76,7 @@ TEST_F(Invocation, AThrowingCallLogsOneEntryAndReturnsNull)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].mode, 0x20100);
     EXPECT_EQ(reports[0].instanceID, 77);
-    EXPECT_EQ(reports[0].message, "System.InvalidOperationException: the probe failed");
+    EXPECT_EQ(reports[0].message, "InvalidOperationException: the probe failed");
     EXPECT_EQ(reports[0].type, kLogTypeException);
     EXPECT_EQ(reports[0].line, -1);
     EXPECT_EQ(reports[0].file, "currently not available on quarn");

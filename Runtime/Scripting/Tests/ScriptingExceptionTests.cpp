@@ -138,7 +138,8 @@ TEST_F(ScriptingExceptions, LogMessagesGetTheManagedTraceOfTheMoment)
     ExtractInsideManagedCall(kModeLog);
     EXPECT_NE(TraceResult::raw.find("ScriptingTests.TraceProbe:Extract"), std::string::npos) << TraceResult::raw;
     EXPECT_NE(TraceResult::raw.find("\n[Game.cs line 12]"), std::string::npos) << TraceResult::raw;
-    EXPECT_EQ(TraceResult::stripped, TraceResult::raw);
+    EXPECT_NE(TraceResult::stripped.find("ScriptingTests.TraceProbe:Extract"), std::string::npos);
+    EXPECT_NE(TraceResult::stripped.find("\n[Game.cs line 12]\n"), std::string::npos) << TraceResult::stripped;
 
     ExtractInsideManagedCall(kModeLog | 0x4000);
     EXPECT_NE(TraceResult::raw.find("ScriptingTests.TraceProbe:Extract"), std::string::npos);

@@ -1,3 +1,4 @@
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
@@ -146,6 +147,26 @@ TEST_F(PoolTest, ExpiryDestroysAfterSixteenPassesAndSceneLoadsAtOnce)
     const int32_t secondID = second->GetInstanceID();
     Pool().ReleaseTempBuffer(second);
     Pool().ExpireUnused(0);
+    EXPECT_EQ(InstanceIDToObject(secondID), nullptr);
+}
+
+TEST_F(PoolTest, PlayerLoopAndSceneLoadsDriveTheExpiry)
+{
+    // The player loop's per-frame step and the scene-load callback reach the
+    // pool through the seams the texture start-up installs.
+    RenderTexture* texture = Pool().GetTempBuffer(Desc(64, 64));
+    const int32_t id = texture->GetInstanceID();
+    Pool().ReleaseTempBuffer(texture);
+    for (int frame = 1; frame <= 15; ++frame)
+        gPlayerRenderingHooks->PurgeTemporaryRenderTextures();
+    EXPECT_NE(InstanceIDToObject(id), nullptr);
+    gPlayerRenderingHooks->PurgeTemporaryRenderTextures();
+    EXPECT_EQ(InstanceIDToObject(id), nullptr);
+
+    RenderTexture* second = Pool().GetTempBuffer(Desc(64, 64));
+    const int32_t secondID = second->GetInstanceID();
+    Pool().ReleaseTempBuffer(second);
+    GetGlobalCallbacks().afterSceneLoad.Invoke();
     EXPECT_EQ(InstanceIDToObject(secondID), nullptr);
 }
 

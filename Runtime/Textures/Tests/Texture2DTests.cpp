@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Textures/Image/ImageEncoding.h"
 #include "Runtime/Textures/Image/SharedTextureData.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -486,5 +487,82 @@ TEST_F(Texture2DTest, InconsistentStoredFieldsAreReportedAndLeaveTheTextureEmpty
         copy->AwakeFromLoad(kAwakeFromStoredFile);
         EXPECT_TRUE(Uploads().empty());
     }
+}
+}  // namespace texture2d_tests
+
+namespace texture2d_tests
+{
+TEST_F(Texture2DTest, LoadImageDecodesOrFallsBackToTheQuestionMark)
+{
+    // A 3x2 picture through our PNG encoder, then into a texture.
+    Image picture(3, 2, kTexFormatRGBA32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+        {
+            uint8_t* pixel = picture.GetRowPtr(y) + x * 4;
+            pixel[0] = uint8_t(x * 80);
+            pixel[1] = uint8_t(y * 200);
+            pixel[2] = 9;
+            pixel[3] = 255;
+        }
+    dynamic_array<uint8_t> png(kMemTest);
+    ASSERT_TRUE(EncodeImageToPNG(picture, png));
+    Texture2D* texture = Make();
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32));
+    m_Readback.ClearLog();
+    EXPECT_TRUE(texture->LoadImage(png.data(), png.size(), false, false));
+    EXPECT_EQ(texture->GetDataWidth(), 3);
+    EXPECT_EQ(texture->GetDataHeight(), 2);
+    EXPECT_EQ(texture->GetStoredTextureFormat(), kTexFormatARGB32);
+    EXPECT_EQ(ColorRGBA32(texture->GetPixel(0, 2, 1)), ColorRGBA32(160, 200, 9, 255));
+    EXPECT_EQ(Uploads().size(), 1u);
+
+    const uint8_t notPng[] = {0x89, 'N', 'O', 'T', 'P', 'N', 'G'};
+    struct Row
+    {
+        const uint8_t* data;
+        size_t size;
+    };
+    const Row rows[] = {{notPng, sizeof(notPng)}, {nullptr, 0}, {png.data(), 20}};
+    for (const Row& row : rows)
+    {
+        ReportCapture capture;
+        Texture2D* fallback = Make();
+        EXPECT_TRUE(fallback->LoadImage(row.data, row.size, false, true));
+        EXPECT_EQ(fallback->GetDataWidth(), 8);
+        EXPECT_EQ(fallback->GetStoredTextureFormat(), kTexFormatRGB24);
+        EXPECT_FALSE(fallback->IsReadable());
+        EXPECT_FALSE(fallback->HasCPUData());  // uploaded, then given up
+        EXPECT_EQ(capture.Messages().size(), row.data != nullptr ? 1u : 0u);
+    }
+    // The picture itself: row 0 has red at columns 3 and 4.
+    Texture2D* mark = Make();
+    ASSERT_TRUE(mark->LoadImage(notPng, 1, false, false));
+    EXPECT_EQ(ColorRGBA32(mark->GetPixel(0, 3, 0)), ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(ColorRGBA32(mark->GetPixel(0, 2, 0)), ColorRGBA32(255, 255, 255, 255));
+}
+
+TEST_F(Texture2DTest, GetPixels32IntoReadsWholeBlocksOfCompressedLevels)
+{
+    Texture2D* texture = Make();
+    ASSERT_TRUE(texture->InitTexture(10, 10, kTexFormatETC_RGB4, 0));
+    std::memset(texture->GetTextureData()->GetData(), 0, texture->GetTextureData()->GetImageSize());
+    std::vector<ColorRGBA32> buffer(144, ColorRGBA32(1, 2, 3, 4));
+    EXPECT_TRUE(texture->GetPixels32Into(0, buffer.data(), 100));
+    EXPECT_EQ(buffer[99].a, 255);
+    EXPECT_EQ(buffer[100], ColorRGBA32(1, 2, 3, 4));  // only the 10x10 corner
+
+    Texture2D* small = Make();
+    ASSERT_TRUE(small->InitTexture(4, 4, kTexFormatETC_RGB4));
+    ReportCapture capture;
+    EXPECT_FALSE(small->GetPixels32Into(2, buffer.data(), 1));
+    EXPECT_TRUE(small->GetPixels32Into(2, buffer.data(), 16));
+    Texture2D* plain = Make();
+    ASSERT_TRUE(plain->InitTexture(4, 2, kTexFormatRGBA32, 0));
+    EXPECT_FALSE(plain->GetPixels32Into(0, buffer.data(), 7));
+    EXPECT_EQ(
+        capture.Messages(),
+        (std::vector<std::string>{"GetPixels32 failed: insufficent pixel buffer size (1), must be at least 4 x 4",
+                                  "GetPixels32 failed: insufficent pixel buffer size (7), must be at least 4 x 2"}));
 }
 }  // namespace texture2d_tests

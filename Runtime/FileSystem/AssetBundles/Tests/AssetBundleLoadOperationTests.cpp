@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundle.h"
+#include "Runtime/FileSystem/AssetBundles/AssetBundleBuildHashes.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleManager.h"
@@ -12,6 +14,7 @@
 #include "Runtime/FileSystem/AssetBundles/Tests/AssetBundleLoadTestSupport.h"
 #include "Runtime/FileSystem/AssetBundles/Tests/AssetBundleTestFixture.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/FileSystem/Tests/Archive/ArchiveFixtureBuilder.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Player/Preload/PreloadManager.h"
 
@@ -293,5 +296,84 @@ TEST_F(AssetBundleLoadOperationTest, DamagedArchivesAreNotOpened)
         EXPECT_EQ(operation->GetBundleInstanceID(), 0);
         Finish(operation);
     }
+}
+
+// An archive whose data is one compressed stream cannot be read in place: it
+// is left to the streaming load, and nothing stays open.
+TEST_F(AssetBundleLoadOperationTest, StreamCompressedArchivesAreNotOpenedInPlace)
+{
+    using namespace ArchiveFixtures;
+    const std::vector<uint8_t> serialized = AssetBundleLoadTestSupport::WriteSerializedFile(BundleSpec());
+    FsArchive archive;
+    archive.data = Bytes(serialized.begin(), serialized.end());
+    archive.blocks = {Block{uint32_t(serialized.size()), uint16_t(kStreamedBit | kCompressionLzma)}};
+    archive.nodes = {Node{"CAB-town", 0, serialized.size(), kArchiveNodeSerializedFile}};
+    const Bytes bytes = BuildFs(archive);
+    WriteText(PathOf("streamed.bundle"), std::string(bytes.begin(), bytes.end()));
+
+    auto* operation = new AssetBundleLoadFromAsyncOperation("streamed.bundle");
+    EXPECT_EQ(operation->InitializeArchive(core::string(PathOf("streamed.bundle").c_str()), 0),
+              AssetBundleLoadFromAsyncOperation::kArchiveNotDirectlyUsable);
+    EXPECT_EQ(operation->GetArchiveReader(), nullptr);
+    EXPECT_FALSE(GetAssetBundleFileSystem()->IsMounted());
+    Finish(operation);
+}
+
+// Files without type trees are read with the current layouts: a class or
+// script whose layout hash differs from this build's refuses the bundle.
+// The writer stores zero hashes; a build whose hashes are not zero differs.
+class DifferentHashes final : public AssetBundleBuildHashes
+{
+public:
+    Hash128 GetClassHash(const TypeRecord*) override { return Filled(classByte); }
+    Hash128 GetScriptHash(const Hash128&) override { return Filled(0x22); }
+    uint8_t classByte = 0;
+    static Hash128 Filled(uint8_t byte)
+    {
+        Hash128 hash;
+        std::memset(hash.Bytes(), byte, 16);
+        return hash;
+    }
+};
+
+TEST_F(AssetBundleLoadOperationTest, ClassesOrScriptsOfAnotherLayoutRefuseTheBundle)
+{
+    DifferentHashes hashes;
+    AssetBundleBuildHashes* previous = gAssetBundleBuildHashes.Set(&hashes);
+    BundleSpec classes;
+    classes.typeTrees = false;
+    BundleSpec scripts = classes;
+    scripts.scriptObject = true;
+    struct Case
+    {
+        const char* what;
+        BundleSpec spec;
+        uint8_t classByte;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"engine classes", classes, 0x11,
+         "The AssetBundle 'town.bundle' could not be loaded because it contains run-time classes of incompatible "
+         "version. Rebuild the AssetBundle to fix this error."},
+        {"scripts", scripts, 0,
+         "The AssetBundle 'town.bundle' could not be loaded because it references scripts that are not compatible "
+         "with the currently loaded ones. Rebuild the AssetBundle to fix this error."},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        hashes.classByte = test.classByte;
+        WriteBundle(PathOf("town.bundle"), test.spec);
+        AssetBundleLoadFromAsyncOperation* operation = Open("town.bundle");
+        ReportCapture capture;
+        operation->IntegrateMainThread();
+        EXPECT_EQ(operation->GetResult(), kAssetBundleLoadIncompatibleBuild);
+        ASSERT_EQ(capture.Reports().size(), 1u);
+        EXPECT_EQ(capture.Reports()[0].message, test.message);
+        EXPECT_FALSE(GetPersistentManager()->IsFileLoaded(kBundleFile));
+        EXPECT_FALSE(GetAssetBundleFileSystem()->IsMounted());
+        Finish(operation);
+    }
+    gAssetBundleBuildHashes.Set(previous);
 }
 }  // namespace asset_bundle_load_operation_tests

@@ -24,6 +24,7 @@
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Persistence/Transfer/TypeTreeTransfer.h"
 
 namespace AssetBundleLoadTestSupport
 {
@@ -36,12 +37,15 @@ struct BundleSpec
     bool serializedFlag = true;  // node flag 4 on the serialized file
     uint32_t compression = 2;    // the archive's blocks
     std::string bundleName = "town";
+    bool typeTrees = true;      // the serialized file stores its type trees
+    bool scriptObject = false;  // a script component's type record and object at path id 2
 };
 
 // The serialized file's bytes.
 inline std::vector<uint8_t> WriteSerializedFile(const BundleSpec& spec)
 {
     SerializedFileWriter writer;
+    writer.SetStoresTypeTrees(spec.typeTrees);
     PersistentManager& persistent = *GetPersistentManager();
     const core::string scratch("archive:/scratch-for-writing");
     persistent.BeginWriting(scratch, writer);
@@ -55,6 +59,17 @@ inline std::vector<uint8_t> WriteSerializedFile(const BundleSpec& spec)
         bundle->SetAssetBundleName(spec.bundleName.c_str());
         bundle->SetRuntimeCompatibility(spec.runtimeCompatibility);
         EXPECT_TRUE(writer.AddObject(*bundle, 1));
+    }
+    if (spec.scriptObject)
+    {
+        // Only the type record matters to the version check; the object is never read.
+        TypeTree tree(kMemTest);
+        TypeTreeTransfer describe(tree, 0);
+        int32_t value = 0;
+        describe.Transfer(value, "Base");
+        const uint32_t scriptID[4] = {1, 2, 3, 4};
+        const uint32_t type = writer.AddType(114, tree, -1, scriptID);
+        EXPECT_TRUE(writer.AddObject(2, type, &value, sizeof value));
     }
     persistent.EndWriting();
     if (bundle != nullptr)

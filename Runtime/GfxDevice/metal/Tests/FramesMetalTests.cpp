@@ -402,7 +402,7 @@ TEST_F(MetalFrames, TheFifthFrameInFlightWaitsForTheGpu)
         device.EndFrame();
         device.PresentFrame();
     }
-    EXPECT_EQ(device.GetCompletedFrameIndex(), -1);
+    EXPECT_EQ(device.GetCompletedFrameIndex(), 0);  // nothing completed yet
 
     std::atomic<bool> presented{false};
     std::atomic<bool> reachedShell{false};
@@ -419,8 +419,8 @@ TEST_F(MetalFrames, TheFifthFrameInFlightWaitsForTheGpu)
     fifth.join();
     EXPECT_TRUE(presented.load());
     Mtl().WaitUntilIdle();
-    EXPECT_EQ(device.GetCompletedFrameIndex(), 4);
-    EXPECT_EQ(device.GetCurrentFrameIndex(), 5);
+    EXPECT_EQ(device.GetCompletedFrameIndex(), 5);  // frames are numbered from 1
+    EXPECT_EQ(device.GetCurrentFrameIndex(), 6);
 }
 
 TEST_F(MetalFrames, AHundredFramesNeverHaveMoreThanFourInFlight)

@@ -242,6 +242,15 @@ GLint GetUniformLocation(GLuint program, const GLchar* name)
     return -1;
 }
 
+// Vector uniforms log their first vector's values.
+void Uniform4fv(GLint location, GLsizei count, const GLfloat* values)
+{
+    if (values == nullptr || count <= 0)
+        Record("glUniform4fv", location, count, values);
+    else
+        Record("glUniform4fv", location, count, values[0], values[1], values[2], values[3]);
+}
+
 // Attribute pointers are buffer offsets: logged as numbers.
 void VertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
                          const void* pointer)
@@ -307,6 +316,7 @@ const Entry kOverrides[] = {
     {"glBufferSubData", reinterpret_cast<void*>(&BufferSubData)},
     {"glGetActiveUniform", reinterpret_cast<void*>(&GetActiveUniform)},
     {"glGetUniformLocation", reinterpret_cast<void*>(&GetUniformLocation)},
+    {"glUniform4fv", reinterpret_cast<void*>(&Uniform4fv)},
 };
 }  // namespace
 

@@ -31,6 +31,7 @@ EGLDisplay OpenSurfacelessDisplay()
         return EGL_NO_DISPLAY;
     return display;
 }
+#if defined(OMBRA_GLES_DEBUG_CALLBACK)
 // With OMBRA_GLES_DEBUG_CALLBACK, every GL error the driver reports fails the
 // test that caused it (GL_KHR_debug, synchronous output).
 void GL_APIENTRY OnGLDebugMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
@@ -39,6 +40,8 @@ void GL_APIENTRY OnGLDebugMessage(GLenum source, GLenum type, GLuint id, GLenum 
     if (type == GL_DEBUG_TYPE_ERROR_KHR)
         ADD_FAILURE() << "GL error reported by the driver: " << std::string(message, std::size_t(std::max(length, 0)));
 }
+
+#endif
 
 void InstallDebugCallback()
 {

@@ -451,4 +451,101 @@ TEST_F(SceneLoadingTest, ScenesOfLoadedSceneBundlesAreFoundByName)
     DestroyAssetBundleFileSystem();
     DestroyAssetBundleManager();
 }
+
+// A scene bundle's preload data names the bundles its assets come from; what
+// their preload tables list for those assets is loaded with the scene.
+TEST_F(SceneLoadingTest, SceneBundlesLoadWhatTheirDependencyBundlesPreload)
+{
+    CreateAssetBundleManager();
+    // The dependency bundle "materials": the asset "wall" preloads "grain".
+    const std::string materials = "archive:/CAB-materials/CAB-materials";
+    auto* materialsBundle = MakeStored<AssetBundle>(materials, 1, "materials bundle");
+    materialsBundle->SetAssetBundleName("materials");
+    dynamic_array<PPtr<Object>> table(kMemTest);
+    table.push_back(PPtr<Object>(IdOf(materials, 2)));
+    table.push_back(PPtr<Object>(IdOf(materials, 3)));
+    materialsBundle->SetPreloadTable(table);
+    AssetBundle::ContainerEntry wall;
+    wall.first = "assets/wall.mat";
+    wall.second.preloadIndex = 0;
+    wall.second.preloadSize = 2;
+    wall.second.asset = PPtr<Object>(IdOf(materials, 2));
+    materialsBundle->SetContainer({wall});
+    const std::string materialsBytes =
+        WriteToMemory(materials, {{1, materialsBundle},
+                                  {2, MakeStored(GetBuiltinType(BuiltinType::Texture2D), materials, 2, "wall")},
+                                  {3, MakeStored(GetBuiltinType(BuiltinType::Texture2D), materials, 3, "grain")}});
+
+    // The scene bundle: its preload data lists "wall" and depends on "materials".
+    const std::string shared = "archive:/BuildPlayer-Depot/BuildPlayer-Depot.sharedAssets";
+    const std::string level = "archive:/BuildPlayer-Depot/BuildPlayer-Depot";
+    auto* preload = MakeStored<PreloadData>(shared, 1, "preload");
+    preload->m_Assets.push_back(PPtr<Object>(IdOf(materials, 2)));
+    preload->m_Dependencies.push_back(core::string("materials"));
+    auto* sceneBundle = MakeStored<AssetBundle>(shared, 2, "depot bundle");
+    sceneBundle->SetIsStreamedSceneAssetBundle(true);
+    AssetBundle::ContainerEntry scene;
+    scene.first = "Assets/Levels/Depot.ombra";
+    sceneBundle->SetContainer({scene});
+    sceneBundle->SetDependencies({core::string("materials")});
+    const std::string sharedBytes = WriteToMemory(shared, {{1, preload}, {2, sceneBundle}});
+    auto* gameObject = MakeStored<GameObject>(level, 1, "Depot");
+    auto* transform = MakeStored<Transform>(level, 2);
+    gameObject->AttachComponentWithoutNotification(transform);
+    const std::string levelBytes = WriteToMemory(level, {{1, gameObject}, {2, transform}});
+
+    struct Packed
+    {
+        std::string file;
+        std::vector<std::pair<std::string, std::string>> nodes;
+    };
+    const Packed archives[] = {
+        {"materials.bundle", {{"CAB-materials", materialsBytes}}},
+        {"depot.bundle", {{"BuildPlayer-Depot.sharedAssets", sharedBytes}, {"BuildPlayer-Depot", levelBytes}}},
+    };
+    std::vector<AssetBundleLoadFromAsyncOperation*> loads;
+    for (const Packed& packed : archives)
+    {
+        const std::string path = DataFolder() + "/" + packed.file;
+        std::string data;
+        for (const auto& node : packed.nodes)
+            data += node.second;
+        ArchiveWriter writer;
+        ASSERT_TRUE(writer.Create(path.c_str(), false));
+        ASSERT_TRUE(writer.BeginBlock(false, kCompressionLz4, 1, 16384));
+        ASSERT_TRUE(writer.AddData(data.data(), data.size()));
+        uint64_t offset = 0;
+        for (const auto& node : packed.nodes)
+        {
+            ASSERT_TRUE(writer.AddNode(node.first.c_str(), kArchiveNodeSerializedFile, offset, node.second.size()));
+            offset += node.second.size();
+        }
+        ASSERT_TRUE(writer.Finalize(nullptr));
+        auto* load = new AssetBundleLoadFromAsyncOperation(packed.file.c_str());
+        ASSERT_EQ(load->InitializeArchive(core::string(path.c_str()), 0),
+                  AssetBundleLoadFromAsyncOperation::kArchiveOpened);
+        load->IntegrateMainThread();
+        ASSERT_NE(InstanceIDToObject(load->GetBundleInstanceID()), nullptr) << packed.file;
+        loads.push_back(load);
+    }
+    EXPECT_EQ(Live(IdOf(materials, 3)), nullptr) << "loading a bundle loads none of its assets";
+
+    LoadSceneOperation* operation = GetSceneManager().LoadSceneByNameOrIndex("Depot", -1, true, true);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_EQ(operation->GetResult(), 0);
+    EXPECT_EQ(RootNames(operation->GetScene()), (std::vector<std::string>{"Depot"}));
+    EXPECT_NE(Live(IdOf(materials, 2)), nullptr) << "the scene's own preload list";
+    EXPECT_NE(Live(IdOf(materials, 3)), nullptr) << "what the dependency bundle preloads with it";
+    operation->Release();
+
+    for (auto it = loads.rbegin(); it != loads.rend(); ++it)
+    {
+        UnloadAssetBundle(static_cast<AssetBundle*>(InstanceIDToObject((*it)->GetBundleInstanceID())), false);
+        (*it)->Release();
+        (*it)->Release();
+    }
+    DestroyAssetBundleFileSystem();
+    DestroyAssetBundleManager();
+}
 }  // namespace scene_loading_tests
