@@ -46,6 +46,12 @@ function(ombra_fast_test_build target)
   endif()
 endfunction()
 
+# Engine libraries compile as unity batches too: most of a library source's
+# compile time goes to the headers it shares with its neighbours. A source that
+# cannot share a translation unit (file-local names that clash with a
+# neighbour's) sets SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.
+option(OMBRA_UNITY_LIBS "Compile engine libraries as unity batches" ON)
+
 function(ombra_subsystem name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   if(NOT ARG_LABEL)
@@ -67,6 +73,12 @@ function(ombra_subsystem name)
   if(sources)
     add_library(${lib} STATIC ${sources})
     target_compile_options(${lib} PRIVATE ${OMBRA_WARNINGS})
+    if(OMBRA_UNITY_LIBS)
+      set_target_properties(${lib} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OMBRA_UNITY_BATCH})
+      # A type of one source's anonymous namespace used inside a named type of
+      # another source of the batch is harmless within one translation unit.
+      target_compile_options(${lib} PRIVATE -Wno-subobject-linkage)
+    endif()
     set(scope PUBLIC)
   else()
     add_library(${lib} INTERFACE)

@@ -37,7 +37,7 @@ int ChannelSize(const ChannelInfo& channel)
     return format * channel.dimension;
 }
 
-bool IsFloatChannel(const ChannelInfo& channel, int dimension)
+bool HasFloatChannel(const ChannelInfo& channel, int dimension)
 {
     return channel.IsValid() && channel.format == kChannelFormatFloat && channel.dimension >= dimension;
 }
@@ -65,7 +65,7 @@ VertexChannelsLayout BatchOutputLayout(const VertexChannelsLayout& source, std::
         offset += static_cast<std::uint32_t>(bytes);
     };
     place(kShaderChannelVertex, kChannelFormatFloat, 3, 12);
-    if (IsFloatChannel(source.channels[kShaderChannelNormal], 3) || (fill & kBatchFillNormal) != 0)
+    if (HasFloatChannel(source.channels[kShaderChannelNormal], 3) || (fill & kBatchFillNormal) != 0)
         place(kShaderChannelNormal, kChannelFormatFloat, 3, 12);
     if (!source.channels[kShaderChannelColor].IsValid() && (fill & kBatchFillColor) != 0)
         place(kShaderChannelColor, kChannelFormatColor, 4, 4);
@@ -77,7 +77,7 @@ VertexChannelsLayout BatchOutputLayout(const VertexChannelsLayout& source, std::
         else if (channel == kShaderChannelTexCoord0 && (fill & kBatchFillTexCoord0) != 0)
             place(channel, kChannelFormatFloat, 2, 8);
     }
-    if (IsFloatChannel(source.channels[kShaderChannelTangent], 4) || (fill & kBatchFillTangent) != 0)
+    if (HasFloatChannel(source.channels[kShaderChannelTangent], 4) || (fill & kBatchFillTangent) != 0)
         place(kShaderChannelTangent, kChannelFormatFloat, 4, 16);
     stride = offset;
     return out;
