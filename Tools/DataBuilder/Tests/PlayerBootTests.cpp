@@ -191,7 +191,9 @@ TEST_F(PlayerBootTest, TheGpuCheckJudgesTheDevicesRenderer)
             ReportCapture capture;
             EXPECT_EQ(PlayerInitEngineGraphics(), c.report == nullptr);
             if (c.report != nullptr)
+            {
                 EXPECT_EQ(capture.Count(c.report), 1);
+            }
         }
         EXPECT_TRUE(PlayerCleanup(true));
         SetGfxDevice(nullptr);
