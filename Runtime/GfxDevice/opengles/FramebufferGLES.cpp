@@ -165,8 +165,20 @@ void FramebufferGLES::AttachTexture(const RenderTargetSetup& setup, const Render
         if (setup.depthSlice == -1 && multiview && caps.gles.hasMultiview &&
             m_Api.gl.glFramebufferTextureMultiviewOVR != nullptr)
         {
-            m_Api.gl.glFramebufferTextureMultiviewOVR(GL_DRAW_FRAMEBUFFER, attachment, texture, level, 0,
-                                                      surface->depth);
+            // One view per slice. A stencil attached this way is attached as the
+            // depth-stencil pair too, so both halves use the same views.
+            const auto attachViews = [&](GLenum point) {
+                if (surface->samples > 1 && caps.hasMultiviewMultisample &&
+                    m_Api.gl.glFramebufferTextureMultisampleMultiviewOVR != nullptr)
+                    m_Api.gl.glFramebufferTextureMultisampleMultiviewOVR(GL_DRAW_FRAMEBUFFER, point, texture, level,
+                                                                         surface->samples, 0, surface->depth);
+                else
+                    m_Api.gl.glFramebufferTextureMultiviewOVR(GL_DRAW_FRAMEBUFFER, point, texture, level, 0,
+                                                              surface->depth);
+            };
+            attachViews(attachment);
+            if (attachment == GL_STENCIL_ATTACHMENT)
+                attachViews(GL_DEPTH_STENCIL_ATTACHMENT);
             return;
         }
         [[fallthrough]];
@@ -208,11 +220,12 @@ ContextObjectGLES FramebufferGLES::GetOrCreateFramebuffer(const RenderTargetSetu
             continue;
         const GLenum attachment = GLenum(GL_COLOR_ATTACHMENT0 + i);
         const TextureRecordGLES* record = surface->textureID != 0 ? FindTextureRecordGLES(surface->textureID) : nullptr;
+        const bool surfaceMultiview = (surface->flags & kSurfaceFlagMultiview) != 0;
         if (record != nullptr && record->name != 0 && surface->format != 0)
-            AttachTexture(setup, surface, attachment, record->name, false);
+            AttachTexture(setup, surface, attachment, record->name, surfaceMultiview);
         else
             m_Api.gl.glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, surface->renderbuffer);
-        multiview |= (surface->flags & kSurfaceFlagMultiview) != 0;
+        multiview |= surfaceMultiview;
     }
     if (key.depthPresent)
     {

@@ -22,15 +22,15 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
 
-// Surface flags the back end reads.
+// Surface flags the back end reads: the device interface's creation flags.
 enum RenderSurfaceFlagsGLES : std::int32_t
 {
-    kSurfaceFlagMipmapped = 0x2,
-    kSurfaceFlagSRGB = 0x4,
-    kSurfaceFlagShadowCompare = 0x8,
-    kSurfaceFlagNoGpuObject = 0x40,
-    kSurfaceFlagAutoMips = 0x80,
-    kSurfaceFlagMultiview = 0x100,
+    kSurfaceFlagMipmapped = kSurfaceMipmap,
+    kSurfaceFlagSRGB = kSurfaceSRGB,
+    kSurfaceFlagShadowCompare = kSurfaceShadowMap,
+    kSurfaceFlagNoGpuObject = kSurfaceNoGPUObject,
+    kSurfaceFlagAutoMips = kSurfaceAutoGenMips,
+    kSurfaceFlagMultiview = kSurfaceMultiview,
 };
 
 // A render surface of the OpenGL ES device: the common description plus the
