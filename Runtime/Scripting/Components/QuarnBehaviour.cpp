@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Scripting/Components/ScriptCalls.h"
 #include "Runtime/Scripting/Components/ScriptMessageDelivery.h"
@@ -412,11 +413,44 @@ void QuarnBehaviour::RemoveFromManager()
 
 // --- object events -------------------------------------------------------------------------------
 
+void QuarnBehaviour::ReadPendingScriptFields()
+{
+    if (m_PendingFields.empty())
+        return;
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    bytes.swap(m_PendingFields);
+    // Without a twin (no or unusable script) there is nothing to read into.
+    if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->klass == nullptr)
+        return;
+    MemoryCacheReader cacher(bytes);
+    uint64_t used = 0;
+    if ((m_PendingFieldFlags & kSwapEndianess) != 0)
+    {
+        BinaryReadSwappedTransfer transfer(m_PendingFieldFlags, GetMemoryLabel());
+        transfer.SetCacheReader(cacher, 0, bytes.size());
+        TransferScriptFields(transfer, GetInstance(), m_Cache->klass, &m_Cache->transferCommands);
+        used = transfer.GetCacheReader().End();
+    }
+    else
+    {
+        BinaryReadTransfer transfer(m_PendingFieldFlags, GetMemoryLabel());
+        transfer.SetCacheReader(cacher, 0, bytes.size());
+        TransferScriptFields(transfer, GetInstance(), m_Cache->klass, &m_Cache->transferCommands);
+        used = transfer.GetCacheReader().End();
+    }
+    if (used != bytes.size())
+        ReportFormat(
+            kModeError, GetInstanceID(),
+            "The stored fields of script '%s' use %u bytes, but %u were read: the class no longer matches the data",
+            GetScriptFullName().c_str(), unsigned(bytes.size()), unsigned(used));
+}
+
 void QuarnBehaviour::AwakeFromLoad(int awakeMode)
 {
     // A component read on the loading thread is bound here.
     if (GetInstance() == nullptr && !m_Script.IsNull())
         SetScript(m_Script.GetInstanceID());
+    ReadPendingScriptFields();
     if (GameObject* gameObject = GetGameObjectPtr())
         gameObject->UpdateSupportedMessages();
     if (GetInstance() == nullptr)

@@ -21,11 +21,16 @@
 // - Stored form: the behaviour's fields, "m_Script" ("PPtr<QuarnScript>"),
 //   "m_Name" ("string", then alignment to 4), then the managed fields of the
 //   twin. Reading binds the script read before the managed fields.
+// - A binary read on the loading thread (no twin yet: the script is bound
+//   when the component awakes) keeps the stored managed-field bytes; the
+//   main-thread awake binds the script, reads them into the new twin and
+//   only then calls Awake. A checked read there still skips them.
 // - Main thread only.
 
 #include <cstdint>
 #include <type_traits>
 
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/ObjectModel/Behaviours/Behaviour.h"
 #include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
@@ -126,8 +131,14 @@ private:
     void CallPerFrame(int slot);
     bool IsGameObjectActive() const;
     void LeaveManagerLists();
+    // Reads the managed-field bytes kept by a loading-thread read into the
+    // twin and frees them (main thread).
+    void ReadPendingScriptFields();
 
     PPtr<QuarnScript> m_Script;
+    // Managed-field bytes of a loading-thread read and the flags of that read.
+    dynamic_array<uint8_t> m_PendingFields = dynamic_array<uint8_t>(kMemSerialization);
+    uint32_t m_PendingFieldFlags = 0;
     core::string m_Name;
     QuarnScriptCache* m_Cache = nullptr;
     ScriptCoroutine* m_Coroutines = nullptr;
@@ -167,7 +178,22 @@ void QuarnBehaviour::Transfer(TransferFunction& transfer)
     transfer.Align();
     // The managed fields follow, moved between the twin and the data by the
     // class's command lists. A read on the loading thread has no twin yet
-    // (the script is bound when the component awakes).
+    // (the script is bound when the component awakes): a binary read keeps
+    // the rest of the object's bytes for the awake to read into the twin.
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer> ||
+                  std::is_same_v<TransferFunction, BinaryReadSwappedTransfer>)
+    {
+        m_PendingFields.clear();
+        if ((transfer.GetFlags() & kThreadedSerialization) != 0)
+        {
+            auto& reader = transfer.GetCacheReader();
+            const uint64_t left = reader.GetBytesLeftFrom(reader.GetPosition());
+            m_PendingFields.resize_uninitialized(size_t(left));
+            reader.Read(m_PendingFields.data(), left);
+            m_PendingFieldFlags = transfer.GetFlags() & ~uint32_t(kThreadedSerialization);
+            return;
+        }
+    }
     if constexpr (requires { TransferScriptFields(transfer, nullptr, nullptr, nullptr); })
     {
         if (m_Cache != nullptr && m_Cache->klass != nullptr && (transfer.GetFlags() & kThreadedSerialization) == 0)

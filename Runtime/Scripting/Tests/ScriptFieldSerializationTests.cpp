@@ -3,8 +3,12 @@
 // command lists of the script's class, and references to engine objects
 // through the bridge's lookup.
 
+#include <chrono>
+#include <future>
+
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/ManagedFields/ManagedFieldTransfer.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
@@ -37,6 +41,24 @@ public:
         QUARN_FIELD(scores);
         QUARN_FIELD(kept, quarn::FieldFlags::Private, quarn::Attr<OmbraEngine::SerializeField>());
         QUARN_FIELD(secret, quarn::FieldFlags::Private);
+    }
+};
+
+// Records in Awake the field values its twin holds by then.
+class StoredScore : public OmbraEngine::QuarnBehaviour
+{
+public:
+    std::int32_t lives = 0;
+    quarn::Ref<quarn::String> title;
+    void Awake()
+    {
+        g_ScriptCalls.push_back("Awake " + std::to_string(lives) + " " + (title ? title->ToUtf8() : std::string("-")));
+    }
+    QUARN_CLASS("ScriptingTests", StoredScore, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_FIELD(lives);
+        QUARN_FIELD(title);
+        QUARN_METHOD(Awake);
     }
 };
 }  // namespace ScriptingTests
@@ -106,6 +128,70 @@ TEST_F(ScriptFields, AComponentsManagedFieldsRoundTripThroughItsTransfer)
     for (const SerializationCommand& command : *list)
         names.push_back(command.fieldName);
     EXPECT_EQ(names, (std::vector<std::string>{"lives", "position", "rotation", "title", "target", "scores", "kept"}));
+}
+
+// The loader reads a stored component on the loading thread, where it has
+// no twin yet, and awakes it on the main thread: the stored field values
+// must be in the twin when Awake runs, in both byte orders.
+TEST_F(ScriptFields, AComponentReadOnTheLoadingThreadHasItsFieldsBeforeAwake)
+{
+    auto* script = static_cast<QuarnScript*>(
+        Object::Produce(TypeOf<QuarnScript>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    script->SetScriptClass(core::string("ScriptingTests.dll"), core::string("ScriptingTests"),
+                           core::string("StoredScore"));
+    script->AwakeFromLoad(kAwakeFromStoredFile);
+
+    struct Case
+    {
+        const char* name;
+        uint32_t byteOrder;
+    };
+    for (const Case& c : {Case{"native", 0u}, Case{"swapped", uint32_t(kSwapEndianess)}})
+    {
+        SCOPED_TRACE(c.name);
+        QuarnBehaviour& source = AddScript<ScriptingTests::StoredScore>(MakeGameObject("Stored"));
+        source.SetScript(script->GetInstanceID());
+        ASSERT_NE(source.GetInstance(), nullptr);
+        auto& stored = *static_cast<ScriptingTests::StoredScore*>(source.GetInstance());
+        stored.lives = 4;
+        stored.title = quarn::Str("depot");
+        dynamic_array<uint8_t> bytes(kMemTest);
+        MemoryCacheWriter writer(bytes);
+        BinaryWriteTransfer out(c.byteOrder);
+        out.SetCacheWriter(writer);
+        source.VirtualTransfer(out);
+        out.FinishWriting();
+        TakeCalls();
+
+        auto* loaded = static_cast<QuarnBehaviour*>(
+            Object::Produce(TypeOf<QuarnBehaviour>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        ReportCapture capture;
+        auto read = std::async(std::launch::async, [&] {
+            ScopedThreadRole role(ThreadRole::Loading);
+            MemoryCacheReader reader(bytes);
+            const uint32_t flags = c.byteOrder | kThreadedSerialization;
+            if (c.byteOrder != 0)
+            {
+                BinaryReadSwappedTransfer in(flags, kMemTest);
+                in.SetCacheReader(reader, 0, bytes.size());
+                loaded->VirtualTransfer(in);
+                return in.GetCacheReader().End();
+            }
+            BinaryReadTransfer in(flags, kMemTest);
+            in.SetCacheReader(reader, 0, bytes.size());
+            loaded->VirtualTransfer(in);
+            return in.GetCacheReader().End();
+        });
+        ASSERT_EQ(read.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "watchdog";
+        EXPECT_EQ(read.get(), bytes.size()) << "the whole object is used on the loading thread";
+        EXPECT_EQ(loaded->GetInstance(), nullptr) << "no twin before the awake";
+        loaded->AwakeFromLoadThreaded();
+
+        // Attaching to an active game object awakes it on the main thread.
+        MakeGameObject("Loaded").AddComponentInternal(loaded);
+        EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Awake 4 depot"}));
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(ScriptFields, TheTypeTreeOfAComponentNamesItsReferencedClass)
