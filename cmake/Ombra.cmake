@@ -25,9 +25,14 @@ endfunction()
 # anonymous namespace. OMBRA_UNITY_TESTS=OFF compiles them one by one.
 option(OMBRA_UNITY_TESTS "Compile test binaries as unity batches" ON)
 set(OMBRA_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
+# Compiles a target's sources OMBRA_UNITY_BATCH at a time, one translation unit per batch.
+function(ombra_compile_in_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OMBRA_UNITY_BATCH})
+endfunction()
+
 function(ombra_fast_test_build target)
   if(OMBRA_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OMBRA_UNITY_BATCH})
+    ombra_compile_in_batches(${target})
   endif()
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
   # GCC 12 reports std::string concatenations of test code as out of bounds
@@ -45,6 +50,12 @@ function(ombra_fast_test_build target)
     endif()
   endif()
 endfunction()
+
+# Engine libraries compile in batches too: most of a library source's
+# compile time goes to the headers it shares with its neighbours. A source that
+# cannot share a translation unit (file-local names that clash with a
+# neighbour's) is excluded from its batch in its folder's CMakeLists.
+option(OMBRA_BATCH_LIBS "Compile engine libraries in batches of sources" ON)
 
 function(ombra_subsystem name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
@@ -67,6 +78,12 @@ function(ombra_subsystem name)
   if(sources)
     add_library(${lib} STATIC ${sources})
     target_compile_options(${lib} PRIVATE ${OMBRA_WARNINGS})
+    if(OMBRA_BATCH_LIBS)
+      ombra_compile_in_batches(${lib})
+      # A type of one source's anonymous namespace used inside a named type of
+      # another source of the batch is harmless within one translation unit.
+      target_compile_options(${lib} PRIVATE -Wno-subobject-linkage)
+    endif()
     set(scope PUBLIC)
   else()
     add_library(${lib} INTERFACE)

@@ -658,7 +658,7 @@ bool GfxDeviceClient::IsShaderActive(ShaderStage stage)
 
 void GfxDeviceClient::DestroySubProgram(void* subProgram)
 {
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("DestroySubProgram");
     if (!m_EncodesCommands)
         return m_TargetDevice->DestroySubProgram(subProgram);
     Begin(kGfxCmdDestroySubProgram).Address(subProgram);
@@ -666,7 +666,7 @@ void GfxDeviceClient::DestroySubProgram(void* subProgram)
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("DestroyGpuProgram");
     if (!m_UsesRenderThread || IsRealGfxDeviceThreadOwner())
         return m_TargetDevice->DestroyGpuProgram(program);
     Begin(kGfxCmdDestroyGpuProgram).Address(program);
@@ -1527,7 +1527,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimensionValue d
     if (!m_UsesRenderThread && !m_EncodesCommands)
         return m_TargetDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
                                                uploadFlags, lightmapFormat, colorSpace);
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("UploadTexture2D");
     dataSize = std::max(dataSize, 0);
     Begin(kGfxCmdUploadTexture2D)
         .Record(Upload2DRecord{texture, dimension, dataSize, width, height, format, mipCount, uploadFlags,
@@ -1542,7 +1542,7 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const std::uint8
     if (!m_UsesRenderThread && !m_EncodesCommands)
         return m_TargetDevice->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format,
                                                       colorSpace);
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("UploadTextureSubData2D");
     dataSize = std::max(dataSize, 0);
     Begin(kGfxCmdUploadTextureSubData2D)
         .Record(UploadSubRecord{texture, dataSize, mipLevel, x, y, width, height, format, colorSpace});
@@ -1556,7 +1556,7 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const std::uint8_t* d
     if (!m_UsesRenderThread && !m_EncodesCommands)
         return m_TargetDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
                                                  uploadFlags, colorSpace);
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("UploadTextureCube");
     dataSize = std::max(dataSize, 0);
     Begin(kGfxCmdUploadTextureCube)
         .Record(UploadCubeRecord{texture, dataSize, faceDataSize, size, format, mipCount, uploadFlags, colorSpace});
@@ -1569,7 +1569,7 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const std::uint8_t* dat
     if (!m_UsesRenderThread && !m_EncodesCommands)
         return m_TargetDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
                                                uploadFlags);
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("UploadTexture3D");
     dataSize = std::max(dataSize, 0);
     Begin(kGfxCmdUploadTexture3D)
         .Record(Upload3DRecord{texture, dataSize, width, height, depth, format, mipCount, uploadFlags});
@@ -1606,7 +1606,7 @@ void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const std::uint8_t
     const std::uint64_t total = ArrayUploadSize(elementSize, static_cast<std::uint64_t>(std::max(depth, 0)));
     if (total == 0)
         elementSize = 0;
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("UploadTexture2DArray");
     Begin(kGfxCmdUploadTexture2DArray)
         .Record(Upload2DArrayRecord{texture, 0, elementSize, width, height, depth, format, mipCount, uploadFlags,
                                     colorSpace, 0});
@@ -1623,7 +1623,7 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const std::uint8
     const std::uint64_t total = ArrayUploadSize(faceSize, static_cast<std::uint64_t>(std::max(cubeCount, 0)) * 6);
     if (total == 0)
         faceSize = 0;
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("UploadTextureCubeArray");
     Begin(kGfxCmdUploadTextureCubeArray)
         .Record(
             UploadCubeArrayRecord{texture, 0, faceSize, size, cubeCount, format, mipCount, uploadFlags, colorSpace});
@@ -1641,7 +1641,7 @@ void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 {
     if (!m_UsesRenderThread && !m_EncodesCommands)
         return m_TargetDevice->CopyTexture(source, destination);
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("CopyTexture");
     GfxCommandWriter writer = Begin(kGfxCmdCopyTexture);
     writer.Word(source);
     writer.Word(destination);
@@ -1654,7 +1654,7 @@ void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, in
     if (!m_UsesRenderThread && !m_EncodesCommands)
         return m_TargetDevice->CopyTextureElement(source, sourceElement, sourceMip, sourceReserved, destination,
                                                   destinationElement, destinationMip, destinationReserved);
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("CopyTextureElement");
     const std::int32_t values[8] = {
         static_cast<std::int32_t>(source),      sourceElement,      sourceMip,      sourceReserved,
         static_cast<std::int32_t>(destination), destinationElement, destinationMip, destinationReserved};
@@ -1670,7 +1670,7 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int
         return m_TargetDevice->CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height,
                                                  destination, destinationElement, destinationMip, destinationX,
                                                  destinationY, sourceReserved, destinationReserved);
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("CopyTextureRegion");
     const std::int32_t values[14] = {static_cast<std::int32_t>(source),
                                      sourceElement,
                                      sourceMip,
@@ -1693,7 +1693,7 @@ TextureStorageSize GfxDeviceClient::AllocateTextureStorage(TextureID texture, in
 {
     if (!m_EncodesCommands)
         return m_TargetDevice->AllocateTextureStorage(texture, width, height, format, setting, colorSpace);
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("AllocateTextureStorage");
     TextureStorageSize answer;
     GfxCommandWriter writer = Begin(kGfxCmdAllocateTextureStorage);
     writer.Record(
@@ -1708,7 +1708,7 @@ void GfxDeviceClient::UpdateTextureStorageRegion(TextureID texture, int x, int y
 {
     if (!m_EncodesCommands)
         return m_TargetDevice->UpdateTextureStorageRegion(texture, x, y, mipLevel, data, dataSize, flags);
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("UpdateTextureStorageRegion");
     const bool hasData = data != nullptr && dataSize > 0;
     Begin(kGfxCmdUpdateTextureStorageRegion)
         .Record(StorageRegionRecord{texture, x, y, mipLevel, hasData ? dataSize : 0, flags});
@@ -2130,9 +2130,21 @@ void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
     writer.F32(slopeBias);
 }
 
+void GfxDeviceClient::MarkRecordingUnusable(const char* operation)
+{
+    // Creations, destructions, uploads and waits happen once: a list that
+    // holds one cannot be replayed. The recording still runs once when it
+    // ends, then the list is refused.
+    if (IsRecording() && !m_ActiveContext->m_RecordingUnusable)
+        ErrorStringFormat("Gfx client: %s cannot be recorded into a display list; the recording runs once and is "
+                          "discarded",
+                          operation);
+    m_ActiveContext->m_RecordingUnusable = true;
+}
+
 void GfxDeviceClient::WriteDebugName(GfxCommand id, const void* object, std::int32_t textureID, const char* name)
 {
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("A debug name");
     const char* text = name != nullptr ? name : "";
     const std::size_t length = std::strlen(text) + 1;
     GfxCommandWriter writer = Begin(id);
@@ -2268,7 +2280,7 @@ void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* d
 {
     if (!m_EncodesCommands)
         return m_TargetDevice->SetComputeBufferData(buffer, data, size);
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("SetComputeBufferData");
     if (size > 0xFFFFFFFFull)
     {
         ErrorStringFormat("Gfx client: %llu bytes of compute buffer data cannot pass through the command stream",
@@ -2358,7 +2370,7 @@ ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const std::uint8_t* c
         }
         return handle;
     }
-    m_ActiveContext->m_RecordingUnusable = true;
+    MarkRecordingUnusable("CreateComputeProgram");
     if (codeSize > 0xFFFFFFFFull)
         codeSize = 0;
     GfxCommandWriter writer = Begin(kGfxCmdCreateComputeProgram);

@@ -348,6 +348,9 @@ private:
     void SetLoadState(RenderSurfaceBase* surface, std::int32_t state);
     void SetBoundSurfacesLoadState(std::int32_t state);
     void WriteDebugName(GfxCommand id, const void* object, std::int32_t textureID, const char* name);
+    // Marks the active recording as one that cannot be replayed (reported
+    // once per recording).
+    void MarkRecordingUnusable(const char* operation);
     void CopyBackBufferRecords(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
     bool Failed() const;
 

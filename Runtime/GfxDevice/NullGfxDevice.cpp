@@ -210,6 +210,7 @@ void MemoryDynamicVBO::ReleaseChunk(const DynamicVBOChunk& chunk, std::uint32_t 
 {
     if (ChunkRecord* record = FindChunk(chunk.chunkID))
     {
+        m_LastReleasedID = record->id;
         record->usedVertices = std::min<std::uint32_t>(
             vertexCount,
             record->stride == 0 ? 0 : static_cast<std::uint32_t>(record->vertices.size() / record->stride));
@@ -246,6 +247,21 @@ void MemoryDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t, st
             ranges.push_back(range);
         }
     m_Owner.DrawBuffers(nullptr, &stream, 1, ranges.data(), static_cast<int>(ranges.size()), declaration, 0);
+}
+
+bool MemoryDynamicVBO::GetLastChunkData(std::vector<std::uint8_t>& vertices, std::vector<std::uint16_t>& indices,
+                                        std::uint32_t& stride) const
+{
+    for (const auto& record : m_Chunks)
+        if (record->id == m_LastReleasedID)
+        {
+            const std::size_t bytes = std::size_t(record->usedVertices) * record->stride;
+            vertices.assign(record->vertices.begin(), record->vertices.begin() + static_cast<std::ptrdiff_t>(bytes));
+            indices.assign(record->indices.begin(), record->indices.begin() + record->usedIndices);
+            stride = record->stride;
+            return true;
+        }
+    return false;
 }
 
 void MemoryDynamicVBO::ResetFrame(std::uint32_t frameValue)

@@ -188,6 +188,10 @@ public:
 
     // Chunks of the current frame (tests).
     std::size_t GetChunkCount() const { return m_Chunks.size(); }
+    // What was written into the chunk released last, as far as its release
+    // counted (tests); false when there is none.
+    bool GetLastChunkData(std::vector<std::uint8_t>& vertices, std::vector<std::uint16_t>& indices,
+                          std::uint32_t& stride) const;
 
 private:
     struct ChunkRecord
@@ -204,4 +208,5 @@ private:
 
     GfxDevice& m_Owner;
     std::vector<std::unique_ptr<ChunkRecord>> m_Chunks;
+    std::int32_t m_LastReleasedID = -1;
 };

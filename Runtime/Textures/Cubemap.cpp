@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/SharedTextureData.h"
 #include "Runtime/Textures/Image/TextureFormatCaps.h"
@@ -58,6 +59,22 @@ void Cubemap::UploadTexture()
     device->SetTextureName(m_TexID, GetName());
     if (!m_IsReadable)
         ReleaseTextureData();
+}
+
+void Cubemap::FillAsyncUploadRequest(AsyncUploadOperation& request, int)
+{
+    request.format = GetTextureFormat();
+    request.path = m_StreamData.path;
+    request.offset = m_StreamData.offset;
+    request.imageSize = uint64_t(uint32_t(m_CompleteImageSize));
+    request.imageCount = 6;
+    request.width = request.height = m_Width;
+    m_TextureSettings.m_WrapMode = 1;
+    request.settings &= ~(kAsyncUploadFit | kAsyncUploadUnscaled | (0x3u << kAsyncUploadWrapShift));
+    request.settings |= 1u << kAsyncUploadWrapShift;
+    if (HasMipMap())
+        request.settings |= kAsyncUploadHasMips;
+    m_Uploaded = true;
 }
 
 void Cubemap::RebuildMipMap()

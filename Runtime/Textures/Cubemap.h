@@ -32,6 +32,8 @@ public:
                      int mipCount = -1, intptr_t nativeTexture = 0) override;
     void UploadTexture() override;
     void RebuildMipMap() override;
+    // Six faces, no mip skipping, no fitting, clamp addressing.
+    void FillAsyncUploadRequest(AsyncUploadOperation& request, int extraValue) override;
 
     dynamic_array<PPtr<Texture2D>>& GetSourceTextures() { return m_SourceTextures; }
 

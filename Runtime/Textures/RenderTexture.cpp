@@ -57,16 +57,18 @@ int64_t GetRenderTextureMemorySize(int width, int height, int volumeDepth, int c
     if ((colorFormat == static_cast<int>(RenderTextureFormat::Depth) && caps.hasDepthStencilTextures) ||
         (colorFormat == static_cast<int>(RenderTextureFormat::ShadowMap) && caps.hasShadowMapTextures))
         colorBytes = 0;
-    int64_t color = int64_t(width) * height * colorBytes;
+    // Unsigned arithmetic: sizes read from a hostile file may be huge, and
+    // the memory figure must then be wrong rather than undefined.
+    uint64_t color = uint64_t(int64_t(width)) * uint64_t(int64_t(height)) * uint64_t(colorBytes);
     if (dimension == kTexDim3D || dimension == kTexDim2DArray || dimension == kTexDimCubeArray)
-        color *= volumeDepth;
+        color *= uint64_t(int64_t(volumeDepth));
     else if (dimension == kTexDimCUBE)
         color *= 6;
     if (mipMap && caps.hasMipmappedRenderTextures)
         color += color / 3;
-    const int64_t depth =
-        int64_t(width) * height * GetBytesFromDepthBufferFormat(static_cast<DepthBufferFormat>(depthFormat));
-    return color + depth;
+    const uint64_t depth = uint64_t(int64_t(width)) * uint64_t(int64_t(height)) *
+                           uint64_t(GetBytesFromDepthBufferFormat(static_cast<DepthBufferFormat>(depthFormat)));
+    return int64_t(color + depth);
 }
 
 // --- construction ----------------------------------------------------------------------------
@@ -112,10 +114,10 @@ void RenderTexture::AwakeFromLoad(int awakeMode)
 
 std::size_t RenderTexture::GetRuntimeMemorySize() const
 {
-    return std::size_t(GetRenderTextureMemorySize(m_Desc.width, m_Desc.height, m_Desc.volumeDepth, m_Desc.colorFormat,
-                                                  m_Desc.depthFormat, m_Desc.dimension,
-                                                  (m_Desc.flags & kRTFlagMipMap) != 0) *
-                       m_Desc.antiAliasing);
+    return std::size_t(uint64_t(GetRenderTextureMemorySize(m_Desc.width, m_Desc.height, m_Desc.volumeDepth,
+                                                           m_Desc.colorFormat, m_Desc.depthFormat, m_Desc.dimension,
+                                                           (m_Desc.flags & kRTFlagMipMap) != 0)) *
+                       uint64_t(int64_t(m_Desc.antiAliasing)));
 }
 
 void RenderTexture::ReleaseDeviceResources()

@@ -2,11 +2,13 @@
 
 #include <map>
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 
 OMBRA_BIND_ABSTRACT_OBJECT_CLASS(Texture, nullptr, nullptr, nullptr);
 
@@ -58,12 +60,63 @@ void Texture::CleanupBeforeDestroy()
 
 void Texture::ReleaseDeviceResources()
 {
+    // A request still queued for this texture must never upload into the
+    // id freed below.
+    if (m_UploadRequest != nullptr)
+        GetAsyncUploadManager().Cancel(m_UploadRequest, m_UploadSequence);
+    m_UploadRequest = nullptr;
     if (m_TexID == 0)
         return;
     UnregisterTextureID(m_TexID);
     if (GfxDevice* device = GetUncheckedRealGfxDevice())
         device->FreeTextureID(m_TexID);
     m_TexID = 0;
+}
+
+void Texture::CreateAsyncUploadRequest(int mode, int extraValue)
+{
+    (void)mode;
+    if (m_StreamData.path.empty())
+        return;
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    AsyncUploadOperation* request = manager.AcquireRequest();
+    request->textureID = m_TexID;
+    request->name = GetName();
+    request->width = GetDataWidth();
+    request->height = GetDataHeight();
+    request->mipBias = m_TextureSettings.m_MipBias;
+    request->settings = (uint32_t(m_MipCount) & kAsyncUploadMipCountMask) |
+                        ((uint32_t(m_TextureSettings.m_Aniso) & 0x3Fu) << kAsyncUploadAnisoShift) |
+                        ((uint32_t(GetDimension()) & 0xFu) << kAsyncUploadDimensionShift) |
+                        ((uint32_t(m_LightmapFormat) & 0xFu) << kAsyncUploadUsageShift) |
+                        ((uint32_t(m_TextureSettings.m_FilterMode) & 0x7u) << kAsyncUploadFilterShift) |
+                        ((uint32_t(m_TextureSettings.m_WrapMode) & 0x3u) << kAsyncUploadWrapShift) |
+                        ((uint32_t(GetActiveTextureColorSpace()) & 0x3u) << kAsyncUploadColorSpaceShift);
+    FillAsyncUploadRequest(*request, extraValue);
+    m_UploadRequest = request;
+    m_UploadSequence = manager.Queue(request);
+}
+
+bool Texture::HasPendingUploadRequest() const
+{
+    return m_UploadRequest != nullptr && !AsyncUploadManager::IsDone(m_UploadRequest, m_UploadSequence);
+}
+
+bool Texture::UploadFromStreamData()
+{
+    if (m_StreamData.path.empty())
+        return false;
+    RegisterTextureID(m_TexID, this);
+    if (m_UploadRequest != nullptr)
+    {
+        if (!AsyncUploadManager::IsDone(m_UploadRequest, m_UploadSequence))
+            if (GfxDevice* device = GetUncheckedGfxDevice())
+                device->SyncAsyncResourceUpload(0, m_UploadRequest, m_UploadSequence, 2, kAsyncUploadBufferSizeMB);
+        return true;
+    }
+    ReportFormat(kModeError, GetInstanceID(),
+                 "No texture data available. Please mark the texture readable or don't instantiate it.");
+    return true;
 }
 
 void Texture::CheckConsistency()

@@ -26,6 +26,7 @@
 
 class ImageReference;
 class Image;
+class AsyncUploadOperation;
 
 class Texture : public NamedObject
 {
@@ -75,6 +76,21 @@ public:
     // Copies the texture's pixels into `target` (blit mode of the image code);
     // false when the texture has no CPU pixels.
     virtual bool ExtractImage(ImageReference& target, int blitMode, int imageIndex) const { return false; }
+    // Completes a queued upload request with the class's own values (format,
+    // sizes, file location, fitting); `extraValue` is the class's (the mip
+    // skip limit for 2-D textures).
+    virtual void FillAsyncUploadRequest(AsyncUploadOperation& request, int extraValue) {}
+    // Finishes the pixels kept in a stream file: false without stream data;
+    // otherwise the request queued for them is completed now when it has not
+    // finished (see the source).
+    virtual bool UploadFromStreamData();
+
+    // --- stream data ------------------------------------------------------------------
+    // Queues an upload request for the stream data (nothing without a path).
+    void CreateAsyncUploadRequest(int mode, int extraValue);
+    bool HasPendingUploadRequest() const;
+    AsyncUploadOperation* GetUploadRequest() const { return m_UploadRequest; }
+    uint32_t GetUploadSequence() const { return m_UploadSequence; }
 
     // --- settings ---------------------------------------------------------------------
     // Each stores the value and, when it changed, applies the settings.
@@ -120,6 +136,9 @@ protected:
     float m_TexelSizeY = 1.0f;
     int32_t m_MipCount = 1;
     StreamingInfo m_StreamData;
+    // The queued upload request and its sequence at queueing (null: none).
+    AsyncUploadOperation* m_UploadRequest = nullptr;
+    uint32_t m_UploadSequence = 0;
 };
 
 // True when value is a power of two (0 is not).

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Image/BuiltinTexturePixels.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoding.h"
@@ -164,7 +165,7 @@ void Texture2D::AwakeFromLoad(int awakeMode)
     // 0x20: the caller uploads later itself.
     if ((awakeMode & 0x20) != 0)
         return;
-    if (m_TexData != nullptr)
+    if (!UploadFromStreamData() && m_TexData != nullptr)
         UploadTexture();
 }
 
@@ -805,6 +806,94 @@ bool Texture2D::EncodeTo(dynamic_array<uint8_t>& out, TextureEncoding kind, int 
     if (!done)
         ReportFormat(kModeError, id, "Failed to encode to %s", name);
     return done;
+}
+
+// --- stream data -------------------------------------------------------------------------------
+
+void Texture2D::FillAsyncUploadRequest(AsyncUploadOperation& request, int skipLimit)
+{
+    const int format = GetTextureFormat();
+    int width = m_Width, height = m_Height, mipCount = std::max(m_MipCount, 1);
+    uint64_t offset = m_StreamData.offset;
+    if (skipLimit != 0)
+    {
+        const int maxSize = GetGraphicsCaps().maxTextureSize;
+        int skipped = 0;
+        const int first = FirstUploadedLevel(width, height, mipCount, skipLimit);
+        while (skipped < mipCount - 1 && (skipped < first || width > maxSize || height > maxSize))
+        {
+            offset += CalculateImageSize(width, height, format);
+            width = std::max(width >> 1, 1);
+            height = std::max(height >> 1, 1);
+            ++skipped;
+        }
+        mipCount -= skipped;
+    }
+    const bool mipMaps = HasMipMap();
+    request.format = format;
+    request.path = m_StreamData.path;
+    request.offset = offset;
+    request.width = width;
+    request.height = height;
+    request.imageSize =
+        mipMaps ? CalculateImageMipMapSize(width, height, format, mipCount) : CalculateImageSize(width, height, format);
+    if (format == kTexFormatCrunchedA || format == kTexFormatCrunchedB)
+        request.imageSize = m_StreamData.size;
+    request.imageCount = std::max(m_ImageCount, 1);
+    request.settings = (request.settings & ~kAsyncUploadMipCountMask) | (uint32_t(mipCount) & kAsyncUploadMipCountMask);
+    if (mipMaps)
+        request.settings |= kAsyncUploadHasMips;
+    const int block = std::max(GetTextureFormatBlockSize(format), 1);
+    const bool blockAligned = width % block == 0 && height % block == 0;
+    const bool pow2 = IsPowerOfTwoSize(width) && IsPowerOfTwoSize(height);
+    if (blockAligned && (pow2 || IsNPOTAllowed()))
+        SetTexelSize(1.0f / float(m_Width), 1.0f / float(m_Height));
+    else
+    {
+        request.settings |= kAsyncUploadFit;
+        const int target = IsCompressedTextureFormat(format) ? int(kTexFormatRGBA32) : format;
+        auto plan = [&](AsyncUploadOperation::FittedCopy& copy, int copyFormat) {
+            copy.format = copyFormat;
+            copy.width = GetGPUTextureSize(width, mipMaps, copyFormat);
+            copy.height = GetGPUTextureSize(height, mipMaps, copyFormat);
+            copy.size = mipMaps ? CalculateImageMipMapSize(copy.width, copy.height, copyFormat,
+                                                           CalculateMipMapCount3D(copy.width, copy.height, 1))
+                                : CalculateImageSize(copy.width, copy.height, copyFormat);
+            copy.size *= uint64_t(request.imageCount);
+        };
+        plan(request.scaled, target);
+        plan(request.unscaled, format);
+        if (m_LightmapFormat == 6)
+        {
+            m_GPUWidth = request.scaled.width;
+            m_GPUHeight = request.scaled.height;
+        }
+    }
+    const int gpuWidth = GetGPUTextureSize(width, mipMaps, format);
+    const int gpuHeight = GetGPUTextureSize(height, mipMaps, format);
+    if (gpuWidth != width || gpuHeight != height)
+    {
+        if (m_LightmapFormat != 6)
+        {
+            request.settings |= kAsyncUploadUnscaled;
+            m_HasUnscaledCopy = true;
+            request.unscaledTextureID = m_UnscaledTexID;
+        }
+        else
+            SetTexelSize(1.0f / float(gpuWidth), 1.0f / float(gpuHeight));
+    }
+    m_Uploaded = true;
+}
+
+bool Texture2D::UploadFromStreamData()
+{
+    if (m_StreamData.path.empty())
+        return false;
+    if (m_HasUnscaledCopy && m_LightmapFormat != 6)
+        RegisterTextureID(m_UnscaledTexID, this);
+    Super::UploadFromStreamData();
+    ReleaseTextureData();
+    return true;
 }
 
 // --- stored form -------------------------------------------------------------------------------

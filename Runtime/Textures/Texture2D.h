@@ -63,6 +63,10 @@ public:
 
     // --- object and texture operations ------------------------------------------------
     void AwakeFromLoad(int awakeMode) override;
+    // Queues the upload of stream data (no mip skipping).
+    void AwakeFromLoadThreaded() override { CreateAsyncUploadRequest(1, 0); }
+    void FillAsyncUploadRequest(AsyncUploadOperation& request, int skipLimit) override;
+    bool UploadFromStreamData() override;
     void Reset() override;
     // Only the object itself: the pixels are counted by the device statistics.
     std::size_t GetRuntimeMemorySize() const override { return sizeof(*this); }

@@ -8,6 +8,8 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/Player/Loop/PlayerFrameHooks.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 
@@ -27,15 +29,30 @@ public:
         if (renderTextures)
             RenderTexture::ReleaseAll();
     }
-    void AsyncUploadStep(GfxDevice&, int, int, int) override {}
-    bool IsAsyncUploadDone(AsyncUploadOperation*, std::uint64_t) override { return true; }
-    TextureID GetDefaultTextureForDimension(TextureDimensionValue) override { return 0; }
+    void AsyncUploadStep(GfxDevice& device, int mode, int timeSlice, int bufferSize) override
+    {
+        GetAsyncUploadManager().Process(device, timeSlice, bufferSize);
+    }
+    bool IsAsyncUploadDone(AsyncUploadOperation* operation, std::uint64_t requestStamp) override
+    {
+        return AsyncUploadManager::IsDone(operation, requestStamp);
+    }
+    TextureID GetDefaultTextureForDimension(TextureDimensionValue dimension) override
+    {
+        return GetDefaultTextureID(dimension);
+    }
 };
 
 TextureHooks g_Hooks;
 GfxTextureHooks* g_PreviousHooks = nullptr;
 TexturePlayerRenderingHooks g_PlayerHooks;
 bool g_InstalledPlayerHooks = false;
+
+// The player's graphics are up: the built-in textures can be made.
+void MakeBuiltinTextures()
+{
+    InitializeBuiltinTextures();
+}
 
 // A scene load has been integrated: every free temporary texture goes.
 void ExpireTemporaryRenderTexturesAfterSceneLoad()
@@ -61,12 +78,15 @@ bool InstallTextureObjects()
     if (g_InstalledPlayerHooks)
         gPlayerRenderingHooks.Set(&g_PlayerHooks);
     GetGlobalCallbacks().afterSceneLoad.Register(&ExpireTemporaryRenderTexturesAfterSceneLoad);
+    GetGlobalCallbacks().afterGraphicsManagersLoaded.Register(&MakeBuiltinTextures);
     return true;
 }
 
 void RemoveTextureObjects()
 {
+    GetGlobalCallbacks().afterGraphicsManagersLoaded.Unregister(&MakeBuiltinTextures);
     GetGlobalCallbacks().afterSceneLoad.Unregister(&ExpireTemporaryRenderTexturesAfterSceneLoad);
+    ForgetBuiltinTextures();
     if (g_InstalledPlayerHooks && gPlayerRenderingHooks.GetInstalled() == &g_PlayerHooks)
         gPlayerRenderingHooks.Set(nullptr);
     g_InstalledPlayerHooks = false;

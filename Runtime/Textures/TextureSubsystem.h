@@ -4,7 +4,10 @@
 // creates the temporary render-texture pool, installs the device's seam into
 // the textures (GfxTextureHooks), the player loop's per-frame pool expiry
 // (gPlayerRenderingHooks, when no rendering library installed its own) and
-// the expiry after a scene load (GlobalCallbacks::afterSceneLoad); remove
+// the expiry after a scene load (GlobalCallbacks::afterSceneLoad), and the
+// making of the built-in textures once the player's graphics are up
+// (GlobalCallbacks::afterGraphicsManagersLoaded); the device's default
+// texture per dimension comes from those. Remove
 // undoes all of it and destroys the pool's textures and the pool. Tests whose
 // binaries do not link every row before it install the rows they need
 // (through the persistent manager) and call the pair directly.

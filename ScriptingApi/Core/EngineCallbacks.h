@@ -250,26 +250,6 @@ protected:
 
 }  // namespace OmbraEngine
 
-namespace OmbraEngine::SceneManagement
-{
-
-class SceneManager final : public quarn::Object
-{
-public:
-    static void Internal_SceneLoaded(std::int32_t sceneHandle, std::int32_t mode) {}
-    static void Internal_SceneUnloaded(std::int32_t sceneHandle) {}
-    static void Internal_ActiveSceneChanged(std::int32_t previousActiveScene, std::int32_t newActiveScene) {}
-
-    QUARN_CLASS("OmbraEngine.SceneManagement", SceneManager, quarn::Object)
-    {
-        QUARN_METHOD(Internal_SceneLoaded);
-        QUARN_METHOD(Internal_SceneUnloaded);
-        QUARN_METHOD(Internal_ActiveSceneChanged);
-    }
-};
-
-}  // namespace OmbraEngine::SceneManagement
-
 namespace OmbraEngine::Experimental::Director
 {
 

@@ -94,7 +94,7 @@ TEST(StackTraceUtility, AnExceptionChainReadsInnermostFirstWithRethrowLines)
 
 TEST(StackTraceUtility, PostprocessingCleansTracesForTheLog)
 {
-    OE::StackTraceUtility::SetProjectFolder(quarn::Str("C:\\work\\game\\"));
+    OE::StackTraceUtility::SetProjectFolder(quarn::Str("C:\\Projects\\Metro\\"));
     struct Case
     {
         const char* text;
@@ -105,9 +105,9 @@ TEST(StackTraceUtility, PostprocessingCleansTracesForTheLog)
         {"", false, ""},
         {"  \n\t\n ", false, ""},
         {"Game.Train:Run()\n\nGame.Depot:Open()", false, "Game.Train:Run()\nGame.Depot:Open()\n"},
-        {"at Game.Train:Run() in: C:/work/game/Assets/Train.cs:12", false,
+        {"at Game.Train:Run() in: C:/Projects/Metro/Assets/Train.cs:12", false,
          "Game.Train:Run() (at Assets/Train.cs:12)\n"},
-        {"Game.Train:Run() <0x0001f> in: C:\\work\\game\\Train.cs:3", false, "Game.Train:Run() (at Train.cs:3)\n"},
+        {"Game.Train:Run() <0x0001f> in: C:\\Projects\\Metro\\Train.cs:3", false, "Game.Train:Run() (at Train.cs:3)\n"},
         {"Game.Train:Run() in <filename unknown>:0", false, "Game.Train:Run()\n"},
         {"(wrapper managed-to-native) Game.Train:Run()\nGame.A:B()", false, "Game.A:B()\n"},
         {"OmbraEngine.DebugLogHandler:Internal_Log(LogType,String,Object)\nGame.A:B()", false, "Game.A:B()\n"},

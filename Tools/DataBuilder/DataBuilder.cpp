@@ -38,6 +38,7 @@ namespace
 constexpr const char* kBuildDescription = "Build.json";
 constexpr const char* kTemporaryFolder = ".databuild-tmp";
 constexpr const char* kArchiveName = "data.ombra3d";
+constexpr const char* kPreloadDataName = "PreloadData";
 constexpr uint32_t kArchiveChunkSize = 128 * 1024;
 
 struct ContentObject
@@ -54,6 +55,7 @@ struct ContentFile
     std::string content;  // relative to the assets folder, for messages
     std::string output;   // the data file's name
     rapidjson::Document document;
+    rapidjson::Document generated;  // the fields of objects the builder adds (the preload data)
     std::vector<ContentObject> objects;
     std::map<std::string, size_t> byName;
     std::vector<uint8_t> bytes;  // the data file as written
@@ -206,12 +208,21 @@ private:
             const rapidjson::Value& scenes = build["scenes"];
             for (rapidjson::SizeType i = 0; i < scenes.Size(); ++i)
             {
-                if (!scenes[i].IsString())
+                const rapidjson::Value& entry = scenes[i];
+                const bool named = entry.IsObject() && entry.HasMember("scene") && entry["scene"].IsString() &&
+                                   entry.MemberCount() == (entry.HasMember("sharedAssets") ? 2u : 1u) &&
+                                   (!entry.HasMember("sharedAssets") || entry["sharedAssets"].IsString());
+                if (!entry.IsString() && !named)
                 {
-                    Fail(kBuildDescription, Format("scenes[%u]", i).c_str(), "must be a content file name");
+                    Fail(kBuildDescription, Format("scenes[%u]", i).c_str(),
+                         "must be a content file name or {\"scene\": name} with an optional \"sharedAssets\"");
                     continue;
                 }
-                AddContentFile(scenes[i].GetString(), Format("level%u", i).c_str());
+                AddContentFile(entry.IsString() ? entry.GetString() : entry["scene"].GetString(),
+                               Format("level%u", i).c_str());
+                const char* shared =
+                    named && entry.HasMember("sharedAssets") ? entry["sharedAssets"].GetString() : nullptr;
+                AddSharedAssetsFile(shared, Format("sharedassets%u.assets", i).c_str());
             }
         }
         else if (build.HasMember("scenes"))
@@ -219,27 +230,72 @@ private:
         return m_Errors == 0;
     }
 
-    void AddContentFile(const std::string& content, const std::string& output)
+    // The content file of a data file; null when the output is taken or not
+    // a file name (reported).
+    ContentFile* NewContentFile(const std::string& content, const std::string& output)
     {
         for (const auto& file : m_Files)
         {
             if (file->output == output)
             {
                 Fail(kBuildDescription, content, Format("a second content file for \"%s\"", output.c_str()).c_str());
-                return;
+                return nullptr;
             }
         }
         if (output.empty() || output.find('/') != std::string::npos || output[0] == '.')
         {
             Fail(kBuildDescription, content, Format("\"%s\" is not a data file name", output.c_str()).c_str());
-            return;
+            return nullptr;
         }
         auto file = std::make_unique<ContentFile>();
         file->content = content;
         file->output = output;
-        if (ParseJson(content, file->document))
-            ReadObjects(*file);
         m_Files.push_back(std::move(file));
+        return m_Files.back().get();
+    }
+
+    void AddContentFile(const std::string& content, const std::string& output)
+    {
+        if (ContentFile* file = NewContentFile(content, output); file != nullptr && ParseJson(content, file->document))
+            ReadObjects(*file);
+    }
+
+    // A scene's shared-assets file: the objects of its content file (none
+    // without one) and, at path id 1, the preload data listing every one of
+    // them, which the scene's load reads before the level.
+    void AddSharedAssetsFile(const char* content, const std::string& output)
+    {
+        ContentFile* file = NewContentFile(content != nullptr ? content : output + " (generated)", output);
+        if (file == nullptr)
+            return;
+        ContentObject preload;
+        preload.name = kPreloadDataName;
+        preload.type = FindTypeByName("PreloadData");
+        preload.pathID = 1;
+        if (preload.type == nullptr || preload.type->factory == nullptr)
+        {
+            Fail(file->content, preload.name, "the builder has no PreloadData class");
+            return;
+        }
+        file->byName.emplace(preload.name, 0);
+        file->objects.push_back(preload);
+        if (content != nullptr && ParseJson(content, file->document))
+            ReadObjects(*file);
+
+        rapidjson::Document& fields = file->generated;
+        rapidjson::Document::AllocatorType& allocator = fields.GetAllocator();
+        fields.SetObject();
+        rapidjson::Value assets(rapidjson::kArrayType);
+        for (size_t i = 1; i < file->objects.size(); ++i)
+        {
+            rapidjson::Value reference(rapidjson::kObjectType);
+            reference.AddMember("ref", rapidjson::Value(file->objects[i].name.c_str(), allocator), allocator);
+            assets.PushBack(reference, allocator);
+        }
+        fields.AddMember("m_Name", "", allocator);
+        fields.AddMember("m_Assets", assets, allocator);
+        fields.AddMember("m_Dependencies", rapidjson::Value(rapidjson::kArrayType), allocator);
+        file->objects[0].fields = &fields;
     }
 
     void ReadObjects(ContentFile& file)

@@ -7,7 +7,12 @@
 //
 //   Assets/Build.json        which content file becomes which data file:
 //     { "files":  [ { "output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json" }, ... ],
-//       "scenes": [ "Scenes/Main.json", ... ] }          scene i is written as "level<i>"
+//       "scenes": [ "Scenes/Main.json",                  scene i is written as "level<i>"
+//                   { "scene": "Scenes/Second.json", "sharedAssets": "Scenes/SecondShared.json" }, ... ] }
+//     Every scene also gets "sharedassets<i>.assets": the objects of its
+//     "sharedAssets" content file (none without one) and, at path id 1, the
+//     preload data ("PreloadData", generated) listing each of them in content
+//     order, which the scene's load reads before the level.
 //
 //   a content file           the objects of one data file:
 //     { "objects": [ { "name": "Time", "class": "TimeManager", "pathID": 8,

@@ -1,6 +1,7 @@
 # Runs the player program and checks what it prints and how it ends.
 #   -DPLAYER=<ombra> -DMODE=headless|noegl|window|nodata
-# headless: 120 frames without a display on the OpenGL ES device; noegl: 30
+# headless: 120 frames without a display on the OpenGL ES device, with no
+# warning or error on the data built from Assets/; noegl: 30
 # frames without any EGL driver, on the null device; window: 60 frames in a
 # window under Xvfb on the OpenGL ES device (skipped with a message where
 # xvfb-run is missing); nodata: no data folder beside the program, so the
@@ -33,6 +34,12 @@ if(MODE STREQUAL "headless")
   expect_in("${out}" "-> applicationWillTerminate()")
   expect_in("${out}" "OPENGL LOG: Creating OpenGL ES")
   expect_frames("${out}" 120)
+  # The built data boots without a warning or an error: reports of those
+  # modes print the place they come from.
+  string(FIND "${out}${err}" "(Filename:" reported)
+  if(NOT reported EQUAL -1)
+    message(FATAL_ERROR "the player reported a warning or an error on the built data:\n${out}\n${err}")
+  endif()
 elseif(MODE STREQUAL "noegl")
   # EGL without any vendor library: no context can be made, and the frames
   # still run on the null device.

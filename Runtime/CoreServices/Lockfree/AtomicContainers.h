@@ -33,10 +33,17 @@
 // three payload words. The fields are read while other threads may rewrite
 // them (a stale popper reads a link, its compare-and-swap then fails), so they
 // are accessed atomically.
+//
+// Links are stored with release order. One node may sit in a stack (a pool)
+// and be the stale dummy of a queue at the same time: a dequeuer holding the
+// old dummy reads its link (acquire) and then the payload of whatever node the
+// link names -- possibly one a pool push linked there, freshly allocated by
+// another thread. The release store makes that node's set-up (its allocation
+// included) visible to the stale reader, whose compare-and-swap then fails.
 struct AtomicNode
 {
     AtomicNode* Next() const { return __atomic_load_n(&m_Next, __ATOMIC_RELAXED); }
-    void SetNext(AtomicNode* next) { __atomic_store_n(&m_Next, next, __ATOMIC_RELAXED); }
+    void SetNext(AtomicNode* next) { __atomic_store_n(&m_Next, next, __ATOMIC_RELEASE); }
 
     AtomicNode* m_Next;
 };

@@ -51,11 +51,21 @@ TEST_P(GfxDisplayListTest, ARecordingThatUploadsIsDiscardedButRunsOnce)
 {
     Client();
     static std::uint8_t pixels[64] = {};
-    ThreadedDisplayList* list =
-        Record([&] { m_Client->UploadTexture2D(4, 2, pixels, sizeof(pixels), 4, 4, 4, 1, 0, 0, 0); }, false);
+    ReportCapture capture;
+    ThreadedDisplayList* list = Record(
+        [&] {
+            m_Client->UploadTexture2D(4, 2, pixels, sizeof(pixels), 4, 4, 4, 1, 0, 0, 0);
+            m_Client->CopyTexture(4, 5);
+        },
+        false);
     EXPECT_EQ(list, nullptr);
     SyncedLog();
     EXPECT_EQ(m_Real->CountCalls("UploadTexture2D"), 1);
+    // Reported once, for the first command the list cannot replay.
+    EXPECT_EQ(capture.Count("Gfx client: UploadTexture2D cannot be recorded into a display list; the recording runs "
+                            "once and is discarded"),
+              1);
+    EXPECT_EQ(capture.Count("CopyTexture cannot be recorded"), 0);
 }
 
 TEST_P(GfxDisplayListTest, AListReplaysAndOutlivesItsOwnersReference)

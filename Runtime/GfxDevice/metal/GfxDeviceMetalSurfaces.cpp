@@ -22,7 +22,7 @@ namespace
 constexpr std::int32_t kSurfaceFlagMipMaps = 0x2;
 constexpr std::int32_t kSurfaceFlagSRGB = 0x4;
 
-RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface)
+RenderSurfaceMetal* AsMetalSurface(RenderSurfaceBase* surface)
 {
     return static_cast<RenderSurfaceMetal*>(surface);
 }
@@ -143,7 +143,7 @@ static Ref<MTLTexture> CreateMetalResolveTexture(MTLDevice& device, const Render
 
 bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* base, int format)
 {
-    RenderSurfaceMetal* surface = AsMetal(base);
+    RenderSurfaceMetal* surface = AsMetalSurface(base);
     if (surface == nullptr || (surface->flags & kSurfaceCreateFailed) != 0)
         return true;
     const MTLPixelFormat pixelFormat = GetMetalRenderTextureFormat(format, (surface->flags & kSurfaceFlagSRGB) != 0);
@@ -159,7 +159,7 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* base, int for
 
 bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* base, int format)
 {
-    RenderSurfaceMetal* surface = AsMetal(base);
+    RenderSurfaceMetal* surface = AsMetalSurface(base);
     if (surface == nullptr || (surface->flags & kSurfaceCreateFailed) != 0)
         return true;
     const bool family3 = GetGraphicsCaps().metal.hasFamily3;
@@ -192,7 +192,7 @@ bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* base, int for
 
 void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)
 {
-    RenderSurfaceMetal* surface = AsMetal(base);
+    RenderSurfaceMetal* surface = AsMetalSurface(base);
     if (surface == nullptr)
         return;
     // A surface being destroyed must not stay named by the active targets.
@@ -214,7 +214,7 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)
 
 void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* base, const char* name)
 {
-    RenderSurfaceMetal* surface = AsMetal(base);
+    RenderSurfaceMetal* surface = AsMetalSurface(base);
     if (surface == nullptr || (surface->flags & kSurfaceCreateFailed) != 0)
         return;
     const std::string label = name != nullptr ? name : "";
@@ -288,7 +288,7 @@ bool GfxDeviceMetal::ReadbackImage(int x, int y, int width, int height, ImageRef
 bool GfxDeviceMetal::ReadPixelsIntoImage(ImageReference* image, int x, int y, int width, int height, int destinationX,
                                          int destinationY)
 {
-    RenderSurfaceMetal* surface = AsMetal(m_Active.setup.color[0]);
+    RenderSurfaceMetal* surface = AsMetalSurface(m_Active.setup.color[0]);
     if (image == nullptr || !image->IsValid() || surface == nullptr)
         return false;
     const bool read = ReadMetalSurfaceIntoImage(*image, *surface, x, y, width, height, destinationX, destinationY);
@@ -300,8 +300,8 @@ bool GfxDeviceMetal::ReadPixelsIntoImage(ImageReference* image, int x, int y, in
 void GfxDeviceMetal::GrabIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width,
                                      int height)
 {
-    RenderSurfaceMetal* destination = AsMetal(color.object);
-    RenderSurfaceMetal* active = AsMetal(m_Active.setup.color[0]);
+    RenderSurfaceMetal* destination = AsMetalSurface(color.object);
+    RenderSurfaceMetal* active = AsMetalSurface(m_Active.setup.color[0]);
     EnsureMetalRenderPass();
     if (m_Commands.GetRenderEncoder() == nullptr || destination == nullptr || destination->texture == nullptr ||
         active == nullptr)

@@ -237,6 +237,21 @@ public:
                                 int threadGroupsZ) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer,
                                         std::uint32_t argsOffset) override;
+    void CreateComputeConstantBuffers(unsigned count, const std::uint32_t* sizes,
+                                      ConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, std::uint32_t dirtyMask,
+                                      std::size_t dataSize, const std::uint8_t* data, const std::uint32_t* sizes,
+                                      const std::uint32_t* offsets, const int* bindPoints) override;
+    // Indirect draws read their arguments from a compute buffer.
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             VertexDeclaration* declaration, GfxPrimitiveType topology, ComputeBufferID argsBuffer,
+                             int argsOffset, int channelMask) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer,
+                                  std::uint32_t argsOffset) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer,
+                                         std::uint32_t argsOffset) override;
+    DynamicVBO* CreateDynamicVBO() override;
     // A barrier of the kind now, when the kind was last issued before `time`.
     void SyncBarrier(int kind, std::uint64_t time);
     // The kind becomes pending when it was last issued before `time`.
@@ -320,6 +335,9 @@ private:
         std::uint64_t lastWrite = 0;
     };
     ComputeBufferGLES* FindComputeBuffer(ComputeBufferID id);
+    // The arguments buffer of an indirect draw with the indirect-draw barrier
+    // mask set, or null when the draw is skipped.
+    ComputeBufferGLES* PrepareIndirectDraw(ComputeBufferID arguments);
     void BindRandomWriteTargets();
     std::map<ComputeBufferID, std::unique_ptr<ComputeBufferGLES>> m_ComputeBuffers;
     std::uint64_t m_BarrierClock = 1;

@@ -328,3 +328,144 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle handle, 
     IssuePendingBarriers();
     m_Api.DispatchIndirect(record->storage->GetName(), offset);
 }
+
+// --- indirect draws ------------------------------------------------------------------------------
+
+GfxDeviceGLES::ComputeBufferGLES* GfxDeviceGLES::PrepareIndirectDraw(ComputeBufferID arguments)
+{
+    ComputeBufferGLES* record = arguments != 0 ? FindComputeBuffer(arguments) : nullptr;
+    if (record == nullptr)
+        return nullptr;
+    if (!GetGraphicsCaps().gles.hasIndirectDraw)
+    {
+        ReportErrorOnce("OpenGL ES: this context has no indirect draws; the draw is skipped", kModeError);
+        return nullptr;
+    }
+    m_BarrierMask = kBarrierMaskIndirectDrawGLES;
+    MarkBarrierPending(kBarrierCommandGLES, record->lastWrite);
+    return record;
+}
+
+void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                        VertexDeclaration* declaration, GfxPrimitiveType topology,
+                                        ComputeBufferID argsBuffer, int argsOffset, int channelMask)
+{
+    ComputeBufferGLES* arguments = PrepareIndirectDraw(argsBuffer);
+    if (arguments == nullptr || declaration == nullptr || argsOffset < 0)
+        return;
+    SetupVertexInput(std::uint32_t(channelMask), *declaration, streams, streamCount, 0, 0);
+    BeforeDrawCall();
+    auto* index = static_cast<BufferGLES*>(indexBuffer);
+    if (index != nullptr)
+    {
+        m_Api.BindElementArrayBuffer(index->GetName());
+        m_Api.DrawElementsIndirect(topology, arguments->storage->GetName(), std::uintptr_t(argsOffset));
+        if (index->GetData() != nullptr)
+            index->GetData()->RecordRender();
+    }
+    else
+        m_Api.DrawArraysIndirect(topology, arguments->storage->GetName(), std::uintptr_t(argsOffset));
+    arguments->storage->RecordRender();
+    m_ConstantBuffers.RecordUse();
+    for (int s = 0; s < streamCount; ++s)
+        if (auto* stream = static_cast<BufferGLES*>(streams[s].buffer); stream != nullptr && stream->GetData())
+            stream->GetData()->RecordRender();
+    AfterDrawCall();
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer,
+                                             std::uint32_t argsOffset)
+{
+    ComputeBufferGLES* arguments = PrepareIndirectDraw(argsBuffer);
+    if (arguments == nullptr)
+        return;
+    BeforeDrawCall();
+    m_Api.DrawArraysIndirect(topology, arguments->storage->GetName(), argsOffset);
+    arguments->storage->RecordRender();
+}
+
+void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
+                                                    ComputeBufferID argsBuffer, std::uint32_t argsOffset)
+{
+    if (indexBuffer == nullptr)
+        return;
+    ComputeBufferGLES* arguments = PrepareIndirectDraw(argsBuffer);
+    if (arguments == nullptr)
+        return;
+    BeforeDrawCall();
+    auto* index = static_cast<BufferGLES*>(indexBuffer);
+    m_Api.BindElementArrayBuffer(index->GetName());
+    m_Api.DrawElementsIndirect(topology, arguments->storage->GetName(), argsOffset);
+    arguments->storage->RecordRender();
+}
+
+// --- compute constant buffers ------------------------------------------------------------------------
+
+void GfxDeviceGLES::CreateComputeConstantBuffers(unsigned count, const std::uint32_t* sizes,
+                                                 ConstantBufferHandle* outBuffers)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        outBuffers[i] = nullptr;
+        if (!GetGraphicsCaps().hasComputeShaders || sizes[i] == 0)
+            continue;
+        DataBufferGLES* storage = DataBufferPoolGLES::Get().Acquire(sizes[i], 8, false);
+        storage->EnsureAllocated(sizes[i]);
+        outBuffers[i] = new ConstantBufferCell{storage, sizes[i]};
+    }
+}
+
+void GfxDeviceGLES::DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (buffers[i] == nullptr)
+            continue;
+        static_cast<DataBufferGLES*>(buffers[i]->buffer)->Release();
+        delete buffers[i];
+        buffers[i] = nullptr;
+    }
+}
+
+void GfxDeviceGLES::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, std::uint32_t dirtyMask,
+                                                 std::size_t dataSize, const std::uint8_t* data,
+                                                 const std::uint32_t* sizes, const std::uint32_t* offsets,
+                                                 const int* bindPoints)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        ConstantBufferCell* cell = buffers[i];
+        if (cell == nullptr || bindPoints[i] < 0)
+            continue;
+        if (bindPoints[i] >= kBindingStorageFirst - kBindingUniformFirst)
+        {
+            ErrorStringFormat("OpenGL ES: compute constant buffer binding %d is beyond the %d this device binds",
+                              bindPoints[i], kBindingStorageFirst - kBindingUniformFirst);
+            continue;
+        }
+        auto* storage = static_cast<DataBufferGLES*>(cell->buffer);
+        if (i < 32 && (dirtyMask & (1u << i)) != 0)
+        {
+            // The bytes come from the caller's block: never read past it or
+            // write past the buffer.
+            const std::size_t size = std::min<std::size_t>(sizes[i], cell->size);
+            if (offsets[i] > dataSize || size > dataSize - offsets[i])
+            {
+                ErrorStringFormat("OpenGL ES: compute constant buffer data of %zu bytes at %u lies outside the "
+                                  "%zu-byte block",
+                                  size, offsets[i], dataSize);
+                continue;
+            }
+            if (storage->IsInUse())
+            {
+                storage->Release();
+                storage = DataBufferPoolGLES::Get().Acquire(cell->size, 8, false);
+                storage->EnsureAllocated(cell->size);
+                cell->buffer = storage;
+            }
+            storage->Upload(0, size, data + offsets[i]);
+        }
+        m_Api.BindUniformBuffer(bindPoints[i], storage->GetName());
+        storage->RecordRender();
+    }
+}

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/DynamicVBOGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
@@ -393,6 +394,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         if (auto* stream = static_cast<BufferGLES*>(streams[s].buffer); stream != nullptr && stream->GetData())
             stream->GetData()->RecordRender();
     AfterDrawCall();
+}
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    return new DynamicVBOGLES(*this);
 }
 
 void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)

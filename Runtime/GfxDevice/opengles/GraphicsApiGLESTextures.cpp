@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr std::uint32_t kUnbound = 0xFFFFFFFFu;
+constexpr std::uint32_t kUnboundUnit = 0xFFFFFFFFu;
 constexpr GLenum kGLVirtualPageSizeX = 0x9195;   // GL_VIRTUAL_PAGE_SIZE_X_ARB
 constexpr GLenum kGLVirtualPageSizeY = 0x9196;   // GL_VIRTUAL_PAGE_SIZE_Y_ARB
 constexpr GLenum kGLTextureSparse = 0x91A6;      // GL_TEXTURE_SPARSE_ARB
@@ -322,19 +322,19 @@ std::uint32_t GraphicsApiGLES::CreateSampler(int filter, int wrap, int anisotrop
 
 void GraphicsApiGLES::DeleteSampler(std::uint32_t& sampler)
 {
-    if (sampler == 0 || sampler == kUnbound)
+    if (sampler == 0 || sampler == kUnboundUnit)
         return;
     for (std::uint32_t& bound : m_UnitSampler)
         if (bound == sampler)
-            bound = kUnbound;
+            bound = kUnboundUnit;
     GLuint name = sampler;
     gl.glDeleteSamplers(1, &name);
-    sampler = kUnbound;
+    sampler = kUnboundUnit;
 }
 
 void GraphicsApiGLES::DeleteTexture(std::uint32_t& texture)
 {
-    if (texture == 0 || texture == kUnbound)
+    if (texture == 0 || texture == kUnboundUnit)
         return;
     const int remembered = m_ActiveUnit;
     const int units = std::min(GetGraphicsCaps().maxTextureImageUnits, kMaxTextureUnitsGLES);
@@ -345,10 +345,10 @@ void GraphicsApiGLES::DeleteTexture(std::uint32_t& texture)
     // must not survive the name either.
     for (int unit = units; unit < kMaxTextureUnitsGLES; ++unit)
         if (m_UnitTexture[unit] == texture)
-            m_UnitTexture[unit] = kUnbound;
+            m_UnitTexture[unit] = kUnboundUnit;
     if (remembered >= 0 && remembered < kMaxTextureUnitsGLES)
         ActivateTextureUnit(remembered);
     GLuint name = texture;
     gl.glDeleteTextures(1, &name);
-    texture = kUnbound;
+    texture = kUnboundUnit;
 }

@@ -8,6 +8,7 @@
 
 #include "Platform/System/ApplicationBundle.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
+#include "Runtime/FileSystem/Utilities/PathsFromData.h"
 
 namespace
 {
@@ -41,11 +42,18 @@ std::string AssetCatalogFileSystemHandler::AssetName(const char* path) const
     size_t shared = 0;
     while (shared < m_Prefix.size() && path[shared] != '\0' && path[shared] == m_Prefix[shared])
         ++shared;
-    const char* name = path + shared;
-    while (*name == '/')
-        ++name;
-    const std::string result(name);
-    if (result.empty() || result.find('/') != std::string::npos || result.find("..") != std::string::npos)
+    // What follows the prefix comes from data: the one normalisation of paths
+    // from data decides what it names ("\" and "/" alike, "." and ".."
+    // resolved, climbing out refused), then only a plain file name of the
+    // catalog folder is an asset.
+    core::string normalized;
+    bool leadingSlash = false;
+    if (!NormalizePathFromData(core::string(path + shared), normalized, leadingSlash))
+        return "";
+    std::string result(normalized.c_str(), normalized.size());
+    if (leadingSlash)
+        result.erase(0, 1);
+    if (result.empty() || result.find('/') != std::string::npos)
         return "";
     return result;
 }

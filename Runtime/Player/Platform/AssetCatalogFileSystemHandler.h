@@ -12,9 +12,11 @@
 //   yields nothing.
 // - An asset is read whole into memory when it is opened; reads past its end
 //   return what is left (0 bytes at the end, still true).
-// - Asset names are plain file names of the catalog folder: a name holding
-//   "..", "/" or a NUL names no asset, so nothing outside the folder is ever
-//   opened.
+// - What follows the prefix is resolved as a path from data
+//   (NormalizePathFromData: "\" separates like "/", "." and ".." are
+//   resolved, a ".." that would climb out and a NUL are refused); the result
+//   must be a plain file name of the catalog folder, so nothing outside the
+//   folder is ever opened.
 // - Handlers guard nothing: one entry is used by one thread at a time.
 
 #include <cstdint>

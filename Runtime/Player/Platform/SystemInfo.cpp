@@ -11,7 +11,7 @@
 namespace
 {
 int g_SystemMemoryMB = -1;
-int g_SystemLanguage = -1;
+int g_CachedSystemLanguage = -1;
 int g_IsIPhone = -1;
 
 core::string Text(const char* text)
@@ -119,9 +119,9 @@ int SystemLanguageFromTag(const char* tag)
 
 int GetDeviceSystemLanguage()
 {
-    if (g_SystemLanguage < 0)
-        g_SystemLanguage = SystemLanguageFromTag(OmbraGetPreferredLanguage());
-    return g_SystemLanguage;
+    if (g_CachedSystemLanguage < 0)
+        g_CachedSystemLanguage = SystemLanguageFromTag(OmbraGetPreferredLanguage());
+    return g_CachedSystemLanguage;
 }
 
 bool IsIPhone()
@@ -182,6 +182,6 @@ core::string GetCachesPath()
 void ResetSystemInfoCaches()
 {
     g_SystemMemoryMB = -1;
-    g_SystemLanguage = -1;
+    g_CachedSystemLanguage = -1;
     g_IsIPhone = -1;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Scripting/Assets/TextAsset.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
+#include "Runtime/Scripting/Twins/ManagedTwins.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Core/Resources.h"

@@ -18,7 +18,9 @@
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Player/GlobalManagers/GlobalManagersLoading.h"
+#include "Runtime/Player/Scenes/PreloadData.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Scripting/Assets/TextAsset.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 namespace data_builder_tests
@@ -198,5 +200,93 @@ TEST_F(DataBuilderTest, BuiltFilesLoadBack)
     EXPECT_EQ(root->GetComponentAtIndex(0).GetInstanceID(), transformID);
     DestroySingleObject(root);
     CleanupPersistentObjectLoader();
+}
+
+// Every scene gets its shared-assets file: the objects of its shared-assets
+// content and, at path id 1, the preload data listing them in content order;
+// a scene without such content gets the preload data alone.
+TEST_F(DataBuilderTest, ScenesGetSharedAssetsWithTheirPreloadData)
+{
+    const fs::path assets = m_Folder / "assets";
+    const fs::path out = m_Folder / "out";
+    WriteFile(assets / "Build.json", R"({"scenes": [
+        {"scene": "Scenes/Main.json", "sharedAssets": "Scenes/MainShared.json"}, "Scenes/Main.json"]})");
+    WriteFile(assets / "Scenes/Main.json", kGoodScene);
+    WriteFile(assets / "Scenes/MainShared.json", R"({"objects": [
+        {"name": "Timetable", "class": "TextAsset", "fields": {"m_Name": "Timetable", "m_Script": "06:00 07:30", "m_PathName": ""}},
+        {"name": "Fares", "class": "TextAsset", "fields": {"m_Name": "Fares", "m_Script": "2.80", "m_PathName": ""}}]})");
+    ASSERT_TRUE(Build(assets, out));
+    EXPECT_EQ(FilesIn(out),
+              (std::vector<std::string>{"level0", "level1", "sharedassets0.assets", "sharedassets1.assets"}));
+
+    PersistentManager* manager = GetPersistentManager();
+    InitPersistentObjectLoader();
+    struct Expected
+    {
+        const char* file;
+        std::vector<std::string> assets;
+    };
+    for (const Expected& expected :
+         {Expected{"sharedassets0.assets", {"Timetable", "Fares"}}, Expected{"sharedassets1.assets", {}}})
+    {
+        const core::string shared((out / expected.file).string().c_str());
+        GetPersistentObjectLoader()->LoadWholeFileAndAwake(shared);
+        auto* preload =
+            dynamic_cast<PreloadData*>(InstanceIDToObject(manager->GetInstanceIDFromPathAndFileID(shared, 1)));
+        ASSERT_NE(preload, nullptr) << expected.file;
+        std::vector<std::string> names;
+        for (const PPtr<Object>& asset : preload->m_Assets)
+        {
+            auto* text = dynamic_cast<TextAsset*>(InstanceIDToObject(asset.GetInstanceID()));
+            ASSERT_NE(text, nullptr) << expected.file;
+            names.emplace_back(text->GetName());
+            DestroySingleObject(text);
+        }
+        EXPECT_EQ(names, expected.assets) << expected.file;
+        EXPECT_TRUE(preload->m_Dependencies.empty());
+        DestroySingleObject(preload);
+    }
+    CleanupPersistentObjectLoader();
+}
+
+TEST_F(DataBuilderTest, SceneEntryAndSharedAssetsErrorsAreNamed)
+{
+    struct Case
+    {
+        const char* name;
+        const char* build;
+        const char* shared;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"scene entry of the wrong shape", R"({"scenes": [{"scene": "Scenes/Main.json", "shared": "x"}]})", "",
+         "Build.json: scenes[0]: must be a content file name or {\"scene\": name} with an optional \"sharedAssets\""},
+        {"path id 1 is the preload data's",
+         R"({"scenes": [{"scene": "Scenes/Main.json", "sharedAssets": "Scenes/Shared.json"}]})",
+         R"({"objects": [{"name": "Fares", "class": "TextAsset", "pathID": 1,
+             "fields": {"m_Name": "Fares", "m_Script": "", "m_PathName": ""}}]})",
+         "Scenes/Shared.json: Fares.pathID: path id 1 is taken by \"PreloadData\""},
+        {"a files entry for a scene's shared assets",
+         R"({"files": [{"output": "sharedassets0.assets", "content": "Scenes/Shared.json"}],
+             "scenes": ["Scenes/Main.json"]})",
+         R"({"objects": []})",
+         "Build.json: sharedassets0.assets (generated): a second content file for \"sharedassets0.assets\""},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path assets = m_Folder / "assets";
+        const fs::path out = m_Folder / "out";
+        fs::remove_all(assets);
+        fs::remove_all(out);
+        WriteFile(assets / "Build.json", c.build);
+        WriteFile(assets / "Scenes/Main.json", kGoodScene);
+        WriteFile(assets / "Scenes/Shared.json", c.shared);
+
+        ReportCapture capture;
+        EXPECT_FALSE(Build(assets, out)) << c.name;
+        ASSERT_FALSE(capture.Reports().empty()) << c.name;
+        EXPECT_EQ(capture.Reports()[0].message, c.expected) << c.name;
+        EXPECT_TRUE(FilesIn(out).empty()) << c.name;
+    }
 }
 }  // namespace data_builder_tests

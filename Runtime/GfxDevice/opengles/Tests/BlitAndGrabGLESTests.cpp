@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLESFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/TextureFormat.h"
 
 namespace blit_and_grab_gles_tests
 {
@@ -156,5 +158,29 @@ TEST_F(GrabGLESHeadlessTest, GrabsCopyTheBackBufferAndDrawRenderTextures)
     device->EndFrame();
     device->DestroyRenderSurface(grabbed);
     device->DestroyRenderSurface(source);
+}
+TEST_F(GrabGLESHeadlessTest, FloatTargetsReadBackIntoFloatImagesKeepTheirRange)
+{
+    RenderSurfaceHandle color = device->CreateRenderColorSurface(820, 4, 4, 1, 1, 2, 2, 0);  // RGBAHalf
+    ASSERT_EQ(color.object->flags & kSurfaceFlagNoGpuObject, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.colorCount = 1;
+    device->BeginFrame();
+    device->SetRenderTargets(setup);
+    device->Clear(1, ColorRGBAf(2.5f, 0.25f, -1.0f, 1.0f), 1.0f, 0);
+    Image image(4, 4, kTexFormatRGBAFloat);
+    ASSERT_TRUE(device->ReadbackImage(0, 0, 4, 4, &image));
+    const float* texel = reinterpret_cast<const float*>(image.GetRowPtr(2)) + 2 * 4;
+    EXPECT_FLOAT_EQ(texel[0], 2.5f);
+    EXPECT_FLOAT_EQ(texel[1], 0.25f);
+    EXPECT_FLOAT_EQ(texel[2], -1.0f);
+    EXPECT_FLOAT_EQ(texel[3], 1.0f);
+    // Bytes still read as bytes (clamped).
+    Image bytes(4, 4, kTexFormatRGBA32);
+    ASSERT_TRUE(device->ReadbackImage(0, 0, 4, 4, &bytes));
+    EXPECT_EQ(bytes.GetRowPtr(0)[0], 255);
+    device->EndFrame();
+    device->DestroyRenderSurface(color);
 }
 }  // namespace blit_and_grab_gles_tests

@@ -103,6 +103,54 @@ TEST_F(ComputeGLESFakeTest, BadBuffersAndBindingsAreRefused)
     device->DestroyComputeBuffer(id);
 }
 
+TEST_F(ComputeGLESFakeTest, IndirectDrawsReadTheirArgumentsAfterTheCommandBarrier)
+{
+    GetGraphicsCaps().gles.hasIndirectDraw = true;
+    const ComputeBufferID arguments = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(arguments, 5, 4, 1u << 8);
+    VertexChannelsLayout layout;
+    layout.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+
+    // Unknown arguments: nothing.
+    device->DrawBuffersIndirect(nullptr, nullptr, 0, declaration, kPrimitiveTriangles, arguments + 1, 0, 1);
+    EXPECT_TRUE(CallsStartingWith("glDraw").empty());
+
+    // Arguments a dispatch wrote: one command barrier before the draw.
+    device->BindComputeBuffer(arguments, 0, false, true);
+    ComputeProgramCell program{reinterpret_cast<void*>(std::uintptr_t(5))};
+    device->DispatchComputeProgram(&program, 1, 1, 1);
+    ClearCalls();
+    device->DrawNullGeometryIndirect(kPrimitiveTriangles, arguments, 0);
+    EXPECT_EQ(CallsStartingWith("glMemoryBarrier"), std::vector<std::string>{"glMemoryBarrier(0x40)"});
+    EXPECT_EQ(CallsStartingWith("glDrawArraysIndirect").size(), 1u);
+    ClearCalls();
+    device->DrawBuffersIndirect(nullptr, nullptr, 0, declaration, kPrimitiveTriangles, arguments, 0, 1);
+    EXPECT_TRUE(CallsStartingWith("glMemoryBarrier").empty());
+    EXPECT_EQ(CallsStartingWith("glDrawArraysIndirect").size(), 1u);
+    device->DestroyComputeBuffer(arguments);
+}
+
+TEST_F(ComputeGLESFakeTest, ComputeConstantBuffersUploadOnlyFromInsideTheirBlock)
+{
+    const std::uint32_t sizes[2] = {16, 32};
+    ConstantBufferHandle buffers[2] = {};
+    device->CreateComputeConstantBuffers(2, sizes, buffers);
+    ASSERT_NE(buffers[0], nullptr);
+    ASSERT_NE(buffers[1], nullptr);
+    std::uint8_t block[40] = {};
+    const std::uint32_t offsets[2] = {0, 16};
+    const int bindings[2] = {2, 3};
+    ReportCapture capture;
+    ClearCalls();
+    device->UpdateComputeConstantBuffers(2, buffers, 0b11, sizeof(block), block, sizes, offsets, bindings);
+    EXPECT_EQ(CallsStartingWith("glBufferSubData").size(), 1u);  // the second would read past the 40 bytes
+    EXPECT_EQ(capture.Count("lies outside the 40-byte block"), 1);
+    EXPECT_EQ(CallsStartingWith("glBindBufferBase(0x8A11").size(), 1u);  // the refused one is not bound
+    device->DestroyComputeConstantBuffers(2, buffers);
+    EXPECT_EQ(buffers[0], nullptr);
+}
+
 // --- a real context at OpenGL ES 3.1 -----------------------------------------------------------
 
 class ShellApi final : public GfxShellHooks

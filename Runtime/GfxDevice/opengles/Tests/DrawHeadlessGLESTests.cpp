@@ -15,6 +15,7 @@
 #include "Runtime/CoreServices/Containers/VertexData.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -142,8 +143,9 @@ protected:
     }
 
     // Draws the textured quad at half the target's size into a 64x64 render
-    // texture cleared to black and reads it back.
-    void DrawTexturedQuad(Image& result)
+    // texture cleared to black and reads it back: from device buffers, or as
+    // one quad of dynamic geometry.
+    void DrawTexturedQuad(Image& result, bool dynamicGeometry)
     {
         // 2x2 texels: red, green (bottom row), blue, white (top row).
         const std::uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
@@ -192,11 +194,26 @@ protected:
         Matrix4x4f half;
         half.SetScale(Vector3f(0.5f, 0.5f, 1.0f));
         device->SetWorldMatrix(half);
-        DrawBuffersRange range;
-        range.topology = kPrimitiveTriangles;
-        range.indexCount = 6;
-        range.vertexCount = 4;
-        device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, int(channelMask));
+        if (dynamicGeometry)
+        {
+            // One quad, wound clockwise: (-1,-1), (-1,1), (1,1), (1,-1).
+            const int order[4] = {0, 2, 3, 1};
+            DynamicVBO& dynamic = device->GetDynamicVBO();
+            DynamicVBOChunk chunk;
+            ASSERT_TRUE(dynamic.GetChunk(20, 4, 0, kPrimitiveQuads, &chunk));
+            for (int v = 0; v < 4; ++v)
+                std::memcpy(static_cast<std::uint8_t*>(chunk.vertexData) + v * 20, vertices + order[v] * 5, 20);
+            dynamic.ReleaseChunk(chunk, 4, 0);
+            dynamic.DrawChunk(chunk, channelMask, channelMask, declaration, nullptr, 0);
+        }
+        else
+        {
+            DrawBuffersRange range;
+            range.topology = kPrimitiveTriangles;
+            range.indexCount = 6;
+            range.vertexCount = 4;
+            device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, int(channelMask));
+        }
 
         result.ReformatImage(kTargetSize, kTargetSize, kTexFormatRGBA32);
         EXPECT_TRUE(device->ReadbackImage(0, 0, kTargetSize, kTargetSize, &result));
@@ -214,44 +231,48 @@ protected:
 
 TEST_F(DrawGLESHeadlessTest, ATexturedQuadMatchesItsGoldenPicture)
 {
-    Image drawn(1, 1, kTexFormatRGBA32);
-    DrawTexturedQuad(drawn);
-    ASSERT_FALSE(HasFailure());
-
-    // What the picture must show, independently of the golden file: the quad
-    // covers the middle half, each texel a quarter of it, tinted by _Tint;
-    // row 0 is the bottom.
-    struct Probe
+    for (bool dynamicGeometry : {false, true})
     {
-        int x, y;
-        std::uint8_t rgb[3];
-    };
-    const Probe probes[] = {
-        {4, 4, {0, 0, 0}},         {60, 60, {0, 0, 0}},       {20, 20, {255, 0, 0}}, {44, 20, {0, 128, 0}},
-        {20, 44, {0, 0, 255}},     {44, 44, {255, 128, 255}}, {15, 32, {0, 0, 0}},   {16, 16, {255, 0, 0}},
-        {47, 47, {255, 128, 255}}, {48, 47, {0, 0, 0}},
-    };
-    for (const Probe& probe : probes)
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(drawn.GetRowPtr(probe.y)[probe.x * 4 + c], probe.rgb[c], 1)
-                << "pixel " << probe.x << "," << probe.y << " channel " << c;
+        SCOPED_TRACE(dynamicGeometry ? "dynamic geometry" : "device buffers");
+        Image drawn(1, 1, kTexFormatRGBA32);
+        DrawTexturedQuad(drawn, dynamicGeometry);
+        ASSERT_FALSE(HasFailure());
 
-    if (std::getenv("OMBRA_UPDATE_GOLDEN") != nullptr)
-    {
-        dynamic_array<std::uint8_t> png(kMemTempAlloc);
-        ASSERT_TRUE(EncodeImageToPNG(drawn, png));
-        std::ofstream(kGoldenPath, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+        // What the picture must show, independently of the golden file: the quad
+        // covers the middle half, each texel a quarter of it, tinted by _Tint;
+        // row 0 is the bottom.
+        struct Probe
+        {
+            int x, y;
+            std::uint8_t rgb[3];
+        };
+        const Probe probes[] = {
+            {4, 4, {0, 0, 0}},         {60, 60, {0, 0, 0}},       {20, 20, {255, 0, 0}}, {44, 20, {0, 128, 0}},
+            {20, 44, {0, 0, 255}},     {44, 44, {255, 128, 255}}, {15, 32, {0, 0, 0}},   {16, 16, {255, 0, 0}},
+            {47, 47, {255, 128, 255}}, {48, 47, {0, 0, 0}},
+        };
+        for (const Probe& probe : probes)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(drawn.GetRowPtr(probe.y)[probe.x * 4 + c], probe.rgb[c], 1)
+                    << "pixel " << probe.x << "," << probe.y << " channel " << c;
+
+        if (std::getenv("OMBRA_UPDATE_GOLDEN") != nullptr)
+        {
+            dynamic_array<std::uint8_t> png(kMemTempAlloc);
+            ASSERT_TRUE(EncodeImageToPNG(drawn, png));
+            std::ofstream(kGoldenPath, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+        }
+        Image golden(1, 1, kTexFormatRGBA32);
+        ASSERT_TRUE(LoadPNG(kGoldenPath, golden))
+            << "the golden picture " << kGoldenPath << " (tests run in their Tests folder)";
+        ASSERT_EQ(golden.GetWidth(), kTargetSize);
+        ASSERT_EQ(golden.GetHeight(), kTargetSize);
+        int differing = 0;
+        for (int y = 0; y < kTargetSize; ++y)
+            for (int x = 0; x < kTargetSize * 4; ++x)
+                differing += std::abs(int(drawn.GetRowPtr(y)[x]) - int(golden.GetRowPtr(y)[x])) > 1 ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "channels more than one level away from the golden picture";
     }
-    Image golden(1, 1, kTexFormatRGBA32);
-    ASSERT_TRUE(LoadPNG(kGoldenPath, golden))
-        << "the golden picture " << kGoldenPath << " (tests run in their Tests folder)";
-    ASSERT_EQ(golden.GetWidth(), kTargetSize);
-    ASSERT_EQ(golden.GetHeight(), kTargetSize);
-    int differing = 0;
-    for (int y = 0; y < kTargetSize; ++y)
-        for (int x = 0; x < kTargetSize * 4; ++x)
-            differing += std::abs(int(drawn.GetRowPtr(y)[x]) - int(golden.GetRowPtr(y)[x])) > 1 ? 1 : 0;
-    EXPECT_EQ(differing, 0) << "channels more than one level away from the golden picture";
 }
 
 }  // namespace draw_headless_gles_tests

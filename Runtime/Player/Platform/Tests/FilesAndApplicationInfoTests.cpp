@@ -117,8 +117,21 @@ TEST_F(AssetCatalogTest, NamesOutsideTheCatalogFolderNameNothing)
         bool exists;
     };
     const Case cases[] = {
-        {"res:track", true},      {"res:/track", true},     {"res://track", true}, {"res:missing", false},
-        {"res:../secret", false}, {"res:sub/track", false}, {"res:..", false},     {"res:", false},
+        {"res:track", true},
+        {"res:/track", true},
+        {"res://track", true},
+        {"res:missing", false},
+        {"res:../secret", false},
+        {"res:sub/track", false},
+        {"res:..", false},
+        {"res:", false},
+        // Names resolve through the one normalisation of paths from data.
+        {"res:..\\secret", false},
+        {"res:\\track", true},
+        {"res:./track", true},
+        {"res:sub/../track", true},
+        {"res:track/..", false},
+        {"res:~/track", false},
     };
     for (const Case& c : cases)
     {

@@ -1,0 +1,149 @@
+// The internal calls of OmbraEngine.Screen, over the platform's screen
+// manager. Without one (before start-up, in tools) sizes read 0, the screen
+// counts as full screen and requests are dropped.
+
+#include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/ScriptingBindings/BindingsSupport.h"
+#include "ScriptingApi/Core/Screen.h"
+
+namespace
+{
+using OmbraEngine::Resolution;
+using OmbraEngine::ScreenOrientation;
+
+static_assert(sizeof(Resolution) == sizeof(ScreenManagerIPhone::Resolution),
+              "a managed Resolution is the screen manager's three values");
+
+Resolution ToManaged(const ScreenManagerIPhone::Resolution& resolution)
+{
+    Resolution result;
+    result.m_Width = resolution.width;
+    result.m_Height = resolution.height;
+    result.m_RefreshRate = resolution.refreshRate;
+    return result;
+}
+
+quarn::ArrayBase* Screen_get_resolutions()
+{
+    // The platform lists no resolutions of its own: the current one is the only one.
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    auto resolutions = quarn::Array<Resolution>::New(screen != nullptr ? 1 : 0);
+    if (screen != nullptr)
+        (*resolutions)[0] = ToManaged(screen->GetCurrentResolution());
+    return resolutions.Get();
+}
+
+Resolution Screen_get_currentResolution()
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr ? ToManaged(screen->GetCurrentResolution()) : Resolution();
+}
+
+void Screen_SetResolution(int32_t width, int32_t height, ScriptingBool fullscreen, int32_t refreshRate)
+{
+    if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+        screen->RequestSetResolution(width, height, ScriptingBoolToNative(fullscreen), refreshRate);
+}
+
+int32_t Screen_get_width()
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetWidth() : 0;
+}
+
+int32_t Screen_get_height()
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetHeight() : 0;
+}
+
+float Screen_get_dpi()
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetDPI() : 0.0f;
+}
+
+ScriptingBool Screen_get_fullScreen()
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return NativeBoolToScripting(screen == nullptr || screen->IsFullScreen());
+}
+
+// Compared with the pending request when there is one, else with the actual
+// state; only a change is requested, at the current size.
+void Screen_set_fullScreen(ScriptingBool value)
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return;
+    const bool wanted = ScriptingBoolToNative(value);
+    const int pending = screen->GetResolutionRequest().fullscreen;
+    const bool current = pending == 0 || pending == 1 ? pending == 1 : screen->IsFullScreen();
+    if (wanted == current)
+        return;
+    const ScreenManagerIPhone::Resolution size = screen->GetCurrentResolution();
+    screen->RequestSetResolution(size.width, size.height, wanted, size.refreshRate);
+}
+
+void AllowOrientation(int orientation, ScriptingBool allowed)
+{
+    if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+        screen->SetAllowedAutorotation(orientation, ScriptingBoolToNative(allowed));
+}
+
+void Screen_set_autorotateToPortrait(ScriptingBool value)
+{
+    AllowOrientation(1, value);
+}
+
+void Screen_set_autorotateToPortraitUpsideDown(ScriptingBool value)
+{
+    AllowOrientation(2, value);
+}
+
+void Screen_set_autorotateToLandscapeLeft(ScriptingBool value)
+{
+    AllowOrientation(3, value);
+}
+
+void Screen_set_autorotateToLandscapeRight(ScriptingBool value)
+{
+    AllowOrientation(4, value);
+}
+
+ScreenOrientation Screen_get_orientation()
+{
+    ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    return ScreenOrientation(screen != nullptr ? screen->GetScreenOrientation() : 0);
+}
+
+void Screen_set_orientation(ScreenOrientation orientation)
+{
+    if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+        screen->RequestOrientation(static_cast<int>(orientation));
+}
+
+void RegisterScreenBindings()
+{
+    using quarn::ScriptingAddInternalCall;
+    ScriptingAddInternalCall("OmbraEngine.Screen::get_resolutions", &Screen_get_resolutions);
+    ScriptingAddInternalCall("OmbraEngine.Screen::get_currentResolution", &Screen_get_currentResolution);
+    ScriptingAddInternalCall("OmbraEngine.Screen::SetResolution", &Screen_SetResolution);
+    ScriptingAddInternalCall("OmbraEngine.Screen::get_width", &Screen_get_width);
+    ScriptingAddInternalCall("OmbraEngine.Screen::get_height", &Screen_get_height);
+    ScriptingAddInternalCall("OmbraEngine.Screen::get_dpi", &Screen_get_dpi);
+    ScriptingAddInternalCall("OmbraEngine.Screen::get_fullScreen", &Screen_get_fullScreen);
+    ScriptingAddInternalCall("OmbraEngine.Screen::set_fullScreen", &Screen_set_fullScreen);
+    ScriptingAddInternalCall("OmbraEngine.Screen::set_autorotateToPortrait", &Screen_set_autorotateToPortrait);
+    ScriptingAddInternalCall("OmbraEngine.Screen::set_autorotateToPortraitUpsideDown",
+                             &Screen_set_autorotateToPortraitUpsideDown);
+    ScriptingAddInternalCall("OmbraEngine.Screen::set_autorotateToLandscapeLeft",
+                             &Screen_set_autorotateToLandscapeLeft);
+    ScriptingAddInternalCall("OmbraEngine.Screen::set_autorotateToLandscapeRight",
+                             &Screen_set_autorotateToLandscapeRight);
+    ScriptingAddInternalCall("OmbraEngine.Screen::get_orientation", &Screen_get_orientation);
+    ScriptingAddInternalCall("OmbraEngine.Screen::set_orientation", &Screen_set_orientation);
+}
+}  // namespace
+
+OMBRA_INTERNAL_CALL_FAMILY(&RegisterScreenBindings);

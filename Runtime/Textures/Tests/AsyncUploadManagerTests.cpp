@@ -1,0 +1,188 @@
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace async_upload_manager_tests
+{
+using render_texture_test_support::RenderTextureTest;
+
+// A data file of known bytes in a folder of its own; requests read from it.
+class AsyncUploadTest : public RenderTextureTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderTextureTest::SetUp();
+        std::string pattern = (std::filesystem::temp_directory_path() / "ombra-async-upload-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_Folder = pattern;
+        m_Path = m_Folder + "/data.resS";
+        m_Bytes.resize(3 << 20);
+        for (size_t i = 0; i < m_Bytes.size(); ++i)
+            m_Bytes[i] = uint8_t(i * 7 + 3);
+        FILE* file = std::fopen(m_Path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(m_Bytes.data(), 1, m_Bytes.size(), file);
+        std::fclose(file);
+    }
+    void TearDown() override
+    {
+        AsyncReadCloseCachedFile(core::string(m_Path.c_str()));
+        std::filesystem::remove_all(m_Folder);
+        RenderTextureTest::TearDown();
+    }
+
+    // A 2-D RGBA32 request of `side` x `side` pixels at `offset` of the file.
+    AsyncUploadOperation* Request2D(AsyncUploadManager& manager, TextureID id, int side, uint64_t offset,
+                                    const char* path = nullptr)
+    {
+        AsyncUploadOperation* request = manager.AcquireRequest();
+        request->textureID = id;
+        request->name = "streamed";
+        request->path = path != nullptr ? path : m_Path.c_str();
+        request->offset = offset;
+        request->width = request->height = side;
+        request->format = kTexFormatRGBA32;
+        request->imageSize = uint64_t(side) * side * 4;
+        request->settings = 1u | (uint32_t(kTexDim2D) << kAsyncUploadDimensionShift) | (1u << kAsyncUploadFilterShift);
+        return request;
+    }
+
+    std::string m_Folder;
+    std::string m_Path;
+    std::vector<uint8_t> m_Bytes;
+};
+
+TEST_F(AsyncUploadTest, ZeroTimeSliceUploadsNothingButSyncFinishesTheRequest)
+{
+    AsyncUploadManager manager;
+    AsyncUploadOperation* request = Request2D(manager, 77, 4, 64);
+    const uint32_t sequence = manager.Queue(request);
+    manager.Process(m_Device, 0, 1);
+    EXPECT_TRUE(manager.HasRing());
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
+    EXPECT_FALSE(AsyncUploadManager::IsDone(request, sequence));
+
+    manager.Sync(m_Device, request, sequence, 1);
+    EXPECT_TRUE(AsyncUploadManager::IsDone(request, sequence));
+    ASSERT_EQ(m_Device.CountCalls("UploadTexture2D"), 1);
+    const std::vector<uint8_t> uploaded = m_Device.GetTextureContents(77);
+    ASSERT_EQ(uploaded.size(), 64u);
+    EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), m_Bytes.begin() + 64));
+    EXPECT_EQ(m_Device.CountCalls("SetTextureName"), 1);
+
+    // Every request finished: the next step gives the ring back.
+    manager.Process(m_Device, 2, 1);
+    EXPECT_FALSE(manager.HasRing());
+}
+
+TEST_F(AsyncUploadTest, UnreadableFileReportsOnceAndTheWaitReturns)
+{
+    AsyncUploadManager manager;
+    const std::string missing = m_Folder + "/missing.resS";
+    AsyncUploadOperation* request = Request2D(manager, 78, 4, 0, missing.c_str());
+    const uint32_t sequence = manager.Queue(request);
+    ReportCapture capture;
+    manager.Sync(m_Device, request, sequence, 1);
+    EXPECT_TRUE(AsyncUploadManager::IsDone(request, sequence));
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
+    int failures = 0;
+    for (const std::string& line : capture.ConsoleLines())
+        failures += line == "async texture load: failed to load streamed from " + missing + "\n";
+    EXPECT_EQ(failures, 1);
+}
+
+TEST_F(AsyncUploadTest, CancelledRequestsUploadNothing)
+{
+    AsyncUploadManager manager;
+    AsyncUploadOperation* early = Request2D(manager, 80, 4, 0);
+    const uint32_t earlySequence = manager.Queue(early);
+    manager.Cancel(early, earlySequence);  // before its read starts
+    AsyncUploadOperation* late = Request2D(manager, 81, 4, 0);
+    const uint32_t lateSequence = manager.Queue(late);
+    manager.Process(m_Device, 0, 1);  // starts the read
+    manager.Cancel(late, lateSequence);
+    manager.Sync(m_Device, late, lateSequence, 1);
+    EXPECT_TRUE(AsyncUploadManager::IsDone(early, earlySequence));
+    EXPECT_TRUE(AsyncUploadManager::IsDone(late, lateSequence));
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
+    EXPECT_EQ(m_Device.CountCalls("DeleteTexture"), 0);
+}
+
+TEST_F(AsyncUploadTest, OversizedRequestWaitsAndTheRingGrows)
+{
+    AsyncUploadManager manager;
+    // 1.5 MB of pixels with a 1 MB buffer size: held over, then a 2 MB ring.
+    AsyncUploadOperation* request = Request2D(manager, 82, 640, 0);
+    const uint32_t sequence = manager.Queue(request);
+    manager.Process(m_Device, 0, 1);
+    EXPECT_EQ(manager.GetRingSize(), 1u << 20);
+    manager.Sync(m_Device, request, sequence, 1);
+    EXPECT_TRUE(AsyncUploadManager::IsDone(request, sequence));
+    EXPECT_EQ(manager.GetNeededSize(), 640u * 640u * 4u + 4u);  // the pixels and one spare pixel
+    EXPECT_EQ(manager.GetLargestRingSize(), 2u << 20);
+    EXPECT_EQ(m_Device.GetTextureContents(82).size(), 640u * 640u * 4u);
+}
+
+TEST_F(AsyncUploadTest, UnsupportedDimensionReportsAndFinishes)
+{
+    GetGraphicsCaps().has3DTextures = false;
+    AsyncUploadManager manager;
+    AsyncUploadOperation* request = Request2D(manager, 83, 4, 0);
+    request->settings = 1u | (uint32_t(kTexDim3D) << kAsyncUploadDimensionShift);
+    request->depth = 1;
+    const uint32_t sequence = manager.Queue(request);
+    ReportCapture capture;
+    manager.Sync(m_Device, request, sequence, 1);
+    EXPECT_TRUE(AsyncUploadManager::IsDone(request, sequence));
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{"AsyncResourceUpload failed."});
+}
+
+// A 2-D texture whose pixels live in the stream file: queued while loading,
+// finished through the device when it wakes, or cancelled when released.
+TEST_F(AsyncUploadTest, TexturesUploadTheirStreamDataAndCancelWhenReleased)
+{
+    GetGraphicsCaps().maxTextureSize = 4096;
+    GetGraphicsCaps().npotSupport = 2;
+    auto make = [&](uint32_t offset) {
+        Texture2D* texture = static_cast<Texture2D*>(
+            Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        EXPECT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0));
+        texture->SetReadable(false);
+        texture->GetStreamData().path = m_Path.c_str();
+        texture->GetStreamData().offset = offset;
+        texture->GetStreamData().size = 64;
+        texture->AwakeFromLoadThreaded();
+        return texture;
+    };
+    Texture2D* streamed = make(128);
+    EXPECT_TRUE(streamed->HasPendingUploadRequest());
+    streamed->AwakeFromLoad(kAwakeFromStoredFile);
+    EXPECT_FALSE(streamed->HasPendingUploadRequest());
+    EXPECT_FALSE(streamed->HasCPUData());
+    const std::vector<uint8_t> uploaded = m_Device.GetTextureContents(streamed->GetTextureID());
+    ASSERT_EQ(uploaded.size(), 64u);
+    EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), m_Bytes.begin() + 128));
+    EXPECT_EQ(Texture::FindTextureByID(streamed->GetTextureID()), streamed);
+
+    Texture2D* released = make(0);
+    AsyncUploadOperation* request = released->GetUploadRequest();
+    const uint32_t sequence = released->GetUploadSequence();
+    const TextureID id = released->GetTextureID();
+    DestroySingleObject(released);
+    m_Device.ClearLog();
+    GetAsyncUploadManager().Sync(m_Device, request, sequence, 1);
+    EXPECT_TRUE(AsyncUploadManager::IsDone(request, sequence));
+    EXPECT_FALSE(m_Device.HasTexture(id));
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
+}
+}  // namespace async_upload_manager_tests
