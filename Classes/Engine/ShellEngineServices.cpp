@@ -1,6 +1,7 @@
 #include "Classes/Engine/ShellEngineServices.h"
 
 #include "Classes/Engine/OmbraEngineEntry.h"
+#include "Classes/Engine/ShellMetalServices.h"
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/OmbraAppController.h"
 #include "Platform/Host/GLContext.h"
@@ -166,6 +167,7 @@ void RemoveShellBackEnds()
     g_InstalledGLES = false;
     if (gGLESShellHooks.GetInstalled() == &g_GLESHooks)
         gGLESShellHooks.Set(nullptr);
+    RemoveShellMetal();
 }
 }  // namespace
 
@@ -186,6 +188,8 @@ bool CreateGraphicsDevice(int renderingAPI)
         InstallGfxDeviceGLES();
         g_InstalledGLES = true;
     }
+    if (renderingAPI == 4)
+        InstallShellMetal();
     if (CreateGfxDevice(0) != nullptr)
         return true;
     if (gles && g_InstalledGLES)
