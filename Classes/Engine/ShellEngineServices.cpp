@@ -3,6 +3,7 @@
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Engine/ShellMetalServices.h"
 #include "Classes/Ombra/DisplayManager.h"
+#include "Classes/Ombra/DisplaySurfaceGLES.h"
 #include "Classes/OmbraAppController.h"
 #include "Platform/Host/GLContext.h"
 #include "Platform/Host/Screen.h"
@@ -13,6 +14,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include <algorithm>
 #include <string_view>
@@ -122,6 +124,18 @@ public:
         return info;
     }
     void PresentFrame() override { OmbraPresent(nullptr); }
+    bool GetBackBufferSurfaces(RenderSurfaceBase*& color, RenderSurfaceBase*& depth) override
+    {
+        color = m_BackBufferColor;
+        depth = m_BackBufferDepth;
+        return color != nullptr && depth != nullptr;
+    }
+    void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        m_BackBufferColor = color;
+        m_BackBufferDepth = depth;
+    }
+    bool HasBackBufferSurfaces() const { return m_BackBufferColor != nullptr; }
 
 private:
     static OmbraDisplaySurfaceBase* MainSurface()
@@ -142,6 +156,9 @@ private:
     }
 
     std::unique_ptr<host::GLContext> m_OwnContext;
+    // The main display's own surfaces, once it made them.
+    RenderSurfaceBase* m_BackBufferColor = nullptr;
+    RenderSurfaceBase* m_BackBufferDepth = nullptr;
 };
 
 ShellGfxHooks g_ShellHooks;
@@ -163,8 +180,14 @@ void RemoveShellBackEnds()
         backEnd.Set(nullptr);
     g_InstalledPresentingFactory = false;
     if (g_InstalledGLES)
+    {
         RemoveGfxDeviceGLES();
+        for (int api : {apiOpenGLES2, apiOpenGLES3})
+            if (&GetDisplaySurfaceRoutines(api) == &GetDisplaySurfaceRoutinesGLES())
+                SetDisplaySurfaceRoutines(api, nullptr);
+    }
     g_InstalledGLES = false;
+    g_GLESHooks.SetBackBufferSurfaces(nullptr, nullptr);
     if (gGLESShellHooks.GetInstalled() == &g_GLESHooks)
         gGLESShellHooks.Set(nullptr);
     RemoveShellMetal();
@@ -186,6 +209,9 @@ bool CreateGraphicsDevice(int renderingAPI)
     {
         gGLESShellHooks.Set(&g_GLESHooks);
         InstallGfxDeviceGLES();
+        // The displays' buffers are GL objects of the shell's own.
+        for (int api : {apiOpenGLES2, apiOpenGLES3})
+            SetDisplaySurfaceRoutines(api, &GetDisplaySurfaceRoutinesGLES());
         g_InstalledGLES = true;
     }
     if (renderingAPI == 4)
@@ -345,14 +371,60 @@ bool OmbraGetDisableDepthAndStencil()
     return settings != nullptr && settings->GetDisableDepthAndStencilBuffers();
 }
 
-void OmbraSetBackBufferSurfaces(const OmbraDisplaySurfaceBase* surface)
+void OmbraSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    if (surface != nullptr && GetScreenManagerPtr() != nullptr)
-        GetScreenManager().SetScreenSize(int(surface->targetWidth), int(surface->targetHeight));
-    // The OpenGL ES device takes the window framebuffer's new size when its
-    // master context is made active again.
-    if (surface != nullptr && g_InstalledGLES && IsGfxDevice())
-        GetGfxDevice().SetActiveContext(kMasterContextKeyGLES);
+    GfxDevice* device = GetUncheckedRealGfxDevice();
+    const bool gles = g_InstalledGLES && device != nullptr && dynamic_cast<GfxDeviceGLES*>(device) != nullptr;
+    if (color == nullptr && depth == nullptr)
+    {
+        // Back to the device's own back buffer while the pair's buffers change.
+        if (gles && g_GLESHooks.HasBackBufferSurfaces())
+        {
+            g_GLESHooks.SetBackBufferSurfaces(nullptr, nullptr);
+            device->SetActiveContext(kMasterContextKeyGLES);
+        }
+        return;
+    }
+    if (color == nullptr)
+    {
+        // No surfaces of the shell's own (no OpenGL ES device): the screen
+        // has the main display's rendering size.
+        OmbraAppController* controller = GetAppController();
+        DisplayConnection* display = controller != nullptr ? controller->GetMainDisplay() : nullptr;
+        const OmbraDisplaySurfaceBase* surface = display != nullptr ? display->GetSurface() : nullptr;
+        if (surface != nullptr && GetScreenManagerPtr() != nullptr)
+            GetScreenManager().SetScreenSize(int(surface->targetWidth), int(surface->targetHeight));
+        return;
+    }
+    // A device driven from another thread is borrowed for the change.
+    const bool borrowed = device != nullptr && !IsRealGfxDeviceThreadOwner();
+    if (borrowed)
+        device->AcquireThreadOwnership();
+    if (gles)
+    {
+        // The device finds the framebuffer registered for the pair and makes
+        // it, with the pair, its back buffer.
+        g_GLESHooks.SetBackBufferSurfaces(color, depth);
+        device->SetActiveContext(kMasterContextKeyGLES);
+    }
+    if (GetScreenManagerPtr() != nullptr)
+        GetScreenManager().SetScreenSize(color->width, color->height);
+    // The Metal device takes the main display's records itself at the start
+    // of every frame (the drawable changes each frame).
+    const bool metal = device != nullptr && device->GetRenderer() == kGfxRendererMetal;
+    if (device != nullptr && !metal)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = gles ? device->GetBackBufferColorSurface().object : color;
+        setup.depth = gles ? device->GetBackBufferDepthSurface().object : depth;
+        setup.colorCount = 1;
+        setup.mipLevel = 0;
+        setup.cubemapFace = -1;
+        if (setup.color[0] != nullptr)
+            device->SetRenderTargets(setup);
+    }
+    if (borrowed)
+        device->ReleaseThreadOwnership();
 }
 
 bool SendScriptMessage(GameObject& gameObject, const char* method, quarn::Object* argument)

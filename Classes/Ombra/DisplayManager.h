@@ -43,6 +43,13 @@ struct RenderingSurfaceParams
     int32_t useVideoTextureCache = 0;
 };
 
+// What a rendering API's routines keep of a surface beyond the common record
+// (their GL or Metal objects).
+struct DisplaySurfaceNative
+{
+    virtual ~DisplaySurfaceNative() = default;
+};
+
 struct OmbraDisplaySurfaceBase
 {
     // Each API's surface record extends this one (Metal: MetalSurfaces.h).
@@ -69,6 +76,8 @@ struct OmbraDisplaySurfaceBase
     std::unique_ptr<host::GLContext> context;
     // The built-in routines' screen buffer (the window's default framebuffer).
     bool hasSystemBuffer = false;
+    // The installed routines' own objects, made by them on first use.
+    std::unique_ptr<DisplaySurfaceNative> native;
 };
 
 // A rendering API's buffer work on display surfaces.
