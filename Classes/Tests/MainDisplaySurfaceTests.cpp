@@ -1,11 +1,14 @@
-// The main display's OpenGL ES surfaces in a running headless shell: a frame
+// The main display's OpenGL ES surfaces in a running shell: headless, a frame
 // rendered at half the screen's size with 4 samples is resolved into the
 // target, written as a screenshot of the target's size, and blitted over the
 // whole screen buffer; at the screen's size without samples the engine draws
-// straight into the screen buffer (no separate screen wrappers, no blit).
+// straight into the screen buffer (no separate screen wrappers, no blit). In
+// a window (SDL's offscreen video driver, or an X display such as Xvfb's)
+// the engine draws into the window's own framebuffer and reads it back.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +20,7 @@
 #include "Classes/Ombra/DisplaySurfaceGLES.h"
 #include "Classes/Ombra/RenderPluginDelegate.h"
 #include "Classes/Tests/ShellTestSupport.h"
+#include "Platform/Host/Application.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -84,6 +88,7 @@ public:
         OmbraAppController* controller = GetAppController();
         OmbraDisplaySurfaceBase* surface = controller->GetMainDisplay()->GetSurface();
         hadSystemWrappers = surface->systemColorBuffer != nullptr;
+        headless = host::Application::Shared().IsHeadless();
         if (frame == 12 && surface->systemColorBuffer != nullptr)
         {
             QueueScreenshot(m_Folder.c_str(), "screen.png", 1);
@@ -95,6 +100,7 @@ public:
     int targetWidth = 0;
     bool gles = false;
     bool hadSystemWrappers = false;
+    bool headless = true;
 
 private:
     std::string m_Folder;
@@ -129,9 +135,10 @@ struct RunResult
     bool gles = false;
     int targetWidth = 0;
     bool hadSystemWrappers = false;
+    bool headless = true;
 };
 
-RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, int height)
+RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, int height, bool headless = true)
 {
     SurfaceController controller;
     controller.delegate.samples = samples;
@@ -141,12 +148,14 @@ RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, in
     PlayerRenderingHooks* previous = gPlayerRenderingHooks.Set(&hooks);
     testing::internal::CaptureStdout();
     RunResult result;
-    result.status = RunShell(controller, bundle.Path(), {"--frames", "20", "--screen", "64x48@1", "-gfx-api", "gles3"});
+    result.status = RunShell(controller, bundle.Path(), {"--frames", "20", "--screen", "64x48@1", "-gfx-api", "gles3"},
+                             "", headless);
     testing::internal::GetCapturedStdout();
     gPlayerRenderingHooks.Set(previous);
     result.gles = hooks.gles;
     result.targetWidth = hooks.targetWidth;
     result.hadSystemWrappers = hooks.hadSystemWrappers;
+    result.headless = hooks.headless;
     return result;
 }
 }  // namespace main_display_surface_tests
@@ -196,4 +205,72 @@ TEST(MainDisplaySurfacesGLES, AtTheScreensSizeTheEngineDrawsIntoTheScreenBuffer)
     EXPECT_EQ(frame.GetHeight(), 48);
     EXPECT_EQ(Pixel(frame, 10, 40), "255,0,0");
     EXPECT_EQ(Pixel(frame, 50, 5), "0,0,255");
+}
+
+namespace main_display_surface_tests
+{
+// The window's own framebuffer at its size: both halves read back.
+void ExpectWindowFrame(const ShellBundle& bundle, const RunResult& run)
+{
+    EXPECT_FALSE(run.hadSystemWrappers) << "the window's framebuffer is drawn into";
+    Image frame;
+    ASSERT_TRUE(LoadPNG(bundle.Path() + "/frame.png", frame));
+    ASSERT_EQ(frame.GetWidth(), run.targetWidth);
+    ASSERT_GE(frame.GetWidth(), 8);
+    const int width = frame.GetWidth(), height = frame.GetHeight();
+    EXPECT_EQ(Pixel(frame, 2, height / 2), "255,0,0");
+    EXPECT_EQ(Pixel(frame, width - 3, height / 2), "0,0,255");
+}
+
+// Sets an environment variable for the scope.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_Name(name)
+    {
+        const char* previous = std::getenv(name);
+        m_HadValue = previous != nullptr;
+        if (m_HadValue)
+            m_Previous = previous;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_HadValue)
+            setenv(m_Name.c_str(), m_Previous.c_str(), 1);
+        else
+            unsetenv(m_Name.c_str());
+    }
+
+private:
+    std::string m_Name;
+    std::string m_Previous;
+    bool m_HadValue = false;
+};
+}  // namespace main_display_surface_tests
+
+TEST(MainDisplaySurfacesGLES, UnderSDLsOffscreenDriverTheWindowIsClearedAndReadBack)
+{
+    ShellBundle bundle;
+    ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+    ScopedEnvironment audio("SDL_AUDIODRIVER", "dummy");
+    const RunResult run = RunClearingShell(bundle, 0, 0, 0, false);
+    ASSERT_EQ(run.status, 0);
+    if (run.headless || !run.gles)
+        GTEST_SKIP() << "SDL has no offscreen video driver with OpenGL ES here";
+    ExpectWindowFrame(bundle, run);
+}
+
+TEST(MainDisplaySurfacesGLES, InAnXWindowTheWindowIsClearedAndReadBack)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        GTEST_SKIP() << "no X display (the Shell.WindowClearUnderXvfb test runs this under xvfb-run)";
+    ShellBundle bundle;
+    ScopedEnvironment audio("SDL_AUDIODRIVER", "dummy");
+    const RunResult run = RunClearingShell(bundle, 0, 0, 0, false);
+    ASSERT_EQ(run.status, 0);
+    ASSERT_FALSE(run.headless) << "the window opened";
+    ASSERT_TRUE(run.gles) << "the window has an OpenGL ES device";
+    ExpectWindowFrame(bundle, run);
 }
