@@ -117,7 +117,7 @@ void OmbraView::RecreateGLESSurface()
             delegate->OnBeforeMainDisplaySurfaceRecreate(&params);
         DisplayConnection* display = controller->GetMainDisplay();
         display->RecreateSurface(params);
-        OmbraSetBackBufferSurfaces(display->GetSurface());
+        OmbraSetBackBufferSurfaces(display->GetSurface()->engineColorBuffer, display->GetSurface()->engineDepthBuffer);
         if (delegate != nullptr)
             delegate->OnAfterMainDisplaySurfaceRecreate();
         if (flags.engineReady)

@@ -24,6 +24,11 @@ endfunction()
 # namespaces or give them distinct names: two sources of one batch share one
 # anonymous namespace. OMBRA_UNITY_TESTS=OFF compiles them one by one.
 option(OMBRA_UNITY_TESTS "Compile test binaries as unity batches" ON)
+# By default ctest runs each test binary once: starting a large binary costs
+# more than most of its cases, so one process per case would spend most of the
+# run starting processes. Turn this on to list, select (-R) and run each case on
+# its own, e.g. to hunt a case that depends on an earlier one.
+option(OMBRA_TEST_EACH_CASE "Register every test case with ctest as its own process" OFF)
 set(OMBRA_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
 # Compiles a target's sources OMBRA_UNITY_BATCH at a time, one translation unit per batch.
 function(ombra_compile_in_batches target)
@@ -119,11 +124,17 @@ function(ombra_subsystem name)
       if(NOT ARG_TEST_DEPS MATCHES "gtest_main")
         target_link_libraries(${test} PRIVATE GTest::gtest_main)
       endif()
-      gtest_discover_tests(${test}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
+      # Tests run in their Tests folder (fixtures are found relative to it).
+      if(OMBRA_TEST_EACH_CASE)
+        gtest_discover_tests(${test}
+          DISCOVERY_MODE PRE_TEST
+          DISCOVERY_TIMEOUT 60
+          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests
+          PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
+      else()
+        add_test(NAME ${test} COMMAND ${test} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
+        set_tests_properties(${test} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900)
+      endif()
     endif()
   endif()
 endfunction()

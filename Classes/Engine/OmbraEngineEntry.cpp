@@ -359,7 +359,8 @@ bool OmbraGLESSetCurrentContext(const void* context)
 
 void OmbraFinishRendering()
 {
-    // The device finishes its work; the loop's null device has none.
+    if (GfxDevice* device = GetUncheckedGfxDevice())
+        device->FinishRendering();
 }
 
 bool OmbraGetUseOSAutorotation()

@@ -2,6 +2,7 @@
 
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Ombra/DisplayManager.h"
+#include "Classes/Ombra/DisplaySurfaceGLES.h"
 #include "Classes/OmbraAppController.h"
 #include "Platform/Host/GLContext.h"
 #include "Platform/Host/Screen.h"
@@ -12,6 +13,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include <algorithm>
 #include <string_view>
@@ -121,6 +123,18 @@ public:
         return info;
     }
     void PresentFrame() override { OmbraPresent(nullptr); }
+    bool GetBackBufferSurfaces(RenderSurfaceBase*& color, RenderSurfaceBase*& depth) override
+    {
+        color = m_BackBufferColor;
+        depth = m_BackBufferDepth;
+        return color != nullptr && depth != nullptr;
+    }
+    void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        m_BackBufferColor = color;
+        m_BackBufferDepth = depth;
+    }
+    bool HasBackBufferSurfaces() const { return m_BackBufferColor != nullptr; }
 
 private:
     static OmbraDisplaySurfaceBase* MainSurface()
@@ -141,6 +155,9 @@ private:
     }
 
     std::unique_ptr<host::GLContext> m_OwnContext;
+    // The main display's own surfaces, once it made them.
+    RenderSurfaceBase* m_BackBufferColor = nullptr;
+    RenderSurfaceBase* m_BackBufferDepth = nullptr;
 };
 
 ShellGfxHooks g_ShellHooks;
@@ -162,8 +179,14 @@ void RemoveShellBackEnds()
         backEnd.Set(nullptr);
     g_InstalledPresentingFactory = false;
     if (g_InstalledGLES)
+    {
         RemoveGfxDeviceGLES();
+        for (int api : {apiOpenGLES2, apiOpenGLES3})
+            if (&GetDisplaySurfaceRoutines(api) == &GetDisplaySurfaceRoutinesGLES())
+                SetDisplaySurfaceRoutines(api, nullptr);
+    }
     g_InstalledGLES = false;
+    g_GLESHooks.SetBackBufferSurfaces(nullptr, nullptr);
     if (gGLESShellHooks.GetInstalled() == &g_GLESHooks)
         gGLESShellHooks.Set(nullptr);
 }
@@ -184,6 +207,9 @@ bool CreateGraphicsDevice(int renderingAPI)
     {
         gGLESShellHooks.Set(&g_GLESHooks);
         InstallGfxDeviceGLES();
+        // The displays' buffers are GL objects of the shell's own.
+        for (int api : {apiOpenGLES2, apiOpenGLES3})
+            SetDisplaySurfaceRoutines(api, &GetDisplaySurfaceRoutinesGLES());
         g_InstalledGLES = true;
     }
     if (CreateGfxDevice(0) != nullptr)
@@ -341,14 +367,57 @@ bool OmbraGetDisableDepthAndStencil()
     return settings != nullptr && settings->GetDisableDepthAndStencilBuffers();
 }
 
-void OmbraSetBackBufferSurfaces(const OmbraDisplaySurfaceBase* surface)
+void OmbraSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    if (surface != nullptr && GetScreenManagerPtr() != nullptr)
-        GetScreenManager().SetScreenSize(int(surface->targetWidth), int(surface->targetHeight));
-    // The OpenGL ES device takes the window framebuffer's new size when its
-    // master context is made active again.
-    if (surface != nullptr && g_InstalledGLES && IsGfxDevice())
-        GetGfxDevice().SetActiveContext(kMasterContextKeyGLES);
+    GfxDevice* device = GetUncheckedRealGfxDevice();
+    const bool gles = g_InstalledGLES && device != nullptr && dynamic_cast<GfxDeviceGLES*>(device) != nullptr;
+    if (color == nullptr && depth == nullptr)
+    {
+        // Back to the device's own back buffer while the pair's buffers change.
+        if (gles && g_GLESHooks.HasBackBufferSurfaces())
+        {
+            g_GLESHooks.SetBackBufferSurfaces(nullptr, nullptr);
+            device->SetActiveContext(kMasterContextKeyGLES);
+        }
+        return;
+    }
+    if (color == nullptr)
+    {
+        // No surfaces of the shell's own (no OpenGL ES device): the screen
+        // has the main display's rendering size.
+        OmbraAppController* controller = GetAppController();
+        DisplayConnection* display = controller != nullptr ? controller->GetMainDisplay() : nullptr;
+        const OmbraDisplaySurfaceBase* surface = display != nullptr ? display->GetSurface() : nullptr;
+        if (surface != nullptr && GetScreenManagerPtr() != nullptr)
+            GetScreenManager().SetScreenSize(int(surface->targetWidth), int(surface->targetHeight));
+        return;
+    }
+    // A device driven from another thread is borrowed for the change.
+    const bool borrowed = device != nullptr && !IsRealGfxDeviceThreadOwner();
+    if (borrowed)
+        device->AcquireThreadOwnership();
+    if (gles)
+    {
+        // The device finds the framebuffer registered for the pair and makes
+        // it, with the pair, its back buffer.
+        g_GLESHooks.SetBackBufferSurfaces(color, depth);
+        device->SetActiveContext(kMasterContextKeyGLES);
+    }
+    if (GetScreenManagerPtr() != nullptr)
+        GetScreenManager().SetScreenSize(color->width, color->height);
+    if (device != nullptr)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = gles ? device->GetBackBufferColorSurface().object : color;
+        setup.depth = gles ? device->GetBackBufferDepthSurface().object : depth;
+        setup.colorCount = 1;
+        setup.mipLevel = 0;
+        setup.cubemapFace = -1;
+        if (setup.color[0] != nullptr)
+            device->SetRenderTargets(setup);
+    }
+    if (borrowed)
+        device->ReleaseThreadOwnership();
 }
 
 bool SendScriptMessage(GameObject& gameObject, const char* method, quarn::Object* argument)

@@ -82,9 +82,13 @@ bool GetSplashScreenEnabledSetting();
 int OmbraGetMsaaSampleCount(int defaultCount);
 bool OmbraIsLinearColorSpace();
 bool OmbraGetDisableDepthAndStencil();
-struct OmbraDisplaySurfaceBase;
-void OmbraSetBackBufferSurfaces(const OmbraDisplaySurfaceBase* surface);
 struct RenderSurfaceBase;
+// Makes the pair the device's back buffer (under OpenGL ES in the
+// framebuffer registered for it), the reported screen size (the colour
+// surface's) and the current target. Null, null: the device's own back
+// buffer again (a display is about to rebuild the pair's buffers); without a
+// colour surface the screen size is the main display's rendering size.
+void OmbraSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 // Cameras rendering into the surfaces go back to the default target; under
 // OpenGL ES the GPU first finishes its work.
 void OmbraDetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);

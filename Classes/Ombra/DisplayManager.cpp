@@ -218,9 +218,11 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     const bool targetRebuilt = sizeChanged || targetChanged || samplesChanged || cacheChanged;
     if (targetRebuilt)
         routines.CreateTargetBuffers(surface);
-    if (sizeChanged || targetChanged || samplesChanged || depthChanged)
+    const bool depthRebuilt = sizeChanged || targetChanged || samplesChanged || depthChanged;
+    if (depthRebuilt)
         routines.CreateDepthBuffer(surface);
-    if (targetRebuilt || systemRebuilt)
+    // The wrappers name the buffers: they follow any of them.
+    if (targetRebuilt || systemRebuilt || depthRebuilt)
         routines.CreateEngineSurfaces(surface);
     OmbraInvalidateDisplaySize(m_Screen);
 }

@@ -43,6 +43,13 @@ struct RenderingSurfaceParams
     int32_t useVideoTextureCache = 0;
 };
 
+// What a rendering API's routines keep of a surface beyond the common record
+// (their GL or Metal objects).
+struct DisplaySurfaceNative
+{
+    virtual ~DisplaySurfaceNative() = default;
+};
+
 struct OmbraDisplaySurfaceBase
 {
     // The surface the engine draws frames into (the multisampled buffer, else
@@ -66,6 +73,8 @@ struct OmbraDisplaySurfaceBase
     std::unique_ptr<host::GLContext> context;
     // The built-in routines' screen buffer (the window's default framebuffer).
     bool hasSystemBuffer = false;
+    // The installed routines' own objects, made by them on first use.
+    std::unique_ptr<DisplaySurfaceNative> native;
 };
 
 // A rendering API's buffer work on display surfaces.

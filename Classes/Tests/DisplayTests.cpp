@@ -166,7 +166,7 @@ TEST_F(DisplayFixture, ASurfaceChangeRebuildsOnlyTheBuffersItNeeds)
     const Case cases[] = {
         {"the same settings", {}, false, ""},
         {"a smaller target", half, false, "target depth wrappers "},
-        {"no depth and stencil", noDepth, false, "depth "},
+        {"no depth and stencil", noDepth, false, "depth wrappers "},
         {"the video texture cache", cache, false, "target wrappers "},
         {"samples without multisampling", samples, false, ""},
         {"samples with multisampling", samples, true, "target depth wrappers "},

@@ -102,6 +102,11 @@ std::string DelegateClassName(bool returnsValue, std::size_t arity)
     return "Func`" + std::to_string(arity + 1);
 }
 
+std::string NamedDelegateClassName(const char* name, std::size_t arity)
+{
+    return arity == 0 ? std::string(name) : std::string(name) + "`" + std::to_string(arity);
+}
+
 }  // namespace detail
 
 bool DelegateBase::Equals(Object* other)

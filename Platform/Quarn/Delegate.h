@@ -20,6 +20,13 @@
 // (for MakeDelegate(object, &Class::Method): the same object and method).
 // Invoke on a multicast delegate calls each in order and returns the last
 // result; a managed exception stops the chain and propagates.
+//
+// A delegate type of a library's own (a named delegate rather than System's
+// Action / Func) passes a name as the second argument: a struct with
+// `static constexpr const char* kNamespace` and `kName`; its classes are
+// "kName" without parameters and "kName`N" (generic) with N of them:
+//   struct CallbackName { static constexpr const char* kNamespace = "Game"; static constexpr const char* kName = "Callback"; };
+//   template <class... T> using Callback = quarn::Delegate<void(T...), CallbackName>;
 
 #include <cstdint>
 #include <string>
@@ -90,21 +97,26 @@ protected:
     MulticastDelegateBase() = default;
 };
 
-template <class Signature>
+template <class Signature, class Name = void>
 class Delegate;
 
-template <class R, class... A>
-class Delegate<R(A...)> final : public MulticastDelegateBase
+namespace detail
+{
+std::string NamedDelegateClassName(const char* name, std::size_t arity);
+}  // namespace detail
+
+template <class R, class... A, class Name>
+class Delegate<R(A...), Name> final : public MulticastDelegateBase
 {
 public:
     using QuarnSelf = Delegate;
     static Class* StaticClass()
     {
-        static const std::string name = detail::DelegateClassName(!std::is_void_v<R>, sizeof...(A));
+        static const std::string name = ClassName();
         static Class* const klass =
-            std::is_void_v<R> && sizeof...(A) == 0
-                ? detail::DeclareReferenceClass<Delegate, MulticastDelegateBase>("System", name.c_str(), nullptr)
-                : detail::DeclareGenericClass<Delegate, MulticastDelegateBase>("System", name.c_str(), Arguments());
+            IsGeneric()
+                ? detail::DeclareGenericClass<Delegate, MulticastDelegateBase>(Namespace(), name.c_str(), Arguments())
+                : detail::DeclareReferenceClass<Delegate, MulticastDelegateBase>(Namespace(), name.c_str(), nullptr);
         return klass;
     }
     static void QuarnDescribe(ClassBuilder<Delegate>& quarnBuilder) { QUARN_METHOD(Invoke); }
@@ -142,6 +154,28 @@ private:
     using Thunk = R (*)(void* storage, A... args);
     Delegate() = default;
 
+    static constexpr bool IsGeneric()
+    {
+        if constexpr (std::is_void_v<Name>)
+            return !std::is_void_v<R> || sizeof...(A) != 0;
+        else
+            return sizeof...(A) != 0;
+    }
+    static const char* Namespace()
+    {
+        if constexpr (std::is_void_v<Name>)
+            return "System";
+        else
+            return Name::kNamespace;
+    }
+    static std::string ClassName()
+    {
+        if constexpr (std::is_void_v<Name>)
+            return detail::DelegateClassName(!std::is_void_v<R>, sizeof...(A));
+        else
+            return detail::NamedDelegateClassName(Name::kName, sizeof...(A));
+    }
+
     static std::vector<Class*> Arguments()
     {
         std::vector<Class*> arguments{ClassOf<A>()...};
@@ -165,25 +199,25 @@ public:
 };
 
 // a + b: a delegate calling a's then b's functions; null operands are skipped.
-template <class S>
-Ref<Delegate<S>> Combine(const Ref<Delegate<S>>& a, const Ref<Delegate<S>>& b)
+template <class S, class N>
+Ref<Delegate<S, N>> Combine(const Ref<Delegate<S, N>>& a, const Ref<Delegate<S, N>>& b)
 {
-    return static_cast<Delegate<S>*>(detail::CombineDelegates(a.Get(), b.Get(), &Delegate<S>::MakeEmpty));
+    return static_cast<Delegate<S, N>*>(detail::CombineDelegates(a.Get(), b.Get(), &Delegate<S, N>::MakeEmpty));
 }
 // source - value: source without the last occurrence of value's functions;
 // null when nothing is left.
-template <class S>
-Ref<Delegate<S>> Remove(const Ref<Delegate<S>>& source, const Ref<Delegate<S>>& value)
+template <class S, class N>
+Ref<Delegate<S, N>> Remove(const Ref<Delegate<S, N>>& source, const Ref<Delegate<S, N>>& value)
 {
-    return static_cast<Delegate<S>*>(detail::RemoveDelegate(source.Get(), value.Get(), &Delegate<S>::MakeEmpty));
+    return static_cast<Delegate<S, N>*>(detail::RemoveDelegate(source.Get(), value.Get(), &Delegate<S, N>::MakeEmpty));
 }
-template <class S>
-Ref<Delegate<S>>& operator+=(Ref<Delegate<S>>& a, const Ref<Delegate<S>>& b)
+template <class S, class N>
+Ref<Delegate<S, N>>& operator+=(Ref<Delegate<S, N>>& a, const Ref<Delegate<S, N>>& b)
 {
     return a = Combine(a, b);
 }
-template <class S>
-Ref<Delegate<S>>& operator-=(Ref<Delegate<S>>& a, const Ref<Delegate<S>>& b)
+template <class S, class N>
+Ref<Delegate<S, N>>& operator-=(Ref<Delegate<S, N>>& a, const Ref<Delegate<S, N>>& b)
 {
     return a = Remove(a, b);
 }
@@ -253,6 +287,19 @@ requires std::is_member_function_pointer_v<M> Ref<Delegate<typename detail::Memb
     C* self = target.Get();
     Ref<D> d = D::FromCallable(detail::BoundCall<C, M>{self, method});
     detail::SetDelegateTarget(d.Get(), static_cast<Object*>(target.Get()));
+    return d;
+}
+
+// A delegate of type D whose Target is the given object and which calls the
+// callable (for delegates bound by reflection, where the method is known only
+// at run time). A null target raises ArgumentException.
+template <class D, class F>
+Ref<D> MakeTargetedDelegate(const Ref<Object>& target, F callable)
+{
+    if (!target)
+        detail::RaiseNullDelegateTarget();
+    Ref<D> d = D::FromCallable(callable);
+    detail::SetDelegateTarget(d.Get(), target.Get());
     return d;
 }
 

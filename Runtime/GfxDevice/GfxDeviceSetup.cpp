@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/InstancedDrawing.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
@@ -262,11 +263,13 @@ bool InstallGraphicsDevice()
 {
     InitializeFastPropertyNames();
     DecideGfxThreadingMode();
+    InstallInstancingSupport();
     return true;
 }
 
 void RemoveGraphicsDevice()
 {
+    RemoveInstancingSupport();
     DestroyGfxDevice();
     CleanupFastPropertyNames();
 }

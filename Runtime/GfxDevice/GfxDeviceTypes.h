@@ -120,10 +120,21 @@ static_assert(sizeof(RectInt) == 16);
 // exactly like one that never had a buffer. One bit, two ways to get it: a
 // creator that did not ask for it learns of a failure by finding it set (on
 // the threaded device only once the render thread has run the creation).
+//
+// The other bits are the creation flags every back end reads; callers that
+// create surfaces (render textures, the platform layer) use these names.
 enum RenderSurfaceCreateFlags : std::int32_t
 {
+    kSurfaceMipmap = 0x2,
+    kSurfaceSRGB = 0x4,
+    kSurfaceShadowMap = 0x8,  // depth surfaces: sampled with depth comparison
+    kSurfaceRandomWrite = 0x10,
+    kSurfaceDepthFlag = 0x20,
     kSurfaceNoGPUObject = 0x40,
     kSurfaceCreateFailed = kSurfaceNoGPUObject,
+    kSurfaceAutoGenMips = 0x80,  // regenerate the mip chain after rendering
+    kSurfaceMultiview = 0x400,   // a 2-D array drawn as one view per slice (stereo)
+    kSurfaceNoDepthBuffer = 0x1000,
 };
 
 // The 32-byte description every colour or depth surface record starts with.

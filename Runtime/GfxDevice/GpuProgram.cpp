@@ -1,9 +1,25 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
+
+namespace
+{
+std::atomic<bool> g_ShaderDebugPrinting{false};
+}  // namespace
+
+void SetShaderDebugPrinting(bool enabled)
+{
+    g_ShaderDebugPrinting.store(enabled, std::memory_order_relaxed);
+}
+
+bool IsShaderDebugPrinting()
+{
+    return g_ShaderDebugPrinting.load(std::memory_order_relaxed);
+}
 
 namespace
 {

@@ -18,6 +18,12 @@
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
 
+// The device's shader-debug switch: while it is on, back ends print every
+// program's address and source before they compile it. Off by default; set
+// from any thread, read by the thread that compiles.
+void SetShaderDebugPrinting(bool enabled);
+bool IsShaderDebugPrinting();
+
 class GpuProgram
 {
 public:

@@ -1,14 +1,17 @@
 #include "Runtime/GfxDevice/InstancedDrawing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/MemoryPools/MemoryPool.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
 
@@ -326,6 +329,33 @@ int DrawMeshInstanced(GfxDevice& device, const InstancingLayout& layout, const S
         ++draws;
     }
     return draws;
+}
+
+namespace
+{
+std::atomic<bool> g_InstancingSupported{false};
+
+void RefreshInstancingSupport()
+{
+    g_InstancingSupported.store(GetGraphicsCaps().hasInstancing, std::memory_order_relaxed);
+}
+}  // namespace
+
+bool IsInstancingSupported()
+{
+    return g_InstancingSupported.load(std::memory_order_relaxed);
+}
+
+void InstallInstancingSupport()
+{
+    RefreshInstancingSupport();
+    GetGlobalCallbacks().graphicsCapsInitialized.Register(&RefreshInstancingSupport);
+}
+
+void RemoveInstancingSupport()
+{
+    GetGlobalCallbacks().graphicsCapsInitialized.Unregister(&RefreshInstancingSupport);
+    g_InstancingSupported.store(false, std::memory_order_relaxed);
 }
 
 MemoryPool* CreateIntermediateRendererPool(const char* name, int blockSize)

@@ -84,6 +84,15 @@ struct InstancedGeometry
 int DrawMeshInstanced(GfxDevice& device, const InstancingLayout& layout, const ShaderPropertySheet& sheet,
                       const InstancedGeometry& geometry, const DrawBuffersRange& range, int flags);
 
+// Whether the render loops may draw instanced batches: a copy of the
+// capability record's instancing flag, taken when the graphics start-up step
+// installs and again each time the capabilities are initialised while it is
+// installed; false otherwise.
+bool IsInstancingSupported();
+// The graphics start-up step's part: registers and removes the refresh.
+void InstallInstancingSupport();
+void RemoveInstancingSupport();
+
 // The memory pools of the two intermediate renderer kinds: blocks of one
 // renderer object, 22528-byte bubbles (the pool rounds them to 24576).
 constexpr int kIntermediateRendererBubbleSize = 22528;

@@ -41,6 +41,12 @@ bool QueueScreenshot(const core::string& documentsFolder, const core::string& fi
     return true;
 }
 
+bool IsScreenshotPending()
+{
+    ASSERT_MAIN_THREAD();
+    return s_Pending.has_value();
+}
+
 bool TakePendingScreenshot(ScreenshotRequest& request)
 {
     ASSERT_MAIN_THREAD();

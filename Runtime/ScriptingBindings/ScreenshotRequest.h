@@ -25,5 +25,7 @@ struct ScreenshotRequest
 bool IsPlainScreenshotFileName(const core::string& name);
 // Joins the name to `documentsFolder` and keeps the request; false when refused.
 bool QueueScreenshot(const core::string& documentsFolder, const core::string& fileName, int32_t sizeFactor);
+// Whether a request is pending (it stays pending).
+bool IsScreenshotPending();
 // Takes the pending request (false when there is none).
 bool TakePendingScreenshot(ScreenshotRequest& request);

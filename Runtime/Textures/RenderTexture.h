@@ -44,15 +44,15 @@ enum RenderTextureFlags : uint32_t
 // Surface creation flags render textures hand to the device.
 enum RenderTextureSurfaceFlags : int
 {
-    kRTSurfaceMipmap = 0x2,
-    kRTSurfaceSRGB = 0x4,
-    kRTSurfaceShadowMap = 0x8,
-    kRTSurfaceRandomWrite = 0x10,
-    kRTSurfaceDepthFlag = 0x20,
+    kRTSurfaceMipmap = kSurfaceMipmap,
+    kRTSurfaceSRGB = kSurfaceSRGB,
+    kRTSurfaceShadowMap = kSurfaceShadowMap,
+    kRTSurfaceRandomWrite = kSurfaceRandomWrite,
+    kRTSurfaceDepthFlag = kSurfaceDepthFlag,
     kRTSurfaceNoGPUObject = kSurfaceNoGPUObject,  // stands for no buffer; the device makes none
-    kRTSurfaceAutoGenMips = 0x80,
-    kRTSurfaceMultiview = 0x400,
-    kRTSurfaceNoDepthBuffer = 0x1000,
+    kRTSurfaceAutoGenMips = kSurfaceAutoGenMips,
+    kRTSurfaceMultiview = kSurfaceMultiview,
+    kRTSurfaceNoDepthBuffer = kSurfaceNoDepthBuffer,
 };
 
 // Flags of SetActive / SetActiveSurfaces.

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 
 OMBRA_BIND_ABSTRACT_OBJECT_CLASS(Texture, nullptr, nullptr, nullptr);
@@ -116,6 +117,21 @@ bool Texture::UploadFromStreamData()
     }
     ReportFormat(kModeError, GetInstanceID(),
                  "No texture data available. Please mark the texture readable or don't instantiate it.");
+    return true;
+}
+
+bool Texture::ReloadFromDisk(bool hasCPUData, bool readable)
+{
+    if (hasCPUData || readable)
+        return false;
+    // Scripts may have changed the settings since the texture was loaded;
+    // the stored ones must not undo that.
+    const TextureSettings saved = m_TextureSettings;
+    if (IsPersistent())
+        if (PersistentObjectLoader* loader = GetPersistentObjectLoader())
+            loader->ReloadFromDisk(*this);
+    m_TextureSettings = saved;
+    ApplySettings();
     return true;
 }
 

@@ -127,6 +127,12 @@ protected:
         m_TexelSizeY = y;
     }
     void SetMipCount(int count) { m_MipCount = count; }
+    // The reload step of UploadToGfxDevice for a texture whose pixels live
+    // only in its file: false (the caller uploads its own pixels) when the
+    // texture has CPU data or is readable. Otherwise a persistent texture is
+    // read again from its file (which awakes and uploads it) and the settings
+    // it had before are put back and applied; true.
+    bool ReloadFromDisk(bool hasCPUData, bool readable);
 
     TextureSettings m_TextureSettings;
     TextureID m_TexID = 0;

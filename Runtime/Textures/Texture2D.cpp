@@ -208,7 +208,8 @@ void Texture2D::UploadToGfxDevice()
 {
     if (m_DataDropped)
         return;
-    UploadTexture();
+    if (!ReloadFromDisk(m_TexData != nullptr, m_IsReadable))
+        UploadTexture();
 }
 
 bool Texture2D::ExtractImage(ImageReference& target, int blitMode, int imageIndex) const

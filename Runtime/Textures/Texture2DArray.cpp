@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Image/TextureFormatCaps.h"
@@ -37,6 +38,39 @@ void UploadFlagsAndName(Texture& texture)
         device->SetTextureName(texture.GetTextureID(), texture.GetName());
 }
 }  // namespace
+
+// --- stream data ------------------------------------------------------------------------------
+
+void FillPlainBufferUploadRequest(const Texture& texture, AsyncUploadOperation& request, int format, uint64_t imageSize,
+                                  int imageCount, int depth)
+{
+    const StreamingInfo& stream = texture.GetStreamData();
+    request.format = format;
+    request.path = stream.path;
+    request.offset = stream.offset;
+    request.depth = depth;
+    request.imageCount = imageCount;
+    request.imageSize = imageSize;
+    if (format == kTexFormatCrunchedA || format == kTexFormatCrunchedB)
+    {
+        // Crunched data is as long as the stream says.
+        request.imageCount = 1;
+        request.imageSize = stream.size;
+    }
+    const uint64_t bytes = request.imageSize * uint64_t(std::max(request.imageCount, 0));
+    // Never read more than the stream holds, nor a texture the stored fields
+    // cannot describe: the read would take bytes of other objects, or a
+    // ring the size of the hostile value.
+    if (bytes == 0 || imageCount <= 0 || bytes > stream.size)
+    {
+        ReportInconsistentImageData(texture, stream.size, bytes);
+        request.imageSize = 0;
+        request.imageCount = 0;
+        return;
+    }
+    if (texture.HasMipMap())
+        request.settings |= kAsyncUploadHasMips;
+}
 
 // --- pixel buffer ------------------------------------------------------------------------------
 
@@ -94,7 +128,23 @@ void Texture2DArray::AwakeFromLoad(int awakeMode)
     Super::AwakeFromLoad(awakeMode);
     if ((awakeMode == 0 || awakeMode == kAwakeCreatedFromCode) && m_Pixels.Data() == nullptr)
         return;
-    UploadTexture();
+    if (!UploadFromStreamData())
+        UploadTexture();
+}
+
+void Texture2DArray::FillAsyncUploadRequest(AsyncUploadOperation& request, int)
+{
+    const uint64_t sliceSize = ComputeStoredSliceSize(m_Width, m_Height, m_Format, request.GetMipCount());
+    FillPlainBufferUploadRequest(*this, request, m_Format, sliceSize, m_Depth, 1);
+    m_Uploaded = true;
+}
+
+uint64_t Texture2DArray::ComputeStoredSliceSize(int width, int height, int format, int mipCount)
+{
+    if (width <= 0 || height <= 0 || width > kMaxStoredSide || height > kMaxStoredSide ||
+        !IsValidTextureFormat(format) || mipCount < 1 || mipCount > CalculateMipMapCount3D(width, height, 1))
+        return 0;
+    return CalculateImageMipMapSize(width, height, format, mipCount);
 }
 
 bool Texture2DArray::CanReload() const
@@ -113,7 +163,8 @@ void Texture2DArray::UploadToGfxDevice()
 {
     if (m_DataDropped)
         return;
-    UploadTexture();
+    if (!ReloadFromDisk(m_Pixels.Data() != nullptr, m_IsReadable))
+        UploadTexture();
 }
 
 bool Texture2DArray::ExtractImage(ImageReference& target, int blitMode, int) const
@@ -222,10 +273,8 @@ bool Texture2DArray::BeginReadingImageData(uint32_t storedCount)
     if (storedCount == 0)
         return true;
     // The stored values must describe exactly the bytes present.
-    uint64_t expected = 0;
-    if (m_Width > 0 && m_Height > 0 && m_Depth > 0 && m_Width <= kMaxStoredSide && m_Height <= kMaxStoredSide &&
-        IsValidTextureFormat(m_Format) && m_MipCount >= 1 && m_MipCount <= CalculateMipMapCount3D(m_Width, m_Height, 1))
-        expected = CalculateImageMipMapSize(m_Width, m_Height, m_Format, m_MipCount) * uint64_t(m_Depth);
+    const uint64_t expected =
+        m_Depth > 0 ? ComputeStoredSliceSize(m_Width, m_Height, m_Format, m_MipCount) * uint64_t(m_Depth) : 0;
     if (storedCount != expected || m_SliceSize * uint64_t(m_Depth) != expected)
     {
         ReportInconsistentImageData(*this, storedCount, expected);
@@ -286,7 +335,23 @@ void Texture3D::AwakeFromLoad(int awakeMode)
     Super::AwakeFromLoad(awakeMode);
     if ((awakeMode == 0 || awakeMode == kAwakeCreatedFromCode) && m_Pixels.Data() == nullptr)
         return;
-    UploadTexture();
+    if (!UploadFromStreamData())
+        UploadTexture();
+}
+
+void Texture3D::FillAsyncUploadRequest(AsyncUploadOperation& request, int)
+{
+    const uint64_t volumeSize = ComputeStoredVolumeSize(m_Width, m_Height, m_Depth, m_Format, request.GetMipCount());
+    FillPlainBufferUploadRequest(*this, request, m_Format, volumeSize, 1, m_Depth);
+    m_Uploaded = true;
+}
+
+uint64_t Texture3D::ComputeStoredVolumeSize(int width, int height, int depth, int format, int mipCount)
+{
+    if (width > kMaxSize || height > kMaxSize || depth > kMaxSize || mipCount < 1 ||
+        mipCount > CalculateMipMapCount3D(std::max(width, 1), std::max(height, 1), std::max(depth, 1)))
+        return 0;
+    return ComputeVolumeSize(width, height, depth, format, mipCount);
 }
 
 bool Texture3D::CanReload() const
@@ -305,7 +370,8 @@ void Texture3D::UploadToGfxDevice()
 {
     if (m_DataDropped)
         return;
-    UploadTexture();
+    if (!ReloadFromDisk(m_Pixels.Data() != nullptr, m_IsReadable))
+        UploadTexture();
 }
 
 bool Texture3D::ExtractImage(ImageReference& target, int blitMode, int) const
@@ -413,10 +479,7 @@ bool Texture3D::BeginReadingImageData(uint32_t storedCount)
     SetTexelSize(m_Width != 0 ? 1.0f / float(m_Width) : 1.0f, m_Height != 0 ? 1.0f / float(m_Height) : 1.0f);
     if (storedCount == 0)
         return true;
-    uint64_t expected = 0;
-    if (m_Width <= kMaxSize && m_Height <= kMaxSize && m_Depth <= kMaxSize && m_MipCount >= 1 &&
-        m_MipCount <= CalculateMipMapCount3D(std::max(m_Width, 1), std::max(m_Height, 1), std::max(m_Depth, 1)))
-        expected = ComputeVolumeSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount);
+    const uint64_t expected = ComputeStoredVolumeSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount);
     if (storedCount != expected)
     {
         ReportInconsistentImageData(*this, storedCount, expected);

@@ -15,10 +15,22 @@
 //   (size %u, expected %u)") and skipped: the texture is left without pixels.
 // - Upload goes through the process-wide device (flags 0). An array keeps its
 //   pixels after upload; an unreadable volume drops them.
+// - Pixels kept in a stream file are read and uploaded by the asynchronous
+//   upload queue (AwakeFromLoadThreaded queues the request). Stored fields
+//   that describe no texture, or more bytes than the stream holds, are
+//   reported as inconsistent and nothing is read for them.
 
 #include <cstdint>
 
 #include "Runtime/Textures/Texture.h"
+
+// Completes the stream-data request of a texture kept in one plain buffer
+// (arrays, volumes, cube arrays): `imageSize` bytes per image, `imageCount`
+// images of depth `depth`. A size of 0 or more bytes than the stream holds is
+// reported as inconsistent data and leaves the request empty (it finishes
+// without a read or an upload).
+void FillPlainBufferUploadRequest(const Texture& texture, AsyncUploadOperation& request, int format, uint64_t imageSize,
+                                  int imageCount, int depth);
 
 // The pixel buffer both classes keep (label "Texture", 32-byte alignment).
 class TexturePixelBuffer
@@ -55,6 +67,9 @@ public:
     ~Texture2DArray() override;
 
     void AwakeFromLoad(int awakeMode) override;
+    // Queues the upload of stream data (the extra value is not used).
+    void AwakeFromLoadThreaded() override { CreateAsyncUploadRequest(0, m_MipCount); }
+    void FillAsyncUploadRequest(AsyncUploadOperation& request, int extraValue) override;
     void Reset() override;
     std::size_t GetRuntimeMemorySize() const override { return std::size_t(m_DataSize); }
     void ReleaseDeviceResources() override;
@@ -72,6 +87,10 @@ public:
     void Apply(bool updateMipmaps);
     void RebuildMipMap();
     void UploadTexture();
+
+    // Bytes of one slice with its levels for stored values; 0 when they
+    // describe no texture the engine can make.
+    static uint64_t ComputeStoredSliceSize(int width, int height, int format, int mipCount);
 
     int GetDepth() const { return m_Depth; }
     int GetFormat() const { return m_Format; }
@@ -111,6 +130,9 @@ public:
     ~Texture3D() override;
 
     void AwakeFromLoad(int awakeMode) override;
+    // Queues the upload of stream data (the extra value is not used).
+    void AwakeFromLoadThreaded() override { CreateAsyncUploadRequest(0, m_MipCount); }
+    void FillAsyncUploadRequest(AsyncUploadOperation& request, int extraValue) override;
     void Reset() override;
     std::size_t GetRuntimeMemorySize() const override { return std::size_t(m_DataSize); }
     void ReleaseDeviceResources() override;
@@ -138,6 +160,9 @@ public:
 
     // Bytes of a volume's levels (0 for values that describe no volume).
     static uint64_t ComputeVolumeSize(int width, int height, int depth, int format, int mipCount);
+    // The same for stored values: 0 also for sides above the largest volume
+    // and mip counts outside the chain.
+    static uint64_t ComputeStoredVolumeSize(int width, int height, int depth, int format, int mipCount);
 
     OMBRA_DECLARE_TRANSFER_SLOTS(Texture3D)
 

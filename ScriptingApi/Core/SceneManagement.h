@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Events/EventAction.h"
 
 namespace OmbraEngine::SceneManagement
 {
@@ -48,9 +49,9 @@ struct Scene
 class SceneManager final : public quarn::Object
 {
 public:
-    using SceneLoadedAction = quarn::Delegate<void(Scene, LoadSceneMode)>;
-    using SceneUnloadedAction = quarn::Delegate<void(Scene)>;
-    using ActiveSceneChangedAction = quarn::Delegate<void(Scene, Scene)>;
+    using SceneLoadedAction = Events::EventAction<Scene, LoadSceneMode>;
+    using SceneUnloadedAction = Events::EventAction<Scene>;
+    using ActiveSceneChangedAction = Events::EventAction<Scene, Scene>;
 
     // The operation of the load, or null when the engine refused it.
     static quarn::Ref<quarn::Object> LoadSceneAsyncNameIndexInternal(quarn::Ref<quarn::String> sceneName,

@@ -44,10 +44,10 @@ TEST(ManagedSceneManager, NotificationsReachSubscribersInOrder)
 {
     g_Heard.clear();
     SceneManager::Internal_SceneLoaded(Scene{4}, LoadSceneMode::Single);  // nobody listens
-    auto first = quarn::MakeDelegate<void(Scene, LoadSceneMode)>([](Scene s, LoadSceneMode m) {
+    auto first = SceneManager::SceneLoadedAction::FromCallable([](Scene s, LoadSceneMode m) {
         g_Heard.push_back("first " + std::to_string(s.get_handle()) + " " + std::to_string(int(m)));
     });
-    auto second = quarn::MakeDelegate<void(Scene, LoadSceneMode)>(
+    auto second = SceneManager::SceneLoadedAction::FromCallable(
         [](Scene s, LoadSceneMode) { g_Heard.push_back("second " + std::to_string(s.get_handle())); });
     SceneManager::add_sceneLoaded(first);
     SceneManager::add_sceneLoaded(second);
@@ -61,7 +61,7 @@ TEST(ManagedSceneManager, NotificationsReachSubscribersInOrder)
     SceneManager::Internal_SceneUnloaded(Scene{7});
     SceneManager::Internal_ActiveSceneChanged(Scene{0}, Scene{8});
     SceneManager::activeSceneChanged =
-        quarn::MakeDelegate<void(Scene, Scene)>([](Scene a, Scene b) {
+        SceneManager::ActiveSceneChangedAction::FromCallable([](Scene a, Scene b) {
             g_Heard.push_back("active " + std::to_string(a.get_handle()) + " " + std::to_string(b.get_handle()));
         }).Get();
     SceneManager::Internal_ActiveSceneChanged(Scene{0}, Scene{8});

@@ -119,16 +119,25 @@ TEST(QuarnDelegates, EqualityComparesFunctionAndTarget)
     EXPECT_TRUE(MakeDelegate(&Negate)->Equals(MakeDelegate(&Negate).Get()));
 }
 
-TEST(QuarnDelegates, ClassesAreTheCoreLibrarysActionAndFunc)
+struct SignalName
+{
+    static constexpr const char* kNamespace = "Tests.Signals";
+    static constexpr const char* kName = "Signal";
+};
+
+TEST(QuarnDelegates, ClassesAreTheCoreLibrarysActionAndFuncOrTheirOwnNamedOnes)
 {
     struct Row
     {
         quarn::Class* klass;
         const char* name;
+        const char* namespaze;
     } rows[] = {
-        {quarn::ClassOf<Delegate<void()>>(), "Action"},
-        {quarn::ClassOf<Delegate<void(std::int32_t)>>(), "Action`1"},
-        {quarn::ClassOf<Delegate<bool(std::int32_t, float)>>(), "Func`3"},
+        {quarn::ClassOf<Delegate<void()>>(), "Action", "System"},
+        {quarn::ClassOf<Delegate<void(std::int32_t)>>(), "Action`1", "System"},
+        {quarn::ClassOf<Delegate<bool(std::int32_t, float)>>(), "Func`3", "System"},
+        {quarn::ClassOf<Delegate<void(), SignalName>>(), "Signal", "Tests.Signals"},
+        {quarn::ClassOf<Delegate<void(std::int32_t, float), SignalName>>(), "Signal`2", "Tests.Signals"},
     };
     quarn::Class* multicast = quarn::ScriptingClassFromName(quarn::ScriptingGetCorlib(), "System", "MulticastDelegate");
     ASSERT_NE(multicast, nullptr);
@@ -136,6 +145,7 @@ TEST(QuarnDelegates, ClassesAreTheCoreLibrarysActionAndFunc)
     {
         SCOPED_TRACE(row.name);
         EXPECT_STREQ(quarn::ScriptingClassGetName(row.klass), row.name);
+        EXPECT_STREQ(quarn::ScriptingClassGetNamespace(row.klass), row.namespaze);
         EXPECT_TRUE(quarn::ScriptingClassIsSubclassOf(row.klass, multicast));
     }
 }
@@ -152,6 +162,18 @@ TEST(QuarnDelegates, InvokeThroughMetadata)
     quarn::ScriptingInvoke(invoke, hit.Get(), args, &exception);
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(counter->hits, 6);
+}
+
+TEST(QuarnDelegates, NamedDelegatesCombineAndReportTheirTarget)
+{
+    using Signal = Delegate<void(std::int32_t), SignalName>;
+    auto counter = New<Counter>();
+    Ref<Signal> signal = quarn::MakeTargetedDelegate<Signal>(counter, [counter](std::int32_t n) { counter->Hit(n); });
+    EXPECT_EQ(signal->get_Target().Get(), counter.Get());
+    signal += Signal::FromCallable([counter](std::int32_t n) { counter->Hit(10 * n); });
+    signal->Invoke(2);
+    EXPECT_EQ(counter->hits, 22);
+    EXPECT_THROW(quarn::MakeTargetedDelegate<Signal>(nullptr, [](std::int32_t) {}), quarn::ManagedException);
 }
 
 }  // namespace delegate_tests

@@ -8,6 +8,7 @@
 
 #include "Runtime/CoreServices/MemoryPools/MemoryPool.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancedDrawing.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
@@ -162,6 +163,27 @@ TEST_F(InstancedDrawingTest, AnInverseOnlyLayoutGivesSheetsWithOnlyTheInverses)
     EXPECT_EQ(sheet->GetNameID(0), ShaderPropertyId("ombra_WorldToObjectArray"));
     EXPECT_EQ(ShaderPropertySheet::GetArraySize(sheet->GetDescriptor(0)), 8);
     ReleaseSharedObject(sheet, kMemTempJobAlloc);
+}
+
+TEST(InstancedDrawing, TheInstancingFlagFollowsTheCapabilitiesWhileInstalled)
+{
+    ResetGraphicsCaps();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.hasInstancing = true;
+    InstallInstancingSupport();
+    EXPECT_TRUE(IsInstancingSupported());
+    const bool steps[] = {false, true};
+    for (bool supported : steps)
+    {
+        caps.hasInstancing = supported;
+        caps.SetUpDerivedFlags(0);
+        EXPECT_EQ(IsInstancingSupported(), supported);
+    }
+    RemoveInstancingSupport();
+    EXPECT_FALSE(IsInstancingSupported());
+    caps.SetUpDerivedFlags(0);  // no longer followed
+    EXPECT_FALSE(IsInstancingSupported());
+    ResetGraphicsCaps();
 }
 
 TEST(InstancedDrawing, IntermediateRendererPoolsRoundTheirBubblesUp)

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/metal/CapsMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/MetalBoundedSemaphore.h"
+#include "Runtime/GfxDevice/metal/MetalFinalBlitter.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 
 // Sections: command state; construction; state, viewport and scissor; render

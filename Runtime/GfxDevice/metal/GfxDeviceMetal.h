@@ -62,6 +62,8 @@ class MTLComputePipelineState;
 }  // namespace metal
 
 class MetalBoundedSemaphore;
+class MetalFinalBlitter;
+struct MetalCopyTextures;
 
 constexpr int kMetalFramesInFlight = 4;
 
@@ -201,6 +203,24 @@ public:
     void DeleteTexture(TextureID texture) override;
     void* GetNativeTexturePointer(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
+    // Copies every slice and level, one slice and level, or a rectangle of one
+    // slice and level; by blit, or by drawing where the texels must be
+    // converted. An open render pass ends.
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceReserved,
+                            TextureID destination, int destinationElement, int destinationMip,
+                            int destinationReserved) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY, int sourceReserved, int destinationReserved) override;
+    // The shell's display blit: makes the display surfaces the render targets
+    // (colour contents not kept) and draws the id's texture (slice 0, level 0)
+    // over the display's colour texture. False when nothing was drawn.
+    bool BlitToDisplay(TextureID source, RenderSurfaceMetal* displayColor, RenderSurfaceMetal* displayDepth);
+    bool BlitTextureToDisplay(metal::MTLTexture* source, RenderSurfaceMetal* displayColor,
+                              RenderSurfaceMetal* displayDepth);
+    MetalFinalBlitter& GetCopyBlitter();
+    MetalFinalBlitter& GetDisplayBlitter();
     // Binds the id's texture and its sampler on a stage; false (nothing
     // bound) when the id has no texture.
     bool BindMetalTexture(int stage, int textureIndex, int samplerIndex, TextureID texture);
@@ -334,6 +354,17 @@ private:
                                    int height, int destinationX, int destinationY);
     void ApplyViewport();
     void ApplyScissor();
+    // One copy of `slices` x `mips` images: origins and sizes are those of
+    // the first image, shifted right by the level for the others.
+    struct MetalCopyRange
+    {
+        int sourceElement = 0, sourceMip = 0;
+        int x = 0, y = 0, z = 0, width = 0, height = 0, depth = 1;
+        int destinationElement = 0, destinationMip = 0;
+        int destinationX = 0, destinationY = 0, destinationZ = 0;
+        int slices = 1, mips = 1;
+    };
+    void CopyMetalTextures(const MetalCopyTextures& copy, const MetalCopyRange& range, bool clampToLevels);
     // Flips a rectangle of the active colour surface 0 when it is a back
     // buffer.
     RectInt ToTargetRect(const RectInt& rect) const;
@@ -396,6 +427,8 @@ private:
     metal::MTLRenderPipelineState* m_CurrentPipeline = nullptr;
 
     MetalSamplerCache m_Samplers;
+    std::unique_ptr<MetalFinalBlitter> m_CopyBlitter;
+    std::unique_ptr<MetalFinalBlitter> m_DisplayBlitter;
 
     // Compute.
     struct ComputeProgramMetal;

@@ -43,6 +43,11 @@ bool GpuProgramMetal::CreateFromSource(metal::MTLDevice& device, int stage, cons
                                        std::size_t length)
 {
     using namespace metal;
+    if (IsShaderDebugPrinting())
+    {
+        PrintConsole("CreateFromShaderLabSource %p\n", static_cast<const void*>(this));
+        PrintMetalSourceLines(source, length);
+    }
     m_Stage = stage == 1 ? 1 : 2;
     m_Function = Ref<MTLFunction>();
     auto options = Ref<MTLCompileOptions>::Adopt(new MTLCompileOptions());

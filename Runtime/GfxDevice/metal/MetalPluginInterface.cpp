@@ -2,6 +2,7 @@
 
 #include "Platform/Metal/MetalCommands.h"
 #include "Platform/Metal/MetalObject.h"
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
@@ -66,19 +67,23 @@ void* GetSurfaceStencilTexture(RenderSurfaceMetal* surface)
     return surface != nullptr && surface->colorSurface == 0 ? surface->secondTexture : nullptr;
 }
 
-const MetalPluginInterface g_Interface = {
-    &GetMetalBundle,          &GetMetalDevice,           &GetCurrentCommandBuffer,
-    &GetCurrentRenderEncoder, &EndCurrentRenderPass,     &GetRenderSurfaceOfBuffer,
-    &GetSurfaceTexture,       &GetSurfaceResolveTexture, &GetSurfaceStencilTexture,
-};
+MetalPluginInterface g_Interface = {};
+
+// Fills the table and registers its address when the start-up registry runs.
+void RegisterMetalPluginInterface(void*)
+{
+    g_Interface = MetalPluginInterface{
+        &GetMetalBundle,          &GetMetalDevice,           &GetCurrentCommandBuffer,
+        &GetCurrentRenderEncoder, &EndCurrentRenderPass,     &GetRenderSurfaceOfBuffer,
+        &GetSurfaceTexture,       &GetSurfaceResolveTexture, &GetSurfaceStencilTexture,
+    };
+    RegisterPluginInterface(kMetalPluginInterfaceId, &g_Interface);
+}
+
+StaticInitCleanupRegistration gMetalPluginInterfaceRegistration(&RegisterMetalPluginInterface, nullptr, 0);
 }  // namespace
 
 const MetalPluginInterface& GetMetalPluginInterface()
 {
     return g_Interface;
-}
-
-const void* GetMetalPluginInterfaceFor(MetalPluginInterfaceId id)
-{
-    return id.high == kMetalPluginInterfaceId.high && id.low == kMetalPluginInterfaceId.low ? &g_Interface : nullptr;
 }

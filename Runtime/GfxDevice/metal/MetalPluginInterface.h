@@ -8,18 +8,18 @@
 //
 // Contract: the getters read the real device's state without locks; call them
 // on the thread that owns the real device (where plug-in render events run).
+// The table is registered in the engine's plug-in interface registry
+// (GetPluginInterface / GetPluginInterfaces) by a static initialiser when the
+// start-up registry runs.
 
 #include <cstdint>
+
+#include "Runtime/CoreServices/Modules/PluginInterfaces.h"
 
 struct RenderSurfaceBase;
 struct RenderSurfaceMetal;
 
-struct MetalPluginInterfaceId
-{
-    std::uint64_t high;
-    std::uint64_t low;
-};
-inline constexpr MetalPluginInterfaceId kMetalPluginInterfaceId{0x992C8EAEA95811E5ull, 0x9A62C4B5B9876117ull};
+inline constexpr PluginInterfaceGUID kMetalPluginInterfaceId{0x992C8EAEA95811E5ull, 0x9A62C4B5B9876117ull};
 
 struct MetalPluginInterface
 {
@@ -36,7 +36,5 @@ struct MetalPluginInterface
 };
 
 // The table (filled once, never changed); its address is what a plug-in
-// asking for kMetalPluginInterfaceId gets.
+// asking the registry for kMetalPluginInterfaceId gets.
 const MetalPluginInterface& GetMetalPluginInterface();
-// The table for an interface id, or null: the look-up plug-ins use.
-const void* GetMetalPluginInterfaceFor(MetalPluginInterfaceId id);

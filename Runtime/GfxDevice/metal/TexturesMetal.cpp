@@ -7,6 +7,7 @@
 
 #include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalResources.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/Image/Image.h"
@@ -327,4 +328,53 @@ MTLSamplerState* MetalSamplerCache::Get(MTLDevice& device, const MetalTextureHol
 void MetalSamplerCache::Clear()
 {
     m_States.clear();
+}
+
+MetalCopyTextures FindMetalCopyTextures(TextureID source, TextureID destination, bool raw)
+{
+    MetalCopyTextures copy;
+    const MetalTextureHolder* from = FindMetalTexture(source);
+    const MetalTextureHolder* to = FindMetalTexture(destination);
+    if (from == nullptr || to == nullptr || from->texture == nullptr || to->texture == nullptr)
+        return copy;
+    MTLTexture& sourceTexture = *from->texture;
+    switch (sourceTexture.GetTextureType())
+    {
+    case MTLTextureType::Type1DArray:
+    case MTLTextureType::Type2DArray: copy.sliceCount = int(sourceTexture.GetArrayLength()); break;
+    case MTLTextureType::TypeCube: copy.sliceCount = 6; break;
+    default: copy.sliceCount = 1; break;
+    }
+    copy.mipCount = int(sourceTexture.GetMipmapLevelCount());
+    copy.granularity = GetMetalCopyGranularity(sourceTexture.GetPixelFormat());
+    copy.source = Ref<MTLTexture>(&sourceTexture);
+    copy.destination = Ref<MTLTexture>(to->texture);
+
+    const MTLPixelFormat sourceFormat = sourceTexture.GetPixelFormat();
+    const MTLPixelFormat destinationFormat = to->texture->GetPixelFormat();
+    if (sourceFormat != destinationFormat)
+    {
+        if (!IsMetalPlainColorFormat(destinationFormat) || raw)
+        {
+            // A blit copies texels as they are: it needs both sides in one
+            // format, so it writes through a view of the destination.
+            MTLTexture* view = GetGraphicsCaps().metal.isIOS90
+                                   ? to->texture->NewTextureViewWithPixelFormat(
+                                         sourceFormat, sourceTexture.GetTextureType(), 0, std::uint32_t(copy.mipCount),
+                                         0, std::uint32_t(copy.sliceCount))
+                                   : to->texture->NewTextureViewWithPixelFormat(sourceFormat);
+            if (view == nullptr)
+            {
+                ErrorStringFormat("Graphics.CopyTexture could not view texture %d in the format of texture %d "
+                                  "(incompatible formats or sizes)",
+                                  int(destination), int(source));
+                return copy;
+            }
+            copy.destination = Ref<MTLTexture>::Adopt(view);
+        }
+        else
+            copy.useBlit = false;
+    }
+    copy.found = true;
+    return copy;
 }

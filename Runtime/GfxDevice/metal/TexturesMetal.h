@@ -55,6 +55,24 @@ MetalTextureHolder* FindMetalTexture(TextureID texture);
 void RegisterMetalTexture(TextureID texture, metal::MTLTexture* metalTexture);
 void ReleaseMetalTexture(TextureID texture);
 
+// What a texture copy between two ids works on. `destination` is a view of
+// the destination in the source's pixel format when the formats differ and a
+// blit must copy raw texels; `useBlit` is false when a draw has to convert
+// the texels instead (a plain colour destination, not a raw copy).
+struct MetalCopyTextures
+{
+    metal::Ref<metal::MTLTexture> source;
+    metal::Ref<metal::MTLTexture> destination;
+    int sliceCount = 0;
+    int mipCount = 0;
+    int granularity = 1;
+    bool useBlit = true;
+    bool found = false;
+};
+// `raw` is set by the region copy. Not found when either id has no texture,
+// or no view of the destination can be made (reported).
+MetalCopyTextures FindMetalCopyTextures(TextureID source, TextureID destination, bool raw);
+
 // Creates (or reuses) the id's texture and uploads every slice and level.
 // Dimension: 2 2-D, 3 volume, 4 cube, 5 2-D array, 6 cube array; count is
 // the depth (3-D) or the slice count (arrays).

@@ -119,6 +119,28 @@ void FramebufferGLES::SetDefaultSurfaces(const ContextObjectGLES& framebuffer, i
     m_DefaultDepth.format = hasStencil ? 36 : 35;
     if (!hasDepth)
         m_DefaultDepth.flags |= kSurfaceFlagNoGpuObject;
+    ResetToDefault(framebuffer, width, height);
+}
+
+void FramebufferGLES::SetDefaultSurfaces(const ContextObjectGLES& framebuffer, const RenderSurfaceGLES& color,
+                                         const RenderSurfaceGLES& depth)
+{
+    m_DefaultColor = color;
+    m_DefaultDepth = depth;
+    // The copies share the storage but never release it.
+    for (RenderSurfaceGLES* surface : {&m_DefaultColor, &m_DefaultDepth})
+    {
+        surface->storageRefCount = nullptr;
+        surface->backBuffer = 1;
+        surface->loadAction = surface->storeAction = 0;
+    }
+    m_DefaultColor.colorSurface = 1;
+    m_DefaultDepth.colorSurface = 0;
+    ResetToDefault(framebuffer, color.width, color.height);
+}
+
+void FramebufferGLES::ResetToDefault(const ContextObjectGLES& framebuffer, int width, int height)
+{
     m_DefaultSetup = RenderTargetSetup();
     m_DefaultSetup.color[0] = &m_DefaultColor;
     m_DefaultSetup.depth = &m_DefaultDepth;
@@ -136,7 +158,9 @@ void FramebufferGLES::SetDefaultSurfaces(const ContextObjectGLES& framebuffer, i
 
 void FramebufferGLES::RegisterFramebuffer(const RenderTargetSetup& setup, const ContextObjectGLES& framebuffer)
 {
-    m_Cache[MakeFramebufferKey(setup)] = framebuffer;
+    const FramebufferKeyGLES key = MakeFramebufferKey(setup);
+    m_Cache[key] = framebuffer;
+    m_Registered.insert(key);
 }
 
 // --- framebuffer objects ------------------------------------------------------------------
@@ -165,8 +189,20 @@ void FramebufferGLES::AttachTexture(const RenderTargetSetup& setup, const Render
         if (setup.depthSlice == -1 && multiview && caps.gles.hasMultiview &&
             m_Api.gl.glFramebufferTextureMultiviewOVR != nullptr)
         {
-            m_Api.gl.glFramebufferTextureMultiviewOVR(GL_DRAW_FRAMEBUFFER, attachment, texture, level, 0,
-                                                      surface->depth);
+            // One view per slice. A stencil attached this way is attached as the
+            // depth-stencil pair too, so both halves use the same views.
+            const auto attachViews = [&](GLenum point) {
+                if (surface->samples > 1 && caps.hasMultiviewMultisample &&
+                    m_Api.gl.glFramebufferTextureMultisampleMultiviewOVR != nullptr)
+                    m_Api.gl.glFramebufferTextureMultisampleMultiviewOVR(GL_DRAW_FRAMEBUFFER, point, texture, level,
+                                                                         surface->samples, 0, surface->depth);
+                else
+                    m_Api.gl.glFramebufferTextureMultiviewOVR(GL_DRAW_FRAMEBUFFER, point, texture, level, 0,
+                                                              surface->depth);
+            };
+            attachViews(attachment);
+            if (attachment == GL_STENCIL_ATTACHMENT)
+                attachViews(GL_DEPTH_STENCIL_ATTACHMENT);
             return;
         }
         [[fallthrough]];
@@ -208,11 +244,12 @@ ContextObjectGLES FramebufferGLES::GetOrCreateFramebuffer(const RenderTargetSetu
             continue;
         const GLenum attachment = GLenum(GL_COLOR_ATTACHMENT0 + i);
         const TextureRecordGLES* record = surface->textureID != 0 ? FindTextureRecordGLES(surface->textureID) : nullptr;
+        const bool surfaceMultiview = (surface->flags & kSurfaceFlagMultiview) != 0;
         if (record != nullptr && record->name != 0 && surface->format != 0)
-            AttachTexture(setup, surface, attachment, record->name, false);
+            AttachTexture(setup, surface, attachment, record->name, surfaceMultiview);
         else
             m_Api.gl.glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, surface->renderbuffer);
-        multiview |= (surface->flags & kSurfaceFlagMultiview) != 0;
+        multiview |= surfaceMultiview;
     }
     if (key.depthPresent)
     {
@@ -518,7 +555,18 @@ void FramebufferGLES::DeleteFramebuffersWhere(const std::function<bool(const Fra
     bool rememberedDeleted = false;
     for (auto it = m_Cache.begin(); it != m_Cache.end();)
     {
-        if (!matches(it->first) || it->second.name == 0)
+        if (!matches(it->first))
+        {
+            ++it;
+            continue;
+        }
+        // A registered framebuffer is its owner's to delete: only forgotten.
+        if (m_Registered.erase(it->first) != 0)
+        {
+            it = m_Cache.erase(it);
+            continue;
+        }
+        if (it->second.name == 0)
         {
             ++it;
             continue;

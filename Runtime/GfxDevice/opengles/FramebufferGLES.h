@@ -10,27 +10,34 @@
 // Contract:
 // - One object per GL context (inside its context record); render thread.
 // - Framebuffer objects live until one of their surfaces is destroyed (in
-//   another context: until that context is current again).
+//   another context: until that context is current again). Registered
+//   framebuffers belong to whoever registered them: they are forgotten then,
+//   never deleted.
 // - Surfaces with the no-GPU-object flag stand for no buffer; a set-up whose
 //   only colour is such a surface is depth-only (key count 0).
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
 
-// Surface flags the back end reads.
+// Surface flags the back end reads: the device interface's creation flags.
 enum RenderSurfaceFlagsGLES : std::int32_t
 {
-    kSurfaceFlagMipmapped = 0x2,
-    kSurfaceFlagSRGB = 0x4,
-    kSurfaceFlagShadowCompare = 0x8,
-    kSurfaceFlagNoGpuObject = 0x40,
-    kSurfaceFlagAutoMips = 0x80,
-    kSurfaceFlagMultiview = 0x100,
+    kSurfaceFlagMipmapped = kSurfaceMipmap,
+    kSurfaceFlagSRGB = kSurfaceSRGB,
+    kSurfaceFlagShadowCompare = kSurfaceShadowMap,
+    kSurfaceFlagNoGpuObject = kSurfaceNoGPUObject,
+    kSurfaceFlagAutoMips = kSurfaceAutoGenMips,
+    kSurfaceFlagMultiview = kSurfaceMultiview,
+    // The surface names GL objects someone else owns (the application
+    // shell's display buffers): the device neither allocates nor deletes
+    // them, it only forgets them.
+    kSurfaceFlagBorrowedStorage = 0x200,
 };
 
 // A render surface of the OpenGL ES device: the common description plus the
@@ -83,6 +90,10 @@ public:
     // (name 0 for a window's own), its size and attachments.
     void SetDefaultSurfaces(const ContextObjectGLES& framebuffer, int width, int height, bool hasDepth,
                             bool hasStencil);
+    // The same with the shell's own pair of surfaces as the back buffer
+    // (their copies become the default surfaces).
+    void SetDefaultSurfaces(const ContextObjectGLES& framebuffer, const RenderSurfaceGLES& color,
+                            const RenderSurfaceGLES& depth);
     ContextObjectGLES GetDefaultFramebuffer() const { return m_DefaultFramebuffer; }
     RenderSurfaceGLES* GetDefaultColor() { return &m_DefaultColor; }
     RenderSurfaceGLES* GetDefaultDepth() { return &m_DefaultDepth; }
@@ -114,7 +125,11 @@ public:
     void Invalidate();
     // Forgets every cached framebuffer without GL calls (the context's
     // objects are gone).
-    void ForgetCache() { m_Cache.clear(); }
+    void ForgetCache()
+    {
+        m_Cache.clear();
+        m_Registered.clear();
+    }
 
     // A surface is being destroyed: framebuffers that use it are deleted
     // (this context) and the targets fall back to the back buffer when they
@@ -143,7 +158,10 @@ private:
 
     GraphicsApiGLES& m_Api;
     GfxDeviceGLES* m_Device;
+    void ResetToDefault(const ContextObjectGLES& framebuffer, int width, int height);
+
     std::map<FramebufferKeyGLES, ContextObjectGLES> m_Cache;
+    std::set<FramebufferKeyGLES> m_Registered;
     RenderTargetSetup m_DefaultSetup;
     RenderTargetSetup m_Bound;
     ContextObjectGLES m_BoundFramebuffer;

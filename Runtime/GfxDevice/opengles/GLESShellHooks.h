@@ -17,12 +17,20 @@
 //   away from the calling thread; ReleaseContext ends the device's use of it.
 // - GetCurrentNativeContext identifies the calling thread's current context
 //   (the key of the back end's per-context records).
+// - GetBackBufferSurfaces, when it answers true, hands over the shell's own
+//   colour and depth render surfaces of the device (wrappers of its GL
+//   objects, with a framebuffer registered for the pair) as the back buffer;
+//   GetBackBuffer is asked only when it answers false. The device asks
+//   whenever its master context becomes active (the shell makes it so after
+//   changing the pair).
 // - IsContextValid answers whether the context can be used and sets
 //   `recreated` when it was made anew (its objects are gone).
 
 #include <cstdint>
 
 #include "Runtime/CoreServices/Startup/InstalledSlot.h"
+
+struct RenderSurfaceBase;
 
 struct GLESBackBufferInfo
 {
@@ -43,6 +51,7 @@ public:
     virtual void ReleaseContext() = 0;
     virtual GLESBackBufferInfo GetBackBuffer() = 0;
     virtual void PresentFrame() = 0;
+    virtual bool GetBackBufferSurfaces(RenderSurfaceBase*& color, RenderSurfaceBase*& depth) { return false; }
     // The calling thread's current native context, or null when none (the
     // default asks EGL).
     virtual void* GetCurrentNativeContext();

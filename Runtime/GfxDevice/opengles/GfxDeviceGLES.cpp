@@ -140,6 +140,22 @@ void GfxDeviceGLES::UpdateBackBuffer()
     FramebufferGLES* framebuffer = m_ContextManager->GetCurrentFramebuffer();
     if (framebuffer == nullptr)
         return;
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    if (gGLESShellHooks->GetBackBufferSurfaces(color, depth) && color != nullptr && depth != nullptr)
+    {
+        // The shell's own pair: the framebuffer registered (or made) for it.
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        const ContextObjectGLES object = framebuffer->GetOrCreateFramebuffer(setup);
+        framebuffer->SetDefaultSurfaces(object, *static_cast<RenderSurfaceGLES*>(color),
+                                        *static_cast<RenderSurfaceGLES*>(depth));
+        SetBackBufferSurfaces(framebuffer->GetDefaultColor(), framebuffer->GetDefaultDepth());
+        m_Viewport = RectInt{0, 0, color->width, color->height};
+        return;
+    }
     const GLESBackBufferInfo info = gGLESShellHooks->GetBackBuffer();
     const ContextObjectGLES object{info.framebuffer,
                                    info.framebuffer != 0 ? m_Api.GetCurrentContext() : kOwnedByNoContextGLES};
@@ -408,6 +424,9 @@ bool GfxDeviceGLES::CreateSurfaceStorage(RenderSurfaceGLES* surface, FormatGLES 
     if (surface->storageRefCount == nullptr)
         surface->storageRefCount = new std::int32_t(1);
     surface->samples = std::clamp(surface->samples, 1, std::max(1, caps.gles.maxSamples));
+    // The owner of borrowed storage names its GL objects itself.
+    if ((surface->flags & kSurfaceFlagBorrowedStorage) != 0)
+        return true;
     if (surface->width <= 0 || surface->height <= 0)
     {
         ErrorStringFormat("OpenGL ES: a render surface of %d x %d cannot be created", surface->width, surface->height);
@@ -493,6 +512,17 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     m_PendingMips.erase(std::remove(m_PendingMips.begin(), m_PendingMips.end(), surface), m_PendingMips.end());
     if (FramebufferGLES* framebuffer = CurrentFramebuffer())
         framebuffer->OnSurfaceDestroyed(gles);
+    // Borrowed storage stays with its owner: the device only forgets it.
+    if ((gles->flags & kSurfaceFlagBorrowedStorage) != 0)
+    {
+        delete gles->storageRefCount;
+        gles->storageRefCount = nullptr;
+        if (gles->textureID != 0)
+            EraseTextureRecordGLES(gles->textureID);
+        gles->renderbuffer = 0;
+        gles->stencilRenderbuffer = 0;
+        return;
+    }
     // Release the storage when this was its last user.
     const bool last = gles->storageRefCount == nullptr || --*gles->storageRefCount <= 0;
     if (last)

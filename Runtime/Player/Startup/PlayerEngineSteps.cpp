@@ -5,20 +5,28 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Modules/ModuleCallbacks.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Player/Preload/PreloadManager.h"
+#include "Runtime/Player/Resources/BuiltinResourceManager.h"
 #include "Runtime/Player/Scenes/LoadOperations.h"
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Startup/PlayerShutdown.h"
 #include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+bool g_EngineGraphicsInitialized = false;
+}
 
 bool InitializePlayerEngine()
 {
@@ -39,8 +47,38 @@ void CleanupPlayerEngine()
         DestroyAllObjects();
     }
     InvokeModuleCleanupCallbacks();
+    CleanupEngineGraphics();
     CleanupPersistentObjectLoader();
     StartupRemoveAll();
+}
+
+void InitializeEngineGraphics()
+{
+    if (g_EngineGraphicsInitialized)
+        return;
+    GetBuiltinResourceManager().InitializeBuiltinResources();
+    g_EngineGraphicsInitialized = true;
+    GetGlobalCallbacks().afterEngineGraphicsInitialized.Invoke();
+}
+
+void CleanupEngineGraphics()
+{
+    if (!g_EngineGraphicsInitialized)
+        return;
+    GetBuiltinResourceManager().DestroyAllResources();
+    g_EngineGraphicsInitialized = false;
+}
+
+bool IsEngineGraphicsInitialized()
+{
+    return g_EngineGraphicsInitialized;
+}
+
+core::string CheckGPUSupport()
+{
+    const GfxDevice* device = GetUncheckedRealGfxDevice();
+    const int renderer = device != nullptr ? int(device->GetRenderer()) : int(kGfxRendererNull);
+    return GetGraphicsCaps().CheckRequirements(renderer, GetActiveColorSpace());
 }
 
 void FinishPlayerQuit()

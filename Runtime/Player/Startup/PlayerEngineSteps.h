@@ -41,6 +41,18 @@ inline constexpr size_t kDataFolderCapacity = 1040;
 
 bool InitializePlayerEngine();
 void CleanupPlayerEngine();
+// The engine's graphics start, once (a second call does nothing): the
+// built-in resource table is filled, then the after-engine-graphics
+// callbacks run. CleanupEngineGraphics undoes it when it ran (the built-in
+// resources' live objects are destroyed and the table emptied);
+// CleanupPlayerEngine calls it after the modules' clean-up.
+void InitializeEngineGraphics();
+void CleanupEngineGraphics();
+bool IsEngineGraphicsInitialized();
+// Empty when the GPU can run the project; otherwise why not. The capability
+// record's requirement check with the real device's renderer (the null
+// renderer without a device) and the project's colour space.
+core::string CheckGPUSupport();
 void FinishPlayerQuit();
 AsyncOperation* StartFirstSceneLoad(bool asynchronous);
 

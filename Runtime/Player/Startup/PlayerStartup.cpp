@@ -162,8 +162,17 @@ bool PlayerInitEngineGraphics()
     AssertMsg(g_EngineStarted, "PlayerInitEngineGraphics before PlayerInitEngineNoGraphics succeeded");
     if (!g_EngineStarted)
         return false;
-    PrintConsole("Initialize engine version: %s\n", kPlayerEngineVersion);
-    GetGlobalCallbacks().afterEngineGraphicsInitialized.Invoke();
+    if (!IsEngineGraphicsInitialized())
+    {
+        PrintConsole("Initialize engine version: %s\n", kPlayerEngineVersion);
+        InitializeEngineGraphics();
+    }
+    const core::string unsupported = CheckGPUSupport();
+    if (!unsupported.empty())
+    {
+        ErrorString(Format("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str()));
+        return false;
+    }
     if (!LoadGraphicsManagers())
         return false;
     GetGlobalCallbacks().afterGraphicsManagersLoaded.Invoke();

@@ -29,8 +29,10 @@
 //   program has their classes (a manager whose class is not part of the
 //   program yet cannot be in its data and is left out).
 // - PlayerInitEngineGraphics: "Initialize engine version: ..." on the
-//   console, every stored global manager and the preload data of
-//   "globalgamemanagers.assets" (when the program has the class).
+//   console and the engine's graphics start (the built-in resource table),
+//   once; the GPU check ("PlayerInitEngineGraphics: GPU not supported;
+//   <reason>" fails the step); every stored global manager and the preload
+//   data of "globalgamemanagers.assets" (when the program has the class).
 // - PlayerLoadFirstScene: a fresh empty active scene, the time manager reset
 //   to its first frame, then the build settings' first scene from "level0"
 //   with "sharedassets0.assets" as the first-scene load.

@@ -92,7 +92,9 @@ TEST_F(ApplicationBindings, ScreenshotsStayInTheDocumentsFolderWithAClampedFacto
     {
         ScreenshotRequest request;
         EXPECT_EQ(QueueScreenshot("/docs", c.name, c.factor), c.path != nullptr) << c.name;
+        EXPECT_EQ(IsScreenshotPending(), c.path != nullptr) << c.name;
         ASSERT_EQ(TakePendingScreenshot(request), c.path != nullptr) << c.name;
+        EXPECT_FALSE(IsScreenshotPending()) << "taken";
         if (c.path != nullptr)
         {
             EXPECT_EQ(std::string(request.path.c_str()), c.path);

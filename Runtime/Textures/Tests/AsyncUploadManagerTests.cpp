@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture2DArray.h"
 
 namespace async_upload_manager_tests
 {
@@ -184,5 +186,93 @@ TEST_F(AsyncUploadTest, TexturesUploadTheirStreamDataAndCancelWhenReleased)
     EXPECT_TRUE(AsyncUploadManager::IsDone(request, sequence));
     EXPECT_FALSE(m_Device.HasTexture(id));
     EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
+}
+// Keeps the bytes of array and volume uploads (the recording device keeps
+// only 2-D contents).
+class PlainUploadDevice final : public RecordingGfxDevice
+{
+public:
+    void UploadTexture3D(TextureID texture, const std::uint8_t* data, int dataSize, int width, int height, int depth,
+                         TextureFormatValue format, int mipCount, std::uint32_t uploadFlags) override
+    {
+        contents[texture].assign(data, data + dataSize);
+        RecordingGfxDevice::UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
+                                            uploadFlags);
+    }
+    void UploadTexture2DArray(TextureID texture, const std::uint8_t* data, std::uint64_t elementSize, int width,
+                              int height, int depth, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
+                              int colorSpace) override
+    {
+        contents[texture].assign(data, data + elementSize * uint64_t(depth));
+        RecordingGfxDevice::UploadTexture2DArray(texture, data, elementSize, width, height, depth, format, mipCount,
+                                                 uploadFlags, colorSpace);
+    }
+    std::map<TextureID, std::vector<uint8_t>> contents;
+};
+
+// Arrays and volumes whose pixels live in the stream file: the request reads
+// exactly the bytes their fields describe; a stream shorter than that is
+// reported and nothing is read or uploaded.
+TEST_F(AsyncUploadTest, ArraysAndVolumesUploadTheirStreamData)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.has2DArrayTextures = caps.has3DTextures = true;
+    caps.maxTextureSize = 64;
+    caps.maxTextureArraySlices = 8;
+    PlainUploadDevice device;
+    GfxDevice* previous = SetGfxDevice(&device);
+    struct Row
+    {
+        bool array;
+        uint32_t offset, streamSize;
+        size_t expectedBytes;  // 0: refused
+        const char* message;
+    };
+    const Row rows[] = {
+        {true, 256, 48, 48, nullptr},   // 2x2, 3 slices, RGBA32
+        {false, 512, 32, 32, nullptr},  // 2x2x2, RGBA32
+        {true, 0, 16, 0, "Texture 'streamed' has inconsistent image data (size 16, expected 48)"},
+        {false, 0, 31, 0, "Texture 'streamed' has inconsistent image data (size 31, expected 32)"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.array ? "array at " : "volume at ") + std::to_string(row.offset));
+        Texture* texture = nullptr;
+        if (row.array)
+        {
+            auto* array = static_cast<Texture2DArray*>(
+                Object::Produce(TypeOf<Texture2DArray>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+            ASSERT_TRUE(array->InitTexture(2, 2, 3, kTexFormatRGBA32, false));
+            texture = array;
+        }
+        else
+        {
+            auto* volume = static_cast<Texture3D*>(
+                Object::Produce(TypeOf<Texture3D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+            ASSERT_TRUE(volume->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
+            texture = volume;
+        }
+        texture->SetName("streamed");
+        texture->GetStreamData().path = m_Path.c_str();
+        texture->GetStreamData().offset = row.offset;
+        texture->GetStreamData().size = row.streamSize;
+        ReportCapture capture;
+        texture->AwakeFromLoadThreaded();
+        texture->AwakeFromLoad(kAwakeFromStoredFile);
+        EXPECT_FALSE(texture->HasPendingUploadRequest());
+        if (row.message != nullptr)
+        {
+            EXPECT_EQ(capture.Messages(), std::vector<std::string>{row.message});
+            EXPECT_EQ(device.contents.count(texture->GetTextureID()), 0u);
+            continue;
+        }
+        EXPECT_TRUE(capture.Messages().empty());
+        const std::vector<uint8_t>& uploaded = device.contents[texture->GetTextureID()];
+        ASSERT_EQ(uploaded.size(), row.expectedBytes);
+        EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), m_Bytes.begin() + row.offset));
+        EXPECT_EQ(Texture::FindTextureByID(texture->GetTextureID()), texture);
+    }
+    object_test_support::DestroyEveryLiveObject();
+    SetGfxDevice(previous);
 }
 }  // namespace async_upload_manager_tests

@@ -1,10 +1,16 @@
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
+#include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Textures/Image/ImageEncoding.h"
 #include "Runtime/Textures/Image/SharedTextureData.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
@@ -564,5 +570,99 @@ TEST_F(Texture2DTest, GetPixels32IntoReadsWholeBlocksOfCompressedLevels)
         capture.Messages(),
         (std::vector<std::string>{"GetPixels32 failed: insufficent pixel buffer size (1), must be at least 4 x 4",
                                   "GetPixels32 failed: insufficent pixel buffer size (7), must be at least 4 x 2"}));
+}
+// Textures stored in a data file of a temporary folder, read through the
+// object loader as the player reads them.
+class StoredTexture2DTest : public Texture2DTest
+{
+protected:
+    void SetUp() override
+    {
+        Texture2DTest::SetUp();
+        char pattern[] = "/tmp/ombra-texture-reload-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        m_PreviousDirectory = FileSystem::SetCurrentDirectory(m_Folder.c_str());
+        InitPersistentObjectLoader();
+    }
+    void TearDown() override
+    {
+        CleanupPersistentObjectLoader();
+        Texture2DTest::TearDown();
+        FileSystem::SetCurrentDirectory(m_PreviousDirectory.c_str());
+        std::filesystem::remove_all(m_Folder);
+    }
+
+    // Writes a non-readable 64x64 RGBA32 texture with mips (every byte 7,
+    // bilinear) as path id 1 of "textures" and answers its instance id.
+    int32_t WriteUnreadableTexture()
+    {
+        PersistentManager& manager = *GetPersistentManager();
+        const int32_t id = manager.GetInstanceIDFromPathAndFileID(core::string("textures"), 1);
+        auto* stored = static_cast<Texture2D*>(
+            Object::Produce(TypeOf<Texture2D>(), id, kMemBaseObject, ObjectCreationMode::DeferRegistration));
+        EXPECT_TRUE(stored->InitTexture(64, 64, kTexFormatRGBA32));
+        std::memset(GetTextureDataBytes(stored->GetTextureData()), 7, stored->GetTextureData()->GetImageSize());
+        stored->SetReadable(false);
+        SerializedFileWriter writer;
+        manager.BeginWriting(core::string("textures"), writer);
+        EXPECT_TRUE(writer.AddObject(*stored, 1));
+        manager.EndWriting();
+        DeleteObjectMemory(stored);
+        EXPECT_TRUE(writer.WriteToFile(core::string("textures")));
+        return id;
+    }
+
+    std::string m_Folder;
+    core::string m_PreviousDirectory;
+};
+
+TEST_F(StoredTexture2DTest, AnUnreadableStoredTextureIsReadAgainFromItsFileToReupload)
+{
+    const int32_t id = WriteUnreadableTexture();
+    m_Readback.ClearLog();
+    auto* texture = dynamic_cast<Texture2D*>(InstanceIDToObject(id));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(Uploads().size(), 1u);
+    EXPECT_NE(Uploads()[0].find(", 64, 64, 4, 7, 1, 0, 0)"), std::string::npos) << Uploads()[0];
+    EXPECT_FALSE(texture->HasCPUData()) << "unreadable: the copy is gone after upload";
+    ASSERT_TRUE(texture->CanReload());
+
+    // A setting changed since loading survives the reload.
+    texture->SetFilterMode(0);
+    m_Readback.ClearLog();
+    SetMasterTextureLimit(1, true);
+    ASSERT_EQ(Uploads().size(), 1u) << "read again from the file, then uploaded skipping one level";
+    EXPECT_NE(Uploads()[0].find(", 32, 32, 4, 6, 1, 0, 0)"), std::string::npos) << Uploads()[0];
+    EXPECT_EQ(texture->GetFilterMode(), 0);
+    std::string lastParams;
+    for (const std::string& line : m_Readback.GetLog())
+        if (line.rfind("SetTextureParams(", 0) == 0)
+            lastParams = line;
+    EXPECT_EQ(lastParams.rfind("SetTextureParams(" + std::to_string(texture->GetTextureID()) + ", 2, 0, ", 0), 0u)
+        << lastParams;
+    EXPECT_FALSE(texture->HasCPUData());
+}
+
+TEST_F(StoredTexture2DTest, TexturesWithoutAFileUploadTheirOwnPixelsOrNothing)
+{
+    // Readable: its own CPU copy is uploaded again.
+    Texture2D* readable = Make();
+    ASSERT_TRUE(readable->InitTexture(16, 16, kTexFormatRGBA32, 0));
+    readable->Apply(false, false);
+    // Unreadable, made by code: nothing to read again, nothing uploaded.
+    Texture2D* unreadable = Make();
+    ASSERT_TRUE(unreadable->InitTexture(8, 8, kTexFormatRGBA32, 0));
+    unreadable->SetReadable(false);
+    unreadable->Apply(false, false);
+    ASSERT_FALSE(unreadable->HasCPUData());
+
+    m_Readback.ClearLog();
+    ReportCapture capture;
+    readable->UploadToGfxDevice();
+    unreadable->UploadToGfxDevice();
+    ASSERT_EQ(Uploads().size(), 1u);
+    EXPECT_NE(Uploads()[0].find(", 16, 16, 4, 1, 3, 0, 0)"), std::string::npos) << Uploads()[0];
+    EXPECT_TRUE(capture.Messages().empty());
 }
 }  // namespace texture2d_tests

@@ -15,8 +15,11 @@
 #include "Platform/Quarn/Quarn.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/ObjectModel/Types/ClassTable.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Resources/BuiltinResourceManager.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "ScriptingApi/Core/EngineObjects.h"
@@ -140,6 +143,8 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     RecordingGfxDevice device;
     SetGfxDevice(&device);
     ASSERT_TRUE(PlayerInitEngineGraphics());
+    // The graphics start filled the built-in resource table.
+    EXPECT_NE(GetBuiltinResourceManager().GetResourceInstanceID(GetBuiltinType(BuiltinType::Texture2D), "Soft.psd"), 0);
     EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
     SetRenderingEnabled(true);
     for (int frame = 0; frame < 3; ++frame)
@@ -148,9 +153,55 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
               (std::vector<std::string>{"constructor", "Awake", "OnEnable", "Start", "Update", "Update", "Update"}));
     EXPECT_GE(device.CountCalls("PresentFrame"), 3);
     EXPECT_TRUE(PlayerCleanup(true));
+    EXPECT_TRUE(GetBuiltinResourceManager().GetRows().empty());
     SetGfxDevice(nullptr);
     RuntimeCleanup();
 }
+// The GPU check follows the engine's graphics start and asks the real
+// device's renderer: the same capabilities fail an OpenGL ES device that the
+// project needs ES 3.1 of and pass a Metal one. A failed start still shuts
+// down cleanly.
+TEST_F(PlayerBootTest, TheGpuCheckJudgesTheDevicesRenderer)
+{
+    struct Case
+    {
+        GfxDeviceRenderer renderer;
+        const char* report;  // null: the start succeeds
+    };
+    const Case cases[] = {
+        {kGfxRendererOpenGLES3x, "PlayerInitEngineGraphics: GPU not supported; OpenGL ES 3.1 is required. Your GPU "
+                                 "(Test GPU) or OpenGL ES drivers only supports OpenGL 3.0\n"},
+        {kGfxRendererMetal, nullptr},
+    };
+    const core::string data((m_Folder / "Data").string().c_str());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.renderer));
+        RuntimeInitialize();
+        SetScriptingRuntimeFolders(core::string(), core::string());
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(data, core::string(m_Folder.string().c_str())));
+        RecordingGfxDevice device(c.renderer);
+        SetGfxDevice(&device);
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.rendererName = "Test GPU";
+        caps.requiredGLESLevel = 3;
+        caps.glMajorVersion = 3;
+        caps.glMinorVersion = 0;
+        {
+            ReportCapture capture;
+            EXPECT_EQ(PlayerInitEngineGraphics(), c.report == nullptr);
+            if (c.report != nullptr)
+            {
+                EXPECT_EQ(capture.Count(c.report), 1);
+            }
+        }
+        EXPECT_TRUE(PlayerCleanup(true));
+        SetGfxDevice(nullptr);
+        RuntimeCleanup();
+        ResetGraphicsCaps();
+    }
+}
+
 // The file system keeps the data folder in a fixed buffer; a longer path is
 // refused instead of being cut (a cut path names another folder).
 TEST(PlayerStart, ADataFolderLongerThanTheBufferIsRefused)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -172,9 +173,12 @@ TEST_F(MetalComputeOldGpu, IndirectDispatchReadsTheGroupCountsOnTheCpu)
 struct TestPlugin
 {
     const MetalPluginInterface* metal = nullptr;
-    void Load()
+    // The plug-in gets the registry's function table from the engine and
+    // asks it for the Metal interface by id.
+    void Load(const PluginInterfaces& registry)
     {
-        metal = static_cast<const MetalPluginInterface*>(GetMetalPluginInterfaceFor(kMetalPluginInterfaceId));
+        metal = static_cast<const MetalPluginInterface*>(
+            registry.getInterfaceSplit(kMetalPluginInterfaceId.high, kMetalPluginInterfaceId.low));
     }
 };
 
@@ -182,10 +186,13 @@ TEST_F(MetalCompute, ANativePluginReachesTheDeviceItsPassesAndSurfaces)
 {
     GfxDeviceMetal& device = Device();
     GfxDevice* previous = SetGfxDevice(&device);
+    // The engine's start-up registry registers the table.
+    StaticInitCleanupRegistry::ExecuteInitializations();
     TestPlugin plugin;
-    plugin.Load();
+    plugin.Load(GetPluginInterfaces());
     ASSERT_NE(plugin.metal, nullptr);
-    EXPECT_EQ(GetMetalPluginInterfaceFor(MetalPluginInterfaceId{1, 2}), nullptr);
+    EXPECT_EQ(plugin.metal, &GetMetalPluginInterface());
+    EXPECT_EQ(GetPluginInterface(PluginInterfaceGUID{kMetalPluginInterfaceId.high, 2}), nullptr);
     EXPECT_EQ(plugin.metal->GetMetalDevice(), device.GetNativeDevicePointer());
     EXPECT_NE(plugin.metal->GetMetalBundle(), nullptr);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -132,6 +133,22 @@ TEST_F(MetalDraws, ProgramsCompileFromTheirBlobAndReportWhatFails)
     std::unique_ptr<GpuProgram> broken(Device().CreateGpuProgram(23, bad.data(), bad.size(), info));
     ASSERT_NE(broken, nullptr);
     EXPECT_FALSE(broken->IsSupported());
+    EXPECT_TRUE(capture.Console().empty());
+
+    // The shader-debug switch prints the program's address and its source
+    // before compiling; a clean compile prints nothing otherwise.
+    SetShaderDebugPrinting(true);
+    auto* debugged = new GpuProgramMetal();
+    const bool compiled = debugged->CreateFromShaderLabSource(Mtl(), 23, "vs_main", kSource, std::strlen(kSource));
+    SetShaderDebugPrinting(false);
+    EXPECT_TRUE(compiled);
+    char address[64];
+    std::snprintf(address, sizeof(address), "CreateFromShaderLabSource %p\n", static_cast<const void*>(debugged));
+    EXPECT_EQ(capture.Console().find(address), 0u);
+    EXPECT_TRUE(capture.Console().find("vertex float4 vs_main") != std::string::npos);
+    delete debugged;
+    capture.Clear();
+    std::unique_ptr<GpuProgramMetal> quiet(Program(23, "vs_main"));
     EXPECT_TRUE(capture.Console().empty());
 }
 

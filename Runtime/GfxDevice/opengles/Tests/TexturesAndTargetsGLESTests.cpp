@@ -290,6 +290,48 @@ TEST_F(RenderTargetGLESTest, ResolvesNeedColourSurfacesWithStorage)
     device->DestroyRenderSurface(depth);
 }
 
+TEST_F(RenderTargetGLESTest, OnlyTheInterfacesMultiviewFlagAttachesViews)
+{
+    // The multiview bit is the device interface's 0x400; 0x100 is no
+    // surface flag and must attach the array layered as usual.
+    fake_gles::Get().extensions.push_back("GL_OVR_multiview");
+    device.reset();
+    device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, &fake_gles::Resolve)));
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasMultiview);
+    struct Case
+    {
+        int flags;
+        bool multiview;
+    };
+    const Case cases[] = {{kSurfaceMultiview, true}, {0x100, false}, {0, false}};
+    TextureID id = 110;
+    for (const Case& c : cases)
+    {
+        RenderSurfaceHandle color = device->CreateRenderColorSurface(id++, 16, 16, 1, 2, 5, 0, c.flags);
+        RenderSurfaceHandle depth = device->CreateRenderDepthSurface(id++, 16, 16, 1, 2, 5, 2, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = color.object;
+        setup.depth = depth.object;
+        setup.colorCount = 1;
+        setup.depthSlice = -1;
+        ClearCalls();
+        device->SetRenderTargets(setup);
+        // Colour and depth both get two views (base view 0, the array's 2 slices).
+        const std::string prefix = "glFramebufferTextureMultiviewOVR(" + Hex(GL_DRAW_FRAMEBUFFER) + ", ";
+        for (GLenum attachment : {GLenum(GL_COLOR_ATTACHMENT0), GLenum(GL_DEPTH_ATTACHMENT)})
+        {
+            const std::vector<std::string> views = CallsStartingWith(prefix + Hex(attachment) + ", ");
+            ASSERT_EQ(views.size(), c.multiview ? 1u : 0u) << c.flags << " " << Hex(attachment);
+            if (c.multiview)
+            {
+                EXPECT_NE(views[0].find(", 0, 2)"), std::string::npos) << views[0];
+            }
+        }
+        device->DestroyRenderSurface(color);
+        device->DestroyRenderSurface(depth);
+    }
+}
+
 // --- fixed-function state objects on the fake GL ---------------------------------------------
 
 using StateObjectsGLESTest = RenderTargetGLESTest;
