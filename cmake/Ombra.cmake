@@ -35,11 +35,9 @@ function(ombra_compile_in_batches target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OMBRA_UNITY_BATCH})
 endfunction()
 
-function(ombra_fast_test_build target)
-  if(OMBRA_UNITY_TESTS)
-    ombra_compile_in_batches(${target})
-  endif()
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+# The compile options of test code.
+function(ombra_test_compile_options target)
+  target_compile_options(${target} PRIVATE ${OMBRA_WARNINGS})
   # GCC 12 reports std::string concatenations of test code as out of bounds
   # (a known false positive that the precompiled header brings out).
   target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
@@ -54,6 +52,30 @@ function(ombra_fast_test_build target)
       target_compile_options(${target} PRIVATE -g0)
     endif()
   endif()
+endfunction()
+
+# Every test binary reuses one precompiled header of GoogleTest, made once by a
+# small object library with the same compile options, instead of each binary
+# compiling its own.
+function(ombra_test_pch_target)
+  if(TARGET OmbraTestPch)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/OmbraTestPch.cpp)
+  file(WRITE ${source} "// Carries the precompiled header the test binaries reuse.\n")
+  add_library(OmbraTestPch OBJECT ${source})
+  target_link_libraries(OmbraTestPch PRIVATE GTest::gtest GTest::gmock)
+  ombra_test_compile_options(OmbraTestPch)
+  target_precompile_headers(OmbraTestPch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+endfunction()
+
+function(ombra_fast_test_build target)
+  if(OMBRA_UNITY_TESTS)
+    ombra_compile_in_batches(${target})
+  endif()
+  ombra_test_pch_target()
+  target_precompile_headers(${target} REUSE_FROM OmbraTestPch)
+  ombra_test_compile_options(${target})
 endfunction()
 
 # Engine libraries compile in batches too: most of a library source's
@@ -114,7 +136,6 @@ function(ombra_subsystem name)
     if(test_sources)
       set(test ${name}Tests)
       add_executable(${test} ${test_sources})
-      target_compile_options(${test} PRIVATE ${OMBRA_WARNINGS})
       ombra_fast_test_build(${test})
       target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR})
       # The library's own dependencies come whole too, so their static

@@ -2396,20 +2396,20 @@ void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
 
 void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernelResources* kernel,
                                                      ComputeShaderConstantBuffers* constantBuffers,
-                                                     ComputeShaderBufferBindings* buffers, bool preResolved)
+                                                     ComputeShaderUniforms* uniforms, bool preResolved)
 {
     if (program == nullptr)
         return;
     if (!m_EncodesCommands)
-        return m_TargetDevice->ResolveComputeProgramResources(program, kernel, constantBuffers, buffers, preResolved);
+        return m_TargetDevice->ResolveComputeProgramResources(program, kernel, constantBuffers, uniforms, preResolved);
     struct
     {
         ComputeProgramHandle program;
         ComputeShaderKernelResources* kernel;
         ComputeShaderConstantBuffers* constantBuffers;
-        ComputeShaderBufferBindings* buffers;
+        ComputeShaderUniforms* uniforms;
         std::uint8_t preResolved, padding[7];
-    } record = {program, kernel, constantBuffers, buffers, static_cast<std::uint8_t>(preResolved ? 1 : 0), {}};
+    } record = {program, kernel, constantBuffers, uniforms, static_cast<std::uint8_t>(preResolved ? 1 : 0), {}};
     GfxCommandWriter writer = Begin(kGfxCmdResolveComputeProgramResources);
     writer.Record(record);
     writer.Publish();

@@ -294,8 +294,8 @@ public:
     ComputeProgramHandle CreateComputeProgram(const std::uint8_t* code, std::size_t codeSize) override;
     void DestroyComputeProgram(ComputeProgramHandle& program) override;
     void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernelResources* kernel,
-                                        ComputeShaderConstantBuffers* constantBuffers,
-                                        ComputeShaderBufferBindings* buffers, bool preResolved) override;
+                                        ComputeShaderConstantBuffers* constantBuffers, ComputeShaderUniforms* uniforms,
+                                        bool preResolved) override;
     void CreateComputeConstantBuffers(unsigned count, const std::uint32_t* sizes,
                                       ConstantBufferHandle* outBuffers) override;
     void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override;

@@ -224,12 +224,12 @@
     X(Const, Query, bool, HasActiveRandomWriteTargets, (), (), false) \
     X(Const, State, ComputeProgramHandle, CreateComputeProgram, (const std::uint8_t* code, std::size_t codeSize), (code, codeSize), nullptr) \
     X(Nop,   State, void, DestroyComputeProgram, (ComputeProgramHandle& program), (program), ) \
-    X(Nop,   State, void, ResolveComputeProgramResources, (ComputeProgramHandle program, ComputeShaderKernelResources* kernel, ComputeShaderConstantBuffers* constantBuffers, ComputeShaderBufferBindings* buffers, bool preResolved), (program, kernel, constantBuffers, buffers, preResolved), ) \
+    X(Nop,   State, void, ResolveComputeProgramResources, (ComputeProgramHandle program, ComputeShaderKernelResources* kernel, ComputeShaderConstantBuffers* constantBuffers, ComputeShaderUniforms* uniforms, bool preResolved), (program, kernel, constantBuffers, uniforms, preResolved), ) \
     X(Nop,   State, void, CreateComputeConstantBuffers, (unsigned count, const std::uint32_t* sizes, ConstantBufferHandle* outBuffers), (count, sizes, outBuffers), ) \
     X(Nop,   State, void, DestroyComputeConstantBuffers, (unsigned count, ConstantBufferHandle* buffers), (count, buffers), ) \
     X(Nop,   State, void, CreateComputeBuffer, (ComputeBufferID buffer, std::size_t count, std::size_t stride, std::uint32_t flags), (buffer, count, stride, flags), ) \
     X(Nop,   State, void, DestroyComputeBuffer, (ComputeBufferID buffer), (buffer), ) \
-    X(Nop,   State, void, SetComputeUniform, (ComputeProgramHandle program, const ComputeShaderParam& parameter, std::size_t count, const void* data), (program, parameter, count, data), ) \
+    X(Nop,   State, void, SetComputeUniform, (ComputeProgramHandle program, const ComputeShaderParam& parameter, std::size_t byteSize, const void* data), (program, parameter, byteSize, data), ) \
     X(Nop,   State, void, UpdateComputeConstantBuffers, (unsigned count, ConstantBufferHandle* buffers, std::uint32_t dirtyMask, std::size_t dataSize, const std::uint8_t* data, const std::uint32_t* sizes, const std::uint32_t* offsets, const int* bindPoints), (count, buffers, dirtyMask, dataSize, data, sizes, offsets, bindPoints), ) \
     X(Nop,   State, void, UpdateComputeResources, (unsigned textureCount, const ComputeTextureBinding* textures, unsigned samplerCount, const std::int32_t* samplers, unsigned bufferCount, const ComputeBufferBinding* buffers, unsigned imageCount, const ComputeImageBinding* images), (textureCount, textures, samplerCount, samplers, bufferCount, buffers, imageCount, images), ) \
     X(Nop,   State, void, SetComputeProgram, (ComputeProgramHandle program), (program), ) \

@@ -30,7 +30,7 @@ class ImageReference;
 class AsyncUploadOperation;
 struct ComputeShaderKernelResources;
 struct ComputeShaderConstantBuffers;
-struct ComputeShaderBufferBindings;
+struct ComputeShaderUniforms;
 struct ComputeShaderParam;
 
 // --- ids and enumerations --------------------------------------------------------------

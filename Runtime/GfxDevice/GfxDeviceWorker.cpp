@@ -1352,10 +1352,10 @@ bool GfxDeviceWorker::ExecuteComputeCommand(std::uint32_t id, GfxCommandReader& 
             ComputeProgramHandle program;
             ComputeShaderKernelResources* kernel;
             ComputeShaderConstantBuffers* constantBuffers;
-            ComputeShaderBufferBindings* buffers;
+            ComputeShaderUniforms* uniforms;
             std::uint8_t preResolved, padding[7];
         } r = reader.Record<decltype(r)>();
-        device.ResolveComputeProgramResources(r.program, r.kernel, r.constantBuffers, r.buffers, r.preResolved != 0);
+        device.ResolveComputeProgramResources(r.program, r.kernel, r.constantBuffers, r.uniforms, r.preResolved != 0);
         if (ring)
             m_AckSemaphore.Signal();
         return true;

@@ -151,14 +151,14 @@ void GpuProgramParameters::AddUAVParam(const char* name, int index, int original
     InsertUsedId(usedIds, uav.m_NameID);
 }
 
-void GpuProgramParameters::AddBufferParam(const char* name, int index, UsedPropertyIds* usedIds, int arraySize,
-                                          int reserved)
+void GpuProgramParameters::AddBufferParam(const char* name, int index, UsedPropertyIds* usedIds, int counterBinding,
+                                          int counterOffset)
 {
     BufferParameter buffer;
     buffer.m_NameID = Intern(name);
     buffer.m_Index = index;
-    buffer.m_ArraySize = arraySize;
-    buffer.m_Reserved = reserved;
+    buffer.m_CounterBinding = counterBinding;
+    buffer.m_CounterOffset = counterOffset;
     m_Buffers.push_back(buffer);
     InsertUsedId(usedIds, buffer.m_NameID);
 }

@@ -90,8 +90,10 @@ public:
     {
         std::int32_t m_NameID = -1;
         std::int32_t m_Index = 0;
-        std::int32_t m_ArraySize = -1;
-        std::int32_t m_Reserved = -1;
+        // The hidden counter of an append or counter buffer: its atomic-counter
+        // binding and byte offset there (-1 and -1: no counter).
+        std::int32_t m_CounterBinding = -1;
+        std::int32_t m_CounterOffset = -1;
     };
     struct ConstantBufferParameter
     {
@@ -130,7 +132,8 @@ public:
                         int constantBuffer, UsedPropertyIds* usedIds);
     void AddTextureParam(const char* name, int index, int samplerIndex, int dimension, UsedPropertyIds* usedIds);
     void AddUAVParam(const char* name, int index, int originalIndex, UsedPropertyIds* usedIds);
-    void AddBufferParam(const char* name, int index, UsedPropertyIds* usedIds, int arraySize = -1, int reserved = -1);
+    void AddBufferParam(const char* name, int index, UsedPropertyIds* usedIds, int counterBinding = -1,
+                        int counterOffset = -1);
     // Appends a constant buffer and answers its index.
     int AddConstantBuffer(const char* name, int size, int bindIndex, int kind);
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -56,6 +57,29 @@ void FitRequest(AsyncUploadOperation& request)
     fill(request.unscaled, false);
 }
 
+void FitRequestJob(void* userData)
+{
+    FitRequest(*static_cast<AsyncUploadOperation*>(userData));
+}
+
+// Starts the request's fitting job once (inline without job workers);
+// answers whether the fitting is done.
+bool AdvanceFitting(AsyncUploadOperation& request)
+{
+    if (!request.fitStarted)
+    {
+        request.fitStarted = true;
+        if (GetJobQueueWorkerCount() > 0)
+            ScheduleJob(request.fitFence, &FitRequestJob, &request, kJobScheduleImmediate);
+        else
+            FitRequest(request);
+    }
+    if (!IsFenceDone(request.fitFence))
+        return false;
+    request.fitFence.Clear();
+    return true;
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -72,10 +96,15 @@ uint64_t AsyncUploadOperation::ComputeRingBytes() const
 
 AsyncUploadManager::~AsyncUploadManager()
 {
-    // Reads in flight write into the ring: let them end first.
+    // Reads and fitting jobs in flight write into the ring: let them end
+    // first. Without a job queue any job has run or was dropped with it.
     for (ReadSlot& slot : m_Slots)
         if (slot.busy && slot.request != nullptr)
+        {
             AsyncReadWaitForCompletion(slot.request->read);
+            if (!slot.request->fitFence.IsEmpty() && GetJobQueue() != nullptr)
+                SyncFence(slot.request->fitFence);
+        }
     for (AsyncUploadOperation* request : m_All)
         delete request;
 }
@@ -108,6 +137,8 @@ AsyncUploadOperation* AsyncUploadManager::AcquireRequest()
     request->scaled = request->unscaled = AsyncUploadOperation::FittedCopy();
     request->data = nullptr;
     request->ringBytes = 0;
+    request->fitFence.Clear();
+    request->fitStarted = false;
     request->cancelled.store(false);
     request->sequence.store(sequence);
     return request;
@@ -181,8 +212,9 @@ void AsyncUploadManager::ServiceReadSlots()
             // that ring bytes are still returned in the order they were taken.
             request.cancelled.store(true, std::memory_order_release);
         }
-        else if (HasBit(request, kAsyncUploadFit) && !request.cancelled.load(std::memory_order_acquire))
-            FitRequest(request);
+        else if (HasBit(request, kAsyncUploadFit) && !request.cancelled.load(std::memory_order_acquire) &&
+                 !AdvanceFitting(request))
+            return;  // ready in order: later slots wait for this job
         {
             Mutex::AutoLock lock(m_Mutex);
             m_Ready.push_back(&request);
@@ -381,10 +413,14 @@ void AsyncUploadManager::Sync(GfxDevice& device, AsyncUploadOperation* request, 
         Process(device, 2, bufferSizeMB, request);
         if (IsDone(request, sequence))
             return;
-        // Wait for the oldest read instead of spinning on it.
+        // Wait for the oldest read, or its fitting job, instead of spinning.
         const ReadSlot& slot = m_Slots[m_NextSlotToService];
         if (slot.busy && slot.request != nullptr)
+        {
             AsyncReadWaitForCompletion(slot.request->read);
+            if (!slot.request->fitFence.IsEmpty())
+                WaitForFence(slot.request->fitFence);
+        }
     }
 }
 

@@ -13,6 +13,9 @@
 // - Acquire, Queue and Cancel from any thread; Process and Sync on the thread
 //   that runs the device (one at a time). The queues are locked; counters are
 //   atomic; the ring and the read slots belong to the processing thread.
+// - Fitting runs as a job of the job system (inline when it has no workers);
+//   a request is ready for upload only after its job finished, and the
+//   manager never frees ring bytes a job still writes.
 // - Every queued request finishes exactly once -- uploaded, failed ("async
 //   texture load: failed to load %s from %s\n" on the console for a read that
 //   failed, "AsyncResourceUpload failed." for a dimension the device lacks)
@@ -30,6 +33,7 @@
 #include <deque>
 #include <vector>
 
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 #include "Runtime/FileSystem/Async/AsyncReadManager.h"
@@ -89,6 +93,8 @@ public:
     uint8_t* data = nullptr;  // the read data inside the ring
     uint64_t ringBytes = 0;
     ReadCommand read;
+    JobFence fitFence;  // the fitting job (empty: none started)
+    bool fitStarted = false;
     std::atomic<uint32_t> sequence{0};
     std::atomic<bool> cancelled{false};
 

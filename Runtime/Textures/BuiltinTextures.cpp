@@ -6,7 +6,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
+#include "Runtime/ShadersMaterials/Properties/ShaderPropertyLookup.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Image/BuiltinTexturePixels.h"
 #include "Runtime/Textures/Image/SharedTextureData.h"
 #include "Runtime/Textures/Texture2DArray.h"
@@ -166,6 +168,18 @@ bool InitializeBuiltinTextures()
             t.default2DArray->Apply(false);
         }
     }
+    if (caps.hasCubemapArrays)
+    {
+        t.defaultCubeArray = Produce<CubemapArray>();
+        t.defaultCubeArray->SetHideFlags(kOtherHideFlags);
+        t.defaultCubeArray->SetName("OmbraDefaultCubeArray");
+        t.defaultCubeArray->SetColorSpaceNoApply(1);
+        if (t.defaultCubeArray->InitTexture(1, 1, 1, kTexFormatRGBA32, false))
+        {
+            std::memset(t.defaultCubeArray->GetPixelData(), 128, 6 * 4);
+            t.defaultCubeArray->Apply(false);
+        }
+    }
     t.ditherMask2D = Produce<Texture2D>();
     t.ditherMask2D->SetHideFlags(kOtherHideFlags);
     t.ditherMask2D->SetName("OmbraDitherMask2D");
@@ -182,7 +196,11 @@ bool InitializeBuiltinTextures()
     g_DefaultTextures[kTexDim3D] = t.default3D != nullptr ? t.default3D->GetTextureID() : 0;
     g_DefaultTextures[kTexDimCUBE] = t.defaultCube->GetTextureID();
     g_DefaultTextures[kTexDim2DArray] = t.default2DArray != nullptr ? t.default2DArray->GetTextureID() : 0;
-    g_DefaultTextures[kTexDimAny] = t.default2D->GetTextureID();
+    g_DefaultTextures[kTexDimCubeArray] = t.defaultCubeArray != nullptr ? t.defaultCubeArray->GetTextureID() : 0;
+    // The default property values take the ids as they are now: "any" (1)
+    // is set only afterwards and so has no texture in its value.
+    for (int dimension = 0; dimension < 7; ++dimension)
+        SetDefaultTextureValue(dimension, int32_t(g_DefaultTextures[dimension]));
 
     const Texture* properties[] = {
         t.white,     t.black,     t.red,          t.grey,         t.grey,           t.grayscaleRamp, t.grayscaleRamp,
@@ -190,6 +208,7 @@ bool InitializeBuiltinTextures()
         t.black,     t.black,     t.ditherMask3D, t.ditherMask2D, t.randomRotation, t.nhxRoughness,  t.blackCube};
     for (int index = 0; index < int(sizeof(properties) / sizeof(properties[0])); ++index)
         AssignProperty(*device, index, properties[index]);
+    g_DefaultTextures[kTexDimAny] = t.default2D->GetTextureID();
     return true;
 }
 
@@ -198,6 +217,8 @@ void ForgetBuiltinTextures()
     g_Textures = BuiltinTextures();
     for (TextureID& id : g_DefaultTextures)
         id = 0;
+    for (int dimension = 0; dimension < 7; ++dimension)
+        SetDefaultTextureValue(dimension, 0);
     g_Initialized = false;
 }
 

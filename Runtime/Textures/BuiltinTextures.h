@@ -9,16 +9,20 @@
 // Contract:
 // - Main thread. InitializeBuiltinTextures does its work once, and only when a
 //   graphics device exists (it answers whether the textures exist now).
-// - Textures of dimensions the device lacks (3-D, 2-D arrays) are not made;
-//   their accessors answer null and their default id stays 0. Cube arrays
-//   have no built-in texture here.
+// - Textures of dimensions the device lacks (3-D, 2-D arrays, cube arrays)
+//   are not made; their accessors answer null and their default id stays 0.
 // - GetDefaultTextureID(1) is the default 2-D texture once initialised.
+// - Initialisation records each dimension's default texture id as the shader
+//   properties' default texture value (GetDefaultTextureValue) before the
+//   "any" entry (1) is set, so the default value of dimension 1 carries no
+//   texture.
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class Texture2D;
 class Cubemap;
 class Texture2DArray;
+class CubemapArray;
 class Texture3D;
 
 struct BuiltinTextures
@@ -40,6 +44,7 @@ struct BuiltinTextures
     Texture3D* default3D = nullptr;
     Texture3D* ditherMask3D = nullptr;
     Texture2DArray* default2DArray = nullptr;
+    CubemapArray* defaultCubeArray = nullptr;
 };
 
 bool InitializeBuiltinTextures();

@@ -85,6 +85,21 @@ int FullMipCountForData(int width, int height, int format)
 {
     return CalculateMipMapCount3D(GetGPUTextureSize(width, true, format), GetGPUTextureSize(height, true, format), 1);
 }
+
+// The most mip levels stored data of this size may hold whatever device
+// wrote it: the chain of the size rounded up to powers of two (what devices
+// without non-power-of-two support keep). Reading must not depend on the
+// device that reads.
+int LargestStoredMipCount(int width, int height)
+{
+    auto roundUp = [](int side) {
+        int power = 1;
+        while (power < side && power < (1 << 30))
+            power <<= 1;
+        return power;
+    };
+    return CalculateMipMapCount3D(roundUp(width), roundUp(height), 1);
+}
 }  // namespace
 
 uint8_t* GetTextureDataBytes(SharedTextureData* data)
@@ -918,7 +933,7 @@ bool Texture2D::BeginReadingImageData(uint32_t storedCount)
     uint32_t reportedSize = storedCount;
     if (!empty && m_Width > 0 && m_Height > 0 && m_Width <= kMaxSize && m_Height <= kMaxSize &&
         IsValidTextureFormat(m_TextureFormat) && AreStoredImagesValid() && m_MipCount >= 1 &&
-        m_MipCount <= FullMipCountForData(m_Width, m_Height, m_TextureFormat))
+        m_MipCount <= LargestStoredMipCount(m_Width, m_Height))
     {
         const uint64_t imageSize = CalculateImageMipMapSize(m_Width, m_Height, m_TextureFormat, m_MipCount);
         expected = imageSize * uint64_t(m_ImageCount);

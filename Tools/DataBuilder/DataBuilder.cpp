@@ -30,6 +30,10 @@
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Transfer/SerializeUtility.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageDecoding.h"
+#include "Runtime/Textures/Image/TextureFormat.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +51,21 @@ struct ContentObject
     const TypeRecord* type = nullptr;
     int64_t pathID = 0;
     const rapidjson::Value* fields = nullptr;
+    // A texture made from a PNG file: the file (relative to the assets
+    // folder) and its "options" object (null: the defaults).
+    std::string image;
+    const rapidjson::Value* imageOptions = nullptr;
     int32_t instanceID = 0;
+};
+
+// What an image object's "options" may set.
+struct ImageOptions
+{
+    bool mipMaps = true;
+    bool readable = false;
+    bool sRGB = true;
+    int filterMode = 1;
+    int wrapMode = 0;
 };
 
 struct ContentFile
@@ -313,15 +331,16 @@ private:
 
     void ReadObject(ContentFile& file, const rapidjson::Value& entry, const std::string& key)
     {
+        const bool fromImage = entry.IsObject() && entry.HasMember("image");
         if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString() || !entry.HasMember("class") ||
-            !entry["class"].IsString() || !entry.HasMember("fields") || !entry["fields"].IsObject())
+            !entry["class"].IsString() || (!fromImage && (!entry.HasMember("fields") || !entry["fields"].IsObject())))
         {
-            Fail(file.content, key, "needs \"name\" and \"class\" strings and a \"fields\" object");
+            Fail(file.content, key,
+                 "needs \"name\" and \"class\" strings and a \"fields\" object (or, for a texture, \"image\")");
             return;
         }
         ContentObject object;
         object.name = entry["name"].GetString();
-        object.fields = &entry["fields"];
         const char* className = entry["class"].GetString();
         object.type = FindTypeByName(className);
         if (object.type == nullptr || object.type->factory == nullptr || object.type->isAbstract)
@@ -329,6 +348,24 @@ private:
             Fail(file.content, object.name, Format("unknown class \"%s\"", className).c_str());
             return;
         }
+        if (fromImage)
+        {
+            if (object.type != TypeOf<Texture2D>())
+            {
+                Fail(file.content, object.name + ".image", "only a Texture2D is made from an image");
+                return;
+            }
+            if (!entry["image"].IsString() || entry.HasMember("fields"))
+            {
+                Fail(file.content, object.name + ".image", "must be a PNG file name, and the object has no \"fields\"");
+                return;
+            }
+            object.image = entry["image"].GetString();
+            if (entry.HasMember("options"))
+                object.imageOptions = &entry["options"];
+        }
+        else
+            object.fields = &entry["fields"];
         if (entry.HasMember("pathID"))
         {
             if (!entry["pathID"].IsInt64() || entry["pathID"].GetInt64() <= 0)
@@ -582,8 +619,119 @@ private:
         return m_Errors == 0;
     }
 
+    // --- textures from PNG files ---------------------------------------------------------
+    bool ReadImageOptions(const ContentFile& file, const ContentObject& content, ImageOptions& options)
+    {
+        const rapidjson::Value* in = content.imageOptions;
+        if (in == nullptr)
+            return true;
+        const std::string key = content.name + ".options";
+        if (!in->IsObject())
+        {
+            Fail(file.content, key, "wrong type: expected an object");
+            return false;
+        }
+        bool ok = true;
+        for (auto member = in->MemberBegin(); member != in->MemberEnd(); ++member)
+        {
+            const char* name = member->name.GetString();
+            const rapidjson::Value& value = member->value;
+            const std::string memberKey = key + "." + name;
+            auto flag = [&](bool& out) {
+                if (value.IsBool())
+                    out = value.GetBool();
+                else
+                {
+                    Fail(file.content, memberKey, "wrong type: expected true or false");
+                    ok = false;
+                }
+            };
+            auto choice = [&](int& out, int highest) {
+                if (value.IsInt() && value.GetInt() >= 0 && value.GetInt() <= highest)
+                    out = value.GetInt();
+                else
+                {
+                    Fail(file.content, memberKey, Format("expected an integer from 0 to %d", highest).c_str());
+                    ok = false;
+                }
+            };
+            if (std::strcmp(name, "mipMaps") == 0)
+                flag(options.mipMaps);
+            else if (std::strcmp(name, "readable") == 0)
+                flag(options.readable);
+            else if (std::strcmp(name, "sRGB") == 0)
+                flag(options.sRGB);
+            else if (std::strcmp(name, "filterMode") == 0)
+                choice(options.filterMode, 2);
+            else if (std::strcmp(name, "wrapMode") == 0)
+                choice(options.wrapMode, 1);
+            else
+            {
+                Fail(file.content, key, Format("unknown option \"%s\"", name).c_str());
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+    // Decodes the PNG file into the texture's CPU copy (RGBA32, the top row
+    // of the picture last, as images are kept) and builds its mip levels.
+    void FillTextureFromImage(const ContentFile& file, const ContentObject& content)
+    {
+        Texture2D* texture = static_cast<Texture2D*>(InstanceIDToObject(content.instanceID));
+        const std::string key = content.name + ".image";
+        ImageOptions options;
+        if (!ReadImageOptions(file, content, options))
+            return;
+        std::string bytes;
+        if (!ReadText(fs::path(m_Options.assetsFolder) / content.image, bytes))
+        {
+            Fail(file.content, key, Format("\"%s\" cannot be read", content.image.c_str()).c_str());
+            return;
+        }
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        if (bytes.size() < sizeof(kSignature) || std::memcmp(data, kSignature, sizeof(kSignature)) != 0)
+        {
+            Fail(file.content, key, Format("\"%s\" is not a PNG file", content.image.c_str()).c_str());
+            return;
+        }
+        MemoryImageSource source{data, bytes.size()};
+        PngDecoder decoder;
+        decoder.SetInput(&MemoryImageSource::Read, &source);
+        ImageReference level;
+        // The picture's own chain: the data does not depend on the device
+        // of the machine that builds it (the player fits it when it must).
+        const int mipCount = options.mipMaps && !decoder.IsFailed()
+                                 ? CalculateMipMapCount3D(decoder.GetWidth(), decoder.GetHeight(), 1)
+                                 : 1;
+        const bool made = !decoder.IsFailed() &&
+                          texture->InitTexture(decoder.GetWidth(), decoder.GetHeight(), kTexFormatRGBA32,
+                                               options.mipMaps ? uint32_t(kTexInitMipMaps) : 0u, 1, mipCount, 0) &&
+                          texture->GetImageReference(level, 0, 0);
+        if (made)
+            decoder.Decode(level.GetImageData(), level.GetRowBytes(), true, kTexFormatRGBA32);
+        if (!made || decoder.IsFailed())
+        {
+            Fail(file.content, key, Format("\"%s\" could not be decoded", content.image.c_str()).c_str());
+            return;
+        }
+        texture->RebuildMipMap();
+        texture->SetName(content.name.c_str());
+        texture->SetReadable(options.readable);
+        texture->SetColorSpaceNoApply(options.sRGB ? 1 : 0);
+        TextureSettings& settings = texture->GetSettings();
+        settings.m_FilterMode = options.filterMode;
+        settings.m_WrapMode = options.wrapMode;
+    }
+
     void FillObject(const ContentFile& file, const ContentObject& content)
     {
+        if (!content.image.empty())
+        {
+            FillTextureFromImage(file, content);
+            return;
+        }
         Object* object = InstanceIDToObject(content.instanceID);
         TypeTree tree(kMemTempAlloc);
         GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);

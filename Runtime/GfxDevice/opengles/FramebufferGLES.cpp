@@ -245,7 +245,9 @@ ContextObjectGLES FramebufferGLES::GetOrCreateFramebuffer(const RenderTargetSetu
         const GLenum attachment = GLenum(GL_COLOR_ATTACHMENT0 + i);
         const TextureRecordGLES* record = surface->textureID != 0 ? FindTextureRecordGLES(surface->textureID) : nullptr;
         const bool surfaceMultiview = (surface->flags & kSurfaceFlagMultiview) != 0;
-        if (record != nullptr && record->name != 0 && surface->format != 0)
+        // A multisampled surface draws into its renderbuffer; its texture
+        // only receives the resolve.
+        if (surface->renderbuffer == 0 && record != nullptr && record->name != 0 && surface->format != 0)
             AttachTexture(setup, surface, attachment, record->name, surfaceMultiview);
         else
             m_Api.gl.glFramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER, surface->renderbuffer);
@@ -256,7 +258,7 @@ ContextObjectGLES FramebufferGLES::GetOrCreateFramebuffer(const RenderTargetSetu
         const RenderSurfaceGLES* depth = AsGLES(setup.depth);
         const bool stencil = FormatHasStencil(m_Api, depth);
         const TextureRecordGLES* record = depth->textureID != 0 ? FindTextureRecordGLES(depth->textureID) : nullptr;
-        if (record != nullptr && record->name != 0)
+        if (depth->renderbuffer == 0 && record != nullptr && record->name != 0)
         {
             AttachTexture(setup, depth, GL_DEPTH_ATTACHMENT, record->name, multiview);
             if (!stencil || caps.gles.hasNoDepthCubeMaps)

@@ -60,6 +60,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleaseDefaultResources();
     while (!m_ComputeBuffers.empty())
         DestroyComputeBuffer(m_ComputeBuffers.begin()->first);
+    if (m_CounterBuffer != nullptr)
+    {
+        m_CounterBuffer->Release();
+        m_CounterBuffer = nullptr;
+    }
     if (m_Initialized)
         m_Blitter.Release();
     if (m_Initialized)
@@ -915,50 +920,6 @@ void GfxDeviceGLES::ReloadResources()
         SetActiveContext(kMasterContextKeyGLES);
     }
     InvalidateState();
-}
-
-// --- read-back ------------------------------------------------------------------------------
-
-bool GfxDeviceGLES::ReadbackImage(int x, int y, int width, int height, ImageReference* destination)
-{
-    if (destination == nullptr || !destination->IsValid())
-        return false;
-    return ReadPixelsIntoImage(destination, x, y, width, height, 0, 0);
-}
-
-bool GfxDeviceGLES::ReadPixelsIntoImage(ImageReference* image, int x, int y, int width, int height, int destinationX,
-                                        int destinationY)
-{
-    FramebufferGLES* framebuffer = CurrentFramebuffer();
-    if (image == nullptr || !image->IsValid() || framebuffer == nullptr)
-        return false;
-    OMBRA_REPORT_RETURN_IF(width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > framebuffer->GetTargetWidth() ||
-                               y + height > framebuffer->GetTargetHeight(),
-                           false, kModeError,
-                           "Trying to read pixels out of bounds: (%d, %d, %d x %d) of a %d x %d render target", x, y,
-                           width, height, framebuffer->GetTargetWidth(), framebuffer->GetTargetHeight());
-    framebuffer->Prepare();
-    m_Api.BindFramebuffer(1, m_Api.GetFramebufferBinding(0));
-    // A floating-point target can only be read as floats (reading it as
-    // bytes is a GL error), and a float image keeps its range and precision
-    // that way; every other target is read as RGBA bytes (the one read format
-    // every ES context supports). The image blitter converts either.
-    const auto* surface = static_cast<const RenderSurfaceGLES*>(GetActiveRenderColorSurface(0));
-    const bool floatTarget = surface != nullptr && surface->backBuffer == 0 && HasGpuObject(surface) &&
-                             m_Api.GetTranslation().GetFormatDesc(surface->format).IsFloatingPoint();
-    if (floatTarget)
-    {
-        std::vector<float> pixels(std::size_t(width) * std::size_t(height) * 4);
-        m_Api.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_FLOAT, pixels.data());
-        const ImageReference source(width, height, width * 16, kTexFormatRGBAFloat, pixels.data());
-        image->BlitImageAt(destinationX, destinationY, source);
-        return true;
-    }
-    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
-    m_Api.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    const ImageReference source(width, height, width * 4, kTexFormatRGBA32, pixels.data());
-    image->BlitImageAt(destinationX, destinationY, source);
-    return true;
 }
 
 // --- factory --------------------------------------------------------------------------------

@@ -57,6 +57,11 @@ constexpr std::uint32_t kBarrierMaskDrawGLES = 0x3C2F;
 constexpr std::uint32_t kBarrierMaskIndirectDrawGLES = 0x3C6F;
 constexpr std::uint32_t kBarrierMaskDispatchGLES = 0x382C;
 constexpr int kMaxRandomWriteTargetsGLES = 8;
+// The shared atomic-counter buffer holds the counters of append and counter
+// buffers in 4-byte slots.
+constexpr int kCounterSlotCountGLES = 256;
+constexpr std::uint64_t kNoCounterGLES = ~std::uint64_t(0);
+constexpr std::int32_t kCounterOnlyBindingGLES = 0x7FFFFFFF;
 
 class GfxDeviceGLES : public NullGfxDevice
 {
@@ -262,18 +267,47 @@ public:
     void SetBarrierMask(std::uint32_t mask) { m_BarrierMask = mask; }
     std::uint32_t GetPendingBarriers() const { return m_PendingBarriers; }
     std::uint64_t GetBarrierClock() const { return m_BarrierClock; }
-    // Binds a compute buffer's storage at a shader-storage binding; a written
-    // buffer's last write becomes the clock after this operation's barriers.
-    void BindComputeBuffer(ComputeBufferID buffer, std::int32_t binding, bool recordUse, bool written);
+    // Binds a compute buffer at a binding whose top bits choose the kind: 0
+    // storage buffer; bit 31 its texture view sampled on unit (low 16 bits);
+    // bit 30 alone that view as an image on unit (low 30 bits);
+    // kCounterOnlyBindingGLES only its counter. A written buffer's last write
+    // becomes the clock after this operation's barriers. counterInfo: low
+    // half the atomic-counter binding, high half the byte offset in the
+    // shared counter buffer (either negative: no counter).
+    void BindComputeBuffer(ComputeBufferID buffer, std::int32_t binding, bool recordUse, bool written,
+                           std::uint64_t counterInfo = kNoCounterGLES);
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, std::uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
+                                std::uint32_t destinationOffset) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& parameter, std::size_t byteSize,
+                           const void* data) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeShaderKernelResources* kernel,
+                                        ComputeShaderConstantBuffers* constantBuffers, ComputeShaderUniforms* uniforms,
+                                        bool preResolved) override;
+    // The compute buffer that owns a slot of the shared counter buffer (0
+    // none), and a buffer's texture view (0 none) (tests).
+    ComputeBufferID GetCounterSlotOwner(int slot) const
+    {
+        return slot >= 0 && slot < kCounterSlotCountGLES ? m_CounterSlots[slot] : 0;
+    }
+    TextureID GetComputeBufferView(ComputeBufferID buffer);
     // Binds a texture as a write-only image on a unit.
     void BindImage(TextureID texture, int unit);
     // Draws set up the vertex input once per call when the GPU draws with a
     // base vertex, else once per distinct base vertex (tests).
     int GetVertexInputSetupCount() const { return m_VertexInputSetups; }
 
+    // Read-back of the current colour target (GfxDeviceGLESCopy.cpp): a
+    // multisampled target is resolved first; integer targets are read as
+    // integers; the image formats read-back fills are Alpha8, RGB24, RGBA32,
+    // ARGB32, ARGBFloat, RGB565, RGBAHalf and RGBAFloat (others: false).
     bool ReadbackImage(int x, int y, int width, int height, ImageReference* destination) override;
     bool ReadPixelsIntoImage(ImageReference* image, int x, int y, int width, int height, int destinationX,
                              int destinationY) override;
+    // Blits the depth of the current target into a depth surface's texture
+    // (contexts with framebuffer blits only).
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
 
 private:
     FramebufferGLES* CurrentFramebuffer() const
@@ -287,6 +321,25 @@ private:
     // The two records of a copy, or false after the copy's report.
     bool FindCopyRecords(TextureID source, TextureID destination, const TextureRecordGLES*& from,
                          const TextureRecordGLES*& to);
+    // A single-sample copy of the current colour target that read-backs and
+    // grabs read from when the target itself cannot be read directly.
+    struct ResolvedCopyGLES
+    {
+        ContextObjectGLES framebuffer;
+        std::uint32_t renderbuffer = 0;
+    };
+    // The FormatGLES of a colour target (the back buffer's from the caps; a
+    // surface without format counts as 8-bit RGBA).
+    FormatGLES GetColorTargetFormat(const RenderSurfaceBase* surface) const;
+    // True when the current target must be resolved before it is read: it is
+    // multisampled (and the GPU does not resolve on its own), or - for grabs,
+    // with framebuffer blits - exactly one side is floating-point. The draw
+    // framebuffer must be bound. destinationFormat 0: a read-back.
+    bool NeedsResolveBeforeRead(const RenderSurfaceBase* source, FormatGLES sourceFormat, FormatGLES destinationFormat);
+    // Resolves the bound draw framebuffer into a new single-sample copy of
+    // the given size and format and binds the copy for reading.
+    void ResolveIntoCopy(int width, int height, FormatGLES format, ResolvedCopyGLES& copy);
+    void ReleaseCopy(ResolvedCopyGLES& copy);
     void ResetStateFirstHalf();
     void ResetStateSecondHalf();
     void UpdateBackBuffer();
@@ -333,7 +386,22 @@ private:
         std::size_t stride = 0;
         std::uint32_t flags = 0;
         std::uint64_t lastWrite = 0;
+        DataBufferGLES* counter = nullptr;  // append and counter buffers: 4 bytes
+        std::int32_t counterBinding = -1;
+        std::int32_t counterOffset = 0;
+        std::int32_t counterSlot = -1;  // slot of the shared counter buffer it owns
+        std::uint64_t counterLastWrite = 0;
+        TextureID view = 0;  // texture-buffer view, made on first use
     };
+    // Moves a buffer's counter into a slot of the shared counter buffer and
+    // binds that buffer at the counter binding.
+    void BindCounter(ComputeBufferID id, ComputeBufferGLES& record, std::uint64_t counterInfo);
+    // Copies the counter out of a slot into its owner's own storage and frees the slot.
+    void EvictCounterSlot(int slot);
+    // The buffer's texture view, made on first use (0 without texture buffers).
+    TextureRecordGLES* GetOrCreateBufferView(ComputeBufferGLES& record);
+    DataBufferGLES* m_CounterBuffer = nullptr;
+    ComputeBufferID m_CounterSlots[kCounterSlotCountGLES] = {};
     ComputeBufferGLES* FindComputeBuffer(ComputeBufferID id);
     // The arguments buffer of an indirect draw with the indirect-draw barrier
     // mask set, or null when the draw is skipped.

@@ -12,13 +12,19 @@
 #include <cstring>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/ComputeShaderResources.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 namespace
 {
 constexpr std::uint32_t kIndirectArgumentsFlag = 1u << 8;
+constexpr std::uint32_t kCounterFlags = 2u | 4u;  // append and counter buffers
+constexpr FormatGLES kBufferViewFormat = 24;      // 32-bit float elements
+constexpr std::size_t kCounterBufferSize = kCounterSlotCountGLES * 4;
+constexpr int kAtomicCounterBindings = kBufferBindingCount - kBindingAtomicFirst;
 
 // The GL program behind a compute handle.
 std::uint32_t ProgramOf(ComputeProgramHandle handle)
@@ -88,6 +94,13 @@ void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, std::size_t count, s
     record->count = count;
     record->stride = stride;
     record->flags = flags;
+    if ((flags & kCounterFlags) != 0)
+    {
+        // The hidden counter starts at 0.
+        const std::uint32_t zero = 0;
+        record->counter = DataBufferPoolGLES::Get().Acquire(4, 9, false);
+        record->counter->Allocate(4, &zero);
+    }
     m_ComputeBuffers[id] = std::move(record);
 }
 
@@ -99,7 +112,14 @@ void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
     for (int i = 0; i < kMaxRandomWriteTargetsGLES; ++i)
         if (m_RandomWriteBuffers[i] == id)
             m_RandomWriteBuffers[i] = 0;
-    found->second->storage->Release();
+    ComputeBufferGLES& record = *found->second;
+    if (record.view != 0)
+        DeleteTexture(record.view);
+    if (record.counterSlot >= 0 && m_CounterSlots[record.counterSlot] == id)
+        m_CounterSlots[record.counterSlot] = 0;
+    if (record.counter != nullptr)
+        record.counter->Release();
+    record.storage->Release();
     m_ComputeBuffers.erase(found);
 }
 
@@ -116,6 +136,12 @@ void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, s
         record->storage->Release();
         record->storage = DataBufferPoolGLES::Get().Acquire(bytes, 9, false);
         record->storage->EnsureAllocated(bytes);
+        // A texture view shows the old storage: it is made again on its next use.
+        if (record->view != 0)
+        {
+            DeleteTexture(record->view);
+            record->view = 0;
+        }
     }
     else
         SyncBarrier(kBarrierBufferUpdateGLES, record->lastWrite);
@@ -148,20 +174,60 @@ void* GfxDeviceGLES::GetNativeComputeBufferPointer(ComputeBufferID id)
     return record != nullptr ? reinterpret_cast<void*>(std::uintptr_t(record->storage->GetName())) : nullptr;
 }
 
-void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, std::int32_t binding, bool recordUse, bool written)
+void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, std::int32_t binding, bool recordUse, bool written,
+                                      std::uint64_t counterInfo)
 {
     ComputeBufferGLES* record = FindComputeBuffer(id);
-    if (record == nullptr || binding < 0)
+    if (record == nullptr)
         return;
-    // The API layer caches a fixed number of storage bindings: bindings from
-    // shader data beyond it are refused.
-    if (binding >= kBindingAtomicFirst - kBindingStorageFirst)
+    const std::uint32_t bits = std::uint32_t(binding);
+    if (binding == kCounterOnlyBindingGLES)
     {
-        ErrorStringFormat("OpenGL ES: storage buffer binding %d is beyond the %d this device binds", binding,
-                          kBindingAtomicFirst - kBindingStorageFirst);
-        return;
+        // Only the counter is bound.
     }
-    m_Api.BindShaderStorageBuffer(binding, record->storage->GetName());
+    else if ((bits & 0xC0000000u) != 0)
+    {
+        // The buffer seen as a texture: sampled (bit 31) or as an image.
+        TextureRecordGLES* view = GetOrCreateBufferView(*record);
+        if (view == nullptr)
+            return;
+        if ((bits & 0x80000000u) != 0)
+        {
+            const int unit = int(bits & 0xFFFFu);
+            if (unit >= kMaxTextureUnitsGLES)
+            {
+                ErrorStringFormat("OpenGL ES: texture unit %d is beyond the %d this device binds", unit,
+                                  kMaxTextureUnitsGLES);
+                return;
+            }
+            MarkBarrierPending(kBarrierTextureFetchGLES, record->lastWrite);
+            BindTextureUnit(view->name, GL_TEXTURE_BUFFER, unit, 4);
+        }
+        else
+        {
+            const int unit = int(bits & 0x3FFFFFFFu);
+            if (unit >= kMaxRandomWriteTargetsGLES)
+            {
+                ErrorStringFormat("OpenGL ES: image unit %d is beyond the %d this device binds", unit,
+                                  kMaxRandomWriteTargetsGLES);
+                return;
+            }
+            MarkBarrierPending(kBarrierImageAccessGLES, record->lastWrite);
+            m_Api.gl.glBindImageTexture(GLuint(unit), view->name, 0, GL_FALSE, 0, GL_READ_WRITE, view->internalFormat);
+        }
+    }
+    else
+    {
+        // The API layer caches a fixed number of storage bindings: bindings
+        // from shader data beyond it are refused.
+        if (binding < 0 || binding >= kBindingAtomicFirst - kBindingStorageFirst)
+        {
+            ErrorStringFormat("OpenGL ES: storage buffer binding %d is beyond the %d this device binds", binding,
+                              kBindingAtomicFirst - kBindingStorageFirst);
+            return;
+        }
+        m_Api.BindShaderStorageBuffer(binding, record->storage->GetName());
+    }
     if (recordUse)
         record->storage->RecordRender();
     MarkBarrierPending(kBarrierShaderStorageGLES, record->lastWrite);
@@ -172,6 +238,130 @@ void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, std::int32_t binding, 
         record->lastWrite = m_BarrierClock + 1;
         record->storage->RecordUpdate();
     }
+    BindCounter(id, *record, counterInfo);
+}
+
+TextureRecordGLES* GfxDeviceGLES::GetOrCreateBufferView(ComputeBufferGLES& record)
+{
+    if (!GetGraphicsCaps().gles.hasTextureBuffer)
+    {
+        ReportErrorOnce("OpenGL ES: this context has no texture buffers; the buffer is not bound", kModeError);
+        return nullptr;
+    }
+    if (record.view == 0)
+    {
+        record.view = CreateTextureID();
+        TextureRecordGLES* view = GetOrCreateTextureRecordGLES(m_Api, record.view, GL_TEXTURE_BUFFER);
+        if (view == nullptr)
+        {
+            record.view = 0;
+            return nullptr;
+        }
+        view->format = kBufferViewFormat;
+        view->internalFormat = m_Api.GetTranslation().GetFormatDesc(kBufferViewFormat).internalFormat;
+        m_Api.SetTextureBuffer(view->name, kBufferViewFormat, record.storage->GetName());
+    }
+    return FindTextureRecordGLES(record.view);
+}
+
+TextureID GfxDeviceGLES::GetComputeBufferView(ComputeBufferID buffer)
+{
+    const ComputeBufferGLES* record = FindComputeBuffer(buffer);
+    return record != nullptr ? record->view : 0;
+}
+
+// --- counters of append and counter buffers ------------------------------------------------------
+
+void GfxDeviceGLES::EvictCounterSlot(int slot)
+{
+    ComputeBufferGLES* owner = FindComputeBuffer(m_CounterSlots[slot]);
+    m_CounterSlots[slot] = 0;
+    if (owner == nullptr || owner->counter == nullptr)
+        return;
+    SyncBarrier(kBarrierAtomicCounterGLES, owner->counterLastWrite);
+    owner->counter->CopyFrom(*m_CounterBuffer, std::size_t(slot) * 4, 0, 4);
+    owner->counterSlot = -1;
+}
+
+void GfxDeviceGLES::BindCounter(ComputeBufferID id, ComputeBufferGLES& record, std::uint64_t counterInfo)
+{
+    const std::int32_t binding = std::int32_t(std::uint32_t(counterInfo));
+    const std::int32_t offset = std::int32_t(std::uint32_t(counterInfo >> 32));
+    if (binding < 0 || offset < 0 || record.counter == nullptr)
+        return;
+    // Binding and offset come from shader data: both must fit what the
+    // device binds and the shared buffer's slots.
+    if (binding >= kAtomicCounterBindings || std::size_t(offset) + 4 > kCounterBufferSize || offset % 4 != 0)
+    {
+        ErrorStringFormat("OpenGL ES: counter at binding %d, offset %d is outside the %d bindings of %zu bytes",
+                          binding, offset, kAtomicCounterBindings, kCounterBufferSize);
+        return;
+    }
+    record.counterBinding = binding;
+    record.counterOffset = offset;
+    if (m_CounterBuffer == nullptr)
+    {
+        m_CounterBuffer = DataBufferPoolGLES::Get().Acquire(kCounterBufferSize, 10, false);
+        m_CounterBuffer->EnsureAllocated(kCounterBufferSize);
+    }
+    const int slot = offset / 4;
+    if (m_CounterSlots[slot] != 0 && m_CounterSlots[slot] != id)
+        EvictCounterSlot(slot);
+    if (m_CounterSlots[slot] != id)
+    {
+        // The counter moves in: from the slot it held so far, else from its
+        // own storage.
+        SyncBarrier(kBarrierAtomicCounterGLES, record.counterLastWrite);
+        if (record.counterSlot >= 0 && m_CounterSlots[record.counterSlot] == id)
+        {
+            m_CounterBuffer->CopyFrom(*m_CounterBuffer, std::size_t(record.counterSlot) * 4, std::size_t(offset), 4);
+            m_CounterSlots[record.counterSlot] = 0;
+        }
+        else
+            m_CounterBuffer->CopyFrom(*record.counter, 0, std::size_t(offset), 4);
+    }
+    else
+        MarkBarrierPending(kBarrierAtomicCounterGLES, record.counterLastWrite);
+    record.counterLastWrite = m_BarrierClock;
+    record.counterSlot = slot;
+    m_CounterSlots[slot] = id;
+    m_Api.BindAtomicCounterBuffer(binding, m_CounterBuffer->GetName());
+}
+
+void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID id, std::uint32_t value)
+{
+    ComputeBufferGLES* record = FindComputeBuffer(id);
+    if (record == nullptr || record->counter == nullptr)
+        return;
+    SyncBarrier(kBarrierBufferUpdateGLES, record->counterLastWrite);
+    record->counter->Upload(0, 4, &value);
+    if (record->counterSlot >= 0 && m_CounterSlots[record->counterSlot] == id)
+        m_CounterBuffer->Upload(std::size_t(record->counterSlot) * 4, 4, &value);
+}
+
+void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
+                                           std::uint32_t destinationOffset)
+{
+    ComputeBufferGLES* from = FindComputeBuffer(source);
+    ComputeBufferGLES* to = FindComputeBuffer(destination);
+    if (from == nullptr || to == nullptr || from->counter == nullptr || from->counterBinding < 0 ||
+        m_CounterBuffer == nullptr)
+        return;
+    // The offset comes from the caller: the 4 bytes must lie in the destination.
+    if (std::size_t(destinationOffset) + 4 > to->storage->GetSize() || destinationOffset % 4 != 0)
+    {
+        ErrorStringFormat("OpenGL ES: a counter copied to offset %u does not fit the %zu-byte buffer",
+                          destinationOffset, to->storage->GetSize());
+        return;
+    }
+    SyncBarrier(kBarrierBufferUpdateGLES, from->lastWrite);
+    SyncBarrier(kBarrierAtomicCounterGLES, from->counterLastWrite);
+    SyncBarrier(kBarrierBufferUpdateGLES, to->lastWrite);
+    if (from->counterSlot >= 0 && m_CounterSlots[from->counterSlot] == source)
+        to->storage->CopyFrom(*m_CounterBuffer, std::size_t(from->counterSlot) * 4, destinationOffset, 4);
+    else
+        to->storage->CopyFrom(*from->counter, 0, destinationOffset, 4);
+    to->lastWrite = m_BarrierClock;
 }
 
 void GfxDeviceGLES::BindImage(TextureID texture, int unit)
@@ -237,7 +427,12 @@ void GfxDeviceGLES::BindRandomWriteTargets()
         if (m_RandomWriteTextures[i] != 0)
             BindImage(m_RandomWriteTextures[i], i);
         else if (m_RandomWriteBuffers[i] != 0 && std::size_t(i) < programBuffers)
-            BindComputeBuffer(m_RandomWriteBuffers[i], i, false, true);
+        {
+            const GpuProgramParameters::BufferParameter& parameter = m_ActiveParameters->m_Buffers[std::size_t(i)];
+            const std::uint64_t counter = std::uint64_t(std::uint32_t(parameter.m_CounterBinding)) |
+                                          (std::uint64_t(std::uint32_t(parameter.m_CounterOffset)) << 32);
+            BindComputeBuffer(m_RandomWriteBuffers[i], i, false, true, counter);
+        }
     }
 }
 
@@ -292,7 +487,7 @@ void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const ComputeT
         BindTextureUnit(record->name, record->target, textures[i].unit, sampler);
     }
     for (unsigned i = 0; i < bufferCount; ++i)
-        BindComputeBuffer(buffers[i].bufferID, buffers[i].bindPoint, true, false);
+        BindComputeBuffer(buffers[i].bufferID, buffers[i].bindPoint, true, false, buffers[i].counterOffset);
     for (unsigned i = 0; i < imageCount; ++i)
     {
         // A negative unit names a texture image; otherwise the id is a
@@ -300,7 +495,208 @@ void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const ComputeT
         if (images[i].unit < 0)
             BindImage(TextureID(images[i].id), images[i].unit & 0x7FFFFFFF);
         else
-            BindComputeBuffer(ComputeBufferID(images[i].id), images[i].unit, false, true);
+            BindComputeBuffer(ComputeBufferID(images[i].id), images[i].unit, false, true, images[i].counterOffset);
+    }
+}
+
+// --- kernel reflection and loose uniforms ---------------------------------------------------------
+
+namespace
+{
+ComputeShaderParam MakeComputeParam(const GpuProgramParameters::ValueParameter& value)
+{
+    ComputeShaderParam parameter;
+    parameter.nameIndex = value.m_NameID;
+    // The layout's base types: 0 float, 1 int, 2 bool, 5 unsigned; bools
+    // are set as ints.
+    parameter.type = value.m_Type == 0   ? ComputeShaderParam::kFloat
+                     : value.m_Type == 5 ? ComputeShaderParam::kUInt
+                                         : ComputeShaderParam::kInt;
+    parameter.location = value.m_Index;
+    parameter.arraySize = value.m_ArraySize;
+    parameter.rowCount = value.m_RowCount;
+    parameter.columnCount = value.m_ColCount;
+    return parameter;
+}
+
+template <class List>
+typename List::iterator FindByName(List& list, std::int32_t nameIndex)
+{
+    return std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.nameIndex == nameIndex; });
+}
+}  // namespace
+
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeShaderKernelResources* kernel,
+                                                   ComputeShaderConstantBuffers* constantBuffers,
+                                                   ComputeShaderUniforms* uniforms, bool merge)
+{
+    const std::uint32_t program = ProgramOf(handle);
+    if (handle == nullptr || program == 0 || kernel == nullptr)
+        return;
+    if (!merge)
+    {
+        kernel->buffers.clear();
+        kernel->bufferBindings.clear();
+        kernel->textures.clear();
+        kernel->samplers.clear();
+        kernel->cbBindings.clear();
+    }
+    SetProgramState(program, false, 0, 0);
+    GpuProgramParameters layout;
+    GlslGpuProgramGLES::ReflectProgram(program, layout, nullptr);
+    GLint size[3] = {1, 1, 1};
+    m_Api.gl.glGetProgramiv(program, GL_COMPUTE_WORK_GROUP_SIZE, size);
+    for (int i = 0; i < 3; ++i)
+        kernel->threadGroupSize[i] = std::uint32_t(std::max(size[i], 1));
+
+    // 1. Loose uniforms.
+    if (uniforms != nullptr)
+        for (const GpuProgramParameters::ValueParameter& value : layout.m_Values)
+            uniforms->params.push_back(MakeComputeParam(value));
+    // 2. Uniform blocks: constant buffers found by name, with their members.
+    for (const GpuProgramParameters::ConstantBufferParameter& block : layout.m_ConstantBuffers)
+    {
+        if (constantBuffers != nullptr)
+        {
+            auto found = FindByName(constantBuffers->buffers, block.m_NameID);
+            if (found == constantBuffers->buffers.end())
+            {
+                ComputeShaderCB buffer;
+                buffer.nameIndex = block.m_NameID;
+                buffer.byteSize = block.m_Size;
+                constantBuffers->buffers.push_back(buffer);
+                found = constantBuffers->buffers.end() - 1;
+            }
+            found->byteSize = std::max(found->byteSize, block.m_Size);
+            for (const GpuProgramParameters::ValueParameter& value : block.m_Values)
+                if (FindByName(found->params, value.m_NameID) == found->params.end())
+                    found->params.push_back(MakeComputeParam(value));
+        }
+        kernel->cbBindings.push_back({block.m_NameID, block.m_BindIndex, -1});
+    }
+    // 3. Textures; merging gives existing entries their new units, looked
+    // for among textures, then images.
+    for (const GpuProgramParameters::TextureParameter& texture : layout.m_Textures)
+    {
+        if (!merge)
+        {
+            kernel->textures.push_back({texture.m_NameID, texture.m_Index, texture.m_SamplerIndex});
+            continue;
+        }
+        auto found = FindByName(kernel->textures, texture.m_NameID);
+        if (found == kernel->textures.end())
+            found = FindByName(kernel->images, texture.m_NameID);
+        if (found != kernel->textures.end() && found != kernel->images.end())
+        {
+            found->bindPoint = texture.m_Index;
+            found->samplerBindPoint = texture.m_SamplerIndex;
+        }
+    }
+    // 4. Buffers with their parallel run-time bindings; merging drops the
+    // entries the program no longer has.
+    if (!merge)
+    {
+        for (const GpuProgramParameters::BufferParameter& buffer : layout.m_Buffers)
+        {
+            kernel->buffers.push_back({buffer.m_NameID, buffer.m_Index, -1});
+            ComputeBufferBinding binding;
+            binding.bindPoint = buffer.m_Index;
+            binding.counterOffset = std::uint64_t(std::uint32_t(buffer.m_CounterBinding)) |
+                                    (std::uint64_t(std::uint32_t(buffer.m_CounterOffset)) << 32);
+            kernel->bufferBindings.push_back(binding);
+        }
+    }
+    else
+    {
+        kernel->bufferBindings.resize(kernel->buffers.size());
+        for (std::size_t i = kernel->buffers.size(); i-- > 0;)
+        {
+            const auto reflected =
+                std::find_if(layout.m_Buffers.begin(), layout.m_Buffers.end(),
+                             [&](const auto& buffer) { return buffer.m_NameID == kernel->buffers[i].nameIndex; });
+            if (reflected == layout.m_Buffers.end())
+            {
+                kernel->buffers.erase(kernel->buffers.begin() + std::ptrdiff_t(i));
+                kernel->bufferBindings.erase(kernel->bufferBindings.begin() + std::ptrdiff_t(i));
+                continue;
+            }
+            kernel->buffers[i].bindPoint = reflected->m_Index;
+            kernel->bufferBindings[i].bindPoint = reflected->m_Index;
+        }
+    }
+    // 5. Images.
+    for (const GpuProgramParameters::UAVParameter& image : layout.m_UAVs)
+    {
+        if (!merge)
+            kernel->images.push_back({image.m_NameID, image.m_Index, -1});
+        else if (auto found = FindByName(kernel->images, image.m_NameID); found != kernel->images.end())
+            found->bindPoint = image.m_Index;
+    }
+}
+
+void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle handle, const ComputeShaderParam& parameter,
+                                      std::size_t byteSize, const void* data)
+{
+    const std::uint32_t program = ProgramOf(handle);
+    if (program == 0 || data == nullptr)
+        return;
+    const int rows = parameter.rowCount;
+    const int columns = parameter.columnCount;
+    const int count = std::max(parameter.arraySize, 1);
+    if (rows < 1 || rows > 4 || columns < 1 || columns > 4 || (columns > 1 && rows < 2))
+    {
+        ErrorStringFormat("ComputeShader: uniform of %d x %d elements has no GL form", rows, columns);
+        return;
+    }
+    const std::size_t expected = std::size_t(rows) * std::size_t(columns) * std::size_t(count);
+    const std::size_t given = byteSize / 4;
+    if (given > expected)
+        WarningStringFormat("ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. The "
+                            "excess data is being discarded.",
+                            int(given), int(expected));
+    else if (given < expected)
+    {
+        ErrorStringFormat("ComputeShader: Trying to set uniform with %i elements whereas %i were expected. Could not "
+                          "set uniform.",
+                          int(given), int(expected));
+        return;
+    }
+    const GLint location = parameter.location;
+    const GLsizei n = GLsizei(count);
+    const auto* f = static_cast<const GLfloat*>(data);
+    const auto* i = static_cast<const GLint*>(data);
+    const auto* u = static_cast<const GLuint*>(data);
+    auto& gl = m_Api.gl;
+    if (parameter.type == ComputeShaderParam::kFloat && columns == 1)
+    {
+        decltype(gl.glProgramUniform1fv) setters[4] = {gl.glProgramUniform1fv, gl.glProgramUniform2fv,
+                                                       gl.glProgramUniform3fv, gl.glProgramUniform4fv};
+        if (setters[rows - 1] != nullptr)
+            setters[rows - 1](program, location, n, f);
+    }
+    else if (parameter.type == ComputeShaderParam::kFloat)
+    {
+        // glProgramUniformMatrix{columns}x{rows}fv, indexed [columns - 2][rows - 2].
+        decltype(gl.glProgramUniformMatrix4fv) setters[3][3] = {
+            {gl.glProgramUniformMatrix2fv, gl.glProgramUniformMatrix2x3fv, gl.glProgramUniformMatrix2x4fv},
+            {gl.glProgramUniformMatrix3x2fv, gl.glProgramUniformMatrix3fv, gl.glProgramUniformMatrix3x4fv},
+            {gl.glProgramUniformMatrix4x2fv, gl.glProgramUniformMatrix4x3fv, gl.glProgramUniformMatrix4fv}};
+        if (auto setter = setters[columns - 2][rows - 2]; setter != nullptr)
+            setter(program, location, n, GL_FALSE, f);
+    }
+    else if (parameter.type == ComputeShaderParam::kInt)
+    {
+        decltype(gl.glProgramUniform1iv) setters[4] = {gl.glProgramUniform1iv, gl.glProgramUniform2iv,
+                                                       gl.glProgramUniform3iv, gl.glProgramUniform4iv};
+        if (columns == 1 && setters[rows - 1] != nullptr)
+            setters[rows - 1](program, location, n, i);
+    }
+    else
+    {
+        decltype(gl.glProgramUniform1uiv) setters[4] = {gl.glProgramUniform1uiv, gl.glProgramUniform2uiv,
+                                                        gl.glProgramUniform3uiv, gl.glProgramUniform4uiv};
+        if (columns == 1 && setters[rows - 1] != nullptr)
+            setters[rows - 1](program, location, n, u);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GlslHelpers.h"
@@ -405,12 +407,13 @@ void GlslGpuProgramGLES::FillParams(GpuProgramParameters& layout, UsedPropertyId
         buffers.Create(buffer.m_NameID, buffer.m_Size, nullptr);
 }
 
-void GlslGpuProgramGLES::ReflectUniforms(GpuProgramParameters& layout, UsedPropertyIds* usedIds)
+void GlslGpuProgramGLES::ReflectProgram(std::uint32_t program, GpuProgramParameters& layout, UsedPropertyIds* usedIds)
 {
     GraphicsApiGLES& api = *gGraphicsApiGLES;
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool uniformBuffers = caps.gles.hasUniformBuffer;
-    const GLuint program = m_Program;
+    const bool resources = caps.hasComputeShaders && api.gl.glGetProgramInterfaceiv != nullptr &&
+                           api.gl.glGetProgramResourceiv != nullptr && api.gl.glGetProgramResourceName != nullptr;
     char name[kMaxNameLength + 1];
 
     // 1. Uniform blocks, bound to the binding point equal to their index.
@@ -441,6 +444,31 @@ void GlslGpuProgramGLES::ReflectUniforms(GpuProgramParameters& layout, UsedPrope
         }
     }
 
+    // 2. Atomic-counter buffers: their bindings, in order.
+    layout.m_AtomicCounterBindings.clear();
+    if (resources)
+    {
+        GLint count = 0;
+        api.gl.glGetProgramInterfaceiv(program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &count);
+        for (GLint i = 0; i < count; ++i)
+        {
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = -1;
+            api.gl.glGetProgramResourceiv(program, GL_ATOMIC_COUNTER_BUFFER, GLuint(i), 1, &property, 1, nullptr,
+                                          &binding);
+            layout.m_AtomicCounterBindings.push_back(binding);
+        }
+    }
+    // Counters of append and counter buffers: (name id, binding, offset),
+    // matched with their storage block below.
+    struct Counter
+    {
+        std::string name;
+        int binding;
+        int offset;
+    };
+    std::vector<Counter> counters;
+
     // 3. Uniforms, in GL's order; texture units count from 0 in that order.
     GLint uniforms = 0;
     api.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
@@ -457,12 +485,18 @@ void GlslGpuProgramGLES::ReflectUniforms(GpuProgramParameters& layout, UsedPrope
             continue;
         GLint location = api.gl.glGetUniformLocation(program, name);
         int constantBuffer = -1;
+        int atomicBuffer = -1;
         if (location == -1 && uniformBuffers)
         {
             const GLuint index = GLuint(uniform);
             GLint offset = -1, block = -1;
             api.gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
             api.gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+            if (block < 0 && resources)
+            {
+                const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
+                api.gl.glGetProgramResourceiv(program, GL_UNIFORM, index, 1, &property, 1, nullptr, &atomicBuffer);
+            }
             location = offset;
             // The block's index in the layout (blocks beyond the binding
             // range were skipped above).
@@ -505,6 +539,18 @@ void GlslGpuProgramGLES::ReflectUniforms(GpuProgramParameters& layout, UsedPrope
                 parameter.erase(0, 11);
         }
 
+        if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
+        {
+            // "<buffer>_counter" is the hidden counter of the storage block
+            // <buffer>; the buffer index comes from the driver and is checked.
+            constexpr std::size_t kSuffix = 8;  // "_counter"
+            if (caps.hasComputeShaders && parameter.size() >= 9 &&
+                parameter.compare(parameter.size() - kSuffix, kSuffix, "_counter") == 0 && atomicBuffer >= 0 &&
+                std::size_t(atomicBuffer) < layout.m_AtomicCounterBindings.size())
+                counters.push_back({parameter.substr(0, parameter.size() - kSuffix),
+                                    layout.m_AtomicCounterBindings[std::size_t(atomicBuffer)], location});
+            continue;
+        }
         int baseType = 0, rows = 1, columns = 1;
         if (DescribeValueType(type, baseType, rows, columns))
         {
@@ -541,6 +587,50 @@ void GlslGpuProgramGLES::ReflectUniforms(GpuProgramParameters& layout, UsedPrope
             const int index = int(std::uint32_t(unit) | (bufferImage ? 0x40000000u : 0u));
             layout.AddUAVParam(parameter.c_str(), index, unit, usedIds);
         }
+    }
+
+    // 4. Storage blocks in binding order, each with its counter when one
+    // has its name; counters without a block are buffers without binding.
+    if (resources)
+    {
+        struct Block
+        {
+            std::string name;
+            int binding;
+        };
+        std::vector<Block> blocks;
+        GLint count = 0;
+        api.gl.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &count);
+        for (GLint i = 0; i < count; ++i)
+        {
+            GLsizei length = 0;
+            name[0] = '\0';
+            api.gl.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), GLsizei(kMaxNameLength),
+                                            &length, name);
+            name[std::clamp<GLsizei>(length, 0, GLsizei(kMaxNameLength))] = '\0';
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = -1;
+            api.gl.glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &property, 1, nullptr,
+                                          &binding);
+            blocks.push_back({name, binding});
+        }
+        std::stable_sort(blocks.begin(), blocks.end(),
+                         [](const Block& a, const Block& b) { return a.binding < b.binding; });
+        for (const Block& block : blocks)
+        {
+            int counterBinding = -1, counterOffset = -1;
+            auto counter =
+                std::find_if(counters.begin(), counters.end(), [&](const Counter& c) { return c.name == block.name; });
+            if (counter != counters.end())
+            {
+                counterBinding = counter->binding;
+                counterOffset = counter->offset;
+                counters.erase(counter);
+            }
+            layout.AddBufferParam(block.name.c_str(), block.binding, usedIds, counterBinding, counterOffset);
+        }
+        for (const Counter& counter : counters)
+            layout.AddBufferParam(counter.name.c_str(), -1, usedIds, counter.binding, counter.offset);
     }
     layout.MakeReady();
 }

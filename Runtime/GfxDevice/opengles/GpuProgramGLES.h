@@ -64,8 +64,18 @@ public:
     int GetPatchSize() const { return m_PatchSize; }
     std::uint32_t GetClipDistanceMask() const { return m_ClipDistanceMask; }
 
+    // Reflects a linked GL program (of any kind, compute included) into a
+    // parameter layout: uniform blocks bound at their index, atomic-counter
+    // buffers, loose uniforms, samplers on units in uniform order, images,
+    // and storage blocks in binding order with their hidden counters. The
+    // program must be bound (samplers get their unit with glUniform1i).
+    static void ReflectProgram(std::uint32_t program, GpuProgramParameters& layout, UsedPropertyIds* usedIds);
+
 private:
-    void ReflectUniforms(GpuProgramParameters& layout, UsedPropertyIds* usedIds);
+    void ReflectUniforms(GpuProgramParameters& layout, UsedPropertyIds* usedIds)
+    {
+        ReflectProgram(m_Program, layout, usedIds);
+    }
     // Walks one value block; constantBuffer -1 for the global uniforms.
     const std::uint8_t* ApplyValueBlock(const std::uint8_t* position, const std::uint8_t* end,
                                         const GpuProgramParameters& layout, int constantBuffer);

@@ -16,8 +16,8 @@ namespace type_registry_tests
 {
 // The engine's class tree as numbering must give it: pre-order, children in
 // byte-wise name order, then the pseudo types as roots of their own.
-const char* const kExpectedClassTree = "Object 0 [0, 57] abstract\n"
-                                       "  EditorExtension 18 [1, 36] abstract\n"
+const char* const kExpectedClassTree = "Object 0 [0, 58] abstract\n"
+                                       "  EditorExtension 18 [1, 37] abstract\n"
                                        "    Ombra::Component 2 [2, 14]\n"
                                        "      Behaviour 8 [3, 7] abstract\n"
                                        "        AudioBehaviour 180 [4, 3] abstract\n"
@@ -33,7 +33,7 @@ const char* const kExpectedClassTree = "Object 0 [0, 57] abstract\n"
                                        "      Transform 4 [14, 2]\n"
                                        "        UI::RectTransform 224 [15, 1] final\n"
                                        "    GameObject 1 [16, 1]\n"
-                                       "    NamedObject 130 [17, 20] abstract\n"
+                                       "    NamedObject 130 [17, 21] abstract\n"
                                        "      AssetBundle 142 [18, 1]\n"
                                        "      TextRendering::Font 128 [19, 1]\n"
                                        "      Material 21 [20, 1]\n"
@@ -46,45 +46,46 @@ const char* const kExpectedClassTree = "Object 0 [0, 57] abstract\n"
                                        "      TextAsset 49 [27, 3]\n"
                                        "        CGProgram 109 [28, 1]\n"
                                        "        QuarnScript 115 [29, 1]\n"
-                                       "      Texture 27 [30, 7] abstract\n"
-                                       "        LowerResBlitTexture 1480428607 [31, 1]\n"
-                                       "        RenderTexture 84 [32, 1]\n"
-                                       "        Texture2D 28 [33, 2]\n"
-                                       "          Cubemap 89 [34, 1]\n"
-                                       "        Texture2DArray 187 [35, 1]\n"
-                                       "        Texture3D 117 [36, 1]\n"
-                                       "  GameManager 9 [37, 20] abstract\n"
-                                       "    GlobalGameManager 6 [38, 16] abstract\n"
-                                       "      AudioManager 11 [39, 1]\n"
-                                       "      BuildSettings 141 [40, 1]\n"
-                                       "      DelayedCallManager 98 [41, 1]\n"
-                                       "      GraphicsSettings 30 [42, 1]\n"
-                                       "      InputManager 13 [43, 1]\n"
-                                       "      MasterServerInterface 155 [44, 1]\n"
-                                       "      NetworkManager 149 [45, 1]\n"
-                                       "      PlayerSettings 129 [46, 1]\n"
-                                       "      QualitySettings 47 [47, 1]\n"
-                                       "      QuarnManager 116 [48, 1]\n"
-                                       "      ResourceManager 147 [49, 1]\n"
-                                       "      RuntimeInitializeOnLoadManager 300 [50, 1]\n"
-                                       "      ScriptMapper 94 [51, 1]\n"
-                                       "      TagManager 78 [52, 1] final\n"
-                                       "      TimeManager 5 [53, 1]\n"
-                                       "    LevelGameManager 3 [54, 3] abstract\n"
-                                       "      LightmapSettings 157 [55, 1]\n"
-                                       "      RenderSettings 104 [56, 1]\n"
-                                       "int 100000 [57, 1]\n"
-                                       "bool 100001 [58, 1]\n"
-                                       "float 100002 [59, 1]\n"
-                                       "void 100011 [60, 1]\n"
-                                       "Polygon2D 100010 [61, 1]\n"
-                                       "Vector3f 100005 [62, 1]\n"
-                                       "AudioMixerLiveUpdateBool 100009 [63, 1]\n"
-                                       "AudioMixerLiveUpdateFloat 100008 [64, 1]\n"
-                                       "Collision 100004 [65, 1]\n"
-                                       "Collision2D 100007 [66, 1]\n"
-                                       "QuarnObject 100003 [67, 1]\n"
-                                       "RootMotionData 100006 [68, 1]\n";
+                                       "      Texture 27 [30, 8] abstract\n"
+                                       "        CubemapArray 188 [31, 1]\n"
+                                       "        LowerResBlitTexture 1480428607 [32, 1]\n"
+                                       "        RenderTexture 84 [33, 1]\n"
+                                       "        Texture2D 28 [34, 2]\n"
+                                       "          Cubemap 89 [35, 1]\n"
+                                       "        Texture2DArray 187 [36, 1]\n"
+                                       "        Texture3D 117 [37, 1]\n"
+                                       "  GameManager 9 [38, 20] abstract\n"
+                                       "    GlobalGameManager 6 [39, 16] abstract\n"
+                                       "      AudioManager 11 [40, 1]\n"
+                                       "      BuildSettings 141 [41, 1]\n"
+                                       "      DelayedCallManager 98 [42, 1]\n"
+                                       "      GraphicsSettings 30 [43, 1]\n"
+                                       "      InputManager 13 [44, 1]\n"
+                                       "      MasterServerInterface 155 [45, 1]\n"
+                                       "      NetworkManager 149 [46, 1]\n"
+                                       "      PlayerSettings 129 [47, 1]\n"
+                                       "      QualitySettings 47 [48, 1]\n"
+                                       "      QuarnManager 116 [49, 1]\n"
+                                       "      ResourceManager 147 [50, 1]\n"
+                                       "      RuntimeInitializeOnLoadManager 300 [51, 1]\n"
+                                       "      ScriptMapper 94 [52, 1]\n"
+                                       "      TagManager 78 [53, 1] final\n"
+                                       "      TimeManager 5 [54, 1]\n"
+                                       "    LevelGameManager 3 [55, 3] abstract\n"
+                                       "      LightmapSettings 157 [56, 1]\n"
+                                       "      RenderSettings 104 [57, 1]\n"
+                                       "int 100000 [58, 1]\n"
+                                       "bool 100001 [59, 1]\n"
+                                       "float 100002 [60, 1]\n"
+                                       "void 100011 [61, 1]\n"
+                                       "Polygon2D 100010 [62, 1]\n"
+                                       "Vector3f 100005 [63, 1]\n"
+                                       "AudioMixerLiveUpdateBool 100009 [64, 1]\n"
+                                       "AudioMixerLiveUpdateFloat 100008 [65, 1]\n"
+                                       "Collision 100004 [66, 1]\n"
+                                       "Collision2D 100007 [67, 1]\n"
+                                       "QuarnObject 100003 [68, 1]\n"
+                                       "RootMotionData 100006 [69, 1]\n";
 
 const TypeRecord& Type(BuiltinType type)
 {
@@ -107,8 +108,8 @@ protected:
 TEST_F(EngineTypes, ClassTreeMatchesTheClassTable)
 {
     EXPECT_EQ(FormatClassTree(*GetTypeRegistry()), kExpectedClassTree);
-    EXPECT_EQ(GetTypeRegistry()->GetTypeCount(), 69u);
-    EXPECT_EQ(g_RuntimeTypeTable.count, 69u);
+    EXPECT_EQ(GetTypeRegistry()->GetTypeCount(), 70u);
+    EXPECT_EQ(g_RuntimeTypeTable.count, 70u);
     for (uint32_t i = 0; i < g_RuntimeTypeTable.count; ++i)
         EXPECT_EQ(GetTypeFromIndex(i)->typeIndex, i);
 }
@@ -183,11 +184,13 @@ TEST_F(EngineTypes, FindAllDerivedClassesWalksTheSubtreeInIndexOrder)
     };
     dynamic_array<const TypeRecord*> found;
     FindAllDerivedClasses(Type(BuiltinType::Texture), found, true);
-    EXPECT_EQ(names(found), "LowerResBlitTexture RenderTexture Texture2D Cubemap Texture2DArray Texture3D ");
+    EXPECT_EQ(names(found),
+              "CubemapArray LowerResBlitTexture RenderTexture Texture2D Cubemap Texture2DArray Texture3D ");
 
     found.clear();
     FindAllDerivedClasses(Type(BuiltinType::Texture), found, false);
-    EXPECT_EQ(names(found), "Texture LowerResBlitTexture RenderTexture Texture2D Cubemap Texture2DArray Texture3D ");
+    EXPECT_EQ(names(found),
+              "Texture CubemapArray LowerResBlitTexture RenderTexture Texture2D Cubemap Texture2DArray Texture3D ");
 
     found.clear();
     FindAllDerivedClasses(Type(BuiltinType::Collider), found, false);

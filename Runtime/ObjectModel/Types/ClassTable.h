@@ -64,6 +64,7 @@ enum : uint8_t
     X(Cubemap, "", 89, Texture2D, kClassConcrete)                                 \
     X(Texture3D, "", 117, Texture, kClassConcrete)                                \
     X(Texture2DArray, "", 187, Texture, kClassConcrete)                           \
+    X(CubemapArray, "", 188, Texture, kClassConcrete)                             \
     X(Sprite, "", 213, NamedObject, kClassConcrete)                               \
     X(LowerResBlitTexture, "", 1480428607, Texture, kClassConcrete)               \
     X(TimeManager, "", 5, GlobalGameManager, kClassConcrete)                      \
@@ -134,7 +135,7 @@ inline constexpr int kBuiltinTypeCount = int(BuiltinType::Count);
 // Rows of the enumeration: classes, then pseudo types, then unregistered classes.
 inline constexpr int kFirstPseudoType = kBuiltinClassCount;
 
-static_assert(kBuiltinClassCount == 57, "the engine has 57 classes");
+static_assert(kBuiltinClassCount == 58, "the engine has 58 classes");
 static_assert(kPseudoTypeCount == 12, "the engine has 12 pseudo types");
 
 // The static records, one per row (and Object), indexed by BuiltinType.

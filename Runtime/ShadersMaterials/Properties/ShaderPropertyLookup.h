@@ -48,5 +48,10 @@ PropertyLookupResult GetBufferPropertyValue(const ShaderPropertySheet* local, co
 // The built-in texture record at the index when it has a texture whose
 // dimension fits, else null.
 const BuiltinTextureValue* GetBuiltinTexture(const BuiltinShaderParamValues* builtins, int index, int wantedDimension);
-// The default texture value of a dimension (texture id 0).
+// The default texture value of a dimension (0-6; others give dimension 0):
+// materials use it for texture properties that are not set. Its texture id
+// is 0 until the built-in textures record theirs.
 const TexturePropertyValue& GetDefaultTextureValue(int dimension);
+// Records the texture id of a dimension's default value (0 clears it). Main
+// thread, while nothing renders (graphics start-up and shutdown).
+void SetDefaultTextureValue(int dimension, std::int32_t textureID);

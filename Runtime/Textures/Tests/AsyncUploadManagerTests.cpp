@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
@@ -207,50 +208,73 @@ public:
         RecordingGfxDevice::UploadTexture2DArray(texture, data, elementSize, width, height, depth, format, mipCount,
                                                  uploadFlags, colorSpace);
     }
+    void UploadTextureCubeArray(TextureID texture, const std::uint8_t* data, std::uint64_t faceSize, int size,
+                                int cubeCount, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
+                                int colorSpace) override
+    {
+        contents[texture].assign(data, data + faceSize * uint64_t(cubeCount) * 6);
+        RecordingGfxDevice::UploadTextureCubeArray(texture, data, faceSize, size, cubeCount, format, mipCount,
+                                                   uploadFlags, colorSpace);
+    }
     std::map<TextureID, std::vector<uint8_t>> contents;
 };
 
-// Arrays and volumes whose pixels live in the stream file: the request reads
+// Arrays, volumes and cube arrays whose pixels live in the stream file: the request reads
 // exactly the bytes their fields describe; a stream shorter than that is
 // reported and nothing is read or uploaded.
-TEST_F(AsyncUploadTest, ArraysAndVolumesUploadTheirStreamData)
+TEST_F(AsyncUploadTest, ArraysVolumesAndCubeArraysUploadTheirStreamData)
 {
     GraphicsCaps& caps = GetGraphicsCaps();
-    caps.has2DArrayTextures = caps.has3DTextures = true;
+    caps.has2DArrayTextures = caps.has3DTextures = caps.hasCubemapArrays = true;
     caps.maxTextureSize = 64;
     caps.maxTextureArraySlices = 8;
     PlainUploadDevice device;
     GfxDevice* previous = SetGfxDevice(&device);
+    enum Kind
+    {
+        kArray,
+        kVolume,
+        kCubeArray,
+    };
     struct Row
     {
-        bool array;
+        Kind kind;
         uint32_t offset, streamSize;
         size_t expectedBytes;  // 0: refused
         const char* message;
     };
     const Row rows[] = {
-        {true, 256, 48, 48, nullptr},   // 2x2, 3 slices, RGBA32
-        {false, 512, 32, 32, nullptr},  // 2x2x2, RGBA32
-        {true, 0, 16, 0, "Texture 'streamed' has inconsistent image data (size 16, expected 48)"},
-        {false, 0, 31, 0, "Texture 'streamed' has inconsistent image data (size 31, expected 32)"},
+        {kArray, 256, 48, 48, nullptr},       // 2x2, 3 slices, RGBA32
+        {kVolume, 512, 32, 32, nullptr},      // 2x2x2, RGBA32
+        {kCubeArray, 1024, 96, 96, nullptr},  // one cube of 2x2 RGBA32 faces
+        {kArray, 0, 16, 0, "Texture 'streamed' has inconsistent image data (size 16, expected 48)"},
+        {kVolume, 0, 31, 0, "Texture 'streamed' has inconsistent image data (size 31, expected 32)"},
+        {kCubeArray, 0, 95, 0, "Texture 'streamed' has inconsistent image data (size 95, expected 96)"},
     };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(std::string(row.array ? "array at " : "volume at ") + std::to_string(row.offset));
+        SCOPED_TRACE("kind " + std::to_string(row.kind) + " at " + std::to_string(row.offset));
         Texture* texture = nullptr;
-        if (row.array)
+        if (row.kind == kArray)
         {
             auto* array = static_cast<Texture2DArray*>(
                 Object::Produce(TypeOf<Texture2DArray>(), 0, kMemBaseObject, ObjectCreationMode::Register));
             ASSERT_TRUE(array->InitTexture(2, 2, 3, kTexFormatRGBA32, false));
             texture = array;
         }
-        else
+        else if (row.kind == kVolume)
         {
             auto* volume = static_cast<Texture3D*>(
                 Object::Produce(TypeOf<Texture3D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
             ASSERT_TRUE(volume->InitTexture(2, 2, 2, kTexFormatRGBA32, false));
             texture = volume;
+        }
+        else
+        {
+            auto* cubes = static_cast<CubemapArray*>(
+                Object::Produce(TypeOf<CubemapArray>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+            ASSERT_TRUE(cubes->InitTexture(2, 2, 1, kTexFormatRGBA32, false));
+            texture = cubes;
         }
         texture->SetName("streamed");
         texture->GetStreamData().path = m_Path.c_str();
@@ -274,5 +298,52 @@ TEST_F(AsyncUploadTest, ArraysAndVolumesUploadTheirStreamData)
     }
     object_test_support::DestroyEveryLiveObject();
     SetGfxDevice(previous);
+}
+// Non-power-of-two stream data on a device without NPOT support is fitted by
+// jobs into the scaled and the unscaled copy; several requests in flight at
+// once each get their own pixels.
+TEST_F(AsyncUploadTest, FittedStreamDataIsFilledByJobsBeforeUpload)
+{
+    GetGraphicsCaps().maxTextureSize = 4096;
+    GetGraphicsCaps().npotSupport = 0;
+    constexpr int kTextures = 8;
+    constexpr uint32_t kBytes = 6 * 4 * 4;  // 6x4 RGBA32
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < kTextures; ++i)
+    {
+        Texture2D* texture = static_cast<Texture2D*>(
+            Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        ASSERT_TRUE(texture->InitTexture(6, 4, kTexFormatRGBA32, 0));
+        texture->SetReadable(false);
+        texture->GetStreamData().path = m_Path.c_str();
+        texture->GetStreamData().offset = uint32_t(i) * 1000;
+        texture->GetStreamData().size = kBytes;
+        texture->AwakeFromLoadThreaded();
+        ASSERT_TRUE(texture->HasPendingUploadRequest());
+        textures.push_back(texture);
+    }
+    // Waking the last one first finishes every request before it, in order.
+    m_Device.ClearLog();
+    for (int i = kTextures - 1; i >= 0; --i)
+        textures[i]->AwakeFromLoad(kAwakeFromStoredFile);
+    for (int i = 0; i < kTextures; ++i)
+    {
+        SCOPED_TRACE(i);
+        Texture2D* texture = textures[i];
+        EXPECT_FALSE(texture->HasPendingUploadRequest());
+        const uint8_t* file = m_Bytes.data() + i * 1000;
+        // The unscaled copy: the pixels at their place in an 8x4 texture,
+        // the last column repeated to the right.
+        const std::vector<uint8_t> unscaled = m_Device.GetTextureContents(texture->GetUnscaledTextureID());
+        ASSERT_EQ(unscaled.size(), size_t(8 * 4 * 4));
+        for (int y = 0; y < 4; ++y)
+        {
+            EXPECT_TRUE(std::equal(file + y * 24, file + y * 24 + 24, unscaled.begin() + y * 32)) << "row " << y;
+            EXPECT_TRUE(std::equal(file + y * 24 + 20, file + y * 24 + 24, unscaled.begin() + y * 32 + 28))
+                << "row " << y;
+        }
+    }
+    // Each texture's scaled and unscaled copy.
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 2 * kTextures);
 }
 }  // namespace async_upload_manager_tests

@@ -1,8 +1,10 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
+#include "Runtime/ShadersMaterials/Properties/ShaderPropertyLookup.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Image/SharedTextureData.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Textures/Texture2DArray.h"
@@ -72,6 +74,45 @@ TEST_F(BuiltinTexturesTest, MadeOnceWithTheirPixelsPropertiesAndDefaults)
     EXPECT_EQ(hooks.GetDefaultTextureForDimension(kTexDimCUBE), t.defaultCube->GetTextureID());
     EXPECT_EQ(hooks.GetDefaultTextureForDimension(kTexDim2DArray), t.default2DArray->GetTextureID());
     EXPECT_EQ(hooks.GetDefaultTextureForDimension(kTexDim3D), 0u);
+}
+
+// With every dimension supported: the default cube array exists, and each
+// dimension's default shader property value carries its default texture --
+// except "any" (1), recorded before its entry of the table was set.
+TEST_F(BuiltinTexturesTest, DefaultTexturesOfEveryDimensionAndTheirPropertyValues)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.has3DTextures = caps.has2DArrayTextures = caps.hasCubemapArrays = true;
+    caps.maxTextureArraySlices = 6;
+    ASSERT_TRUE(InitializeBuiltinTextures());
+    const BuiltinTextures& t = GetBuiltinTextures();
+    ASSERT_NE(t.defaultCubeArray, nullptr);
+    EXPECT_STREQ(t.defaultCubeArray->GetName(), "OmbraDefaultCubeArray");
+    EXPECT_EQ(t.defaultCubeArray->GetHideFlags(), 61);
+    ASSERT_EQ(t.defaultCubeArray->GetDataSize(), 24u);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(t.defaultCubeArray->GetPixelData()[i], 128) << i;
+    EXPECT_EQ(m_Device.CountCalls("UploadTextureCubeArray"), 1);
+
+    const TextureID expected[7] = {0,
+                                   0,
+                                   t.default2D->GetTextureID(),
+                                   t.default3D->GetTextureID(),
+                                   t.defaultCube->GetTextureID(),
+                                   t.default2DArray->GetTextureID(),
+                                   t.defaultCubeArray->GetTextureID()};
+    for (int dimension = 0; dimension < 7; ++dimension)
+    {
+        SCOPED_TRACE(dimension);
+        EXPECT_EQ(GetDefaultTextureValue(dimension).textureID, int32_t(expected[dimension]));
+        EXPECT_EQ(GetDefaultTextureValue(dimension).textureDimension, dimension);
+    }
+    EXPECT_EQ(GetDefaultTextureID(kTexDimAny), t.default2D->GetTextureID());
+    EXPECT_EQ(GetDefaultTextureID(kTexDimCubeArray), t.defaultCubeArray->GetTextureID());
+
+    ForgetBuiltinTextures();
+    for (int dimension = 0; dimension < 7; ++dimension)
+        EXPECT_EQ(GetDefaultTextureValue(dimension).textureID, 0) << dimension;
 }
 
 TEST_F(BuiltinTexturesTest, WithoutADeviceNothingIsMade)

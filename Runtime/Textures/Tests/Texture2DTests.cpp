@@ -444,6 +444,27 @@ TEST_F(Texture2DTest, ByteSwappedDataSwapsSixteenBitFormatsOnly)
     }
 }
 
+// Stored data is read the same whatever device wrote or reads it: 100x100
+// with mips holds 8 levels when written where sides are rounded up to powers
+// of two, and that data still loads where the chain of 100x100 has 7.
+TEST_F(Texture2DTest, StoredMipChainsDoNotDependOnTheReadingDevice)
+{
+    GetGraphicsCaps().npotSupport = 0;
+    Texture2D* written = Make();
+    ASSERT_TRUE(written->InitTexture(100, 100, kTexFormatRGBA32));
+    ASSERT_EQ(written->CountMipmaps(), 8);
+    const dynamic_array<uint8_t> bytes = object_transfer_test::Write(*written);
+
+    GetGraphicsCaps().npotSupport = 2;
+    Texture2D* read = Make();
+    ReportCapture capture;
+    object_transfer_test::Read<BinaryReadTransfer>(*read, bytes);
+    EXPECT_TRUE(capture.Messages().empty());
+    EXPECT_TRUE(read->HasCPUData());
+    EXPECT_EQ(read->CountMipmaps(), 8);
+    EXPECT_EQ(read->GetDataWidth(), 100);
+}
+
 TEST_F(Texture2DTest, InconsistentStoredFieldsAreReportedAndLeaveTheTextureEmpty)
 {
     // A stored 4x4 RGBA32 texture without mips: width 4, height 4, image size

@@ -21,6 +21,10 @@
 #include "Runtime/Player/Scenes/PreloadData.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Scripting/Assets/TextAsset.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageEncoding.h"
+#include "Runtime/Textures/Image/SharedTextureData.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 namespace data_builder_tests
@@ -286,6 +290,123 @@ TEST_F(DataBuilderTest, SceneEntryAndSharedAssetsErrorsAreNamed)
         EXPECT_FALSE(Build(assets, out)) << c.name;
         ASSERT_FALSE(capture.Reports().empty()) << c.name;
         EXPECT_EQ(capture.Reports()[0].message, c.expected) << c.name;
+        EXPECT_TRUE(FilesIn(out).empty()) << c.name;
+    }
+}
+// A 3x2 PNG: the picture's bottom row red, its top row blue, alpha 200.
+std::string StripePNG()
+{
+    Image image(3, 2, kTexFormatRGBA32);
+    for (int x = 0; x < 3; ++x)
+    {
+        uint8_t* bottom = image.GetRowPtr(0) + x * 4;
+        uint8_t* top = image.GetRowPtr(1) + x * 4;
+        bottom[0] = 255, bottom[1] = 0, bottom[2] = 0, bottom[3] = 200;
+        top[0] = 0, top[1] = 0, top[2] = 255, top[3] = 200;
+    }
+    dynamic_array<uint8_t> png;
+    EXPECT_TRUE(EncodeImageToPNG(image, png));
+    return std::string(png.begin(), png.end());
+}
+
+// Textures made from PNG files load back as the pixels of the picture (row 0
+// its bottom), with the options asked for and the defaults otherwise.
+TEST_F(DataBuilderTest, TexturesAreMadeFromPNGFiles)
+{
+    const fs::path assets = m_Folder / "assets";
+    const fs::path out = m_Folder / "out";
+    WriteFile(assets / "Build.json", R"({"files": [{"output": "textures.assets", "content": "Textures.json"}]})");
+    WriteFile(assets / "Textures.json", R"({"objects": [
+        {"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png",
+         "options": {"readable": true, "mipMaps": false, "wrapMode": 1, "filterMode": 0, "sRGB": false}},
+        {"name": "Plain", "class": "Texture2D", "image": "Textures/Stripe.png"}]})");
+    WriteFile(assets / "Textures/Stripe.png", StripePNG());
+    ASSERT_TRUE(Build(assets, out));
+
+    PersistentManager* manager = GetPersistentManager();
+    const core::string path((out / "textures.assets").string().c_str());
+    const int32_t signID = manager->GetInstanceIDFromPathAndFileID(path, 1);
+    const int32_t plainID = manager->GetInstanceIDFromPathAndFileID(path, 2);
+    InitPersistentObjectLoader();
+    GetPersistentObjectLoader()->LoadWholeFileAndAwake(path);
+    auto* sign = dynamic_cast<Texture2D*>(InstanceIDToObject(signID));
+    auto* plain = dynamic_cast<Texture2D*>(InstanceIDToObject(plainID));
+    ASSERT_NE(sign, nullptr);
+    ASSERT_NE(plain, nullptr);
+
+    EXPECT_STREQ(sign->GetName(), "Sign");
+    EXPECT_EQ(sign->GetDataWidth(), 3);
+    EXPECT_EQ(sign->GetDataHeight(), 2);
+    EXPECT_EQ(sign->GetStoredTextureFormat(), kTexFormatRGBA32);
+    EXPECT_EQ(sign->CountMipmaps(), 1);
+    EXPECT_TRUE(sign->IsReadable());
+    EXPECT_EQ(sign->GetWrapMode(), 1);
+    EXPECT_EQ(sign->GetFilterMode(), 0);
+    EXPECT_EQ(sign->GetColorSpace(), 0);
+    ASSERT_TRUE(sign->HasCPUData());
+    const uint8_t* pixels = sign->GetTextureData()->GetData();
+    const uint8_t bottomLeft[4] = {255, 0, 0, 200};
+    const uint8_t topRight[4] = {0, 0, 255, 200};
+    EXPECT_EQ(std::memcmp(pixels, bottomLeft, 4), 0);
+    EXPECT_EQ(std::memcmp(pixels + (1 * 3 + 2) * 4, topRight, 4), 0);
+
+    // The defaults: mip levels, not readable, bilinear, repeat, sRGB.
+    EXPECT_STREQ(plain->GetName(), "Plain");
+    EXPECT_EQ(plain->CountMipmaps(), 2);
+    EXPECT_FALSE(plain->IsReadable());
+    EXPECT_EQ(plain->GetWrapMode(), 0);
+    EXPECT_EQ(plain->GetFilterMode(), 1);
+    EXPECT_EQ(plain->GetColorSpace(), 1);
+    DestroySingleObject(sign);
+    DestroySingleObject(plain);
+    CleanupPersistentObjectLoader();
+}
+
+TEST_F(DataBuilderTest, ImageErrorsAreNamed)
+{
+    const std::string png = StripePNG();
+    struct Case
+    {
+        const char* name;
+        const char* object;
+        std::string file;  // Textures/Stripe.png
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"missing file", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Missing.png"})", png,
+         "Textures.json: Sign.image: \"Textures/Missing.png\" cannot be read"},
+        {"not a PNG", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png"})", "GIF89a...",
+         "Textures.json: Sign.image: \"Textures/Stripe.png\" is not a PNG file"},
+        {"cut short", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png"})",
+         png.substr(0, png.size() / 2), "Textures.json: Sign.image: \"Textures/Stripe.png\" could not be decoded"},
+        {"not a texture", R"({"name": "Sign", "class": "TextAsset", "image": "Textures/Stripe.png"})", png,
+         "Textures.json: Sign.image: only a Texture2D is made from an image"},
+        {"image and fields", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png", "fields": {}})",
+         png, "Textures.json: Sign.image: must be a PNG file name, and the object has no \"fields\""},
+        {"unknown option",
+         R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png", "options": {"tint": 1}})", png,
+         "Textures.json: Sign.options: unknown option \"tint\""},
+        {"option out of range",
+         R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png", "options": {"wrapMode": 2}})", png,
+         "Textures.json: Sign.options.wrapMode: expected an integer from 0 to 1"},
+        {"option of the wrong type",
+         R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png", "options": {"readable": 1}})", png,
+         "Textures.json: Sign.options.readable: wrong type: expected true or false"},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path assets = m_Folder / "assets";
+        const fs::path out = m_Folder / "out";
+        fs::remove_all(assets);
+        fs::remove_all(out);
+        WriteFile(assets / "Build.json", R"({"files": [{"output": "textures.assets", "content": "Textures.json"}]})");
+        WriteFile(assets / "Textures.json", std::string(R"({"objects": [)") + c.object + "]}");
+        WriteFile(assets / "Textures/Stripe.png", c.file);
+
+        ReportCapture capture;
+        EXPECT_FALSE(Build(assets, out)) << c.name;
+        const std::vector<std::string> messages = capture.Messages();
+        EXPECT_NE(std::find(messages.begin(), messages.end(), c.expected), messages.end()) << c.name;
         EXPECT_TRUE(FilesIn(out).empty()) << c.name;
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLESFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
@@ -182,5 +185,190 @@ TEST_F(GrabGLESHeadlessTest, FloatTargetsReadBackIntoFloatImagesKeepTheirRange)
     EXPECT_EQ(bytes.GetRowPtr(0)[0], 255);
     device->EndFrame();
     device->DestroyRenderSurface(color);
+}
+
+TEST_F(GrabGLESHeadlessTest, MultisampledTargetsAreResolvedBeforeReadsAndGrabs)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasMultiSample || caps.gles.maxSamples < 4 || !caps.gles.hasFramebufferBlit)
+        GTEST_SKIP() << "no multisampled renderbuffers with blits on this driver";
+    caps.hasMultiSampleAutoResolve = false;  // the GPU does not resolve on its own
+    RenderSurfaceHandle color = device->CreateRenderColorSurface(830, 16, 16, 4, 1, 2, 0, 0);
+    RenderSurfaceHandle whole = device->CreateRenderColorSurface(831, 16, 16, 1, 1, 2, 0, 0);
+    RenderSurfaceHandle part = device->CreateRenderColorSurface(832, 8, 8, 1, 1, 2, 0, 0);
+    ASSERT_EQ(color.object->samples, 4);
+    RenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.colorCount = 1;
+    device->BeginFrame();
+    device->SetRenderTargets(setup);
+    device->Clear(1, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    device->SetScissorRect(RectInt{4, 4, 4, 4});
+    device->Clear(1, ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    device->DisableScissor();
+
+    // Reading a multisampled buffer directly is a GL error that leaves the
+    // image as it was; the resolved copy gives the pixels.
+    Image image(16, 16, kTexFormatRGBA32);
+    ASSERT_TRUE(device->ReadbackImage(0, 0, 16, 16, &image));
+    EXPECT_EQ(std::vector<std::uint8_t>(image.GetRowPtr(5) + 5 * 4, image.GetRowPtr(5) + 6 * 4),
+              (std::vector<std::uint8_t>{255, 255, 0, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(image.GetRowPtr(12) + 12 * 4, image.GetRowPtr(12) + 13 * 4),
+              (std::vector<std::uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(device->GetApi().gl.glGetError(), GLenum(GL_NO_ERROR));
+
+    // A whole-source grab resolves into the texture; a part reads from a copy.
+    device->GrabIntoTexture(whole, RenderSurfaceHandle(), 0, 0, 16, 16);
+    EXPECT_EQ(ReadTexel(831, 4, 4), (std::vector<std::uint8_t>{255, 255, 0, 255}));
+    EXPECT_EQ(ReadTexel(831, 15, 15), (std::vector<std::uint8_t>{0, 0, 255, 255}));
+    device->GrabIntoTexture(part, RenderSurfaceHandle(), 4, 4, 8, 8);
+    EXPECT_EQ(ReadTexel(832, 0, 0), (std::vector<std::uint8_t>{255, 255, 0, 255}));
+    EXPECT_EQ(ReadTexel(832, 7, 7), (std::vector<std::uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(device->GetApi().gl.glGetError(), GLenum(GL_NO_ERROR));
+    device->EndFrame();
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(whole);
+    device->DestroyRenderSurface(part);
+}
+
+TEST_F(GrabGLESHeadlessTest, IntegerTargetsReadBackAsIntegers)
+{
+    struct Case
+    {
+        int renderTextureFormat;
+        std::int32_t values[4];
+        float asFloats[4];
+        std::uint8_t asBytes[4];
+    };
+    const Case cases[] = {
+        {17, {300, -5, 7, 1}, {300.0f, -5.0f, 7.0f, 1.0f}, {255, 0, 7, 1}},    // signed 32-bit
+        {24, {65535, 2, 0, 9}, {65535.0f, 2.0f, 0.0f, 9.0f}, {255, 2, 0, 9}},  // unsigned 16-bit
+    };
+    for (const Case& c : cases)
+        if (!GetGraphicsCaps().SupportsRenderTextureFormat(c.renderTextureFormat))
+            GTEST_SKIP() << "no integer render texture format " << c.renderTextureFormat;
+    TextureID id = 850;
+    for (const Case& c : cases)
+    {
+        RenderSurfaceHandle color = device->CreateRenderColorSurface(id++, 4, 4, 1, 1, 2, c.renderTextureFormat, 0);
+        ASSERT_EQ(color.object->flags & kSurfaceFlagNoGpuObject, 0) << c.renderTextureFormat;
+        RenderTargetSetup setup;
+        setup.color[0] = color.object;
+        setup.colorCount = 1;
+        device->SetRenderTargets(setup);
+        device->GetContextManager()->GetCurrentFramebuffer()->Prepare();
+        GraphicsApiGLES& api = device->GetApi();
+        // Integer buffers are cleared with the integer clears (the device's
+        // clear is for colours).
+        if (c.values[1] < 0)
+            reinterpret_cast<PFNGLCLEARBUFFERIVPROC>(GetGLProcAddress("glClearBufferiv"))(GL_COLOR, 0, c.values);
+        else
+        {
+            const GLuint values[4] = {GLuint(c.values[0]), GLuint(c.values[1]), GLuint(c.values[2]),
+                                      GLuint(c.values[3])};
+            reinterpret_cast<PFNGLCLEARBUFFERUIVPROC>(GetGLProcAddress("glClearBufferuiv"))(GL_COLOR, 0, values);
+        }
+        Image floats(4, 4, kTexFormatRGBAFloat);
+        ASSERT_TRUE(device->ReadbackImage(0, 0, 4, 4, &floats));
+        const float* texel = reinterpret_cast<const float*>(floats.GetRowPtr(1)) + 4;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(texel[i], c.asFloats[i]) << c.renderTextureFormat << " channel " << i;
+        Image bytes(4, 4, kTexFormatRGBA32);
+        ASSERT_TRUE(device->ReadbackImage(0, 0, 4, 4, &bytes));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(bytes.GetRowPtr(3)[12 + i], c.asBytes[i]) << c.renderTextureFormat << " channel " << i;
+        EXPECT_EQ(api.gl.glGetError(), GLenum(GL_NO_ERROR)) << c.renderTextureFormat;
+        device->SetRenderTargets(RenderTargetSetup{});
+        device->DestroyRenderSurface(color);
+    }
+}
+
+TEST_F(GrabGLESHeadlessTest, ReadBackFillsEachImageFormatOfItsTable)
+{
+    RenderSurfaceHandle color = device->CreateRenderColorSurface(860, 4, 4, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.colorCount = 1;
+    device->BeginFrame();
+    device->SetRenderTargets(setup);
+    device->Clear(1, ColorRGBAf(1.0f, 0.5f, 0.0f, 0.25f), 1.0f, 0);
+    // Every format read at (1, 2) of a 3 x 3 image, then compared as floats:
+    // channels the format lacks are not compared.
+    struct Case
+    {
+        TextureFormatValue format;
+        bool rgb;
+        bool alpha;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {kTexFormatAlpha8, false, true, 0.01f},   {kTexFormatRGB24, true, false, 0.01f},
+        {kTexFormatRGBA32, true, true, 0.01f},    {kTexFormatARGB32, true, true, 0.01f},
+        {kTexFormatARGBFloat, true, true, 0.01f}, {kTexFormatRGB565, true, false, 0.04f},
+        {kTexFormatRGBAHalf, true, true, 0.01f},  {kTexFormatRGBAFloat, true, true, 0.01f},
+    };
+    const float expected[4] = {1.0f, 0.5f, 0.0f, 0.25f};
+    for (const Case& c : cases)
+    {
+        Image image(3, 3, c.format);
+        std::memset(image.GetImageData(), 0, std::size_t(image.GetRowBytes()) * 3);
+        ASSERT_TRUE(device->ReadPixelsIntoImage(&image, 0, 0, 2, 1, 1, 2)) << c.format;
+        Image asFloats(3, 3, kTexFormatRGBAFloat);
+        asFloats.BlitImage(image);
+        const float* texel = reinterpret_cast<const float*>(asFloats.GetRowPtr(2)) + 4;
+        for (int i = 0; i < 3 && c.rgb; ++i)
+            EXPECT_NEAR(texel[i], expected[i], c.tolerance) << c.format << " channel " << i;
+        if (c.alpha)
+        {
+            EXPECT_NEAR(texel[3], expected[3], c.tolerance) << c.format;
+        }
+        // Outside the rectangle the image is untouched.
+        const std::uint8_t* first = image.GetRowPtr(0);
+        EXPECT_TRUE(std::all_of(first, first + image.GetRowBytes(), [](std::uint8_t b) { return b == 0; })) << c.format;
+    }
+    // Whole rows straight into the image (the direct path), at a row offset.
+    Image rows(4, 4, kTexFormatRGBA32);
+    std::memset(rows.GetImageData(), 0, std::size_t(rows.GetRowBytes()) * 4);
+    ASSERT_TRUE(device->ReadPixelsIntoImage(&rows, 0, 0, 4, 2, 0, 2));
+    EXPECT_EQ(rows.GetRowPtr(1)[0], 0);
+    EXPECT_EQ(rows.GetRowPtr(3)[1], 128);
+
+    // A format outside the table: false, image unchanged.
+    Image other(4, 4, kTexFormatARGB4444);
+    std::memset(other.GetImageData(), 0x5A, std::size_t(other.GetRowBytes()) * 4);
+    EXPECT_FALSE(device->ReadbackImage(0, 0, 4, 4, &other));
+    EXPECT_EQ(other.GetRowPtr(2)[3], 0x5A);
+    device->EndFrame();
+    device->DestroyRenderSurface(color);
+}
+
+TEST_F(GrabGLESHeadlessTest, DepthResolvesIntoATextureThatSamplesIt)
+{
+    if (!GetGraphicsCaps().gles.hasFramebufferBlit)
+        GTEST_SKIP() << "no framebuffer blits";
+    // The back buffer's depth (24-bit with stencil) goes into a depth texture
+    // of the same format; drawing that texture shows the depth in red.
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(870, 16, 16, 1, 1, 2, 2, 0);
+    RenderSurfaceHandle view = device->CreateRenderColorSurface(871, 16, 16, 1, 1, 2, 0, 0);
+    ASSERT_EQ(depth.object->flags & kSurfaceFlagNoGpuObject, 0);
+    device->SetTextureParams(870, 2, 0, 1, 1, 0.0f, false, 0, 0);
+    device->BeginFrame();
+    device->Clear(2 | 4, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 0.25f, 0);
+    device->ResolveDepthIntoTexture(RenderSurfaceHandle(), depth);
+    EXPECT_EQ(device->GetApi().gl.glGetError(), GLenum(GL_NO_ERROR));
+
+    RenderTargetSetup setup;
+    setup.color[0] = view.object;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    device->GetContextManager()->GetCurrentFramebuffer()->Prepare();
+    device->GetBlitter().Blit(*device, 870);
+    Image image(16, 16, kTexFormatRGBA32);
+    ASSERT_TRUE(device->ReadbackImage(0, 0, 16, 16, &image));
+    EXPECT_NEAR(image.GetRowPtr(8)[8 * 4], 64, 1);  // 0.25 of 255
+    device->EndFrame();
+    device->DestroyRenderSurface(depth);
+    device->DestroyRenderSurface(view);
 }
 }  // namespace blit_and_grab_gles_tests

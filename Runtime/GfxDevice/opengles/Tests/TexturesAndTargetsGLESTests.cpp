@@ -332,6 +332,57 @@ TEST_F(RenderTargetGLESTest, OnlyTheInterfacesMultiviewFlagAttachesViews)
     }
 }
 
+TEST_F(RenderTargetGLESTest, DepthResolvesBlitOnlyTheDepthIntoTheTexturesFramebuffer)
+{
+    RenderSurfaceHandle color = Color(120);
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, 16, 16, 1, 1, 2, 2, 0);
+    RenderSurfaceHandle texture = device->CreateRenderDepthSurface(121, 8, 8, 1, 1, 2, 2, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.depth = depth.object;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    ClearCalls();
+    device->ResolveDepthIntoTexture(RenderSurfaceHandle(), texture);
+    EXPECT_EQ(CallsStartingWith("glBlitFramebuffer"),
+              std::vector<std::string>{"glBlitFramebuffer(0, 0, 8, 8, 0, 0, 8, 8, " + Hex(GL_DEPTH_BUFFER_BIT) + ", " +
+                                       Hex(GL_NEAREST) + ")"});
+    // The destination framebuffer is depth-only, with the texture attached.
+    EXPECT_EQ(
+        CallsStartingWith("glFramebufferTexture2D(" + Hex(GL_FRAMEBUFFER) + ", " + Hex(GL_DEPTH_ATTACHMENT)).size(),
+        1u);
+    // A colour surface is no destination.
+    ClearCalls();
+    device->ResolveDepthIntoTexture(RenderSurfaceHandle(), color);
+    EXPECT_TRUE(CallsStartingWith("glBlitFramebuffer").empty());
+    device->SetRenderTargets(RenderTargetSetup{});
+    for (RenderSurfaceHandle surface : {color, depth, texture})
+        device->DestroyRenderSurface(surface);
+}
+
+TEST_F(RenderTargetGLESTest, SurfaceNamesLabelTheirTextureOrRenderbuffer)
+{
+    fake_gles::Get().extensions.push_back("GL_EXT_debug_label");
+    device.reset();
+    device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, &fake_gles::Resolve)));
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasDebugLabel);
+    RenderSurfaceHandle texture = Color(130);
+    RenderSurfaceHandle renderbuffer = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, 0);
+    RenderSurfaceHandle none = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, kSurfaceNoGPUObject);
+    const TextureRecordGLES* record = FindTextureRecordGLES(130);
+    ASSERT_NE(record, nullptr);
+    ClearCalls();
+    device->SetRenderSurfaceName(texture.object, "Shadows");
+    device->SetRenderSurfaceName(renderbuffer.object, "Scene");
+    device->SetRenderSurfaceName(none.object, "Nothing");
+    const std::uint32_t rb = static_cast<RenderSurfaceGLES*>(renderbuffer.object)->renderbuffer;
+    EXPECT_EQ(CallsStartingWith("glLabelObjectEXT"),
+              (std::vector<std::string>{"glLabelObjectEXT(" + Hex(GL_TEXTURE) + ", " + Hex(record->name) + ", 0, ptr)",
+                                        "glLabelObjectEXT(" + Hex(GL_RENDERBUFFER) + ", " + Hex(rb) + ", 0, ptr)"}));
+    for (RenderSurfaceHandle surface : {texture, renderbuffer, none})
+        device->DestroyRenderSurface(surface);
+}
+
 // --- fixed-function state objects on the fake GL ---------------------------------------------
 
 using StateObjectsGLESTest = RenderTargetGLESTest;
