@@ -169,7 +169,7 @@ std::string ShellBundle::Write(const std::string& name, const std::string& text)
 }
 
 int RunShell(OmbraAppController& controller, const std::string& bundleFolder, std::vector<std::string> arguments,
-             const std::string& script)
+             const std::string& script, bool headless)
 {
     ResetShellProcessState();
     const std::string previousBundle = GetBundlePath();
@@ -179,7 +179,8 @@ int RunShell(OmbraAppController& controller, const std::string& bundleFolder, st
 
     std::vector<std::string>& stored = g_ArgumentStorage.emplace_back();
     stored.push_back("ombra");
-    stored.push_back("--headless");
+    if (headless)
+        stored.push_back("--headless");
     if (!script.empty())
     {
         const std::string path = bundleFolder + "/script.txt";

@@ -282,11 +282,15 @@ private:
     bool m_Minimised = false;
 };
 
+// An X or Wayland display is named, or SDL is told which video driver to use
+// (SDL's "offscreen" driver needs no display at all).
 bool DisplayAvailable()
 {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0') ||
+           (driver != nullptr && *driver != '\0');
 }
 }  // namespace
 

@@ -22,6 +22,14 @@ bool InstanceIDRemapper::IsInRange(const FileAndPathID& pair) const
     return pair.pathID <= (int64_t(m_RangeLast) - int64_t(m_RangeFirst)) / 2;
 }
 
+int32_t InstanceIDRemapper::GetOrAllocateInstanceID(const FileAndPathID& pair, const Range& range)
+{
+    if (range.file >= 0 && pair.serializedFileIndex == range.file && pair.pathID > 0 &&
+        pair.pathID <= (int64_t(range.last) - int64_t(range.first)) / 2)
+        return int32_t(int64_t(range.first) + 2 * pair.pathID);
+    return GetOrAllocateInstanceID(pair);
+}
+
 int32_t InstanceIDRemapper::GetOrAllocateInstanceID(const FileAndPathID& pair)
 {
     if (pair.serializedFileIndex == -1)

@@ -44,9 +44,21 @@ public:
     InstanceIDRemapper(const InstanceIDRemapper&) = delete;
     InstanceIDRemapper& operator=(const InstanceIDRemapper&) = delete;
 
+    // The preallocated range: its file (-1 when there is none), first and last id.
+    struct Range
+    {
+        int32_t file = -1;
+        int32_t first = 0;
+        int32_t last = 0;
+    };
+
     // The id of the pair, allocating one when it is new. Index -1, and an
     // exhausted id space, give 0.
     int32_t GetOrAllocateInstanceID(const FileAndPathID& pair);
+    // The same answer as while `range` was the preallocated range (for data
+    // kept from a read during a whole-file load and converted later).
+    int32_t GetOrAllocateInstanceID(const FileAndPathID& pair, const Range& range);
+    Range GetRange() const { return Range{m_RangeFile, m_RangeFirst, m_RangeLast}; }
     // The pair of an id; false (and (-1, 0)) when the id is unknown.
     bool LookupInstanceID(int32_t instanceID, FileAndPathID& pair) const;
     // Whether the id has a pair, through the range or the maps.

@@ -301,6 +301,58 @@ int32_t PersistentManager::LocalIdentifierToInstanceID(int32_t fileID, int64_t p
     return m_Remapper.GetOrAllocateInstanceID(FileAndPathID(index, pathID));
 }
 
+namespace
+{
+// Converts as a read of one file did: its file ids as that file mapped them
+// and the preallocated range of that moment, under the main lock.
+class CapturedReadResolver final : public PersistentReferenceResolver
+{
+public:
+    CapturedReadResolver(PersistentManager& manager, int fileIndex,
+                         const SortedVectorMap<int32_t, int32_t>& localToGlobal, InstanceIDRemapper::Range range)
+        : m_Manager(manager), m_FileIndex(fileIndex), m_LocalToGlobal(localToGlobal), m_Range(range)
+    {
+    }
+
+    int32_t LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID) override
+    {
+        if (pathID == 0)
+            return 0;
+        int32_t index = m_FileIndex;
+        if (fileID != 0)
+        {
+            auto found = m_LocalToGlobal.Find(fileID);
+            if (found == m_LocalToGlobal.end())
+                return 0;
+            index = found->second;
+        }
+        Mutex::AutoLock lock(m_Manager.GetMainLock());
+        return m_Manager.GetInstanceIDRemapper().GetOrAllocateInstanceID(FileAndPathID(index, pathID), m_Range);
+    }
+
+    void InstanceIDToLocalIdentifier(int32_t, int32_t& fileID, int64_t& pathID) override
+    {
+        fileID = 0;
+        pathID = 0;
+    }
+
+private:
+    PersistentManager& m_Manager;
+    int m_FileIndex;
+    SortedVectorMap<int32_t, int32_t> m_LocalToGlobal;
+    InstanceIDRemapper::Range m_Range;
+};
+}  // namespace
+
+std::unique_ptr<PersistentReferenceResolver> PersistentManager::CaptureReadReferenceResolver()
+{
+    const int active = m_ActiveReadFile;
+    if (active < 0 || size_t(active) >= m_Files.size())
+        return nullptr;
+    return std::make_unique<CapturedReadResolver>(*this, active, m_LocalToGlobal[size_t(active)],
+                                                  m_Remapper.GetRange());
+}
+
 void PersistentManager::InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& fileID, int64_t& pathID)
 {
     fileID = 0;

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -100,6 +101,12 @@ public:
     // read or write holds the main lock).
     int32_t LocalIdentifierToInstanceID(int32_t fileID, int64_t pathID) override;
     void InstanceIDToLocalIdentifier(int32_t instanceID, int32_t& fileID, int64_t& pathID) override;
+    // For data kept from the read in progress and read later (the caller is
+    // inside a read and holds the main lock): a resolver that converts that
+    // data's references as the read would have -- in the file being read,
+    // with the ids of a whole-file load's preallocated range -- taking the
+    // main lock for each conversion. Null outside reads.
+    std::unique_ptr<PersistentReferenceResolver> CaptureReadReferenceResolver();
     // The stored pair of an id; false when it has none.
     bool InstanceIDToFileAndPathID(int32_t instanceID, FileAndPathID& pair);
 

@@ -132,7 +132,7 @@ public:
         int64_t pathID = 0;
         TransferBasicData(fileID);
         TransferBasicData(pathID);
-        instanceID = NeedsInstanceIDRemapping() ? LocalIdentifierToInstanceID(fileID, pathID) : fileID;
+        instanceID = NeedsInstanceIDRemapping() ? ResolveLocalIdentifier(fileID, pathID) : fileID;
     }
 
     void TransferStreamingInfo(StreamingInfo& info, const char*)

@@ -347,7 +347,7 @@ void CheckedReadTransfer::TransferObjectReference(int32_t& instanceID)
     Transfer(pathID, "m_PathID");
     if (!foundFileID)
         return;
-    instanceID = NeedsInstanceIDRemapping() ? LocalIdentifierToInstanceID(fileID, pathID) : fileID;
+    instanceID = NeedsInstanceIDRemapping() ? ResolveLocalIdentifier(fileID, pathID) : fileID;
 }
 
 void CheckedReadTransfer::TransferStreamingInfo(StreamingInfo& info, const char* name)

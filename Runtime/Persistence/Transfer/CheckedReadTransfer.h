@@ -65,6 +65,11 @@ public:
     // Positions are computed per field: nothing to pad.
     void Align() {}
 
+    // The stored tree and the object's bytes the read was set up with.
+    const TypeTree& GetStoredTree() const { return *m_OldBaseType.GetTree(); }
+    uint64_t GetBasePosition() const { return m_BasePosition; }
+    uint64_t GetBaseByteSize() const { return m_BaseByteSize; }
+
     // The field being read: its stored node and the absolute position of its data.
     TypeTreeIterator GetCurrentStoredNode() const;
     uint64_t GetCurrentPosition() const;

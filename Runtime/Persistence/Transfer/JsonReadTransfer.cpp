@@ -448,7 +448,7 @@ void JsonReadTransfer::TransferObjectReference(int32_t& instanceID)
     const bool found = m_DidReadLastField;
     Transfer(pathID, "m_PathID");
     if (found)
-        instanceID = NeedsInstanceIDRemapping() ? LocalIdentifierToInstanceID(fileID, pathID) : fileID;
+        instanceID = NeedsInstanceIDRemapping() ? ResolveLocalIdentifier(fileID, pathID) : fileID;
 }
 
 void JsonReadTransfer::TransferStreamingInfo(StreamingInfo& info, const char* name)

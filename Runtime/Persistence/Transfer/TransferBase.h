@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Serialize/SerializeTraits.h"
 #include "Runtime/CoreServices/Serialize/StreamingInfo.h"
 #include "Runtime/CoreServices/Serialize/TransferFlags.h"
+#include "Runtime/Persistence/Transfer/ReferenceResolution.h"
 
 class TransferBase
 {
@@ -40,7 +41,21 @@ public:
     // Only the type-tree backend keeps meta flags of a type's own node.
     void AddMetaFlag(TransferMetaFlags) {}
 
+    // The resolver that converts this transfer's stored references; while
+    // none is set, the installed one (ReferenceResolution.h). A read of data
+    // kept from an earlier read sets one that converts as that read did.
+    void SetReferenceResolver(PersistentReferenceResolver* resolver) { m_Resolver = resolver; }
+
 protected:
+    // The instance id of a stored reference (a path id of 0 gives 0).
+    int32_t ResolveLocalIdentifier(int32_t fileID, int64_t pathID) const
+    {
+        if (m_Resolver == nullptr)
+            return LocalIdentifierToInstanceID(fileID, pathID);
+        return pathID == 0 ? 0 : m_Resolver->LocalIdentifierToInstanceID(fileID, pathID);
+    }
+
     uint32_t m_Flags;
     MemoryLabel m_MemoryLabel;
+    PersistentReferenceResolver* m_Resolver = nullptr;
 };

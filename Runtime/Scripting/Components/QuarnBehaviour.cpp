@@ -5,6 +5,8 @@
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/Persistence/Cachers/CacheReader.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Scripting/Components/ScriptCalls.h"
 #include "Runtime/Scripting/Components/ScriptMessageDelivery.h"
@@ -13,6 +15,21 @@
 #include "Runtime/Scripting/Invocation/ScriptingExceptions.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
+
+// The managed-field data of a read for the persistent manager, kept until
+// the component awakes. A checked read keeps the object's bytes from its
+// start with the stored tree; a binary read the bytes after "m_Name".
+// `leading` bytes of padding put the data at the same position modulo 4 as
+// in its file, so that alignment is stepped over as it was stored.
+struct KeptScriptFields
+{
+    dynamic_array<uint8_t> bytes = dynamic_array<uint8_t>(kMemSerialization);
+    uint64_t leading = 0;
+    uint32_t flags = 0;
+    // Converts its references as the read did (null: as every read does).
+    std::unique_ptr<PersistentReferenceResolver> resolver;
+    std::unique_ptr<TypeTree> storedTree;
+};
 
 OMBRA_BIND_OBJECT_CLASS(QuarnBehaviour, &QuarnBehaviour::InitializeClass, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(QuarnBehaviour);
@@ -36,6 +53,47 @@ int StartCall(Object* object, void*)
 bool IsScriptTypeUsable(int32_t type)
 {
     return type == kScriptTypeBehaviour || type == kScriptTypeScriptableObject;
+}
+
+// Copies `size` bytes from `position` of the reader into `kept`, behind
+// padding that keeps the position modulo 4.
+void CopyKeptBytes(BlockCacheReader& reader, uint64_t position, uint64_t size, KeptScriptFields& kept)
+{
+    kept.leading = position & 3u;
+    kept.bytes.resize_initialized(size_t(kept.leading + size), 0);
+    if (size != 0)
+        reader.ReadAt(position, kept.bytes.data() + kept.leading, size);
+}
+
+// The conversion of the kept data's references as the read in progress
+// does them; none outside the persistent manager's reads.
+std::unique_ptr<PersistentReferenceResolver> CaptureReadResolver()
+{
+    PersistentManager* manager = GetPersistentManager();
+    return manager != nullptr ? manager->CaptureReadReferenceResolver() : nullptr;
+}
+
+template <class Transfer>
+void KeepBinaryFields(Transfer& transfer, KeptScriptFields& kept)
+{
+    BlockCacheReader& reader = transfer.GetCacheReader();
+    const uint64_t position = reader.GetPosition();
+    const uint64_t left = reader.GetBytesLeftFrom(position);
+    CopyKeptBytes(reader, position, left, kept);  // leaves the reader at the object's end
+    kept.flags = transfer.GetFlags() & ~uint32_t(kThreadedSerialization);
+    kept.resolver = CaptureReadResolver();
+}
+
+template <class Transfer>
+uint64_t ReadKeptBinaryFields(const KeptScriptFields& kept, MemoryLabel label, ScriptingManagedObject instance,
+                              QuarnScriptCache& cache)
+{
+    MemoryCacheReader cacher(kept.bytes);
+    Transfer transfer(kept.flags, label);
+    transfer.SetReferenceResolver(kept.resolver.get());
+    transfer.SetCacheReader(cacher, kept.leading, kept.bytes.size() - kept.leading);
+    TransferScriptFields(transfer, instance, cache.klass, &cache.transferCommands);
+    return transfer.GetCacheReader().End() - kept.leading;
 }
 }  // namespace
 
@@ -412,11 +470,79 @@ void QuarnBehaviour::RemoveFromManager()
 
 // --- object events -------------------------------------------------------------------------------
 
+void QuarnBehaviour::KeepPendingScriptFields(BinaryReadTransfer& transfer)
+{
+    m_PendingFields = std::make_unique<KeptScriptFields>();
+    KeepBinaryFields(transfer, *m_PendingFields);
+}
+
+void QuarnBehaviour::KeepPendingScriptFields(BinaryReadSwappedTransfer& transfer)
+{
+    m_PendingFields = std::make_unique<KeptScriptFields>();
+    KeepBinaryFields(transfer, *m_PendingFields);
+}
+
+void QuarnBehaviour::KeepPendingScriptFields(CheckedReadTransfer& transfer)
+{
+    // The checked reader finds fields by name from the object's root, so the
+    // whole object and its stored tree are kept; the file's tree may go away
+    // with the file before the awake.
+    m_PendingFields = std::make_unique<KeptScriptFields>();
+    KeptScriptFields& kept = *m_PendingFields;
+    CopyKeptBytes(transfer.GetCacheReader(), transfer.GetBasePosition(), transfer.GetBaseByteSize(), kept);
+    kept.storedTree = std::make_unique<TypeTree>(transfer.GetStoredTree());
+    kept.flags = transfer.GetFlags() & ~uint32_t(kThreadedSerialization);
+    kept.resolver = CaptureReadResolver();
+}
+
+void QuarnBehaviour::DropPendingScriptFields()
+{
+    m_PendingFields.reset();
+}
+
+void QuarnBehaviour::ReadPendingScriptFields()
+{
+    if (m_PendingFields == nullptr)
+        return;
+    const std::unique_ptr<KeptScriptFields> kept = std::move(m_PendingFields);
+    // Without a twin (no or unusable script) there is nothing to read into.
+    if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->klass == nullptr)
+        return;
+    if (kept->storedTree != nullptr)
+    {
+        MemoryCacheReader cacher(kept->bytes);
+        CheckedReadTransfer transfer(*kept->storedTree, kept->flags, GetMemoryLabel());
+        transfer.SetReferenceResolver(kept->resolver.get());
+        transfer.SetCacheReader(cacher, kept->leading, kept->bytes.size() - kept->leading);
+        const TypeTreeIterator root = kept->storedTree->Root();
+        transfer.BeginTransfer(root.Name(), root.Type(), nullptr, 0);
+        TransferScriptFields(transfer, GetInstance(), m_Cache->klass, &m_Cache->transferCommands);
+        transfer.EndTransfer();
+        if (transfer.GetCacheReader().HasFailed())
+            ReportFormat(kModeError, GetInstanceID(),
+                         "The stored fields of script '%s' could not be read: the data is damaged",
+                         GetScriptFullName().c_str());
+        transfer.GetCacheReader().End();
+        return;
+    }
+    const uint64_t size = kept->bytes.size() - kept->leading;
+    const uint64_t used =
+        (kept->flags & kSwapEndianess) != 0
+            ? ReadKeptBinaryFields<BinaryReadSwappedTransfer>(*kept, GetMemoryLabel(), GetInstance(), *m_Cache)
+            : ReadKeptBinaryFields<BinaryReadTransfer>(*kept, GetMemoryLabel(), GetInstance(), *m_Cache);
+    if (used != size)
+        ReportFormat(
+            kModeError, GetInstanceID(),
+            "The stored fields of script '%s' use %u bytes, but %u were read: the class no longer matches the data",
+            GetScriptFullName().c_str(), unsigned(size), unsigned(used));
+}
+
 void QuarnBehaviour::AwakeFromLoad(int awakeMode)
 {
     // A component read on the loading thread is bound here.
     if (GetInstance() == nullptr && !m_Script.IsNull())
         SetScript(m_Script.GetInstanceID());
+    ReadPendingScriptFields();
     if (GameObject* gameObject = GetGameObjectPtr())
         gameObject->UpdateSupportedMessages();
     if (GetInstance() == nullptr)

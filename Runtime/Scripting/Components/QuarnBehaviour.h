@@ -21,9 +21,18 @@
 // - Stored form: the behaviour's fields, "m_Script" ("PPtr<QuarnScript>"),
 //   "m_Name" ("string", then alignment to 4), then the managed fields of the
 //   twin. Reading binds the script read before the managed fields.
+// - A read for the persistent manager (kThreadedSerialization: no twin yet,
+//   the script is bound when the component awakes) keeps the stored
+//   managed-field data -- the bytes after "m_Name" of a binary read; the
+//   object's bytes and a copy of the stored type tree of a checked read --
+//   with the read's flags and the read's reference conversion (its file,
+//   the ids of a whole-file load's range). The main-thread awake binds the
+//   script, reads the data into the new twin (references converted as the
+//   read would have) and only then calls Awake.
 // - Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 
 #include "Runtime/CoreServices/Strings/CoreString.h"
@@ -36,6 +45,7 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 struct ScriptCoroutine;
+struct KeptScriptFields;
 
 class QuarnBehaviour final : public Behaviour
 {
@@ -126,8 +136,18 @@ private:
     void CallPerFrame(int slot);
     bool IsGameObjectActive() const;
     void LeaveManagerLists();
+    // Keep the managed-field data of a read for the persistent manager (the
+    // reader stands after "m_Name").
+    void KeepPendingScriptFields(BinaryReadTransfer& transfer);
+    void KeepPendingScriptFields(BinaryReadSwappedTransfer& transfer);
+    void KeepPendingScriptFields(CheckedReadTransfer& transfer);
+    void DropPendingScriptFields();
+    // Reads the kept managed-field data into the twin and frees it (main thread).
+    void ReadPendingScriptFields();
 
     PPtr<QuarnScript> m_Script;
+    // Managed-field data of a read for the persistent manager, until the awake.
+    std::unique_ptr<KeptScriptFields> m_PendingFields;
     core::string m_Name;
     QuarnScriptCache* m_Cache = nullptr;
     ScriptCoroutine* m_Coroutines = nullptr;
@@ -167,7 +187,19 @@ void QuarnBehaviour::Transfer(TransferFunction& transfer)
     transfer.Align();
     // The managed fields follow, moved between the twin and the data by the
     // class's command lists. A read on the loading thread has no twin yet
-    // (the script is bound when the component awakes).
+    // (the script is bound when the component awakes): the data is kept for
+    // the awake to read into the twin.
+    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer> ||
+                  std::is_same_v<TransferFunction, BinaryReadSwappedTransfer> ||
+                  std::is_same_v<TransferFunction, CheckedReadTransfer>)
+    {
+        DropPendingScriptFields();
+        if ((transfer.GetFlags() & kThreadedSerialization) != 0)
+        {
+            KeepPendingScriptFields(transfer);
+            return;
+        }
+    }
     if constexpr (requires { TransferScriptFields(transfer, nullptr, nullptr, nullptr); })
     {
         if (m_Cache != nullptr && m_Cache->klass != nullptr && (transfer.GetFlags() & kThreadedSerialization) == 0)

@@ -3,10 +3,18 @@
 // command lists of the script's class, and references to engine objects
 // through the bridge's lookup.
 
+#include <chrono>
+#include <filesystem>
+#include <future>
+
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Persistence/Cachers/CacheReader.h"
+#include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/ManagedFields/ManagedFieldTransfer.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
+#include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
@@ -39,11 +47,108 @@ public:
         QUARN_FIELD(secret, quarn::FieldFlags::Private);
     }
 };
+
+// Records in Awake the field values its twin holds by then.
+class StoredScore : public OmbraEngine::QuarnBehaviour
+{
+public:
+    std::int32_t lives = 0;
+    quarn::Ref<quarn::String> title;
+    void Awake()
+    {
+        g_ScriptCalls.push_back("Awake " + std::to_string(lives) + " " + (title ? title->ToUtf8() : std::string("-")));
+    }
+    QUARN_CLASS("ScriptingTests", StoredScore, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_FIELD(lives);
+        QUARN_FIELD(title);
+        QUARN_METHOD(Awake);
+    }
+};
+
+// Records in Awake its stored values and whether its reference is set.
+class StoredRoute : public OmbraEngine::QuarnBehaviour
+{
+public:
+    std::int32_t stops = 0;
+    quarn::Ref<quarn::String> line;
+    quarn::Ref<OmbraEngine::Transform> anchor;
+    void Awake()
+    {
+        g_ScriptCalls.push_back("Awake " + std::to_string(stops) + " " + (line ? line->ToUtf8() : std::string("-")) +
+                                (anchor ? " anchored" : " loose"));
+    }
+    QUARN_CLASS("ScriptingTests", StoredRoute, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_FIELD(stops);
+        QUARN_FIELD(line);
+        QUARN_FIELD(anchor);
+        QUARN_METHOD(Awake);
+    }
+};
 }  // namespace ScriptingTests
 
 namespace script_field_serialization_tests
 {
 using ScriptFields = ScriptComponentTest;
+
+// The persistent manager's object loader over a temporary folder.
+class StoredScriptFields : public ScriptComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptComponentTest::SetUp();
+        char pattern[] = "/tmp/ombra-script-fields-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        InitPersistentObjectLoader();
+    }
+
+    void TearDown() override
+    {
+        ScriptComponentTest::TearDown();
+        CleanupPersistentObjectLoader();
+        std::filesystem::remove_all(m_Folder);
+    }
+
+    std::string PathOf(const char* name) const { return m_Folder + "/" + name; }
+
+    static int32_t IdOf(const std::string& path, int64_t pathID)
+    {
+        return GetPersistentManager()->GetInstanceIDFromPathAndFileID(core::string(path.c_str()), pathID);
+    }
+
+    template <class T>
+    static T* MakeStored(const std::string& path, int64_t pathID)
+    {
+        auto* object = static_cast<T*>(
+            Object::Produce(TypeOf<T>(), IdOf(path, pathID), kMemBaseObject, ObjectCreationMode::Register));
+        object->Reset();
+        return object;
+    }
+
+    std::string m_Folder;
+};
+
+// Reads a whole file on a thread with the loading role, as a scene load
+// does (ids from a range reserved for the load, one per path id into
+// `ids`); the objects wait in `buckets` for the main thread. True when the
+// file opened.
+std::future<bool> LoadOnLoadingThread(const std::string& path, dynamic_array<int32_t>& ids, AwakeFromLoadQueue& buckets)
+{
+    return std::async(std::launch::async, [path, &ids, &buckets] {
+        ScopedThreadRole role(ThreadRole::Loading);
+        PersistentObjectLoader& loader = *GetPersistentObjectLoader();
+        Mutex::AutoLock lock(loader.GetManager().GetMainLock());
+        LoadProgress progress;
+        const bool opened = loader.LoadWholeFile(core::string(path.c_str()), nullptr, -1, &ids, true, progress);
+        dynamic_array<int32_t> order(kMemTempAlloc);
+        loader.ListPendingInAwakeOrder(order);
+        loader.ExtractPendingObjects(order.data(), int(order.size()), buckets);
+        return opened;
+    });
+}
 
 ScriptingTests::Inventory& Twin(QuarnBehaviour& component)
 {
@@ -106,6 +211,143 @@ TEST_F(ScriptFields, AComponentsManagedFieldsRoundTripThroughItsTransfer)
     for (const SerializationCommand& command : *list)
         names.push_back(command.fieldName);
     EXPECT_EQ(names, (std::vector<std::string>{"lives", "position", "rotation", "title", "target", "scores", "kept"}));
+}
+
+// The loader reads a stored component on the loading thread, where it has
+// no twin yet, and awakes it on the main thread: the stored field values
+// must be in the twin when Awake runs, in both byte orders.
+TEST_F(ScriptFields, AComponentReadOnTheLoadingThreadHasItsFieldsBeforeAwake)
+{
+    auto* script = static_cast<QuarnScript*>(
+        Object::Produce(TypeOf<QuarnScript>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    script->SetScriptClass(core::string("ScriptingTests.dll"), core::string("ScriptingTests"),
+                           core::string("StoredScore"));
+    script->AwakeFromLoad(kAwakeFromStoredFile);
+
+    struct Case
+    {
+        const char* name;
+        uint32_t byteOrder;
+    };
+    for (const Case& c : {Case{"native", 0u}, Case{"swapped", uint32_t(kSwapEndianess)}})
+    {
+        SCOPED_TRACE(c.name);
+        QuarnBehaviour& source = AddScript<ScriptingTests::StoredScore>(MakeGameObject("Stored"));
+        source.SetScript(script->GetInstanceID());
+        ASSERT_NE(source.GetInstance(), nullptr);
+        auto& stored = *static_cast<ScriptingTests::StoredScore*>(source.GetInstance());
+        stored.lives = 4;
+        stored.title = quarn::Str("depot");
+        dynamic_array<uint8_t> bytes(kMemTest);
+        MemoryCacheWriter writer(bytes);
+        BinaryWriteTransfer out(c.byteOrder);
+        out.SetCacheWriter(writer);
+        source.VirtualTransfer(out);
+        out.FinishWriting();
+        TakeCalls();
+
+        auto* loaded = static_cast<QuarnBehaviour*>(
+            Object::Produce(TypeOf<QuarnBehaviour>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        ReportCapture capture;
+        auto read = std::async(std::launch::async, [&] {
+            ScopedThreadRole role(ThreadRole::Loading);
+            MemoryCacheReader reader(bytes);
+            const uint32_t flags = c.byteOrder | kThreadedSerialization;
+            if (c.byteOrder != 0)
+            {
+                BinaryReadSwappedTransfer in(flags, kMemTest);
+                in.SetCacheReader(reader, 0, bytes.size());
+                loaded->VirtualTransfer(in);
+                return in.GetCacheReader().End();
+            }
+            BinaryReadTransfer in(flags, kMemTest);
+            in.SetCacheReader(reader, 0, bytes.size());
+            loaded->VirtualTransfer(in);
+            return in.GetCacheReader().End();
+        });
+        ASSERT_EQ(read.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "watchdog";
+        EXPECT_EQ(read.get(), bytes.size()) << "the whole object is used on the loading thread";
+        EXPECT_EQ(loaded->GetInstance(), nullptr) << "no twin before the awake";
+        loaded->AwakeFromLoadThreaded();
+
+        // Attaching to an active game object awakes it on the main thread.
+        MakeGameObject("Loaded").AddComponentInternal(loaded);
+        EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Awake 4 depot"}));
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{});
+    }
+}
+
+// A stored scene object with a script component whose fields hold values
+// and a reference to the object's transform, loaded by the persistent
+// object loader on the loading thread and awoken on the main thread: Awake
+// sees the values and the reference, read by the checked reader (a file
+// with type trees: the unbound component's layout never matches) and by the
+// binary reader (a file without them).
+TEST_F(StoredScriptFields, AComponentLoadedByTheLoaderHasItsFieldsAndReferencesBeforeAwake)
+{
+    struct Case
+    {
+        const char* name;
+        bool typeTrees;
+    };
+    for (const Case& c : {Case{"type trees", true}, Case{"no type trees", false}})
+    {
+        SCOPED_TRACE(c.name);
+        const std::string written = PathOf(c.typeTrees ? "written-trees" : "written-plain");
+        const std::string path = PathOf(c.typeTrees ? "route-trees" : "route-plain");
+        {
+            auto* gameObject = MakeStored<GameObject>(written, 1);
+            gameObject->SetName("Route");
+            gameObject->AwakeFromLoad(kAwakeCreatedFromCode);
+            gameObject->Activate();
+            auto* transform = MakeStored<Transform>(written, 2);
+            gameObject->InsertComponentAtFront(transform);
+            transform->AwakeFromLoad(kAwakeCreatedFromCode);
+            auto* script = MakeStored<QuarnScript>(written, 3);
+            script->SetScriptClass(core::string("ScriptingTests.dll"), core::string("ScriptingTests"),
+                                   core::string("StoredRoute"));
+            script->AwakeFromLoad(kAwakeFromStoredFile);
+            auto* component = MakeStored<QuarnBehaviour>(written, 4);
+            component->SetScript(script->GetInstanceID());
+            ASSERT_NE(component->GetInstance(), nullptr);
+            auto& route = *static_cast<ScriptingTests::StoredRoute*>(component->GetInstance());
+            route.stops = 12;
+            route.line = quarn::Str("circle");
+            route.anchor = static_cast<OmbraEngine::Transform*>(GetScriptingWrapper(transform));
+            gameObject->AddComponentInternal(component);
+
+            SerializedFileWriter writer;
+            writer.SetStoresTypeTrees(c.typeTrees);
+            GetPersistentManager()->BeginWriting(core::string(written.c_str()), writer);
+            for (auto [pathID, object] :
+                 {std::pair<int64_t, Object*>{1, gameObject}, {2, transform}, {3, script}, {4, component}})
+                ASSERT_TRUE(writer.AddObject(*object, pathID));
+            GetPersistentManager()->EndWriting();
+            // The same data under another name: every object is new to the loader.
+            ASSERT_TRUE(writer.WriteToFile(core::string(path.c_str())));
+        }
+        TakeCalls();
+
+        ReportCapture capture;
+        AwakeFromLoadQueue buckets(kMemTest);
+        dynamic_array<int32_t> ids(kMemTest);
+        std::future<bool> load = LoadOnLoadingThread(path, ids, buckets);
+        ASSERT_EQ(load.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "watchdog";
+        ASSERT_TRUE(load.get());
+        ASSERT_EQ(ids.size(), 4u);
+        auto* loaded = static_cast<QuarnBehaviour*>(GetPersistentObjectLoader()->FindPendingObject(ids[3]));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetInstance(), nullptr) << "no twin before the awake";
+
+        GetPersistentObjectLoader()->RegisterBucketObjects(buckets);
+        PersistentObjectLoader::AwakeBuckets(buckets);
+        EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"Awake 12 circle anchored"}));
+        ASSERT_NE(loaded->GetInstance(), nullptr);
+        auto& route = *static_cast<ScriptingTests::StoredRoute*>(loaded->GetInstance());
+        EXPECT_EQ(InstanceIDFromScriptingObject(route.anchor.Get()), ids[1])
+            << "the reference names the loaded transform of the same file";
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(ScriptFields, TheTypeTreeOfAComponentNamesItsReferencedClass)

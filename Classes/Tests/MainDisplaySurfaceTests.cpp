@@ -1,0 +1,276 @@
+// The main display's OpenGL ES surfaces in a running shell: headless, a frame
+// rendered at half the screen's size with 4 samples is resolved into the
+// target, written as a screenshot of the target's size, and blitted over the
+// whole screen buffer; at the screen's size without samples the engine draws
+// straight into the screen buffer (no separate screen wrappers, no blit). In
+// a window (SDL's offscreen video driver, or an X display such as Xvfb's)
+// the engine draws into the window's own framebuffer and reads it back.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Classes/Engine/MainDisplaySurfaces.h"
+#include "Classes/Ombra/DisplayManager.h"
+#include "Classes/Ombra/DisplaySurfaceGLES.h"
+#include "Classes/Ombra/RenderPluginDelegate.h"
+#include "Classes/Tests/ShellTestSupport.h"
+#include "Platform/Host/Application.h"
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Player/Loop/PlayerFrameHooks.h"
+#include "Runtime/ScriptingBindings/ScreenshotRequest.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageDecoding.h"
+#include "Runtime/Textures/Image/TextureFormat.h"
+
+using namespace shell_test;
+
+namespace main_display_surface_tests
+{
+const ColorRGBAf kLeft(1.0f, 0.0f, 0.0f, 1.0f);
+const ColorRGBAf kRight(0.0f, 0.0f, 1.0f, 1.0f);
+
+// Asks for the surface the test wants (0: the screen's size / no samples).
+class SurfaceDelegate final : public RenderPluginDelegate
+{
+public:
+    void OnBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params) override
+    {
+        params->sampleCount = samples;
+        if (width > 0)
+        {
+            params->targetWidth = width;
+            params->targetHeight = height;
+        }
+    }
+    int samples = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class SurfaceController final : public OmbraAppController
+{
+public:
+    void ShouldAttachRenderDelegate() override { SetRenderDelegate(&delegate); }
+    SurfaceDelegate delegate;
+};
+
+// Draws every frame: the left half of the target one colour, the right half
+// another. Asks for a screenshot on frame 10; on frame 12 reads what the
+// previous present left in the screen buffer.
+class ClearingHooks final : public PlayerRenderingHooks
+{
+public:
+    explicit ClearingHooks(std::string folder) : m_Folder(std::move(folder)) {}
+
+    void RenderCamerasForDisplay(int display) override
+    {
+        ++frame;
+        GfxDevice& device = GetGfxDevice();
+        gles = dynamic_cast<GfxDeviceGLES*>(&GetRealGfxDevice()) != nullptr;
+        const int width = device.GetCurrentTargetWidth(), height = device.GetCurrentTargetHeight();
+        targetWidth = width;
+        device.DisableScissor();
+        device.Clear(7, kLeft, 1.0f, 0);
+        device.SetScissorRect(RectInt{width / 2, 0, width - width / 2, height});
+        device.Clear(1, kRight, 1.0f, 0);
+        device.DisableScissor();
+        if (frame == 10)
+            QueueScreenshot(m_Folder.c_str(), "frame.png", 1);
+        OmbraAppController* controller = GetAppController();
+        OmbraDisplaySurfaceBase* surface = controller->GetMainDisplay()->GetSurface();
+        hadSystemWrappers = surface->systemColorBuffer != nullptr;
+        headless = host::Application::Shared().IsHeadless();
+        if (frame == 12 && surface->systemColorBuffer != nullptr)
+        {
+            QueueScreenshot(m_Folder.c_str(), "screen.png", 1);
+            OmbraCaptureScreenshot(surface->systemColorBuffer, surface->systemDepthBuffer);
+        }
+    }
+
+    int frame = 0;
+    int targetWidth = 0;
+    bool gles = false;
+    bool hadSystemWrappers = false;
+    bool headless = true;
+
+private:
+    std::string m_Folder;
+};
+
+bool LoadPNG(const std::string& path, Image& image)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return false;
+    MemoryImageSource source{bytes.data(), bytes.size()};
+    PngDecoder decoder;
+    decoder.SetInput(&MemoryImageSource::Read, &source);
+    if (decoder.IsFailed())
+        return false;
+    image.ReformatImage(decoder.GetWidth(), decoder.GetHeight(), kTexFormatRGBA32);
+    decoder.Decode(image.GetRowPtr(0), image.GetRowBytes(), true, kTexFormatRGBA32);  // row 0 is the bottom
+    return !decoder.IsFailed();
+}
+
+// The pixel's colour as "r,g,b".
+std::string Pixel(const Image& image, int x, int y)
+{
+    const uint8_t* p = image.GetRowPtr(y) + x * 4;
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+struct RunResult
+{
+    int status = -1;
+    bool gles = false;
+    int targetWidth = 0;
+    bool hadSystemWrappers = false;
+    bool headless = true;
+};
+
+RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, int height, bool headless = true)
+{
+    SurfaceController controller;
+    controller.delegate.samples = samples;
+    controller.delegate.width = width;
+    controller.delegate.height = height;
+    ClearingHooks hooks(bundle.Path());
+    PlayerRenderingHooks* previous = gPlayerRenderingHooks.Set(&hooks);
+    testing::internal::CaptureStdout();
+    RunResult result;
+    result.status = RunShell(controller, bundle.Path(), {"--frames", "20", "--screen", "64x48@1", "-gfx-api", "gles3"},
+                             "", headless);
+    testing::internal::GetCapturedStdout();
+    gPlayerRenderingHooks.Set(previous);
+    result.gles = hooks.gles;
+    result.targetWidth = hooks.targetWidth;
+    result.hadSystemWrappers = hooks.hadSystemWrappers;
+    result.headless = hooks.headless;
+    return result;
+}
+}  // namespace main_display_surface_tests
+using namespace main_display_surface_tests;
+
+TEST(MainDisplaySurfacesGLES, HalfResolutionWithFourSamplesIsResolvedCapturedAndBlitted)
+{
+    ShellBundle bundle;
+    const RunResult run = RunClearingShell(bundle, 4, 32, 24);
+    ASSERT_EQ(run.status, 0);
+    if (!run.gles)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    EXPECT_EQ(run.targetWidth, 32) << "the engine draws at the requested size";
+    EXPECT_TRUE(run.hadSystemWrappers);
+
+    // The screenshot is the resolved target: its size, both halves.
+    Image frame;
+    ASSERT_TRUE(LoadPNG(bundle.Path() + "/frame.png", frame)) << "the screenshot was written";
+    EXPECT_EQ(frame.GetWidth(), 32);
+    EXPECT_EQ(frame.GetHeight(), 24);
+    EXPECT_EQ(Pixel(frame, 4, 12), "255,0,0");
+    EXPECT_EQ(Pixel(frame, 28, 12), "0,0,255");
+
+    // The blit scaled the target over the whole screen buffer.
+    Image screen;
+    ASSERT_TRUE(LoadPNG(bundle.Path() + "/screen.png", screen));
+    EXPECT_EQ(screen.GetWidth(), 64);
+    EXPECT_EQ(screen.GetHeight(), 48);
+    EXPECT_EQ(Pixel(screen, 2, 2), "255,0,0");
+    EXPECT_EQ(Pixel(screen, 28, 45), "255,0,0");
+    EXPECT_EQ(Pixel(screen, 36, 2), "0,0,255");
+    EXPECT_EQ(Pixel(screen, 61, 45), "0,0,255");
+}
+
+TEST(MainDisplaySurfacesGLES, AtTheScreensSizeTheEngineDrawsIntoTheScreenBuffer)
+{
+    ShellBundle bundle;
+    const RunResult run = RunClearingShell(bundle, 0, 0, 0);
+    ASSERT_EQ(run.status, 0);
+    if (!run.gles)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    EXPECT_EQ(run.targetWidth, 64);
+    EXPECT_FALSE(run.hadSystemWrappers) << "no separate screen wrappers, so no blit";
+    Image frame;
+    ASSERT_TRUE(LoadPNG(bundle.Path() + "/frame.png", frame));
+    EXPECT_EQ(frame.GetWidth(), 64);
+    EXPECT_EQ(frame.GetHeight(), 48);
+    EXPECT_EQ(Pixel(frame, 10, 40), "255,0,0");
+    EXPECT_EQ(Pixel(frame, 50, 5), "0,0,255");
+}
+
+namespace main_display_surface_tests
+{
+// The window's own framebuffer at its size: both halves read back.
+void ExpectWindowFrame(const ShellBundle& bundle, const RunResult& run)
+{
+    EXPECT_FALSE(run.hadSystemWrappers) << "the window's framebuffer is drawn into";
+    Image frame;
+    ASSERT_TRUE(LoadPNG(bundle.Path() + "/frame.png", frame));
+    ASSERT_EQ(frame.GetWidth(), run.targetWidth);
+    ASSERT_GE(frame.GetWidth(), 8);
+    const int width = frame.GetWidth(), height = frame.GetHeight();
+    EXPECT_EQ(Pixel(frame, 2, height / 2), "255,0,0");
+    EXPECT_EQ(Pixel(frame, width - 3, height / 2), "0,0,255");
+}
+
+// Sets an environment variable for the scope.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_Name(name)
+    {
+        const char* previous = std::getenv(name);
+        m_HadValue = previous != nullptr;
+        if (m_HadValue)
+            m_Previous = previous;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_HadValue)
+            setenv(m_Name.c_str(), m_Previous.c_str(), 1);
+        else
+            unsetenv(m_Name.c_str());
+    }
+
+private:
+    std::string m_Name;
+    std::string m_Previous;
+    bool m_HadValue = false;
+};
+}  // namespace main_display_surface_tests
+
+TEST(MainDisplaySurfacesGLES, UnderSDLsOffscreenDriverTheWindowIsClearedAndReadBack)
+{
+    ShellBundle bundle;
+    ScopedEnvironment driver("SDL_VIDEODRIVER", "offscreen");
+    ScopedEnvironment audio("SDL_AUDIODRIVER", "dummy");
+    const RunResult run = RunClearingShell(bundle, 0, 0, 0, false);
+    ASSERT_EQ(run.status, 0);
+    if (run.headless || !run.gles)
+        GTEST_SKIP() << "SDL has no offscreen video driver with OpenGL ES here";
+    ExpectWindowFrame(bundle, run);
+}
+
+TEST(MainDisplaySurfacesGLES, InAnXWindowTheWindowIsClearedAndReadBack)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        GTEST_SKIP() << "no X display (the Shell.WindowClearUnderXvfb test runs this under xvfb-run)";
+    ShellBundle bundle;
+    ScopedEnvironment audio("SDL_AUDIODRIVER", "dummy");
+    const RunResult run = RunClearingShell(bundle, 0, 0, 0, false);
+    ASSERT_EQ(run.status, 0);
+    ASSERT_FALSE(run.headless) << "the window opened";
+    ASSERT_TRUE(run.gles) << "the window has an OpenGL ES device";
+    ExpectWindowFrame(bundle, run);
+}
