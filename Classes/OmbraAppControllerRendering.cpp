@@ -5,6 +5,7 @@
 
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Ombra/DisplayManager.h"
+#include "Classes/Ombra/MetalSurfaces.h"
 #include "Classes/Ombra/RenderPluginDelegate.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/OmbraView.h"
@@ -52,9 +53,8 @@ bool TryRenderingAPI(int api)
         g_SelectionContext = host::GLContext::Create(api);
         return g_SelectionContext != nullptr;
     case apiMetal:
-        // Metal comes from its system framework and that framework's default
-        // device; this platform has neither.
-        return false;
+        // Metal is chosen when the framework gives its default device.
+        return OmbraLoadMetal();
     default: return false;
     }
 }
@@ -191,6 +191,8 @@ void OmbraAppController::CallbackGfxInited()
         m_MainDisplay->InitRendering();
     if (g_SelectedRenderingAPI == apiOpenGLES2 || g_SelectedRenderingAPI == apiOpenGLES3)
         InitRenderingGLES(g_SelectedRenderingAPI);
+    else if (g_SelectedRenderingAPI == apiMetal)
+        InitRenderingMTL();
     GetShellFlags().graphicsInitialised = true;
     ShouldAttachRenderDelegate();
     if (m_RenderDelegate != nullptr)
@@ -258,6 +260,7 @@ void ResetRenderingSelection()
     g_SelectedRenderingAPI = apiNone;
     g_RenderingAPISelected = false;
     g_SelectionContext.reset();
+    OmbraReleaseMetalDevice();
     g_ProcessTouchesInRunLoop = false;
 }
 

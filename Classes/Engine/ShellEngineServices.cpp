@@ -1,6 +1,7 @@
 #include "Classes/Engine/ShellEngineServices.h"
 
 #include "Classes/Engine/OmbraEngineEntry.h"
+#include "Classes/Engine/ShellMetalServices.h"
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/Ombra/DisplaySurfaceGLES.h"
 #include "Classes/OmbraAppController.h"
@@ -189,6 +190,7 @@ void RemoveShellBackEnds()
     g_GLESHooks.SetBackBufferSurfaces(nullptr, nullptr);
     if (gGLESShellHooks.GetInstalled() == &g_GLESHooks)
         gGLESShellHooks.Set(nullptr);
+    RemoveShellMetal();
 }
 }  // namespace
 
@@ -212,6 +214,8 @@ bool CreateGraphicsDevice(int renderingAPI)
             SetDisplaySurfaceRoutines(api, &GetDisplaySurfaceRoutinesGLES());
         g_InstalledGLES = true;
     }
+    if (renderingAPI == 4)
+        InstallShellMetal();
     if (CreateGfxDevice(0) != nullptr)
         return true;
     if (gles && g_InstalledGLES)
@@ -405,7 +409,10 @@ void OmbraSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* dep
     }
     if (GetScreenManagerPtr() != nullptr)
         GetScreenManager().SetScreenSize(color->width, color->height);
-    if (device != nullptr)
+    // The Metal device takes the main display's records itself at the start
+    // of every frame (the drawable changes each frame).
+    const bool metal = device != nullptr && device->GetRenderer() == kGfxRendererMetal;
+    if (device != nullptr && !metal)
     {
         RenderTargetSetup setup;
         setup.color[0] = gles ? device->GetBackBufferColorSurface().object : color;

@@ -17,7 +17,9 @@
 //                            presenting through the shell; when that device
 //                            cannot start, a null device that draws nothing
 //                            and presents each frame to the shell serves, with
-//                            an error saying so; a back end installed by
+//                            an error saying so; for the Metal API (4) the
+//                            Metal back end over the shell's Metal display
+//                            (ShellMetalServices.h); a back end installed by
 //                            someone else (a test) is left alone; no API (0)
 //                            fails as device creation does
 //   DestroyGraphicsDevice    destroys it and removes the shell's hooks and

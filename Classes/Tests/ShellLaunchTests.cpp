@@ -16,6 +16,7 @@
 #include "Classes/Tests/ShellTestSupport.h"
 #include "Platform/Host/Application.h"
 #include "Platform/Host/RunLoop.h"
+#include "Platform/Metal/MetalDevice.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
@@ -177,7 +178,10 @@ TEST(ShellLaunchDeathTest, StartFailuresPrintTheirTextAndExitWithOne)
     };
     const Case cases[] = {
         {"no player data", false, {}, "   engine intialization failed\n"},
-        {"no rendering API (Metal only)", true, {"-gfx-api", "metal"}, "   gfx device intialization failed\n"},
+        {"no rendering API (Metal only, no Metal device)",
+         true,
+         {"-gfx-api", "metal"},
+         "   gfx device intialization failed\n"},
     };
     for (const Case& c : cases)
     {
@@ -188,6 +192,8 @@ TEST(ShellLaunchDeathTest, StartFailuresPrintTheirTextAndExitWithOne)
             {
                 // The texts go to standard output: let the death test see them.
                 dup2(STDERR_FILENO, STDOUT_FILENO);
+                // The system has no Metal device.
+                metal::SetSystemDefaultDeviceAvailable(false);
                 TestController controller;
                 RunShell(controller, bundle.Path(), c.arguments);
             },

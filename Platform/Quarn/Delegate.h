@@ -116,7 +116,8 @@ public:
         static Class* const klass =
             IsGeneric()
                 ? detail::DeclareGenericClass<Delegate, MulticastDelegateBase>(Namespace(), name.c_str(), Arguments())
-                : detail::DeclareReferenceClass<Delegate, MulticastDelegateBase>(Namespace(), name.c_str(), nullptr);
+                : detail::DeclareReferenceClass<Delegate, MulticastDelegateBase>(Namespace(), name.c_str(),
+                                                                                 DeclaringType());
         return klass;
     }
     static void QuarnDescribe(ClassBuilder<Delegate>& quarnBuilder) { QUARN_METHOD(Invoke); }
@@ -158,6 +159,8 @@ private:
     {
         if constexpr (std::is_void_v<Name>)
             return !std::is_void_v<R> || sizeof...(A) != 0;
+        else if constexpr (requires { Name::kGeneric; })
+            return Name::kGeneric && sizeof...(A) != 0;
         else
             return sizeof...(A) != 0;
     }
@@ -168,12 +171,19 @@ private:
         else
             return Name::kNamespace;
     }
+    static Class* DeclaringType()
+    {
+        if constexpr (requires { Name::DeclaringType(); })
+            return Name::DeclaringType();
+        else
+            return nullptr;
+    }
     static std::string ClassName()
     {
         if constexpr (std::is_void_v<Name>)
             return detail::DelegateClassName(!std::is_void_v<R>, sizeof...(A));
         else
-            return detail::NamedDelegateClassName(Name::kName, sizeof...(A));
+            return detail::NamedDelegateClassName(Name::kName, IsGeneric() ? sizeof...(A) : 0);
     }
 
     static std::vector<Class*> Arguments()

@@ -127,19 +127,6 @@ public:
     }
 };
 
-class CullingGroup final : public quarn::Object
-{
-public:
-    void* m_Ptr = nullptr;
-    void SendEvents(void* eventsPtr, std::int32_t count) {}
-
-    QUARN_CLASS("OmbraEngine", CullingGroup, quarn::Object)
-    {
-        QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private);
-        QUARN_METHOD(SendEvents);
-    }
-};
-
 class Display final : public quarn::Object
 {
 public:

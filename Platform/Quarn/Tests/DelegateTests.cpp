@@ -125,6 +125,13 @@ struct SignalName
     static constexpr const char* kName = "Signal";
 };
 
+struct HandlerName
+{
+    static constexpr const char* kNamespace = "Tests.Signals";
+    static constexpr const char* kName = "Handler";
+    static constexpr bool kGeneric = false;
+};
+
 TEST(QuarnDelegates, ClassesAreTheCoreLibrarysActionAndFuncOrTheirOwnNamedOnes)
 {
     struct Row
@@ -138,6 +145,7 @@ TEST(QuarnDelegates, ClassesAreTheCoreLibrarysActionAndFuncOrTheirOwnNamedOnes)
         {quarn::ClassOf<Delegate<bool(std::int32_t, float)>>(), "Func`3", "System"},
         {quarn::ClassOf<Delegate<void(), SignalName>>(), "Signal", "Tests.Signals"},
         {quarn::ClassOf<Delegate<void(std::int32_t, float), SignalName>>(), "Signal`2", "Tests.Signals"},
+        {quarn::ClassOf<Delegate<void(std::int32_t), HandlerName>>(), "Handler", "Tests.Signals"},
     };
     quarn::Class* multicast = quarn::ScriptingClassFromName(quarn::ScriptingGetCorlib(), "System", "MulticastDelegate");
     ASSERT_NE(multicast, nullptr);

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "Platform/System/PlatformSystem.h"
@@ -94,8 +96,50 @@ InstalledFunctionSlot<ConsolePrintHook> s_ConsoleHook{ThreadRole::Any};
 std::atomic<LogRecordObserver> s_ObserverFunction{nullptr};
 std::atomic<void*> s_ObserverUserData{nullptr};
 
-// Set while this thread delivers a report (or extracts its stack trace).
+// Set while this thread delivers a report to the listeners, and while it
+// extracts a report's stack trace.
 thread_local bool t_Delivering = false;
+thread_local bool t_Extracting = false;
+
+// A report made on a thread that is delivering another one (a listener or a
+// stack-trace extractor that logs) waits here, copied, and is delivered after
+// the current report, in the order made: nothing is lost and no listener is
+// re-entered. Each report made while delivering a queued one is one
+// generation further; past kMaxReportGeneration (a listener that logs about
+// every report it hears would never end) further ones are dropped, and the
+// console says so once per chain.
+struct PendingReport
+{
+    std::string message;
+    std::string strippedStackTrace;
+    std::string stackTrace;
+    std::string file;
+    LogMessageData record;  // the numbers; its texts point into the strings above when delivered
+    int generation = 0;
+};
+constexpr int kMaxReportGeneration = 8;
+thread_local std::deque<PendingReport> t_PendingReports;
+thread_local int t_DeliveringGeneration = 0;
+thread_local bool t_ChainCutNoted = false;
+
+void QueueReport(const LogMessageData& record)
+{
+    const int generation = t_DeliveringGeneration + 1;
+    if (generation > kMaxReportGeneration)
+    {
+        if (!t_ChainCutNoted)
+            std::fprintf(stderr, "Reports made while delivering reports nest too deeply; further ones are dropped.\n");
+        t_ChainCutNoted = true;
+        return;
+    }
+    PendingReport& pending = t_PendingReports.emplace_back();
+    pending.message = record.message ? record.message : "";
+    pending.strippedStackTrace = record.strippedStackTrace ? record.strippedStackTrace : "";
+    pending.stackTrace = record.stackTrace ? record.stackTrace : "";
+    pending.file = record.file ? record.file : "";
+    pending.record = record;
+    pending.generation = generation;
+}
 }  // namespace
 
 void SetStackTraceLogTypeAll(StackTraceLogType mode)
@@ -171,8 +215,14 @@ void ReportMessage(const char* message, int errorNum, const char* file, int line
 
 void AttachStackTraceAndLog(LogMessageData& record)
 {
-    if (t_Delivering)
+    if (t_Extracting)
+    {
+        // Made by the extractor itself: delivered later without a trace of its own.
+        record.strippedStackTrace = "";
+        record.stackTrace = "";
+        QueueReport(record);
         return;
+    }
     core::string stripped(kMemLog);
     core::string full(kMemLog);
     record.strippedStackTrace = "";
@@ -191,9 +241,9 @@ void AttachStackTraceAndLog(LogMessageData& record)
             {
                 const char* file = record.file;
                 int line = record.line;
-                t_Delivering = true;  // a report from inside the extractor is dropped
+                t_Extracting = true;  // a report from inside the extractor waits for this one
                 extractor(record.message, stripped, full, record.errorNum, file, line, record.mode, record.instanceID);
-                t_Delivering = false;
+                t_Extracting = false;
                 record.file = file ? file : "";
                 record.line = line;
                 record.strippedStackTrace = stripped.c_str();
@@ -249,10 +299,10 @@ LogRecordObserverEntry SetLogRecordObserver(LogRecordObserverEntry observer)
     return previous;
 }
 
-void LogMessageToListeners(const LogMessageData& record)
+namespace
 {
-    if (t_Delivering)
-        return;
+void DeliverToListeners(const LogMessageData& record)
+{
     t_Delivering = true;
     if (LogRecordObserver observer = s_ObserverFunction.load())
         observer(s_ObserverUserData.load(), record);
@@ -264,6 +314,31 @@ void LogMessageToListeners(const LogMessageData& record)
     }
     PrintReport(record, type);
     t_Delivering = false;
+}
+}  // namespace
+
+void LogMessageToListeners(const LogMessageData& record)
+{
+    if (t_Delivering || t_Extracting)
+    {
+        QueueReport(record);
+        return;
+    }
+    DeliverToListeners(record);
+    // Reports made meanwhile, oldest first; delivering them may queue more.
+    while (!t_PendingReports.empty())
+    {
+        PendingReport pending = std::move(t_PendingReports.front());
+        t_PendingReports.pop_front();
+        pending.record.message = pending.message.c_str();
+        pending.record.strippedStackTrace = pending.strippedStackTrace.c_str();
+        pending.record.stackTrace = pending.stackTrace.c_str();
+        pending.record.file = pending.file.c_str();
+        t_DeliveringGeneration = pending.generation;
+        DeliverToListeners(pending.record);
+    }
+    t_DeliveringGeneration = 0;
+    t_ChainCutNoted = false;
 }
 
 // --- console -----------------------------------------------------------------------------

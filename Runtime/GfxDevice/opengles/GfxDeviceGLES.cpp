@@ -908,9 +908,11 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
 
 void GfxDeviceGLES::ReloadResources()
 {
+    // The dynamic geometry buffer hands its storage back first, so the pool
+    // destroys it with the rest instead of keeping names of the lost context.
+    ReleaseDynamicVBO();
     if (DataBufferPoolGLES::Exists())
         DataBufferPoolGLES::Get().DestroyAllBuffers();
-    ReleaseDynamicVBO();
     ReloadGraphicsResources(7);
     if (m_ContextManager != nullptr)
     {

@@ -4,10 +4,10 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
-#include "Runtime/GfxDevice/opengles/DynamicVBOGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
@@ -398,7 +398,9 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
-    return new DynamicVBOGLES(*this);
+    // Exact-size chunks (a device buffer per chunk position, written through
+    // mapped windows); the caps never ask for sub-allocated dynamic geometry.
+    return new GenericDynamicVBO(*this, GenericDynamicVBO::kModeExactSize, 0, 0);
 }
 
 void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)

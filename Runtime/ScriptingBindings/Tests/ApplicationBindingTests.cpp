@@ -53,12 +53,14 @@ TEST_F(ApplicationBindings, LogMessagesReachManagedCallbacksOnceAndWithoutRecurs
     WarningString("careful");
     EXPECT_EQ(g_Logged, (std::vector<std::string>{"hello 3", "careful 2"}));
 
-    // The report of the handler's own exception is not handed back to it.
+    // The report of the handler's own exception follows the report it was
+    // handling, without re-entering the handler.
     g_Logged.clear();
     LogString("raise");
-    EXPECT_EQ(g_Logged, std::vector<std::string>{"raise 3"});
+    EXPECT_EQ(g_Logged, (std::vector<std::string>{"raise 3", "InvalidOperationException: the handler failed 4"}));
     LogString("again");  // a raising handler does not stop the forwarding
-    EXPECT_EQ(g_Logged, (std::vector<std::string>{"raise 3", "again 3"}));
+    EXPECT_EQ(g_Logged,
+              (std::vector<std::string>{"raise 3", "InvalidOperationException: the handler failed 4", "again 3"}));
 
     OE::Application::SetLogCallbackDefined(false);
     g_Logged.clear();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
@@ -138,7 +140,6 @@ void FakeExtractor(const char* message, core::string& stripped, core::string& fu
     full = "Game.Update () (at Game.cs:12)";
     file = "Game.cs";
     line = 12;
-    ReportMessage("raised inside the extractor", 0, "", 1, kModeError, 0);  // dropped
 }
 
 TEST_F(ReportTest, ScriptOnlyModeAsksTheExtractor)
@@ -159,6 +160,57 @@ TEST_F(ReportTest, ScriptOnlyModeAsksTheExtractor)
 
 // --- re-entry ----------------------------------------------------------------
 
+int s_Depth = 0;
+int s_MaxDepth = 0;
+void ReplyingListener(const core::string& message, const core::string&, LogType, bool)
+{
+    s_MaxDepth = std::max(s_MaxDepth, ++s_Depth);
+    if (message == "outer")
+    {
+        ReportMessage("first reply", 0, "", 1, kModeLog, 0);
+        ReportMessage("second reply", 0, "", 2, kModeWarning, 0);
+    }
+    else if (message == "first reply")
+    {
+        ReportMessage("reply to the reply", 0, "", 3, kModeLog, 0);
+    }
+    --s_Depth;
+}
+
+TEST_F(ReportTest, ReportsMadeWhileDeliveringFollowTheCurrentOneInOrder)
+{
+    s_Depth = s_MaxDepth = 0;
+    RegisterLogListener(&ReplyingListener);
+    ReportMessage("outer", 0, "", 1, kModeLog, 0);
+    UnregisterLogListener(&ReplyingListener);
+    EXPECT_EQ(s_MaxDepth, 1) << "a listener was re-entered";
+    EXPECT_EQ(capture.Messages(),
+              (std::vector<std::string>{"outer", "first reply", "second reply", "reply to the reply"}));
+    ASSERT_EQ(capture.Reports().size(), 4u);
+    EXPECT_EQ(capture.Reports()[2].mode, kModeWarning);
+    EXPECT_EQ(capture.Reports()[2].line, 2);
+}
+
+void LoggingExtractor(const char* message, core::string& stripped, core::string& full, int errorNum, const char*& file,
+                      int& line, int mode, int instanceID)
+{
+    stripped = "Game.Update ()";
+    ReportMessage("raised inside the extractor", 0, "", 7, kModeError, 0);
+}
+
+TEST_F(ReportTest, ReportFromTheExtractorFollowsTheReportItTraces)
+{
+    SetScriptStackTraceExtractor(&LoggingExtractor);
+    ReportMessage("NullReferenceException", 0, "", 99, kModeError, 0);
+    SetScriptStackTraceExtractor(nullptr);
+    ASSERT_EQ(capture.Reports().size(), 2u);
+    EXPECT_EQ(capture.Reports()[0].message, "NullReferenceException");
+    EXPECT_EQ(capture.Reports()[0].stackTrace, "Game.Update ()");
+    EXPECT_EQ(capture.Reports()[1].message, "raised inside the extractor");
+    EXPECT_EQ(capture.Reports()[1].stackTrace, "");
+    EXPECT_EQ(capture.Reports()[1].line, 7);
+}
+
 int s_NestedCalls = 0;
 void ReportingListener(const core::string& message, const core::string&, LogType, bool)
 {
@@ -166,16 +218,20 @@ void ReportingListener(const core::string& message, const core::string&, LogType
     ReportMessage("raised while delivering", 0, "", 1, kModeError, 0);
 }
 
-TEST_F(ReportTest, ReportRaisedDuringDeliveryOnTheSameThreadIsDropped)
+TEST_F(ReportTest, AListenerThatReportsAboutEveryReportIsCutOff)
 {
     s_NestedCalls = 0;
     RegisterLogListener(&ReportingListener);
     ReportMessage("outer", 0, "", 1, kModeLog, 0);
-    UnregisterLogListener(&ReportingListener);
-    EXPECT_EQ(s_NestedCalls, 1);
-    ASSERT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(s_NestedCalls, 9);  // the report and eight generations of replies
+    ASSERT_EQ(capture.Reports().size(), 9u);
     EXPECT_EQ(capture.Reports()[0].message, "outer");
-    EXPECT_EQ(capture.Console(), "outer\n");
+    EXPECT_EQ(capture.Reports()[8].message, "raised while delivering");
+
+    // The next report starts a new chain.
+    ReportMessage("again", 0, "", 1, kModeLog, 0);
+    UnregisterLogListener(&ReportingListener);
+    EXPECT_EQ(s_NestedCalls, 18);
 }
 
 void ThreadReportingListener(void* userData, const core::string& message, const core::string&, LogType, bool)

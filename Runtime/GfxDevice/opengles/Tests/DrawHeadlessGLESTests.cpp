@@ -199,6 +199,8 @@ protected:
             // One quad, wound clockwise: (-1,-1), (-1,1), (1,1), (1,-1).
             const int order[4] = {0, 2, 3, 1};
             DynamicVBO& dynamic = device->GetDynamicVBO();
+            // Each draw in a frame of its own: the second reuses the first's buffer.
+            dynamic.ResetFrame(dynamic.GetCurrentFrameID() + 1);
             DynamicVBOChunk chunk;
             ASSERT_TRUE(dynamic.GetChunk(20, 4, 0, kPrimitiveQuads, &chunk));
             for (int v = 0; v < 4; ++v)
@@ -231,7 +233,7 @@ protected:
 
 TEST_F(DrawGLESHeadlessTest, ATexturedQuadMatchesItsGoldenPicture)
 {
-    for (bool dynamicGeometry : {false, true})
+    for (bool dynamicGeometry : {false, true, true})
     {
         SCOPED_TRACE(dynamicGeometry ? "dynamic geometry" : "device buffers");
         Image drawn(1, 1, kTexFormatRGBA32);
