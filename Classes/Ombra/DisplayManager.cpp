@@ -1,7 +1,5 @@
 #include "Classes/Ombra/DisplayManager.h"
 
-#include "Classes/Ombra/MetalSurfaces.h"
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -174,9 +172,8 @@ void DisplayConnection::InitRendering()
 {
     if (m_Surface != nullptr)
         return;
-    const int api = OmbraSelectedRenderingAPI();
-    m_Surface = api == apiMetal ? CreateDisplaySurfaceMTL() : std::make_unique<OmbraDisplaySurfaceBase>();
-    m_Surface->api = api;
+    m_Surface = std::make_unique<OmbraDisplaySurfaceBase>();
+    m_Surface->api = OmbraSelectedRenderingAPI();
     m_Surface->screen = m_Screen;
     // Every context of the host shares its objects with the first one, so
     // each display's context shares the engine's objects.

@@ -52,9 +52,6 @@ struct DisplaySurfaceNative
 
 struct OmbraDisplaySurfaceBase
 {
-    // Each API's surface record extends this one (Metal: MetalSurfaces.h).
-    virtual ~OmbraDisplaySurfaceBase() = default;
-
     // The surface the engine draws frames into (the multisampled buffer, else
     // the target texture, else the screen's colour buffer) and its depth.
     RenderSurfaceBase* engineColorBuffer = nullptr;

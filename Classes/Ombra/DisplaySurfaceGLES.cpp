@@ -300,7 +300,12 @@ public:
                                         ? OmbraCreateColorSurfaceGLES(surface.engineDepthBuffer, false, 0,
                                                                       gl.depthRenderbuffer, gl.depthFormat, target)
                                         : OmbraCreateDummySurface(surface.engineDepthBuffer, false, target);
-        OmbraRegisterFramebufferGLES(surface.engineColorBuffer, surface.engineDepthBuffer, DrawnIntoFramebuffer(gl));
+        // Framebuffers belong to one context: only the engine's own (the main
+        // display's) are made known to the device's framebuffer cache.
+        const bool engineContext = IsMainScreen(surface);
+        if (engineContext)
+            OmbraRegisterFramebufferGLES(surface.engineColorBuffer, surface.engineDepthBuffer,
+                                         DrawnIntoFramebuffer(gl));
 
         OmbraDestroyRenderSurface(surface.systemColorBuffer);
         OmbraDestroyRenderSurface(surface.systemDepthBuffer);
@@ -311,7 +316,9 @@ public:
             surface.systemColorBuffer =
                 OmbraCreateColorSurfaceGLES(nullptr, true, 0, gl.systemColorRenderbuffer, gl.colorFormat, screen);
             surface.systemDepthBuffer = OmbraCreateDummySurface(nullptr, false, screen);
-            OmbraRegisterFramebufferGLES(surface.systemColorBuffer, surface.systemDepthBuffer, gl.systemFramebuffer);
+            if (engineContext)
+                OmbraRegisterFramebufferGLES(surface.systemColorBuffer, surface.systemDepthBuffer,
+                                             gl.systemFramebuffer);
             if (gl.msaaFramebuffer != 0 && gl.targetFramebuffer != 0)
             {
                 OmbraSurfaceDesc single = target;

@@ -20,11 +20,6 @@ Ref<MTLDevice> g_MetalDevice;
 bool g_UsageSupported = true;
 MTLCommandBuffer* g_FrameCommandBuffer = nullptr;
 
-OmbraDisplaySurfaceMTL& AsMTL(OmbraDisplaySurfaceBase& surface)
-{
-    return static_cast<OmbraDisplaySurfaceMTL&>(surface);
-}
-
 RenderSurfaceMetal* AsMetalSurface(RenderSurfaceBase* surface)
 {
     return static_cast<RenderSurfaceMetal*>(surface);
@@ -78,20 +73,21 @@ int SupportedSampleCount(const MTLDevice& device, int count)
     return SupportsSampleCount(device, count) ? count : 4;
 }
 
-Ref<MTLTexture> NewColorTexture(OmbraDisplaySurfaceMTL& surface, int samples, std::uint32_t usage, const char* label)
+Ref<MTLTexture> NewColorTexture(const OmbraDisplaySurfaceBase& surface, OmbraDisplaySurfaceMTL& mtl, int samples,
+                                std::uint32_t usage, const char* label)
 {
     auto descriptor = Ref<MTLTextureDescriptor>::Adopt(new MTLTextureDescriptor());
     descriptor->textureType = samples > 1 ? MTLTextureType::Type2DMultisample : MTLTextureType::Type2D;
     descriptor->width = surface.targetWidth;
     descriptor->height = surface.targetHeight;
     descriptor->depth = 1;
-    descriptor->pixelFormat = surface.colorFormat;
+    descriptor->pixelFormat = mtl.colorFormat;
     descriptor->arrayLength = 1;
     descriptor->mipmapLevelCount = 1;
     descriptor->sampleCount = std::uint32_t(samples > 1 ? samples : 1);
     if (g_UsageSupported)
         descriptor->usage = usage;
-    auto texture = Ref<MTLTexture>::Adopt(surface.device->NewTextureWithDescriptor(descriptor.Get()));
+    auto texture = Ref<MTLTexture>::Adopt(mtl.device->NewTextureWithDescriptor(descriptor.Get()));
     if (texture)
         texture->SetLabel(label);
     return texture;
@@ -102,66 +98,67 @@ class MetalSurfaceRoutines final : public DisplaySurfaceRoutines
 public:
     bool HasSystemBuffer(const OmbraDisplaySurfaceBase& surface) override
     {
-        return static_cast<const OmbraDisplaySurfaceMTL&>(surface).layer.Get() != nullptr;
+        const auto* mtl = dynamic_cast<const OmbraDisplaySurfaceMTL*>(surface.native.get());
+        return mtl != nullptr && mtl->layer.Get() != nullptr;
     }
 
-    void CreateSystemBuffer(OmbraDisplaySurfaceBase& base) override
+    void CreateSystemBuffer(OmbraDisplaySurfaceBase& surface) override
     {
-        OmbraDisplaySurfaceMTL& surface = AsMTL(base);
-        surface.systemColorTexture = Ref<MTLTexture>();
-        if (!surface.layer)
-            surface.layer = Ref<CAMetalLayer>::Adopt(new CAMetalLayer());
-        surface.colorFormat = surface.srgb != 0 ? MTLPixelFormat::BGRA8Unorm_sRGB : MTLPixelFormat::BGRA8Unorm;
-        surface.layer->SetDevice(surface.device.Get());
-        surface.layer->SetPixelFormat(surface.colorFormat);
-        surface.layer->SetFramebufferOnly(false);
-        surface.layer->SetDrawableSize(MTLDrawableSize{surface.systemWidth, surface.systemHeight});
+        OmbraDisplaySurfaceMTL& mtl = GetDisplaySurfaceMTL(surface);
+        mtl.systemColorTexture = Ref<MTLTexture>();
+        if (!mtl.layer)
+            mtl.layer = Ref<CAMetalLayer>::Adopt(new CAMetalLayer());
+        mtl.colorFormat = surface.srgb != 0 ? MTLPixelFormat::BGRA8Unorm_sRGB : MTLPixelFormat::BGRA8Unorm;
+        mtl.layer->SetDevice(mtl.device.Get());
+        mtl.layer->SetPixelFormat(mtl.colorFormat);
+        mtl.layer->SetFramebufferOnly(false);
+        mtl.layer->SetDrawableSize(MTLDrawableSize{surface.systemWidth, surface.systemHeight});
     }
 
-    void DestroySystemBuffer(OmbraDisplaySurfaceBase& base) override
+    void DestroySystemBuffer(OmbraDisplaySurfaceBase& surface) override
     {
-        OmbraDisplaySurfaceMTL& surface = AsMTL(base);
-        surface.systemColorTexture = Ref<MTLTexture>();
-        surface.drawable = Ref<CAMetalDrawable>();
-        surface.layer = Ref<CAMetalLayer>();
+        OmbraDisplaySurfaceMTL& mtl = GetDisplaySurfaceMTL(surface);
+        mtl.systemColorTexture = Ref<MTLTexture>();
+        mtl.drawable = Ref<CAMetalDrawable>();
+        mtl.layer = Ref<CAMetalLayer>();
     }
 
-    void CreateTargetBuffers(OmbraDisplaySurfaceBase& base) override
+    void CreateTargetBuffers(OmbraDisplaySurfaceBase& surface) override
     {
-        DestroyTargetBuffers(base);
-        OmbraDisplaySurfaceMTL& surface = AsMTL(base);
-        if (!surface.device)
+        DestroyTargetBuffers(surface);
+        OmbraDisplaySurfaceMTL& mtl = GetDisplaySurfaceMTL(surface);
+        if (!mtl.device)
             return;
         // No video texture cache on this platform: a frame that asks for one
         // goes through a plain target texture.
         const bool sizeDiffers =
             surface.targetWidth != surface.systemWidth || surface.targetHeight != surface.systemHeight;
         if (sizeDiffers || surface.useVideoTextureCache != 0)
-            surface.targetColorTexture = NewColorTexture(
-                surface, 1, MTLTextureUsageShaderRead | MTLTextureUsageShaderWrite | MTLTextureUsageRenderTarget,
+            mtl.targetColorTexture = NewColorTexture(
+                surface, mtl, 1, MTLTextureUsageShaderRead | MTLTextureUsageShaderWrite | MTLTextureUsageRenderTarget,
                 "targetColorRT");
         if (surface.sampleCount > 1)
-            surface.targetAAColorTexture =
-                NewColorTexture(surface, SupportedSampleCount(*surface.device, surface.sampleCount),
+            mtl.targetAAColorTexture =
+                NewColorTexture(surface, mtl, SupportedSampleCount(*mtl.device, surface.sampleCount),
                                 MTLTextureUsageRenderTarget, "targetAAColorRT");
     }
 
-    void DestroyTargetBuffers(OmbraDisplaySurfaceBase& base) override
+    void DestroyTargetBuffers(OmbraDisplaySurfaceBase& surface) override
     {
-        OmbraDisplaySurfaceMTL& surface = AsMTL(base);
-        surface.targetColorTexture = Ref<MTLTexture>();
-        surface.targetAAColorTexture = Ref<MTLTexture>();
+        OmbraDisplaySurfaceMTL& mtl = GetDisplaySurfaceMTL(surface);
+        mtl.targetColorTexture = Ref<MTLTexture>();
+        mtl.targetAAColorTexture = Ref<MTLTexture>();
     }
 
     // Depth and stencil are always made: a Metal surface has no
     // "no depth and stencil" form.
-    void CreateDepthBuffer(OmbraDisplaySurfaceBase& base) override
+    void CreateDepthBuffer(OmbraDisplaySurfaceBase& surface) override
     {
-        DestroyDepthBuffer(base);
-        OmbraDisplaySurfaceMTL& surface = AsMTL(base);
-        if (!surface.device)
+        DestroyDepthBuffer(surface);
+        OmbraDisplaySurfaceMTL& mtl = GetDisplaySurfaceMTL(surface);
+        if (!mtl.device)
             return;
-        const int samples = surface.sampleCount > 1 ? SupportedSampleCount(*surface.device, surface.sampleCount) : 1;
+        const int samples = surface.sampleCount > 1 ? SupportedSampleCount(*mtl.device, surface.sampleCount) : 1;
         auto descriptor = Ref<MTLTextureDescriptor>::Adopt(new MTLTextureDescriptor());
         descriptor->textureType = samples > 1 ? MTLTextureType::Type2DMultisample : MTLTextureType::Type2D;
         descriptor->sampleCount = std::uint32_t(samples);
@@ -171,34 +168,33 @@ public:
         descriptor->pixelFormat = MTLPixelFormat::Depth32Float;
         if (g_UsageSupported)
             descriptor->usage = MTLTextureUsageRenderTarget;
-        surface.depthTexture = Ref<MTLTexture>::Adopt(surface.device->NewTextureWithDescriptor(descriptor.Get()));
+        mtl.depthTexture = Ref<MTLTexture>::Adopt(mtl.device->NewTextureWithDescriptor(descriptor.Get()));
         descriptor->pixelFormat = MTLPixelFormat::Stencil8;
-        surface.stencilTexture = Ref<MTLTexture>::Adopt(surface.device->NewTextureWithDescriptor(descriptor.Get()));
+        mtl.stencilTexture = Ref<MTLTexture>::Adopt(mtl.device->NewTextureWithDescriptor(descriptor.Get()));
     }
 
-    void DestroyDepthBuffer(OmbraDisplaySurfaceBase& base) override
+    void DestroyDepthBuffer(OmbraDisplaySurfaceBase& surface) override
     {
-        OmbraDisplaySurfaceMTL& surface = AsMTL(base);
-        surface.depthTexture = Ref<MTLTexture>();
-        surface.stencilTexture = Ref<MTLTexture>();
+        OmbraDisplaySurfaceMTL& mtl = GetDisplaySurfaceMTL(surface);
+        mtl.depthTexture = Ref<MTLTexture>();
+        mtl.stencilTexture = Ref<MTLTexture>();
     }
 
-    void CreateEngineSurfaces(OmbraDisplaySurfaceBase& base) override
+    void CreateEngineSurfaces(OmbraDisplaySurfaceBase& surface) override
     {
-        DestroyEngineSurfaces(base);
-        OmbraDisplaySurfaceMTL& surface = AsMTL(base);
-        const int samples = surface.targetAAColorTexture ? int(surface.targetAAColorTexture->GetSampleCount()) : 1;
-        if (surface.targetAAColorTexture)
+        DestroyEngineSurfaces(surface);
+        OmbraDisplaySurfaceMTL& mtl = GetDisplaySurfaceMTL(surface);
+        const int samples = mtl.targetAAColorTexture ? int(mtl.targetAAColorTexture->GetSampleCount()) : 1;
+        if (mtl.targetAAColorTexture)
+            surface.engineColorBuffer = NewSurfaceRecord(true, surface.targetWidth, surface.targetHeight, samples,
+                                                         mtl.targetAAColorTexture.Get(), mtl.targetColorTexture.Get());
+        else if (mtl.targetColorTexture)
             surface.engineColorBuffer =
-                NewSurfaceRecord(true, surface.targetWidth, surface.targetHeight, samples,
-                                 surface.targetAAColorTexture.Get(), surface.targetColorTexture.Get());
-        else if (surface.targetColorTexture)
-            surface.engineColorBuffer =
-                NewSurfaceRecord(true, surface.targetWidth, surface.targetHeight, 1, surface.targetColorTexture.Get());
+                NewSurfaceRecord(true, surface.targetWidth, surface.targetHeight, 1, mtl.targetColorTexture.Get());
         else
             surface.engineColorBuffer = NewSurfaceRecord(true, surface.systemWidth, surface.systemHeight, 1);
         surface.engineDepthBuffer = NewSurfaceRecord(false, surface.targetWidth, surface.targetHeight, samples,
-                                                     surface.depthTexture.Get(), surface.stencilTexture.Get());
+                                                     mtl.depthTexture.Get(), mtl.stencilTexture.Get());
         surface.systemColorBuffer = NewSurfaceRecord(true, surface.systemWidth, surface.systemHeight, 1);
         surface.systemDepthBuffer = NewSurfaceRecord(false, surface.systemWidth, surface.systemHeight, 1);
     }
@@ -211,50 +207,49 @@ public:
         DeleteSurfaceRecord(surface.systemDepthBuffer);
     }
 
-    void StartFrame(OmbraDisplaySurfaceBase& base) override
+    void StartFrame(OmbraDisplaySurfaceBase& surface) override
     {
-        OmbraDisplaySurfaceMTL& surface = AsMTL(base);
-        if (!surface.layer)
+        OmbraDisplaySurfaceMTL& mtl = GetDisplaySurfaceMTL(surface);
+        if (!mtl.layer)
             return;
-        surface.drawable = Ref<CAMetalDrawable>::Adopt(surface.layer->NextDrawable());
-        if (!surface.drawable)
+        mtl.drawable = Ref<CAMetalDrawable>::Adopt(mtl.layer->NextDrawable());
+        if (!mtl.drawable)
             return;
-        surface.systemColorTexture = Ref<MTLTexture>(surface.drawable->GetTexture());
-        if (!surface.systemColorTexture)
+        mtl.systemColorTexture = Ref<MTLTexture>(mtl.drawable->GetTexture());
+        if (!mtl.systemColorTexture)
         {
             OmbraDetachCamerasFromSurfaces(surface.engineColorBuffer, surface.engineDepthBuffer);
             return;
         }
-        MTLTexture* screen = surface.systemColorTexture.Get();
+        MTLTexture* screen = mtl.systemColorTexture.Get();
         PointSurfaceRecord(surface.systemColorBuffer, screen, nullptr, surface.systemWidth, surface.systemHeight, 1);
-        if (surface.targetColorTexture)
+        if (mtl.targetColorTexture)
             return;
-        if (surface.targetAAColorTexture)
-            PointSurfaceRecord(surface.engineColorBuffer, surface.targetAAColorTexture.Get(), screen,
-                               surface.targetWidth, surface.targetHeight,
-                               int(surface.targetAAColorTexture->GetSampleCount()));
+        if (mtl.targetAAColorTexture)
+            PointSurfaceRecord(surface.engineColorBuffer, mtl.targetAAColorTexture.Get(), screen, surface.targetWidth,
+                               surface.targetHeight, int(mtl.targetAAColorTexture->GetSampleCount()));
         else
             PointSurfaceRecord(surface.engineColorBuffer, screen, nullptr, surface.targetWidth, surface.targetHeight,
                                1);
     }
 
-    void EndFrame(OmbraDisplaySurfaceBase& base) override
+    void EndFrame(OmbraDisplaySurfaceBase& surface) override
     {
-        OmbraDisplaySurfaceMTL& surface = AsMTL(base);
-        surface.systemColorTexture = Ref<MTLTexture>();
-        surface.drawable = Ref<CAMetalDrawable>();
+        OmbraDisplaySurfaceMTL& mtl = GetDisplaySurfaceMTL(surface);
+        mtl.systemColorTexture = Ref<MTLTexture>();
+        mtl.drawable = Ref<CAMetalDrawable>();
     }
 
-    void PreparePresent(OmbraDisplaySurfaceBase& base) override
+    void PreparePresent(OmbraDisplaySurfaceBase& surface) override
     {
-        OmbraDisplaySurfaceMTL& surface = AsMTL(base);
-        if (surface.targetColorTexture && surface.systemColorTexture)
+        OmbraDisplaySurfaceMTL& mtl = GetDisplaySurfaceMTL(surface);
+        if (mtl.targetColorTexture && mtl.systemColorTexture)
         {
             // The frame went into the target texture: draw it onto the
             // screen's buffer, scaled to the screen.
             GfxDevice* device = GetUncheckedRealGfxDevice();
             if (device != nullptr && device->GetRenderer() == kGfxRendererMetal)
-                static_cast<GfxDeviceMetal*>(device)->BlitTextureToDisplay(surface.targetColorTexture.Get(),
+                static_cast<GfxDeviceMetal*>(device)->BlitTextureToDisplay(mtl.targetColorTexture.Get(),
                                                                            AsMetalSurface(surface.systemColorBuffer),
                                                                            AsMetalSurface(surface.systemDepthBuffer));
         }
@@ -263,11 +258,11 @@ public:
             delegate->OnFrameResolved();
     }
 
-    void Present(OmbraDisplaySurfaceBase& base) override
+    void Present(OmbraDisplaySurfaceBase& surface) override
     {
-        OmbraDisplaySurfaceMTL& surface = AsMTL(base);
-        if (surface.drawable && g_FrameCommandBuffer != nullptr)
-            g_FrameCommandBuffer->PresentDrawable(surface.drawable.Get());
+        OmbraDisplaySurfaceMTL& mtl = GetDisplaySurfaceMTL(surface);
+        if (mtl.drawable && g_FrameCommandBuffer != nullptr)
+            g_FrameCommandBuffer->PresentDrawable(mtl.drawable.Get());
     }
 };
 
@@ -276,14 +271,7 @@ MetalSurfaceRoutines g_MetalRoutines;
 
 OmbraDisplaySurfaceMTL::OmbraDisplaySurfaceMTL() = default;
 
-OmbraDisplaySurfaceMTL::~OmbraDisplaySurfaceMTL()
-{
-    // Records still here were never handed back to the routines.
-    DeleteSurfaceRecord(engineColorBuffer);
-    DeleteSurfaceRecord(engineDepthBuffer);
-    DeleteSurfaceRecord(systemColorBuffer);
-    DeleteSurfaceRecord(systemDepthBuffer);
-}
+OmbraDisplaySurfaceMTL::~OmbraDisplaySurfaceMTL() = default;
 
 bool OmbraLoadMetal()
 {
@@ -309,16 +297,22 @@ MTLCommandQueue* OmbraGetMetalCommandQueue()
     OmbraDisplaySurfaceBase* surface = display != nullptr ? display->GetSurface() : nullptr;
     if (surface == nullptr || surface->api != apiMetal)
         return nullptr;
-    return AsMTL(*surface).commandQueue.Get();
+    return GetDisplaySurfaceMTL(*surface).commandQueue.Get();
 }
 
-std::unique_ptr<OmbraDisplaySurfaceBase> CreateDisplaySurfaceMTL()
+OmbraDisplaySurfaceMTL& GetDisplaySurfaceMTL(OmbraDisplaySurfaceBase& surface)
 {
-    auto surface = std::make_unique<OmbraDisplaySurfaceMTL>();
-    surface->device = g_MetalDevice;
-    if (g_MetalDevice)
-        surface->commandQueue = Ref<MTLCommandQueue>::Adopt(g_MetalDevice->NewCommandQueue());
-    return surface;
+    auto* mtl = dynamic_cast<OmbraDisplaySurfaceMTL*>(surface.native.get());
+    if (mtl == nullptr)
+    {
+        auto made = std::make_unique<OmbraDisplaySurfaceMTL>();
+        made->device = g_MetalDevice;
+        if (g_MetalDevice)
+            made->commandQueue = Ref<MTLCommandQueue>::Adopt(g_MetalDevice->NewCommandQueue());
+        mtl = made.get();
+        surface.native = std::move(made);
+    }
+    return *mtl;
 }
 
 void InitRenderingMTL()

@@ -8,9 +8,10 @@
 // the records at it) and an end-of-frame step (let it go).
 //
 // Contract:
-// - The shell chooses Metal when OmbraLoadMetal gives a device; every
-//   surface record made afterwards for the Metal API (CreateDisplaySurfaceMTL)
-//   holds that device and a command queue of its own.
+// - The shell chooses Metal when OmbraLoadMetal gives a device. The Metal
+//   objects of a display surface live in its `native` record
+//   (OmbraDisplaySurfaceMTL, made on first use by GetDisplaySurfaceMTL) with
+//   that device and a command queue of its own.
 // - InstallMetalSurfaceRoutines makes these the display-surface routines of
 //   the Metal API (DisplayManager.h); the display manager decides when which
 //   buffers are rebuilt.
@@ -35,7 +36,7 @@ class MTLDevice;
 class MTLTexture;
 }  // namespace metal
 
-struct OmbraDisplaySurfaceMTL : OmbraDisplaySurfaceBase
+struct OmbraDisplaySurfaceMTL : DisplaySurfaceNative
 {
     OmbraDisplaySurfaceMTL();
     ~OmbraDisplaySurfaceMTL() override;
@@ -62,8 +63,9 @@ void OmbraReleaseMetalDevice();
 // The main display's command queue (null without a Metal main display).
 metal::MTLCommandQueue* OmbraGetMetalCommandQueue();
 
-// A surface record for the Metal API: the device and a new command queue.
-std::unique_ptr<OmbraDisplaySurfaceBase> CreateDisplaySurfaceMTL();
+// The surface's Metal objects, made on first use (the device and a new
+// command queue).
+OmbraDisplaySurfaceMTL& GetDisplaySurfaceMTL(OmbraDisplaySurfaceBase& surface);
 // When graphics start under Metal: multisampling on, the texture usage probe.
 void InitRenderingMTL();
 // Whether texture descriptors take usage flags (probed by InitRenderingMTL;

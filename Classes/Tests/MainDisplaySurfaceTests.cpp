@@ -22,6 +22,7 @@
 #include "Classes/Tests/ShellTestSupport.h"
 #include "Platform/Host/Application.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -45,6 +46,7 @@ public:
     void OnBeforeMainDisplaySurfaceRecreate(RenderingSurfaceParams* params) override
     {
         params->sampleCount = samples;
+        params->noDepthStencil = noDepth ? 1 : 0;
         if (width > 0)
         {
             params->targetWidth = width;
@@ -54,6 +56,7 @@ public:
     int samples = 0;
     int width = 0;
     int height = 0;
+    bool noDepth = false;
 };
 
 class SurfaceController final : public OmbraAppController
@@ -88,6 +91,11 @@ public:
         OmbraAppController* controller = GetAppController();
         OmbraDisplaySurfaceBase* surface = controller->GetMainDisplay()->GetSurface();
         hadSystemWrappers = surface->systemColorBuffer != nullptr;
+        if (const RenderSurfaceBase* depth = surface->engineDepthBuffer)
+        {
+            depthWidth = depth->width;
+            depthHasStorage = (depth->flags & kSurfaceNoGPUObject) == 0;
+        }
         headless = host::Application::Shared().IsHeadless();
         if (frame == 12 && surface->systemColorBuffer != nullptr)
         {
@@ -101,6 +109,8 @@ public:
     bool gles = false;
     bool hadSystemWrappers = false;
     bool headless = true;
+    int depthWidth = 0;
+    bool depthHasStorage = false;
 
 private:
     std::string m_Folder;
@@ -136,14 +146,18 @@ struct RunResult
     int targetWidth = 0;
     bool hadSystemWrappers = false;
     bool headless = true;
+    int depthWidth = 0;
+    bool depthHasStorage = false;
 };
 
-RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, int height, bool headless = true)
+RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, int height, bool headless = true,
+                           bool noDepth = false)
 {
     SurfaceController controller;
     controller.delegate.samples = samples;
     controller.delegate.width = width;
     controller.delegate.height = height;
+    controller.delegate.noDepth = noDepth;
     ClearingHooks hooks(bundle.Path());
     PlayerRenderingHooks* previous = gPlayerRenderingHooks.Set(&hooks);
     testing::internal::CaptureStdout();
@@ -156,6 +170,8 @@ RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, in
     result.targetWidth = hooks.targetWidth;
     result.hadSystemWrappers = hooks.hadSystemWrappers;
     result.headless = hooks.headless;
+    result.depthWidth = hooks.depthWidth;
+    result.depthHasStorage = hooks.depthHasStorage;
     return result;
 }
 }  // namespace main_display_surface_tests
@@ -170,6 +186,8 @@ TEST(MainDisplaySurfacesGLES, HalfResolutionWithFourSamplesIsResolvedCapturedAnd
         GTEST_SKIP() << "no OpenGL ES context on this machine";
     EXPECT_EQ(run.targetWidth, 32) << "the engine draws at the requested size";
     EXPECT_TRUE(run.hadSystemWrappers);
+    EXPECT_TRUE(run.depthHasStorage);
+    EXPECT_EQ(run.depthWidth, 32);
 
     // The screenshot is the resolved target: its size, both halves.
     Image frame;
@@ -188,6 +206,21 @@ TEST(MainDisplaySurfacesGLES, HalfResolutionWithFourSamplesIsResolvedCapturedAnd
     EXPECT_EQ(Pixel(screen, 28, 45), "255,0,0");
     EXPECT_EQ(Pixel(screen, 36, 2), "0,0,255");
     EXPECT_EQ(Pixel(screen, 61, 45), "0,0,255");
+}
+
+TEST(MainDisplaySurfacesGLES, WithoutDepthAndStencilTheEngineDepthIsAPlaceholderOfTheTargetSize)
+{
+    ShellBundle bundle;
+    const RunResult run = RunClearingShell(bundle, 4, 32, 24, true, true);
+    ASSERT_EQ(run.status, 0);
+    if (!run.gles)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    EXPECT_FALSE(run.depthHasStorage);
+    EXPECT_EQ(run.depthWidth, 32);
+    Image frame;
+    ASSERT_TRUE(LoadPNG(bundle.Path() + "/frame.png", frame)) << "frames still draw and resolve";
+    EXPECT_EQ(Pixel(frame, 4, 12), "255,0,0");
+    EXPECT_EQ(Pixel(frame, 28, 12), "0,0,255");
 }
 
 TEST(MainDisplaySurfacesGLES, AtTheScreensSizeTheEngineDrawsIntoTheScreenBuffer)
@@ -273,4 +306,16 @@ TEST(MainDisplaySurfacesGLES, InAnXWindowTheWindowIsClearedAndReadBack)
     ASSERT_FALSE(run.headless) << "the window opened";
     ASSERT_TRUE(run.gles) << "the window has an OpenGL ES device";
     ExpectWindowFrame(bundle, run);
+}
+
+TEST(MainDisplaySurfaces, AScreenshotWithoutAGraphicsDeviceIsReportedAndDropped)
+{
+    ASSERT_EQ(GetUncheckedRealGfxDevice(), nullptr);
+    ReportCapture reports;
+    ASSERT_TRUE(QueueScreenshot("/docs", "shot.png", 1));
+    EXPECT_TRUE(OmbraIsScreenshotPending());
+    OmbraCaptureScreenshot();
+    EXPECT_FALSE(OmbraIsScreenshotPending()) << "the request is gone";
+    EXPECT_EQ(reports.Messages(),
+              std::vector<std::string>{"CaptureScreenshot: no graphics device to read \"/docs/shot.png\" from."});
 }

@@ -37,12 +37,13 @@ protected:
         SetSystemDefaultDeviceOptions(options);
         EXPECT_TRUE(OmbraLoadMetal());
         InstallMetalSurfaceRoutines();
-        record = CreateDisplaySurfaceMTL();
-        surface = static_cast<OmbraDisplaySurfaceMTL*>(record.get());
+        record = std::make_unique<OmbraDisplaySurfaceBase>();
+        record->api = apiMetal;
+        surface = &GetDisplaySurfaceMTL(*record);
     }
     ~MetalSurfaceFixture() override
     {
-        routines().DestroyEngineSurfaces(*surface);
+        routines().DestroyEngineSurfaces(*record);
         record.reset();
         RemoveMetalSurfaceRoutines();
         OmbraReleaseMetalDevice();
@@ -53,21 +54,21 @@ protected:
     // Builds everything for a screen of 64 x 32 pixels.
     void Build(std::uint32_t targetWidth, std::uint32_t targetHeight, int samples, bool srgb)
     {
-        surface->systemWidth = 64;
-        surface->systemHeight = 32;
-        surface->targetWidth = targetWidth;
-        surface->targetHeight = targetHeight;
-        surface->sampleCount = samples;
-        surface->srgb = srgb ? 1 : 0;
-        routines().CreateSystemBuffer(*surface);
-        routines().CreateTargetBuffers(*surface);
-        routines().CreateDepthBuffer(*surface);
-        routines().CreateEngineSurfaces(*surface);
+        record->systemWidth = 64;
+        record->systemHeight = 32;
+        record->targetWidth = targetWidth;
+        record->targetHeight = targetHeight;
+        record->sampleCount = samples;
+        record->srgb = srgb ? 1 : 0;
+        routines().CreateSystemBuffer(*record);
+        routines().CreateTargetBuffers(*record);
+        routines().CreateDepthBuffer(*record);
+        routines().CreateEngineSurfaces(*record);
     }
     static RenderSurfaceMetal& Record(RenderSurfaceBase* base) { return *static_cast<RenderSurfaceMetal*>(base); }
 
     std::unique_ptr<OmbraDisplaySurfaceBase> record;
-    OmbraDisplaySurfaceMTL* surface = nullptr;
+    OmbraDisplaySurfaceMTL* surface = nullptr;  // the record's Metal objects
 };
 
 TEST_F(MetalSurfaceFixture, TheRenderingSizeAndSamplesDecideWhichTexturesExist)
@@ -117,11 +118,11 @@ TEST_F(MetalSurfaceFixture, TheRenderingSizeAndSamplesDecideWhichTexturesExist)
 
         // A frame: the records point at the drawable where no target texture
         // takes the frame.
-        routines().StartFrame(*surface);
+        routines().StartFrame(*record);
         ASSERT_TRUE(surface->drawable) << c.name;
         MTLTexture* drawable = surface->drawable->GetTexture();
-        EXPECT_EQ(Record(surface->systemColorBuffer).texture, drawable) << c.name;
-        RenderSurfaceMetal& engine = Record(surface->engineColorBuffer);
+        EXPECT_EQ(Record(record->systemColorBuffer).texture, drawable) << c.name;
+        RenderSurfaceMetal& engine = Record(record->engineColorBuffer);
         EXPECT_EQ(engine.width, int(c.width)) << c.name;
         if (c.aaSamples != 0)
         {
@@ -130,9 +131,9 @@ TEST_F(MetalSurfaceFixture, TheRenderingSizeAndSamplesDecideWhichTexturesExist)
         }
         else
             EXPECT_EQ(engine.texture, c.target ? surface->targetColorTexture.Get() : drawable) << c.name;
-        EXPECT_EQ(Record(surface->engineDepthBuffer).texture, surface->depthTexture.Get()) << c.name;
-        EXPECT_EQ(Record(surface->engineDepthBuffer).secondTexture, surface->stencilTexture.Get()) << c.name;
-        routines().EndFrame(*surface);
+        EXPECT_EQ(Record(record->engineDepthBuffer).texture, surface->depthTexture.Get()) << c.name;
+        EXPECT_EQ(Record(record->engineDepthBuffer).secondTexture, surface->stencilTexture.Get()) << c.name;
+        routines().EndFrame(*record);
         EXPECT_FALSE(surface->drawable) << c.name;
         EXPECT_FALSE(surface->systemColorTexture) << c.name;
     }
@@ -175,8 +176,8 @@ public:
     void OnFrameResolved() override
     {
         ++frames;
-        auto* surface = static_cast<OmbraDisplaySurfaceMTL*>(GetMainDisplaySurface());
-        api = surface->api;
+        api = GetMainDisplaySurface()->api;
+        OmbraDisplaySurfaceMTL* surface = &GetDisplaySurfaceMTL(*GetMainDisplaySurface());
         graphicsApi = gGfxShellHooks->GetGraphicsApi();
         GfxDevice* device = GetUncheckedRealGfxDevice();
         renderer = device != nullptr ? device->GetRenderer() : -1;

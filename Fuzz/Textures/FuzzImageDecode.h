@@ -1,42 +1,30 @@
 #pragma once
-// Shared body of the decoder fuzz targets: header, then a decode into an
-// image of the decoder's size in each output format the decoder offers.
-// Images above a million pixels are not decoded (the header check is still
-// run): a valid header of that size needs no fuzzing and would only make each
-// run slow.
+// Shared body of the image fuzz targets: bytes that start as the target's
+// kind of file (0x89 PNG, 0xFF JPEG) go through Texture2D::LoadImage -- the
+// decoder choice, the texture's preparation, the decode, the question-mark
+// fallback for what does not decode, and the mip rebuild. Pictures above a
+// million pixels are only header-checked: a valid header of that size needs
+// no fuzzing and would only make each run slow.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/Textures/Image/Image.h"
+#include "Fuzz/Textures/FuzzTextureSupport.h"
 #include "Runtime/Textures/Image/ImageDecoding.h"
 
-// Set-up once: the engine's allocators as in the player (temporary memory on
-// the thread's stack), and decoder reports off the console and without stack
-// traces (a fuzz run makes millions of them).
-inline bool QuietConsole(ConsoleLevel, const char*, std::va_list)
-{
-    return false;
-}
-
 template <class Decoder>
-void FuzzDecode(const uint8_t* data, size_t size, const int32_t* formats, int formatCount)
+void FuzzLoadImage(const uint8_t* data, size_t size, uint8_t firstByte)
 {
-    static const bool ready = (GetMemoryManager().EnsureMainThreadInitialized(), SetConsolePrintHook(&QuietConsole),
-                               SetStackTraceLogTypeAll(kStackTraceNone), true);
-    (void)ready;
-    for (int i = 0; i < formatCount; ++i)
+    using namespace fuzz_texture;
+    static Texture2D* texture = (StartEngine(), static_cast<Texture2D*>(MakeTexture(kTexture2D)));
+    if (size == 0 || data[0] != firstByte)
+        return;
     {
         MemoryImageSource source{data, size};
         Decoder decoder;
         decoder.SetInput(&MemoryImageSource::Read, &source);
-        if (decoder.IsFailed() || int64_t(decoder.GetWidth()) * decoder.GetHeight() > 1024 * 1024)
+        if (int64_t(decoder.GetWidth()) * decoder.GetHeight() > 1024 * 1024)
             return;
-        Image image(decoder.GetWidth(), decoder.GetHeight(), formats[i]);
-        if (!image.IsValid())
-            return;
-        decoder.Decode(image.GetImageData(), image.GetRowBytes(), (i & 1) == 0, formats[i]);
     }
+    texture->LoadImage(data, size, false, false);
 }

@@ -1,9 +1,8 @@
-// PNG bytes through PngDecoder (see FuzzImageDecode.h).
+// PNG bytes through Texture2D::LoadImage (see FuzzImageDecode.h).
 #include "Fuzz/Textures/FuzzImageDecode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const int32_t kFormats[] = {kTexFormatARGB32, kTexFormatRGBA32, kTexFormatBGRA32};
-    FuzzDecode<PngDecoder>(data, size, kFormats, 3);
+    FuzzLoadImage<PngDecoder>(data, size, 0x89);
     return 0;
 }

@@ -80,6 +80,16 @@ bool AdvanceFitting(AsyncUploadOperation& request)
     return true;
 }
 
+// The file reader publishes a read's end under its lock and may still be
+// inside that step when the status already reads as finished. Waiting through
+// the reader once more (it takes the same lock) makes sure it has let go of
+// the command before the record is reused or freed.
+void WaitUntilReaderLetGo(ReadCommand& read)
+{
+    AsyncReadWaitForCompletion(read);
+    AsyncReadWaitForCompletion(read);
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -101,7 +111,7 @@ AsyncUploadManager::~AsyncUploadManager()
     for (ReadSlot& slot : m_Slots)
         if (slot.busy && slot.request != nullptr)
         {
-            AsyncReadWaitForCompletion(slot.request->read);
+            WaitUntilReaderLetGo(slot.request->read);
             if (!slot.request->fitFence.IsEmpty() && GetJobQueue() != nullptr)
                 SyncFence(slot.request->fitFence);
         }
@@ -205,6 +215,8 @@ void AsyncUploadManager::ServiceReadSlots()
         const int32_t status = request.read.status.load(std::memory_order_acquire);
         if (status == kReadCommandQueued)
             return;
+        if (!request.fitStarted)
+            WaitUntilReaderLetGo(request.read);
         if (status == kReadCommandFailed)
         {
             PrintConsole("async texture load: failed to load %s from %s\n", request.name.c_str(), request.path.c_str());

@@ -11,6 +11,7 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
@@ -25,11 +26,15 @@
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
+#include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Transfer/SerializeUtility.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoding.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
@@ -148,6 +153,168 @@ TypeTreeIterator ArrayNodeOf(TypeTreeIterator node)
     return first && first.IsArray() ? first : TypeTreeIterator();
 }
 
+// The byte size of a stored scalar type; 0 for other types.
+size_t ScalarSize(const char* type)
+{
+    if (IsOneOf(type, {"bool", "char", "SInt8", "UInt8"}))
+        return 1;
+    if (IsOneOf(type, {"SInt16", "UInt16"}))
+        return 2;
+    if (IsOneOf(type, {"int", "unsigned int", "float"}))
+        return 4;
+    if (IsOneOf(type, {"SInt64", "UInt64", "double"}))
+        return 8;
+    return 0;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Lays checked content (references as instance ids) out in the binary
+// stored form its type tree describes -- the form BinaryReadTransfer reads
+// without reference conversion: scalars in this machine's byte order,
+// arrays and strings as a 32-bit count and their elements, padding to 4
+// after every node marked for alignment.
+class BinaryEncoder
+{
+public:
+    // False when a value does not fit its node (checked content always fits).
+    bool Encode(TypeTreeIterator node, const rapidjson::Value& value)
+    {
+        const char* type = node.Type();
+        if (const size_t size = ScalarSize(type); size != 0)
+        {
+            if (!PutScalar(type, size, value))
+                return false;
+        }
+        else if (std::strcmp(type, "string") == 0)
+        {
+            if (!value.IsString())
+                return false;
+            PutCount(value.GetStringLength());
+            const auto* text = reinterpret_cast<const uint8_t*>(value.GetString());
+            m_Bytes.insert(m_Bytes.end(), text, text + value.GetStringLength());
+            if (TypeTreeIterator array = ArrayNodeOf(node); array && array != node)
+                AlignAfter(array);
+        }
+        else if (TypeTreeIterator array = ArrayNodeOf(node))
+        {
+            if (!EncodeArray(array, value))
+                return false;
+            if (array != node)
+                AlignAfter(array);
+        }
+        else
+        {
+            if (!value.IsObject())
+                return false;
+            for (TypeTreeIterator child = node.Children(); child; child = child.Next())
+            {
+                auto member = value.FindMember(child.Name());
+                if (member == value.MemberEnd() || !Encode(child, member->value))
+                    return false;
+            }
+        }
+        AlignAfter(node);
+        return true;
+    }
+
+    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
+
+private:
+    bool EncodeArray(TypeTreeIterator array, const rapidjson::Value& value)
+    {
+        if (std::strcmp(array.Type(), "TypelessData") == 0)
+        {
+            if (!value.IsString() || value.GetStringLength() % 2 != 0)
+                return false;
+            const char* hex = value.GetString();
+            PutCount(value.GetStringLength() / 2);
+            for (size_t i = 0; i < value.GetStringLength(); i += 2)
+            {
+                const int high = HexDigit(hex[i]);
+                const int low = HexDigit(hex[i + 1]);
+                if (high < 0 || low < 0)
+                    return false;
+                m_Bytes.push_back(uint8_t(high * 16 + low));
+            }
+            return true;
+        }
+        TypeTreeIterator element = array.Children() ? array.Children().Next() : TypeTreeIterator();
+        if (!value.IsArray() || (!element && value.Size() != 0))
+            return false;
+        PutCount(value.Size());
+        for (const rapidjson::Value& item : value.GetArray())
+        {
+            if (!Encode(element, item))
+                return false;
+        }
+        return true;
+    }
+
+    bool PutScalar(const char* type, size_t size, const rapidjson::Value& value)
+    {
+        uint8_t bytes[8] = {};
+        if (std::strcmp(type, "bool") == 0)
+        {
+            if (!value.IsBool())
+                return false;
+            bytes[0] = value.GetBool() ? 1 : 0;
+        }
+        else if (std::strcmp(type, "float") == 0 || std::strcmp(type, "double") == 0)
+        {
+            if (!value.IsNumber())
+                return false;
+            if (size == 4)
+            {
+                const float number = value.GetFloat();
+                std::memcpy(bytes, &number, 4);
+            }
+            else
+            {
+                const double number = value.GetDouble();
+                std::memcpy(bytes, &number, 8);
+            }
+        }
+        else
+        {
+            // Two's complement: the low bytes of the 64-bit value are the value.
+            if (!value.IsInt64() && !value.IsUint64())
+                return false;
+            const uint64_t number = value.IsUint64() ? value.GetUint64() : uint64_t(value.GetInt64());
+            for (size_t i = 0; i < size; ++i)
+                bytes[i] = uint8_t(number >> (8 * i));
+            if (std::endian::native == std::endian::big)
+                std::reverse(bytes, bytes + size);
+        }
+        m_Bytes.insert(m_Bytes.end(), bytes, bytes + size);
+        return true;
+    }
+
+    void PutCount(size_t count)
+    {
+        const int32_t value = int32_t(count);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+        m_Bytes.insert(m_Bytes.end(), bytes, bytes + 4);
+    }
+
+    void AlignAfter(TypeTreeIterator node)
+    {
+        if ((node.GetNode().m_MetaFlag & kAlignBytesFlag) != 0)
+            m_Bytes.resize((m_Bytes.size() + 3) & ~size_t(3), 0);
+    }
+
+    std::vector<uint8_t> m_Bytes;
+};
+
 class Builder
 {
 public:
@@ -248,8 +415,25 @@ private:
         return m_Errors == 0;
     }
 
+    // A path inside the data folder: names separated by "/", none of them
+    // empty or starting with "." (no "..", no absolute path, no hidden file).
+    static bool IsDataFileName(const std::string& output)
+    {
+        size_t start = 0;
+        while (true)
+        {
+            const size_t end = output.find('/', start);
+            const size_t length = (end == std::string::npos ? output.size() : end) - start;
+            if (length == 0 || output[start] == '.')
+                return false;
+            if (end == std::string::npos)
+                return true;
+            start = end + 1;
+        }
+    }
+
     // The content file of a data file; null when the output is taken or not
-    // a file name (reported).
+    // a data file name (reported).
     ContentFile* NewContentFile(const std::string& content, const std::string& output)
     {
         for (const auto& file : m_Files)
@@ -260,7 +444,7 @@ private:
                 return nullptr;
             }
         }
-        if (output.empty() || output.find('/') != std::string::npos || output[0] == '.')
+        if (!IsDataFileName(output))
         {
             Fail(kBuildDescription, content, Format("\"%s\" is not a data file name", output.c_str()).c_str());
             return nullptr;
@@ -539,11 +723,15 @@ private:
         }
         for (auto member = in.MemberBegin(); member != in.MemberEnd(); ++member)
         {
-            if (std::find(known.begin(), known.end(), member->name.GetString()) == known.end())
+            if (std::find(known.begin(), known.end(), member->name.GetString()) != known.end())
+                continue;
+            if (node.GetIndex() == 0 && m_UnknownRootFields != nullptr)
             {
-                Fail(file.content, key, Format("unknown field \"%s\"", member->name.GetString()).c_str());
-                ok = false;
+                m_UnknownRootFields->emplace_back(member->name.GetString());
+                continue;
             }
+            Fail(file.content, key, Format("unknown field \"%s\"", member->name.GetString()).c_str());
+            ok = false;
         }
         return ok;
     }
@@ -609,13 +797,46 @@ private:
     }
 
     // --- filling the objects -------------------------------------------------------
+    // Objects are filled through the JSON transfer, checked against their
+    // current type tree. Some classes have stored fields that follow their
+    // data: a script component's managed fields come with its script's
+    // class, bound when "m_Script" is read. Content fields such an object
+    // does not have before it is read wait for a second pass: the object is
+    // read again, checked against its full layout and filled through the
+    // binary stored form of that layout.
+    struct WaitingObject
+    {
+        const ContentFile* file;
+        const ContentObject* content;
+        rapidjson::Document converted;  // the first pass's fields
+    };
+
     bool FillObjects()
     {
-        for (auto& file : m_Files)
+        // The script manager and the scripts first, made ready before the
+        // script components are read, so that these bind to their classes.
+        const TypeRecord* managerType = FindTypeByName(GetGameManagerClassName(ManagerIndex::QuarnManager));
+        const TypeRecord* scriptType = FindTypeByName("QuarnScript");
+        auto isScriptSetup = [&](const ContentObject& object) {
+            return (managerType != nullptr && IsDerivedFrom(*object.type, *managerType)) ||
+                   (scriptType != nullptr && IsDerivedFrom(*object.type, *scriptType));
+        };
+        for (bool setup : {true, false})
         {
-            for (ContentObject& object : file->objects)
-                FillObject(*file, object);
+            for (auto& file : m_Files)
+            {
+                for (ContentObject& object : file->objects)
+                {
+                    if (isScriptSetup(object) == setup)
+                        FillObject(*file, object);
+                }
+            }
+            if (setup)
+                PrepareScripts(managerType, scriptType);
         }
+        for (WaitingObject& waiting : m_Waiting)
+            FillWithDataDependentFields(waiting);
+        m_Waiting.clear();
         return m_Errors == 0;
     }
 
@@ -735,15 +956,85 @@ private:
         Object* object = InstanceIDToObject(content.instanceID);
         TypeTree tree(kMemTempAlloc);
         GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);
+        std::vector<std::string> unknown;
+        m_UnknownRootFields = &unknown;
+        rapidjson::Document converted;
+        const bool ok = Convert(file, content.name, TypeTreeIterator(&tree, 0), *content.fields, converted,
+                                converted.GetAllocator());
+        m_UnknownRootFields = nullptr;
+        if (!ok)
+            return;
+        ReadJson(*object, converted);
+        if (!unknown.empty())
+            m_Waiting.push_back(WaitingObject{&file, &content, std::move(converted)});
+    }
+
+    static void ReadJson(Object& object, const rapidjson::Value& fields)
+    {
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        fields.Accept(writer);
+        JsonReadTransfer transfer(text.GetString(), text.GetSize(), 0, object.GetMemoryLabel());
+        object.VirtualTransfer(transfer);
+    }
+
+    // The script manager of the content is installed in the manager table
+    // and awoken (it opens its assemblies and builds the managed-field
+    // tables), then every script is awoken (it finds its class).
+    void PrepareScripts(const TypeRecord* managerType, const TypeRecord* scriptType)
+    {
+        if (!IsScriptingRuntimeStarted())
+            return;  // no managed classes: script fields stay unknown
+        for (const TypeRecord* wanted : {managerType, scriptType})
+        {
+            if (wanted == nullptr)
+                continue;
+            for (auto& file : m_Files)
+            {
+                for (ContentObject& content : file->objects)
+                {
+                    if (!IsDerivedFrom(*content.type, *wanted))
+                        continue;
+                    Object* object = InstanceIDToObject(content.instanceID);
+                    if (wanted == managerType && !HasGameManager(ManagerIndex::QuarnManager))
+                        SetGameManager(ManagerIndex::QuarnManager, static_cast<GameManager*>(object));
+                    object->AwakeFromLoad(kAwakeFromStoredFile);
+                }
+            }
+        }
+    }
+
+    void FillWithDataDependentFields(const WaitingObject& waiting)
+    {
+        const ContentFile& file = *waiting.file;
+        const ContentObject& content = *waiting.content;
+        Object* object = InstanceIDToObject(content.instanceID);
+        // Read again: the first read bound what decides the layout.
+        ReadJson(*object, waiting.converted);
+        TypeTree tree(kMemTempAlloc);
+        GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);
         rapidjson::Document converted;
         if (!Convert(file, content.name, TypeTreeIterator(&tree, 0), *content.fields, converted,
                      converted.GetAllocator()))
             return;
-        rapidjson::StringBuffer text;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-        converted.Accept(writer);
-        JsonReadTransfer transfer(text.GetString(), text.GetSize(), 0, object->GetMemoryLabel());
+        BinaryEncoder encoder;
+        if (!encoder.Encode(TypeTreeIterator(&tree, 0), converted))
+        {
+            Fail(file.content, content.name, "the fields could not be laid out in their stored form");
+            return;
+        }
+        const std::vector<uint8_t>& bytes = encoder.Bytes();
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        data.assign(bytes.data(), bytes.data() + bytes.size());
+        MemoryCacheReader cacher(data);
+        BinaryReadTransfer transfer(0, object->GetMemoryLabel());
+        transfer.SetCacheReader(cacher, 0, data.size());
         object->VirtualTransfer(transfer);
+        const uint64_t used = transfer.GetCacheReader().End();
+        if (used != data.size())
+            Fail(file.content, content.name,
+                 Format("the stored form of the fields uses %u bytes, but %u were read", unsigned(data.size()),
+                        unsigned(used)));
     }
 
     // --- writing the files -----------------------------------------------------------
@@ -774,7 +1065,9 @@ private:
         {
             for (const std::string& name : names)
             {
-                fs::rename(temporary / name, output / name, error);
+                fs::create_directories((output / name).parent_path(), error);
+                if (!error)
+                    fs::rename(temporary / name, output / name, error);
                 if (error)
                     Fail(name, "(file)", Format("cannot be moved into place: %s", error.message().c_str()));
             }
@@ -808,6 +1101,8 @@ private:
             return;
         }
         file.bytes.assign(bytes.begin(), bytes.end());
+        std::error_code error;
+        fs::create_directories(path.parent_path(), error);
         std::ofstream stream(path, std::ios::binary | std::ios::trunc);
         stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         stream.close();
@@ -842,6 +1137,10 @@ private:
     const DataBuildOptions& m_Options;
     std::vector<std::unique_ptr<ContentFile>> m_Files;
     std::vector<int32_t> m_Created;
+    std::vector<WaitingObject> m_Waiting;
+    // While set, unknown fields at the root of an object are listed here
+    // instead of failing (the first filling pass).
+    std::vector<std::string>* m_UnknownRootFields = nullptr;
     int m_Errors = 0;
 };
 }  // namespace

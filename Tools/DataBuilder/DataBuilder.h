@@ -26,6 +26,12 @@
 //   exactly as the JSON transfer writes it: the object's current type tree
 //   is the schema. A missing or unknown field, or a value of the wrong kind,
 //   fails the build.
+// - A script component ("QuarnBehaviour") also takes the serialized fields
+//   of its script's managed class under their names: the script manager
+//   and the scripts of the content are awoken (the managed runtime must be
+//   started and the class part of the program), then the component is
+//   checked against its full layout and filled through its binary stored
+//   form.
 // - A reference is { "ref": "<name>" } for an object of the same file,
 //   { "ref": "<name>", "file": "<output>" } for one of another data file,
 //   or null. The target must exist and be of the referenced class.
@@ -41,7 +47,8 @@
 // The same content gives byte-identical files.
 //
 // Contract: main thread; the engine's start-up must have installed the rows
-// through the persistent manager (the tool's main does it).
+// through the persistent manager, and through the managed runtime for
+// content with script fields (the tool's main does it).
 
 #include <string>
 

@@ -41,7 +41,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s --assets FOLDER --out FOLDER [--archive] | --template CLASS\n", argv[0]);
         return 2;
     }
-    StartupScope engine(StartupStep::PlayerRuntimeServices);
+    // Up to the managed runtime: script components' fields follow their scripts' classes.
+    StartupScope engine(StartupStep::ScriptingRuntime);
     if (!engine.Succeeded())
     {
         std::fprintf(stderr, "ombra-databuild: the engine did not start\n");

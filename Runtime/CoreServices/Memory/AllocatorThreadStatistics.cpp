@@ -10,23 +10,27 @@ namespace
 std::atomic<std::uint64_t> gSlotsInUse{0};
 static_assert(AllocatorThreadStatistics::kSlots == 64, "one bit per slot number");
 
-// Gives the thread's slot number back when the thread ends. Its owner (the
-// trivially destructible index) stays readable after this ran: later
-// allocations of the ending thread use the shared slot.
+// Gives the thread's slot number back when the thread ends. The trivially
+// destructible index stays readable after this ran and then says -1: later
+// allocations of the ending thread use the shared slot, never the number a
+// new thread may hold by then.
 struct SlotRelease
 {
     int index = -1;
-    ~SlotRelease();
+    ~SlotRelease() { AllocatorThreadStatistics::ReleaseThreadSlot(); }
 };
 thread_local SlotRelease t_SlotRelease;
 }  // namespace
 
 thread_local int AllocatorThreadStatistics::t_SlotIndex = AllocatorThreadStatistics::kUnclaimed;
 
-SlotRelease::~SlotRelease()
+void AllocatorThreadStatistics::ReleaseThreadSlot()
 {
+    const int index = t_SlotRelease.index;
+    t_SlotIndex = -1;
     if (index < 0)
         return;
+    t_SlotRelease.index = -1;
     // Release: the next holder of the number continues from this thread's
     // last stores into every allocator's slot.
     gSlotsInUse.fetch_and(~(std::uint64_t(1) << index), std::memory_order_acq_rel);

@@ -51,6 +51,19 @@ public:
     // False when the slot table could not be had (the figures then stay 0).
     bool IsValid() const { return m_Slots != nullptr; }
 
+    // The calling thread's slot number (0 to kSlots - 1), taken on first use
+    // and held until the thread ends; -1 for a thread without one (more than
+    // kSlots at once, or past its thread-local teardown). Other per-thread
+    // tables of the allocators (the small-block caches) use it too.
+    static int CurrentThreadSlot()
+    {
+        const int index = t_SlotIndex;
+        return index != kUnclaimed ? index : ClaimSlotIndex();
+    }
+    // Called once at thread exit: the number goes back for the next thread,
+    // and the ending thread uses no slot from here on.
+    static void ReleaseThreadSlot();
+
 private:
     struct alignas(64) Slot
     {
@@ -62,7 +75,7 @@ private:
 
     void Update(std::int64_t bytes, std::int64_t blocks)
     {
-        const int index = CurrentSlotIndex();
+        const int index = CurrentThreadSlot();
         if (index >= 0 && m_Slots != nullptr)
         {
             // The only writer of this slot: plain stores, atomic only so
@@ -82,13 +95,6 @@ private:
     void ReportDrift(Slot& slot, std::int64_t used, std::int64_t drift);
     void RaisePeak(std::int64_t total) const;
 
-    // The calling thread's slot number, taken on first use; -1 for the
-    // shared slot.
-    static int CurrentSlotIndex()
-    {
-        const int index = t_SlotIndex;
-        return index != kUnclaimed ? index : ClaimSlotIndex();
-    }
     static int ClaimSlotIndex();
     static constexpr int kUnclaimed = -2;
     static thread_local int t_SlotIndex;

@@ -28,6 +28,8 @@ std::size_t SystemSize(const void* ptr)
 
 void* IphoneNewLabelAllocator::Allocate(std::size_t size, int alignment)
 {
+    if (void* pooled = AllocatePooled(size, alignment))
+        return pooled;
     void* ptr = SystemAllocate(size, alignment);
     if (ptr == nullptr)
         return nullptr;
@@ -44,13 +46,15 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, std::size_t size, int align
 {
     if (ptr == nullptr)
         return Allocate(size, alignment);
+    if (IsPooled(ptr))
+        return ReallocatePooled(ptr, size, alignment);
     if (!Contains(ptr))
         return nullptr;  // never resize memory of someone else
     // A fresh aligned block, so the alignment holds wherever the data lands.
     void* moved = Allocate(size, alignment);
     if (moved == nullptr)
         return nullptr;
-    const std::size_t oldSize = SystemSize(ptr);
+    const std::size_t oldSize = GetPtrSize(ptr);
     std::memcpy(moved, ptr, oldSize < size ? oldSize : size);
     Deallocate(ptr);
     return moved;
@@ -65,6 +69,9 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
 {
     if (ptr == nullptr)
         return true;
+    const PoolFree pooled = FreePooled(ptr);
+    if (pooled != PoolFree::kNotPooled)
+        return pooled == PoolFree::kFreed;
     if (!Forget(ptr))
         return false;
     std::free(ptr);
@@ -73,5 +80,7 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
 
 std::size_t IphoneNewLabelAllocator::GetPtrSize(const void* ptr) const
 {
+    if (IsPooled(ptr))
+        return PooledSize(ptr);
     return SystemSize(ptr);
 }

@@ -6,7 +6,9 @@
 // Contains() is exact and the system heap is only ever asked about (or given)
 // its own blocks of this allocator. GetPtrSize() is the size the system heap
 // reports for the block (at least the size asked for); the statistics count
-// blocks and those sizes.
+// blocks and those sizes. Blocks of up to 256 bytes with alignment 16 come
+// from the allocator's small-block pool instead, and their size is the size
+// asked for (see MapTrackedAllocator).
 //
 // Thread-safe without a lock (see MapTrackedAllocator).
 

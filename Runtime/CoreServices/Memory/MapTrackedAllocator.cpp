@@ -1,5 +1,7 @@
 #include "Runtime/CoreServices/Memory/MapTrackedAllocator.h"
 
+#include <cstring>
+
 std::size_t MapTrackedAllocator::GetUsedBytes() const
 {
     return static_cast<std::size_t>(m_Statistics.Sum().usedBytes);
@@ -18,11 +20,31 @@ int MapTrackedAllocator::GetAllocationCount() const
 std::size_t MapTrackedAllocator::GetOverheadBytes() const
 {
     const AllocatorThreadStatistics::Totals totals = m_Statistics.Sum();
-    return static_cast<std::size_t>(totals.count) * m_BlockOverhead + m_Map.GetBookkeepingBytes();
+    return static_cast<std::size_t>(totals.count) * m_BlockOverhead + m_Map.GetBookkeepingBytes() +
+           m_Pool.GetIdleBytes();
 }
 
 std::size_t MapTrackedAllocator::GetReservedBytes() const
 {
     const AllocatorThreadStatistics::Totals totals = m_Statistics.Sum();
     return static_cast<std::size_t>(totals.usedBytes) + static_cast<std::size_t>(totals.count) * m_BlockOverhead;
+}
+
+void* MapTrackedAllocator::ReallocatePooled(void* ptr, std::size_t size, int alignment)
+{
+    const std::size_t oldSize = m_Pool.LiveSize(ptr);
+    if (oldSize == 0)
+        return nullptr;  // no live block of ours: never resize it
+    if (SmallBlockPool::Serves(size, static_cast<std::size_t>(alignment)) && m_Pool.Resize(ptr, size))
+    {
+        m_Statistics.Remove(oldSize);
+        m_Statistics.Add(size);
+        return ptr;
+    }
+    void* moved = Allocate(size, alignment);
+    if (moved == nullptr)
+        return nullptr;
+    std::memcpy(moved, ptr, oldSize < size ? oldSize : size);
+    Deallocate(ptr);
+    return moved;
 }

@@ -4,10 +4,17 @@
 // so Contains() is exact for any pointer value and the system heap is only
 // ever given back its own blocks of this allocator.
 //
+// Small blocks (up to 256 bytes, alignment 16) come from the allocator's own
+// SmallBlockPool instead, with a cache per thread: no system-heap call and no
+// map update, and ownership is just as exact (the pool's slot words). The
+// subclasses ask the pool first (AllocatePooled, FreePooled,
+// ReallocatePooled) and use the system heap for everything else.
+//
 // Statistics: blocks and used bytes are kept per thread and summed when read
 // (AllocatorThreadStatistics); every block costs the allocator's fixed
 // per-block overhead (reserved = used + that), and the map's bookkeeping
-// counts as overhead too, for as long as the map keeps its nodes. The
+// counts as overhead too, for as long as the map keeps its nodes, and so
+// does the pool memory not held by live blocks. The
 // peak of the used bytes is as exact as AllocatorThreadStatistics makes it.
 //
 // Thread-safe without a lock on the common path: the map decides ownership
@@ -17,11 +24,15 @@
 #include "Runtime/CoreServices/Memory/AddressOwnershipMap.h"
 #include "Runtime/CoreServices/Memory/AllocatorThreadStatistics.h"
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
+#include "Runtime/CoreServices/Memory/SmallBlockPool.h"
 
 class MapTrackedAllocator : public BaseAllocator
 {
 public:
-    bool Contains(const void* ptr) const override { return m_Map.Contains(ptr); }
+    bool Contains(const void* ptr) const override
+    {
+        return m_Pool.InRange(ptr) ? m_Pool.LiveSize(ptr) != 0 : m_Map.Contains(ptr);
+    }
 
     std::size_t GetUsedBytes() const override;
     std::size_t GetReservedBytes() const override;
@@ -32,6 +43,8 @@ public:
     // The ownership map's figures, for tests and the memory overview.
     int GetMapNodeCount() const { return m_Map.GetNodeCount(); }
     int GetMapRegionCount() const { return m_Map.GetRegionCount(); }
+    // True for a pointer inside the small-block pool (live or not).
+    bool IsPooled(const void* ptr) const { return m_Pool.InRange(ptr); }
 
 protected:
     // blockOverhead: the bytes each block costs beyond its size.
@@ -59,7 +72,41 @@ protected:
         return true;
     }
 
+    // A pool block for a request the pool serves; null otherwise (or when
+    // the pool is full), and the caller uses the system heap.
+    void* AllocatePooled(std::size_t size, int alignment)
+    {
+        if (!SmallBlockPool::Serves(size, static_cast<std::size_t>(alignment)))
+            return nullptr;
+        void* ptr = m_Pool.Allocate(size);
+        if (ptr != nullptr)
+            m_Statistics.Add(size);
+        return ptr;
+    }
+    enum class PoolFree
+    {
+        kNotPooled,  // outside the pool: the system heap's (or nobody's)
+        kFreed,
+        kRefused,  // inside the pool but no live block: not ours to free
+    };
+    PoolFree FreePooled(void* ptr)
+    {
+        if (!m_Pool.InRange(ptr))
+            return PoolFree::kNotPooled;
+        const std::size_t size = m_Pool.Free(ptr);
+        if (size == 0)
+            return PoolFree::kRefused;
+        m_Statistics.Remove(size);
+        return PoolFree::kFreed;
+    }
+    // Resizes a pool block (IsPooled(ptr)): in place when its slot holds the
+    // new size, else moved to a new block of this allocator. Null leaves
+    // ptr valid (also when it is no live block).
+    void* ReallocatePooled(void* ptr, std::size_t size, int alignment);
+    std::size_t PooledSize(const void* ptr) const { return m_Pool.LiveSize(ptr); }
+
 private:
+    SmallBlockPool m_Pool;
     AddressOwnershipMap m_Map;
     AllocatorThreadStatistics m_Statistics;
     std::size_t m_BlockOverhead;

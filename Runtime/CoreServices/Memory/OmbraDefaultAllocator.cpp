@@ -18,6 +18,8 @@ void ReportUntrackable()
 
 void* OmbraDefaultAllocator::Allocate(std::size_t size, int alignment)
 {
+    if (void* pooled = AllocatePooled(size, alignment))
+        return pooled;
     void* raw = LowLevelAllocator::Malloc(AlignedHeapHeader::RawSize(size, static_cast<std::size_t>(alignment)));
     if (raw == nullptr)
         return nullptr;
@@ -41,6 +43,9 @@ bool OmbraDefaultAllocator::TryDeallocate(void* ptr)
 {
     if (ptr == nullptr)
         return true;
+    const PoolFree pooled = FreePooled(ptr);
+    if (pooled != PoolFree::kNotPooled)
+        return pooled == PoolFree::kFreed;
     if (!Forget(ptr))
         return false;
     LowLevelAllocator::Free(AlignedHeapHeader::Raw(ptr));
@@ -51,6 +56,8 @@ void* OmbraDefaultAllocator::Reallocate(void* ptr, std::size_t size, int alignme
 {
     if (ptr == nullptr)
         return Allocate(size, alignment);
+    if (IsPooled(ptr))
+        return ReallocatePooled(ptr, size, alignment);
     if (!Forget(ptr))
         return nullptr;  // not ours: never resize memory of someone else
     const std::size_t align = static_cast<std::size_t>(alignment);
@@ -100,5 +107,7 @@ void* OmbraDefaultAllocator::Reallocate(void* ptr, std::size_t size, int alignme
 
 std::size_t OmbraDefaultAllocator::GetPtrSize(const void* ptr) const
 {
+    if (IsPooled(ptr))
+        return PooledSize(ptr);
     return AlignedHeapHeader::Size(ptr);
 }

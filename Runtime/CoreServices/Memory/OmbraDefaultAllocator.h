@@ -2,8 +2,10 @@
 // OmbraDefaultAllocator: the general-purpose allocator behind "ALLOC_DEFAULT",
 // "ALLOC_GAMEOBJECT", "ALLOC_GFX" and "ALLOC_PROFILER".
 //
-// Blocks come from the system heap with the aligned heap header in front of
-// them; every block handed out is recorded in an address ownership map, so
+// Blocks of up to 256 bytes with alignment 16 come from the allocator's own
+// small-block pool, without a header (see MapTrackedAllocator). Other blocks
+// come from the system heap with the aligned heap header in front of
+// them; every such block handed out is recorded in an address ownership map, so
 // Contains() is exact for any pointer value and never reads the memory behind
 // a pointer it did not hand out. TryDeallocate() checks and forgets a block in
 // one atomic step, so two threads freeing one block free it once.

@@ -17,6 +17,7 @@
 #include "Runtime/CoreServices/Serialize/BitField.h"
 #include "Runtime/CoreServices/Serialize/MathTransfer.h"
 #include "Runtime/CoreServices/Serialize/ObjectReferenceTransfer.h"
+#include "Runtime/CoreServices/Threads/CurrentThread.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/Persistence/ManagedFields/ManagedObjectLookup.h"
 #include "Runtime/Persistence/ManagedFields/RectOffset.h"
@@ -1011,7 +1012,13 @@ void ListBuilder::WarnDepth(const FieldPath& path)
     int level = kSerializationDepthLimit + 1;
     for (const FieldPath* at = &path; at != nullptr && at->field != nullptr; at = at->parent)
         hierarchy += Format("%i: %s\n", level--, FieldPathName(at->field).c_str());
-    ReportFormat(kModeWarning, 0,
+    // The report names the script asset of the field's declaring class; the
+    // script manager's list is read on the main thread only.
+    ManagedObjectLookup* lookup = gManagedObjectLookup.Get();
+    const int32_t scriptID = lookup != nullptr && CurrentThread::IsMainThread()
+                                 ? lookup->ScriptAssetInstanceIDOfClass(quarn::ScriptingFieldGetParent(path.field))
+                                 : 0;
+    ReportFormat(kModeWarning, scriptID,
                  "Serialization depth limit %i exceeded at '%s'. There may be an object composition cycle in one or "
                  "more of your serialized classes.\n\nSerialization hierarchy:\n%s",
                  kSerializationDepthLimit, FieldPathName(path.field).c_str(), hierarchy.c_str());

@@ -10,8 +10,9 @@
 
 namespace quarn
 {
+class Class;
 class Object;
-}
+}  // namespace quarn
 
 class ManagedObjectLookup
 {
@@ -25,6 +26,9 @@ public:
     // The instance id of the engine object behind a managed object; 0 for
     // null or for a managed object without one.
     virtual int32_t ScriptingObjectToInstanceID(quarn::Object* object) = 0;
+    // The instance id of the script asset of a managed class, for reports;
+    // 0 when the script manager lists none. Asked on the main thread only.
+    virtual int32_t ScriptAssetInstanceIDOfClass(quarn::Class*) { return 0; }
 };
 
 extern InstalledSlot<ManagedObjectLookup> gManagedObjectLookup;

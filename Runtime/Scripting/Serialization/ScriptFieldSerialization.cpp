@@ -6,8 +6,10 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/ManagedFields/ManagedFieldTransfer.h"
 #include "Runtime/Persistence/ManagedFields/ManagedObjectLookup.h"
+#include "Runtime/Scripting/Assets/QuarnScript.h"
 #include "Runtime/Scripting/ClassLookup/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
+#include "Runtime/Scripting/Managers/QuarnManager.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
 
 namespace
@@ -35,6 +37,12 @@ public:
     int32_t ScriptingObjectToInstanceID(quarn::Object* object) override
     {
         return object != nullptr ? InstanceIDFromScriptingObject(object) : 0;
+    }
+    int32_t ScriptAssetInstanceIDOfClass(quarn::Class* klass) override
+    {
+        QuarnManager* manager = GetQuarnManagerPtr();
+        QuarnScript* script = manager != nullptr ? FindScriptForClass(manager->GetScripts(), klass) : nullptr;
+        return script != nullptr ? script->GetInstanceID() : 0;
     }
 };
 ScriptingObjectLookup s_Lookup;

@@ -105,6 +105,12 @@ static bool PngReadHeaderGlue(PngDecoder::State* s, ImageDecoder* decoder, uint3
         return false;
     // Refused inside libpng before any row memory is sized.
     png_set_user_limits(s->png, kMaxDecodedImageSize, kMaxDecodedImageSize);
+    // Metadata chunks the decoder never uses are skipped unread. libpng
+    // reads such a chunk whole into a zero-filled block sized from its
+    // stored length before the bytes arrive (its own size limit only warns),
+    // so a 100-byte file claiming a 32 MiB text chunk cost a 32 MiB block.
+    static const png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0";
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, 6);
     png_set_crc_action(s->png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     png_set_read_fn(s->png, decoder, PngReadGlue);
     png_read_info(s->png, s->info);

@@ -11,7 +11,9 @@
 //   decoded: <reason>") and becomes failed with width and height 0; a failed
 //   decoder's Decode does nothing.
 // - Headers larger than kMaxDecodedImageSize on a side are refused before any
-//   pixel memory is sized; JPEG working memory is bounded too.
+//   pixel memory is sized; JPEG working memory is bounded too. PNG metadata
+//   chunks the decoder does not use (text, colour profiles, suggested
+//   palettes, Exif) are skipped without being read into memory.
 // - Decode writes at most height rows of min(rowBytes, the decoded row) bytes
 //   into the destination; formats a decoder cannot produce fail it without
 //   touching the pixels. PNG: RGBA32, BGRA32, ARGB32. JPEG: RGB24, RGBA32,

@@ -155,6 +155,71 @@ TEST_F(DataBuilderTest, ContentErrorsNameTheFileAndKeyAndLeaveNothingBehind)
     }
 }
 
+// A script component takes the fields of its script's managed class (the
+// boot test's PlayerBootTests.Commuter, part of this program), checked like
+// every other field once the script knows its class.
+TEST_F(DataBuilderTest, ScriptComponentsTakeTheFieldsOfTheirScriptsClass)
+{
+    StartupScope scripting(StartupStep::ScriptingRuntime);
+    ASSERT_TRUE(scripting.Succeeded());
+    const std::string managers = R"({"objects": [
+      {"name": "Scripts", "class": "QuarnManager", "fields": {
+         "m_Scripts": [{"ref": "Commuter Script"}], "m_AssemblyNames": ["OmbraEngine.dll", "PlayerBootTests.dll"]}},
+      {"name": "Commuter Script", "class": "QuarnScript", "fields": {
+         "m_Name": "Commuter", "m_ExecutionOrder": 0,
+         "m_PropertiesHash": {"bytes[0]": 0, "bytes[1]": 0, "bytes[2]": 0, "bytes[3]": 0, "bytes[4]": 0,
+           "bytes[5]": 0, "bytes[6]": 0, "bytes[7]": 0, "bytes[8]": 0, "bytes[9]": 0, "bytes[10]": 0,
+           "bytes[11]": 0, "bytes[12]": 0, "bytes[13]": 0, "bytes[14]": 0, "bytes[15]": 0},
+         "m_ClassName": "Commuter", "m_Namespace": "PlayerBootTests", "m_AssemblyName": "PlayerBootTests.dll",
+         "m_IsEditorScript": false}}]})";
+    const std::string scene =
+        Patched(Patched(kGoodScene, R"({"component": {"ref": "RootTransform"}})",
+                        R"({"component": {"ref": "RootTransform"}}, {"component": {"ref": "Commuter"}})"),
+                "\n]}", R"(,
+  {"name": "Commuter", "class": "QuarnBehaviour", "fields": {
+     "m_GameObject": {"ref": "Root"}, "m_Enabled": 1,
+     "m_Script": {"ref": "Commuter Script", "file": "globalgamemanagers"}, "m_Name": "",
+     "stops": 12, "line": "circle", "anchor": {"ref": "RootTransform"}}}
+]})");
+    struct Case
+    {
+        const char* name;
+        std::string scene;
+        const char* expected;  // null: the build succeeds
+    };
+    const Case cases[] = {
+        {"the class's fields", scene, nullptr},
+        {"unknown field", Patched(scene, "\"stops\": 12", "\"stops\": 12, \"speed\": 3"),
+         "Scenes/Main.json: Commuter: unknown field \"speed\""},
+        {"missing field", Patched(scene, "\"line\": \"circle\", ", ""),
+         "Scenes/Main.json: Commuter: missing field \"line\""},
+        {"wrong type", Patched(scene, "\"stops\": 12", "\"stops\": \"many\""),
+         "Scenes/Main.json: Commuter.stops: wrong type: expected an integer (int)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path assets = m_Folder / "assets";
+        const fs::path out = m_Folder / "out";
+        fs::remove_all(assets);
+        fs::remove_all(out);
+        WriteFile(assets / "Build.json", R"({"files": [{"output": "globalgamemanagers", "content": "Managers.json"}],
+                                            "scenes": ["Scenes/Main.json"]})");
+        WriteFile(assets / "Managers.json", managers);
+        WriteFile(assets / "Scenes/Main.json", c.scene);
+        ReportCapture capture;
+        EXPECT_EQ(Build(assets, out), c.expected == nullptr);
+        if (c.expected != nullptr)
+        {
+            EXPECT_EQ(capture.Count(c.expected), 1);
+        }
+        else
+        {
+            EXPECT_EQ(capture.Messages(), std::vector<std::string>{});
+        }
+    }
+}
+
 TEST_F(DataBuilderTest, TheSameContentGivesTheSameBytes)
 {
     const fs::path first = m_Folder / "first";
@@ -293,6 +358,34 @@ TEST_F(DataBuilderTest, SceneEntryAndSharedAssetsErrorsAreNamed)
         EXPECT_TRUE(FilesIn(out).empty()) << c.name;
     }
 }
+// A data file may sit in a folder of the data folder; a name that leaves it,
+// is absolute or hidden is refused.
+TEST_F(DataBuilderTest, OutputsStayInsideTheDataFolder)
+{
+    const fs::path assets = m_Folder / "assets";
+    WriteFile(assets / "Extra.json", R"({"objects": [{"name": "Fares", "class": "TextAsset",
+        "fields": {"m_Name": "Fares", "m_Script": "2.80", "m_PathName": ""}}]})");
+    const char* refused[] = {"../escape", "/absolute", "Resources//double", "Resources/.hidden", "Resources/", ""};
+    for (const char* output : refused)
+    {
+        const fs::path out = m_Folder / "refused";
+        WriteFile(assets / "Build.json",
+                  std::string(R"({"files": [{"output": ")") + output + R"(", "content": "Extra.json"}]})");
+        ReportCapture capture;
+        EXPECT_FALSE(Build(assets, out)) << output;
+        EXPECT_TRUE(capture.Contains(std::string("Build.json: Extra.json: \"") + output + "\" is not a data file name"))
+            << output;
+        EXPECT_FALSE(fs::exists(m_Folder / "escape"));
+        EXPECT_TRUE(FilesIn(out).empty()) << output;
+    }
+
+    const fs::path out = m_Folder / "out";
+    WriteFile(assets / "Build.json", R"({"files": [{"output": "Resources/extra", "content": "Extra.json"}]})");
+    ASSERT_TRUE(Build(assets, out));
+    EXPECT_EQ(FilesIn(out / "Resources"), std::vector<std::string>{"extra"});
+    EXPECT_EQ(FilesIn(out / ".databuild-tmp"), std::vector<std::string>{});
+}
+
 // A 3x2 PNG: the picture's bottom row red, its top row blue, alpha 200.
 std::string StripePNG()
 {

@@ -1,8 +1,9 @@
 // The real player boots from the data builder's output: "globalgamemanagers"
 // with the start-up managers and the script manager, "level0" with a game
-// object whose script component names a managed class of this program. The
-// player starts headless on the recording device, loads the first scene, runs
-// frames and shuts down; the script hears its life cycle in order.
+// object whose script component names a managed class of this program and
+// holds values for its fields. The player starts headless on the recording
+// device, loads the first scene, runs frames and shuts down; the script hears
+// its life cycle in order and finds the builder's values in Awake.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Quarn/Quarn.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -23,24 +25,39 @@
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "ScriptingApi/Core/EngineObjects.h"
+#include "Tools/DataBuilder/DataBuilder.h"
 
 QUARN_IMAGE("PlayerBootTests.dll", "PlayerBootTests");
 
 namespace PlayerBootTests
 {
 inline std::vector<std::string> g_Calls;
+// The serialized fields as Awake saw them.
+inline std::string g_FieldsInAwake;
 
 class Commuter final : public OmbraEngine::QuarnBehaviour
 {
 public:
+    std::int32_t stops = 0;
+    quarn::Ref<quarn::String> line;
+    quarn::Ref<OmbraEngine::Transform> anchor;
+
     void Construct() { g_Calls.push_back("constructor"); }
-    void Awake() { g_Calls.push_back("Awake"); }
+    void Awake()
+    {
+        g_Calls.push_back("Awake");
+        g_FieldsInAwake = std::to_string(stops) + " " + (line ? line->ToUtf8() : std::string("-")) +
+                          (anchor ? " anchored" : " loose");
+    }
     void OnEnable() { g_Calls.push_back("OnEnable"); }
     void Start() { g_Calls.push_back("Start"); }
     void Update() { g_Calls.push_back("Update"); }
 
     QUARN_CLASS("PlayerBootTests", Commuter, OmbraEngine::QuarnBehaviour)
     {
+        QUARN_FIELD(stops);
+        QUARN_FIELD(line);
+        QUARN_FIELD(anchor);
         QUARN_CONSTRUCTOR(Construct);
         QUARN_METHOD(Awake);
         QUARN_METHOD(OnEnable);
@@ -104,7 +121,8 @@ const char* kScene = R"({"objects": [
      "m_Children": [], "m_Father": null}},
   {"name": "Commuter Behaviour", "class": "QuarnBehaviour", "fields": {
      "m_GameObject": {"ref": "Commuter"}, "m_Enabled": 1,
-     "m_Script": {"ref": "Commuter Script", "file": "globalgamemanagers"}, "m_Name": ""}}
+     "m_Script": {"ref": "Commuter Script", "file": "globalgamemanagers"}, "m_Name": "",
+     "stops": 12, "line": "circle", "anchor": {"ref": "Commuter Transform"}}}
 ]})";
 
 class PlayerBootTest : public ::testing::Test
@@ -116,17 +134,24 @@ protected:
         fs::remove_all(m_Folder);
         WriteText(m_Folder / "Assets/Build.json", R"({"files": [
             {"output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json"},
-            {"output": "globalgamemanagers.assets", "content": "Project/GlobalGameManagersAssets.json"}],
+            {"output": "globalgamemanagers.assets", "content": "Project/GlobalGameManagersAssets.json"},
+            {"output": "ombra default resources", "content": "Project/DefaultResources.json"}],
             "scenes": ["Scenes/Main.json"]})");
         WriteText(m_Folder / "Assets/Project/GlobalGameManagersAssets.json", R"({"objects": [
             {"name": "PreloadData", "class": "PreloadData", "pathID": 1,
              "fields": {"m_Name": "", "m_Assets": [], "m_Dependencies": []}}]})");
         WriteText(m_Folder / "Assets/Project/GlobalGameManagers.json", GlobalManagersContent());
         WriteText(m_Folder / "Assets/Scenes/Main.json", kScene);
-        const std::string command = std::string("\"") + OMBRA_DATABUILD + "\" --assets \"" +
-                                    (m_Folder / "Assets").string() + "\" --out \"" + (m_Folder / "Data").string() +
-                                    "\"";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        WriteText(m_Folder / "Assets/Project/DefaultResources.json",
+                  ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/DefaultResources.json"));
+        // Built in this process: the script's fields are laid out by its
+        // class, which only this program has.
+        StartupScope builder(StartupStep::ScriptingRuntime);
+        ASSERT_TRUE(builder.Succeeded());
+        DataBuildOptions options;
+        options.assetsFolder = (m_Folder / "Assets").string();
+        options.outputFolder = (m_Folder / "Data").string();
+        ASSERT_TRUE(BuildPlayerData(options));
     }
     void TearDown() override { fs::remove_all(m_Folder); }
 
@@ -136,6 +161,7 @@ protected:
 TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
 {
     PlayerBootTests::g_Calls.clear();
+    PlayerBootTests::g_FieldsInAwake.clear();
     RuntimeInitialize();
     const core::string data((m_Folder / "Data").string().c_str());
     SetScriptingRuntimeFolders(core::string(), core::string());
@@ -143,14 +169,19 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     RecordingGfxDevice device;
     SetGfxDevice(&device);
     ASSERT_TRUE(PlayerInitEngineGraphics());
-    // The graphics start filled the built-in resource table.
-    EXPECT_NE(GetBuiltinResourceManager().GetResourceInstanceID(GetBuiltinType(BuiltinType::Texture2D), "Soft.psd"), 0);
+    // The graphics start filled the built-in resource table; its textures load
+    // from the default resources beside the application.
+    Object* soft = GetBuiltinResourceManager().GetResource(GetBuiltinType(BuiltinType::Texture2D), "Soft.psd");
+    ASSERT_NE(soft, nullptr);
+    EXPECT_STREQ(soft->GetName(), "Soft");
     EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
     SetRenderingEnabled(true);
     for (int frame = 0; frame < 3; ++frame)
         PlayerLoop();
     EXPECT_EQ(PlayerBootTests::g_Calls,
               (std::vector<std::string>{"constructor", "Awake", "OnEnable", "Start", "Update", "Update", "Update"}));
+    // The values the builder wrote, and the reference to the object's own transform.
+    EXPECT_EQ(PlayerBootTests::g_FieldsInAwake, "12 circle anchored");
     EXPECT_GE(device.CountCalls("PresentFrame"), 3);
     EXPECT_TRUE(PlayerCleanup(true));
     EXPECT_TRUE(GetBuiltinResourceManager().GetRows().empty());

@@ -17,6 +17,7 @@
 #include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
 #include "Runtime/CoreServices/Memory/OmbraDefaultAllocator.h"
+#include "Runtime/CoreServices/Memory/SmallBlockPool.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace heap_allocator_tests
@@ -242,13 +243,15 @@ TEST(AddressOwnershipMap, TracksAnyNumberOfFourGigabyteRegions)
 TEST(OmbraDefaultAllocator, OneBlockRoundTripLeavesOnlyTheMapsNodes)
 {
     OmbraDefaultAllocator allocator("ALLOC_TEST");
-    void* ptr = allocator.Allocate(100, 16);
+    // Larger than the small-block pool serves: a system block in the map.
+    void* ptr = allocator.Allocate(1000, 16);
     ASSERT_NE(ptr, nullptr);
+    EXPECT_FALSE(allocator.IsPooled(ptr));
     EXPECT_EQ(Address(ptr) % 16, 0u);
-    EXPECT_EQ(allocator.GetPtrSize(ptr), 100u);  // the size asked for, not a rounded one
+    EXPECT_EQ(allocator.GetPtrSize(ptr), 1000u);  // the size asked for, not a rounded one
     EXPECT_EQ(allocator.GetAllocationCount(), 1);
-    EXPECT_EQ(allocator.GetUsedBytes(), 100u);
-    EXPECT_EQ(allocator.GetReservedBytes(), 123u);
+    EXPECT_EQ(allocator.GetUsedBytes(), 1000u);
+    EXPECT_EQ(allocator.GetReservedBytes(), 1023u);
     EXPECT_GT(allocator.GetOverheadBytes(), 23u);  // the header plus the map's nodes
     EXPECT_EQ(allocator.GetMapNodeCount(), 4);
     // A block from a 16-aligned system heap has the 8-byte gap.
@@ -264,7 +267,7 @@ TEST(OmbraDefaultAllocator, OneBlockRoundTripLeavesOnlyTheMapsNodes)
     // The map keeps its nodes for the next block; they stay overhead.
     EXPECT_EQ(allocator.GetMapNodeCount(), 4);
     EXPECT_GT(allocator.GetOverheadBytes(), 0u);
-    EXPECT_EQ(allocator.GetPeakUsedBytes(), 100u);
+    EXPECT_EQ(allocator.GetPeakUsedBytes(), 1000u);
     EXPECT_FALSE(allocator.Contains(ptr));
 }
 
@@ -392,6 +395,163 @@ TEST(OmbraDefaultAllocator, RacingFreesOfOneBlockFreeItOnce)
     EXPECT_EQ(freed.load(), kRounds);
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
     EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+}
+
+// --- small blocks from the pool ----------------------------------------------------------
+
+// Blocks of up to 256 bytes come from the allocator's own pool: ownership is
+// exact for block starts, neighbours, interior pointers and freed blocks, and
+// the statistics count them like system blocks.
+TEST(OmbraDefaultAllocator, SmallBlocksComeFromThePoolWithExactOwnership)
+{
+    if (!SmallBlockPool::kEnabled)
+        GTEST_SKIP() << "the pool serves nothing in address-sanitizer builds";
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    struct Row
+    {
+        std::size_t size;
+        std::size_t slot;  // the size class's slot size
+    };
+    const Row rows[] = {{1, 16}, {16, 16}, {17, 32}, {100, 112}, {255, 256}, {256, 256}};
+    for (const Row& row : rows)
+    {
+        auto* ptr = static_cast<unsigned char*>(allocator.Allocate(row.size, 16));
+        ASSERT_NE(ptr, nullptr) << row.size;
+        EXPECT_TRUE(allocator.IsPooled(ptr)) << row.size;
+        EXPECT_EQ(Address(ptr) % 16, 0u);
+        std::memset(ptr, 0x5A, row.size);
+        EXPECT_TRUE(allocator.Contains(ptr));
+        EXPECT_EQ(allocator.GetPtrSize(ptr), row.size);
+        EXPECT_EQ(allocator.GetUsedBytes(), row.size);
+        EXPECT_EQ(allocator.GetReservedBytes(), row.size + 23);
+        // Interior pointers and the free neighbour slot are not blocks.
+        if (row.slot > 16)
+        {
+            EXPECT_FALSE(allocator.Contains(ptr + 16));
+        }
+        EXPECT_FALSE(allocator.Contains(ptr + 8));
+        EXPECT_FALSE(allocator.Contains(ptr + row.slot));
+        EXPECT_FALSE(allocator.TryDeallocate(ptr + row.slot));
+        EXPECT_EQ(allocator.Reallocate(ptr + row.slot, 8, 16), nullptr);
+        EXPECT_TRUE(allocator.TryDeallocate(ptr));
+        EXPECT_FALSE(allocator.Contains(ptr));
+        EXPECT_FALSE(allocator.TryDeallocate(ptr));  // a second free is refused
+        EXPECT_EQ(allocator.GetAllocationCount(), 0);
+        EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    }
+    EXPECT_EQ(allocator.GetMapNodeCount(), 0);  // the map was never needed
+    // Larger alignments than 16 are system blocks.
+    void* aligned = allocator.Allocate(64, 64);
+    EXPECT_FALSE(allocator.IsPooled(aligned));
+    EXPECT_EQ(Address(aligned) % 64, 0u);
+    allocator.Deallocate(aligned);
+}
+
+TEST(OmbraDefaultAllocator, PoolBlocksResizeInPlaceOrMoveWithTheirContents)
+{
+    if (!SmallBlockPool::kEnabled)
+        GTEST_SKIP() << "the pool serves nothing in address-sanitizer builds";
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    char* ptr = static_cast<char*>(allocator.Allocate(20, 16));
+    std::memcpy(ptr, "0123456789abcdefghi", 20);
+    // 20 and 30 share the 32-byte slot: the block stays where it is.
+    EXPECT_EQ(allocator.Reallocate(ptr, 30, 16), ptr);
+    EXPECT_EQ(allocator.GetPtrSize(ptr), 30u);
+    EXPECT_EQ(allocator.GetUsedBytes(), 30u);
+    // Another class (moved), a system block (moved), then shrunk again: a
+    // system block shrinks where it is and stays a system block.
+    struct Row
+    {
+        std::size_t size;
+        bool pooled;
+    };
+    const Row rows[] = {{200, true}, {4000, false}, {40, false}};
+    for (const Row& row : rows)
+    {
+        char* moved = static_cast<char*>(allocator.Reallocate(ptr, row.size, 16));
+        ASSERT_NE(moved, nullptr) << row.size;
+        EXPECT_STREQ(moved, "0123456789abcdefghi");
+        if (moved != ptr)
+        {
+            EXPECT_FALSE(allocator.Contains(ptr));
+        }
+        EXPECT_EQ(allocator.IsPooled(moved), row.pooled) << row.size;
+        EXPECT_EQ(allocator.GetUsedBytes(), row.size);
+        EXPECT_EQ(allocator.GetAllocationCount(), 1);
+        ptr = moved;
+    }
+    allocator.Deallocate(ptr);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+}
+
+// Threads allocate from their own caches, free blocks of other threads, and
+// end while their caches hold blocks (the next thread with the same slot
+// number takes them over). No block may be handed out twice, and blocks
+// freed on one thread are reused by others instead of growing the pool.
+TEST(OmbraDefaultAllocator, PoolCachesHandOverBlocksBetweenThreads)
+{
+    if (!SmallBlockPool::kEnabled)
+        GTEST_SKIP() << "the pool serves nothing in address-sanitizer builds";
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 600;  // several cache flushes per thread
+    std::vector<unsigned char*> blocks(kThreads * kBlocks);
+    std::atomic<int> corrupted{0};
+    auto fill = [&](int t) {
+        for (int i = 0; i < kBlocks; ++i)
+        {
+            auto* ptr = static_cast<unsigned char*>(allocator.Allocate(48, 16));
+            std::memset(ptr, t + 1, 48);
+            blocks[static_cast<std::size_t>(t * kBlocks + i)] = ptr;
+        }
+    };
+    auto check = [&](int t) {
+        for (int i = 0; i < kBlocks; ++i)
+        {
+            const unsigned char* ptr = blocks[static_cast<std::size_t>(t * kBlocks + i)];
+            for (int b = 0; b < 48; ++b)
+                if (ptr[b] != t + 1)
+                {
+                    ++corrupted;
+                    break;
+                }
+        }
+    };
+    auto runAll = [&](auto work) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(work, t);
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    runAll(fill);
+    runAll(check);
+    EXPECT_EQ(corrupted.load(), 0);
+    const std::set<unsigned char*> first(blocks.begin(), blocks.end());
+    EXPECT_EQ(first.size(), blocks.size());  // every block distinct
+    // Each thread frees the blocks of the next one.
+    runAll([&](int t) {
+        for (int i = 0; i < kBlocks; ++i)
+            allocator.Deallocate(blocks[static_cast<std::size_t>(((t + 1) % kThreads) * kBlocks + i)]);
+    });
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    const std::size_t idle = allocator.GetOverheadBytes();
+    // New threads get the same memory back: no new chunk is made.
+    runAll(fill);
+    runAll(check);
+    EXPECT_EQ(corrupted.load(), 0);
+    std::size_t reused = 0;
+    for (unsigned char* ptr : blocks)
+        reused += first.count(ptr);
+    // Only blocks left in the caches of slot numbers no new thread took can
+    // stay out of reach; carved slots never handed out may come first.
+    EXPECT_GE(reused + std::size_t(kThreads) * (SmallBlockPool::kCacheLimit + SmallBlockPool::kBatch), blocks.size());
+    EXPECT_EQ(std::set<unsigned char*>(blocks.begin(), blocks.end()).size(), blocks.size());
+    EXPECT_EQ(allocator.GetUsedBytes(), std::size_t(48) * kThreads * kBlocks);
+    EXPECT_LT(allocator.GetOverheadBytes(), idle);
+    for (unsigned char* ptr : blocks)
+        allocator.Deallocate(ptr);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
 }
 
 // --- IphoneNewLabelAllocator ---------------------------------------------------------

@@ -200,7 +200,13 @@ public:
         }
         return 0;
     }
+    int32_t ScriptAssetInstanceIDOfClass(quarn::Class* klass) override
+    {
+        auto found = scripts.find(klass);
+        return found != scripts.end() ? found->second : 0;
+    }
     std::map<int32_t, quarn::Ref<quarn::Object>> objects;
+    std::map<quarn::Class*, int32_t> scripts;
     uint32_t lastFlags = 0;
 };
 
@@ -481,8 +487,15 @@ TEST_F(ManagedReferenceFieldTest, ACorruptNestedArrayCountFailsOnceAndLeavesNoEl
 
 TEST(ManagedFieldFilterTest, ACompositionCycleStopsAtTheDepthLimitWithOneWarning)
 {
+    // The warning names the script asset of the declaring class of the field
+    // where the limit was passed.
+    TestLookup lookup;
+    lookup.scripts[quarn::ClassOf<CycleA>()] = 42;
+    lookup.scripts[quarn::ClassOf<CycleB>()] = 44;
+    ManagedObjectLookup* previous = gManagedObjectLookup.Set(&lookup);
     ReportCapture capture;
     const SerializationCommandList list = Commands<CycleA>(kTransferKindWrite);
+    gManagedObjectLookup.Set(previous);
     // A at depth 0, 2, 4, 6, 8 keeps "depth"; "next" is followed down to depth 7.
     int depthFields = 0;
     for (const SerializationCommand& command : list)
@@ -491,6 +504,7 @@ TEST(ManagedFieldFilterTest, ACompositionCycleStopsAtTheDepthLimitWithOneWarning
     ASSERT_EQ(capture.Reports().size(), 1u);
     const ReportCapture::Report report = capture.Reports()[0];
     EXPECT_EQ(report.mode, kModeWarning);
+    EXPECT_EQ(report.instanceID, 42);
     EXPECT_EQ(report.message,
               "Serialization depth limit 7 exceeded at 'Tests::CycleA.next'. There may be an object composition "
               "cycle in one or more of your serialized classes.\n\nSerialization hierarchy:\n"

@@ -194,7 +194,13 @@ TEST(ImageCodecs, DamagedPNGFiles)
     std::vector<uint8_t> huge = good;
     const uint8_t size[8] = {0x00, 0x01, 0x86, 0xA0, 0x00, 0x01, 0x86, 0xA0};  // 100000 x 100000
     std::memcpy(huge.data() + 16, size, 8);
+    // Signature and header, then a text chunk that claims 32 MiB and ends
+    // after 4 bytes: skipped (never sized from its length), then cut short.
+    std::vector<uint8_t> hugeText(good.begin(), good.begin() + 33);
+    const uint8_t text[12] = {0x02, 0x00, 0x00, 0x25, 't', 'E', 'X', 't', 'a', 'b', 'c', 0};
+    hugeText.insert(hugeText.end(), text, text + 12);
     const Row rows[] = {
+        {"a text chunk claiming 32 MiB", hugeText, "Read Error"},
         {"truncated in the data", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2), "Read Error"},
         {"truncated in the header", std::vector<uint8_t>(good.begin(), good.begin() + 12), "Read Error"},
         {"0x89 then garbage", {0x89, 'X', 'Y', 'Z', 1, 2, 3, 4, 5, 6, 7, 8}, "PNG image could not be decoded"},
