@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/Player/Loop/PlayerFrameHooks.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -43,7 +44,16 @@ public:
     }
 };
 
+// What a quality level sets in the texture system.
+class TextureQualityTargets final : public QualityLevelTargets
+{
+public:
+    void SetAnisotropicFiltering(int32_t mode) override { ::SetAnisotropicFiltering(mode); }
+    void SetMasterTextureLimit(int32_t limit) override { ::SetMasterTextureLimit(limit, true); }
+};
+
 TextureHooks g_Hooks;
+TextureQualityTargets g_QualityTargets;
 GfxTextureHooks* g_PreviousHooks = nullptr;
 TexturePlayerRenderingHooks g_PlayerHooks;
 bool g_InstalledPlayerHooks = false;
@@ -79,11 +89,14 @@ bool InstallTextureObjects()
         gPlayerRenderingHooks.Set(&g_PlayerHooks);
     GetGlobalCallbacks().afterSceneLoad.Register(&ExpireTemporaryRenderTexturesAfterSceneLoad);
     GetGlobalCallbacks().afterGraphicsManagersLoaded.Register(&MakeBuiltinTextures);
+    gQualityLevelTargets.Set(&g_QualityTargets);
     return true;
 }
 
 void RemoveTextureObjects()
 {
+    if (gQualityLevelTargets.GetInstalled() == &g_QualityTargets)
+        gQualityLevelTargets.Set(nullptr);
     GetGlobalCallbacks().afterGraphicsManagersLoaded.Unregister(&MakeBuiltinTextures);
     GetGlobalCallbacks().afterSceneLoad.Unregister(&ExpireTemporaryRenderTexturesAfterSceneLoad);
     ForgetBuiltinTextures();

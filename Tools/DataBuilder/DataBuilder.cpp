@@ -415,8 +415,25 @@ private:
         return m_Errors == 0;
     }
 
+    // A path inside the data folder: names separated by "/", none of them
+    // empty or starting with "." (no "..", no absolute path, no hidden file).
+    static bool IsDataFileName(const std::string& output)
+    {
+        size_t start = 0;
+        while (true)
+        {
+            const size_t end = output.find('/', start);
+            const size_t length = (end == std::string::npos ? output.size() : end) - start;
+            if (length == 0 || output[start] == '.')
+                return false;
+            if (end == std::string::npos)
+                return true;
+            start = end + 1;
+        }
+    }
+
     // The content file of a data file; null when the output is taken or not
-    // a file name (reported).
+    // a data file name (reported).
     ContentFile* NewContentFile(const std::string& content, const std::string& output)
     {
         for (const auto& file : m_Files)
@@ -427,7 +444,7 @@ private:
                 return nullptr;
             }
         }
-        if (output.empty() || output.find('/') != std::string::npos || output[0] == '.')
+        if (!IsDataFileName(output))
         {
             Fail(kBuildDescription, content, Format("\"%s\" is not a data file name", output.c_str()).c_str());
             return nullptr;
@@ -1048,7 +1065,9 @@ private:
         {
             for (const std::string& name : names)
             {
-                fs::rename(temporary / name, output / name, error);
+                fs::create_directories((output / name).parent_path(), error);
+                if (!error)
+                    fs::rename(temporary / name, output / name, error);
                 if (error)
                     Fail(name, "(file)", Format("cannot be moved into place: %s", error.message().c_str()));
             }
@@ -1082,6 +1101,8 @@ private:
             return;
         }
         file.bytes.assign(bytes.begin(), bytes.end());
+        std::error_code error;
+        fs::create_directories(path.parent_path(), error);
         std::ofstream stream(path, std::ios::binary | std::ios::trunc);
         stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         stream.close();

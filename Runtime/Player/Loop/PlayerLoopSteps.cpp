@@ -17,6 +17,7 @@
 #include "Runtime/Player/Preload/PreloadManager.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 // Index:
@@ -64,15 +65,18 @@ void MainThreadJobs()
         queue->ExecuteMainThreadJobs();
 }
 
-// The quality level's asynchronous-upload settings (milliseconds per frame,
-// MiB of ring buffer); the defaults while the program has no quality settings.
-constexpr int kAsyncUploadTimeSliceMs = 2;
-constexpr int kAsyncUploadBufferSizeMiB = 4;
-
+// The current quality level's asynchronous-upload settings (milliseconds per
+// frame, MiB of ring buffer), handed to the device as they are; the defaults
+// of a level while no quality settings are loaded.
 void AsyncResourceUpload()
 {
-    if (GfxDevice* device = GetUncheckedGfxDevice())
-        device->AsyncResourceUpload(kAsyncUploadTimeSliceMs, kAsyncUploadBufferSizeMiB, 0);
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    static const QualitySetting kDefaultLevel;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const QualitySetting& level = quality != nullptr ? quality->GetCurrent() : kDefaultLevel;
+    device->AsyncResourceUpload(level.asyncUploadTimeSlice, level.asyncUploadBufferSize, 0);
 }
 
 // --- present ---------------------------------------------------------------------------------

@@ -4,9 +4,11 @@
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
+#include "Runtime/Player/Platform/PlayerPrefs.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/Player/Platform/SystemInfo.h"
 #include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/System/PlatformIdentity.h"
 
 namespace
@@ -18,17 +20,25 @@ public:
 };
 DeviceSystemLanguage g_SystemLanguage;
 
+int32_t ReadIntPreference(const char* key, int32_t defaultValue)
+{
+    return PrefsGetInt(core::string(key), defaultValue);
+}
+
 bool InstallPlatformServices()
 {
     ResetDeviceInfoCaches();
     CreateScreenManager();
     CreateTouchStore();
     gSystemLanguageSource.Set(&g_SystemLanguage);
+    gReadIntPreference.Set(&ReadIntPreference);
     return true;
 }
 
 void RemovePlatformServices()
 {
+    if (gReadIntPreference.GetInstalled() == &ReadIntPreference)
+        gReadIntPreference.Set(nullptr);
     if (gSystemLanguageSource.GetInstalled() == &g_SystemLanguage)
         gSystemLanguageSource.Set(nullptr);
     DestroyTouchStore();

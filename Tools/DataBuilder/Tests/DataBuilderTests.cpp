@@ -358,6 +358,34 @@ TEST_F(DataBuilderTest, SceneEntryAndSharedAssetsErrorsAreNamed)
         EXPECT_TRUE(FilesIn(out).empty()) << c.name;
     }
 }
+// A data file may sit in a folder of the data folder; a name that leaves it,
+// is absolute or hidden is refused.
+TEST_F(DataBuilderTest, OutputsStayInsideTheDataFolder)
+{
+    const fs::path assets = m_Folder / "assets";
+    WriteFile(assets / "Extra.json", R"({"objects": [{"name": "Fares", "class": "TextAsset",
+        "fields": {"m_Name": "Fares", "m_Script": "2.80", "m_PathName": ""}}]})");
+    const char* refused[] = {"../escape", "/absolute", "Resources//double", "Resources/.hidden", "Resources/", ""};
+    for (const char* output : refused)
+    {
+        const fs::path out = m_Folder / "refused";
+        WriteFile(assets / "Build.json",
+                  std::string(R"({"files": [{"output": ")") + output + R"(", "content": "Extra.json"}]})");
+        ReportCapture capture;
+        EXPECT_FALSE(Build(assets, out)) << output;
+        EXPECT_TRUE(capture.Contains(std::string("Build.json: Extra.json: \"") + output + "\" is not a data file name"))
+            << output;
+        EXPECT_FALSE(fs::exists(m_Folder / "escape"));
+        EXPECT_TRUE(FilesIn(out).empty()) << output;
+    }
+
+    const fs::path out = m_Folder / "out";
+    WriteFile(assets / "Build.json", R"({"files": [{"output": "Resources/extra", "content": "Extra.json"}]})");
+    ASSERT_TRUE(Build(assets, out));
+    EXPECT_EQ(FilesIn(out / "Resources"), std::vector<std::string>{"extra"});
+    EXPECT_EQ(FilesIn(out / ".databuild-tmp"), std::vector<std::string>{});
+}
+
 // A 3x2 PNG: the picture's bottom row red, its top row blue, alpha 200.
 std::string StripePNG()
 {

@@ -134,13 +134,16 @@ protected:
         fs::remove_all(m_Folder);
         WriteText(m_Folder / "Assets/Build.json", R"({"files": [
             {"output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json"},
-            {"output": "globalgamemanagers.assets", "content": "Project/GlobalGameManagersAssets.json"}],
+            {"output": "globalgamemanagers.assets", "content": "Project/GlobalGameManagersAssets.json"},
+            {"output": "ombra default resources", "content": "Project/DefaultResources.json"}],
             "scenes": ["Scenes/Main.json"]})");
         WriteText(m_Folder / "Assets/Project/GlobalGameManagersAssets.json", R"({"objects": [
             {"name": "PreloadData", "class": "PreloadData", "pathID": 1,
              "fields": {"m_Name": "", "m_Assets": [], "m_Dependencies": []}}]})");
         WriteText(m_Folder / "Assets/Project/GlobalGameManagers.json", GlobalManagersContent());
         WriteText(m_Folder / "Assets/Scenes/Main.json", kScene);
+        WriteText(m_Folder / "Assets/Project/DefaultResources.json",
+                  ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/DefaultResources.json"));
         // Built in this process: the script's fields are laid out by its
         // class, which only this program has.
         StartupScope builder(StartupStep::ScriptingRuntime);
@@ -166,8 +169,11 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     RecordingGfxDevice device;
     SetGfxDevice(&device);
     ASSERT_TRUE(PlayerInitEngineGraphics());
-    // The graphics start filled the built-in resource table.
-    EXPECT_NE(GetBuiltinResourceManager().GetResourceInstanceID(GetBuiltinType(BuiltinType::Texture2D), "Soft.psd"), 0);
+    // The graphics start filled the built-in resource table; its textures load
+    // from the default resources beside the application.
+    Object* soft = GetBuiltinResourceManager().GetResource(GetBuiltinType(BuiltinType::Texture2D), "Soft.psd");
+    ASSERT_NE(soft, nullptr);
+    EXPECT_STREQ(soft->GetName(), "Soft");
     EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
     SetRenderingEnabled(true);
     for (int frame = 0; frame < 3; ++frame)
