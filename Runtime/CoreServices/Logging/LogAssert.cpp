@@ -118,7 +118,10 @@ struct PendingReport
     int generation = 0;
 };
 constexpr int kMaxReportGeneration = 8;
-thread_local std::deque<PendingReport> t_PendingReports;
+// Made when a report first waits and deleted when the queue drains: a plain
+// pointer, so that no thread-exit destructor can run before reports made by
+// static destructors.
+thread_local std::deque<PendingReport>* t_PendingReports = nullptr;
 thread_local int t_DeliveringGeneration = 0;
 thread_local bool t_ChainCutNoted = false;
 
@@ -132,7 +135,9 @@ void QueueReport(const LogMessageData& record)
         t_ChainCutNoted = true;
         return;
     }
-    PendingReport& pending = t_PendingReports.emplace_back();
+    if (t_PendingReports == nullptr)
+        t_PendingReports = new std::deque<PendingReport>();
+    PendingReport& pending = t_PendingReports->emplace_back();
     pending.message = record.message ? record.message : "";
     pending.strippedStackTrace = record.strippedStackTrace ? record.strippedStackTrace : "";
     pending.stackTrace = record.stackTrace ? record.stackTrace : "";
@@ -326,10 +331,10 @@ void LogMessageToListeners(const LogMessageData& record)
     }
     DeliverToListeners(record);
     // Reports made meanwhile, oldest first; delivering them may queue more.
-    while (!t_PendingReports.empty())
+    while (t_PendingReports != nullptr && !t_PendingReports->empty())
     {
-        PendingReport pending = std::move(t_PendingReports.front());
-        t_PendingReports.pop_front();
+        PendingReport pending = std::move(t_PendingReports->front());
+        t_PendingReports->pop_front();
         pending.record.message = pending.message.c_str();
         pending.record.strippedStackTrace = pending.strippedStackTrace.c_str();
         pending.record.stackTrace = pending.stackTrace.c_str();
@@ -337,6 +342,8 @@ void LogMessageToListeners(const LogMessageData& record)
         t_DeliveringGeneration = pending.generation;
         DeliverToListeners(pending.record);
     }
+    delete t_PendingReports;
+    t_PendingReports = nullptr;
     t_DeliveringGeneration = 0;
     t_ChainCutNoted = false;
 }

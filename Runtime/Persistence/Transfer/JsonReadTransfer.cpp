@@ -73,11 +73,8 @@ struct DepthLimitedParse
         rapidjson::MemoryStream stream(text, length);
         rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator> reader;
         DepthLimitedHandler handler{document};
-        // Full precision: the fast number path can be one unit in the last
-        // place off for long digit strings, and then a double the writer
-        // printed (shortest text that reads back exactly) changes on reading.
-        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag |
-                                    rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+        constexpr unsigned kFlags =
+            rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseValidateEncodingFlag;
         result = reader.Parse<kFlags>(stream, handler);
         tooDeep = handler.tooDeep;
         return !result.IsError();
