@@ -4,6 +4,8 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +46,75 @@ struct DepthLimitedHandler
     bool Int64(int64_t i) { return document.Int64(i); }
     bool Uint64(uint64_t i) { return document.Uint64(i); }
     bool Double(double d) { return document.Double(d); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return document.RawNumber(s, n, copy); }
+    // Numbers arrive as their text (the parse asks for that) and are converted
+    // here: the parser's own conversion of decimals can be one unit in the last
+    // place off, so a double the writer printed would not always read back as
+    // itself. Integers keep the parser's classification by sign and size.
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool /*copy*/)
+    {
+        const char* end = s + n;
+        const bool isInteger = std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end &&
+                               n > 0 && (s[n - 1] >= '0' && s[n - 1] <= '9');
+        if (isInteger)
+        {
+            if (s[0] == '-')
+            {
+                int64_t value = 0;
+                if (std::from_chars(s, end, value).ec == std::errc())
+                    return value >= INT32_MIN ? document.Int(int(value)) : document.Int64(value);
+            }
+            else
+            {
+                uint64_t value = 0;
+                if (std::from_chars(s, end, value).ec == std::errc())
+                    return value <= UINT32_MAX ? document.Uint(unsigned(value)) : document.Uint64(value);
+            }
+        }
+        // Decimals, integers beyond 64 bits and the NaN and infinity words.
+        double value = 0;
+        const std::from_chars_result result = std::from_chars(s, end, value);
+        if (result.ec == std::errc::result_out_of_range)
+            value = ParseOutOfRange(s, n);
+        else if (result.ec != std::errc() || result.ptr != end)
+            return false;
+        return document.Double(value);
+    }
+    // from_chars leaves the value alone when it is out of range; the parser gave
+    // infinity for a magnitude too large and zero for one too small. Which one
+    // follows from the position of the first significant digit and the exponent.
+    static double ParseOutOfRange(const char* s, size_t n)
+    {
+        const char* end = s + n;
+        const bool negative = *s == '-';
+        const char* p = negative ? s + 1 : s;
+        const char* exponentMark = std::find_if(p, end, [](char c) { return c == 'e' || c == 'E'; });
+        int64_t exponent = 0;
+        if (exponentMark != end)
+        {
+            const char* digits = exponentMark + 1;
+            if (digits != end && *digits == '+')
+                ++digits;
+            if (std::from_chars(digits, end, exponent).ec != std::errc())
+                exponent = (digits != end && *digits == '-') ? INT32_MIN : INT32_MAX;
+        }
+        // Digits of the integer part after leading zeros, or minus the zeros
+        // that follow the point when the integer part is zero.
+        int64_t place = 0;
+        bool significant = false;
+        const char* c = p;
+        for (; c != exponentMark && *c != '.'; ++c)
+        {
+            significant = significant || *c != '0';
+            place += significant ? 1 : 0;
+        }
+        if (!significant && c != exponentMark)
+        {
+            for (++c; c != exponentMark && *c == '0'; ++c)
+                --place;
+        }
+        const double magnitude = place + exponent > 0 ? HUGE_VAL : 0.0;
+        return negative ? -magnitude : magnitude;
+    }
     bool String(const char* s, rapidjson::SizeType n, bool copy) { return document.String(s, n, copy); }
     bool Key(const char* s, rapidjson::SizeType n, bool copy) { return document.Key(s, n, copy); }
     bool StartObject() { return Enter() && document.StartObject(); }
@@ -73,8 +143,8 @@ struct DepthLimitedParse
         rapidjson::MemoryStream stream(text, length);
         rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator> reader;
         DepthLimitedHandler handler{document};
-        constexpr unsigned kFlags =
-            rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseValidateEncodingFlag;
+        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag |
+                                    rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
         result = reader.Parse<kFlags>(stream, handler);
         tooDeep = handler.tooDeep;
         return !result.IsError();

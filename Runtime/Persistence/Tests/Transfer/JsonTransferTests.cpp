@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -93,6 +94,53 @@ TEST(JsonReadTransferTest, FloatsReadFromNumbersAndLeadingText)
     EXPECT_FLOAT_EQ(ReadField<float>(R"({"v": 3})", 9.f), 3.f);
     EXPECT_DOUBLE_EQ(ReadField<double>(R"({"v": "1.5x"})", 9.0), 1.5);
     EXPECT_DOUBLE_EQ(ReadField<double>(R"({"v": true})", 9.0), 0.0);
+}
+
+TEST(JsonTransferTest, DoublesSurviveTheTripThroughText)
+{
+    // The first five read back one unit in the last place off with a fast
+    // decimal conversion; the rest are the edges of the range.
+    const double values[] = {1.3927926388013963e-143,
+                             1.8088101387491814e-140,
+                             5.409760742964738e124,
+                             -6.255596396381198e-142,
+                             2.3415751315075087e-198,
+                             0.1,
+                             -0.0,
+                             std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::max()};
+    for (double value : values)
+    {
+        const std::string text = WriteField<double>(value);
+        const double back = ReadField<double>(text.c_str(), 9.0);
+        EXPECT_EQ(std::memcmp(&back, &value, sizeof(double)), 0) << text.c_str() << " read as " << back;
+    }
+}
+
+TEST(JsonReadTransferTest, NumbersBeyondTheRangeAndWordsReadAsTheParserGaveThem)
+{
+    const std::pair<const char*, double> cases[] = {
+        {R"({"v": 0e-30})", 0.0},
+        {R"({"v": 1e-400})", 0.0},
+        {R"({"v": -1e-400})", -0.0},
+        {R"({"v": 0.000001e-320})", 0.0},
+        {R"({"v": 123456789012345678901234567890})", 123456789012345678901234567890.0},
+        {R"({"v": -9223372036854775809})", -9223372036854775809.0},
+        {R"({"v": Infinity})", HUGE_VAL},
+        {R"({"v": -Infinity})", -HUGE_VAL},
+    };
+    for (const auto& [json, expected] : cases)
+    {
+        const double back = ReadField<double>(json, 9.0);
+        EXPECT_EQ(back, expected) << json;
+        EXPECT_EQ(std::signbit(back), std::signbit(expected)) << json;
+    }
+    EXPECT_TRUE(std::isnan(ReadField<double>(R"({"v": NaN})", 9.0)));
+    EXPECT_EQ(ReadField<int64_t>(R"({"v": -2147483649})", 0), -2147483649ll);
+    EXPECT_EQ(ReadField<uint64_t>(R"({"v": 18446744073709551615})", 0), 18446744073709551615ull);
+    EXPECT_EQ(ReadField<int32_t>(R"({"v": -0})", 5), 0);
 }
 
 TEST(JsonTransferTest, HexUInt64BothWays)
