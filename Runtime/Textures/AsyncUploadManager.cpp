@@ -338,6 +338,24 @@ void AsyncUploadManager::SizeRing(int bufferSizeMB)
     {
         m_Ring.Free();
         if (m_Ring.Resize(wanted))
+        {
+            m_LargestRingSize = std::max(m_LargestRingSize, m_Ring.GetSize());
+            return;
+        }
+        // No memory for a ring that holds the waiting request (its stored sizes
+        // may claim gigabytes): it fails instead of waiting for a ring that never
+        // comes, and the ring goes back to the buffer size for the others.
+        if (m_HeldOver != nullptr)
+        {
+            AsyncUploadOperation* request = m_HeldOver;
+            m_HeldOver = nullptr;
+            ErrorStringFormat("async texture load: no memory to read %s (%llu bytes)", request->name.c_str(),
+                              static_cast<unsigned long long>(request->ComputeRingBytes()));
+            m_Started.fetch_add(1);
+            Finish(request);
+        }
+        m_NeededSize = uint64_t(std::max(bufferSizeMB, 1)) << 20;
+        if (m_Ring.Resize(m_NeededSize))
             m_LargestRingSize = std::max(m_LargestRingSize, m_Ring.GetSize());
     }
 }

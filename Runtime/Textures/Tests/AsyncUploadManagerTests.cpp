@@ -136,6 +136,24 @@ TEST_F(AsyncUploadTest, OversizedRequestWaitsAndTheRingGrows)
     EXPECT_EQ(m_Device.GetTextureContents(82).size(), 640u * 640u * 4u);
 }
 
+TEST_F(AsyncUploadTest, RequestTooLargeForAnyRingFailsAndTheOthersGoOn)
+{
+    AsyncUploadManager manager;
+    // Stored sizes that claim a terabyte: no ring can hold them.
+    AsyncUploadOperation* huge = Request2D(manager, 83, 4, 0);
+    huge->imageSize = uint64_t(1) << 40;
+    const uint32_t hugeSequence = manager.Queue(huge);
+    AsyncUploadOperation* small = Request2D(manager, 84, 4, 64);
+    const uint32_t smallSequence = manager.Queue(small);
+    ReportCapture capture;
+    manager.Sync(m_Device, small, smallSequence, 1);
+    EXPECT_TRUE(AsyncUploadManager::IsDone(huge, hugeSequence));
+    EXPECT_TRUE(AsyncUploadManager::IsDone(small, smallSequence));
+    EXPECT_EQ(capture.Count("async texture load: no memory to read streamed (1099511627780 bytes)"), 1);
+    EXPECT_EQ(m_Device.GetTextureContents(83).size(), 0u);
+    EXPECT_EQ(m_Device.GetTextureContents(84).size(), 64u);
+}
+
 TEST_F(AsyncUploadTest, UnsupportedDimensionReportsAndFinishes)
 {
     GetGraphicsCaps().has3DTextures = false;
