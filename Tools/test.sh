@@ -12,6 +12,9 @@ BUILD="$ROOT/build"
 EXTRA=()
 if [[ -n "${OMBRA_SANITIZE:-}" ]]; then
   BUILD="$ROOT/build-$OMBRA_SANITIZE"
+  # The engine asks for memory that may be refused (and handles the refusal):
+  # the address sanitizer then returns null instead of stopping the program.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1}"
   EXTRA+=("-DOMBRA_SANITIZE=$OMBRA_SANITIZE")
 fi
 

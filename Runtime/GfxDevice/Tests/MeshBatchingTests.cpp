@@ -161,9 +161,13 @@ TEST(MeshBatching, ContiguousStaticSubMeshesShareADrawRange)
 TEST(MeshBatching, StripsAreJoinedWithRepeatedIndices)
 {
     const std::uint16_t strip[5] = {10, 11, 12, 13, 14};
-    std::uint16_t out[16] = {};
+    // A joining strip follows the previous strip's output: its last index is at out[-1].
+    std::uint16_t buffer[16] = {};
+    buffer[0] = 7;
+    std::uint16_t* out = buffer + 1;
     const std::uint32_t written = WriteBatchIndices(out, strip, 5, kPrimitiveTriangleStrip, 10, 100, true);
     EXPECT_EQ(written, BatchIndexCount(5, kPrimitiveTriangleStrip, true));
+    EXPECT_EQ(out[0], 7);                           // the previous output index again
     EXPECT_EQ(out[1], 100);                         // the new first index after the repeated previous one
     EXPECT_EQ(out[written - 1], out[written - 2]);  // an odd strip repeats its last index
 }

@@ -62,14 +62,15 @@ TEST_F(UnloadingTest, ManagersKeepTheirReferencesButLeafClassesDoNot)
     SetGameManager(ManagerIndex::ResourceManager, static_cast<GameManager*>(manager));
     Object* texture = Asset(BuiltinType::Texture2D, "via leaf");
     const int32_t heldID = held->GetInstanceID(), textureID = texture->GetInstanceID();
-    GetGlobalCallbacks().collectUnusedAssetRoots.Register(
-        [](void* id, GenericSlowGarbageCollector& collector) { collector.MarkInstanceID(*static_cast<int32_t*>(id)); },
-        const_cast<int32_t*>(&heldID));
+    // One function for both calls: two identical lambdas are two functions, and
+    // the unregistration would miss, leaving a root that points into this frame.
+    void (*const markHeld)(void*, GenericSlowGarbageCollector&) = [](void* id, GenericSlowGarbageCollector& collector) {
+        collector.MarkInstanceID(*static_cast<int32_t*>(id));
+    };
+    GetGlobalCallbacks().collectUnusedAssetRoots.Register(markHeld, const_cast<int32_t*>(&heldID));
 
     UnloadUnusedAssetsImmediate(true);
-    GetGlobalCallbacks().collectUnusedAssetRoots.Unregister(
-        [](void* id, GenericSlowGarbageCollector& collector) { collector.MarkInstanceID(*static_cast<int32_t*>(id)); },
-        const_cast<int32_t*>(&heldID));
+    GetGlobalCallbacks().collectUnusedAssetRoots.Unregister(markHeld, const_cast<int32_t*>(&heldID));
 
     EXPECT_TRUE(Alive(held, heldID));
     EXPECT_EQ(Live(textureID), nullptr);
