@@ -433,8 +433,25 @@ void FramebufferGLES::Clear(int flags, const float color[4], float depth, int st
     // The current states' variants that write what is cleared stay current.
     if (m_Device != nullptr)
         m_Device->ApplyClearStates(clearColor, clearDepth, clearStencil);
+    // glClear leaves integer colour buffers undefined: with an integer target
+    // bound, every colour target is cleared by its draw buffer with the
+    // clear for its format.
+    bool integerTarget = false;
+    const int colorCount = std::clamp(m_Bound.colorCount, 0, kMaxColorRenderTargets);
+    for (int i = 0; i < colorCount && clearColor; ++i)
+        if (const RenderSurfaceGLES* surface = AsGLES(m_Bound.color[i]);
+            HasGpuObject(surface) && !surface->backBuffer &&
+            m_Api.GetTranslation().GetFormatDesc(surface->format).IsInteger())
+            integerTarget = true;
+    if (integerTarget)
+        for (int i = 0; i < colorCount; ++i)
+            if (const RenderSurfaceGLES* surface = AsGLES(m_Bound.color[i]); HasGpuObject(surface))
+            {
+                const FormatDescGLES& desc = m_Api.GetTranslation().GetFormatDesc(surface->format);
+                m_Api.ClearColorBuffer(i, color, desc.IsInteger(), desc.IsSignedInteger());
+            }
     std::uint32_t bits = 0;
-    if (clearColor)
+    if (clearColor && !integerTarget)
         bits |= GL_COLOR_BUFFER_BIT;
     if (clearDepth)
         bits |= GL_DEPTH_BUFFER_BIT;

@@ -247,7 +247,10 @@ using OmbraPFNGLGETTEXTUREPARAMETERIVPROC = void (*)(GLuint texture, GLenum name
     X(glBlendEquationi, PFNGLBLENDEQUATIONIPROC)                                           \
     X(glBlendEquationSeparatei, PFNGLBLENDEQUATIONSEPARATEIPROC)                           \
     X(glColorMaski, PFNGLCOLORMASKIPROC)                                                   \
-    X(glGetTextureParameteriv, OmbraPFNGLGETTEXTUREPARAMETERIVPROC)
+    X(glGetTextureParameteriv, OmbraPFNGLGETTEXTUREPARAMETERIVPROC)                        \
+    X(glClearBufferfv, PFNGLCLEARBUFFERFVPROC)                                             \
+    X(glClearBufferiv, PFNGLCLEARBUFFERIVPROC)                                             \
+    X(glClearBufferuiv, PFNGLCLEARBUFFERUIVPROC)
 
 // Filled only from suffixed or extension names.
 #define OMBRA_GLES_FALLBACK_ENTRY_POINTS(X)                                              \

@@ -298,7 +298,7 @@ bool GfxDeviceGLES::ReadPixelsIntoImage(ImageReference* image, int x, int y, int
         // Integer targets can only be read as integers. Float images get the
         // values themselves, the others the values clamped to 0-255 (so a
         // byte channel shows the integer it holds).
-        const bool isSigned = source.type == GL_BYTE || source.type == GL_SHORT || source.type == GL_INT;
+        const bool isSigned = source.IsSignedInteger();
         std::vector<std::int32_t> values(pixels * 4);
         m_Api.gl.glReadPixels(x, y, width, height, GL_RGBA_INTEGER, isSigned ? GL_INT : GL_UNSIGNED_INT, values.data());
         std::vector<float> floats(values.size());

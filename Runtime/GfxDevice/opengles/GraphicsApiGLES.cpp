@@ -3,6 +3,9 @@
 #include <EGL/egl.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -778,6 +781,38 @@ void GraphicsApiGLES::Clear(std::uint32_t flags, const float color[4], bool alph
     gl.glClear(flags);
     if (alphaOnly)
         gl.glColorMask(1, 1, 1, 1);
+}
+
+void ClearColorToInteger(const float color[4], bool isSigned, std::uint32_t out[4])
+{
+    // Saturated in double: every 32-bit integer is exact there.
+    const double low = isSigned ? -2147483648.0 : 0.0;
+    const double high = isSigned ? 2147483647.0 : 4294967295.0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const double value = std::isnan(color[i]) ? 0.0 : std::clamp(std::round(double(color[i])), low, high);
+        out[i] = isSigned ? std::bit_cast<std::uint32_t>(std::int32_t(value)) : std::uint32_t(value);
+    }
+}
+
+void GraphicsApiGLES::ClearColorBuffer(int drawBuffer, const float color[4], bool integer, bool isSigned)
+{
+    if (!integer)
+    {
+        gl.glClearBufferfv(GL_COLOR, drawBuffer, color);
+        return;
+    }
+    std::uint32_t values[4];
+    ClearColorToInteger(color, isSigned, values);
+    if (isSigned)
+    {
+        GLint signedValues[4];
+        for (int i = 0; i < 4; ++i)
+            signedValues[i] = std::bit_cast<GLint>(values[i]);
+        gl.glClearBufferiv(GL_COLOR, drawBuffer, signedValues);
+    }
+    else
+        gl.glClearBufferuiv(GL_COLOR, drawBuffer, values);
 }
 
 std::uint32_t GraphicsApiGLES::GLDrawMode(int topology) const

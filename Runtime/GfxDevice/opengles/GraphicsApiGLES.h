@@ -86,6 +86,12 @@ struct RectGLES
     std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// A float clear colour as the values of an integer colour target: each
+// channel rounded to the nearest integer and saturated to the 32-bit range of
+// the target's sign (NaN gives 0). Reading the target back into a float image
+// gives the clear colour again when it holds whole numbers in range.
+void ClearColorToInteger(const float color[4], bool isSigned, std::uint32_t out[4]);
+
 class GraphicsApiGLES
 {
 public:
@@ -172,6 +178,11 @@ public:
     void Dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z);
     void SetDrawBuffers(int count, const std::uint32_t* buffers);
     void Clear(std::uint32_t flags, const float color[4], bool alphaOnly, int stencil, float depth);
+    // Clears one colour draw buffer with the clear for its kind of format
+    // (glClear leaves integer buffers undefined): integer targets get the
+    // colour converted by ClearColorToInteger, the others the colour itself.
+    // The colour mask and the scissor apply as for Clear.
+    void ClearColorBuffer(int drawBuffer, const float color[4], bool integer, bool isSigned);
     void DrawArrays(int topology, int first, int count, int instances);
     void DrawElements(int topology, std::uintptr_t indexOffset, int count, int baseVertex, int instances);
     void DrawArraysIndirect(int topology, std::uint32_t buffer, std::uintptr_t offset);

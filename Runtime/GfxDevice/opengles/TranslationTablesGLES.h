@@ -54,6 +54,9 @@ struct FormatDescGLES
     }
     bool IsFloatingPoint() const { return (flags & (kFormatFlagFloat | kFormatFlagHalf)) != 0; }
     bool IsInteger() const { return (flags & kFormatFlagInteger) != 0; }
+    // An integer format whose channels are signed (external type GL_BYTE,
+    // GL_SHORT or GL_INT).
+    bool IsSignedInteger() const { return IsInteger() && (type == 0x1400 || type == 0x1402 || type == 0x1404); }
     bool IsCompressed() const { return (flags & kFormatFlagCompressed) != 0; }
 };
 

@@ -31,6 +31,7 @@ struct DepthLimitedHandler
     JsonDocumentTree& document;
     int depth = 0;
     bool tooDeep = false;
+    bool loneSurrogate = false;
 
     bool Enter()
     {
@@ -115,8 +116,30 @@ struct DepthLimitedHandler
         const double magnitude = place + exponent > 0 ? HUGE_VAL : 0.0;
         return negative ? -magnitude : magnitude;
     }
-    bool String(const char* s, rapidjson::SizeType n, bool copy) { return document.String(s, n, copy); }
-    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return document.Key(s, n, copy); }
+    // The parser turns a \u escape of a lone low surrogate into the three bytes
+    // of that code point, which are not UTF-8: the text would be stored and
+    // written again as a string the parser itself refuses. Such strings are
+    // refused here (in UTF-8, 0xED is followed by 0x80-0x9F only).
+    bool CheckSurrogates(const char* s, rapidjson::SizeType n)
+    {
+        for (rapidjson::SizeType i = 0; i + 1 < n; ++i)
+        {
+            if (uint8_t(s[i]) == 0xED && uint8_t(s[i + 1]) >= 0xA0)
+            {
+                loneSurrogate = true;
+                return false;
+            }
+        }
+        return true;
+    }
+    bool String(const char* s, rapidjson::SizeType n, bool copy)
+    {
+        return CheckSurrogates(s, n) && document.String(s, n, copy);
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy)
+    {
+        return CheckSurrogates(s, n) && document.Key(s, n, copy);
+    }
     bool StartObject() { return Enter() && document.StartObject(); }
     bool EndObject(rapidjson::SizeType members)
     {
@@ -137,6 +160,7 @@ struct DepthLimitedParse
     size_t length;
     rapidjson::ParseResult result;
     bool tooDeep = false;
+    bool loneSurrogate = false;
 
     bool operator()(JsonDocumentTree& document)
     {
@@ -147,6 +171,7 @@ struct DepthLimitedParse
                                     rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
         result = reader.Parse<kFlags>(stream, handler);
         tooDeep = handler.tooDeep;
+        loneSurrogate = handler.loneSurrogate;
         return !result.IsError();
     }
 };
@@ -244,6 +269,9 @@ void JsonReadTransfer::Parse(const char* text, size_t length)
     if (parse.tooDeep)
         m_ParseError = Format("JSON parse error at offset %zu: nesting deeper than %d levels",
                               size_t(parse.result.Offset()), kMaxJsonDepth);
+    else if (parse.loneSurrogate)
+        m_ParseError = Format("JSON parse error at offset %zu: a \\u escape names a lone surrogate",
+                              size_t(parse.result.Offset()));
     else
         m_ParseError = Format("JSON parse error at offset %zu: %s", size_t(parse.result.Offset()),
                               rapidjson::GetParseError_En(parse.result.Code()));

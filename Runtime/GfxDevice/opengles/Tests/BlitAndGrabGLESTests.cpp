@@ -231,18 +231,20 @@ TEST_F(GrabGLESHeadlessTest, MultisampledTargetsAreResolvedBeforeReadsAndGrabs)
     device->DestroyRenderSurface(part);
 }
 
-TEST_F(GrabGLESHeadlessTest, IntegerTargetsReadBackAsIntegers)
+TEST_F(GrabGLESHeadlessTest, IntegerTargetsClearAndReadBackAsIntegers)
 {
+    // The device's clear converts its colour for integer targets (nearest
+    // integer, saturated to the target's sign); read-back returns the values.
     struct Case
     {
         int renderTextureFormat;
-        std::int32_t values[4];
+        float clearColor[4];
         float asFloats[4];
         std::uint8_t asBytes[4];
     };
     const Case cases[] = {
-        {17, {300, -5, 7, 1}, {300.0f, -5.0f, 7.0f, 1.0f}, {255, 0, 7, 1}},    // signed 32-bit
-        {24, {65535, 2, 0, 9}, {65535.0f, 2.0f, 0.0f, 9.0f}, {255, 2, 0, 9}},  // unsigned 16-bit
+        {17, {300.0f, -5.0f, 6.6f, 1.0f}, {300.0f, -5.0f, 7.0f, 1.0f}, {255, 0, 7, 1}},     // signed 32-bit
+        {24, {65535.0f, 2.0f, -3.0f, 9.4f}, {65535.0f, 2.0f, 0.0f, 9.0f}, {255, 2, 0, 9}},  // unsigned 16-bit
     };
     for (const Case& c : cases)
         if (!GetGraphicsCaps().SupportsRenderTextureFormat(c.renderTextureFormat))
@@ -256,18 +258,9 @@ TEST_F(GrabGLESHeadlessTest, IntegerTargetsReadBackAsIntegers)
         setup.color[0] = color.object;
         setup.colorCount = 1;
         device->SetRenderTargets(setup);
-        device->GetContextManager()->GetCurrentFramebuffer()->Prepare();
         GraphicsApiGLES& api = device->GetApi();
-        // Integer buffers are cleared with the integer clears (the device's
-        // clear is for colours).
-        if (c.values[1] < 0)
-            reinterpret_cast<PFNGLCLEARBUFFERIVPROC>(GetGLProcAddress("glClearBufferiv"))(GL_COLOR, 0, c.values);
-        else
-        {
-            const GLuint values[4] = {GLuint(c.values[0]), GLuint(c.values[1]), GLuint(c.values[2]),
-                                      GLuint(c.values[3])};
-            reinterpret_cast<PFNGLCLEARBUFFERUIVPROC>(GetGLProcAddress("glClearBufferuiv"))(GL_COLOR, 0, values);
-        }
+        device->Clear(1, ColorRGBAf(c.clearColor[0], c.clearColor[1], c.clearColor[2], c.clearColor[3]), 1.0f, 0);
+        EXPECT_EQ(api.gl.glGetError(), GLenum(GL_NO_ERROR)) << c.renderTextureFormat;
         Image floats(4, 4, kTexFormatRGBAFloat);
         ASSERT_TRUE(device->ReadbackImage(0, 0, 4, 4, &floats));
         const float* texel = reinterpret_cast<const float*>(floats.GetRowPtr(1)) + 4;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
@@ -108,6 +109,30 @@ TEST_F(GraphicsApiGLESTest, ClearSendsOnlyWhatIsAsked)
                                                  "glClearStencil(3)",
                                                  "glClear(" + Hex(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) + ")",
                                                  "glColorMask(0x1, 0x1, 0x1, 0x1)"}));
+}
+
+TEST(GraphicsApiGLESClearColor, IntegerTargetsGetRoundedSaturatedValues)
+{
+    struct Case
+    {
+        float color[4];
+        bool isSigned;
+        std::uint32_t expected[4];
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {{300.0f, -5.0f, 6.6f, 2.5f}, true, {300, std::uint32_t(-5), 7, 3}},
+        {{-2.5f, 1e10f, -1e10f, nan}, true, {std::uint32_t(-3), 0x7FFFFFFFu, 0x80000000u, 0}},
+        {{65535.0f, -3.0f, 9.4f, 1e10f}, false, {65535, 0, 9, 0xFFFFFFFFu}},
+        {{nan, 0.49f, 4294967295.0f, -0.0f}, false, {0, 0, 0xFFFFFFFFu, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        std::uint32_t values[4] = {};
+        ClearColorToInteger(c.color, c.isSigned, values);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(values[i], c.expected[i]) << "case " << (&c - cases) << " channel " << i;
+    }
 }
 
 TEST_F(GraphicsApiGLESTest, DeletedBuffersAreUnboundEverywhereFirst)

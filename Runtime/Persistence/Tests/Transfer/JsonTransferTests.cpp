@@ -362,6 +362,8 @@ TEST(JsonReadTransferTest, BadTextIsReportedWithItsOffsetAndChangesNothing)
         {R"({"v": 1} x)", "JSON parse error at offset 9: The document root must not be followed by other values."},
         {"", "JSON parse error at offset 0: The document is empty."},
         {"{\"v\": \"\xff\"}", "JSON parse error at offset 7: Invalid encoding in string."},
+        {R"({"v": "caf\udddd"})", "JSON parse error at offset 17: a \\u escape names a lone surrogate"},
+        {R"({"\udc00": 1})", "JSON parse error at offset 9: a \\u escape names a lone surrogate"},
         {deep, "JSON parse error at offset 256: nesting deeper than 256 levels"},
         {limit, nullptr},
     };
