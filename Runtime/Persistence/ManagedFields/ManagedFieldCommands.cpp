@@ -992,7 +992,9 @@ quarn::Class* ListBuilder::EntryClass(quarn::Class* klass, const quarn::FieldInf
 }
 
 // Serializable for nesting: marked serializable, not abstract, not an
-// interface or open generic, and not a class of the core library.
+// interface or open generic, not a class of the core library, and of one of
+// the script manager's assemblies (asked through the installed lookup; with
+// none installed there is no assembly list to restrict by).
 bool ListBuilder::IsNestable(quarn::Class* klass) const
 {
     if ((quarn::ScriptingClassGetFlags(klass) & uint32_t(quarn::ClassFlags::Serializable)) == 0)
@@ -1000,7 +1002,10 @@ bool ListBuilder::IsNestable(quarn::Class* klass) const
     if (quarn::ScriptingClassIsAbstract(klass) || quarn::ScriptingClassIsInterface(klass) ||
         quarn::ScriptingClassIsGeneric(klass) || quarn::ScriptingClassIsEnum(klass))
         return false;
-    return quarn::ScriptingClassGetImage(klass) != quarn::ScriptingGetCorlib();
+    if (quarn::ScriptingClassGetImage(klass) == quarn::ScriptingGetCorlib())
+        return false;
+    ManagedObjectLookup* lookup = gManagedObjectLookup.Get();
+    return lookup == nullptr || lookup->IsClassOfScriptAssemblies(klass);
 }
 
 void ListBuilder::WarnDepth(const FieldPath& path)

@@ -29,6 +29,11 @@ public:
     // The instance id of the script asset of a managed class, for reports;
     // 0 when the script manager lists none. Asked on the main thread only.
     virtual int32_t ScriptAssetInstanceIDOfClass(quarn::Class*) { return 0; }
+    // Whether a managed class belongs to one of the script manager's
+    // assemblies; only such classes are stored as nested values. Asked on
+    // the main or the loading thread while a command list is built. A lookup
+    // that knows no assembly list restricts nothing.
+    virtual bool IsClassOfScriptAssemblies(quarn::Class*) { return true; }
 };
 
 extern InstalledSlot<ManagedObjectLookup> gManagedObjectLookup;

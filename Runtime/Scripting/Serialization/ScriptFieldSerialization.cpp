@@ -44,6 +44,12 @@ public:
         QuarnScript* script = manager != nullptr ? FindScriptForClass(manager->GetScripts(), klass) : nullptr;
         return script != nullptr ? script->GetInstanceID() : 0;
     }
+    // The script manager's images are set when it awakes, before any script
+    // object is transferred; without a manager no class qualifies.
+    bool IsClassOfScriptAssemblies(quarn::Class* klass) override
+    {
+        return GetAssemblyIndex(quarn::ScriptingClassGetImage(klass)) >= 0;
+    }
 };
 ScriptingObjectLookup s_Lookup;
 }  // namespace

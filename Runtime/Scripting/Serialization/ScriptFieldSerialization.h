@@ -10,7 +10,9 @@
 //   others from "OmbraEngine.dll".
 // - The lookup: id 0 or an id without an object gives null; on the loading
 //   thread (kThreadedSerialization) no load is started: the object of the
-//   load in progress or a placeholder from its file.
+//   load in progress or a placeholder from its file. A nested serializable
+//   class is stored only when its image is one of the script manager's
+//   assemblies.
 
 void BuildScriptFieldHandlerTables();
 void InstallScriptFieldSerialization();

@@ -16,6 +16,7 @@
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Scripting/ClassLookup/ScriptingClassLookup.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
 #include "ScriptingApi/Math/ValueTypes.h"
@@ -84,6 +85,53 @@ public:
         QUARN_FIELD(line);
         QUARN_FIELD(anchor);
         QUARN_METHOD(Awake);
+    }
+};
+}  // namespace ScriptingTests
+
+// A serializable class of an image the script manager does not list.
+namespace OutsideScripts
+{
+class Fare : public quarn::Object
+{
+public:
+    std::int32_t cents = 0;
+    QUARN_CLASS("OutsideScripts", Fare, quarn::Object)
+    {
+        QUARN_CLASS_FLAGS(quarn::ClassFlags::Serializable);
+        QUARN_FIELD(cents);
+    }
+};
+}  // namespace OutsideScripts
+
+namespace ScriptingTests
+{
+// A serializable class of the test image, which the script manager lists.
+class Timetable : public quarn::Object
+{
+public:
+    std::int32_t trains = 0;
+    QUARN_CLASS("ScriptingTests", Timetable, quarn::Object)
+    {
+        QUARN_CLASS_FLAGS(quarn::ClassFlags::Serializable);
+        QUARN_FIELD(trains);
+    }
+};
+
+// Nested values from a listed and from an unlisted assembly.
+class Depot : public OmbraEngine::QuarnBehaviour
+{
+public:
+    quarn::Ref<Timetable> timetable;
+    quarn::Ref<quarn::List<quarn::Ref<Timetable>>> spares;
+    quarn::Ref<OutsideScripts::Fare> fare;
+    quarn::Ref<quarn::List<quarn::Ref<OutsideScripts::Fare>>> fares;
+    QUARN_CLASS("ScriptingTests", Depot, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_FIELD(timetable);
+        QUARN_FIELD(spares);
+        QUARN_FIELD(fare);
+        QUARN_FIELD(fares);
     }
 };
 }  // namespace ScriptingTests
@@ -348,6 +396,58 @@ TEST_F(StoredScriptFields, AComponentLoadedByTheLoaderHasItsFieldsAndReferencesB
             << "the reference names the loaded transform of the same file";
         EXPECT_EQ(capture.Messages(), std::vector<std::string>{});
     }
+}
+
+// Nested serializable classes are stored only when their assembly is one of
+// the script manager's: the listed test image's are, the unlisted image's
+// fields (single and list) get no commands and stay untouched by a read.
+TEST_F(ScriptFields, NestedClassesAreStoredOnlyFromTheScriptManagersAssemblies)
+{
+    ASSERT_LT(GetAssemblyIndex(quarn::ScriptingClassGetImage(quarn::ClassOf<OutsideScripts::Fare>())), 0);
+    ASSERT_GE(GetAssemblyIndex(quarn::ScriptingClassGetImage(quarn::ClassOf<ScriptingTests::Timetable>())), 0);
+
+    QuarnBehaviour& source = AddScript<ScriptingTests::Depot>(MakeGameObject("Depot"));
+    auto& twin = *static_cast<ScriptingTests::Depot*>(source.GetInstance());
+    twin.timetable = quarn::New<ScriptingTests::Timetable>();
+    twin.timetable->trains = 6;
+    twin.spares = quarn::New<quarn::List<quarn::Ref<ScriptingTests::Timetable>>>();
+    twin.spares->Add(quarn::New<ScriptingTests::Timetable>());
+    (*twin.spares)[0]->trains = 2;
+    twin.fare = quarn::New<OutsideScripts::Fare>();
+    twin.fare->cents = 250;
+    twin.fares = quarn::New<quarn::List<quarn::Ref<OutsideScripts::Fare>>>();
+    twin.fares->Add(quarn::New<OutsideScripts::Fare>());
+
+    QuarnScriptCache* cache = source.GetScriptCache();
+    std::vector<std::string> names;
+    for (const SerializationCommand& command :
+         *GetCachedCommandList(cache->transferCommands, cache->klass, kTransferKindWrite))
+        names.push_back(command.fieldName);
+    EXPECT_EQ(names, (std::vector<std::string>{"timetable", "trains", "spares", "trains"}));
+
+    dynamic_array<uint8_t> bytes(kMemTest);
+    MemoryCacheWriter writer(bytes);
+    BinaryWriteTransfer out(0);
+    out.SetCacheWriter(writer);
+    source.VirtualTransfer(out);
+    out.FinishWriting();
+
+    QuarnBehaviour& target = AddScript<ScriptingTests::Depot>(MakeGameObject("Copy"));
+    {
+        ReportCapture capture;  // the class-bound component has no script asset
+        MemoryCacheReader reader(bytes);
+        BinaryReadTransfer in(0, kMemTest);
+        in.SetCacheReader(reader, 0, bytes.size());
+        target.VirtualTransfer(in);
+    }
+    auto& read = *static_cast<ScriptingTests::Depot*>(target.GetInstance());
+    ASSERT_TRUE(read.timetable);
+    EXPECT_EQ(read.timetable->trains, 6);
+    ASSERT_TRUE(read.spares);
+    ASSERT_EQ(read.spares->Count(), 1);
+    EXPECT_EQ((*read.spares)[0]->trains, 2);
+    EXPECT_FALSE(read.fare) << "a class of an unlisted assembly is not stored";
+    EXPECT_FALSE(read.fares);
 }
 
 TEST_F(ScriptFields, TheTypeTreeOfAComponentNamesItsReferencedClass)
