@@ -246,7 +246,8 @@ TEST_F(MetalCopies, DisplayBlitDrawsTheTextureOverTheDisplaySurface)
     ASSERT_TRUE(Device().BlitToDisplay(offscreen, color, depth));
     EXPECT_FALSE(Device().GetActiveRenderTargets().passOpen);
     EXPECT_EQ(Device().GetActiveRenderTargets().setup.color[0], color);
-    const RenderPassRecord* pass = RenderPass(RunCurrentCommandBuffer(), 0);
+    const std::vector<PassRecord> passes = RunCurrentCommandBuffer();  // kept: the record points into it
+    const RenderPassRecord* pass = RenderPass(passes, 0);
     ASSERT_NE(pass, nullptr);
     EXPECT_EQ(pass->colorAttachments[0].texture.Get(), drawable);
     ASSERT_EQ(pass->draws.size(), 1u);
