@@ -18,21 +18,56 @@ function(ombra_link_whole target)
   endforeach()
 endfunction()
 
-# Test binaries are most of the compile time: they compile as unity batches
+# Test binaries are most of the compile time: they compile in batches
 # (several test sources per translation unit) over a precompiled header of
 # GoogleTest. Test sources therefore keep their file-local helpers in named
 # namespaces or give them distinct names: two sources of one batch share one
-# anonymous namespace. OMBRA_UNITY_TESTS=OFF compiles them one by one.
-option(OMBRA_UNITY_TESTS "Compile test binaries as unity batches" ON)
+# anonymous namespace. OMBRA_BATCH_TESTS=OFF compiles them one by one.
+option(OMBRA_BATCH_TESTS "Compile test binaries in batches of sources" ON)
 # By default ctest runs each test binary once: starting a large binary costs
 # more than most of its cases, so one process per case would spend most of the
 # run starting processes. Turn this on to list, select (-R) and run each case on
 # its own, e.g. to hunt a case that depends on an earlier one.
 option(OMBRA_TEST_EACH_CASE "Register every test case with ctest as its own process" OFF)
-set(OMBRA_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
-# Compiles a target's sources OMBRA_UNITY_BATCH at a time, one translation unit per batch.
+set(OMBRA_BATCH_SIZE 8 CACHE STRING "C++ sources per batch")
+# Compiles a target's C++ sources OMBRA_BATCH_SIZE at a time: each batch is a
+# generated source that includes them, and the sources themselves are no longer
+# compiled on their own. A batch file is rewritten only when its list changes,
+# so configuring again rebuilds nothing.
 function(ombra_compile_in_batches target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OMBRA_UNITY_BATCH})
+  get_target_property(sources ${target} SOURCES)
+  set(batch)
+  set(batchFiles)
+  set(index 0)
+  list(LENGTH sources count)
+  set(position 0)
+  foreach(source IN LISTS sources)
+    math(EXPR position "${position} + 1")
+    if(source MATCHES "\\.cpp$")
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND batch ${path})
+    endif()
+    list(LENGTH batch size)
+    if(size GREATER_EQUAL OMBRA_BATCH_SIZE OR (position EQUAL count AND size GREATER 0))
+      set(content "// Generated: one translation unit for several sources of ${target}.\n")
+      foreach(member IN LISTS batch)
+        string(APPEND content "#include \"${member}\"\n")
+      endforeach()
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}.batches/batch_${index}.cpp)
+      set(existing "")
+      if(EXISTS ${file})
+        file(READ ${file} existing)
+      endif()
+      if(NOT existing STREQUAL content)
+        file(WRITE ${file} "${content}")
+      endif()
+      set_source_files_properties(${batch} PROPERTIES HEADER_FILE_ONLY ON)
+      list(APPEND batchFiles ${file})
+      set(batch)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  target_sources(${target} PRIVATE ${batchFiles})
 endfunction()
 
 # The compile options of test code.
@@ -70,7 +105,7 @@ function(ombra_test_pch_target)
 endfunction()
 
 function(ombra_fast_test_build target)
-  if(OMBRA_UNITY_TESTS)
+  if(OMBRA_BATCH_TESTS)
     ombra_compile_in_batches(${target})
   endif()
   ombra_test_pch_target()
