@@ -82,6 +82,115 @@ inline std::uint32_t VersionBits(std::uint64_t tag)
 {
     return static_cast<std::uint32_t>(tag);
 }
+
+// A thread's free lists hold at most kSlotCacheLimit records (and as many
+// groups); when full, all but kSlotCacheKeep go back to the shared pool in
+// one push. Jobs usually end on another thread than the one that made them,
+// so the lists of the schedulers run dry and those of the workers fill up:
+// each refill takes the shared pool's whole chain in one pop.
+constexpr int kSlotCacheLimit = 256;
+constexpr int kSlotCacheKeep = 64;
+
+// The calling thread's slot, cached with the id of its queue.
+struct ThreadSlotCache
+{
+    std::uint64_t queueId;
+    JobWorkerSlot* slot;
+};
+thread_local ThreadSlotCache tThreadSlot = {0, nullptr};
+std::atomic<std::uint64_t> gNextQueueId{1};
+
+// Splits the list after its `keep`-th node and pushes the rest onto `pool`.
+void SpillList(AtomicNode* list, int keep, AtomicStack& pool)
+{
+    AtomicNode* cut = list;
+    for (int i = 1; i < keep; ++i)
+        cut = cut->Next();
+    AtomicNode* first = cut->Next();
+    AtomicNode* last = first;
+    while (last->Next() != nullptr)
+        last = last->Next();
+    cut->SetNext(nullptr);
+    pool.PushAll(first, last);
+}
+
+int ListLength(const AtomicNode* list)
+{
+    int length = 0;
+    for (; list != nullptr; list = list->Next())
+        ++length;
+    return length;
+}
+
+JobRecord* NewJobRecord(JobWorkerSlot* slot)
+{
+    if (slot == nullptr)
+        return AllocateJobRecord();
+    if (slot->records == nullptr)
+    {
+        slot->records = static_cast<JobRecord*>(gRecordPool.PopAll());
+        slot->recordCount = ListLength(slot->records);
+        if (slot->records == nullptr)
+            return AllocateJobRecord();
+    }
+    JobRecord* record = slot->records;
+    slot->records = record->NextRecord();
+    --slot->recordCount;
+    return record;
+}
+
+void FreeJobRecord(JobWorkerSlot* slot, JobRecord* record)
+{
+    if (slot == nullptr)
+    {
+        ReleaseJobRecord(record);
+        return;
+    }
+    record->SetNext(slot->records);
+    slot->records = record;
+    if (++slot->recordCount >= kSlotCacheLimit)
+    {
+        SpillList(slot->records, kSlotCacheKeep, gRecordPool);
+        slot->recordCount = kSlotCacheKeep;
+    }
+}
+
+JobGroup* NewJobGroup(JobWorkerSlot* slot)
+{
+    if (slot == nullptr)
+        return AllocateJobGroup();
+    if (slot->holders == nullptr)
+    {
+        slot->holders = gGroupPool.PopAll();
+        slot->holderCount = ListLength(slot->holders);
+        if (slot->holders == nullptr)
+            return AllocateJobGroup();
+    }
+    AtomicNode* holder = slot->holders;
+    slot->holders = holder->Next();
+    --slot->holderCount;
+    holder->SetNext(nullptr);
+    JobGroup* group = GroupOfHolder(holder);
+    group->holder = static_cast<AtomicQueueNode*>(holder);
+    return group;
+}
+
+void FreeJobGroup(JobWorkerSlot* slot, JobGroup* group)
+{
+    if (slot == nullptr)
+    {
+        RecycleJobGroup(group);
+        return;
+    }
+    AtomicNode* holder = group->holder;
+    holder->SetNext(slot->holders);
+    slot->holders = holder;
+    if (++slot->holderCount >= kSlotCacheLimit)
+    {
+        SpillList(slot->holders, kSlotCacheKeep, gGroupPool);
+        slot->holderCount = kSlotCacheKeep;
+    }
+}
 }  // namespace
 
 JobRecord* AllocateJobRecord()
@@ -124,6 +233,28 @@ JobGroup* AllocateJobGroup()
 void RecycleJobGroup(JobGroup* group)
 {
     gGroupPool.Push(group->holder);
+}
+
+void FlushJobWorkerSlot(JobWorkerSlot& slot)
+{
+    if (slot.records != nullptr)
+    {
+        AtomicNode* last = slot.records;
+        while (last->Next() != nullptr)
+            last = last->Next();
+        gRecordPool.PushAll(slot.records, last);
+    }
+    if (slot.holders != nullptr)
+    {
+        AtomicNode* last = slot.holders;
+        while (last->Next() != nullptr)
+            last = last->Next();
+        gGroupPool.PushAll(slot.holders, last);
+    }
+    slot.records = nullptr;
+    slot.recordCount = 0;
+    slot.holders = nullptr;
+    slot.holderCount = 0;
 }
 
 std::int64_t GetAllocatedJobGroupCount()
@@ -196,13 +327,21 @@ JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProc
                    const char* workerName)
     : m_QueueName(queueName), m_WorkerName(workerName)
 {
+    m_Id = gNextQueueId.fetch_add(1, std::memory_order_relaxed);
+    m_WorkerCount = std::clamp(workerCount, 0, kMaxWorkers);
+    m_SlotCount = m_WorkerCount + 1;
+    m_Slots = new JobWorkerSlot[static_cast<std::size_t>(m_SlotCount)];
+    for (int i = 0; i < m_SlotCount; ++i)
+    {
+        m_Slots[i].queue = this;
+        m_Slots[i].index = i;
+    }
     m_ReadyStack = CreateAtomicStack();
     m_DeferredGroups = CreateAtomicQueue();
     m_Sentinel = CreateJobGroup(0, nullptr, 0);
     m_Sentinel->isSentinel.store(true, std::memory_order_relaxed);
     m_SentinelVersion = m_Sentinel->Generation() + 2;
 
-    m_WorkerCount = std::clamp(workerCount, 0, kMaxWorkers);
     m_WorkerSemaphore = new JobSemaphore(m_WorkerCount);
     m_Workers = new Thread[static_cast<std::size_t>(m_WorkerCount)];
     for (int i = 1; i <= m_WorkerCount; ++i)
@@ -212,7 +351,7 @@ JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProc
         worker.SetName(workerName);
         const int shift = firstProcessor + i - 1;
         const std::int32_t mask = firstProcessor < 0 || shift >= 31 ? -1 : std::int32_t(1) << shift;
-        worker.Run(&JobQueue::WorkerEntry, this, 0, mask);
+        worker.Run(&JobQueue::WorkerEntry, &m_Slots[i], 0, mask);
     }
 }
 
@@ -221,6 +360,9 @@ JobQueue::~JobQueue()
     Shutdown(kQuitImmediately);
     DiscardQueuedWork();
     RecycleJobGroup(m_Sentinel);
+    for (int i = 0; i < m_SlotCount; ++i)
+        FlushJobWorkerSlot(m_Slots[i]);
+    delete[] m_Slots;
     DestroyAtomicQueue(m_DeferredGroups);
     DestroyAtomicStack(m_ReadyStack);
     delete m_WorkerSemaphore;
@@ -299,18 +441,19 @@ JobFence JobQueue::ResolveDependency(const JobFence& dependsOn, int flags) const
 
 JobGroup* JobQueue::CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency, std::uint32_t dependencyVersion)
 {
-    JobGroup* group = AllocateJobGroup();
+    JobWorkerSlot* slot = CurrentSlot();
+    JobGroup* group = NewJobGroup(slot);
     group->remaining.store(jobCount, std::memory_order_relaxed);
     group->uncountedJobs.store(static_cast<std::int32_t>(jobCount), std::memory_order_relaxed);
     group->lastRecord = nullptr;
     if (jobCount > 0)
     {
-        JobRecord* first = AllocateJobRecord();
+        JobRecord* first = NewJobRecord(slot);
         JobRecord* last = first;
         first->group = group;
         for (std::uint32_t i = 1; i < jobCount; ++i)
         {
-            JobRecord* record = AllocateJobRecord();
+            JobRecord* record = NewJobRecord(slot);
             record->group = group;
             last->SetNext(record);
             last = record;
@@ -364,7 +507,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
     if (state.pointer == nullptr)
     {
         // Nothing to run: the group goes straight back to the pool.
-        RecycleJobGroup(group);
+        FreeJobGroup(CurrentSlot(), group);
         return JobFence();
     }
     const JobFence fence(group, VersionBits(state.tag) + 2);
@@ -408,8 +551,47 @@ std::int32_t JobQueue::ClaimPendingJobs(JobGroup* group)
 {
     const std::int32_t jobs = group->uncountedJobs.exchange(0, std::memory_order_acq_rel);
     if (jobs > 0)
-        m_PendingJobs.fetch_add(jobs, std::memory_order_acq_rel);
+        AddPendingJobs(jobs);
     return jobs;
+}
+
+JobWorkerSlot* JobQueue::CurrentSlot() const
+{
+    if (tThreadSlot.queueId == m_Id)
+        return tThreadSlot.slot;
+    if (!CurrentThread::IsMainThread())
+        return nullptr;
+    tThreadSlot = {m_Id, &m_Slots[0]};
+    return &m_Slots[0];
+}
+
+// Each slot's counts have one writer: a load and a store, no locked
+// instruction. Threads without a slot share one atomic count.
+void JobQueue::AddPendingJobs(std::int32_t jobs)
+{
+    if (JobWorkerSlot* slot = CurrentSlot())
+        slot->jobsAdded.store(slot->jobsAdded.load(std::memory_order_relaxed) + jobs, std::memory_order_relaxed);
+    else
+        m_PendingJobs.fetch_add(jobs, std::memory_order_relaxed);
+}
+
+void JobQueue::CountJobRun()
+{
+    if (JobWorkerSlot* slot = CurrentSlot())
+        slot->jobsRun.store(slot->jobsRun.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    else
+        m_PendingJobs.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int JobQueue::GetPendingJobCount() const
+{
+    std::int64_t pending = m_PendingJobs.load(std::memory_order_relaxed);
+    for (int i = 0; i < m_SlotCount; ++i)
+        pending +=
+            m_Slots[i].jobsAdded.load(std::memory_order_relaxed) - m_Slots[i].jobsRun.load(std::memory_order_relaxed);
+    // The slots are read one after the other while jobs move: clamp what a
+    // read in between may show.
+    return static_cast<int>(std::clamp<std::int64_t>(pending, 0, INT32_MAX));
 }
 
 void JobQueue::ReleaseWorkers(std::int64_t jobs)
@@ -438,7 +620,7 @@ void JobQueue::ReleaseDeferredMark(JobGroup* group)
     // The last job may still be publishing the finish (tag odd until then).
     while (group->state.LoadTag() & 1)
         SpinPause();
-    RecycleJobGroup(group);
+    FreeJobGroup(CurrentSlot(), group);
 }
 
 void JobQueue::ChainAfterDependency(JobGroup* group, JobRecord* first, JobRecord* last)
@@ -522,7 +704,7 @@ int JobQueue::TakeGroupJobs(JobGroup* group, JobRecord* first, std::uint64_t tag
 
 bool JobQueue::ExecuteJob(JobRecord* record, std::uint32_t decrement)
 {
-    m_PendingJobs.fetch_sub(1, std::memory_order_acq_rel);
+    CountJobRun();
     JobGroup* group = record->group;
     if (IsRealDependency(group->dependency.load(std::memory_order_relaxed)))
         CompleteDependency(group);
@@ -531,7 +713,8 @@ bool JobQueue::ExecuteJob(JobRecord* record, std::uint32_t decrement)
         record->function.forEach(record->userData, record->indexWord & kJobIndexMask);
     else
         record->function.single(record->userData);
-    ReleaseJobRecord(record);
+    JobWorkerSlot* slot = CurrentSlot();
+    FreeJobRecord(slot, record);
 
     // Read before the decrement: once this job no longer counts, the other
     // jobs may finish the group and it may already serve a new schedule.
@@ -551,7 +734,7 @@ bool JobQueue::ExecuteJob(JobRecord* record, std::uint32_t decrement)
     auto* waiting = static_cast<JobRecord*>(group->state.ExchangeToNull(group->state.LoadTag() + 1));
     ReleaseWaitingChain(waiting);
     if (remaining == 0)
-        RecycleJobGroup(group);
+        FreeJobGroup(slot, group);
     return true;
 }
 
@@ -566,7 +749,7 @@ void JobQueue::ReleaseWaitingChain(JobRecord* chain)
         if (chain->function.single == &WakeMarker)
         {
             Semaphore* semaphore = static_cast<Semaphore*>(chain->userData);
-            ReleaseJobRecord(chain);
+            FreeJobRecord(CurrentSlot(), chain);
             semaphore->Signal();
         }
         else
@@ -605,14 +788,16 @@ void JobQueue::CompleteDependency(JobGroup* group)
     }
 }
 
-void* JobQueue::WorkerEntry(void* queue)
+void* JobQueue::WorkerEntry(void* worker)
 {
-    static_cast<JobQueue*>(queue)->WorkerLoop();
+    auto* slot = static_cast<JobWorkerSlot*>(worker);
+    slot->queue->WorkerLoop(slot->index);
     return nullptr;
 }
 
-void JobQueue::WorkerLoop()
+void JobQueue::WorkerLoop(int slotIndex)
 {
+    tThreadSlot = {m_Id, &m_Slots[slotIndex]};
     m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
     int idleSpins = 0;
     while (m_QuitMode.load(std::memory_order_acquire) != kQuitImmediately)
@@ -630,7 +815,7 @@ void JobQueue::WorkerLoop()
         }
         if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
-        if (m_PendingJobs.load(std::memory_order_acquire) < m_ActiveWorkers.load(std::memory_order_acquire))
+        if (GetPendingJobCount() < m_ActiveWorkers.load(std::memory_order_acquire))
         {
             // More work usually follows within microseconds (the next loop
             // of the frame): poll a little before parking, as a park and a
@@ -728,14 +913,15 @@ bool JobQueue::AddWakeRecord(JobGroup* group, std::uint32_t version, Semaphore* 
     if (VersionBits(state.tag) != version - 1)
         return false;
 
-    JobRecord* record = AllocateJobRecord();
+    JobWorkerSlot* slot = CurrentSlot();
+    JobRecord* record = NewJobRecord(slot);
     record->function.single = &WakeMarker;
     record->userData = semaphore;
     record->indexWord = 0;
     record->group = nullptr;
     if (group->state.PushChainIfTag(record, record, state.tag))
         return true;
-    ReleaseJobRecord(record);
+    FreeJobRecord(slot, record);
     return false;
 }
 

@@ -38,6 +38,7 @@
 
 struct JobGroup;
 struct JobRecord;
+struct JobWorkerSlot;
 class JobSemaphore;
 class AtomicStack;
 class AtomicQueue;
@@ -110,7 +111,7 @@ public:
     const char* GetName() const { return m_QueueName; }
     const char* GetWorkerName() const { return m_WorkerName; }
     // Jobs scheduled and not yet run (a hint; changes at any time).
-    int GetPendingJobCount() const { return m_PendingJobs.load(std::memory_order_relaxed); }
+    int GetPendingJobCount() const;
     // A fence on the queue's sentinel group: "no dependency".
     JobFence GetSentinelFence() const { return JobFence(m_Sentinel, m_SentinelVersion); }
 
@@ -155,8 +156,8 @@ private:
     // True for a real dependency (neither null nor a sentinel).
     static bool IsRealDependency(const JobGroup* group);
 
-    static void* WorkerEntry(void* queue);
-    void WorkerLoop();
+    static void* WorkerEntry(void* worker);
+    void WorkerLoop(int slotIndex);
     bool StartDeferredGroup();
     int TakeGroupJobs(JobGroup* group, JobRecord* first, std::uint64_t tag, std::uint32_t decrement, bool runFirst);
     void ChainAfterDependency(JobGroup* group, JobRecord* first, JobRecord* last);
@@ -170,6 +171,11 @@ private:
     JobRecord* PopReady();
     void DiscardQueuedWork();
     void PrepareFence(JobFence& fence);
+    // The calling thread's slot in this queue: a worker's own, slot 0 for the
+    // main thread, null for any other thread (which uses the shared pools).
+    JobWorkerSlot* CurrentSlot() const;
+    void AddPendingJobs(std::int32_t jobs);
+    void CountJobRun();
 
     AtomicStack* m_ReadyStack = nullptr;
     AtomicQueue* m_DeferredGroups = nullptr;
@@ -178,6 +184,14 @@ private:
     int m_WorkerCount = 0;
     Thread* m_Workers = nullptr;
     JobSemaphore* m_WorkerSemaphore = nullptr;
+    // Slot 0 for the main thread, 1..workers for the workers; kept until the
+    // destructor (a shut-down queue still serves the main thread).
+    JobWorkerSlot* m_Slots = nullptr;
+    int m_SlotCount = 0;
+    // Tells this queue's slots apart from those of earlier queues in the
+    // threads' slot cache (never reused, unlike addresses).
+    std::uint64_t m_Id = 0;
+    // Pending jobs of threads without a slot.
     alignas(64) std::atomic<std::int32_t> m_PendingJobs{0};
     alignas(64) std::atomic<std::int32_t> m_ActiveWorkers{0};
     std::atomic<std::int32_t> m_QuitMode{kQuitNone};

@@ -75,6 +75,26 @@ private:
     Semaphore m_Semaphore;
 };
 
+// What one thread keeps of a queue: its free records and groups (taken and
+// given back without touching the shared pools) and its share of the pending
+// count. Slot 0 of a queue is the main thread's, slot i (1..workers) worker
+// i's; only the owning thread touches the lists and writes the counts.
+struct alignas(64) JobWorkerSlot
+{
+    JobQueue* queue = nullptr;
+    int index = 0;
+    // Free records, linked through their links, and free group holders.
+    JobRecord* records = nullptr;
+    int recordCount = 0;
+    AtomicNode* holders = nullptr;
+    int holderCount = 0;
+    // Jobs this thread made pending and jobs it ran: the queue's pending
+    // count is the sum over the slots (a job made pending on one thread may
+    // run on another).
+    alignas(64) std::atomic<std::int64_t> jobsAdded{0};
+    std::atomic<std::int64_t> jobsRun{0};
+};
+
 // Process-wide pools shared by every queue.
 JobRecord* AllocateJobRecord();
 void ReleaseJobRecord(JobRecord* record);
@@ -82,6 +102,8 @@ void ReleaseJobRecord(JobRecord* record);
 JobGroup* AllocateJobGroup();
 // Back to the pool (the group must be finished or never scheduled).
 void RecycleJobGroup(JobGroup* group);
+// Gives a thread's free records and groups back to the shared pools.
+void FlushJobWorkerSlot(JobWorkerSlot& slot);
 // Frees every pooled group, holder and record (DestroyMainJobQueue).
 void FreeJobPools();
 // Groups allocated and not yet freed (in use or pooled): a group that never
