@@ -321,6 +321,20 @@ void JobSemaphore::Release(std::int64_t releases)
         m_Semaphore.Signal();
 }
 
+void JobSemaphore::WakeSleepers(std::int64_t releases)
+{
+    std::int32_t count = m_Count.load(std::memory_order_seq_cst);
+    std::int32_t target;
+    do
+    {
+        if (count >= 0)
+            return;
+        target = static_cast<std::int32_t>(std::min<std::int64_t>(count + releases, 0));
+    } while (!m_Count.compare_exchange_weak(count, target, std::memory_order_seq_cst));
+    for (std::int32_t value = count; value < target; ++value)
+        m_Semaphore.Signal();
+}
+
 // --- construction and shutdown ------------------------------------------------
 
 JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProcessor, int flags, const char* queueName,
@@ -399,15 +413,26 @@ void JobQueue::DiscardQueuedWork()
     // the fences callers may still hold, so it joins the dropped groups (once)
     // and is freed with the pools, like the deferred ones below.
     std::vector<JobGroup*> startedGroups;
-    for (JobRecord* record = static_cast<JobRecord*>(m_ReadyStack->PopAll()); record != nullptr;)
-    {
-        JobRecord* next = record->NextRecord();
+    auto drop = [&](JobRecord* record) {
         JobGroup* group = record->group;
         if (group != nullptr && group != m_Sentinel && !group->isSentinel.load(std::memory_order_relaxed) &&
             std::find(startedGroups.begin(), startedGroups.end(), group) == startedGroups.end())
             startedGroups.push_back(group);
         ReleaseJobRecord(record);
+    };
+    for (JobRecord* record = static_cast<JobRecord*>(m_ReadyStack->PopAll()); record != nullptr;)
+    {
+        JobRecord* next = record->NextRecord();
+        drop(record);
         record = next;
+    }
+    for (int i = 0; i < m_SlotCount; ++i)
+    {
+        while (!m_Slots[i].deque.LooksEmpty())
+        {
+            if (JobRecord* record = m_Slots[i].deque.Steal())
+                drop(record);
+        }
     }
     for (JobGroup* group : startedGroups)
         if (group->holder != nullptr)
@@ -526,8 +551,8 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
     {
         group->remaining.fetch_or(kJobDeferredMark, std::memory_order_acq_rel);
         m_DeferredGroups->Enqueue(group->holder);
+        ReleaseWorkers(jobs);
     }
-    ReleaseWorkers(jobs);
     return fence;
 }
 
@@ -594,21 +619,92 @@ int JobQueue::GetPendingJobCount() const
     return static_cast<int>(std::clamp<std::int64_t>(pending, 0, INT32_MAX));
 }
 
+// New work wakes sleeping workers only when no worker is spinning (a spinner
+// finds it and, if it was the last, wakes the next; see StopSpinning), so a
+// schedule call usually costs no system call and no write to a shared word.
+// The fence orders the publication of the work before the reads of the
+// counts; idle workers count themselves before their last look for work
+// (JobSemaphore::WaitUnless), so one side always sees the other.
 void JobQueue::ReleaseWorkers(std::int64_t jobs)
 {
-    if (jobs > 0)
-        m_WorkerSemaphore->Release(std::min<std::int64_t>(jobs, m_WorkerCount));
+    if (jobs <= 0 || m_WorkerCount == 0)
+        return;
+    JobFullBarrier();
+    if (m_SpinningWorkers.load(std::memory_order_relaxed) > 0)
+        return;
+    m_WorkerSemaphore->WakeSleepers(std::min<std::int64_t>(jobs, m_WorkerCount));
+}
+
+void JobQueue::StopSpinning()
+{
+    if (m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst) == 1 && m_WorkerSemaphore->HasSleepers() &&
+        HasVisibleWork())
+        m_WorkerSemaphore->WakeSleepers(1);
 }
 
 void JobQueue::PushReady(JobRecord* first, JobRecord* last)
 {
+    if (first == nullptr)
+        return;
+    std::int64_t jobs = 0;
+    if (JobWorkerSlot* slot = CurrentSlot())
+        first = slot->deque.PushChain(first, last, jobs);
     if (first != nullptr)
+    {
         m_ReadyStack->PushAll(first, last);
+        jobs += m_WorkerCount;  // at least one more: wake whoever sleeps
+    }
+    ReleaseWorkers(jobs);
 }
 
-JobRecord* JobQueue::PopReady()
+JobRecord* JobQueue::FindWork(JobWorkerSlot* slot)
 {
-    return static_cast<JobRecord*>(m_ReadyStack->Pop());
+    if (slot != nullptr)
+    {
+        if (JobRecord* record = slot->deque.Pop())
+            return record;
+    }
+    if (!m_ReadyStack->IsEmpty())
+    {
+        if (JobRecord* record = static_cast<JobRecord*>(m_ReadyStack->Pop()))
+            return record;
+    }
+    return StealWork(slot);
+}
+
+JobRecord* JobQueue::StealWork(JobWorkerSlot* slot)
+{
+    // Thieves start at different victims (a per-thread xorshift), so they
+    // do not all queue up on the same deque.
+    thread_local std::uint32_t seed = 0;
+    if (seed == 0)
+        seed = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&seed) >> 4) | 1u;
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    const int count = m_SlotCount;
+    int victim = static_cast<int>(seed % static_cast<std::uint32_t>(count));
+    for (int i = 0; i < count; ++i, victim = victim + 1 == count ? 0 : victim + 1)
+    {
+        JobWorkerSlot& candidate = m_Slots[victim];
+        if (&candidate == slot)
+            continue;
+        if (JobRecord* record = candidate.deque.Steal())
+            return record;
+    }
+    return nullptr;
+}
+
+bool JobQueue::HasVisibleWork() const
+{
+    if (!m_ReadyStack->IsEmpty() || !m_DeferredGroups->IsEmpty())
+        return true;
+    for (int i = 0; i < m_SlotCount; ++i)
+    {
+        if (!m_Slots[i].deque.LooksEmpty())
+            return true;
+    }
+    return false;
 }
 
 void JobQueue::ReleaseDeferredMark(JobGroup* group)
@@ -646,7 +742,7 @@ void JobQueue::ChainAfterDependency(JobGroup* group, JobRecord* first, JobRecord
             }
             // Not started yet: start it in our stead, and place our chain
             // behind it. Its own chain is the one to place now.
-            ReleaseWorkers(ClaimPendingJobs(dependency));
+            ClaimPendingJobs(dependency);
             dependency->state.PushChainIfTag(first, last, state.tag + 1);
             first = taken;
             last = dependency->lastRecord;
@@ -674,9 +770,9 @@ int JobQueue::TakeGroupJobs(JobGroup* group, JobRecord* first, std::uint64_t tag
     bool ranJob = false;
     if (first != nullptr && group->state.TakeIfEqual(first, tag) != nullptr)
     {
-        // Workers were woken when the group was scheduled or kicked; a batch
-        // group started by a waiter before its kick wakes them here.
-        ReleaseWorkers(ClaimPendingJobs(group));
+        // A batch group started by a waiter before its kick joins the
+        // pending count here; the push below wakes workers for its jobs.
+        ClaimPendingJobs(group);
         JobRecord* last = group->lastRecord;
         if (IsRealDependency(group->dependency.load(std::memory_order_relaxed)))
         {
@@ -742,7 +838,6 @@ void JobQueue::ReleaseWaitingChain(JobRecord* chain)
 {
     JobRecord* first = nullptr;
     JobRecord* last = nullptr;
-    std::int64_t jobs = 0;
     while (chain != nullptr)
     {
         JobRecord* next = chain->NextRecord();
@@ -758,12 +853,10 @@ void JobQueue::ReleaseWaitingChain(JobRecord* chain)
             first = chain;
             if (last == nullptr)
                 last = chain;
-            ++jobs;
         }
         chain = next;
     }
     PushReady(first, last);
-    ReleaseWorkers(jobs);
 }
 
 void JobQueue::CompleteDependency(JobGroup* group)
@@ -774,9 +867,10 @@ void JobQueue::CompleteDependency(JobGroup* group)
     if (VersionBits(state.tag) == version - 2 &&
         TakeGroupJobs(dependency, static_cast<JobRecord*>(state.pointer), state.tag, 1, true) > 0)
         return;
+    JobWorkerSlot* slot = CurrentSlot();
     while (dependency->Generation() == version - 1)
     {
-        JobRecord* record = PopReady();
+        JobRecord* record = FindWork(slot);
         if (record == nullptr)
         {
             SpinPause();
@@ -797,53 +891,59 @@ void* JobQueue::WorkerEntry(void* worker)
 
 void JobQueue::WorkerLoop(int slotIndex)
 {
-    tThreadSlot = {m_Id, &m_Slots[slotIndex]};
-    m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
+    JobWorkerSlot* slot = &m_Slots[slotIndex];
+    tThreadSlot = {m_Id, slot};
+    // A worker counts as spinning from the moment it looks for work until it
+    // finds some or parks; a woken worker starts spinning.
+    bool spinning = true;
+    m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
     int idleSpins = 0;
     while (m_QuitMode.load(std::memory_order_acquire) != kQuitImmediately)
     {
-        if (JobRecord* record = PopReady())
+        JobRecord* record = FindWork(slot);
+        AtomicQueueNode* deferred = record == nullptr ? m_DeferredGroups->Dequeue() : nullptr;
+        if (record != nullptr || deferred != nullptr)
         {
-            ExecuteJob(record, 1);
+            if (spinning)
+            {
+                spinning = false;
+                StopSpinning();
+            }
             idleSpins = 0;
-            continue;
-        }
-        if (StartDeferredGroup())
-        {
-            idleSpins = 0;
+            if (record != nullptr)
+                ExecuteJob(record, 1);
+            else
+                StartDeferredGroup(deferred);
             continue;
         }
         if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
-        if (GetPendingJobCount() < m_ActiveWorkers.load(std::memory_order_acquire))
+        if (!spinning)
         {
-            // More work usually follows within microseconds (the next loop
-            // of the frame): poll a little before parking, as a park and a
-            // wake-up cost two system calls and a reschedule.
-            if (++idleSpins < kSpinsBeforeSleeping)
-            {
-                SpinPause();
-                continue;
-            }
-            idleSpins = 0;
-            m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
-            m_WorkerSemaphore->Wait();
-            m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
+            spinning = true;
+            m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
         }
-        else
+        // More work usually follows within microseconds (the next loop of
+        // the frame): poll a little before parking, as a park and a wake-up
+        // cost two system calls and a reschedule.
+        if (++idleSpins < kSpinsBeforeSleeping)
         {
-            // Jobs are pending that cannot run yet (they wait on a dependency).
-            ThreadSleep(0);
+            SpinPause();
+            continue;
         }
+        idleSpins = 0;
+        spinning = false;
+        m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst);
+        m_WorkerSemaphore->WaitUnless([this] { return HasVisibleWork(); });
+        spinning = true;
+        m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
     }
-    m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
+    if (spinning)
+        m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-bool JobQueue::StartDeferredGroup()
+void JobQueue::StartDeferredGroup(AtomicQueueNode* holder)
 {
-    AtomicQueueNode* holder = m_DeferredGroups->Dequeue();
-    if (holder == nullptr)
-        return false;
     JobGroup* group = static_cast<JobGroup*>(holder->Data(0));
     group->holder = holder;
     // The snapshot may mix halves of two states only once the state has
@@ -854,7 +954,6 @@ bool JobQueue::StartDeferredGroup()
         TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, kJobDeferredMark | 1, true);
     else
         ReleaseDeferredMark(group);  // started by a waiter, or finished
-    return true;
 }
 
 // --- waiting -------------------------------------------------------------------
@@ -869,10 +968,11 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
         return;
 
     const bool maySleep = CurrentThread::IsMainThread();
+    JobWorkerSlot* slot = CurrentSlot();
     int idleSpins = 0;
     while (group->Generation() == version - 1)
     {
-        if (JobRecord* record = PopReady())
+        if (JobRecord* record = FindWork(slot))
         {
             idleSpins = 0;
             JobGroup* owner = record->group;
