@@ -264,9 +264,8 @@ TEST_P(JobStealingTest, WorkersWaitingOnTheMainThreadsLoopStealIt)
         JobFence waiters[3];
         for (JobFence& waiter : waiters)
             ScheduleJob(waiter, &WaitForTheMainLoop, &wait, kJobScheduleImmediate);
-        ASSERT_TRUE(WaitUntil([&] {
-            return IsFenceDone(waiters[0]) && IsFenceDone(waiters[1]) && IsFenceDone(waiters[2]);
-        }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return IsFenceDone(waiters[0]) && IsFenceDone(waiters[1]) && IsFenceDone(waiters[2]); }));
         EXPECT_EQ(tally.calls.load(), 500);
         EXPECT_EQ(wait.sawUnfinished.load(), 0);
     }
