@@ -227,6 +227,15 @@ private:
     alignas(64) std::atomic<JobRecord*> m_Entries[kCapacity] = {};
 };
 
+// One thread's free nodes of one kind (records or group holders).
+struct JobFreeList
+{
+    AtomicNode* freed = nullptr;
+    AtomicNode* oldestFreed = nullptr;
+    int freedCount = 0;
+    AtomicNode* taken = nullptr;
+};
+
 // What one thread keeps of a queue: its ready jobs, its free records and
 // groups (taken and given back without touching the shared pools) and its
 // share of the pending count. Slot 0 of a queue is the main thread's, slot i (1..workers) worker
@@ -236,11 +245,13 @@ struct alignas(64) JobWorkerSlot
     JobWorkDeque deque;
     JobQueue* queue = nullptr;
     int index = 0;
-    // Free records, linked through their links, and free group holders.
-    JobRecord* records = nullptr;
-    int recordCount = 0;
-    AtomicNode* holders = nullptr;
-    int holderCount = 0;
+    // Free records (linked through their links) and free group holders:
+    // what this thread freed (with its oldest node and its length, so the
+    // whole list goes back to the shared pool in one push when it is full),
+    // and a chain taken from the shared pool in one pop (used up, never
+    // walked).
+    JobFreeList records;
+    JobFreeList holders;
     // Jobs this thread made pending and jobs it ran: the queue's pending
     // count is the sum over the slots (a job made pending on one thread may
     // run on another).
