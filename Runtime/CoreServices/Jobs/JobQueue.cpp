@@ -877,8 +877,10 @@ void JobQueue::WorkerLoop(int slotIndex)
 {
     JobWorkerSlot* slot = &m_Slots[slotIndex];
     tThreadSlot = {m_Id, slot};
-    // A worker counts as spinning from the moment it looks for work until it
-    // finds some or parks; a woken worker starts spinning.
+    // A worker counts as spinning once a few polls in a row found nothing,
+    // until it finds work or parks; a woken worker starts spinning. (Busy
+    // workers miss a steal now and then: counting each miss would make the
+    // count a hot shared word.)
     bool spinning = true;
     m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
     int idlePauses = 0;
@@ -904,7 +906,7 @@ void JobQueue::WorkerLoop(int slotIndex)
         }
         if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
-        if (!spinning)
+        if (!spinning && backoff == kMaxIdleBackoff)
         {
             spinning = true;
             m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);

@@ -147,14 +147,16 @@ public:
     JobRecord* PushChain(JobRecord* first, JobRecord* last, std::int64_t& pushed)
     {
         std::int64_t bottom = m_Bottom.load(std::memory_order_relaxed);
-        std::int64_t top = m_Top.load(std::memory_order_acquire);
         JobRecord* record = first;
         while (record != nullptr)
         {
-            if (bottom - top >= kCapacity)
+            // The owner's copy of the top is a lower bound (the top only
+            // grows): the shared one, which thieves write, is read only when
+            // the copy says "full".
+            if (bottom - m_OwnerTop >= kCapacity)
             {
-                top = m_Top.load(std::memory_order_acquire);
-                if (bottom - top >= kCapacity)
+                m_OwnerTop = m_Top.load(std::memory_order_acquire);
+                if (bottom - m_OwnerTop >= kCapacity)
                     break;
             }
             JobRecord* next = record == last ? nullptr : record->NextRecord();
@@ -224,6 +226,7 @@ private:
     // Written by thieves and the owner / by the owner only: apart.
     alignas(64) std::atomic<std::int64_t> m_Top{0};
     alignas(64) std::atomic<std::int64_t> m_Bottom{0};
+    std::int64_t m_OwnerTop = 0;
     alignas(64) std::atomic<JobRecord*> m_Entries[kCapacity] = {};
 };
 
