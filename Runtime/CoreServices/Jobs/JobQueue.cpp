@@ -40,6 +40,11 @@ JobGroup* GroupOfHolder(AtomicNode* holder)
     return static_cast<JobGroup*>(static_cast<AtomicQueueNode*>(holder)->Data(0));
 }
 
+JobGroup* GroupOfLink(AtomicNode* link)
+{
+    return static_cast<JobGroupLink*>(link)->group;
+}
+
 void FreeRecordChain(JobRecord* record)
 {
     while (record != nullptr)
@@ -175,19 +180,16 @@ void FreeJobRecord(JobWorkerSlot* slot, JobRecord* record)
 
 JobGroup* NewJobGroup(JobWorkerSlot* slot)
 {
-    AtomicNode* holder = slot != nullptr ? TakeFreeNode(slot->holders, gGroupPool) : nullptr;
-    if (holder == nullptr)
+    AtomicNode* link = slot != nullptr ? TakeFreeNode(slot->groups, gGroupPool) : nullptr;
+    if (link == nullptr)
         return AllocateJobGroup();
-    holder->SetNext(nullptr);
-    JobGroup* group = GroupOfHolder(holder);
-    group->holder = static_cast<AtomicQueueNode*>(holder);
-    return group;
+    return GroupOfLink(link);
 }
 
 void FreeJobGroup(JobWorkerSlot* slot, JobGroup* group)
 {
     if (slot != nullptr)
-        GiveFreeNode(slot->holders, gGroupPool, group->holder);
+        GiveFreeNode(slot->groups, gGroupPool, &group->freeLink);
     else
         RecycleJobGroup(group);
 }
@@ -199,7 +201,9 @@ JobRecord* AllocateJobRecord()
         return static_cast<JobRecord*>(node);
     // The link is written as stale poppers of the pool read it (atomically);
     // the other fields are set by whoever fills the record.
-    auto* record = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobRecord), 16)) JobRecord;
+    // A cache line of its own: records are written on one thread and read on
+    // another.
+    auto* record = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobRecord), 64)) JobRecord;
     record->SetNext(nullptr);
     return record;
 }
@@ -211,34 +215,29 @@ void ReleaseJobRecord(JobRecord* record)
 
 JobGroup* AllocateJobGroup()
 {
-    AtomicNode* holder = gGroupPool.Pop();
-    JobGroup* group;
-    if (holder != nullptr)
-    {
-        group = GroupOfHolder(holder);
-    }
-    else
-    {
-        AtomicQueueNode* node = AllocateAtomicQueueNode();
-        group = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), alignof(JobGroup))) JobGroup();
-        node->SetData(0, group);
-        holder = node;
-        gAllocatedGroups.fetch_add(1, std::memory_order_relaxed);
-    }
-    holder->SetNext(nullptr);
-    group->holder = static_cast<AtomicQueueNode*>(holder);
+    if (AtomicNode* link = gGroupPool.Pop())
+        return GroupOfLink(link);
+    // The holder's link is set by whoever chains the holder (the deferred
+    // FIFO, a batch), never read before.
+    AtomicQueueNode* holder = AllocateAtomicQueueNode();
+    auto* group = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 64)) JobGroup();
+    holder->SetData(0, group);
+    group->holder = holder;
+    group->freeLink.group = group;
+    group->freeLink.SetNext(nullptr);
+    gAllocatedGroups.fetch_add(1, std::memory_order_relaxed);
     return group;
 }
 
 void RecycleJobGroup(JobGroup* group)
 {
-    gGroupPool.Push(group->holder);
+    gGroupPool.Push(&group->freeLink);
 }
 
 void FlushJobWorkerSlot(JobWorkerSlot& slot)
 {
     FlushFreeList(slot.records, gRecordPool);
-    FlushFreeList(slot.holders, gGroupPool);
+    FlushFreeList(slot.groups, gGroupPool);
 }
 
 std::int64_t GetAllocatedJobGroupCount()
@@ -248,11 +247,11 @@ std::int64_t GetAllocatedJobGroupCount()
 
 void FreeJobPools()
 {
-    for (AtomicNode* holder = gGroupPool.PopAll(); holder != nullptr;)
+    for (AtomicNode* link = gGroupPool.PopAll(); link != nullptr;)
     {
-        AtomicNode* next = holder->Next();
-        FreeGroupAndHolder(holder);
-        holder = next;
+        AtomicNode* next = link->Next();
+        FreeGroupAndHolder(GroupOfLink(link)->holder);
+        link = next;
     }
     for (AtomicNode* holder = gDroppedGroups.PopAll(); holder != nullptr;)
     {

@@ -47,12 +47,22 @@ struct JobRecord : AtomicNode
     JobRecord* NextRecord() const { return static_cast<JobRecord*>(Next()); }
 };
 
+// The link of a free group in the free lists and the shared pool.
+struct JobGroupLink : AtomicNode
+{
+    JobGroup* group;
+};
+
 struct alignas(16) JobGroup
 {
     // Before the start: the job chain. After: the chain of records waiting for
     // the group to finish. The tag is the generation: version - 2 not
     // started, version - 1 running, anything else finished.
     AtomicTaggedPointer state;
+    // Links the group while it is free, on the group's first cache line: a
+    // group taken from a free list needs no other line than its own (its
+    // holder is only touched when the group goes through the deferred FIFO).
+    JobGroupLink freeLink;
     // Jobs not finished, + 1 while the completion has not run, + the deferred
     // mark.
     std::atomic<std::uint32_t> remaining{0};
@@ -230,7 +240,7 @@ private:
     alignas(64) std::atomic<JobRecord*> m_Entries[kCapacity] = {};
 };
 
-// One thread's free nodes of one kind (records or group holders).
+// One thread's free nodes of one kind (records or group links).
 struct JobFreeList
 {
     AtomicNode* freed = nullptr;
@@ -248,13 +258,14 @@ struct alignas(64) JobWorkerSlot
     JobWorkDeque deque;
     JobQueue* queue = nullptr;
     int index = 0;
-    // Free records (linked through their links) and free group holders:
+    // Free records (linked through their links) and free groups (linked
+    // through their free links):
     // what this thread freed (with its oldest node and its length, so the
     // whole list goes back to the shared pool in one push when it is full),
     // and a chain taken from the shared pool in one pop (used up, never
     // walked).
     JobFreeList records;
-    JobFreeList holders;
+    JobFreeList groups;
     // Jobs this thread made pending and jobs it ran: the queue's pending
     // count is the sum over the slots (a job made pending on one thread may
     // run on another).
@@ -265,7 +276,7 @@ struct alignas(64) JobWorkerSlot
 // Process-wide pools shared by every queue.
 JobRecord* AllocateJobRecord();
 void ReleaseJobRecord(JobRecord* record);
-// Pops or allocates a group with its holder (holder link cleared).
+// Pops or allocates a group with its holder (whose link is not set).
 JobGroup* AllocateJobGroup();
 // Back to the pool (the group must be finished or never scheduled).
 void RecycleJobGroup(JobGroup* group);
