@@ -86,7 +86,7 @@ constexpr int kSpinsBeforeSleeping = 2048;
 // it parks, with at most kMaxIdleBackoff pauses (a microsecond or so) between
 // two polls.
 constexpr int kPausesBeforeParking = 8192;
-constexpr int kMaxIdleBackoff = 32;
+constexpr int kMaxIdleBackoff = 8;
 
 inline std::uint32_t VersionBits(std::uint64_t tag)
 {
@@ -201,9 +201,7 @@ JobRecord* AllocateJobRecord()
         return static_cast<JobRecord*>(node);
     // The link is written as stale poppers of the pool read it (atomically);
     // the other fields are set by whoever fills the record.
-    // A cache line of its own: records are written on one thread and read on
-    // another.
-    auto* record = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobRecord), 64)) JobRecord;
+    auto* record = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobRecord), 16)) JobRecord;
     record->SetNext(nullptr);
     return record;
 }
