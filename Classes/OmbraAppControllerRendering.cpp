@@ -60,31 +60,13 @@ bool TryRenderingAPI(int api)
 }
 
 // The main display's context is current while the frame runs.
-class MainDisplayContextScope
+host::GLContext* MainDisplayContext()
 {
-public:
-    MainDisplayContextScope() : m_Previous(host::GLContext::GetCurrent())
-    {
-        OmbraAppController* controller = GetAppController();
-        DisplayConnection* display = controller != nullptr ? controller->GetMainDisplay() : nullptr;
-        OmbraDisplaySurfaceBase* surface = display != nullptr ? display->GetSurface() : nullptr;
-        if (surface != nullptr && surface->context != nullptr && surface->context.get() != m_Previous)
-            m_Switched = surface->context->MakeCurrent();
-    }
-    ~MainDisplayContextScope()
-    {
-        if (!m_Switched)
-            return;
-        if (m_Previous != nullptr)
-            m_Previous->MakeCurrent();
-        else
-            host::GLContext::ClearCurrent();
-    }
-
-private:
-    host::GLContext* m_Previous;
-    bool m_Switched = false;
-};
+    OmbraAppController* controller = GetAppController();
+    DisplayConnection* display = controller != nullptr ? controller->GetMainDisplay() : nullptr;
+    OmbraDisplaySurfaceBase* surface = display != nullptr ? display->GetSurface() : nullptr;
+    return surface != nullptr ? surface->context.get() : nullptr;
+}
 }  // namespace
 
 void OmbraAppController::SelectRenderingAPI()
@@ -215,7 +197,7 @@ void OmbraAppController::CallbackPresent(const OmbraFrameStats*)
 
 void OmbraRepaint()
 {
-    MainDisplayContextScope context;
+    host::GLContextScope context(MainDisplayContext());
     OmbraUpdateInput();
     OmbraRunFrame();
 }

@@ -39,28 +39,12 @@ bool IsMainScreen(const OmbraDisplaySurfaceBase& surface)
 class SurfaceContextScope
 {
 public:
-    explicit SurfaceContextScope(OmbraDisplaySurfaceBase& surface) : m_Previous(host::GLContext::GetCurrent())
-    {
-        if (surface.context != nullptr && surface.context.get() != m_Previous)
-            m_Switched = surface.context->MakeCurrent();
-    }
-    ~SurfaceContextScope()
-    {
-        if (!m_Switched)
-            return;
-        if (m_Previous != nullptr)
-            m_Previous->MakeCurrent();
-        else
-            host::GLContext::ClearCurrent();
-    }
-    SurfaceContextScope(const SurfaceContextScope&) = delete;
-    SurfaceContextScope& operator=(const SurfaceContextScope&) = delete;
+    explicit SurfaceContextScope(OmbraDisplaySurfaceBase& surface) : m_Scope(surface.context.get()) {}
     // GL calls reach a context, through the device's entry points.
     bool IsUsable() const { return host::GLContext::GetCurrent() != nullptr && DeviceGLES() != nullptr; }
 
 private:
-    host::GLContext* m_Previous;
-    bool m_Switched = false;
+    host::GLContextScope m_Scope;
 };
 
 bool IsES3()

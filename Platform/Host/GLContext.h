@@ -21,6 +21,9 @@
 //   first use and made anew when the size changes; 0 when no context is
 //   current or the object cannot be made. ReleaseWindowFramebuffer deletes
 //   that object (its context must be current).
+// - GLContextScope makes a context current for a scope and the one that was
+//   current before (or none) current again at its end; a null context, or
+//   the one already current, changes nothing.
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +57,31 @@ public:
 private:
     std::unique_ptr<GLContextImpl> m_Impl;
     int m_ApiLevel;
+};
+
+class GLContextScope
+{
+public:
+    explicit GLContextScope(GLContext* context) : m_Previous(GLContext::GetCurrent())
+    {
+        if (context != nullptr && context != m_Previous)
+            m_Switched = context->MakeCurrent();
+    }
+    ~GLContextScope()
+    {
+        if (!m_Switched)
+            return;
+        if (m_Previous != nullptr)
+            m_Previous->MakeCurrent();
+        else
+            GLContext::ClearCurrent();
+    }
+    GLContextScope(const GLContextScope&) = delete;
+    GLContextScope& operator=(const GLContextScope&) = delete;
+
+private:
+    GLContext* m_Previous;
+    bool m_Switched = false;
 };
 
 }  // namespace host

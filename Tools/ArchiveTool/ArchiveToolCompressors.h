@@ -22,36 +22,35 @@
 
 #include "Runtime/FileSystem/Compression/Compression.h"
 
-class Lz4HCCompressor final : public ICompressor
+// Whole blocks only: the stream operations fail.
+class BlockOnlyCompressor : public ICompressor
+{
+public:
+    bool CreateStreamContext(void*& context, int level) const final { return false; }
+    void ReleaseStreamContext(void* context) const final {}
+    bool CompressStream(void* context, const void* source, size_t& sourceSize, void* destination,
+                        size_t& destinationSize, bool finish) const final
+    {
+        return false;
+    }
+};
+
+class Lz4HCCompressor final : public BlockOnlyCompressor
 {
 public:
     CompressionType GetCompressionType() const override { return kCompressionLz4HC; }
     size_t GetMaxCompressedSize(size_t inputSize) const override;
     bool Compress(const void* source, size_t sourceSize, void* destination, size_t& destinationSize,
                   int level) const override;
-    bool CreateStreamContext(void*& context, int level) const override { return false; }
-    void ReleaseStreamContext(void* context) const override {}
-    bool CompressStream(void* context, const void* source, size_t& sourceSize, void* destination,
-                        size_t& destinationSize, bool finish) const override
-    {
-        return false;
-    }
 };
 
-class LzmaCompressor final : public ICompressor
+class LzmaCompressor final : public BlockOnlyCompressor
 {
 public:
     CompressionType GetCompressionType() const override { return kCompressionLzma; }
     size_t GetMaxCompressedSize(size_t inputSize) const override;
     bool Compress(const void* source, size_t sourceSize, void* destination, size_t& destinationSize,
                   int level) const override;
-    bool CreateStreamContext(void*& context, int level) const override { return false; }
-    void ReleaseStreamContext(void* context) const override {}
-    bool CompressStream(void* context, const void* source, size_t& sourceSize, void* destination,
-                        size_t& destinationSize, bool finish) const override
-    {
-        return false;
-    }
 };
 
 ICompressor* CreateArchiveToolCompressor(uint32_t type, MemoryLabel label);
