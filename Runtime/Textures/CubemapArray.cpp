@@ -1,8 +1,5 @@
 #include "Runtime/Textures/CubemapArray.h"
 
-#include <cstring>
-#include <limits>
-
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -18,8 +15,6 @@ OMBRA_INSTANTIATE_TRANSFER(CubemapArray);
 
 namespace cubemap_array_detail
 {
-constexpr uint64_t kMaxCubeArrayBytes = uint64_t(1) << 31;
-
 // Bytes of one face with its levels for stored values; 0 when they describe
 // no cube array the engine can make.
 uint64_t StoredFaceSize(int width, int cubemapCount, int format, int mipCount)
@@ -30,68 +25,12 @@ uint64_t StoredFaceSize(int width, int cubemapCount, int format, int mipCount)
 }
 }  // namespace cubemap_array_detail
 
-CubemapArray::CubemapArray(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
-
-CubemapArray::~CubemapArray()
-{
-    DeleteGPUTexture();
-}
-
-void CubemapArray::DeleteGPUTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = GetUncheckedGfxDevice())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void CubemapArray::ReleaseDeviceResources()
-{
-    DeleteGPUTexture();
-    Super::ReleaseDeviceResources();
-}
-
-void CubemapArray::Reset()
-{
-    Super::Reset();
-}
-
-void CubemapArray::AwakeFromLoad(int awakeMode)
-{
-    Super::AwakeFromLoad(awakeMode);
-    if ((awakeMode == 0 || awakeMode == kAwakeCreatedFromCode) && m_Pixels.Data() == nullptr)
-        return;
-    if (!UploadFromStreamData())
-        UploadTexture();
-}
-
 void CubemapArray::FillAsyncUploadRequest(AsyncUploadOperation& request, int)
 {
     const uint64_t faceSize =
         cubemap_array_detail::StoredFaceSize(m_Width, m_CubemapCount, m_Format, request.GetMipCount());
     FillPlainBufferUploadRequest(*this, request, m_Format, faceSize, m_CubemapCount * 6, 1);
     m_Uploaded = true;
-}
-
-bool CubemapArray::CanReload() const
-{
-    return m_Pixels.Data() != nullptr || IsPersistent();
-}
-
-void CubemapArray::UnloadFromGfxDevice(bool forceUnloadAll)
-{
-    if (m_DataDropped && !forceUnloadAll)
-        return;
-    DeleteGPUTexture();
-}
-
-void CubemapArray::UploadToGfxDevice()
-{
-    if (m_DataDropped)
-        return;
-    if (!ReloadFromDisk(m_Pixels.Data() != nullptr, m_IsReadable))
-        UploadTexture();
 }
 
 bool CubemapArray::ExtractImage(ImageReference& target, int blitMode, int) const
@@ -106,47 +45,23 @@ bool CubemapArray::ExtractImage(ImageReference& target, int blitMode, int) const
 bool CubemapArray::InitTexture(int width, int height, int cubemapCount, int format, bool mipMaps)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const int id = GetInstanceID();
     OMBRA_REPORT_RETURN_IF(!caps.hasCubemapArrays, false, kModeError,
                            "TextureCubeArray is not supported on this platform/GPU");
-    if (!IsValidTextureFormat(format))
-    {
-        ReportFormat(kModeError, id, "Invalid texture format (%i) for TextureCubeArray", format);
+    if (!CheckArrayFormatAndSides("TextureCubeArray", format, width, height))
         return false;
-    }
-    if (width <= 0 || width > caps.maxTextureSize)
-    {
-        ReportFormat(kModeError, id, "TextureCubeArray has out of range width (got %i max supported %i)", width,
-                     caps.maxTextureSize);
-        return false;
-    }
-    if (height <= 0 || height > caps.maxTextureSize)
-    {
-        ReportFormat(kModeError, id, "TextureCubeArray has out of range height (got %i max supported %i)", height,
-                     caps.maxTextureSize);
-        return false;
-    }
     // Compared in 64 bits: a huge count must not wrap into range.
     if (cubemapCount <= 0 || int64_t(cubemapCount) * 6 > int64_t(caps.maxTextureArraySlices))
     {
-        ReportFormat(kModeError, id, "TextureCubeArray has out of range cubemap count (got %i max supported %i)",
-                     cubemapCount, caps.maxTextureArraySlices / 6);
+        ReportFormat(kModeError, GetInstanceID(),
+                     "TextureCubeArray has out of range cubemap count (got %i max supported %i)", cubemapCount,
+                     caps.maxTextureArraySlices / 6);
         return false;
     }
     const int mipCount = mipMaps ? CalculateMipMapCount3D(width, width, 1) : 1;
     const uint64_t faceSize = CalculateImageMipMapSize(width, width, format, mipCount);
     const uint64_t total = faceSize * uint64_t(cubemapCount) * 6;
-    if (total >= cubemap_array_detail::kMaxCubeArrayBytes)
-    {
-        ReportFormat(kModeError, id, "TextureCubeArray is too large; only support up to 2GB sizes");
+    if (!CheckArrayByteCount("TextureCubeArray", total) || !ReplacePixels(total, 0xFF))
         return false;
-    }
-    uint8_t* pixels = TexturePixelBuffer::AllocateBytes(total);
-    if (pixels == nullptr)
-        return false;
-    std::memset(pixels, 0xFF, std::size_t(total));
-    m_Pixels.Adopt(pixels);
-    DeleteGPUTexture();
     m_Width = width;
     m_CubemapCount = cubemapCount;
     m_Format = format;
@@ -156,13 +71,6 @@ bool CubemapArray::InitTexture(int width, int height, int cubemapCount, int form
     m_DataDropped = false;
     SetTexelSize(1.0f / float(width), 1.0f / float(width));
     return true;
-}
-
-void CubemapArray::Apply(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMipMap();
-    UploadTexture();
 }
 
 void CubemapArray::RebuildMipMap()
@@ -195,31 +103,19 @@ void CubemapArray::UploadTexture()
 
 bool CubemapArray::BeginReadingImageData(uint32_t storedCount, uint32_t storedDataSize)
 {
-    m_Pixels.Free();
-    DeleteGPUTexture();
-    m_DataSize = 0;
+    BeginReadingPixels(m_Width, m_Width);
     m_FaceSize = m_CubemapCount > 0 ? storedDataSize / (uint64_t(m_CubemapCount) * 6) : 0;
-    SetTexelSize(m_Width != 0 ? 1.0f / float(m_Width) : 1.0f, m_Width != 0 ? 1.0f / float(m_Width) : 1.0f);
     if (storedCount == 0)
         return true;
     // The stored values must describe exactly the bytes present.
     const uint64_t faceSize = cubemap_array_detail::StoredFaceSize(m_Width, m_CubemapCount, m_Format, m_MipCount);
     const uint64_t expected = faceSize * uint64_t(m_CubemapCount > 0 ? m_CubemapCount : 0) * 6;
-    if (storedCount != expected || storedDataSize != expected)
-    {
-        ReportFormat(kModeError, GetInstanceID(), "Texture '%s' has inconsistent image data (size %u, expected %u)",
-                     GetName(), storedCount, unsigned(expected));
-        m_FaceSize = 0;
-        return false;
-    }
-    uint8_t* pixels = TexturePixelBuffer::AllocateBytes(storedCount);
-    if (pixels == nullptr)
+    if (!StoredPixelCountMatches(storedCount, expected, storedDataSize == expected) ||
+        !AllocateStoredPixels(storedCount))
     {
         m_FaceSize = 0;
         return false;
     }
-    m_Pixels.Adopt(pixels);
-    m_DataSize = storedCount;
     m_FaceSize = faceSize;
     return true;
 }

@@ -21,62 +21,40 @@
 
 #include "Runtime/Textures/Texture2DArray.h"
 
-class CubemapArray : public Texture
+class CubemapArray : public PlainBufferTexture
 {
 public:
     OMBRA_OBJECT_CLASS(CubemapArray, Texture)
     static constexpr int kStoredVersion = 1;
 
-    CubemapArray(MemoryLabel label, ObjectCreationMode mode);
-    ~CubemapArray() override;
+    CubemapArray(MemoryLabel label, ObjectCreationMode mode) : PlainBufferTexture(label, mode) {}
 
-    void AwakeFromLoad(int awakeMode) override;
     // Queues the upload of stream data (the extra value is not used).
     void AwakeFromLoadThreaded() override { CreateAsyncUploadRequest(0, m_MipCount); }
     void FillAsyncUploadRequest(AsyncUploadOperation& request, int extraValue) override;
-    void Reset() override;
-    std::size_t GetRuntimeMemorySize() const override { return std::size_t(m_DataSize); }
-    void ReleaseDeviceResources() override;
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Width; }
     int GetSliceCount() const override { return m_CubemapCount * 6; }
     TextureDimensionValue GetDimension() const override { return kTexDimCubeArray; }
-    bool IsReadable() const override { return m_IsReadable; }
-    bool CanReload() const override;
-    void UnloadFromGfxDevice(bool forceUnloadAll) override;
-    void UploadToGfxDevice() override;
     bool ExtractImage(ImageReference& target, int blitMode, int imageIndex) const override;
 
     // The height takes part in the range check only: faces use the width.
     bool InitTexture(int width, int height, int cubemapCount, int format, bool mipMaps);
-    void Apply(bool updateMipmaps);
-    void RebuildMipMap();
-    void UploadTexture();
+    void RebuildMipMap() override;
+    void UploadTexture() override;
 
     int GetCubemapCount() const { return m_CubemapCount; }
-    int GetFormat() const { return m_Format; }
-    uint64_t GetDataSize() const { return m_DataSize; }
     uint64_t GetFaceSize() const { return m_FaceSize; }
-    uint8_t* GetPixelData() const { return m_Pixels.Data(); }
-    bool IsUploaded() const { return m_Uploaded; }
-    void SetReadable(bool readable) { m_IsReadable = readable; }
 
     OMBRA_DECLARE_TRANSFER_SLOTS(CubemapArray)
 
 private:
-    void DeleteGPUTexture();
     // After the stored fields were read: the checked pixel count, the buffer.
     bool BeginReadingImageData(uint32_t storedCount, uint32_t storedDataSize);
 
     int32_t m_Width = 0;
     int32_t m_CubemapCount = 0;
-    int32_t m_Format = 5;  // ARGB32
-    TexturePixelBuffer m_Pixels;
-    uint64_t m_DataSize = 0;
     uint64_t m_FaceSize = 0;
-    bool m_Uploaded = false;
-    bool m_IsReadable = true;
-    bool m_DataDropped = false;
 };
 
 template <class TransferFunction>

@@ -280,3 +280,9 @@ void ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll)
             texture->UploadToGfxDevice();
     }
 }
+
+void ReportInconsistentImageData(const Texture& texture, uint32_t size, uint64_t expected)
+{
+    ReportFormat(kModeError, texture.GetInstanceID(), "Texture '%s' has inconsistent image data (size %u, expected %u)",
+                 texture.GetName(), size, unsigned(expected));
+}

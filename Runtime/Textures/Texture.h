@@ -164,6 +164,11 @@ void SetAnisotropicFiltering(int32_t mode, bool force = false);
 void SetMasterTextureLimit(int limit, bool reloadTextures);
 int GetMasterTextureLimit();
 
+// Reports "Texture '%s' has inconsistent image data (size %u, expected %u)"
+// for a texture whose stored pixel data does not match its stored fields
+// (mode error, the texture's instance id).
+void ReportInconsistentImageData(const Texture& texture, uint32_t size, uint64_t expected);
+
 // After a device reset: unloads (with forceUnloadAll) and/or uploads every
 // loaded texture.
 void ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll);

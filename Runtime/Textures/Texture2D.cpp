@@ -948,8 +948,7 @@ bool Texture2D::BeginReadingImageData(uint32_t storedCount)
     }
     if (!fieldsValid)
     {
-        ReportFormat(kModeError, GetInstanceID(), "Texture '%s' has inconsistent image data (size %u, expected %u)",
-                     GetName(), reportedSize, unsigned(expected));
+        ReportInconsistentImageData(*this, reportedSize, expected);
         return false;
     }
     if (m_TextureDimension != GetStoredDimension() && m_TextureDimension != kTexDimAny && !empty)

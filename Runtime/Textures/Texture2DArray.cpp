@@ -1,7 +1,6 @@
 #include "Runtime/Textures/Texture2DArray.h"
 
-#include <cstring>
-#include <limits>
+#include <algorithm>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -18,119 +17,21 @@ OMBRA_INSTANTIATE_TRANSFER(Texture2DArray);
 OMBRA_BIND_OBJECT_CLASS(Texture3D, nullptr, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(Texture3D);
 
-namespace
+namespace texture_2d_array_detail
 {
-constexpr uint64_t kMaxArrayBytes = uint64_t(std::numeric_limits<int32_t>::max());
 constexpr uint64_t kMaxVolumeBytes = uint64_t(1) << 31;
 // Sides a stored texture may describe; larger ones describe no texture the
 // engine could make.
 constexpr int32_t kMaxStoredSide = 16384;
-
-void ReportInconsistentImageData(const Texture& texture, uint32_t size, uint64_t expected)
-{
-    ReportFormat(kModeError, texture.GetInstanceID(), "Texture '%s' has inconsistent image data (size %u, expected %u)",
-                 texture.GetName(), size, unsigned(expected));
-}
 
 void UploadFlagsAndName(Texture& texture)
 {
     if (GfxDevice* device = GetUncheckedGfxDevice())
         device->SetTextureName(texture.GetTextureID(), texture.GetName());
 }
-}  // namespace
-
-// --- stream data ------------------------------------------------------------------------------
-
-void FillPlainBufferUploadRequest(const Texture& texture, AsyncUploadOperation& request, int format, uint64_t imageSize,
-                                  int imageCount, int depth)
-{
-    const StreamingInfo& stream = texture.GetStreamData();
-    request.format = format;
-    request.path = stream.path;
-    request.offset = stream.offset;
-    request.depth = depth;
-    request.imageCount = imageCount;
-    request.imageSize = imageSize;
-    if (format == kTexFormatCrunchedA || format == kTexFormatCrunchedB)
-    {
-        // Crunched data is as long as the stream says.
-        request.imageCount = 1;
-        request.imageSize = stream.size;
-    }
-    const uint64_t bytes = request.imageSize * uint64_t(std::max(request.imageCount, 0));
-    // Never read more than the stream holds, nor a texture the stored fields
-    // cannot describe: the read would take bytes of other objects, or a
-    // ring the size of the hostile value.
-    if (bytes == 0 || imageCount <= 0 || bytes > stream.size)
-    {
-        ReportInconsistentImageData(texture, stream.size, bytes);
-        request.imageSize = 0;
-        request.imageCount = 0;
-        return;
-    }
-    if (texture.HasMipMap())
-        request.settings |= kAsyncUploadHasMips;
-}
-
-// --- pixel buffer ------------------------------------------------------------------------------
-
-uint8_t* TexturePixelBuffer::AllocateBytes(uint64_t bytes)
-{
-    if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max())
-        return nullptr;
-    return static_cast<uint8_t*>(
-        AllocateMemory(std::size_t(bytes), 32, kMemTexture, kAllocateOptionsCanFail, __FILE__, __LINE__));
-}
-
-void TexturePixelBuffer::FreeBytes(uint8_t* bytes)
-{
-    if (bytes != nullptr)
-        FreeMemory(bytes, kMemTexture);
-}
-
-void TexturePixelBuffer::Free()
-{
-    FreeBytes(m_Data);
-    m_Data = nullptr;
-}
+}  // namespace texture_2d_array_detail
 
 // --- Texture2DArray ----------------------------------------------------------------------------
-
-Texture2DArray::Texture2DArray(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
-
-Texture2DArray::~Texture2DArray()
-{
-    DeleteGPUTexture();
-}
-
-void Texture2DArray::DeleteGPUTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = GetUncheckedGfxDevice())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void Texture2DArray::ReleaseDeviceResources()
-{
-    DeleteGPUTexture();
-    Super::ReleaseDeviceResources();
-}
-
-void Texture2DArray::Reset()
-{
-    Super::Reset();
-}
-
-void Texture2DArray::AwakeFromLoad(int awakeMode)
-{
-    Super::AwakeFromLoad(awakeMode);
-    if ((awakeMode == 0 || awakeMode == kAwakeCreatedFromCode) && m_Pixels.Data() == nullptr)
-        return;
-    if (!UploadFromStreamData())
-        UploadTexture();
-}
 
 void Texture2DArray::FillAsyncUploadRequest(AsyncUploadOperation& request, int)
 {
@@ -141,30 +42,11 @@ void Texture2DArray::FillAsyncUploadRequest(AsyncUploadOperation& request, int)
 
 uint64_t Texture2DArray::ComputeStoredSliceSize(int width, int height, int format, int mipCount)
 {
-    if (width <= 0 || height <= 0 || width > kMaxStoredSide || height > kMaxStoredSide ||
-        !IsValidTextureFormat(format) || mipCount < 1 || mipCount > CalculateMipMapCount3D(width, height, 1))
+    if (width <= 0 || height <= 0 || width > texture_2d_array_detail::kMaxStoredSide ||
+        height > texture_2d_array_detail::kMaxStoredSide || !IsValidTextureFormat(format) || mipCount < 1 ||
+        mipCount > CalculateMipMapCount3D(width, height, 1))
         return 0;
     return CalculateImageMipMapSize(width, height, format, mipCount);
-}
-
-bool Texture2DArray::CanReload() const
-{
-    return m_Pixels.Data() != nullptr || IsPersistent();
-}
-
-void Texture2DArray::UnloadFromGfxDevice(bool forceUnloadAll)
-{
-    if (m_DataDropped && !forceUnloadAll)
-        return;
-    DeleteGPUTexture();
-}
-
-void Texture2DArray::UploadToGfxDevice()
-{
-    if (m_DataDropped)
-        return;
-    if (!ReloadFromDisk(m_Pixels.Data() != nullptr, m_IsReadable))
-        UploadTexture();
 }
 
 bool Texture2DArray::ExtractImage(ImageReference& target, int blitMode, int) const
@@ -179,46 +61,21 @@ bool Texture2DArray::ExtractImage(ImageReference& target, int blitMode, int) con
 bool Texture2DArray::InitTexture(int width, int height, int depth, int format, bool mipMaps)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const int id = GetInstanceID();
     OMBRA_REPORT_RETURN_IF(!caps.has2DArrayTextures, false, kModeError,
                            "Texture2DArray is not supported on this platform/GPU");
-    if (!IsValidTextureFormat(format))
-    {
-        ReportFormat(kModeError, id, "Invalid texture format (%i) for Texture2DArray", format);
+    if (!CheckArrayFormatAndSides("Texture2DArray", format, width, height))
         return false;
-    }
-    if (width <= 0 || width > caps.maxTextureSize)
-    {
-        ReportFormat(kModeError, id, "Texture2DArray has out of range width (got %i max supported %i)", width,
-                     caps.maxTextureSize);
-        return false;
-    }
-    if (height <= 0 || height > caps.maxTextureSize)
-    {
-        ReportFormat(kModeError, id, "Texture2DArray has out of range height (got %i max supported %i)", height,
-                     caps.maxTextureSize);
-        return false;
-    }
     if (depth <= 0 || depth > caps.maxTextureArraySlices)
     {
-        ReportFormat(kModeError, id, "Texture2DArray has out of range depth (got %i max supported %i)", depth,
-                     caps.maxTextureArraySlices);
+        ReportFormat(kModeError, GetInstanceID(), "Texture2DArray has out of range depth (got %i max supported %i)",
+                     depth, caps.maxTextureArraySlices);
         return false;
     }
     const int mipCount = mipMaps ? CalculateMipMapCount3D(width, height, 1) : 1;
     const uint64_t sliceSize = CalculateImageMipMapSize(width, height, format, mipCount);
     const uint64_t total = sliceSize * uint64_t(depth);
-    if (total > kMaxArrayBytes)
-    {
-        ReportFormat(kModeError, id, "Texture2DArray is too large; only support up to 2GB sizes");
+    if (!CheckArrayByteCount("Texture2DArray", total) || !ReplacePixels(total, 0xFF))
         return false;
-    }
-    uint8_t* pixels = TexturePixelBuffer::AllocateBytes(total);
-    if (pixels == nullptr)
-        return false;
-    std::memset(pixels, 0xFF, std::size_t(total));
-    m_Pixels.Adopt(pixels);
-    DeleteGPUTexture();
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
@@ -229,13 +86,6 @@ bool Texture2DArray::InitTexture(int width, int height, int depth, int format, b
     m_DataDropped = false;
     SetTexelSize(1.0f / float(width), 1.0f / float(height));
     return true;
-}
-
-void Texture2DArray::Apply(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMipMap();
-    UploadTexture();
 }
 
 void Texture2DArray::RebuildMipMap()
@@ -260,43 +110,27 @@ void Texture2DArray::UploadTexture()
                                  m_MipCount, 0, GetActiveTextureColorSpace());
     RegisterTextureID(m_TexID, this);
     ApplySettings();
-    UploadFlagsAndName(*this);
+    texture_2d_array_detail::UploadFlagsAndName(*this);
     m_Uploaded = true;
 }
 
 bool Texture2DArray::BeginReadingImageData(uint32_t storedCount)
 {
-    m_Pixels.Free();
-    DeleteGPUTexture();
-    m_DataSize = 0;
-    SetTexelSize(m_Width != 0 ? 1.0f / float(m_Width) : 1.0f, m_Height != 0 ? 1.0f / float(m_Height) : 1.0f);
+    BeginReadingPixels(m_Width, m_Height);
     if (storedCount == 0)
         return true;
     // The stored values must describe exactly the bytes present.
     const uint64_t expected =
         m_Depth > 0 ? ComputeStoredSliceSize(m_Width, m_Height, m_Format, m_MipCount) * uint64_t(m_Depth) : 0;
-    if (storedCount != expected || m_SliceSize * uint64_t(m_Depth) != expected)
+    if (!StoredPixelCountMatches(storedCount, expected, m_SliceSize * uint64_t(m_Depth) == expected))
     {
-        ReportInconsistentImageData(*this, storedCount, expected);
         m_SliceSize = 0;
         return false;
     }
-    uint8_t* pixels = TexturePixelBuffer::AllocateBytes(storedCount);
-    if (pixels == nullptr)
-        return false;
-    m_Pixels.Adopt(pixels);
-    m_DataSize = storedCount;
-    return true;
+    return AllocateStoredPixels(storedCount);
 }
 
 // --- Texture3D ---------------------------------------------------------------------------------
-
-Texture3D::Texture3D(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {}
-
-Texture3D::~Texture3D()
-{
-    DeleteGPUTexture();
-}
 
 uint64_t Texture3D::ComputeVolumeSize(int width, int height, int depth, int format, int mipCount)
 {
@@ -308,35 +142,6 @@ uint64_t Texture3D::ComputeVolumeSize(int width, int height, int depth, int form
         total += uint64_t(std::max(width >> level, 1)) * uint64_t(std::max(height >> level, 1)) *
                  uint64_t(std::max(depth >> level, 1)) * bytesPerPixel;
     return total;
-}
-
-void Texture3D::DeleteGPUTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = GetUncheckedGfxDevice())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void Texture3D::ReleaseDeviceResources()
-{
-    DeleteGPUTexture();
-    Super::ReleaseDeviceResources();
-}
-
-void Texture3D::Reset()
-{
-    Super::Reset();
-}
-
-void Texture3D::AwakeFromLoad(int awakeMode)
-{
-    Super::AwakeFromLoad(awakeMode);
-    if ((awakeMode == 0 || awakeMode == kAwakeCreatedFromCode) && m_Pixels.Data() == nullptr)
-        return;
-    if (!UploadFromStreamData())
-        UploadTexture();
 }
 
 void Texture3D::FillAsyncUploadRequest(AsyncUploadOperation& request, int)
@@ -352,26 +157,6 @@ uint64_t Texture3D::ComputeStoredVolumeSize(int width, int height, int depth, in
         mipCount > CalculateMipMapCount3D(std::max(width, 1), std::max(height, 1), std::max(depth, 1)))
         return 0;
     return ComputeVolumeSize(width, height, depth, format, mipCount);
-}
-
-bool Texture3D::CanReload() const
-{
-    return m_Pixels.Data() != nullptr || IsPersistent();
-}
-
-void Texture3D::UnloadFromGfxDevice(bool forceUnloadAll)
-{
-    if (m_DataDropped && !forceUnloadAll)
-        return;
-    DeleteGPUTexture();
-}
-
-void Texture3D::UploadToGfxDevice()
-{
-    if (m_DataDropped)
-        return;
-    if (!ReloadFromDisk(m_Pixels.Data() != nullptr, m_IsReadable))
-        UploadTexture();
 }
 
 bool Texture3D::ExtractImage(ImageReference& target, int blitMode, int) const
@@ -410,19 +195,15 @@ bool Texture3D::InitTexture(int width, int height, int depth, int format, bool m
     }
     const int mipCount = mipMaps ? CalculateMipMapCount3D(width, height, depth) : 1;
     const uint64_t total = ComputeVolumeSize(width, height, depth, format, mipCount);
-    if (total >= kMaxVolumeBytes)
+    if (total >= texture_2d_array_detail::kMaxVolumeBytes)
     {
         ReportFormat(kModeError, id, "Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height,
                      depth);
         return false;
     }
-    const uint64_t bytes = total + uint64_t(GetBytesFromTextureFormat(format));
-    uint8_t* pixels = TexturePixelBuffer::AllocateBytes(bytes);
-    if (pixels == nullptr)
+    // One pixel of slack past the last level.
+    if (!ReplacePixels(total + uint64_t(GetBytesFromTextureFormat(format)), 0xCD))
         return false;
-    std::memset(pixels, 0xCD, std::size_t(bytes));
-    m_Pixels.Adopt(pixels);
-    DeleteGPUTexture();
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
@@ -432,13 +213,6 @@ bool Texture3D::InitTexture(int width, int height, int depth, int format, bool m
     m_DataDropped = false;
     SetTexelSize(1.0f / float(width), 1.0f / float(height));
     return true;
-}
-
-void Texture3D::Apply(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMipMap();
-    UploadTexture();
 }
 
 void Texture3D::RebuildMipMap()
@@ -462,7 +236,7 @@ void Texture3D::UploadTexture()
                             0);
     RegisterTextureID(m_TexID, this);
     ApplySettings();
-    UploadFlagsAndName(*this);
+    texture_2d_array_detail::UploadFlagsAndName(*this);
     m_Uploaded = true;
     if (!m_IsReadable)
     {
@@ -473,22 +247,10 @@ void Texture3D::UploadTexture()
 
 bool Texture3D::BeginReadingImageData(uint32_t storedCount)
 {
-    m_Pixels.Free();
-    DeleteGPUTexture();
-    m_DataSize = 0;
-    SetTexelSize(m_Width != 0 ? 1.0f / float(m_Width) : 1.0f, m_Height != 0 ? 1.0f / float(m_Height) : 1.0f);
+    BeginReadingPixels(m_Width, m_Height);
     if (storedCount == 0)
         return true;
     const uint64_t expected = ComputeStoredVolumeSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount);
-    if (storedCount != expected)
-    {
-        ReportInconsistentImageData(*this, storedCount, expected);
-        return false;
-    }
-    uint8_t* pixels = TexturePixelBuffer::AllocateBytes(uint64_t(storedCount) + GetBytesFromTextureFormat(m_Format));
-    if (pixels == nullptr)
-        return false;
-    m_Pixels.Adopt(pixels);
-    m_DataSize = storedCount;
-    return true;
+    return StoredPixelCountMatches(storedCount, expected, true) &&
+           AllocateStoredPixels(storedCount, uint64_t(GetBytesFromTextureFormat(m_Format)));
 }

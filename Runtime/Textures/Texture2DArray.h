@@ -1,6 +1,7 @@
 #pragma once
 // Texture2DArray: equally sized 2-D slices in one buffer (class id 187), and
-// Texture3D: a volume (class id 117). Both derive from Texture directly.
+// Texture3D: a volume (class id 117). Both keep their pixels in one plain
+// buffer (PlainBufferTexture.h); their object-model parent is Texture.
 //
 // Contract:
 // - Main thread only. InitTexture validates every value first and changes
@@ -22,141 +23,71 @@
 
 #include <cstdint>
 
-#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/PlainBufferTexture.h"
 
-// Completes the stream-data request of a texture kept in one plain buffer
-// (arrays, volumes, cube arrays): `imageSize` bytes per image, `imageCount`
-// images of depth `depth`. A size of 0 or more bytes than the stream holds is
-// reported as inconsistent data and leaves the request empty (it finishes
-// without a read or an upload).
-void FillPlainBufferUploadRequest(const Texture& texture, AsyncUploadOperation& request, int format, uint64_t imageSize,
-                                  int imageCount, int depth);
-
-// The pixel buffer both classes keep (label "Texture", 32-byte alignment).
-class TexturePixelBuffer
-{
-public:
-    TexturePixelBuffer() = default;
-    ~TexturePixelBuffer() { Free(); }
-    TexturePixelBuffer(const TexturePixelBuffer&) = delete;
-    TexturePixelBuffer& operator=(const TexturePixelBuffer&) = delete;
-
-    // A new buffer of `bytes` (uninitialised); null when allocation fails.
-    static uint8_t* AllocateBytes(uint64_t bytes);
-    static void FreeBytes(uint8_t* bytes);
-    // Frees the old buffer and takes `bytes` (allocated with AllocateBytes).
-    void Adopt(uint8_t* bytes)
-    {
-        Free();
-        m_Data = bytes;
-    }
-    void Free();
-    uint8_t* Data() const { return m_Data; }
-
-private:
-    uint8_t* m_Data = nullptr;
-};
-
-class Texture2DArray : public Texture
+class Texture2DArray : public PlainBufferTexture
 {
 public:
     OMBRA_OBJECT_CLASS(Texture2DArray, Texture)
     static constexpr int kStoredVersion = 1;
 
-    Texture2DArray(MemoryLabel label, ObjectCreationMode mode);
-    ~Texture2DArray() override;
+    Texture2DArray(MemoryLabel label, ObjectCreationMode mode) : PlainBufferTexture(label, mode) {}
 
-    void AwakeFromLoad(int awakeMode) override;
     // Queues the upload of stream data (the extra value is not used).
     void AwakeFromLoadThreaded() override { CreateAsyncUploadRequest(0, m_MipCount); }
     void FillAsyncUploadRequest(AsyncUploadOperation& request, int extraValue) override;
-    void Reset() override;
-    std::size_t GetRuntimeMemorySize() const override { return std::size_t(m_DataSize); }
-    void ReleaseDeviceResources() override;
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
     int GetSliceCount() const override { return m_Depth; }
     TextureDimensionValue GetDimension() const override { return kTexDim2DArray; }
-    bool IsReadable() const override { return m_IsReadable; }
-    bool CanReload() const override;
-    void UnloadFromGfxDevice(bool forceUnloadAll) override;
-    void UploadToGfxDevice() override;
     bool ExtractImage(ImageReference& target, int blitMode, int imageIndex) const override;
 
     bool InitTexture(int width, int height, int depth, int format, bool mipMaps);
-    void Apply(bool updateMipmaps);
-    void RebuildMipMap();
-    void UploadTexture();
+    void RebuildMipMap() override;
+    void UploadTexture() override;
 
     // Bytes of one slice with its levels for stored values; 0 when they
     // describe no texture the engine can make.
     static uint64_t ComputeStoredSliceSize(int width, int height, int format, int mipCount);
 
     int GetDepth() const { return m_Depth; }
-    int GetFormat() const { return m_Format; }
-    uint64_t GetDataSize() const { return m_DataSize; }
     uint64_t GetSliceSize() const { return m_SliceSize; }
-    uint8_t* GetPixelData() const { return m_Pixels.Data(); }
-    bool IsUploaded() const { return m_Uploaded; }
-    void SetReadable(bool readable) { m_IsReadable = readable; }
 
     OMBRA_DECLARE_TRANSFER_SLOTS(Texture2DArray)
 
 private:
-    void DeleteGPUTexture();
     // After the stored fields were read: the checked pixel count, the buffer.
     bool BeginReadingImageData(uint32_t storedCount);
 
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_Depth = 0;
-    int32_t m_Format = 5;  // ARGB32
-    TexturePixelBuffer m_Pixels;
-    uint64_t m_DataSize = 0;
     uint64_t m_SliceSize = 0;
-    bool m_Uploaded = false;
-    bool m_IsReadable = true;
-    bool m_DataDropped = false;
 };
 
-class Texture3D : public Texture
+class Texture3D : public PlainBufferTexture
 {
 public:
     OMBRA_OBJECT_CLASS(Texture3D, Texture)
     static constexpr int kStoredVersion = 2;
     static constexpr int kMaxSize = 2048;
 
-    Texture3D(MemoryLabel label, ObjectCreationMode mode);
-    ~Texture3D() override;
+    Texture3D(MemoryLabel label, ObjectCreationMode mode) : PlainBufferTexture(label, mode) {}
 
-    void AwakeFromLoad(int awakeMode) override;
     // Queues the upload of stream data (the extra value is not used).
     void AwakeFromLoadThreaded() override { CreateAsyncUploadRequest(0, m_MipCount); }
     void FillAsyncUploadRequest(AsyncUploadOperation& request, int extraValue) override;
-    void Reset() override;
-    std::size_t GetRuntimeMemorySize() const override { return std::size_t(m_DataSize); }
-    void ReleaseDeviceResources() override;
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
     int GetSliceCount() const override { return m_Depth; }
     TextureDimensionValue GetDimension() const override { return kTexDim3D; }
-    bool IsReadable() const override { return m_IsReadable; }
-    bool CanReload() const override;
-    void UnloadFromGfxDevice(bool forceUnloadAll) override;
-    void UploadToGfxDevice() override;
     bool ExtractImage(ImageReference& target, int blitMode, int imageIndex) const override;
 
     bool InitTexture(int width, int height, int depth, int format, bool mipMaps);
-    void Apply(bool updateMipmaps);
-    void RebuildMipMap();
-    void UploadTexture();
+    void RebuildMipMap() override;
+    void UploadTexture() override;
 
     int GetDepth() const { return m_Depth; }
-    int GetFormat() const { return m_Format; }
-    uint64_t GetDataSize() const { return m_DataSize; }
-    uint8_t* GetPixelData() const { return m_Pixels.Data(); }
-    bool IsUploaded() const { return m_Uploaded; }
-    void SetReadable(bool readable) { m_IsReadable = readable; }
 
     // Bytes of a volume's levels (0 for values that describe no volume).
     static uint64_t ComputeVolumeSize(int width, int height, int depth, int format, int mipCount);
@@ -167,18 +98,11 @@ public:
     OMBRA_DECLARE_TRANSFER_SLOTS(Texture3D)
 
 private:
-    void DeleteGPUTexture();
     bool BeginReadingImageData(uint32_t storedCount);
 
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_Depth = 0;
-    int32_t m_Format = 5;  // ARGB32
-    TexturePixelBuffer m_Pixels;
-    uint64_t m_DataSize = 0;
-    bool m_Uploaded = false;
-    bool m_IsReadable = true;
-    bool m_DataDropped = false;
 };
 
 template <class TransferFunction>
