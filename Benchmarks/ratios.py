@@ -6,6 +6,8 @@ run and prints the ratio (engine time / anchor time; below 1 is faster).
   build-bench/Benchmarks/Jobs/JobBenchmarks --benchmark_format=json > jobs.json
   Benchmarks/ratios.py memory.json jobs.json
 
+Repeated runs (--benchmark_repetitions) count with their fastest repetition.
+
 Anchors: glibc malloc/free for the allocators (the same pattern and thread
 count), oneTBB for the jobs (the same worker count)."""
 import json
@@ -41,8 +43,12 @@ def main(paths):
     for path in paths:
         with open(path) as stream:
             for entry in json.load(stream)["benchmarks"]:
+                # With --benchmark_repetitions each name comes several times:
+                # the fastest repetition is the least disturbed by other load.
                 if entry.get("run_type", "iteration") == "iteration":
-                    figures[entry["name"]] = per_item_ns(entry)
+                    value = per_item_ns(entry)
+                    name = entry.get("run_name", entry["name"])
+                    figures[name] = min(value, figures.get(name, value))
     print(f"{'benchmark':60} {'ns/item':>10} {'anchor':>10} {'ratio':>7}")
     for name, value in figures.items():
         suffix = SUFFIX.search(name).group(0)

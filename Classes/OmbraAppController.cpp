@@ -18,6 +18,7 @@
 #include "Platform/Host/View.h"
 #include "Platform/Host/ViewController.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/StartupTimings.h"
 #include "Runtime/Player/Platform/TouchStore.h"
 
 namespace
@@ -47,13 +48,16 @@ OmbraAppController* GetAppController()
 
 bool OmbraAppController::DidFinishLaunching(const host::Value& options)
 {
+    StartupTimingMark("host application start (options, back end)");
     PrintLine("-> applicationDidFinishLaunching()");
     host::Device& device = host::Device::Current();
     if (!device.IsGeneratingOrientationNotifications())
         device.BeginGeneratingOrientationNotifications();
 
     OmbraStartEngineNoGraphics(host::Bundle::Main().GetPath().c_str());
+    StartupTimingMark("shell engine start (screen settings)");
     SelectRenderingAPI();
+    StartupTimingMark("rendering API selection (first EGL context: display and driver load)");
     OmbraRenderingView::InitializeForAPI(GetRenderingAPI());
 
     m_Window = std::make_shared<host::Window>(host::Screen::Main()->GetBounds());
@@ -64,6 +68,7 @@ bool OmbraAppController::DidFinishLaunching(const host::Value& options)
     m_MainDisplay->CreateWithWindowAndView(m_Window, m_OmbraView);
     CreateUI();
     PreStartOmbra();
+    StartupTimingMark("window, view, main display and UI");
     return true;
 }
 
@@ -102,6 +107,7 @@ void OmbraAppController::StartOmbra()
     ShowGameUI();
     CreateDisplayLink();
     OmbraSetFocus(true);
+    StartupTimingMark("game UI, display link, focus");
 }
 
 void OmbraAppController::WillResignActive()

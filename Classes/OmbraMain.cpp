@@ -19,6 +19,7 @@
 #include "Platform/Host/Log.h"
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/StartupTimings.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/Player/Platform/TouchStore.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
@@ -144,9 +145,11 @@ int OmbraMain(int argc, const char** argv, OmbraAppController& controller)
 {
     GetTimeSinceStartup();
     OmbraInitShell();
+    StartupTimingMark("shell start (terminate handler, console)");
     OmbraInitFromCommandLine(argc, argv);
     OmbraRegisterManagedModules();
     OmbraClearFeatureSwitches();
     std::signal(SIGPIPE, SIG_IGN);
+    StartupTimingMark("command line, managed modules, feature switches");
     return host::ApplicationMain(argc, argv, controller);
 }

@@ -15,6 +15,9 @@ if [[ -n "${OMBRA_SANITIZE:-}" ]]; then
   # The engine asks for memory that may be refused (and handles the refusal):
   # the address sanitizer then returns null instead of stopping the program.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1}"
+  # Memory system libraries keep for the process is not reported as leaked
+  # (see the file: only system libraries are listed there).
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/Tools/Sanitizers/lsan.supp:print_suppressions=0}"
   EXTRA+=("-DOMBRA_SANITIZE=$OMBRA_SANITIZE")
 fi
 

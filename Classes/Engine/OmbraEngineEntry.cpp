@@ -13,6 +13,7 @@
 #include "Platform/Host/GLContext.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
+#include "Runtime/CoreServices/Startup/StartupTimings.h"
 #include "Runtime/CoreServices/Threads/CurrentThread.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/FileSystem/FileSystem.h"
@@ -117,6 +118,7 @@ void OmbraStartGraphics(bool resetThreadingMode)
 {
     if (!CreateGraphicsDevice(OmbraGetRenderingApi()))
         FailStart("gfx device intialization failed");
+    StartupTimingMark("graphics device creation (context, device, display surfaces)");
     if (!PlayerInitEngineGraphics())
         FailStart("gfx intialization failed");
     OmbraResetInput();
@@ -142,14 +144,18 @@ void OmbraShutdown()
     RemoveSendMessageDelivery();
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] == &OmbraPlayerLoopIOSStep)
         GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = nullptr;
+    StartupTimingMark("shutdown: shell services");
     if (g_EngineStarted)
     {
         PlayerCleanup(true);
         PrefsSave();
+        StartupTimingMark("shutdown: player preferences saved");
     }
     OmbraInputCleanup();
     OmbraReleaseDisplaySurfaces();
+    StartupTimingMark("shutdown: input, display surfaces released");
     DestroyGraphicsDevice();
+    StartupTimingMark("shutdown: graphics device destroyed");
     RuntimeCleanup();
     g_EngineStarted = false;
     g_InputStarted = false;
@@ -170,6 +176,8 @@ void OmbraRunFrame()
     SetRenderingEnabled(true);
     PlayerLoop();
     ++g_FramesRun;
+    if (g_FramesRun == 1)
+        StartupTimingMark("first frame");
 
     const InputManager* input = GetInputManagerPtr();
     if (input != nullptr && input->GetShouldQuit())

@@ -7,11 +7,16 @@
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/OmbraMain.h"
+#include "Runtime/CoreServices/Startup/StartupTimings.h"
 
 int main(int argc, const char** argv)
 {
+    StartupTimingMark("static initialisers");
     OmbraAppController controller;
     const int status = OmbraMain(argc, argv, controller);
+    StartupTimingMark("application end (host back end stopped)");
     std::printf("-> frames: %" PRId64 "\n", OmbraGetFramesRun());
+    // "-startup-timings": the phases of this run, from process start to here.
+    PrintStartupTimings();
     return status;
 }

@@ -82,6 +82,115 @@ inline std::uint32_t VersionBits(std::uint64_t tag)
 {
     return static_cast<std::uint32_t>(tag);
 }
+
+// A thread's free lists hold at most kSlotCacheLimit records (and as many
+// groups); when full, all but kSlotCacheKeep go back to the shared pool in
+// one push. Jobs usually end on another thread than the one that made them,
+// so the lists of the schedulers run dry and those of the workers fill up:
+// each refill takes the shared pool's whole chain in one pop.
+constexpr int kSlotCacheLimit = 256;
+constexpr int kSlotCacheKeep = 64;
+
+// The calling thread's slot, cached with the id of its queue.
+struct ThreadSlotCache
+{
+    std::uint64_t queueId;
+    JobWorkerSlot* slot;
+};
+thread_local ThreadSlotCache tThreadSlot = {0, nullptr};
+std::atomic<std::uint64_t> gNextQueueId{1};
+
+// Splits the list after its `keep`-th node and pushes the rest onto `pool`.
+void SpillList(AtomicNode* list, int keep, AtomicStack& pool)
+{
+    AtomicNode* cut = list;
+    for (int i = 1; i < keep; ++i)
+        cut = cut->Next();
+    AtomicNode* first = cut->Next();
+    AtomicNode* last = first;
+    while (last->Next() != nullptr)
+        last = last->Next();
+    cut->SetNext(nullptr);
+    pool.PushAll(first, last);
+}
+
+int ListLength(const AtomicNode* list)
+{
+    int length = 0;
+    for (; list != nullptr; list = list->Next())
+        ++length;
+    return length;
+}
+
+JobRecord* NewJobRecord(JobWorkerSlot* slot)
+{
+    if (slot == nullptr)
+        return AllocateJobRecord();
+    if (slot->records == nullptr)
+    {
+        slot->records = static_cast<JobRecord*>(gRecordPool.PopAll());
+        slot->recordCount = ListLength(slot->records);
+        if (slot->records == nullptr)
+            return AllocateJobRecord();
+    }
+    JobRecord* record = slot->records;
+    slot->records = record->NextRecord();
+    --slot->recordCount;
+    return record;
+}
+
+void FreeJobRecord(JobWorkerSlot* slot, JobRecord* record)
+{
+    if (slot == nullptr)
+    {
+        ReleaseJobRecord(record);
+        return;
+    }
+    record->SetNext(slot->records);
+    slot->records = record;
+    if (++slot->recordCount >= kSlotCacheLimit)
+    {
+        SpillList(slot->records, kSlotCacheKeep, gRecordPool);
+        slot->recordCount = kSlotCacheKeep;
+    }
+}
+
+JobGroup* NewJobGroup(JobWorkerSlot* slot)
+{
+    if (slot == nullptr)
+        return AllocateJobGroup();
+    if (slot->holders == nullptr)
+    {
+        slot->holders = gGroupPool.PopAll();
+        slot->holderCount = ListLength(slot->holders);
+        if (slot->holders == nullptr)
+            return AllocateJobGroup();
+    }
+    AtomicNode* holder = slot->holders;
+    slot->holders = holder->Next();
+    --slot->holderCount;
+    holder->SetNext(nullptr);
+    JobGroup* group = GroupOfHolder(holder);
+    group->holder = static_cast<AtomicQueueNode*>(holder);
+    return group;
+}
+
+void FreeJobGroup(JobWorkerSlot* slot, JobGroup* group)
+{
+    if (slot == nullptr)
+    {
+        RecycleJobGroup(group);
+        return;
+    }
+    AtomicNode* holder = group->holder;
+    holder->SetNext(slot->holders);
+    slot->holders = holder;
+    if (++slot->holderCount >= kSlotCacheLimit)
+    {
+        SpillList(slot->holders, kSlotCacheKeep, gGroupPool);
+        slot->holderCount = kSlotCacheKeep;
+    }
+}
 }  // namespace
 
 JobRecord* AllocateJobRecord()
@@ -124,6 +233,28 @@ JobGroup* AllocateJobGroup()
 void RecycleJobGroup(JobGroup* group)
 {
     gGroupPool.Push(group->holder);
+}
+
+void FlushJobWorkerSlot(JobWorkerSlot& slot)
+{
+    if (slot.records != nullptr)
+    {
+        AtomicNode* last = slot.records;
+        while (last->Next() != nullptr)
+            last = last->Next();
+        gRecordPool.PushAll(slot.records, last);
+    }
+    if (slot.holders != nullptr)
+    {
+        AtomicNode* last = slot.holders;
+        while (last->Next() != nullptr)
+            last = last->Next();
+        gGroupPool.PushAll(slot.holders, last);
+    }
+    slot.records = nullptr;
+    slot.recordCount = 0;
+    slot.holders = nullptr;
+    slot.holderCount = 0;
 }
 
 std::int64_t GetAllocatedJobGroupCount()
@@ -190,19 +321,41 @@ void JobSemaphore::Release(std::int64_t releases)
         m_Semaphore.Signal();
 }
 
+void JobSemaphore::WakeSleepers(std::int64_t releases)
+{
+    std::int32_t count = m_Count.load(std::memory_order_seq_cst);
+    std::int32_t target;
+    do
+    {
+        if (count >= 0)
+            return;
+        target = static_cast<std::int32_t>(std::min<std::int64_t>(count + releases, 0));
+    } while (!m_Count.compare_exchange_weak(count, target, std::memory_order_seq_cst));
+    for (std::int32_t value = count; value < target; ++value)
+        m_Semaphore.Signal();
+}
+
 // --- construction and shutdown ------------------------------------------------
 
 JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProcessor, int flags, const char* queueName,
                    const char* workerName)
     : m_QueueName(queueName), m_WorkerName(workerName)
 {
+    m_Id = gNextQueueId.fetch_add(1, std::memory_order_relaxed);
+    m_WorkerCount = std::clamp(workerCount, 0, kMaxWorkers);
+    m_SlotCount = m_WorkerCount + 1;
+    m_Slots = new JobWorkerSlot[static_cast<std::size_t>(m_SlotCount)];
+    for (int i = 0; i < m_SlotCount; ++i)
+    {
+        m_Slots[i].queue = this;
+        m_Slots[i].index = i;
+    }
     m_ReadyStack = CreateAtomicStack();
     m_DeferredGroups = CreateAtomicQueue();
     m_Sentinel = CreateJobGroup(0, nullptr, 0);
     m_Sentinel->isSentinel.store(true, std::memory_order_relaxed);
     m_SentinelVersion = m_Sentinel->Generation() + 2;
 
-    m_WorkerCount = std::clamp(workerCount, 0, kMaxWorkers);
     m_WorkerSemaphore = new JobSemaphore(m_WorkerCount);
     m_Workers = new Thread[static_cast<std::size_t>(m_WorkerCount)];
     for (int i = 1; i <= m_WorkerCount; ++i)
@@ -212,7 +365,7 @@ JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProc
         worker.SetName(workerName);
         const int shift = firstProcessor + i - 1;
         const std::int32_t mask = firstProcessor < 0 || shift >= 31 ? -1 : std::int32_t(1) << shift;
-        worker.Run(&JobQueue::WorkerEntry, this, 0, mask);
+        worker.Run(&JobQueue::WorkerEntry, &m_Slots[i], 0, mask);
     }
 }
 
@@ -221,6 +374,9 @@ JobQueue::~JobQueue()
     Shutdown(kQuitImmediately);
     DiscardQueuedWork();
     RecycleJobGroup(m_Sentinel);
+    for (int i = 0; i < m_SlotCount; ++i)
+        FlushJobWorkerSlot(m_Slots[i]);
+    delete[] m_Slots;
     DestroyAtomicQueue(m_DeferredGroups);
     DestroyAtomicStack(m_ReadyStack);
     delete m_WorkerSemaphore;
@@ -257,15 +413,26 @@ void JobQueue::DiscardQueuedWork()
     // the fences callers may still hold, so it joins the dropped groups (once)
     // and is freed with the pools, like the deferred ones below.
     std::vector<JobGroup*> startedGroups;
-    for (JobRecord* record = static_cast<JobRecord*>(m_ReadyStack->PopAll()); record != nullptr;)
-    {
-        JobRecord* next = record->NextRecord();
+    auto drop = [&](JobRecord* record) {
         JobGroup* group = record->group;
         if (group != nullptr && group != m_Sentinel && !group->isSentinel.load(std::memory_order_relaxed) &&
             std::find(startedGroups.begin(), startedGroups.end(), group) == startedGroups.end())
             startedGroups.push_back(group);
         ReleaseJobRecord(record);
+    };
+    for (JobRecord* record = static_cast<JobRecord*>(m_ReadyStack->PopAll()); record != nullptr;)
+    {
+        JobRecord* next = record->NextRecord();
+        drop(record);
         record = next;
+    }
+    for (int i = 0; i < m_SlotCount; ++i)
+    {
+        while (!m_Slots[i].deque.LooksEmpty())
+        {
+            if (JobRecord* record = m_Slots[i].deque.Steal())
+                drop(record);
+        }
     }
     for (JobGroup* group : startedGroups)
         if (group->holder != nullptr)
@@ -299,18 +466,19 @@ JobFence JobQueue::ResolveDependency(const JobFence& dependsOn, int flags) const
 
 JobGroup* JobQueue::CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency, std::uint32_t dependencyVersion)
 {
-    JobGroup* group = AllocateJobGroup();
+    JobWorkerSlot* slot = CurrentSlot();
+    JobGroup* group = NewJobGroup(slot);
     group->remaining.store(jobCount, std::memory_order_relaxed);
     group->uncountedJobs.store(static_cast<std::int32_t>(jobCount), std::memory_order_relaxed);
     group->lastRecord = nullptr;
     if (jobCount > 0)
     {
-        JobRecord* first = AllocateJobRecord();
+        JobRecord* first = NewJobRecord(slot);
         JobRecord* last = first;
         first->group = group;
         for (std::uint32_t i = 1; i < jobCount; ++i)
         {
-            JobRecord* record = AllocateJobRecord();
+            JobRecord* record = NewJobRecord(slot);
             record->group = group;
             last->SetNext(record);
             last = record;
@@ -364,7 +532,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
     if (state.pointer == nullptr)
     {
         // Nothing to run: the group goes straight back to the pool.
-        RecycleJobGroup(group);
+        FreeJobGroup(CurrentSlot(), group);
         return JobFence();
     }
     const JobFence fence(group, VersionBits(state.tag) + 2);
@@ -383,8 +551,8 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
     {
         group->remaining.fetch_or(kJobDeferredMark, std::memory_order_acq_rel);
         m_DeferredGroups->Enqueue(group->holder);
+        ReleaseWorkers(jobs);
     }
-    ReleaseWorkers(jobs);
     return fence;
 }
 
@@ -408,25 +576,135 @@ std::int32_t JobQueue::ClaimPendingJobs(JobGroup* group)
 {
     const std::int32_t jobs = group->uncountedJobs.exchange(0, std::memory_order_acq_rel);
     if (jobs > 0)
-        m_PendingJobs.fetch_add(jobs, std::memory_order_acq_rel);
+        AddPendingJobs(jobs);
     return jobs;
 }
 
+JobWorkerSlot* JobQueue::CurrentSlot() const
+{
+    if (tThreadSlot.queueId == m_Id)
+        return tThreadSlot.slot;
+    if (!CurrentThread::IsMainThread())
+        return nullptr;
+    tThreadSlot = {m_Id, &m_Slots[0]};
+    return &m_Slots[0];
+}
+
+// Each slot's counts have one writer: a load and a store, no locked
+// instruction. Threads without a slot share one atomic count.
+void JobQueue::AddPendingJobs(std::int32_t jobs)
+{
+    if (JobWorkerSlot* slot = CurrentSlot())
+        slot->jobsAdded.store(slot->jobsAdded.load(std::memory_order_relaxed) + jobs, std::memory_order_relaxed);
+    else
+        m_PendingJobs.fetch_add(jobs, std::memory_order_relaxed);
+}
+
+void JobQueue::CountJobRun()
+{
+    if (JobWorkerSlot* slot = CurrentSlot())
+        slot->jobsRun.store(slot->jobsRun.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    else
+        m_PendingJobs.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int JobQueue::GetPendingJobCount() const
+{
+    std::int64_t pending = m_PendingJobs.load(std::memory_order_relaxed);
+    for (int i = 0; i < m_SlotCount; ++i)
+        pending +=
+            m_Slots[i].jobsAdded.load(std::memory_order_relaxed) - m_Slots[i].jobsRun.load(std::memory_order_relaxed);
+    // The slots are read one after the other while jobs move: clamp what a
+    // read in between may show.
+    return static_cast<int>(std::clamp<std::int64_t>(pending, 0, INT32_MAX));
+}
+
+// New work wakes sleeping workers only when no worker is spinning (a spinner
+// finds it and, if it was the last, wakes the next; see StopSpinning), so a
+// schedule call usually costs no system call and no write to a shared word.
+// The fence orders the publication of the work before the reads of the
+// counts; idle workers count themselves before their last look for work
+// (JobSemaphore::WaitUnless), so one side always sees the other.
 void JobQueue::ReleaseWorkers(std::int64_t jobs)
 {
-    if (jobs > 0)
-        m_WorkerSemaphore->Release(std::min<std::int64_t>(jobs, m_WorkerCount));
+    if (jobs <= 0 || m_WorkerCount == 0)
+        return;
+    JobFullBarrier();
+    if (m_SpinningWorkers.load(std::memory_order_relaxed) > 0)
+        return;
+    m_WorkerSemaphore->WakeSleepers(std::min<std::int64_t>(jobs, m_WorkerCount));
+}
+
+void JobQueue::StopSpinning()
+{
+    if (m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst) == 1 && m_WorkerSemaphore->HasSleepers() &&
+        HasVisibleWork())
+        m_WorkerSemaphore->WakeSleepers(1);
 }
 
 void JobQueue::PushReady(JobRecord* first, JobRecord* last)
 {
+    if (first == nullptr)
+        return;
+    std::int64_t jobs = 0;
+    if (JobWorkerSlot* slot = CurrentSlot())
+        first = slot->deque.PushChain(first, last, jobs);
     if (first != nullptr)
+    {
         m_ReadyStack->PushAll(first, last);
+        jobs += m_WorkerCount;  // at least one more: wake whoever sleeps
+    }
+    ReleaseWorkers(jobs);
 }
 
-JobRecord* JobQueue::PopReady()
+JobRecord* JobQueue::FindWork(JobWorkerSlot* slot)
 {
-    return static_cast<JobRecord*>(m_ReadyStack->Pop());
+    if (slot != nullptr)
+    {
+        if (JobRecord* record = slot->deque.Pop())
+            return record;
+    }
+    if (!m_ReadyStack->IsEmpty())
+    {
+        if (JobRecord* record = static_cast<JobRecord*>(m_ReadyStack->Pop()))
+            return record;
+    }
+    return StealWork(slot);
+}
+
+JobRecord* JobQueue::StealWork(JobWorkerSlot* slot)
+{
+    // Thieves start at different victims (a per-thread xorshift), so they
+    // do not all queue up on the same deque.
+    thread_local std::uint32_t seed = 0;
+    if (seed == 0)
+        seed = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&seed) >> 4) | 1u;
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    const int count = m_SlotCount;
+    int victim = static_cast<int>(seed % static_cast<std::uint32_t>(count));
+    for (int i = 0; i < count; ++i, victim = victim + 1 == count ? 0 : victim + 1)
+    {
+        JobWorkerSlot& candidate = m_Slots[victim];
+        if (&candidate == slot)
+            continue;
+        if (JobRecord* record = candidate.deque.Steal())
+            return record;
+    }
+    return nullptr;
+}
+
+bool JobQueue::HasVisibleWork() const
+{
+    if (!m_ReadyStack->IsEmpty() || !m_DeferredGroups->IsEmpty())
+        return true;
+    for (int i = 0; i < m_SlotCount; ++i)
+    {
+        if (!m_Slots[i].deque.LooksEmpty())
+            return true;
+    }
+    return false;
 }
 
 void JobQueue::ReleaseDeferredMark(JobGroup* group)
@@ -438,7 +716,7 @@ void JobQueue::ReleaseDeferredMark(JobGroup* group)
     // The last job may still be publishing the finish (tag odd until then).
     while (group->state.LoadTag() & 1)
         SpinPause();
-    RecycleJobGroup(group);
+    FreeJobGroup(CurrentSlot(), group);
 }
 
 void JobQueue::ChainAfterDependency(JobGroup* group, JobRecord* first, JobRecord* last)
@@ -464,7 +742,7 @@ void JobQueue::ChainAfterDependency(JobGroup* group, JobRecord* first, JobRecord
             }
             // Not started yet: start it in our stead, and place our chain
             // behind it. Its own chain is the one to place now.
-            ReleaseWorkers(ClaimPendingJobs(dependency));
+            ClaimPendingJobs(dependency);
             dependency->state.PushChainIfTag(first, last, state.tag + 1);
             first = taken;
             last = dependency->lastRecord;
@@ -492,9 +770,9 @@ int JobQueue::TakeGroupJobs(JobGroup* group, JobRecord* first, std::uint64_t tag
     bool ranJob = false;
     if (first != nullptr && group->state.TakeIfEqual(first, tag) != nullptr)
     {
-        // Workers were woken when the group was scheduled or kicked; a batch
-        // group started by a waiter before its kick wakes them here.
-        ReleaseWorkers(ClaimPendingJobs(group));
+        // A batch group started by a waiter before its kick joins the
+        // pending count here; the push below wakes workers for its jobs.
+        ClaimPendingJobs(group);
         JobRecord* last = group->lastRecord;
         if (IsRealDependency(group->dependency.load(std::memory_order_relaxed)))
         {
@@ -522,7 +800,7 @@ int JobQueue::TakeGroupJobs(JobGroup* group, JobRecord* first, std::uint64_t tag
 
 bool JobQueue::ExecuteJob(JobRecord* record, std::uint32_t decrement)
 {
-    m_PendingJobs.fetch_sub(1, std::memory_order_acq_rel);
+    CountJobRun();
     JobGroup* group = record->group;
     if (IsRealDependency(group->dependency.load(std::memory_order_relaxed)))
         CompleteDependency(group);
@@ -531,7 +809,8 @@ bool JobQueue::ExecuteJob(JobRecord* record, std::uint32_t decrement)
         record->function.forEach(record->userData, record->indexWord & kJobIndexMask);
     else
         record->function.single(record->userData);
-    ReleaseJobRecord(record);
+    JobWorkerSlot* slot = CurrentSlot();
+    FreeJobRecord(slot, record);
 
     // Read before the decrement: once this job no longer counts, the other
     // jobs may finish the group and it may already serve a new schedule.
@@ -551,7 +830,7 @@ bool JobQueue::ExecuteJob(JobRecord* record, std::uint32_t decrement)
     auto* waiting = static_cast<JobRecord*>(group->state.ExchangeToNull(group->state.LoadTag() + 1));
     ReleaseWaitingChain(waiting);
     if (remaining == 0)
-        RecycleJobGroup(group);
+        FreeJobGroup(slot, group);
     return true;
 }
 
@@ -559,14 +838,13 @@ void JobQueue::ReleaseWaitingChain(JobRecord* chain)
 {
     JobRecord* first = nullptr;
     JobRecord* last = nullptr;
-    std::int64_t jobs = 0;
     while (chain != nullptr)
     {
         JobRecord* next = chain->NextRecord();
         if (chain->function.single == &WakeMarker)
         {
             Semaphore* semaphore = static_cast<Semaphore*>(chain->userData);
-            ReleaseJobRecord(chain);
+            FreeJobRecord(CurrentSlot(), chain);
             semaphore->Signal();
         }
         else
@@ -575,12 +853,10 @@ void JobQueue::ReleaseWaitingChain(JobRecord* chain)
             first = chain;
             if (last == nullptr)
                 last = chain;
-            ++jobs;
         }
         chain = next;
     }
     PushReady(first, last);
-    ReleaseWorkers(jobs);
 }
 
 void JobQueue::CompleteDependency(JobGroup* group)
@@ -591,9 +867,10 @@ void JobQueue::CompleteDependency(JobGroup* group)
     if (VersionBits(state.tag) == version - 2 &&
         TakeGroupJobs(dependency, static_cast<JobRecord*>(state.pointer), state.tag, 1, true) > 0)
         return;
+    JobWorkerSlot* slot = CurrentSlot();
     while (dependency->Generation() == version - 1)
     {
-        JobRecord* record = PopReady();
+        JobRecord* record = FindWork(slot);
         if (record == nullptr)
         {
             SpinPause();
@@ -605,60 +882,68 @@ void JobQueue::CompleteDependency(JobGroup* group)
     }
 }
 
-void* JobQueue::WorkerEntry(void* queue)
+void* JobQueue::WorkerEntry(void* worker)
 {
-    static_cast<JobQueue*>(queue)->WorkerLoop();
+    auto* slot = static_cast<JobWorkerSlot*>(worker);
+    slot->queue->WorkerLoop(slot->index);
     return nullptr;
 }
 
-void JobQueue::WorkerLoop()
+void JobQueue::WorkerLoop(int slotIndex)
 {
-    m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
+    JobWorkerSlot* slot = &m_Slots[slotIndex];
+    tThreadSlot = {m_Id, slot};
+    // A worker counts as spinning from the moment it looks for work until it
+    // finds some or parks; a woken worker starts spinning.
+    bool spinning = true;
+    m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
     int idleSpins = 0;
     while (m_QuitMode.load(std::memory_order_acquire) != kQuitImmediately)
     {
-        if (JobRecord* record = PopReady())
+        JobRecord* record = FindWork(slot);
+        AtomicQueueNode* deferred = record == nullptr ? m_DeferredGroups->Dequeue() : nullptr;
+        if (record != nullptr || deferred != nullptr)
         {
-            ExecuteJob(record, 1);
+            if (spinning)
+            {
+                spinning = false;
+                StopSpinning();
+            }
             idleSpins = 0;
-            continue;
-        }
-        if (StartDeferredGroup())
-        {
-            idleSpins = 0;
+            if (record != nullptr)
+                ExecuteJob(record, 1);
+            else
+                StartDeferredGroup(deferred);
             continue;
         }
         if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
-        if (m_PendingJobs.load(std::memory_order_acquire) < m_ActiveWorkers.load(std::memory_order_acquire))
+        if (!spinning)
         {
-            // More work usually follows within microseconds (the next loop
-            // of the frame): poll a little before parking, as a park and a
-            // wake-up cost two system calls and a reschedule.
-            if (++idleSpins < kSpinsBeforeSleeping)
-            {
-                SpinPause();
-                continue;
-            }
-            idleSpins = 0;
-            m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
-            m_WorkerSemaphore->Wait();
-            m_ActiveWorkers.fetch_add(1, std::memory_order_acq_rel);
+            spinning = true;
+            m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
         }
-        else
+        // More work usually follows within microseconds (the next loop of
+        // the frame): poll a little before parking, as a park and a wake-up
+        // cost two system calls and a reschedule.
+        if (++idleSpins < kSpinsBeforeSleeping)
         {
-            // Jobs are pending that cannot run yet (they wait on a dependency).
-            ThreadSleep(0);
+            SpinPause();
+            continue;
         }
+        idleSpins = 0;
+        spinning = false;
+        m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst);
+        m_WorkerSemaphore->WaitUnless([this] { return HasVisibleWork(); });
+        spinning = true;
+        m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
     }
-    m_ActiveWorkers.fetch_sub(1, std::memory_order_acq_rel);
+    if (spinning)
+        m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-bool JobQueue::StartDeferredGroup()
+void JobQueue::StartDeferredGroup(AtomicQueueNode* holder)
 {
-    AtomicQueueNode* holder = m_DeferredGroups->Dequeue();
-    if (holder == nullptr)
-        return false;
     JobGroup* group = static_cast<JobGroup*>(holder->Data(0));
     group->holder = holder;
     // The snapshot may mix halves of two states only once the state has
@@ -669,7 +954,6 @@ bool JobQueue::StartDeferredGroup()
         TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, kJobDeferredMark | 1, true);
     else
         ReleaseDeferredMark(group);  // started by a waiter, or finished
-    return true;
 }
 
 // --- waiting -------------------------------------------------------------------
@@ -684,10 +968,11 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
         return;
 
     const bool maySleep = CurrentThread::IsMainThread();
+    JobWorkerSlot* slot = CurrentSlot();
     int idleSpins = 0;
     while (group->Generation() == version - 1)
     {
-        if (JobRecord* record = PopReady())
+        if (JobRecord* record = FindWork(slot))
         {
             idleSpins = 0;
             JobGroup* owner = record->group;
@@ -728,14 +1013,15 @@ bool JobQueue::AddWakeRecord(JobGroup* group, std::uint32_t version, Semaphore* 
     if (VersionBits(state.tag) != version - 1)
         return false;
 
-    JobRecord* record = AllocateJobRecord();
+    JobWorkerSlot* slot = CurrentSlot();
+    JobRecord* record = NewJobRecord(slot);
     record->function.single = &WakeMarker;
     record->userData = semaphore;
     record->indexWord = 0;
     record->group = nullptr;
     if (group->state.PushChainIfTag(record, record, state.tag))
         return true;
-    ReleaseJobRecord(record);
+    FreeJobRecord(slot, record);
     return false;
 }
 

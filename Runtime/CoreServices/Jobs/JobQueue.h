@@ -21,7 +21,8 @@
 // - The jobs of a group run in any order and in parallel; the completion
 //   function runs once, after all of them, on the thread that ran the last.
 // - Scheduling never locks and, once the shared pools are warm, never
-//   allocates.
+//   allocates. Each worker and the main thread keep their own ready jobs
+//   (others steal from them when idle) and their own free groups and records.
 // - The main queue lives from CreateMainJobQueue (CreateJobSystem) to
 //   DestroyMainJobQueue (DestroyJobSystem). Other queues share its pools of
 //   groups and job records: destroy them before the main queue, which frees
@@ -38,9 +39,11 @@
 
 struct JobGroup;
 struct JobRecord;
+struct JobWorkerSlot;
 class JobSemaphore;
 class AtomicStack;
 class AtomicQueue;
+struct AtomicQueueNode;
 
 using JobFunc = void (*)(void* userData);
 using JobForEachFunc = void (*)(void* userData, std::uint32_t index);
@@ -110,7 +113,7 @@ public:
     const char* GetName() const { return m_QueueName; }
     const char* GetWorkerName() const { return m_WorkerName; }
     // Jobs scheduled and not yet run (a hint; changes at any time).
-    int GetPendingJobCount() const { return m_PendingJobs.load(std::memory_order_relaxed); }
+    int GetPendingJobCount() const;
     // A fence on the queue's sentinel group: "no dependency".
     JobFence GetSentinelFence() const { return JobFence(m_Sentinel, m_SentinelVersion); }
 
@@ -155,9 +158,9 @@ private:
     // True for a real dependency (neither null nor a sentinel).
     static bool IsRealDependency(const JobGroup* group);
 
-    static void* WorkerEntry(void* queue);
-    void WorkerLoop();
-    bool StartDeferredGroup();
+    static void* WorkerEntry(void* worker);
+    void WorkerLoop(int slotIndex);
+    void StartDeferredGroup(AtomicQueueNode* holder);
     int TakeGroupJobs(JobGroup* group, JobRecord* first, std::uint64_t tag, std::uint32_t decrement, bool runFirst);
     void ChainAfterDependency(JobGroup* group, JobRecord* first, JobRecord* last);
     void CompleteDependency(JobGroup* group);
@@ -166,11 +169,28 @@ private:
     std::int32_t ClaimPendingJobs(JobGroup* group);
     void ReleaseWorkers(std::int64_t jobs);
     void ReleaseDeferredMark(JobGroup* group);
+    // Puts a chain of ready jobs on the calling thread's deque (the shared
+    // stack for threads without a slot, and for what does not fit) and wakes
+    // sleeping workers for them.
     void PushReady(JobRecord* first, JobRecord* last);
-    JobRecord* PopReady();
+    // A ready job: the thread's own newest, else the shared stack's, else
+    // one stolen from another thread's deque; null when none is in sight.
+    JobRecord* FindWork(JobWorkerSlot* slot);
+    JobRecord* StealWork(JobWorkerSlot* slot);
+    bool HasVisibleWork() const;
+    // A worker that found work after spinning: the last spinner wakes a
+    // sleeper when more work is in sight, so parallelism ramps up.
+    void StopSpinning();
     void DiscardQueuedWork();
     void PrepareFence(JobFence& fence);
+    // The calling thread's slot in this queue: a worker's own, slot 0 for the
+    // main thread, null for any other thread (which uses the shared pools).
+    JobWorkerSlot* CurrentSlot() const;
+    void AddPendingJobs(std::int32_t jobs);
+    void CountJobRun();
 
+    // Ready jobs of threads without a slot (and those that did not fit a
+    // deque).
     AtomicStack* m_ReadyStack = nullptr;
     AtomicQueue* m_DeferredGroups = nullptr;
     JobGroup* m_Sentinel = nullptr;
@@ -178,8 +198,18 @@ private:
     int m_WorkerCount = 0;
     Thread* m_Workers = nullptr;
     JobSemaphore* m_WorkerSemaphore = nullptr;
+    // Slot 0 for the main thread, 1..workers for the workers; kept until the
+    // destructor (a shut-down queue still serves the main thread).
+    JobWorkerSlot* m_Slots = nullptr;
+    int m_SlotCount = 0;
+    // Tells this queue's slots apart from those of earlier queues in the
+    // threads' slot cache (never reused, unlike addresses).
+    std::uint64_t m_Id = 0;
+    // Pending jobs of threads without a slot.
     alignas(64) std::atomic<std::int32_t> m_PendingJobs{0};
-    alignas(64) std::atomic<std::int32_t> m_ActiveWorkers{0};
+    // Workers looking for work without sleeping: while one does, new work
+    // needs no wake-up.
+    alignas(64) std::atomic<std::int32_t> m_SpinningWorkers{0};
     std::atomic<std::int32_t> m_QuitMode{kQuitNone};
     const char* m_QueueName;
     const char* m_WorkerName;

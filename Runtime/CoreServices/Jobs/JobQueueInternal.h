@@ -4,6 +4,7 @@
 // Not for callers outside Runtime/CoreServices/Jobs.
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 
 #include "Platform/System/PlatformSystem.h"
@@ -16,6 +17,20 @@ inline constexpr std::uint32_t kJobForEachBit = 0x40000000u;
 // Bit 31 of a group's remaining count: held by a deferred FIFO (or a batch
 // not yet kicked); keeps the group from being recycled.
 inline constexpr std::uint32_t kJobDeferredMark = 0x80000000u;
+
+// A full barrier: stores before it are visible to every thread before loads
+// after it read. Thread-sanitizer builds use a locked instruction on a private
+// word instead (the sanitizer does not model fences; on x86 the instruction
+// is a full barrier all the same).
+inline void JobFullBarrier()
+{
+#if defined(__SANITIZE_THREAD__)
+    thread_local std::atomic<int> word{0};
+    word.fetch_add(0, std::memory_order_seq_cst);
+#else
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
 
 // One job; also a wake record (function = the wake marker, user data = the
 // waiting thread's semaphore, no group).
@@ -67,12 +82,170 @@ class JobSemaphore
 public:
     explicit JobSemaphore(std::int64_t maximum) : m_Maximum(maximum) {}
     void Wait();
+    // Wait for a thread that must not sleep while work it could run is in
+    // sight: after counting itself as a sleeper it asks `hasWork` once more
+    // (whoever adds work after that sees the sleeper and releases it), and
+    // returns at once when there is work.
+    template <class HasWork>
+    void WaitUnless(HasWork hasWork);
     void Release(std::int64_t count);
+    // Releases up to `count` sleepers (never adds a release nobody waits
+    // for); does nothing, without a write, when nobody sleeps.
+    void WakeSleepers(std::int64_t count);
+    bool HasSleepers() const { return m_Count.load(std::memory_order_seq_cst) < 0; }
 
 private:
     std::atomic<std::int32_t> m_Count{0};
     std::int64_t m_Maximum;
     Semaphore m_Semaphore;
+};
+
+template <class HasWork>
+void JobSemaphore::WaitUnless(HasWork hasWork)
+{
+    std::int32_t count = m_Count.load(std::memory_order_seq_cst);
+    for (;;)
+    {
+        if (count == INT32_MIN + 1)
+            return;
+        if (m_Count.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst))
+            break;
+    }
+    if (count > 0)
+        return;  // a release was waiting for us
+    JobFullBarrier();
+    if (hasWork())
+    {
+        // Take our place back, unless a release has already counted us (its
+        // signal is then on its way: take it, it comes at once).
+        std::int32_t now = m_Count.load(std::memory_order_seq_cst);
+        while (now < 0)
+        {
+            if (m_Count.compare_exchange_weak(now, now + 1, std::memory_order_seq_cst))
+                return;
+        }
+    }
+    m_Semaphore.WaitForSignal();
+}
+
+// A thread's ready jobs, a work-stealing deque of fixed capacity: the owning
+// thread pushes and pops at the bottom (newest first, while its data is still
+// in the cache), any other thread steals from the top (oldest first). Pushes
+// and pops of the owner take no locked instruction unless they race a thief
+// for the last job; a steal is one compare-and-swap of the top index. Index
+// changes that publish jobs are release-ordered and readers acquire, so what
+// a thread wrote into a record before pushing it is visible to whoever takes
+// it.
+class JobWorkDeque
+{
+public:
+    static constexpr std::int64_t kCapacity = 4096;
+
+    // Owner only. Pushes the chain first..last (linked through the records)
+    // as far as it fits; returns the first record that did not fit (null
+    // when all did) and adds the number pushed to `pushed`.
+    JobRecord* PushChain(JobRecord* first, JobRecord* last, std::int64_t& pushed)
+    {
+        std::int64_t bottom = m_Bottom.load(std::memory_order_relaxed);
+        std::int64_t top = m_Top.load(std::memory_order_acquire);
+        JobRecord* record = first;
+        while (record != nullptr)
+        {
+            if (bottom - top >= kCapacity)
+            {
+                top = m_Top.load(std::memory_order_acquire);
+                if (bottom - top >= kCapacity)
+                    break;
+            }
+            JobRecord* next = record == last ? nullptr : record->NextRecord();
+            m_Entries[bottom & kMask].store(record, std::memory_order_relaxed);
+            ++bottom;
+            ++pushed;
+            record = next;
+        }
+        m_Bottom.store(bottom, std::memory_order_release);
+        return record;
+    }
+
+    // Owner only: the newest job, or null.
+    JobRecord* Pop()
+    {
+        std::int64_t bottom = m_Bottom.load(std::memory_order_relaxed);
+        // Top only grows: a stale top is smaller, so "empty" is never wrong.
+        if (bottom <= m_Top.load(std::memory_order_relaxed))
+            return nullptr;
+        --bottom;
+        // Claim the slot before looking at the top: a thief that reads the
+        // top after this sees the smaller bottom.
+        m_Bottom.store(bottom, std::memory_order_seq_cst);
+        std::int64_t top = m_Top.load(std::memory_order_seq_cst);
+        if (top > bottom)
+        {
+            m_Bottom.store(bottom + 1, std::memory_order_release);
+            return nullptr;
+        }
+        JobRecord* record = m_Entries[bottom & kMask].load(std::memory_order_relaxed);
+        if (top == bottom)
+        {
+            // The last job: the owner and the thieves race for it on the top.
+            if (!m_Top.compare_exchange_strong(top, top + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+                record = nullptr;
+            m_Bottom.store(bottom + 1, std::memory_order_release);
+        }
+        return record;
+    }
+
+    // Any thread: the oldest job, or null when empty or when another thread
+    // took it first.
+    JobRecord* Steal()
+    {
+        std::int64_t top = m_Top.load(std::memory_order_seq_cst);
+        const std::int64_t bottom = m_Bottom.load(std::memory_order_seq_cst);
+        if (top >= bottom)
+            return nullptr;
+        // The slot is not rewritten before the top moves past it (the owner
+        // never runs more than kCapacity ahead of the top it has seen), and a
+        // moved top fails the compare-and-swap.
+        JobRecord* record = m_Entries[top & kMask].load(std::memory_order_relaxed);
+        if (!m_Top.compare_exchange_strong(top, top + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
+            return nullptr;
+        return record;
+    }
+
+    bool LooksEmpty() const
+    {
+        return m_Bottom.load(std::memory_order_seq_cst) <= m_Top.load(std::memory_order_seq_cst);
+    }
+
+private:
+    static constexpr std::int64_t kMask = kCapacity - 1;
+    static_assert((kCapacity & kMask) == 0, "the capacity is a power of two");
+
+    // Written by thieves and the owner / by the owner only: apart.
+    alignas(64) std::atomic<std::int64_t> m_Top{0};
+    alignas(64) std::atomic<std::int64_t> m_Bottom{0};
+    alignas(64) std::atomic<JobRecord*> m_Entries[kCapacity] = {};
+};
+
+// What one thread keeps of a queue: its ready jobs, its free records and
+// groups (taken and given back without touching the shared pools) and its
+// share of the pending count. Slot 0 of a queue is the main thread's, slot i (1..workers) worker
+// i's; only the owning thread touches the lists and writes the counts.
+struct alignas(64) JobWorkerSlot
+{
+    JobWorkDeque deque;
+    JobQueue* queue = nullptr;
+    int index = 0;
+    // Free records, linked through their links, and free group holders.
+    JobRecord* records = nullptr;
+    int recordCount = 0;
+    AtomicNode* holders = nullptr;
+    int holderCount = 0;
+    // Jobs this thread made pending and jobs it ran: the queue's pending
+    // count is the sum over the slots (a job made pending on one thread may
+    // run on another).
+    alignas(64) std::atomic<std::int64_t> jobsAdded{0};
+    std::atomic<std::int64_t> jobsRun{0};
 };
 
 // Process-wide pools shared by every queue.
@@ -82,6 +255,8 @@ void ReleaseJobRecord(JobRecord* record);
 JobGroup* AllocateJobGroup();
 // Back to the pool (the group must be finished or never scheduled).
 void RecycleJobGroup(JobGroup* group);
+// Gives a thread's free records and groups back to the shared pools.
+void FlushJobWorkerSlot(JobWorkerSlot& slot);
 // Frees every pooled group, holder and record (DestroyMainJobQueue).
 void FreeJobPools();
 // Groups allocated and not yet freed (in use or pooled): a group that never

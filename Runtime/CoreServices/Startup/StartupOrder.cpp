@@ -1,6 +1,7 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/StartupTimings.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
 namespace
@@ -24,6 +25,7 @@ void RemoveRow(int index)
     s_Installed[index] = false;
     if (s_Functions[index].remove != nullptr)
         s_Functions[index].remove();
+    StartupTimingMark("start-up row removed", kStartupSequence[index].name);
 }
 }  // namespace
 
@@ -64,6 +66,7 @@ bool StartupInstallThrough(StartupStep last)
             return false;
         }
         s_Installed[index] = true;
+        StartupTimingMark("start-up row installed", kStartupSequence[index].name);
         if (firstInstalledHere < 0)
             firstInstalledHere = index;
     }

@@ -8,6 +8,7 @@
 
 #include "Platform/Host/Bundle.h"
 #include "Platform/System/BackupExclusion.h"
+#include "Runtime/Player/Platform/RetiredTexts.h"
 
 namespace
 {
@@ -310,6 +311,8 @@ bool SetBackupExclusion(const char* path, uint32_t mask, uint32_t values)
 void ResetApplicationInfoCaches()
 {
     g_LaunchStoryboardDone = false;
+    // A name handed out stays valid: the old copy is kept, not freed.
+    RetireCachedText(g_LaunchStoryboardName);
     g_LaunchStoryboardName = nullptr;
     g_InstallMode.reset();
 }

@@ -14,6 +14,7 @@
 #include "Platform/System/ApplicationBundle.h"
 #include "Platform/System/BackupExclusion.h"
 #include "Platform/System/PlatformSystem.h"
+#include "Runtime/Player/Platform/RetiredTexts.h"
 
 namespace
 {
@@ -350,6 +351,7 @@ void ResetDeviceInfoCaches()
                               &g_DeviceName, &g_SystemName, &g_SystemVersion, &g_DeviceModel, &g_PreferredLanguage})
     {
         // Texts handed out stay valid: the old copies are kept, not freed.
+        RetireCachedText(cache->text);
         cache->text = nullptr;
         cache->done = false;
     }

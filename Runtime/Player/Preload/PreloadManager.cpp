@@ -41,7 +41,8 @@ struct PreloadManagerState
 {
     std::mutex mutex;  // queue, integration list, progress counter
     std::condition_variable progressed;
-    uint64_t progressCount = 0;  // bumped whenever the thread performed an operation
+    uint64_t progressCount = 0;   // bumped whenever the thread performed an operation
+    bool threadFinished = false;  // the thread's body returned (it may not be joined yet)
     dynamic_array<PreloadManagerOperation*> queue{kMemDynamicArray};
     dynamic_array<PreloadManagerOperation*> integration{kMemDynamicArray};
     Semaphore wake;
@@ -126,7 +127,15 @@ int PreloadManager::GetFrameBudgetMs(int threadPriority)
 
 void* PreloadManager::ThreadEntry(void* userData)
 {
-    static_cast<PreloadManager*>(userData)->ThreadBody();
+    PreloadManager& manager = *static_cast<PreloadManager*>(userData);
+    manager.ThreadBody();
+    // A stop waits on `progressed`: it learns of the end at once instead of
+    // at its next poll.
+    {
+        std::lock_guard lock(manager.m_State->mutex);
+        manager.m_State->threadFinished = true;
+    }
+    manager.m_State->progressed.notify_all();
     return nullptr;
 }
 
@@ -192,6 +201,10 @@ void PreloadManager::StartThreadIfNeeded()
     }
     // The runtime may start after the manager: its domain is taken now.
     m_State->domain = quarn::ScriptingDomainGet();
+    {
+        std::lock_guard lock(m_State->mutex);
+        m_State->threadFinished = false;
+    }
     m_State->thread.SetPriority(ThreadPriority(GetThreadPriority()));
     m_State->thread.Run(&ThreadEntry, this, kPreloadThreadStackSize);
 }
@@ -311,14 +324,15 @@ void PreloadManager::StopPreloadThread()
     }
     for (;;)
     {
-        const bool running = m_State->thread.IsRunning();
-        if (!running && GetIntegrationCount() == 0)
-            break;
         uint64_t seen;
+        bool running;
         {
             std::lock_guard lock(m_State->mutex);
             seen = m_State->progressCount;
+            running = m_State->thread.IsRunning() && !m_State->threadFinished;
         }
+        if (!running && GetIntegrationCount() == 0)
+            break;
         if (UpdatePreloadingSingleStep(kStepStopping, kUnlimitedBudgetMs))
             continue;
         if (!running)
@@ -332,8 +346,9 @@ void PreloadManager::StopPreloadThread()
                 break;
         }
         std::unique_lock lock(m_State->mutex);
-        m_State->progressed.wait_for(lock, std::chrono::milliseconds(10),
-                                     [&] { return m_State->progressCount != seen; });
+        m_State->progressed.wait_for(lock, std::chrono::milliseconds(10), [&] {
+            return m_State->progressCount != seen || (running && m_State->threadFinished);
+        });
     }
     m_State->thread.WaitForExit();
     m_State->wake.Reset();

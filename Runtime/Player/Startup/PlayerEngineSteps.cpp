@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Modules/ModuleCallbacks.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/CoreServices/Startup/StartupTimings.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -35,6 +36,7 @@ bool InitializePlayerEngine()
     InitPersistentObjectLoader();
     RegisterModules();
     InvokeModuleInitializeCallbacks();
+    StartupTimingMark("object loader, modules registered and initialised");
     return true;
 }
 
@@ -44,11 +46,14 @@ void CleanupPlayerEngine()
     {
         if (GfxDevice* device = GetUncheckedGfxDevice())
             device->FinishRendering();
+        StartupTimingMark("shutdown: rendering finished");
         DestroyAllObjects();
+        StartupTimingMark("shutdown: every object destroyed");
     }
     InvokeModuleCleanupCallbacks();
     CleanupEngineGraphics();
     CleanupPersistentObjectLoader();
+    StartupTimingMark("shutdown: modules, engine graphics, object loader");
     StartupRemoveAll();
 }
 

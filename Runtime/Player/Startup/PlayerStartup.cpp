@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Modules/ModuleCallbacks.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/CoreServices/Startup/StartupTimings.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/CoreServices/Threads/CurrentThread.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
@@ -122,6 +123,7 @@ void RuntimeInitialize()
     InitMainThreadID();
     GetMemoryManager().EnsureMainThreadInitialized();
     StaticInitCleanupRegistry::ExecuteInitializations();
+    StartupTimingMark("runtime initialise (main thread, memory manager, static start-up registry)");
 }
 
 bool IsRuntimeInitialized()
@@ -148,9 +150,12 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     // The archive layer says when there is no archive or it cannot be installed.
     const core::string archive = AppendPathName(dataFolder, core::string(kPlayerDataArchive));
     GetFileSystem()->MountDataArchive(dataFolder.c_str(), archive.c_str());
+    StartupTimingMark("data archive mount");
     if (!LoadStartupManagers())
         return false;
+    StartupTimingMark("start-up managers load");
     GetGlobalCallbacks().afterGlobalManagersLoaded.Invoke();
+    StartupTimingMark("after-global-managers callbacks");
     g_EngineStarted = true;
     return true;
 }
@@ -166,6 +171,7 @@ bool PlayerInitEngineGraphics()
     {
         PrintConsole("Initialize engine version: %s\n", kPlayerEngineVersion);
         InitializeEngineGraphics();
+        StartupTimingMark("engine graphics (built-in resources, callbacks)");
     }
     const core::string unsupported = CheckGPUSupport();
     if (!unsupported.empty())
@@ -175,14 +181,18 @@ bool PlayerInitEngineGraphics()
     }
     if (!LoadGraphicsManagers())
         return false;
+    StartupTimingMark("global managers and preload data load");
     GetGlobalCallbacks().afterGraphicsManagersLoaded.Invoke();
+    StartupTimingMark("after-graphics-managers callbacks");
     g_GraphicsStarted = true;
     return true;
 }
 
 AsyncOperation* PlayerLoadFirstScene(bool asynchronous)
 {
-    return StartFirstSceneLoad(asynchronous);
+    AsyncOperation* operation = StartFirstSceneLoad(asynchronous);
+    StartupTimingMark(asynchronous ? "first scene load queued" : "first scene load");
+    return operation;
 }
 
 // --- life cycle --------------------------------------------------------------------------------
@@ -248,8 +258,10 @@ bool PlayerCleanup(bool force)
             return false;
         }
     }
+    StartupTimingMark("shutdown: quit messages");
     FinishPlayerQuit();
     GetGlobalCallbacks().playerQuit.Invoke();
+    StartupTimingMark("shutdown: network, preload thread, scenes unloaded");
     CleanupPlayerEngine();
     g_EngineStarted = false;
     g_GraphicsStarted = false;
@@ -264,4 +276,5 @@ void RuntimeCleanup()
     StaticInitCleanupRegistry::ExecuteCleanups();
     ResetModuleCallbacks();
     FileSystem::SetCurrentDirectory("");
+    StartupTimingMark("shutdown: runtime clean-up");
 }

@@ -191,14 +191,17 @@ TEST(ApplicationInfo, TheInstallModeComesFromTheEmbeddedProfile)
 
 TEST(ApplicationInfo, IdentityComesFromTheInformationDictionary)
 {
+    const char* storyboard = nullptr;
     {
         BundleScope bundle(R"({"CFBundleIdentifier": "com.example.metro", "CFBundleVersion": "57",
                                "UILaunchStoryboardName": "LaunchScreen-iPad"})");
         ApplicationInfoRecord record;
         EXPECT_EQ(GetBundleIdentifier(record), "com.example.metro");
         EXPECT_EQ(GetApplicationVersion(record), "57") << "no short version: the bundle version";
-        EXPECT_STREQ(GetLaunchStoryboardName(), "LaunchScreen-iPad");
+        storyboard = GetLaunchStoryboardName();
+        EXPECT_STREQ(storyboard, "LaunchScreen-iPad");
     }
+    EXPECT_STREQ(storyboard, "LaunchScreen-iPad") << "a name handed out stays readable after a reset";
     BundleScope bundle(R"({"CFBundleShortVersionString": "1.2", "CFBundleVersion": "57"})");
     ApplicationInfoRecord record;
     EXPECT_EQ(GetApplicationVersion(record), "1.2");

@@ -118,9 +118,11 @@ TEST(DeviceInfo, TheIdentifierIsRandomPerInstallationAndKept)
     EXPECT_EQ(first.size(), 36u);
     EXPECT_EQ(first[14], '4') << "a version-4 identifier";
     EXPECT_STREQ(OmbraGetVendorIdentifier(), first.c_str());
+    const char* handedOut = OmbraGetDeviceIdentifier();
     // A new process reads the same identifier back.
     TemporaryDefaults::Restart();
     ResetDeviceInfoCaches();
+    EXPECT_EQ(std::string(handedOut), first) << "a text handed out before a reset stays readable";
     EXPECT_EQ(std::string(OmbraGetDeviceIdentifier()), first);
     // Another installation has another.
     host::UserDefaults::Standard().Remove(kInstallationIdentifierKey);
