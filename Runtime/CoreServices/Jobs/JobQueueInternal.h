@@ -32,6 +32,33 @@ inline void JobFullBarrier()
 #endif
 }
 
+// The two sides of the handshake between threads that publish work and a
+// worker about to sleep (each side writes, then reads what the other wrote).
+// Work is published on every schedule call, a worker parks rarely: with the
+// process-wide barrier available the parking worker pays for both sides (a
+// system call) and the publishing side needs no barrier instruction -- a full
+// barrier there would wait for every store before it, the misses on the
+// group and record lines included. Without it (or under the thread
+// sanitizer, which does not model it) both sides use a full barrier.
+extern std::atomic<bool> gJobProcessBarrier;
+
+inline void JobPublishBarrier()
+{
+    if (gJobProcessBarrier.load(std::memory_order_relaxed))
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    else
+        JobFullBarrier();
+}
+
+// False when the barrier could not be made: the caller must not sleep.
+inline bool JobParkBarrier()
+{
+    if (gJobProcessBarrier.load(std::memory_order_relaxed))
+        return ProcessMemoryBarrier();
+    JobFullBarrier();
+    return true;
+}
+
 // One job; also a wake record (function = the wake marker, user data = the
 // waiting thread's semaphore, no group).
 struct JobRecord : AtomicNode
@@ -123,8 +150,7 @@ void JobSemaphore::WaitUnless(HasWork hasWork)
     }
     if (count > 0)
         return;  // a release was waiting for us
-    JobFullBarrier();
-    if (hasWork())
+    if (!JobParkBarrier() || hasWork())
     {
         // Take our place back, unless a release has already counted us (its
         // signal is then on its way: take it, it comes at once).
