@@ -42,7 +42,12 @@ JobGroup* GroupOfHolder(AtomicNode* holder)
 
 JobGroup* GroupOfLink(AtomicNode* link)
 {
-    return static_cast<JobGroupLink*>(link)->group;
+    return static_cast<JobGroup*>(static_cast<JobGroupHeader*>(link));
+}
+
+AtomicNode* LinkOfGroup(JobGroup* group)
+{
+    return static_cast<JobGroupHeader*>(group);
 }
 
 void FreeRecordChain(JobRecord* record)
@@ -189,7 +194,7 @@ JobGroup* NewJobGroup(JobWorkerSlot* slot)
 void FreeJobGroup(JobWorkerSlot* slot, JobGroup* group)
 {
     if (slot != nullptr)
-        GiveFreeNode(slot->groups, gGroupPool, &group->freeLink);
+        GiveFreeNode(slot->groups, gGroupPool, LinkOfGroup(group));
     else
         RecycleJobGroup(group);
 }
@@ -221,15 +226,14 @@ JobGroup* AllocateJobGroup()
     auto* group = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 64)) JobGroup();
     holder->SetData(0, group);
     group->holder = holder;
-    group->freeLink.group = group;
-    group->freeLink.SetNext(nullptr);
+    group->SetNext(nullptr);
     gAllocatedGroups.fetch_add(1, std::memory_order_relaxed);
     return group;
 }
 
 void RecycleJobGroup(JobGroup* group)
 {
-    gGroupPool.Push(&group->freeLink);
+    gGroupPool.Push(LinkOfGroup(group));
 }
 
 void FlushJobWorkerSlot(JobWorkerSlot& slot)
@@ -477,7 +481,6 @@ JobGroup* JobQueue::CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency,
         group->state.Store(first, group->state.LoadTag());
     }
     group->completion = nullptr;
-    group->completionUserData = nullptr;
     group->isSentinel.store(false, std::memory_order_relaxed);
     group->dependency.store(dependency, std::memory_order_relaxed);
     group->dependencyVersion.store(dependencyVersion, std::memory_order_relaxed);

@@ -74,43 +74,46 @@ struct JobRecord : AtomicNode
     JobRecord* NextRecord() const { return static_cast<JobRecord*>(Next()); }
 };
 
-// The link of a free group in the free lists and the shared pool.
-struct JobGroupLink : AtomicNode
+// The first words of a group: the link that chains it while it is free (a
+// group is its own free-list node, so a group taken from a free list needs no
+// other line than its own; its holder is only touched when the group goes
+// through the deferred FIFO) and its two counts.
+struct JobGroupHeader : AtomicNode
 {
-    JobGroup* group;
+    // Jobs not finished, + 1 while the completion has not run, + the deferred
+    // mark.
+    std::atomic<std::uint32_t> remaining{0};
+    // Jobs not yet added to a queue's pending count: claimed exactly once by
+    // whoever starts or kicks the group.
+    std::atomic<std::int32_t> uncountedJobs{0};
 };
 
-struct alignas(16) JobGroup
+// Everything a group's scheduling and running touch is on its first cache
+// line (groups are allocated on a line of their own): a recycled group was
+// last written by another thread, and each line is a miss.
+struct alignas(16) JobGroup : JobGroupHeader
 {
     // Before the start: the job chain. After: the chain of records waiting for
     // the group to finish. The tag is the generation: version - 2 not
     // started, version - 1 running, anything else finished.
     AtomicTaggedPointer state;
-    // Links the group while it is free, on the group's first cache line: a
-    // group taken from a free list needs no other line than its own (its
-    // holder is only touched when the group goes through the deferred FIFO).
-    JobGroupLink freeLink;
-    // Jobs not finished, + 1 while the completion has not run, + the deferred
-    // mark.
-    std::atomic<std::uint32_t> remaining{0};
-    JobRecord* lastRecord = nullptr;
-    JobFunc completion = nullptr;
-    void* completionUserData = nullptr;
-    // The node that stands for the group in the pool and the deferred FIFO
-    // (payload word 0 = the group); reassigned when the group leaves the FIFO.
-    AtomicQueueNode* holder = nullptr;
+    std::atomic<std::uint32_t> dependencyVersion{0};
+    // Read through stale dependency pointers of other groups: atomic.
+    std::atomic<bool> isSentinel{false};
     // Read by threads walking dependency chains while the group may be
     // recycled: atomic, and checked against the tag after reading.
     std::atomic<JobGroup*> dependency{nullptr};
-    std::atomic<std::uint32_t> dependencyVersion{0};
-    // Jobs not yet added to a queue's pending count: claimed exactly once by
-    // whoever starts or kicks the group.
-    std::atomic<std::int32_t> uncountedJobs{0};
-    // Read through stale dependency pointers of other groups: atomic.
-    std::atomic<bool> isSentinel{false};
+    JobFunc completion = nullptr;
+    JobRecord* lastRecord = nullptr;
+    // Second line: set only for a group with a completion.
+    void* completionUserData = nullptr;
+    // The node that stands for the group in the deferred FIFO (payload word 0
+    // = the group); reassigned when the group leaves the FIFO.
+    AtomicQueueNode* holder = nullptr;
 
     std::uint32_t Generation() const { return static_cast<std::uint32_t>(state.LoadTag()); }
 };
+static_assert(sizeof(JobGroup) == 80, "the first cache line ends after lastRecord");
 
 // A counting semaphore with a ceiling that parks idle workers: a negative
 // count is the number of sleepers.
