@@ -36,8 +36,11 @@ public:
     AllocatorThreadStatistics& operator=(const AllocatorThreadStatistics&) = delete;
 
     // A block of `size` bytes handed out or given back by the calling thread.
-    void Add(std::size_t size) { Update(static_cast<std::int64_t>(size), 1); }
-    void Remove(std::size_t size) { Update(-static_cast<std::int64_t>(size), -1); }
+    void Add(std::size_t size) { Update(CurrentThreadSlot(), static_cast<std::int64_t>(size), 1); }
+    void Remove(std::size_t size) { Update(CurrentThreadSlot(), -static_cast<std::int64_t>(size), -1); }
+    // The same for a caller that has looked up CurrentThreadSlot() already.
+    void Add(int thread, std::size_t size) { Update(thread, static_cast<std::int64_t>(size), 1); }
+    void Remove(int thread, std::size_t size) { Update(thread, -static_cast<std::int64_t>(size), -1); }
 
     struct Totals
     {
@@ -73,9 +76,8 @@ private:
         std::atomic<std::int64_t> reportedUsed;
     };
 
-    void Update(std::int64_t bytes, std::int64_t blocks)
+    void Update(int index, std::int64_t bytes, std::int64_t blocks)
     {
-        const int index = CurrentThreadSlot();
         if (index >= 0 && m_Slots != nullptr)
         {
             // The only writer of this slot: plain stores, atomic only so

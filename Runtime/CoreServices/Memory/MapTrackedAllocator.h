@@ -40,6 +40,32 @@ public:
     std::size_t GetOverheadBytes() const override;
     int GetAllocationCount() const override;
 
+    // The memory manager's common path, inline: a request the pool serves
+    // (SmallBlockPool::Serves(size, alignment) holds), with the calling
+    // thread's slot number looked up once for the pool's cache and the
+    // statistics. Null when the pool cannot serve it (the caller then goes
+    // through Allocate).
+    void* AllocateSmall(std::size_t size)
+    {
+        const int thread = AllocatorThreadStatistics::CurrentThreadSlot();
+        void* ptr = m_Pool.Allocate(thread, size);
+        if (ptr != nullptr)
+            m_Statistics.Add(thread, size);
+        return ptr;
+    }
+    // Frees ptr when it is a live pool block of this allocator; false
+    // otherwise, and then nothing changed (the caller goes through
+    // TryDeallocate, which handles every other pointer).
+    bool FreeSmall(void* ptr)
+    {
+        const int thread = AllocatorThreadStatistics::CurrentThreadSlot();
+        const std::size_t size = m_Pool.Free(thread, ptr);
+        if (size == 0)
+            return false;
+        m_Statistics.Remove(thread, size);
+        return true;
+    }
+
     // The ownership map's figures, for tests and the memory overview.
     int GetMapNodeCount() const { return m_Map.GetNodeCount(); }
     int GetMapRegionCount() const { return m_Map.GetRegionCount(); }
@@ -78,10 +104,7 @@ protected:
     {
         if (!SmallBlockPool::Serves(size, static_cast<std::size_t>(alignment)))
             return nullptr;
-        void* ptr = m_Pool.Allocate(size);
-        if (ptr != nullptr)
-            m_Statistics.Add(size);
-        return ptr;
+        return AllocateSmall(size);
     }
     enum class PoolFree
     {
@@ -93,11 +116,7 @@ protected:
     {
         if (!m_Pool.InRange(ptr))
             return PoolFree::kNotPooled;
-        const std::size_t size = m_Pool.Free(ptr);
-        if (size == 0)
-            return PoolFree::kRefused;
-        m_Statistics.Remove(size);
-        return PoolFree::kFreed;
+        return FreeSmall(ptr) ? PoolFree::kFreed : PoolFree::kRefused;
     }
     // Resizes a pool block (IsPooled(ptr)): in place when its slot holds the
     // new size, else moved to a new block of this allocator. Null leaves

@@ -100,13 +100,25 @@ T* MemoryManager::NewInArena(Args&&... args)
 void MemoryManager::RouteAllLabelsTo(BaseAllocator* allocator)
 {
     for (LabelEntry& entry : m_Labels)
-        entry = {allocator, MemoryLabel(0)};
+        entry = {allocator, MemoryLabel(0), false};
+}
+
+void MemoryManager::EnablePooledRouting(MapTrackedAllocator* allocator)
+{
+    if (!SmallBlockPool::kEnabled)
+        return;
+    for (LabelEntry& entry : m_Labels)
+        if (entry.allocator == allocator)
+            entry.pooled = true;
 }
 
 void MemoryManager::SetLabels(BaseAllocator* allocator, std::initializer_list<MemoryLabel> labels)
 {
     for (MemoryLabel label : labels)
+    {
         m_Labels[label].allocator = allocator;
+        m_Labels[label].pooled = false;
+    }
 }
 
 bool MemoryManager::AddAllocator(BaseAllocator* allocator)
@@ -384,7 +396,7 @@ void MemoryManager::OutOfMemoryError(std::size_t size, std::size_t alignment, Me
 
 void MemoryManager::CreateDefaultAllocators()
 {
-    BaseAllocator* defaultAllocator = NewInArena<OmbraDefaultAllocator>("ALLOC_DEFAULT");
+    OmbraDefaultAllocator* defaultAllocator = NewInArena<OmbraDefaultAllocator>("ALLOC_DEFAULT");
     AddAllocator(defaultAllocator);
     for (LabelEntry& entry : m_Labels)
         entry.allocator = defaultAllocator;
@@ -394,22 +406,28 @@ void MemoryManager::CreateDefaultAllocators()
     AddAllocator(tempJob);
     SetLabels(tempJob, {kMemTempJobAlloc});
 
-    BaseAllocator* newDelete = NewInArena<IphoneNewLabelAllocator>("IOS new_delete");
+    IphoneNewLabelAllocator* newDelete = NewInArena<IphoneNewLabelAllocator>("IOS new_delete");
     AddAllocator(newDelete);
     SetLabels(newDelete, {kMemNewDelete});
 
-    BaseAllocator* gameObject = NewInArena<OmbraDefaultAllocator>("ALLOC_GAMEOBJECT");
+    OmbraDefaultAllocator* gameObject = NewInArena<OmbraDefaultAllocator>("ALLOC_GAMEOBJECT");
     AddAllocator(gameObject);
     SetLabels(gameObject, {kMemBaseObject});
 
-    BaseAllocator* gfx = NewInArena<OmbraDefaultAllocator>("ALLOC_GFX");
+    OmbraDefaultAllocator* gfx = NewInArena<OmbraDefaultAllocator>("ALLOC_GFX");
     AddAllocator(gfx);
     SetLabels(gfx, {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry,
                     kMemTexture});
 
-    BaseAllocator* profiler = NewInArena<OmbraDefaultAllocator>("ALLOC_PROFILER");
+    OmbraDefaultAllocator* profiler = NewInArena<OmbraDefaultAllocator>("ALLOC_PROFILER");
     AddAllocator(profiler);
     SetLabels(profiler, {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString});
+
+    for (MapTrackedAllocator* pooled :
+         {static_cast<MapTrackedAllocator*>(defaultAllocator), static_cast<MapTrackedAllocator*>(newDelete),
+          static_cast<MapTrackedAllocator*>(gameObject), static_cast<MapTrackedAllocator*>(gfx),
+          static_cast<MapTrackedAllocator*>(profiler)})
+        EnablePooledRouting(pooled);
 }
 
 void MemoryManager::CreateStartupAllocators()
@@ -428,7 +446,7 @@ void MemoryManager::CreateStartupAllocators()
     }
     m_TLSAllocator = NewInArena<TLSAllocator>(*this, "ALLOC_TEMP_THREAD");
     AddAllocator(m_TLSAllocator);
-    m_Labels[kMemTempAlloc] = {m_TLSAllocator, kMemTempJobAlloc};
+    m_Labels[kMemTempAlloc] = {m_TLSAllocator, kMemTempJobAlloc, false};
 }
 
 void MemoryManager::ThreadInitialize(std::size_t tempSize)

@@ -42,6 +42,7 @@
 #include <type_traits>
 
 #include "Runtime/CoreServices/Memory/BaseAllocator.h"
+#include "Runtime/CoreServices/Memory/MapTrackedAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/CoreServices/Memory/TLSAllocator.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
@@ -73,15 +74,25 @@ public:
     // engine's manager is never destroyed; tests destroy their own.
     ~MemoryManager();
 
-    // Temporary memory is the hot path, inline here: straight to the
-    // thread's stack when the request fits it as it is.
+    // The hot paths are inline here: temporary memory straight to the
+    // thread's stack when the request fits it as it is, and small blocks of
+    // the labels served by a map-tracked allocator straight to its pool's
+    // per-thread cache.
     void* Allocate(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,
                    const char* file = "", int line = 0)
     {
         if (label == kMemTempAlloc && alignment <= 16)
+        {
             if (StackAllocator* stack = ThreadTempStack())
                 if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16))
                     return ptr;
+        }
+        else if (MapTrackedAllocator* pooled = PooledAllocator(label);
+                 pooled != nullptr && SmallBlockPool::Serves(size, alignment))
+        {
+            if (void* ptr = pooled->AllocateSmall(size))
+                return ptr;
+        }
         return AllocateChecked(size, alignment, label, options, file, line);
     }
     void* Reallocate(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,
@@ -95,6 +106,10 @@ public:
                 stack->Deallocate(ptr);
                 return;
             }
+        }
+        else if (MapTrackedAllocator* pooled = PooledAllocator(label); pooled != nullptr && pooled->FreeSmall(ptr))
+        {
+            return;
         }
         DeallocateOther(ptr, label);
     }
@@ -144,6 +159,10 @@ private:
     {
         BaseAllocator* allocator;
         MemoryLabel sharedDataLabel;  // 0: the label itself
+        // The allocator is a MapTrackedAllocator whose small-block pool
+        // the inline paths may use (never with the debug allocator, never
+        // while the routing is off).
+        bool pooled;
     };
 
     MemoryManager(unsigned char* arenaRest, std::size_t arenaRestSize);
@@ -162,6 +181,15 @@ private:
                            const char* file, int line);
     void ReportUnownedPointer(const void* ptr);
     void DeallocateOther(void* ptr, MemoryLabel label);
+    // The map-tracked allocator serving a built-in label through its pool,
+    // or null (custom labels, other allocators, routing off).
+    MapTrackedAllocator* PooledAllocator(MemoryLabel label) const
+    {
+        if (static_cast<std::uint32_t>(label) >= static_cast<std::uint32_t>(kMemLabelCount) || !m_Labels[label].pooled)
+            return nullptr;
+        return static_cast<MapTrackedAllocator*>(m_Labels[label].allocator);
+    }
+    void EnablePooledRouting(MapTrackedAllocator* allocator);
     // The calling thread's stack for TempAlloc, or null (also while the
     // routing is off: the TLS allocator exists only while it is on).
     StackAllocator* ThreadTempStack() const

@@ -357,6 +357,46 @@ TEST_F(MemoryManagerTest, StatisticsFollowAllocations)
     EXPECT_EQ(gfx->GetAllocationCount(), 0);
 }
 
+// Small blocks take the manager's inline path to the allocator's own pool
+// (where the build has one); wrong pointers and second frees on that path
+// must still be refused and reported, and statistics must still count.
+TEST_F(MemoryManagerTest, SmallBlocksFreedThroughTheirLabelStayExact)
+{
+    for (MemoryLabel label : {kMemDefault, kMemNewDelete, kMemTexture, kMemBaseObject})
+    {
+        SCOPED_TRACE(GetMemoryLabelName(label));
+        ReportCapture capture;
+        BaseAllocator* allocator = manager->GetAllocator(label);
+        const int before = allocator->GetAllocationCount();
+        const std::size_t usedBefore = allocator->GetUsedBytes();
+        auto* ptr = static_cast<unsigned char*>(manager->Allocate(40, 16, label));
+        ASSERT_NE(ptr, nullptr);
+        EXPECT_EQ(allocator->GetAllocationCount(), before + 1);
+        EXPECT_EQ(allocator->GetUsedBytes(), usedBefore + 40);
+
+        // Inside the block, but not its start: nobody's to free.
+        manager->Deallocate(ptr + 16, label);
+        ASSERT_EQ(capture.Reports().size(), 1u);
+        EXPECT_NE(capture.Reports()[0].message.find("no allocator owns"), std::string::npos);
+        EXPECT_TRUE(allocator->Contains(ptr));
+
+        manager->Deallocate(ptr, label);
+        EXPECT_EQ(allocator->GetAllocationCount(), before);
+        EXPECT_EQ(allocator->GetUsedBytes(), usedBefore);
+        EXPECT_FALSE(allocator->Contains(ptr));
+
+        // A second free is refused: the block is not handed out twice.
+        manager->Deallocate(ptr, label);
+        EXPECT_EQ(capture.Reports().size(), 2u);
+        void* first = manager->Allocate(40, 16, label);
+        void* second = manager->Allocate(40, 16, label);
+        EXPECT_NE(first, second);
+        manager->Deallocate(first, label);
+        manager->Deallocate(second, label);
+        EXPECT_EQ(allocator->GetAllocationCount(), before);
+    }
+}
+
 TEST_F(MemoryManagerTest, ThreadsAllocateAndFreeConcurrently)
 {
     constexpr int kThreads = 4;
