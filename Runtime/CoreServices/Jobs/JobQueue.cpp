@@ -119,19 +119,25 @@ std::atomic<std::uint64_t> gNextQueueId{1};
 // empty.
 AtomicNode* TakeFreeNode(JobFreeList& list, AtomicStack& pool)
 {
+    // The next node was most likely last written on another processor:
+    // fetch its line now, while this one is filled in.
     AtomicNode* node = list.freed;
     if (node != nullptr)
     {
         list.freed = node->Next();
         if (--list.freedCount == 0)
             list.oldestFreed = nullptr;
+        __builtin_prefetch(list.freed, 1);
         return node;
     }
     if (list.taken == nullptr)
         list.taken = pool.PopAll();
     node = list.taken;
     if (node != nullptr)
+    {
         list.taken = node->Next();
+        __builtin_prefetch(list.taken, 1);
+    }
     return node;
 }
 
