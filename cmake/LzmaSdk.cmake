@@ -21,6 +21,14 @@ add_library(LzmaSdkDecoder STATIC ${OMBRA_LZMA_SDK_DIR}/LzmaDec.c)
 target_compile_definitions(LzmaSdkDecoder PUBLIC _7ZIP_ST)
 # Third-party code: compiled as shipped, without our warning set.
 target_compile_options(LzmaSdkDecoder PRIVATE -w)
+if(OMBRA_FUZZ)
+  # Fuzz builds check the decoder under the sanitizers but take no coverage
+  # from inside it: that feedback only steers the fuzzers into the SDK's own
+  # state machine, and its instrumentation made every decode several times
+  # slower (a stream with the largest literal context spends a second
+  # initialising its 3M probabilities a few dozen times).
+  target_compile_options(LzmaSdkDecoder PRIVATE -fno-sanitize=fuzzer-no-link)
+endif()
 
 add_library(LzmaSdkEncoder STATIC
   ${OMBRA_LZMA_SDK_DIR}/LzmaEnc.c

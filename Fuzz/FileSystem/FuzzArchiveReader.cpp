@@ -16,14 +16,36 @@ namespace
 constexpr uint64_t kMaxBytesRead = 2u << 20;
 constexpr uint64_t kReadSize = 40000;  // not a divisor of any block size
 
+// Where the block after the one holding `position` starts in the data stream.
+uint64_t NextBlockStart(const ArchiveStorageReader& reader, uint64_t position)
+{
+    const size_t blocks = reader.GetBlockInfo().blocks.size();
+    for (size_t block = 1; block <= blocks; ++block)
+        if (reader.GetBlockUncompressedStart(block) > position)
+            return reader.GetBlockUncompressedStart(block);
+    return reader.GetDataSize();
+}
+
 void ReadRange(ArchiveStorageReader& reader, uint64_t offset, uint64_t size, std::vector<uint8_t>& buffer)
 {
-    for (uint64_t at = 0; at < size; at += kReadSize)
+    uint64_t at = 0;
+    while (at < size)
     {
         const uint64_t want = size - at < kReadSize ? size - at : kReadSize;
         uint64_t got = 0;
-        if (reader.Read(offset + at, want, buffer.data(), got) && got > want)
-            __builtin_trap();
+        if (reader.Read(offset + at, want, buffer.data(), got))
+        {
+            if (got > want)
+                __builtin_trap();
+            at += kReadSize;
+            continue;
+        }
+        // A failed block is decoded again from its start by every read that
+        // touches it: reading on inside it would only repeat that decode (a
+        // stream with the largest literal context initialises 3M probabilities
+        // each time). Go on at the next block.
+        const uint64_t next = NextBlockStart(reader, offset + at);
+        at = next > offset + at + kReadSize ? next - offset : at + kReadSize;
     }
 }
 }  // namespace

@@ -297,20 +297,30 @@ void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
     SetRenderTargetsImpl(setup);
 }
 
+namespace gfx_device_detail
+{
+// What a new colour or depth surface records before the back end creates it.
+void DescribeNewSurface(RenderSurfaceBase& surface, TextureID texture, int width, int height, int samples, int depth,
+                        TextureDimensionValue dimension, int createFlags)
+{
+    surface.textureID = texture;
+    surface.width = width;
+    surface.height = height;
+    surface.depth = depth;
+    surface.samples = samples;
+    surface.flags = createFlags;
+    surface.dim = dimension;
+    surface.loadAction = surface.storeAction = 0;
+    surface.backBuffer = 0;
+}
+}  // namespace gfx_device_detail
+
 RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
                                                         int depth, TextureDimensionValue dimension, int format,
                                                         int createFlags)
 {
     RenderSurfaceBase* surface = AllocRenderSurface(true);
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->depth = depth;
-    surface->samples = samples;
-    surface->flags = createFlags;
-    surface->dim = dimension;
-    surface->loadAction = surface->storeAction = 0;
-    surface->backBuffer = 0;
+    gfx_device_detail::DescribeNewSurface(*surface, texture, width, height, samples, depth, dimension, createFlags);
     if (!CreateColorSurfacePlatform(surface, format))
         surface->flags |= kSurfaceCreateFailed;
     return RenderSurfaceHandle(surface);
@@ -321,15 +331,7 @@ RenderSurfaceHandle GfxDevice::CreateRenderDepthSurface(TextureID texture, int w
                                                         int createFlags)
 {
     RenderSurfaceBase* surface = AllocRenderSurface(false);
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->depth = depth;
-    surface->samples = samples;
-    surface->flags = createFlags;
-    surface->dim = dimension;
-    surface->loadAction = surface->storeAction = 0;
-    surface->backBuffer = 0;
+    gfx_device_detail::DescribeNewSurface(*surface, texture, width, height, samples, depth, dimension, createFlags);
     if (!CreateDepthSurfacePlatform(surface, format))
         surface->flags |= kSurfaceCreateFailed;
     return RenderSurfaceHandle(surface);

@@ -29,8 +29,6 @@ public:
 
     CubemapArray(MemoryLabel label, ObjectCreationMode mode) : PlainBufferTexture(label, mode) {}
 
-    // Queues the upload of stream data (the extra value is not used).
-    void AwakeFromLoadThreaded() override { CreateAsyncUploadRequest(0, m_MipCount); }
     void FillAsyncUploadRequest(AsyncUploadOperation& request, int extraValue) override;
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Width; }

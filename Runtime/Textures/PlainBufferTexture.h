@@ -61,6 +61,8 @@ public:
     // Stream data first; otherwise the pixels are uploaded (nothing for an
     // object made by code or loaded without pixels).
     void AwakeFromLoad(int awakeMode) override;
+    // Queues the upload of stream data (the extra value is not used).
+    void AwakeFromLoadThreaded() override { CreateAsyncUploadRequest(0, m_MipCount); }
     std::size_t GetRuntimeMemorySize() const override { return std::size_t(m_DataSize); }
     void ReleaseDeviceResources() override;
     bool IsReadable() const override { return m_IsReadable; }

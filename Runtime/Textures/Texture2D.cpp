@@ -573,6 +573,24 @@ bool Texture2D::CheckPixelAccess()
     return false;
 }
 
+bool Texture2D::CheckLevelAndImage(const char* caller, int level, int image)
+{
+    if (!CheckPixelAccess())
+        return false;
+    if (level < 0 || level >= m_TexData->GetMipCount())
+    {
+        ReportFormat(kModeError, GetInstanceID(), "Invalid mip level");
+        return false;
+    }
+    if (image < 0 || image >= m_TexData->GetImageCount())
+    {
+        ReportFormat(kModeError, GetInstanceID(), "%s called on an undefined image (valid values are 0 - %d", caller,
+                     m_TexData->GetImageCount() - 1);
+        return false;
+    }
+    return true;
+}
+
 void Texture2D::SetPixel(int image, int x, int y, const ColorRGBAf& color)
 {
     if (!CheckPixelAccess())
@@ -619,22 +637,8 @@ ColorRGBAf Texture2D::GetPixel(int image, int x, int y)
 void Texture2D::SetPixels(int x, int y, int width, int height, int colorCount, const ColorRGBAf* colors, int level,
                           int image)
 {
-    if (width == 0 || height == 0)
+    if (width == 0 || height == 0 || !CheckLevelAndImage("SetPixels", level, image))
         return;
-    if (!CheckPixelAccess())
-        return;
-    const int id = GetInstanceID();
-    if (level < 0 || level >= m_TexData->GetMipCount())
-    {
-        ReportFormat(kModeError, id, "Invalid mip level");
-        return;
-    }
-    if (image < 0 || image >= m_TexData->GetImageCount())
-    {
-        ReportFormat(kModeError, id, "SetPixels called on an undefined image (valid values are 0 - %d",
-                     m_TexData->GetImageCount() - 1);
-        return;
-    }
     UnshareTextureData();
     size_t offset = 0, size = 0;
     if (!m_TexData->GetLevelBytes(image, level, offset, size))
@@ -648,22 +652,8 @@ bool Texture2D::GetPixels(int x, int y, int width, int height, int level, int im
 {
     if (width == 0 || height == 0)
         return true;
-    if (!CheckPixelAccess())
-        return false;
-    const int id = GetInstanceID();
-    if (level < 0 || level >= m_TexData->GetMipCount())
-    {
-        ReportFormat(kModeError, id, "Invalid mip level");
-        return false;
-    }
-    if (image < 0 || image >= m_TexData->GetImageCount())
-    {
-        ReportFormat(kModeError, id, "GetPixels called on an undefined image (valid values are 0 - %d",
-                     m_TexData->GetImageCount() - 1);
-        return false;
-    }
     size_t offset = 0, size = 0;
-    if (!m_TexData->GetLevelBytes(image, level, offset, size))
+    if (!CheckLevelAndImage("GetPixels", level, image) || !m_TexData->GetLevelBytes(image, level, offset, size))
         return false;
     return GetImagePixels(m_TexData->GetData() + offset, size, std::max(m_TexData->GetWidth() >> level, 1),
                           std::max(m_TexData->GetHeight() >> level, 1), m_TexData->GetFormat(), x, y, width, height,
@@ -674,22 +664,8 @@ bool Texture2D::GetPixels32(int x, int y, int width, int height, int level, int 
 {
     if (width == 0 || height == 0)
         return true;
-    if (!CheckPixelAccess())
-        return false;
-    const int id = GetInstanceID();
-    if (level < 0 || level >= m_TexData->GetMipCount())
-    {
-        ReportFormat(kModeError, id, "Invalid mip level");
-        return false;
-    }
-    if (image < 0 || image >= m_TexData->GetImageCount())
-    {
-        ReportFormat(kModeError, id, "GetPixels called on an undefined image (valid values are 0 - %d",
-                     m_TexData->GetImageCount() - 1);
-        return false;
-    }
     size_t offset = 0, size = 0;
-    if (!m_TexData->GetLevelBytes(image, level, offset, size))
+    if (!CheckLevelAndImage("GetPixels", level, image) || !m_TexData->GetLevelBytes(image, level, offset, size))
         return false;
     return GetImagePixels32(m_TexData->GetData() + offset, size, std::max(m_TexData->GetWidth() >> level, 1),
                             std::max(m_TexData->GetHeight() >> level, 1), m_TexData->GetFormat(), x, y, width, height,

@@ -173,6 +173,9 @@ protected:
     void PrepareUploadData(SharedTextureData*& main, SharedTextureData*& unscaled);
     // Common check of the pixel entry points: a CPU copy with both sides > 0.
     bool CheckPixelAccess();
+    // The checks of the pixel-region entry points: CheckPixelAccess, then the
+    // level and the image (`caller` names the entry point in the report).
+    bool CheckLevelAndImage(const char* caller, int level, int image);
     void ReportOnce(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // Stored-form reading: validates the fields and the stored byte count
     // and makes the new CPU copy; false (reported) when they disagree.

@@ -33,8 +33,6 @@ public:
 
     Texture2DArray(MemoryLabel label, ObjectCreationMode mode) : PlainBufferTexture(label, mode) {}
 
-    // Queues the upload of stream data (the extra value is not used).
-    void AwakeFromLoadThreaded() override { CreateAsyncUploadRequest(0, m_MipCount); }
     void FillAsyncUploadRequest(AsyncUploadOperation& request, int extraValue) override;
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
@@ -74,8 +72,6 @@ public:
 
     Texture3D(MemoryLabel label, ObjectCreationMode mode) : PlainBufferTexture(label, mode) {}
 
-    // Queues the upload of stream data (the extra value is not used).
-    void AwakeFromLoadThreaded() override { CreateAsyncUploadRequest(0, m_MipCount); }
     void FillAsyncUploadRequest(AsyncUploadOperation& request, int extraValue) override;
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }

@@ -3,12 +3,11 @@
 // minimising, resizing and closing become the application's life cycle;
 // refreshes follow a real 60 Hz clock.
 
-#include <SDL.h>
-
 #include <cmath>
 #include <cstdlib>
 
 #include "Platform/Host/Backend/Backend.h"
+#include "Platform/Host/Backend/SdlLibrary.h"
 #include "Platform/Host/Bundle.h"
 #include "Platform/Host/Log.h"
 
@@ -20,6 +19,8 @@ constexpr double kRefreshSeconds = 1.0 / 60.0;
 constexpr int64_t kMouseFinger = -1;
 // False once the window is gone: contexts that outlive it only forget.
 bool g_WindowAlive = false;
+// SDL's functions, loaded by the back end's start (nothing calls them before).
+const SdlLibrary* g_Sdl = nullptr;
 
 class SdlContext final : public GLContextImpl
 {
@@ -32,13 +33,13 @@ public:
     {
         if (!g_WindowAlive)
             return;
-        if (SDL_GL_GetCurrentContext() == m_Context)
-            SDL_GL_MakeCurrent(m_Window, nullptr);
+        if (g_Sdl->SDL_GL_GetCurrentContext() == m_Context)
+            g_Sdl->SDL_GL_MakeCurrent(m_Window, nullptr);
         // The first context lives with the window: later ones share with it.
         if (!m_First)
-            SDL_GL_DeleteContext(m_Context);
+            g_Sdl->SDL_GL_DeleteContext(m_Context);
     }
-    bool MakeCurrent() override { return g_WindowAlive && SDL_GL_MakeCurrent(m_Window, m_Context) == 0; }
+    bool MakeCurrent() override { return g_WindowAlive && g_Sdl->SDL_GL_MakeCurrent(m_Window, m_Context) == 0; }
 
 private:
     SDL_Window* m_Window;
@@ -54,40 +55,43 @@ public:
 
     bool Start(const Options& options, std::string& error) override
     {
+        g_Sdl = LoadSdlLibrary(error);
+        if (g_Sdl == nullptr)
+            return false;
         // The host handles SIGINT and SIGTERM itself; EGL even on X11.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        g_Sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        g_Sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+        g_Sdl->SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        g_Sdl->SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        if (g_Sdl->SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         {
-            error = SDL_GetError();
+            error = g_Sdl->SDL_GetError();
             return false;
         }
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        g_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        g_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        g_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        g_Sdl->SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+        g_Sdl->SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         // The engine draws its depth-tested, stencilled frames straight into
         // the window's framebuffer.
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        g_Sdl->SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        g_Sdl->SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         std::string title = "Ombra";
         if (const Value* name = Bundle::Main().GetInfo("CFBundleDisplayName"); name && !name->AsText().empty())
             title = name->AsText();
-        m_Window =
-            SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             int(options.screenSize.width), int(options.screenSize.height),
-                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+        m_Window = g_Sdl->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                           int(options.screenSize.width), int(options.screenSize.height),
+                                           SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
+                                               SDL_WINDOW_ALLOW_HIGHDPI);
         if (m_Window == nullptr)
         {
-            error = SDL_GetError();
-            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            error = g_Sdl->SDL_GetError();
+            g_Sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
             return false;
         }
         g_WindowAlive = true;
-        m_Start = SDL_GetPerformanceCounter();
+        m_Start = g_Sdl->SDL_GetPerformanceCounter();
         ReadSize();
         return true;
     }
@@ -96,12 +100,12 @@ public:
     {
         g_WindowAlive = false;
         if (m_FirstContext != nullptr)
-            SDL_GL_DeleteContext(m_FirstContext);
+            g_Sdl->SDL_GL_DeleteContext(m_FirstContext);
         m_FirstContext = nullptr;
         if (m_Window != nullptr)
-            SDL_DestroyWindow(m_Window);
+            g_Sdl->SDL_DestroyWindow(m_Window);
         m_Window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        g_Sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 
     Size GetScreenSize() const override { return m_Size; }
@@ -109,7 +113,7 @@ public:
 
     double Now() const override
     {
-        return double(SDL_GetPerformanceCounter() - m_Start) / double(SDL_GetPerformanceFrequency());
+        return double(g_Sdl->SDL_GetPerformanceCounter() - m_Start) / double(g_Sdl->SDL_GetPerformanceFrequency());
     }
 
     void WaitForRefresh(EventSink& sink) override
@@ -122,7 +126,7 @@ public:
         {
             SDL_Event event;
             const int waitMs = std::max(1, int(std::ceil((due - now) * 1000.0)));
-            if (SDL_WaitEventTimeout(&event, waitMs))
+            if (g_Sdl->SDL_WaitEventTimeout(&event, waitMs))
                 Handle(event, sink);
             PumpInput(sink);
         }
@@ -133,53 +137,53 @@ public:
     void PumpInput(EventSink& sink) override
     {
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (g_Sdl->SDL_PollEvent(&event))
             Handle(event, sink);
         sink.OnEndOfInputBatch();
     }
 
-    void ShowWindow() override { SDL_ShowWindow(m_Window); }
+    void ShowWindow() override { g_Sdl->SDL_ShowWindow(m_Window); }
 
     void ShapeWindow(bool portrait) override
     {
         int width = 0, height = 0;
-        SDL_GetWindowSize(m_Window, &width, &height);
+        g_Sdl->SDL_GetWindowSize(m_Window, &width, &height);
         if ((height > width) != portrait)
-            SDL_SetWindowSize(m_Window, height, width);
+            g_Sdl->SDL_SetWindowSize(m_Window, height, width);
     }
 
     std::unique_ptr<GLContextImpl> CreateContext(int apiLevel) override
     {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, apiLevel);
+        g_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, apiLevel);
         // Every context shares with the first one: it is current while the
         // next is made.
         if (m_FirstContext != nullptr)
-            SDL_GL_MakeCurrent(m_Window, m_FirstContext);
-        SDL_GLContext context = SDL_GL_CreateContext(m_Window);
+            g_Sdl->SDL_GL_MakeCurrent(m_Window, m_FirstContext);
+        SDL_GLContext context = g_Sdl->SDL_GL_CreateContext(m_Window);
         if (context == nullptr)
         {
-            Log("host: no OpenGL ES %d context for the window: %s", apiLevel, SDL_GetError());
+            Log("host: no OpenGL ES %d context for the window: %s", apiLevel, g_Sdl->SDL_GetError());
             return nullptr;
         }
         if (m_FirstContext == nullptr)
             m_FirstContext = context;
         return std::make_unique<SdlContext>(m_Window, context, context == m_FirstContext);
     }
-    void ClearCurrentContext() override { SDL_GL_MakeCurrent(m_Window, nullptr); }
+    void ClearCurrentContext() override { g_Sdl->SDL_GL_MakeCurrent(m_Window, nullptr); }
 
     bool Present() override
     {
-        SDL_GL_SwapWindow(m_Window);
+        g_Sdl->SDL_GL_SwapWindow(m_Window);
         return true;
     }
-    void* GetProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
+    void* GetProcAddress(const char* name) override { return g_Sdl->SDL_GL_GetProcAddress(name); }
 
 private:
     void ReadSize()
     {
         int width = 0, height = 0, pixelsWide = 0, pixelsHigh = 0;
-        SDL_GetWindowSize(m_Window, &width, &height);
-        SDL_GL_GetDrawableSize(m_Window, &pixelsWide, &pixelsHigh);
+        g_Sdl->SDL_GetWindowSize(m_Window, &width, &height);
+        g_Sdl->SDL_GL_GetDrawableSize(m_Window, &pixelsWide, &pixelsHigh);
         m_Size = {double(std::max(1, width)), double(std::max(1, height))};
         m_Scale = width > 0 && pixelsWide > 0 ? double(pixelsWide) / double(width) : 1.0;
     }

@@ -40,6 +40,11 @@ JobGroup* GroupOfHolder(AtomicNode* holder)
     return static_cast<JobGroup*>(static_cast<AtomicQueueNode*>(holder)->Data(0));
 }
 
+JobGroup* GroupOfLink(AtomicNode* link)
+{
+    return static_cast<JobGroupLink*>(link)->group;
+}
+
 void FreeRecordChain(JobRecord* record)
 {
     while (record != nullptr)
@@ -77,19 +82,23 @@ Semaphore& ThreadWaitSemaphore()
 // How many times an idle worker or a waiter polls (with the spin hint) before
 // it parks or sleeps: a few tens of microseconds.
 constexpr int kSpinsBeforeSleeping = 2048;
+// An idle worker pauses this often (a few hundred microseconds in all) before
+// it parks, with at most kMaxIdleBackoff pauses (a microsecond or so) between
+// two polls.
+constexpr int kPausesBeforeParking = 8192;
+constexpr int kMaxIdleBackoff = 8;
 
 inline std::uint32_t VersionBits(std::uint64_t tag)
 {
     return static_cast<std::uint32_t>(tag);
 }
 
-// A thread's free lists hold at most kSlotCacheLimit records (and as many
-// groups); when full, all but kSlotCacheKeep go back to the shared pool in
-// one push. Jobs usually end on another thread than the one that made them,
-// so the lists of the schedulers run dry and those of the workers fill up:
-// each refill takes the shared pool's whole chain in one pop.
-constexpr int kSlotCacheLimit = 256;
-constexpr int kSlotCacheKeep = 64;
+// A thread's list of freed nodes goes back to the shared pool whole, in one
+// push, when it reaches kSlotCacheLimit nodes. Jobs usually end on another
+// thread than the one that made them, so the lists of the schedulers run dry
+// and those of the workers fill up: a thread that runs dry takes the shared
+// pool's whole chain in one pop.
+constexpr int kSlotCacheLimit = 128;
 
 // The calling thread's slot, cached with the id of its queue.
 struct ThreadSlotCache
@@ -100,96 +109,89 @@ struct ThreadSlotCache
 thread_local ThreadSlotCache tThreadSlot = {0, nullptr};
 std::atomic<std::uint64_t> gNextQueueId{1};
 
-// Splits the list after its `keep`-th node and pushes the rest onto `pool`.
-void SpillList(AtomicNode* list, int keep, AtomicStack& pool)
+// A node from the thread's lists (freed ones first: they are the most likely
+// to be in the cache), else from the shared pool's chain; null when both are
+// empty.
+AtomicNode* TakeFreeNode(JobFreeList& list, AtomicStack& pool)
 {
-    AtomicNode* cut = list;
-    for (int i = 1; i < keep; ++i)
-        cut = cut->Next();
-    AtomicNode* first = cut->Next();
-    AtomicNode* last = first;
-    while (last->Next() != nullptr)
-        last = last->Next();
-    cut->SetNext(nullptr);
-    pool.PushAll(first, last);
+    AtomicNode* node = list.freed;
+    if (node != nullptr)
+    {
+        list.freed = node->Next();
+        if (--list.freedCount == 0)
+            list.oldestFreed = nullptr;
+        return node;
+    }
+    if (list.taken == nullptr)
+        list.taken = pool.PopAll();
+    node = list.taken;
+    if (node != nullptr)
+        list.taken = node->Next();
+    return node;
 }
 
-int ListLength(const AtomicNode* list)
+void GiveFreeNode(JobFreeList& list, AtomicStack& pool, AtomicNode* node)
 {
-    int length = 0;
-    for (; list != nullptr; list = list->Next())
-        ++length;
-    return length;
+    node->SetNext(list.freed);
+    list.freed = node;
+    if (list.oldestFreed == nullptr)
+        list.oldestFreed = node;
+    if (++list.freedCount >= kSlotCacheLimit)
+    {
+        pool.PushAll(list.freed, list.oldestFreed);
+        list.freed = nullptr;
+        list.oldestFreed = nullptr;
+        list.freedCount = 0;
+    }
+}
+
+// Gives every node of the lists back to the pool.
+void FlushFreeList(JobFreeList& list, AtomicStack& pool)
+{
+    if (list.freed != nullptr)
+        pool.PushAll(list.freed, list.oldestFreed);
+    if (list.taken != nullptr)
+    {
+        AtomicNode* last = list.taken;
+        while (last->Next() != nullptr)
+            last = last->Next();
+        pool.PushAll(list.taken, last);
+    }
+    list = JobFreeList();
 }
 
 JobRecord* NewJobRecord(JobWorkerSlot* slot)
 {
-    if (slot == nullptr)
-        return AllocateJobRecord();
-    if (slot->records == nullptr)
+    if (slot != nullptr)
     {
-        slot->records = static_cast<JobRecord*>(gRecordPool.PopAll());
-        slot->recordCount = ListLength(slot->records);
-        if (slot->records == nullptr)
-            return AllocateJobRecord();
+        if (AtomicNode* node = TakeFreeNode(slot->records, gRecordPool))
+            return static_cast<JobRecord*>(node);
     }
-    JobRecord* record = slot->records;
-    slot->records = record->NextRecord();
-    --slot->recordCount;
-    return record;
+    return AllocateJobRecord();
 }
 
 void FreeJobRecord(JobWorkerSlot* slot, JobRecord* record)
 {
-    if (slot == nullptr)
-    {
+    if (slot != nullptr)
+        GiveFreeNode(slot->records, gRecordPool, record);
+    else
         ReleaseJobRecord(record);
-        return;
-    }
-    record->SetNext(slot->records);
-    slot->records = record;
-    if (++slot->recordCount >= kSlotCacheLimit)
-    {
-        SpillList(slot->records, kSlotCacheKeep, gRecordPool);
-        slot->recordCount = kSlotCacheKeep;
-    }
 }
 
 JobGroup* NewJobGroup(JobWorkerSlot* slot)
 {
-    if (slot == nullptr)
+    AtomicNode* link = slot != nullptr ? TakeFreeNode(slot->groups, gGroupPool) : nullptr;
+    if (link == nullptr)
         return AllocateJobGroup();
-    if (slot->holders == nullptr)
-    {
-        slot->holders = gGroupPool.PopAll();
-        slot->holderCount = ListLength(slot->holders);
-        if (slot->holders == nullptr)
-            return AllocateJobGroup();
-    }
-    AtomicNode* holder = slot->holders;
-    slot->holders = holder->Next();
-    --slot->holderCount;
-    holder->SetNext(nullptr);
-    JobGroup* group = GroupOfHolder(holder);
-    group->holder = static_cast<AtomicQueueNode*>(holder);
-    return group;
+    return GroupOfLink(link);
 }
 
 void FreeJobGroup(JobWorkerSlot* slot, JobGroup* group)
 {
-    if (slot == nullptr)
-    {
+    if (slot != nullptr)
+        GiveFreeNode(slot->groups, gGroupPool, &group->freeLink);
+    else
         RecycleJobGroup(group);
-        return;
-    }
-    AtomicNode* holder = group->holder;
-    holder->SetNext(slot->holders);
-    slot->holders = holder;
-    if (++slot->holderCount >= kSlotCacheLimit)
-    {
-        SpillList(slot->holders, kSlotCacheKeep, gGroupPool);
-        slot->holderCount = kSlotCacheKeep;
-    }
 }
 }  // namespace
 
@@ -211,50 +213,29 @@ void ReleaseJobRecord(JobRecord* record)
 
 JobGroup* AllocateJobGroup()
 {
-    AtomicNode* holder = gGroupPool.Pop();
-    JobGroup* group;
-    if (holder != nullptr)
-    {
-        group = GroupOfHolder(holder);
-    }
-    else
-    {
-        AtomicQueueNode* node = AllocateAtomicQueueNode();
-        group = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), alignof(JobGroup))) JobGroup();
-        node->SetData(0, group);
-        holder = node;
-        gAllocatedGroups.fetch_add(1, std::memory_order_relaxed);
-    }
-    holder->SetNext(nullptr);
-    group->holder = static_cast<AtomicQueueNode*>(holder);
+    if (AtomicNode* link = gGroupPool.Pop())
+        return GroupOfLink(link);
+    // The holder's link is set by whoever chains the holder (the deferred
+    // FIFO, a batch), never read before.
+    AtomicQueueNode* holder = AllocateAtomicQueueNode();
+    auto* group = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 64)) JobGroup();
+    holder->SetData(0, group);
+    group->holder = holder;
+    group->freeLink.group = group;
+    group->freeLink.SetNext(nullptr);
+    gAllocatedGroups.fetch_add(1, std::memory_order_relaxed);
     return group;
 }
 
 void RecycleJobGroup(JobGroup* group)
 {
-    gGroupPool.Push(group->holder);
+    gGroupPool.Push(&group->freeLink);
 }
 
 void FlushJobWorkerSlot(JobWorkerSlot& slot)
 {
-    if (slot.records != nullptr)
-    {
-        AtomicNode* last = slot.records;
-        while (last->Next() != nullptr)
-            last = last->Next();
-        gRecordPool.PushAll(slot.records, last);
-    }
-    if (slot.holders != nullptr)
-    {
-        AtomicNode* last = slot.holders;
-        while (last->Next() != nullptr)
-            last = last->Next();
-        gGroupPool.PushAll(slot.holders, last);
-    }
-    slot.records = nullptr;
-    slot.recordCount = 0;
-    slot.holders = nullptr;
-    slot.holderCount = 0;
+    FlushFreeList(slot.records, gRecordPool);
+    FlushFreeList(slot.groups, gGroupPool);
 }
 
 std::int64_t GetAllocatedJobGroupCount()
@@ -264,11 +245,11 @@ std::int64_t GetAllocatedJobGroupCount()
 
 void FreeJobPools()
 {
-    for (AtomicNode* holder = gGroupPool.PopAll(); holder != nullptr;)
+    for (AtomicNode* link = gGroupPool.PopAll(); link != nullptr;)
     {
-        AtomicNode* next = holder->Next();
-        FreeGroupAndHolder(holder);
-        holder = next;
+        AtomicNode* next = link->Next();
+        FreeGroupAndHolder(GroupOfLink(link)->holder);
+        link = next;
     }
     for (AtomicNode* holder = gDroppedGroups.PopAll(); holder != nullptr;)
     {
@@ -893,11 +874,14 @@ void JobQueue::WorkerLoop(int slotIndex)
 {
     JobWorkerSlot* slot = &m_Slots[slotIndex];
     tThreadSlot = {m_Id, slot};
-    // A worker counts as spinning from the moment it looks for work until it
-    // finds some or parks; a woken worker starts spinning.
+    // A worker counts as spinning once a few polls in a row found nothing,
+    // until it finds work or parks; a woken worker starts spinning. (Busy
+    // workers miss a steal now and then: counting each miss would make the
+    // count a hot shared word.)
     bool spinning = true;
     m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
-    int idleSpins = 0;
+    int idlePauses = 0;
+    int backoff = 1;
     while (m_QuitMode.load(std::memory_order_acquire) != kQuitImmediately)
     {
         JobRecord* record = FindWork(slot);
@@ -909,7 +893,8 @@ void JobQueue::WorkerLoop(int slotIndex)
                 spinning = false;
                 StopSpinning();
             }
-            idleSpins = 0;
+            idlePauses = 0;
+            backoff = 1;
             if (record != nullptr)
                 ExecuteJob(record, 1);
             else
@@ -918,20 +903,27 @@ void JobQueue::WorkerLoop(int slotIndex)
         }
         if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
-        if (!spinning)
+        if (!spinning && backoff == kMaxIdleBackoff)
         {
             spinning = true;
             m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
         }
         // More work usually follows within microseconds (the next loop of
         // the frame): poll a little before parking, as a park and a wake-up
-        // cost two system calls and a reschedule.
-        if (++idleSpins < kSpinsBeforeSleeping)
+        // cost two system calls and a reschedule. The polls thin out: each
+        // reads every deque, and a steal of a deque's only job races its
+        // owner (a thread that waits on a short job of its own runs it
+        // sooner when idle workers do not grab it first).
+        if (idlePauses < kPausesBeforeParking)
         {
-            SpinPause();
+            for (int i = 0; i < backoff; ++i)
+                SpinPause();
+            idlePauses += backoff;
+            backoff = std::min(backoff * 2, kMaxIdleBackoff);
             continue;
         }
-        idleSpins = 0;
+        idlePauses = 0;
+        backoff = 1;
         spinning = false;
         m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst);
         m_WorkerSemaphore->WaitUnless([this] { return HasVisibleWork(); });

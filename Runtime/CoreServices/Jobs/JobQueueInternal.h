@@ -47,12 +47,22 @@ struct JobRecord : AtomicNode
     JobRecord* NextRecord() const { return static_cast<JobRecord*>(Next()); }
 };
 
+// The link of a free group in the free lists and the shared pool.
+struct JobGroupLink : AtomicNode
+{
+    JobGroup* group;
+};
+
 struct alignas(16) JobGroup
 {
     // Before the start: the job chain. After: the chain of records waiting for
     // the group to finish. The tag is the generation: version - 2 not
     // started, version - 1 running, anything else finished.
     AtomicTaggedPointer state;
+    // Links the group while it is free, on the group's first cache line: a
+    // group taken from a free list needs no other line than its own (its
+    // holder is only touched when the group goes through the deferred FIFO).
+    JobGroupLink freeLink;
     // Jobs not finished, + 1 while the completion has not run, + the deferred
     // mark.
     std::atomic<std::uint32_t> remaining{0};
@@ -147,14 +157,16 @@ public:
     JobRecord* PushChain(JobRecord* first, JobRecord* last, std::int64_t& pushed)
     {
         std::int64_t bottom = m_Bottom.load(std::memory_order_relaxed);
-        std::int64_t top = m_Top.load(std::memory_order_acquire);
         JobRecord* record = first;
         while (record != nullptr)
         {
-            if (bottom - top >= kCapacity)
+            // The owner's copy of the top is a lower bound (the top only
+            // grows): the shared one, which thieves write, is read only when
+            // the copy says "full".
+            if (bottom - m_OwnerTop >= kCapacity)
             {
-                top = m_Top.load(std::memory_order_acquire);
-                if (bottom - top >= kCapacity)
+                m_OwnerTop = m_Top.load(std::memory_order_acquire);
+                if (bottom - m_OwnerTop >= kCapacity)
                     break;
             }
             JobRecord* next = record == last ? nullptr : record->NextRecord();
@@ -224,7 +236,17 @@ private:
     // Written by thieves and the owner / by the owner only: apart.
     alignas(64) std::atomic<std::int64_t> m_Top{0};
     alignas(64) std::atomic<std::int64_t> m_Bottom{0};
+    std::int64_t m_OwnerTop = 0;
     alignas(64) std::atomic<JobRecord*> m_Entries[kCapacity] = {};
+};
+
+// One thread's free nodes of one kind (records or group links).
+struct JobFreeList
+{
+    AtomicNode* freed = nullptr;
+    AtomicNode* oldestFreed = nullptr;
+    int freedCount = 0;
+    AtomicNode* taken = nullptr;
 };
 
 // What one thread keeps of a queue: its ready jobs, its free records and
@@ -236,11 +258,14 @@ struct alignas(64) JobWorkerSlot
     JobWorkDeque deque;
     JobQueue* queue = nullptr;
     int index = 0;
-    // Free records, linked through their links, and free group holders.
-    JobRecord* records = nullptr;
-    int recordCount = 0;
-    AtomicNode* holders = nullptr;
-    int holderCount = 0;
+    // Free records (linked through their links) and free groups (linked
+    // through their free links):
+    // what this thread freed (with its oldest node and its length, so the
+    // whole list goes back to the shared pool in one push when it is full),
+    // and a chain taken from the shared pool in one pop (used up, never
+    // walked).
+    JobFreeList records;
+    JobFreeList groups;
     // Jobs this thread made pending and jobs it ran: the queue's pending
     // count is the sum over the slots (a job made pending on one thread may
     // run on another).
@@ -251,7 +276,7 @@ struct alignas(64) JobWorkerSlot
 // Process-wide pools shared by every queue.
 JobRecord* AllocateJobRecord();
 void ReleaseJobRecord(JobRecord* record);
-// Pops or allocates a group with its holder (holder link cleared).
+// Pops or allocates a group with its holder (whose link is not set).
 JobGroup* AllocateJobGroup();
 // Back to the pool (the group must be finished or never scheduled).
 void RecycleJobGroup(JobGroup* group);

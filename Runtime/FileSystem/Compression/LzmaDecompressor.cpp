@@ -23,6 +23,37 @@ void SdkFree(void*, void* address)
 
 ISzAlloc g_SdkAllocator = {SdkAllocate, SdkFree};
 
+// The probabilities of one stream context. The SDK frees and allocates them
+// whenever a stream's literal context (lc + lp) differs from the last one's,
+// so a context that serves blocks of different properties in turn would make
+// and free up to 6 MiB (3M probabilities for lc + lp = 12) at every switch.
+// The store keeps the largest table it gave out and gives it out again for
+// any size it holds; the SDK's Free leaves it in place, and it goes with the
+// context.
+struct ProbabilityStore
+{
+    ISzAlloc alloc;  // first: the SDK hands this pointer back to the functions
+    void* block = nullptr;
+    size_t capacity = 0;
+};
+
+void* StoreAllocate(void* self, size_t size)
+{
+    ProbabilityStore& store = *static_cast<ProbabilityStore*>(self);
+    if (size <= store.capacity)
+        return store.block;
+    // The SDK has let go of the old table before it asks for a larger one.
+    void* grown = AllocateMemory(size, 16, kMemFile, kAllocateOptionsCanFail, __FILE__, __LINE__);
+    if (grown == nullptr)
+        return nullptr;
+    FreeMemory(store.block, kMemFile);
+    store.block = grown;
+    store.capacity = size;
+    return grown;
+}
+
+void StoreKeep(void*, void*) {}
+
 // One stream's decoder. The window (the decoder's dictionary) is ours: it
 // starts small and doubles as the stream produces output, up to the
 // dictionary size the stream asks for (clamped), after which it is a ring as
@@ -32,6 +63,7 @@ ISzAlloc g_SdkAllocator = {SdkAllocate, SdkFree};
 struct LzmaStreamContext
 {
     CLzmaDec decoder;
+    ProbabilityStore probabilities{{StoreAllocate, StoreKeep}};
     bool propertiesRead = false;
     uint64_t outputLimit = 0;
     Byte* window = nullptr;
@@ -78,7 +110,7 @@ bool ReadProperties(LzmaStreamContext& context, const Byte* source, size_t sourc
         return false;
     Byte properties[LZMA_PROPS_SIZE];
     ClampDictionary(source, context.outputLimit, properties);
-    if (LzmaDec_AllocateProbs(&context.decoder, properties, LZMA_PROPS_SIZE, &g_SdkAllocator) != SZ_OK)
+    if (LzmaDec_AllocateProbs(&context.decoder, properties, LZMA_PROPS_SIZE, &context.probabilities.alloc) != SZ_OK)
         return false;
     context.dictionarySize = context.decoder.prop.dicSize;
     const SizeT first = context.dictionarySize < kFirstWindowSize ? context.dictionarySize : kFirstWindowSize;
@@ -149,8 +181,8 @@ void LzmaDecompressor::ReleaseStreamContext(void* context) const
     LzmaStreamContext* stream = static_cast<LzmaStreamContext*>(context);
     if (stream == nullptr)
         return;
-    // The window is ours, not the SDK's: only the probabilities go back to it.
-    LzmaDec_FreeProbs(&stream->decoder, &g_SdkAllocator);
+    // The window and the probabilities are ours, not the SDK's.
+    FreeMemory(stream->probabilities.block, kMemFile);
     FreeMemory(stream->window, kMemFile);
     OMBRA_DELETE(stream, kMemFile);
 }

@@ -114,12 +114,17 @@ Bytes CompressLz4(const Bytes& raw, bool highCompression)
 }  // namespace archive_fixture_builder
 using namespace archive_fixture_builder;
 
-Bytes CompressLzma(const Bytes& raw, std::uint32_t dictionarySize, bool endMark)
+namespace archive_fixture_builder
+{
+Bytes EncodeLzma(const Bytes& raw, std::uint32_t dictionarySize, bool endMark, int literalContextBits,
+                 int literalPositionBits)
 {
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
     props.level = 5;
     props.dictSize = dictionarySize;
+    props.lc = literalContextBits;
+    props.lp = literalPositionBits;
     Bytes out(raw.size() + raw.size() / 2 + 1024);
     SizeT propsSize = LZMA_PROPS_SIZE;
     SizeT destLength = out.size() - LZMA_PROPS_SIZE;
@@ -129,6 +134,18 @@ Bytes CompressLzma(const Bytes& raw, std::uint32_t dictionarySize, bool endMark)
         throw std::runtime_error("LZMA compression of a fixture failed");
     out.resize(LZMA_PROPS_SIZE + destLength);
     return out;
+}
+}  // namespace archive_fixture_builder
+
+Bytes CompressLzma(const Bytes& raw, std::uint32_t dictionarySize, bool endMark)
+{
+    // -1: the encoder's defaults (lc 3, lp 0).
+    return archive_fixture_builder::EncodeLzma(raw, dictionarySize, endMark, -1, -1);
+}
+
+Bytes CompressLzmaWithLiterals(const Bytes& raw, int literalContextBits, int literalPositionBits)
+{
+    return archive_fixture_builder::EncodeLzma(raw, 1u << 16, false, literalContextBits, literalPositionBits);
 }
 
 Bytes CompressBlock(std::uint32_t type, const Bytes& raw)

@@ -55,6 +55,8 @@ Bytes MakeData(std::size_t size, std::uint32_t seed = 1);
 // mark), 2 an LZ4 block, 3 an LZ4 block made by the high-compression encoder.
 Bytes CompressBlock(std::uint32_t type, const Bytes& raw);
 Bytes CompressLzma(const Bytes& raw, std::uint32_t dictionarySize = 1u << 16, bool endMark = false);
+// The same with the literal context and position bits given (lc 0-8, lp 0-4).
+Bytes CompressLzmaWithLiterals(const Bytes& raw, int literalContextBits, int literalPositionBits);
 
 // A compressor factory for the archive writer (ArchiveWriter.h) that makes
 // LZMA and LZ4HC blocks with the functions above, which the engine's own

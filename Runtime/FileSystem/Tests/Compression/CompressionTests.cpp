@@ -282,6 +282,30 @@ TEST_F(LzmaTest, ContextIsResetForTheNextStream)
     decompressor->ReleaseStreamContext(context);
 }
 
+TEST_F(LzmaTest, OneContextDecodesStreamsOfEveryLiteralContextInTurn)
+{
+    // The probability table is kept at the largest size a context has needed
+    // and handed to smaller streams again: every stream must still decode
+    // exactly, whichever larger or smaller one came before it.
+    const struct
+    {
+        int lc, lp;
+    } streams[] = {{3, 0}, {8, 4}, {0, 0}, {8, 4}, {4, 2}, {0, 4}, {3, 0}};
+    void* context = nullptr;
+    uint32_t seed = 20;
+    for (const auto& stream : streams)
+    {
+        SCOPED_TRACE(testing::Message() << "lc " << stream.lc << ", lp " << stream.lp);
+        const Bytes data = ArchiveFixtures::MakeData(20000, ++seed);
+        ASSERT_TRUE(decompressor->CreateStreamContext(context, data.size()));
+        Bytes out;
+        ASSERT_TRUE(DecodeStream(context, ArchiveFixtures::CompressLzmaWithLiterals(data, stream.lc, stream.lp),
+                                 data.size(), 4096, 65536, out));
+        EXPECT_EQ(out, data);
+    }
+    decompressor->ReleaseStreamContext(context);
+}
+
 TEST_F(LzmaTest, StreamNeedsItsFivePropertyBytesAndAContext)
 {
     const Bytes packed = ArchiveFixtures::CompressLzma(ArchiveFixtures::MakeData(1000));

@@ -86,28 +86,11 @@ TEST_F(BlitterGLESFakeTest, RectanglesScaleTheTextureCoordinatesAndLeaveViewport
 
 // --- grabs on a real context -----------------------------------------------------------------
 
-class GrabGLESHeadlessTest : public testing::Test
+class GrabGLESHeadlessTest : public headless_gles::HeadlessDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        setenv("EGL_PLATFORM", "surfaceless", 0);
-        shell = std::make_unique<headless_gles::HeadlessShell>(16, 16);
-        if (!shell->IsAvailable())
-            GTEST_SKIP() << "no surfaceless EGL on this machine";
-        ResetGraphicsCaps();
-        CreateTextureIdMap();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
-        ASSERT_NE(device, nullptr);
-    }
-    void TearDown() override
-    {
-        device.reset();
-        shell.reset();
-        if (HasTextureIdMap())
-            DestroyTextureIdMap();
-        ResetGraphicsCaps();
-    }
+    GrabGLESHeadlessTest() : HeadlessDeviceTest(16, 16) {}
+
     // The first texel of a texture, read through a framebuffer of its own.
     std::vector<std::uint8_t> ReadTexel(TextureID id, int x, int y)
     {
@@ -125,9 +108,6 @@ protected:
         api.DeleteFramebuffer(framebuffer);
         return texel;
     }
-
-    std::unique_ptr<headless_gles::HeadlessShell> shell;
-    std::unique_ptr<GfxDeviceGLES> device;
 };
 
 TEST_F(GrabGLESHeadlessTest, GrabsCopyTheBackBufferAndDrawRenderTextures)

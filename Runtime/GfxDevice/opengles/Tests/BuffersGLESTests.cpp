@@ -12,23 +12,19 @@ namespace buffers_gles_tests
 using fake_gles::CallsStartingWith;
 using fake_gles::ClearCalls;
 
-class BuffersGLESTest : public fake_gles::FakeGLESFixture
+class BuffersGLESTest : public fake_gles::FakeApiFixture
 {
 protected:
     void SetUp() override
     {
-        fake_gles::FakeGLESFixture::SetUp();
-        api = std::make_unique<GraphicsApiGLES>(&fake_gles::Resolve);
-        int level = kGLContextLevelES30;
-        api->Init(nullptr, level);
-        api->Invalidate(nullptr);
-        ClearCalls();
+        fake_gles::FakeApiFixture::SetUp();
+        Start();
     }
     void TearDown() override
     {
         DataBufferPoolGLES::Destroy();
         api.reset();
-        fake_gles::FakeGLESFixture::TearDown();
+        fake_gles::FakeApiFixture::TearDown();
     }
     DataBufferPoolGLES& Pool() { return DataBufferPoolGLES::Get(); }
     // Makes a buffer of the size and releases it (used by the GPU this frame
@@ -46,8 +42,6 @@ protected:
         for (int i = 0; i < count; ++i)
             Pool().EndFrame();
     }
-
-    std::unique_ptr<GraphicsApiGLES> api;
 };
 
 TEST_F(BuffersGLESTest, RecycledBuffersMayBeAtMostHalfAgainAsLarge)

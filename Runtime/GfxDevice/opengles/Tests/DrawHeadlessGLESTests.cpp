@@ -108,30 +108,20 @@ bool LoadPNG(const char* path, Image& image)
     return !decoder.IsFailed();
 }
 
-class DrawGLESHeadlessTest : public testing::Test
+class DrawGLESHeadlessTest : public headless_gles::HeadlessDeviceTest
 {
 protected:
+    DrawGLESHeadlessTest() : HeadlessDeviceTest(32, 32) {}
     void SetUp() override
     {
-        setenv("EGL_PLATFORM", "surfaceless", 0);
-        shell = std::make_unique<headless_gles::HeadlessShell>(32, 32);
-        if (!shell->IsAvailable())
-            GTEST_SKIP() << "no surfaceless EGL on this machine";
         InitializeFastPropertyNames();
-        ResetGraphicsCaps();
-        CreateTextureIdMap();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
-        ASSERT_NE(device, nullptr);
+        HeadlessDeviceTest::SetUp();
     }
     void TearDown() override
     {
         for (GfxBuffer* buffer : buffers)
             device->DeleteBuffer(buffer, 0);
-        device.reset();
-        shell.reset();
-        if (HasTextureIdMap())
-            DestroyTextureIdMap();
-        ResetGraphicsCaps();
+        HeadlessDeviceTest::TearDown();
     }
     GfxBuffer* MakeBuffer(std::int32_t target, const void* data, std::size_t size)
     {
@@ -226,8 +216,6 @@ protected:
         device->DeleteTexture(kQuadTexture);
     }
 
-    std::unique_ptr<headless_gles::HeadlessShell> shell;
-    std::unique_ptr<GfxDeviceGLES> device;
     std::vector<GfxBuffer*> buffers;
 };
 

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
+#include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLES.h"
 
 namespace fake_gles
@@ -64,4 +67,30 @@ protected:
     FakeShell shell;
     GLESShellHooks* m_PreviousShell = nullptr;
 };
+
+// The fixture of the API layer's tests: Start makes an API object on the
+// fake at `level`, applies the baseline and empties the call log.
+class FakeApiFixture : public FakeGLESFixture
+{
+protected:
+    void Start(int level = kGLContextLevelES30)
+    {
+        api = std::make_unique<GraphicsApiGLES>(&Resolve);
+        int used = level;
+        api->Init(nullptr, used);
+        api->Invalidate(nullptr);
+        ClearCalls();
+    }
+    std::vector<std::string>& Calls() { return Get().calls; }
+
+    std::unique_ptr<GraphicsApiGLES> api;
+};
+
+// "0x" and the value in upper-case hexadecimal, as the call log prints enums.
+inline std::string Hex(unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%X", value);
+    return text;
+}
 }  // namespace fake_gles

@@ -181,25 +181,10 @@ TEST_F(GfxDeviceGLESFakeTest, PluginRenderingLeavesTheStateCacheToBeRebuilt)
 
 // --- a real context on Mesa ------------------------------------------------------------------
 
-class GfxDeviceGLESHeadlessTest : public testing::Test
+class GfxDeviceGLESHeadlessTest : public headless_gles::HeadlessDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        setenv("EGL_PLATFORM", "surfaceless", 0);
-        shell = std::make_unique<headless_gles::HeadlessShell>(64, 32);
-        if (!shell->IsAvailable())
-            GTEST_SKIP() << "no surfaceless EGL on this machine";
-        ResetGraphicsCaps();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
-        ASSERT_NE(device, nullptr);
-    }
-    void TearDown() override
-    {
-        device.reset();
-        shell.reset();
-        ResetGraphicsCaps();
-    }
+    GfxDeviceGLESHeadlessTest() : HeadlessDeviceTest(64, 32) {}
 
     // Reads the whole back buffer as RGBA32.
     std::unique_ptr<Image> ReadBack()
@@ -218,8 +203,6 @@ protected:
     }
 
     ApiChoice choice{3};
-    std::unique_ptr<headless_gles::HeadlessShell> shell;
-    std::unique_ptr<GfxDeviceGLES> device;
 };
 
 TEST_F(GfxDeviceGLESHeadlessTest, LlvmpipeCapabilities)

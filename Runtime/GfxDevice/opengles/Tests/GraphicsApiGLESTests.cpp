@@ -11,30 +11,10 @@ namespace graphics_api_gles_tests
 {
 using fake_gles::CallsStartingWith;
 using fake_gles::ClearCalls;
+using fake_gles::Hex;
 
-std::string Hex(unsigned value)
+class GraphicsApiGLESTest : public fake_gles::FakeApiFixture
 {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%X", value);
-    return text;
-}
-
-class GraphicsApiGLESTest : public fake_gles::FakeGLESFixture
-{
-protected:
-    // An API object initialised on the fake at `level`, with the baseline
-    // applied and the call log emptied.
-    void Start(int level = kGLContextLevelES30)
-    {
-        api = std::make_unique<GraphicsApiGLES>(&fake_gles::Resolve);
-        int used = level;
-        api->Init(nullptr, used);
-        api->Invalidate(nullptr);
-        ClearCalls();
-    }
-    std::vector<std::string>& Calls() { return fake_gles::Get().calls; }
-
-    std::unique_ptr<GraphicsApiGLES> api;
 };
 
 TEST_F(GraphicsApiGLESTest, CachedRequestsReachGLOnlyWhenTheyChangeSomething)

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 
 namespace headless_gles
 {
@@ -168,5 +172,26 @@ GLESBackBufferInfo HeadlessShell::GetBackBuffer()
 void HeadlessShell::PresentFrame()
 {
     ++m_Presents;
+}
+
+void HeadlessDeviceTest::SetUp()
+{
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    shell = std::make_unique<HeadlessShell>(m_Width, m_Height);
+    if (!shell->IsAvailable())
+        GTEST_SKIP() << "no surfaceless EGL on this machine";
+    ResetGraphicsCaps();
+    CreateTextureIdMap();
+    device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
+    ASSERT_NE(device, nullptr);
+}
+
+void HeadlessDeviceTest::TearDown()
+{
+    device.reset();
+    shell.reset();
+    if (HasTextureIdMap())
+        DestroyTextureIdMap();
+    ResetGraphicsCaps();
 }
 }  // namespace headless_gles

@@ -4,9 +4,13 @@
 // framebuffer object (RGBA8 colour, depth24/stencil8) as the back buffer.
 // Installed into the back end's shell seam while it lives.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
 
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 namespace headless_gles
 {
@@ -41,5 +45,24 @@ private:
     int m_Presents = 0;
     int m_RequestedApi = 0;
     GLESShellHooks* m_Previous = nullptr;
+};
+
+// Fixture of the tests on a real context: a headless shell of the given size,
+// a fresh capability record and texture id map, and an OpenGL ES 3 device on
+// the shell. A machine without surfaceless EGL skips the test (a derived
+// SetUp returns when IsSkipped()). TearDown destroys the device first.
+class HeadlessDeviceTest : public testing::Test
+{
+protected:
+    HeadlessDeviceTest(int width, int height) : m_Width(width), m_Height(height) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<HeadlessShell> shell;
+    std::unique_ptr<GfxDeviceGLES> device;
+
+private:
+    int m_Width;
+    int m_Height;
 };
 }  // namespace headless_gles

@@ -17,30 +17,12 @@ namespace textures_and_targets_gles_tests
 {
 using fake_gles::CallsStartingWith;
 using fake_gles::ClearCalls;
-
-std::string Hex(unsigned value)
-{
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%X", value);
-    return text;
-}
+using fake_gles::Hex;
 
 // --- texture operations of the API layer, on the fake GL ---------------------------------------
 
-class TextureApiGLESTest : public fake_gles::FakeGLESFixture
+class TextureApiGLESTest : public fake_gles::FakeApiFixture
 {
-protected:
-    void Start(int level = kGLContextLevelES30)
-    {
-        api = std::make_unique<GraphicsApiGLES>(&fake_gles::Resolve);
-        int used = level;
-        api->Init(nullptr, used);
-        api->Invalidate(nullptr);
-        ClearCalls();
-    }
-    std::vector<std::string>& Calls() { return fake_gles::Get().calls; }
-
-    std::unique_ptr<GraphicsApiGLES> api;
 };
 
 TEST_F(TextureApiGLESTest, StorageKeepsTheMipsTheFormatCanHave)
@@ -470,28 +452,11 @@ TEST_F(StateObjectsGLESTest, WindingFollowsBackFaceModeAndFlip)
 
 // --- real uploads and render textures on Mesa ---------------------------------------------------
 
-class TexturesGLESHeadlessTest : public testing::Test
+class TexturesGLESHeadlessTest : public headless_gles::HeadlessDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        setenv("EGL_PLATFORM", "surfaceless", 0);
-        shell = std::make_unique<headless_gles::HeadlessShell>(32, 32);
-        if (!shell->IsAvailable())
-            GTEST_SKIP() << "no surfaceless EGL on this machine";
-        ResetGraphicsCaps();
-        CreateTextureIdMap();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
-        ASSERT_NE(device, nullptr);
-    }
-    void TearDown() override
-    {
-        device.reset();
-        shell.reset();
-        if (HasTextureIdMap())
-            DestroyTextureIdMap();
-        ResetGraphicsCaps();
-    }
+    TexturesGLESHeadlessTest() : HeadlessDeviceTest(32, 32) {}
+
     // Reads mip 0 of a texture as RGBA bytes through a framebuffer of its own.
     std::vector<std::uint8_t> ReadTexture(TextureID id, int width, int height)
     {
@@ -512,8 +477,6 @@ protected:
     }
 
     ApiChoiceES3 choice;
-    std::unique_ptr<headless_gles::HeadlessShell> shell;
-    std::unique_ptr<GfxDeviceGLES> device;
 };
 
 TEST_F(TexturesGLESHeadlessTest, UploadsRoundTripWithConversion)

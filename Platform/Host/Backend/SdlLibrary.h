@@ -1,0 +1,53 @@
+#pragma once
+// SDL2, opened when a window is first asked for instead of being linked into
+// the program: SDL and the libraries it needs (X11, Wayland, PulseAudio, ALSA
+// and theirs, about fifty) then cost a headless run nothing at its start.
+// Internal to Platform/Host.
+//
+// Contract:
+// - `LoadSdlLibrary` opens "libSDL2-2.0.so.0" once (the Debian package's
+//   library) and resolves every function of OMBRA_SDL_FUNCTIONS; it returns
+//   the table, or null with `error` saying what was missing. Later calls return
+//   the same result. Main thread only (the back ends are used from there).
+// - The library stays loaded until the process ends.
+
+#include <SDL.h>
+
+#include <string>
+
+// clang-format off
+#define OMBRA_SDL_FUNCTIONS(X) \
+    X(SDL_SetHint) \
+    X(SDL_InitSubSystem) \
+    X(SDL_QuitSubSystem) \
+    X(SDL_GetError) \
+    X(SDL_CreateWindow) \
+    X(SDL_DestroyWindow) \
+    X(SDL_ShowWindow) \
+    X(SDL_GetWindowSize) \
+    X(SDL_SetWindowSize) \
+    X(SDL_GetPerformanceCounter) \
+    X(SDL_GetPerformanceFrequency) \
+    X(SDL_WaitEventTimeout) \
+    X(SDL_PollEvent) \
+    X(SDL_GL_SetAttribute) \
+    X(SDL_GL_CreateContext) \
+    X(SDL_GL_DeleteContext) \
+    X(SDL_GL_MakeCurrent) \
+    X(SDL_GL_GetCurrentContext) \
+    X(SDL_GL_GetDrawableSize) \
+    X(SDL_GL_SwapWindow) \
+    X(SDL_GL_GetProcAddress)
+// clang-format on
+
+namespace host
+{
+struct SdlLibrary
+{
+#define OMBRA_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    OMBRA_SDL_FUNCTIONS(OMBRA_SDL_POINTER)
+#undef OMBRA_SDL_POINTER
+};
+
+const SdlLibrary* LoadSdlLibrary(std::string& error);
+}  // namespace host
