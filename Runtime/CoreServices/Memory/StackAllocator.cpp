@@ -58,7 +58,8 @@ void StackAllocator::DeallocateOther(void* ptr)
     }
     // Out of order: the space comes back when everything above is freed.
     record->sizeWord |= kFreedBit;
-    CountFree(record->Size());
+    --m_AllocationCount;
+    m_UsedBytes -= record->Size();
 }
 
 bool StackAllocator::TryDeallocate(void* ptr)
@@ -91,9 +92,9 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
     if (reinterpret_cast<std::uintptr_t>(ptr) % align == 0 && fits && size < (std::size_t(1) << 31))
     {
         record->sizeWord = static_cast<std::uint32_t>(size << 1);
-        m_AllocatedBytes += size;
-        m_FreedBytes += oldSize;
-        RaisePeak();
+        m_UsedBytes = m_UsedBytes - oldSize + size;
+        if (m_UsedBytes > m_PeakUsedBytes)
+            m_PeakUsedBytes = m_UsedBytes;
         return ptr;
     }
     void* moved = Allocate(size, alignment);

@@ -12,10 +12,6 @@
 //   freed or resized there through this allocator.
 // - Each allocation is preceded by 16 bytes: the previous top allocation and
 //   the size shifted left by one, bit 0 set once freed.
-// - Statistics: allocating and freeing count into separate running totals
-//   (allocations made, bytes allocated; allocations freed, bytes freed), and
-//   the live figures are their differences, taken when read. An
-//   allocate-free pair then never waits on a counter it has just written.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,9 +39,8 @@ public:
     void* Reallocate(void* ptr, std::size_t size, int alignment) override;
     void Deallocate(void* ptr) override
     {
-        // The common case inline: the newest allocation, freed first (the
-        // top is never one marked freed: freeing it pops it).
-        if (ptr != nullptr && ptr == m_Top)
+        // The common case inline: the newest allocation, freed first.
+        if (ptr != nullptr && ptr == m_Top && !HeaderOf(ptr)->IsFreed())
             PopTop();
         else
             DeallocateOther(ptr);
@@ -56,12 +51,7 @@ public:
     std::size_t GetPtrSize(const void* ptr) const override;
     // One header per live allocation, counted here rather than on every
     // allocate and free.
-    std::size_t GetOverheadBytes() const override
-    {
-        return static_cast<std::size_t>(GetAllocationCount()) * kHeaderSize;
-    }
-    std::size_t GetUsedBytes() const override { return static_cast<std::size_t>(m_AllocatedBytes - m_FreedBytes); }
-    int GetAllocationCount() const override { return static_cast<int>(m_Allocations - m_Frees); }
+    std::size_t GetOverheadBytes() const override { return static_cast<std::size_t>(m_AllocationCount) * kHeaderSize; }
 
     bool IsInBlock(const void* ptr) const
     {
@@ -113,26 +103,17 @@ private:
         record->previous = m_Top;
         record->sizeWord = static_cast<std::uint32_t>(size << 1);
         m_Top = ptr;
-        ++m_Allocations;
-        m_AllocatedBytes += size;
-        RaisePeak();
+        ++m_AllocationCount;
+        m_UsedBytes += size;
+        if (m_UsedBytes > m_PeakUsedBytes)
+            m_PeakUsedBytes = m_UsedBytes;
         return ptr;
-    }
-    void RaisePeak()
-    {
-        const std::uint64_t used = m_AllocatedBytes - m_FreedBytes;
-        if (used > m_PeakUsedBytes)
-            m_PeakUsedBytes = used;
-    }
-    void CountFree(std::size_t size)
-    {
-        ++m_Frees;
-        m_FreedBytes += size;
     }
     void PopTop()
     {
         Header* record = HeaderOf(m_Top);
-        CountFree(record->Size());
+        --m_AllocationCount;
+        m_UsedBytes -= record->Size();
         m_Top = record->previous;
         // On past every allocation below that was freed out of order.
         while (m_Top != nullptr && HeaderOf(m_Top)->IsFreed())
@@ -147,11 +128,6 @@ private:
     std::size_t m_BlockSize;
     MemoryLabel m_FallbackLabel;
     unsigned char* m_Top = nullptr;
-    // Running totals (see the statistics note at the top).
-    std::uint64_t m_Allocations = 0;
-    std::uint64_t m_AllocatedBytes = 0;
-    std::uint64_t m_Frees = 0;
-    std::uint64_t m_FreedBytes = 0;
 
     // Binding to a thread (kept by the TLS allocator).
     const TLSAllocator* m_BoundTo = nullptr;
