@@ -123,14 +123,10 @@ public:
         surface.hasSystemBuffer = true;
         if (DeviceGLES() == nullptr || !context.IsUsable())
             return;
-        if (!host::Application::Shared().IsHeadless() && IsMainScreen(surface))
-        {
-            // The window's own framebuffer shows the frames.
-            gl.systemIsWindow = true;
+        if (IsMainScreen(surface) && UseWindowFramebuffer(surface, gl))
             return;
-        }
-        // Headless (and on screens without a window) a renderbuffer of the
-        // screen's size stands for the window's storage.
+        // On screens without a window a renderbuffer of the screen's size
+        // stands for the window's storage.
         GL().glGenRenderbuffers(1, &gl.systemColorRenderbuffer);
         GL().glBindRenderbuffer(GL_RENDERBUFFER, gl.systemColorRenderbuffer);
         GL().glRenderbufferStorage(GL_RENDERBUFFER, gl.colorFormat, GLsizei(surface.systemWidth),
@@ -149,8 +145,11 @@ public:
         ReleaseWrappers(surface);
         SurfaceContextScope context(surface);
         gl->hasSystemBuffer = false;
+        const bool window = gl->systemIsWindow;
         gl->systemIsWindow = false;
-        if (!context.IsUsable())
+        // The window's framebuffer (and the host's one standing for it) is
+        // not ours: it is forgotten, not deleted; its depth is its own.
+        if (window || !context.IsUsable())
         {
             gl->systemColorRenderbuffer = gl->systemFramebuffer = 0;
             return;
@@ -232,8 +231,8 @@ public:
             return;
         SurfaceContextScope context(surface);
         const uint32_t drawnInto = DrawnIntoFramebuffer(gl);
-        // The window's own framebuffer brings its own depth buffer.
-        if (DeviceGLES() == nullptr || !context.IsUsable() || (drawnInto == 0 && gl.systemIsWindow))
+        // The window's framebuffer brings its own depth buffer.
+        if (DeviceGLES() == nullptr || !context.IsUsable() || (gl.systemIsWindow && drawnInto == gl.systemFramebuffer))
             return;
         const bool packed = IsPackedDepthStencilSupportedGLES();
         gl.depthFormat = packed ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24;
@@ -378,6 +377,32 @@ private:
                 OmbraDestroyRenderSurface(*wrapper);
                 *wrapper = nullptr;
             }
+    }
+
+    // The main screen's buffer is the window's framebuffer: the window's own
+    // (0), or headless the host's offscreen framebuffer that stands for the
+    // window (colour, depth and stencil of the screen's size), so that no
+    // second set of screen-sized buffers is made. False when the host has
+    // none.
+    static bool UseWindowFramebuffer(const OmbraDisplaySurfaceBase& surface, OmbraDisplaySurfaceGLES& gl)
+    {
+        if (!host::Application::Shared().IsHeadless())
+        {
+            gl.systemIsWindow = true;
+            return true;
+        }
+        const uint32_t framebuffer =
+            host::GLContext::GetWindowFramebuffer(int(surface.systemWidth), int(surface.systemHeight));
+        if (framebuffer == 0)
+            return false;
+        GLint color = 0;
+        GL().glBindFramebuffer(DrawTarget(), framebuffer);
+        GL().glGetFramebufferAttachmentParameteriv(DrawTarget(), GL_COLOR_ATTACHMENT0,
+                                                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &color);
+        gl.systemIsWindow = true;
+        gl.systemFramebuffer = framebuffer;
+        gl.systemColorRenderbuffer = uint32_t(color);
+        return true;
     }
 
     static void BindThroughDevice(GfxDeviceGLES& device, int index, uint32_t framebuffer)

@@ -34,7 +34,9 @@ struct OmbraDisplaySurfaceGLES final : DisplaySurfaceNative
 {
     uint32_t systemFramebuffer = 0;
     uint32_t systemColorRenderbuffer = 0;
-    // The screen's buffer is the window's own framebuffer (0).
+    // The screen's buffer is the window's framebuffer: the window's own (0),
+    // or headless the host's offscreen framebuffer standing for the window
+    // (not ours to delete).
     bool systemIsWindow = false;
     bool hasSystemBuffer = false;
     uint32_t targetFramebuffer = 0;

@@ -2,7 +2,9 @@
 // rendered at half the screen's size with 4 samples is resolved into the
 // target, written as a screenshot of the target's size, and blitted over the
 // whole screen buffer; at the screen's size without samples the engine draws
-// straight into the screen buffer (no separate screen wrappers, no blit). In
+// straight into the screen buffer (no separate screen wrappers, no blit).
+// Headless the screen buffer is the host's framebuffer that stands for the
+// window (one screen-sized set of buffers, not two). In
 // a window (SDL's offscreen video driver, or an X display such as Xvfb's)
 // the engine draws into the window's own framebuffer and reads it back.
 
@@ -21,6 +23,7 @@
 #include "Classes/Ombra/RenderPluginDelegate.h"
 #include "Classes/Tests/ShellTestSupport.h"
 #include "Platform/Host/Application.h"
+#include "Platform/Host/GLContext.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -91,6 +94,11 @@ public:
         OmbraAppController* controller = GetAppController();
         OmbraDisplaySurfaceBase* surface = controller->GetMainDisplay()->GetSurface();
         hadSystemWrappers = surface->systemColorBuffer != nullptr;
+        const OmbraDisplaySurfaceGLES& native = GetDisplaySurfaceGLES(*surface);
+        screenIsWindowFramebuffer =
+            native.systemIsWindow &&
+            native.systemFramebuffer ==
+                host::GLContext::GetWindowFramebuffer(int(surface->systemWidth), int(surface->systemHeight));
         if (const RenderSurfaceBase* depth = surface->engineDepthBuffer)
         {
             depthWidth = depth->width;
@@ -108,6 +116,7 @@ public:
     int targetWidth = 0;
     bool gles = false;
     bool hadSystemWrappers = false;
+    bool screenIsWindowFramebuffer = false;
     bool headless = true;
     int depthWidth = 0;
     bool depthHasStorage = false;
@@ -145,6 +154,7 @@ struct RunResult
     bool gles = false;
     int targetWidth = 0;
     bool hadSystemWrappers = false;
+    bool screenIsWindowFramebuffer = false;
     bool headless = true;
     int depthWidth = 0;
     bool depthHasStorage = false;
@@ -169,6 +179,7 @@ RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, in
     result.gles = hooks.gles;
     result.targetWidth = hooks.targetWidth;
     result.hadSystemWrappers = hooks.hadSystemWrappers;
+    result.screenIsWindowFramebuffer = hooks.screenIsWindowFramebuffer;
     result.headless = hooks.headless;
     result.depthWidth = hooks.depthWidth;
     result.depthHasStorage = hooks.depthHasStorage;
@@ -186,6 +197,7 @@ TEST(MainDisplaySurfacesGLES, HalfResolutionWithFourSamplesIsResolvedCapturedAnd
         GTEST_SKIP() << "no OpenGL ES context on this machine";
     EXPECT_EQ(run.targetWidth, 32) << "the engine draws at the requested size";
     EXPECT_TRUE(run.hadSystemWrappers);
+    EXPECT_TRUE(run.screenIsWindowFramebuffer);
     EXPECT_TRUE(run.depthHasStorage);
     EXPECT_EQ(run.depthWidth, 32);
 
@@ -232,6 +244,8 @@ TEST(MainDisplaySurfacesGLES, AtTheScreensSizeTheEngineDrawsIntoTheScreenBuffer)
         GTEST_SKIP() << "no OpenGL ES context on this machine";
     EXPECT_EQ(run.targetWidth, 64);
     EXPECT_FALSE(run.hadSystemWrappers) << "no separate screen wrappers, so no blit";
+    EXPECT_TRUE(run.screenIsWindowFramebuffer)
+        << "the host's framebuffer standing for the window is the screen buffer: no second screen-sized set";
     Image frame;
     ASSERT_TRUE(LoadPNG(bundle.Path() + "/frame.png", frame));
     EXPECT_EQ(frame.GetWidth(), 64);

@@ -604,6 +604,9 @@ int ArchiveStorageReader::DecodeWholeBlockInto(uint32_t blockIndex, uint8_t* out
     if (!StoredBytesPresent(storedStart, block.storedSize))
         return kFillShort;
     uint64_t got = 0;
+    // No stored bytes decode to no bytes: nothing to read or to decode.
+    if (block.storedSize == 0 && block.uncompressedSize != 0)
+        return kFillDecodeFailed;
     if (block.uncompressedSize == block.storedSize)
     {
         // Stored as is despite its type.

@@ -88,7 +88,8 @@ void SingleBlockMemoryFileData::Unlock(void* pointer)
 uint64_t SingleBlockMemoryFileData::Read(uint64_t position, uint64_t size, void* buffer)
 {
     Mutex::AutoLock lock(m_Mutex);
-    if (position >= m_Size)
+    // An empty read may come with no buffer at all (an empty section).
+    if (size == 0 || position >= m_Size)
         return 0;
     const uint64_t count = Min(size, m_Size - position);
     std::memcpy(buffer, m_Bytes + position, size_t(count));

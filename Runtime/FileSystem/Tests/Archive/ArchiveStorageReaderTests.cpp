@@ -468,6 +468,25 @@ TEST_F(ArchiveReaderTest, BlocksThatCannotDeliverTheirBytesFail)
              a.blocks = {{10000, 1}};
          },
          [](Bytes& f, const FsLayout& l) { PatchU32(f, l.blockInfoStart + 20, 0xfffffff0); }, 0},
+        // An empty stored payload within the ratio bounds: nothing may be read into an empty buffer.
+        {"LZ4 block with no stored bytes",
+         [](FsArchive& a) {
+             a.blocks = {{10000, 2}};
+         },
+         [](Bytes& f, const FsLayout& l) {
+             PatchU32(f, l.blockInfoStart + 20, 64);
+             PatchU32(f, l.blockInfoStart + 24, 0);
+         },
+         0},
+        {"LZMA block with no stored bytes",
+         [](FsArchive& a) {
+             a.blocks = {{10000, 1}};
+         },
+         [](Bytes& f, const FsLayout& l) {
+             PatchU32(f, l.blockInfoStart + 20, 1000);
+             PatchU32(f, l.blockInfoStart + 24, 0);
+         },
+         0},
     };
     for (const auto& c : cases)
     {
