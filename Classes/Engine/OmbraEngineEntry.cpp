@@ -145,6 +145,11 @@ void OmbraShutdown()
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] == &OmbraPlayerLoopIOSStep)
         GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = nullptr;
     StartupTimingMark("shutdown: shell services");
+    // The display surfaces the shell made on the graphics device go first:
+    // the engine's cleanup already removes the device (its start-up row), and
+    // a surface record can only be given back while its device exists.
+    OmbraReleaseDisplaySurfaces();
+    StartupTimingMark("shutdown: display surfaces released");
     if (g_EngineStarted)
     {
         PlayerCleanup(true);
@@ -152,8 +157,7 @@ void OmbraShutdown()
         StartupTimingMark("shutdown: player preferences saved");
     }
     OmbraInputCleanup();
-    OmbraReleaseDisplaySurfaces();
-    StartupTimingMark("shutdown: input, display surfaces released");
+    StartupTimingMark("shutdown: input released");
     DestroyGraphicsDevice();
     StartupTimingMark("shutdown: graphics device destroyed");
     RuntimeCleanup();

@@ -24,6 +24,7 @@
 #include "Classes/Tests/ShellTestSupport.h"
 #include "Platform/Host/Application.h"
 #include "Platform/Host/GLContext.h"
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -75,7 +76,22 @@ public:
 class ClearingHooks final : public PlayerRenderingHooks
 {
 public:
-    explicit ClearingHooks(std::string folder) : m_Folder(std::move(folder)) {}
+    explicit ClearingHooks(std::string folder) : m_Folder(std::move(folder))
+    {
+        GetGlobalCallbacks().playerQuit.Register(&ClearingHooks::OnPlayerQuit, this);
+    }
+    ~ClearingHooks() override { GetGlobalCallbacks().playerQuit.Unregister(&ClearingHooks::OnPlayerQuit, this); }
+
+    // The engine's cleanup after this removes the graphics device: the
+    // display's surface records must be given back to it before that.
+    static void OnPlayerQuit(void* self)
+    {
+        OmbraAppController* controller = GetAppController();
+        const OmbraDisplaySurfaceBase* surface = controller->GetMainDisplay()->GetSurface();
+        static_cast<ClearingHooks*>(self)->surfacesReleasedWhileTheDeviceLives =
+            GetUncheckedRealGfxDevice() != nullptr && surface->engineColorBuffer == nullptr &&
+            surface->engineDepthBuffer == nullptr && surface->systemColorBuffer == nullptr;
+    }
 
     void RenderCamerasForDisplay(int display) override
     {
@@ -120,6 +136,7 @@ public:
     bool headless = true;
     int depthWidth = 0;
     bool depthHasStorage = false;
+    bool surfacesReleasedWhileTheDeviceLives = false;
 
 private:
     std::string m_Folder;
@@ -158,6 +175,7 @@ struct RunResult
     bool headless = true;
     int depthWidth = 0;
     bool depthHasStorage = false;
+    bool surfacesReleasedWhileTheDeviceLives = false;
 };
 
 RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, int height, bool headless = true,
@@ -183,6 +201,7 @@ RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, in
     result.headless = hooks.headless;
     result.depthWidth = hooks.depthWidth;
     result.depthHasStorage = hooks.depthHasStorage;
+    result.surfacesReleasedWhileTheDeviceLives = hooks.surfacesReleasedWhileTheDeviceLives;
     return result;
 }
 }  // namespace main_display_surface_tests
@@ -200,6 +219,7 @@ TEST(MainDisplaySurfacesGLES, HalfResolutionWithFourSamplesIsResolvedCapturedAnd
     EXPECT_TRUE(run.screenIsWindowFramebuffer);
     EXPECT_TRUE(run.depthHasStorage);
     EXPECT_EQ(run.depthWidth, 32);
+    EXPECT_TRUE(run.surfacesReleasedWhileTheDeviceLives) << "surface records given back before the device goes";
 
     // The screenshot is the resolved target: its size, both halves.
     Image frame;
