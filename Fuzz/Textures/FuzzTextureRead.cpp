@@ -1,9 +1,9 @@
 // libFuzzer target: texture objects read from hostile bytes (array, volume,
-// render and 2-D textures through the plain, byte-swapped and checked
-// readers), then used as loaded textures are: mip rebuild, level 0 extracted
-// into an image, pixel reads, upload, memory size, written back. Input
-// layout: byte 0 chooses the class (value % 4) and the reader (value / 4 %
-// 4); the rest is the stored form.
+// render, 2-D and cube-array textures through the plain, byte-swapped and
+// checked readers), then used as loaded textures are: mip rebuild, level 0
+// extracted into an image, pixel reads, upload, memory size, written back.
+// Input layout: byte 0 chooses the class and the reader (KindOfHead and
+// ReaderOfHead in FuzzTextureSupport.h); the rest is the stored form.
 // Seeds: FuzzTextureSeeds writes one stored object per class and reader.
 // Any crash, leak, hang or sanitizer report is a fault.
 
@@ -33,10 +33,8 @@ struct Setup
 
 void Use(Texture& texture)
 {
-    if (texture.Is<Texture2DArray>())
-        static_cast<Texture2DArray&>(texture).RebuildMipMap();
-    else if (texture.Is<Texture3D>())
-        static_cast<Texture3D&>(texture).RebuildMipMap();
+    if (texture.Is<Texture2DArray>() || texture.Is<Texture3D>() || texture.Is<CubemapArray>())
+        static_cast<PlainBufferTexture&>(texture).RebuildMipMap();
     else if (texture.Is<Texture2D>())
     {
         Texture2D& flat = static_cast<Texture2D&>(texture);
@@ -59,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Setup setup;
     if (size < 1)
         return 0;
-    const Kind kind = Kind(data[0] % kKindCount);
-    const Reader reader = Reader(data[0] / kKindCount % kReaderCount);
+    const Kind kind = KindOfHead(data[0]);
+    const Reader reader = ReaderOfHead(data[0]);
     dynamic_array<uint8_t> bytes(kMemTest);
     bytes.assign(data + 1, data + size);
     Texture& texture = *setup.textures[kind];

@@ -11,6 +11,7 @@
 #include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -25,7 +26,8 @@ enum Kind : uint8_t
     kVolume = 1,
     kRenderTexture = 2,
     kTexture2D = 3,
-    kKindCount = 4,
+    kCubeArray = 4,
+    kKindCount = 5,
 };
 
 enum Reader : uint8_t
@@ -36,6 +38,24 @@ enum Reader : uint8_t
     kCheckedSwapped = 3,
     kReaderCount = 4,
 };
+
+// Byte 0 of an input: bits 0-1 pick one of the first four kinds, bits 2-3 the
+// reader, and bit 4 a cube array instead (so inputs of the first four kinds
+// keep the head they always had).
+inline Kind KindOfHead(uint8_t head)
+{
+    return (head & 16) != 0 ? kCubeArray : Kind(head & 3);
+}
+
+inline Reader ReaderOfHead(uint8_t head)
+{
+    return Reader((head >> 2) & 3);
+}
+
+inline uint8_t HeadOf(Kind kind, Reader reader)
+{
+    return uint8_t((kind == kCubeArray ? 16 : int(kind)) + 4 * int(reader));
+}
 
 inline bool Quiet(ConsoleLevel, const char*, std::va_list)
 {
@@ -56,6 +76,7 @@ inline Texture* MakeTexture(Kind kind)
     const TypeRecord* type = kind == kArray           ? TypeOf<Texture2DArray>()
                              : kind == kVolume        ? TypeOf<Texture3D>()
                              : kind == kRenderTexture ? TypeOf<RenderTexture>()
+                             : kind == kCubeArray     ? TypeOf<CubemapArray>()
                                                       : TypeOf<Texture2D>();
     return static_cast<Texture*>(Object::Produce(type, 0, kMemBaseObject, ObjectCreationMode::Register));
 }

@@ -1,5 +1,6 @@
 #include "Platform/System/PlatformSystem.h"
 
+#include <linux/membarrier.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -97,6 +98,33 @@ int GetProcessorCount()
 void SetProcessorCountOverride(int count)
 {
     s_ProcessorCountOverride.store(count > 0 ? count : 0, std::memory_order_relaxed);
+}
+
+// --- process-wide memory barrier ----------------------------------------------
+
+namespace
+{
+std::atomic<bool> s_ProcessBarrierEnabled{false};
+}
+
+bool EnableProcessMemoryBarrier()
+{
+    static const bool enabled = [] {
+        const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0);
+        if (commands < 0 || (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
+            return false;
+        return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0) == 0;
+    }();
+    if (enabled)
+        s_ProcessBarrierEnabled.store(true, std::memory_order_relaxed);
+    return enabled;
+}
+
+bool ProcessMemoryBarrier()
+{
+    if (!s_ProcessBarrierEnabled.load(std::memory_order_relaxed))
+        return false;
+    return syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0) == 0;
 }
 
 int GetPhysicalMemoryMB()

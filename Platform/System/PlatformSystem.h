@@ -44,6 +44,16 @@ void SetProcessorCountOverride(int count);
 // Installed physical memory in MiB (rounded down); 0 when it cannot be known.
 int GetPhysicalMemoryMB();
 
+// Process-wide memory barrier (Linux membarrier, private expedited): when
+// ProcessMemoryBarrier returns, every other running thread of the process has
+// passed a full memory barrier. It lets a rarely taken path pair with a hot
+// path that then needs no barrier instruction of its own (a compiler barrier
+// suffices). EnableProcessMemoryBarrier registers the process once and says
+// whether the system offers it; ProcessMemoryBarrier is false when it is not
+// enabled or the call failed (then nothing was ordered).
+bool EnableProcessMemoryBarrier();
+bool ProcessMemoryBarrier();
+
 using PlatformThreadId = std::int64_t;
 // The calling thread's kernel thread id.
 PlatformThreadId GetCurrentPlatformThreadId();

@@ -62,6 +62,17 @@ TEST(ProcessorCount, IsPositiveAndOverridable)
     EXPECT_EQ(GetProcessorCount(), real);
 }
 
+// Linux offers the barrier since 4.14; a sandbox may refuse it, and then
+// the answers stay consistent.
+TEST(ProcessMemoryBarrier, WorksOnceEnabledOrIsRefusedConsistently)
+{
+    const bool enabled = EnableProcessMemoryBarrier();
+    EXPECT_EQ(EnableProcessMemoryBarrier(), enabled);
+    EXPECT_EQ(ProcessMemoryBarrier(), enabled);
+    std::thread other([&] { EXPECT_EQ(ProcessMemoryBarrier(), enabled); });
+    other.join();
+}
+
 TEST(ThreadIdentity, MainThreadIsRecognised)
 {
     EXPECT_TRUE(IsProcessMainThread());

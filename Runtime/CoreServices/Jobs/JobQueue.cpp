@@ -42,7 +42,12 @@ JobGroup* GroupOfHolder(AtomicNode* holder)
 
 JobGroup* GroupOfLink(AtomicNode* link)
 {
-    return static_cast<JobGroupLink*>(link)->group;
+    return static_cast<JobGroup*>(static_cast<JobGroupHeader*>(link));
+}
+
+AtomicNode* LinkOfGroup(JobGroup* group)
+{
+    return static_cast<JobGroupHeader*>(group);
 }
 
 void FreeRecordChain(JobRecord* record)
@@ -189,7 +194,7 @@ JobGroup* NewJobGroup(JobWorkerSlot* slot)
 void FreeJobGroup(JobWorkerSlot* slot, JobGroup* group)
 {
     if (slot != nullptr)
-        GiveFreeNode(slot->groups, gGroupPool, &group->freeLink);
+        GiveFreeNode(slot->groups, gGroupPool, LinkOfGroup(group));
     else
         RecycleJobGroup(group);
 }
@@ -221,15 +226,14 @@ JobGroup* AllocateJobGroup()
     auto* group = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 64)) JobGroup();
     holder->SetData(0, group);
     group->holder = holder;
-    group->freeLink.group = group;
-    group->freeLink.SetNext(nullptr);
+    group->SetNext(nullptr);
     gAllocatedGroups.fetch_add(1, std::memory_order_relaxed);
     return group;
 }
 
 void RecycleJobGroup(JobGroup* group)
 {
-    gGroupPool.Push(&group->freeLink);
+    gGroupPool.Push(LinkOfGroup(group));
 }
 
 void FlushJobWorkerSlot(JobWorkerSlot& slot)
@@ -318,10 +322,18 @@ void JobSemaphore::WakeSleepers(std::int64_t releases)
 
 // --- construction and shutdown ------------------------------------------------
 
+std::atomic<bool> gJobProcessBarrier{false};
+
 JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProcessor, int flags, const char* queueName,
                    const char* workerName)
     : m_QueueName(queueName), m_WorkerName(workerName)
 {
+#if !defined(__SANITIZE_THREAD__)
+    // Decided before the first worker of any queue starts: the answer of
+    // the system never changes, so every worker and every publisher agree.
+    if (!gJobProcessBarrier.load(std::memory_order_relaxed) && EnableProcessMemoryBarrier())
+        gJobProcessBarrier.store(true, std::memory_order_relaxed);
+#endif
     m_Id = gNextQueueId.fetch_add(1, std::memory_order_relaxed);
     m_WorkerCount = std::clamp(workerCount, 0, kMaxWorkers);
     m_SlotCount = m_WorkerCount + 1;
@@ -469,7 +481,6 @@ JobGroup* JobQueue::CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency,
         group->state.Store(first, group->state.LoadTag());
     }
     group->completion = nullptr;
-    group->completionUserData = nullptr;
     group->isSentinel.store(false, std::memory_order_relaxed);
     group->dependency.store(dependency, std::memory_order_relaxed);
     group->dependencyVersion.store(dependencyVersion, std::memory_order_relaxed);
@@ -610,7 +621,7 @@ void JobQueue::ReleaseWorkers(std::int64_t jobs)
 {
     if (jobs <= 0 || m_WorkerCount == 0)
         return;
-    JobFullBarrier();
+    JobPublishBarrier();
     if (m_SpinningWorkers.load(std::memory_order_relaxed) > 0)
         return;
     m_WorkerSemaphore->WakeSleepers(std::min<std::int64_t>(jobs, m_WorkerCount));

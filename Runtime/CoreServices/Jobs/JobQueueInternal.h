@@ -32,6 +32,33 @@ inline void JobFullBarrier()
 #endif
 }
 
+// The two sides of the handshake between threads that publish work and a
+// worker about to sleep (each side writes, then reads what the other wrote).
+// Work is published on every schedule call, a worker parks rarely: with the
+// process-wide barrier available the parking worker pays for both sides (a
+// system call) and the publishing side needs no barrier instruction -- a full
+// barrier there would wait for every store before it, the misses on the
+// group and record lines included. Without it (or under the thread
+// sanitizer, which does not model it) both sides use a full barrier.
+extern std::atomic<bool> gJobProcessBarrier;
+
+inline void JobPublishBarrier()
+{
+    if (gJobProcessBarrier.load(std::memory_order_relaxed))
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    else
+        JobFullBarrier();
+}
+
+// False when the barrier could not be made: the caller must not sleep.
+inline bool JobParkBarrier()
+{
+    if (gJobProcessBarrier.load(std::memory_order_relaxed))
+        return ProcessMemoryBarrier();
+    JobFullBarrier();
+    return true;
+}
+
 // One job; also a wake record (function = the wake marker, user data = the
 // waiting thread's semaphore, no group).
 struct JobRecord : AtomicNode
@@ -47,43 +74,46 @@ struct JobRecord : AtomicNode
     JobRecord* NextRecord() const { return static_cast<JobRecord*>(Next()); }
 };
 
-// The link of a free group in the free lists and the shared pool.
-struct JobGroupLink : AtomicNode
+// The first words of a group: the link that chains it while it is free (a
+// group is its own free-list node, so a group taken from a free list needs no
+// other line than its own; its holder is only touched when the group goes
+// through the deferred FIFO) and its two counts.
+struct JobGroupHeader : AtomicNode
 {
-    JobGroup* group;
+    // Jobs not finished, + 1 while the completion has not run, + the deferred
+    // mark.
+    std::atomic<std::uint32_t> remaining{0};
+    // Jobs not yet added to a queue's pending count: claimed exactly once by
+    // whoever starts or kicks the group.
+    std::atomic<std::int32_t> uncountedJobs{0};
 };
 
-struct alignas(16) JobGroup
+// Everything a group's scheduling and running touch is on its first cache
+// line (groups are allocated on a line of their own): a recycled group was
+// last written by another thread, and each line is a miss.
+struct alignas(16) JobGroup : JobGroupHeader
 {
     // Before the start: the job chain. After: the chain of records waiting for
     // the group to finish. The tag is the generation: version - 2 not
     // started, version - 1 running, anything else finished.
     AtomicTaggedPointer state;
-    // Links the group while it is free, on the group's first cache line: a
-    // group taken from a free list needs no other line than its own (its
-    // holder is only touched when the group goes through the deferred FIFO).
-    JobGroupLink freeLink;
-    // Jobs not finished, + 1 while the completion has not run, + the deferred
-    // mark.
-    std::atomic<std::uint32_t> remaining{0};
-    JobRecord* lastRecord = nullptr;
-    JobFunc completion = nullptr;
-    void* completionUserData = nullptr;
-    // The node that stands for the group in the pool and the deferred FIFO
-    // (payload word 0 = the group); reassigned when the group leaves the FIFO.
-    AtomicQueueNode* holder = nullptr;
+    std::atomic<std::uint32_t> dependencyVersion{0};
+    // Read through stale dependency pointers of other groups: atomic.
+    std::atomic<bool> isSentinel{false};
     // Read by threads walking dependency chains while the group may be
     // recycled: atomic, and checked against the tag after reading.
     std::atomic<JobGroup*> dependency{nullptr};
-    std::atomic<std::uint32_t> dependencyVersion{0};
-    // Jobs not yet added to a queue's pending count: claimed exactly once by
-    // whoever starts or kicks the group.
-    std::atomic<std::int32_t> uncountedJobs{0};
-    // Read through stale dependency pointers of other groups: atomic.
-    std::atomic<bool> isSentinel{false};
+    JobFunc completion = nullptr;
+    JobRecord* lastRecord = nullptr;
+    // Second line: set only for a group with a completion.
+    void* completionUserData = nullptr;
+    // The node that stands for the group in the deferred FIFO (payload word 0
+    // = the group); reassigned when the group leaves the FIFO.
+    AtomicQueueNode* holder = nullptr;
 
     std::uint32_t Generation() const { return static_cast<std::uint32_t>(state.LoadTag()); }
 };
+static_assert(sizeof(JobGroup) == 80, "the first cache line ends after lastRecord");
 
 // A counting semaphore with a ceiling that parks idle workers: a negative
 // count is the number of sleepers.
@@ -123,8 +153,7 @@ void JobSemaphore::WaitUnless(HasWork hasWork)
     }
     if (count > 0)
         return;  // a release was waiting for us
-    JobFullBarrier();
-    if (hasWork())
+    if (!JobParkBarrier() || hasWork())
     {
         // Take our place back, unless a release has already counted us (its
         // signal is then on its way: take it, it comes at once).

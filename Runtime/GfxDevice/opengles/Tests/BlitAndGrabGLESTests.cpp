@@ -40,21 +40,8 @@ TEST(TextureBlitterGLESText, TheProgramFollowsTheContextLevel)
     EXPECT_EQ(TextureBlitterGLES::MakeVertexText(kGLContextLevelES30).rfind("#version 300 es\n", 0), 0u);
 }
 
-class BlitterGLESFakeTest : public fake_gles::FakeGLESFixture
+class BlitterGLESFakeTest : public fake_gles::FakeDeviceFixture
 {
-protected:
-    void SetUp() override
-    {
-        fake_gles::FakeGLESFixture::SetUp();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, &fake_gles::Resolve)));
-        ASSERT_NE(device, nullptr);
-    }
-    void TearDown() override
-    {
-        device.reset();
-        fake_gles::FakeGLESFixture::TearDown();
-    }
-    std::unique_ptr<GfxDeviceGLES> device;
 };
 
 TEST_F(BlitterGLESFakeTest, RectanglesScaleTheTextureCoordinatesAndLeaveViewportAndScissor)

@@ -21,26 +21,14 @@ namespace compute_gles_tests
 using fake_gles::CallsStartingWith;
 using fake_gles::ClearCalls;
 
-class ComputeGLESFakeTest : public fake_gles::FakeGLESFixture
+class ComputeGLESFakeTest : public fake_gles::FakeDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        fake_gles::FakeGLESFixture::SetUp();
-        CreateTextureIdMap();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, &fake_gles::Resolve)));
-        ASSERT_NE(device, nullptr);
+        fake_gles::FakeDeviceFixture::SetUp();
         GetGraphicsCaps().hasComputeShaders = true;
-        ClearCalls();
     }
-    void TearDown() override
-    {
-        device.reset();
-        DestroyTextureIdMap();
-        fake_gles::FakeGLESFixture::TearDown();
-    }
-
-    std::unique_ptr<GfxDeviceGLES> device;
 };
 
 TEST_F(ComputeGLESFakeTest, AWrittenBufferIsFencedOnceBeforeItIsRead)

@@ -41,24 +41,14 @@ TEST(BufferUsageGLES, TargetAndUpdateModeChooseTheUsageKind)
 }
 
 // A device on the fake GL (ES 3.0: range mapping, no base-vertex draws).
-class DrawGLESTest : public fake_gles::FakeGLESFixture
+class DrawGLESTest : public fake_gles::FakeDeviceFixture
 {
 protected:
-    void SetUp() override
-    {
-        fake_gles::FakeGLESFixture::SetUp();
-        CreateTextureIdMap();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, &fake_gles::Resolve)));
-        ASSERT_NE(device, nullptr);
-        ClearCalls();
-    }
     void TearDown() override
     {
         for (GfxBuffer* buffer : buffers)
             device->DeleteBuffer(buffer, 0);
-        device.reset();
-        DestroyTextureIdMap();
-        fake_gles::FakeGLESFixture::TearDown();
+        fake_gles::FakeDeviceFixture::TearDown();
     }
     GfxBuffer* MakeBuffer(std::int32_t target, std::int32_t mode, std::uint64_t size, const void* data = nullptr)
     {
@@ -81,7 +71,6 @@ protected:
         return layout;
     }
 
-    std::unique_ptr<GfxDeviceGLES> device;
     std::vector<GfxBuffer*> buffers;
 };
 

@@ -12,7 +12,9 @@
 
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLES.h"
 
@@ -84,6 +86,31 @@ protected:
     std::vector<std::string>& Calls() { return Get().calls; }
 
     std::unique_ptr<GraphicsApiGLES> api;
+};
+
+// The fixture of the device tests on the fake: a texture id map and an
+// OpenGL ES 3 device on the fake driver, the call log emptied after its
+// creation. TearDown destroys the device first.
+class FakeDeviceFixture : public FakeGLESFixture
+{
+protected:
+    void SetUp() override
+    {
+        FakeGLESFixture::SetUp();
+        CreateTextureIdMap();
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, &Resolve)));
+        ASSERT_NE(device, nullptr);
+        ClearCalls();
+    }
+    void TearDown() override
+    {
+        device.reset();
+        if (HasTextureIdMap())
+            DestroyTextureIdMap();
+        FakeGLESFixture::TearDown();
+    }
+
+    std::unique_ptr<GfxDeviceGLES> device;
 };
 
 // "0x" and the value in upper-case hexadecimal, as the call log prints enums.

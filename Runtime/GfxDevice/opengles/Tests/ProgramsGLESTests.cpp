@@ -56,21 +56,13 @@ std::vector<std::uint8_t> MakeParameterBuffer(const GpuProgramParameters& layout
     return bytes;
 }
 
-class ProgramsGLESTest : public fake_gles::FakeGLESFixture
+class ProgramsGLESTest : public fake_gles::FakeDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        fake_gles::FakeGLESFixture::SetUp();
         InitializeFastPropertyNames();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, &fake_gles::Resolve)));
-        ASSERT_NE(device, nullptr);
-        ClearCalls();
-    }
-    void TearDown() override
-    {
-        device.reset();
-        fake_gles::FakeGLESFixture::TearDown();
+        fake_gles::FakeDeviceFixture::SetUp();
     }
     GlslGpuProgramGLES* Create(const std::string& source, GpuProgramCreateInfo& info)
     {
@@ -78,8 +70,6 @@ protected:
         return static_cast<GlslGpuProgramGLES*>(device->CreateGlslProgram(
             kGlslProgramKind, reinterpret_cast<const std::uint8_t*>(source.data()), source.size(), info));
     }
-
-    std::unique_ptr<GfxDeviceGLES> device;
 };
 
 TEST_F(ProgramsGLESTest, StagesAreSplitOutOfTheCombinedText)

@@ -155,23 +155,9 @@ private:
     GfxShellHooks* m_Previous;
 };
 
-class RenderTargetGLESTest : public fake_gles::FakeGLESFixture
+class RenderTargetGLESTest : public fake_gles::FakeDeviceFixture
 {
 protected:
-    void SetUp() override
-    {
-        fake_gles::FakeGLESFixture::SetUp();
-        CreateTextureIdMap();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, &fake_gles::Resolve)));
-        ASSERT_NE(device, nullptr);
-        ClearCalls();
-    }
-    void TearDown() override
-    {
-        device.reset();
-        DestroyTextureIdMap();
-        fake_gles::FakeGLESFixture::TearDown();
-    }
     RenderSurfaceHandle Color(TextureID id, int dimension = 2, int flags = 0)
     {
         return device->CreateRenderColorSurface(id, 16, 16, 1, 1, dimension, 0, flags);
@@ -179,7 +165,6 @@ protected:
     RenderSurfaceHandle NoDepth() { return device->CreateRenderDepthSurface(0, 16, 16, 1, 1, 2, 0, 0); }
 
     ApiChoiceES3 choice;
-    std::unique_ptr<GfxDeviceGLES> device;
 };
 
 TEST_F(RenderTargetGLESTest, TheSameTargetTwiceMakesNoGLCall)
