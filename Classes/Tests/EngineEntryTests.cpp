@@ -19,6 +19,7 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Objects/GameObjectUtility.h"
 
 TEST(ShellEngineEntry, TheRenderingApiListFollowsTheBuildSettings)
 {
@@ -124,7 +125,7 @@ TEST(ShellEngineEntry, QueuedMessagesAreDeliveredOnceInSendingOrder)
     };
     GameObject* root = makeObject("Root", true, nullptr);
     makeObject("Child", true, &root->GetTransform());
-    makeObject("Off", false, nullptr);
+    GameObject* off = makeObject("Off", false, nullptr);
 
     ReportCapture capture;
     OmbraSendMessage("Root/Child", "OnPing", "");
@@ -140,6 +141,8 @@ TEST(ShellEngineEntry, QueuedMessagesAreDeliveredOnceInSendingOrder)
     EXPECT_EQ(GetQueuedSendMessageCount(), 0u);
     DeliverQueuedSendMessages();
     EXPECT_EQ(capture.ConsoleLines().size(), 4u) << "each record is delivered once";
+    DestroyObjectHighLevel(root);  // with its child
+    DestroyObjectHighLevel(off);
 }
 
 TEST(ShellEngineEntry, MessagesSentDuringDeliveryJoinThePass)

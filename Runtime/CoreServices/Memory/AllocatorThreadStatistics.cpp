@@ -22,8 +22,6 @@ struct SlotRelease
 thread_local SlotRelease t_SlotRelease;
 }  // namespace
 
-thread_local int AllocatorThreadStatistics::t_SlotIndex = AllocatorThreadStatistics::kUnclaimed;
-
 void AllocatorThreadStatistics::ReleaseThreadSlot()
 {
     const int index = t_SlotRelease.index;

@@ -99,7 +99,9 @@ private:
 
     static int ClaimSlotIndex();
     static constexpr int kUnclaimed = -2;
-    static thread_local int t_SlotIndex;
+    // Constant-initialized, so reading it needs no thread-local set-up
+    // check on the hot path.
+    static inline constinit thread_local int t_SlotIndex = kUnclaimed;
 
     Slot* m_Slots = nullptr;  // kSlots + 1 (the shared slot last), system heap
     void* m_SlotMemory = nullptr;

@@ -487,15 +487,18 @@ void MemoryManager::ThreadCleanup()
 
     // Shutdown: from here on the fallback allocator serves every label, and
     // frees of pointers it does not own are ignored.
+    // The labels are routed first: the inline small-block path reads only
+    // the label table, so no label may point at an allocator being
+    // destroyed.
     m_TLSAllocator = nullptr;
     m_Initialized = false;
+    RouteAllLabelsTo(m_FallbackAllocator);
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
         m_Allocators[i]->~BaseAllocator();  // the storage is the arena
         m_Allocators[i] = nullptr;
     }
     m_AllocatorCount = 0;
-    RouteAllLabelsTo(m_FallbackAllocator);
 }
 
 void MemoryManager::DoFrameHousekeeping(bool isFinal)

@@ -103,6 +103,8 @@ TEST_F(StackAllocatorTest, ReallocateInPlaceWherePossible)
     // The top grows into the free space behind it.
     EXPECT_EQ(stack.Reallocate(top, 1000, 16), top);
     EXPECT_EQ(stack.GetUsedBytes(), 1064u);
+    EXPECT_EQ(stack.GetPeakUsedBytes(), 1064u);
+    EXPECT_EQ(stack.GetAllocationCount(), 2);
     // Not past the end of the block: then it moves out.
     char* moved = static_cast<char*>(stack.Reallocate(top, 8000, 16));
     EXPECT_FALSE(stack.IsInBlock(moved));
