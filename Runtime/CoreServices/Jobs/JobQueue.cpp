@@ -281,16 +281,7 @@ void FreeJobPools()
 // full barrier, so a release is ordered after the work it announces.
 void JobSemaphore::Wait()
 {
-    std::int32_t count = m_Count.load(std::memory_order_seq_cst);
-    for (;;)
-    {
-        // Never count below the smallest value: such a waiter just returns.
-        if (count == INT32_MIN + 1)
-            return;
-        if (m_Count.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst))
-            break;
-    }
-    if (count <= 0)
+    if (CountWaiter())
         m_Semaphore.WaitForSignal();
 }
 

@@ -135,6 +135,21 @@ public:
     bool HasSleepers() const { return m_Count.load(std::memory_order_seq_cst) < 0; }
 
 private:
+    // Counts the caller as a sleeper: true when it must then wait for a
+    // signal, false when it returns at once (a release was waiting for it,
+    // or the count is at its floor: a waiter there just returns).
+    bool CountWaiter()
+    {
+        std::int32_t count = m_Count.load(std::memory_order_seq_cst);
+        for (;;)
+        {
+            if (count == INT32_MIN + 1)
+                return false;
+            if (m_Count.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst))
+                return count <= 0;
+        }
+    }
+
     std::atomic<std::int32_t> m_Count{0};
     std::int64_t m_Maximum;
     Semaphore m_Semaphore;
@@ -143,16 +158,8 @@ private:
 template <class HasWork>
 void JobSemaphore::WaitUnless(HasWork hasWork)
 {
-    std::int32_t count = m_Count.load(std::memory_order_seq_cst);
-    for (;;)
-    {
-        if (count == INT32_MIN + 1)
-            return;
-        if (m_Count.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst))
-            break;
-    }
-    if (count > 0)
-        return;  // a release was waiting for us
+    if (!CountWaiter())
+        return;
     if (!JobParkBarrier() || hasWork())
     {
         // Take our place back, unless a release has already counted us (its
