@@ -270,6 +270,8 @@ private:
 
 TEST(ComputeGLESHeadless, AComputeProgramWritesABufferThatReadsBack)
 {
+    // Program reflection interns the blocks' names: the name tables must exist.
+    InitializeFastPropertyNames();
     setenv("EGL_PLATFORM", "surfaceless", 0);
     ShellApi api(4);  // OpenGL ES 3.1
     headless_gles::HeadlessShell shell(16, 16);
@@ -318,6 +320,8 @@ void main()
 // description names the buffer, its counter, its uniform and its group size.
 TEST(ComputeGLESHeadless, AppendBuffersKeepTheirCountsThroughTheSharedSlot)
 {
+    // Program reflection interns the blocks' names: the name tables must exist.
+    InitializeFastPropertyNames();
     setenv("EGL_PLATFORM", "surfaceless", 0);
     ShellApi api(4);  // OpenGL ES 3.1
     headless_gles::HeadlessShell shell(16, 16);
@@ -405,6 +409,8 @@ void main()
 // A compute buffer read through its texture view.
 TEST(ComputeGLESHeadless, AKernelSamplesABufferThroughItsTextureView)
 {
+    // Program reflection interns the blocks' names: the name tables must exist.
+    InitializeFastPropertyNames();
     setenv("EGL_PLATFORM", "surfaceless", 0);
     ShellApi api(5);  // OpenGL ES 3.1 with the extension pack
     TextureIdMapScope textures;
