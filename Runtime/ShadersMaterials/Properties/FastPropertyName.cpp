@@ -136,9 +136,12 @@ std::int32_t FastPropertyName::FindIdByHash(std::uint32_t hash)
 
 std::int32_t ShaderPropertyId(const char* name)
 {
-    FastPropertyName property;
-    property.Init(name);
-    return property.index;
+    // Before start-up there is nothing to intern into. Deferring is only for
+    // objects that outlive start-up: a local one (and a name the caller may
+    // free) would be written to after it is gone.
+    if (g_Tables == nullptr)
+        return -1;
+    return Intern(name);
 }
 
 std::uint32_t ComputePropertyNameHash(const char* name)

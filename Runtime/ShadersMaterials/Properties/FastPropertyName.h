@@ -34,7 +34,8 @@ struct FastPropertyName
     std::int32_t index = -1;
 };
 
-// The id of a name (interned now).
+// The id of a name (interned now); -1 before InitializeFastPropertyNames
+// (never deferred).
 std::int32_t ShaderPropertyId(const char* name);
 // CRC-32 (IEEE) of the name's bytes, masked to 28 bits.
 std::uint32_t ComputePropertyNameHash(const char* name);

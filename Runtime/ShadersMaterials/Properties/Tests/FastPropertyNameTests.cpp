@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
@@ -69,5 +70,26 @@ TEST(FastPropertyName, HashFindsTheLastMatchingName)
     EXPECT_EQ(FastPropertyName::FindIdByHash(ComputePropertyNameHash("_EmissionColor")), id);
     EXPECT_LT(ComputePropertyNameHash("_EmissionColor"), 0x10000000u);
     EXPECT_EQ(FastPropertyName::FindIdByHash(ComputePropertyNameHash("_NeverInterned")), -1);
+}
+
+// An id asked for before start-up is unset and nothing waits on it: the
+// caller's name and result may be gone by the time start-up comes.
+TEST(FastPropertyName, AnIdAskedBeforeStartupIsUnsetAndNotReplayed)
+{
+    // Tables down with nothing waiting (start-up replays what waits).
+    CleanupFastPropertyNames();
+    InitializeFastPropertyNames();
+    CleanupFastPropertyNames();
+    {
+        // Freed before start-up: a replay of the name would read freed
+        // memory (the address sanitizer reports it) or intern its garbage.
+        std::vector<char> name(4096, '\0');
+        std::strcpy(name.data(), "_AskedBeforeStartup");
+        EXPECT_EQ(ShaderPropertyId(name.data()), -1);
+    }
+    InitializeFastPropertyNames();
+    // Only the empty name was interned by start-up: the next name is 1.
+    EXPECT_EQ(ShaderPropertyId("_FirstAfterStartup"), 1);
+    EXPECT_EQ(FastPropertyName::FindIdByHash(ComputePropertyNameHash("_AskedBeforeStartup")), -1);
 }
 }  // namespace fast_property_name_tests
