@@ -13,8 +13,10 @@ BUILD="$ROOT/build-release"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRA_BUILD_TESTS=OFF >/dev/null
 JOBS=${OMBRA_JOBS:-$(nproc)}
 TARGETS=(ombra)
-# The player's data, once the data builder is part of the build.
-if ninja -C "$BUILD" -t targets all 2>/dev/null | grep -q '^PlayerData:'; then
+# The player's data, once the data builder is part of the build. grep reads
+# the whole list (no -q): stopping at the first match would end ninja with
+# SIGPIPE, which pipefail turns into "no such target".
+if ninja -C "$BUILD" -t targets all 2>/dev/null | grep '^PlayerData:' >/dev/null; then
   TARGETS+=(PlayerData)
 fi
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
