@@ -25,9 +25,13 @@ bool SameWords(const uint32_t a[4], const uint32_t b[4])
 // records must match node for node and name for name.
 bool SameStoredTree(const TypeTree& a, const TypeTree& b)
 {
+    // Empty trees have no storage: memcmp must not be handed their null data.
+    const auto sameBytes = [](const void* x, const void* y, std::size_t size) {
+        return size == 0 || std::memcmp(x, y, size) == 0;
+    };
     return a.GetNodeCount() == b.GetNodeCount() && a.GetStringBuffer().size() == b.GetStringBuffer().size() &&
-           std::memcmp(a.GetNodes().data(), b.GetNodes().data(), a.GetNodeCount() * sizeof(TypeTreeNode)) == 0 &&
-           std::memcmp(a.GetStringBuffer().data(), b.GetStringBuffer().data(), a.GetStringBuffer().size()) == 0;
+           sameBytes(a.GetNodes().data(), b.GetNodes().data(), a.GetNodeCount() * sizeof(TypeTreeNode)) &&
+           sameBytes(a.GetStringBuffer().data(), b.GetStringBuffer().data(), a.GetStringBuffer().size());
 }
 }  // namespace
 
