@@ -16,26 +16,10 @@ namespace job_batch_tests
 using testsupport::DeadlockGuard;
 using testsupport::WaitUntil;
 
-struct Tally
-{
-    std::atomic<int> calls{0};
-    std::atomic<int> completions{0};
-};
-
-void Count(void* data)
-{
-    static_cast<Tally*>(data)->calls.fetch_add(1);
-}
-
-void CountIndex(void* data, std::uint32_t)
-{
-    static_cast<Tally*>(data)->calls.fetch_add(1);
-}
-
-void CountCompletion(void* data)
-{
-    static_cast<Tally*>(data)->completions.fetch_add(1);
-}
+using testsupport::CountCall;
+using testsupport::CountCompletion;
+using testsupport::CountIndex;
+using testsupport::Tally;
 
 class JobBatchTest : public ::testing::Test
 {
@@ -53,7 +37,7 @@ TEST_F(JobBatchTest, DispatcherWithoutThresholdKicksOnlyWhenTold)
     JobBatchDispatcher dispatcher(0, JobBatchDispatcher::kKickNever);
     JobFence fences[3];
     for (JobFence& fence : fences)
-        dispatcher.ScheduleJob(fence, &Count, &tally);
+        dispatcher.ScheduleJob(fence, &CountCall, &tally);
     EXPECT_EQ(dispatcher.GetJobsAdded(), 3);
     // Not in any queue yet: no worker can have started them.
     for (const JobFence& fence : fences)
@@ -73,9 +57,9 @@ TEST_F(JobBatchTest, DispatcherKicksAtItsThreshold)
     JobBatchDispatcher dispatcher(0, 4);
     JobFence fences[4];
     for (int i = 0; i < 3; ++i)
-        dispatcher.ScheduleJob(fences[i], &Count, &tally);
+        dispatcher.ScheduleJob(fences[i], &CountCall, &tally);
     EXPECT_EQ(dispatcher.GetJobsAdded(), 3);
-    dispatcher.ScheduleJob(fences[3], &Count, &tally);
+    dispatcher.ScheduleJob(fences[3], &CountCall, &tally);
     EXPECT_EQ(dispatcher.GetJobsAdded(), 0) << "the fourth job kicked the batch";
     EXPECT_TRUE(WaitUntil([&] { return tally.calls.load() == 4; }));
 }
@@ -92,7 +76,7 @@ TEST_F(JobBatchTest, DestroyingTheDispatcherKicks)
     JobFence single, loop;
     {
         JobBatchDispatcher dispatcher(0, JobBatchDispatcher::kKickNever);
-        dispatcher.ScheduleJob(single, &Count, &tally);
+        dispatcher.ScheduleJob(single, &CountCall, &tally);
         dispatcher.ScheduleJobForEach(loop, &CountIndex, &tally, 5, &CountCompletion);
     }
     EXPECT_TRUE(WaitUntil([&] { return IsFenceDone(single) && IsFenceDone(loop); }));
@@ -109,7 +93,7 @@ TEST_F(JobBatchTest, WaitingOnAnUnkickedGroupRunsItOnce)
     JobBatchDispatcher dispatcher(0, JobBatchDispatcher::kKickNever);
     JobFence first, second;
     dispatcher.ScheduleJobForEach(first, &CountIndex, &tally, 4, &CountCompletion);
-    dispatcher.ScheduleJob(second, &Count, &tally);
+    dispatcher.ScheduleJob(second, &CountCall, &tally);
     SyncFence(first);
     EXPECT_EQ(tally.calls.load(), 4);
     EXPECT_EQ(tally.completions.load(), 1);

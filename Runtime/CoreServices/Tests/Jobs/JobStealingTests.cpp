@@ -130,26 +130,10 @@ TEST(JobWorkDequeTest, OwnerAndThievesTakeEveryRecordOnce)
 
 // --- the queue ------------------------------------------------------------------------
 
-struct Tally
-{
-    std::atomic<int> calls{0};
-    std::atomic<int> completions{0};
-};
-
-void CountCall(void* data)
-{
-    static_cast<Tally*>(data)->calls.fetch_add(1);
-}
-
-void CountIndex(void* data, std::uint32_t)
-{
-    static_cast<Tally*>(data)->calls.fetch_add(1);
-}
-
-void CountCompletion(void* data)
-{
-    static_cast<Tally*>(data)->completions.fetch_add(1);
-}
+using testsupport::CountCall;
+using testsupport::CountCompletion;
+using testsupport::CountIndex;
+using testsupport::Tally;
 
 class JobStealingTest : public ::testing::TestWithParam<int>
 {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -65,5 +66,27 @@ bool WaitUntil(Condition condition, std::chrono::seconds limit = std::chrono::se
         std::this_thread::yield();
     }
     return true;
+}
+
+// Counts the calls and completions of job functions whose data is a Tally.
+struct Tally
+{
+    std::atomic<int> calls{0};
+    std::atomic<int> completions{0};
+};
+
+inline void CountCall(void* data)
+{
+    static_cast<Tally*>(data)->calls.fetch_add(1);
+}
+
+inline void CountIndex(void* data, std::uint32_t)
+{
+    static_cast<Tally*>(data)->calls.fetch_add(1);
+}
+
+inline void CountCompletion(void* data)
+{
+    static_cast<Tally*>(data)->completions.fetch_add(1);
 }
 }  // namespace testsupport
