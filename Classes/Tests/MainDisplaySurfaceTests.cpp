@@ -35,6 +35,7 @@
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoding.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
+#include "Runtime/Textures/Tests/PngFileTestSupport.h"
 
 using namespace shell_test;
 
@@ -142,21 +143,7 @@ private:
     std::string m_Folder;
 };
 
-bool LoadPNG(const std::string& path, Image& image)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.empty())
-        return false;
-    MemoryImageSource source{bytes.data(), bytes.size()};
-    PngDecoder decoder;
-    decoder.SetInput(&MemoryImageSource::Read, &source);
-    if (decoder.IsFailed())
-        return false;
-    image.ReformatImage(decoder.GetWidth(), decoder.GetHeight(), kTexFormatRGBA32);
-    decoder.Decode(image.GetRowPtr(0), image.GetRowBytes(), true, kTexFormatRGBA32);  // row 0 is the bottom
-    return !decoder.IsFailed();
-}
+using png_file_test_support::LoadPNG;
 
 // The pixel's colour as "r,g,b".
 std::string Pixel(const Image& image, int x, int y)

@@ -198,6 +198,23 @@ std::future<bool> LoadOnLoadingThread(const std::string& path, dynamic_array<int
     });
 }
 
+// Writes source through the binary transfer and reads the bytes into target.
+void CopyThroughBinaryTransfer(QuarnBehaviour& source, QuarnBehaviour& target)
+{
+    dynamic_array<uint8_t> bytes(kMemTest);
+    MemoryCacheWriter writer(bytes);
+    BinaryWriteTransfer out(0);
+    out.SetCacheWriter(writer);
+    source.VirtualTransfer(out);
+    out.FinishWriting();
+
+    ReportCapture capture;  // the class-bound component has no script asset
+    MemoryCacheReader reader(bytes);
+    BinaryReadTransfer in(0, kMemTest);
+    in.SetCacheReader(reader, 0, bytes.size());
+    target.VirtualTransfer(in);
+}
+
 ScriptingTests::Inventory& Twin(QuarnBehaviour& component)
 {
     return *static_cast<ScriptingTests::Inventory*>(component.GetInstance());
@@ -221,21 +238,8 @@ TEST_F(ScriptFields, AComponentsManagedFieldsRoundTripThroughItsTransfer)
     twin.kept = 7;
     twin.secret = 9;
 
-    dynamic_array<uint8_t> bytes(kMemTest);
-    MemoryCacheWriter writer(bytes);
-    BinaryWriteTransfer out(0);
-    out.SetCacheWriter(writer);
-    source.VirtualTransfer(out);
-    out.FinishWriting();
-
     QuarnBehaviour& target = AddScript<ScriptingTests::Inventory>(MakeGameObject("Copy"));
-    {
-        ReportCapture capture;  // the class-bound component has no script asset
-        MemoryCacheReader reader(bytes);
-        BinaryReadTransfer in(0, kMemTest);
-        in.SetCacheReader(reader, 0, bytes.size());
-        target.VirtualTransfer(in);
-    }
+    CopyThroughBinaryTransfer(source, target);
     ScriptingTests::Inventory& read = Twin(target);
     EXPECT_EQ(read.lives, 3);
     EXPECT_EQ(read.position.y, 2.f);
@@ -425,21 +429,8 @@ TEST_F(ScriptFields, NestedClassesAreStoredOnlyFromTheScriptManagersAssemblies)
         names.push_back(command.fieldName);
     EXPECT_EQ(names, (std::vector<std::string>{"timetable", "trains", "spares", "trains"}));
 
-    dynamic_array<uint8_t> bytes(kMemTest);
-    MemoryCacheWriter writer(bytes);
-    BinaryWriteTransfer out(0);
-    out.SetCacheWriter(writer);
-    source.VirtualTransfer(out);
-    out.FinishWriting();
-
     QuarnBehaviour& target = AddScript<ScriptingTests::Depot>(MakeGameObject("Copy"));
-    {
-        ReportCapture capture;  // the class-bound component has no script asset
-        MemoryCacheReader reader(bytes);
-        BinaryReadTransfer in(0, kMemTest);
-        in.SetCacheReader(reader, 0, bytes.size());
-        target.VirtualTransfer(in);
-    }
+    CopyThroughBinaryTransfer(source, target);
     auto& read = *static_cast<ScriptingTests::Depot*>(target.GetInstance());
     ASSERT_TRUE(read.timetable);
     EXPECT_EQ(read.timetable->trains, 6);

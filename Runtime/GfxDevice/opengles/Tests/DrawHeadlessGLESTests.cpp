@@ -27,6 +27,7 @@
 #include "Runtime/Textures/Image/ImageDecoding.h"
 #include "Runtime/Textures/Image/ImageEncoding.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
+#include "Runtime/Textures/Tests/PngFileTestSupport.h"
 
 namespace draw_headless_gles_tests
 {
@@ -92,21 +93,7 @@ std::vector<std::uint8_t> QuadParameters(const GpuProgramParameters& layout, con
     return bytes;
 }
 
-bool LoadPNG(const char* path, Image& image)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.empty())
-        return false;
-    MemoryImageSource source{bytes.data(), bytes.size()};
-    PngDecoder decoder;
-    decoder.SetInput(&MemoryImageSource::Read, &source);
-    if (decoder.IsFailed())
-        return false;
-    image.ReformatImage(decoder.GetWidth(), decoder.GetHeight(), kTexFormatRGBA32);
-    decoder.Decode(image.GetRowPtr(0), image.GetRowBytes(), true, kTexFormatRGBA32);  // row 0 is the bottom
-    return !decoder.IsFailed();
-}
+using png_file_test_support::LoadPNG;
 
 class DrawGLESHeadlessTest : public headless_gles::HeadlessDeviceTest
 {
