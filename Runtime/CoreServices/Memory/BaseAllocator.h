@@ -54,6 +54,11 @@ public:
     const char* GetName() const { return m_Name; }
 
 protected:
+    // Reallocation by moving: a new block of `size` from this allocator with
+    // the first min(oldSize, size) bytes of ptr, then ptr freed. Null, with
+    // ptr untouched, when no new block can be had.
+    void* MoveToNewBlock(void* ptr, std::size_t oldSize, std::size_t size, int alignment);
+
     // Statistics helpers for subclasses; callers hold the allocator's lock.
     void RegisterAllocation(std::size_t size, std::size_t overhead)
     {

@@ -51,13 +51,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, std::size_t size, int align
     if (!Contains(ptr))
         return nullptr;  // never resize memory of someone else
     // A fresh aligned block, so the alignment holds wherever the data lands.
-    void* moved = Allocate(size, alignment);
-    if (moved == nullptr)
-        return nullptr;
-    const std::size_t oldSize = GetPtrSize(ptr);
-    std::memcpy(moved, ptr, oldSize < size ? oldSize : size);
-    Deallocate(ptr);
-    return moved;
+    return MoveToNewBlock(ptr, GetPtrSize(ptr), size, alignment);
 }
 
 void IphoneNewLabelAllocator::Deallocate(void* ptr)

@@ -41,10 +41,5 @@ void* MapTrackedAllocator::ReallocatePooled(void* ptr, std::size_t size, int ali
         m_Statistics.Add(size);
         return ptr;
     }
-    void* moved = Allocate(size, alignment);
-    if (moved == nullptr)
-        return nullptr;
-    std::memcpy(moved, ptr, oldSize < size ? oldSize : size);
-    Deallocate(ptr);
-    return moved;
+    return MoveToNewBlock(ptr, oldSize, size, alignment);
 }

@@ -97,12 +97,7 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
             m_PeakUsedBytes = m_UsedBytes;
         return ptr;
     }
-    void* moved = Allocate(size, alignment);
-    if (moved == nullptr)
-        return nullptr;
-    std::memcpy(moved, ptr, oldSize < size ? oldSize : size);
-    Deallocate(ptr);
-    return moved;
+    return MoveToNewBlock(ptr, oldSize, size, alignment);
 }
 
 bool StackAllocator::Contains(const void* ptr) const

@@ -239,12 +239,7 @@ void* ThreadsafeLinearAllocator::Reallocate(void* ptr, std::size_t size, int ali
         return nullptr;
     if (header->size >= size && reinterpret_cast<std::uintptr_t>(ptr) % static_cast<std::uintptr_t>(alignment) == 0)
         return ptr;
-    void* moved = Allocate(size, alignment);
-    if (moved == nullptr)
-        return nullptr;
-    std::memcpy(moved, ptr, header->size < size ? header->size : size);
-    Deallocate(ptr);
-    return moved;
+    return MoveToNewBlock(ptr, header->size, size, alignment);
 }
 
 bool ThreadsafeLinearAllocator::Contains(const void* ptr) const
