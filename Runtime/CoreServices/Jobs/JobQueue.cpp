@@ -475,7 +475,10 @@ JobGroup* JobQueue::CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency,
         }
         last->SetNext(nullptr);
         group->lastRecord = last;
-        group->state.Store(first, group->state.LoadTag());
+        // A group being created is the creating thread's alone: others may
+        // still read its state through fences of earlier uses (which read
+        // as done), none changes it.
+        group->state.StoreUnshared(first, group->state.LoadTag());
     }
     group->completion = nullptr;
     group->isSentinel.store(false, std::memory_order_relaxed);
@@ -525,12 +528,23 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
         return JobFence();
     }
     const JobFence fence(group, VersionBits(state.tag) + 2);
-    const std::int32_t jobs = ClaimPendingJobs(group);
+    // The group was just created: until its jobs are published and its fence
+    // is handed out, no other thread claims its jobs, starts it or changes
+    // its counts, so none of that needs a locked instruction (each would wait
+    // for the stores before it, the misses on the recycled group and records
+    // among them).
+    const std::int32_t jobs = group->uncountedJobs.load(std::memory_order_relaxed);
+    group->uncountedJobs.store(0, std::memory_order_relaxed);
+    if (jobs > 0)
+        AddPendingJobs(jobs);
 
     if ((flags & kJobScheduleImmediate) != 0)
     {
         JobRecord* last = group->lastRecord;
-        auto* first = static_cast<JobRecord*>(group->state.TakeIfEqual(state.pointer, state.tag));
+        auto* first = static_cast<JobRecord*>(state.pointer);
+        // Started (the tag says so) before any record is published: whoever
+        // takes a record sees the running state.
+        group->state.StoreUnshared(nullptr, state.tag + 1);
         if (IsRealDependency(group->dependency.load(std::memory_order_relaxed)))
             ChainAfterDependency(group, first, last);
         else
@@ -538,7 +552,10 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
     }
     else
     {
-        group->remaining.fetch_or(kJobDeferredMark, std::memory_order_acq_rel);
+        group->remaining.store(group->remaining.load(std::memory_order_relaxed) | kJobDeferredMark,
+                               std::memory_order_relaxed);
+        // The enqueue publishes the group (and everything above) to the
+        // thread that dequeues it.
         m_DeferredGroups->Enqueue(group->holder);
         ReleaseWorkers(jobs);
     }
