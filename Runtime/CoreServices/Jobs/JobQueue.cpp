@@ -55,7 +55,8 @@ void FreeRecordChain(JobRecord* record)
     while (record != nullptr)
     {
         JobRecord* next = record->NextRecord();
-        OMBRA_FREE(kMemThread, record);
+        if (!IsInlineJobRecord(record))
+            OMBRA_FREE(kMemThread, record);
         record = next;
     }
 }
@@ -183,6 +184,8 @@ JobRecord* NewJobRecord(JobWorkerSlot* slot)
 
 void FreeJobRecord(JobWorkerSlot* slot, JobRecord* record)
 {
+    if (IsInlineJobRecord(record))
+        return;
     if (slot != nullptr)
         GiveFreeNode(slot->records, gRecordPool, record);
     else
@@ -219,7 +222,8 @@ JobRecord* AllocateJobRecord()
 
 void ReleaseJobRecord(JobRecord* record)
 {
-    gRecordPool.Push(record);
+    if (!IsInlineJobRecord(record))
+        gRecordPool.Push(record);
 }
 
 JobGroup* AllocateJobGroup()
@@ -229,10 +233,12 @@ JobGroup* AllocateJobGroup()
     // The holder's link is set by whoever chains the holder (the deferred
     // FIFO, a batch), never read before.
     AtomicQueueNode* holder = AllocateAtomicQueueNode();
-    auto* group = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 64)) JobGroup();
+    auto* group = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), kJobGroupAlignment)) JobGroup();
     holder->SetData(0, group);
     group->holder = holder;
     group->SetNext(nullptr);
+    group->inlineRecord.SetNext(nullptr);
+    group->inlineRecord.group = group;
     gAllocatedGroups.fetch_add(1, std::memory_order_relaxed);
     return group;
 }
@@ -463,9 +469,8 @@ JobGroup* JobQueue::CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency,
     group->lastRecord = nullptr;
     if (jobCount > 0)
     {
-        JobRecord* first = NewJobRecord(slot);
+        JobRecord* first = &group->inlineRecord;
         JobRecord* last = first;
-        first->group = group;
         for (std::uint32_t i = 1; i < jobCount; ++i)
         {
             JobRecord* record = NewJobRecord(slot);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "Platform/System/PlatformSystem.h"
@@ -110,10 +111,22 @@ struct alignas(16) JobGroup : JobGroupHeader
     // The node that stands for the group in the deferred FIFO (payload word 0
     // = the group); reassigned when the group leaves the FIFO.
     AtomicQueueNode* holder = nullptr;
+    // The group's first job lives in the group, on the second line of its
+    // 128-byte pair (which the processor fetches together with the first):
+    // a single job takes no record from a free list and frees none. It is
+    // never given to a pool; its group field always names this group.
+    JobRecord inlineRecord;
 
     std::uint32_t Generation() const { return static_cast<std::uint32_t>(state.LoadTag()); }
 };
-static_assert(sizeof(JobGroup) == 80, "the first cache line ends after lastRecord");
+static_assert(sizeof(JobGroup) == 128, "the first cache line ends after lastRecord, the record ends the pair");
+inline constexpr std::size_t kJobGroupAlignment = 128;
+
+// True for a group's own first record (freed with its group, never alone).
+inline bool IsInlineJobRecord(const JobRecord* record)
+{
+    return record->group != nullptr && record == &record->group->inlineRecord;
+}
 
 // A counting semaphore with a ceiling that parks idle workers: a negative
 // count is the number of sleepers.
