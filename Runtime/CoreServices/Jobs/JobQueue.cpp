@@ -487,7 +487,9 @@ JobGroup* JobQueue::CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency,
     }
     group->completion = nullptr;
     group->isSentinel.store(false, std::memory_order_relaxed);
-    group->dependency.store(dependency, std::memory_order_relaxed);
+    // A sentinel is no dependency: stored as none, so scheduling and running
+    // the group need not read the sentinel's line to find out.
+    group->dependency.store(IsRealDependency(dependency) ? dependency : nullptr, std::memory_order_relaxed);
     group->dependencyVersion.store(dependencyVersion, std::memory_order_relaxed);
     return group;
 }

@@ -205,7 +205,7 @@ public:
     // when all did) and adds the number pushed to `pushed`.
     JobRecord* PushChain(JobRecord* first, JobRecord* last, std::int64_t& pushed)
     {
-        std::int64_t bottom = m_Bottom.load(std::memory_order_relaxed);
+        std::int64_t bottom = m_OwnerBottom;
         JobRecord* record = first;
         while (record != nullptr)
         {
@@ -224,6 +224,7 @@ public:
             ++pushed;
             record = next;
         }
+        m_OwnerBottom = bottom;
         m_Bottom.store(bottom, std::memory_order_release);
         return record;
     }
@@ -231,9 +232,14 @@ public:
     // Owner only: the newest job, or null.
     JobRecord* Pop()
     {
-        std::int64_t bottom = m_Bottom.load(std::memory_order_relaxed);
-        // Top only grows: a stale top is smaller, so "empty" is never wrong.
-        if (bottom <= m_Top.load(std::memory_order_relaxed))
+        std::int64_t bottom = m_OwnerBottom;
+        // Top only grows: the owner's copy and a stale top are smaller, so
+        // "empty" is never wrong. The shared top is read only when the copy
+        // leaves the answer open.
+        if (bottom <= m_OwnerTop)
+            return nullptr;
+        m_OwnerTop = m_Top.load(std::memory_order_relaxed);
+        if (bottom <= m_OwnerTop)
             return nullptr;
         --bottom;
         // Claim the slot before looking at the top: a thief that reads the
@@ -252,7 +258,9 @@ public:
             if (!m_Top.compare_exchange_strong(top, top + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
                 record = nullptr;
             m_Bottom.store(bottom + 1, std::memory_order_release);
+            return record;
         }
+        m_OwnerBottom = bottom;
         return record;
     }
 
@@ -282,9 +290,13 @@ private:
     static constexpr std::int64_t kMask = kCapacity - 1;
     static_assert((kCapacity & kMask) == 0, "the capacity is a power of two");
 
-    // Written by thieves and the owner / by the owner only: apart.
+    // Written by thieves and the owner / written by the owner and read by
+    // thieves / the owner's own copies: three lines. The owner never reads
+    // the shared bottom (a thief's read may take the line away from it) and
+    // reads the shared top only when its copy cannot answer.
     alignas(64) std::atomic<std::int64_t> m_Top{0};
     alignas(64) std::atomic<std::int64_t> m_Bottom{0};
+    alignas(64) std::int64_t m_OwnerBottom = 0;
     std::int64_t m_OwnerTop = 0;
     alignas(64) std::atomic<JobRecord*> m_Entries[kCapacity] = {};
 };
