@@ -10,12 +10,49 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "Platform/Quarn/Collector.h"
+#include "Platform/Quarn/Quarn.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace quarn::testing
 {
+
+// Overwrites the stack below the caller, so that conservative scanning does
+// not find pointers left behind by functions that already returned.
+[[gnu::noinline]] inline void ClobberStack()
+{
+    volatile char buffer[32768];
+    std::memset(const_cast<char*>(buffer), 0, sizeof buffer);
+}
+
+// Allocates and drops small objects, so that stale words the collector
+// might still take for references (left in its own structures by the last
+// allocations) are overwritten.
+[[gnu::noinline]] inline void Churn()
+{
+    for (int i = 0; i < 256; ++i)
+        Box(i);
+}
+
+// Collects (and, on the main thread, runs the finalisers) until the predicate
+// holds: a few tries, since the collector is conservative and a stray word
+// may keep an object one more round. Objects meant to go away are best made
+// and used in a function of their own that has returned.
+template <class Predicate>
+bool CollectUntil(Predicate done, int tries = 10)
+{
+    for (int i = 0; i < tries; ++i)
+    {
+        Churn();
+        ClobberStack();
+        Collect();
+        if (done())
+            return true;
+    }
+    return done();
+}
 
 class RuntimeEnvironment : public ::testing::Environment
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Quarn/Quarn.h"
+#include "Platform/Quarn/QuarnTesting.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace QuarnTests
@@ -18,38 +19,9 @@ using quarn::New;
 using quarn::Ref;
 using quarn::String;
 
-// Overwrites the stack below the caller, so that conservative scanning does
-// not find pointers left behind by functions that already returned.
-[[gnu::noinline]] inline void ClobberStack()
-{
-    volatile char buffer[32768];
-    std::memset(const_cast<char*>(buffer), 0, sizeof buffer);
-}
-
-// Allocates and drops small objects, so that stale words the collector
-// might still take for references (left in its own structures by the last
-// allocations) are overwritten.
-[[gnu::noinline]] inline void Churn()
-{
-    for (int i = 0; i < 256; ++i)
-        quarn::Box(i);
-}
-
-// Collects until the predicate holds (a few tries: the collector is
-// conservative and a stray word may keep an object one more round).
-template <class Predicate>
-bool CollectUntil(Predicate done, int tries = 10)
-{
-    for (int i = 0; i < tries; ++i)
-    {
-        Churn();
-        ClobberStack();
-        quarn::Collect();
-        if (done())
-            return true;
-    }
-    return done();
-}
+using quarn::testing::Churn;
+using quarn::testing::ClobberStack;
+using quarn::testing::CollectUntil;
 
 // Captures what the runtime reports.
 class ReportCapture

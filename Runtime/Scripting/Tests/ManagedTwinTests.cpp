@@ -2,6 +2,7 @@
 // keeps a twin alive exactly as long as its engine object, the search of live
 // objects by managed type and the scripting destroy and unload checks.
 
+#include "Platform/Quarn/QuarnTesting.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -16,27 +17,8 @@ namespace managed_twin_tests
 {
 using ManagedTwins = ScriptingRuntimeTest;
 
-[[gnu::noinline]] void ClobberStack()
-{
-    volatile char buffer[32768];
-    for (char& c : const_cast<char(&)[32768]>(buffer))
-        c = 0;
-}
-
-// Collects until the predicate holds (the collector is conservative: a stray
-// word may keep an object one more round).
-template <class Predicate>
-bool CollectUntil(Predicate done)
-{
-    for (int i = 0; i < 10 && !done(); ++i)
-    {
-        for (int j = 0; j < 256; ++j)
-            quarn::Box(j);
-        ClobberStack();
-        quarn::ScriptingGCCollect();
-    }
-    return done();
-}
+using quarn::testing::ClobberStack;
+using quarn::testing::CollectUntil;
 
 // Whether the weak handle's twin is alive and linked to `native`; the twin's
 // address stays in this frame only.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Platform/Quarn/QuarnTesting.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
@@ -136,10 +137,10 @@ TEST_F(ResourceBindings, UnloadAssetRefusesSceneObjectsAndIgnoresNull)
     EXPECT_TRUE(OE::Object::op_Implicit(twin));
 }
 
-TEST_F(ResourceBindings, OperationHandlesReadAndSetTheirNativeOperation)
+// Reads and sets the native operation through a handle made here, so that
+// once this returns nothing but stale stack words refers to the handle.
+[[gnu::noinline]] void UseOperationThroughAHandle(SteppedOperation* native)
 {
-    ReportCapture reports;
-    auto* native = new SteppedOperation;
     auto handle = quarn::New<OE::AsyncOperation>();
     handle->m_Ptr = native;
     native->AddRef();  // the handle's reference
@@ -151,22 +152,27 @@ TEST_F(ResourceBindings, OperationHandlesReadAndSetTheirNativeOperation)
     EXPECT_EQ(native->priority, 7);
     handle->set_priority(-5);
     EXPECT_EQ(native->priority, 0);
-    ASSERT_EQ(reports.Reports().size(), 1u);
-    EXPECT_EQ(reports.Reports()[0].message, "Priority can't be set to negative value");
     handle->set_allowSceneActivation(false);
     EXPECT_FALSE(native->allow);
     EXPECT_FALSE(handle->get_allowSceneActivation());
     native->done = true;
     EXPECT_TRUE(handle->get_isDone());
     EXPECT_FLOAT_EQ(handle->get_progress(), 1.0f);
+}
 
-    // The finaliser gives the handle's reference back and leaves the field;
-    // cleared here by hand so that the collector's own run later finds
-    // nothing to release.
-    handle->~AsyncOperation();
-    EXPECT_EQ(native->GetRefCount(), 1);
-    EXPECT_EQ(handle->m_Ptr, native);
-    handle->m_Ptr = nullptr;
+TEST_F(ResourceBindings, OperationHandlesReadAndSetTheirNativeOperation)
+{
+    ReportCapture reports;
+    auto* native = new SteppedOperation;
+    UseOperationThroughAHandle(native);
+    ASSERT_EQ(reports.Reports().size(), 1u);
+    EXPECT_EQ(reports.Reports()[0].message, "Priority can't be set to negative value");
+
+    // A handle nothing refers to any more gives its reference back when the
+    // collector finalises it. (Should that never happen, the operation is
+    // left alive: a finaliser running later must not find it freed.)
+    ASSERT_TRUE(quarn::testing::CollectUntil([&] { return native->GetRefCount() == 1; }))
+        << "references: " << native->GetRefCount();
     native->Release();
 
     auto empty = quarn::New<OE::AsyncOperation>();

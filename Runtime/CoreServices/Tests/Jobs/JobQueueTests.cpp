@@ -438,6 +438,11 @@ TEST_F(WorkerlessQueueTest, ShutdownDropsQueuedWork)
     m_Queue->ScheduleJobForEachDepends(deferred, &CountIndex, &counters, 4, JobFence(), &CountCompletion, 0);
     m_Queue->ScheduleJobForEachDepends(immediate, &CountIndex, &counters, 4, JobFence(), nullptr,
                                        kJobScheduleImmediate);
+    // Single jobs live inside their groups: dropping them must not hand them
+    // to the record pool (the pools would free them twice).
+    JobFence deferredSingle, immediateSingle;
+    m_Queue->ScheduleJobDepends(deferredSingle, &CountCompletion, &counters, JobFence(), kJobScheduleDeferred);
+    m_Queue->ScheduleJobDepends(immediateSingle, &CountCompletion, &counters, JobFence(), kJobScheduleImmediate);
     m_Queue->Shutdown(JobQueue::kQuitImmediately);
     EXPECT_EQ(counters.calls.load(), 0);
     EXPECT_EQ(counters.completions.load(), 0);

@@ -304,5 +304,12 @@ TEST(AtomicTaggedPointerTest, ExchangeToNullAndClear)
     EXPECT_EQ(value.tag, 10u);
     pointer.Clear();
     EXPECT_EQ(pointer.LoadTag(), 0u);
+
+    // The plain store of a value no other thread changes: later replacing
+    // operations see both halves.
+    pointer.StoreUnshared(&target, 12);
+    EXPECT_EQ(pointer.TakeIfEqual(&target, 11), nullptr) << "stale tag";
+    EXPECT_EQ(pointer.TakeIfEqual(&target, 12), &target);
+    EXPECT_EQ(pointer.LoadTag(), 13u);
 }
 }  // namespace atomic_containers_tests
