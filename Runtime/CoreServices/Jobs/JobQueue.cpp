@@ -987,9 +987,24 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
     if (group == nullptr)
         return;
     const AtomicTaggedPointer::Value state = group->state.LoadAcquire();
-    if (VersionBits(state.tag) == version - 2 &&
-        TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, 1, true) > 0)
-        return;
+    if (VersionBits(state.tag) == version - 2)
+    {
+        const int taken = TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, 1, true);
+        // A deferred group started by its waiter stays in the FIFO (held by
+        // its mark) until a thread takes it out. Waiters that run their
+        // groups themselves faster than the workers drain the FIFO would
+        // make it grow without end (every group in it is memory that is not
+        // reused): when older entries than its own wait there, such a waiter
+        // takes the oldest out as well.
+        void* oldest = taken != 0 ? m_DeferredGroups->PeekOldest() : nullptr;
+        if (oldest != nullptr && oldest != group)
+        {
+            if (AtomicQueueNode* holder = m_DeferredGroups->Dequeue())
+                StartDeferredGroup(holder);
+        }
+        if (taken > 0)
+            return;
+    }
 
     const bool maySleep = CurrentThread::IsMainThread();
     JobWorkerSlot* slot = CurrentSlot();
