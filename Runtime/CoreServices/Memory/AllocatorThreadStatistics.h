@@ -41,6 +41,10 @@ public:
     // The same for a caller that has looked up CurrentThreadSlot() already.
     void Add(int thread, std::size_t size) { Update(thread, static_cast<std::int64_t>(size), 1); }
     void Remove(int thread, std::size_t size) { Update(thread, -static_cast<std::int64_t>(size), -1); }
+    // Used bytes only, for blocks whose count the caller keeps elsewhere
+    // (the small-block pool counts its live blocks itself).
+    void AddBytes(int thread, std::size_t size) { Update<false>(thread, static_cast<std::int64_t>(size), 1); }
+    void RemoveBytes(int thread, std::size_t size) { Update<false>(thread, -static_cast<std::int64_t>(size), -1); }
 
     struct Totals
     {
@@ -76,6 +80,7 @@ private:
         std::atomic<std::int64_t> reportedUsed;
     };
 
+    template <bool kCountBlocks = true>
     void Update(int index, std::int64_t bytes, std::int64_t blocks)
     {
         if (index >= 0 && m_Slots != nullptr)
@@ -83,7 +88,8 @@ private:
             // The only writer of this slot: plain stores, atomic only so
             // that readers may sum at any time.
             Slot& slot = m_Slots[index];
-            slot.count.store(slot.count.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+            if constexpr (kCountBlocks)
+                slot.count.store(slot.count.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
             const std::int64_t used = slot.usedBytes.load(std::memory_order_relaxed) + bytes;
             slot.usedBytes.store(used, std::memory_order_relaxed);
             const std::int64_t drift = used - slot.reportedUsed.load(std::memory_order_relaxed);
@@ -91,7 +97,7 @@ private:
                 ReportDrift(slot, used, drift);
             return;
         }
-        UpdateShared(bytes, blocks);
+        UpdateShared(bytes, kCountBlocks ? blocks : 0);
     }
     void UpdateShared(std::int64_t bytes, std::int64_t blocks);
     void ReportDrift(Slot& slot, std::int64_t used, std::int64_t drift);

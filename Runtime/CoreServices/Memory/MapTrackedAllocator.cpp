@@ -12,22 +12,31 @@ std::size_t MapTrackedAllocator::GetPeakUsedBytes() const
     return static_cast<std::size_t>(m_Statistics.Sum().peakUsedBytes);
 }
 
+std::int64_t MapTrackedAllocator::CountBlocks(std::int64_t mapBlocks) const
+{
+    // The statistics count the map's blocks; the pool counts its own (the
+    // pooled paths only move the used bytes, one store less per block).
+    const std::int64_t count = mapBlocks + m_Pool.GetLiveBlockCount();
+    return count > 0 ? count : 0;
+}
+
 int MapTrackedAllocator::GetAllocationCount() const
 {
-    return static_cast<int>(m_Statistics.Sum().count);
+    return static_cast<int>(CountBlocks(m_Statistics.Sum().count));
 }
 
 std::size_t MapTrackedAllocator::GetOverheadBytes() const
 {
     const AllocatorThreadStatistics::Totals totals = m_Statistics.Sum();
-    return static_cast<std::size_t>(totals.count) * m_BlockOverhead + m_Map.GetBookkeepingBytes() +
+    return static_cast<std::size_t>(CountBlocks(totals.count)) * m_BlockOverhead + m_Map.GetBookkeepingBytes() +
            m_Pool.GetIdleBytes();
 }
 
 std::size_t MapTrackedAllocator::GetReservedBytes() const
 {
     const AllocatorThreadStatistics::Totals totals = m_Statistics.Sum();
-    return static_cast<std::size_t>(totals.usedBytes) + static_cast<std::size_t>(totals.count) * m_BlockOverhead;
+    return static_cast<std::size_t>(totals.usedBytes) +
+           static_cast<std::size_t>(CountBlocks(totals.count)) * m_BlockOverhead;
 }
 
 void* MapTrackedAllocator::ReallocatePooled(void* ptr, std::size_t size, int alignment)

@@ -11,7 +11,8 @@
 // ReallocatePooled) and use the system heap for everything else.
 //
 // Statistics: blocks and used bytes are kept per thread and summed when read
-// (AllocatorThreadStatistics); every block costs the allocator's fixed
+// (AllocatorThreadStatistics; the pool's blocks are counted by the pool, their
+// bytes with the others); every block costs the allocator's fixed
 // per-block overhead (reserved = used + that), and the map's bookkeeping
 // counts as overhead too, for as long as the map keeps its nodes, and so
 // does the pool memory not held by live blocks. The
@@ -50,7 +51,7 @@ public:
         const int thread = AllocatorThreadStatistics::CurrentThreadSlot();
         void* ptr = m_Pool.Allocate(thread, size);
         if (ptr != nullptr)
-            m_Statistics.Add(thread, size);
+            m_Statistics.AddBytes(thread, size);
         return ptr;
     }
     // Frees ptr when it is a live pool block of this allocator; false
@@ -62,7 +63,7 @@ public:
         const std::size_t size = m_Pool.Free(thread, ptr);
         if (size == 0)
             return false;
-        m_Statistics.Remove(thread, size);
+        m_Statistics.RemoveBytes(thread, size);
         return true;
     }
 
@@ -125,6 +126,9 @@ protected:
     std::size_t PooledSize(const void* ptr) const { return m_Pool.LiveSize(ptr); }
 
 private:
+    // All live blocks: the map's (as the statistics count them) and the pool's.
+    std::int64_t CountBlocks(std::int64_t mapBlocks) const;
+
     SmallBlockPool m_Pool;
     AddressOwnershipMap m_Map;
     AllocatorThreadStatistics m_Statistics;
