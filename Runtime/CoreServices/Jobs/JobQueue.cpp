@@ -55,7 +55,8 @@ void FreeRecordChain(JobRecord* record)
     while (record != nullptr)
     {
         JobRecord* next = record->NextRecord();
-        OMBRA_FREE(kMemThread, record);
+        if (!IsInlineJobRecord(record))
+            OMBRA_FREE(kMemThread, record);
         record = next;
     }
 }
@@ -183,6 +184,8 @@ JobRecord* NewJobRecord(JobWorkerSlot* slot)
 
 void FreeJobRecord(JobWorkerSlot* slot, JobRecord* record)
 {
+    if (IsInlineJobRecord(record))
+        return;
     if (slot != nullptr)
         GiveFreeNode(slot->records, gRecordPool, record);
     else
@@ -219,7 +222,8 @@ JobRecord* AllocateJobRecord()
 
 void ReleaseJobRecord(JobRecord* record)
 {
-    gRecordPool.Push(record);
+    if (!IsInlineJobRecord(record))
+        gRecordPool.Push(record);
 }
 
 JobGroup* AllocateJobGroup()
@@ -229,10 +233,12 @@ JobGroup* AllocateJobGroup()
     // The holder's link is set by whoever chains the holder (the deferred
     // FIFO, a batch), never read before.
     AtomicQueueNode* holder = AllocateAtomicQueueNode();
-    auto* group = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 64)) JobGroup();
+    auto* group = new (OMBRA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), kJobGroupAlignment)) JobGroup();
     holder->SetData(0, group);
     group->holder = holder;
     group->SetNext(nullptr);
+    group->inlineRecord.SetNext(nullptr);
+    group->inlineRecord.group = group;
     gAllocatedGroups.fetch_add(1, std::memory_order_relaxed);
     return group;
 }
@@ -463,9 +469,8 @@ JobGroup* JobQueue::CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency,
     group->lastRecord = nullptr;
     if (jobCount > 0)
     {
-        JobRecord* first = NewJobRecord(slot);
+        JobRecord* first = &group->inlineRecord;
         JobRecord* last = first;
-        first->group = group;
         for (std::uint32_t i = 1; i < jobCount; ++i)
         {
             JobRecord* record = NewJobRecord(slot);
@@ -475,11 +480,16 @@ JobGroup* JobQueue::CreateJobGroup(std::uint32_t jobCount, JobGroup* dependency,
         }
         last->SetNext(nullptr);
         group->lastRecord = last;
-        group->state.Store(first, group->state.LoadTag());
+        // A group being created is the creating thread's alone: others may
+        // still read its state through fences of earlier uses (which read
+        // as done), none changes it.
+        group->state.StoreUnshared(first, group->state.LoadTag());
     }
     group->completion = nullptr;
     group->isSentinel.store(false, std::memory_order_relaxed);
-    group->dependency.store(dependency, std::memory_order_relaxed);
+    // A sentinel is no dependency: stored as none, so scheduling and running
+    // the group need not read the sentinel's line to find out.
+    group->dependency.store(IsRealDependency(dependency) ? dependency : nullptr, std::memory_order_relaxed);
     group->dependencyVersion.store(dependencyVersion, std::memory_order_relaxed);
     return group;
 }
@@ -525,12 +535,23 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
         return JobFence();
     }
     const JobFence fence(group, VersionBits(state.tag) + 2);
-    const std::int32_t jobs = ClaimPendingJobs(group);
+    // The group was just created: until its jobs are published and its fence
+    // is handed out, no other thread claims its jobs, starts it or changes
+    // its counts, so none of that needs a locked instruction (each would wait
+    // for the stores before it, the misses on the recycled group and records
+    // among them).
+    const std::int32_t jobs = group->uncountedJobs.load(std::memory_order_relaxed);
+    group->uncountedJobs.store(0, std::memory_order_relaxed);
+    if (jobs > 0)
+        AddPendingJobs(jobs);
 
     if ((flags & kJobScheduleImmediate) != 0)
     {
         JobRecord* last = group->lastRecord;
-        auto* first = static_cast<JobRecord*>(group->state.TakeIfEqual(state.pointer, state.tag));
+        auto* first = static_cast<JobRecord*>(state.pointer);
+        // Started (the tag says so) before any record is published: whoever
+        // takes a record sees the running state.
+        group->state.StoreUnshared(nullptr, state.tag + 1);
         if (IsRealDependency(group->dependency.load(std::memory_order_relaxed)))
             ChainAfterDependency(group, first, last);
         else
@@ -538,7 +559,10 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
     }
     else
     {
-        group->remaining.fetch_or(kJobDeferredMark, std::memory_order_acq_rel);
+        group->remaining.store(group->remaining.load(std::memory_order_relaxed) | kJobDeferredMark,
+                               std::memory_order_relaxed);
+        // The enqueue publishes the group (and everything above) to the
+        // thread that dequeues it.
         m_DeferredGroups->Enqueue(group->holder);
         ReleaseWorkers(jobs);
     }
@@ -963,9 +987,24 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
     if (group == nullptr)
         return;
     const AtomicTaggedPointer::Value state = group->state.LoadAcquire();
-    if (VersionBits(state.tag) == version - 2 &&
-        TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, 1, true) > 0)
-        return;
+    if (VersionBits(state.tag) == version - 2)
+    {
+        const int taken = TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, 1, true);
+        // A deferred group started by its waiter stays in the FIFO (held by
+        // its mark) until a thread takes it out. Waiters that run their
+        // groups themselves faster than the workers drain the FIFO would
+        // make it grow without end (every group in it is memory that is not
+        // reused): when older entries than its own wait there, such a waiter
+        // takes the oldest out as well.
+        void* oldest = taken != 0 ? m_DeferredGroups->PeekOldest() : nullptr;
+        if (oldest != nullptr && oldest != group)
+        {
+            if (AtomicQueueNode* holder = m_DeferredGroups->Dequeue())
+                StartDeferredGroup(holder);
+        }
+        if (taken > 0)
+            return;
+    }
 
     const bool maySleep = CurrentThread::IsMainThread();
     JobWorkerSlot* slot = CurrentSlot();

@@ -143,7 +143,8 @@ private:
     JobGroup* CreateSingleJobGroup(JobFunc function, void* userData, const JobFence& dependency);
     JobGroup* CreateForEachJobGroup(JobForEachFunc function, void* userData, std::uint32_t count, JobFunc completion,
                                     const JobFence& dependency);
-    // Only the kJobScheduleImmediate bit of flags counts here.
+    // Only the kJobScheduleImmediate bit of flags counts here. The group must
+    // be one the calling thread just created (no other thread knows it yet).
     JobFence ScheduleGroup(JobGroup* group, int flags);
     // Starts a chain of deferred groups (linked through their holders, each
     // with the deferred mark set) in one step.

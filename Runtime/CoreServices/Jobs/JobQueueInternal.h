@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "Platform/System/PlatformSystem.h"
@@ -110,10 +111,22 @@ struct alignas(16) JobGroup : JobGroupHeader
     // The node that stands for the group in the deferred FIFO (payload word 0
     // = the group); reassigned when the group leaves the FIFO.
     AtomicQueueNode* holder = nullptr;
+    // The group's first job lives in the group, on the second line of its
+    // 128-byte pair (which the processor fetches together with the first):
+    // a single job takes no record from a free list and frees none. It is
+    // never given to a pool; its group field always names this group.
+    JobRecord inlineRecord;
 
     std::uint32_t Generation() const { return static_cast<std::uint32_t>(state.LoadTag()); }
 };
-static_assert(sizeof(JobGroup) == 80, "the first cache line ends after lastRecord");
+static_assert(sizeof(JobGroup) == 128, "the first cache line ends after lastRecord, the record ends the pair");
+inline constexpr std::size_t kJobGroupAlignment = 128;
+
+// True for a group's own first record (freed with its group, never alone).
+inline bool IsInlineJobRecord(const JobRecord* record)
+{
+    return record->group != nullptr && record == &record->group->inlineRecord;
+}
 
 // A counting semaphore with a ceiling that parks idle workers: a negative
 // count is the number of sleepers.
@@ -192,7 +205,7 @@ public:
     // when all did) and adds the number pushed to `pushed`.
     JobRecord* PushChain(JobRecord* first, JobRecord* last, std::int64_t& pushed)
     {
-        std::int64_t bottom = m_Bottom.load(std::memory_order_relaxed);
+        std::int64_t bottom = m_OwnerBottom;
         JobRecord* record = first;
         while (record != nullptr)
         {
@@ -211,6 +224,7 @@ public:
             ++pushed;
             record = next;
         }
+        m_OwnerBottom = bottom;
         m_Bottom.store(bottom, std::memory_order_release);
         return record;
     }
@@ -218,9 +232,14 @@ public:
     // Owner only: the newest job, or null.
     JobRecord* Pop()
     {
-        std::int64_t bottom = m_Bottom.load(std::memory_order_relaxed);
-        // Top only grows: a stale top is smaller, so "empty" is never wrong.
-        if (bottom <= m_Top.load(std::memory_order_relaxed))
+        std::int64_t bottom = m_OwnerBottom;
+        // Top only grows: the owner's copy and a stale top are smaller, so
+        // "empty" is never wrong. The shared top is read only when the copy
+        // leaves the answer open.
+        if (bottom <= m_OwnerTop)
+            return nullptr;
+        m_OwnerTop = m_Top.load(std::memory_order_relaxed);
+        if (bottom <= m_OwnerTop)
             return nullptr;
         --bottom;
         // Claim the slot before looking at the top: a thief that reads the
@@ -239,7 +258,9 @@ public:
             if (!m_Top.compare_exchange_strong(top, top + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
                 record = nullptr;
             m_Bottom.store(bottom + 1, std::memory_order_release);
+            return record;
         }
+        m_OwnerBottom = bottom;
         return record;
     }
 
@@ -269,9 +290,13 @@ private:
     static constexpr std::int64_t kMask = kCapacity - 1;
     static_assert((kCapacity & kMask) == 0, "the capacity is a power of two");
 
-    // Written by thieves and the owner / by the owner only: apart.
+    // Written by thieves and the owner / written by the owner and read by
+    // thieves / the owner's own copies: three lines. The owner never reads
+    // the shared bottom (a thief's read may take the line away from it) and
+    // reads the shared top only when its copy cannot answer.
     alignas(64) std::atomic<std::int64_t> m_Top{0};
     alignas(64) std::atomic<std::int64_t> m_Bottom{0};
+    alignas(64) std::int64_t m_OwnerBottom = 0;
     std::int64_t m_OwnerTop = 0;
     alignas(64) std::atomic<JobRecord*> m_Entries[kCapacity] = {};
 };

@@ -82,6 +82,13 @@ bool AtomicQueue::IsEmpty() const
     return __atomic_load_n(&dummy->m_Next, __ATOMIC_ACQUIRE) == nullptr;
 }
 
+void* AtomicQueue::PeekOldest() const
+{
+    auto* dummy = static_cast<AtomicQueueNode*>(m_Head.LoadPointer());
+    auto* next = static_cast<AtomicQueueNode*>(__atomic_load_n(&dummy->m_Next, __ATOMIC_ACQUIRE));
+    return next != nullptr ? next->Data(0) : nullptr;
+}
+
 AtomicStack* CreateAtomicStack()
 {
     return OMBRA_NEW(AtomicStack, kMemThread)();

@@ -102,6 +102,10 @@ public:
     // null when empty.
     AtomicQueueNode* Dequeue();
     bool IsEmpty() const;
+    // Payload word 0 of the oldest entry, or null when empty: a hint that may
+    // be out of date as soon as it is read (the entry may be dequeued
+    // meanwhile and its node reused).
+    void* PeekOldest() const;
 
 private:
     AtomicTaggedPointer m_Head;  // the current dummy node and the tag

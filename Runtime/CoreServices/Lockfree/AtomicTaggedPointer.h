@@ -73,11 +73,27 @@ public:
 
     void Store(void* pointer, std::uint64_t tag)
     {
-        Whole expected = LoadWhole();
+        Whole expected = Snapshot();
         const Whole desired = Pack(pointer, tag);
         while (!CompareExchange(expected, desired))
         {
         }
+    }
+
+    // Stores (pointer, tag) when no other thread can change the value
+    // meanwhile (others may read it): two plain stores, no locked
+    // instruction. The pointer is written first and the tag with release
+    // order, so a reader that sees the new tag also sees the new pointer; a
+    // reader in between sees a mixed snapshot (see "Reading").
+    void StoreUnshared(void* pointer, std::uint64_t tag)
+    {
+#if defined(__SANITIZE_THREAD__)
+        Store(pointer, tag);
+#else
+        __atomic_store_n(&m_Words[0], static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer)),
+                         __ATOMIC_RELEASE);
+        __atomic_store_n(&m_Words[1], tag, __ATOMIC_RELEASE);
+#endif
     }
 
     // Replaces the value with (expected, new) only when it is exactly (seen);
@@ -94,7 +110,7 @@ public:
     // Stores (null, newTag) and returns the old pointer.
     void* ExchangeToNull(std::uint64_t newTag)
     {
-        Whole expected = LoadWhole();
+        Whole expected = Snapshot();
         while (!CompareExchange(expected, Pack(nullptr, newTag)))
         {
         }
@@ -155,6 +171,19 @@ private:
     Whole LoadWhole() const
     {
         return __sync_val_compare_and_swap(WholePointer(), Whole(0), Whole(0));
+    }
+
+    // The first guess of a replacing loop: two plain loads (a mixed snapshot
+    // only costs one more round of the loop), so the loop starts without a
+    // locked read. Thread-sanitizer builds read the whole value atomically.
+    Whole Snapshot() const
+    {
+#if defined(__SANITIZE_THREAD__)
+        return LoadWhole();
+#else
+        const Value value = LoadAcquire();
+        return Pack(value.pointer, value.tag);
+#endif
     }
 
     bool CompareExchange(Whole& expected, Whole desired)

@@ -149,6 +149,36 @@ TEST_P(MainJobQueueTest, ForEachOfZeroSchedulesNothing)
     EXPECT_LE(GetAllocatedJobGroupCount(), groups + 1) << "groups of empty loops go back to the pool";
 }
 
+// Rounds of many single jobs in flight at once, as a frame schedules them:
+// finished groups come back to the pools, so later rounds reuse them instead
+// of allocating more.
+TEST_P(MainJobQueueTest, GroupsOfManyRoundsAreRecycled)
+{
+    constexpr int kJobs = 1024;
+    constexpr int kRounds = 20;
+    std::vector<JobFence> fences(kJobs);
+    for (int flags : {int(kJobScheduleImmediate), int(kJobScheduleDeferred)})
+    {
+        Counters counters;
+        std::int64_t afterFirstRound = 0;
+        for (int round = 0; round < kRounds; ++round)
+        {
+            for (JobFence& fence : fences)
+                ScheduleJob(fence, &CountCall, &counters, flags);
+            for (JobFence& fence : fences)
+                SyncFence(fence);
+            if (round == 0)
+                afterFirstRound = GetAllocatedJobGroupCount();
+        }
+        EXPECT_EQ(counters.calls.load(), kRounds * kJobs);
+        // A round may start while groups of the last one are still on their
+        // way back, and each thread holds back up to 128 freed groups; a
+        // group lost or kept per job would add a round's worth every round.
+        const std::int64_t slack = kJobs + (GetParam() + 1) * 128;
+        EXPECT_LE(GetAllocatedJobGroupCount(), afterFirstRound + slack) << "flags " << flags;
+    }
+}
+
 TEST_P(MainJobQueueTest, MultipleJobsAndACountOfZeroLeavesTheFenceAlone)
 {
     Counters a, b, c;
@@ -420,15 +450,28 @@ TEST_F(WorkerlessQueueTest, ImmediateGroupStartsItsDeferredDependency)
 TEST_F(WorkerlessQueueTest, AWaiterStartsADeferredGroup)
 {
     Trace trace;
-    JobFence fence;
-    m_Queue->ScheduleJobDepends(fence, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
+    JobFence first, fence;
+    m_Queue->ScheduleJobDepends(first, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
+    m_Queue->ScheduleJobDepends(fence, &TraceB, &trace, JobFence(), kJobScheduleDeferred);
     EXPECT_FALSE(IsFenceDone(fence));
     JobGroup* group = fence.group;
     m_Queue->WaitForFence(fence);
-    EXPECT_EQ(trace.events, (std::vector<std::string>{"A"}));
-    // Still held by the deferred FIFO: the mark keeps it from the pool until a
-    // worker dequeues it.
+    // The waiter runs its group, then takes the FIFO's oldest entry out (as
+    // an idle worker would) and so starts the first group.
+    EXPECT_EQ(trace.events, (std::vector<std::string>{"B", "A"}));
+    EXPECT_TRUE(IsFenceDone(first));
+    // Its own entry is still in the FIFO: the mark keeps the group from the
+    // pool until a thread dequeues it.
     EXPECT_EQ(group->remaining.load(), kJobDeferredMark);
+
+    // The next waiter that runs a group of its own takes that entry out: the
+    // group goes back to the pool.
+    JobFence next;
+    m_Queue->ScheduleJobDepends(next, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
+    m_Queue->WaitForFence(next);
+    EXPECT_EQ(trace.events, (std::vector<std::string>{"B", "A", "A"}));
+    EXPECT_EQ(group->remaining.load(), 0u);
+    EXPECT_TRUE(IsFenceDone(fence));
 }
 
 TEST_F(WorkerlessQueueTest, ShutdownDropsQueuedWork)
@@ -438,6 +481,11 @@ TEST_F(WorkerlessQueueTest, ShutdownDropsQueuedWork)
     m_Queue->ScheduleJobForEachDepends(deferred, &CountIndex, &counters, 4, JobFence(), &CountCompletion, 0);
     m_Queue->ScheduleJobForEachDepends(immediate, &CountIndex, &counters, 4, JobFence(), nullptr,
                                        kJobScheduleImmediate);
+    // Single jobs live inside their groups: dropping them must not hand them
+    // to the record pool (the pools would free them twice).
+    JobFence deferredSingle, immediateSingle;
+    m_Queue->ScheduleJobDepends(deferredSingle, &CountCompletion, &counters, JobFence(), kJobScheduleDeferred);
+    m_Queue->ScheduleJobDepends(immediateSingle, &CountCompletion, &counters, JobFence(), kJobScheduleImmediate);
     m_Queue->Shutdown(JobQueue::kQuitImmediately);
     EXPECT_EQ(counters.calls.load(), 0);
     EXPECT_EQ(counters.completions.load(), 0);
@@ -455,12 +503,17 @@ TEST(JobQueueShutdownTest, WorkerThatDequeuesAGroupAWaiterRanReleasesItsMark)
     queue->ScheduleJobDepends(busy, &WaitAtGate, &gate, JobFence(), kJobScheduleImmediate);
     ASSERT_TRUE(WaitUntil([&] { return gate.started.load(); }));
 
+    // A waiter that runs a deferred group itself takes the FIFO's oldest
+    // entry out too: here the first group, which it starts (and runs). The
+    // second group's entry stays for the worker.
     Trace trace;
-    JobFence deferred;
-    queue->ScheduleJobDepends(deferred, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
+    JobFence first, deferred;
+    queue->ScheduleJobDepends(first, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
+    queue->ScheduleJobDepends(deferred, &TraceB, &trace, JobFence(), kJobScheduleDeferred);
     JobGroup* group = deferred.group;
     queue->WaitForFence(deferred);  // the worker is busy: this thread runs it
-    EXPECT_EQ(trace.events, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(trace.events, (std::vector<std::string>{"B", "A"}));
+    EXPECT_TRUE(IsFenceDone(first));
     EXPECT_EQ(group->remaining.load(), kJobDeferredMark);
 
     gate.open.store(true);

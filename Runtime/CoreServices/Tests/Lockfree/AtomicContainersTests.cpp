@@ -134,6 +134,7 @@ TEST_F(AtomicQueueTest, PayloadsComeOutInOrderInOtherNodes)
 {
     EXPECT_TRUE(queue->IsEmpty());
     EXPECT_EQ(queue->Dequeue(), nullptr);
+    EXPECT_EQ(queue->PeekOldest(), nullptr);
 
     static int a, b, c;
     void* payloads[] = {&a, &b, &c};
@@ -150,6 +151,7 @@ TEST_F(AtomicQueueTest, PayloadsComeOutInOrderInOtherNodes)
     std::vector<AtomicQueueNode*> received;
     for (int i = 0; i < 3; ++i)
     {
+        EXPECT_EQ(queue->PeekOldest(), payloads[i]);
         AtomicQueueNode* node = queue->Dequeue();
         ASSERT_NE(node, nullptr);
         EXPECT_NE(node, enqueued[i]) << "the queue hands back the previous dummy, not the enqueued node";
@@ -159,6 +161,7 @@ TEST_F(AtomicQueueTest, PayloadsComeOutInOrderInOtherNodes)
     }
     EXPECT_TRUE(queue->IsEmpty());
     EXPECT_EQ(queue->Dequeue(), nullptr);
+    EXPECT_EQ(queue->PeekOldest(), nullptr);
     // The last node enqueued is now the dummy, freed with the queue.
     EXPECT_EQ(queue->GetTailNode(), enqueued[2]);
     for (AtomicQueueNode* node : received)
@@ -178,6 +181,7 @@ TEST_F(AtomicQueueTest, EnqueueAllAppendsAChainInOrder)
     queue->EnqueueAll(nodes[0], nodes[2]);
     for (int i = 0; i < 3; ++i)
     {
+        EXPECT_EQ(queue->PeekOldest(), reinterpret_cast<void*>(std::uintptr_t(i + 1)));
         AtomicQueueNode* node = queue->Dequeue();
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->Data(0), reinterpret_cast<void*>(std::uintptr_t(i + 1)));
@@ -304,5 +308,12 @@ TEST(AtomicTaggedPointerTest, ExchangeToNullAndClear)
     EXPECT_EQ(value.tag, 10u);
     pointer.Clear();
     EXPECT_EQ(pointer.LoadTag(), 0u);
+
+    // The plain store of a value no other thread changes: later replacing
+    // operations see both halves.
+    pointer.StoreUnshared(&target, 12);
+    EXPECT_EQ(pointer.TakeIfEqual(&target, 11), nullptr) << "stale tag";
+    EXPECT_EQ(pointer.TakeIfEqual(&target, 12), &target);
+    EXPECT_EQ(pointer.LoadTag(), 13u);
 }
 }  // namespace atomic_containers_tests
