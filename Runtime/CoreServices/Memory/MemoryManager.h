@@ -84,7 +84,7 @@ public:
         if (label == kMemTempAlloc && alignment <= 16)
         {
             if (StackAllocator* stack = ThreadTempStack())
-                if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16))
+                if (void* ptr = stack->AllocateSmall(size != 0 ? size : 1))
                     return ptr;
         }
         else if (MapTrackedAllocator* pooled = PooledAllocator(label);
@@ -194,7 +194,12 @@ private:
     // routing is off: the TLS allocator exists only while it is on).
     StackAllocator* ThreadTempStack() const
     {
-        return m_TLSAllocator != nullptr ? m_TLSAllocator->GetThreadStack() : nullptr;
+        // The thread's newest binding is the common case; with the routing
+        // off and no binding both are null, and so is the answer.
+        const TLSAllocator* tls = m_TLSAllocator;
+        if (TLSAllocator::t_Bindings.newestOwner == tls)
+            return TLSAllocator::t_Bindings.newest;
+        return tls != nullptr ? tls->FindThreadStack() : nullptr;
     }
 
     unsigned char* m_ArenaCursor;
