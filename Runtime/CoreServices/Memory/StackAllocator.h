@@ -119,15 +119,17 @@ private:
         return (value + alignment - 1) & ~(alignment - 1);
     }
 
-    // An allocation with alignment 16 in the block, or null when it does
-    // not fit. The free position is always a multiple of 16, so the header
-    // starts right there.
+    // An allocation of 1 byte or more with alignment 16 in the block, or
+    // null when it does not fit (or the size is 0: the callers' canonical
+    // form has at least 1). The free position is always a multiple of 16,
+    // so the header starts right there.
     void* AllocateSmall(std::size_t size)
     {
         const std::size_t room = static_cast<std::size_t>(m_End - m_Free);
-        // size < room keeps the sum below from wrapping and the size in 31 bits.
+        // size - 1 < room keeps the sum below from wrapping and the size in
+        // 31 bits.
         const std::size_t extent = kHeaderSize + ((size + 15) & ~std::size_t(15));
-        if (size >= room || extent > room)
+        if (size - 1 >= room || extent > room)
             return nullptr;
         unsigned char* ptr = m_Free + kHeaderSize;
         Header* record = HeaderOf(ptr);
