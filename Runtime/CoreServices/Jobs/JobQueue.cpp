@@ -990,18 +990,8 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
     if (VersionBits(state.tag) == version - 2)
     {
         const int taken = TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, 1, true);
-        // A deferred group started by its waiter stays in the FIFO (held by
-        // its mark) until a thread takes it out. Waiters that run their
-        // groups themselves faster than the workers drain the FIFO would
-        // make it grow without end (every group in it is memory that is not
-        // reused): when older entries than its own wait there, such a waiter
-        // takes the oldest out as well.
-        void* oldest = taken != 0 ? m_DeferredGroups->PeekOldest() : nullptr;
-        if (oldest != nullptr && oldest != group)
-        {
-            if (AtomicQueueNode* holder = m_DeferredGroups->Dequeue())
-                StartDeferredGroup(holder);
-        }
+        if (taken != 0)
+            CountWaiterStart(group);
         if (taken > 0)
             return;
     }
@@ -1037,6 +1027,41 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
             idleSpins = 0;
             ThreadSleep(0);
         }
+    }
+}
+
+// A deferred group started by its waiter stays in the FIFO (held by its
+// mark) until a thread takes its entry out. Waiters that run their groups
+// themselves faster than the workers drain the FIFO (or on a queue without
+// workers) would make it grow without end, and every group in it is memory
+// that is not reused. So every kWaiterStartsPerDrain such starts, a waiter
+// takes out the oldest entries while they belong to groups already started
+// or finished (cheap: only their marks are released), up to its own. Entries
+// of groups nobody started stay for a worker or their own waiter: the
+// waiter's fence is done, it does not take on other work now. Looking at the
+// FIFO reads lines the workers write, hence only now and then.
+void JobQueue::CountWaiterStart(JobGroup* own)
+{
+    constexpr std::uint32_t kWaiterStartsPerDrain = 16;
+    thread_local std::uint32_t threadStarts = 0;
+    JobWorkerSlot* slot = CurrentSlot();
+    std::uint32_t& starts = slot != nullptr ? slot->waiterStarts : threadStarts;
+    if (++starts % kWaiterStartsPerDrain != 0)
+        return;
+    for (std::uint32_t i = 0; i < 2 * kWaiterStartsPerDrain; ++i)
+    {
+        auto* oldest = static_cast<JobGroup*>(m_DeferredGroups->PeekOldest());
+        if (oldest == nullptr || oldest == own)
+            return;
+        // A hint (the entry may leave meanwhile): whatever is dequeued is
+        // handled as a worker would.
+        const AtomicTaggedPointer::Value state = oldest->state.LoadAcquire();
+        if (state.pointer != nullptr && (state.tag & 1) == 0)
+            return;  // not started
+        AtomicQueueNode* holder = m_DeferredGroups->Dequeue();
+        if (holder == nullptr)
+            return;
+        StartDeferredGroup(holder);
     }
 }
 

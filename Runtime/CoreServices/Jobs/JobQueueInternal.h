@@ -327,6 +327,9 @@ struct alignas(64) JobWorkerSlot
     // walked).
     JobFreeList records;
     JobFreeList groups;
+    // Deferred groups this thread started as their waiter (see
+    // JobQueue::CountWaiterStart).
+    std::uint32_t waiterStarts = 0;
     // Jobs this thread made pending and jobs it ran: the queue's pending
     // count is the sum over the slots (a job made pending on one thread may
     // run on another).
