@@ -828,7 +828,16 @@ bool JobQueue::ExecuteJob(JobRecord* record, std::uint32_t decrement)
     // Read before the decrement: once this job no longer counts, the other
     // jobs may finish the group and it may already serve a new schedule.
     const bool hasCompletion = group->completion != nullptr;
-    std::uint32_t remaining = group->remaining.fetch_sub(decrement, std::memory_order_acq_rel) - decrement;
+    // Shares of the count only go away once the group is scheduled: when
+    // this job holds every share left (its own, and the deferred mark when it
+    // was handed one), no other thread can change the count any more, and a
+    // plain store ends it without a locked instruction (a single job's usual
+    // case). The acquiring load still orders the other jobs' work first.
+    std::uint32_t remaining = 0;
+    if (group->remaining.load(std::memory_order_acquire) == decrement)
+        group->remaining.store(0, std::memory_order_relaxed);
+    else
+        remaining = group->remaining.fetch_sub(decrement, std::memory_order_acq_rel) - decrement;
     if (hasCompletion && (remaining & ~kJobDeferredMark) == 1)
     {
         group->completion(group->completionUserData);
