@@ -1000,7 +1000,7 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
     {
         const int taken = TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, 1, true);
         if (taken != 0)
-            CountWaiterStart(group);
+            CountWaiterStart(group, version);
         if (taken > 0)
             return;
     }
@@ -1043,21 +1043,31 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
 // mark) until a thread takes its entry out. Waiters that run their groups
 // themselves faster than the workers drain the FIFO (or on a queue without
 // workers) would make it grow without end, and every group in it is memory
-// that is not reused. So every kWaiterStartsPerDrain such starts, a waiter
-// takes out the oldest entries while they belong to groups already started
-// or finished (cheap: only their marks are released), up to its own. Entries
-// of groups nobody started stay for a worker or their own waiter: the
-// waiter's fence is done, it does not take on other work now. Looking at the
-// FIFO reads lines the workers write, hence only now and then.
-void JobQueue::CountWaiterStart(JobGroup* own)
+// that is not reused. So every kWaiterStartsPerCheck such starts a waiter
+// looks at the group it started that many starts ago: when that group's entry
+// is still queued (its mark held, the group not reused), the workers are
+// falling behind, and the waiter takes out the oldest entries while they
+// belong to groups already started or finished (cheap: only their marks are
+// released), up to its own. Entries of groups nobody started stay for a
+// worker or their own waiter: the waiter's fence is done, it does not take on
+// other work now. While the workers keep up, the check costs one look at a
+// line per kWaiterStartsPerCheck starts.
+void JobQueue::CountWaiterStart(JobGroup* own, std::uint32_t version)
 {
-    constexpr std::uint32_t kWaiterStartsPerDrain = 16;
-    thread_local std::uint32_t threadStarts = 0;
+    constexpr std::uint32_t kWaiterStartsPerCheck = 16;
+    thread_local JobWaiterStarts threadStarts;
     JobWorkerSlot* slot = CurrentSlot();
-    std::uint32_t& starts = slot != nullptr ? slot->waiterStarts : threadStarts;
-    if (++starts % kWaiterStartsPerDrain != 0)
+    JobWaiterStarts& starts = slot != nullptr ? slot->waiterStarts : threadStarts;
+    if (++starts.count % kWaiterStartsPerCheck != 0)
         return;
-    for (std::uint32_t i = 0; i < 2 * kWaiterStartsPerDrain; ++i)
+    JobGroup* earlier = starts.checkGroup;
+    const std::uint32_t earlierVersion = starts.checkVersion;
+    starts.checkGroup = own;
+    starts.checkVersion = version;
+    if (earlier == nullptr || earlier->Generation() != earlierVersion ||
+        (earlier->remaining.load(std::memory_order_relaxed) & kJobDeferredMark) == 0)
+        return;
+    for (std::uint32_t i = 0; i < 2 * kWaiterStartsPerCheck; ++i)
     {
         auto* oldest = static_cast<JobGroup*>(m_DeferredGroups->PeekOldest());
         if (oldest == nullptr || oldest == own)
