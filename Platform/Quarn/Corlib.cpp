@@ -87,7 +87,6 @@ Class* Object::StaticClass()
             Object::QuarnDescribe(builder);
         };
         d.construct = &ConstructPlainObject;
-        d.constructArray = &detail::ConstructArray<Ref<Object>>;
         d.cppType = &typeid(Object);
         return detail::CreateClass(d);
     }();
@@ -280,7 +279,6 @@ Class* String::StaticClass()
             QUARN_METHOD_AS("get_Chars", &String::At);
             QUARN_METHOD(Substring);
         };
-        d.constructArray = &detail::ConstructArray<Ref<String>>;
         d.cppType = &typeid(String);
         return detail::CreateClass(d);
     }();
@@ -323,6 +321,14 @@ std::int32_t ArrayBase::ElementSize() const noexcept
     return GetClass()->elementClass->ElementSize();
 }
 
+void ReferenceArray::SetElement(std::int32_t index, Object* value)
+{
+    CheckIndex(index);
+    if (value != nullptr && !detail::IsSubclassOf(value->GetClass(), ElementClass()))
+        Throw<ArrayTypeMismatchException>();
+    Slots()[index] = value;
+}
+
 ArrayBase* ArrayBase::Create(Class* elementClass, std::int64_t length)
 {
     if (length < 0 || length > 0x7fffffc7)
@@ -333,7 +339,11 @@ ArrayBase* ArrayBase::Create(Class* elementClass, std::int64_t length)
     auto bytes = static_cast<std::size_t>(elementClass->ElementSize()) * static_cast<std::size_t>(length);
     void* memory = detail::AllocateManaged(sizeof(ArrayBase) + bytes, !arrayClass->hasReferences);
     ArrayBase* array;
-    if (elementClass->constructArray)
+    if (!elementClass->IsValueType())
+    {
+        array = detail::ConstructAt<ReferenceArray>(memory, arrayClass);
+    }
+    else if (elementClass->constructArray)
     {
         elementClass->constructArray(memory, arrayClass);
         array = static_cast<ArrayBase*>(memory);

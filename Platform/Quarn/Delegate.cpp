@@ -25,7 +25,7 @@ Singles Flatten(DelegateBase* d, Ref<Array<Ref<DelegateBase>>> list)
         singles.push_back(d);
         return singles;
     }
-    for (Ref<DelegateBase>& single : *list.Get())
+    for (const Ref<DelegateBase>& single : list)
         singles.push_back(single.Get());
     return singles;
 }

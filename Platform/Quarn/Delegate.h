@@ -63,7 +63,7 @@ public:
 
     // The object a delegate made from an object and method calls; else null.
     Ref<Object> get_Target() const noexcept { return target_; }
-    std::int32_t InvocationCount() const noexcept { return invocationList_ ? invocationList_.Get()->Length() : 1; }
+    std::int32_t InvocationCount() const noexcept { return invocationList_ ? invocationList_.Length() : 1; }
 
     bool Equals(Object* other) override;
     std::int32_t GetHashCode() override;
@@ -126,7 +126,7 @@ public:
     {
         if (!invocationList_)
             return InvokeSingle(this, args...);
-        Array<Ref<DelegateBase>>& list = *invocationList_.Get();
+        const Ref<Array<Ref<DelegateBase>>>& list = invocationList_;
         for (std::int32_t i = 0; i + 1 < list.Length(); ++i)
             InvokeSingle(list[i].Get(), args...);
         return InvokeSingle(list[list.Length() - 1].Get(), args...);

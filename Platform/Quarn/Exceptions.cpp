@@ -35,7 +35,7 @@ Ref<StackFrame> StackTrace::GetFrame(std::int32_t index) const
 {
     if (!frames_ || static_cast<std::uint32_t>(index) >= static_cast<std::uint32_t>(frames_.Get()->Length()))
         return nullptr;
-    return (*frames_.Get())[index];
+    return (*frames_)[index];
 }
 
 std::string StackTrace::Format() const
@@ -43,7 +43,7 @@ std::string StackTrace::Format() const
     std::string text;
     for (std::int32_t i = 0; i < FrameCount(); ++i)
     {
-        const MethodInfo* method = (*frames_.Get())[i].Get()->GetMethod();
+        const MethodInfo* method = (*frames_)[i].Get()->GetMethod();
         if (!method)
             continue;
         text += method->klass->FullName() + ":" + method->name + "(";

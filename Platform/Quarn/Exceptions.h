@@ -140,6 +140,8 @@ QUARN_DETAIL_EXCEPTION("System", NullReferenceException, SystemException,
 QUARN_DETAIL_EXCEPTION("System", IndexOutOfRangeException, SystemException,
                        "Index was outside the bounds of the array.");
 QUARN_DETAIL_EXCEPTION("System", InvalidCastException, SystemException, "Specified cast is not valid.");
+QUARN_DETAIL_EXCEPTION("System", ArrayTypeMismatchException, SystemException,
+                       "Attempted to access an element as a type incompatible with the array.");
 QUARN_DETAIL_EXCEPTION("System", InvalidOperationException, SystemException,
                        "Operation is not valid due to the current state of the object.");
 QUARN_DETAIL_EXCEPTION("System", NotSupportedException, SystemException, "Specified method is not supported.");

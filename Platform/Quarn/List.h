@@ -76,12 +76,12 @@ public:
 
     std::int32_t Count() const noexcept { return _size; }
     std::int32_t get_Count() const noexcept { return _size; }
-    std::int32_t Capacity() const noexcept { return _items ? _items.Get()->Length() : 0; }
+    std::int32_t Capacity() const noexcept { return _items ? _items->Length() : 0; }
 
     T& operator[](std::int32_t index)
     {
         CheckIndex(index, _size);
-        return _items.Get()->Data()[index];
+        return _items->Data()[index];
     }
     const T& operator[](std::int32_t index) const { return const_cast<List*>(this)->operator[](index); }
     T get_Item(std::int32_t index) { return (*this)[index]; }
@@ -95,7 +95,7 @@ public:
     {
         if (_size == Capacity())
             Grow(_size + 1);
-        _items.Get()->Data()[_size++] = item;
+        _items->Data()[_size++] = item;
         ++_version;
     }
     void Insert(std::int32_t index, T item)
@@ -103,7 +103,7 @@ public:
         CheckIndex(index, _size + 1);
         if (_size == Capacity())
             Grow(_size + 1);
-        T* data = _items.Get()->Data();
+        T* data = _items->Data();
         std::move_backward(data + index, data + _size, data + _size + 1);
         data[index] = item;
         ++_size;
@@ -112,7 +112,7 @@ public:
     void RemoveAt(std::int32_t index)
     {
         CheckIndex(index, _size);
-        T* data = _items.Get()->Data();
+        T* data = _items->Data();
         std::move(data + index + 1, data + _size, data + index);
         data[--_size] = T{};  // drop the reference so the collector may reclaim it
         ++_version;
@@ -128,7 +128,7 @@ public:
     std::int32_t IndexOf(T item) const
     {
         for (std::int32_t i = 0; i < _size; ++i)
-            if (ManagedEquals(_items.Get()->Data()[i], item))
+            if (ManagedEquals(_items->Data()[i], item))
                 return i;
         return -1;
     }
@@ -136,7 +136,7 @@ public:
     void Clear()
     {
         if (_size > 0)
-            std::fill(_items.Get()->Data(), _items.Get()->Data() + _size, T{});
+            std::fill(_items->Data(), _items->Data() + _size, T{});
         _size = 0;
         ++_version;
     }
@@ -144,7 +144,7 @@ public:
     {
         Ref<Array<T>> array = Array<T>::New(_size);
         if (_size > 0)
-            std::copy(_items.Get()->Data(), _items.Get()->Data() + _size, array.Get()->Data());
+            std::copy(_items->Data(), _items->Data() + _size, array->Data());
         return array;
     }
     // Sorts with a strict weak ordering less(a, b).
@@ -152,7 +152,7 @@ public:
     void Sort(Less less)
     {
         if (_size > 1)
-            std::stable_sort(_items.Get()->Data(), _items.Get()->Data() + _size, less);
+            std::stable_sort(_items->Data(), _items->Data() + _size, less);
         ++_version;
     }
 
@@ -160,7 +160,7 @@ public:
     {
     public:
         Iterator(List* list, std::int32_t index) : list_(list), index_(index), version_(list->_version) {}
-        T& operator*() const { return list_->_items.Get()->Data()[index_]; }
+        T& operator*() const { return list_->_items->Data()[index_]; }
         T* operator->() const { return &**this; }
         Iterator& operator++()
         {
@@ -194,7 +194,7 @@ private:
         std::int32_t capacity = std::max(Capacity() == 0 ? _defaultCapacity : Capacity() * 2, minimum);
         Ref<Array<T>> items = Array<T>::New(capacity);
         if (_size > 0)
-            std::copy(_items.Get()->Data(), _items.Get()->Data() + _size, items.Get()->Data());
+            std::copy(_items->Data(), _items->Data() + _size, items->Data());
         _items = items;
     }
 

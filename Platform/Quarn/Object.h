@@ -126,6 +126,22 @@ private:
 };
 static_assert(sizeof(Object) == 16, "the object header is 16 bytes: vtable pointer, class pointer");
 
+namespace detail
+{
+// What dereferencing a reference checks: null raises NullReferenceException,
+// an object the collector reclaimed stops the program. The class word is read
+// as plain memory: a reclaimed object is no object.
+inline void CheckReference(const Object* object)
+{
+    if (object == nullptr) [[unlikely]]
+        RaiseNullReference();
+    std::uintptr_t classWord;
+    std::memcpy(&classWord, reinterpret_cast<const char*>(object) + sizeof(void*), sizeof classWord);
+    if (classWord == kCollectedClass) [[unlikely]]
+        FatalCollectedObjectUse(object);
+}
+}  // namespace detail
+
 template <class T>
 class Ref
 {
@@ -168,19 +184,24 @@ private:
     T* Checked() const
     {
         static_assert(std::is_base_of_v<Object, T>, "Ref<T> holds managed objects: T must derive from quarn::Object");
-        if (pointer_ == nullptr) [[unlikely]]
-            detail::RaiseNullReference();
-        // The class word is read as plain memory: a reclaimed object is no object.
-        std::uintptr_t classWord;
-        std::memcpy(&classWord, reinterpret_cast<const char*>(static_cast<const Object*>(pointer_)) + sizeof(void*),
-                    sizeof classWord);
-        if (classWord == detail::kCollectedClass) [[unlikely]]
-            detail::FatalCollectedObjectUse(pointer_);
+        detail::CheckReference(static_cast<const Object*>(pointer_));
         return pointer_;
     }
 
     T* pointer_ = nullptr;
 };
+
+namespace detail
+{
+// The Ref<T> of an object whose class was checked to be T or derived from
+// it. Arrays of references specialise it (Array.h): their C++ object is one
+// type whatever T is.
+template <class T>
+struct RefOf
+{
+    static Ref<T> From(Object* object) noexcept { return static_cast<T*>(object); }
+};
+}  // namespace detail
 
 template <class T>
 inline constexpr bool kIsRef = false;
@@ -323,7 +344,7 @@ Ref<T> As(const Ref<U>& object)
 {
     if (!Is<T>(object))
         return nullptr;
-    return static_cast<T*>(static_cast<Object*>(object.Get()));
+    return detail::RefOf<T>::From(static_cast<Object*>(object.Get()));
 }
 
 // The object as a T; null stays null; any other object raises
@@ -335,7 +356,7 @@ Ref<T> Cast(const Ref<U>& object)
         return nullptr;
     if (!Is<T>(object))
         detail::RaiseInvalidCast(static_cast<const Object*>(object.Get())->GetClass(), ClassOf<T>());
-    return static_cast<T*>(static_cast<Object*>(object.Get()));
+    return detail::RefOf<T>::From(static_cast<Object*>(object.Get()));
 }
 
 // An interface implemented by the object's C++ class, or null.

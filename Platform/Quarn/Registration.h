@@ -86,10 +86,10 @@ AttributeSpec Attr(Args... args)
 namespace detail
 {
 
-// Places an Array<T> in new array memory (Array.h): arrays of a class are
-// always constructed as the typed array of its canonical C++ type (Ref<T>
-// for classes, T for values), however they are created, so that viewing
-// them as that Array<T> views what they are.
+// Places an Array<T> in new array memory (Array.h): arrays of a value type
+// are always constructed as the typed array of its C++ type, however they are
+// created, so that viewing them as that Array<T> views what they are. (Arrays
+// of references are all one C++ type and need no constructor.)
 using ArrayConstructor = void (*)(void* memory, Class* arrayClass);
 template <class T>
 void ConstructArray(void* memory, Class* arrayClass);
@@ -179,7 +179,6 @@ ClassDescriptor ReferenceClassDescriptor(const char* namespaze, const char* name
     d.describe = &DescribeThunk<T>;
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
         d.construct = &ConstructDefault<T>;
-    d.constructArray = &ConstructArray<Ref<T>>;
     d.cppType = &typeid(T);
     return d;
 }
@@ -335,8 +334,9 @@ TypeInfo TypeOfParameter()
         return ByvalType(ClassOf<D>());
 }
 
+// An argument object after checking that it is a U (or null).
 template <class U>
-U* CheckedArgument(void* argument)
+Object* CheckedObject(void* argument)
 {
     Object* object = static_cast<Object*>(argument);
     if constexpr (!std::is_same_v<U, Object>)
@@ -344,7 +344,7 @@ U* CheckedArgument(void* argument)
         if (object != nullptr && !Is<U>(object))
             RaiseArgumentMismatch(object->GetClass(), ClassOf<U>());
     }
-    return static_cast<U*>(object);
+    return object;
 }
 
 // One argument of an invocation, from its argument pointer.
@@ -353,9 +353,12 @@ decltype(auto) Argument(void* argument)
 {
     using D = std::remove_cvref_t<P>;
     if constexpr (kIsRef<D> && !kIsOutParameter<P>)
-        return D(CheckedArgument<typename D::element_type>(argument));
+        return RefOf<typename D::element_type>::From(CheckedObject<typename D::element_type>(argument));
     else if constexpr (kIsManagedPointer<D>)
-        return CheckedArgument<std::remove_cv_t<std::remove_pointer_t<D>>>(argument);
+    {
+        using U = std::remove_cv_t<std::remove_pointer_t<D>>;
+        return static_cast<U*>(CheckedObject<U>(argument));
+    }
     else if constexpr (kIsOutParameter<P>)
         return *static_cast<D*>(argument);
     else if constexpr (std::is_pointer_v<D> && !kIsPrimitive<D>)

@@ -50,7 +50,7 @@ quarn::Ref<quarn::Array<quarn::Ref<T>>> Object::CastObjectArray(quarn::Ref<quarn
         return nullptr;
     auto result = quarn::Array<quarn::Ref<T>>::New(array->Length());
     for (std::int32_t i = 0; i < array->Length(); ++i)
-        (*result)[i] = quarn::Cast<T>((*array)[i]);
+        (*result)[i] = quarn::Cast<T>(quarn::Ref<Object>((*array)[i]));
     return result;
 }
 

@@ -101,7 +101,7 @@ TEST(QuarnArrays, ReferenceElementsKeepTheirObjectsAlive)
     for (int round = 0; round < 3; ++round)
         quarn::Collect();
     std::int32_t sum = 0;
-    for (Ref<Payload>& p : *items)
+    for (const Ref<Payload>& p : *items)
         sum += p->value;
     EXPECT_EQ(sum, 49 * 50 / 2);
 }
@@ -114,6 +114,57 @@ TEST(QuarnArrays, ReferenceArraysAreCovariant)
     EXPECT_FALSE(quarn::ScriptingClassIsSubclassOf(objects, strings));
     EXPECT_FALSE(quarn::ScriptingClassIsSubclassOf(ClassOf<Array<std::int32_t>>(), objects));
     EXPECT_TRUE(quarn::ScriptingClassHasParent(strings, ClassOf<ArrayBase>()));
+}
+
+TEST(QuarnArrays, ADerivedClassArrayIsReadAsABaseClassArrayAndRefusesOtherStores)
+{
+    auto scientific = Array<Ref<ScientificCalculator>>::From({New<ScientificCalculator>(), nullptr});
+    // Widened in C++ as managed code widens it; it stays a ScientificCalculator[].
+    Ref<Array<Ref<Calculator>>> calculators = scientific;
+    Ref<quarn::Object> untyped = scientific;
+    EXPECT_EQ(quarn::Cast<Array<Ref<Calculator>>>(untyped), calculators);
+    EXPECT_EQ(untyped->GetClass(), ClassOf<Array<Ref<ScientificCalculator>>>());
+    ASSERT_EQ(calculators->Length(), 2);
+    EXPECT_EQ((*calculators)[0]->Describe()->ToUtf8(), "scientific");  // a virtual call through the base view
+    EXPECT_EQ((*calculators)[1], nullptr);
+
+    // Stores are checked against the array's own element class.
+    (*calculators)[1] = New<ScientificCalculator>();
+    (*calculators)[0] = nullptr;
+    EXPECT_EQ((*scientific)[0], nullptr);
+    EXPECT_EQ((*scientific)[1]->Describe()->ToUtf8(), "scientific");
+    try
+    {
+        (*calculators)[0] = New<Calculator>();
+        FAIL() << "a Calculator was stored into a ScientificCalculator[]";
+    }
+    catch (const quarn::ManagedException& e)
+    {
+        EXPECT_TRUE(e.Is<quarn::ArrayTypeMismatchException>()) << e.what();
+    }
+    EXPECT_EQ((*scientific)[0], nullptr);
+    EXPECT_THROW((*calculators)[2] = nullptr, quarn::ManagedException);
+
+    // Never the other way round, nor between unrelated classes.
+    Ref<quarn::Object> plain = Array<Ref<Calculator>>::New(1);
+    EXPECT_EQ(quarn::As<Array<Ref<ScientificCalculator>>>(plain), nullptr);
+    EXPECT_EQ(quarn::As<Array<Ref<String>>>(untyped), nullptr);
+    EXPECT_EQ(quarn::As<Array<Ref<Calculator>>>(Ref<quarn::Object>(Array<std::int32_t>::New(1))), nullptr);
+}
+
+TEST(QuarnArrays, ClassArraysMadeByElementClassAreViewedTyped)
+{
+    Ref<quarn::Object> untyped = quarn::ScriptingArrayNew(ClassOf<Calculator>(), 2);
+    Ref<Array<Ref<Calculator>>> typed = quarn::Cast<Array<Ref<Calculator>>>(untyped);
+    (*typed)[1] = New<ScientificCalculator>();
+    auto* slot = static_cast<quarn::Object**>(quarn::ScriptingArrayElementPtr(typed.Get(), 8, 1));
+    EXPECT_EQ(*slot, static_cast<quarn::Object*>((*typed)[1].Get()));
+    EXPECT_EQ((*typed)[1]->Describe()->ToUtf8(), "scientific");
+    Ref<Array<Ref<quarn::Object>>> objects = quarn::Cast<Array<Ref<quarn::Object>>>(untyped);
+    std::int32_t set = 0;
+    for (const Ref<quarn::Object>& item : *objects)
+        set += item ? 1 : 0;
+    EXPECT_EQ(set, 1);
 }
 
 TEST(QuarnBoxing, UnboxingNeedsTheExactType)

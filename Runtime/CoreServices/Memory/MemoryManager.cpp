@@ -521,6 +521,14 @@ MemoryManager* MemoryManager::CreateEngineManager()
     return MemoryManager::CreateInArena(arena, sizeof(arena));
 }
 
+MemoryManager& ombra_memory_detail::BuildEngineManager()
+{
+    // Thread-safe once; every later call reads the published pointer.
+    static MemoryManager* const manager = MemoryManager::CreateEngineManager();
+    g_EngineManager.store(manager, std::memory_order_release);
+    return *manager;
+}
+
 void* AllocateObjectMemory(std::size_t size, MemoryLabel label, std::size_t alignment, const char* file, int line)
 {
     return GetMemoryManager().Allocate(size, alignment, label, 0, file, line);

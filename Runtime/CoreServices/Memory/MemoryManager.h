@@ -35,6 +35,7 @@
 // Threads: any thread may allocate and free; allocators lock themselves.
 // Set-up and shutdown run while no other thread allocates.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -84,7 +85,7 @@ public:
         if (label == kMemTempAlloc && alignment <= 16)
         {
             if (StackAllocator* stack = ThreadTempStack())
-                if (void* ptr = stack->AllocateInBlock(size != 0 ? size : 1, 16))
+                if (void* ptr = stack->AllocateSmall(size))  // 0 takes the general path
                     return ptr;
         }
         else if (MapTrackedAllocator* pooled = PooledAllocator(label);
@@ -194,7 +195,12 @@ private:
     // routing is off: the TLS allocator exists only while it is on).
     StackAllocator* ThreadTempStack() const
     {
-        return m_TLSAllocator != nullptr ? m_TLSAllocator->GetThreadStack() : nullptr;
+        // The thread's newest binding is the common case; with the routing
+        // off and no binding both are null, and so is the answer.
+        const TLSAllocator* tls = m_TLSAllocator;
+        if (TLSAllocator::t_Bindings.newestOwner == tls) [[likely]]
+            return TLSAllocator::t_Bindings.newest;
+        return tls != nullptr ? tls->FindThreadStack() : nullptr;
     }
 
     unsigned char* m_ArenaCursor;
@@ -216,11 +222,20 @@ private:
     Mutex m_Mutex;
 };
 
-// The engine's single manager; the first call builds it.
+namespace ombra_memory_detail
+{
+// The engine's manager once built, null before.
+inline constinit std::atomic<MemoryManager*> g_EngineManager{nullptr};
+MemoryManager& BuildEngineManager();
+}  // namespace ombra_memory_detail
+
+// The engine's single manager; the first call builds it. Once built it is
+// one load on every allocation (no guard check of a function-local static).
 inline MemoryManager& GetMemoryManager()
 {
-    static MemoryManager* const manager = MemoryManager::CreateEngineManager();
-    return *manager;
+    if (MemoryManager* manager = ombra_memory_detail::g_EngineManager.load(std::memory_order_acquire)) [[likely]]
+        return *manager;
+    return ombra_memory_detail::BuildEngineManager();
 }
 
 inline void* AllocateMemory(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,

@@ -2,31 +2,42 @@
 // SmallBlockPool: blocks of 1 to 256 bytes (alignment 16) for the heap
 // allocators, carved from one address range the pool maps itself, with a
 // cache of free blocks per thread. Allocating from the cache and freeing into
-// it touch no lock and no system heap; a free costs one atomic
-// compare-and-swap, which decides which of two threads freeing one block
+// it touch no lock and no system heap; a free costs one atomic exchange of
+// the block's slot word, which decides which of two threads freeing one block
 // frees it.
 //
 // Layout: the range (kRegionSize, mapped on first use, pages made on first
-// touch) starts with the control block (the shared free lists of the 16 size
-// classes and the per-thread caches), then chunks of kChunkSize bytes. A
-// chunk serves one size class (16, 32, ... 256 bytes): its header holds the
-// slot size and one 16-bit word per slot, the size of the live block there or
-// 0 for a free slot. Ownership answers read only the chunk headers, never the
-// memory behind a pointer, so they are exact for any pointer value.
+// touch) starts with the control block (the per-thread caches and the shared
+// state of the 16 size classes), then chunks of kChunkSize bytes. A chunk
+// serves one size class (16, 32, ... 256 bytes): its header holds the slot
+// size, then one 16-bit word per slot (the size of the live block there, 0
+// for a free slot), then one record per batch, then the slots. Ownership
+// answers read only the chunk headers and slot words, never the memory
+// behind a pointer, so they are exact for any pointer value.
+//
+// Batches: the slots of a chunk come in batches of kBatch (32) whose slot
+// words fill one cache line and whose memory shares no cache line with
+// another batch. A thread's cache works on one batch per class at a time (its
+// current batch, which no other cache takes from) and holds that batch's free
+// slots as a bit mask: allocating takes the lowest bit, a free by the thread
+// sets it again, so the lines a thread writes on every allocate and free are
+// its own. A block freed by a thread whose current batch it is not goes on
+// that thread's return list; kReturnLimit of them go back to their batches in
+// one step under the class lock. A batch no cache works on and with free
+// slots waits on its class's shared list; a cache whose batch has run out
+// first takes back what other threads returned to it, else moves on to a
+// batch of the shared list, else to a newly carved one.
 //
 // Per-thread caches: a thread uses the cache of its statistics slot number
 // (AllocatorThreadStatistics::CurrentThreadSlot, which the caller looks up
 // once and passes in); the caches belong to the pool, so a thread that ends
-// leaves its cached blocks to the next holder of its number and nothing needs
-// flushing when threads come and go. A cache keeps at most kCacheLimit blocks
-// per class and hands kBatch of them back to the shared list when it
-// overflows. Threads without a number use the shared lists under their lock.
-// Taking a block from the cache and putting one back are inline: a few plain
-// loads and stores, plus the free's one atomic exchange of the slot word.
+// leaves its current batches and return lists to the next holder of its
+// number and nothing needs flushing when threads come and go. Threads
+// without a number use the shared lists under the class lock.
 //
 // Live-block figures are not counted per block: they are what was carved
-// minus the free slots (the shared lists' counts and every cache's count),
-// summed when asked.
+// minus the free slots (the batches' shared masks and every cache's mask and
+// return list), summed when asked.
 //
 // Memory comes back to the system only when the pool is destroyed with no
 // live block (with live blocks left the range stays mapped, as live system
@@ -61,8 +72,13 @@ public:
     static constexpr int kClassCount = 16;
     static constexpr std::size_t kChunkSize = 64 * 1024;
     static constexpr std::size_t kRegionSize = std::size_t(256) * 1024 * 1024;
-    static constexpr std::uint32_t kCacheLimit = 64;
+    // Slots per batch (their slot words fill one cache line).
     static constexpr std::uint32_t kBatch = 32;
+    // Blocks of other batches a cache collects before giving them back.
+    static constexpr std::uint32_t kReturnLimit = 32;
+    // Free blocks a cache holds per class at most: its batch's and the
+    // return list.
+    static constexpr std::uint32_t kCacheLimit = kBatch + kReturnLimit;
     // Per-thread caches: one per statistics slot number.
     static constexpr int kThreadCaches = 64;
 
@@ -85,17 +101,18 @@ public:
         const std::uintptr_t base = m_Base.load(std::memory_order_acquire);
         if (base != 0 && thread >= 0)
         {
-            ThreadCache& cache = reinterpret_cast<ThreadCache*>(base)[thread];
             const int sizeClass = ClassOf(size);
-            if (void* slot = cache.heads[sizeClass])
+            ClassCache& cache = reinterpret_cast<ThreadCache*>(base)[thread].classes[sizeClass];
+            const std::uint32_t bits = cache.freeBits.load(std::memory_order_relaxed);
+            if (bits != 0)
             {
-                cache.heads[sizeClass] = NextOf(slot);
-                cache.counts[sizeClass].store(cache.counts[sizeClass].load(std::memory_order_relaxed) - 1,
-                                              std::memory_order_relaxed);
+                const int index = __builtin_ctz(bits);
+                cache.freeBits.store(bits & (bits - 1), std::memory_order_relaxed);
                 // Release: whoever later finds the block live sees it as
                 // handed out.
-                WordOf(slot)->store(static_cast<std::uint16_t>(size), std::memory_order_release);
-                return slot;
+                reinterpret_cast<std::atomic<std::uint16_t>*>(cache.line)[index].store(static_cast<std::uint16_t>(size),
+                                                                                       std::memory_order_release);
+                return reinterpret_cast<void*>(cache.slots + std::uintptr_t(index) * SlotSizeOf(sizeClass));
             }
         }
         return AllocateSlow(thread, size);
@@ -115,20 +132,20 @@ public:
         const std::uint16_t size = slot.word->exchange(0, std::memory_order_acq_rel);
         if (size == 0)
             return 0;
-        WordOf(ptr) = slot.word;
         const int sizeClass = static_cast<int>(slot.slotSize / 16) - 1;
-        if (thread < 0)
+        const std::uintptr_t word = reinterpret_cast<std::uintptr_t>(slot.word);
+        if (thread >= 0)
         {
-            FreeShared(base, ptr, sizeClass);
-            return size;
+            ClassCache& cache = reinterpret_cast<ThreadCache*>(base)[thread].classes[sizeClass];
+            if ((word & ~std::uintptr_t(63)) == cache.line)
+            {
+                // A slot of the thread's current batch: back into its mask.
+                cache.freeBits.store(cache.freeBits.load(std::memory_order_relaxed) | (1u << ((word & 63) >> 1)),
+                                     std::memory_order_relaxed);
+                return size;
+            }
         }
-        ThreadCache& cache = reinterpret_cast<ThreadCache*>(base)[thread];
-        NextOf(ptr) = cache.heads[sizeClass];
-        cache.heads[sizeClass] = ptr;
-        const std::uint32_t count = cache.counts[sizeClass].load(std::memory_order_relaxed) + 1;
-        cache.counts[sizeClass].store(count, std::memory_order_relaxed);
-        if (count > kCacheLimit)
-            Flush(base, cache, sizeClass);
+        FreeElsewhere(base, thread, ptr, sizeClass);
         return size;
     }
 
@@ -158,24 +175,52 @@ public:
         std::uint32_t count;
         std::uint32_t first;    // offset of slot 0 from the chunk start
         std::uint32_t inverse;  // ceil(2^32 / slotSize): offset to slot index
+        std::uint32_t batches;  // offset of the batch records from the chunk start
 
         // One word per slot follows the header: the live block's size, 0
-        // when free.
+        // when free. The words of batch b fill the b-th line after the
+        // header.
         std::atomic<std::uint16_t>* Words()
         {
             return reinterpret_cast<std::atomic<std::uint16_t>*>(reinterpret_cast<unsigned char*>(this) + 64);
         }
     };
 
+    // One size class of a thread's cache.
+    struct ClassCache
+    {
+        // The current batch: the address of its slot-word line (0: none)
+        // and of its slot 0, and its free slots this cache holds (bit i:
+        // slot i). Written only by the thread holding the cache's slot
+        // number; the mask is atomic so that anyone may count it for the
+        // figures.
+        std::uintptr_t line;
+        std::uintptr_t slots;
+        std::atomic<std::uint32_t> freeBits;
+        // Blocks of other batches freed by this thread, chained through
+        // their first word, waiting to go back to their batches.
+        std::atomic<std::uint32_t> returnCount;
+        void* returnHead;
+    };
+    static_assert(sizeof(ClassCache) == 32, "two classes per cache line");
+
     // The caches come first in the control block, so that thread t's cache
     // is at the range's start plus t cache sizes.
     struct alignas(64) ThreadCache
     {
-        // Touched only by the thread holding this slot number.
-        void* heads[kClassCount];
-        // Written only by that thread too; atomic so that anyone may sum
-        // them for the live-block figures.
-        std::atomic<std::uint32_t> counts[kClassCount];
+        ClassCache classes[kClassCount];
+    };
+
+    // A batch's shared state, changed only under its class's lock.
+    struct BatchRecord
+    {
+        // Free slots in no cache (bit i: slot i of the batch).
+        std::uint32_t sharedBits;
+        // The cache working on the batch (-1: none).
+        std::int32_t owner;
+        // The next batch on the class's shared list (batches without an
+        // owner and with shared free slots).
+        BatchRecord* next;
     };
 
 private:
@@ -185,16 +230,6 @@ private:
         std::uint32_t slotSize;
     };
 
-    // A free slot holds two words: the next free slot of its list and its
-    // own slot word (so that handing it out needs no lookup).
-    static void*& NextOf(void* slot)
-    {
-        return static_cast<void**>(slot)[0];
-    }
-    static std::atomic<std::uint16_t>*& WordOf(void* slot)
-    {
-        return reinterpret_cast<std::atomic<std::uint16_t>**>(slot)[1];
-    }
     static int ClassOf(std::size_t size)
     {
         return static_cast<int>((size - 1) >> 4);
@@ -233,15 +268,8 @@ private:
     }
     Control* Reserve();
     void* AllocateSlow(int thread, std::size_t size);
-    void FreeShared(std::uintptr_t base, void* ptr, int sizeClass);
-    void* Refill(Control& control, ThreadCache& cache, int sizeClass);
-    void Flush(std::uintptr_t base, ThreadCache& cache, int sizeClass);
-    // Under the class lock: up to `count` free slots chained through their
-    // first word, the chain's head (null when the range is used up).
-    void* TakeShared(Control& control, int sizeClass, std::uint32_t count, std::uint32_t& taken);
-    // The next slot of the class's chunk; a new chunk only when
-    // mayStartChunk (the first slot of a batch).
-    void* CarveLocked(Control& control, int sizeClass, bool mayStartChunk);
+    // The free of a block that does not go into the thread's current batch.
+    void FreeElsewhere(std::uintptr_t base, int thread, void* ptr, int sizeClass);
 
     std::atomic<std::uintptr_t> m_Base{0};
     std::atomic<bool> m_ReserveFailed{false};

@@ -6,6 +6,20 @@ TLSAllocator::TLSAllocator(MemoryManager& manager, const char* name) : BaseAlloc
 
 TLSAllocator::~TLSAllocator() = default;
 
+StackAllocator* TLSAllocator::FindThreadStack() const
+{
+    StackAllocator* stack = t_Bindings.newest;
+    while (stack != nullptr && stack->m_BoundTo != this)
+        stack = stack->m_NextBound;
+    return stack;
+}
+
+void TLSAllocator::SetNewestBinding(StackAllocator* newest)
+{
+    t_Bindings.newest = newest;
+    t_Bindings.newestOwner = newest != nullptr ? newest->m_BoundTo : nullptr;
+}
+
 void* TLSAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
 {
     StackAllocator* stack = GetThreadStack();
@@ -60,8 +74,8 @@ void TLSAllocator::ThreadInitialize(BaseAllocator* stackAllocator)
     if (stack == nullptr)
         return;
     stack->m_BoundTo = this;
-    stack->m_NextBound = t_BoundStacks;
-    t_BoundStacks = stack;
+    stack->m_NextBound = t_Bindings.newest;
+    SetNewestBinding(stack);
     Mutex::AutoLock lock(m_SlotsMutex);
     for (StackAllocator*& slot : m_Slots)
     {
@@ -78,12 +92,19 @@ void TLSAllocator::ThreadCleanup()
     StackAllocator* stack = GetThreadStack();
     if (stack == nullptr)
         return;
-    for (StackAllocator** link = &t_BoundStacks; *link != nullptr; link = &(*link)->m_NextBound)
+    if (t_Bindings.newest == stack)
     {
-        if (*link == stack)
+        SetNewestBinding(stack->m_NextBound);
+    }
+    else
+    {
+        for (StackAllocator* link = t_Bindings.newest; link != nullptr; link = link->m_NextBound)
         {
-            *link = stack->m_NextBound;
-            break;
+            if (link->m_NextBound == stack)
+            {
+                link->m_NextBound = stack->m_NextBound;
+                break;
+            }
         }
     }
     {

@@ -59,19 +59,30 @@ public:
     void ThreadCleanup() override;
     void DoFrameHousekeeping(bool isFinal) override;
 
-    // The calling thread's stack allocator of this instance, or null.
+    // The calling thread's stack allocator of this instance, or null. The
+    // thread's newest binding is answered inline; older ones (a thread set
+    // up by several memory managers) are looked up in its list.
     StackAllocator* GetThreadStack() const
     {
-        StackAllocator* stack = t_BoundStacks;
-        while (stack != nullptr && stack->m_BoundTo != this)
-            stack = stack->m_NextBound;
-        return stack;
+        if (t_Bindings.newestOwner == this)
+            return t_Bindings.newest;
+        return FindThreadStack();
     }
 
 private:
+    friend class MemoryManager;  // reads the newest binding inline
     // The stack allocators bound to the calling thread, most recent first
-    // (one per memory manager that set the thread up).
-    static inline thread_local StackAllocator* t_BoundStacks = nullptr;
+    // (one per memory manager that set the thread up), with the owner of
+    // the newest one beside it so the common lookup is one compare.
+    struct ThreadBindings
+    {
+        const TLSAllocator* newestOwner;
+        StackAllocator* newest;
+    };
+    static inline constinit thread_local ThreadBindings t_Bindings = {nullptr, nullptr};
+
+    StackAllocator* FindThreadStack() const;
+    static void SetNewestBinding(StackAllocator* newest);
 
     template <class Read>
     std::size_t Sum(Read read) const;

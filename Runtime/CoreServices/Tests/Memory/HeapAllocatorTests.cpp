@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <latch>
 #include <set>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
 #include "Runtime/CoreServices/Memory/OmbraDefaultAllocator.h"
 #include "Runtime/CoreServices/Memory/SmallBlockPool.h"
+#include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace heap_allocator_tests
@@ -552,6 +554,141 @@ TEST(OmbraDefaultAllocator, PoolCachesHandOverBlocksBetweenThreads)
     for (unsigned char* ptr : blocks)
         allocator.Deallocate(ptr);
     EXPECT_EQ(allocator.GetAllocationCount(), 0);
+}
+
+// Blocks that another thread frees go back to the batch they came from: the
+// thread that allocated them gets them again (its batch took them back)
+// instead of carving new memory, and none is handed out twice.
+TEST(OmbraDefaultAllocator, PoolBlocksFreedElsewhereComeBackToTheirBatch)
+{
+    if (!SmallBlockPool::kEnabled)
+        GTEST_SKIP() << "the pool serves nothing in address-sanitizer builds";
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    constexpr int kBlocks = 200;  // several batches and several return-list flushes
+    std::vector<void*> first(kBlocks);
+    for (void*& ptr : first)
+        ptr = allocator.Allocate(48, 16);
+    std::thread([&] {
+        for (void* ptr : first)
+            allocator.Deallocate(ptr);
+    }).join();
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    const std::size_t idle = allocator.GetOverheadBytes();
+    std::vector<void*> second(kBlocks);
+    for (void*& ptr : second)
+        ptr = allocator.Allocate(48, 16);
+    const std::set<void*> before(first.begin(), first.end());
+    std::size_t reused = 0;
+    for (void* ptr : second)
+        reused += before.count(ptr);
+    // Out of reach: what the ended thread's return list still holds; the
+    // rest of the allocating thread's batch may be handed out first.
+    EXPECT_GE(reused + SmallBlockPool::kReturnLimit + SmallBlockPool::kBatch, std::size_t(kBlocks));
+    EXPECT_EQ(std::set<void*>(second.begin(), second.end()).size(), second.size());
+    EXPECT_LT(allocator.GetOverheadBytes(), idle);  // no new chunk
+    for (void* ptr : second)
+        allocator.Deallocate(ptr);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+}
+
+// The thread that allocated a block and another thread free it at once:
+// the block goes back once (to the allocating thread's batch or to the
+// other thread's return list, never both), so it is never handed out twice.
+TEST(OmbraDefaultAllocator, RacingFreesByTheAllocatingThreadAndAnotherFreeOnce)
+{
+    testsupport::DeadlockGuard guard("racing frees of pool blocks");
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    constexpr int kRounds = 500;
+    std::atomic<void*> block{nullptr};
+    std::atomic<int> published{0};
+    std::atomic<int> raced{0};
+    std::atomic<int> freed{0};
+    std::atomic<bool> timedOut{false};
+    std::thread owner([&] {
+        for (int round = 1; round <= kRounds && !timedOut; ++round)
+        {
+            void* ptr = allocator.Allocate(48, 16);
+            block.store(ptr);
+            published.store(round);
+            if (allocator.TryDeallocate(ptr))
+                freed.fetch_add(1);
+            if (!testsupport::WaitUntil([&] { return raced.load() == round; }))
+                timedOut = true;
+        }
+    });
+    std::thread other([&] {
+        for (int round = 1; round <= kRounds && !timedOut; ++round)
+        {
+            if (!testsupport::WaitUntil([&] { return published.load() == round; }))
+                timedOut = true;
+            if (allocator.TryDeallocate(block.load()))
+                freed.fetch_add(1);
+            raced.store(round);
+        }
+    });
+    owner.join();
+    other.join();
+    ASSERT_FALSE(timedOut.load());
+    EXPECT_EQ(freed.load(), kRounds);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
+    // A block both frees had put back would now come out twice.
+    std::vector<void*> again(SmallBlockPool::kCacheLimit * 4);
+    for (void*& ptr : again)
+        ptr = allocator.Allocate(48, 16);
+    EXPECT_EQ(std::set<void*>(again.begin(), again.end()).size(), again.size());
+    for (void* ptr : again)
+        allocator.Deallocate(ptr);
+}
+
+// More threads at once than there are per-thread caches: the threads
+// without one use the shared lists, mixed with the others' caches and
+// cross-thread frees; every block stays distinct and intact.
+TEST(OmbraDefaultAllocator, PoolServesMoreThreadsThanItHasCaches)
+{
+    testsupport::DeadlockGuard guard("pool with more threads than caches");
+    OmbraDefaultAllocator allocator("ALLOC_TEST");
+    constexpr int kThreads = SmallBlockPool::kThreadCaches + 6;
+    constexpr int kBlocks = 40;
+    std::vector<unsigned char*> blocks(kThreads * kBlocks);
+    std::atomic<int> corrupted{0};
+    std::latch allocated(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            const std::size_t size = 16 + static_cast<std::size_t>(t % 3) * 40;
+            for (int i = 0; i < kBlocks; ++i)
+            {
+                auto* ptr = static_cast<unsigned char*>(allocator.Allocate(size, 16));
+                std::memset(ptr, t + 1, size);
+                blocks[static_cast<std::size_t>(t * kBlocks + i)] = ptr;
+            }
+            allocated.arrive_and_wait();  // every thread alive and holding its blocks
+            for (int i = 0; i < kBlocks; ++i)
+                if (blocks[static_cast<std::size_t>(t * kBlocks + i)][size - 1] != t + 1)
+                    ++corrupted;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(corrupted.load(), 0);
+    EXPECT_EQ(std::set<unsigned char*>(blocks.begin(), blocks.end()).size(), blocks.size());
+    EXPECT_EQ(allocator.GetAllocationCount(), kThreads * kBlocks);
+    threads.clear();
+    std::latch freeing(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            freeing.arrive_and_wait();
+            for (int i = 0; i < kBlocks; ++i)
+                if (!allocator.TryDeallocate(blocks[static_cast<std::size_t>(((t + 1) % kThreads) * kBlocks + i)]))
+                    ++corrupted;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(corrupted.load(), 0);
+    EXPECT_EQ(allocator.GetAllocationCount(), 0);
+    EXPECT_EQ(allocator.GetUsedBytes(), 0u);
 }
 
 // --- IphoneNewLabelAllocator ---------------------------------------------------------

@@ -100,11 +100,15 @@ TEST(MemoryManagerRules, OverflowLimitIsSixtyFiveThousandFiveHundredFiftyTwoByte
 
 TEST_F(MemoryManagerTest, ZeroBytesGiveAValidAlignedBlockOfOneByte)
 {
-    void* ptr = manager->Allocate(0, 1, kMemDefault);
-    ASSERT_NE(ptr, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(ptr) % 16, 0u);
-    EXPECT_EQ(manager->FindOwningAllocator(ptr)->GetPtrSize(ptr), 1u);
-    manager->Deallocate(ptr, kMemDefault);
+    // The inline paths (temporary stack, small-block pool) as well.
+    for (MemoryLabel label : {kMemDefault, kMemTempAlloc, kMemNewDelete})
+    {
+        void* ptr = manager->Allocate(0, 1, label);
+        ASSERT_NE(ptr, nullptr) << "label " << label;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(ptr) % 16, 0u) << "label " << label;
+        EXPECT_EQ(manager->FindOwningAllocator(ptr)->GetPtrSize(ptr), 1u) << "label " << label;
+        manager->Deallocate(ptr, label);
+    }
 }
 
 TEST_F(MemoryManagerTest, BlocksHonourTheRequestedAlignment)

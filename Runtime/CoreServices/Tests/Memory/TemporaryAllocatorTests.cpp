@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,13 @@ namespace temporary_allocator_tests
 std::uintptr_t Address(const void* ptr)
 {
     return reinterpret_cast<std::uintptr_t>(ptr);
+}
+
+std::string PointerText(const void* ptr)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%p", ptr);
+    return text;
 }
 
 // --- StackAllocator -----------------------------------------------------------------
@@ -138,6 +147,143 @@ TEST_F(StackAllocatorTest, ContainsWhileLiveOnly)
     EXPECT_FALSE(stack.Contains(ptr));
 }
 
+// Frees in every order that matters, over allocations with and without
+// padding: the figures follow the live set, the free position is the end of
+// the newest live allocation, and the empty stack starts at the bottom again.
+TEST_F(StackAllocatorTest, FreesInAnyOrderGiveTheSpaceBackWhenTheTopGoes)
+{
+    struct Request
+    {
+        std::size_t size;
+        int alignment;
+    };
+    const Request requests[] = {{40, 16}, {100, 64}, {1, 16}, {70, 256}, {16, 16}};
+    constexpr int kCount = 5;
+    const int orders[][kCount] = {
+        {4, 3, 2, 1, 0}, {0, 1, 2, 3, 4}, {1, 3, 4, 2, 0}, {2, 0, 4, 1, 3}, {3, 1, 0, 4, 2}, {4, 0, 3, 2, 1},
+    };
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE(::testing::Message() << "order " << order[0] << order[1] << order[2] << order[3] << order[4]);
+        unsigned char* blocks[kCount];
+        for (int i = 0; i < kCount; ++i)
+        {
+            blocks[i] = static_cast<unsigned char*>(stack.Allocate(requests[i].size, requests[i].alignment));
+            ASSERT_TRUE(stack.IsInBlock(blocks[i]));
+            EXPECT_EQ(Address(blocks[i]) % static_cast<std::uintptr_t>(requests[i].alignment), 0u);
+            std::memset(blocks[i], 0x50 + i, requests[i].size);
+        }
+        bool live[kCount] = {true, true, true, true, true};
+        for (int step = 0; step < kCount; ++step)
+        {
+            const int freed = order[step];
+            stack.Deallocate(blocks[freed]);
+            stack.Deallocate(blocks[freed]);  // a second free changes nothing
+            live[freed] = false;
+            int count = 0;
+            std::size_t used = 0;
+            int newest = -1;
+            for (int i = 0; i < kCount; ++i)
+            {
+                if (!live[i])
+                    continue;
+                ++count;
+                used += requests[i].size;
+                newest = i;
+                EXPECT_EQ(blocks[i][requests[i].size - 1], 0x50 + i) << "block " << i;
+            }
+            EXPECT_EQ(stack.GetAllocationCount(), count);
+            EXPECT_EQ(stack.GetUsedBytes(), used);
+            EXPECT_EQ(stack.GetOverheadBytes(), 16u * static_cast<std::size_t>(count));
+            EXPECT_EQ(stack.GetTop(), newest < 0 ? nullptr : blocks[newest]);
+            // The next allocation starts right after the newest live one.
+            unsigned char* probe = static_cast<unsigned char*>(stack.Allocate(8, 16));
+            const std::uintptr_t expected =
+                newest < 0 ? Address(blocks[0])
+                           : ((Address(blocks[newest]) + requests[newest].size + 15) & ~std::uintptr_t(15)) + 16;
+            EXPECT_EQ(Address(probe), expected);
+            stack.Deallocate(probe);
+        }
+        EXPECT_EQ(stack.GetTop(), nullptr);
+        EXPECT_EQ(stack.Allocate(40, 16), blocks[0]);
+        stack.Deallocate(blocks[0]);
+    }
+    // The highest figure: everything but the 1-byte block, plus a probe.
+    EXPECT_EQ(stack.GetPeakUsedBytes(), 40u + 100 + 70 + 16 + 8);
+}
+
+TEST_F(StackAllocatorTest, ResizedAllocationsGiveBackWhatTheyHoldNow)
+{
+    // The top grows in place, and its pop gives back the grown space.
+    char* low = static_cast<char*>(stack.Allocate(32, 16));
+    char* top = static_cast<char*>(stack.Allocate(32, 16));
+    EXPECT_EQ(stack.Reallocate(top, 2000, 16), top);
+    EXPECT_EQ(stack.GetPtrSize(top), 2000u);
+    char* above = static_cast<char*>(stack.Allocate(16, 16));
+    EXPECT_EQ(above, top + 2000 + 16);
+    stack.Deallocate(above);
+    // Shrunk in place: the next allocation follows the smaller size.
+    EXPECT_EQ(stack.Reallocate(top, 20, 16), top);
+    EXPECT_EQ(stack.Allocate(16, 16), top + 32 + 16);
+    stack.Deallocate(top + 32 + 16);
+    // A shrunk allocation below the top, freed out of order, then the top.
+    EXPECT_EQ(stack.Reallocate(low, 8, 16), low);
+    EXPECT_EQ(stack.GetUsedBytes(), 8u + 20);
+    stack.Deallocate(low);
+    EXPECT_EQ(stack.GetTop(), top);
+    stack.Deallocate(top);
+    EXPECT_EQ(stack.GetTop(), nullptr);
+    EXPECT_EQ(stack.GetUsedBytes(), 0u);
+    EXPECT_EQ(stack.Allocate(16, 16), low);
+    stack.Deallocate(low);
+
+    // An aligned top (with padding before its header) resized in place and
+    // freed: the padding comes back too.
+    char* first = static_cast<char*>(stack.Allocate(24, 16));
+    char* wide = static_cast<char*>(stack.Reallocate(nullptr, 100, 128));
+    EXPECT_EQ(Address(wide) % 128, 0u);
+    EXPECT_EQ(stack.Reallocate(wide, 300, 128), wide);
+    EXPECT_EQ(stack.Reallocate(wide, 50, 16), wide);
+    stack.Deallocate(wide);
+    EXPECT_EQ(stack.Allocate(16, 16), first + 32 + 16);
+    stack.Deallocate(first + 32 + 16);
+    stack.Deallocate(first);
+    EXPECT_EQ(stack.GetAllocationCount(), 0);
+    EXPECT_EQ(stack.Allocate(16, 16), first);
+    stack.Deallocate(first);
+}
+
+TEST_F(StackAllocatorTest, AfterSpillingToTheFallbackTheBlockServesAgain)
+{
+    BaseAllocator* tempJob = manager.Find("ALLOC_TEMP_JOB");
+    const int before = tempJob->GetAllocationCount();
+    char* bottom = static_cast<char*>(stack.Allocate(1000, 16));
+    char* hole = static_cast<char*>(stack.Allocate(1000, 16));
+    char* top = static_cast<char*>(stack.Allocate(1000, 16));
+    stack.Deallocate(hole);  // out of order: its space stays taken
+    char* spilled = static_cast<char*>(stack.Allocate(1500, 16));
+    ASSERT_NE(spilled, nullptr);
+    EXPECT_FALSE(stack.IsInBlock(spilled));
+    EXPECT_EQ(tempJob->GetAllocationCount(), before + 1);
+    // The in-block top grows past the block: it moves to the fallback.
+    std::memset(top, 'k', 1000);
+    char* movedTop = static_cast<char*>(stack.Reallocate(top, 5000, 16));
+    EXPECT_FALSE(stack.IsInBlock(movedTop));
+    EXPECT_EQ(movedTop[999], 'k');
+    // Moving the top out popped it and the hole below: the block serves again.
+    EXPECT_EQ(stack.GetTop(), bottom);
+    char* back = static_cast<char*>(stack.Allocate(1500, 16));
+    EXPECT_EQ(back, hole);
+    stack.Deallocate(spilled);
+    stack.Deallocate(movedTop);
+    EXPECT_EQ(tempJob->GetAllocationCount(), before);
+    stack.Deallocate(back);
+    stack.Deallocate(bottom);
+    EXPECT_EQ(stack.GetAllocationCount(), 0);
+    EXPECT_EQ(stack.Allocate(3000, 16), bottom);
+    stack.Deallocate(bottom);
+}
+
 // --- TLSAllocator and the per-thread set-up -------------------------------------------
 
 TEST(TLSAllocator, EachThreadHasItsOwnStackOfItsOwnSize)
@@ -229,6 +375,41 @@ TEST(TLSAllocator, TwoManagersOnOneThreadKeepTheirStacksApart)
     ASSERT_NE(tls->GetThreadStack(), nullptr);
     EXPECT_EQ(tls->GetThreadStack()->GetTop(), a);
     first->Deallocate(a, kMemTempAlloc);
+}
+
+// TempAlloc memory belongs to the thread that allocated it: a free on
+// another thread (with or without a stack of its own) finds no owner there,
+// is reported and leaves the block to its thread.
+TEST(TLSAllocator, AFreeOnAnotherThreadIsReportedAndLeftAlone)
+{
+    PrivateMemoryManager manager;
+    TLSAllocator* tls = static_cast<TLSAllocator*>(manager.Find("ALLOC_TEMP_THREAD"));
+    StackAllocator* mainStack = tls->GetThreadStack();
+    ASSERT_NE(mainStack, nullptr);
+    for (bool workerHasStack : {false, true})
+    {
+        SCOPED_TRACE(workerHasStack ? "worker with a stack" : "worker without a stack");
+        void* block = manager->Allocate(64, 16, kMemTempAlloc);
+        ASSERT_TRUE(mainStack->IsInBlock(block));
+        ReportCapture capture;
+        std::thread worker([&] {
+            if (workerHasStack)
+                manager->ThreadInitialize(16 * 1024);
+            manager->Deallocate(block, kMemTempAlloc);
+            if (workerHasStack)
+                manager->ThreadCleanup();
+        });
+        worker.join();
+        ASSERT_EQ(capture.Reports().size(), 1u);
+        EXPECT_EQ(capture.Reports()[0].message,
+                  "Freeing a pointer that no allocator owns (" + PointerText(block) + "): the memory is left alone.");
+        EXPECT_EQ(capture.Reports()[0].type, kLogTypeError);
+        EXPECT_EQ(mainStack->GetTop(), block);
+        EXPECT_EQ(mainStack->GetAllocationCount(), 1);
+        manager->Deallocate(block, kMemTempAlloc);
+        EXPECT_EQ(mainStack->GetAllocationCount(), 0);
+        EXPECT_TRUE(capture.Reports().size() == 1u);
+    }
 }
 
 // --- ThreadsafeLinearAllocator -------------------------------------------------------------
