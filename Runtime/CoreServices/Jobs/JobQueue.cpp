@@ -828,7 +828,16 @@ bool JobQueue::ExecuteJob(JobRecord* record, std::uint32_t decrement)
     // Read before the decrement: once this job no longer counts, the other
     // jobs may finish the group and it may already serve a new schedule.
     const bool hasCompletion = group->completion != nullptr;
-    std::uint32_t remaining = group->remaining.fetch_sub(decrement, std::memory_order_acq_rel) - decrement;
+    // Shares of the count only go away once the group is scheduled: when
+    // this job holds every share left (its own, and the deferred mark when it
+    // was handed one), no other thread can change the count any more, and a
+    // plain store ends it without a locked instruction (a single job's usual
+    // case). The acquiring load still orders the other jobs' work first.
+    std::uint32_t remaining = 0;
+    if (group->remaining.load(std::memory_order_acquire) == decrement)
+        group->remaining.store(0, std::memory_order_relaxed);
+    else
+        remaining = group->remaining.fetch_sub(decrement, std::memory_order_acq_rel) - decrement;
     if (hasCompletion && (remaining & ~kJobDeferredMark) == 1)
     {
         group->completion(group->completionUserData);
@@ -990,18 +999,8 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
     if (VersionBits(state.tag) == version - 2)
     {
         const int taken = TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, 1, true);
-        // A deferred group started by its waiter stays in the FIFO (held by
-        // its mark) until a thread takes it out. Waiters that run their
-        // groups themselves faster than the workers drain the FIFO would
-        // make it grow without end (every group in it is memory that is not
-        // reused): when older entries than its own wait there, such a waiter
-        // takes the oldest out as well.
-        void* oldest = taken != 0 ? m_DeferredGroups->PeekOldest() : nullptr;
-        if (oldest != nullptr && oldest != group)
-        {
-            if (AtomicQueueNode* holder = m_DeferredGroups->Dequeue())
-                StartDeferredGroup(holder);
-        }
+        if (taken != 0)
+            CountWaiterStart(group, version);
         if (taken > 0)
             return;
     }
@@ -1037,6 +1036,51 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
             idleSpins = 0;
             ThreadSleep(0);
         }
+    }
+}
+
+// A deferred group started by its waiter stays in the FIFO (held by its
+// mark) until a thread takes its entry out. Waiters that run their groups
+// themselves faster than the workers drain the FIFO (or on a queue without
+// workers) would make it grow without end, and every group in it is memory
+// that is not reused. So every kWaiterStartsPerCheck such starts a waiter
+// looks at the group it started that many starts ago: when that group's entry
+// is still queued (its mark held, the group not reused), the workers are
+// falling behind, and the waiter takes out the oldest entries while they
+// belong to groups already started or finished (cheap: only their marks are
+// released), up to its own. Entries of groups nobody started stay for a
+// worker or their own waiter: the waiter's fence is done, it does not take on
+// other work now. While the workers keep up, the check costs one look at a
+// line per kWaiterStartsPerCheck starts.
+void JobQueue::CountWaiterStart(JobGroup* own, std::uint32_t version)
+{
+    constexpr std::uint32_t kWaiterStartsPerCheck = 16;
+    thread_local JobWaiterStarts threadStarts;
+    JobWorkerSlot* slot = CurrentSlot();
+    JobWaiterStarts& starts = slot != nullptr ? slot->waiterStarts : threadStarts;
+    if (++starts.count % kWaiterStartsPerCheck != 0)
+        return;
+    JobGroup* earlier = starts.checkGroup;
+    const std::uint32_t earlierVersion = starts.checkVersion;
+    starts.checkGroup = own;
+    starts.checkVersion = version;
+    if (earlier == nullptr || earlier->Generation() != earlierVersion ||
+        (earlier->remaining.load(std::memory_order_relaxed) & kJobDeferredMark) == 0)
+        return;
+    for (std::uint32_t i = 0; i < 2 * kWaiterStartsPerCheck; ++i)
+    {
+        auto* oldest = static_cast<JobGroup*>(m_DeferredGroups->PeekOldest());
+        if (oldest == nullptr || oldest == own)
+            return;
+        // A hint (the entry may leave meanwhile): whatever is dequeued is
+        // handled as a worker would.
+        const AtomicTaggedPointer::Value state = oldest->state.LoadAcquire();
+        if (state.pointer != nullptr && (state.tag & 1) == 0)
+            return;  // not started
+        AtomicQueueNode* holder = m_DeferredGroups->Dequeue();
+        if (holder == nullptr)
+            return;
+        StartDeferredGroup(holder);
     }
 }
 

@@ -162,6 +162,9 @@ private:
     static void* WorkerEntry(void* worker);
     void WorkerLoop(int slotIndex);
     void StartDeferredGroup(AtomicQueueNode* holder);
+    // Counts a deferred group its waiter started; when the workers fall
+    // behind, takes entries of started groups out of the deferred FIFO.
+    void CountWaiterStart(JobGroup* own, std::uint32_t version);
     int TakeGroupJobs(JobGroup* group, JobRecord* first, std::uint64_t tag, std::uint32_t decrement, bool runFirst);
     void ChainAfterDependency(JobGroup* group, JobRecord* first, JobRecord* last);
     void CompleteDependency(JobGroup* group);

@@ -310,6 +310,15 @@ struct JobFreeList
     AtomicNode* taken = nullptr;
 };
 
+// Deferred groups a thread started as their waiter, and the group (with its
+// fence version) of the last check (see JobQueue::CountWaiterStart).
+struct JobWaiterStarts
+{
+    std::uint32_t count = 0;
+    std::uint32_t checkVersion = 0;
+    JobGroup* checkGroup = nullptr;
+};
+
 // What one thread keeps of a queue: its ready jobs, its free records and
 // groups (taken and given back without touching the shared pools) and its
 // share of the pending count. Slot 0 of a queue is the main thread's, slot i (1..workers) worker
@@ -327,6 +336,7 @@ struct alignas(64) JobWorkerSlot
     // walked).
     JobFreeList records;
     JobFreeList groups;
+    JobWaiterStarts waiterStarts;
     // Jobs this thread made pending and jobs it ran: the queue's pending
     // count is the sum over the slots (a job made pending on one thread may
     // run on another).

@@ -450,28 +450,50 @@ TEST_F(WorkerlessQueueTest, ImmediateGroupStartsItsDeferredDependency)
 TEST_F(WorkerlessQueueTest, AWaiterStartsADeferredGroup)
 {
     Trace trace;
-    JobFence first, fence;
-    m_Queue->ScheduleJobDepends(first, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
-    m_Queue->ScheduleJobDepends(fence, &TraceB, &trace, JobFence(), kJobScheduleDeferred);
+    JobFence fence;
+    m_Queue->ScheduleJobDepends(fence, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
     EXPECT_FALSE(IsFenceDone(fence));
     JobGroup* group = fence.group;
     m_Queue->WaitForFence(fence);
-    // The waiter runs its group, then takes the FIFO's oldest entry out (as
-    // an idle worker would) and so starts the first group.
-    EXPECT_EQ(trace.events, (std::vector<std::string>{"B", "A"}));
-    EXPECT_TRUE(IsFenceDone(first));
-    // Its own entry is still in the FIFO: the mark keeps the group from the
-    // pool until a thread dequeues it.
+    EXPECT_EQ(trace.events, (std::vector<std::string>{"A"}));
+    // Still held by the deferred FIFO: the mark keeps it from the pool until a
+    // worker dequeues it.
     EXPECT_EQ(group->remaining.load(), kJobDeferredMark);
+}
 
-    // The next waiter that runs a group of its own takes that entry out: the
-    // group goes back to the pool.
-    JobFence next;
-    m_Queue->ScheduleJobDepends(next, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
-    m_Queue->WaitForFence(next);
-    EXPECT_EQ(trace.events, (std::vector<std::string>{"B", "A", "A"}));
-    EXPECT_EQ(group->remaining.load(), 0u);
-    EXPECT_TRUE(IsFenceDone(fence));
+// Without workers nobody else takes entries out of the deferred FIFO: the
+// waiters that ran the groups themselves must, or the FIFO (and every group
+// it holds) grows with each deferred group.
+TEST_F(WorkerlessQueueTest, WaitersTakeEntriesOfGroupsTheyRanOutOfTheFifo)
+{
+    Counters counters;
+    std::vector<JobFence> fences(256);
+    std::int64_t afterFirstRound = 0;
+    for (int round = 0; round < 10; ++round)
+    {
+        for (JobFence& fence : fences)
+            m_Queue->ScheduleJobDepends(fence, &CountCall, &counters, JobFence(), kJobScheduleDeferred);
+        for (JobFence& fence : fences)
+            m_Queue->WaitForFence(fence);
+        if (round == 0)
+            afterFirstRound = GetAllocatedJobGroupCount();
+    }
+    EXPECT_EQ(counters.calls.load(), 10 * 256);
+    EXPECT_LE(GetAllocatedJobGroupCount(), afterFirstRound + 64);
+
+    // Entries of groups nobody started stay for a worker or their own waiter.
+    Trace trace;
+    JobFence unstarted;
+    m_Queue->ScheduleJobDepends(unstarted, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
+    for (int i = 0; i < 32; ++i)
+    {
+        JobFence fence;
+        m_Queue->ScheduleJobDepends(fence, &CountCall, &counters, JobFence(), kJobScheduleDeferred);
+        m_Queue->WaitForFence(fence);
+    }
+    EXPECT_TRUE(trace.events.empty());
+    m_Queue->WaitForFence(unstarted);
+    EXPECT_EQ(trace.events, (std::vector<std::string>{"A"}));
 }
 
 TEST_F(WorkerlessQueueTest, ShutdownDropsQueuedWork)
@@ -503,17 +525,12 @@ TEST(JobQueueShutdownTest, WorkerThatDequeuesAGroupAWaiterRanReleasesItsMark)
     queue->ScheduleJobDepends(busy, &WaitAtGate, &gate, JobFence(), kJobScheduleImmediate);
     ASSERT_TRUE(WaitUntil([&] { return gate.started.load(); }));
 
-    // A waiter that runs a deferred group itself takes the FIFO's oldest
-    // entry out too: here the first group, which it starts (and runs). The
-    // second group's entry stays for the worker.
     Trace trace;
-    JobFence first, deferred;
-    queue->ScheduleJobDepends(first, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
-    queue->ScheduleJobDepends(deferred, &TraceB, &trace, JobFence(), kJobScheduleDeferred);
+    JobFence deferred;
+    queue->ScheduleJobDepends(deferred, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
     JobGroup* group = deferred.group;
     queue->WaitForFence(deferred);  // the worker is busy: this thread runs it
-    EXPECT_EQ(trace.events, (std::vector<std::string>{"B", "A"}));
-    EXPECT_TRUE(IsFenceDone(first));
+    EXPECT_EQ(trace.events, (std::vector<std::string>{"A"}));
     EXPECT_EQ(group->remaining.load(), kJobDeferredMark);
 
     gate.open.store(true);
