@@ -193,15 +193,7 @@ private:
     void EnablePooledRouting(MapTrackedAllocator* allocator);
     // The calling thread's stack for TempAlloc, or null (also while the
     // routing is off: the TLS allocator exists only while it is on).
-    StackAllocator* ThreadTempStack() const
-    {
-        // The thread's newest binding is the common case; with the routing
-        // off and no binding both are null, and so is the answer.
-        const TLSAllocator* tls = m_TLSAllocator;
-        if (TLSAllocator::t_Bindings.newestOwner == tls) [[likely]]
-            return TLSAllocator::t_Bindings.newest;
-        return tls != nullptr ? tls->FindThreadStack() : nullptr;
-    }
+    StackAllocator* ThreadTempStack() const { return TLSAllocator::ThreadStackOf(m_TLSAllocator); }
 
     unsigned char* m_ArenaCursor;
     unsigned char* m_ArenaEnd;

@@ -62,15 +62,18 @@ public:
     // The calling thread's stack allocator of this instance, or null. The
     // thread's newest binding is answered inline; older ones (a thread set
     // up by several memory managers) are looked up in its list.
-    StackAllocator* GetThreadStack() const
+    StackAllocator* GetThreadStack() const { return ThreadStackOf(this); }
+
+    // The same for an instance that may be null (no routing: the answer is
+    // null then too, as no binding has a null owner but the empty one).
+    static StackAllocator* ThreadStackOf(const TLSAllocator* tls)
     {
-        if (t_Bindings.newestOwner == this)
+        if (t_Bindings.newestOwner == tls) [[likely]]
             return t_Bindings.newest;
-        return FindThreadStack();
+        return tls != nullptr ? tls->FindThreadStack() : nullptr;
     }
 
 private:
-    friend class MemoryManager;  // reads the newest binding inline
     // The stack allocators bound to the calling thread, most recent first
     // (one per memory manager that set the thread up), with the owner of
     // the newest one beside it so the common lookup is one compare.
