@@ -1,8 +1,12 @@
-// The object model's row of the start-up order: every class registered,
-// numbered and initialised, and the manager types known.
+// The object model's row of the start-up order: every class registered and
+// numbered, the message ids assigned (class initialisers register message
+// callbacks with them), every class initialised, and the manager types known.
+// The engine's graphics start resolves the message callbacks once the class
+// post-initialisers have run.
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
@@ -14,6 +18,7 @@ bool InstallTypeRegistry()
     Object::StaticInitialize();
     RegisterAllClasses();
     GetTypeRegistry()->InitializeTypeIndices();
+    GetMessageHandler().Initialize(*GetTypeRegistry(), *TypeOf<Object>());
     InitializeGameManagerTypes();
     GetTypeRegistry()->InitializeAllClasses();
     return true;
@@ -22,6 +27,7 @@ bool InstallTypeRegistry()
 void RemoveTypeRegistry()
 {
     ClearGameManagerTable();
+    GetMessageHandler().Cleanup();
     GetTypeRegistry()->CleanupAllClasses();
     Object::StaticDestroy();
 }

@@ -14,6 +14,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
+#include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Player/Preload/PreloadManager.h"
@@ -61,6 +63,10 @@ void InitializeEngineGraphics()
 {
     if (g_EngineGraphicsInitialized)
         return;
+    // Class post-initialisers may register message callbacks too; the
+    // support table is built after them, and messages are delivered from here on.
+    GetTypeRegistry()->PostInitializeAllClasses();
+    GetMessageHandler().ResolveCallbacks();
     GetBuiltinResourceManager().InitializeBuiltinResources();
     g_EngineGraphicsInitialized = true;
     GetGlobalCallbacks().afterEngineGraphicsInitialized.Invoke();

@@ -3,7 +3,8 @@
 // object whose script component names a managed class of this program and
 // holds values for its fields. The player starts headless on the recording
 // device, loads the first scene, runs frames and shuts down; the script hears
-// its life cycle in order and finds the builder's values in Awake.
+// its life cycle in order, finds the builder's values in Awake and receives
+// the engine's messages (focus, quit) through the message handler.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
+#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Resources/BuiltinResourceManager.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
@@ -34,6 +36,8 @@ namespace PlayerBootTests
 inline std::vector<std::string> g_Calls;
 // The serialized fields as Awake saw them.
 inline std::string g_FieldsInAwake;
+// Set: OnApplicationQuit clears both quit requests (the quit is cancelled).
+inline bool g_CancelQuit = false;
 
 class Commuter final : public OmbraEngine::QuarnBehaviour
 {
@@ -52,6 +56,16 @@ public:
     void OnEnable() { g_Calls.push_back("OnEnable"); }
     void Start() { g_Calls.push_back("Start"); }
     void Update() { g_Calls.push_back("Update"); }
+    void OnApplicationFocus(bool focused) { g_Calls.push_back(focused ? "focused" : "unfocused"); }
+    void OnApplicationQuit()
+    {
+        g_Calls.push_back("OnApplicationQuit");
+        if (InputManager* input = GetInputManagerPtr(); input != nullptr && g_CancelQuit)
+        {
+            input->SetShouldQuit(false);
+            input->SetShouldStopPlayer(false);
+        }
+    }
 
     QUARN_CLASS("PlayerBootTests", Commuter, OmbraEngine::QuarnBehaviour)
     {
@@ -63,6 +77,8 @@ public:
         QUARN_METHOD(OnEnable);
         QUARN_METHOD(Start);
         QUARN_METHOD(Update);
+        QUARN_METHOD(OnApplicationFocus);
+        QUARN_METHOD(OnApplicationQuit);
     }
 };
 }  // namespace PlayerBootTests
@@ -183,7 +199,21 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     // The values the builder wrote, and the reference to the object's own transform.
     EXPECT_EQ(PlayerBootTests::g_FieldsInAwake, "12 circle anchored");
     EXPECT_GE(device.CountCalls("PresentFrame"), 3);
+
+    // Engine messages reach the script: focus changes, and the quit, which
+    // the script may cancel (a forced quit proceeds anyway).
+    PlayerBootTests::g_Calls.clear();
+    SetPlayerFocus(false);
+    SetPlayerFocus(true);
+    PlayerBootTests::g_CancelQuit = true;
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_EQ(GetPlayerPause(), 0);
+    PlayerLoop();
+    EXPECT_EQ(PlayerBootTests::g_Calls,
+              (std::vector<std::string>{"unfocused", "focused", "OnApplicationQuit", "Update"}));
     EXPECT_TRUE(PlayerCleanup(true));
+    PlayerBootTests::g_CancelQuit = false;
+    EXPECT_EQ(PlayerBootTests::g_Calls.back(), "OnApplicationQuit");
     EXPECT_TRUE(GetBuiltinResourceManager().GetRows().empty());
     SetGfxDevice(nullptr);
     RuntimeCleanup();
