@@ -183,19 +183,19 @@ inline void Inspector::Update()
 inline void SubscribeToEngineEvents()
 {
     using namespace OmbraEngine;
-    Application::add_logCallback(quarn::MakeDelegate<void(quarn::Ref<quarn::String>, quarn::Ref<quarn::String>,
-                                                          std::int32_t)>(
-        [](quarn::Ref<quarn::String> text, quarn::Ref<quarn::String> trace, std::int32_t type) {
-            if (text && text->ToUtf8().starts_with("the inspector"))
-                Record("log " + std::to_string(type) + " " + text->ToUtf8() + (trace && trace->Length() > 0 ? " with trace" : ""));
-        }));
+    Application::add_logCallback(
+        quarn::MakeDelegate<void(quarn::Ref<quarn::String>, quarn::Ref<quarn::String>, std::int32_t)>(
+            [](quarn::Ref<quarn::String> text, quarn::Ref<quarn::String> trace, std::int32_t type) {
+                if (text && text->ToUtf8().starts_with("the inspector"))
+                    Record("log " + std::to_string(type) + " " + text->ToUtf8() +
+                           (trace && trace->Length() > 0 ? " with trace" : ""));
+            }));
     Application::lowMemory =
         quarn::Combine(Application::lowMemory, quarn::MakeDelegate<void()>([] { Record("lowMemory"); }));
-    SceneManagement::SceneManager::add_sceneLoaded(
-        SceneManagement::SceneManager::SceneLoadedAction::FromCallable(
-            [](SceneManagement::Scene scene, SceneManagement::LoadSceneMode mode) {
-                Record("sceneLoaded " + std::to_string(scene.get_handle() != 0) + " " + std::to_string(int(mode)));
-            }));
+    SceneManagement::SceneManager::add_sceneLoaded(SceneManagement::SceneManager::SceneLoadedAction::FromCallable(
+        [](SceneManagement::Scene scene, SceneManagement::LoadSceneMode mode) {
+            Record("sceneLoaded " + std::to_string(scene.get_handle() != 0) + " " + std::to_string(int(mode)));
+        }));
 }
 
 inline void UnsubscribeFromEngineEvents()
@@ -233,7 +233,9 @@ inline void Inspector::RunProbes()
              return std::to_string(Input::get_touchCount());
          }},
         {"Application",
-         [](Inspector&) { return std::to_string(Application::get_isPlaying()) + " " + std::to_string(Application::get_platform()); }},
+         [](Inspector&) {
+             return std::to_string(Application::get_isPlaying()) + " " + std::to_string(Application::get_platform());
+         }},
         {"Debug",
          [](Inspector&) {
              Debug::Log(quarn::Str("the inspector logs"));
@@ -247,8 +249,7 @@ inline void Inspector::RunProbes()
         {"Component",
          [](Inspector& self) {
              quarn::Ref<GameObject> owner = self.get_gameObject();
-             return owner->get_name()->ToUtf8() + " " +
-                    std::to_string(self.get_transform() == owner->get_transform());
+             return owner->get_name()->ToUtf8() + " " + std::to_string(self.get_transform() == owner->get_transform());
          }},
         {"GameObject",
          [](Inspector&) {
@@ -327,8 +328,8 @@ std::string ScriptAsset(const char* name, int pathID, const char* className)
 std::string GlobalManagersContent()
 {
     std::string text = ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/GlobalGameManagers.json");
-    text = Replaced(text, R"("m_Scripts": [])",
-                    R"("m_Scripts": [{"ref": "Inspector Script"}, {"ref": "Helper Script"}])");
+    text =
+        Replaced(text, R"("m_Scripts": [])", R"("m_Scripts": [{"ref": "Inspector Script"}, {"ref": "Helper Script"}])");
     text = Replaced(text, R"("OmbraEngine.dll")", R"("OmbraEngine.dll", "PlayerScriptingTests.dll")");
     text = Replaced(text, R"("objects": [)",
                     "\"objects\": [\n" + ScriptAsset("Inspector Script", 100, "Inspector") +
@@ -502,8 +503,9 @@ TEST_F(PlayerScriptingTest, TheLoopCallsScriptsInItsOrder)
     }
     // The copy made by the probes is destroyed at once; the spawned game
     // object's helper when its destroy call is due.
-    EXPECT_EQ(EventsOfFrame(1), (Events{"Start", "Helper Awake", "other OnDisable", "other OnDestroy", "Message sent",
-                                        "Sequence", "FixedUpdate", "Helper OnDestroy", "Ping", "Update", "LateUpdate"}));
+    EXPECT_EQ(EventsOfFrame(1),
+              (Events{"Start", "Helper Awake", "other OnDisable", "other OnDestroy", "Message sent", "Sequence",
+                      "FixedUpdate", "Helper OnDestroy", "Ping", "Update", "LateUpdate"}));
     const Events fixedSteps(5, "FixedUpdate");
     Events second = fixedSteps;
     second.insert(second.end(), {"Update", "after null", "LateUpdate"});
@@ -577,8 +579,8 @@ TEST_F(PlayerScriptingTest, APlayerStartedAgainDeliversEngineMessages)
     SetPlayerFocus(false);
     ShutDown();
     EXPECT_EQ(EventsOfFrame(2)[0], "OnDisable");
-    EXPECT_EQ(EventsOfFrame(3), (Events{"other unfocused", "other OnApplicationQuit", "other OnDisable",
-                                        "other OnDestroy"}));
+    EXPECT_EQ(EventsOfFrame(3),
+              (Events{"other unfocused", "other OnApplicationQuit", "other OnDisable", "other OnDestroy"}));
 }
 
 // A single scene load ends with a managed collection: managed objects that
