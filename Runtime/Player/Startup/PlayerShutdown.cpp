@@ -7,6 +7,7 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 
 namespace
 {
@@ -84,6 +85,8 @@ void DestroyAllObjects()
     GetGlobalCallbacks().beforeDestroyAllObjects.Invoke();
     DestroyGameObjects(true);
     DestroyGameObjects(false);
+    if (PlayerManagedCalls* managed = gPlayerManagedCalls.Get())
+        managed->DisableScriptsBeforeUnload();
     DestroyObjectsWhere([](const Object& object) { return !IsManager(object) && !IsKept(object); });
     GetGlobalCallbacks().afterDestroyingObjects.Invoke();
     DestroyObjectsWhere([](const Object& object) { return !IsManager(object); });

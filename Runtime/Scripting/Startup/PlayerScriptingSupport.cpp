@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Startup/PlayerScriptingSupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/Quarn/ScriptingRuntime.h"
@@ -178,6 +179,35 @@ public:
     {
         ManagedInvocation invocation(GetCoreScriptingClasses().application_CallLowMemory);
         invocation.InvokeChecked();
+    }
+
+    void DisableScriptsBeforeUnload() override
+    {
+        struct Script
+        {
+            int32_t executionOrder;
+            int32_t instanceID;
+        };
+        dynamic_array<Object*> found(kMemTempAlloc);
+        Object::FindObjectsOfType(*TypeOf<QuarnBehaviour>(), found, true);
+        dynamic_array<Script> scripts(kMemTempAlloc);
+        scripts.reserve(found.size());
+        for (Object* object : found)
+        {
+            const auto& script = static_cast<const QuarnBehaviour&>(*object);
+            scripts.push_back({script.GetExecutionOrder(), script.GetInstanceID()});
+        }
+        std::stable_sort(scripts.begin(), scripts.end(),
+                         [](const Script& a, const Script& b) { return a.executionOrder < b.executionOrder; });
+        // A disable call may destroy other scripts: each is looked up again
+        // (never loaded) before it is called.
+        for (const Script& entry : scripts)
+        {
+            auto* script =
+                static_cast<QuarnBehaviour*>(InstanceIDToObjectThreadSafe(entry.instanceID, kLookupLoadedOnly));
+            if (script != nullptr && script->Is<QuarnBehaviour>() && !script->IsAddedToManager())
+                script->CallDisableBeforeUnload();
+        }
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
@@ -166,6 +167,27 @@ TEST_F(ScriptComponents, ScriptableObjectsAwakeAndEnableWithoutAGameObject)
     // Found by FindObjectsOfType although they have no game object.
     ScriptingArrayPtr found = FindAllObjectsOfType(type, kFindSceneObjects);
     EXPECT_EQ(ScriptingArrayCount(found), 2u);
+}
+
+// The player's shutdown disables the scripts no behaviour manager holds
+// (scriptable objects) in execution order before it destroys them; scripts
+// in the managers are left to their own disable.
+TEST_F(ScriptComponents, ShutdownDisablesScriptsOutsideTheManagersInExecutionOrder)
+{
+    GameObject& gameObject = MakeGameObject("Managed");
+    AddScript<ScriptingTests::LifeCycleProbe>(gameObject);
+    // The early one made between two others: first only when sorted.
+    for (ScriptingClassPtr klass :
+         {quarn::ClassOf<ScriptingTests::ScriptableProbe>(), quarn::ClassOf<ScriptingTests::EarlyScriptableProbe>(),
+          quarn::ClassOf<ScriptingTests::ScriptableProbe>()})
+        ASSERT_NE(
+            CreateScriptableObjectFromType(quarn::ScriptingTypeGetObject(quarn::ScriptingClassGetType(klass)), true),
+            nullptr);
+    TakeCalls();
+    ASSERT_NE(gPlayerManagedCalls.Get(), nullptr);
+    gPlayerManagedCalls.Get()->DisableScriptsBeforeUnload();
+    EXPECT_EQ(TakeCalls(),
+              (Calls{"EarlyScriptableProbe.OnDisable", "ScriptableProbe.OnDisable", "ScriptableProbe.OnDisable"}));
 }
 
 TEST_F(ScriptComponents, DestroyWithoutDelayDisablesBehavioursOneLevelDown)

@@ -251,10 +251,24 @@ class ScriptableProbe final : public OmbraEngine::ScriptableObject
 public:
     void Awake() { g_ScriptCalls.push_back("ScriptableProbe.Awake"); }
     void OnEnable() { g_ScriptCalls.push_back("ScriptableProbe.OnEnable"); }
+    void OnDisable() { g_ScriptCalls.push_back("ScriptableProbe.OnDisable"); }
     QUARN_CLASS("ScriptingTests", ScriptableProbe, OmbraEngine::ScriptableObject)
     {
         QUARN_METHOD(Awake);
         QUARN_METHOD(OnEnable);
+        QUARN_METHOD(OnDisable);
+    }
+};
+
+// A scriptable object with an earlier execution order than ScriptableProbe.
+class EarlyScriptableProbe final : public OmbraEngine::ScriptableObject
+{
+public:
+    void OnDisable() { g_ScriptCalls.push_back("EarlyScriptableProbe.OnDisable"); }
+    QUARN_CLASS("ScriptingTests", EarlyScriptableProbe, OmbraEngine::ScriptableObject)
+    {
+        QUARN_CLASS_ATTRIBUTE(OmbraEngine::DefaultExecutionOrder, -1);
+        QUARN_METHOD(OnDisable);
     }
 };
 

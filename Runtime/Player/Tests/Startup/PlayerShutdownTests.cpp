@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/Player/Scenes/PreloadData.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerShutdown.h"
@@ -42,6 +43,20 @@ void AfterDestroying()
     g_Seen.push_back("after " + Alive());
 }
 
+// The scripting bridge's part of the sweep, recorded.
+class DisableRecorder final : public PlayerManagedCalls
+{
+public:
+    ManagedStaticCallResult InvokeStaticMethod(const char*, const char*, const char*, const char*) override
+    {
+        return ManagedStaticCallResult::ClassNotFound;
+    }
+    void SceneLoaded(int32_t, int32_t) override {}
+    void SceneUnloaded(int32_t) override {}
+    void ActiveSceneChanged(int32_t, int32_t) override {}
+    void DisableScriptsBeforeUnload() override { g_Seen.push_back("disable scripts " + Alive()); }
+};
+
 class PlayerShutdownTest : public PlayerDataTest
 {
 protected:
@@ -52,13 +67,18 @@ protected:
         g_Watched.clear();
         GetGlobalCallbacks().beforeDestroyAllObjects.Register(&BeforeDestroy);
         GetGlobalCallbacks().afterDestroyingObjects.Register(&AfterDestroying);
+        m_PreviousManagedCalls = gPlayerManagedCalls.Set(&m_Recorder);
     }
     void TearDown() override
     {
+        gPlayerManagedCalls.Set(m_PreviousManagedCalls);
         GetGlobalCallbacks().afterDestroyingObjects.Unregister(&AfterDestroying);
         GetGlobalCallbacks().beforeDestroyAllObjects.Unregister(&BeforeDestroy);
         PlayerDataTest::TearDown();
     }
+
+    DisableRecorder m_Recorder;
+    PlayerManagedCalls* m_PreviousManagedCalls = nullptr;
 };
 
 TEST_F(PlayerShutdownTest, GameObjectsThenObjectsThenManagersWithPlayerSettingsLast)
@@ -78,9 +98,11 @@ TEST_F(PlayerShutdownTest, GameObjectsThenObjectsThenManagersWithPlayerSettingsL
 
     DestroyAllObjects();
 
-    // Before: all alive. After the first object pass: both game objects and
-    // the plain asset are gone; the kept asset and the managers remain.
-    EXPECT_EQ(g_Seen, (std::vector<std::string>{"before ++++++", "after --+-++"}));
+    // Before: all alive. The scripts outside the managers are disabled once
+    // the game objects are gone and before any other object goes. After the
+    // first object pass: the plain asset is gone too; the kept asset and the
+    // managers remain.
+    EXPECT_EQ(g_Seen, (std::vector<std::string>{"before ++++++", "disable scripts --++++", "after --+-++"}));
     EXPECT_EQ(Alive(), "------");
     for (int index = 0; index < ManagerIndex::Count; ++index)
         EXPECT_EQ(GetGameManagerPtr(index), nullptr) << index;
