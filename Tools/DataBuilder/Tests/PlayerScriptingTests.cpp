@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,12 +25,14 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
+#include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Core/Input.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Core/PlayerPrefs.h"
+#include "ScriptingApi/Core/Resources.h"
 #include "ScriptingApi/Core/SceneManagement.h"
 #include "ScriptingApi/Core/Screen.h"
 #include "ScriptingApi/Core/Time.h"
@@ -51,10 +54,15 @@ inline int g_RaiseInFrame = 0;
 inline int g_LoadSceneInFrame = 0;
 inline int g_QuitInFrame = 0;
 // In that frame's Update the inspector drops kLitterCount managed objects
-// whose finalisers count themselves in g_Finalised.
+// whose finalisers count themselves in g_Finalised, and a few whose
+// finalisers raise.
 inline int g_LitterInFrame = 0;
 inline constexpr int kLitterCount = 20;
 inline int g_Finalised = 0;
+// In that frame's Update the inspector adds a sentinel (twice) to a new game
+// object, and starts a coroutine that waits for an unloading operation.
+inline int g_SpawnSentinelInFrame = 0;
+inline int g_AwaitUnloadInFrame = 0;
 // The scene's first inspector; others (a copy, a reloaded scene's) record
 // their life cycle as "other".
 inline std::int32_t g_InspectorID = 0;
@@ -91,6 +99,16 @@ public:
     QUARN_CLASS("PlayerScriptingTests", Litter, quarn::Object) {}
 };
 
+// Managed garbage whose finaliser raises: the exception nothing catches goes
+// to the engine library's unhandled-exception handler.
+class Cinder final : public quarn::Object
+{
+public:
+    ~Cinder() noexcept(false) { quarn::Throw<quarn::InvalidOperationException>("a cinder burns"); }
+
+    QUARN_CLASS("PlayerScriptingTests", Cinder, quarn::Object) {}
+};
+
 // Added by the inspector at run time.
 class Helper final : public OmbraEngine::QuarnBehaviour
 {
@@ -102,6 +120,22 @@ public:
     {
         QUARN_METHOD(Awake);
         QUARN_METHOD(OnDestroy);
+    }
+};
+
+// Needs a helper, allows one of itself on a game object, and runs before the
+// other scripts (their order is 0).
+class Sentinel final : public OmbraEngine::QuarnBehaviour
+{
+public:
+    void Update() { Record("Sentinel Update"); }
+
+    QUARN_CLASS("PlayerScriptingTests", Sentinel, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_CLASS_ATTRIBUTE(OmbraEngine::DisallowMultipleInclusionAttribute);
+        QUARN_CLASS_ATTRIBUTE(OmbraEngine::RequiredComponentsAttribute, quarn::ClassOf<Helper>(), nullptr, nullptr);
+        QUARN_CLASS_ATTRIBUTE(OmbraEngine::DefaultExecutionOrder, -10);
+        QUARN_METHOD(Update);
     }
 };
 
@@ -146,6 +180,13 @@ public:
         Record("after end of frame");
     }
 
+    quarn::Ref<quarn::Enumerator> AwaitUnload()
+    {
+        Record("unloading");
+        co_yield OmbraEngine::Resources::UnloadUnusedAssets();
+        Record("after unload");
+    }
+
     void RunProbes();
 
     QUARN_CLASS("PlayerScriptingTests", Inspector, OmbraEngine::QuarnBehaviour)
@@ -162,6 +203,7 @@ public:
         QUARN_METHOD(OnApplicationFocus);
         QUARN_METHOD(Message);
         QUARN_METHOD(Sequence);
+        QUARN_METHOD(AwaitUnload);
     }
 };
 
@@ -169,8 +211,22 @@ inline void Inspector::Update()
 {
     Record(Who() + "Update");
     if (g_Frame == g_LitterInFrame)
+    {
         for (int i = 0; i < kLitterCount; ++i)
             quarn::New<Litter>();
+        for (int i = 0; i < kLitterCount / 4; ++i)
+            quarn::New<Cinder>();
+    }
+    if (g_Frame == g_SpawnSentinelInFrame)
+    {
+        auto guarded = quarn::New<OmbraEngine::GameObject>(quarn::Str("Guarded"));
+        const bool first = bool(guarded->AddComponent<Sentinel>());
+        const bool second = bool(guarded->AddComponent<Sentinel>());
+        Record("Sentinel added " + std::to_string(first) + std::to_string(second) +
+               std::to_string(bool(guarded->GetComponent<Helper>())));
+    }
+    if (g_Frame == g_AwaitUnloadInFrame)
+        StartCoroutine(AwaitUnload());
     if (g_Frame == g_RaiseInFrame)
         quarn::Throw<quarn::InvalidOperationException>("the inspector fails");
     if (g_Frame == g_LoadSceneInFrame)
@@ -333,7 +389,7 @@ std::string GlobalManagersContent()
     text = Replaced(text, R"("OmbraEngine.dll")", R"("OmbraEngine.dll", "PlayerScriptingTests.dll")");
     text = Replaced(text, R"("objects": [)",
                     "\"objects\": [\n" + ScriptAsset("Inspector Script", 100, "Inspector") +
-                        ScriptAsset("Helper Script", 101, "Helper"));
+                        ScriptAsset("Helper Script", 101, "Helper") + ScriptAsset("Sentinel Script", 102, "Sentinel"));
     return text;
 }
 
@@ -400,7 +456,8 @@ protected:
         PlayerScriptingTests::g_Frame = 0;
         PlayerScriptingTests::g_InspectorID = 0;
         PlayerScriptingTests::g_RaiseInFrame = PlayerScriptingTests::g_LoadSceneInFrame =
-            PlayerScriptingTests::g_QuitInFrame = PlayerScriptingTests::g_LitterInFrame = 0;
+            PlayerScriptingTests::g_QuitInFrame = PlayerScriptingTests::g_LitterInFrame =
+                PlayerScriptingTests::g_SpawnSentinelInFrame = PlayerScriptingTests::g_AwaitUnloadInFrame = 0;
         PlayerScriptingTests::g_Finalised = 0;
     }
 
@@ -585,9 +642,11 @@ TEST_F(PlayerScriptingTest, APlayerStartedAgainDeliversEngineMessages)
 
 // A single scene load ends with a managed collection: managed objects that
 // nothing refers to any more are finalised (here: litter a script dropped
-// just before it asked for the load).
+// just before it asked for the load), and an exception a finaliser raises
+// reaches the engine library's unhandled-exception handler, which logs it.
 TEST_F(PlayerScriptingTest, ASingleSceneLoadCollectsManagedGarbage)
 {
+    ReportCapture capture;
     PlayerScriptingTests::g_LitterInFrame = 1;
     PlayerScriptingTests::g_LoadSceneInFrame = 1;
     RunFrames(1);
@@ -595,5 +654,39 @@ TEST_F(PlayerScriptingTest, ASingleSceneLoadCollectsManagedGarbage)
     RunFrames(1);
     ASSERT_TRUE(Contains(EventsOfFrame(2), "other Start"));
     EXPECT_GE(PlayerScriptingTests::g_Finalised, PlayerScriptingTests::kLitterCount / 2);
+    const ReportCapture::Report* unhandled = capture.Find("a cinder burns");
+    ASSERT_NE(unhandled, nullptr);
+    EXPECT_EQ(unhandled->message, "InvalidOperationException: a cinder burns");
+    EXPECT_EQ(unhandled->type, kLogTypeException);
+}
+
+// The managed attributes of a script class hold when a script adds it: its
+// required component comes with it, a second one is refused, and its default
+// execution order puts its Update first. A coroutine waiting for an
+// operation resumes once the operation is done.
+TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
+{
+    ReportCapture capture;
+    PlayerScriptingTests::g_SpawnSentinelInFrame = 1;
+    PlayerScriptingTests::g_AwaitUnloadInFrame = 1;
+    RunFrames(2);
+    EXPECT_TRUE(Contains(EventsOfFrame(1), "Sentinel added 101"));
+    EXPECT_TRUE(capture.Contains("Can't add 'Sentinel' to Guarded because a 'Sentinel' is already added to the game "
+                                 "object!"));
+    const Events second = EventsOfFrame(2);
+    const auto sentinel = std::find(second.begin(), second.end(), "Sentinel Update");
+    const auto inspector = std::find(second.begin(), second.end(), "Update");
+    EXPECT_TRUE(sentinel < inspector && inspector != second.end()) << testing::PrintToString(second);
+
+    // The unloading runs on the loading thread: frames go on until the
+    // coroutine resumes (a watchdog ends the wait).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto resumed = [] {
+        return std::any_of(PlayerScriptingTests::g_Events.begin(), PlayerScriptingTests::g_Events.end(),
+                           [](const std::string& event) { return event.ends_with(" after unload"); });
+    };
+    while (!resumed() && std::chrono::steady_clock::now() < deadline)
+        RunFrames(1);
+    EXPECT_TRUE(resumed());
 }
 }  // namespace player_scripting_tests
