@@ -28,6 +28,7 @@
 #include "Runtime/Player/Platform/PlayerPrefs.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 
 // Index:
@@ -247,9 +248,12 @@ int64_t OmbraGetFramesRun()
 
 void OmbraPlayerLoopIOSStep()
 {
-    // The managed display list hears of changes once the scripting bridge
-    // invokes managed methods; the request is consumed either way.
-    g_DisplaysUpdatedPending = false;
+    if (g_DisplaysUpdatedPending)
+    {
+        g_DisplaysUpdatedPending = false;
+        if (PlayerManagedCalls* managed = gPlayerManagedCalls.Get())
+            managed->FireDisplaysUpdated();
+    }
     if (g_PauseMessagePending)
     {
         g_PauseMessagePending = false;
