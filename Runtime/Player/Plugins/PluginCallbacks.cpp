@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Modules/PluginInterfaces.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 
 InstalledSlot<PluginRenderDevice> gPluginRenderDevice{ThreadRole::Any};
 
@@ -47,9 +48,35 @@ void UnregisterDeviceEventCallback(void (*callback)(int eventType))
 GraphicsPluginInterface gGraphicsPluginInterface{&GetCurrentPluginRenderer, &RegisterDeviceEventCallback,
                                                  &UnregisterDeviceEventCallback};
 
+// The graphics device's way to the plug-ins: its event broadcast and its
+// plug-in render events reach the records of this list.
+class DevicePluginHooks final : public GfxPluginHooks
+{
+public:
+    int GetPluginEventCallbacks(PluginRenderEventFunc* callbacks, int capacity) override
+    {
+        int count = 0;
+        for (const NativePluginRecord* record : Plugins())
+            if (record->renderEvent != nullptr && count < capacity)
+                callbacks[count++] = record->renderEvent;
+        return count;
+    }
+    void SendDeviceEvent(void* nativeDevice, int renderer, int event) override
+    {
+        NotifyGraphicsDeviceEvent(nativeDevice, renderer, event);
+    }
+};
+DevicePluginHooks gDevicePluginHooks;
+
+// Registers the graphics interface and connects the device's broadcast to
+// it; both stay for the life of the process, like the registry itself (the
+// device is destroyed after the engine's rows are removed and still sends
+// its shutdown event).
 void RegisterGraphicsPluginInterface(void*)
 {
     RegisterPluginInterface({kGraphicsPluginInterfaceHigh, kGraphicsPluginInterfaceLow}, &gGraphicsPluginInterface);
+    if (!gGfxPluginHooks.IsInstalled())
+        gGfxPluginHooks.Set(&gDevicePluginHooks);
 }
 
 StaticInitCleanupRegistration gGraphicsInterfaceRegistration(&RegisterGraphicsPluginInterface, nullptr, 0);

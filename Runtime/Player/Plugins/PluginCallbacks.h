@@ -13,6 +13,11 @@
 // - NotifyGraphicsDeviceEvent runs on the thread that creates or destroys
 //   the device; event 0 (initialise) records the device type as the current
 //   renderer. IssuePluginRenderEvent runs on the thread that talks to the GPU.
+// - The static initialiser that registers the graphics interface also
+//   installs the device's plug-in seam (gGfxPluginHooks, when nothing else
+//   is installed there): the devices' event broadcast arrives in
+//   NotifyGraphicsDeviceEvent and the device's plug-in render events call the
+//   records' render callbacks. It stays installed for the process.
 
 #include <cstdint>
 

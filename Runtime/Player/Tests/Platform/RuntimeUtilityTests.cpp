@@ -7,6 +7,9 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Modules/PluginInterfaces.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Player/Plugins/PluginCallbacks.h"
 #include "Runtime/Player/System/PlatformIdentity.h"
 #include "Runtime/Player/Text/TextAnchor.h"
@@ -189,5 +192,30 @@ TEST_F(PluginCallbackTest, TheGraphicsInterfaceCarriesDeviceEventsToPlugIns)
     EXPECT_EQ(plugins::g_Calls, (std::vector<std::string>{"engine 0", "engine 0", "engine 1"}))
         << "the fixture's listener and the plug-in's copy hear the initialise event; after the plug-in "
            "unregistered only one hears the shutdown";
+}
+
+// The devices announce themselves through their own broadcast (the OpenGL ES
+// and Metal devices at creation and destruction) and issue plug-in render
+// events through the device: both reach the plug-ins and the graphics
+// interface once the static initialisers ran, without a test wiring them.
+TEST_F(PluginCallbackTest, TheDevicesBroadcastAndRenderEventsReachThePlugIns)
+{
+    static const NativePluginRecord record{"device", &plugins::DeviceEvent, &plugins::RenderEvent, nullptr};
+    RegisterPlugin(&record);
+    StaticInitCleanupRegistry::ExecuteInitializations();
+    const PluginInterfaces& registry = GetPluginInterfaces();
+    auto* graphics = static_cast<GraphicsPluginInterface*>(
+        registry.getInterfaceSplit(kGraphicsPluginInterfaceHigh, kGraphicsPluginInterfaceLow));
+    ASSERT_NE(graphics, nullptr);
+
+    SendGfxDeviceEventToPlugins(nullptr, kGfxRendererOpenGLES20, kGfxDeviceEventInitialize);
+    EXPECT_EQ(graphics->getRenderer(), kGfxRendererOpenGLES20);
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    GetGfxDevice().IssuePluginEvent(7);
+    SetGfxDevice(nullptr);
+    SendGfxDeviceEventToPlugins(nullptr, kGfxRendererOpenGLES20, kGfxDeviceEventShutdown);
+    EXPECT_EQ(plugins::g_Calls,
+              (std::vector<std::string>{"engine 0", "device 8 0", "render 7", "engine 1", "device 8 1"}));
 }
 }  // namespace runtime_utility_tests
