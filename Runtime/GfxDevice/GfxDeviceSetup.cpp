@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
@@ -145,6 +146,7 @@ GfxDevice* CreateGfxDevice(int flags)
         CreateTextureIdMap();
         gGfxTextureHooks->CreateRenderTextureIdMap();
         gGfxTextureHooks->ActivateBackBuffer();
+        GetPlayerLoopCallbacks().steps[kGfxDevicePlayerLoopSlot] = &RunGfxDevicePerFrameStep;
     }
     else
         FinaliseGraphicsCaps(GetGraphicsCaps());
@@ -155,6 +157,9 @@ GfxDevice* CreateGfxDevice(int flags)
 void DestroyGfxDevice()
 {
     ASSERT_MAIN_THREAD();
+    PlayerLoopStep& deviceStep = GetPlayerLoopCallbacks().steps[kGfxDevicePlayerLoopSlot];
+    if (deviceStep == &RunGfxDevicePerFrameStep)
+        deviceStep = nullptr;
     if (g_CreatedDevice != nullptr)
     {
         GfxDevice* device = g_CreatedDevice;

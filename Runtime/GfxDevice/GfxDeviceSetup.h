@@ -102,5 +102,8 @@ int GetGfxThreadingState();
 void SyncGfxDeviceRenderJobs();
 // The per-frame device step the player loop runs: when the device does not
 // reset its dynamic resources at frame end itself, sync the render jobs and
-// reset the dynamic buffer here.
+// reset the dynamic buffer here. CreateGfxDevice installs it into the loop's
+// device slot when it publishes a device; DestroyGfxDevice takes it out.
 void RunGfxDevicePerFrameStep();
+// The player-loop slot of the device step (the loop's order names it too).
+inline constexpr int kGfxDevicePlayerLoopSlot = 66;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -191,8 +192,12 @@ TEST_F(GfxDeviceCreation, OpenGLESIsCreatedDirectAndPublishedWithItsServices)
     EXPECT_EQ(m_Shell.initialized, 1);
     // A direct device renders on the creating thread.
     EXPECT_TRUE(CurrentThreadHasRole(ThreadRole::Render));
+    // The player loop runs the device's per-frame step while the device exists.
+    PlayerLoopStep& deviceStep = GetPlayerLoopCallbacks().steps[kGfxDevicePlayerLoopSlot];
+    EXPECT_EQ(deviceStep, &RunGfxDevicePerFrameStep);
 
     DestroyGfxDevice();
+    EXPECT_EQ(deviceStep, nullptr);
     EXPECT_FALSE(IsGfxDevice());
     EXPECT_EQ(GetUncheckedRealGfxDevice(), nullptr);
     EXPECT_FALSE(HasTextureIdMap());
@@ -226,6 +231,7 @@ TEST_F(GfxDeviceCreation, AnUnpublishedDeviceOnlyFinalisesTheCaps)
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(IsGfxDevice());
     EXPECT_FALSE(HasTextureIdMap());
+    EXPECT_EQ(GetPlayerLoopCallbacks().steps[kGfxDevicePlayerLoopSlot], nullptr);
     EXPECT_EQ(g_CapsReady, 1);
     delete device;
 }

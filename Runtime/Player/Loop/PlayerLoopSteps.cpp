@@ -4,6 +4,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
@@ -321,6 +322,8 @@ void AllocatorHousekeeping()
 // --- installation ----------------------------------------------------------------------------
 
 namespace S = PlayerLoopSlot;
+static_assert(S::GfxDeviceFrameSync == kGfxDevicePlayerLoopSlot,
+              "the device installs its step where the loop calls it");
 
 constexpr PlayerLoopInstallation kInstalledSteps[] = {
     {S::TimeUpdate, &TimeUpdate},
@@ -408,6 +411,21 @@ void DrawOverlays(GfxDevice& device, bool stereo)
     }
     device.SetSRGBWrite(sRGBWrite);
 }
+
+// The end of the frame's rendering: the geometry jobs end, the shared dynamic
+// buffer's frame counter advances and, on a device that resets its dynamic
+// buffers at the end of the frame, the buffer starts the next frame (other
+// devices reset it in their own loop step).
+void EndFrameRendering(GfxDevice& device)
+{
+    device.EndAllGeometryJobs();
+    AdvanceDynamicVBOFrameValue();
+    if (!device.ResetsDynamicResourcesAtFrameEnd())
+        return;
+    if (device.UsesLockedDynamicVBO())
+        device.SyncRenderJobFences();
+    device.ResetDynamicResources(GetDynamicVBOFrameValue());
+}
 }  // namespace
 
 void PlayerRenderFrame(bool present)
@@ -436,10 +454,12 @@ void PlayerRenderFrame(bool present)
         if (!platform.IsDisplayActive(display))
             continue;
         platform.SetCurrentDisplay(display);
+        device->SetActiveDisplay(display);
         rendering.RenderCamerasForDisplay(display);
         DrawOverlays(*device, platform.IsStereoEnabled());
     }
 
+    EndFrameRendering(*device);
     ActivateBackBuffer(*device);
     SetFrameRendered(true);
     if (present)

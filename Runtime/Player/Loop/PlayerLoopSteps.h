@@ -38,9 +38,12 @@ void RemovePlayerLoopCallbacks();
 // frame-rendered flag cleared.
 void PresentFrame();
 
-// Renders every active display: the cameras of each, then the overlays with
-// sRGB writes off (per eye with stereo rendering); sets the frame-rendered
-// flag; with `present` also ends and presents the frame. A device in an
+// Renders every active display (current on the screen and on the device):
+// the cameras of each, then the overlays with sRGB writes off (per eye with
+// stereo rendering); ends the geometry jobs, advances the dynamic buffer's
+// frame counter and resets the buffer when the device resets it at the end
+// of the frame; sets the frame-rendered flag; with `present` also ends and
+// presents the frame. A device in an
 // invalid state gets one recovery attempt; when it stays invalid the frame is
 // skipped with the log line below. Without a device nothing happens.
 void PlayerRenderFrame(bool present);

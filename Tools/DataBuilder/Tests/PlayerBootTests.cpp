@@ -17,6 +17,7 @@
 #include "Platform/Quarn/Quarn.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -192,6 +193,7 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     EXPECT_STREQ(soft->GetName(), "Soft");
     EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
     SetRenderingEnabled(true);
+    const std::uint32_t dynamicFrameBefore = GetDynamicVBOFrameValue();
     for (int frame = 0; frame < 3; ++frame)
         PlayerLoop();
     EXPECT_EQ(PlayerBootTests::g_Calls,
@@ -199,6 +201,12 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     // The values the builder wrote, and the reference to the object's own transform.
     EXPECT_EQ(PlayerBootTests::g_FieldsInAwake, "12 circle anchored");
     EXPECT_GE(device.CountCalls("PresentFrame"), 3);
+    // Each rendered frame made the display current on the device and started
+    // the shared dynamic buffer's next frame: last frame's chunks are gone.
+    EXPECT_EQ(device.CountCalls("SetActiveDisplay"), 3);
+    EXPECT_EQ(device.CountCalls("ResetDynamicResources"), 3);
+    EXPECT_EQ(GetDynamicVBOFrameValue(), dynamicFrameBefore + 3);
+    EXPECT_EQ(device.GetDynamicVBO().GetCurrentFrameID(), GetDynamicVBOFrameValue());
 
     // Engine messages reach the script: focus changes, and the quit, which
     // the script may cancel (a forced quit proceeds anyway).
