@@ -10,6 +10,7 @@
 #include "Classes/Engine/ShellEngineServices.h"
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/OmbraAppController.h"
+#include "Classes/ShellFlags.h"
 #include "Platform/Host/GLContext.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
@@ -193,6 +194,12 @@ void OmbraShutdown()
     g_InputStarted = false;
     g_SkipNextPauseMessage = g_PauseMessagePending = g_ResumeMessagePending = g_DisplaysUpdatedPending = false;
     ResetDisplayTable();
+    // The engine is gone. A quit handler may keep the application running:
+    // from here on its ticks, life-cycle callbacks and surface re-creations
+    // must not reach the engine.
+    ShellFlags& flags = GetShellFlags();
+    flags.engineReady = false;
+    flags.graphicsInitialised = false;
 }
 
 bool OmbraIsShutDown()

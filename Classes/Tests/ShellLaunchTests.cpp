@@ -17,6 +17,7 @@
 #include "Platform/Host/Application.h"
 #include "Platform/Host/RunLoop.h"
 #include "Platform/Metal/MetalDevice.h"
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
@@ -69,6 +70,12 @@ std::vector<std::string> LifeCycleLines(const std::string& output)
         if (line.rfind("-> ", 0) == 0 || line.rfind("WARNING -> ", 0) == 0)
             lines.push_back(line);
     return lines;
+}
+
+int g_LowMemoryCalls = 0;
+void CountLowMemory()
+{
+    ++g_LowMemoryCalls;
 }
 
 void After(double seconds, std::function<void()> work)
@@ -187,6 +194,35 @@ TEST(ShellLaunch, AQuitRequestStopsFramesBeforeTheQuitHandlerRuns)
     EXPECT_TRUE(resignedBeforeHandler);
     EXPECT_TRUE(OmbraIsShutDown());
     EXPECT_EQ(LifeCycleLines(output).back(), "-> applicationWillTerminate()");
+}
+
+// A quit handler that keeps the application running: whatever the platform
+// delivers afterwards (a resize, a memory warning, losing and regaining the
+// focus, the background and back) runs no frame and never reaches the
+// engine that is gone.
+TEST(ShellLaunch, AfterAQuitHandlerTheApplicationRunsOnWithoutTheEngine)
+{
+    ShellBundle bundle;
+    TestController controller;
+    int64_t framesAtQuit = -1;
+    g_LowMemoryCalls = 0;
+    controller.SetQuitHandler([&] {
+        framesAtQuit = OmbraGetFramesRun();
+        GetGlobalCallbacks().lowMemory.Register(&CountLowMemory);
+    });
+    controller.afterStart = [] { After(0.5, [] { GetInputManagerPtr()->SetShouldQuit(true); }); };
+    testing::internal::CaptureStdout();
+    const int status = RunShell(controller, bundle.Path(), {},
+                                "60 resize 800 600\n62 memory-warning\n64 resign\n66 activate\n68 background\n"
+                                "70 foreground\n72 resize 1024 768\n90 quit\n");
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    ASSERT_GE(framesAtQuit, 0) << output;
+    EXPECT_EQ(OmbraGetFramesRun(), framesAtQuit) << output;
+    EXPECT_TRUE(OmbraIsShutDown());
+    GetGlobalCallbacks().lowMemory.Unregister(&CountLowMemory);
+    EXPECT_EQ(g_LowMemoryCalls, 0);
+    EXPECT_EQ(LifeCycleLines(output).back(), "-> applicationWillTerminate()") << output;
 }
 
 TEST(ShellLaunchDeathTest, StartFailuresPrintTheirTextAndExitWithOne)
