@@ -151,6 +151,10 @@ void OmbraAppController::WillEnterForeground()
 void OmbraAppController::DidReceiveMemoryWarning()
 {
     PrintLine("WARNING -> applicationDidReceiveMemoryWarning()");
+    // After the engine's shutdown (a quit handler kept the application
+    // running) there is nothing to warn.
+    if (OmbraIsShutDown())
+        return;
     OmbraSendMessage("Vorlix", "OnMemoryWarning", "");
     OmbraHandleLowMemory();
 }

@@ -15,7 +15,9 @@
 // display link running) → inactive (didResignActive; the player paused
 // unless the background setting says otherwise; a snapshot over the game) ↔
 // active → terminated (OmbraShutdown) or quit (OmbraRequestQuit).
-// StartOmbra runs once per process.
+// StartOmbra runs once per process. After OmbraShutdown (a quit handler may
+// keep the application running) engineReady is cleared: ticks, life-cycle
+// callbacks and memory warnings no longer reach the engine.
 //
 // Contract: main thread only. Work that must happen after the current
 // callback (StartOmbra, the snapshot) is queued on the main run loop.

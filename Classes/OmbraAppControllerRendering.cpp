@@ -141,7 +141,10 @@ void OmbraAppController::RepaintDisplayLink()
     std::shared_ptr<host::DisplayLink> link = m_DisplayLink;
     if (link != nullptr)
         link->SetPaused(true);
-    if (!GetShellFlags().didResignActive)
+    // Inactive: no frame. After the engine's shutdown (a quit handler kept the
+    // application running) the link may still tick: nothing reaches the engine.
+    const ShellFlags& flags = GetShellFlags();
+    if (!flags.didResignActive && flags.engineReady)
     {
         Repaint();
         ProcessTouchEvents();

@@ -10,6 +10,7 @@
 #include "Classes/Engine/ShellEngineServices.h"
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/OmbraAppController.h"
+#include "Classes/ShellFlags.h"
 #include "Platform/Host/GLContext.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
@@ -21,12 +22,14 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyCodes.h"
+#include "Runtime/Player/Loop/PlayerFrameHooks.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopOrder.h"
 #include "Runtime/Player/Platform/AssetCatalogFileSystemHandler.h"
 #include "Runtime/Player/Platform/PlayerPrefs.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 
 // Index:
@@ -54,6 +57,29 @@ int64_t g_FramesRun = 0;
 DisplayEntry g_Displays[kMaxDisplays];
 bool g_DisplayFetched[kMaxDisplays] = {};
 int g_DisplayCount = 0;
+
+// The shell's platform services for the player loop: the screen manager's
+// size and mouse-inside flag, and the target frame rate for the display link
+// (mapped as at the display link's creation: 30 for 0 or below, at most 60).
+// Displays keep the loop's defaults: only the main display (0) renders, as no
+// other display can be activated here.
+class ShellPlatformHooks final : public PlayerPlatformHooks
+{
+public:
+    void GetScreenSize(int& width, int& height) override
+    {
+        const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+        width = screen != nullptr ? screen->GetWidth() : 0;
+        height = screen != nullptr ? screen->GetHeight() : 0;
+    }
+    void SetMouseInsideScreen(bool inside) override
+    {
+        if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+            screen->SetMouseInsideScreen(inside);
+    }
+    void TargetFrameRateChanged(int rate) override { OmbraFramerateChanged(GetDisplayLinkFrameRate(rate)); }
+};
+ShellPlatformHooks g_PlatformHooks;
 
 // A start failure: the text after three spaces, then exit code 1.
 [[noreturn]] void FailStart(const char* text)
@@ -103,6 +129,7 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
 
     GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = &OmbraPlayerLoopIOSStep;
     InstallSendMessageDelivery();
+    gPlayerPlatformHooks.Set(&g_PlatformHooks);
 
     ScreenManagerIPhone& screen = GetScreenManager();
     const AutorotationSettings rotation = GetAutorotationSettings();
@@ -142,6 +169,8 @@ void OmbraShutdown()
         g_AssetCatalogHandler.reset();
     }
     RemoveSendMessageDelivery();
+    if (gPlayerPlatformHooks.GetInstalled() == &g_PlatformHooks)
+        gPlayerPlatformHooks.Set(nullptr);
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] == &OmbraPlayerLoopIOSStep)
         GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = nullptr;
     StartupTimingMark("shutdown: shell services");
@@ -165,6 +194,12 @@ void OmbraShutdown()
     g_InputStarted = false;
     g_SkipNextPauseMessage = g_PauseMessagePending = g_ResumeMessagePending = g_DisplaysUpdatedPending = false;
     ResetDisplayTable();
+    // The engine is gone. A quit handler may keep the application running:
+    // from here on its ticks, life-cycle callbacks and surface re-creations
+    // must not reach the engine.
+    ShellFlags& flags = GetShellFlags();
+    flags.engineReady = false;
+    flags.graphicsInitialised = false;
 }
 
 bool OmbraIsShutDown()
@@ -220,9 +255,12 @@ int64_t OmbraGetFramesRun()
 
 void OmbraPlayerLoopIOSStep()
 {
-    // The managed display list hears of changes once the scripting bridge
-    // invokes managed methods; the request is consumed either way.
-    g_DisplaysUpdatedPending = false;
+    if (g_DisplaysUpdatedPending)
+    {
+        g_DisplaysUpdatedPending = false;
+        if (PlayerManagedCalls* managed = gPlayerManagedCalls.Get())
+            managed->FireDisplaysUpdated();
+    }
     if (g_PauseMessagePending)
     {
         g_PauseMessagePending = false;

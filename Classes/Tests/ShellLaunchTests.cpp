@@ -17,8 +17,10 @@
 #include "Platform/Host/Application.h"
 #include "Platform/Host/RunLoop.h"
 #include "Platform/Metal/MetalDevice.h"
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 
 using namespace shell_test;
 
@@ -70,6 +72,12 @@ std::vector<std::string> LifeCycleLines(const std::string& output)
     return lines;
 }
 
+int g_LowMemoryCalls = 0;
+void CountLowMemory()
+{
+    ++g_LowMemoryCalls;
+}
+
 void After(double seconds, std::function<void()> work)
 {
     host::RunLoop::Main().PerformAfterDelay(seconds, std::move(work));
@@ -111,6 +119,28 @@ TEST(ShellLaunch, ThreeHundredTicksAtTargetThirtyRunOneHundredFiftyFrames)
     EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "301 quit\n"), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(controller.framesAtEnd - controller.framesAtStart, 150);
+    SetTargetFrameRate(0);
+}
+
+// A script that changes Application.targetFrameRate while the player runs
+// changes the display link's rate (the managed setter stores the rate, the
+// player hands it to the shell); the loop also tells the screen manager
+// where the pointer is.
+TEST(ShellLaunch, ATargetFrameRateSetWhileRunningChangesTheFrameRate)
+{
+    ShellBundle bundle;
+    TestController controller;
+    bool mouseInside = false;
+    controller.afterStart = [&] {
+        After(1.0, [] { SetTargetFrameRate(60); });
+        After(1.5, [&] { mouseInside = GetScreenManager().IsMouseInsideScreen(); });
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "181 quit\n"), 0);
+    testing::internal::GetCapturedStdout();
+    // 60 ticks at the default 30 frames per second, then 120 at 60.
+    EXPECT_EQ(controller.framesAtEnd - controller.framesAtStart, 150);
+    EXPECT_TRUE(mouseInside) << "the pointer rests at (0, 0), inside the screen";
     SetTargetFrameRate(0);
 }
 
@@ -164,6 +194,35 @@ TEST(ShellLaunch, AQuitRequestStopsFramesBeforeTheQuitHandlerRuns)
     EXPECT_TRUE(resignedBeforeHandler);
     EXPECT_TRUE(OmbraIsShutDown());
     EXPECT_EQ(LifeCycleLines(output).back(), "-> applicationWillTerminate()");
+}
+
+// A quit handler that keeps the application running: whatever the platform
+// delivers afterwards (a resize, a memory warning, losing and regaining the
+// focus, the background and back) runs no frame and never reaches the
+// engine that is gone.
+TEST(ShellLaunch, AfterAQuitHandlerTheApplicationRunsOnWithoutTheEngine)
+{
+    ShellBundle bundle;
+    TestController controller;
+    int64_t framesAtQuit = -1;
+    g_LowMemoryCalls = 0;
+    controller.SetQuitHandler([&] {
+        framesAtQuit = OmbraGetFramesRun();
+        GetGlobalCallbacks().lowMemory.Register(&CountLowMemory);
+    });
+    controller.afterStart = [] { After(0.5, [] { GetInputManagerPtr()->SetShouldQuit(true); }); };
+    testing::internal::CaptureStdout();
+    const int status = RunShell(controller, bundle.Path(), {},
+                                "60 resize 800 600\n62 memory-warning\n64 resign\n66 activate\n68 background\n"
+                                "70 foreground\n72 resize 1024 768\n90 quit\n");
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    ASSERT_GE(framesAtQuit, 0) << output;
+    EXPECT_EQ(OmbraGetFramesRun(), framesAtQuit) << output;
+    EXPECT_TRUE(OmbraIsShutDown());
+    GetGlobalCallbacks().lowMemory.Unregister(&CountLowMemory);
+    EXPECT_EQ(g_LowMemoryCalls, 0);
+    EXPECT_EQ(LifeCycleLines(output).back(), "-> applicationWillTerminate()") << output;
 }
 
 TEST(ShellLaunchDeathTest, StartFailuresPrintTheirTextAndExitWithOne)
