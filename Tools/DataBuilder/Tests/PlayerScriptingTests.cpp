@@ -23,7 +23,9 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Scripting/Coroutines/ScriptCoroutines.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
@@ -63,6 +65,10 @@ inline int g_Finalised = 0;
 // object, and starts a coroutine that waits for an unloading operation.
 inline int g_SpawnSentinelInFrame = 0;
 inline int g_AwaitUnloadInFrame = 0;
+// From that frame on, the inspector's Update starts a short coroutine and
+// drops its handle, and drops 1 MiB of managed arrays (collections start by
+// themselves).
+inline int g_ChurnFrom = 0;
 // The scene's first inspector; others (a copy, a reloaded scene's) record
 // their life cycle as "other".
 inline std::int32_t g_InspectorID = 0;
@@ -187,6 +193,7 @@ public:
         Record("after unload");
     }
 
+    quarn::Ref<quarn::Enumerator> Short() { co_yield nullptr; }
     void RunProbes();
 
     QUARN_CLASS("PlayerScriptingTests", Inspector, OmbraEngine::QuarnBehaviour)
@@ -216,6 +223,12 @@ inline void Inspector::Update()
             quarn::New<Litter>();
         for (int i = 0; i < kLitterCount / 4; ++i)
             quarn::New<Cinder>();
+    }
+    if (g_ChurnFrom != 0 && g_Frame >= g_ChurnFrom)
+    {
+        StartCoroutine(Short());
+        for (int i = 0; i < 64; ++i)
+            quarn::Array<std::int32_t>::New(4096);  // 16 KiB each
     }
     if (g_Frame == g_SpawnSentinelInFrame)
     {
@@ -457,7 +470,8 @@ protected:
         PlayerScriptingTests::g_InspectorID = 0;
         PlayerScriptingTests::g_RaiseInFrame = PlayerScriptingTests::g_LoadSceneInFrame =
             PlayerScriptingTests::g_QuitInFrame = PlayerScriptingTests::g_LitterInFrame =
-                PlayerScriptingTests::g_SpawnSentinelInFrame = PlayerScriptingTests::g_AwaitUnloadInFrame = 0;
+                PlayerScriptingTests::g_SpawnSentinelInFrame = PlayerScriptingTests::g_AwaitUnloadInFrame =
+                    PlayerScriptingTests::g_ChurnFrom = 0;
         PlayerScriptingTests::g_Finalised = 0;
     }
 
@@ -688,5 +702,20 @@ TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
     while (!resumed() && std::chrono::steady_clock::now() < deadline)
         RunFrames(1);
     EXPECT_TRUE(resumed());
+}
+
+// Collections that start by themselves (managed memory grows) only queue the
+// finalisers of what they found unreachable; the player runs them when it
+// asks the bridge. Until then finished coroutines whose handles a script
+// dropped keep their native records (and their managed frames).
+TEST_F(PlayerScriptingTest, TheBridgeRunsTheFinalisersCollectionsQueued)
+{
+    RunFrames(1);
+    PlayerScriptingTests::g_ChurnFrom = 2;
+    RunFrames(60);
+    const int32_t before = GetLiveCoroutineCount();
+    ASSERT_NE(gPlayerManagedCalls.Get(), nullptr);
+    gPlayerManagedCalls.Get()->RunPendingFinalizers();
+    EXPECT_LE(GetLiveCoroutineCount(), before / 2) << before;
 }
 }  // namespace player_scripting_tests
