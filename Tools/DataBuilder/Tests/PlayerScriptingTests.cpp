@@ -191,6 +191,10 @@ public:
         Record("unloading");
         co_yield OmbraEngine::Resources::UnloadUnusedAssets();
         Record("after unload");
+        using OmbraEngine::SceneManagement::SceneManager;
+        co_yield quarn::Cast<OmbraEngine::AsyncOperation>(
+            SceneManager::LoadSceneAsyncNameIndexInternal(nullptr, 0, true, false));
+        Record("after scene load");
     }
 
     quarn::Ref<quarn::Enumerator> Short() { co_yield nullptr; }
@@ -676,8 +680,8 @@ TEST_F(PlayerScriptingTest, ASingleSceneLoadCollectsManagedGarbage)
 
 // The managed attributes of a script class hold when a script adds it: its
 // required component comes with it, a second one is refused, and its default
-// execution order puts its Update first. A coroutine waiting for an
-// operation resumes once the operation is done.
+// execution order puts its Update first. A coroutine waiting for operations
+// (an unloading, then an additive scene load) resumes once each is done.
 TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
 {
     ReportCapture capture;
@@ -692,16 +696,20 @@ TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
     const auto inspector = std::find(second.begin(), second.end(), "Update");
     EXPECT_TRUE(sentinel < inspector && inspector != second.end()) << testing::PrintToString(second);
 
-    // The unloading runs on the loading thread: frames go on until the
-    // coroutine resumes (a watchdog ends the wait).
+    // The operations run on the loading thread: frames go on until the
+    // coroutine resumes after both (a watchdog ends the wait).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     auto resumed = [] {
         return std::any_of(PlayerScriptingTests::g_Events.begin(), PlayerScriptingTests::g_Events.end(),
-                           [](const std::string& event) { return event.ends_with(" after unload"); });
+                           [](const std::string& event) { return event.ends_with(" after scene load"); });
     };
     while (!resumed() && std::chrono::steady_clock::now() < deadline)
         RunFrames(1);
-    EXPECT_TRUE(resumed());
+    ASSERT_TRUE(resumed());
+    // The loaded scene's inspector has started by then.
+    const auto started = std::find_if(PlayerScriptingTests::g_Events.begin(), PlayerScriptingTests::g_Events.end(),
+                                      [](const std::string& event) { return event.ends_with(" other Start"); });
+    EXPECT_NE(started, PlayerScriptingTests::g_Events.end());
 }
 
 // Collections that start by themselves (managed memory grows) only queue the
