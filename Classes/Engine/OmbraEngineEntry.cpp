@@ -22,12 +22,14 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyCodes.h"
+#include "Runtime/Player/Loop/PlayerFrameHooks.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopOrder.h"
 #include "Runtime/Player/Platform/AssetCatalogFileSystemHandler.h"
 #include "Runtime/Player/Platform/PlayerPrefs.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
@@ -58,6 +60,29 @@ int64_t g_FramesRun = 0;
 DisplayEntry g_Displays[kMaxDisplays];
 bool g_DisplayFetched[kMaxDisplays] = {};
 int g_DisplayCount = 0;
+
+// The shell's platform services for the player loop: the screen manager's
+// size and mouse-inside flag, and the target frame rate for the display link
+// (mapped as at the display link's creation: 30 for 0 or below, at most 60).
+// Displays keep the loop's defaults: only the main display (0) renders, as no
+// other display can be activated here.
+class ShellPlatformHooks final : public PlayerPlatformHooks
+{
+public:
+    void GetScreenSize(int& width, int& height) override
+    {
+        const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+        width = screen != nullptr ? screen->GetWidth() : 0;
+        height = screen != nullptr ? screen->GetHeight() : 0;
+    }
+    void SetMouseInsideScreen(bool inside) override
+    {
+        if (ScreenManagerIPhone* screen = GetScreenManagerPtr())
+            screen->SetMouseInsideScreen(inside);
+    }
+    void TargetFrameRateChanged(int rate) override { OmbraFramerateChanged(GetDisplayLinkFrameRate(rate)); }
+};
+ShellPlatformHooks g_PlatformHooks;
 
 // A start failure: the text after three spaces, then exit code 1.
 [[noreturn]] void FailStart(const char* text)
@@ -96,15 +121,6 @@ void RecreateManagedDisplayList()
     invocation.InvokeChecked();
 }
 
-void FireManagedDisplaysUpdated()
-{
-    if (const ScriptingMethodPtr method = GetCoreScriptingClasses().display_FireDisplaysUpdated)
-    {
-        ManagedInvocation invocation(method);
-        invocation.InvokeChecked();
-    }
-}
-
 // Engine orientation of the "defaultScreenOrientation" setting: 0 portrait,
 // 1 upside down, 2 landscape right, 3 landscape left, 4 auto-rotation.
 int RequestedOrientationForSetting(int setting)
@@ -139,6 +155,7 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
 
     GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = &OmbraPlayerLoopIOSStep;
     InstallSendMessageDelivery();
+    gPlayerPlatformHooks.Set(&g_PlatformHooks);
 
     ScreenManagerIPhone& screen = GetScreenManager();
     const AutorotationSettings rotation = GetAutorotationSettings();
@@ -178,6 +195,8 @@ void OmbraShutdown()
         g_AssetCatalogHandler.reset();
     }
     RemoveSendMessageDelivery();
+    if (gPlayerPlatformHooks.GetInstalled() == &g_PlatformHooks)
+        gPlayerPlatformHooks.Set(nullptr);
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] == &OmbraPlayerLoopIOSStep)
         GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = nullptr;
     StartupTimingMark("shutdown: shell services");
@@ -265,7 +284,8 @@ void OmbraPlayerLoopIOSStep()
     if (g_DisplaysUpdatedPending)
     {
         g_DisplaysUpdatedPending = false;
-        FireManagedDisplaysUpdated();
+        if (PlayerManagedCalls* managed = gPlayerManagedCalls.Get())
+            managed->FireDisplaysUpdated();
     }
     if (g_PauseMessagePending)
     {

@@ -20,6 +20,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 
 TEST(ShellEngineEntry, TheRenderingApiListFollowsTheBuildSettings)
 {
@@ -99,6 +100,45 @@ TEST(ShellEngineEntry, TheDisplayTableKeepsPlacesAndHoldsEight)
     EXPECT_TRUE(OmbraIsMainDisplay(0));
     EXPECT_FALSE(OmbraIsMainDisplay(1));
     ResetDisplayTable();
+}
+
+namespace engine_entry_tests
+{
+// Counts the managed display notifications the platform step makes.
+class DisplayNotifications final : public PlayerManagedCalls
+{
+public:
+    ManagedStaticCallResult InvokeStaticMethod(const char*, const char*, const char*, const char*) override
+    {
+        return ManagedStaticCallResult::ClassNotFound;
+    }
+    void SceneLoaded(int32_t, int32_t) override {}
+    void SceneUnloaded(int32_t) override {}
+    void ActiveSceneChanged(int32_t, int32_t) override {}
+    void FireDisplaysUpdated() override { ++fired; }
+    int fired = 0;
+};
+}  // namespace engine_entry_tests
+
+// A change of the connected screens reaches the managed display list once,
+// in the next frame's platform step.
+TEST(ShellEngineEntry, ADisplayListChangeReachesManagedCodeOnce)
+{
+    engine_entry_tests::DisplayNotifications managed;
+    PlayerManagedCalls* previous = gPlayerManagedCalls.Set(&managed);
+    ResetDisplayTable();
+    host::Screen screen(host::Size{320, 200}, 1.0);
+    const host::Screen* screens[] = {&screen};
+    OmbraPlayerLoopIOSStep();  // a change left by an earlier case
+    managed.fired = 0;
+    OmbraPlayerLoopIOSStep();
+    EXPECT_EQ(managed.fired, 0);
+    OmbraUpdateDisplayList(screens, 1);
+    OmbraPlayerLoopIOSStep();
+    OmbraPlayerLoopIOSStep();
+    EXPECT_EQ(managed.fired, 1);
+    ResetDisplayTable();
+    gPlayerManagedCalls.Set(previous);
 }
 
 TEST(ShellEngineEntry, QueuedMessagesAreDeliveredOnceInSendingOrder)

@@ -21,6 +21,7 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 
 using namespace shell_test;
@@ -120,6 +121,28 @@ TEST(ShellLaunch, ThreeHundredTicksAtTargetThirtyRunOneHundredFiftyFrames)
     EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "301 quit\n"), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(controller.framesAtEnd - controller.framesAtStart, 150);
+    SetTargetFrameRate(0);
+}
+
+// A script that changes Application.targetFrameRate while the player runs
+// changes the display link's rate (the managed setter stores the rate, the
+// player hands it to the shell); the loop also tells the screen manager
+// where the pointer is.
+TEST(ShellLaunch, ATargetFrameRateSetWhileRunningChangesTheFrameRate)
+{
+    ShellBundle bundle;
+    TestController controller;
+    bool mouseInside = false;
+    controller.afterStart = [&] {
+        After(1.0, [] { SetTargetFrameRate(60); });
+        After(1.5, [&] { mouseInside = GetScreenManager().IsMouseInsideScreen(); });
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "181 quit\n"), 0);
+    testing::internal::GetCapturedStdout();
+    // 60 ticks at the default 30 frames per second, then 120 at 60.
+    EXPECT_EQ(controller.framesAtEnd - controller.framesAtStart, 150);
+    EXPECT_TRUE(mouseInside) << "the pointer rests at (0, 0), inside the screen";
     SetTargetFrameRate(0);
 }
 

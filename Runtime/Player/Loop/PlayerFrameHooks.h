@@ -13,7 +13,7 @@
 // - While nothing is installed the null objects answer: one active display
 //   (0) without stereo, a 0 × 0 screen (the mouse is never inside it), no
 //   pending resolution change, and every piece of work is absent (nothing
-//   happens).
+//   happens; a new target frame rate goes nowhere).
 
 #include "Runtime/CoreServices/Startup/InstalledSlot.h"
 
@@ -28,6 +28,9 @@ public:
         height = 0;
     }
     virtual void SetMouseInsideScreen(bool inside) {}
+    // The target frame rate scripts set (Application.targetFrameRate), for
+    // the application delegate's frame-rate change.
+    virtual void TargetFrameRateChanged(int rate) {}
     // Applies a pending resolution request; true when one was applied.
     virtual bool ApplyPendingResolution() { return false; }
 

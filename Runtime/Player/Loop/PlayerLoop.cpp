@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Player/Loop/PlayerFrameHooks.h"
 #include "Runtime/Player/Loop/PlayerLoopOrder.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -144,6 +145,7 @@ int32_t GetTargetFrameRate()
 void SetTargetFrameRate(int32_t rate)
 {
     g_TargetFrameRate = rate;
+    gPlayerPlatformHooks->TargetFrameRateChanged(rate);
 }
 int32_t GetPlayerPauseState()
 {

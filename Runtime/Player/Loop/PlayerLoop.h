@@ -53,7 +53,8 @@ bool GetPresentRequested();
 void SetPresentRequested(bool requested);
 
 // The application's targetFrameRate as last stored (0 at start). Storing it
-// tells nobody: the managed setter informs the shell itself.
+// passes the rate on to the application shell (the platform hooks of
+// PlayerFrameHooks.h), which sets its display link's rate from it.
 int32_t GetTargetFrameRate();
 void SetTargetFrameRate(int32_t rate);
 // The rate the display link runs at for a target: 30 for 0 or below, 60 for

@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
@@ -377,10 +378,17 @@ constexpr PlayerLoopInstallation kInstalledSteps[] = {
 
 namespace
 {
-// Makes the device's back buffer the active render target (when the device
-// has one).
+// Makes the device's back buffer the active render target. The textures do
+// it when they are part of the program (render texture null: the back
+// buffer's targets and viewport, multisampled textures that stop being
+// targets resolved); without them only the device's targets change.
 void ActivateBackBuffer(GfxDevice& device)
 {
+    if (gGfxTextureHooks.IsInstalled())
+    {
+        gGfxTextureHooks->ActivateBackBuffer();
+        return;
+    }
     RenderTargetSetup setup;
     setup.color[0] = device.GetBackBufferColorSurface().object;
     setup.depth = device.GetBackBufferDepthSurface().object;

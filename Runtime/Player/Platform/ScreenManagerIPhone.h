@@ -59,6 +59,10 @@ public:
     void SetAllowedAutorotation(int orientation, bool allowed);
     bool IsOrientationAllowed(int orientation) const;
 
+    // --- mouse: whether the pointer lies inside the screen (the player loop tells it) ---------
+    void SetMouseInsideScreen(bool inside) { m_MouseInside = inside; }
+    bool IsMouseInsideScreen() const { return m_MouseInside; }
+
     // --- the shell -----------------------------------------------------------------------------
     // Records the surface size and the interface orientation; returns the
     // orientation the engine reports (turned to landscape when the size is
@@ -95,6 +99,7 @@ private:
     int m_RequestedOrientation = 0;
     bool m_AutorotationRequested = false;
     bool m_OrientationRequestPending = false;
+    bool m_MouseInside = false;
     uint32_t m_AutorotationMask = 0;
 };
 

@@ -48,6 +48,9 @@ public:
     virtual void SendMouseEvents(int32_t skipRenderTextureCameras) {}
     // "CallLowMemory" of OmbraEngine.Application (the low-memory warning).
     virtual void CallLowMemory() {}
+    // "FireDisplaysUpdated" of OmbraEngine.Display (the platform reported a
+    // change of the connected displays).
+    virtual void FireDisplaysUpdated() {}
     // The shutdown's object sweep, once the game objects are gone: every
     // script component that no behaviour manager holds (scriptable objects)
     // gets the disable calls of an unload, in script execution order.

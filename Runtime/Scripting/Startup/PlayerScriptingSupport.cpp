@@ -181,6 +181,12 @@ public:
         invocation.InvokeChecked();
     }
 
+    void FireDisplaysUpdated() override
+    {
+        ManagedInvocation invocation(GetCoreScriptingClasses().display_FireDisplaysUpdated);
+        invocation.InvokeChecked();
+    }
+
     void DisableScriptsBeforeUnload() override
     {
         struct Script

@@ -27,6 +27,8 @@
 #include "Runtime/Player/Resources/BuiltinResourceManager.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
@@ -207,6 +209,18 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     EXPECT_EQ(device.CountCalls("ResetDynamicResources"), 3);
     EXPECT_EQ(GetDynamicVBOFrameValue(), dynamicFrameBefore + 3);
     EXPECT_EQ(device.GetDynamicVBO().GetCurrentFrameID(), GetDynamicVBOFrameValue());
+
+    // A frame renders to the back buffer through the textures: a render
+    // texture left active does not keep its viewport.
+    device.SetBackBufferSize(320, 200);
+    RenderTexture* target = GetTempRenderTexturePool()->GetTempBuffer(16, 16, 0, 0, 0, 0, 1);
+    ASSERT_NE(target, nullptr);
+    RenderTexture::SetActive(target);
+    EXPECT_EQ(device.GetViewport(), (RectInt{0, 0, 16, 16}));
+    PlayerLoop();
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    EXPECT_EQ(device.GetViewport(), (RectInt{0, 0, 320, 200}));
+    GetTempRenderTexturePool()->ReleaseTempBuffer(target);
 
     // Engine messages reach the script: focus changes, and the quit, which
     // the script may cancel (a forced quit proceeds anyway).
