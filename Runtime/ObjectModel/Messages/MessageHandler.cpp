@@ -230,6 +230,8 @@ void MessageHandler::Cleanup()
 {
     m_Registry = nullptr;
     m_Root = nullptr;
+    // The declared-message list is freed by the static clean-up pass after this.
+    m_Declarations = nullptr;
     m_Supported.clear_dealloc();
     decltype(m_Classes)().swap(m_Classes);
     m_Classes.shrink_to_fit();

@@ -50,5 +50,7 @@ struct ObjectMessage
 
 // The engine's declared messages: in declaration order until
 // MessageHandler::Initialize, sorted by id afterwards. Created by the first
-// declaration; freed by the static clean-up pass.
+// declaration; freed by the static clean-up pass and made again, in
+// declaration order, on the first use after it (an engine started again in
+// the same process keeps its messages).
 MessageList& GetDeclaredMessageList();

@@ -168,6 +168,8 @@ public:
         invocation.InvokeChecked();
     }
 
+    void CollectGarbage() override { quarn::ScriptingGCCollect(); }
+
     void SendMouseEvents(int32_t skipRenderTextureCameras) override
     {
         ManagedInvocation invocation(GetCoreScriptingClasses().sendMouseEvents_DoSendMouseEvents);

@@ -1,0 +1,692 @@
+// Scripts in the real player reach the engine: the player boots from the data
+// builder's output the way the shell boots it (every start-up row, the global
+// managers, the first scene) and its scene's scripts call the managed API's
+// internal calls of every family, start coroutines, invoke, send messages and
+// log; the player loop drives their per-frame calls in its order. Unit tests
+// of the bridge set these services up by hand; here only the player's own
+// start-up does.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Platform/Quarn/Quarn.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
+#include "ScriptingApi/Core/Attributes.h"
+#include "ScriptingApi/Core/EngineCallbacks.h"
+#include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Core/EngineObjectsGeneric.h"
+#include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Core/Logging.h"
+#include "ScriptingApi/Core/PlayerPrefs.h"
+#include "ScriptingApi/Core/Resources.h"
+#include "ScriptingApi/Core/SceneManagement.h"
+#include "ScriptingApi/Core/Screen.h"
+#include "ScriptingApi/Core/Time.h"
+#include "ScriptingApi/Core/YieldInstructions.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+QUARN_IMAGE("PlayerScriptingTests.dll", "PlayerScriptingTests");
+
+namespace PlayerScriptingTests
+{
+// What the scripts saw, each entry prefixed with the test's frame number.
+inline std::vector<std::string> g_Events;
+inline int g_Frame = 0;
+// The outcome of each probe of the engine's services: "name: result".
+inline std::vector<std::string> g_Probes;
+// Set by the test: in that frame's Update the inspector raises an exception,
+// loads the first scene again, or asks the player to quit.
+inline int g_RaiseInFrame = 0;
+inline int g_LoadSceneInFrame = 0;
+inline int g_QuitInFrame = 0;
+// In that frame's Update the inspector drops kLitterCount managed objects
+// whose finalisers count themselves in g_Finalised, and a few whose
+// finalisers raise.
+inline int g_LitterInFrame = 0;
+inline constexpr int kLitterCount = 20;
+inline int g_Finalised = 0;
+// In that frame's Update the inspector adds a sentinel (twice) to a new game
+// object, and starts a coroutine that waits for an unloading operation.
+inline int g_SpawnSentinelInFrame = 0;
+inline int g_AwaitUnloadInFrame = 0;
+// The scene's first inspector; others (a copy, a reloaded scene's) record
+// their life cycle as "other".
+inline std::int32_t g_InspectorID = 0;
+
+inline void Record(const std::string& event)
+{
+    g_Events.push_back(std::to_string(g_Frame) + " " + event);
+}
+
+// The name and message of a managed exception, or the probe's own result.
+class Inspector;
+using Probe = std::string (*)(Inspector& self);
+inline std::string Outcome(Probe probe, Inspector& self)
+{
+    try
+    {
+        return probe(self);
+    }
+    catch (const quarn::ManagedException& e)
+    {
+        quarn::Ref<quarn::Exception> exception = e.GetException();
+        quarn::Ref<quarn::String> message = exception->get_Message();
+        return std::string(quarn::ScriptingClassGetName(quarn::ScriptingObjectGetClass(exception.Get()))) + ": " +
+               (message ? message->ToUtf8() : std::string("(null)"));
+    }
+}
+
+// Managed garbage with a finaliser.
+class Litter final : public quarn::Object
+{
+public:
+    ~Litter() { ++g_Finalised; }
+
+    QUARN_CLASS("PlayerScriptingTests", Litter, quarn::Object) {}
+};
+
+// Managed garbage whose finaliser raises: the exception nothing catches goes
+// to the engine library's unhandled-exception handler.
+class Cinder final : public quarn::Object
+{
+public:
+    ~Cinder() noexcept(false) { quarn::Throw<quarn::InvalidOperationException>("a cinder burns"); }
+
+    QUARN_CLASS("PlayerScriptingTests", Cinder, quarn::Object) {}
+};
+
+// Added by the inspector at run time.
+class Helper final : public OmbraEngine::QuarnBehaviour
+{
+public:
+    void Awake() { Record("Helper Awake"); }
+    void OnDestroy() { Record("Helper OnDestroy"); }
+
+    QUARN_CLASS("PlayerScriptingTests", Helper, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_METHOD(Awake);
+        QUARN_METHOD(OnDestroy);
+    }
+};
+
+// Needs a helper, allows one of itself on a game object, and runs before the
+// other scripts (their order is 0).
+class Sentinel final : public OmbraEngine::QuarnBehaviour
+{
+public:
+    void Update() { Record("Sentinel Update"); }
+
+    QUARN_CLASS("PlayerScriptingTests", Sentinel, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_CLASS_ATTRIBUTE(OmbraEngine::DisallowMultipleInclusionAttribute);
+        QUARN_CLASS_ATTRIBUTE(OmbraEngine::RequiredComponentsAttribute, quarn::ClassOf<Helper>(), nullptr, nullptr);
+        QUARN_CLASS_ATTRIBUTE(OmbraEngine::DefaultExecutionOrder, -10);
+        QUARN_METHOD(Update);
+    }
+};
+
+// The scene's script: probes the engine's services in Start and records its
+// per-frame calls, a coroutine's resumptions and its invoked methods.
+class Inspector final : public OmbraEngine::QuarnBehaviour
+{
+public:
+    void Start()
+    {
+        if (g_InspectorID != 0)
+        {
+            Record("other Start");
+            return;
+        }
+        g_InspectorID = GetInstanceID();
+        Record("Start");
+        RunProbes();
+        StartCoroutine(Sequence());
+        Invoke(quarn::Str("Ping"), 0.0f);
+    }
+    std::string Who() { return GetInstanceID() == g_InspectorID ? "" : "other "; }
+    void FixedUpdate() { Record(Who() + "FixedUpdate"); }
+    void Update();
+    void LateUpdate() { Record(Who() + "LateUpdate"); }
+    void OnGUI() { Record("OnGUI"); }
+    void Ping() { Record("Ping"); }
+    void OnDisable() { Record(Who() + "OnDisable"); }
+    void OnDestroy() { Record(Who() + "OnDestroy"); }
+    void OnApplicationQuit() { Record(Who() + "OnApplicationQuit"); }
+    void OnApplicationFocus(bool focused) { Record(Who() + (focused ? "focused" : "unfocused")); }
+    void Message(quarn::Ref<quarn::String> text) { Record("Message " + (text ? text->ToUtf8() : std::string("-"))); }
+
+    quarn::Ref<quarn::Enumerator> Sequence()
+    {
+        Record("Sequence");
+        co_yield nullptr;
+        Record("after null");
+        co_yield quarn::New<OmbraEngine::WaitForFixedUpdate>();
+        Record("after fixed step");
+        co_yield quarn::New<OmbraEngine::WaitForEndOfFrame>();
+        Record("after end of frame");
+    }
+
+    quarn::Ref<quarn::Enumerator> AwaitUnload()
+    {
+        Record("unloading");
+        co_yield OmbraEngine::Resources::UnloadUnusedAssets();
+        Record("after unload");
+    }
+
+    void RunProbes();
+
+    QUARN_CLASS("PlayerScriptingTests", Inspector, OmbraEngine::QuarnBehaviour)
+    {
+        QUARN_METHOD(Start);
+        QUARN_METHOD(FixedUpdate);
+        QUARN_METHOD(Update);
+        QUARN_METHOD(LateUpdate);
+        QUARN_METHOD(OnGUI);
+        QUARN_METHOD(Ping);
+        QUARN_METHOD(OnDisable);
+        QUARN_METHOD(OnDestroy);
+        QUARN_METHOD(OnApplicationQuit);
+        QUARN_METHOD(OnApplicationFocus);
+        QUARN_METHOD(Message);
+        QUARN_METHOD(Sequence);
+        QUARN_METHOD(AwaitUnload);
+    }
+};
+
+inline void Inspector::Update()
+{
+    Record(Who() + "Update");
+    if (g_Frame == g_LitterInFrame)
+    {
+        for (int i = 0; i < kLitterCount; ++i)
+            quarn::New<Litter>();
+        for (int i = 0; i < kLitterCount / 4; ++i)
+            quarn::New<Cinder>();
+    }
+    if (g_Frame == g_SpawnSentinelInFrame)
+    {
+        auto guarded = quarn::New<OmbraEngine::GameObject>(quarn::Str("Guarded"));
+        const bool first = bool(guarded->AddComponent<Sentinel>());
+        const bool second = bool(guarded->AddComponent<Sentinel>());
+        Record("Sentinel added " + std::to_string(first) + std::to_string(second) +
+               std::to_string(bool(guarded->GetComponent<Helper>())));
+    }
+    if (g_Frame == g_AwaitUnloadInFrame)
+        StartCoroutine(AwaitUnload());
+    if (g_Frame == g_RaiseInFrame)
+        quarn::Throw<quarn::InvalidOperationException>("the inspector fails");
+    if (g_Frame == g_LoadSceneInFrame)
+        OmbraEngine::SceneManagement::SceneManager::LoadScene(0, OmbraEngine::SceneManagement::LoadSceneMode::Single);
+    if (g_Frame == g_QuitInFrame)
+        OmbraEngine::Application::Quit();
+}
+
+// The engine's events that reach managed handlers, recorded.
+inline void SubscribeToEngineEvents()
+{
+    using namespace OmbraEngine;
+    Application::add_logCallback(
+        quarn::MakeDelegate<void(quarn::Ref<quarn::String>, quarn::Ref<quarn::String>, std::int32_t)>(
+            [](quarn::Ref<quarn::String> text, quarn::Ref<quarn::String> trace, std::int32_t type) {
+                if (text && text->ToUtf8().starts_with("the inspector"))
+                    Record("log " + std::to_string(type) + " " + text->ToUtf8() +
+                           (trace && trace->Length() > 0 ? " with trace" : ""));
+            }));
+    Application::lowMemory =
+        quarn::Combine(Application::lowMemory, quarn::MakeDelegate<void()>([] { Record("lowMemory"); }));
+    SceneManagement::SceneManager::add_sceneLoaded(SceneManagement::SceneManager::SceneLoadedAction::FromCallable(
+        [](SceneManagement::Scene scene, SceneManagement::LoadSceneMode mode) {
+            Record("sceneLoaded " + std::to_string(scene.get_handle() != 0) + " " + std::to_string(int(mode)));
+        }));
+}
+
+inline void UnsubscribeFromEngineEvents()
+{
+    using namespace OmbraEngine;
+    Application::s_LogCallbackHandler = nullptr;
+    Application::lowMemory = nullptr;
+    SceneManagement::SceneManager::sceneLoaded = nullptr;
+}
+
+inline void Inspector::RunProbes()
+{
+    using namespace OmbraEngine;
+    using OmbraEngine::GameObject;
+    using OmbraEngine::Object;
+    const std::pair<const char*, Probe> probes[] = {
+        {"Time",
+         [](Inspector&) {
+             // 10 frames a second from now on: every frame has fixed steps.
+             Time::set_captureFramerate(10);
+             return std::to_string(Time::get_frameCount() >= 0) + std::to_string(Time::get_time() >= 0.0f) +
+                    std::to_string(Time::get_realtimeSinceStartup() > 0.0f);
+         }},
+        {"Screen",
+         [](Inspector&) {
+             Screen::get_width();
+             Screen::get_height();
+             Screen::get_orientation();
+             return std::string("ok");
+         }},
+        {"Input",
+         [](Inspector&) {
+             Input::GetKey(32);
+             Input::get_mousePosition();
+             return std::to_string(Input::get_touchCount());
+         }},
+        {"Application",
+         [](Inspector&) {
+             return std::to_string(Application::get_isPlaying()) + " " + std::to_string(Application::get_platform());
+         }},
+        {"Debug",
+         [](Inspector&) {
+             Debug::Log(quarn::Str("the inspector logs"));
+             return std::string("ok");
+         }},
+        {"PlayerPrefs",
+         [](Inspector&) {
+             PlayerPrefs::SetInt(quarn::Str("PlayerScriptingTests.stops"), 7);
+             return std::to_string(PlayerPrefs::GetInt(quarn::Str("PlayerScriptingTests.stops")));
+         }},
+        {"Component",
+         [](Inspector& self) {
+             quarn::Ref<GameObject> owner = self.get_gameObject();
+             return owner->get_name()->ToUtf8() + " " + std::to_string(self.get_transform() == owner->get_transform());
+         }},
+        {"GameObject",
+         [](Inspector&) {
+             auto spawned = quarn::New<GameObject>(quarn::Str("Spawned"));
+             spawned->get_transform()->set_position(Vector3(1.0f, 2.0f, 3.0f));
+             quarn::Ref<Helper> helper = spawned->AddComponent<Helper>();
+             const Vector3 at = spawned->get_transform()->get_position();
+             return std::to_string(int(at.x)) + std::to_string(int(at.y)) + std::to_string(int(at.z)) + " " +
+                    std::to_string(spawned->GetComponent<Helper>() == helper);
+         }},
+        {"Instantiate",
+         [](Inspector& self) {
+             quarn::Ref<GameObject> copy = Object::Instantiate<GameObject>(self.get_gameObject());
+             quarn::Ref<quarn::String> name = copy->get_name();
+             // The copy's script must not probe again: it is destroyed at once.
+             Object::DestroyImmediate(copy);
+             return name->ToUtf8();
+         }},
+        {"FindObjectsOfType", [](Inspector&) { return std::to_string(Object::FindObjectsOfType<Helper>()->Length()); }},
+        {"Destroy",
+         [](Inspector&) {
+             Object::Destroy(Object::FindObjectOfType<Helper>()->get_gameObject());
+             return std::string("ok");
+         }},
+        {"SendMessage",
+         [](Inspector& self) {
+             self.SendMessage(quarn::Str("Message"), quarn::Str("sent"));
+             return std::string("ok");
+         }},
+    };
+    for (const auto& [name, probe] : probes)
+        g_Probes.push_back(std::string(name) + ": " + Outcome(probe, *this));
+}
+}  // namespace PlayerScriptingTests
+
+namespace player_scripting_tests
+{
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string ScriptAsset(const char* name, int pathID, const char* className)
+{
+    return std::string(R"({"name": ")") + name + R"(", "class": "QuarnScript", "pathID": )" + std::to_string(pathID) +
+           R"(, "fields": {
+      "m_Name": ")" +
+           className + R"(", "m_ExecutionOrder": 0,
+      "m_PropertiesHash": {"bytes[0]": 0, "bytes[1]": 0, "bytes[2]": 0, "bytes[3]": 0, "bytes[4]": 0,
+        "bytes[5]": 0, "bytes[6]": 0, "bytes[7]": 0, "bytes[8]": 0, "bytes[9]": 0, "bytes[10]": 0,
+        "bytes[11]": 0, "bytes[12]": 0, "bytes[13]": 0, "bytes[14]": 0, "bytes[15]": 0},
+      "m_ClassName": ")" +
+           className + R"(", "m_Namespace": "PlayerScriptingTests", "m_AssemblyName": "PlayerScriptingTests.dll",
+      "m_IsEditorScript": false}},)";
+}
+
+// The project's global managers with the test assembly and its scripts.
+std::string GlobalManagersContent()
+{
+    std::string text = ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/GlobalGameManagers.json");
+    text =
+        Replaced(text, R"("m_Scripts": [])", R"("m_Scripts": [{"ref": "Inspector Script"}, {"ref": "Helper Script"}])");
+    text = Replaced(text, R"("OmbraEngine.dll")", R"("OmbraEngine.dll", "PlayerScriptingTests.dll")");
+    text = Replaced(text, R"("objects": [)",
+                    "\"objects\": [\n" + ScriptAsset("Inspector Script", 100, "Inspector") +
+                        ScriptAsset("Helper Script", 101, "Helper") + ScriptAsset("Sentinel Script", 102, "Sentinel"));
+    return text;
+}
+
+const char* kScene = R"({"objects": [
+  {"name": "Inspector", "class": "GameObject", "fields": {
+     "m_Component": [{"component": {"ref": "Inspector Transform"}}, {"component": {"ref": "Inspector Behaviour"}}],
+     "m_Layer": 0, "m_Name": "Inspector", "m_Tag": 0, "m_IsActive": true}},
+  {"name": "Inspector Transform", "class": "Transform", "fields": {
+     "m_GameObject": {"ref": "Inspector"},
+     "m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1},
+     "m_LocalPosition": {"x": 0, "y": 0, "z": 0},
+     "m_LocalScale": {"x": 1, "y": 1, "z": 1},
+     "m_Children": [], "m_Father": null}},
+  {"name": "Inspector Behaviour", "class": "QuarnBehaviour", "fields": {
+     "m_GameObject": {"ref": "Inspector"}, "m_Enabled": 1,
+     "m_Script": {"ref": "Inspector Script", "file": "globalgamemanagers"}, "m_Name": ""}}
+]})";
+
+// The player's data built in process (the scripts' classes are this
+// program's), and the player booted on it with the recording device the way
+// the shell boots it.
+class PlayerScriptingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = fs::temp_directory_path() / ("ombra-playerscripting-" + std::to_string(::getpid()));
+        fs::remove_all(m_Folder);
+        WriteText(m_Folder / "Assets/Build.json", R"({"files": [
+            {"output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json"},
+            {"output": "globalgamemanagers.assets", "content": "Project/GlobalGameManagersAssets.json"},
+            {"output": "ombra default resources", "content": "Project/DefaultResources.json"}],
+            "scenes": ["Scenes/Main.json"]})");
+        WriteText(m_Folder / "Assets/Project/GlobalGameManagersAssets.json", R"({"objects": [
+            {"name": "PreloadData", "class": "PreloadData", "pathID": 1,
+             "fields": {"m_Name": "", "m_Assets": [], "m_Dependencies": []}}]})");
+        WriteText(m_Folder / "Assets/Project/GlobalGameManagers.json", GlobalManagersContent());
+        WriteText(m_Folder / "Assets/Scenes/Main.json", kScene);
+        WriteText(m_Folder / "Assets/Project/DefaultResources.json",
+                  ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/DefaultResources.json"));
+        {
+            StartupScope builder(StartupStep::ScriptingRuntime);
+            ASSERT_TRUE(builder.Succeeded());
+            DataBuildOptions options;
+            options.assetsFolder = (m_Folder / "Assets").string();
+            options.outputFolder = (m_Folder / "Data").string();
+            ASSERT_TRUE(BuildPlayerData(options));
+        }
+        ResetScriptState();
+        Boot();
+    }
+
+    void TearDown() override
+    {
+        ShutDown();
+        PlayerScriptingTests::UnsubscribeFromEngineEvents();
+        fs::remove_all(m_Folder);
+    }
+
+    static void ResetScriptState()
+    {
+        PlayerScriptingTests::g_Events.clear();
+        PlayerScriptingTests::g_Probes.clear();
+        PlayerScriptingTests::g_Frame = 0;
+        PlayerScriptingTests::g_InspectorID = 0;
+        PlayerScriptingTests::g_RaiseInFrame = PlayerScriptingTests::g_LoadSceneInFrame =
+            PlayerScriptingTests::g_QuitInFrame = PlayerScriptingTests::g_LitterInFrame =
+                PlayerScriptingTests::g_SpawnSentinelInFrame = PlayerScriptingTests::g_AwaitUnloadInFrame = 0;
+        PlayerScriptingTests::g_Finalised = 0;
+    }
+
+    void Boot()
+    {
+        RuntimeInitialize();
+        SetScriptingRuntimeFolders(core::string(), core::string());
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(core::string((m_Folder / "Data").string().c_str()),
+                                               core::string(m_Folder.string().c_str())));
+        SetGfxDevice(&m_Device);
+        m_Booted = true;
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
+        SetRenderingEnabled(true);
+    }
+
+    void ShutDown()
+    {
+        if (m_Booted)
+        {
+            EXPECT_TRUE(PlayerCleanup(true));
+        }
+        m_Booted = false;
+        SetGfxDevice(nullptr);
+        RuntimeCleanup();
+    }
+
+    void RunFrames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            ++PlayerScriptingTests::g_Frame;
+            PlayerLoop();
+        }
+    }
+
+    // The events of one frame, without the frame number.
+    static std::vector<std::string> EventsOfFrame(int frame)
+    {
+        const std::string prefix = std::to_string(frame) + " ";
+        std::vector<std::string> events;
+        for (const std::string& event : PlayerScriptingTests::g_Events)
+            if (event.starts_with(prefix))
+                events.push_back(event.substr(prefix.size()));
+        return events;
+    }
+
+    static bool Contains(const std::vector<std::string>& events, const std::string& event)
+    {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+
+    fs::path m_Folder;
+    RecordingGfxDevice m_Device;
+    bool m_Booted = false;
+};
+
+using Events = std::vector<std::string>;
+
+// Every probe calls its family's internal calls through the managed wrappers;
+// a call that is not registered, or registered with another signature, or a
+// service the player never installed, shows as an exception or a wrong value.
+TEST_F(PlayerScriptingTest, ScriptsReachEveryFamilyOfEngineCalls)
+{
+    ReportCapture capture;
+    RunFrames(1);
+    EXPECT_EQ(PlayerScriptingTests::g_Probes, (Events{
+                                                  "Time: 111",
+                                                  "Screen: ok",
+                                                  "Input: 0",
+                                                  "Application: 1 8",
+                                                  "Debug: ok",
+                                                  "PlayerPrefs: 7",
+                                                  "Component: Inspector 1",
+                                                  "GameObject: 123 1",
+                                                  "Instantiate: Inspector(Clone)",
+                                                  "FindObjectsOfType: 1",
+                                                  "Destroy: ok",
+                                                  "SendMessage: ok",
+                                              }));
+    const ReportCapture::Report* log = capture.Find("the inspector logs");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->type, kLogTypeLog);
+    EXPECT_NE(log->stackTrace.find("PlayerScriptingTests.Inspector:Start()"), std::string::npos) << log->stackTrace;
+}
+
+// The frame calls the scripts' per-frame methods and resumes coroutines and
+// invoked methods in the loop's order: the delayed start before the fixed
+// steps, FixedUpdate per fixed step (10 frames a second: several a frame),
+// the delayed-call passes after a fixed step, after Update and after
+// LateUpdate, and the end of the frame. Collections between frames free
+// nothing that a waiting coroutine or a pending invoke still needs. OnGUI is
+// found but never called (the player prints its line instead).
+TEST_F(PlayerScriptingTest, TheLoopCallsScriptsInItsOrder)
+{
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        RunFrames(1);
+        quarn::Collect();
+    }
+    // The copy made by the probes is destroyed at once; the spawned game
+    // object's helper when its destroy call is due.
+    EXPECT_EQ(EventsOfFrame(1),
+              (Events{"Start", "Helper Awake", "other OnDisable", "other OnDestroy", "Message sent", "Sequence",
+                      "FixedUpdate", "Helper OnDestroy", "Ping", "Update", "LateUpdate"}));
+    const Events fixedSteps(5, "FixedUpdate");
+    Events second = fixedSteps;
+    second.insert(second.end(), {"Update", "after null", "LateUpdate"});
+    EXPECT_EQ(EventsOfFrame(2), second);
+    EXPECT_EQ(EventsOfFrame(3), (Events{"FixedUpdate", "after fixed step", "FixedUpdate", "FixedUpdate", "FixedUpdate",
+                                        "FixedUpdate", "Update", "LateUpdate", "after end of frame"}));
+    Events fourth = fixedSteps;
+    fourth.insert(fourth.end(), {"Update", "LateUpdate"});
+    EXPECT_EQ(EventsOfFrame(4), fourth);
+    for (const std::string& event : PlayerScriptingTests::g_Events)
+        EXPECT_EQ(event.find("OnGUI"), std::string::npos) << event;
+}
+
+// Engine events reach the handlers scripts gave the managed API: log
+// messages (with their stack trace), low memory, a scene loaded by a script;
+// an exception raised by a script is logged with the script's instance id and
+// the next frame calls it again; a script's quit request reaches the shell,
+// and the shutdown sends OnApplicationQuit, then disables and destroys it.
+TEST_F(PlayerScriptingTest, EngineEventsReachScriptsHandlers)
+{
+    PlayerScriptingTests::SubscribeToEngineEvents();
+    ReportCapture capture;
+    RunFrames(1);
+    const Events first = EventsOfFrame(1);
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_EQ(first[1], "log 3 the inspector logs with trace");
+
+    PlayerScriptingTests::g_RaiseInFrame = 2;
+    RunFrames(1);
+    const ReportCapture::Report* failure = capture.Find("the inspector fails");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->message, "InvalidOperationException: the inspector fails");
+    EXPECT_EQ(failure->type, kLogTypeException);
+    EXPECT_EQ(failure->instanceID, PlayerScriptingTests::g_InspectorID);
+    EXPECT_NE(failure->stackTrace.find("PlayerScriptingTests.Inspector:Update()"), std::string::npos)
+        << failure->stackTrace;
+    PlayerHandleLowMemory();
+    EXPECT_EQ(EventsOfFrame(2).back(), "lowMemory");
+
+    // The script loads the first scene again: the old inspector goes, the
+    // handler hears of the load, the new inspector starts.
+    PlayerScriptingTests::g_LoadSceneInFrame = 3;
+    RunFrames(2);
+    EXPECT_TRUE(Contains(EventsOfFrame(3), "Update"));  // called again after it raised
+    const Events fourth = EventsOfFrame(4);
+    ASSERT_GE(fourth.size(), 4u);
+    EXPECT_EQ(Events(fourth.begin(), fourth.begin() + 4),
+              (Events{"OnDisable", "OnDestroy", "sceneLoaded 1 0", "other Start"}));
+
+    PlayerScriptingTests::g_QuitInFrame = 5;
+    RunFrames(1);
+    ASSERT_NE(GetInputManagerPtr(), nullptr);
+    EXPECT_TRUE(GetInputManagerPtr()->GetShouldQuit());
+    PlayerScriptingTests::g_Frame = 6;
+    ShutDown();
+    EXPECT_EQ(EventsOfFrame(6), (Events{"other OnApplicationQuit", "other OnDisable", "other OnDestroy"}));
+}
+
+// A player started again in the same process (after RuntimeCleanup) still
+// delivers the engine's messages to scripts, also to the scripts of a scene
+// loaded later.
+TEST_F(PlayerScriptingTest, APlayerStartedAgainDeliversEngineMessages)
+{
+    RunFrames(1);
+    ShutDown();
+    ResetScriptState();
+    Boot();
+    PlayerScriptingTests::g_LoadSceneInFrame = 1;
+    RunFrames(2);
+    PlayerScriptingTests::g_Frame = 3;
+    SetPlayerFocus(false);
+    ShutDown();
+    EXPECT_EQ(EventsOfFrame(2)[0], "OnDisable");
+    EXPECT_EQ(EventsOfFrame(3),
+              (Events{"other unfocused", "other OnApplicationQuit", "other OnDisable", "other OnDestroy"}));
+}
+
+// A single scene load ends with a managed collection: managed objects that
+// nothing refers to any more are finalised (here: litter a script dropped
+// just before it asked for the load), and an exception a finaliser raises
+// reaches the engine library's unhandled-exception handler, which logs it.
+TEST_F(PlayerScriptingTest, ASingleSceneLoadCollectsManagedGarbage)
+{
+    ReportCapture capture;
+    PlayerScriptingTests::g_LitterInFrame = 1;
+    PlayerScriptingTests::g_LoadSceneInFrame = 1;
+    RunFrames(1);
+    EXPECT_EQ(PlayerScriptingTests::g_Finalised, 0);
+    RunFrames(1);
+    ASSERT_TRUE(Contains(EventsOfFrame(2), "other Start"));
+    EXPECT_GE(PlayerScriptingTests::g_Finalised, PlayerScriptingTests::kLitterCount / 2);
+    const ReportCapture::Report* unhandled = capture.Find("a cinder burns");
+    ASSERT_NE(unhandled, nullptr);
+    EXPECT_EQ(unhandled->message, "InvalidOperationException: a cinder burns");
+    EXPECT_EQ(unhandled->type, kLogTypeException);
+}
+
+// The managed attributes of a script class hold when a script adds it: its
+// required component comes with it, a second one is refused, and its default
+// execution order puts its Update first. A coroutine waiting for an
+// operation resumes once the operation is done.
+TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
+{
+    ReportCapture capture;
+    PlayerScriptingTests::g_SpawnSentinelInFrame = 1;
+    PlayerScriptingTests::g_AwaitUnloadInFrame = 1;
+    RunFrames(2);
+    EXPECT_TRUE(Contains(EventsOfFrame(1), "Sentinel added 101"));
+    EXPECT_TRUE(capture.Contains("Can't add 'Sentinel' to Guarded because a 'Sentinel' is already added to the game "
+                                 "object!"));
+    const Events second = EventsOfFrame(2);
+    const auto sentinel = std::find(second.begin(), second.end(), "Sentinel Update");
+    const auto inspector = std::find(second.begin(), second.end(), "Update");
+    EXPECT_TRUE(sentinel < inspector && inspector != second.end()) << testing::PrintToString(second);
+
+    // The unloading runs on the loading thread: frames go on until the
+    // coroutine resumes (a watchdog ends the wait).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto resumed = [] {
+        return std::any_of(PlayerScriptingTests::g_Events.begin(), PlayerScriptingTests::g_Events.end(),
+                           [](const std::string& event) { return event.ends_with(" after unload"); });
+    };
+    while (!resumed() && std::chrono::steady_clock::now() < deadline)
+        RunFrames(1);
+    EXPECT_TRUE(resumed());
+}
+}  // namespace player_scripting_tests
