@@ -31,6 +31,9 @@
 #include "Runtime/Player/Platform/TouchStore.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
+#include "Runtime/Scripting/Invocation/ManagedInvocation.h"
+#include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 
 // Index:
 //   state              the life-cycle state of this unit
@@ -93,6 +96,29 @@ void SendPauseMessage(bool paused)
 {
     MessageData data(kOnApplicationPause.parameterType, paused);
     SendMessageToAllGameObjects(kOnApplicationPause, &data);
+}
+
+// Managed code hears of the displays only while the engine runs.
+bool EngineRuns()
+{
+    return g_EngineStarted && !g_ShutDown;
+}
+
+// The managed display list (RecreateDisplayList of OmbraEngine.Display): one
+// native screen handle per table entry, nulls included, in table order.
+void RecreateManagedDisplayList()
+{
+    const ScriptingMethodPtr method = GetCoreScriptingClasses().display_RecreateDisplayList;
+    const ScriptingClassPtr intPtr = GetCommonScriptingClasses().intptr;
+    if (method == nullptr || intPtr == nullptr)
+        return;
+    ScriptingArrayPtr handles = ScriptingArrayNewOf(intPtr, size_t(g_DisplayCount));
+    for (int i = 0; i < g_DisplayCount; ++i)
+        *static_cast<const void**>(ScriptingArrayElementAt(handles, size_t(i), int(sizeof(void*)))) =
+            g_Displays[i].screen;
+    ManagedInvocation invocation(method);
+    invocation.AddArray(handles);
+    invocation.InvokeChecked();
 }
 
 // Engine orientation of the "defaultScreenOrientation" setting: 0 portrait,
@@ -523,6 +549,8 @@ void OmbraUpdateDisplayList(const host::Screen* const* screens, int count)
     }
     for (bool& fetched : g_DisplayFetched)
         fetched = false;
+    if (EngineRuns())
+        RecreateManagedDisplayList();
 }
 
 const DisplayEntry* OmbraGetDisplay(int index)

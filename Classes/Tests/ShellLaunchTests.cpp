@@ -16,11 +16,13 @@
 #include "Classes/Tests/ShellTestSupport.h"
 #include "Platform/Host/Application.h"
 #include "Platform/Host/RunLoop.h"
+#include "Platform/Host/Screen.h"
 #include "Platform/Metal/MetalDevice.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "ScriptingApi/Core/EngineCallbacks.h"
 
 using namespace shell_test;
 
@@ -196,6 +198,57 @@ TEST(ShellLaunch, AQuitRequestStopsFramesBeforeTheQuitHandlerRuns)
     EXPECT_EQ(LifeCycleLines(output).back(), "-> applicationWillTerminate()");
 }
 
+// The managed display list follows the screens: the start lists the main
+// screen, a screen that connects is appended and one that goes away leaves a
+// null entry; managed code hears of each change in the next frame.
+TEST(ShellLaunch, ManagedCodeHearsOfTheDisplaysAsTheyChange)
+{
+    using OmbraEngine::Display;
+    ShellBundle bundle;
+    TestController controller;
+    struct Seen
+    {
+        std::vector<const void*> displays;
+        int updates = 0;
+    };
+    static int updates = 0;
+    updates = 0;
+    std::vector<Seen> seen;
+    const auto look = [&seen] {
+        Seen now;
+        for (int i = 0; i < Display::get_displays()->Length(); ++i)
+            now.displays.push_back(Display::get_displays()[i]->nativeDisplay);
+        now.updates = updates;
+        seen.push_back(now);
+    };
+    controller.afterStart = [&] {
+        Display::onDisplaysUpdated = quarn::MakeDelegate<void()>([] { ++updates; });
+        look();
+        After(0.55, look);  // the screen connected at refresh 30
+        After(0.75, look);  // and gone at refresh 40
+    };
+    testing::internal::CaptureStdout();
+    const host::Screen* second = nullptr;
+    const auto secondScreen = host::NotificationCenter::Default().AddObserver(
+        host::kScreenDidConnectNotification, nullptr,
+        [&](const auto& notification) { second = static_cast<const host::Screen*>(notification.sender); });
+    const int status =
+        RunShell(controller, bundle.Path(), {}, "30 screen-connect 640 480\n40 screen-disconnect\n50 quit\n");
+    host::NotificationCenter::Default().RemoveObserver(secondScreen);
+    testing::internal::GetCapturedStdout();
+    Display::onDisplaysUpdated = nullptr;
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_NE(second, nullptr);
+    const void* mainScreen = host::Screen::Main();
+    EXPECT_EQ(seen[0].displays, std::vector<const void*>{mainScreen});
+    EXPECT_EQ(seen[0].updates, 0);
+    EXPECT_EQ(seen[1].displays, (std::vector<const void*>{mainScreen, second}));
+    EXPECT_EQ(seen[1].updates, 1);
+    EXPECT_EQ(seen[2].displays, (std::vector<const void*>{mainScreen, nullptr}));
+    EXPECT_EQ(seen[2].updates, 2);
+}
+
 // A quit handler that keeps the application running: whatever the platform
 // delivers afterwards (a resize, a memory warning, losing and regaining the
 // focus, the background and back) runs no frame and never reaches the
@@ -212,9 +265,10 @@ TEST(ShellLaunch, AfterAQuitHandlerTheApplicationRunsOnWithoutTheEngine)
     });
     controller.afterStart = [] { After(0.5, [] { GetInputManagerPtr()->SetShouldQuit(true); }); };
     testing::internal::CaptureStdout();
-    const int status = RunShell(controller, bundle.Path(), {},
-                                "60 resize 800 600\n62 memory-warning\n64 resign\n66 activate\n68 background\n"
-                                "70 foreground\n72 resize 1024 768\n90 quit\n");
+    const int status =
+        RunShell(controller, bundle.Path(), {},
+                 "60 resize 800 600\n62 memory-warning\n64 resign\n66 activate\n68 background\n"
+                 "70 foreground\n72 resize 1024 768\n74 screen-connect 640 480\n76 screen-disconnect\n90 quit\n");
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0);
     ASSERT_GE(framesAtQuit, 0) << output;

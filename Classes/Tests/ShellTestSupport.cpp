@@ -25,6 +25,7 @@
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Scripting/Managers/QuarnManager.h"
 
 namespace shell_test
 {
@@ -141,10 +142,14 @@ ShellBundle::ShellBundle()
 
     StartupScope scope(StartupStep::PersistentManager);
     const core::string previous = FileSystem::SetCurrentDirectory((m_Folder + "/Data").c_str());
+    // The script manager opens the engine's managed library, as the player's
+    // data has it: the engine's calls into managed code find their methods.
+    const std::pair<int64_t, Object*> scripts = Manager(ManagerIndex::QuarnManager);
+    static_cast<QuarnManager*>(scripts.second)->GetAssemblyNames().push_back("OmbraEngine.dll");
     WriteFile(kGlobalGameManagersPath, {Manager(ManagerIndex::PlayerSettings), Manager(ManagerIndex::InputManager),
                                         Manager(ManagerIndex::TimeManager), Manager(ManagerIndex::GraphicsSettings),
                                         Manager(ManagerIndex::BuildSettings), Manager(ManagerIndex::QualitySettings),
-                                        Manager(ManagerIndex::RuntimeInitializeOnLoadManager)});
+                                        Manager(ManagerIndex::RuntimeInitializeOnLoadManager), scripts});
     WriteFile(kGlobalGameManagersAssetsPath,
               {{1, Stored(GetBuiltinType(BuiltinType::PreloadData), kGlobalGameManagersAssetsPath, 1)}});
     FileSystem::SetCurrentDirectory(previous.c_str());

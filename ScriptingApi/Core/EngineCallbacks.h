@@ -127,19 +127,43 @@ public:
     }
 };
 
+// The physical displays as the engine lists them: rebuilt by the engine when
+// the set of displays changes (RecreateDisplayList), then announced
+// separately (FireDisplaysUpdated). Before the engine's first list there is
+// one default display with native pointer zero. Main thread only.
 class Display final : public quarn::Object
 {
 public:
+    using DisplaysUpdatedCallback = quarn::Delegate<void()>;
+
     void* nativeDisplay = nullptr;
-    static void RecreateDisplayList(quarn::Ref<quarn::Array<void*>> nativeDisplay) {}
-    static void FireDisplaysUpdated() {}
+
+    // Every display, the main one first (the class's static initialiser runs
+    // first: the one default display).
+    static quarn::Ref<quarn::Array<quarn::Ref<Display>>> get_displays();
+    static quarn::Ref<Display> get_main();
+    // A new Display per native pointer, the main one that of the first. A
+    // null array raises NullReferenceException; an empty one leaves the empty
+    // list and raises IndexOutOfRangeException (the main display stays).
+    static void RecreateDisplayList(quarn::Ref<quarn::Array<void*>> nativeDisplay);
+    // Calls onDisplaysUpdated when there is one.
+    static void FireDisplaysUpdated();
+
+    static inline quarn::Ref<DisplaysUpdatedCallback> onDisplaysUpdated;
 
     QUARN_CLASS("OmbraEngine", Display, quarn::Object)
     {
         QUARN_FIELD(nativeDisplay);
+        QUARN_METHOD(get_displays);
+        QUARN_METHOD(get_main);
         QUARN_METHOD(RecreateDisplayList);
         QUARN_METHOD(FireDisplaysUpdated);
     }
+
+private:
+    static void RunStaticInitializer();
+    static inline quarn::Ref<quarn::Array<quarn::Ref<Display>>> s_Displays;
+    static inline quarn::Ref<Display> s_MainDisplay;
 };
 
 class SendMouseEvents final : public quarn::Object
