@@ -69,6 +69,8 @@ inline int g_AwaitUnloadInFrame = 0;
 // drops its handle, and drops 1 MiB of managed arrays (collections start by
 // themselves).
 inline int g_ChurnFrom = 0;
+// The serialized fields each inspector saw in Start.
+inline std::vector<std::string> g_FieldsInStart;
 // The scene's first inspector; others (a copy, a reloaded scene's) record
 // their life cycle as "other".
 inline std::int32_t g_InspectorID = 0;
@@ -150,8 +152,12 @@ public:
 class Inspector final : public OmbraEngine::QuarnBehaviour
 {
 public:
+    std::int32_t stops = 0;
+    quarn::Ref<quarn::String> line;
+
     void Start()
     {
+        g_FieldsInStart.push_back(std::to_string(stops) + " " + (line ? line->ToUtf8() : std::string("-")));
         if (g_InspectorID != 0)
         {
             Record("other Start");
@@ -202,6 +208,8 @@ public:
 
     QUARN_CLASS("PlayerScriptingTests", Inspector, OmbraEngine::QuarnBehaviour)
     {
+        QUARN_FIELD(stops);
+        QUARN_FIELD(line);
         QUARN_METHOD(Start);
         QUARN_METHOD(FixedUpdate);
         QUARN_METHOD(Update);
@@ -336,10 +344,12 @@ inline void Inspector::RunProbes()
         {"Instantiate",
          [](Inspector& self) {
              quarn::Ref<GameObject> copy = Object::Instantiate<GameObject>(self.get_gameObject());
-             quarn::Ref<quarn::String> name = copy->get_name();
+             quarn::Ref<Inspector> script = copy->GetComponent<Inspector>();
+             const std::string seen =
+                 copy->get_name()->ToUtf8() + " " + std::to_string(script->stops) + " " + script->line->ToUtf8();
              // The copy's script must not probe again: it is destroyed at once.
              Object::DestroyImmediate(copy);
-             return name->ToUtf8();
+             return seen;
          }},
         {"FindObjectsOfType", [](Inspector&) { return std::to_string(Object::FindObjectsOfType<Helper>()->Length()); }},
         {"Destroy",
@@ -422,7 +432,8 @@ const char* kScene = R"({"objects": [
      "m_Children": [], "m_Father": null}},
   {"name": "Inspector Behaviour", "class": "QuarnBehaviour", "fields": {
      "m_GameObject": {"ref": "Inspector"}, "m_Enabled": 1,
-     "m_Script": {"ref": "Inspector Script", "file": "globalgamemanagers"}, "m_Name": ""}}
+     "m_Script": {"ref": "Inspector Script", "file": "globalgamemanagers"}, "m_Name": "",
+     "stops": 12, "line": "circle"}}
 ]})";
 
 // The player's data built in process (the scripts' classes are this
@@ -470,6 +481,7 @@ protected:
     {
         PlayerScriptingTests::g_Events.clear();
         PlayerScriptingTests::g_Probes.clear();
+        PlayerScriptingTests::g_FieldsInStart.clear();
         PlayerScriptingTests::g_Frame = 0;
         PlayerScriptingTests::g_InspectorID = 0;
         PlayerScriptingTests::g_RaiseInFrame = PlayerScriptingTests::g_LoadSceneInFrame =
@@ -551,7 +563,7 @@ TEST_F(PlayerScriptingTest, ScriptsReachEveryFamilyOfEngineCalls)
                                                   "PlayerPrefs: 7",
                                                   "Component: Inspector 1",
                                                   "GameObject: 123 1",
-                                                  "Instantiate: Inspector(Clone)",
+                                                  "Instantiate: Inspector(Clone) 12 circle",
                                                   "FindObjectsOfType: 1",
                                                   "Destroy: ok",
                                                   "SendMessage: ok",
@@ -681,7 +693,9 @@ TEST_F(PlayerScriptingTest, ASingleSceneLoadCollectsManagedGarbage)
 // The managed attributes of a script class hold when a script adds it: its
 // required component comes with it, a second one is refused, and its default
 // execution order puts its Update first. A coroutine waiting for operations
-// (an unloading, then an additive scene load) resumes once each is done.
+// (an unloading, then an additive scene load) resumes once each is done; the
+// scene loaded on the loading thread gives its script the stored field values
+// as the first scene did.
 TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
 {
     ReportCapture capture;
@@ -710,6 +724,7 @@ TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
     const auto started = std::find_if(PlayerScriptingTests::g_Events.begin(), PlayerScriptingTests::g_Events.end(),
                                       [](const std::string& event) { return event.ends_with(" other Start"); });
     EXPECT_NE(started, PlayerScriptingTests::g_Events.end());
+    EXPECT_EQ(PlayerScriptingTests::g_FieldsInStart, (Events{"12 circle", "12 circle"}));
 }
 
 // Collections that start by themselves (managed memory grows) only queue the
