@@ -131,6 +131,25 @@ public:
     }
 };
 
+// A scriptable object a script makes and destroys; it notes its life cycle.
+inline std::string g_NotebookCalls;
+class Notebook final : public OmbraEngine::ScriptableObject
+{
+public:
+    void Awake() { g_NotebookCalls += "Awake "; }
+    void OnEnable() { g_NotebookCalls += "OnEnable "; }
+    void OnDisable() { g_NotebookCalls += "OnDisable "; }
+    void OnDestroy() { g_NotebookCalls += "OnDestroy"; }
+
+    QUARN_CLASS("PlayerScriptingTests", Notebook, OmbraEngine::ScriptableObject)
+    {
+        QUARN_METHOD(Awake);
+        QUARN_METHOD(OnEnable);
+        QUARN_METHOD(OnDisable);
+        QUARN_METHOD(OnDestroy);
+    }
+};
+
 // Needs a helper, allows one of itself on a game object, and runs before the
 // other scripts (their order is 0).
 class Sentinel final : public OmbraEngine::QuarnBehaviour
@@ -357,6 +376,14 @@ inline void Inspector::RunProbes()
              Object::Destroy(Object::FindObjectOfType<Helper>()->get_gameObject());
              return std::string("ok");
          }},
+        {"ScriptableObject",
+         [](Inspector&) {
+             g_NotebookCalls.clear();
+             quarn::Ref<Notebook> notebook = ScriptableObject::CreateInstance<Notebook>();
+             const bool made = notebook->GetInstanceID() != 0;
+             Object::DestroyImmediate(notebook);
+             return std::to_string(made) + " " + g_NotebookCalls;
+         }},
         {"SendMessage",
          [](Inspector& self) {
              self.SendMessage(quarn::Str("Message"), quarn::Str("sent"));
@@ -566,6 +593,7 @@ TEST_F(PlayerScriptingTest, ScriptsReachEveryFamilyOfEngineCalls)
                                                   "Instantiate: Inspector(Clone) 12 circle",
                                                   "FindObjectsOfType: 1",
                                                   "Destroy: ok",
+                                                  "ScriptableObject: 1 Awake OnEnable OnDisable OnDestroy",
                                                   "SendMessage: ok",
                                               }));
     const ReportCapture::Report* log = capture.Find("the inspector logs");
