@@ -117,16 +117,19 @@ public:
     QUARN_CLASS("PlayerScriptingTests", Cinder, quarn::Object) {}
 };
 
-// Added by the inspector at run time.
+// Added by the inspector at run time; its script asset gives it the
+// execution order -5.
 class Helper final : public OmbraEngine::QuarnBehaviour
 {
 public:
     void Awake() { Record("Helper Awake"); }
+    void Update() { Record("Helper Update"); }
     void OnDestroy() { Record("Helper OnDestroy"); }
 
     QUARN_CLASS("PlayerScriptingTests", Helper, OmbraEngine::QuarnBehaviour)
     {
         QUARN_METHOD(Awake);
+        QUARN_METHOD(Update);
         QUARN_METHOD(OnDestroy);
     }
 };
@@ -420,12 +423,12 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-std::string ScriptAsset(const char* name, int pathID, const char* className)
+std::string ScriptAsset(const char* name, int pathID, const char* className, int executionOrder = 0)
 {
     return std::string(R"({"name": ")") + name + R"(", "class": "QuarnScript", "pathID": )" + std::to_string(pathID) +
            R"(, "fields": {
       "m_Name": ")" +
-           className + R"(", "m_ExecutionOrder": 0,
+           className + R"(", "m_ExecutionOrder": )" + std::to_string(executionOrder) + R"(,
       "m_PropertiesHash": {"bytes[0]": 0, "bytes[1]": 0, "bytes[2]": 0, "bytes[3]": 0, "bytes[4]": 0,
         "bytes[5]": 0, "bytes[6]": 0, "bytes[7]": 0, "bytes[8]": 0, "bytes[9]": 0, "bytes[10]": 0,
         "bytes[11]": 0, "bytes[12]": 0, "bytes[13]": 0, "bytes[14]": 0, "bytes[15]": 0},
@@ -441,9 +444,10 @@ std::string GlobalManagersContent()
     text =
         Replaced(text, R"("m_Scripts": [])", R"("m_Scripts": [{"ref": "Inspector Script"}, {"ref": "Helper Script"}])");
     text = Replaced(text, R"("OmbraEngine.dll")", R"("OmbraEngine.dll", "PlayerScriptingTests.dll")");
-    text = Replaced(text, R"("objects": [)",
-                    "\"objects\": [\n" + ScriptAsset("Inspector Script", 100, "Inspector") +
-                        ScriptAsset("Helper Script", 101, "Helper") + ScriptAsset("Sentinel Script", 102, "Sentinel"));
+    text =
+        Replaced(text, R"("objects": [)",
+                 "\"objects\": [\n" + ScriptAsset("Inspector Script", 100, "Inspector") +
+                     ScriptAsset("Helper Script", 101, "Helper", -5) + ScriptAsset("Sentinel Script", 102, "Sentinel"));
     return text;
 }
 
@@ -720,7 +724,8 @@ TEST_F(PlayerScriptingTest, ASingleSceneLoadCollectsManagedGarbage)
 
 // The managed attributes of a script class hold when a script adds it: its
 // required component comes with it, a second one is refused, and its default
-// execution order puts its Update first. A coroutine waiting for operations
+// execution order puts its Update first (the order a script asset stores
+// counts as well). A coroutine waiting for operations
 // (an unloading, then an additive scene load) resumes once each is done; the
 // scene loaded on the loading thread gives its script the stored field values
 // as the first scene did.
@@ -733,10 +738,13 @@ TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
     EXPECT_TRUE(Contains(EventsOfFrame(1), "Sentinel added 101"));
     EXPECT_TRUE(capture.Contains("Can't add 'Sentinel' to Guarded because a 'Sentinel' is already added to the game "
                                  "object!"));
-    const Events second = EventsOfFrame(2);
-    const auto sentinel = std::find(second.begin(), second.end(), "Sentinel Update");
-    const auto inspector = std::find(second.begin(), second.end(), "Update");
-    EXPECT_TRUE(sentinel < inspector && inspector != second.end()) << testing::PrintToString(second);
+    // Execution order: the sentinel's class attribute (-10), the helper's
+    // script asset (-5), the inspector (0).
+    Events updates;
+    for (const std::string& event : EventsOfFrame(2))
+        if (event == "Update" || event.ends_with(" Update"))
+            updates.push_back(event);
+    EXPECT_EQ(updates, (Events{"Sentinel Update", "Helper Update", "Update"}));
 
     // The operations run on the loading thread: frames go on until the
     // coroutine resumes after both (a watchdog ends the wait).
