@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,9 @@ inline int g_AwaitUnloadInFrame = 0;
 // drops its handle, and drops 1 MiB of managed arrays (collections start by
 // themselves).
 inline int g_ChurnFrom = 0;
+// Time.deltaTime as the inspector's FixedUpdate and Update saw it in frame 2,
+// in milliseconds.
+inline std::vector<int> g_DeltaTimes;
 // The serialized fields each inspector saw in Start.
 inline std::vector<std::string> g_FieldsInStart;
 // The scene's first inspector; others (a copy, a reloaded scene's) record
@@ -192,7 +196,16 @@ public:
         Invoke(quarn::Str("Ping"), 0.0f);
     }
     std::string Who() { return GetInstanceID() == g_InspectorID ? "" : "other "; }
-    void FixedUpdate() { Record(Who() + "FixedUpdate"); }
+    void FixedUpdate()
+    {
+        Record(Who() + "FixedUpdate");
+        NoteDeltaTime();
+    }
+    static void NoteDeltaTime()
+    {
+        if (g_Frame == 2)
+            g_DeltaTimes.push_back(int(std::lround(OmbraEngine::Time::get_deltaTime() * 1000.0f)));
+    }
     void Update();
     void LateUpdate() { Record(Who() + "LateUpdate"); }
     void OnGUI() { Record("OnGUI"); }
@@ -251,6 +264,7 @@ public:
 inline void Inspector::Update()
 {
     Record(Who() + "Update");
+    NoteDeltaTime();
     if (g_Frame == g_LitterInFrame)
     {
         for (int i = 0; i < kLitterCount; ++i)
@@ -513,6 +527,7 @@ protected:
         PlayerScriptingTests::g_Events.clear();
         PlayerScriptingTests::g_Probes.clear();
         PlayerScriptingTests::g_FieldsInStart.clear();
+        PlayerScriptingTests::g_DeltaTimes.clear();
         PlayerScriptingTests::g_Frame = 0;
         PlayerScriptingTests::g_InspectorID = 0;
         PlayerScriptingTests::g_RaiseInFrame = PlayerScriptingTests::g_LoadSceneInFrame =
@@ -636,6 +651,8 @@ TEST_F(PlayerScriptingTest, TheLoopCallsScriptsInItsOrder)
     EXPECT_EQ(EventsOfFrame(4), fourth);
     for (const std::string& event : PlayerScriptingTests::g_Events)
         EXPECT_EQ(event.find("OnGUI"), std::string::npos) << event;
+    // Inside a fixed step scripts see the fixed step's time.
+    EXPECT_EQ(PlayerScriptingTests::g_DeltaTimes, (std::vector<int>{20, 20, 20, 20, 20, 100}));
 }
 
 // Engine events reach the handlers scripts gave the managed API: log
