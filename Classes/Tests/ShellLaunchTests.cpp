@@ -314,3 +314,33 @@ TEST(ShellLaunchDeathTest, StartFailuresPrintTheirTextAndExitWithOne)
             << c.name;
     }
 }
+
+namespace shell_launch_tests
+{
+void PrintPlayerQuit()
+{
+    std::printf("player quit callbacks ran\n");
+    std::fflush(stdout);
+}
+}  // namespace shell_launch_tests
+
+// The program's own quit path (no quit handler): a script's quit request
+// shuts the engine down in full and ends the process with exit code 0.
+TEST(ShellLaunchDeathTest, AQuitRequestWithoutAHandlerShutsDownAndExitsWithZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ShellBundle bundle;
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            TestController controller;
+            controller.afterStart = [] {
+                GetGlobalCallbacks().playerQuit.Register(&PrintPlayerQuit);
+                After(0.5, [] { GetInputManagerPtr()->SetShouldQuit(true); });
+            };
+            RunShell(controller, bundle.Path(), {"--frames", "600"});
+            // Not reached: the quit ends the process.
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "player quit callbacks ran\n");
+}
