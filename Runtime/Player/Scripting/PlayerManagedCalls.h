@@ -51,6 +51,12 @@ public:
     // "FireDisplaysUpdated" of OmbraEngine.Display (the platform reported a
     // change of the connected displays).
     virtual void FireDisplaysUpdated() {}
+    // Runs the finalisers of the managed objects that collections found
+    // unreachable since the last call. Collections that start by themselves
+    // (as managed memory grows) only queue them: until this runs, such objects
+    // and the native records they release (coroutines, operations) stay
+    // alive. For the loop's end of frame.
+    virtual void RunPendingFinalizers() {}
     // The shutdown's object sweep, once the game objects are gone: every
     // script component that no behaviour manager holds (scriptable objects)
     // gets the disable calls of an unload, in script execution order.

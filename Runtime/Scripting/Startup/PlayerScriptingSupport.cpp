@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/Quarn/Collector.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/Player/Objects/ScriptComponentSupport.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
@@ -169,6 +170,8 @@ public:
     }
 
     void CollectGarbage() override { quarn::ScriptingGCCollect(); }
+
+    void RunPendingFinalizers() override { quarn::RunPendingFinalizers(); }
 
     void SendMouseEvents(int32_t skipRenderTextureCameras) override
     {

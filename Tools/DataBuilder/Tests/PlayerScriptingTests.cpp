@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,9 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Scripting/Coroutines/ScriptCoroutines.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
@@ -63,6 +66,15 @@ inline int g_Finalised = 0;
 // object, and starts a coroutine that waits for an unloading operation.
 inline int g_SpawnSentinelInFrame = 0;
 inline int g_AwaitUnloadInFrame = 0;
+// From that frame on, the inspector's Update starts a short coroutine and
+// drops its handle, and drops 1 MiB of managed arrays (collections start by
+// themselves).
+inline int g_ChurnFrom = 0;
+// Time.deltaTime as the inspector's FixedUpdate and Update saw it in frame 2,
+// in milliseconds.
+inline std::vector<int> g_DeltaTimes;
+// The serialized fields each inspector saw in Start.
+inline std::vector<std::string> g_FieldsInStart;
 // The scene's first inspector; others (a copy, a reloaded scene's) record
 // their life cycle as "other".
 inline std::int32_t g_InspectorID = 0;
@@ -109,16 +121,38 @@ public:
     QUARN_CLASS("PlayerScriptingTests", Cinder, quarn::Object) {}
 };
 
-// Added by the inspector at run time.
+// Added by the inspector at run time; its script asset gives it the
+// execution order -5.
 class Helper final : public OmbraEngine::QuarnBehaviour
 {
 public:
     void Awake() { Record("Helper Awake"); }
+    void Update() { Record("Helper Update"); }
     void OnDestroy() { Record("Helper OnDestroy"); }
 
     QUARN_CLASS("PlayerScriptingTests", Helper, OmbraEngine::QuarnBehaviour)
     {
         QUARN_METHOD(Awake);
+        QUARN_METHOD(Update);
+        QUARN_METHOD(OnDestroy);
+    }
+};
+
+// A scriptable object a script makes and destroys; it notes its life cycle.
+inline std::string g_NotebookCalls;
+class Notebook final : public OmbraEngine::ScriptableObject
+{
+public:
+    void Awake() { g_NotebookCalls += "Awake "; }
+    void OnEnable() { g_NotebookCalls += "OnEnable "; }
+    void OnDisable() { g_NotebookCalls += "OnDisable "; }
+    void OnDestroy() { g_NotebookCalls += "OnDestroy"; }
+
+    QUARN_CLASS("PlayerScriptingTests", Notebook, OmbraEngine::ScriptableObject)
+    {
+        QUARN_METHOD(Awake);
+        QUARN_METHOD(OnEnable);
+        QUARN_METHOD(OnDisable);
         QUARN_METHOD(OnDestroy);
     }
 };
@@ -144,8 +178,12 @@ public:
 class Inspector final : public OmbraEngine::QuarnBehaviour
 {
 public:
+    std::int32_t stops = 0;
+    quarn::Ref<quarn::String> line;
+
     void Start()
     {
+        g_FieldsInStart.push_back(std::to_string(stops) + " " + (line ? line->ToUtf8() : std::string("-")));
         if (g_InspectorID != 0)
         {
             Record("other Start");
@@ -158,7 +196,16 @@ public:
         Invoke(quarn::Str("Ping"), 0.0f);
     }
     std::string Who() { return GetInstanceID() == g_InspectorID ? "" : "other "; }
-    void FixedUpdate() { Record(Who() + "FixedUpdate"); }
+    void FixedUpdate()
+    {
+        Record(Who() + "FixedUpdate");
+        NoteDeltaTime();
+    }
+    static void NoteDeltaTime()
+    {
+        if (g_Frame == 2)
+            g_DeltaTimes.push_back(int(std::lround(OmbraEngine::Time::get_deltaTime() * 1000.0f)));
+    }
     void Update();
     void LateUpdate() { Record(Who() + "LateUpdate"); }
     void OnGUI() { Record("OnGUI"); }
@@ -185,12 +232,19 @@ public:
         Record("unloading");
         co_yield OmbraEngine::Resources::UnloadUnusedAssets();
         Record("after unload");
+        using OmbraEngine::SceneManagement::SceneManager;
+        co_yield quarn::Cast<OmbraEngine::AsyncOperation>(
+            SceneManager::LoadSceneAsyncNameIndexInternal(nullptr, 0, true, false));
+        Record("after scene load");
     }
 
+    quarn::Ref<quarn::Enumerator> Short() { co_yield nullptr; }
     void RunProbes();
 
     QUARN_CLASS("PlayerScriptingTests", Inspector, OmbraEngine::QuarnBehaviour)
     {
+        QUARN_FIELD(stops);
+        QUARN_FIELD(line);
         QUARN_METHOD(Start);
         QUARN_METHOD(FixedUpdate);
         QUARN_METHOD(Update);
@@ -210,12 +264,19 @@ public:
 inline void Inspector::Update()
 {
     Record(Who() + "Update");
+    NoteDeltaTime();
     if (g_Frame == g_LitterInFrame)
     {
         for (int i = 0; i < kLitterCount; ++i)
             quarn::New<Litter>();
         for (int i = 0; i < kLitterCount / 4; ++i)
             quarn::New<Cinder>();
+    }
+    if (g_ChurnFrom != 0 && g_Frame >= g_ChurnFrom)
+    {
+        StartCoroutine(Short());
+        for (int i = 0; i < 64; ++i)
+            quarn::Array<std::int32_t>::New(4096);  // 16 KiB each
     }
     if (g_Frame == g_SpawnSentinelInFrame)
     {
@@ -319,16 +380,26 @@ inline void Inspector::RunProbes()
         {"Instantiate",
          [](Inspector& self) {
              quarn::Ref<GameObject> copy = Object::Instantiate<GameObject>(self.get_gameObject());
-             quarn::Ref<quarn::String> name = copy->get_name();
+             quarn::Ref<Inspector> script = copy->GetComponent<Inspector>();
+             const std::string seen =
+                 copy->get_name()->ToUtf8() + " " + std::to_string(script->stops) + " " + script->line->ToUtf8();
              // The copy's script must not probe again: it is destroyed at once.
              Object::DestroyImmediate(copy);
-             return name->ToUtf8();
+             return seen;
          }},
         {"FindObjectsOfType", [](Inspector&) { return std::to_string(Object::FindObjectsOfType<Helper>()->Length()); }},
         {"Destroy",
          [](Inspector&) {
              Object::Destroy(Object::FindObjectOfType<Helper>()->get_gameObject());
              return std::string("ok");
+         }},
+        {"ScriptableObject",
+         [](Inspector&) {
+             g_NotebookCalls.clear();
+             quarn::Ref<Notebook> notebook = ScriptableObject::CreateInstance<Notebook>();
+             const bool made = notebook->GetInstanceID() != 0;
+             Object::DestroyImmediate(notebook);
+             return std::to_string(made) + " " + g_NotebookCalls;
          }},
         {"SendMessage",
          [](Inspector& self) {
@@ -366,12 +437,12 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-std::string ScriptAsset(const char* name, int pathID, const char* className)
+std::string ScriptAsset(const char* name, int pathID, const char* className, int executionOrder = 0)
 {
     return std::string(R"({"name": ")") + name + R"(", "class": "QuarnScript", "pathID": )" + std::to_string(pathID) +
            R"(, "fields": {
       "m_Name": ")" +
-           className + R"(", "m_ExecutionOrder": 0,
+           className + R"(", "m_ExecutionOrder": )" + std::to_string(executionOrder) + R"(,
       "m_PropertiesHash": {"bytes[0]": 0, "bytes[1]": 0, "bytes[2]": 0, "bytes[3]": 0, "bytes[4]": 0,
         "bytes[5]": 0, "bytes[6]": 0, "bytes[7]": 0, "bytes[8]": 0, "bytes[9]": 0, "bytes[10]": 0,
         "bytes[11]": 0, "bytes[12]": 0, "bytes[13]": 0, "bytes[14]": 0, "bytes[15]": 0},
@@ -387,9 +458,10 @@ std::string GlobalManagersContent()
     text =
         Replaced(text, R"("m_Scripts": [])", R"("m_Scripts": [{"ref": "Inspector Script"}, {"ref": "Helper Script"}])");
     text = Replaced(text, R"("OmbraEngine.dll")", R"("OmbraEngine.dll", "PlayerScriptingTests.dll")");
-    text = Replaced(text, R"("objects": [)",
-                    "\"objects\": [\n" + ScriptAsset("Inspector Script", 100, "Inspector") +
-                        ScriptAsset("Helper Script", 101, "Helper") + ScriptAsset("Sentinel Script", 102, "Sentinel"));
+    text =
+        Replaced(text, R"("objects": [)",
+                 "\"objects\": [\n" + ScriptAsset("Inspector Script", 100, "Inspector") +
+                     ScriptAsset("Helper Script", 101, "Helper", -5) + ScriptAsset("Sentinel Script", 102, "Sentinel"));
     return text;
 }
 
@@ -405,7 +477,8 @@ const char* kScene = R"({"objects": [
      "m_Children": [], "m_Father": null}},
   {"name": "Inspector Behaviour", "class": "QuarnBehaviour", "fields": {
      "m_GameObject": {"ref": "Inspector"}, "m_Enabled": 1,
-     "m_Script": {"ref": "Inspector Script", "file": "globalgamemanagers"}, "m_Name": ""}}
+     "m_Script": {"ref": "Inspector Script", "file": "globalgamemanagers"}, "m_Name": "",
+     "stops": 12, "line": "circle"}}
 ]})";
 
 // The player's data built in process (the scripts' classes are this
@@ -453,11 +526,14 @@ protected:
     {
         PlayerScriptingTests::g_Events.clear();
         PlayerScriptingTests::g_Probes.clear();
+        PlayerScriptingTests::g_FieldsInStart.clear();
+        PlayerScriptingTests::g_DeltaTimes.clear();
         PlayerScriptingTests::g_Frame = 0;
         PlayerScriptingTests::g_InspectorID = 0;
         PlayerScriptingTests::g_RaiseInFrame = PlayerScriptingTests::g_LoadSceneInFrame =
             PlayerScriptingTests::g_QuitInFrame = PlayerScriptingTests::g_LitterInFrame =
-                PlayerScriptingTests::g_SpawnSentinelInFrame = PlayerScriptingTests::g_AwaitUnloadInFrame = 0;
+                PlayerScriptingTests::g_SpawnSentinelInFrame = PlayerScriptingTests::g_AwaitUnloadInFrame =
+                    PlayerScriptingTests::g_ChurnFrom = 0;
         PlayerScriptingTests::g_Finalised = 0;
     }
 
@@ -533,9 +609,10 @@ TEST_F(PlayerScriptingTest, ScriptsReachEveryFamilyOfEngineCalls)
                                                   "PlayerPrefs: 7",
                                                   "Component: Inspector 1",
                                                   "GameObject: 123 1",
-                                                  "Instantiate: Inspector(Clone)",
+                                                  "Instantiate: Inspector(Clone) 12 circle",
                                                   "FindObjectsOfType: 1",
                                                   "Destroy: ok",
+                                                  "ScriptableObject: 1 Awake OnEnable OnDisable OnDestroy",
                                                   "SendMessage: ok",
                                               }));
     const ReportCapture::Report* log = capture.Find("the inspector logs");
@@ -574,6 +651,8 @@ TEST_F(PlayerScriptingTest, TheLoopCallsScriptsInItsOrder)
     EXPECT_EQ(EventsOfFrame(4), fourth);
     for (const std::string& event : PlayerScriptingTests::g_Events)
         EXPECT_EQ(event.find("OnGUI"), std::string::npos) << event;
+    // Inside a fixed step scripts see the fixed step's time.
+    EXPECT_EQ(PlayerScriptingTests::g_DeltaTimes, (std::vector<int>{20, 20, 20, 20, 20, 100}));
 }
 
 // Engine events reach the handlers scripts gave the managed API: log
@@ -662,8 +741,11 @@ TEST_F(PlayerScriptingTest, ASingleSceneLoadCollectsManagedGarbage)
 
 // The managed attributes of a script class hold when a script adds it: its
 // required component comes with it, a second one is refused, and its default
-// execution order puts its Update first. A coroutine waiting for an
-// operation resumes once the operation is done.
+// execution order puts its Update first (the order a script asset stores
+// counts as well). A coroutine waiting for operations
+// (an unloading, then an additive scene load) resumes once each is done; the
+// scene loaded on the loading thread gives its script the stored field values
+// as the first scene did.
 TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
 {
     ReportCapture capture;
@@ -673,20 +755,43 @@ TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
     EXPECT_TRUE(Contains(EventsOfFrame(1), "Sentinel added 101"));
     EXPECT_TRUE(capture.Contains("Can't add 'Sentinel' to Guarded because a 'Sentinel' is already added to the game "
                                  "object!"));
-    const Events second = EventsOfFrame(2);
-    const auto sentinel = std::find(second.begin(), second.end(), "Sentinel Update");
-    const auto inspector = std::find(second.begin(), second.end(), "Update");
-    EXPECT_TRUE(sentinel < inspector && inspector != second.end()) << testing::PrintToString(second);
+    // Execution order: the sentinel's class attribute (-10), the helper's
+    // script asset (-5), the inspector (0).
+    Events updates;
+    for (const std::string& event : EventsOfFrame(2))
+        if (event == "Update" || event.ends_with(" Update"))
+            updates.push_back(event);
+    EXPECT_EQ(updates, (Events{"Sentinel Update", "Helper Update", "Update"}));
 
-    // The unloading runs on the loading thread: frames go on until the
-    // coroutine resumes (a watchdog ends the wait).
+    // The operations run on the loading thread: frames go on until the
+    // coroutine resumes after both (a watchdog ends the wait).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     auto resumed = [] {
         return std::any_of(PlayerScriptingTests::g_Events.begin(), PlayerScriptingTests::g_Events.end(),
-                           [](const std::string& event) { return event.ends_with(" after unload"); });
+                           [](const std::string& event) { return event.ends_with(" after scene load"); });
     };
     while (!resumed() && std::chrono::steady_clock::now() < deadline)
         RunFrames(1);
-    EXPECT_TRUE(resumed());
+    ASSERT_TRUE(resumed());
+    // The loaded scene's inspector has started by then.
+    const auto started = std::find_if(PlayerScriptingTests::g_Events.begin(), PlayerScriptingTests::g_Events.end(),
+                                      [](const std::string& event) { return event.ends_with(" other Start"); });
+    EXPECT_NE(started, PlayerScriptingTests::g_Events.end());
+    EXPECT_EQ(PlayerScriptingTests::g_FieldsInStart, (Events{"12 circle", "12 circle"}));
+}
+
+// Collections that start by themselves (managed memory grows) only queue the
+// finalisers of what they found unreachable; the player runs them when it
+// asks the bridge. Until then finished coroutines whose handles a script
+// dropped keep their native records (and their managed frames).
+TEST_F(PlayerScriptingTest, TheBridgeRunsTheFinalisersCollectionsQueued)
+{
+    RunFrames(1);
+    PlayerScriptingTests::g_ChurnFrom = 2;
+    RunFrames(60);
+    const int32_t before = GetLiveCoroutineCount();
+    ASSERT_NE(gPlayerManagedCalls.Get(), nullptr);
+    gPlayerManagedCalls.Get()->RunPendingFinalizers();
+    EXPECT_LE(GetLiveCoroutineCount(), before / 2) << before;
 }
 }  // namespace player_scripting_tests
