@@ -22,6 +22,8 @@
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 
 using namespace shell_test;
@@ -164,6 +166,55 @@ TEST(ShellLaunch, APausedPlayerRunsNoFramesWhileTicksGoOn)
     EXPECT_TRUE(pausedSeen);
     // 90 ticks, of which the 30 from 1 s to 2 s ran no frame.
     EXPECT_EQ(controller.framesAtEnd - controller.framesAtStart, 60);
+}
+
+// Resigning active takes the focus and, for background behaviours 0 and 1,
+// pauses the player; becoming active again gives the focus back and resumes
+// only a player that was running when the application resigned.
+TEST(ShellLaunch, ActivationPausesResumesAndFocusesAsTheBackgroundBehaviourSays)
+{
+    struct State
+    {
+        bool paused;
+        bool focused;
+        bool operator==(const State&) const = default;
+    };
+    struct Case
+    {
+        const char* name;
+        int backgroundBehaviour;
+        bool pausedBeforeResigning;
+        State inactive;
+        State activeAgain;
+    };
+    const Case cases[] = {
+        {"behaviour 0 pauses", 0, false, {true, false}, {false, true}},
+        {"behaviour 1 pauses", 1, false, {true, false}, {false, true}},
+        {"behaviour 2 keeps running", 2, false, {false, false}, {false, true}},
+        {"already paused stays paused", 0, true, {true, false}, {true, true}},
+    };
+    for (const Case& c : cases)
+    {
+        ShellBundle bundle;
+        TestController controller;
+        std::vector<State> seen;
+        const auto look = [&seen] { seen.push_back({OmbraIsPaused(), GetPlayerFocus()}); };
+        controller.afterStart = [&] {
+            GetPlayerSettingsPtr()->iosAppInBackgroundBehavior = c.backgroundBehaviour;
+            if (c.pausedBeforeResigning)
+                GetAppController()->SetPaused(true);
+            look();
+            After(0.75, look);  // inactive since refresh 40
+            After(1.0, look);   // active again since refresh 50
+        };
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "40 resign\n50 activate\n70 quit\n"), 0) << c.name;
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(seen.size(), 3u) << c.name;
+        EXPECT_EQ(seen[0], (State{c.pausedBeforeResigning, true})) << c.name;
+        EXPECT_EQ(seen[1], c.inactive) << c.name;
+        EXPECT_EQ(seen[2], c.activeAgain) << c.name;
+    }
 }
 
 TEST(ShellLaunch, ASecondActivationBeforeTheStartDoesNotScheduleItAgain)
@@ -313,4 +364,34 @@ TEST(ShellLaunchDeathTest, StartFailuresPrintTheirTextAndExitWithOne)
             testing::ExitedWithCode(1), c.text)
             << c.name;
     }
+}
+
+namespace shell_launch_tests
+{
+void PrintPlayerQuit()
+{
+    std::printf("player quit callbacks ran\n");
+    std::fflush(stdout);
+}
+}  // namespace shell_launch_tests
+
+// The program's own quit path (no quit handler): a script's quit request
+// shuts the engine down in full and ends the process with exit code 0.
+TEST(ShellLaunchDeathTest, AQuitRequestWithoutAHandlerShutsDownAndExitsWithZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ShellBundle bundle;
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            TestController controller;
+            controller.afterStart = [] {
+                GetGlobalCallbacks().playerQuit.Register(&PrintPlayerQuit);
+                After(0.5, [] { GetInputManagerPtr()->SetShouldQuit(true); });
+            };
+            RunShell(controller, bundle.Path(), {"--frames", "600"});
+            // Not reached: the quit ends the process.
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "player quit callbacks ran\n");
 }
