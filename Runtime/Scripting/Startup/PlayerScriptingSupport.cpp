@@ -5,6 +5,7 @@
 
 #include "Platform/Quarn/Collector.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
+#include "Runtime/ObjectModel/Cloning/CloneObjects.h"
 #include "Runtime/Player/Objects/ScriptComponentSupport.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Scripting/ClassLookup/ScriptingClassLookup.h"
@@ -222,6 +223,14 @@ public:
     }
 };
 
+// A cloned script component takes its source's script, or its class when the
+// source has no script asset (the copy of its fields needs the class).
+void CopyScriptClass(const Object& source, Object& clone)
+{
+    if (source.Is<QuarnBehaviour>() && clone.Is<QuarnBehaviour>())
+        static_cast<QuarnBehaviour&>(clone).CopyScriptFrom(static_cast<const QuarnBehaviour&>(source));
+}
+
 BridgeScriptComponentSupport s_ComponentSupport;
 BridgePlayerManagedCalls s_ManagedCalls;
 }  // namespace
@@ -230,10 +239,12 @@ void InstallPlayerScriptingSupport()
 {
     gScriptComponentSupport.Set(&s_ComponentSupport);
     gPlayerManagedCalls.Set(&s_ManagedCalls);
+    SetCopyScriptClassFunction(&CopyScriptClass);
 }
 
 void RemovePlayerScriptingSupport()
 {
+    SetCopyScriptClassFunction(nullptr);
     gPlayerManagedCalls.Set(nullptr);
     gScriptComponentSupport.Set(nullptr);
 }
