@@ -162,6 +162,15 @@ public:
     }
 };
 
+// A script class no script asset names.
+class Drifter final : public OmbraEngine::QuarnBehaviour
+{
+public:
+    std::int32_t knots = 0;
+
+    QUARN_CLASS("PlayerScriptingTests", Drifter, OmbraEngine::QuarnBehaviour) { QUARN_FIELD(knots); }
+};
+
 // Needs a helper, allows one of itself on a game object, and runs before the
 // other scripts (their order is 0).
 class Sentinel final : public OmbraEngine::QuarnBehaviour
@@ -419,6 +428,26 @@ inline void Inspector::RunProbes()
              Object::DestroyImmediate(notebook);
              return std::to_string(made) + " " + g_NotebookCalls;
          }},
+        {"Copies of classes without a script asset",
+         [](Inspector&) {
+             auto host = quarn::New<GameObject>(quarn::Str("Host"));
+             quarn::Ref<Drifter> drifter = host->AddComponent<Drifter>();
+             if (!drifter)
+                 return std::string("not added");
+             drifter->knots = 9;
+             quarn::Ref<GameObject> copy = Object::Instantiate<GameObject>(host);
+             quarn::Ref<Drifter> copied = copy->GetComponent<Drifter>();
+             std::string seen = copied ? std::to_string(copied->knots) : std::string("no script");
+             Object::DestroyImmediate(copy);
+             Object::DestroyImmediate(host);
+             quarn::Ref<Notebook> notebook = ScriptableObject::CreateInstance<Notebook>();
+             quarn::Ref<Notebook> notebookCopy = Object::Instantiate<Notebook>(notebook);
+             seen += std::string(" ") + (notebookCopy ? "notebook copied" : "no notebook copy");
+             Object::DestroyImmediate(notebook);
+             if (notebookCopy)
+                 Object::DestroyImmediate(notebookCopy);
+             return seen;
+         }},
         {"SendMessage",
          [](Inspector& self) {
              self.SendMessage(quarn::Str("Message"), quarn::Str("sent"));
@@ -633,6 +662,7 @@ TEST_F(PlayerScriptingTest, ScriptsReachEveryFamilyOfEngineCalls)
                   "FindObjectsOfType: 1",
                   "Destroy: ok",
                   "ScriptableObject: 1 Awake OnEnable OnDisable OnDestroy",
+                  "Copies of classes without a script asset: 9 notebook copied",
                   "SendMessage: ok",
               }));
     const ReportCapture::Report* log = capture.Find("the inspector logs");
