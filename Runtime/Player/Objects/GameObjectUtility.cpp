@@ -615,9 +615,11 @@ void DestroyGameObjectHierarchy(GameObject& root)
         count += size_t(gameObject.GetComponentCount()) + 1;
     });
 
+    // The destroyed subtree leaves its parent's children and hierarchy now (a
+    // re-parenting is refused for objects being destroyed): the parent must
+    // not keep a pointer to a transform that is about to be deleted.
     if (Transform* transform = root.QueryTransform())
-        if (transform->GetParent() != nullptr)
-            transform->SetParent(nullptr);
+        transform->DetachForDestroy(true);
 
     std::vector<GameObject*> order;
     CollectChildrenFirst(root, order);

@@ -121,6 +121,9 @@ public:
     QUARN_CLASS("PlayerScriptingTests", Cinder, quarn::Object) {}
 };
 
+// The transform messages the scripts received.
+inline std::string g_TransformCalls;
+
 // Added by the inspector at run time; its script asset gives it the
 // execution order -5.
 class Helper final : public OmbraEngine::QuarnBehaviour
@@ -128,12 +131,14 @@ class Helper final : public OmbraEngine::QuarnBehaviour
 public:
     void Awake() { Record("Helper Awake"); }
     void Update() { Record("Helper Update"); }
+    void OnTransformParentChanged() { g_TransformCalls += "parent changed "; }
     void OnDestroy() { Record("Helper OnDestroy"); }
 
     QUARN_CLASS("PlayerScriptingTests", Helper, OmbraEngine::QuarnBehaviour)
     {
         QUARN_METHOD(Awake);
         QUARN_METHOD(Update);
+        QUARN_METHOD(OnTransformParentChanged);
         QUARN_METHOD(OnDestroy);
     }
 };
@@ -214,6 +219,7 @@ public:
     void OnDestroy() { Record(Who() + "OnDestroy"); }
     void OnApplicationQuit() { Record(Who() + "OnApplicationQuit"); }
     void OnApplicationFocus(bool focused) { Record(Who() + (focused ? "focused" : "unfocused")); }
+    void OnTransformChildrenChanged() { g_TransformCalls += "children changed "; }
     void Message(quarn::Ref<quarn::String> text) { Record("Message " + (text ? text->ToUtf8() : std::string("-"))); }
 
     quarn::Ref<quarn::Enumerator> Sequence()
@@ -255,6 +261,7 @@ public:
         QUARN_METHOD(OnDestroy);
         QUARN_METHOD(OnApplicationQuit);
         QUARN_METHOD(OnApplicationFocus);
+        QUARN_METHOD(OnTransformChildrenChanged);
         QUARN_METHOD(Message);
         QUARN_METHOD(Sequence);
         QUARN_METHOD(AwaitUnload);
@@ -376,6 +383,17 @@ inline void Inspector::RunProbes()
              const Vector3 at = spawned->get_transform()->get_position();
              return std::to_string(int(at.x)) + std::to_string(int(at.y)) + std::to_string(int(at.z)) + " " +
                     std::to_string(spawned->GetComponent<Helper>() == helper);
+         }},
+        {"Transform messages",
+         [](Inspector& self) {
+             // A child gets a helper and a parent, then goes again.
+             g_TransformCalls.clear();
+             auto child = quarn::New<GameObject>(quarn::Str("Child"));
+             child->AddComponent<Helper>();
+             child->get_transform()->set_parent(self.get_transform());
+             g_TransformCalls += std::to_string(self.get_transform()->get_childCount()) + " | ";
+             Object::DestroyImmediate(child);
+             return g_TransformCalls + std::to_string(self.get_transform()->get_childCount());
          }},
         {"Instantiate",
          [](Inspector& self) {
@@ -600,21 +618,23 @@ TEST_F(PlayerScriptingTest, ScriptsReachEveryFamilyOfEngineCalls)
 {
     ReportCapture capture;
     RunFrames(1);
-    EXPECT_EQ(PlayerScriptingTests::g_Probes, (Events{
-                                                  "Time: 111",
-                                                  "Screen: ok",
-                                                  "Input: 0",
-                                                  "Application: 1 8",
-                                                  "Debug: ok",
-                                                  "PlayerPrefs: 7",
-                                                  "Component: Inspector 1",
-                                                  "GameObject: 123 1",
-                                                  "Instantiate: Inspector(Clone) 12 circle",
-                                                  "FindObjectsOfType: 1",
-                                                  "Destroy: ok",
-                                                  "ScriptableObject: 1 Awake OnEnable OnDisable OnDestroy",
-                                                  "SendMessage: ok",
-                                              }));
+    EXPECT_EQ(PlayerScriptingTests::g_Probes,
+              (Events{
+                  "Time: 111",
+                  "Screen: ok",
+                  "Input: 0",
+                  "Application: 1 8",
+                  "Debug: ok",
+                  "PlayerPrefs: 7",
+                  "Component: Inspector 1",
+                  "GameObject: 123 1",
+                  "Transform messages: parent changed children changed 1 | children changed 0",
+                  "Instantiate: Inspector(Clone) 12 circle",
+                  "FindObjectsOfType: 1",
+                  "Destroy: ok",
+                  "ScriptableObject: 1 Awake OnEnable OnDisable OnDestroy",
+                  "SendMessage: ok",
+              }));
     const ReportCapture::Report* log = capture.Find("the inspector logs");
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->type, kLogTypeLog);
@@ -635,11 +655,11 @@ TEST_F(PlayerScriptingTest, TheLoopCallsScriptsInItsOrder)
         RunFrames(1);
         quarn::Collect();
     }
-    // The copy made by the probes is destroyed at once; the spawned game
+    // The probes' child and copy are destroyed at once; the spawned game
     // object's helper when its destroy call is due.
     EXPECT_EQ(EventsOfFrame(1),
-              (Events{"Start", "Helper Awake", "other OnDisable", "other OnDestroy", "Message sent", "Sequence",
-                      "FixedUpdate", "Helper OnDestroy", "Ping", "Update", "LateUpdate"}));
+              (Events{"Start", "Helper Awake", "Helper Awake", "Helper OnDestroy", "other OnDisable", "other OnDestroy",
+                      "Message sent", "Sequence", "FixedUpdate", "Helper OnDestroy", "Ping", "Update", "LateUpdate"}));
     const Events fixedSteps(5, "FixedUpdate");
     Events second = fixedSteps;
     second.insert(second.end(), {"Update", "after null", "LateUpdate"});

@@ -224,6 +224,30 @@ TEST_F(GameObjectUtilityTest, DestroyingAHierarchyOfThreeHundredObjectsCommitsTw
         EXPECT_EQ(Live(id), nullptr);
 }
 
+// A destroyed child leaves its parent: the parent's children and transform
+// hierarchy no longer hold it, so walking, copying or destroying the parent
+// afterwards never reaches the deleted transform.
+TEST_F(GameObjectUtilityTest, ADestroyedChildLeavesItsParent)
+{
+    GameObject* root = CreateSceneObject("Root");
+    GameObject* kept = CreateSceneObject("Kept", root);
+    GameObject* child = CreateSceneObject("Child", root);
+    CreateSceneObject("Grandchild", child);
+    const int32_t rootID = root->GetInstanceID();
+    const int32_t keptID = kept->GetInstanceID();
+
+    DestroyObjectHighLevel(child);
+
+    Transform& parent = root->GetTransform();
+    ASSERT_EQ(parent.GetChildrenCount(), 1);
+    EXPECT_EQ(&parent.GetChild(0), &kept->GetTransform());
+    ASSERT_NE(parent.GetHierarchy(), nullptr);
+    EXPECT_EQ(parent.GetHierarchy()->subtreeSizes[parent.GetHierarchyIndex()], 2u);
+    DestroyObjectHighLevel(root);
+    EXPECT_EQ(Live(rootID), nullptr);
+    EXPECT_EQ(Live(keptID), nullptr);
+}
+
 TEST_F(GameObjectUtilityTest, AHierarchyWithAnUndestroyablePartIsLeftWhole)
 {
     GameObject* root = CreateSceneObject("Root");
