@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "Platform/Host/Application.h"
 #include "Platform/Host/Device.h"
 #include "Platform/Host/DisplayLink.h"
@@ -128,6 +130,42 @@ TEST(HostApplication, AScriptDrivesTheLifeCycleInOrder)
                                  kApplicationWillEnterForegroundNotification, kApplicationDidBecomeActiveNotification,
                                  kApplicationWillResignActiveNotification, kApplicationDidEnterBackgroundNotification,
                                  kApplicationWillTerminateNotification}));
+}
+
+namespace application_tests
+{
+int g_SignalsSeenAfterTheRun = 0;
+void CountSignal(int)
+{
+    ++g_SignalsSeenAfterTheRun;
+}
+}  // namespace application_tests
+
+// SIGTERM and SIGINT end the run like the platform's quit: the whole life
+// cycle down to WillTerminate, exit code 0. The handlers that were there
+// before are back once the run is over.
+TEST(HostApplication, TerminationSignalsEndTheRunThroughTheLifeCycle)
+{
+    for (const int signal : {SIGTERM, SIGINT})
+    {
+        struct sigaction counting = {}, previous = {};
+        counting.sa_handler = &CountSignal;
+        sigaction(signal, &counting, &previous);
+        RecordingDelegate delegate;
+        delegate.onLaunch = [signal] { RunLoop::Main().PerformAfterDelay(0.5, [signal] { raise(signal); }); };
+        double endedAt = -1;
+        delegate.onTerminate = [&] { endedAt = RunLoop::Main().Now(); };
+        // A run the signal did not end stops after ten virtual seconds without frames.
+        EXPECT_EQ(RunHeadless(delegate, {"--frames", "600"}), 0) << signal;
+        EXPECT_EQ(delegate.calls, (std::vector<std::string>{"launch", "active", "resign", "background", "terminate"}))
+            << signal;
+        EXPECT_GE(endedAt, 0.5) << signal;
+        EXPECT_LT(endedAt, 1.0) << signal;
+        g_SignalsSeenAfterTheRun = 0;
+        raise(signal);
+        EXPECT_EQ(g_SignalsSeenAfterTheRun, 1) << signal;
+        sigaction(signal, &previous, nullptr);
+    }
 }
 
 TEST(HostApplication, AScriptConnectsAndDisconnectsScreens)

@@ -1,16 +1,24 @@
 // The SDL back end in a real window (run under Xvfb by the Host.SdlWindow
 // test; skipped without a display): a window with an OpenGL ES 3 context
-// through EGL, cleared and presented at every display-link callback.
+// through EGL, cleared and presented at every display-link callback; and
+// what the X server does to the window (focus moved away and back, the
+// window unmapped and mapped, the window manager's close request) reaching
+// the delegate as the application's life cycle.
 
 #include <gtest/gtest.h>
 
 #include <GLES3/gl3.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Platform/Host/Application.h"
 #include "Platform/Host/DisplayLink.h"
 #include "Platform/Host/GLContext.h"
+#include "Platform/Host/RunLoop.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/View.h"
 
@@ -69,4 +77,217 @@ TEST(HostSdlWindow, OpensAWindowWithAnOpenGLESContextAndPresentsSixtyFrames)
     EXPECT_EQ(delegate.version.rfind("OpenGL ES 3", 0), 0u) << delegate.version;
     EXPECT_EQ(delegate.frames, 60);
     EXPECT_EQ(delegate.presented, 60);
+}
+
+namespace sdl_window_tests
+{
+// The few Xlib calls the test makes, from the X library SDL itself loads
+// (declared here: Xlib's header would clash with the host's names in the
+// batched test sources).
+using XWindow = unsigned long;
+using XAtom = unsigned long;
+struct XDisplay;
+// XClientMessageEvent, padded to the size of XEvent.
+union XClientEvent {
+    struct
+    {
+        int type;
+        unsigned long serial;
+        int sendEvent;
+        XDisplay* display;
+        XWindow window;
+        XAtom messageType;
+        int format;
+        long data[5];
+    } message;
+    long pad[24];
+};
+constexpr int kClientMessage = 33;
+constexpr int kRevertToParent = 2;
+
+class XClient
+{
+public:
+    XClient()
+    {
+        m_Library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (m_Library == nullptr)
+            return;
+        Load(m_Open, "XOpenDisplay");
+        Load(m_Close, "XCloseDisplay");
+        Load(m_Root, "XDefaultRootWindow");
+        Load(m_QueryTree, "XQueryTree");
+        Load(m_FetchName, "XFetchName");
+        Load(m_Free, "XFree");
+        Load(m_CreateSimpleWindow, "XCreateSimpleWindow");
+        Load(m_MapWindow, "XMapWindow");
+        Load(m_UnmapWindow, "XUnmapWindow");
+        Load(m_SetInputFocus, "XSetInputFocus");
+        Load(m_InternAtom, "XInternAtom");
+        Load(m_SendEvent, "XSendEvent");
+        Load(m_Sync, "XSync");
+        Load(m_SetErrorHandler, "XSetErrorHandler");
+        if (m_Open == nullptr || m_Sync == nullptr || m_SetErrorHandler == nullptr)
+            return;
+        m_Display = m_Open(nullptr);
+        // A request the server refuses fails the step, never the test process.
+        m_SetErrorHandler([](XDisplay*, void*) { return 0; });
+    }
+    ~XClient()
+    {
+        if (m_Display != nullptr)
+            m_Close(m_Display);
+        if (m_Library != nullptr)
+            dlclose(m_Library);
+    }
+    bool IsOpen() const { return m_Display != nullptr; }
+
+    // The first named top-level window: the application's (nothing else runs
+    // on the test's X server).
+    XWindow FindNamedWindow() const
+    {
+        XWindow root = m_Root(m_Display), parent = 0, *children = nullptr, found = 0;
+        unsigned count = 0;
+        if (m_QueryTree(m_Display, root, &root, &parent, &children, &count) == 0)
+            return 0;
+        for (unsigned i = 0; i < count && found == 0; ++i)
+        {
+            char* name = nullptr;
+            if (m_FetchName(m_Display, children[i], &name) != 0 && name != nullptr)
+            {
+                found = children[i];
+                m_Free(name);
+            }
+        }
+        if (children != nullptr)
+            m_Free(children);
+        return found;
+    }
+    // The focus goes to a window of the test's own.
+    void FocusElsewhere()
+    {
+        if (m_Other == 0)
+        {
+            m_Other = m_CreateSimpleWindow(m_Display, m_Root(m_Display), 0, 0, 8, 8, 0, 0, 0);
+            m_MapWindow(m_Display, m_Other);
+            m_Sync(m_Display, 0);
+        }
+        Focus(m_Other);
+    }
+    void Focus(XWindow window)
+    {
+        m_SetInputFocus(m_Display, window, kRevertToParent, 0);
+        m_Sync(m_Display, 0);
+    }
+    void Unmap(XWindow window)
+    {
+        m_UnmapWindow(m_Display, window);
+        m_Sync(m_Display, 0);
+    }
+    void Map(XWindow window)
+    {
+        m_MapWindow(m_Display, window);
+        m_Sync(m_Display, 0);
+    }
+    // What a window manager sends when the user closes the window.
+    void RequestClose(XWindow window)
+    {
+        XClientEvent event = {};
+        event.message.type = kClientMessage;
+        event.message.window = window;
+        event.message.messageType = m_InternAtom(m_Display, "WM_PROTOCOLS", 0);
+        event.message.format = 32;
+        event.message.data[0] = long(m_InternAtom(m_Display, "WM_DELETE_WINDOW", 0));
+        m_SendEvent(m_Display, window, 0, 0, &event);
+        m_Sync(m_Display, 0);
+    }
+
+private:
+    template <class Function>
+    void Load(Function& function, const char* name)
+    {
+        function = reinterpret_cast<Function>(dlsym(m_Library, name));
+    }
+
+    void* m_Library = nullptr;
+    XDisplay* m_Display = nullptr;
+    XWindow m_Other = 0;
+    XDisplay* (*m_Open)(const char*) = nullptr;
+    int (*m_Close)(XDisplay*) = nullptr;
+    XWindow (*m_Root)(XDisplay*) = nullptr;
+    int (*m_QueryTree)(XDisplay*, XWindow, XWindow*, XWindow*, XWindow**, unsigned*) = nullptr;
+    int (*m_FetchName)(XDisplay*, XWindow, char**) = nullptr;
+    int (*m_Free)(void*) = nullptr;
+    XWindow (*m_CreateSimpleWindow)(XDisplay*, XWindow, int, int, unsigned, unsigned, unsigned, unsigned long,
+                                    unsigned long) = nullptr;
+    int (*m_MapWindow)(XDisplay*, XWindow) = nullptr;
+    int (*m_UnmapWindow)(XDisplay*, XWindow) = nullptr;
+    int (*m_SetInputFocus)(XDisplay*, XWindow, int, unsigned long) = nullptr;
+    XAtom (*m_InternAtom)(XDisplay*, const char*, int) = nullptr;
+    int (*m_SendEvent)(XDisplay*, XWindow, int, long, XClientEvent*) = nullptr;
+    int (*m_Sync)(XDisplay*, int) = nullptr;
+    using ErrorHandler = int (*)(XDisplay*, void*);
+    ErrorHandler (*m_SetErrorHandler)(ErrorHandler) = nullptr;
+};
+
+// Records the life cycle; each step acts on the window once the delegate has
+// heard the previous step's effect (never after a fixed time).
+class LifeCycleDelegate : public ApplicationDelegate
+{
+public:
+    bool DidFinishLaunching(const Value&) override
+    {
+        headless = Application::Shared().IsHeadless();
+        return true;
+    }
+    void DidBecomeActive() override { Record("active"); }
+    void WillResignActive() override { Record("resign"); }
+    void DidEnterBackground() override { Record("background"); }
+    void WillEnterForeground() override { Record("foreground"); }
+    void WillTerminate() override { Record("terminate"); }
+
+    bool headless = true;
+    std::vector<std::string> calls;
+    // Step n runs after the call that completes `after[n]` calls in all.
+    std::vector<std::pair<size_t, std::function<void()>>> steps;
+
+private:
+    void Record(const char* call)
+    {
+        calls.push_back(call);
+        for (auto& [after, step] : steps)
+            if (after == calls.size() && step)
+                RunLoop::Main().DispatchAsync(std::exchange(step, nullptr));
+    }
+};
+}  // namespace sdl_window_tests
+
+TEST(HostSdlWindow, FocusMinimisingAndClosingTheWindowBecomeTheLifeCycle)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        GTEST_SKIP() << "no X display (the Host.SdlWindow test runs this under xvfb-run)";
+    XClient x;
+    ASSERT_TRUE(x.IsOpen());
+    LifeCycleDelegate delegate;
+    XWindow window = 0;
+    delegate.steps = {
+        {1,
+         [&] {
+             window = x.FindNamedWindow();
+             x.FocusElsewhere();
+         }},
+        {2, [&] { x.Focus(window); }},
+        {3, [&] { x.Unmap(window); }},
+        {5, [&] { x.Map(window); }},
+        {7, [&] { x.RequestClose(window); }},
+    };
+    // The frame limit only ends a run whose steps stalled (50 seconds).
+    const char* argv[] = {"host-test", "--frames", "3000"};
+    EXPECT_EQ(ApplicationMain(3, argv, delegate), 0);
+    EXPECT_FALSE(delegate.headless) << "the SDL back end ran";
+    EXPECT_NE(window, XWindow(0));
+    EXPECT_LT(Application::Shared().GetFrameCount(), 3000) << "the close request ended the run";
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"active", "resign", "active", "resign", "background",
+                                                        "foreground", "active", "resign", "background", "terminate"}));
 }
