@@ -105,6 +105,10 @@ void OmbraAppController::StartOmbra()
     DisplayManager::Instance().UpdateDisplayListInOmbra();
     OmbraLoadFirstScene();
     ShowGameUI();
+    // A quit asked for in the first frame (a script's Awake or Start) has shut
+    // the engine down already.
+    if (!GetShellFlags().engineReady)
+        return;
     CreateDisplayLink();
     OmbraSetFocus(true);
     StartupTimingMark("game UI, display link, focus");
@@ -123,6 +127,12 @@ void OmbraAppController::WillResignActive()
         {
             OmbraQueuePauseMessage();
             Repaint();
+            // That frame may have ended the engine (a quit asked for in it).
+            if (!flags.engineReady)
+            {
+                flags.didResignActive = true;
+                return;
+            }
             OmbraPause(1);
             host::RunLoop::Main().DispatchAsync([this] {
                 if (!GetShellFlags().didResignActive)

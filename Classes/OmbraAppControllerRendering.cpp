@@ -155,6 +155,11 @@ void OmbraAppController::RepaintDisplayLink()
 
 void OmbraAppController::Repaint()
 {
+    // Only while the engine runs: a quit in an earlier frame of the same
+    // callback (the game UI's first frame, the frame before a pause) may
+    // have shut it down.
+    if (!GetShellFlags().engineReady)
+        return;
     CheckOrientationRequest();
     if (m_OmbraView != nullptr)
         m_OmbraView->RecreateGLESSurfaceIfNeeded();

@@ -55,10 +55,14 @@ public:
     void WillResignActive() override
     {
         framesAtEnd = OmbraGetFramesRun();
+        if (InputManager* input = GetInputManagerPtr(); input != nullptr && quitWhenResigning)
+            input->SetShouldQuit(true);
         OmbraAppController::WillResignActive();
     }
 
     int starts = 0;
+    // The frame that delivers the pause message asks to quit.
+    bool quitWhenResigning = false;
     int64_t framesAtStart = 0;
     int64_t framesAtEnd = 0;
     std::function<void()> afterLaunch;
@@ -328,6 +332,46 @@ TEST(ShellLaunch, AfterAQuitHandlerTheApplicationRunsOnWithoutTheEngine)
     GetGlobalCallbacks().lowMemory.Unregister(&CountLowMemory);
     EXPECT_EQ(g_LowMemoryCalls, 0);
     EXPECT_EQ(LifeCycleLines(output).back(), "-> applicationWillTerminate()") << output;
+}
+
+// A quit asked for in a frame that the shell runs inside a callback (the
+// game UI's first frame: a script's Awake or Start; the frame before the
+// pause when resigning) ends the engine there; the rest of the callback and
+// everything after it leave the engine alone.
+TEST(ShellLaunch, AQuitInAFrameInsideACallbackEndsTheEngineThere)
+{
+    struct Case
+    {
+        const char* name;
+        bool inTheFirstFrame;
+    };
+    for (const Case& c : {Case{"first frame", true}, Case{"resign", false}})
+    {
+        ShellBundle bundle;
+        TestController controller;
+        int handlerCalls = 0;
+        int64_t framesAtQuit = -1;
+        controller.SetQuitHandler([&] {
+            ++handlerCalls;
+            framesAtQuit = OmbraGetFramesRun();
+        });
+        if (c.inTheFirstFrame)
+            controller.afterLaunch = [] { GetInputManagerPtr()->SetShouldQuit(true); };
+        else
+            controller.quitWhenResigning = true;
+        const int64_t before = OmbraGetFramesRun();
+        testing::internal::CaptureStdout();
+        const int status = RunShell(controller, bundle.Path(), {}, "30 resign\n32 activate\n34 resign\n40 quit\n");
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0) << c.name;
+        EXPECT_EQ(handlerCalls, 1) << c.name;
+        EXPECT_EQ(OmbraGetFramesRun(), framesAtQuit) << c.name << ": no frame after the quit";
+        if (c.inTheFirstFrame)
+        {
+            EXPECT_EQ(framesAtQuit - before, 1) << c.name;
+        }
+        EXPECT_TRUE(OmbraIsShutDown()) << c.name;
+    }
 }
 
 TEST(ShellLaunchDeathTest, StartFailuresPrintTheirTextAndExitWithOne)
