@@ -830,10 +830,11 @@ TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
     EXPECT_TRUE(capture.Contains("Can't add 'Sentinel' to Guarded because a 'Sentinel' is already added to the game "
                                  "object!"));
     // Execution order: the sentinel's class attribute (-10), the helper's
-    // script asset (-5), the inspector (0).
+    // script asset (-5), the inspector (0). (The inspector of the scene the
+    // coroutine loads may be in already: its calls are left out.)
     Events updates;
     for (const std::string& event : EventsOfFrame(2))
-        if (event == "Update" || event.ends_with(" Update"))
+        if ((event == "Update" || event.ends_with(" Update")) && !event.starts_with("other "))
             updates.push_back(event);
     EXPECT_EQ(updates, (Events{"Sentinel Update", "Helper Update", "Update"}));
 
