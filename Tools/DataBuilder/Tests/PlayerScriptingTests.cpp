@@ -382,6 +382,13 @@ inline void Inspector::RunProbes()
          [](Inspector&) {
              return std::to_string(Application::get_isPlaying()) + " " + std::to_string(Application::get_platform());
          }},
+        {"Paths",
+         [](Inspector&) {
+             // The application's data folder (beside the program) and its raw folder.
+             const std::string data = Application::get_dataPath()->ToUtf8();
+             const std::string raw = Application::get_streamingAssetsPath()->ToUtf8();
+             return std::to_string(data.ends_with("/Data")) + std::to_string(raw == data + "/Raw");
+         }},
         {"Debug",
          [](Inspector&) {
              Debug::Log(quarn::Str("the inspector logs"));
@@ -676,6 +683,7 @@ TEST_F(PlayerScriptingTest, ScriptsReachEveryFamilyOfEngineCalls)
                   "Screen: ok",
                   "Input: 0",
                   "Application: 1 8",
+                  "Paths: 11",
                   "Debug: ok",
                   "PlayerPrefs: 7",
                   "Component: Inspector 1",
