@@ -479,15 +479,41 @@ public:
     }
 };
 
+class RectTransform;
+
+// RectTransform.DrivenPropertiesHandler: (the driven rect transform).
+struct DrivenPropertiesHandlerName
+{
+    static constexpr const char* kNamespace = "";
+    static constexpr const char* kName = "DrivenPropertiesHandler";
+    static constexpr bool kGeneric = false;
+    static quarn::Class* DeclaringType();
+};
+
 class RectTransform final : public Transform
 {
 public:
+    using DrivenPropertiesHandler = quarn::Delegate<void(quarn::Ref<RectTransform>), DrivenPropertiesHandlerName>;
+
     // Called by the engine when a driven rect transform needs its driver to
-    // apply its properties again.
-    static void SendReapplyDrivenProperties(quarn::Ref<RectTransform> driven) {}
+    // apply its properties again: the handler, when one is set, gets it.
+    static void SendReapplyDrivenProperties(quarn::Ref<RectTransform> driven)
+    {
+        if (quarn::Ref<DrivenPropertiesHandler> handler = drivenPropertiesHandler)
+            handler->Invoke(driven);
+    }
+
+    // No managed operation sets it; native code may. A plain pointer in
+    // static storage, which the collector scans.
+    static inline DrivenPropertiesHandler* drivenPropertiesHandler = nullptr;
 
     QUARN_CLASS("OmbraEngine", RectTransform, Transform) { QUARN_METHOD(SendReapplyDrivenProperties); }
 };
+
+inline quarn::Class* DrivenPropertiesHandlerName::DeclaringType()
+{
+    return quarn::ClassOf<RectTransform>();
+}
 
 class Camera final : public Behaviour
 {

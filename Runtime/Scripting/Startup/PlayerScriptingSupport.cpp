@@ -6,6 +6,7 @@
 #include "Platform/Quarn/Collector.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/Cloning/CloneObjects.h"
+#include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/Player/Objects/ScriptComponentSupport.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Scripting/ClassLookup/ScriptingClassLookup.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
+#include "Runtime/Scripting/Twins/ManagedTwins.h"
 
 namespace
 {
@@ -231,6 +233,20 @@ void CopyScriptClass(const Object& source, Object& clone)
         static_cast<QuarnBehaviour&>(clone).CopyScriptFrom(static_cast<const QuarnBehaviour&>(source));
 }
 
+// "SendReapplyDrivenProperties" of the managed RectTransform with the
+// transform's twin; an exception it raises is ignored.
+void ReapplyDrivenProperties(UI::RectTransform& transform)
+{
+    ScriptingMethodPtr method = GetCoreScriptingClasses().rectTransform_SendReapplyDrivenProperties;
+    if (method == nullptr)
+        return;
+    ManagedInvocation invocation(method);
+    invocation.AddObject(GetScriptingWrapper(&transform));
+    invocation.SetLogExceptions(false);
+    ScriptingManagedObject exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
 BridgeScriptComponentSupport s_ComponentSupport;
 BridgePlayerManagedCalls s_ManagedCalls;
 }  // namespace
@@ -240,10 +256,12 @@ void InstallPlayerScriptingSupport()
     gScriptComponentSupport.Set(&s_ComponentSupport);
     gPlayerManagedCalls.Set(&s_ManagedCalls);
     SetCopyScriptClassFunction(&CopyScriptClass);
+    UI::SetReapplyDrivenPropertiesFunction(&ReapplyDrivenProperties);
 }
 
 void RemovePlayerScriptingSupport()
 {
+    UI::SetReapplyDrivenPropertiesFunction(nullptr);
     SetCopyScriptClassFunction(nullptr);
     gPlayerManagedCalls.Set(nullptr);
     gScriptComponentSupport.Set(nullptr);

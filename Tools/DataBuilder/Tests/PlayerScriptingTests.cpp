@@ -121,6 +121,9 @@ public:
     QUARN_CLASS("PlayerScriptingTests", Cinder, quarn::Object) {}
 };
 
+// The rect transforms the engine asked to reapply their driven properties.
+inline int g_Reapplied = 0;
+
 // The transform messages the scripts received.
 inline std::string g_TransformCalls;
 
@@ -331,10 +334,20 @@ inline void SubscribeToEngineEvents()
         }));
 }
 
+// A driver of rect transform properties (native code may set it).
+inline void DriveRectTransforms()
+{
+    using namespace OmbraEngine;
+    static quarn::Ref<RectTransform::DrivenPropertiesHandler> handler;
+    handler = RectTransform::DrivenPropertiesHandler::FromCallable([](quarn::Ref<RectTransform>) { ++g_Reapplied; });
+    RectTransform::drivenPropertiesHandler = handler.Get();
+}
+
 inline void UnsubscribeFromEngineEvents()
 {
     using namespace OmbraEngine;
     Application::s_LogCallbackHandler = nullptr;
+    RectTransform::drivenPropertiesHandler = nullptr;
     Application::lowMemory = nullptr;
     SceneManagement::SceneManager::sceneLoaded = nullptr;
 }
@@ -446,6 +459,15 @@ inline void Inspector::RunProbes()
              Object::DestroyImmediate(notebook);
              if (notebookCopy)
                  Object::DestroyImmediate(notebookCopy);
+             return seen;
+         }},
+        {"RectTransform",
+         [](Inspector&) {
+             auto panel = quarn::New<GameObject>(quarn::Str("Panel"));
+             const int before = g_Reapplied;
+             quarn::Ref<RectTransform> rect = panel->AddComponent<RectTransform>();
+             const std::string seen = std::to_string(bool(rect)) + " " + std::to_string(g_Reapplied > before);
+             Object::DestroyImmediate(panel);
              return seen;
          }},
         {"SendMessage",
@@ -645,6 +667,7 @@ using Events = std::vector<std::string>;
 // service the player never installed, shows as an exception or a wrong value.
 TEST_F(PlayerScriptingTest, ScriptsReachEveryFamilyOfEngineCalls)
 {
+    PlayerScriptingTests::DriveRectTransforms();
     ReportCapture capture;
     RunFrames(1);
     EXPECT_EQ(PlayerScriptingTests::g_Probes,
@@ -663,6 +686,7 @@ TEST_F(PlayerScriptingTest, ScriptsReachEveryFamilyOfEngineCalls)
                   "Destroy: ok",
                   "ScriptableObject: 1 Awake OnEnable OnDisable OnDestroy",
                   "Copies of classes without a script asset: 9 notebook copied",
+                  "RectTransform: 1 1",
                   "SendMessage: ok",
               }));
     const ReportCapture::Report* log = capture.Find("the inspector logs");
@@ -806,10 +830,11 @@ TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
     EXPECT_TRUE(capture.Contains("Can't add 'Sentinel' to Guarded because a 'Sentinel' is already added to the game "
                                  "object!"));
     // Execution order: the sentinel's class attribute (-10), the helper's
-    // script asset (-5), the inspector (0).
+    // script asset (-5), the inspector (0). (The inspector of the scene the
+    // coroutine loads may be in already: its calls are left out.)
     Events updates;
     for (const std::string& event : EventsOfFrame(2))
-        if (event == "Update" || event.ends_with(" Update"))
+        if ((event == "Update" || event.ends_with(" Update")) && !event.starts_with("other "))
             updates.push_back(event);
     EXPECT_EQ(updates, (Events{"Sentinel Update", "Helper Update", "Update"}));
 
