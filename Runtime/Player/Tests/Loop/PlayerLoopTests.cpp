@@ -301,13 +301,6 @@ TEST_F(PlayerLoopTest, MainThreadJobsRunInTheFrame)
 class FinaliserRecorder final : public PlayerManagedCalls
 {
 public:
-    ManagedStaticCallResult InvokeStaticMethod(const char*, const char*, const char*, const char*) override
-    {
-        return ManagedStaticCallResult::ClassNotFound;
-    }
-    void SceneLoaded(int32_t, int32_t) override {}
-    void SceneUnloaded(int32_t) override {}
-    void ActiveSceneChanged(int32_t, int32_t) override {}
     void RunPendingFinalizers() override { visits.push_back(-2); }
 };
 
