@@ -108,13 +108,6 @@ namespace engine_entry_tests
 class DisplayNotifications final : public PlayerManagedCalls
 {
 public:
-    ManagedStaticCallResult InvokeStaticMethod(const char*, const char*, const char*, const char*) override
-    {
-        return ManagedStaticCallResult::ClassNotFound;
-    }
-    void SceneLoaded(int32_t, int32_t) override {}
-    void SceneUnloaded(int32_t) override {}
-    void ActiveSceneChanged(int32_t, int32_t) override {}
     void FireDisplaysUpdated() override { ++fired; }
     int fired = 0;
 };

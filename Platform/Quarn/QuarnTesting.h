@@ -36,6 +36,21 @@ namespace quarn::testing
         Box(i);
 }
 
+// Whether the action raises a managed exception of class E (or derived).
+template <class E, class Action>
+bool Raises(Action&& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const ManagedException& e)
+    {
+        return e.Is<E>();
+    }
+    return false;
+}
+
 // Collects (and, on the main thread, runs the finalisers) until the predicate
 // holds: a few tries, since the collector is conservative and a stray word
 // may keep an object one more round. Objects meant to go away are best made

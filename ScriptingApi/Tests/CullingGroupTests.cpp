@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Quarn/Quarn.h"
+#include "Platform/Quarn/QuarnTesting.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/CullingGroup.h"
 
@@ -16,19 +17,7 @@ using OmbraEngine::CullingGroupEvent;
 
 std::vector<std::string> g_Records;
 
-template <class E>
-bool Raises(auto&& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const quarn::ManagedException& e)
-    {
-        return e.Is<E>();
-    }
-    return false;
-}
+using quarn::testing::Raises;
 
 TEST(ManagedCullingGroup, SendEventsHandsEachRecordToTheCallback)
 {

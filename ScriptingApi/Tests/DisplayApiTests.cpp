@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Quarn/Quarn.h"
+#include "Platform/Quarn/QuarnTesting.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 
@@ -13,19 +14,7 @@ namespace display_api_tests
 {
 using OmbraEngine::Display;
 
-template <class E>
-bool Raises(auto&& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const quarn::ManagedException& e)
-    {
-        return e.Is<E>();
-    }
-    return false;
-}
+using quarn::testing::Raises;
 
 std::vector<void*> NativePointers()
 {

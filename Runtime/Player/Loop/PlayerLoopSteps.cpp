@@ -315,8 +315,14 @@ void AfterRenderHookCall()
 
 // --- memory ----------------------------------------------------------------------------------
 
+// The end of the frame's memory work: the finalisers the managed collector
+// queued since the last frame run first (collections that start by
+// themselves only queue them; they release native records such as those of
+// finished coroutines), then every allocator does its frame housekeeping.
 void AllocatorHousekeeping()
 {
+    if (PlayerManagedCalls* managed = gPlayerManagedCalls.Get())
+        managed->RunPendingFinalizers();
     GetMemoryManager().DoFrameHousekeeping(false);
 }
 

@@ -10,6 +10,8 @@
 // - Every call goes through the bridge's managed invocation: a managed
 //   exception is logged by the bridge (with the instance id it knows) and
 //   never reaches the caller.
+// - Every call has a do-nothing default (a static method is "not found"), so
+//   a stand-in overrides only the calls it cares about.
 
 #include <cstdint>
 
@@ -33,14 +35,17 @@ public:
     // -- and class name) and its static method of that name with any number
     // of parameters, and invokes it without arguments.
     virtual ManagedStaticCallResult InvokeStaticMethod(const char* assemblyName, const char* namespaceName,
-                                                       const char* className, const char* methodName) = 0;
+                                                       const char* className, const char* methodName)
+    {
+        return ManagedStaticCallResult::ClassNotFound;
+    }
 
     // "Internal_SceneLoaded" (handle, load mode), "Internal_SceneUnloaded"
     // (handle) and "Internal_ActiveSceneChanged" (previous handle or 0, new
     // handle) of OmbraEngine.SceneManagement.SceneManager.
-    virtual void SceneLoaded(int32_t sceneHandle, int32_t loadMode) = 0;
-    virtual void SceneUnloaded(int32_t sceneHandle) = 0;
-    virtual void ActiveSceneChanged(int32_t previousHandle, int32_t newHandle) = 0;
+    virtual void SceneLoaded(int32_t sceneHandle, int32_t loadMode) {}
+    virtual void SceneUnloaded(int32_t sceneHandle) {}
+    virtual void ActiveSceneChanged(int32_t previousHandle, int32_t newHandle) {}
     // A managed garbage collection (after a single scene load).
     virtual void CollectGarbage() {}
     // "DoSendMouseEvents" of OmbraEngine.SendMouseEvents (the loop's mouse

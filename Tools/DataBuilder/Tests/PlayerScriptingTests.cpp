@@ -864,17 +864,16 @@ TEST_F(PlayerScriptingTest, ScriptClassAttributesAndOperationWaitsHold)
 }
 
 // Collections that start by themselves (managed memory grows) only queue the
-// finalisers of what they found unreachable; the player runs them when it
-// asks the bridge. Until then finished coroutines whose handles a script
-// dropped keep their native records (and their managed frames).
-TEST_F(PlayerScriptingTest, TheBridgeRunsTheFinalisersCollectionsQueued)
+// finalisers of what they found unreachable; the player's loop runs them at
+// the end of every frame. Without that, finished coroutines whose handles a
+// script dropped kept their native records (and their managed frames): all
+// 60 of this test stayed alive.
+TEST_F(PlayerScriptingTest, TheLoopRunsTheFinalisersCollectionsQueued)
 {
     RunFrames(1);
+    const int32_t before = GetLiveCoroutineCount();
     PlayerScriptingTests::g_ChurnFrom = 2;
     RunFrames(60);
-    const int32_t before = GetLiveCoroutineCount();
-    ASSERT_NE(gPlayerManagedCalls.Get(), nullptr);
-    gPlayerManagedCalls.Get()->RunPendingFinalizers();
-    EXPECT_LE(GetLiveCoroutineCount(), before / 2) << before;
+    EXPECT_LE(GetLiveCoroutineCount() - before, 30) << "now: " << GetLiveCoroutineCount() << ", before: " << before;
 }
 }  // namespace player_scripting_tests

@@ -1,10 +1,12 @@
 // The loop's mechanics and the player's own steps: re-entry refused with its
 // message, a throwing step, the hooks inside their steps, the present logic
 // for both present modes and a resolution change, the input steps, the
-// main-thread jobs, the installation, the target frame rate.
+// main-thread jobs, the managed finalisers, the installation, the target
+// frame rate.
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "Runtime/CoreServices/Jobs/BackgroundJobQueue.h"
 #include "Runtime/CoreServices/Jobs/JobSystem.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Player/Input/InputEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoopSteps.h"
+#include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Tests/Loop/PlayerLoopTestSupport.h"
 
 using namespace loop_test;
@@ -291,6 +294,27 @@ TEST_F(PlayerLoopTest, MainThreadJobsRunInTheFrame)
     // Without the job system the step does nothing.
     PlayerLoop();
     EXPECT_EQ(runs, 2);
+}
+
+// The managed runtime's queued finalisers run once a frame, after the
+// scripts' updates.
+class FinaliserRecorder final : public PlayerManagedCalls
+{
+public:
+    void RunPendingFinalizers() override { visits.push_back(-2); }
+};
+
+TEST_F(PlayerLoopTest, QueuedManagedFinalisersRunOnceAFrameAfterTheUpdates)
+{
+    FinaliserRecorder recorder;
+    PlayerManagedCalls* previous = gPlayerManagedCalls.Set(&recorder);
+    InstallPlayerLoopCallbacks();
+    const int update = PlayerLoopSlot::BehaviourUpdate;
+    SetStep(update, kRecorders[update]);
+    for (int frame = 0; frame < 2; ++frame)
+        PlayerLoop();
+    gPlayerManagedCalls.Set(previous);
+    EXPECT_EQ(visits, (std::vector<int>{update, -2, update, -2}));
 }
 
 // --- installation ------------------------------------------------------------------------------

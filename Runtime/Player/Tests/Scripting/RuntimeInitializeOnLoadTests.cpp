@@ -30,9 +30,6 @@ public:
         calls.push_back(name);
         return ManagedStaticCallResult::Invoked;
     }
-    void SceneLoaded(int32_t, int32_t) override {}
-    void SceneUnloaded(int32_t) override {}
-    void ActiveSceneChanged(int32_t, int32_t) override {}
 
     std::vector<std::string> calls;
     std::set<std::string> missing;

@@ -47,13 +47,6 @@ void AfterDestroying()
 class DisableRecorder final : public PlayerManagedCalls
 {
 public:
-    ManagedStaticCallResult InvokeStaticMethod(const char*, const char*, const char*, const char*) override
-    {
-        return ManagedStaticCallResult::ClassNotFound;
-    }
-    void SceneLoaded(int32_t, int32_t) override {}
-    void SceneUnloaded(int32_t) override {}
-    void ActiveSceneChanged(int32_t, int32_t) override {}
     void DisableScriptsBeforeUnload() override { g_Seen.push_back("disable scripts " + Alive()); }
 };
 
