@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/Player/Objects/ScriptComponentSupport.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
+#include "Runtime/Scripting/Assets/QuarnScript.h"
 #include "Runtime/Scripting/ClassLookup/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
@@ -126,6 +127,11 @@ public:
     {
         if (!behaviour.Is<QuarnBehaviour>() || klass == nullptr)
             return false;
+        // A class that no script record names gets one made at run time, so
+        // that the component has its script as a component read from data has.
+        if (QuarnManager* manager = GetQuarnManagerPtr())
+            if (FindScriptForClass(manager->GetScripts(), klass) == nullptr)
+                CreateQuarnScriptForClass(klass);
         auto& component = static_cast<QuarnBehaviour&>(behaviour);
         component.SetClass(klass);
         return component.GetClass() == klass;

@@ -4,7 +4,9 @@
 
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
+#include "Runtime/Scripting/Assets/QuarnScript.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
@@ -167,6 +169,29 @@ TEST_F(ScriptComponents, ScriptableObjectsAwakeAndEnableWithoutAGameObject)
     // Found by FindObjectsOfType although they have no game object.
     ScriptingArrayPtr found = FindAllObjectsOfType(type, kFindSceneObjects);
     EXPECT_EQ(ScriptingArrayCount(found), 2u);
+}
+
+// A script component added by class gets the script record of its class,
+// made at run time when no asset names the class and shared by later ones.
+TEST_F(ScriptComponents, AddingByClassGivesTheComponentTheScriptRecordOfItsClass)
+{
+    GameObject& gameObject = MakeGameObject("Holder");
+    ASSERT_TRUE(m_Manager->GetScripts().empty());
+    core::string error;
+    auto* first = static_cast<QuarnBehaviour*>(
+        AddComponent(gameObject, TypeOf<QuarnBehaviour>(), quarn::ClassOf<ScriptingTests::LateProbe>(), &error));
+    auto* second = static_cast<QuarnBehaviour*>(
+        AddComponent(gameObject, TypeOf<QuarnBehaviour>(), quarn::ClassOf<ScriptingTests::LateProbe>(), &error));
+    ASSERT_NE(first, nullptr) << error.c_str();
+    ASSERT_NE(second, nullptr) << error.c_str();
+    QuarnScript* script = first->GetScript();
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetScriptFullClassName(), "ScriptingTests.LateProbe");
+    EXPECT_EQ(second->GetScript(), script);
+    ASSERT_EQ(m_Manager->GetScripts().size(), 1u);
+    EXPECT_EQ(m_Manager->GetScripts()[0].GetInstanceID(), script->GetInstanceID());
+    // The class attribute's execution order still holds.
+    EXPECT_EQ(first->GetExecutionOrder(), 5);
 }
 
 // The player's shutdown disables the scripts no behaviour manager holds
