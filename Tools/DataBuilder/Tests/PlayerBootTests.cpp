@@ -31,6 +31,7 @@
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/Tests/PlayerTestData.h"
 
 QUARN_IMAGE("PlayerBootTests.dll", "PlayerBootTests");
 
@@ -88,44 +89,13 @@ public:
 
 namespace player_boot_tests
 {
-namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
+using namespace player_test_data;
 
 // The project's global managers with the test assembly and its script.
 std::string GlobalManagersContent()
 {
-    std::string text = ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/GlobalGameManagers.json");
-    text = Replaced(text, R"("m_Scripts": [])", R"("m_Scripts": [{"ref": "Commuter Script"}])");
-    text = Replaced(text, R"("OmbraEngine.dll")", R"("OmbraEngine.dll", "PlayerBootTests.dll")");
-    text = Replaced(text, R"("objects": [)", R"("objects": [
-    {"name": "Commuter Script", "class": "QuarnScript", "pathID": 100, "fields": {
-      "m_Name": "Commuter", "m_ExecutionOrder": 0,
-      "m_PropertiesHash": {"bytes[0]": 0, "bytes[1]": 0, "bytes[2]": 0, "bytes[3]": 0, "bytes[4]": 0,
-        "bytes[5]": 0, "bytes[6]": 0, "bytes[7]": 0, "bytes[8]": 0, "bytes[9]": 0, "bytes[10]": 0,
-        "bytes[11]": 0, "bytes[12]": 0, "bytes[13]": 0, "bytes[14]": 0, "bytes[15]": 0},
-      "m_ClassName": "Commuter", "m_Namespace": "PlayerBootTests", "m_AssemblyName": "PlayerBootTests.dll",
-      "m_IsEditorScript": false}},)");
-    return text;
+    return GlobalManagersWithScripts("PlayerBootTests", R"({"ref": "Commuter Script"})",
+                                     ScriptAsset("Commuter Script", 100, "Commuter", "PlayerBootTests"));
 }
 
 const char* kScene = R"({"objects": [
@@ -150,27 +120,9 @@ protected:
     void SetUp() override
     {
         m_Folder = fs::temp_directory_path() / ("ombra-playerboot-" + std::to_string(::getpid()));
-        fs::remove_all(m_Folder);
-        WriteText(m_Folder / "Assets/Build.json", R"({"files": [
-            {"output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json"},
-            {"output": "globalgamemanagers.assets", "content": "Project/GlobalGameManagersAssets.json"},
-            {"output": "ombra default resources", "content": "Project/DefaultResources.json"}],
-            "scenes": ["Scenes/Main.json"]})");
-        WriteText(m_Folder / "Assets/Project/GlobalGameManagersAssets.json", R"({"objects": [
-            {"name": "PreloadData", "class": "PreloadData", "pathID": 1,
-             "fields": {"m_Name": "", "m_Assets": [], "m_Dependencies": []}}]})");
-        WriteText(m_Folder / "Assets/Project/GlobalGameManagers.json", GlobalManagersContent());
-        WriteText(m_Folder / "Assets/Scenes/Main.json", kScene);
-        WriteText(m_Folder / "Assets/Project/DefaultResources.json",
-                  ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/DefaultResources.json"));
         // Built in this process: the script's fields are laid out by its
         // class, which only this program has.
-        StartupScope builder(StartupStep::ScriptingRuntime);
-        ASSERT_TRUE(builder.Succeeded());
-        DataBuildOptions options;
-        options.assetsFolder = (m_Folder / "Assets").string();
-        options.outputFolder = (m_Folder / "Data").string();
-        ASSERT_TRUE(BuildPlayerData(options));
+        ASSERT_TRUE(BuildTestPlayerData(m_Folder, GlobalManagersContent(), kScene));
     }
     void TearDown() override { fs::remove_all(m_Folder); }
 

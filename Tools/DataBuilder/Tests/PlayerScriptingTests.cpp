@@ -41,6 +41,7 @@
 #include "ScriptingApi/Core/Time.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/Tests/PlayerTestData.h"
 
 QUARN_IMAGE("PlayerScriptingTests.dll", "PlayerScriptingTests");
 
@@ -490,55 +491,16 @@ inline void Inspector::RunProbes()
 
 namespace player_scripting_tests
 {
-namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-std::string ScriptAsset(const char* name, int pathID, const char* className, int executionOrder = 0)
-{
-    return std::string(R"({"name": ")") + name + R"(", "class": "QuarnScript", "pathID": )" + std::to_string(pathID) +
-           R"(, "fields": {
-      "m_Name": ")" +
-           className + R"(", "m_ExecutionOrder": )" + std::to_string(executionOrder) + R"(,
-      "m_PropertiesHash": {"bytes[0]": 0, "bytes[1]": 0, "bytes[2]": 0, "bytes[3]": 0, "bytes[4]": 0,
-        "bytes[5]": 0, "bytes[6]": 0, "bytes[7]": 0, "bytes[8]": 0, "bytes[9]": 0, "bytes[10]": 0,
-        "bytes[11]": 0, "bytes[12]": 0, "bytes[13]": 0, "bytes[14]": 0, "bytes[15]": 0},
-      "m_ClassName": ")" +
-           className + R"(", "m_Namespace": "PlayerScriptingTests", "m_AssemblyName": "PlayerScriptingTests.dll",
-      "m_IsEditorScript": false}},)";
-}
+using namespace player_test_data;
 
 // The project's global managers with the test assembly and its scripts.
 std::string GlobalManagersContent()
 {
-    std::string text = ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/GlobalGameManagers.json");
-    text =
-        Replaced(text, R"("m_Scripts": [])", R"("m_Scripts": [{"ref": "Inspector Script"}, {"ref": "Helper Script"}])");
-    text = Replaced(text, R"("OmbraEngine.dll")", R"("OmbraEngine.dll", "PlayerScriptingTests.dll")");
-    text =
-        Replaced(text, R"("objects": [)",
-                 "\"objects\": [\n" + ScriptAsset("Inspector Script", 100, "Inspector") +
-                     ScriptAsset("Helper Script", 101, "Helper", -5) + ScriptAsset("Sentinel Script", 102, "Sentinel"));
-    return text;
+    const char* const ns = "PlayerScriptingTests";
+    return GlobalManagersWithScripts(ns, R"({"ref": "Inspector Script"}, {"ref": "Helper Script"})",
+                                     ScriptAsset("Inspector Script", 100, "Inspector", ns) +
+                                         ScriptAsset("Helper Script", 101, "Helper", ns, -5) +
+                                         ScriptAsset("Sentinel Script", 102, "Sentinel", ns));
 }
 
 const char* kScene = R"({"objects": [
@@ -566,27 +528,7 @@ protected:
     void SetUp() override
     {
         m_Folder = fs::temp_directory_path() / ("ombra-playerscripting-" + std::to_string(::getpid()));
-        fs::remove_all(m_Folder);
-        WriteText(m_Folder / "Assets/Build.json", R"({"files": [
-            {"output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json"},
-            {"output": "globalgamemanagers.assets", "content": "Project/GlobalGameManagersAssets.json"},
-            {"output": "ombra default resources", "content": "Project/DefaultResources.json"}],
-            "scenes": ["Scenes/Main.json"]})");
-        WriteText(m_Folder / "Assets/Project/GlobalGameManagersAssets.json", R"({"objects": [
-            {"name": "PreloadData", "class": "PreloadData", "pathID": 1,
-             "fields": {"m_Name": "", "m_Assets": [], "m_Dependencies": []}}]})");
-        WriteText(m_Folder / "Assets/Project/GlobalGameManagers.json", GlobalManagersContent());
-        WriteText(m_Folder / "Assets/Scenes/Main.json", kScene);
-        WriteText(m_Folder / "Assets/Project/DefaultResources.json",
-                  ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/DefaultResources.json"));
-        {
-            StartupScope builder(StartupStep::ScriptingRuntime);
-            ASSERT_TRUE(builder.Succeeded());
-            DataBuildOptions options;
-            options.assetsFolder = (m_Folder / "Assets").string();
-            options.outputFolder = (m_Folder / "Data").string();
-            ASSERT_TRUE(BuildPlayerData(options));
-        }
+        ASSERT_TRUE(BuildTestPlayerData(m_Folder, GlobalManagersContent(), kScene));
         ResetScriptState();
         Boot();
     }

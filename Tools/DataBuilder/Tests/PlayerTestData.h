@@ -1,0 +1,98 @@
+#pragma once
+// The player's data for tests that boot the player in process: the project's
+// global managers as the test extends them (its assembly, its script assets),
+// the preload data, the default resources and one scene, built with the data
+// builder in this process (the scripts' classes are the test program's, so
+// only this program can lay out their fields).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+
+namespace player_test_data
+{
+namespace fs = std::filesystem;
+
+inline std::string ReadText(const fs::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+inline void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The text with the first `from` replaced (a test failure when it is absent).
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// One script asset of the assembly "<nameSpace>.dll" as an entry of a
+// content object list (with its trailing comma).
+inline std::string ScriptAsset(const std::string& name, int pathID, const std::string& className,
+                               const std::string& nameSpace, int executionOrder = 0)
+{
+    return R"({"name": ")" + name + R"(", "class": "QuarnScript", "pathID": )" + std::to_string(pathID) +
+           R"(, "fields": {
+      "m_Name": ")" + className +
+           R"(", "m_ExecutionOrder": )" + std::to_string(executionOrder) + R"(,
+      "m_PropertiesHash": {"bytes[0]": 0, "bytes[1]": 0, "bytes[2]": 0, "bytes[3]": 0, "bytes[4]": 0,
+        "bytes[5]": 0, "bytes[6]": 0, "bytes[7]": 0, "bytes[8]": 0, "bytes[9]": 0, "bytes[10]": 0,
+        "bytes[11]": 0, "bytes[12]": 0, "bytes[13]": 0, "bytes[14]": 0, "bytes[15]": 0},
+      "m_ClassName": ")" +
+           className + R"(", "m_Namespace": ")" + nameSpace + R"(", "m_AssemblyName": ")" + nameSpace +
+           R"(.dll",
+      "m_IsEditorScript": false}},)";
+}
+
+// The project's global managers with the assembly "<nameSpace>.dll" opened
+// by the script manager, which lists `scriptRefs` (a JSON list body), and
+// `scripts` (ScriptAsset entries) added to the objects.
+inline std::string GlobalManagersWithScripts(const std::string& nameSpace, const std::string& scriptRefs,
+                                             const std::string& scripts)
+{
+    std::string text = ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/GlobalGameManagers.json");
+    text = Replaced(text, R"("m_Scripts": [])", R"("m_Scripts": [)" + scriptRefs + "]");
+    text = Replaced(text, R"("OmbraEngine.dll")", R"("OmbraEngine.dll", ")" + nameSpace + R"(.dll")");
+    return Replaced(text, R"("objects": [)", "\"objects\": [\n" + scripts);
+}
+
+// Writes the content into folder/Assets and builds the player's data into
+// folder/Data; false (with the builder's reports) when the build fails.
+inline bool BuildTestPlayerData(const fs::path& folder, const std::string& globalManagers, const std::string& scene)
+{
+    fs::remove_all(folder);
+    WriteText(folder / "Assets/Build.json", R"({"files": [
+        {"output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json"},
+        {"output": "globalgamemanagers.assets", "content": "Project/GlobalGameManagersAssets.json"},
+        {"output": "ombra default resources", "content": "Project/DefaultResources.json"}],
+        "scenes": ["Scenes/Main.json"]})");
+    WriteText(folder / "Assets/Project/GlobalGameManagersAssets.json", R"({"objects": [
+        {"name": "PreloadData", "class": "PreloadData", "pathID": 1,
+         "fields": {"m_Name": "", "m_Assets": [], "m_Dependencies": []}}]})");
+    WriteText(folder / "Assets/Project/GlobalGameManagers.json", globalManagers);
+    WriteText(folder / "Assets/Scenes/Main.json", scene);
+    WriteText(folder / "Assets/Project/DefaultResources.json",
+              ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/DefaultResources.json"));
+    StartupScope builder(StartupStep::ScriptingRuntime);
+    if (!builder.Succeeded())
+        return false;
+    DataBuildOptions options;
+    options.assetsFolder = (folder / "Assets").string();
+    options.outputFolder = (folder / "Data").string();
+    return BuildPlayerData(options);
+}
+}  // namespace player_test_data
