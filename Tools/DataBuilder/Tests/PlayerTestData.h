@@ -47,8 +47,8 @@ inline std::string ScriptAsset(const std::string& name, int pathID, const std::s
 {
     return R"({"name": ")" + name + R"(", "class": "QuarnScript", "pathID": )" + std::to_string(pathID) +
            R"(, "fields": {
-      "m_Name": ")" + className +
-           R"(", "m_ExecutionOrder": )" + std::to_string(executionOrder) + R"(,
+      "m_Name": ")" +
+           className + R"(", "m_ExecutionOrder": )" + std::to_string(executionOrder) + R"(,
       "m_PropertiesHash": {"bytes[0]": 0, "bytes[1]": 0, "bytes[2]": 0, "bytes[3]": 0, "bytes[4]": 0,
         "bytes[5]": 0, "bytes[6]": 0, "bytes[7]": 0, "bytes[8]": 0, "bytes[9]": 0, "bytes[10]": 0,
         "bytes[11]": 0, "bytes[12]": 0, "bytes[13]": 0, "bytes[14]": 0, "bytes[15]": 0},
