@@ -129,6 +129,11 @@ void PoisonAll(PoisonList& ready)
 // found unreachable since the last pass.
 void InvokeCollectorFinalizers()
 {
+    // Nothing found unreachable since the last pass (the usual case at the
+    // end of a frame): no pass, no lock. Blocks waiting to be poisoned are
+    // taken by whoever ends the last pass or destructor.
+    if (GC_should_invoke_finalizers() == 0)
+        return;
     FinalizerQueue& q = Finalizers();
     {
         std::lock_guard lock(q.mutex);
