@@ -257,7 +257,8 @@ void RunGfxDevicePerFrameStep()
     if (g_Device == nullptr || g_Device->ResetsDynamicResourcesAtFrameEnd())
         return;
     g_Device->SyncRenderJobFences();
-    g_Device->ResetDynamicResources(GetDynamicVBOFrameValue());
+    // The frame the main thread ended last.
+    g_Device->ResetDynamicResources(DynamicVBO::GetMainThreadFrameID() - 1);
 }
 
 // --- start-up --------------------------------------------------------------------------
