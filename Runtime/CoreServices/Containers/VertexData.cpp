@@ -173,8 +173,8 @@ void VertexData::FreeData()
     m_OwnsData = true;
 }
 
-void VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t removeChannels,
-                        const StreamLayout& layout, const VertexChannelFormats& formats)
+void VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t removeChannels, const StreamLayout& layout,
+                        const VertexChannelFormats& formats)
 {
     AssertMsg(m_OwnsData, "VertexData::Resize on a single-channel view: a view describes a caller's array");
     ChannelInfo oldChannels[kShaderChannelCount];
@@ -254,18 +254,14 @@ float ReadComponentAsFloat(const uint8_t* element, int format, int index)
 {
     switch (format)
     {
-    case kChannelFormatFloat16:
-    {
+    case kChannelFormatFloat16: {
         uint16_t half;
         std::memcpy(&half, element + 2 * index, 2);
         return HalfToFloat(half);
     }
-    case kChannelFormatColor:
-        return float(element[index]) / 255.0f;
-    case kChannelFormatByte:
-        return float(int8_t(element[index])) * 0.007874016f;
-    default:
-    {
+    case kChannelFormatColor: return float(element[index]) / 255.0f;
+    case kChannelFormatByte: return float(int8_t(element[index])) * 0.007874016f;
+    default: {
         float value;
         std::memcpy(&value, element + 4 * index, 4);
         return value;
@@ -277,21 +273,16 @@ void WriteComponentFromFloat(uint8_t* element, int format, int index, float valu
 {
     switch (format)
     {
-    case kChannelFormatFloat16:
-    {
+    case kChannelFormatFloat16: {
         const uint16_t half = FloatToHalf(value);
         std::memcpy(element + 2 * index, &half, 2);
         break;
     }
-    case kChannelFormatColor:
-        element[index] = uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
-        break;
+    case kChannelFormatColor: element[index] = uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); break;
     case kChannelFormatByte:
         element[index] = uint8_t(int8_t(std::floor(std::clamp(value, -1.0f, 1.0f) * 127.0f + 0.5f)));
         break;
-    default:
-        std::memcpy(element + 4 * index, &value, 4);
-        break;
+    default: std::memcpy(element + 4 * index, &value, 4); break;
     }
 }
 
@@ -300,26 +291,19 @@ void WriteOne(uint8_t* element, int format, int index)
 {
     switch (format)
     {
-    case kChannelFormatFloat16:
-    {
+    case kChannelFormatFloat16: {
         const uint16_t one = 0x3C00;
         std::memcpy(element + 2 * index, &one, 2);
         break;
     }
-    case kChannelFormatColor:
-        element[index] = 255;
-        break;
-    case kChannelFormatByte:
-        element[index] = 127;
-        break;
-    case kChannelFormatUInt32:
-    {
+    case kChannelFormatColor: element[index] = 255; break;
+    case kChannelFormatByte: element[index] = 127; break;
+    case kChannelFormatUInt32: {
         const uint32_t one = 1;
         std::memcpy(element + 4 * index, &one, 4);
         break;
     }
-    default:
-    {
+    default: {
         const float one = 1.0f;
         std::memcpy(element + 4 * index, &one, 4);
         break;
@@ -489,9 +473,7 @@ bool VertexData::AcceptStoredLayout(const dynamic_array<ChannelInfo>& stored, ui
     bool known = true;
     switch (stored.size())
     {
-    case kShaderChannelCount:
-        std::copy(stored.begin(), stored.end(), read);
-        break;
+    case kShaderChannelCount: std::copy(stored.begin(), stored.end(), read); break;
     case 6:
         // Older data: no uv3 and uv4; the sixth descriptor is the tangent.
         std::copy(stored.begin(), stored.begin() + 5, read);

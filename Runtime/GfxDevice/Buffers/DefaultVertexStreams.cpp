@@ -16,7 +16,7 @@ bool MeshBuffers::AddStream(GfxBuffer* buffer, std::uint32_t stride)
 int GetDefaultVertexStreamKind(int channel)
 {
     return channel == kShaderChannelNormal || channel == kShaderChannelTangent ? kDefaultStreamColorPair
-                                                                              : kDefaultStreamColorWhite;
+                                                                               : kDefaultStreamColorWhite;
 }
 
 void AddDefaultVertexStreams(GfxDevice& device, MeshBuffers& buffers, std::uint32_t vertexCount,

@@ -119,7 +119,7 @@ protected:
     virtual void FlushPendingChunk();
 
     // Quad indices of the chunk being written, on a device that cannot draw quads.
-    dynamic_array<std::uint16_t> m_QuadScratch{kMemTempAlloc};
+    dynamic_array<std::uint16_t> m_QuadScratch = dynamic_array<std::uint16_t>(kMemTempAlloc);
     bool m_LastChunkResult = false;
     bool m_OwnedByRenderThread = false;
 
