@@ -38,9 +38,7 @@ struct Color32
     std::uint8_t a = 0;
 
     Color32() = default;
-    Color32(std::uint8_t inR, std::uint8_t inG, std::uint8_t inB, std::uint8_t inA) : r(inR), g(inG), b(inB), a(inA)
-    {
-    }
+    Color32(std::uint8_t inR, std::uint8_t inG, std::uint8_t inB, std::uint8_t inA) : r(inR), g(inG), b(inB), a(inA) {}
 
     QUARN_STRUCT("OmbraEngine", Color32)
     {

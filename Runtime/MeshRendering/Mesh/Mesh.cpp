@@ -25,18 +25,109 @@ constexpr uint32_t Bit(int channel)
     return 1u << channel;
 }
 
-// Positions of every vertex as floats, whatever their stored format.
-dynamic_array<Vector3f> ReadPositions(const VertexData& vertices)
+// Positions of every vertex as 3 floats, read in place when they are stored
+// so (the common case) and converted into a copy otherwise.
+class PositionReader
 {
-    dynamic_array<Vector3f> positions(kMemTempAlloc);
-    if (!vertices.HasChannel(kShaderChannelVertex) || vertices.data == nullptr)
-        return positions;
-    positions.resize_initialized(vertices.m_VertexCount, Vector3f(), true);
-    VertexData view(kMemTempAlloc);
-    view.InitSingleChannelView(positions.data(), vertices.m_VertexCount, kShaderChannelVertex, kChannelFormatFloat, 3);
-    VertexData::ConvertChannels(vertices.m_VertexCount, Bit(kShaderChannelVertex), vertices.channels, vertices.streams,
-                                vertices.data, view.channels, view.streams, view.data);
-    return positions;
+public:
+    explicit PositionReader(const VertexData& vertices) : m_Count(vertices.m_VertexCount)
+    {
+        m_Positions = GetVertexChannelIterator<Vector3f>(vertices, kShaderChannelVertex, kChannelFormatFloat, 3);
+        if (m_Positions.GetPointer() != nullptr || !vertices.HasChannel(kShaderChannelVertex) ||
+            vertices.data == nullptr)
+            return;
+        m_Converted.resize_initialized(m_Count + 1, Vector3f(), true);  // a spare: see LoadPoint
+        VertexData view(kMemTempAlloc);
+        view.InitSingleChannelView(m_Converted.data(), m_Count, kShaderChannelVertex, kChannelFormatFloat, 3);
+        VertexData::ConvertChannels(m_Count, Bit(kShaderChannelVertex), vertices.channels, vertices.streams,
+                                    vertices.data, view.channels, view.streams, view.data);
+        m_Positions = StrideIterator<Vector3f>(m_Converted.data(), sizeof(Vector3f));
+    }
+    // Zero when there are no positions to read.
+    uint32_t GetCount() const { return m_Positions.GetPointer() != nullptr ? m_Count : 0; }
+    const Vector3f& operator[](uint32_t index) const { return m_Positions[index]; }
+
+private:
+    uint32_t m_Count;
+    StrideIterator<Vector3f> m_Positions;
+    dynamic_array<Vector3f> m_Converted{kMemTempAlloc};
+};
+
+template <size_t kSize>
+void CopyStrided(uint8_t* out, uint32_t stride, const uint8_t* in, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i, out += stride, in += kSize)
+        std::memcpy(out, in, kSize);
+}
+
+// Boxes over many points, four floats at a time: a point is loaded as 16
+// bytes (its fourth lane is whatever follows it and never used), so every
+// point read must have 4 bytes after it inside its block. Vertex blocks keep
+// 16 bytes of slack after the last vertex, and converted copies one spare
+// element, for this.
+using Float4 = float __attribute__((vector_size(16)));
+
+Float4 LoadPoint(const Vector3f& pointInBlock)
+{
+    Float4 value;
+    std::memcpy(&value, &pointInBlock, sizeof(value));
+    return value;
+}
+
+struct BoundsBuilder
+{
+    explicit BoundsBuilder(Float4 first) : low(first), high(first) {}
+    explicit BoundsBuilder(const Vector3f& first) : BoundsBuilder(Float4{first.x, first.y, first.z, 0.0f}) {}
+    void Add(Float4 p)
+    {
+        low = p < low ? p : low;
+        high = p > high ? p : high;
+    }
+    void Add(const Vector3f& point) { Add(Float4{point.x, point.y, point.z, 0.0f}); }
+    void Add(const BoundsBuilder& other)
+    {
+        Add(other.low);
+        Add(other.high);
+    }
+    AABB GetBounds() const
+    {
+        return AABB::FromMinMax(Vector3f(low[0], low[1], low[2]), Vector3f(high[0], high[1], high[2]));
+    }
+
+    Float4 low, high;
+};
+
+// The box of get(0) ... get(count - 1), count above 0. Four running boxes
+// over interleaved points keep the comparisons out of one long dependency
+// chain.
+template <class Get>
+BoundsBuilder BoundsOf(uint32_t count, Get get)
+{
+    const Float4 first = LoadPoint(get(0));
+    BoundsBuilder boxes[4] = {BoundsBuilder(first), BoundsBuilder(first), BoundsBuilder(first), BoundsBuilder(first)};
+    uint32_t i = 1;
+    for (; i + 4 <= count; i += 4)
+        for (uint32_t k = 0; k < 4; ++k)
+            boxes[k].Add(LoadPoint(get(i + k)));
+    for (; i < count; ++i)
+        boxes[0].Add(LoadPoint(get(i)));
+    for (uint32_t k = 1; k < 4; ++k)
+        boxes[0].Add(boxes[k]);
+    return boxes[0];
+}
+
+// The smallest and the largest of `count` indices (count above 0).
+template <class Index>
+void IndexRange(const Index* indices, uint32_t count, uint32_t& low, uint32_t& high)
+{
+    Index lowest = indices[0], highest = indices[0];
+    for (uint32_t i = 1; i < count; ++i)
+    {
+        lowest = indices[i] < lowest ? indices[i] : lowest;
+        highest = indices[i] > highest ? indices[i] : highest;
+    }
+    low = uint32_t(lowest);
+    high = uint32_t(highest);
 }
 }  // namespace
 
@@ -137,8 +228,7 @@ bool Mesh::SetVertices(const Vector3f* data, uint32_t count)
 {
     if (count > kMaxVertexCount)
     {
-        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.",
-                          GetInstanceID());
+        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.", GetInstanceID());
         return false;
     }
     const uint32_t oldCount = GetVertexCount();
@@ -182,8 +272,19 @@ void Mesh::WriteChannel(int channel, const void* data, uint32_t count, uint32_t 
         std::memcpy(out, in, size_t(count) * elementSize);
         return;
     }
-    for (uint32_t i = 0; i < count; ++i, out += stride, in += elementSize)
-        std::memcpy(out, in, elementSize);
+    // Interleaved: element by element, with the copy's size known to the
+    // compiler for the element sizes the setters write.
+    switch (elementSize)
+    {
+    case 4: CopyStrided<4>(out, stride, in, count); break;
+    case 8: CopyStrided<8>(out, stride, in, count); break;
+    case 12: CopyStrided<12>(out, stride, in, count); break;
+    case 16: CopyStrided<16>(out, stride, in, count); break;
+    default:
+        for (uint32_t i = 0; i < count; ++i, out += stride, in += elementSize)
+            std::memcpy(out, in, elementSize);
+        break;
+    }
 }
 
 bool Mesh::CheckSameCountAsVertices(int channel, const void* data, uint32_t count)
@@ -357,15 +458,17 @@ bool Mesh::SetIndicesImpl(const Index* indices, uint32_t count, int subMesh, int
         return false;
     }
     const uint32_t vertexCount = GetVertexCount();
-    for (uint32_t i = 0; i < count; ++i)
-        if (uint32_t(indices[i]) >= vertexCount)
-        {
-            ErrorStringObjectFormat(GetInstanceID(),
-                                    "Failed setting triangles. Some indices are referencing out of bounds vertices. "
-                                    "IndexCount: %d, VertexCount: %d",
-                                    int(count), int(vertexCount));
-            return false;
-        }
+    uint32_t lowest = 0, highest = 0;
+    if (count != 0)
+        IndexRange(indices, count, lowest, highest);
+    if (count != 0 && highest >= vertexCount)
+    {
+        ErrorStringObjectFormat(GetInstanceID(),
+                                "Failed setting triangles. Some indices are referencing out of bounds vertices. "
+                                "IndexCount: %d, VertexCount: %d",
+                                int(count), int(vertexCount));
+        return false;
+    }
 
     // The sub-mesh's range takes the new length in place; the bytes after it move.
     SharedMeshData& shared = *m_SharedData;
@@ -393,25 +496,14 @@ bool Mesh::SetIndicesImpl(const Index* indices, uint32_t count, int subMesh, int
         const SubMesh& previous = shared.m_SubMeshes[i - 1];
         shared.m_SubMeshes[i].firstByte = previous.firstByte + 2 * previous.indexCount;
     }
-    RecalculateSubMeshVertexRange(uint32_t(subMesh));
+    // The range of vertices the indices use (both 0 without indices).
+    target.firstVertex = lowest;
+    target.vertexCount = count != 0 ? highest - lowest + 1 : 0;
     if (recalculateBounds)
         RecalculateSubMeshBoundsAndNotify(uint32_t(subMesh));
     m_DirtyFlags |= kMeshIndicesDirty;
     NotifyObjectUsers(kOnDidModifyMesh);
     return true;
-}
-
-void Mesh::RecalculateSubMeshVertexRange(uint32_t subMesh)
-{
-    SharedMeshData& shared = *m_SharedData;
-    SubMesh& target = shared.m_SubMeshes[subMesh];
-    target.firstVertex = target.vertexCount = 0;
-    if (target.indexCount == 0 || !IsSubMeshRangeValid(target, shared.m_IndexBuffer.size()))
-        return;
-    const uint16_t* indices = shared.GetIndices() + target.firstByte / 2;
-    const auto [low, high] = std::minmax_element(indices, indices + target.indexCount);
-    target.firstVertex = *low;
-    target.vertexCount = uint32_t(*high) - *low + 1;
 }
 
 void Mesh::SetSubMeshCount(uint32_t count, bool recalculateBounds)
@@ -533,21 +625,21 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
 
     VertexData& vertices = shared.m_VertexData;
     const uint32_t count = vertices.m_VertexCount;
-    if (StrideIterator<Vector3f> p = GetVertexChannelIterator<Vector3f>(vertices, kShaderChannelVertex,
-                                                                       kChannelFormatFloat, 3);
+    if (StrideIterator<Vector3f> p =
+            GetVertexChannelIterator<Vector3f>(vertices, kShaderChannelVertex, kChannelFormatFloat, 3);
         p.GetPointer() != nullptr)
         for (uint32_t i = 0; i < count; ++i, ++p)
             *p = matrix.MultiplyPoint3(*p);
     Matrix3x3f normalMatrix(matrix);
     normalMatrix.InvertTranspose();
     const Matrix3x3f directionMatrix(matrix);
-    if (StrideIterator<Vector3f> n = GetVertexChannelIterator<Vector3f>(vertices, kShaderChannelNormal,
-                                                                       kChannelFormatFloat, 3);
+    if (StrideIterator<Vector3f> n =
+            GetVertexChannelIterator<Vector3f>(vertices, kShaderChannelNormal, kChannelFormatFloat, 3);
         n.GetPointer() != nullptr)
         for (uint32_t i = 0; i < count; ++i, ++n)
             *n = NormalizeSafe(normalMatrix.MultiplyVector3(*n), Vector3f::zero);
-    if (StrideIterator<Vector4f> t = GetVertexChannelIterator<Vector4f>(vertices, kShaderChannelTangent,
-                                                                       kChannelFormatFloat, 4);
+    if (StrideIterator<Vector4f> t =
+            GetVertexChannelIterator<Vector4f>(vertices, kShaderChannelTangent, kChannelFormatFloat, 4);
         t.GetPointer() != nullptr)
         for (uint32_t i = 0; i < count; ++i, ++t)
         {
@@ -579,28 +671,16 @@ void Mesh::SetBounds(const AABB& bounds)
 
 void Mesh::RecalculateBounds()
 {
-    const VertexData& vertices = GetVertexData();
+    const PositionReader positions(GetVertexData());
+    const uint32_t count = positions.GetCount();
     m_LocalAABB = AABB::zero;
-    if (vertices.m_VertexCount != 0)
+    if (count != 0)
     {
-        const dynamic_array<Vector3f> positions = ReadPositions(vertices);
-        if (!positions.empty())
-        {
-            Vector3f low = positions[0], high = positions[0];
-            for (const Vector3f& p : positions)
-            {
-                low = Min(low, p);
-                high = Max(high, p);
-            }
-            for (const BlendShapeVertex& shape : m_Shapes.vertices)
-                if (shape.index < positions.size())
-                {
-                    const Vector3f p = positions[shape.index] + shape.vertex;
-                    low = Min(low, p);
-                    high = Max(high, p);
-                }
-            m_LocalAABB = AABB::FromMinMax(low, high);
-        }
+        BoundsBuilder bounds = BoundsOf(count, [&](uint32_t i) -> const Vector3f& { return positions[i]; });
+        for (const BlendShapeVertex& shape : m_Shapes.vertices)
+            if (shape.index < count)
+                bounds.Add(Vector3f(positions[shape.index] + shape.vertex));
+        m_LocalAABB = bounds.GetBounds();
     }
     for (uint32_t i = 0; i < GetSubMeshCount(); ++i)
         RecalculateSubMeshBounds(i);
@@ -613,21 +693,29 @@ void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
     target.localAABB = AABB::zero;
     if (target.indexCount == 0 || !IsSubMeshRangeValid(target, shared.m_IndexBuffer.size()))
         return;
-    const dynamic_array<Vector3f> positions = ReadPositions(shared.m_VertexData);
+    const PositionReader positions(shared.m_VertexData);
+    const uint32_t count = positions.GetCount();
     const uint16_t* indices = shared.GetIndices() + target.firstByte / 2;
-    bool any = false;
-    Vector3f low, high;
-    for (uint32_t i = 0; i < target.indexCount; ++i)
+    uint32_t lowest = 0, highest = 0;
+    IndexRange(indices, target.indexCount, lowest, highest);
+    if (highest < count)
     {
-        if (indices[i] >= positions.size())
-            continue;
-        const Vector3f& p = positions[indices[i]];
-        low = any ? Min(low, p) : p;
-        high = any ? Max(high, p) : p;
-        any = true;
+        target.localAABB = BoundsOf(target.indexCount, [&](uint32_t i) -> const Vector3f& {
+                               return positions[indices[i]];
+                           }).GetBounds();
+        return;
     }
-    if (any)
-        target.localAABB = AABB::FromMinMax(low, high);
+    // Stored data that names vertices beyond the count: only the points there are.
+    uint32_t first = 0;
+    while (first < target.indexCount && indices[first] >= count)
+        ++first;
+    if (first == target.indexCount)
+        return;
+    BoundsBuilder bounds(positions[indices[first]]);
+    for (uint32_t i = first + 1; i < target.indexCount; ++i)
+        if (indices[i] < count)
+            bounds.Add(positions[indices[i]]);
+    target.localAABB = bounds.GetBounds();
 }
 
 void Mesh::RecalculateBoundsAndNotify()
@@ -727,7 +815,8 @@ void Mesh::FormatVertices()
 void Mesh::SwizzleColorsIfNeeded()
 {
     const VertexData& vertices = GetVertexData();
-    if (!vertices.HasChannel(kShaderChannelColor) || vertices.channels[kShaderChannelColor].format != kChannelFormatColor)
+    if (!vertices.HasChannel(kShaderChannelColor) ||
+        vertices.channels[kShaderChannelColor].format != kChannelFormatColor)
         return;
     // The device's byte order for 4-byte colours is the stored one here: the
     // bytes stay, only the flag follows the capability.

@@ -35,9 +35,9 @@
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
+#include "Runtime/MeshRendering/Mesh/SharedMeshData.h"
 #include "Runtime/ObjectModel/GameObjects/ObjectList.h"
 #include "Runtime/ObjectModel/Named/NamedObject.h"
-#include "Runtime/MeshRendering/Mesh/SharedMeshData.h"
 
 class GfxDevice;
 class SharedMeshRenderingData;
@@ -177,7 +177,6 @@ private:
     // The common shape of the normal, tangent and colour setters.
     bool CheckSameCountAsVertices(int channel, const void* data, uint32_t count);
     void RemoveChannel(int channel);
-    void RecalculateSubMeshVertexRange(uint32_t subMesh);
     void NotifyBoundsChanged();
     void ReleaseSharedData();
 

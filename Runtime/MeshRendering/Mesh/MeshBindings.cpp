@@ -114,8 +114,7 @@ void Mesh_SetArrayForChannelImpl(ManagedObject self, int32_t channel, int32_t ch
     case kShaderChannelTangent:
         mesh.SetTangents(static_cast<const Vector4f*>(data), CountInArray(values, count, sizeof(Vector4f)));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -135,7 +134,10 @@ ManagedArray Mesh_GetAllocArrayFromChannelImpl(ManagedObject self, int32_t chann
         elementClass = channelType != 0 ? classes.color32 : classes.color;
     }
     else
-        elementClass = dimension == 2 ? classes.vector2 : dimension == 3 ? classes.vector3 : dimension == 4 ? classes.vector4 : nullptr;
+        elementClass = dimension == 2   ? classes.vector2
+                       : dimension == 3 ? classes.vector3
+                       : dimension == 4 ? classes.vector4
+                                        : nullptr;
     if (elementClass == nullptr)
         return nullptr;
     const VertexData& vertices = mesh.GetVertexData();
@@ -146,8 +148,8 @@ ManagedArray Mesh_GetAllocArrayFromChannelImpl(ManagedObject self, int32_t chann
     // The array's elements are a packed single channel in the asked format.
     VertexData view(kMemTempAlloc);
     view.InitSingleChannelView(ScriptingArrayElementAt(array, 0, 1), count, channel, format, dimension);
-    VertexData::ConvertChannels(count, 1u << channel, vertices.channels, vertices.streams, vertices.data,
-                                view.channels, view.streams, view.data);
+    VertexData::ConvertChannels(count, 1u << channel, vertices.channels, vertices.streams, vertices.data, view.channels,
+                                view.streams, view.data);
     return array;
 }
 
@@ -164,7 +166,8 @@ ManagedArray Mesh_ExtractArrayFromList(ManagedObject list)
     if (list == nullptr)
         return nullptr;
     quarn::Class* klass = quarn::ScriptingObjectGetClass(list);
-    quarn::Class* definition = quarn::ScriptingClassIsInflated(klass) ? quarn::ScriptingClassGetGenericDefinition(klass) : nullptr;
+    quarn::Class* definition =
+        quarn::ScriptingClassIsInflated(klass) ? quarn::ScriptingClassGetGenericDefinition(klass) : nullptr;
     if (definition == nullptr || std::strcmp(quarn::ScriptingClassGetName(definition), "List`1") != 0 ||
         std::strcmp(quarn::ScriptingClassGetNamespace(definition), "System.Collections.Generic") != 0)
         return nullptr;

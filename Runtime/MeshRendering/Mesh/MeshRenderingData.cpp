@@ -14,8 +14,7 @@ namespace
 {
 bool SameDescription(const GfxBufferDesc& a, const GfxBufferDesc& b)
 {
-    return a.size == b.size && a.stride == b.stride && a.target == b.target && a.usage == b.usage &&
-           a.flags == b.flags;
+    return a.size == b.size && a.stride == b.stride && a.target == b.target && a.usage == b.usage && a.flags == b.flags;
 }
 
 // Rewrites a dynamic buffer of the same description in place, or replaces it.

@@ -48,8 +48,8 @@ public:
     // and dynamic; otherwise makes a new one. `flags` as for CreateBuffer.
     void UpdateIndexBuffer(GfxDevice& device, const GfxBufferDesc& desc, const void* bytes, uint32_t flags);
     // The same for the buffer of one vertex stream.
-    void UpdateVertexBuffer(GfxDevice& device, int stream, const GfxBufferDesc& desc, const void* bytes,
-                            uint32_t flags, uint32_t stride);
+    void UpdateVertexBuffer(GfxDevice& device, int stream, const GfxBufferDesc& desc, const void* bytes, uint32_t flags,
+                            uint32_t stride);
     // Channels of the uploaded vertices (0 without a vertex format).
     uint32_t GetChannelMask() const;
 

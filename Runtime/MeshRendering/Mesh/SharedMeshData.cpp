@@ -11,21 +11,14 @@ void BlendShapeData::Clear()
 }
 
 SharedMeshData::SharedMeshData(MemoryLabel label)
-    : LabelledSharedObject(label),
-      m_VertexData(label),
-      m_IndexBuffer(kMemVertexData),
-      m_SubMeshes(label),
-      m_BindPose(kMemVertexData),
-      m_Skin(kMemVertexData)
+    : LabelledSharedObject(label), m_VertexData(label), m_IndexBuffer(kMemVertexData), m_SubMeshes(label),
+      m_BindPose(kMemVertexData), m_Skin(kMemVertexData)
 {
 }
 
 SharedMeshData::SharedMeshData(const SharedMeshData& other, MemoryLabel label)
-    : LabelledSharedObject(label),
-      m_VertexData(other.m_VertexData, other.m_VertexData.m_CurrentChannels, label),
-      m_IndexBuffer(other.m_IndexBuffer),
-      m_SubMeshes(other.m_SubMeshes),
-      m_BindPose(other.m_BindPose),
+    : LabelledSharedObject(label), m_VertexData(other.m_VertexData, other.m_VertexData.m_CurrentChannels, label),
+      m_IndexBuffer(other.m_IndexBuffer), m_SubMeshes(other.m_SubMeshes), m_BindPose(other.m_BindPose),
       m_Skin(other.m_Skin)
 {
 }

@@ -14,8 +14,8 @@ SubMeshDrawRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationAc
     range.indexCount = subMesh.indexCount;
     range.firstVertex = subMesh.firstVertex;
     range.vertexCount = subMesh.vertexCount;
-    const bool converted = tessellationActive ? subMesh.topology == kPrimitiveTriangleStrip
-                                              : subMesh.topology == kPrimitiveQuads;
+    const bool converted =
+        tessellationActive ? subMesh.topology == kPrimitiveTriangleStrip : subMesh.topology == kPrimitiveQuads;
     if (converted)
     {
         range.topology = kPrimitiveTriangles;

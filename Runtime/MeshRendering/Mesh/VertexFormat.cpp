@@ -35,8 +35,8 @@ struct StaticFormatResolution
 // the normal and colour at offset 0, the tangent and texture coordinates at 4.
 ChannelInfo DefaultChannel(int channel, int stream)
 {
-    const bool second = channel == kShaderChannelTangent ||
-                        (channel >= kShaderChannelTexCoord0 && channel <= kShaderChannelTexCoord3);
+    const bool second =
+        channel == kShaderChannelTangent || (channel >= kShaderChannelTexCoord0 && channel <= kShaderChannelTexCoord3);
     return ChannelInfo{uint8_t(stream), uint8_t(second ? 4 : 0), kChannelFormatColor, 4};
 }
 
@@ -96,7 +96,7 @@ VertexChannelsLayout VertexFormat::BuildDeclarationLayout(uint32_t channels, con
     const int highest = HighestChannel(channels);
     for (int channel = 0; channel <= highest; ++channel)
     {
-        const ChannelInfo* present = added[channel].IsValid()                          ? &added[channel]
+        const ChannelInfo* present = added[channel].IsValid()                    ? &added[channel]
                                      : m_Description.channels[channel].IsValid() ? &m_Description.channels[channel]
                                                                                  : nullptr;
         const bool texCoord = channel >= kShaderChannelTexCoord0 && channel <= kShaderChannelTexCoord3;
@@ -133,8 +133,8 @@ VertexDeclaration* VertexFormat::GetVertexDeclaration(uint32_t channels, const V
         m_DeviceSerial = device->GetSerial();
     }
     const uint32_t additionalMask = additional != nullptr ? additional->m_ChannelMask : 0;
-    channels &= m_ChannelMask | additionalMask | uint32_t(GetGraphicsCaps().defaultVertexChannels) |
-                kShaderChannelsTexCoords;
+    channels &=
+        m_ChannelMask | additionalMask | uint32_t(GetGraphicsCaps().defaultVertexChannels) | kShaderChannelsTexCoords;
     const uint64_t key = channels | (additional != nullptr ? uint64_t(additional->m_ID) << 32 : 0);
     CachedDeclaration* found =
         std::lower_bound(m_Declarations.begin(), m_Declarations.end(), key,
@@ -150,7 +150,7 @@ VertexDeclaration* VertexFormat::GetVertexDeclaration(uint32_t channels, const V
 // --- MeshVertexFormatManager ------------------------------------------------------------------
 
 bool MeshVertexFormatManager::DescriptionLess::operator()(const VertexChannelsLayout& a,
-                                                         const VertexChannelsLayout& b) const
+                                                          const VertexChannelsLayout& b) const
 {
     return std::memcmp(&a, &b, sizeof(VertexChannelsLayout)) < 0;
 }

@@ -72,8 +72,7 @@ void SetArrayForChannelImpl(Managed mesh, std::int32_t channel, std::int32_t typ
                         "Mesh/InternalVertexChannelType,System.Int32,System.Array,System.Int32)");
     call(mesh, channel, type, dimension, values, count);
 }
-ManagedArray GetAllocArrayFromChannelImpl(Managed mesh, std::int32_t channel, std::int32_t type,
-                                          std::int32_t dimension)
+ManagedArray GetAllocArrayFromChannelImpl(Managed mesh, std::int32_t channel, std::int32_t type, std::int32_t dimension)
 {
     OMBRA_INTERNAL_CALL(ManagedArray(Managed, std::int32_t, std::int32_t, std::int32_t),
                         "OmbraEngine.Mesh::GetAllocArrayFromChannelImpl(OmbraEngine.Mesh/"
@@ -103,8 +102,8 @@ void SetTrianglesImpl(Managed mesh, std::int32_t subMesh, ManagedArray triangles
                         "OmbraEngine.Mesh::SetTrianglesImpl(System.Int32,System.Array,System.Int32,System.Boolean)");
     call(mesh, subMesh, triangles, count, calculateBounds ? 1 : 0);
 }
-void SetIndicesImpl(Managed mesh, std::int32_t subMesh, std::int32_t topology, ManagedArray indices,
-                    std::int32_t count, bool calculateBounds)
+void SetIndicesImpl(Managed mesh, std::int32_t subMesh, std::int32_t topology, ManagedArray indices, std::int32_t count,
+                    bool calculateBounds)
 {
     OMBRA_INTERNAL_CALL(void(Managed, std::int32_t, std::int32_t, ManagedArray, std::int32_t, ScriptingBool),
                         "OmbraEngine.Mesh::SetIndicesImpl(System.Int32,OmbraEngine.MeshTopology,System.Array,System."
@@ -113,7 +112,8 @@ void SetIndicesImpl(Managed mesh, std::int32_t subMesh, std::int32_t topology, M
 }
 void INTERNAL_set_bounds(Managed mesh, OmbraEngine::Bounds* bounds)
 {
-    OMBRA_INTERNAL_CALL(void(Managed, OmbraEngine::Bounds*), "OmbraEngine.Mesh::INTERNAL_set_bounds(OmbraEngine.Bounds&)");
+    OMBRA_INTERNAL_CALL(void(Managed, OmbraEngine::Bounds*),
+                        "OmbraEngine.Mesh::INTERNAL_set_bounds(OmbraEngine.Bounds&)");
     call(mesh, bounds);
 }
 std::int32_t get_subMeshCount(Managed mesh)
@@ -154,9 +154,8 @@ protected:
     void SetUp() override
     {
         MeshFixtureBase::SetUp();
-        QuarnManager* manager =
-            static_cast<QuarnManager*>(Object::Produce(TypeOf<QuarnManager>(), 0, kMemBaseObject,
-                                                       ObjectCreationMode::Register));
+        QuarnManager* manager = static_cast<QuarnManager*>(
+            Object::Produce(TypeOf<QuarnManager>(), 0, kMemBaseObject, ObjectCreationMode::Register));
         manager->GetAssemblyNames().push_back(core::string("OmbraEngine.dll"));
         manager->AwakeFromLoad(kAwakeFromStoredFile);
     }
@@ -230,13 +229,14 @@ TEST_F(MeshBindings, ChannelsGoInAndComeOutInTheAskedType)
     auto bytes = AsArray<Color32>(managed::GetAllocArrayFromChannelImpl(mesh.Get(), kShaderChannelColor, 2, 4));
     ASSERT_EQ(bytes->Length(), 3);
     EXPECT_EQ((*bytes)[2].a, 51);
-    auto floats = AsArray<OmbraEngine::Color>(managed::GetAllocArrayFromChannelImpl(mesh.Get(), kShaderChannelColor, 0, 4));
+    auto floats =
+        AsArray<OmbraEngine::Color>(managed::GetAllocArrayFromChannelImpl(mesh.Get(), kShaderChannelColor, 0, 4));
     EXPECT_EQ((*floats)[2].a, 0.2f);
     EXPECT_EQ((*floats)[0].r, 1.0f);
     // Positions read as Vector4 get w 1 only where formats differ: same
     // format, so the missing component is 0.
-    auto positions = AsArray<OmbraEngine::Vector4>(
-        managed::GetAllocArrayFromChannelImpl(mesh.Get(), kShaderChannelVertex, 0, 4));
+    auto positions =
+        AsArray<OmbraEngine::Vector4>(managed::GetAllocArrayFromChannelImpl(mesh.Get(), kShaderChannelVertex, 0, 4));
     EXPECT_EQ((*positions)[1].x, 1.0f);
     EXPECT_EQ((*positions)[1].w, 0.0f);
     // A channel the mesh lacks reads as zeros.
@@ -274,7 +274,8 @@ TEST_F(MeshBindings, TrianglesOfEverySubMeshAndTheWholeListSet)
         managed::SetTrianglesImpl(mesh.Get(), subMesh, triangles.Get(), 3, true);
     }
     auto all = AsArray<std::int32_t>(managed::GetTrianglesImpl(mesh.Get(), -1));
-    EXPECT_EQ(std::vector<std::int32_t>(all->begin(), all->end()), (std::vector<std::int32_t>{0, 1, 1, 0, 1, 2, 0, 1, 3}));
+    EXPECT_EQ(std::vector<std::int32_t>(all->begin(), all->end()),
+              (std::vector<std::int32_t>{0, 1, 1, 0, 1, 2, 0, 1, 3}));
 
     // Sub-mesh -1 leaves one sub-mesh with the new indices.
     quarn::Ref<quarn::Array<std::int32_t>> quad = ArrayOf<std::int32_t>({0, 1, 2, 3});

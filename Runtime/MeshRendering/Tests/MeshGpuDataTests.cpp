@@ -74,9 +74,9 @@ TEST_F(MeshGpuData, ADynamicMeshMakesItsBuffersOnceAndThenRewritesThem)
                                "ReleaseSharedData(#1)"}));
     FillQuad(mesh, 0.5f);
     mesh.UploadMeshData(false);
-    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"UpdateBuffer(#1, bytes=96:5234a278, 1)",
-                                                     "UpdateBuffer(#2, bytes=12:16265387, 1)",
-                                                     "ReleaseSharedData(#3)"}));
+    EXPECT_EQ(TakeTrace(),
+              (std::vector<std::string>{"UpdateBuffer(#1, bytes=96:5234a278, 1)",
+                                        "UpdateBuffer(#2, bytes=12:16265387, 1)", "ReleaseSharedData(#3)"}));
     EXPECT_EQ(m_Device.GetLiveBufferCount(), 2);
     EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), 1);  // the device released at once
 }
@@ -89,12 +89,12 @@ TEST_F(MeshGpuData, AStaticMeshGetsNewBuffersAtEveryUpload)
     TakeTrace();
     FillQuad(mesh, 0.5f);
     mesh.UploadMeshData(false);
-    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{
-                               "DeleteBuffer(#1, 0)",
-                               "CreateBuffer({size=96 stride=0 target=0 usage=0 flags=0}, bytes=96:5234a278, 1)",
-                               "DeleteBuffer(#2, 0)",
-                               "CreateBuffer({size=12 stride=0 target=1 usage=0 flags=0}, bytes=12:16265387, 1)",
-                               "ReleaseSharedData(#3)"}));
+    EXPECT_EQ(
+        TakeTrace(),
+        (std::vector<std::string>{
+            "DeleteBuffer(#1, 0)", "CreateBuffer({size=96 stride=0 target=0 usage=0 flags=0}, bytes=96:5234a278, 1)",
+            "DeleteBuffer(#2, 0)", "CreateBuffer({size=12 stride=0 target=1 usage=0 flags=0}, bytes=12:16265387, 1)",
+            "ReleaseSharedData(#3)"}));
     EXPECT_EQ(m_Device.GetLiveBufferCount(), 2);
 }
 
@@ -128,7 +128,7 @@ TEST_F(MeshGpuData, QuadAndStripSubMeshesUploadAddedTriangleLists)
     mesh.SetIndices(strip, 4, 1, kPrimitiveTriangleStrip, false);
     mesh.UploadMeshData(false);
     EXPECT_EQ(IndexBufferOf(m_Device, mesh),
-              (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3,           // stored
+              (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3,                       // stored
                                      0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 0, 1, 2, 2, 1, 3}));  // added
     EXPECT_EQ(mesh.GetSubMesh(0).convertedFirstByte, 24u);
     EXPECT_EQ(mesh.GetSubMesh(0).convertedIndexCount, 12u);
@@ -221,7 +221,8 @@ TEST_F(MeshGpuData, DeclarationsAreSharedPerFormatAndChannelSubset)
     GfxDevice* previous = SetGfxDevice(&other);
     VertexDeclaration* otherDeclaration = format->GetVertexDeclaration(channels);
     SetGfxDevice(previous);
-    EXPECT_EQ(otherDeclaration->layout.channels[kShaderChannelColor], declaration->layout.channels[kShaderChannelColor]);
+    EXPECT_EQ(otherDeclaration->layout.channels[kShaderChannelColor],
+              declaration->layout.channels[kShaderChannelColor]);
     EXPECT_NE(format->GetVertexDeclaration(channels), nullptr);
 }
 

@@ -86,8 +86,8 @@ TEST_F(MeshTest, GrownVerticesAreWhiteInColourAndZeroElsewhere)
     EXPECT_EQ(ColourOf(mesh, 3), (std::vector<uint8_t>{255, 255, 255, 255}));
     EXPECT_EQ(ColourOf(mesh, 4), (std::vector<uint8_t>{255, 255, 255, 255}));
     uint32_t stride = 0;
-    const float* uv = reinterpret_cast<const float*>(
-        mesh.GetVertexData().GetChannelData(kShaderChannelTexCoord0, 4, stride));
+    const float* uv =
+        reinterpret_cast<const float*>(mesh.GetVertexData().GetChannelData(kShaderChannelTexCoord0, 4, stride));
     EXPECT_EQ(uv[0], 0.0f);
     EXPECT_EQ(uv[1], 0.0f);
     // Every channel stays interleaved in one stream.
@@ -181,12 +181,21 @@ TEST_F(MeshTest, IndicesAreCheckedBeforeAnythingChanges)
         const char* message;  // null: accepted
     };
     const Case cases[] = {
-        {"an index equal to the vertex count", {0, 1, 4}, 0, kPrimitiveTriangles,
+        {"an index equal to the vertex count",
+         {0, 1, 4},
+         0,
+         kPrimitiveTriangles,
          "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: "
          "4"},
-        {"not a multiple of 3", {0, 1, 2, 3}, 0, kPrimitiveTriangles,
+        {"not a multiple of 3",
+         {0, 1, 2, 3},
+         0,
+         kPrimitiveTriangles,
          "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
-        {"a sub-mesh out of range", {0, 1, 2}, 1, kPrimitiveTriangles,
+        {"a sub-mesh out of range",
+         {0, 1, 2},
+         1,
+         kPrimitiveTriangles,
          "Failed setting triangles. Submesh index is out of bounds."},
         {"an unknown topology", {0, 1, 2}, 0, 9, "Failed setting triangles. Unknown mesh topology 9."},
         {"quads of any length", {0, 1, 2, 3, 0, 1}, 0, kPrimitiveQuads, nullptr},
@@ -248,6 +257,19 @@ TEST_F(MeshTest, SubMeshesLieBackToBackAndKeepTheirVertexRanges)
     EXPECT_TRUE(mesh.GetSharedMeshData().m_IndexBuffer.empty());
 }
 
+TEST_F(MeshTest, SubMeshBoundsOfStoredIndicesBeyondTheVerticesTakeThePointsThereAre)
+{
+    Mesh& mesh = MakeMesh();
+    const std::vector<Vector3f> positions = Grid(4);
+    mesh.SetVertices(positions.data(), 4);
+    ASSERT_TRUE(SetTriangles(mesh, {1, 2, 3}));
+    // As damaged stored data could leave it: an index past the vertices.
+    mesh.GetSharedMeshData().GetIndices()[0] = 40;
+    mesh.RecalculateBounds();
+    EXPECT_EQ(mesh.GetSubMesh(0).localAABB, AABB::FromMinMax(Vector3f(2, 0, 0), Vector3f(3, 0, 0)));
+    EXPECT_EQ(mesh.GetBounds(), AABB::FromMinMax(Vector3f(0, 0, 0), Vector3f(3, 0, 0)));
+}
+
 TEST_F(MeshTest, TrianglesReadBackByTopology)
 {
     struct Case
@@ -262,7 +284,11 @@ TEST_F(MeshTest, TrianglesReadBackByTopology)
         {"a strip skips repeated indices", kPrimitiveTriangleStrip, {0, 1, 2, 2, 3}, {0, 1, 2}, nullptr},
         {"a strip swaps odd positions", kPrimitiveTriangleStrip, {0, 1, 2, 3}, {0, 1, 2, 2, 1, 3}, nullptr},
         {"whole quads only", kPrimitiveQuads, {0, 1, 2, 3, 4}, {0, 1, 2, 0, 2, 3}, nullptr},
-        {"lines give none", kPrimitiveLines, {0, 1}, {}, "Failed getting triangles. Submesh topology is lines or points."},
+        {"lines give none",
+         kPrimitiveLines,
+         {0, 1},
+         {},
+         "Failed getting triangles. Submesh topology is lines or points."},
     };
     for (const Case& c : cases)
     {
@@ -278,7 +304,8 @@ TEST_F(MeshTest, TrianglesReadBackByTopology)
     Mesh& mesh = MakeMesh();
     ReportCapture reports;
     EXPECT_EQ(Triangles(mesh, 3), std::vector<uint32_t>{});
-    EXPECT_EQ(reports.Messages(), std::vector<std::string>{"Failed getting triangles. Submesh index is out of bounds."});
+    EXPECT_EQ(reports.Messages(),
+              std::vector<std::string>{"Failed getting triangles. Submesh index is out of bounds."});
 }
 
 TEST_F(MeshTest, ClearLeavesOneEmptySubMeshAndKeepsTheBounds)

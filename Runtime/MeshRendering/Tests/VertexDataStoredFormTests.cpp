@@ -46,8 +46,8 @@ void Fill(VertexData& vertices)
 TEST(VertexDataStoredForm, RoundTripsThroughEveryReader)
 {
     VertexData source;
-    const uint32_t channels = Bit(kShaderChannelVertex) | Bit(kShaderChannelNormal) | Bit(kShaderChannelColor) |
-                              Bit(kShaderChannelTexCoord0);
+    const uint32_t channels =
+        Bit(kShaderChannelVertex) | Bit(kShaderChannelNormal) | Bit(kShaderChannelColor) | Bit(kShaderChannelTexCoord0);
     source.Resize(5, channels, 0, kTwoStreamLayout, kDefaultVertexChannelFormats);
     Fill(source);
     const std::vector<uint8_t> original(source.data, source.data + source.m_DataSize);
@@ -84,11 +84,10 @@ TEST(VertexDataStoredForm, TheTypeTreeNamesTheStoredFields)
         const TypeTreeIterator node(&tree, int32_t(i));
         names.push_back(std::string(node.Name()) + ":" + node.Type());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Base:VertexData", "m_CurrentChannels:int",
-                                               "m_VertexCount:unsigned int", "m_Channels:vector", "Array:Array",
-                                               "size:int", "data:ChannelInfo", "stream:UInt8", "offset:UInt8",
-                                               "format:UInt8", "dimension:UInt8", "m_DataSize:TypelessData",
-                                               "size:int", "data:UInt8"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Base:VertexData", "m_CurrentChannels:int", "m_VertexCount:unsigned int",
+                                               "m_Channels:vector", "Array:Array", "size:int", "data:ChannelInfo",
+                                               "stream:UInt8", "offset:UInt8", "format:UInt8", "dimension:UInt8",
+                                               "m_DataSize:TypelessData", "size:int", "data:UInt8"}));
 }
 
 TEST(VertexDataStoredForm, OlderLayoutsAndDamagedDataAreReadAsTheRulesSay)
@@ -107,18 +106,38 @@ TEST(VertexDataStoredForm, OlderLayoutsAndDamagedDataAreReadAsTheRulesSay)
     };
     const Case cases[] = {
         // Six descriptors: the sixth is the tangent, colour bytes get 4 components.
-        {"six descriptors", 0x25, {position, {}, colour, {}, {}, tangent}, 2 * 32,
-         Bit(kShaderChannelVertex) | Bit(kShaderChannelColor) | Bit(kShaderChannelTangent), nullptr},
+        {"six descriptors",
+         0x25,
+         {position, {}, colour, {}, {}, tangent},
+         2 * 32,
+         Bit(kShaderChannelVertex) | Bit(kShaderChannelColor) | Bit(kShaderChannelTangent),
+         nullptr},
         // None: bit 5 of the mask is the tangent, the formats the defaults.
         {"no descriptors", 0x21, {}, 2 * 28, Bit(kShaderChannelVertex) | Bit(kShaderChannelTangent), nullptr},
         {"seven descriptors", 0x1, {position, {}, {}, {}, {}, {}, {}}, 24, 0, "Unknown shader channel count"},
-        {"a stream out of range", 0x1, {{4, 0, 0, 3}, {}, {}, {}, {}, {}, {}, {}}, 24, 0,
+        {"a stream out of range",
+         0x1,
+         {{4, 0, 0, 3}, {}, {}, {}, {}, {}, {}, {}},
+         24,
+         0,
          "Invalid stored vertex channel 0 (stream 4, format 0, dimension 3)"},
-        {"a format out of range", 0x1, {{0, 0, 9, 3}, {}, {}, {}, {}, {}, {}, {}}, 24, 0,
+        {"a format out of range",
+         0x1,
+         {{0, 0, 9, 3}, {}, {}, {}, {}, {}, {}, {}},
+         24,
+         0,
          "Invalid stored vertex channel 0 (stream 0, format 9, dimension 3)"},
-        {"a dimension out of range", 0x1, {{0, 0, 0, 5}, {}, {}, {}, {}, {}, {}, {}}, 24, 0,
+        {"a dimension out of range",
+         0x1,
+         {{0, 0, 0, 5}, {}, {}, {}, {}, {}, {}, {}},
+         24,
+         0,
          "Invalid stored vertex channel 0 (stream 0, format 0, dimension 5)"},
-        {"bytes that the layout does not have", 0x1, {position, {}, {}, {}, {}, {}, {}, {}}, 20, 0,
+        {"bytes that the layout does not have",
+         0x1,
+         {position, {}, {}, {}, {}, {}, {}, {}},
+         20,
+         0,
          "Stored vertex data holds 20 bytes where its channel layout needs 24"},
     };
     for (const Case& c : cases)
@@ -152,8 +171,8 @@ TEST(VertexDataStoredForm, SixDescriptorsPutTheTangentLastWithFourColourComponen
     StoredVertexData stored;
     stored.m_CurrentChannels = 0x25;
     stored.m_VertexCount = 1;
-    const ChannelInfo channels[6] = {
-        {0, 0, kChannelFormatFloat, 3}, {}, {0, 12, kChannelFormatColor, 3}, {}, {}, {0, 15, kChannelFormatFloat, 4}};
+    const ChannelInfo channels[6] = {{0, 0, kChannelFormatFloat, 3}, {}, {0, 12, kChannelFormatColor, 3}, {}, {},
+                                     {0, 15, kChannelFormatFloat, 4}};
     stored.m_Channels.assign(channels, channels + 6);
     stored.bytes.resize_initialized(32, 0);
     VertexData read;
