@@ -4,7 +4,7 @@
 
 namespace
 {
-UniqueIDGenerator* g_UniqueIDGenerator = nullptr;
+UniqueIDGenerator* s_UniqueIDGenerator = nullptr;
 StaticInitCleanupRegistration s_UniqueIDGeneratorRegistration(&UniqueIDGenerator::StaticInitialize,
                                                               &UniqueIDGenerator::StaticDestroy, 0);
 }  // namespace
@@ -42,17 +42,17 @@ void UniqueIDGenerator::RemoveID(uint32_t id)
 
 void UniqueIDGenerator::StaticInitialize(void*)
 {
-    if (g_UniqueIDGenerator == nullptr)
-        g_UniqueIDGenerator = OMBRA_NEW(UniqueIDGenerator, kMemResource)(kMemResource);
+    if (s_UniqueIDGenerator == nullptr)
+        s_UniqueIDGenerator = OMBRA_NEW(UniqueIDGenerator, kMemResource)(kMemResource);
 }
 
 void UniqueIDGenerator::StaticDestroy(void*)
 {
-    OMBRA_DELETE(g_UniqueIDGenerator, kMemResource);
-    g_UniqueIDGenerator = nullptr;
+    OMBRA_DELETE(s_UniqueIDGenerator, kMemResource);
+    s_UniqueIDGenerator = nullptr;
 }
 
 UniqueIDGenerator* GetUniqueIDGenerator()
 {
-    return g_UniqueIDGenerator;
+    return s_UniqueIDGenerator;
 }

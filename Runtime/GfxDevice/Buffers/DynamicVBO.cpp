@@ -10,10 +10,10 @@ namespace
 // The process-wide frame state every buffer shares. The frame ids are plain
 // values written by one thread each (see the header); atomics keep readers on
 // other threads well defined.
-std::atomic<std::uint32_t> g_MainThreadFrameID{0};
-std::atomic<std::uint32_t> g_MainThreadChunkCounter{0};
-std::atomic<std::uint32_t> g_RenderThreadChunkCounter{0};
-std::atomic<std::uint32_t> g_RenderThreadFrameID{0};
+std::atomic<std::uint32_t> s_MainThreadFrameID{0};
+std::atomic<std::uint32_t> s_MainThreadChunkCounter{0};
+std::atomic<std::uint32_t> s_RenderThreadChunkCounter{0};
+std::atomic<std::uint32_t> s_RenderThreadFrameID{0};
 
 // The largest vertex count whose quads 16-bit indices can address.
 constexpr std::uint32_t kMaxNonIndexedQuadVertices = 65536;
@@ -30,24 +30,24 @@ DynamicVBO::DynamicVBO() : m_OwnedByRenderThread(!CurrentThread::IsMainThread())
 
 std::uint32_t DynamicVBO::BeginMainThreadFrame()
 {
-    g_MainThreadChunkCounter.store(0, std::memory_order_relaxed);
-    return g_MainThreadFrameID.fetch_add(1, std::memory_order_relaxed);
+    s_MainThreadChunkCounter.store(0, std::memory_order_relaxed);
+    return s_MainThreadFrameID.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::uint32_t DynamicVBO::GetMainThreadFrameID()
 {
-    return g_MainThreadFrameID.load(std::memory_order_relaxed);
+    return s_MainThreadFrameID.load(std::memory_order_relaxed);
 }
 
 std::uint32_t DynamicVBO::GetRenderThreadFrameID()
 {
-    return g_RenderThreadFrameID.load(std::memory_order_relaxed);
+    return s_RenderThreadFrameID.load(std::memory_order_relaxed);
 }
 
 void DynamicVBO::BeginRenderThreadFrame(std::uint32_t frameID)
 {
-    g_RenderThreadChunkCounter.store(0, std::memory_order_relaxed);
-    g_RenderThreadFrameID.store(frameID + 1, std::memory_order_relaxed);
+    s_RenderThreadChunkCounter.store(0, std::memory_order_relaxed);
+    s_RenderThreadFrameID.store(frameID + 1, std::memory_order_relaxed);
 }
 
 std::uint32_t DynamicVBO::GetCurrentFrameID() const
@@ -60,12 +60,12 @@ DynamicVBOChunk DynamicVBO::NewChunkHandle()
     DynamicVBOChunk chunk;
     if (m_OwnedByRenderThread)
     {
-        chunk.chunkID = std::int32_t(g_RenderThreadChunkCounter.fetch_add(1, std::memory_order_seq_cst));
+        chunk.chunkID = std::int32_t(s_RenderThreadChunkCounter.fetch_add(1, std::memory_order_seq_cst));
         chunk.frameID = GetRenderThreadFrameID() | kRenderThreadFrameBit;
     }
     else
     {
-        chunk.chunkID = std::int32_t(g_MainThreadChunkCounter.fetch_add(1, std::memory_order_seq_cst));
+        chunk.chunkID = std::int32_t(s_MainThreadChunkCounter.fetch_add(1, std::memory_order_seq_cst));
         chunk.frameID = GetMainThreadFrameID() & ~kRenderThreadFrameBit;
     }
     return chunk;

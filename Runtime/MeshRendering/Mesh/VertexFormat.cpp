@@ -12,7 +12,7 @@
 
 namespace
 {
-MeshVertexFormatManager* g_MeshVertexFormatManager = nullptr;
+MeshVertexFormatManager* s_MeshVertexFormatManager = nullptr;
 StaticInitCleanupRegistration s_MeshVertexFormatManagerRegistration(&MeshVertexFormatManager::StaticInitialize,
                                                                     &MeshVertexFormatManager::StaticDestroy, 0);
 
@@ -173,19 +173,19 @@ VertexFormat* MeshVertexFormatManager::GetVertexFormat(const VertexChannelsLayou
 
 void MeshVertexFormatManager::StaticInitialize(void*)
 {
-    if (g_MeshVertexFormatManager == nullptr)
-        g_MeshVertexFormatManager = OMBRA_NEW(MeshVertexFormatManager, kMemDefault)();
+    if (s_MeshVertexFormatManager == nullptr)
+        s_MeshVertexFormatManager = OMBRA_NEW(MeshVertexFormatManager, kMemDefault)();
 }
 
 void MeshVertexFormatManager::StaticDestroy(void*)
 {
-    OMBRA_DELETE(g_MeshVertexFormatManager, kMemDefault);
-    g_MeshVertexFormatManager = nullptr;
+    OMBRA_DELETE(s_MeshVertexFormatManager, kMemDefault);
+    s_MeshVertexFormatManager = nullptr;
 }
 
 MeshVertexFormatManager* GetMeshVertexFormatManager()
 {
-    return g_MeshVertexFormatManager;
+    return s_MeshVertexFormatManager;
 }
 
 void* ResolveStaticVertexFormat(uint32_t channelMask)
