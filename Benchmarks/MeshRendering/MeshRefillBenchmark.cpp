@@ -30,8 +30,8 @@ struct Layer
             uvs.insert(uvs.end(), {float(i % 4) * 0.25f, 0.5f});
         }
         for (int q = 0; q + 4 <= vertices; q += 4)
-            indices.insert(indices.end(), {uint32_t(q), uint32_t(q + 1), uint32_t(q + 2), uint32_t(q),
-                                           uint32_t(q + 2), uint32_t(q + 3)});
+            indices.insert(indices.end(), {uint32_t(q), uint32_t(q + 1), uint32_t(q + 2), uint32_t(q), uint32_t(q + 2),
+                                           uint32_t(q + 3)});
     }
     void Refill(Mesh& mesh) const
     {
