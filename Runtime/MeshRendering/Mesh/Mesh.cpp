@@ -287,16 +287,6 @@ void Mesh::WriteChannel(int channel, const void* data, uint32_t count, uint32_t 
     }
 }
 
-bool Mesh::CheckSameCountAsVertices(int channel, const void* data, uint32_t count)
-{
-    if (count == GetVertexCount())
-        return true;
-    ErrorStringFormat("Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
-                      "array.",
-                      GetShaderChannelName(channel));
-    return false;
-}
-
 void Mesh::RemoveChannel(int channel)
 {
     if ((GetChannelsMask() & Bit(channel)) == 0)
@@ -305,97 +295,62 @@ void Mesh::RemoveChannel(int channel)
                    GetStreamsLayoutForResize());
 }
 
-void Mesh::SetNormals(const Vector3f* data, uint32_t count)
+bool Mesh::SetWholeChannel(int channel, const void* data, uint32_t count, ChannelFormat format, int dimension)
 {
     UnshareMeshData();
     if (data != nullptr && count > 0)
     {
-        if (!CheckSameCountAsVertices(kShaderChannelNormal, data, count))
-            return;
-        SetChannelFormat(kShaderChannelNormal, kChannelFormatFloat, 3);
-        WriteChannel(kShaderChannelNormal, data, count, sizeof(Vector3f));
+        if (count != GetVertexCount())
+        {
+            ErrorStringFormat("Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
+                              "Mesh.vertices array.",
+                              GetShaderChannelName(channel));
+            return false;
+        }
+        SetChannelFormat(channel, format, dimension);
+        WriteChannel(channel, data, count, uint32_t(GetChannelFormatSize(format) * dimension));
     }
     else
-        RemoveChannel(kShaderChannelNormal);
+        RemoveChannel(channel);
     m_DirtyFlags |= kMeshVerticesDirty;
     NotifyObjectUsers(kOnDidModifyMesh);
+    return true;
+}
+
+void Mesh::SetNormals(const Vector3f* data, uint32_t count)
+{
+    SetWholeChannel(kShaderChannelNormal, data, count, kChannelFormatFloat, 3);
 }
 
 void Mesh::SetTangents(const Vector4f* data, uint32_t count)
 {
-    UnshareMeshData();
-    if (data != nullptr && count > 0)
-    {
-        if (!CheckSameCountAsVertices(kShaderChannelTangent, data, count))
-            return;
-        SetChannelFormat(kShaderChannelTangent, kChannelFormatFloat, 4);
-        WriteChannel(kShaderChannelTangent, data, count, sizeof(Vector4f));
-    }
-    else
-        RemoveChannel(kShaderChannelTangent);
-    m_DirtyFlags |= kMeshVerticesDirty;
-    NotifyObjectUsers(kOnDidModifyMesh);
+    SetWholeChannel(kShaderChannelTangent, data, count, kChannelFormatFloat, 4);
 }
 
 void Mesh::SetColors32(const ColorRGBA32* data, uint32_t count)
 {
-    UnshareMeshData();
-    if (data != nullptr && count > 0)
+    // Bringing colours into the device's byte order is a plain copy here:
+    // the flag follows the capability, removal clears it.
+    if (SetWholeChannel(kShaderChannelColor, data, count, kChannelFormatColor, 4))
     {
-        if (!CheckSameCountAsVertices(kShaderChannelColor, data, count))
-            return;
-        SetChannelFormat(kShaderChannelColor, kChannelFormatColor, 4);
-        // Bringing colours into the device's byte order is a plain copy here.
-        WriteChannel(kShaderChannelColor, data, count, sizeof(ColorRGBA32));
+        const bool stored = data != nullptr && count > 0;
         m_DirtyFlags &= ~kMeshColorsSwizzled;
-        if (GetGraphicsCaps().needsColorByteSwizzle)
+        if (stored && GetGraphicsCaps().needsColorByteSwizzle)
             m_DirtyFlags |= kMeshColorsSwizzled;
     }
-    else
-    {
-        RemoveChannel(kShaderChannelColor);
-        m_DirtyFlags &= ~kMeshColorsSwizzled;
-    }
-    m_DirtyFlags |= kMeshVerticesDirty;
-    NotifyObjectUsers(kOnDidModifyMesh);
 }
 
 void Mesh::SetColors(const ColorRGBAf* data, uint32_t count)
 {
-    UnshareMeshData();
-    if (data != nullptr && count > 0)
-    {
-        if (!CheckSameCountAsVertices(kShaderChannelColor, data, count))
-            return;
+    if (SetWholeChannel(kShaderChannelColor, data, count, kChannelFormatFloat, 4))
         m_DirtyFlags &= ~kMeshColorsSwizzled;
-        SetChannelFormat(kShaderChannelColor, kChannelFormatFloat, 4);
-        WriteChannel(kShaderChannelColor, data, count, sizeof(ColorRGBAf));
-    }
-    else
-    {
-        RemoveChannel(kShaderChannelColor);
-        m_DirtyFlags &= ~kMeshColorsSwizzled;
-    }
-    m_DirtyFlags |= kMeshVerticesDirty;
-    NotifyObjectUsers(kOnDidModifyMesh);
 }
 
 void Mesh::SetUv(int uvIndex, const float* data, int dimension, uint32_t count)
 {
     if (uvIndex < 0 || uvIndex > 3 || dimension < 1 || dimension > 4)
         return;
-    const int channel = kShaderChannelTexCoord0 + uvIndex;
-    UnshareMeshData();
-    if (data != nullptr && count > 0)
-    {
-        if (!CheckSameCountAsVertices(channel, data, count))
-            return;
-        SetChannelFormat(channel, kChannelFormatFloat, dimension);
-        WriteChannel(channel, data, count, uint32_t(dimension) * sizeof(float));
-    }
-    else
-        RemoveChannel(channel);
-    SetChannelsDirty(Bit(channel), false);
+    SetWholeChannel(kShaderChannelTexCoord0 + uvIndex, data, count, kChannelFormatFloat, dimension);
 }
 
 void Mesh::SetChannelFormat(int channel, ChannelFormat format, int dimension)

@@ -174,8 +174,10 @@ private:
     bool SetIndicesImpl(const Index* indices, uint32_t count, int subMesh, int topology, bool recalculateBounds);
     // Copies `count` elements of `elementSize` bytes into the channel.
     void WriteChannel(int channel, const void* data, uint32_t count, uint32_t elementSize);
-    // The common shape of the normal, tangent and colour setters.
-    bool CheckSameCountAsVertices(int channel, const void* data, uint32_t count);
+    // The shape every per-vertex channel setter shares: the channel
+    // (re)formatted and written, or removed without data; false (reported,
+    // nothing changed) when the count is not the vertex count.
+    bool SetWholeChannel(int channel, const void* data, uint32_t count, ChannelFormat format, int dimension);
     void RemoveChannel(int channel);
     void NotifyBoundsChanged();
     void ReleaseSharedData();

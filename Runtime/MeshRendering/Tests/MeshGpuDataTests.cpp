@@ -104,7 +104,6 @@ TEST_F(MeshGpuData, ANewVertexCountMakesANewBufferForADynamicMesh)
     mesh.MarkDynamic();
     FillQuad(mesh);
     mesh.UploadMeshData(false);
-    GfxBuffer* before = mesh.GetSharedRenderingData().m_VertexBuffers[0].buffer;
     const Vector3f more[5] = {};
     mesh.SetVertices(more, 5);
     TakeTrace();
@@ -113,7 +112,7 @@ TEST_F(MeshGpuData, ANewVertexCountMakesANewBufferForADynamicMesh)
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0].rfind("DeleteBuffer(", 0), 0u);
     EXPECT_EQ(calls[1].rfind("CreateBuffer({size=120 stride=0 target=0 usage=1", 0), 0u);
-    EXPECT_NE(mesh.GetSharedRenderingData().m_VertexBuffers[0].buffer, before);
+    EXPECT_EQ(m_Device.GetLiveBufferCount(), 2);
 }
 
 TEST_F(MeshGpuData, QuadAndStripSubMeshesUploadAddedTriangleLists)
