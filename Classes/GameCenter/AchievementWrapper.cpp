@@ -19,7 +19,6 @@ using AchievementCache = std::map<std::string, gameservice::AchievementPtr>;
 std::optional<AchievementCache> s_Cache;
 std::shared_ptr<AchievementWrapper> s_ShownAchievements;
 
-
 AchievementCache CacheOf(const std::vector<gameservice::AchievementPtr>& achievements)
 {
     AchievementCache cache;
@@ -110,14 +109,12 @@ using namespace achievement_wrapper;
 
 void AchievementWrapper::LoadAchievementDescriptions(GameCenterCallback callback)
 {
-    gameservice::AchievementDescription::LoadAchievementDescriptions(
-        InThisGameCenterRun([callback](std::vector<gameservice::AchievementDescriptionPtr> descriptions,
-                                       gameservice::OptionalError error) {
+    gameservice::AchievementDescription::LoadAchievementDescriptions(InThisGameCenterRun(
+        [callback](std::vector<gameservice::AchievementDescriptionPtr> descriptions, gameservice::OptionalError error) {
             if (error.has_value())
             {
                 host::Log("Failed to load achievement descriptions %s\n", error->localizedDescription.c_str());
-                GameCenterQueueCall(GameCenterMethod::ClearAchievementDescriptions,
-                                    {GameCenterQueuedArgument::Int(0)});
+                GameCenterQueueCall(GameCenterMethod::ClearAchievementDescriptions, {GameCenterQueuedArgument::Int(0)});
                 GameCenterQueueCall(GameCenterMethod::TriggerAchievementDescriptionCallback, callback, {});
                 return;
             }
@@ -140,9 +137,9 @@ void AchievementWrapper::ReportProgress(double progress, const std::string& iden
         ReportProgressWithCache(progress, identifier, std::move(userCallback));
         return;
     }
-    gameservice::Achievement::LoadAchievements(InThisGameCenterRun(
-        [progress, identifier, userCallback](std::vector<gameservice::AchievementPtr> achievements,
-                                             gameservice::OptionalError error) {
+    gameservice::Achievement::LoadAchievements(
+        InThisGameCenterRun([progress, identifier, userCallback](std::vector<gameservice::AchievementPtr> achievements,
+                                                                 gameservice::OptionalError error) {
             if (error.has_value())
             {
                 userCallback(0);
@@ -252,7 +249,8 @@ void GameCenterReportProgress(const std::string& identifier, double progress, Sc
 {
     GameCenterCallback handle = GameCenterHandle::Acquire(callback);
     AchievementWrapper::UserCallback userCallback = [handle](int32_t success) {
-        GameCenterQueueCall(GameCenterMethod::ProgressCallbackWrapper, handle, {GameCenterQueuedArgument::Int(success)});
+        GameCenterQueueCall(GameCenterMethod::ProgressCallbackWrapper, handle,
+                            {GameCenterQueuedArgument::Int(success)});
     };
     if (!GetGameCenterState().supported)
     {

@@ -42,7 +42,8 @@ std::vector<std::string> ManagedTexts(ManagedArray array)
     texts.reserve(count);
     for (size_t i = 0; i < count; ++i)
     {
-        quarn::Ref<quarn::String> text = quarn::As<quarn::String>(quarn::Ref<quarn::Object>(ScriptingArrayGetObject(array, i)));
+        quarn::Ref<quarn::String> text =
+            quarn::As<quarn::String>(quarn::Ref<quarn::Object>(ScriptingArrayGetObject(array, i)));
         texts.push_back(ManagedText(text.Get()));
     }
     return texts;

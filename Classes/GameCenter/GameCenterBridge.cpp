@@ -51,7 +51,7 @@ const char* const kMethodNames[] = {
     OMBRA_GAME_CENTER_CALLBACKS(OMBRA_GAME_CENTER_METHOD_NAME)
 #undef OMBRA_GAME_CENTER_METHOD_NAME
 };
-ScriptingMethodPtr CoreScriptingClasses::* const kMethodMembers[] = {
+ScriptingMethodPtr CoreScriptingClasses::*const kMethodMembers[] = {
 #define OMBRA_GAME_CENTER_METHOD_MEMBER(Name) &CoreScriptingClasses::gameCenterPlatform_##Name,
     OMBRA_GAME_CENTER_CALLBACKS(OMBRA_GAME_CENTER_METHOD_MEMBER)
 #undef OMBRA_GAME_CENTER_METHOD_MEMBER

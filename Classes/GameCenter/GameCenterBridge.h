@@ -42,25 +42,25 @@ class ViewController;
 }
 
 // X(Name): the static methods of GameCenterPlatform the back end calls.
-#define OMBRA_GAME_CENTER_CALLBACKS(X)        \
-    X(AuthenticateCallbackWrapper)            \
-    X(ClearUsers)                             \
-    X(ClearFriends)                           \
-    X(SetUser)                                \
-    X(SetFriends)                             \
-    X(SetUserImage)                           \
-    X(SetFriendImage)                         \
-    X(TriggerUsersCallbackWrapper)            \
-    X(TriggerFriendsCallbackWrapper)          \
-    X(ClearAchievementDescriptions)           \
-    X(SetAchievementDescription)              \
-    X(SetAchievementDescriptionImage)         \
+#define OMBRA_GAME_CENTER_CALLBACKS(X)       \
+    X(AuthenticateCallbackWrapper)           \
+    X(ClearUsers)                            \
+    X(ClearFriends)                          \
+    X(SetUser)                               \
+    X(SetFriends)                            \
+    X(SetUserImage)                          \
+    X(SetFriendImage)                        \
+    X(TriggerUsersCallbackWrapper)           \
+    X(TriggerFriendsCallbackWrapper)         \
+    X(ClearAchievementDescriptions)          \
+    X(SetAchievementDescription)             \
+    X(SetAchievementDescriptionImage)        \
     X(TriggerAchievementDescriptionCallback) \
-    X(AchievementCallbackWrapper)             \
-    X(ProgressCallbackWrapper)                \
-    X(TriggerResetAchievementCallback)        \
-    X(ScoreCallbackWrapper)                   \
-    X(ScoreLoaderCallbackWrapper)             \
+    X(AchievementCallbackWrapper)            \
+    X(ProgressCallbackWrapper)               \
+    X(TriggerResetAchievementCallback)       \
+    X(ScoreCallbackWrapper)                  \
+    X(ScoreLoaderCallbackWrapper)            \
     X(LeaderboardCallbackWrapper)
 
 enum class GameCenterMethod : int
@@ -68,7 +68,7 @@ enum class GameCenterMethod : int
 #define OMBRA_GAME_CENTER_METHOD_ENUM(Name) Name,
     OMBRA_GAME_CENTER_CALLBACKS(OMBRA_GAME_CENTER_METHOD_ENUM)
 #undef OMBRA_GAME_CENTER_METHOD_ENUM
-        Count,
+    Count,
 };
 const char* GetGameCenterMethodName(GameCenterMethod method);
 
@@ -88,8 +88,8 @@ const GameKitClasses& GetGameKitClasses();
 
 struct GameCenterState
 {
-    bool supported = false;        // the service's local player was found
-    ScriptingGCHandle userImage;   // the local player's picture, or a placeholder
+    bool supported = false;       // the service's local player was found
+    ScriptingGCHandle userImage;  // the local player's picture, or a placeholder
     bool showDefaultAchievementBanner = false;
     bool presentingSignIn = false;  // the sign-in view is up (the engine lost focus)
 };
@@ -175,8 +175,8 @@ size_t GetGameCenterQueuedCallCount();
 // members (or a null pointer): not watched.
 struct GameCenterObservers
 {
-    void (*managedCall)(const char* method, ScriptingManagedObject target, const ManagedInvocation& invocation) =
-        nullptr;
+    void (*managedCall)(const char* method, ScriptingManagedObject target,
+                        const ManagedInvocation& invocation) = nullptr;
     void (*focusChanged)(bool focused) = nullptr;
 };
 void SetGameCenterObservers(const GameCenterObservers* observers);

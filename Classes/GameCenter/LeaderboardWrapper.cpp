@@ -83,8 +83,7 @@ void FillScoreRecord(GcScoreData& record, const gameservice::Score& score)
 // the local score, the maximum range and the title on its owner, then the
 // queued callback; for GameCenterPlatform the array at once.
 void DeliverScores(const gameservice::Leaderboard& leaderboard, const std::vector<gameservice::ScorePtr>& scores,
-                   const gameservice::OptionalError& error, const GameCenterCallback& callback,
-                   const HolderRef& holder)
+                   const gameservice::OptionalError& error, const GameCenterCallback& callback, const HolderRef& holder)
 {
     if (holder && holder->disposed)
         return;
@@ -319,8 +318,8 @@ void GcLeaderboardLoadScores(ScriptingManagedObject self, const std::string& ide
         return;
     }
     LeaderboardWrapper::PerformCreateLeaderboard(
-        userIdentifiers, [holder, identifier, from, count, playerScope, timeScope,
-                          handle](gameservice::LeaderboardPtr leaderboard) {
+        userIdentifiers,
+        [holder, identifier, from, count, playerScope, timeScope, handle](gameservice::LeaderboardPtr leaderboard) {
             if (holder->disposed)
                 return;
             holder->leaderboard = leaderboard;

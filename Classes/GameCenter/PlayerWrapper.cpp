@@ -53,8 +53,8 @@ void PlayerWrapper::LoadFriends(UserCallback userCallback)
             }));
         return;
     }
-    local.LoadFriends(InThisGameCenterRun(
-        [userCallback](std::vector<std::string> identifiers, gameservice::OptionalError error) {
+    local.LoadFriends(
+        InThisGameCenterRun([userCallback](std::vector<std::string> identifiers, gameservice::OptionalError error) {
             if (error.has_value())
                 identifiers.clear();
             LoadUserIds(std::move(identifiers), true, userCallback);
@@ -144,8 +144,8 @@ void PlayerWrapper::ProcessUsers(const std::vector<gameservice::PlayerPtr>& play
         userCallback();
 }
 
-void PlayerWrapper::LoadUserPhotoAsyncAndTriggerCallbackWhenNeeded(const gameservice::PlayerPtr& player,
-                                                                   bool isFriend, int32_t index, int32_t totalSize,
+void PlayerWrapper::LoadUserPhotoAsyncAndTriggerCallbackWhenNeeded(const gameservice::PlayerPtr& player, bool isFriend,
+                                                                   int32_t index, int32_t totalSize,
                                                                    UserCallback userCallback,
                                                                    std::shared_ptr<int32_t> photoCounter)
 {

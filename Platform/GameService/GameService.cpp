@@ -77,8 +77,8 @@ bool RanksBefore(const detail::StoredScore& a, const detail::StoredScore& b, boo
 // still answer: the best of all time, and within the last week every entry
 // that no later entry matches or beats (the best of "today" or "this week"
 // at any later moment is among them).
-void PruneScores(std::vector<detail::StoredScore>& scores, const std::string& leaderboard,
-                 const std::string& playerID, bool ascending, double now)
+void PruneScores(std::vector<detail::StoredScore>& scores, const std::string& leaderboard, const std::string& playerID,
+                 bool ascending, double now)
 {
     std::vector<size_t> mine;
     for (size_t i = 0; i < scores.size(); ++i)
@@ -471,9 +471,8 @@ void Leaderboard::LoadScores(std::function<void(std::vector<ScorePtr>, OptionalE
                 std::vector<const detail::StoredScore*> entries;
                 for (const auto& [playerID, score] : best)
                     entries.push_back(score);
-                std::sort(entries.begin(), entries.end(), [&](const auto* a, const auto* b) {
-                    return RanksBefore(*a, *b, board->ascending);
-                });
+                std::sort(entries.begin(), entries.end(),
+                          [&](const auto* a, const auto* b) { return RanksBefore(*a, *b, board->ascending); });
 
                 auto makeScore = [&](size_t index) {
                     const detail::StoredScore& entry = *entries[index];

@@ -72,15 +72,15 @@ enum class PhotoSize
 // which one the service offers.
 enum class Operation
 {
-    SetAuthenticateHandler,       // LocalPlayer: the settable handler (else AuthenticateWithCompletionHandler)
-    LoadFriendPlayers,            // LocalPlayer: friends as players (else LoadFriends: identifiers)
-    LoadPlayersForIdentifiers,    // the player lookup (else leaderboards are made from identifiers)
-    ReportAchievements,           // the batch report (else Achievement::Report)
-    ReportScores,                 // the batch report (else Score::Report)
-    ScoreLeaderboardIdentifier,   // Score: InitWithLeaderboardIdentifier and its property (else the category)
-    LeaderboardIdentifier,        // Leaderboard: SetIdentifier (else SetCategory)
-    ScorePlayer,                  // Score: the player object (else its player identifier)
-    ViewLeaderboardIdentifier,    // the view controller's leaderboard identifier (else its category)
+    SetAuthenticateHandler,      // LocalPlayer: the settable handler (else AuthenticateWithCompletionHandler)
+    LoadFriendPlayers,           // LocalPlayer: friends as players (else LoadFriends: identifiers)
+    LoadPlayersForIdentifiers,   // the player lookup (else leaderboards are made from identifiers)
+    ReportAchievements,          // the batch report (else Achievement::Report)
+    ReportScores,                // the batch report (else Score::Report)
+    ScoreLeaderboardIdentifier,  // Score: InitWithLeaderboardIdentifier and its property (else the category)
+    LeaderboardIdentifier,       // Leaderboard: SetIdentifier (else SetCategory)
+    ScorePlayer,                 // Score: the player object (else its player identifier)
+    ViewLeaderboardIdentifier,   // the view controller's leaderboard identifier (else its category)
     Count,
 };
 bool Offers(Operation operation);
@@ -185,7 +185,8 @@ public:
     static void ReportAchievements(const std::vector<std::shared_ptr<Achievement>>& achievements,
                                    std::function<void(OptionalError)> completion);
     // The local player's reported achievements.
-    static void LoadAchievements(std::function<void(std::vector<std::shared_ptr<Achievement>>, OptionalError)> completion);
+    static void LoadAchievements(
+        std::function<void(std::vector<std::shared_ptr<Achievement>>, OptionalError)> completion);
     static void ResetAchievements(std::function<void(OptionalError)> completion);
 
     // --- the service itself ---------------------------------------------------------------------

@@ -138,8 +138,8 @@ bool ParseAchievements(const host::Value& file, std::vector<StoredAchievement>& 
         StoredAchievement achievement;
         if (!ReadText(item, "identifier", achievement.identifier) ||
             !ReadNumber(item, "percentComplete", achievement.percentComplete) ||
-            !ReadNumber(item, "lastReportedDate", achievement.lastReportedDate) ||
-            achievement.percentComplete < 0.0 || achievement.percentComplete > 100.0)
+            !ReadNumber(item, "lastReportedDate", achievement.lastReportedDate) || achievement.percentComplete < 0.0 ||
+            achievement.percentComplete > 100.0)
             return false;
         out.push_back(std::move(achievement));
     }

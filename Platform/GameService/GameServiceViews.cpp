@@ -28,8 +28,8 @@ public:
         if (auto button = m_Button.lock())
         {
             const host::Rect bounds = GetBounds();
-            button->SetFrame({{bounds.size.width - kButtonWidth - kButtonMargin, kStatusBarHeight},
-                              {kButtonWidth, kButtonHeight}});
+            button->SetFrame(
+                {{bounds.size.width - kButtonWidth - kButtonMargin, kStatusBarHeight}, {kButtonWidth, kButtonHeight}});
         }
     }
 

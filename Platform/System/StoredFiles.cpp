@@ -83,7 +83,9 @@ StoredFileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, st
         error = "cannot open " + path + ": " + std::strerror(errno);
         return StoredFileRead::Failed;
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     {
         error = path + " is not a regular file";
@@ -118,7 +120,9 @@ std::string SetFileAside(const std::string& path)
 {
     const std::string base = path + ".damaged-" + std::to_string(std::time(nullptr));
     std::string aside = base;
-    struct stat info{};
+    struct stat info
+    {
+    };
     for (int i = 2; stat(aside.c_str(), &info) == 0; ++i)
     {
         if (i == 100)

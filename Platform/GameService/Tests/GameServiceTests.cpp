@@ -356,17 +356,16 @@ TEST_F(GameServiceTest, LeaderboardsRankTheBestEntryOfEachPlayerWithinTheirScope
     const double day = 86400.0;
     const double now = gameservice_test::kTestNow;
     auto entry = [](const char* board, const char* id, const char* alias, int value, double date) {
-        return std::string("{\"leaderboard\": \"") + board + "\", \"playerID\": \"" + id + "\", \"alias\": \"" +
-               alias + "\", \"value\": " + std::to_string(value) + ", \"context\": 0, \"date\": " +
-               std::to_string(date) + "}";
+        return std::string("{\"leaderboard\": \"") + board + "\", \"playerID\": \"" + id + "\", \"alias\": \"" + alias +
+               "\", \"value\": " + std::to_string(value) + ", \"context\": 0, \"date\": " + std::to_string(date) + "}";
     };
     m_Service.WriteStorageFile("Friends.json", R"({"friends": [{"playerID": "G:2", "alias": "Bea"}]})");
-    m_Service.WriteStorageFile(
-        "Scores.json", "{\"scores\": [" + entry("high", "G:2", "Bea", 300, now - 3 * day) + ", " +
-                           entry("high", "G:2", "Bea", 90, now - day / 2) + ", " +
-                           entry("high", "G:3", "Cid", 500, now - 10 * day) + ", " +
-                           entry("high", "G:4", "Dan", 200, now - day / 4) + ", " +
-                           entry("low", "G:3", "Cid", 40, now) + ", " + entry("low", "G:4", "Dan", 30, now) + "]}");
+    m_Service.WriteStorageFile("Scores.json", "{\"scores\": [" + entry("high", "G:2", "Bea", 300, now - 3 * day) +
+                                                  ", " + entry("high", "G:2", "Bea", 90, now - day / 2) + ", " +
+                                                  entry("high", "G:3", "Cid", 500, now - 10 * day) + ", " +
+                                                  entry("high", "G:4", "Dan", 200, now - day / 4) + ", " +
+                                                  entry("low", "G:3", "Cid", 40, now) + ", " +
+                                                  entry("low", "G:4", "Dan", 30, now) + "]}");
     SignIn();
     EXPECT_FALSE(ReportScore("high", 250).has_value());
     EXPECT_EQ(ReportScore("nope", 1)->localizedDescription, "The requested leaderboard does not exist.");
@@ -382,14 +381,38 @@ TEST_F(GameServiceTest, LeaderboardsRankTheBestEntryOfEachPlayerWithinTheirScope
         std::string local;  // the local player's entry ("" for none)
     };
     const Row rows[] = {
-        {"all time", TimeScope::AllTime, PlayerScope::Global, 1, 10,
-         {"Cid:500:1", "Bea:300:2", "Player:250:3", "Dan:200:4"}, 4, "Player:250:3"},
+        {"all time",
+         TimeScope::AllTime,
+         PlayerScope::Global,
+         1,
+         10,
+         {"Cid:500:1", "Bea:300:2", "Player:250:3", "Dan:200:4"},
+         4,
+         "Player:250:3"},
         {"the range", TimeScope::AllTime, PlayerScope::Global, 2, 2, {"Bea:300:2", "Player:250:3"}, 4, "Player:250:3"},
-        {"this week", TimeScope::Week, PlayerScope::Global, 1, 10, {"Bea:300:1", "Player:250:2", "Dan:200:3"}, 3,
+        {"this week",
+         TimeScope::Week,
+         PlayerScope::Global,
+         1,
+         10,
+         {"Bea:300:1", "Player:250:2", "Dan:200:3"},
+         3,
          "Player:250:2"},
-        {"today", TimeScope::Today, PlayerScope::Global, 1, 10, {"Player:250:1", "Dan:200:2", "Bea:90:3"}, 3,
+        {"today",
+         TimeScope::Today,
+         PlayerScope::Global,
+         1,
+         10,
+         {"Player:250:1", "Dan:200:2", "Bea:90:3"},
+         3,
          "Player:250:1"},
-        {"friends", TimeScope::AllTime, PlayerScope::FriendsOnly, 1, 10, {"Bea:300:1", "Player:250:2"}, 2,
+        {"friends",
+         TimeScope::AllTime,
+         PlayerScope::FriendsOnly,
+         1,
+         10,
+         {"Bea:300:1", "Player:250:2"},
+         2,
          "Player:250:2"},
         {"beyond the end", TimeScope::AllTime, PlayerScope::Global, 5, 10, {}, 4, "Player:250:3"},
     };
@@ -442,7 +465,8 @@ TEST_F(GameServiceTest, ReportsKeepOnlyTheEntriesAQueryCanStillAnswer)
     auto count = [&] {
         const std::string text = ServiceScope::ReadFile(m_Service.StorageFile("Scores.json"));
         size_t entries = 0;
-        for (size_t at = text.find("\"leaderboard\""); at != std::string::npos; at = text.find("\"leaderboard\"", at + 1))
+        for (size_t at = text.find("\"leaderboard\""); at != std::string::npos;
+             at = text.find("\"leaderboard\"", at + 1))
             ++entries;
         return entries;
     };
@@ -492,7 +516,8 @@ TEST_F(GameServiceTest, StateFilesRoundTripAndDamagedOnesAreKeptAside)
     const Row rows[] = {
         {"Achievements.json", "{\"achievements\": ["},
         {"Achievements.json", "[1, 2]"},
-        {"Achievements.json", R"({"achievements": [{"identifier": "a", "percentComplete": 140, "lastReportedDate": 0}]})"},
+        {"Achievements.json",
+         R"({"achievements": [{"identifier": "a", "percentComplete": 140, "lastReportedDate": 0}]})"},
         {"Achievements.json", R"({"achievements": [{"identifier": "", "percentComplete": 1, "lastReportedDate": 0}]})"},
         {"Scores.json", R"({"scores": [{"leaderboard": "high", "playerID": "x", "alias": "y", "value": 1.5,
                             "context": 0, "date": 0}]})"},
@@ -572,6 +597,5 @@ TEST_F(GameServiceTest, TheGameCenterViewsDoneButtonTellsItsDelegate)
     controller->GetView()->LayoutIfNeeded();
     const host::Rect button = controller->GetDoneButton()->GetFrame();
     EXPECT_EQ(button.origin.x + button.size.width, 492);
-    EXPECT_EQ(controller->GetView()->HitTest({button.origin.x + 1, button.origin.y + 1}),
-              controller->GetDoneButton());
+    EXPECT_EQ(controller->GetView()->HitTest({button.origin.x + 1, button.origin.y + 1}), controller->GetDoneButton());
 }
