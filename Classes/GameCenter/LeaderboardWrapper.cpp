@@ -5,7 +5,7 @@
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
-#include "ScriptingApi/Core/SocialPlatform.h"
+#include "ScriptingApi/Player/SocialPlatform.h"
 
 using OmbraEngine::SocialPlatforms::GameCenter::GcScoreData;
 

@@ -5,7 +5,7 @@
 
 #include "Classes/GameCenter/GameCenterBridge.h"
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
-#include "ScriptingApi/Core/SocialPlatform.h"
+#include "ScriptingApi/Player/SocialPlatform.h"
 
 using OmbraEngine::SocialPlatforms::GameCenter::GcUserProfileData;
 

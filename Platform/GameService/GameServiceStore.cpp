@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "Platform/Host/Bundle.h"
+#include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Log.h"
-#include "Platform/Host/RunLoop.h"
-#include "Platform/Host/Value.h"
+#include "Platform/Host/Foundation/RunLoop.h"
+#include "Platform/Host/Foundation/Value.h"
 #include "Platform/System/ApplicationBundle.h"
 #include "Platform/System/PlatformSystem.h"
 #include "Platform/System/StoredFiles.h"

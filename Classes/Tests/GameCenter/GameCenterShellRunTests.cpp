@@ -17,7 +17,7 @@
 #include "Classes/Tests/ShellTestSupport.h"
 #include "Platform/GameService/GameService.h"
 #include "Platform/GameService/GameServiceControl.h"
-#include "Platform/Host/RunLoop.h"
+#include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 

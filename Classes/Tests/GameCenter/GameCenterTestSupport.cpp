@@ -5,8 +5,8 @@
 
 #include "Platform/GameService/GameService.h"
 #include "Platform/Host/Application.h"
-#include "Platform/Host/RunLoop.h"
-#include "Platform/Quarn/Collector.h"
+#include "Platform/Host/Foundation/RunLoop.h"
+#include "Platform/Quarn/Collector/Collector.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"

@@ -20,7 +20,7 @@
 #include "Platform/Quarn/Quarn.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
-#include "ScriptingApi/Core/SocialPlatform.h"
+#include "ScriptingApi/Player/SocialPlatform.h"
 
 namespace GameCenterTests
 {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Platform/GameService/GameServiceControl.h"
-#include "Platform/Host/RunLoop.h"
+#include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Tests/HostTestSupport.h"
 
 namespace gameservice_test
