@@ -7,8 +7,8 @@
 
 #include "Platform/GameService/GameServiceStore.h"
 #include "Platform/GameService/GameServiceViews.h"
-#include "Platform/Host/Log.h"
 #include "Platform/Host/Foundation/RunLoop.h"
+#include "Platform/Host/Log.h"
 
 // Index:
 //   players         photos, lookups, the local player and its sign-in

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "Platform/Host/Foundation/Bundle.h"
-#include "Platform/Host/Log.h"
 #include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Foundation/Value.h"
+#include "Platform/Host/Log.h"
 #include "Platform/System/ApplicationBundle.h"
 #include "Platform/System/PlatformSystem.h"
 #include "Platform/System/StoredFiles.h"

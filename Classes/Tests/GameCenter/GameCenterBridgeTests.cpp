@@ -16,9 +16,9 @@
 #include "Platform/GameService/GameServiceViews.h"
 #include "Platform/Quarn/QuarnTesting.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
-#include "Runtime/ScriptingBindings/InternalCallNames.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
+#include "Runtime/ScriptingBindings/InternalCallNames.h"
 #include "Runtime/Textures/Texture2D.h"
 
 using namespace game_center_test;
@@ -113,8 +113,8 @@ TEST_F(GameCenterBridge, TheUserPictureBeforeSignInIsAFreshPlaceholderEveryTime)
 
     // Signed in, the photo's picture is kept and given out.
     m_Service.WriteStorageFile("Player.json", R"({"playerID": "L:1", "alias": "Player"})");
-    m_Service.WriteStorageFile("Photos/L_1.png", std::string(gameservice_test::SmallPng().begin(),
-                                                             gameservice_test::SmallPng().end()));
+    m_Service.WriteStorageFile("Photos/L_1.png",
+                               std::string(gameservice_test::SmallPng().begin(), gameservice_test::SmallPng().end()));
     SignIn();
     quarn::Ref<quarn::Object> photo = Calls::UserImage();
     EXPECT_EQ(photo, quarn::Ref<quarn::Object>(Calls::UserImage()));
@@ -144,11 +144,20 @@ TEST_F(GameCenterBridge, SignInAnswersAfterThePhotoOrWithThePlatformsMessage)
     const Row rows[] = {
         {"signed in", false, gameservice::SignIn::Silent, nullptr, {"AuthenticateCallbackWrapper(1, null)@2"}},
         {"older form", true, gameservice::SignIn::Silent, nullptr, {"AuthenticateCallbackWrapper(1, null)@2"}},
-        {"failed", false, gameservice::SignIn::Silent, "The Internet connection appears to be offline.",
+        {"failed",
+         false,
+         gameservice::SignIn::Silent,
+         "The Internet connection appears to be offline.",
          {"AuthenticateCallbackWrapper(0, \"The Internet connection appears to be offline.\")@1"}},
-        {"refused", false, gameservice::SignIn::Refused, nullptr,
+        {"refused",
+         false,
+         gameservice::SignIn::Refused,
+         nullptr,
          {std::string("AuthenticateCallbackWrapper(0, \"") + gameservice::kCancelledText + "\")@1"}},
-        {"refused, older form", true, gameservice::SignIn::Refused, nullptr,
+        {"refused, older form",
+         true,
+         gameservice::SignIn::Refused,
+         nullptr,
          {std::string("AuthenticateCallbackWrapper(0, \"") + gameservice::kCancelledText + "\")@1"}},
     };
     for (const Row& row : rows)
@@ -169,7 +178,6 @@ TEST_F(GameCenterBridge, SignInAnswersAfterThePhotoOrWithThePlatformsMessage)
         EXPECT_EQ(TakeCalls(), row.calls) << row.name;
         EXPECT_TRUE(GetRecording().focus.empty()) << row.name;
     }
-
 }
 
 TEST_F(GameCenterBridge, TheSignInViewTakesTheFocusUntilTheHandlerIsCalledWithoutIt)

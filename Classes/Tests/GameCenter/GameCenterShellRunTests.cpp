@@ -49,7 +49,7 @@ quarn::Object* NewCallback(int number)
 
 // The calls recorded in a run, without their frames.
 std::vector<std::string> RunWithSteps(shell_test::ShellBundle& bundle, StepsController& controller,
-                             std::vector<std::string> arguments, const std::string& script = "")
+                                      std::vector<std::string> arguments, const std::string& script = "")
 {
     GetRecording().calls.clear();
     testing::internal::CaptureStdout();

@@ -173,8 +173,8 @@ void GameCenterTest::SetUp()
     static const char* const kArguments[] = {"ShellTests"};
     ParseCommandLine(1, kArguments);
     ASSERT_TRUE(m_Startup.Succeeded());
-    auto* manager =
-        static_cast<QuarnManager*>(Object::Produce(TypeOf<QuarnManager>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    auto* manager = static_cast<QuarnManager*>(
+        Object::Produce(TypeOf<QuarnManager>(), 0, kMemBaseObject, ObjectCreationMode::Register));
     manager->GetAssemblyNames().push_back(core::string("OmbraEngine.dll"));
     manager->AwakeFromLoad(kAwakeFromStoredFile);
     GetCoreScriptingClasses();

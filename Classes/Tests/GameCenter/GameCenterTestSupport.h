@@ -82,12 +82,12 @@ struct Calls final
     }
     static quarn::String* UserName()
     {
-        OMBRA_INTERNAL_CALL(quarn::String*(), OMBRA_GC("Internal_UserName()"));
+        OMBRA_INTERNAL_CALL(quarn::String * (), OMBRA_GC("Internal_UserName()"));
         return call();
     }
     static quarn::String* UserID()
     {
-        OMBRA_INTERNAL_CALL(quarn::String*(), OMBRA_GC("Internal_UserID()"));
+        OMBRA_INTERNAL_CALL(quarn::String * (), OMBRA_GC("Internal_UserID()"));
         return call();
     }
     static bool Underage()
@@ -97,7 +97,7 @@ struct Calls final
     }
     static quarn::Object* UserImage()
     {
-        OMBRA_INTERNAL_CALL(quarn::Object*(), OMBRA_GC("Internal_UserImage()"));
+        OMBRA_INTERNAL_CALL(quarn::Object * (), OMBRA_GC("Internal_UserImage()"));
         return call();
     }
     static void LoadFriends(quarn::Object* callback)

@@ -164,8 +164,9 @@ TEST_F(GameCenterWrappers, OverlappingLoadsEachFireTheirTriggerOnce)
 
 TEST_F(GameCenterWrappers, ProgressReportsGoThroughTheCacheAndAnswerInALaterFrame)
 {
-    m_Service.WriteStorageFile("Achievements.json",
-                               R"({"achievements": [{"identifier": "a", "percentComplete": 50, "lastReportedDate": 5}]})");
+    m_Service.WriteStorageFile(
+        "Achievements.json",
+        R"({"achievements": [{"identifier": "a", "percentComplete": 50, "lastReportedDate": 5}]})");
     gameservice::SetStorageFolder(m_Service.Storage());
     SignIn();
     GetRecording().frame = 0;
@@ -422,8 +423,8 @@ TEST_F(GameCenterWrappers, AGcLeaderboardWithPlayersIsNotLoadingWhileTheyAreLook
     struct Row
     {
         const char* name;
-        bool lookup;            // the service offers the player lookup
-        const char* failure;    // of the lookup
+        bool lookup;          // the service offers the player lookup
+        const char* failure;  // of the lookup
         bool loadingAtOnce;
         size_t entries;
     };
