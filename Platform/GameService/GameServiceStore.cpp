@@ -90,23 +90,6 @@ const host::Value::ListItems* ReadList(const host::Value& file, const char* key)
     return list != nullptr && list->GetKind() == host::Value::Kind::List ? &list->AsList() : nullptr;
 }
 
-// A path inside the catalogue folder: names separated by "/", none empty or
-// starting with "." (no "..", no absolute path, no hidden file).
-bool IsCataloguePath(const std::string& path)
-{
-    size_t start = 0;
-    while (true)
-    {
-        const size_t end = path.find('/', start);
-        const size_t length = (end == std::string::npos ? path.size() : end) - start;
-        if (length == 0 || path[start] == '.')
-            return false;
-        if (end == std::string::npos)
-            return true;
-        start = end + 1;
-    }
-}
-
 bool ParseLocalPlayer(const host::Value& file, StoredLocalPlayer& out)
 {
     return ReadText(file, "playerID", out.playerID) && out.playerID.rfind("L:", 0) == 0 &&
@@ -177,14 +160,14 @@ bool ParseCatalogue(const host::Value& file, Catalogue& out, std::string& error)
         const host::Value& item = (*achievements)[i];
         AchievementDescription description;
         std::int64_t points = 0;
-        const bool read = ReadText(item, "identifier", description.identifier) &&
-                          ReadText(item, "title", description.title) &&
-                          ReadText(item, "achievedDescription", description.achievedDescription, true) &&
-                          ReadText(item, "unachievedDescription", description.unachievedDescription, true) &&
-                          ReadInteger(item, "points", points) && points >= 0 && points <= 1000 &&
-                          ReadFlag(item, "hidden", description.hidden) &&
-                          (item.Find("image") == nullptr ||
-                           (ReadText(item, "image", description.imageName) && IsCataloguePath(description.imageName)));
+        const bool read =
+            ReadText(item, "identifier", description.identifier) && ReadText(item, "title", description.title) &&
+            ReadText(item, "achievedDescription", description.achievedDescription, true) &&
+            ReadText(item, "unachievedDescription", description.unachievedDescription, true) &&
+            ReadInteger(item, "points", points) && points >= 0 && points <= 1000 &&
+            ReadFlag(item, "hidden", description.hidden) &&
+            (item.Find("image") == nullptr ||
+             (ReadText(item, "image", description.imageName) && IsPathInsideFolder(description.imageName)));
         if (!read || out.FindAchievement(description.identifier) != nullptr)
         {
             error = "achievement " + std::to_string(i) + " is incomplete, malformed or named twice";
@@ -249,6 +232,24 @@ void ReadStateFile(const char* name, Parse parse)
     const std::string aside = SetFileAside(path);
     host::Log("game service: %s is damaged (%s); going on without it%s%s", path.c_str(), error.c_str(),
               aside.empty() ? "" : ", the file was kept as ", aside.c_str());
+}
+
+// The list a state file holds, read on the first request only.
+template <class Entry>
+std::vector<Entry>& ReadOnce(bool& read, const char* name, std::vector<Entry>& entries,
+                             bool (*parse)(const host::Value&, std::vector<Entry>&))
+{
+    if (read)
+        return entries;
+    read = true;
+    ReadStateFile(name, [&](const host::Value& file) {
+        std::vector<Entry> parsed;
+        if (!parse(file, parsed))
+            return false;
+        entries = std::move(parsed);
+        return true;
+    });
+    return entries;
 }
 
 void WriteStateFile(const char* name, const host::Value& content)
@@ -374,50 +375,17 @@ const StoredLocalPlayer& Store::MakeLocalPlayerRecord()
 
 const std::vector<StoredPlayer>& Store::Friends()
 {
-    if (!m_FriendsRead)
-    {
-        m_FriendsRead = true;
-        ReadStateFile(kFriendsFile, [this](const host::Value& file) {
-            std::vector<StoredPlayer> friends;
-            if (!ParseFriends(file, friends))
-                return false;
-            m_Friends = std::move(friends);
-            return true;
-        });
-    }
-    return m_Friends;
+    return ReadOnce(m_FriendsRead, kFriendsFile, m_Friends, &ParseFriends);
 }
 
 std::vector<StoredAchievement>& Store::Achievements()
 {
-    if (!m_AchievementsRead)
-    {
-        m_AchievementsRead = true;
-        ReadStateFile(kAchievementsFile, [this](const host::Value& file) {
-            std::vector<StoredAchievement> achievements;
-            if (!ParseAchievements(file, achievements))
-                return false;
-            m_Achievements = std::move(achievements);
-            return true;
-        });
-    }
-    return m_Achievements;
+    return ReadOnce(m_AchievementsRead, kAchievementsFile, m_Achievements, &ParseAchievements);
 }
 
 std::vector<StoredScore>& Store::Scores()
 {
-    if (!m_ScoresRead)
-    {
-        m_ScoresRead = true;
-        ReadStateFile(kScoresFile, [this](const host::Value& file) {
-            std::vector<StoredScore> scores;
-            if (!ParseScores(file, scores))
-                return false;
-            m_Scores = std::move(scores);
-            return true;
-        });
-    }
-    return m_Scores;
+    return ReadOnce(m_ScoresRead, kScoresFile, m_Scores, &ParseScores);
 }
 
 const Catalogue& Store::GetCatalogue()
@@ -498,7 +466,7 @@ ImagePtr Store::ReadPhoto(const std::string& playerID, std::string& error)
 
 ImagePtr Store::ReadCatalogueImage(const std::string& name, std::string& error)
 {
-    if (name.empty() || !IsCataloguePath(name))
+    if (name.empty() || !IsPathInsideFolder(name))
     {
         error = "there is no picture";
         return nullptr;

@@ -131,3 +131,18 @@ std::string SetFileAside(const std::string& path)
     }
     return rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
 }
+
+bool IsPathInsideFolder(const std::string& path)
+{
+    size_t start = 0;
+    while (true)
+    {
+        const size_t end = path.find('/', start);
+        const size_t length = (end == std::string::npos ? path.size() : end) - start;
+        if (length == 0 || path[start] == '.')
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}

@@ -31,3 +31,8 @@ enum class StoredFileRead
 StoredFileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& data, std::string& error);
 
 std::string SetFileAside(const std::string& path);
+
+// Whether a relative path from data stays inside the folder it is taken
+// relative to: names separated by "/", none of them empty or starting with
+// "." (no "..", no absolute path, no hidden file).
+bool IsPathInsideFolder(const std::string& path);

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Platform/System/StoredFiles.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
@@ -448,22 +449,8 @@ private:
         m_Copies.push_back(name);
     }
 
-    // A path inside the data folder: names separated by "/", none of them
-    // empty or starting with "." (no "..", no absolute path, no hidden file).
-    static bool IsDataFileName(const std::string& output)
-    {
-        size_t start = 0;
-        while (true)
-        {
-            const size_t end = output.find('/', start);
-            const size_t length = (end == std::string::npos ? output.size() : end) - start;
-            if (length == 0 || output[start] == '.')
-                return false;
-            if (end == std::string::npos)
-                return true;
-            start = end + 1;
-        }
-    }
+    // A path inside the data folder.
+    static bool IsDataFileName(const std::string& output) { return IsPathInsideFolder(output); }
 
     // The content file of a data file; null when the output is taken or not
     // a data file name (reported).

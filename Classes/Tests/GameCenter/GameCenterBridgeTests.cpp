@@ -34,6 +34,18 @@ std::string Text(quarn::String* text)
     return text == nullptr ? "null" : ScriptingStringToCore(text).c_str();
 }
 
+// A callback held only by a queued call and by a report whose answer is
+// still to come; a weak handle watches it. Made in a function of its own that
+// has returned, so no stale copy on the test's stack keeps it.
+[[gnu::noinline]] uint32_t QueueAndReportWithOneCallback()
+{
+    quarn::Ref<GameCenterTests::Callback> callback = GameCenterTest::MakeCallback(7);
+    GameCenterQueueCall(GameCenterMethod::ScoreCallbackWrapper, GameCenterHandle::Acquire(callback.Get()),
+                        {GameCenterQueuedArgument::Int(1)});
+    Calls::ReportScore(3, "high", callback.Get());
+    return quarn::ScriptingGCHandleNewWeak(callback.Get(), false);
+}
+
 // Keeps the parsed command line for the process, as the parser wants it.
 void ParseArguments(std::vector<const char*> arguments)
 {
@@ -206,15 +218,7 @@ TEST_F(GameCenterBridge, TheSignInViewTakesTheFocusUntilTheHandlerIsCalledWithou
 
 TEST_F(GameCenterBridge, EntriesStillWaitingAtShutdownReleaseTheirHandlesAndLateAnswersChangeNothing)
 {
-    uint32_t watched = 0;
-    [&] {
-        quarn::Ref<GameCenterTests::Callback> callback = MakeCallback(7);
-        watched = quarn::ScriptingGCHandleNewWeak(callback.Get(), false);
-        GameCenterQueueCall(GameCenterMethod::ScoreCallbackWrapper, GameCenterHandle::Acquire(callback.Get()),
-                            {GameCenterQueuedArgument::Int(1)});
-        // A report whose answer arrives after the shutdown.
-        Calls::ReportScore(3, "high", callback.Get());
-    }();
+    const uint32_t watched = QueueAndReportWithOneCallback();
     EXPECT_FALSE(quarn::testing::CollectUntil([&] { return quarn::ScriptingGCHandleGetTarget(watched) == nullptr; }, 2))
         << "held while queued";
     GameCenterShutdown();

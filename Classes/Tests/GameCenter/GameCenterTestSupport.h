@@ -211,12 +211,14 @@ quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> ManagedStrings(const std::ve
 
 class GameCenterTest : public ::testing::Test
 {
+public:
+    // A new callback object "cb<number>".
+    static quarn::Ref<GameCenterTests::Callback> MakeCallback(int number);
+
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A new callback object "cb<number>".
-    static quarn::Ref<GameCenterTests::Callback> MakeCallback(int number);
     // One frame: the run loop's due answers (after `seconds` of its clock),
     // then the player loop's delivery of one queued call.
     static void Frame(double seconds = 1.0 / 60.0);

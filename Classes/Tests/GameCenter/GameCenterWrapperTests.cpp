@@ -29,6 +29,18 @@ const std::string kPng(gameservice_test::SmallPng().begin(), gameservice_test::S
 const std::string kPhoto = "tex 3x2/5";
 const std::string kPlaceholder = "tex 76x76/5";
 
+// A GcLeaderboard that starts a (slow) load and is disposed at once; a weak
+// handle watches it. Made in a function of its own that has returned, so no
+// stale copy on the test's stack keeps it.
+[[gnu::noinline]] uint32_t StartADisposedLoad()
+{
+    quarn::Ref<GameCenterTests::Leaderboard> loading = quarn::New<GameCenterTests::Leaderboard>();
+    gameservice::DelayNext(gameservice::Call::LoadScores, 0.1);
+    Calls::LeaderboardLoadScores(loading.Get(), "high", 1, 10, nullptr, 0, 2, GameCenterTest::MakeCallback(2).Get());
+    Calls::LeaderboardDispose(loading.Get());
+    return quarn::ScriptingGCHandleNewWeak(loading.Get(), false);
+}
+
 class GameCenterWrappers : public GameCenterTest
 {
 protected:
@@ -466,14 +478,7 @@ TEST_F(GameCenterWrappers, DisposeReleasesOnceAndALoadItInterruptsChangesNothing
 
     // Disposed while its load runs: the owner stays alive until the answer,
     // which then changes nothing.
-    uint32_t watched = 0;
-    [&] {
-        quarn::Ref<GameCenterTests::Leaderboard> loading = quarn::New<GameCenterTests::Leaderboard>();
-        watched = quarn::ScriptingGCHandleNewWeak(loading.Get(), false);
-        gameservice::DelayNext(gameservice::Call::LoadScores, 0.1);
-        Calls::LeaderboardLoadScores(loading.Get(), "high", 1, 10, nullptr, 0, 2, MakeCallback(2).Get());
-        Calls::LeaderboardDispose(loading.Get());
-    }();
+    const uint32_t watched = StartADisposedLoad();
     auto gone = [&] { return quarn::ScriptingGCHandleGetTarget(watched) == nullptr; };
     EXPECT_FALSE(quarn::testing::CollectUntil(gone, 2));
     Frames(10);
