@@ -367,6 +367,10 @@ bool PresentGameCenterView(const std::shared_ptr<host::ViewController>& controll
     if (presenter == nullptr || controller == nullptr)
         return false;
     presenter->PresentViewController(controller, true);
+    // The platform refuses a second view while one is up (and logs it):
+    // the focus stays as it is then.
+    if (presenter->GetPresentedViewController() != controller.get())
+        return false;
     TellFocus(false);
     return true;
 }

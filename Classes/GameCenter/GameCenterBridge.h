@@ -195,7 +195,8 @@ ScriptingManagedObject PhotoTexture(const gameservice::ImagePtr& photo, const ga
 
 // Presents a service view, animated, on the application delegate's root view
 // controller (the key window's when the delegate is not the shell's) and
-// tells the engine it lost focus. False when there is nothing to present on.
+// tells the engine it lost focus. False (focus unchanged) when there is
+// nothing to present on or another view is up.
 bool PresentGameCenterView(const std::shared_ptr<host::ViewController>& controller);
 // Dismisses it, animated, and tells the engine it has focus again.
 void DismissGameCenterView(host::ViewController& controller);

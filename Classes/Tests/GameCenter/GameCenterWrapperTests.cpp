@@ -339,6 +339,10 @@ TEST_F(GameCenterWrappers, TheAchievementsViewTakesTheFocusUntilItsDoneButton)
     EXPECT_EQ(view->GetViewState(), gameservice::GameCenterViewController::kAchievements);
     EXPECT_EQ(GetRecording().focus, std::vector<bool>{false});
     ASSERT_NE(AchievementWrapper::GetShown(), nullptr);
+    // One view at a time: the leaderboards wait, the focus is not told again.
+    Calls::ShowLeaderboardUI();
+    EXPECT_EQ(Root().GetPresentedViewController(), view);
+    EXPECT_EQ(GetRecording().focus, std::vector<bool>{false});
     view->GetDoneButton()->SendAction();
     EXPECT_EQ(Root().GetPresentedViewController(), nullptr);
     EXPECT_EQ(GetRecording().focus, (std::vector<bool>{false, true}));
