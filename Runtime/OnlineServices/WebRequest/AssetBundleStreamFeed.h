@@ -43,8 +43,7 @@
 class AssetBundleLoadFromStreamAsyncOperation;
 
 // The error of a download whose connection ended before its last chunk.
-inline constexpr const char* kStreamEndedEarlyError =
-    "The connection ended before the whole AssetBundle had arrived";
+inline constexpr const char* kStreamEndedEarlyError = "The connection ended before the whole AssetBundle had arrived";
 
 class AssetBundleStreamFeed
 {

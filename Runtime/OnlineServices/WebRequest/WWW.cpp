@@ -309,8 +309,8 @@ void WaitForWWW(WWW* request, WWWContinueFunction continuation, Object* owner, v
 {
     request->AddRef();
     const int32_t ownerID = owner != nullptr ? owner->GetInstanceID() : 0;
-    auto* record =
-        OMBRA_NEW(WWWWaitRecord, kMemWebRequest)(WWWWaitRecord{request, continuation, userData, cleanup, ownerTest, ownerID});
+    auto* record = OMBRA_NEW(WWWWaitRecord, kMemWebRequest)(
+        WWWWaitRecord{request, continuation, userData, cleanup, ownerTest, ownerID});
     CallDelayed(&WWWWaitStep, ownerID, record, &DeleteWaitRecord, kDelayedCallModeCoroutine, 0.0f, -1.0f);
 }
 

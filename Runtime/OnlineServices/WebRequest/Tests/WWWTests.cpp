@@ -112,8 +112,8 @@ TEST_F(WebRequestTest, HeadersWithLineBreaksOrNulMakeAFailedRequestThatSendsNoth
     const Case cases[] = {
         {"CR LF in a value", "Cookie", "a=1\r\nEvil: 2",
          "The value of the request header \"Cookie\" holds a CR, LF or NUL byte: the request was not sent"},
-        {"LF in a value", "A", "x\ny", "The value of the request header \"A\" holds a CR, LF or NUL byte: the request "
-                                       "was not sent"},
+        {"LF in a value", "A", "x\ny",
+         "The value of the request header \"A\" holds a CR, LF or NUL byte: the request was not sent"},
         {"NUL in a value", "A", core::string("x\0y", 3),
          "The value of the request header \"A\" holds a CR, LF or NUL byte: the request was not sent"},
         {"CR in a name", "A\rB", "1", "A request header name holds a CR, LF or NUL byte: the request was not sent"},
@@ -275,12 +275,10 @@ TEST(WWWEstimate, RemainingTimeIsTheBytesLeftOverTheRateSoFar)
         double elapsed;
         double seconds;
     };
+    // The elapsed time counts at least 0.1 s; with more than expected nothing is left.
     const Case cases[] = {
-        {500, 1000, 10.0, 10.0},
-        {500, 1000, 0.01, 0.1},  // the elapsed time counts at least 0.1 s
-        {250, 1000, 1.0, 3.0},
-        {1200, 1000, 2.0, 0.0},  // more than expected: nothing left
-        {1000, 1000, 5.0, 0.0},
+        {500, 1000, 10.0, 10.0}, {500, 1000, 0.01, 0.1}, {250, 1000, 1.0, 3.0},
+        {1200, 1000, 2.0, 0.0},  {1000, 1000, 5.0, 0.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(EstimateRemainingTime(c.received, c.expected, 100.0, 100.0 + c.elapsed), c.seconds)

@@ -186,13 +186,13 @@ TEST(StatusHelper, JudgesErrorsRedirectsAndBodies)
         bool error, redirect, body;
     };
     const Case cases[] = {
-        {0, false, false, true},     {100, false, false, false}, {101, false, false, false},
-        {200, false, false, true},   {299, false, false, true},  {300, false, true, false},
-        {301, false, true, false},   {302, false, true, false},  {303, false, true, false},
-        {304, false, false, true},   {305, false, true, false},  {306, false, false, true},
-        {307, false, true, false},   {308, false, true, false},  {309, false, false, true},
-        {399, false, false, true},   {400, true, false, true},   {404, true, false, true},
-        {500, true, false, true},    {-1001, false, false, true}, {int64_t(1) << 40, true, false, true},
+        {0, false, false, true},   {100, false, false, false},  {101, false, false, false},
+        {200, false, false, true}, {299, false, false, true},   {300, false, true, false},
+        {301, false, true, false}, {302, false, true, false},   {303, false, true, false},
+        {304, false, false, true}, {305, false, true, false},   {306, false, false, true},
+        {307, false, true, false}, {308, false, true, false},   {309, false, false, true},
+        {399, false, false, true}, {400, true, false, true},    {404, true, false, true},
+        {500, true, false, true},  {-1001, false, false, true}, {int64_t(1) << 40, true, false, true},
     };
     for (const Case& c : cases)
     {
