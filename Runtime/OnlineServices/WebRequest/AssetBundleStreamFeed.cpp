@@ -22,7 +22,7 @@ struct StreamFeedList
     int count = 0;
 };
 
-std::atomic<StreamFeedList*> g_StreamFeeds{nullptr};
+std::atomic<StreamFeedList*> s_StreamFeeds{nullptr};
 
 void InitializeStreamFeedsEntry(void*)
 {
@@ -41,17 +41,17 @@ constexpr const char* kUnreadableBundleError = "The downloaded AssetBundle could
 
 void InitializeStreamFeeds()
 {
-    if (g_StreamFeeds.load(std::memory_order_acquire) != nullptr)
+    if (s_StreamFeeds.load(std::memory_order_acquire) != nullptr)
         return;
     StreamFeedList* list = OMBRA_NEW(StreamFeedList, kMemFile)();
     StreamFeedList* expected = nullptr;
-    if (!g_StreamFeeds.compare_exchange_strong(expected, list, std::memory_order_acq_rel))
+    if (!s_StreamFeeds.compare_exchange_strong(expected, list, std::memory_order_acq_rel))
         OMBRA_DELETE(list, kMemFile);  // another thread made it first
 }
 
 void CleanupStreamFeeds()
 {
-    StreamFeedList* list = g_StreamFeeds.exchange(nullptr, std::memory_order_acq_rel);
+    StreamFeedList* list = s_StreamFeeds.exchange(nullptr, std::memory_order_acq_rel);
     if (list == nullptr)
         return;
     std::vector<AssetBundleStreamFeed*> left;
@@ -75,7 +75,7 @@ void CleanupStreamFeeds()
 
 int GetListedStreamFeedCount()
 {
-    StreamFeedList* list = g_StreamFeeds.load(std::memory_order_acquire);
+    StreamFeedList* list = s_StreamFeeds.load(std::memory_order_acquire);
     if (list == nullptr)
         return 0;
     Mutex::AutoLock lock(list->mutex);
@@ -84,7 +84,7 @@ int GetListedStreamFeedCount()
 
 void SweepStreamFeeds()
 {
-    StreamFeedList* list = g_StreamFeeds.load(std::memory_order_acquire);
+    StreamFeedList* list = s_StreamFeeds.load(std::memory_order_acquire);
     if (list == nullptr)
         return;
     std::vector<AssetBundleStreamFeed*> retired;
@@ -111,7 +111,7 @@ void SweepStreamFeeds()
 
 bool AssetBundleStreamFeed::UnlinkLocked()
 {
-    StreamFeedList* list = g_StreamFeeds.load(std::memory_order_acquire);
+    StreamFeedList* list = s_StreamFeeds.load(std::memory_order_acquire);
     if (!m_Listed || list == nullptr)
         return false;
     if (m_Previous != nullptr)
@@ -128,7 +128,7 @@ bool AssetBundleStreamFeed::UnlinkLocked()
 
 bool AssetBundleStreamFeed::IsListed() const
 {
-    StreamFeedList* list = g_StreamFeeds.load(std::memory_order_acquire);
+    StreamFeedList* list = s_StreamFeeds.load(std::memory_order_acquire);
     if (list == nullptr)
         return false;
     Mutex::AutoLock lock(list->mutex);
@@ -154,7 +154,7 @@ AssetBundleStreamFeed* AssetBundleStreamFeed::Create(const core::string& display
     // engine again after a clean-up (the registry's inits run once) gets it
     // here.
     InitializeStreamFeeds();
-    StreamFeedList* list = g_StreamFeeds.load(std::memory_order_acquire);
+    StreamFeedList* list = s_StreamFeeds.load(std::memory_order_acquire);
     if (list != nullptr)
     {
         Mutex::AutoLock lock(list->mutex);
@@ -271,7 +271,7 @@ void AssetBundleStreamFeed::CompleteIfFinished()
     if (HasFailed() || !HasFinishedFeeding())
         return;
     m_Completed.store(true, std::memory_order_release);
-    StreamFeedList* list = g_StreamFeeds.load(std::memory_order_acquire);
+    StreamFeedList* list = s_StreamFeeds.load(std::memory_order_acquire);
     if (list == nullptr)
         return;
     bool unlinked = false;

@@ -20,9 +20,10 @@
 //   queue). Without cancel the reference is released at once.
 // - Threads: the platform's connection thread delivers the bytes into the
 //   download buffer and then calls ProcessReceivedData (after every block,
-//   and once more with done when the download completes) and, when its
-//   connection has ended for whatever reason, ConnectionEnded. The main
-//   thread reads. The error text is guarded by the request's lock; the
+//   and once more with done when the download completes) and, once its
+//   connection has ended for whatever reason (finished, failed, aborted),
+//   ConnectionEnded -- one call at a time, never two threads at once. The
+//   main thread reads. The error text is guarded by the request's lock; the
 //   partial-data lock is the download buffer's data lock, held while partial
 //   data is read (and while it is handed to the stream feed).
 // - Received data that begins with the archive signature ("OmbraFS" and its
