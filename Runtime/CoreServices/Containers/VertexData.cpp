@@ -7,7 +7,6 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Half.h"
-#include "Runtime/CoreServices/Utilities/Format.h"
 
 // Sections: vocabulary; layout; blocks and resizing; conversion; other
 // operations; the stored form; packed layouts.
@@ -502,8 +501,8 @@ bool VertexData::AcceptStoredLayout(const dynamic_array<ChannelInfo>& stored, ui
             continue;
         if (info.stream >= kMaxVertexStreams || info.format >= kChannelFormatCount || info.dimension > 4)
         {
-            ErrorString(Format("Invalid stored vertex channel %d (stream %d, format %d, dimension %d)", channel,
-                               info.stream, info.format, info.dimension));
+            ErrorStringFormat("Invalid stored vertex channel %d (stream %d, format %d, dimension %d)", channel,
+                              info.stream, info.format, info.dimension);
             valid = false;
             break;
         }
@@ -521,8 +520,8 @@ bool VertexData::AcceptStoredLayout(const dynamic_array<ChannelInfo>& stored, ui
     }
     if (valid && uint64_t(byteCount) != m_DataSize)
     {
-        ErrorString(Format("Stored vertex data holds %u bytes where its channel layout needs %llu", byteCount,
-                           static_cast<unsigned long long>(m_DataSize)));
+        ErrorStringFormat("Stored vertex data holds %u bytes where its channel layout needs %llu", byteCount,
+                          static_cast<unsigned long long>(m_DataSize));
         valid = false;
     }
     if (!valid)

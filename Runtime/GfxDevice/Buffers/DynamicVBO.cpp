@@ -46,6 +46,9 @@ std::uint32_t DynamicVBO::GetRenderThreadFrameID()
 
 void DynamicVBO::BeginRenderThreadFrame(std::uint32_t frameID)
 {
+    // Quads of a chunk never released: its scratch goes on the thread that
+    // made it (temporary memory belongs to its thread).
+    m_QuadScratch.clear_dealloc();
     s_RenderThreadChunkCounter.store(0, std::memory_order_relaxed);
     s_RenderThreadFrameID.store(frameID + 1, std::memory_order_relaxed);
 }
