@@ -1,0 +1,194 @@
+#include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
+
+#include <cstring>
+#include <map>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
+#include "Runtime/CoreServices/Threads/ReadWriteSpinLock.h"
+#include "Runtime/CoreServices/Utilities/Format.h"
+
+namespace
+{
+// A keyword string shorter than this (terminator included) is split in a
+// scratch buffer on the stack; a longer one in a temporary heap block.
+constexpr std::size_t kStackScratchBytes = 2000;
+
+struct NameLess
+{
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+
+// Name (a private copy, label "Shader") to index; byte-wise name order is
+// the registry's order.
+using KeywordMap = std::map<const char*, int, NameLess>;
+
+KeywordMap* g_Keywords = nullptr;
+ReadWriteSpinLock g_KeywordLock;
+
+char* CopyName(const char* name, std::size_t length)
+{
+    char* copy = static_cast<char*>(OMBRA_MALLOC(kMemShader, length + 1));
+    std::memcpy(copy, name, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+// The limit message for `name`, naming every registered keyword in the
+// registry's order. Called with the lock held (either way).
+core::string BuildLimitMessage(const char* name)
+{
+    core::string message =
+        Format("Maximum number (%i) of shader keywords exceeded, keyword %s will be ignored.\nYou will have to "
+               "delete some shaders or make them use less keywords.\nKeywords used in project now:",
+               kShaderKeywordCount, name);
+    // Appended, not formatted: the list is longer than Format keeps.
+    for (const auto& entry : *g_Keywords)
+    {
+        message += ' ';
+        message += entry.first;
+    }
+    return message;
+}
+
+int ReportLimit(const core::string& message)
+{
+    ReportErrorOnce(message.c_str(), kModeScriptingError);
+    return kShaderKeywordOverflowIndex;
+}
+
+// GetOrCreateKeywordIndex for a name of `length` bytes that needs no
+// terminator of its own (BuildKeywordSetFromString's pieces have one).
+int GetOrCreateIndex(const char* name, std::size_t length)
+{
+    if (g_Keywords == nullptr)
+    {
+        AssertMsg(false, "No shader keyword registry exists. Did the shader system's start-up row run "
+                         "(InitKeywordRegistry)?");
+        return -1;
+    }
+    core::string limitMessage;
+    {
+        ReadWriteSpinLock::AutoReadLock lock(g_KeywordLock);
+        auto found = g_Keywords->find(name);
+        if (found != g_Keywords->end())
+            return found->second;
+        if (g_Keywords->size() >= std::size_t(kShaderKeywordCount))
+            limitMessage = BuildLimitMessage(name);
+    }
+    // Reported outside the lock: a log listener may look keywords up.
+    if (!limitMessage.empty())
+        return ReportLimit(limitMessage);
+
+    char* copy = CopyName(name, length);
+    int index = -1;
+    {
+        ReadWriteSpinLock::AutoWriteLock lock(g_KeywordLock);
+        auto found = g_Keywords->find(copy);
+        if (found != g_Keywords->end())
+            index = found->second;
+        // The limit is checked again here: two threads that both passed the
+        // reader's check would otherwise both insert, and the last name
+        // would get index 256, outside every keyword set.
+        else if (g_Keywords->size() >= std::size_t(kShaderKeywordCount))
+            limitMessage = BuildLimitMessage(copy);
+        else
+        {
+            index = int(g_Keywords->size());
+            g_Keywords->emplace(copy, index);
+            return index;
+        }
+    }
+    OMBRA_FREE(kMemShader, copy);
+    if (!limitMessage.empty())
+        return ReportLimit(limitMessage);
+    return index;
+}
+}  // namespace
+
+void InitKeywordRegistry()
+{
+    AssertMsg(g_Keywords == nullptr, "InitKeywordRegistry called twice without CleanupKeywordRegistry");
+    if (g_Keywords != nullptr)
+        return;
+    g_KeywordLock.Reset();
+    g_Keywords = new KeywordMap();
+    for (const char* name : kBuiltinShaderKeywords)
+        GetOrCreateKeywordIndex(name);
+}
+
+void CleanupKeywordRegistry()
+{
+    KeywordMap* keywords = nullptr;
+    {
+        ReadWriteSpinLock::AutoWriteLock lock(g_KeywordLock);
+        keywords = g_Keywords;
+        g_Keywords = nullptr;
+    }
+    if (keywords == nullptr)
+        return;
+    for (const auto& entry : *keywords)
+        OMBRA_FREE(kMemShader, const_cast<char*>(entry.first));
+    delete keywords;
+}
+
+bool IsKeywordRegistryInitialized()
+{
+    return g_Keywords != nullptr;
+}
+
+int GetOrCreateKeywordIndex(const char* name)
+{
+    return GetOrCreateIndex(name, std::strlen(name));
+}
+
+const char* GetKeywordName(int index)
+{
+    ReadWriteSpinLock::AutoReadLock lock(g_KeywordLock);
+    if (g_Keywords == nullptr)
+        return "";
+    for (const auto& entry : *g_Keywords)
+        if (entry.second == index)
+            return entry.first;
+    return "";
+}
+
+int GetKeywordCount()
+{
+    ReadWriteSpinLock::AutoReadLock lock(g_KeywordLock);
+    return g_Keywords != nullptr ? int(g_Keywords->size()) : 0;
+}
+
+void BuildKeywordSetFromString(const char* keywords, ShaderKeywordSet& set)
+{
+    set.Reset();
+    const std::size_t length = std::strlen(keywords);
+    char stackScratch[kStackScratchBytes];
+    char* scratch = stackScratch;
+    if (length + 1 >= kStackScratchBytes)
+        scratch = static_cast<char*>(OMBRA_MALLOC(kMemTempAlloc, length + 1));
+
+    // Each piece is copied and terminated in the scratch buffer, so the
+    // lookup compares it in place without allocating.
+    std::size_t start = 0;
+    while (start < length)
+    {
+        while (start < length && keywords[start] == ' ')
+            ++start;
+        std::size_t end = start;
+        while (end < length && keywords[end] != ' ')
+            ++end;
+        if (end > start)
+        {
+            const std::size_t pieceLength = end - start;
+            std::memcpy(scratch, keywords + start, pieceLength);
+            scratch[pieceLength] = '\0';
+            set.Enable(GetOrCreateIndex(scratch, pieceLength));
+        }
+        start = end;
+    }
+
+    if (scratch != stackScratch)
+        OMBRA_FREE(kMemTempAlloc, scratch);
+}
