@@ -140,6 +140,8 @@ bool IsKeywordRegistryInitialized()
 
 int GetOrCreateKeywordIndex(const char* name)
 {
+    if (name == nullptr)
+        name = "";
     return GetOrCreateIndex(name, std::strlen(name));
 }
 
@@ -163,6 +165,8 @@ int GetKeywordCount()
 void BuildKeywordSetFromString(const char* keywords, ShaderKeywordSet& set)
 {
     set.Reset();
+    if (keywords == nullptr)
+        return;
     const std::size_t length = std::strlen(keywords);
     char stackScratch[kStackScratchBytes];
     char* scratch = stackScratch;

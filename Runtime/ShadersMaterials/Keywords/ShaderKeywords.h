@@ -91,7 +91,8 @@ int GetOrCreateKeywordIndex(const char* name);
 // CleanupKeywordRegistry.
 const char* GetKeywordName(int index);
 // Clears the set, then enables every keyword the space-separated string
-// names; runs of spaces, and leading and trailing ones, name nothing.
+// names (null names none); runs of spaces, and leading and trailing ones,
+// name nothing.
 void BuildKeywordSetFromString(const char* keywords, ShaderKeywordSet& set);
 // The number of registered names.
 int GetKeywordCount();

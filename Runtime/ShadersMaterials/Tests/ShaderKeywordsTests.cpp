@@ -109,6 +109,10 @@ TEST_F(ShaderKeywords, KeywordStringsEnableTheBitsOfTheNamesInThem)
         EXPECT_EQ(EnabledIndices(set), c.expected) << c.name;
     }
     EXPECT_STREQ(GetKeywordName(33), "SPOT\tPOINT");
+    ShaderKeywordSet set;
+    set.Enable(3);
+    BuildKeywordSetFromString(nullptr, set);
+    EXPECT_TRUE(set.IsEmpty());
 }
 
 TEST_F(ShaderKeywords, AStringLongerThanTheStackScratchIsSplitTheSameWay)
