@@ -24,8 +24,8 @@ struct NameLess
 // the registry's order.
 using KeywordMap = std::map<const char*, int, NameLess>;
 
-KeywordMap* g_Keywords = nullptr;
-ReadWriteSpinLock g_KeywordLock;
+KeywordMap* s_Keywords = nullptr;
+ReadWriteSpinLock s_KeywordLock;
 
 char* CopyName(const char* name, std::size_t length)
 {
@@ -44,7 +44,7 @@ core::string BuildLimitMessage(const char* name)
                "delete some shaders or make them use less keywords.\nKeywords used in project now:",
                kShaderKeywordCount, name);
     // Appended, not formatted: the list is longer than Format keeps.
-    for (const auto& entry : *g_Keywords)
+    for (const auto& entry : *s_Keywords)
     {
         message += ' ';
         message += entry.first;
@@ -62,7 +62,7 @@ int ReportLimit(const core::string& message)
 // terminator of its own (BuildKeywordSetFromString's pieces have one).
 int GetOrCreateIndex(const char* name, std::size_t length)
 {
-    if (g_Keywords == nullptr)
+    if (s_Keywords == nullptr)
     {
         AssertMsg(false, "No shader keyword registry exists. Did the shader system's start-up row run "
                          "(InitKeywordRegistry)?");
@@ -70,11 +70,11 @@ int GetOrCreateIndex(const char* name, std::size_t length)
     }
     core::string limitMessage;
     {
-        ReadWriteSpinLock::AutoReadLock lock(g_KeywordLock);
-        auto found = g_Keywords->find(name);
-        if (found != g_Keywords->end())
+        ReadWriteSpinLock::AutoReadLock lock(s_KeywordLock);
+        auto found = s_Keywords->find(name);
+        if (found != s_Keywords->end())
             return found->second;
-        if (g_Keywords->size() >= std::size_t(kShaderKeywordCount))
+        if (s_Keywords->size() >= std::size_t(kShaderKeywordCount))
             limitMessage = BuildLimitMessage(name);
     }
     // Reported outside the lock: a log listener may look keywords up.
@@ -84,19 +84,19 @@ int GetOrCreateIndex(const char* name, std::size_t length)
     char* copy = CopyName(name, length);
     int index = -1;
     {
-        ReadWriteSpinLock::AutoWriteLock lock(g_KeywordLock);
-        auto found = g_Keywords->find(copy);
-        if (found != g_Keywords->end())
+        ReadWriteSpinLock::AutoWriteLock lock(s_KeywordLock);
+        auto found = s_Keywords->find(copy);
+        if (found != s_Keywords->end())
             index = found->second;
         // The limit is checked again here: two threads that both passed the
         // reader's check would otherwise both insert, and the last name
         // would get index 256, outside every keyword set.
-        else if (g_Keywords->size() >= std::size_t(kShaderKeywordCount))
+        else if (s_Keywords->size() >= std::size_t(kShaderKeywordCount))
             limitMessage = BuildLimitMessage(copy);
         else
         {
-            index = int(g_Keywords->size());
-            g_Keywords->emplace(copy, index);
+            index = int(s_Keywords->size());
+            s_Keywords->emplace(copy, index);
             return index;
         }
     }
@@ -109,11 +109,11 @@ int GetOrCreateIndex(const char* name, std::size_t length)
 
 void InitKeywordRegistry()
 {
-    AssertMsg(g_Keywords == nullptr, "InitKeywordRegistry called twice without CleanupKeywordRegistry");
-    if (g_Keywords != nullptr)
+    AssertMsg(s_Keywords == nullptr, "InitKeywordRegistry called twice without CleanupKeywordRegistry");
+    if (s_Keywords != nullptr)
         return;
-    g_KeywordLock.Reset();
-    g_Keywords = new KeywordMap();
+    s_KeywordLock.Reset();
+    s_Keywords = new KeywordMap();
     for (const char* name : kBuiltinShaderKeywords)
         GetOrCreateKeywordIndex(name);
 }
@@ -122,9 +122,9 @@ void CleanupKeywordRegistry()
 {
     KeywordMap* keywords = nullptr;
     {
-        ReadWriteSpinLock::AutoWriteLock lock(g_KeywordLock);
-        keywords = g_Keywords;
-        g_Keywords = nullptr;
+        ReadWriteSpinLock::AutoWriteLock lock(s_KeywordLock);
+        keywords = s_Keywords;
+        s_Keywords = nullptr;
     }
     if (keywords == nullptr)
         return;
@@ -135,7 +135,7 @@ void CleanupKeywordRegistry()
 
 bool IsKeywordRegistryInitialized()
 {
-    return g_Keywords != nullptr;
+    return s_Keywords != nullptr;
 }
 
 int GetOrCreateKeywordIndex(const char* name)
@@ -147,10 +147,10 @@ int GetOrCreateKeywordIndex(const char* name)
 
 const char* GetKeywordName(int index)
 {
-    ReadWriteSpinLock::AutoReadLock lock(g_KeywordLock);
-    if (g_Keywords == nullptr)
+    ReadWriteSpinLock::AutoReadLock lock(s_KeywordLock);
+    if (s_Keywords == nullptr)
         return "";
-    for (const auto& entry : *g_Keywords)
+    for (const auto& entry : *s_Keywords)
         if (entry.second == index)
             return entry.first;
     return "";
@@ -158,8 +158,8 @@ const char* GetKeywordName(int index)
 
 int GetKeywordCount()
 {
-    ReadWriteSpinLock::AutoReadLock lock(g_KeywordLock);
-    return g_Keywords != nullptr ? int(g_Keywords->size()) : 0;
+    ReadWriteSpinLock::AutoReadLock lock(s_KeywordLock);
+    return s_Keywords != nullptr ? int(s_Keywords->size()) : 0;
 }
 
 void BuildKeywordSetFromString(const char* keywords, ShaderKeywordSet& set)

@@ -6,39 +6,39 @@
 
 namespace
 {
-ShaderPassState* g_ShaderPassState = nullptr;
+ShaderPassState* s_ShaderPassState = nullptr;
 }
 
 ShaderPassState::ShaderPassState() : properties(kMemShader) {}
 
 ShaderPassState& GetShaderPassState()
 {
-    AssertMsg(g_ShaderPassState != nullptr,
+    AssertMsg(s_ShaderPassState != nullptr,
               "No shader pass state exists. It is made at graphics start-up (CreateShaderPassState).");
-    return *g_ShaderPassState;
+    return *s_ShaderPassState;
 }
 
 ShaderPassState* GetShaderPassStatePtr()
 {
-    return g_ShaderPassState;
+    return s_ShaderPassState;
 }
 
 void CreateShaderPassState()
 {
-    AssertMsg(g_ShaderPassState == nullptr, "CreateShaderPassState called twice without DestroyShaderPassState");
-    if (g_ShaderPassState != nullptr)
+    AssertMsg(s_ShaderPassState == nullptr, "CreateShaderPassState called twice without DestroyShaderPassState");
+    if (s_ShaderPassState != nullptr)
         return;
-    g_ShaderPassState = OMBRA_NEW(ShaderPassState, kMemShader)();
-    SetGfxParallelRenderingEnabled(g_ShaderPassState->parallelRendering);
+    s_ShaderPassState = OMBRA_NEW(ShaderPassState, kMemShader)();
+    SetGfxParallelRenderingEnabled(s_ShaderPassState->parallelRendering);
 }
 
 void DestroyShaderPassState()
 {
-    if (g_ShaderPassState == nullptr)
+    if (s_ShaderPassState == nullptr)
         return;
     SetGfxParallelRenderingEnabled(false);
-    OMBRA_DELETE(g_ShaderPassState, kMemShader);
-    g_ShaderPassState = nullptr;
+    OMBRA_DELETE(s_ShaderPassState, kMemShader);
+    s_ShaderPassState = nullptr;
 }
 
 void CopyShaderPassState(ShaderPassState& destination, const ShaderPassState& source)
