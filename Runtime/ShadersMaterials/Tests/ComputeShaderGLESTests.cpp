@@ -24,8 +24,8 @@ constexpr int kShellApiES31 = 4;
 class ES31Shell final : public GfxShellHooks
 {
 public:
-    ES31Shell() : m_Previous(gGfxShellHooks.Set(this)) {}
-    ~ES31Shell() override { gGfxShellHooks.Set(m_Previous); }
+    ES31Shell() : m_Previous(g_GfxShellHooks.Set(this)) {}
+    ~ES31Shell() override { g_GfxShellHooks.Set(m_Previous); }
     int GetGraphicsApi() override { return kShellApiES31; }
     void OnGraphicsInitialized() override {}
 
