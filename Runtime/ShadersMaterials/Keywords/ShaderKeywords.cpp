@@ -15,9 +15,16 @@ namespace
 // scratch buffer on the stack; a longer one in a temporary heap block.
 constexpr std::size_t kStackScratchBytes = 2000;
 
+// Byte-wise order. Most names differ in their first byte: that one is
+// compared inline before strcmp is called.
 struct NameLess
 {
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+    bool operator()(const char* a, const char* b) const
+    {
+        if (a[0] != b[0])
+            return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+        return std::strcmp(a, b) < 0;
+    }
 };
 
 // Name (a private copy, label "Shader") to index; byte-wise name order is
@@ -167,6 +174,12 @@ void BuildKeywordSetFromString(const char* keywords, ShaderKeywordSet& set)
     set.Reset();
     if (keywords == nullptr)
         return;
+    if (s_Keywords == nullptr)
+    {
+        AssertMsg(false, "No shader keyword registry exists. Did the shader system's start-up row run "
+                         "(InitKeywordRegistry)?");
+        return;
+    }
     const std::size_t length = std::strlen(keywords);
     char stackScratch[kStackScratchBytes];
     char* scratch = stackScratch;
@@ -174,7 +187,10 @@ void BuildKeywordSetFromString(const char* keywords, ShaderKeywordSet& set)
         scratch = static_cast<char*>(OMBRA_MALLOC(kMemTempAlloc, length + 1));
 
     // Each piece is copied and terminated in the scratch buffer, so the
-    // lookup compares it in place without allocating.
+    // lookup compares it in place without allocating. Known names are looked
+    // up under one hold of the reader lock for the whole string; a new name
+    // leaves it to the registering path and takes it again afterwards.
+    s_KeywordLock.ReadLock();
     std::size_t start = 0;
     while (start < length)
     {
@@ -188,10 +204,19 @@ void BuildKeywordSetFromString(const char* keywords, ShaderKeywordSet& set)
             const std::size_t pieceLength = end - start;
             std::memcpy(scratch, keywords + start, pieceLength);
             scratch[pieceLength] = '\0';
-            set.Enable(GetOrCreateIndex(scratch, pieceLength));
+            auto found = s_Keywords->find(scratch);
+            if (found != s_Keywords->end())
+                set.Enable(found->second);
+            else
+            {
+                s_KeywordLock.ReadUnlock();
+                set.Enable(GetOrCreateIndex(scratch, pieceLength));
+                s_KeywordLock.ReadLock();
+            }
         }
         start = end;
     }
+    s_KeywordLock.ReadUnlock();
 
     if (scratch != stackScratch)
         OMBRA_FREE(kMemTempAlloc, scratch);

@@ -166,16 +166,29 @@ TEST_F(ShaderKeywords, OneNewNameRegisteredFromTwoThreadsAtOnceGetsOneIndex)
     std::vector<int> first(kNames, -1);
     std::vector<int> second(kNames, -1);
     std::atomic<int> ready{0};
-    auto run = [&](std::vector<int>& out) {
+    auto waitForBoth = [&ready] {
         ready.fetch_add(1);
         while (ready.load() < 2)
         {
         }
-        for (int i = 0; i < kNames; ++i)
-            out[std::size_t(i)] = GetOrCreateKeywordIndex(names[std::size_t(i)].c_str());
     };
-    std::thread a(run, std::ref(first));
-    std::thread b(run, std::ref(second));
+    // One thread asks by name, the other parses strings that name them.
+    std::thread a([&] {
+        waitForBoth();
+        for (int i = 0; i < kNames; ++i)
+            first[std::size_t(i)] = GetOrCreateKeywordIndex(names[std::size_t(i)].c_str());
+    });
+    std::thread b([&] {
+        waitForBoth();
+        for (int i = 0; i < kNames; ++i)
+        {
+            ShaderKeywordSet set;
+            BuildKeywordSetFromString((" SPOT " + names[std::size_t(i)]).c_str(), set);
+            set.Disable(kKeywordSpot);
+            const std::vector<int> enabled = EnabledIndices(set);
+            second[std::size_t(i)] = enabled.size() == 1 ? enabled[0] : -1;
+        }
+    });
     a.join();
     b.join();
     EXPECT_EQ(first, second);
