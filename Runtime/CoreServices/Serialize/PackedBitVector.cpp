@@ -173,8 +173,7 @@ void PackedBitVectorFloat::Pack(const float* data, int components, uint32_t stri
         }
 }
 
-void PackedBitVectorFloat::Unpack(float* out, int components, uint32_t stride, uint32_t firstValue,
-                                  int itemCount) const
+void PackedBitVectorFloat::Unpack(float* out, int components, uint32_t stride, uint32_t firstValue, int itemCount) const
 {
     if (components <= 0)
         return;
