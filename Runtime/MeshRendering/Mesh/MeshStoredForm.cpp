@@ -37,8 +37,8 @@ void CopyIntoChannel(VertexData& vertices, int channel, const dynamic_array<Elem
     const ChannelInfo& info = vertices.channels[channel];
     if (!vertices.HasChannel(channel) || info.format != expected.format || info.dimension != expected.dimension)
         return;
-    StrideIterator<Element> out = GetVertexChannelIterator<Element>(vertices, channel, ChannelFormat(info.format),
-                                                                    info.dimension);
+    StrideIterator<Element> out =
+        GetVertexChannelIterator<Element>(vertices, channel, ChannelFormat(info.format), info.dimension);
     const size_t count = std::min<size_t>(source.size(), vertices.m_VertexCount);
     for (size_t i = 0; i < count && out.GetPointer() != nullptr; ++i, ++out)
         std::memcpy(out.GetPointer(), &source[i], sizeof(Element));
@@ -217,7 +217,8 @@ void Mesh::CheckStoredData()
     }
     if (vertices.m_VertexCount > kMaxVertexCount)
     {
-        ErrorStringObjectFormat(GetInstanceID(), "Mesh '%s' has %u vertices; a mesh holds at most %u; its vertices are dropped",
+        ErrorStringObjectFormat(GetInstanceID(),
+                                "Mesh '%s' has %u vertices; a mesh holds at most %u; its vertices are dropped",
                                 GetName(), vertices.m_VertexCount, kMaxVertexCount);
         VertexData empty(GetMemoryLabel());
         vertices.Swap(empty);

@@ -201,7 +201,11 @@ TEST_F(CompressedMeshTest, SkinWeightsQuantiseToThirtyOneAndComeBack)
     };
     const Row rows[] = {
         {"one bone", Influence(1, 0, 0, 0), {31}, {10}, {{1, 0, 0, 0}, {10, 0, 0, 0}}},
-        {"two halves", Influence(0.5f, 0.5f, 0, 0), {15, 16}, {10, 11}, {{15 / 31.0f, 16 / 31.0f, 0, 0}, {10, 11, 0, 0}}},
+        {"two halves",
+         Influence(0.5f, 0.5f, 0, 0),
+         {15, 16},
+         {10, 11},
+         {{15 / 31.0f, 16 / 31.0f, 0, 0}, {10, 11, 0, 0}}},
         {"four bones",
          Influence(0.4f, 0.3f, 0.2f, 0.1f),
          {12, 9, 6},
@@ -299,7 +303,8 @@ TEST_F(CompressedMeshTest, RecordsThatDoNotHoldAMeshAreRefusedAndChangeNothing)
         {"colours of another count", [](CompressedMesh& p) { p.m_FloatColors.m_NumItems = 8; }},
         {"a float bit size above 24", [](CompressedMesh& p) { p.m_Vertices.m_BitSize = 25; }},
         {"an integer bit size above 32", [](CompressedMesh& p) { p.m_Triangles.m_BitSize = 33; }},
-        {"a byte short", [](CompressedMesh& p) { p.m_Vertices.m_Data.resize_uninitialized(p.m_Vertices.m_Data.size() - 1); }},
+        {"a byte short",
+         [](CompressedMesh& p) { p.m_Vertices.m_Data.resize_uninitialized(p.m_Vertices.m_Data.size() - 1); }},
         {"an index at the vertex count",
          [](CompressedMesh& p) {
              const uint32_t indices[3] = {0, 1, 3};
@@ -325,8 +330,7 @@ TEST_F(CompressedMeshTest, RecordsThatDoNotHoldAMeshAreRefusedAndChangeNothing)
              const uint32_t weights[4] = {31, 31, 31, 31};
              p.m_Weights.Pack(weights, 4);
          }},
-        {"bone indices that run out",
-         [](CompressedMesh& p) { p.m_BoneIndices = PackedBitVector(); }},
+        {"bone indices that run out", [](CompressedMesh& p) { p.m_BoneIndices = PackedBitVector(); }},
         {"an index buffer past its limit",
          [](CompressedMesh& p) {
              p.m_Triangles = PackedBitVector();

@@ -79,13 +79,13 @@ inline Golden EmptyCompressedMesh()
     Golden g;
     for (int i = 0; i < 4; ++i)  // m_Vertices, m_UV, m_Normals, m_Tangents
         g.Append(EmptyFloatRecord());
-    g.Append(EmptyIntRecord());  // m_Weights
-    g.Append(EmptyIntRecord());  // m_NormalSigns
-    g.Append(EmptyIntRecord());  // m_TangentSigns
+    g.Append(EmptyIntRecord());    // m_Weights
+    g.Append(EmptyIntRecord());    // m_NormalSigns
+    g.Append(EmptyIntRecord());    // m_TangentSigns
     g.Append(EmptyFloatRecord());  // m_FloatColors
-    g.Append(EmptyIntRecord());  // m_BoneIndices
-    g.Append(EmptyIntRecord());  // m_Triangles
-    return g.U32(0);             // m_UVInfo
+    g.Append(EmptyIntRecord());    // m_BoneIndices
+    g.Append(EmptyIntRecord());    // m_Triangles
+    return g.U32(0);               // m_UVInfo
 }
 
 inline std::vector<float> FloatsOf(const Mesh& mesh, int channel)

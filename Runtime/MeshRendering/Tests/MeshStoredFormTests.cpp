@@ -114,25 +114,25 @@ Golden TriangleHeader(uint8_t level)
     return Golden()
         .U32(3)
         .Bytes({'T', 'r', 'i'})
-        .Align()                                     // m_Name
-        .U32(1)                                      // m_SubMeshes: one
-        .U32(0)                                      //   firstByte
-        .U32(3)                                      //   indexCount
-        .I32(kPrimitiveTriangles)                    //   topology
-        .U32(0)                                      //   firstVertex
-        .U32(3)                                      //   vertexCount
-        .Floats({0.5f, 0.5f, 0, 0.5f, 0.5f, 0})      //   localAABB: centre, extent
-        .U32(0)                                      // m_Shapes: vertices
-        .U32(0)                                      //   shapes
-        .U32(0)                                      //   channels
-        .U32(0)                                      //   fullWeights
-        .U32(0)                                      // m_BindPose
-        .U32(0)                                      // m_BoneNameHashes
-        .U32(0)                                      // m_RootBoneNameHash
-        .U8(level)                                   // m_MeshCompression
-        .U8(1)                                       // m_IsReadable
-        .U8(0)                                       // m_KeepVertices
-        .U8(0);                                      // m_KeepIndices
+        .Align()                                 // m_Name
+        .U32(1)                                  // m_SubMeshes: one
+        .U32(0)                                  //   firstByte
+        .U32(3)                                  //   indexCount
+        .I32(kPrimitiveTriangles)                //   topology
+        .U32(0)                                  //   firstVertex
+        .U32(3)                                  //   vertexCount
+        .Floats({0.5f, 0.5f, 0, 0.5f, 0.5f, 0})  //   localAABB: centre, extent
+        .U32(0)                                  // m_Shapes: vertices
+        .U32(0)                                  //   shapes
+        .U32(0)                                  //   channels
+        .U32(0)                                  //   fullWeights
+        .U32(0)                                  // m_BindPose
+        .U32(0)                                  // m_BoneNameHashes
+        .U32(0)                                  // m_RootBoneNameHash
+        .U8(level)                               // m_MeshCompression
+        .U8(1)                                   // m_IsReadable
+        .U8(0)                                   // m_KeepVertices
+        .U8(0);                                  // m_KeepIndices
 }
 
 Golden TriangleTrailer()
@@ -155,21 +155,21 @@ TEST_F(MeshStoredFormTest, AnEmptyMeshStoresZeroCountsAndEmptyRecords)
     Mesh& mesh = MakeMesh();
     mesh.SetSubMeshCount(0, false);
     const Golden expected = Golden()
-                                .U32(0)                    // m_Name: ""
-                                .U32(0)                    // m_SubMeshes
-                                .Zeros(16)                 // m_Shapes: four empty arrays
-                                .U32(0)                    // m_BindPose
-                                .U32(0)                    // m_BoneNameHashes
-                                .U32(0)                    // m_RootBoneNameHash
-                                .Bytes({0, 1, 0, 0})       // level 0, readable, keep flags
-                                .U32(0)                    // m_IndexBuffer
-                                .U32(0)                    // m_Skin
-                                .Append(EmptyVertexData()) // m_VertexData
+                                .U32(0)                     // m_Name: ""
+                                .U32(0)                     // m_SubMeshes
+                                .Zeros(16)                  // m_Shapes: four empty arrays
+                                .U32(0)                     // m_BindPose
+                                .U32(0)                     // m_BoneNameHashes
+                                .U32(0)                     // m_RootBoneNameHash
+                                .Bytes({0, 1, 0, 0})        // level 0, readable, keep flags
+                                .U32(0)                     // m_IndexBuffer
+                                .U32(0)                     // m_Skin
+                                .Append(EmptyVertexData())  // m_VertexData
                                 .Append(EmptyCompressedMesh())
-                                .Zeros(24)   // m_LocalAABB
-                                .I32(0)      // m_MeshUsageFlags
-                                .U32(0)      // m_BakedConvexCollisionMesh
-                                .U32(0);     // m_BakedTriangleCollisionMesh
+                                .Zeros(24)  // m_LocalAABB
+                                .I32(0)     // m_MeshUsageFlags
+                                .U32(0)     // m_BakedConvexCollisionMesh
+                                .U32(0);    // m_BakedTriangleCollisionMesh
     EXPECT_EQ(Bytes(Write(mesh)), expected.Get());
 }
 
@@ -179,14 +179,14 @@ TEST_F(MeshStoredFormTest, TheUncompressedLayoutStoresTheMeshAsItIs)
     const Golden expected = TriangleHeader(0)
                                 .U32(6)
                                 .Bytes({0, 0, 1, 0, 2, 0})
-                                .Align()                             // m_IndexBuffer: 0, 1, 2
-                                .U32(0)                              // m_Skin
-                                .I32(1)                              // m_VertexData: positions
-                                .U32(3)                              //   three vertices
-                                .U32(8)                              //   eight descriptors:
+                                .Align()                                // m_IndexBuffer: 0, 1, 2
+                                .U32(0)                                 // m_Skin
+                                .I32(1)                                 // m_VertexData: positions
+                                .U32(3)                                 //   three vertices
+                                .U32(8)                                 //   eight descriptors:
                                 .Bytes({0, 0, kChannelFormatFloat, 3})  //   position: stream 0, offset 0, float x 3
-                                .Zeros(28)                           //   the other seven absent
-                                .U32(36)                             //   36 vertex bytes
+                                .Zeros(28)                              //   the other seven absent
+                                .U32(36)                                //   36 vertex bytes
                                 .Floats({0, 0, 0, 1, 0, 0, 0, 1, 0})
                                 .Append(EmptyCompressedMesh())
                                 .Append(TriangleTrailer());
@@ -293,13 +293,13 @@ TEST_F(MeshStoredFormTest, TheTypeTreeIsTheSameForBothLayouts)
             EXPECT_EQ(child.GetNode().m_MetaFlag & kHideInEditorMask, uint32_t(kHideInEditorMask)) << child.Name();
         }
     }
-    EXPECT_EQ(fields, (std::vector<std::string>{
-                          "m_Name:string", "m_SubMeshes:vector", "m_Shapes:BlendShapeData", "m_BindPose:vector",
-                          "m_BoneNameHashes:vector", "m_RootBoneNameHash:unsigned int", "m_MeshCompression:UInt8",
-                          "m_IsReadable:bool", "m_KeepVertices:bool", "m_KeepIndices:bool", "m_IndexBuffer:vector",
-                          "m_Skin:vector", "m_VertexData:VertexData", "m_CompressedMesh:CompressedMesh",
-                          "m_LocalAABB:AABB", "m_MeshUsageFlags:int", "m_BakedConvexCollisionMesh:vector",
-                          "m_BakedTriangleCollisionMesh:vector"}));
+    EXPECT_EQ(fields,
+              (std::vector<std::string>{
+                  "m_Name:string", "m_SubMeshes:vector", "m_Shapes:BlendShapeData", "m_BindPose:vector",
+                  "m_BoneNameHashes:vector", "m_RootBoneNameHash:unsigned int", "m_MeshCompression:UInt8",
+                  "m_IsReadable:bool", "m_KeepVertices:bool", "m_KeepIndices:bool", "m_IndexBuffer:vector",
+                  "m_Skin:vector", "m_VertexData:VertexData", "m_CompressedMesh:CompressedMesh", "m_LocalAABB:AABB",
+                  "m_MeshUsageFlags:int", "m_BakedConvexCollisionMesh:vector", "m_BakedTriangleCollisionMesh:vector"}));
 }
 
 TEST_F(MeshStoredFormTest, ACopyThroughTheStoredFormIsNeverQuantised)
@@ -343,10 +343,11 @@ TEST_F(MeshStoredFormTest, BindPosesAreStoredRowByRow)
     mesh.GetSharedMeshData().m_BindPose.push_back(moved);
     const dynamic_array<uint8_t> written = Write(mesh);
     // m_Name, m_SubMeshes and the four shape arrays come first: 24 bytes.
-    const Golden expected = Golden()
-                                .U32(2)
-                                .Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})   // e00 ... e33
-                                .Floats({1, 0, 0, 4, 0, 1, 0, 5, 0, 0, 1, 6, 0, 0, 0, 1});  // translation in e03, e13, e23
+    const Golden expected =
+        Golden()
+            .U32(2)
+            .Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})   // e00 ... e33
+            .Floats({1, 0, 0, 4, 0, 1, 0, 5, 0, 0, 1, 6, 0, 0, 0, 1});  // translation in e03, e13, e23
     EXPECT_EQ(std::vector<uint8_t>(written.begin() + 24, written.begin() + 24 + expected.Get().size()), expected.Get());
 }
 
@@ -495,33 +496,51 @@ TEST_F(MeshStoredFormTest, DataThatDoesNotFitTheGeometryIsReportedAndDropped)
         const char* name;
         void (*damage)(Mesh& mesh);
         std::vector<std::string> messages;
-        uint32_t vertexCount;   // after the read
-        uint32_t indexCount;    // of sub-mesh 0 after the read
+        uint32_t vertexCount;  // after the read
+        uint32_t indexCount;   // of sub-mesh 0 after the read
         size_t skinSize;
     };
     const Row rows[] = {
         {"a range past the index buffer",
          [](Mesh& m) { m.GetSharedMeshData().m_SubMeshes[0].indexCount = 4; },
-         {"Mesh 'Tri' has sub-meshes outside its index or vertex data; they are left empty"}, 3, 0, 0},
+         {"Mesh 'Tri' has sub-meshes outside its index or vertex data; they are left empty"},
+         3,
+         0,
+         0},
         {"an index past the vertices",
          [](Mesh& m) { m.GetSharedMeshData().GetIndices()[2] = 3; },
-         {"Mesh 'Tri' has sub-meshes outside its index or vertex data; they are left empty"}, 3, 0, 0},
+         {"Mesh 'Tri' has sub-meshes outside its index or vertex data; they are left empty"},
+         3,
+         0,
+         0},
         {"an unknown topology",
          [](Mesh& m) { m.GetSharedMeshData().m_SubMeshes[0].topology = 9; },
-         {"Mesh 'Tri' has sub-meshes outside its index or vertex data; they are left empty"}, 3, 0, 0},
+         {"Mesh 'Tri' has sub-meshes outside its index or vertex data; they are left empty"},
+         3,
+         0,
+         0},
         {"a vertex range past the vertices",
          [](Mesh& m) { m.GetSharedMeshData().m_SubMeshes[0].firstVertex = 1; },
-         {"Mesh 'Tri' has sub-meshes outside its index or vertex data; they are left empty"}, 3, 0, 0},
+         {"Mesh 'Tri' has sub-meshes outside its index or vertex data; they are left empty"},
+         3,
+         0,
+         0},
         {"a skin of another length",
          [](Mesh& m) { m.GetSharedMeshData().m_Skin.resize_initialized(2, BoneInfluence(), true); },
-         {"Mesh 'Tri' has 2 skin entries for 3 vertices; its skin is dropped"}, 3, 3, 0},
+         {"Mesh 'Tri' has 2 skin entries for 3 vertices; its skin is dropped"},
+         3,
+         3,
+         0},
         {"more vertices than 16-bit indices reach",
          [](Mesh& m) {
              m.ResizeVertices(65536, m.GetChannelsMask(), 0, kDefaultVertexChannelFormats,
                               m.GetStreamsLayoutForResize());
          },
-         {"Mesh 'Tri' has 65536 vertices; a mesh holds at most 65535; its vertices are dropped", "Mesh 'Tri' has sub-meshes outside its index or vertex data; they are left empty"},
-         0, 0, 0},
+         {"Mesh 'Tri' has 65536 vertices; a mesh holds at most 65535; its vertices are dropped",
+          "Mesh 'Tri' has sub-meshes outside its index or vertex data; they are left empty"},
+         0,
+         0,
+         0},
         {"nothing wrong", [](Mesh&) {}, {}, 3, 3, 0},
     };
     for (const Row& row : rows)
