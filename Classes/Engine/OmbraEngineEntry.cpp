@@ -9,6 +9,7 @@
 #include "Classes/Engine/SendMessageQueue.h"
 #include "Classes/Engine/ShellEngineServices.h"
 #include "Classes/Ombra/DisplayManager.h"
+#include "Classes/Ombra/OmbraWWWConnectionDelegate.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/ShellFlags.h"
 #include "Platform/Host/GLContext.h"
@@ -159,6 +160,7 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
     GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = &OmbraPlayerLoopIOSStep;
     InstallSendMessageDelivery();
     g_PlayerPlatformHooks.Set(&s_PlatformHooks);
+    OmbraWWWInstallConnectionEntries();
 
     ScreenManagerIPhone& screen = GetScreenManager();
     const AutorotationSettings rotation = GetAutorotationSettings();
@@ -200,6 +202,7 @@ void OmbraShutdown()
     RemoveSendMessageDelivery();
     if (g_PlayerPlatformHooks.GetInstalled() == &s_PlatformHooks)
         g_PlayerPlatformHooks.Set(nullptr);
+    OmbraWWWRemoveConnectionEntries();
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] == &OmbraPlayerLoopIOSStep)
         GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = nullptr;
     StartupTimingMark("shutdown: shell services");

@@ -10,12 +10,13 @@ namespace
 {
 thread_local OperationQueue* t_CurrentQueue = nullptr;
 
-// The last 15 characters of the name: queue names are reverse-domain labels
-// whose end says what they are for.
+// The name's last component, cut to 15 characters: queue names are
+// reverse-domain labels whose end says what they are for.
 std::string ThreadNameFor(const std::string& name)
 {
     constexpr size_t kMaxThreadName = 15;
-    return name.size() <= kMaxThreadName ? name : name.substr(name.size() - kMaxThreadName);
+    const size_t dot = name.rfind('.');
+    return name.substr(dot == std::string::npos ? 0 : dot + 1, kMaxThreadName);
 }
 }  // namespace
 

@@ -7,7 +7,7 @@
 //   included); the operation runs later on one of the queue's threads.
 //   Threads are started as operations need them, up to the maximum number of
 //   concurrent operations, and wait for more work when idle; each is named
-//   after the end of the queue's name (a thread name holds 15 characters).
+//   after the last component of the queue's name (at most 15 characters).
 // - SetMaxConcurrentOperationCount (at least 1) may be called at any time: a
 //   lower count lets the running operations finish, and operations start
 //   again only while fewer than the new count run.

@@ -84,7 +84,8 @@ AuthenticationMethod MethodOfChallenge(std::string_view value, std::string& real
     {
         const size_t start = realmAt + 7;
         const size_t close = value.find('"', start);
-        realm = std::string(value.substr(start, close == std::string_view::npos ? std::string_view::npos : close - start));
+        realm =
+            std::string(value.substr(start, close == std::string_view::npos ? std::string_view::npos : close - start));
     }
     if (EqualsIgnoringCase(scheme, "Basic"))
         return AuthenticationMethod::HTTPBasic;
@@ -154,12 +155,8 @@ public:
 
     Transfer(URLConnection& connection, const URLRequest& request, const std::optional<Credential>& credential,
              int redirects, int challenges, SteadyClock::time_point start)
-        : m_Connection(connection),
-          m_Request(request),
-          m_Credential(credential),
-          m_Redirects(redirects),
-          m_Challenges(challenges),
-          m_Start(start)
+        : m_Connection(connection), m_Request(request), m_Credential(credential), m_Redirects(redirects),
+          m_Challenges(challenges), m_Start(start)
     {
     }
     ~Transfer()
@@ -242,7 +239,9 @@ bool URLConnection::Transfer::Configure(CURL* easy)
     if (url.IsFileURL())
     {
         // libcurl reads a folder as an empty file.
-        struct stat status{};
+        struct stat status
+        {
+        };
         if (stat(url.GetFilePath().c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         {
             Fail(MakeURLError(kURLErrorFileIsDirectory));
@@ -407,9 +406,8 @@ size_t URLConnection::Transfer::OnData(const char* data, size_t size)
     }
     bool taken = true;
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-    if (!m_Connection.Deliver([&](URLConnectionDelegate& delegate) {
-            taken = delegate.DidReceiveData(m_Connection, bytes, size);
-        }))
+    if (!m_Connection.Deliver(
+            [&](URLConnectionDelegate& delegate) { taken = delegate.DidReceiveData(m_Connection, bytes, size); }))
     {
         Decide(Outcome::Cancelled);
         return 0;
@@ -469,7 +467,8 @@ bool URLConnection::Transfer::OnHeaderBlockEnd()
     }
     const URLResponse response = MakeHTTPResponse(status);
     if (IsFollowedRedirect(status))
-        if (const std::string* location = FindHeaderField(m_Fields, "Location"); location != nullptr && !location->empty())
+        if (const std::string* location = FindHeaderField(m_Fields, "Location");
+            location != nullptr && !location->empty())
             return OfferRedirect(response, m_Request.url.Resolve(*location).value_or(URL()));
     if (status == 401)
         if (const std::string* authenticate = FindHeaderField(m_Fields, "WWW-Authenticate"))
@@ -497,8 +496,8 @@ bool URLConnection::Transfer::OfferRedirect(const URLResponse& response, const U
     URLRequest proposed = m_Request;
     proposed.url = target;
     const int status = response.statusCode;
-    const bool becomesGet =
-        (status == 303 && proposed.httpMethod != "HEAD") || ((status == 301 || status == 302) && proposed.httpMethod == "POST");
+    const bool becomesGet = (status == 303 && proposed.httpMethod != "HEAD") ||
+                            ((status == 301 || status == 302) && proposed.httpMethod == "POST");
     if (becomesGet)
     {
         proposed.httpMethod = "GET";
@@ -541,18 +540,16 @@ bool URLConnection::Transfer::OfferChallenge(const URLResponse& response, const 
     }
     switch (challenge.GetDisposition())
     {
-        case AuthenticationChallenge::Disposition::UseCredential:
-            if (challenge.method != AuthenticationMethod::HTTPBasic)
-                return DeliverFinalResponse(response);  // only Basic can take a credential here
-            m_NewCredential = Credential{challenge.GetUser(), challenge.GetPassword()};
-            Decide(Outcome::RetryWithCredential);
-            return false;
-        case AuthenticationChallenge::Disposition::PerformDefaultHandling:
-        case AuthenticationChallenge::Disposition::ContinueWithoutCredential:
-            return DeliverFinalResponse(response);
-        case AuthenticationChallenge::Disposition::Unanswered:
-        case AuthenticationChallenge::Disposition::Cancel:
-            break;
+    case AuthenticationChallenge::Disposition::UseCredential:
+        if (challenge.method != AuthenticationMethod::HTTPBasic)
+            return DeliverFinalResponse(response);  // only Basic can take a credential here
+        m_NewCredential = Credential{challenge.GetUser(), challenge.GetPassword()};
+        Decide(Outcome::RetryWithCredential);
+        return false;
+    case AuthenticationChallenge::Disposition::PerformDefaultHandling:
+    case AuthenticationChallenge::Disposition::ContinueWithoutCredential: return DeliverFinalResponse(response);
+    case AuthenticationChallenge::Disposition::Unanswered:
+    case AuthenticationChallenge::Disposition::Cancel: break;
     }
     Fail(MakeURLError(kURLErrorUserCancelledAuthentication));
     return false;
@@ -727,7 +724,8 @@ void URLConnection::Run()
     InitializeCurlOnce();
     const SteadyClock::time_point start = SteadyClock::now();
     std::optional<URLRequest> request;
-    if (Deliver([&](URLConnectionDelegate& delegate) { request = delegate.WillSendRequest(*this, m_Request, nullptr); }) &&
+    if (Deliver(
+            [&](URLConnectionDelegate& delegate) { request = delegate.WillSendRequest(*this, m_Request, nullptr); }) &&
         request)
     {
         std::optional<Credential> credential;
@@ -739,26 +737,26 @@ void URLConnection::Run()
             more = false;
             switch (transfer.Perform())
             {
-                case Transfer::Outcome::Finished:
-                    Deliver([&](URLConnectionDelegate& delegate) { delegate.DidFinishLoading(*this); });
-                    break;
-                case Transfer::Outcome::Failed:
-                    Deliver([&](URLConnectionDelegate& delegate) { delegate.DidFailWithError(*this, transfer.GetError()); });
-                    break;
-                case Transfer::Outcome::Cancelled:
-                    break;
-                case Transfer::Outcome::Redirect:
-                    // A credential answered one server's challenge; it is not carried to the next.
-                    request = transfer.GetNextRequest();
-                    credential.reset();
-                    ++redirects;
-                    more = true;
-                    break;
-                case Transfer::Outcome::RetryWithCredential:
-                    credential = transfer.GetNewCredential();
-                    ++challenges;
-                    more = true;
-                    break;
+            case Transfer::Outcome::Finished:
+                Deliver([&](URLConnectionDelegate& delegate) { delegate.DidFinishLoading(*this); });
+                break;
+            case Transfer::Outcome::Failed:
+                Deliver(
+                    [&](URLConnectionDelegate& delegate) { delegate.DidFailWithError(*this, transfer.GetError()); });
+                break;
+            case Transfer::Outcome::Cancelled: break;
+            case Transfer::Outcome::Redirect:
+                // A credential answered one server's challenge; it is not carried to the next.
+                request = transfer.GetNextRequest();
+                credential.reset();
+                ++redirects;
+                more = true;
+                break;
+            case Transfer::Outcome::RetryWithCredential:
+                credential = transfer.GetNewCredential();
+                ++challenges;
+                more = true;
+                break;
             }
         }
     }

@@ -91,7 +91,7 @@ struct URLResponse
     URL url;
     bool isHTTP = false;
     int statusCode = 0;
-    HTTPHeaderFields allHeaderFields;  // repeated names joined with ", "
+    HTTPHeaderFields allHeaderFields;    // repeated names joined with ", "
     int64_t expectedContentLength = -1;  // -1: unknown
 };
 

@@ -155,16 +155,11 @@ const char* LocalizedStringForStatusCode(int statusCode)
         return text;
     switch (statusCode / 100)
     {
-        case 1:
-            return "informational";
-        case 2:
-            return "success";
-        case 3:
-            return "redirected";
-        case 4:
-            return "client error";
-        default:
-            return "server error";
+    case 1: return "informational";
+    case 2: return "success";
+    case 3: return "redirected";
+    case 4: return "client error";
+    default: return "server error";
     }
 }
 

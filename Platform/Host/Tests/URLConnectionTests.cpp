@@ -35,8 +35,8 @@ public:
                                               const URLResponse* redirect) override
     {
         Add(redirect == nullptr ? "send " + request.httpMethod
-                                : "redirect " + std::to_string(redirect->statusCode) + " to " +
-                                      request.url.GetPath() + " as " + request.httpMethod);
+                                : "redirect " + std::to_string(redirect->statusCode) + " to " + request.url.GetPath() +
+                                      " as " + request.httpMethod);
         if (onRedirect && redirect != nullptr)
             return onRedirect(connection, request);
         return request;
@@ -157,10 +157,8 @@ TEST_F(HostURLConnection, AResponseArrivesWithItsFieldsInOrderAndItsBodyInPieces
     EXPECT_GE(recorder->blocks, 2) << "pieces that arrive apart are handed over apart";
     EXPECT_TRUE(recorder->response.isHTTP);
     EXPECT_EQ(recorder->response.expectedContentLength, -1) << "a chunked body announces no length";
-    const host::HTTPHeaderFields expected = {{"X-Second", "b"},
-                                             {"X-First", "a"},
-                                             {"set-cookie", "one, two"},
-                                             {"Transfer-Encoding", "chunked"}};
+    const host::HTTPHeaderFields expected = {
+        {"X-Second", "b"}, {"X-First", "a"}, {"set-cookie", "one, two"}, {"Transfer-Encoding", "chunked"}};
     EXPECT_EQ(recorder->response.allHeaderFields, expected);
     EXPECT_EQ(recorder->queueName, "org.ombra.tests.URLConnectionQueue");
     ASSERT_EQ(m_Server.RequestCount(), 1u);
@@ -179,8 +177,9 @@ TEST_F(HostURLConnection, MethodsAndBodiesGoAsAsked)
         const char* received;  // what the server answered
     };
     const Case cases[] = {
-        {"GET", "", "GET:"},          {"POST", "a=1&b=2", "POST:a=1&b=2"}, {"POST", "", "POST:"},
-        {"PUT", "put this", "PUT:put this"}, {"HEAD", "", ""},                 {"DELETE", "", "DELETE:"},
+        {"GET", "", "GET:"},       {"POST", "a=1&b=2", "POST:a=1&b=2"},
+        {"POST", "", "POST:"},     {"PUT", "put this", "PUT:put this"},
+        {"HEAD", "", ""},          {"DELETE", "", "DELETE:"},
         {"PATCH", "p", "PATCH:p"},
     };
     for (const Case& c : cases)
@@ -223,7 +222,9 @@ TEST_F(HostURLConnection, RequestsThatCannotBeSentFailWithoutReachingTheServer)
         {"", "GET", {"A", "1"}, "fail -1000 bad URL"},
         {"ftp://127.0.0.1/x", "GET", {"A", "1"}, "fail -1002 unsupported URL"},
         {page, "GET /x HTTP/1.0\r\n", {"A", "1"}, "fail -1 the request's method is not a valid HTTP method"},
-        {page, "GET", {"A", "1\r\nInjected: yes"},
+        {page,
+         "GET",
+         {"A", "1\r\nInjected: yes"},
          "fail -1 a request header field has an invalid name or holds a line break"},
         {page, "GET", {"Bad Name", "1"}, "fail -1 a request header field has an invalid name or holds a line break"},
     };
@@ -241,7 +242,8 @@ TEST_F(HostURLConnection, RequestsThatCannotBeSentFailWithoutReachingTheServer)
 TEST_F(HostURLConnection, RedirectsAreFollowedAndOnlyTheFinalResponseIsDelivered)
 {
     m_Server.Route("/one", [](const Request&) { return loopback_http::RedirectResponse(301, "/two?k=v"); });
-    m_Server.Route("/two", [this](const Request&) { return loopback_http::RedirectResponse(302, m_Server.Url("/end")); });
+    m_Server.Route("/two",
+                   [this](const Request&) { return loopback_http::RedirectResponse(302, m_Server.Url("/end")); });
     m_Server.Route("/end", [](const Request& request) {
         return loopback_http::TextResponse(200, "OK", request.method + ":" + request.body);
     });
@@ -280,7 +282,8 @@ TEST_F(HostURLConnection, RedirectsEndAtTheLimitAndAtOtherSchemes)
         const int hop = std::stoi(request.target.substr(request.target.find('=') + 1));
         return loopback_http::RedirectResponse(302, "/loop?n=" + std::to_string(hop + 1));
     });
-    m_Server.Route("/elsewhere", [](const Request&) { return loopback_http::RedirectResponse(301, "ftp://127.0.0.1/x"); });
+    m_Server.Route("/elsewhere",
+                   [](const Request&) { return loopback_http::RedirectResponse(301, "ftp://127.0.0.1/x"); });
     m_Server.Route("/file", [](const Request&) { return loopback_http::RedirectResponse(302, "file:///etc/passwd"); });
 
     auto recorder = Load(Get(m_Server.Url("/loop?n=0")));
@@ -335,10 +338,12 @@ TEST_F(HostURLConnection, AChallengeIsAnsweredWithACredentialOnce)
          },
          {"send GET", "challenge vault 0", "challenge vault 1", "fail -1012 authentication was cancelled"},
          ""},
-        {"default handling", [](host::AuthenticationChallenge& challenge) { challenge.PerformDefaultHandling(); },
+        {"default handling",
+         [](host::AuthenticationChallenge& challenge) { challenge.PerformDefaultHandling(); },
          {"send GET", "challenge vault 0", "response 401", "finish"},
          "who are you?"},
-        {"no answer", [](host::AuthenticationChallenge&) {},
+        {"no answer",
+         [](host::AuthenticationChallenge&) {},
          {"send GET", "challenge vault 0", "fail -1012 authentication was cancelled"},
          ""},
     };
@@ -480,9 +485,8 @@ TEST_F(HostURLConnection, TLSIsVerifiedAndProxiesComeFromTheEnvironment)
     EXPECT_EQ(recorder->Lines()[1].rfind("fail -1200 ", 0), 0u) << recorder->Lines()[1];
 
     // The loopback server as the proxy of a name that resolves nowhere.
-    m_Server.Route("http://origin.invalid/page", [](const Request&) {
-        return loopback_http::TextResponse(200, "OK", "via proxy");
-    });
+    m_Server.Route("http://origin.invalid/page",
+                   [](const Request&) { return loopback_http::TextResponse(200, "OK", "via proxy"); });
     setenv("http_proxy", m_Server.Url("").c_str(), 1);
     recorder = Load(Get("http://origin.invalid/page"));
     loopback_http::ClearProxyEnvironment();
@@ -495,7 +499,8 @@ TEST_F(HostURLConnection, ASynchronousSendReturnsTheBody)
     m_Server.Route("/sync", [](const Request&) { return loopback_http::TextResponse(201, "Created", "made"); });
     URLResponse response;
     host::URLError error;
-    const std::vector<uint8_t> data = URLConnection::SendSynchronousRequest(Get(m_Server.Url("/sync")), &response, &error);
+    const std::vector<uint8_t> data =
+        URLConnection::SendSynchronousRequest(Get(m_Server.Url("/sync")), &response, &error);
     EXPECT_EQ(std::string(data.begin(), data.end()), "made");
     EXPECT_EQ(response.statusCode, 201);
     EXPECT_EQ(error.code, 0);
