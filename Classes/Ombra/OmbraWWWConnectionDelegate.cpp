@@ -141,10 +141,10 @@ host::URLRequest OmbraWWWRequestDefaultProvider::AllocRequestForHTTPMethod(const
 // The delegate: creation
 
 std::shared_ptr<OmbraWWWConnectionDelegate> OmbraWWWConnectionDelegate::NewDelegateWithURL(const host::URL& url,
-                                                                                         void* udata)
+                                                                                           void* udata)
 {
-    auto delegate =
-        std::dynamic_pointer_cast<OmbraWWWConnectionDelegate>(OmbraNewObjectOfClass(OmbraWWWGetConnectionDelegateClassName()));
+    auto delegate = std::dynamic_pointer_cast<OmbraWWWConnectionDelegate>(
+        OmbraNewObjectOfClass(OmbraWWWGetConnectionDelegateClassName()));
     if (delegate == nullptr)
         host::HostFatal("You MUST subclass OmbraWWWConnectionDelegate");
     delegate->InitWithURL(url, udata);
@@ -152,7 +152,7 @@ std::shared_ptr<OmbraWWWConnectionDelegate> OmbraWWWConnectionDelegate::NewDeleg
 }
 
 std::shared_ptr<OmbraWWWConnectionDelegate> OmbraWWWConnectionDelegate::NewDelegateWithCStringURL(const char* url,
-                                                                                                void* udata)
+                                                                                                  void* udata)
 {
     return NewDelegateWithURL(host::URL::Parse(url != nullptr ? url : "").value_or(host::URL()), udata);
 }
@@ -200,7 +200,8 @@ void OmbraWWWConnectionDelegate::HandleResponse(const host::URLResponse& respons
             header += name + ": " + value + "\n";
         m_ResponseHeader = std::move(header);
         const bool redirect = m_Status >= 300 && m_Status <= 399;
-        m_EstimatedLength = response.expectedContentLength > 0 && !redirect ? uint64_t(response.expectedContentLength) : 0;
+        m_EstimatedLength =
+            response.expectedContentLength > 0 && !redirect ? uint64_t(response.expectedContentLength) : 0;
         m_DataReceived = 0;
         if (m_Status >= 400)
             OmbraWWWReportError(m_UData, int32_t(m_Status), statusText);
@@ -249,7 +250,7 @@ bool OmbraWWWConnectionDelegate::MaySendCredential(const host::AuthenticationCha
 }
 
 void OmbraWWWConnectionDelegate::WillSendRequestForAuthenticationChallenge(host::URLConnection& connection,
-                                                                          host::AuthenticationChallenge& challenge)
+                                                                           host::AuthenticationChallenge& challenge)
 {
     if (challenge.method == host::AuthenticationMethod::ServerTrust)
     {
@@ -335,7 +336,8 @@ void OmbraWWWConnectionDelegate::Start(const void* body, size_t bodyLength, bool
     // Set before the connection runs: its first redirect may come at once.
     if (synchronous)
         m_ManuallyHandleRedirect = true;
-    std::shared_ptr<host::URLConnection> connection = host::URLConnection::Create(std::move(request), shared_from_this());
+    std::shared_ptr<host::URLConnection> connection =
+        host::URLConnection::Create(std::move(request), shared_from_this());
     {
         std::lock_guard lock(m_ConnectionMutex);
         m_Connection = connection;
@@ -404,11 +406,12 @@ host::HTTPHeaderFields HeaderMapToDictionary(const WWWHeaders& headers)
 
 WWWConnection* OmbraWWWCreateConnection(void* udata, const char* method, const WWWHeaders* headers, const char* url)
 {
-    std::shared_ptr<OmbraWWWConnectionDelegate> delegate = OmbraWWWConnectionDelegate::NewDelegateWithCStringURL(url, udata);
-    const host::HTTPHeaderFields fields = headers != nullptr ? HeaderMapToDictionary(*headers) : host::HTTPHeaderFields();
-    delegate->SetRequest(OmbraWWWConnectionDelegate::NewRequestForHTTPMethod(method != nullptr ? method : "",
-                                                                            delegate->GetURL(),
-                                                                            headers != nullptr ? &fields : nullptr));
+    std::shared_ptr<OmbraWWWConnectionDelegate> delegate =
+        OmbraWWWConnectionDelegate::NewDelegateWithCStringURL(url, udata);
+    const host::HTTPHeaderFields fields =
+        headers != nullptr ? HeaderMapToDictionary(*headers) : host::HTTPHeaderFields();
+    delegate->SetRequest(OmbraWWWConnectionDelegate::NewRequestForHTTPMethod(
+        method != nullptr ? method : "", delegate->GetURL(), headers != nullptr ? &fields : nullptr));
     delegate->RetainForCaller();
     return reinterpret_cast<WWWConnection*>(delegate.get());
 }
@@ -448,8 +451,8 @@ void OmbraWWWDestroyConnection(WWWConnection* connection)
 const WWWConnectionEntries& OmbraWWWGetConnectionEntries()
 {
     static constexpr WWWConnectionEntries kEntries = {
-        &OmbraWWWCreateConnection,  &OmbraWWWStartConnection, &OmbraWWWWaitForConnection,
-        &OmbraWWWIsConnectionDone,  &OmbraWWWAbortConnection, &OmbraWWWDestroyConnection,
+        &OmbraWWWCreateConnection, &OmbraWWWStartConnection, &OmbraWWWWaitForConnection,
+        &OmbraWWWIsConnectionDone, &OmbraWWWAbortConnection, &OmbraWWWDestroyConnection,
     };
     return kEntries;
 }

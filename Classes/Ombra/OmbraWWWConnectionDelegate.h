@@ -117,6 +117,8 @@ public:
     std::shared_ptr<OmbraWWWConnectionDelegate> ReleaseForCaller() { return std::move(m_CallerReference); }
 
     const host::URL& GetURL() const { return m_URL; }
+    // The header text of the last HTTP response (read once the connection ended).
+    const std::optional<std::string>& GetResponseHeader() const { return m_ResponseHeader; }
     const std::optional<std::string>& GetUser() const { return m_User; }
     const std::optional<std::string>& GetPassword() const { return m_Password; }
     void* GetUData() const { return m_UData; }

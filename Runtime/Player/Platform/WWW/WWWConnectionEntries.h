@@ -43,8 +43,7 @@ inline constexpr uint64_t kWWWConnectionNoTimeout = ~uint64_t(0);
 
 struct WWWConnectionEntries
 {
-    WWWConnection* (*createConnection)(void* request, const char* method, const WWWHeaders* headers,
-                                       const char* url);
+    WWWConnection* (*createConnection)(void* request, const char* method, const WWWHeaders* headers, const char* url);
     void (*startConnection)(WWWConnection* connection, const void* body, size_t bodyLength, bool synchronous,
                             uint64_t timeoutSeconds);
     void (*waitForConnection)(WWWConnection* connection);

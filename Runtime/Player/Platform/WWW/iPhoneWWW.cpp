@@ -56,13 +56,11 @@ void iPhoneWWWDownloadBuffer::CompleteContent()
 WWW* iPhoneWWW::Create(const core::string& url, const void* body, int bodyLength, const WWWHeaders& headers,
                        bool cached, const Hash128& cacheVersion, uint32_t bundleCheckValue)
 {
-    return OMBRA_NEW(iPhoneWWW, kMemWebRequest)(url, body, bodyLength, headers, cached, cacheVersion,
-                                                bundleCheckValue);
+    return OMBRA_NEW(iPhoneWWW, kMemWebRequest)(url, body, bodyLength, headers, cached, cacheVersion, bundleCheckValue);
 }
 
-iPhoneWWW::iPhoneWWW(const core::string& url, const void* body, int bodyLength, const WWWHeaders& headers,
-                     bool cached, const Hash128& cacheVersion, uint32_t bundleCheckValue,
-                     iPhoneWWWRequest::Clock clock)
+iPhoneWWW::iPhoneWWW(const core::string& url, const void* body, int bodyLength, const WWWHeaders& headers, bool cached,
+                     const Hash128& cacheVersion, uint32_t bundleCheckValue, iPhoneWWWRequest::Clock clock)
     : WWW(cached, cacheVersion, bundleCheckValue), m_Request(clock), m_StartTime(m_Request.GetClock()())
 {
     iPhoneWWWUploadHandler* upload = nullptr;

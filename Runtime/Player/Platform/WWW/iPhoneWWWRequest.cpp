@@ -94,18 +94,12 @@ const char* MethodText(int methodKind, const core::string& customMethod)
 {
     switch (methodKind)
     {
-        case iPhoneWWWRequest::kMethodGet:
-            return "GET";
-        case iPhoneWWWRequest::kMethodPost:
-            return "POST";
-        case iPhoneWWWRequest::kMethodPut:
-            return "PUT";
-        case iPhoneWWWRequest::kMethodHead:
-            return "HEAD";
-        case iPhoneWWWRequest::kMethodCustom:
-            return customMethod.c_str();
-        default:
-            return "unknown";
+    case iPhoneWWWRequest::kMethodGet: return "GET";
+    case iPhoneWWWRequest::kMethodPost: return "POST";
+    case iPhoneWWWRequest::kMethodPut: return "PUT";
+    case iPhoneWWWRequest::kMethodHead: return "HEAD";
+    case iPhoneWWWRequest::kMethodCustom: return customMethod.c_str();
+    default: return "unknown";
     }
 }
 
@@ -185,9 +179,9 @@ void iPhoneWWWRequest::Start(const core::string& url, uint64_t timeoutMillisecon
             gathered += size_t(read);
         }
     }
-    // Whole seconds, rounded up: a time-out under a second must not become none.
-    const uint64_t timeoutSeconds =
-        timeoutMilliseconds == kNoTimeout ? kWWWConnectionNoTimeout : (timeoutMilliseconds + 999) / 1000;
+    // Whole seconds, rounded up: a time-out under a second must not become
+    // none (nor 0, which would end the connection at once).
+    const uint64_t timeoutSeconds = m_Timeout <= 0.0 ? kWWWConnectionNoTimeout : (timeoutMilliseconds + 999) / 1000;
     m_Entries->startConnection(m_Connection, gathered == 0 ? nullptr : body.data(), gathered, synchronous,
                                timeoutSeconds);
 }

@@ -53,7 +53,8 @@ inline constexpr const char* kWWWUnsupportedURLError =
     "unsupported URL: only http, https and file URLs can be requested";
 inline constexpr const char* kWWWFileOutsideFoldersError =
     "A file URL may only name a file inside the data folder or the persistent data folder";
-inline constexpr const char* kWWWNoConnectionError = "Web requests are not available: no platform connection is installed";
+inline constexpr const char* kWWWNoConnectionError =
+    "Web requests are not available: no platform connection is installed";
 inline constexpr const char* kWWWBodyUnreadableError = "The request's body could not be read";
 inline constexpr const char* kWWWTimedOutError = "The connection timed out.";
 
