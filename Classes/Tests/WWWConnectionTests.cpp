@@ -93,8 +93,8 @@ protected:
 
     static iPhoneWWW* Make(const std::string& url, const std::string& body = std::string())
     {
-        return OMBRA_NEW(iPhoneWWW, kMemWebRequest)(url.c_str(), body.empty() ? nullptr : body.data(),
-                                                    int(body.size()), WWWHeaders(), false, Hash128(), 0);
+        return OMBRA_NEW(iPhoneWWW, kMemWebRequest)(url.c_str(), body.empty() ? nullptr : body.data(), int(body.size()),
+                                                    WWWHeaders(), false, Hash128(), 0);
     }
     // Waits (boundedly) until the download object is done.
     static void WaitForDone(WWW& www)
@@ -104,7 +104,10 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(www.IsDone()) << "the download did not end";
     }
-    static std::string Data(WWW& www) { return std::string(reinterpret_cast<const char*>(www.GetData()), www.GetSize()); }
+    static std::string Data(WWW& www)
+    {
+        return std::string(reinterpret_cast<const char*>(www.GetData()), www.GetSize());
+    }
     static OmbraWWWConnectionDelegate& LastDelegate()
     {
         std::lock_guard lock(s_DelegatesMutex);
@@ -176,12 +179,12 @@ TEST_F(ShellWWW, ChallengesWithoutAUsableCredentialAreCancelled)
         const char* path;
         size_t requests;
     };
-    for (const Case& c : {Case{"u@", "/vault", 1}, Case{"u:@", "/vault", 1}, Case{"", "/vault", 1},
-                          Case{"u:p@", "/never", 2}})
+    for (const Case& c :
+         {Case{"u@", "/vault", 1}, Case{"u:@", "/vault", 1}, Case{"", "/vault", 1}, Case{"u:p@", "/never", 2}})
     {
         const size_t before = m_Server.RequestCount();
-        iPhoneWWW* www = Make(std::string("http://") + c.userInfo + "127.0.0.1:" + std::to_string(m_Server.Port()) +
-                              c.path);
+        iPhoneWWW* www =
+            Make(std::string("http://") + c.userInfo + "127.0.0.1:" + std::to_string(m_Server.Port()) + c.path);
         WaitForDone(*www);
         EXPECT_EQ(www->GetStatusHelper().GetStatusCode(), -1012) << c.userInfo << c.path;
         EXPECT_EQ(Text(www->GetError()), "authentication was cancelled") << c.userInfo << c.path;
@@ -235,19 +238,21 @@ TEST_F(ShellWWW, CredentialsGoOnlyToTheirOwnServerOverHttpsOrLoopback)
 TEST_F(ShellWWW, ARedirectIsFollowedSilently)
 {
     m_Server.Route("/old", [](const Request&) { return loopback_http::RedirectResponse(301, "/new"); });
-    m_Server.Route("/new", [](const Request&) { return loopback_http::TextResponse(200, "OK", "fresh", {{"X-Final", "1"}}); });
+    m_Server.Route("/new", [](const Request&) {
+        return loopback_http::TextResponse(200, "OK", "fresh", {{"X-Final", "1"}});
+    });
     iPhoneWWW* www = Make(m_Server.Url("/old"));
     WaitForDone(*www);
     EXPECT_EQ(Data(*www), "fresh");
     EXPECT_EQ(www->GetStatusHelper().GetStatusCode(), 200);
-    EXPECT_EQ(Text(www->GetResponseHeaders()),
-              "Content-Length: 5\r\nStatus: HTTP/1.1 200 no error\r\nX-Final: 1\r\n");
+    EXPECT_EQ(Text(www->GetResponseHeaders()), "Content-Length: 5\r\nStatus: HTTP/1.1 200 no error\r\nX-Final: 1\r\n");
     www->Release();
 }
 
 TEST_F(ShellWWW, ASynchronousRequestReportsARedirectInsteadOfFollowingIt)
 {
-    m_Server.Route("/found", [](const Request&) { return loopback_http::RedirectResponse(302, "/elsewhere", "moved here"); });
+    m_Server.Route("/found",
+                   [](const Request&) { return loopback_http::RedirectResponse(302, "/elsewhere", "moved here"); });
     StatusHelper status;
     DownloadHandlerBuffer* download = OMBRA_NEW(DownloadHandlerBuffer, kMemWebRequest)();
     {
@@ -300,8 +305,9 @@ public:
         OmbraWWWConnectionDelegate::DidReceiveResponse(connection, response);
     }
 };
-OmbraClassRegistration s_QueueNotingDelegate("QueueNotingDelegate",
-                                             [] { return std::shared_ptr<OmbraObject>(std::make_shared<QueueNotingDelegate>()); });
+OmbraClassRegistration s_QueueNotingDelegate("QueueNotingDelegate", [] {
+    return std::shared_ptr<OmbraObject>(std::make_shared<QueueNotingDelegate>());
+});
 
 TEST_F(ShellWWW, FileURLsRunOnTheFileQueueWithoutHeaders)
 {
@@ -470,7 +476,8 @@ TEST_F(ShellWWW, TheAsynchronousSendCompletesOnTheQueue)
     std::string body;
     std::string onQueue;
     OmbraURLConnectionCustomSendAsynchronousRequest(
-        request, queue, [&](const host::URLResponse& response, const std::vector<uint8_t>& data, const host::URLError& error) {
+        request, queue,
+        [&](const host::URLResponse& response, const std::vector<uint8_t>& data, const host::URLError& error) {
             body = std::to_string(response.statusCode) + " " + std::string(data.begin(), data.end()) + " " +
                    std::to_string(error.code);
             onQueue = host::OperationQueue::Current() != nullptr ? host::OperationQueue::Current()->GetName() : "";
@@ -485,8 +492,9 @@ TEST_F(ShellWWW, TheAsynchronousSendCompletesOnTheQueue)
 class NotAConnectionClass final : public OmbraObject
 {
 };
-OmbraClassRegistration s_NotAConnectionClass("NotAConnectionClass",
-                                             [] { return std::shared_ptr<OmbraObject>(std::make_shared<NotAConnectionClass>()); });
+OmbraClassRegistration s_NotAConnectionClass("NotAConnectionClass", [] {
+    return std::shared_ptr<OmbraObject>(std::make_shared<NotAConnectionClass>());
+});
 
 TEST(ShellWWWDeathTest, AMisconfiguredClassNameStopsTheProcess)
 {
@@ -497,14 +505,13 @@ TEST(ShellWWWDeathTest, AMisconfiguredClassNameStopsTheProcess)
         const char* providerClass;
         const char* message;
     };
-    for (const Case& c : {Case{"NotAConnectionClass", "OmbraWWWRequestDefaultProvider",
-                               "You MUST subclass OmbraWWWConnectionDelegate"},
-                          Case{"NoSuchClass", "OmbraWWWRequestDefaultProvider",
-                               "You MUST subclass OmbraWWWConnectionDelegate"},
-                          Case{"OmbraWWWConnectionDelegate", "NotAConnectionClass",
-                               "You MUST implement OmbraWWWRequestProvider protocol"},
-                          Case{"OmbraWWWConnectionDelegate", "OmbraWWWConnectionDelegate",
-                               "You MUST implement OmbraWWWRequestProvider protocol"}})
+    for (const Case& c :
+         {Case{"NotAConnectionClass", "OmbraWWWRequestDefaultProvider", "You MUST subclass OmbraWWWConnectionDelegate"},
+          Case{"NoSuchClass", "OmbraWWWRequestDefaultProvider", "You MUST subclass OmbraWWWConnectionDelegate"},
+          Case{"OmbraWWWConnectionDelegate", "NotAConnectionClass",
+               "You MUST implement OmbraWWWRequestProvider protocol"},
+          Case{"OmbraWWWConnectionDelegate", "OmbraWWWConnectionDelegate",
+               "You MUST implement OmbraWWWRequestProvider protocol"}})
     {
         EXPECT_DEATH(
             {

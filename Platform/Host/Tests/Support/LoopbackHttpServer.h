@@ -380,7 +380,7 @@ private:
     {
         if (response.silent)
         {
-            WaitForStop(std::chrono::hours(1));
+            Hold(client);
             return false;
         }
         const uint64_t bodySize = response.generatedSize != 0 ? response.generatedSize : response.body.size();
@@ -423,13 +423,24 @@ private:
             }
             if (response.stallAfter && sent >= *response.stallAfter)
             {
-                WaitForStop(std::chrono::hours(1));
+                Hold(client);
                 return false;
             }
         }
         if (response.chunked && !Send(client, "0\r\n\r\n", 5))
             return false;
         return !close;
+    }
+
+    // Sends nothing more until the server stops or the client goes away.
+    void Hold(int client)
+    {
+        while (!WaitForStop(std::chrono::milliseconds(20)))
+        {
+            pollfd watch{client, POLLIN | POLLRDHUP, 0};
+            if (poll(&watch, 1, 0) > 0 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+                return;
+        }
     }
 
     // Waits the given time; true when the server is stopping.

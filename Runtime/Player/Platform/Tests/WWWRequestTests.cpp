@@ -80,7 +80,7 @@ void RecordDestroy(WWWConnection* connection)
     Of(connection).destroyed = true;
 }
 
-constexpr WWWConnectionEntries kRecordingEntries = {&RecordCreate, &RecordStart,  &RecordWait,
+constexpr WWWConnectionEntries kRecordingEntries = {&RecordCreate, &RecordStart, &RecordWait,
                                                     &RecordIsDone, &RecordAbort, &RecordDestroy};
 
 double s_Now = 0.0;
@@ -140,7 +140,10 @@ protected:
         iPhoneWWWRequest request{&FakeClock};
         StatusHelper status;
         int ended = 0;
-        Record() { request.SetEndedFunction([](void* self) { ++static_cast<Record*>(self)->ended; }, this); }
+        Record()
+        {
+            request.SetEndedFunction([](void* self) { ++static_cast<Record*>(self)->ended; }, this);
+        }
     };
     void StartGet(Record& record, const std::string& url, uint64_t timeout = iPhoneWWWRequest::kNoTimeout)
     {
@@ -226,8 +229,8 @@ TEST_F(WWWRequestTest, ABodyThatCannotBeReadEndsTheRequestUnsent)
 {
     auto* upload = OMBRA_NEW(UnreadableUpload, kMemWebRequest)();
     Record record;
-    record.request.Start("https://h/post", iPhoneWWWRequest::kNoTimeout, iPhoneWWWRequest::kMethodPost,
-                         core::string(), nullptr, upload, m_Download, &record.status, false);
+    record.request.Start("https://h/post", iPhoneWWWRequest::kNoTimeout, iPhoneWWWRequest::kMethodPost, core::string(),
+                         nullptr, upload, m_Download, &record.status, false);
     EXPECT_FALSE(Last().started);
     EXPECT_EQ(Last().aborts, 1) << "the connection made for it is ended";
     EXPECT_EQ(record.request.GetResultCode(), 17);
@@ -264,8 +267,8 @@ TEST_F(WWWRequestTest, OnlyHttpHttpsAndFilesInsideTheAppFoldersAreRequested)
     {
         DownloadHandlerBuffer* download = OMBRA_NEW(DownloadHandlerBuffer, kMemWebRequest)();
         Record record;
-        record.request.Start(r.url.c_str(), iPhoneWWWRequest::kNoTimeout, iPhoneWWWRequest::kMethodGet,
-                             core::string(), nullptr, nullptr, download, &record.status, false);
+        record.request.Start(r.url.c_str(), iPhoneWWWRequest::kNoTimeout, iPhoneWWWRequest::kMethodGet, core::string(),
+                             nullptr, nullptr, download, &record.status, false);
         EXPECT_TRUE(s_Connections.empty()) << r.url << ": nothing is sent";
         EXPECT_EQ(record.status.GetStatusCode(), r.code) << r.url;
         EXPECT_EQ(Text(record.request.GetError()), r.error) << r.url;
@@ -335,8 +338,8 @@ TEST_F(WWWRequestTest, RedirectStatusesDeliverNoBodyBytes)
     {
         DownloadHandlerBuffer* download = OMBRA_NEW(DownloadHandlerBuffer, kMemWebRequest)();
         Record record;
-        record.request.Start("https://h/x", iPhoneWWWRequest::kNoTimeout, iPhoneWWWRequest::kMethodGet,
-                             core::string(), nullptr, nullptr, download, &record.status, false);
+        record.request.Start("https://h/x", iPhoneWWWRequest::kNoTimeout, iPhoneWWWRequest::kMethodGet, core::string(),
+                             nullptr, nullptr, download, &record.status, false);
         Platform().Response(c.status, 0, nullptr);
         EXPECT_TRUE(Platform().Data("body"));
         EXPECT_EQ(download->GetDataSize(), c.delivered) << c.status;
@@ -527,7 +530,9 @@ TEST_F(iPhoneWWWTest, ACancelledRequestIsDoneAtOnce)
 
 TEST_F(iPhoneWWWTest, TheBundleStreamGetsTheLastChunkOnlyFromACompleteTransfer)
 {
-    const std::string archiveStart("OmbraFS\0\0\0\0\x07" "5.x.x", 18);
+    const std::string archiveStart("OmbraFS\0\0\0\0\x07"
+                                   "5.x.x",
+                                   18);
     for (const bool fails : {true, false})
     {
         iPhoneWWW* www = Make("https://h/bundle");
