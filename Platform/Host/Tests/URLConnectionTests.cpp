@@ -16,6 +16,7 @@
 #include "Platform/Host/Foundation/URLConnection.h"
 #include "Platform/Host/Tests/HostTestSupport.h"
 #include "Platform/Host/Tests/Support/LoopbackHttpServer.h"
+#include "Platform/Host/Tests/Support/LoopbackTlsServer.h"
 
 namespace url_connection_tests
 {
@@ -478,9 +479,15 @@ TEST_F(HostURLConnection, FileURLsAnswerWithoutHTTP)
 
 TEST_F(HostURLConnection, TLSIsVerifiedAndProxiesComeFromTheEnvironment)
 {
+    // A certificate nobody vouches for is refused before anything is sent.
+    loopback_http::TlsServer tls;
+    auto recorder = Load(Get(tls.Url("/x")));
+    EXPECT_EQ(recorder->Lines(), (Lines{"send GET", "fail -1202 The certificate for this server is invalid."}));
+    EXPECT_EQ(tls.Handshakes(), 0);
+
     // A server that does not speak TLS: the handshake fails, nothing is read as an answer.
     m_Server.Route("/x", [](const Request&) { return loopback_http::TextResponse(200, "OK", "plain"); });
-    auto recorder = Load(Get("https://127.0.0.1:" + std::to_string(m_Server.Port()) + "/x"));
+    recorder = Load(Get("https://127.0.0.1:" + std::to_string(m_Server.Port()) + "/x"));
     ASSERT_EQ(recorder->Lines().size(), 2u);
     EXPECT_EQ(recorder->Lines()[1].rfind("fail -1200 ", 0), 0u) << recorder->Lines()[1];
 
