@@ -36,12 +36,8 @@ loopback_http::Server& TheServer()
             response.generatedSize = kDownloadSize;
             return response;
         });
-        made->Route("/stall", [](const loopback_http::Request&) {
-            loopback_http::Response response;
-            response.generatedSize = kDownloadSize;
-            response.stallAfter = 1000;
-            return response;
-        });
+        made->Route("/stall",
+                    [](const loopback_http::Request&) { return loopback_http::StallingResponse(kDownloadSize, 1000); });
         return made;
     }();
     return *server;

@@ -355,17 +355,8 @@ TEST_F(ShellWWW, AnEmptyBodySendsNoLengthAndAPostSendsItsBody)
 
 TEST_F(ShellWWW, TimeOutsAndDeadRequestsEndWithMinus1001)
 {
-    m_Server.Route("/silent", [](const Request&) {
-        Response response;
-        response.silent = true;
-        return response;
-    });
-    m_Server.Route("/stall", [](const Request&) {
-        Response response;
-        response.generatedSize = 1000;
-        response.stallAfter = 10;
-        return response;
-    });
+    m_Server.Route("/silent", [](const Request&) { return loopback_http::SilentResponse(); });
+    m_Server.Route("/stall", [](const Request&) { return loopback_http::StallingResponse(1000, 10); });
 
     // A time-out under a second still ends a request that hears nothing.
     StatusHelper status;
@@ -426,12 +417,7 @@ TEST_F(ShellWWW, DownloadsAreBoundedWhateverTheServerAnnounces)
 
 TEST_F(ShellWWW, ACancelEndsAStalledDownloadAtOnce)
 {
-    m_Server.Route("/stall", [](const Request&) {
-        Response response;
-        response.generatedSize = 1 << 20;
-        response.stallAfter = 100;
-        return response;
-    });
+    m_Server.Route("/stall", [](const Request&) { return loopback_http::StallingResponse(1 << 20, 100); });
     iPhoneWWW* www = Make(m_Server.Url("/stall"));
     while (www->GetSize() < 100)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

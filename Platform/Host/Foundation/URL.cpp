@@ -27,45 +27,12 @@ std::optional<std::string> GetPart(CURLU* handle, CURLUPart part, unsigned flags
     return text;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool KeptInPath(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~' || c == '/';
 }
 }  // namespace
-
-std::string PercentDecode(std::string_view text)
-{
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '%' && i + 2 < text.size())
-        {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
-            if (high >= 0 && low >= 0)
-            {
-                decoded.push_back(char(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        decoded.push_back(text[i]);
-    }
-    return decoded;
-}
 
 std::optional<URL> URL::Parse(std::string_view text)
 {
@@ -85,6 +52,7 @@ std::optional<URL> URL::Parse(std::string_view text)
     if (const std::optional<std::string> port = GetPart(handle.get(), CURLUPART_PORT))
         std::from_chars(port->data(), port->data() + port->size(), url.m_Port);
     url.m_Path = GetPart(handle.get(), CURLUPART_PATH).value_or("");
+    url.m_FilePath = GetPart(handle.get(), CURLUPART_PATH, CURLU_URLDECODE).value_or("");
     url.m_Query = GetPart(handle.get(), CURLUPART_QUERY);
     url.m_Fragment = GetPart(handle.get(), CURLUPART_FRAGMENT);
     if (url.m_Absolute.empty() || url.m_Scheme.empty())
@@ -118,11 +86,6 @@ bool URL::HasLoopbackHost() const
     if (inet_pton(AF_INET, m_Host.c_str(), &address) != 1)
         return false;
     return (ntohl(address.s_addr) >> 24) == 127;
-}
-
-std::string URL::GetFilePath() const
-{
-    return PercentDecode(m_Path);
 }
 
 std::optional<URL> URL::Resolve(std::string_view reference) const

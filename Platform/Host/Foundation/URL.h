@@ -44,7 +44,7 @@ public:
     bool IsHTTPOrHTTPS() const { return m_Scheme == "http" || m_Scheme == "https"; }
     // The host is this machine's loopback: "localhost", 127.0.0.0/8 or [::1].
     bool HasLoopbackHost() const;
-    std::string GetFilePath() const;
+    const std::string& GetFilePath() const { return m_FilePath; }
     // The same URL without "user:password@" (the query and the fragment stay).
     URL WithoutUserInfo() const;
     // A reference (absolute, or relative as a Location field may be) resolved
@@ -61,10 +61,9 @@ private:
     std::string m_Host;
     int m_Port = -1;
     std::string m_Path;
+    std::string m_FilePath;  // the path decoded
     std::optional<std::string> m_Query;
     std::optional<std::string> m_Fragment;
 };
-
-std::string PercentDecode(std::string_view text);
 
 }  // namespace host

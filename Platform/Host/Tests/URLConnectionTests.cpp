@@ -361,17 +361,8 @@ TEST_F(HostURLConnection, AChallengeIsAnsweredWithACredentialOnce)
 
 TEST_F(HostURLConnection, TimeLimitsEndDeadRequests)
 {
-    m_Server.Route("/silent", [](const Request&) {
-        Response response;
-        response.silent = true;
-        return response;
-    });
-    m_Server.Route("/stall", [](const Request&) {
-        Response response;
-        response.generatedSize = 1000;
-        response.stallAfter = 10;
-        return response;
-    });
+    m_Server.Route("/silent", [](const Request&) { return loopback_http::SilentResponse(); });
+    m_Server.Route("/stall", [](const Request&) { return loopback_http::StallingResponse(1000, 10); });
     struct Case
     {
         const char* path;
@@ -408,12 +399,7 @@ TEST_F(HostURLConnection, ARefusedConnectionFails)
 
 TEST_F(HostURLConnection, ACancelStopsAStalledTransferAndSilencesTheDelegate)
 {
-    m_Server.Route("/stall", [](const Request&) {
-        Response response;
-        response.generatedSize = 100000;
-        response.stallAfter = 100;
-        return response;
-    });
+    m_Server.Route("/stall", [](const Request&) { return loopback_http::StallingResponse(100000, 100); });
     auto recorder = std::make_shared<Recorder>();
     std::shared_ptr<URLConnection> connection = Start(Get(m_Server.Url("/stall")), recorder);
     while (recorder->Lines().size() < 2)

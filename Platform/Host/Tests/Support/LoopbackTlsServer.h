@@ -6,21 +6,17 @@
 // "200 OK". One connection at a time, on its own thread; the destructor
 // stops it. Needs OpenSSL (libssl).
 
-#include <gtest/gtest.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include "Platform/Host/Tests/Support/LoopbackHttpServer.h"
 
 namespace loopback_http
 {
@@ -50,20 +46,9 @@ public:
             return;
         }
 
-        m_Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_Listener < 0 || bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(m_Listener, 8) != 0)
-        {
-            ADD_FAILURE() << "the TLS server could not listen on 127.0.0.1";
-            return;
-        }
-        socklen_t length = sizeof address;
-        getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_Port = ntohs(address.sin_port);
-        m_Thread = std::thread([this] { Serve(); });
+        m_Listener = ListenOnLoopback(8, m_Port);
+        if (m_Listener >= 0)
+            m_Thread = std::thread([this] { Serve(); });
     }
     ~TlsServer()
     {
