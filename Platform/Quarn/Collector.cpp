@@ -183,8 +183,9 @@ void* AllocateBlock(std::size_t size, bool pointerFree, std::uintptr_t tag)
 {
     EnsureRuntimeInitialized();
     RequireAttached();
+    std::uint64_t allocation = g_allocations.fetch_add(1, std::memory_order_relaxed);
     std::uint32_t every = g_stressEvery.load(std::memory_order_relaxed);
-    if (every != 0 && !t_collecting && g_allocations.fetch_add(1, std::memory_order_relaxed) % every == every - 1)
+    if (every != 0 && !t_collecting && allocation % every == every - 1)
         StressCollect();
     void* block = pointerFree ? GC_MALLOC_ATOMIC(size) : GC_MALLOC(size);
     if (block == nullptr)
@@ -321,6 +322,11 @@ void SetGCStress(std::uint32_t collectEveryNAllocations)
 std::uint32_t GCStress() noexcept
 {
     return g_stressEvery.load(std::memory_order_relaxed);
+}
+
+std::uint64_t ManagedAllocationCount() noexcept
+{
+    return g_allocations.load(std::memory_order_relaxed);
 }
 
 HeapStatistics GetHeapStatistics()

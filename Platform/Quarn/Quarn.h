@@ -2,7 +2,8 @@
 // Everything managed code (the engine's managed API, the game) writes on:
 // objects and references, registration, strings, arrays, List, Dictionary,
 // delegates, exceptions, the core library, GC handles, the GC allocator,
-// threads and the collector. README.md in this folder shows how to use them.
+// threads, object locks, the string builder and the collector. README.md in
+// this folder shows how to use them.
 
 #include "Platform/Quarn/Array.h"
 #include "Platform/Quarn/Collector.h"
@@ -16,8 +17,10 @@
 #include "Platform/Quarn/InternalCalls.h"
 #include "Platform/Quarn/List.h"
 #include "Platform/Quarn/Log.h"
+#include "Platform/Quarn/Monitor.h"
 #include "Platform/Quarn/Object.h"
 #include "Platform/Quarn/Registration.h"
 #include "Platform/Quarn/ShadowStack.h"
 #include "Platform/Quarn/String.h"
+#include "Platform/Quarn/StringBuilder.h"
 #include "Platform/Quarn/Threads.h"
