@@ -40,8 +40,7 @@ public:
         QUARN_METHOD(Log);
         QUARN_METHOD(LogFormat);
         QUARN_METHOD_AS("Assert", static_cast<void (*)(bool)>(&DebugLog::Assert));
-        QUARN_METHOD_AS("Assert",
-                        static_cast<void (*)(bool, quarn::Ref<quarn::String>, Arguments)>(&DebugLog::Assert));
+        QUARN_METHOD_AS("Assert", static_cast<void (*)(bool, quarn::Ref<quarn::String>, Arguments)>(&DebugLog::Assert));
     }
 };
 

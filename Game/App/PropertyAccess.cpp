@@ -21,7 +21,8 @@ std::map<std::pair<quarn::Class*, std::string>, const quarn::MethodInfo*>& Acces
 
 bool IsPublic(const quarn::MethodInfo* method)
 {
-    std::uint32_t access = quarn::ScriptingMethodGetFlags(method) & static_cast<std::uint32_t>(quarn::MethodFlags::AccessMask);
+    std::uint32_t access =
+        quarn::ScriptingMethodGetFlags(method) & static_cast<std::uint32_t>(quarn::MethodFlags::AccessMask);
     return access == static_cast<std::uint32_t>(quarn::MethodFlags::Public);
 }
 
@@ -32,7 +33,8 @@ const quarn::MethodInfo* LookUp(quarn::Class* klass, const std::string& accessor
     auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
-    const quarn::MethodInfo* method = quarn::ScriptingClassGetMethodFromName(klass, accessorName.c_str(), parameterCount);
+    const quarn::MethodInfo* method =
+        quarn::ScriptingClassGetMethodFromName(klass, accessorName.c_str(), parameterCount);
     if (method != nullptr && (!IsPublic(method) || quarn::ScriptingMethodIsGeneric(method)))
         method = nullptr;
     cache.emplace(std::move(key), method);

@@ -89,16 +89,14 @@ void StringBuilderExt::AppendObject(const Builder& builder, quarn::Object* objec
     switch (quarn::ScriptingTypeGetKind(type))
     {
     case quarn::TypeKind::I4:
-        NumberAppender::AppendInt(builder, ReadBoxed<std::int32_t>(object), options.minimumDigits, u'0',
-                                  options.base);
+        NumberAppender::AppendInt(builder, ReadBoxed<std::int32_t>(object), options.minimumDigits, u'0', options.base);
         break;
     case quarn::TypeKind::U4:
         NumberAppender::AppendUInt(builder, ReadBoxed<std::uint32_t>(object), options.minimumDigits, u'0',
                                    options.base);
         break;
     case quarn::TypeKind::R4:
-        NumberAppender::AppendFloat(builder, ReadBoxed<float>(object), options.decimals, options.minimumDigits,
-                                    u'0');
+        NumberAppender::AppendFloat(builder, ReadBoxed<float>(object), options.decimals, options.minimumDigits, u'0');
         break;
     default: break;
     }

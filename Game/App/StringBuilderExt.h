@@ -52,8 +52,8 @@ public:
 
     template <class A0 = FormatFiller, class A1 = FormatFiller, class A2 = FormatFiller, class A3 = FormatFiller,
               class A4 = FormatFiller>
-    static Builder AppendFormat(Builder builder, quarn::Ref<quarn::String> format, const A0& a0 = {},
-                                const A1& a1 = {}, const A2& a2 = {}, const A3& a3 = {}, const A4& a4 = {});
+    static Builder AppendFormat(Builder builder, quarn::Ref<quarn::String> format, const A0& a0 = {}, const A1& a1 = {},
+                                const A2& a2 = {}, const A3& a3 = {}, const A4& a4 = {});
 
     // Writes one argument by its type (see the top of the file).
     template <class T>

@@ -51,7 +51,7 @@ inline std::int32_t CountDigits(std::uint32_t value, std::uint32_t radix)
 {
     if (radix == 10)
     {
-        std::uint32_t nonZero = value | 1u;  // 0 has one digit, as 1 has
+        std::uint32_t nonZero = value | 1u;                              // 0 has one digit, as 1 has
         std::int32_t estimate = (std::bit_width(nonZero) * 1233) >> 12;  // floor(log10(2^bits))
         return estimate + (nonZero >= kPowersOfTen[estimate] ? 1 : 0);
     }
@@ -92,7 +92,7 @@ class NumberAppender final : public quarn::Object
 public:
     using Builder = quarn::Ref<quarn::StringBuilder>;
 
-    static constexpr const char16_t* Digits = detail::kDigitTable;
+    static constexpr const char16_t (&Digits)[16] = detail::kDigitTable;
     static constexpr std::int32_t DefaultDecimalPlaces = 5;
     static constexpr char16_t DefaultPadChar = u'0';
 
@@ -112,7 +112,8 @@ public:
                              std::int32_t base)
     {
         // The magnitude as unsigned: also right for the smallest int32.
-        std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+        std::uint32_t magnitude =
+            value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
         AppendField(*buffer, magnitude, value < 0, padAmount, padChar, base);
         return buffer;
     }
@@ -127,8 +128,8 @@ public:
 
     // The sign when negative, then the magnitude in a field of at least
     // padAmount digits: what AppendInt and AppendUInt write.
-    static void AppendField(quarn::StringBuilder& text, std::uint32_t magnitude, bool negative,
-                            std::int32_t padAmount, char16_t padChar, std::int32_t base);
+    static void AppendField(quarn::StringBuilder& text, std::uint32_t magnitude, bool negative, std::int32_t padAmount,
+                            char16_t padChar, std::int32_t base);
 
     [[noreturn]] static void RaiseBadBase();
 
@@ -144,9 +145,8 @@ public:
     }
 };
 
-
 inline void NumberAppender::AppendField(quarn::StringBuilder& text, std::uint32_t magnitude, bool negative,
-                                 std::int32_t padAmount, char16_t padChar, std::int32_t base)
+                                        std::int32_t padAmount, char16_t padChar, std::int32_t base)
 {
     if (base < 2 || base > 16) [[unlikely]]
         RaiseBadBase();

@@ -15,8 +15,7 @@ TEST(GameImage, TheGamesClassesAreFoundByNameInGameDll)
     quarn::Image* image = quarn::ScriptingAssemblyGetImage(assembly);
     EXPECT_EQ(quarn::ScriptingClassFromName(image, "Game", "AppMain"), quarn::ClassOf<Game::AppMain>());
     EXPECT_EQ(quarn::ScriptingClassFromName(image, "Game", "SeededRandom"), quarn::ClassOf<Game::SeededRandom>());
-    EXPECT_EQ(quarn::ScriptingClassFromName(image, "Game", "NumberAppender"),
-              quarn::ClassOf<Game::NumberAppender>());
+    EXPECT_EQ(quarn::ScriptingClassFromName(image, "Game", "NumberAppender"), quarn::ClassOf<Game::NumberAppender>());
 
     const quarn::MethodInfo* mobile =
         quarn::ScriptingClassGetMethodFromName(quarn::ClassOf<Game::AppMain>(), "IsMobileBuild", 0);

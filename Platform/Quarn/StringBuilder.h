@@ -126,10 +126,7 @@ public:
 private:
     // The managed forms return the builder itself, as the runtime's do.
     Ref<StringBuilder> AppendChar(char16_t value) { return &Append(value); }
-    Ref<StringBuilder> AppendRepeated(char16_t value, std::int32_t repeatCount)
-    {
-        return &Append(value, repeatCount);
-    }
+    Ref<StringBuilder> AppendRepeated(char16_t value, std::int32_t repeatCount) { return &Append(value, repeatCount); }
     Ref<StringBuilder> AppendString(Ref<String> value) { return &Append(value); }
     Ref<StringBuilder> AppendSubstring(Ref<String> value, std::int32_t startIndex, std::int32_t count)
     {

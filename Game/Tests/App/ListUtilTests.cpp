@@ -108,7 +108,8 @@ TEST(ListUtil, ShuffleWithTheSharedSourceFollowsItsIndexDraws)
     auto list = Ints({5, 6, 7, 8, 9});
     ListUtil::Shuffle(list);
     RandomSource::Reseed(99);
-    EXPECT_EQ(Values(list), ReferenceShuffle({5, 6, 7, 8, 9}, [](std::int32_t n) { return RandomSource::NextIndex(n); }));
+    EXPECT_EQ(Values(list),
+              ReferenceShuffle({5, 6, 7, 8, 9}, [](std::int32_t n) { return RandomSource::NextIndex(n); }));
 }
 
 TEST(ListUtil, ShortListsAreLeftAloneWithoutDrawing)

@@ -39,7 +39,10 @@ TEST(PlatformValue, AShortArrayOrANullHolderRaises)
     EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { (void)single->Get(); }));
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { (void)PlatformValue<float>::op_Implicit(nullptr); }));
     Ref<PlatformValue<float>> missing;
-    EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { float value = *missing; (void)value; }));
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] {
+        float value = *missing;
+        (void)value;
+    }));
     auto empty = New<PlatformValue<float>>(nullptr);
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { (void)empty->Get(); }));
 }

@@ -102,8 +102,8 @@ TEST(PropertyAccess, NullsAndMismatchedTypesRaise)
     auto dial = New<Dial>();
     EXPECT_TRUE(Raises<quarn::NullReferenceException>(
         [] { PropertyAccess::CreateGetter<FloatGetter>(nullptr, quarn::Str("alpha")); }));
-    EXPECT_TRUE(Raises<quarn::ArgumentNullException>(
-        [&] { PropertyAccess::CreateSetter<FloatSetter>(dial, nullptr); }));
+    EXPECT_TRUE(
+        Raises<quarn::ArgumentNullException>([&] { PropertyAccess::CreateSetter<FloatSetter>(dial, nullptr); }));
     EXPECT_TRUE(Raises<quarn::ArgumentException>(
         [&] { PropertyAccess::CreateSetter<FloatSetter>(dial, quarn::Str("steps")); }));
     EXPECT_TRUE(Raises<quarn::ArgumentException>(

@@ -34,7 +34,8 @@ public:
 };
 
 // The arguments of one row, after the builder and the format.
-#define WITH(...) [](const Builder& b, const Format& f) { StringBuilderExt::AppendFormat(b, f __VA_OPT__(, ) __VA_ARGS__); }
+#define WITH(...) \
+    [](const Builder& b, const Format& f) { StringBuilderExt::AppendFormat(b, f __VA_OPT__(, ) __VA_ARGS__); }
 
 struct FormatCase
 {
@@ -107,8 +108,8 @@ TEST(AppendFormat, NullsRaiseTheNullReferenceError)
 {
     Builder text = quarn::New<quarn::StringBuilder>();
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { StringBuilderExt::AppendFormat(text, nullptr, 1); }));
-    EXPECT_TRUE(Raises<quarn::NullReferenceException>(
-        [&] { StringBuilderExt::AppendFormat(nullptr, quarn::Str("{0}"), 1); }));
+    EXPECT_TRUE(
+        Raises<quarn::NullReferenceException>([&] { StringBuilderExt::AppendFormat(nullptr, quarn::Str("{0}"), 1); }));
     EXPECT_TRUE(Raises<quarn::NullReferenceException>(
         [&] { StringBuilderExt::AppendFormat(text, quarn::Str("{0}"), quarn::Ref<quarn::String>()); }));
 }

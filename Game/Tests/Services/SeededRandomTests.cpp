@@ -42,9 +42,8 @@ TEST(SeededRandom, StepsFromKnownSeeds)
          1103527590 % 7},
         {"seed 1, Range(5, 15)", 1, [](SeededRandom& r) { return r.Range(5, 15); }, 5},
         {"seed 1, Range(4, 4) adds the raw draw", 1, [](SeededRandom& r) { return r.Range(4, 4); }, 1103527594},
-        {"seed -1 is masked at the first step", -1,
-         [](SeededRandom& r) { return r.Next(); }, static_cast<std::int32_t>((0xFFFFFFFFu * 1103515245u + 12345u) &
-                                                                             0x7FFFFFFFu)},
+        {"seed -1 is masked at the first step", -1, [](SeededRandom& r) { return r.Next(); },
+         static_cast<std::int32_t>((0xFFFFFFFFu * 1103515245u + 12345u) & 0x7FFFFFFFu)},
     };
     for (const Case& c : cases)
     {
@@ -91,8 +90,8 @@ TEST(SeededRandom, TheUnseededSourceKeepsTheEnginesDrawAsItIs)
         float drawn;
         std::int32_t seed;
     };
-    for (const Case& c : {Case{12.0f, 12}, Case{3e9f, static_cast<std::int32_t>(3000000000u)},
-                          Case{4294967296.0f, -1}, Case{-5.0f, 0}})
+    for (const Case& c :
+         {Case{12.0f, 12}, Case{3e9f, static_cast<std::int32_t>(3000000000u)}, Case{4294967296.0f, -1}, Case{-5.0f, 0}})
     {
         SCOPED_TRACE(c.drawn);
         EngineDouble::randomRange = c.drawn;
