@@ -46,17 +46,6 @@ struct AccessorDelegate<quarn::Delegate<R(A...), N>>
     using Parameters = std::tuple<A...>;
 };
 
-// What a call passes for an argument: the object itself for references, the
-// value's address otherwise.
-template <class T>
-void* AccessorArgument(T& value)
-{
-    if constexpr (quarn::kIsRef<T>)
-        return static_cast<quarn::Object*>(value.Get());
-    else
-        return &value;
-}
-
 template <class R>
 R AccessorResult(quarn::Object* result)
 {
@@ -90,7 +79,7 @@ struct BoundSetter : BoundAccessor
 {
     void operator()(V value) const
     {
-        void* arguments[1] = {AccessorArgument(value)};
+        void* arguments[1] = {quarn::ScriptingInvokeArgument(value)};
         quarn::ScriptingInvoke(method, Instance(), arguments, nullptr);
     }
 };

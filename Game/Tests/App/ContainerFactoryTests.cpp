@@ -149,7 +149,7 @@ TEST(ElementListAddOrdered, AnElementTheEngineCouldNotCreateIsWarnedAboutAndStil
 {
     auto stack = StackWithOrders(1, {2});
     LogCapture log;
-    EngineDouble::createDestroyed = true;
+    EngineDouble::s_CreateDestroyed = true;
     Ref<Slot> added = ElementList::AddOrdered<Slot>(stack, 1);
     EngineDouble::Reset();
     ASSERT_EQ(log.Lines().size(), 1u);

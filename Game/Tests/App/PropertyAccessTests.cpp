@@ -22,13 +22,13 @@ public:
     void set_steps(std::int32_t value) { steps = value; }
     Ref<String> get_title() { return title; }
     std::int32_t get_secret() { return 7; }
-    static std::int32_t get_made() { return made; }
-    static void set_made(std::int32_t value) { made = value; }
+    static std::int32_t get_made() { return s_Made; }
+    static void set_made(std::int32_t value) { s_Made = value; }
 
     float alpha = 1.0f;
     std::int32_t steps = 0;
     Ref<String> title = quarn::Str("dial");
-    static inline std::int32_t made = 0;
+    static inline std::int32_t s_Made = 0;
 
     QUARN_CLASS("GameTests", Dial, quarn::Object)
     {
@@ -73,7 +73,7 @@ TEST(PropertyAccess, GettersAndSettersCallTheAccessorsOfTheirTarget)
 
     auto setMade = PropertyAccess::CreateSetter<IntSetter>(dial, quarn::Str("made"));
     setMade->Invoke(3);
-    EXPECT_EQ(Dial::made, 3);
+    EXPECT_EQ(Dial::s_Made, 3);
 }
 
 TEST(PropertyAccess, AMissingPropertyIsLoggedOnceAndGivesNull)

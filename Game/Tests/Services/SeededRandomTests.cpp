@@ -94,7 +94,7 @@ TEST(SeededRandom, TheUnseededSourceKeepsTheEnginesDrawAsItIs)
          {Case{12.0f, 12}, Case{3e9f, static_cast<std::int32_t>(3000000000u)}, Case{4294967296.0f, -1}, Case{-5.0f, 0}})
     {
         SCOPED_TRACE(c.drawn);
-        EngineDouble::randomRange = c.drawn;
+        EngineDouble::s_RandomRange = c.drawn;
         auto random = New<SeededRandom>();
         EXPECT_EQ(random->seed, c.seed);
     }

@@ -37,13 +37,13 @@ quarn::Object* CreateScriptableObject(quarn::Object* type)
     quarn::Class* klass = quarn::ScriptingClassFromSystemType(type);
     quarn::Object* object = klass ? quarn::ScriptingObjectNew(klass) : nullptr;
     if (auto* engineObject = dynamic_cast<OmbraEngine::Object*>(object))
-        engineObject->m_NativeObjectAddress = EngineDouble::createDestroyed ? nullptr : &s_NativeObject;
+        engineObject->m_NativeObjectAddress = EngineDouble::s_CreateDestroyed ? nullptr : &s_NativeObject;
     return object;
 }
 
 float RandomRange(float, float)
 {
-    return EngineDouble::randomRange;
+    return EngineDouble::s_RandomRange;
 }
 
 const bool kEngineDoublesInstalled = [] {

@@ -40,14 +40,14 @@ public:
 struct EngineDouble
 {
     // What OmbraEngine.Random::Range returns.
-    static inline float randomRange = 0.0f;
+    static inline float s_RandomRange = 0.0f;
     // Whether scriptable objects the engine creates come out destroyed
     // (their native object gone), as after a failed creation.
-    static inline bool createDestroyed = false;
+    static inline bool s_CreateDestroyed = false;
     static void Reset()
     {
-        randomRange = 0.0f;
-        createDestroyed = false;
+        s_RandomRange = 0.0f;
+        s_CreateDestroyed = false;
     }
 };
 
