@@ -73,12 +73,12 @@ std::int32_t StringBuilderExt::ReadOptions(const quarn::String& format, std::int
     return position + 1;
 }
 
-void StringBuilderExt::AppendObject(const Builder& builder, quarn::Object* object, const Placeholder& options)
+void StringBuilderExt::AppendObject(quarn::StringBuilder& text, quarn::Object* object, const Placeholder& options)
 {
     quarn::Class* klass = object->GetClass();
     if (klass == quarn::ClassOf<quarn::String>())
     {
-        builder->Append(quarn::Ref<quarn::String>(static_cast<quarn::String*>(object)));
+        text.Append(quarn::Ref<quarn::String>(static_cast<quarn::String*>(object)));
         return;
     }
     if (!quarn::ScriptingClassIsValueType(klass))
@@ -88,16 +88,9 @@ void StringBuilderExt::AppendObject(const Builder& builder, quarn::Object* objec
                                                                      : quarn::ScriptingClassGetType(klass);
     switch (quarn::ScriptingTypeGetKind(type))
     {
-    case quarn::TypeKind::I4:
-        NumberAppender::AppendInt(builder, ReadBoxed<std::int32_t>(object), options.minimumDigits, u'0', options.base);
-        break;
-    case quarn::TypeKind::U4:
-        NumberAppender::AppendUInt(builder, ReadBoxed<std::uint32_t>(object), options.minimumDigits, u'0',
-                                   options.base);
-        break;
-    case quarn::TypeKind::R4:
-        NumberAppender::AppendFloat(builder, ReadBoxed<float>(object), options.decimals, options.minimumDigits, u'0');
-        break;
+    case quarn::TypeKind::I4: WriteValue(text, ReadBoxed<std::int32_t>(object), options); break;
+    case quarn::TypeKind::U4: WriteValue(text, ReadBoxed<std::uint32_t>(object), options); break;
+    case quarn::TypeKind::R4: WriteValue(text, ReadBoxed<float>(object), options); break;
     default: break;
     }
 }

@@ -113,38 +113,43 @@ public:
     [[noreturn]] static void RaiseUnclosed();
 
 private:
+    template <class T>
+    static void WriteValue(quarn::StringBuilder& text, const T& value, const Placeholder& options);
     // A reference argument, written by its object's class.
-    static void AppendObject(const Builder& builder, quarn::Object* object, const Placeholder& options);
+    static void AppendObject(quarn::StringBuilder& text, quarn::Object* object, const Placeholder& options);
 };
 
 template <class T>
 StringBuilderExt::Builder StringBuilderExt::AppendValue(Builder builder, const T& value, std::int32_t minimumDigits,
                                                         std::int32_t base, std::int32_t decimals)
 {
+    WriteValue(*builder, value, Placeholder{0, minimumDigits, base, decimals});
+    return builder;
+}
+
+template <class T>
+void StringBuilderExt::WriteValue(quarn::StringBuilder& text, const T& value, const Placeholder& options)
+{
     using V = std::remove_cvref_t<T>;
     if constexpr (std::is_enum_v<V>)
-        return AppendValue(builder, static_cast<std::underlying_type_t<V>>(value), minimumDigits, base, decimals);
+        WriteValue(text, static_cast<std::underlying_type_t<V>>(value), options);
     else if constexpr (std::is_same_v<V, std::int32_t>)
-        return NumberAppender::AppendInt(builder, value, minimumDigits, u'0', base);
+        NumberAppender::AppendField(text, value < 0 ? 0u - static_cast<std::uint32_t>(value) : value, value < 0,
+                                    options.minimumDigits, u'0', options.base);
     else if constexpr (std::is_same_v<V, std::uint32_t>)
-        return NumberAppender::AppendUInt(builder, value, minimumDigits, u'0', base);
+        NumberAppender::AppendField(text, value, false, options.minimumDigits, u'0', options.base);
     else if constexpr (std::is_same_v<V, float>)
-        return NumberAppender::AppendFloat(builder, value, decimals, minimumDigits, u'0');
+        NumberAppender::AppendFloat(&text, value, options.decimals, options.minimumDigits, u'0');
     else if constexpr (quarn::kIsRef<V>)
     {
         auto* raw = value.Get();
         if (raw == nullptr)
             quarn::Throw<quarn::NullReferenceException>();
-        quarn::Object* object;
         if constexpr (std::is_base_of_v<quarn::Object, std::remove_pointer_t<decltype(raw)>>)
-            object = raw;
+            AppendObject(text, raw, options);
         else
-            object = dynamic_cast<quarn::Object*>(raw);  // an interface reference
-        AppendObject(builder, object, Placeholder{0, minimumDigits, base, decimals});
-        return builder;
+            AppendObject(text, dynamic_cast<quarn::Object*>(raw), options);  // an interface reference
     }
-    else
-        return builder;
 }
 
 template <class A0, class A1, class A2, class A3, class A4>
@@ -160,11 +165,11 @@ StringBuilderExt::Builder StringBuilderExt::AppendFormat(Builder builder, quarn:
     {
         switch (p.argument)
         {
-        case 0: AppendValue(builder, a0, p.minimumDigits, p.base, p.decimals); break;
-        case 1: AppendValue(builder, a1, p.minimumDigits, p.base, p.decimals); break;
-        case 2: AppendValue(builder, a2, p.minimumDigits, p.base, p.decimals); break;
-        case 3: AppendValue(builder, a3, p.minimumDigits, p.base, p.decimals); break;
-        case 4: AppendValue(builder, a4, p.minimumDigits, p.base, p.decimals); break;
+        case 0: WriteValue(text, a0, p); break;
+        case 1: WriteValue(text, a1, p); break;
+        case 2: WriteValue(text, a2, p); break;
+        case 3: WriteValue(text, a3, p); break;
+        case 4: WriteValue(text, a4, p); break;
         default: break;
         }
     }
