@@ -60,6 +60,7 @@ public:
     static Builder AppendValue(Builder builder, const T& value, std::int32_t minimumDigits, std::int32_t base,
                                std::int32_t decimals);
 
+private:
     // One placeholder's argument character and options.
     struct Placeholder
     {
@@ -112,7 +113,6 @@ public:
     static std::int32_t ReadOptions(const quarn::String& format, std::int32_t position, Placeholder& placeholder);
     [[noreturn]] static void RaiseUnclosed();
 
-private:
     template <class T>
     static void WriteValue(quarn::StringBuilder& text, const T& value, const Placeholder& options);
     // A reference argument, written by its object's class.
