@@ -20,7 +20,7 @@ constexpr CodeText kErrorTexts[] = {
     {kURLErrorBadURL, "bad URL"},
     {kURLErrorTimedOut, "The connection timed out."},
     {kURLErrorUnsupportedURL, "unsupported URL"},
-    {kURLErrorCannotFindHost, "A server with the specified hostname could not be found."},
+    {kURLErrorCannotFindHost, "A server with that host name could not be found."},
     {kURLErrorCannotConnectToHost, "Could not connect to the server."},
     {kURLErrorNetworkConnectionLost, "The network connection was lost."},
     {kURLErrorHTTPTooManyRedirects, "too many HTTP redirects"},
