@@ -65,7 +65,8 @@ DateTime::DateTime(std::int32_t year, std::int32_t month, std::int32_t day, std:
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
         Throw<ArgumentOutOfRangeException>("Year, Month, and Day parameters describe an un-representable DateTime.");
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        Throw<ArgumentOutOfRangeException>("Hour, Minute, and Second parameters describe an un-representable DateTime.");
+        Throw<ArgumentOutOfRangeException>(
+            "Hour, Minute, and Second parameters describe an un-representable DateTime.");
     ticks = DaysFromCivil(year, month, day) * kTicksPerDay +
             (std::int64_t(hour) * 3600 + std::int64_t(minute) * 60 + second) * kTicksPerSecond;
 }

@@ -352,8 +352,9 @@ void GameCenterPlatform::Authenticate(quarn::Ref<quarn::Object> user, quarn::Ref
 void GameCenterPlatform::Authenticate(quarn::Ref<quarn::Object> user, quarn::Ref<SuccessCallback> callback)
 {
     ISocialPlatform& platform = *this;
-    platform.Authenticate(user, quarn::MakeDelegate<void(bool, quarn::Ref<quarn::String>)>(
-                                    [callback](bool success, quarn::Ref<quarn::String>) { callback->Invoke(success); }));
+    platform.Authenticate(user,
+                          quarn::MakeDelegate<void(bool, quarn::Ref<quarn::String>)>(
+                              [callback](bool success, quarn::Ref<quarn::String>) { callback->Invoke(success); }));
 }
 
 void GameCenterPlatform::LoadFriends(quarn::Ref<quarn::Object> user, quarn::Ref<SuccessCallback> callback)

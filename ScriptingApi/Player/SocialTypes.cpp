@@ -92,14 +92,13 @@ NewTextureFunction InstallNewTextureFunction(NewTextureFunction function)
 // --- profiles ------------------------------------------------------------------------------------------------
 
 UserProfile::UserProfile()
-    : m_UserName(quarn::Str(SocialTexts::kPlaceholderUserName)),
-      m_ID(quarn::Str(SocialTexts::kPlaceholderUserID)),
+    : m_UserName(quarn::Str(SocialTexts::kPlaceholderUserName)), m_ID(quarn::Str(SocialTexts::kPlaceholderUserID)),
       m_Image(NewDefaultImage())
 {
 }
 
-UserProfile::UserProfile(quarn::Ref<quarn::String> name, quarn::Ref<quarn::String> id, bool friendFlag,
-                         UserState state, quarn::Ref<Texture2D> image)
+UserProfile::UserProfile(quarn::Ref<quarn::String> name, quarn::Ref<quarn::String> id, bool friendFlag, UserState state,
+                         quarn::Ref<Texture2D> image)
     : m_UserName(name), m_ID(id), m_IsFriend(friendFlag), m_State(state), m_Image(image)
 {
 }
@@ -130,10 +129,7 @@ Achievement::Achievement(quarn::Ref<quarn::String> id, double percentCompleted)
 
 Achievement::Achievement(quarn::Ref<quarn::String> id, double percentCompleted, bool completed, bool hidden,
                          quarn::DateTime lastReportedDate)
-    : m_Identifier(id),
-      m_PercentCompleted(percentCompleted),
-      m_Completed(completed),
-      m_Hidden(hidden),
+    : m_Identifier(id), m_PercentCompleted(percentCompleted), m_Completed(completed), m_Hidden(hidden),
       m_LastReportedDate(lastReportedDate)
 {
 }
@@ -158,13 +154,8 @@ AchievementDescription::AchievementDescription(quarn::Ref<quarn::String> id, qua
                                                quarn::Ref<quarn::String> achievedDescription,
                                                quarn::Ref<quarn::String> unachievedDescription, bool hidden,
                                                std::int32_t points)
-    : m_Identifier(id),
-      m_Title(title),
-      m_Image(image),
-      m_AchievedDescription(achievedDescription),
-      m_UnachievedDescription(unachievedDescription),
-      m_Hidden(hidden),
-      m_Points(points)
+    : m_Identifier(id), m_Title(title), m_Image(image), m_AchievedDescription(achievedDescription),
+      m_UnachievedDescription(unachievedDescription), m_Hidden(hidden), m_Points(points)
 {
 }
 
@@ -190,18 +181,14 @@ quarn::Ref<quarn::String> AchievementDescription::ToString()
 Score::Score() : Score(quarn::Str(SocialTexts::kPlaceholderLeaderboardID), 0) {}
 
 Score::Score(quarn::Ref<quarn::String> leaderboardID, std::int64_t value)
-    : Score(leaderboardID, value, quarn::Str(SocialTexts::kPlaceholderUserID), quarn::DateTime::get_Now(), quarn::Str(""),
-            -1)
+    : Score(leaderboardID, value, quarn::Str(SocialTexts::kPlaceholderUserID), quarn::DateTime::get_Now(),
+            quarn::Str(""), -1)
 {
 }
 
 Score::Score(quarn::Ref<quarn::String> leaderboardID, std::int64_t value, quarn::Ref<quarn::String> userID,
              quarn::DateTime date, quarn::Ref<quarn::String> formattedValue, std::int32_t rank)
-    : m_LeaderboardID(leaderboardID),
-      m_Value(value),
-      m_UserID(userID),
-      m_Date(date),
-      m_FormattedValue(formattedValue),
+    : m_LeaderboardID(leaderboardID), m_Value(value), m_UserID(userID), m_Date(date), m_FormattedValue(formattedValue),
       m_Rank(rank)
 {
 }
@@ -226,9 +213,7 @@ quarn::Ref<quarn::String> Score::ToString()
 Leaderboard::Leaderboard()
     : m_ID(quarn::Str(SocialTexts::kPlaceholderLeaderboardID)),
       m_LocalUserScore(quarn::New<Score>(quarn::Str(SocialTexts::kPlaceholderLeaderboardID), 0)),
-      m_Scores(Scores::New(0)),
-      m_Title(quarn::Str(SocialTexts::kPlaceholderLeaderboardTitle)),
-      m_UserIDs(Texts::New(0))
+      m_Scores(Scores::New(0)), m_Title(quarn::Str(SocialTexts::kPlaceholderLeaderboardTitle)), m_UserIDs(Texts::New(0))
 {
 }
 

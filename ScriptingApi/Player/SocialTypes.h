@@ -201,8 +201,8 @@ private:
 class AchievementDescription final : public quarn::Object
 {
 public:
-    AchievementDescription(quarn::Ref<quarn::String> id, quarn::Ref<quarn::String> title,
-                           quarn::Ref<Texture2D> image, quarn::Ref<quarn::String> achievedDescription,
+    AchievementDescription(quarn::Ref<quarn::String> id, quarn::Ref<quarn::String> title, quarn::Ref<Texture2D> image,
+                           quarn::Ref<quarn::String> achievedDescription,
                            quarn::Ref<quarn::String> unachievedDescription, bool hidden, std::int32_t points);
 
     quarn::Ref<quarn::String> get_id() const { return m_Identifier; }
@@ -411,9 +411,10 @@ public:
     QUARN_INTERFACE("OmbraEngine.SocialPlatforms", ISocialPlatform)
     {
         QUARN_METHOD(get_localUser);
-        QUARN_METHOD_AS("Authenticate", static_cast<void (ISocialPlatform::*)(quarn::Ref<quarn::Object>,
-                                                                              quarn::Ref<AuthenticateCallback>)>(
-                                            &ISocialPlatform::Authenticate));
+        QUARN_METHOD_AS(
+            "Authenticate",
+            static_cast<void (ISocialPlatform::*)(quarn::Ref<quarn::Object>, quarn::Ref<AuthenticateCallback>)>(
+                &ISocialPlatform::Authenticate));
         QUARN_METHOD_AS("Authenticate",
                         static_cast<void (ISocialPlatform::*)(quarn::Ref<quarn::Object>, quarn::Ref<SuccessCallback>)>(
                             &ISocialPlatform::Authenticate));

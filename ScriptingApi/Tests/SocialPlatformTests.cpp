@@ -82,81 +82,96 @@ quarn::Object* NewTexture(std::int32_t width, std::int32_t height)
 void RegisterStandIns()
 {
     using quarn::ScriptingAddInternalCall;
-    ScriptingAddInternalCall(OMBRA_GC("Internal_Authenticate"), +[] { Record("Authenticate"); });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_Authenticated"), +[]() -> ScriptingBool {
-        if (g_RecordQueries)
-            Record("Authenticated");
-        return g_Authenticated ? 1 : 0;
-    });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_UserName"), +[]() -> quarn::String* {
-        if (g_RecordQueries)
-            Record("UserName");
-        return quarn::Str("Ann").Get();
-    });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_UserID"), +[]() -> quarn::String* {
-        if (g_RecordQueries)
-            Record("UserID");
-        return quarn::Str("G:1").Get();
-    });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_Underage"), +[]() -> ScriptingBool {
-        if (g_RecordQueries)
-            Record("Underage");
-        return 1;
-    });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_UserImage"), +[]() -> quarn::Object* {
-        if (g_RecordQueries)
-            Record("UserImage");
-        return quarn::New<OE::Texture2D>().Get();
-    });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_LoadFriends"),
-                             +[](quarn::Object* callback) { Record("LoadFriends(" + DescribeCallback(callback) + ")"); });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_LoadAchievementDescriptions"), +[](quarn::Object* callback) {
-        Record("LoadAchievementDescriptions(" + DescribeCallback(callback) + ")");
-    });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_LoadAchievements"), +[](quarn::Object* callback) {
-        Record("LoadAchievements(" + DescribeCallback(callback) + ")");
-    });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_ReportProgress"),
-                             +[](quarn::String* id, double progress, quarn::Object* callback) {
-                                 Record("ReportProgress(" + Text(id) + ", " + std::to_string(int(progress)) + ", " +
-                                        DescribeCallback(callback) + ")");
-                             });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_ReportScore"),
-                             +[](std::int64_t score, quarn::String* board, quarn::Object* callback) {
-                                 Record("ReportScore(" + std::to_string(score) + ", " + Text(board) + ", " +
-                                        DescribeCallback(callback) + ")");
-                             });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_LoadScores"), +[](quarn::String* board, quarn::Object* callback) {
-        Record("LoadScores(" + Text(board) + ", " + DescribeCallback(callback) + ")");
-    });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_ShowAchievementsUI"), +[] { Record("ShowAchievementsUI"); });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_ShowLeaderboardUI"), +[] { Record("ShowLeaderboardUI"); });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_LoadUsers"), +[](quarn::ArrayBase* ids, quarn::Object* callback) {
-        Record("LoadUsers(" + DescribeTexts(ids) + ", " + DescribeCallback(callback) + ")");
-    });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_ResetAllAchievements"), +[] { Record("ResetAllAchievements"); });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_ShowDefaultAchievementBanner"),
-                             +[](ScriptingBool show) { Record("ShowDefaultAchievementBanner(" + Flag(show) + ")"); });
-    ScriptingAddInternalCall(OMBRA_GC("Internal_ShowSpecificLeaderboardUI"),
-                             +[](quarn::String* board, std::int32_t scope) {
-                                 Record("ShowSpecificLeaderboardUI(" + Text(board) + ", " + std::to_string(scope) + ")");
-                             });
-    ScriptingAddInternalCall(OMBRA_GCL("Internal_LoadScores"),
-                             +[](quarn::Object*, quarn::String* board, std::int32_t from, std::int32_t count,
-                                 quarn::ArrayBase* users, std::int32_t userScope, std::int32_t timeScope,
-                                 quarn::Object* callback) {
-                                 Record("GcLeaderboard.LoadScores(" + Text(board) + ", " + std::to_string(from) + ", " +
-                                        std::to_string(count) + ", " + DescribeTexts(users) + ", " +
-                                        std::to_string(userScope) + ", " + std::to_string(timeScope) + ", " +
-                                        DescribeCallback(callback) + ")");
-                             });
-    ScriptingAddInternalCall(OMBRA_GCL("Loading"), +[](quarn::Object*) -> ScriptingBool {
-        Record("GcLeaderboard.Loading");
-        return g_Loading ? 1 : 0;
-    });
-    ScriptingAddInternalCall(OMBRA_GCL("Dispose"), +[](quarn::Object*) { Record("GcLeaderboard.Dispose"); });
-    ScriptingAddInternalCall("OmbraEngine.DebugLogHandler::Internal_Log",
-                             +[](OE::LogType, quarn::String* text, quarn::Object*) { Record("log: " + Text(text)); });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_Authenticate"), +[] { Record("Authenticate"); });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_Authenticated"), +[]() -> ScriptingBool {
+            if (g_RecordQueries)
+                Record("Authenticated");
+            return g_Authenticated ? 1 : 0;
+        });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_UserName"), +[]() -> quarn::String* {
+            if (g_RecordQueries)
+                Record("UserName");
+            return quarn::Str("Ann").Get();
+        });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_UserID"), +[]() -> quarn::String* {
+            if (g_RecordQueries)
+                Record("UserID");
+            return quarn::Str("G:1").Get();
+        });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_Underage"), +[]() -> ScriptingBool {
+            if (g_RecordQueries)
+                Record("Underage");
+            return 1;
+        });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_UserImage"), +[]() -> quarn::Object* {
+            if (g_RecordQueries)
+                Record("UserImage");
+            return quarn::New<OE::Texture2D>().Get();
+        });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_LoadFriends"),
+        +[](quarn::Object* callback) { Record("LoadFriends(" + DescribeCallback(callback) + ")"); });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_LoadAchievementDescriptions"),
+        +[](quarn::Object* callback) { Record("LoadAchievementDescriptions(" + DescribeCallback(callback) + ")"); });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_LoadAchievements"),
+        +[](quarn::Object* callback) { Record("LoadAchievements(" + DescribeCallback(callback) + ")"); });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_ReportProgress"), +[](quarn::String* id, double progress, quarn::Object* callback) {
+            Record("ReportProgress(" + Text(id) + ", " + std::to_string(int(progress)) + ", " +
+                   DescribeCallback(callback) + ")");
+        });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_ReportScore"), +[](std::int64_t score, quarn::String* board, quarn::Object* callback) {
+            Record("ReportScore(" + std::to_string(score) + ", " + Text(board) + ", " + DescribeCallback(callback) +
+                   ")");
+        });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_LoadScores"), +[](quarn::String* board, quarn::Object* callback) {
+            Record("LoadScores(" + Text(board) + ", " + DescribeCallback(callback) + ")");
+        });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_ShowAchievementsUI"), +[] { Record("ShowAchievementsUI"); });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_ShowLeaderboardUI"), +[] { Record("ShowLeaderboardUI"); });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_LoadUsers"), +[](quarn::ArrayBase* ids, quarn::Object* callback) {
+            Record("LoadUsers(" + DescribeTexts(ids) + ", " + DescribeCallback(callback) + ")");
+        });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_ResetAllAchievements"), +[] { Record("ResetAllAchievements"); });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_ShowDefaultAchievementBanner"),
+        +[](ScriptingBool show) { Record("ShowDefaultAchievementBanner(" + Flag(show) + ")"); });
+    ScriptingAddInternalCall(
+        OMBRA_GC("Internal_ShowSpecificLeaderboardUI"), +[](quarn::String* board, std::int32_t scope) {
+            Record("ShowSpecificLeaderboardUI(" + Text(board) + ", " + std::to_string(scope) + ")");
+        });
+    ScriptingAddInternalCall(
+        OMBRA_GCL("Internal_LoadScores"),
+        +[](quarn::Object*, quarn::String* board, std::int32_t from, std::int32_t count, quarn::ArrayBase* users,
+            std::int32_t userScope, std::int32_t timeScope, quarn::Object* callback) {
+            Record("GcLeaderboard.LoadScores(" + Text(board) + ", " + std::to_string(from) + ", " +
+                   std::to_string(count) + ", " + DescribeTexts(users) + ", " + std::to_string(userScope) + ", " +
+                   std::to_string(timeScope) + ", " + DescribeCallback(callback) + ")");
+        });
+    ScriptingAddInternalCall(
+        OMBRA_GCL("Loading"), +[](quarn::Object*) -> ScriptingBool {
+            Record("GcLeaderboard.Loading");
+            return g_Loading ? 1 : 0;
+        });
+    ScriptingAddInternalCall(
+        OMBRA_GCL("Dispose"), +[](quarn::Object*) { Record("GcLeaderboard.Dispose"); });
+    ScriptingAddInternalCall(
+        "OmbraEngine.DebugLogHandler::Internal_Log",
+        +[](OE::LogType, quarn::String* text, quarn::Object*) { Record("log: " + Text(text)); });
 }
 
 #undef OMBRA_GC
@@ -212,8 +227,8 @@ GcScoreData ScoreRecord(std::int32_t low, std::int32_t high, std::int32_t date =
 
 GcAchievementDescriptionData DescriptionRecord(const char* id)
 {
-    return GcAchievementDescriptionData{quarn::Str(id), quarn::Str("Title"), nullptr, quarn::Str("done"),
-                                        quarn::Str("to do"), 0, 10};
+    return GcAchievementDescriptionData{
+        quarn::Str(id), quarn::Str("Title"), nullptr, quarn::Str("done"), quarn::Str("to do"), 0, 10};
 }
 
 template <class Record>
@@ -269,8 +284,8 @@ protected:
     // engine's bridge does; the class of a raised exception, or "".
     static std::string InvokeEntry(const char* name, std::vector<void*> arguments)
     {
-        const quarn::MethodInfo* method = quarn::ScriptingClassGetMethodFromName(
-            quarn::ClassOf<GameCenterPlatform>(), name, std::int32_t(arguments.size()));
+        const quarn::MethodInfo* method = quarn::ScriptingClassGetMethodFromName(quarn::ClassOf<GameCenterPlatform>(),
+                                                                                 name, std::int32_t(arguments.size()));
         EXPECT_NE(method, nullptr) << name;
         if (method == nullptr)
             return "missing";
@@ -295,8 +310,8 @@ struct GuardedCase
 {
     const char* name;
     void (*operation)(GameCenterPlatform&, bool withCallback);
-    std::string fallback;   // what the callback hears before sign-in
-    std::string afterwards; // the internal call after sign-in
+    std::string fallback;    // what the callback hears before sign-in
+    std::string afterwards;  // the internal call after sign-in
 };
 
 const std::vector<GuardedCase>& GuardedCases()
@@ -330,7 +345,9 @@ const std::vector<GuardedCase>& GuardedCases()
          },
          "cb1(False)", "ReportProgress(first, 50, callback)"},
         {"ReportScore",
-         [](GameCenterPlatform& p, bool cb) { p.ReportScore(1234, quarn::Str("high"), cb ? SuccessRecorder(1) : nullptr); },
+         [](GameCenterPlatform& p, bool cb) {
+             p.ReportScore(1234, quarn::Str("high"), cb ? SuccessRecorder(1) : nullptr);
+         },
          "cb1(False)", "ReportScore(1234, high, callback)"},
         {"LoadScores of an id",
          [](GameCenterPlatform& p, bool cb) {
@@ -504,13 +521,17 @@ TEST_F(SocialPlatform, NumbersOutsideTheArraysAreLoggedOrRaised)
     };
     const std::string log = "log: ";
     const Case cases[] = {
-        {"SetUser at 1", [] { GameCenterPlatform::SetUser(ProfileRecord("Fay", "G:6", 0), 1); },
+        {"SetUser at 1",
+         [] { GameCenterPlatform::SetUser(ProfileRecord("Fay", "G:6", 0), 1); },
          {log + SocialTexts::kProfileOutsideArrayMessage}},
-        {"SetFriends at -1", [] { GameCenterPlatform::SetFriends(ProfileRecord("Fay", "G:6", 0), -1); },
+        {"SetFriends at -1",
+         [] { GameCenterPlatform::SetFriends(ProfileRecord("Fay", "G:6", 0), -1); },
          {log + SocialTexts::kProfileOutsideArrayMessage}},
-        {"SetUserImage at 1", [] { GameCenterPlatform::SetUserImage(quarn::New<OE::Texture2D>(), 1); },
+        {"SetUserImage at 1",
+         [] { GameCenterPlatform::SetUserImage(quarn::New<OE::Texture2D>(), 1); },
          {log + SocialTexts::kImageOutsideArrayMessage, log + SocialTexts::kImageDroppedMessage}},
-        {"SetFriendImage at 0 of none", [] { GameCenterPlatform::SetFriendImage(quarn::New<OE::Texture2D>(), 0); },
+        {"SetFriendImage at 0 of none",
+         [] { GameCenterPlatform::SetFriendImage(quarn::New<OE::Texture2D>(), 0); },
          {log + SocialTexts::kImageOutsideArrayMessage, log + SocialTexts::kImageDroppedMessage}},
         {"SetAchievementDescriptionImage at 1",
          [] { GameCenterPlatform::SetAchievementDescriptionImage(quarn::New<OE::Texture2D>(), 1); },
@@ -530,7 +551,8 @@ TEST_F(SocialPlatform, NumbersOutsideTheArraysAreLoggedOrRaised)
     GameCenterPlatform::TriggerUsersCallbackWrapper(ArrayRecorder<UserProfilesCallback, UserProfile>(1));
     GameCenterPlatform::TriggerAchievementDescriptionCallback(
         ArrayRecorder<AchievementDescriptionsCallback, AchievementDescription>(2));
-    EXPECT_EQ(TakeCalls(), (Strings{"cb1([G:5 - Eve - False - Offline])", "cb2([a - Title - done - to do - 10 - False])"}));
+    EXPECT_EQ(TakeCalls(),
+              (Strings{"cb1([G:5 - Eve - False - Offline])", "cb2([a - Title - done - to do - 10 - False])"}));
 }
 
 // --- achievements and scores -------------------------------------------------------------------------------------
@@ -579,10 +601,11 @@ TEST_F(SocialPlatform, AnswersWithRecordsReachTheirCallbacksConverted)
         EXPECT_EQ(InvokeEntry(entry, {callback.Get(), &success}), "") << entry;
         EXPECT_EQ(InvokeEntry(entry, {nullptr, &success}), "") << entry << " without a callback";
     }
-    EXPECT_EQ(TakeCalls(), (Strings{"cb1([a - 100 - True - False - 01/02/1970 00:00:00 | "
-                                    "b - 12.5 - False - True - 01/01/1970 00:00:00])",
-                                    "cb2([Rank: 3, value: 1234, leaderboard: board, user: G:2, date: 01/01/1970 00:01:00])",
-                                    "cb3(True)", "cb3(True)", "cb3(True)"}));
+    EXPECT_EQ(TakeCalls(),
+              (Strings{"cb1([a - 100 - True - False - 01/02/1970 00:00:00 | "
+                       "b - 12.5 - False - True - 01/01/1970 00:00:00])",
+                       "cb2([Rank: 3, value: 1234, leaderboard: board, user: G:2, date: 01/01/1970 00:01:00])",
+                       "cb3(True)", "cb3(True)", "cb3(True)"}));
 }
 
 TEST_F(SocialPlatform, RecordsConvertAsTheServiceCountsValuesAndDates)
@@ -592,8 +615,8 @@ TEST_F(SocialPlatform, RecordsConvertAsTheServiceCountsValuesAndDates)
         std::int32_t low, high;
         std::int64_t value;
     };
-    for (const ScoreCase& row : {ScoreCase{-1, 0, 4294967295LL}, ScoreCase{0, 1, 4294967296LL},
-                                 ScoreCase{-1, -1, -1}, ScoreCase{7, 0, 7}, ScoreCase{0, INT32_MIN, INT64_MIN}})
+    for (const ScoreCase& row : {ScoreCase{-1, 0, 4294967295LL}, ScoreCase{0, 1, 4294967296LL}, ScoreCase{-1, -1, -1},
+                                 ScoreCase{7, 0, 7}, ScoreCase{0, INT32_MIN, INT64_MIN}})
     {
         EXPECT_EQ(ScoreRecord(row.low, row.high).ToScore()->get_value(), row.value) << row.low << " " << row.high;
     }
@@ -754,31 +777,40 @@ TEST_F(SocialPlatform, EveryEntryTheBackEndCallsIsRegisteredWithItsParameters)
         std::int32_t parameters;
     };
     const Entry entries[] = {
-        {"AuthenticateCallbackWrapper", 2},   {"PopulateLocalUser", 0},
-        {"ClearFriends", 1},                  {"ClearUsers", 1},
-        {"SetFriends", 2},                    {"SetUser", 2},
-        {"SetFriendImage", 2},                {"SetUserImage", 2},
-        {"SafeSetUserImage", 3},              {"TriggerFriendsCallbackWrapper", 2},
-        {"TriggerUsersCallbackWrapper", 1},   {"ClearAchievementDescriptions", 1},
-        {"SetAchievementDescription", 2},     {"SetAchievementDescriptionImage", 2},
-        {"TriggerAchievementDescriptionCallback", 1}, {"AchievementCallbackWrapper", 2},
-        {"ScoreLoaderCallbackWrapper", 2},    {"ProgressCallbackWrapper", 2},
-        {"ScoreCallbackWrapper", 2},          {"LeaderboardCallbackWrapper", 2},
+        {"AuthenticateCallbackWrapper", 2},
+        {"PopulateLocalUser", 0},
+        {"ClearFriends", 1},
+        {"ClearUsers", 1},
+        {"SetFriends", 2},
+        {"SetUser", 2},
+        {"SetFriendImage", 2},
+        {"SetUserImage", 2},
+        {"SafeSetUserImage", 3},
+        {"TriggerFriendsCallbackWrapper", 2},
+        {"TriggerUsersCallbackWrapper", 1},
+        {"ClearAchievementDescriptions", 1},
+        {"SetAchievementDescription", 2},
+        {"SetAchievementDescriptionImage", 2},
+        {"TriggerAchievementDescriptionCallback", 1},
+        {"AchievementCallbackWrapper", 2},
+        {"ScoreLoaderCallbackWrapper", 2},
+        {"ProgressCallbackWrapper", 2},
+        {"ScoreCallbackWrapper", 2},
+        {"LeaderboardCallbackWrapper", 2},
         {"TriggerResetAchievementCallback", 1},
     };
     for (const Entry& entry : entries)
-        EXPECT_NE(quarn::ScriptingClassGetMethodFromName(quarn::ClassOf<GameCenterPlatform>(), entry.name,
-                                                         entry.parameters),
+        EXPECT_NE(
+            quarn::ScriptingClassGetMethodFromName(quarn::ClassOf<GameCenterPlatform>(), entry.name, entry.parameters),
+            nullptr)
+            << entry.name;
+    for (const Entry& entry :
+         {Entry{"SetScores", 1}, Entry{"SetLocalScore", 1}, Entry{"SetMaxRange", 1}, Entry{"SetTitle", 1}})
+        EXPECT_NE(quarn::ScriptingClassGetMethodFromName(quarn::ClassOf<GcLeaderboard>(), entry.name, entry.parameters),
                   nullptr)
             << entry.name;
-    for (const Entry& entry : {Entry{"SetScores", 1}, Entry{"SetLocalScore", 1}, Entry{"SetMaxRange", 1},
-                               Entry{"SetTitle", 1}})
-        EXPECT_NE(quarn::ScriptingClassGetMethodFromName(quarn::ClassOf<GcLeaderboard>(), entry.name,
-                                                         entry.parameters),
-                  nullptr)
-            << entry.name;
-    EXPECT_TRUE(quarn::ScriptingClassIsSubclassOf(quarn::ClassOf<GameCenterPlatform>(),
-                                                  quarn::ClassOf<ISocialPlatform>()));
+    EXPECT_TRUE(
+        quarn::ScriptingClassIsSubclassOf(quarn::ClassOf<GameCenterPlatform>(), quarn::ClassOf<ISocialPlatform>()));
 }
 
 }  // namespace social_platform_tests

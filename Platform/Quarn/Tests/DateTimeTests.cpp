@@ -41,14 +41,15 @@ TEST(QuarnDateTime, CalendarReadingsBecomeTicksAndText)
 TEST(QuarnDateTime, ReadingsThatDoNotExistRaise)
 {
     const int cases[][6] = {
-        {0, 1, 1, 0, 0, 0},    {10000, 1, 1, 0, 0, 0}, {2023, 13, 1, 0, 0, 0}, {2023, 2, 29, 0, 0, 0},
-        {1900, 2, 29, 0, 0, 0}, {2023, 4, 31, 0, 0, 0}, {2023, 1, 1, 24, 0, 0}, {2023, 1, 1, 0, 60, 0},
-        {2023, 1, 1, 0, 0, -1},
+        {0, 1, 1, 0, 0, 0},     {10000, 1, 1, 0, 0, 0}, {2023, 13, 1, 0, 0, 0},
+        {2023, 2, 29, 0, 0, 0}, {1900, 2, 29, 0, 0, 0}, {2023, 4, 31, 0, 0, 0},
+        {2023, 1, 1, 24, 0, 0}, {2023, 1, 1, 0, 60, 0}, {2023, 1, 1, 0, 0, -1},
     };
     for (const auto& row : cases)
-        EXPECT_TRUE(quarn::testing::Raises<quarn::ArgumentOutOfRangeException>(
-            [&] { DateTime(row[0], row[1], row[2], row[3], row[4], row[5]); }))
-            << row[0] << "-" << row[1] << "-" << row[2] << " " << row[3] << ":" << row[4] << ":" << row[5];
+        EXPECT_TRUE(quarn::testing::Raises<quarn::ArgumentOutOfRangeException>([&] {
+            DateTime(row[0], row[1], row[2], row[3], row[4], row[5]);
+        })) << row[0]
+            << "-" << row[1] << "-" << row[2] << " " << row[3] << ":" << row[4] << ":" << row[5];
 }
 
 TEST(QuarnDateTime, AddSecondsRoundsToMillisecondsAndStaysInTheCalendar)
@@ -71,8 +72,7 @@ TEST(QuarnDateTime, AddSecondsRoundsToMillisecondsAndStaysInTheCalendar)
         EXPECT_EQ(epoch.AddSeconds(row.seconds).ticks - epoch.ticks, row.addedTicks) << row.seconds;
 
     for (const double bad : {1e300, -1e300, std::nan(""), -62135596801.0})
-        EXPECT_TRUE(quarn::testing::Raises<quarn::ArgumentOutOfRangeException>([&] { epoch.AddSeconds(bad); }))
-            << bad;
+        EXPECT_TRUE(quarn::testing::Raises<quarn::ArgumentOutOfRangeException>([&] { epoch.AddSeconds(bad); })) << bad;
     EXPECT_TRUE(quarn::testing::Raises<quarn::ArgumentOutOfRangeException>(
         [] { DateTime(DateTime::kMaxTicks).AddSeconds(1.0); }));
 }
@@ -82,13 +82,12 @@ TEST(QuarnDateTime, NowIsTheLocalClockAndFormatsThroughItsOwnMethod)
     const std::time_t utc = std::time(nullptr);
     std::tm local{};
     localtime_r(&utc, &local);
-    const std::int64_t expected = (std::int64_t(utc) + local.tm_gmtoff) * DateTime::kTicksPerSecond +
-                                  DateTime(1970, 1, 1, 0, 0, 0).ticks;
+    const std::int64_t expected =
+        (std::int64_t(utc) + local.tm_gmtoff) * DateTime::kTicksPerSecond + DateTime(1970, 1, 1, 0, 0, 0).ticks;
     EXPECT_LT(std::llabs(DateTime::get_Now().ticks - expected), 5 * DateTime::kTicksPerSecond);
 
     // Reflection finds the text form, so boxed dates format as dates.
-    const quarn::MethodInfo* method =
-        quarn::ScriptingClassGetMethodFromName(quarn::ClassOf<DateTime>(), "ToString", 0);
+    const quarn::MethodInfo* method = quarn::ScriptingClassGetMethodFromName(quarn::ClassOf<DateTime>(), "ToString", 0);
     ASSERT_NE(method, nullptr);
     DateTime date(2024, 7, 14, 9, 5, 0);
     quarn::Object* text = quarn::ScriptingInvoke(method, &date, nullptr, nullptr);
