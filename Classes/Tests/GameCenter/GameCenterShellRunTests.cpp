@@ -72,21 +72,44 @@ bool HasCallStartingWith(const std::vector<std::string>& calls, const std::strin
             return true;
     return false;
 }
+
+// A bundle with the game service's catalogue, its persistent folder inside
+// the bundle, the service's scripted behaviours and the managed platform's
+// state reset, and the calls into managed code recorded.
+class GameCenterShellRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The bundle's data holds the catalogue the data builder copies there.
+        std::filesystem::copy("../../Assets/GameService", bundle.Path() + "/Data/GameService",
+                              std::filesystem::copy_options::recursive);
+        m_PreviousRoot = GetApplicationFoldersRoot();
+        SetApplicationFoldersRoot(bundle.Path() + "/home");
+        gameservice::ResetControl();
+        OmbraEngine::SocialPlatforms::GameCenter::GameCenterPlatform::ResetStaticState();
+        SetGameCenterObservers(&RecordingObservers());
+        GetRecording() = Recording();
+    }
+    void TearDown() override
+    {
+        SetGameCenterObservers(nullptr);
+        OmbraEngine::SocialPlatforms::GameCenter::GameCenterPlatform::ResetStaticState();
+        gameservice::ResetControl();
+        gameservice::SetStorageFolder("");
+        SetApplicationFoldersRoot(m_PreviousRoot);
+    }
+
+    shell_test::ShellBundle bundle;
+
+private:
+    std::string m_PreviousRoot;
+};
 }  // namespace game_center_shell_run_tests
 using namespace game_center_shell_run_tests;
 
-TEST(GameCenterShellRun, SignInScoresAndProgressOutliveARestart)
+TEST_F(GameCenterShellRun, SignInScoresAndProgressOutliveARestart)
 {
-    shell_test::ShellBundle bundle;
-    // The bundle's data holds the catalogue the data builder copies there.
-    std::filesystem::copy("../../Assets/GameService", bundle.Path() + "/Data/GameService",
-                          std::filesystem::copy_options::recursive);
-    const std::string previousRoot = GetApplicationFoldersRoot();
-    SetApplicationFoldersRoot(bundle.Path() + "/home");
-    gameservice::ResetControl();
-    SetGameCenterObservers(&RecordingObservers());
-    GetRecording() = Recording();
-
     // Run 1: sign in, report, open the achievements view and tap Done (the
     // button sits at the top right of the 1024 x 768 screen).
     std::vector<bool> focus;
@@ -137,11 +160,6 @@ TEST(GameCenterShellRun, SignInScoresAndProgressOutliveARestart)
     third.steps = {{0.0, [] { Calls::Authenticate(); }}};
     EXPECT_EQ(RunWithSteps(bundle, third, {"--frames", "10", "-gameservice=none"}),
               std::vector<std::string>{"AuthenticateCallbackWrapper(0, \"GameCenter is not supported\")"});
-
-    SetGameCenterObservers(nullptr);
-    gameservice::ResetControl();
-    gameservice::SetStorageFolder("");
-    SetApplicationFoldersRoot(previousRoot);
 }
 
 namespace game_center_shell_run_tests
@@ -168,18 +186,8 @@ int FrameOf(const std::string& entry)
 }
 }  // namespace game_center_shell_run_tests
 
-TEST(GameCenterShellRun, AScriptSignsInReportsLoadsAndOpensTheAchievementsView)
+TEST_F(GameCenterShellRun, AScriptSignsInReportsLoadsAndOpensTheAchievementsView)
 {
-    shell_test::ShellBundle bundle;
-    std::filesystem::copy("../../Assets/GameService", bundle.Path() + "/Data/GameService",
-                          std::filesystem::copy_options::recursive);
-    const std::string previousRoot = GetApplicationFoldersRoot();
-    SetApplicationFoldersRoot(bundle.Path() + "/home");
-    gameservice::ResetControl();
-    GameCenterPlatform::ResetStaticState();
-    GetRecording() = Recording();
-    SetGameCenterObservers(&RecordingObservers());
-
     // The leaderboard the script loads, kept for a look after the run.
     quarn::Handle<OmbraEngine::SocialPlatforms::Leaderboard> board;
     std::vector<bool> focus;
@@ -238,10 +246,4 @@ TEST(GameCenterShellRun, AScriptSignsInReportsLoadsAndOpensTheAchievementsView)
     EXPECT_EQ(own->get_rank(), 1);
     EXPECT_EQ(board->get_localUserScore()->get_value(), 1234);
     EXPECT_EQ(board->get_maxRange(), 1u);
-
-    SetGameCenterObservers(nullptr);
-    GameCenterPlatform::ResetStaticState();
-    gameservice::ResetControl();
-    gameservice::SetStorageFolder("");
-    SetApplicationFoldersRoot(previousRoot);
 }
