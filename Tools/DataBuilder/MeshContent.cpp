@@ -26,13 +26,12 @@ struct TopologyName
     GfxPrimitiveType topology;
 };
 constexpr TopologyName kTopologies[] = {
-    {"triangles", kPrimitiveTriangles}, {"triangleStrip", kPrimitiveTriangleStrip},
-    {"quads", kPrimitiveQuads},         {"lines", kPrimitiveLines},
-    {"lineStrip", kPrimitiveLineStrip}, {"points", kPrimitivePoints},
+    {"triangles", kPrimitiveTriangles}, {"triangleStrip", kPrimitiveTriangleStrip}, {"quads", kPrimitiveQuads},
+    {"lines", kPrimitiveLines},         {"lineStrip", kPrimitiveLineStrip},         {"points", kPrimitivePoints},
 };
 
 constexpr const char* kUvKeys[4] = {"uv", "uv2", "uv3", "uv4"};
-constexpr const char* kKnownKeys[] = {"positions", "normals", "colors",    "uv",     "uv2",        "uv3",
+constexpr const char* kKnownKeys[] = {"positions", "normals",  "colors",    "uv",     "uv2",        "uv3",
                                       "uv4",       "tangents", "subMeshes", "bounds", "compression"};
 
 // Rows of numbers, all of one width from `minimum` to `maximum`, flattened.
@@ -41,8 +40,8 @@ class RowReader
 public:
     RowReader(const MeshContentFailure& fail, bool& ok) : m_Fail(fail), m_Ok(ok) {}
 
-    bool Read(const rapidjson::Value& value, const std::string& key, int minimum, int maximum,
-              std::vector<float>& out, int& width)
+    bool Read(const rapidjson::Value& value, const std::string& key, int minimum, int maximum, std::vector<float>& out,
+              int& width)
     {
         width = 0;
         if (!value.IsArray())
@@ -108,8 +107,7 @@ bool ReadSubMeshes(const rapidjson::Value& value, uint32_t vertexCount, std::vec
         const rapidjson::Value& entry = value[i];
         const std::string key = Format("subMeshes[%u]", i).c_str();
         if (!entry.IsObject() || !entry.HasMember("topology") || !entry["topology"].IsString() ||
-            !entry.HasMember("indices") || !entry["indices"].IsArray() ||
-            entry.MemberCount() != 2)
+            !entry.HasMember("indices") || !entry["indices"].IsArray() || entry.MemberCount() != 2)
             return reader.Refuse(key, "expected {\"topology\": name, \"indices\": [...]}");
         SubMeshContent subMesh;
         const char* name = entry["topology"].GetString();
@@ -221,13 +219,13 @@ void CircumscribeUnitSphere(Geometry& g)
 Geometry Sphere(int levels)
 {
     const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    std::vector<Vector3f> points = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                                    {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<Vector3f> points = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                                    {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
     for (Vector3f& p : points)
         p = Normalize(p);
-    std::vector<uint16_t> faces = {0, 11, 5, 0, 5,  1,  0,  1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11,
-                                   4, 11, 10, 2, 10, 7,  6, 7, 1, 8, 3,  9,  4, 3,  4,  2, 3, 2, 6, 3,
-                                   6, 8,  3,  8, 9,  4, 9,  5, 2, 4, 11, 6, 2, 10, 8,  6, 7, 9, 8, 1};
+    std::vector<uint16_t> faces = {0, 11, 5,  0, 5,  1, 0, 1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11,
+                                   4, 11, 10, 2, 10, 7, 6, 7, 1, 8, 3,  9,  4, 3,  4,  2, 3, 2, 6, 3,
+                                   6, 8,  3,  8, 9,  4, 9, 5, 2, 4, 11, 6,  2, 10, 8,  6, 7, 9, 8, 1};
     for (int level = 0; level < levels; ++level)
     {
         std::map<std::pair<uint16_t, uint16_t>, uint16_t> middles;
@@ -369,9 +367,8 @@ bool BuildMeshFromDescription(const rapidjson::Value& description, Mesh& mesh, c
     {
         const rapidjson::Value& value = description["bounds"];
         Vector3f center, extent;
-        if (!value.IsObject() || value.MemberCount() != 2 || !value.HasMember("center") ||
-            !value.HasMember("extent") || !ReadVector3(value["center"], center) ||
-            !ReadVector3(value["extent"], extent))
+        if (!value.IsObject() || value.MemberCount() != 2 || !value.HasMember("center") || !value.HasMember("extent") ||
+            !ReadVector3(value["center"], center) || !ReadVector3(value["extent"], extent))
             reader.Refuse("bounds", "expected {\"center\": [x, y, z], \"extent\": [x, y, z]}");
         bounds = AABB(center, extent);
     }

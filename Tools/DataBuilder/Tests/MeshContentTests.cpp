@@ -75,7 +75,8 @@ protected:
 
     Mesh& MakeMesh()
     {
-        auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        auto* mesh =
+            static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
         mesh->Reset();
         m_Made.push_back(mesh);
         return *mesh;
@@ -255,7 +256,8 @@ TEST_F(MeshContentTest, MeshFileErrorsAreNamed)
         {"a missing file", R"("mesh": "Meshes/None.json")", "{}", "Meshes/None.json: (file): cannot be read"},
         {"a file outside the content", R"("mesh": "../M.json")", "{}",
          "Meshes.json: M.mesh: must name a file inside the content folder"},
-        {"an unknown primitive", R"("primitive": "torus")", "{}", "Meshes.json: M.primitive: unknown primitive \"torus\""},
+        {"an unknown primitive", R"("primitive": "torus")", "{}",
+         "Meshes.json: M.primitive: unknown primitive \"torus\""},
         {"not a mesh", R"("primitive": "cube", "class": "TextAsset")", "{}",
          "Meshes.json: M.primitive: only a Mesh is made from a mesh file or a primitive"},
         {"mesh and fields", R"("primitive": "cube", "fields": {})", "{}",
