@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     dynamic_array<uint8_t> bytes(kMemTest);
     bytes.assign(data + 1, data + size);
-    Read(setup.mesh, setup.tree, data[0], bytes);
+    ReadObject(setup.mesh, setup.tree, ReaderOfHead(data[0]), FlagsOfHead(data[0]), bytes);
     Use(setup.mesh, setup.scratch);
     return 0;
 }

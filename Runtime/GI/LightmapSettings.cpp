@@ -9,9 +9,8 @@ namespace
 {
 // Visits the renderer of every record, under `metaFlags` when they are set;
 // the field name plays no part in this backend.
-void RemapRendererInformationArray(PPtrRemapTransfer& transfer,
-                                   dynamic_array<EnlightenRendererInformation>& records, const char* /*name*/,
-                                   TransferMetaFlags metaFlags)
+void RemapRendererInformationArray(PPtrRemapTransfer& transfer, dynamic_array<EnlightenRendererInformation>& records,
+                                   const char* /*name*/, TransferMetaFlags metaFlags)
 {
     if (metaFlags != 0)
         transfer.PushMetaFlag(metaFlags);
@@ -30,8 +29,7 @@ void LightmapData::TransferRemapPPtrs(PPtrRemapTransfer& transfer)
 }
 
 LightmapSettings::LightmapSettings(MemoryLabel label, ObjectCreationMode mode)
-    : LevelGameManager(label, mode), m_Lightmaps(label),
-      m_SharedData(OMBRA_NEW(SharedLightmapSettingsData, label)())
+    : LevelGameManager(label, mode), m_Lightmaps(label), m_SharedData(OMBRA_NEW(SharedLightmapSettingsData, label)())
 {
 }
 

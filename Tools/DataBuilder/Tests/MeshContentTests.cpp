@@ -17,16 +17,12 @@
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/MeshContent.h"
+#include "Tools/DataBuilder/Tests/DataBuilderTestSupport.h"
 
 namespace mesh_content_tests
 {
 namespace fs = std::filesystem;
-
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using namespace data_builder_test;
 
 std::vector<Vector3f> Positions(const Mesh& mesh)
 {
@@ -48,29 +44,14 @@ std::vector<uint16_t> Indices(const Mesh& mesh)
     return std::vector<uint16_t>(shared.GetIndices(), shared.GetIndices() + shared.GetIndexCount());
 }
 
-class MeshContentTest : public ::testing::Test
+class MeshContentTest : public DataBuilderTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Folder = fs::temp_directory_path() / ("ombra-meshcontent-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder);
-    }
     void TearDown() override
     {
         for (Object* object : m_Made)
             DestroySingleObject(object);
-        fs::remove_all(m_Folder);
-    }
-
-    bool Build(const fs::path& assets, const fs::path& out)
-    {
-        DataBuildOptions options;
-        options.assetsFolder = assets.string();
-        options.outputFolder = out.string();
-        return BuildPlayerData(options);
+        DataBuilderTest::TearDown();
     }
 
     Mesh& MakeMesh()
@@ -82,8 +63,6 @@ protected:
         return *mesh;
     }
 
-    StartupScope m_Engine{StartupStep::PlayerRuntimeServices};
-    fs::path m_Folder;
     std::vector<Object*> m_Made;
 };
 
