@@ -719,6 +719,8 @@ void Mesh::CopyTexCoordsToFloats(int set, float* out, int dimension) const
     const VertexData& vertices = GetVertexData();
     const uint32_t count = vertices.m_VertexCount;
     const int channel = kShaderChannelTexCoord0 + set;
+    if (count == 0)
+        return;
     VertexData view(kMemTempAlloc);
     view.InitSingleChannelView(out, count, channel, kChannelFormatFloat, dimension);
     std::memset(out, 0, size_t(count) * size_t(dimension) * sizeof(float));
@@ -730,6 +732,8 @@ void Mesh::CopyColorsToFloats(float* out) const
 {
     const VertexData& vertices = GetVertexData();
     const uint32_t count = vertices.m_VertexCount;
+    if (count == 0)
+        return;
     if (StrideIterator<ColorRGBA32> colors =
             GetVertexChannelIterator<ColorRGBA32>(vertices, kShaderChannelColor, kChannelFormatColor, 4);
         colors.GetPointer() != nullptr)

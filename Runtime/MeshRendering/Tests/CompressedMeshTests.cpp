@@ -275,6 +275,29 @@ TEST_F(CompressedMeshTest, AnEmptyMeshEncodesToNothing)
     EXPECT_TRUE(IndicesOf(decoded).empty());
 }
 
+// A loaded mesh may keep its channels with no vertices: the copies to floats
+// write nothing (their destination may be null) and the encoding holds no values.
+TEST_F(CompressedMeshTest, ChannelsWithoutVerticesEncodeToNoValues)
+{
+    Mesh& mesh = MakeLine(2);
+    const float uv[4] = {0, 0, 1, 1};
+    const ColorRGBA32 colors[2] = {{255, 0, 0, 255}, {0, 255, 0, 255}};
+    mesh.SetUv(0, uv, 2, 2);
+    mesh.SetColors32(colors, 2);
+    mesh.ResizeVertices(0, mesh.GetChannelsMask(), 0, kDefaultVertexChannelFormats, mesh.GetStreamsLayoutForResize());
+    ASSERT_EQ(mesh.GetVertexCount(), 0u);
+    ASSERT_TRUE(mesh.GetVertexData().HasChannel(kShaderChannelTexCoord0));
+    mesh.CopyTexCoordsToFloats(0, nullptr, 2);
+    mesh.CopyColorsToFloats(nullptr);
+
+    CompressedMesh packed = Encode(mesh, 2);
+    EXPECT_EQ(packed.m_UV.m_NumItems, 0u);
+    EXPECT_EQ(packed.m_FloatColors.m_NumItems, 0u);
+    Mesh& decoded = MakeLine(4);
+    ASSERT_TRUE(packed.Decode(decoded));
+    EXPECT_EQ(decoded.GetVertexCount(), 0u);
+}
+
 TEST_F(CompressedMeshTest, ChannelsHeldInOtherFormatsAreConvertedFirst)
 {
     Mesh& mesh = MakeLine(2);
