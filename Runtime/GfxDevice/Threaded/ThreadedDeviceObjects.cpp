@@ -69,26 +69,6 @@ ThreadedVertexDeclarationCache* GetThreadedVertexDeclarationCache()
 
 // --- ThreadedDynamicVBO ----------------------------------------------------------------
 
-namespace
-{
-struct ChunkReleaseRecord
-{
-    std::uint32_t stride, vertexCount, indexCount;
-    std::int32_t topology;
-    DynamicVBOChunk chunk;
-};
-static_assert(sizeof(ChunkReleaseRecord) == 40);
-
-struct ChunkDrawRecord
-{
-    std::uint32_t channelMask, availableChannels;
-    VertexDeclaration* declaration;
-    DynamicVBOChunk chunk;
-    std::int32_t paramCount, padding;
-};
-static_assert(sizeof(ChunkDrawRecord) == 48);
-}  // namespace
-
 ThreadedDynamicVBO::ThreadedDynamicVBO(GfxDeviceClient& client) : m_Client(client)
 {
     m_OwnedByRenderThread = false;
@@ -138,8 +118,8 @@ void ThreadedDynamicVBO::ReleaseChunk(const DynamicVBOChunk& chunk, std::uint32_
         FreeScratch();
         return;
     }
-    GfxCommandWriter writer = m_Client.Begin(kGfxCmdDynamicChunkRelease);
-    writer.Record(ChunkReleaseRecord{m_VertexStride, vertexCount, indexCount, m_Topology, chunk});
+    GfxCommandWriter writer =
+        m_Client.Emit(GfxCmdDynamicChunkRelease{m_VertexStride, vertexCount, indexCount, m_Topology, chunk});
     writer.Streamed(m_VertexScratch.data(), m_VertexStride * vertexCount);
     if (indexCount != 0)
         writer.Streamed(m_IndexScratch.data(), indexCount * 2u);
@@ -163,8 +143,8 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t c
     const DynamicVBODrawParams& first = useGiven ? params[0] : defaultParams;
     if (first.vertexCount == 0)
         return;
-    GfxCommandWriter writer = m_Client.Begin(kGfxCmdDynamicChunkDraw);
-    writer.Record(ChunkDrawRecord{channelMask, availableChannels, declaration, chunk, useGiven ? paramCount : 0, 0});
+    GfxCommandWriter writer = m_Client.Emit(
+        GfxCmdDynamicChunkDraw{channelMask, availableChannels, declaration, chunk, useGiven ? paramCount : 0});
     if (useGiven)
         writer.Bytes(params, sizeof(DynamicVBODrawParams) * static_cast<std::size_t>(paramCount));
     writer.Publish();
