@@ -67,8 +67,8 @@ std::string RoundTrip()
                                       ((kGfxCommandRecordSize<Command> + 3) & ~std::size_t(3))))
         problem = "the stream holds padding that is not zero";
     const std::size_t expected = kGfxCommandRecordSize<Command> == 0 ? 4
-                                 : alignof(Command) >= 8       ? 8 + ((kGfxCommandRecordSize<Command> + 3) & ~3u)
-                                                               : 4 + ((kGfxCommandRecordSize<Command> + 3) & ~3u);
+                                 : alignof(Command) >= 8             ? 8 + ((kGfxCommandRecordSize<Command> + 3) & ~3u)
+                                                                     : 4 + ((kGfxCommandRecordSize<Command> + 3) & ~3u);
     if (problem.empty() && written != expected)
         problem = "the item takes " + std::to_string(written - 4) + " bytes";
     stream.Destroy();

@@ -82,6 +82,8 @@ GfxDeviceClient::~GfxDeviceClient()
     }
     OMBRA_DELETE(m_WorkerObject, kMemGfxDevice);
     m_WorkerObject = nullptr;
+    m_TargetDevice = nullptr;
+    SetRealDevice(nullptr);
     for (CommandStreamContext& context : m_StreamContexts)
     {
         context.m_Stream->Destroy();
@@ -98,6 +100,7 @@ GfxDeviceClient::~GfxDeviceClient()
 void GfxDeviceClient::AdoptRealDevice(GfxDevice* device)
 {
     m_TargetDevice = device;
+    SetRealDevice(device);
     SetRendererFields(device->GetRenderer(), device->GetMaxBufferedFrames(), device->GetBackEndSurfaceDefault());
     m_FrameToken = device->GetFrameToken();
     m_BackBufferColorRecord->real.store(device->GetBackBufferColorSurface().object, std::memory_order_release);

@@ -85,7 +85,7 @@ bool ThreadedDynamicVBO::GetChunk(std::uint32_t stride, std::uint32_t vertexCoun
                                   GfxPrimitiveType topology, DynamicVBOChunk* chunk)
 {
     if (!m_Client.EncodesCommands())
-        return GetRealGfxDevice().GetDynamicVBO().GetChunk(stride, vertexCount, indexCount, topology, chunk);
+        return m_Client.GetTargetDevice()->GetDynamicVBO().GetChunk(stride, vertexCount, indexCount, topology, chunk);
     m_VertexStride = stride;
     m_Topology = topology;
     *chunk = NewChunkHandle();
@@ -106,7 +106,7 @@ bool ThreadedDynamicVBO::GetChunk(std::uint32_t stride, std::uint32_t vertexCoun
 void ThreadedDynamicVBO::ReleaseChunk(const DynamicVBOChunk& chunk, std::uint32_t vertexCount, std::uint32_t indexCount)
 {
     if (!m_Client.EncodesCommands())
-        return GetRealGfxDevice().GetDynamicVBO().ReleaseChunk(chunk, vertexCount, indexCount);
+        return m_Client.GetTargetDevice()->GetDynamicVBO().ReleaseChunk(chunk, vertexCount, indexCount);
     // Never more than was handed out.
     vertexCount = std::min<std::uint32_t>(
         vertexCount, m_VertexStride != 0 ? static_cast<std::uint32_t>(m_VertexScratch.size() / m_VertexStride) : 0);
@@ -133,7 +133,7 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t c
 {
     if (!m_Client.EncodesCommands())
     {
-        GfxDevice& real = GetRealGfxDevice();
+        GfxDevice& real = *m_Client.GetTargetDevice();
         return real.GetDynamicVBO().DrawChunk(chunk, channelMask, availableChannels,
                                               RealDeclarationOf(declaration, real), params, paramCount);
     }
