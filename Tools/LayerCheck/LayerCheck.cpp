@@ -15,8 +15,7 @@ namespace
 bool IsSourceFile(const fs::path& path)
 {
     const std::string extension = path.extension().string();
-    return extension == ".h" || extension == ".hpp" || extension == ".inl" || extension == ".c" ||
-           extension == ".cpp";
+    return extension == ".h" || extension == ".hpp" || extension == ".inl" || extension == ".c" || extension == ".cpp";
 }
 
 bool StartsWithFolder(const std::string& path, const std::string& folder)
