@@ -245,7 +245,7 @@ public:
     void EndFrame() override;
     void PresentFrame() override;
     void PresentFrameForDisplay(int presentIndex) override;
-    void ResetDynamicResources(std::uint32_t frameValue) override;
+    void ResetDynamicResources(std::uint32_t frameID) override;
     bool IsValidState() override;
     bool HandleInvalidState() override;
     void EmptyDeviceHook() override;

@@ -225,13 +225,14 @@ void GfxDeviceClient::EndDynamicBatch(int transformType)
     Emit(GfxCmdEndDynamicBatch{transformType}).Publish();
 }
 
-void GfxDeviceClient::ResetDynamicResources(std::uint32_t frameValue)
+void GfxDeviceClient::ResetDynamicResources(std::uint32_t frameID)
 {
     ASSERT_MAIN_THREAD();
     if (!m_UsesRenderThread)
-        return m_TargetDevice->ResetDynamicResources(frameValue);
-    GfxDevice::ResetDynamicResources(frameValue);
-    Emit(GfxCmdResetDynamicResources{frameValue});
+        return m_TargetDevice->ResetDynamicResources(frameID);
+    // The proxy keeps no frame state: the real buffer starts its frame on the
+    // render thread, in order with the commands recorded before.
+    Emit(GfxCmdResetDynamicResources{frameID});
 }
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()

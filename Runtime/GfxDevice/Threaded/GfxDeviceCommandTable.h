@@ -178,7 +178,7 @@
     /* followed by `paramCount` DynamicVBODrawParams */ \
     X(DynamicChunkDraw,               10115, Draws,    std::uint32_t channelMask, availableChannels; VertexDeclaration* declaration; \
                                                        DynamicVBOChunk chunk; std::int32_t paramCount;) \
-    X(ResetDynamicResources,          10116, Draws,    std::uint32_t frameValue;) \
+    X(ResetDynamicResources,          10116, Draws,    std::uint32_t frameID;) \
     /* followed by the list's patch values (ThreadedDisplayList::WritePatchValues) */ \
     X(CallDisplayList,                10117, Frames,   ThreadedDisplayList* list;) \
     X(EndDisplayList,                 10118, Frames) \

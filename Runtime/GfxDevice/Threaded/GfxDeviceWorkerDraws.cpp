@@ -185,7 +185,7 @@ void GfxDeviceWorker::Execute(const GfxCmdDynamicChunkDraw& command, GfxCommandR
 
 void GfxDeviceWorker::Execute(const GfxCmdResetDynamicResources& command, GfxCommandReader& reader)
 {
-    m_Device->ResetDynamicResources(command.frameValue);
+    m_Device->ResetDynamicResources(command.frameID);
     reader.Release();
 }
 
