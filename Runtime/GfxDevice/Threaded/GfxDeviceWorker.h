@@ -104,6 +104,7 @@ private:
     void Acknowledge();
     const std::uint8_t* ReadBufferContents(GfxCommandReader& reader, std::uint64_t length, bool byReference);
     const std::uint8_t* ReadStreamed(GfxCommandReader& reader, std::uint64_t length);
+    void EndUpload(GfxCommandReader& reader);
     // The name that follows a debug-name command; null when it is not a
     // terminated string.
     static const char* ReadDebugName(GfxCommandReader& reader, std::int32_t length);

@@ -30,10 +30,18 @@ void GfxDeviceWorker::Execute(const GfxCmdUnregisterNativeTexture& command, GfxC
 // --- uploads -------------------------------------------------------------------------
 
 // An upload's contents: `size` bytes after the record, by reference when the
-// upload flags say so (bit 0). Bodies give the scratch copy back afterwards.
+// upload flags say so (bit 0).
 static std::uint64_t ContentsSize(std::int32_t dataSize)
 {
     return static_cast<std::uint32_t>(std::max(dataSize, 0));
+}
+
+// After an upload: the ring's space goes back and the scratch copy of
+// streamed contents is freed.
+void GfxDeviceWorker::EndUpload(GfxCommandReader& reader)
+{
+    reader.Release();
+    m_ScratchData.clear_dealloc();
 }
 
 void GfxDeviceWorker::Execute(const GfxCmdUploadTexture2D& command, GfxCommandReader& reader)
@@ -43,8 +51,7 @@ void GfxDeviceWorker::Execute(const GfxCmdUploadTexture2D& command, GfxCommandRe
     if (!reader.HasFailed())
         m_Device->UploadTexture2D(c.texture, c.dimension, data, c.dataSize, c.width, c.height, c.format, c.mipCount,
                                   c.uploadFlags, c.lightmapFormat, c.colorSpace);
-    reader.Release();
-    m_ScratchData.clear_dealloc();
+    EndUpload(reader);
 }
 
 void GfxDeviceWorker::Execute(const GfxCmdUploadTextureSubData2D& command, GfxCommandReader& reader)
@@ -54,8 +61,7 @@ void GfxDeviceWorker::Execute(const GfxCmdUploadTextureSubData2D& command, GfxCo
     if (!reader.HasFailed())
         m_Device->UploadTextureSubData2D(c.texture, data, c.dataSize, c.mip, c.x, c.y, c.width, c.height, c.format,
                                          c.colorSpace);
-    reader.Release();
-    m_ScratchData.clear_dealloc();
+    EndUpload(reader);
 }
 
 void GfxDeviceWorker::Execute(const GfxCmdUploadTextureCube& command, GfxCommandReader& reader)
@@ -65,8 +71,7 @@ void GfxDeviceWorker::Execute(const GfxCmdUploadTextureCube& command, GfxCommand
     if (!reader.HasFailed())
         m_Device->UploadTextureCube(c.texture, data, c.dataSize, c.faceDataSize, c.size, c.format, c.mipCount,
                                     c.uploadFlags, c.colorSpace);
-    reader.Release();
-    m_ScratchData.clear_dealloc();
+    EndUpload(reader);
 }
 
 void GfxDeviceWorker::Execute(const GfxCmdUploadTexture3D& command, GfxCommandReader& reader)
@@ -76,8 +81,7 @@ void GfxDeviceWorker::Execute(const GfxCmdUploadTexture3D& command, GfxCommandRe
     if (!reader.HasFailed())
         m_Device->UploadTexture3D(c.texture, data, c.dataSize, c.width, c.height, c.depth, c.format, c.mipCount,
                                   c.uploadFlags);
-    reader.Release();
-    m_ScratchData.clear_dealloc();
+    EndUpload(reader);
 }
 
 void GfxDeviceWorker::Execute(const GfxCmdUploadTexture2DArray& command, GfxCommandReader& reader)
@@ -88,8 +92,7 @@ void GfxDeviceWorker::Execute(const GfxCmdUploadTexture2DArray& command, GfxComm
     if (!reader.HasFailed())
         m_Device->UploadTexture2DArray(c.texture, data, c.elementSize, c.width, c.height, c.depth, c.format, c.mipCount,
                                        c.uploadFlags, c.colorSpace);
-    reader.Release();
-    m_ScratchData.clear_dealloc();
+    EndUpload(reader);
 }
 
 void GfxDeviceWorker::Execute(const GfxCmdUploadTextureCubeArray& command, GfxCommandReader& reader)
@@ -100,8 +103,7 @@ void GfxDeviceWorker::Execute(const GfxCmdUploadTextureCubeArray& command, GfxCo
     if (!reader.HasFailed())
         m_Device->UploadTextureCubeArray(c.texture, data, c.faceSize, c.size, c.cubeCount, c.format, c.mipCount,
                                          c.uploadFlags, c.colorSpace);
-    reader.Release();
-    m_ScratchData.clear_dealloc();
+    EndUpload(reader);
 }
 
 void GfxDeviceWorker::Execute(const GfxCmdDeleteTexture& command, GfxCommandReader& reader)
@@ -129,8 +131,7 @@ void GfxDeviceWorker::Execute(const GfxCmdUpdateTextureStorageRegion& command, G
         c.dataSize > 0 ? ReadBufferContents(reader, static_cast<std::uint32_t>(c.dataSize), false) : nullptr;
     if (!reader.HasFailed())
         m_Device->UpdateTextureStorageRegion(c.texture, c.x, c.y, c.mip, data, c.dataSize, c.flags);
-    reader.Release();
-    m_ScratchData.clear_dealloc();
+    EndUpload(reader);
 }
 
 void GfxDeviceWorker::Execute(const GfxCmdCopyTexture& command, GfxCommandReader& reader)
