@@ -10,6 +10,7 @@
 #include "Classes/Engine/ShellEngineServices.h"
 #include "Classes/GameCenter/GameCenterBridge.h"
 #include "Classes/Ombra/DisplayManager.h"
+#include "Classes/Ombra/OmbraWWWConnectionDelegate.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/ShellFlags.h"
 #include "Platform/Host/GLContext.h"
@@ -162,6 +163,7 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
     InstallPlayerLoopStep(PlayerLoopSlot::ApplicationNotifications, PlayerLoopOwner::Player, &OmbraPlayerLoopIOSStep);
     InstallSendMessageDelivery();
     g_PlayerPlatformHooks.Set(&s_PlatformHooks);
+    OmbraWWWInstallConnectionEntries();
 
     ScreenManagerIPhone& screen = GetScreenManager();
     const AutorotationSettings rotation = GetAutorotationSettings();
@@ -203,6 +205,7 @@ void OmbraShutdown()
     RemoveSendMessageDelivery();
     if (g_PlayerPlatformHooks.GetInstalled() == &s_PlatformHooks)
         g_PlayerPlatformHooks.Set(nullptr);
+    OmbraWWWRemoveConnectionEntries();
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] == &OmbraPlayerLoopIOSStep)
         InstallPlayerLoopStep(PlayerLoopSlot::ApplicationNotifications, PlayerLoopOwner::Player, nullptr);
     StartupTimingMark("shutdown: shell services");
