@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 namespace data_builder_test
@@ -66,6 +67,21 @@ protected:
         options.outputFolder = out.string();
         options.archive = archive;
         return BuildPlayerData(options);
+    }
+
+    // One row of a table of bad content: the build of `assets` must fail,
+    // report `expected` (when given) and leave no file in `out`.
+    void ExpectBuildFailure(const std::string& name, const fs::path& assets, const fs::path& out, const char* expected)
+    {
+        ReportCapture capture;
+        EXPECT_FALSE(Build(assets, out)) << name;
+        const std::vector<std::string> messages = capture.Messages();
+        if (expected != nullptr)
+        {
+            EXPECT_NE(std::find(messages.begin(), messages.end(), expected), messages.end())
+                << name << ": " << ::testing::PrintToString(messages);
+        }
+        EXPECT_TRUE(FilesIn(out).empty()) << name;
     }
 
     StartupScope m_Engine{StartupStep::PlayerRuntimeServices};

@@ -474,12 +474,7 @@ TEST_F(DataBuilderTest, ImageErrorsAreNamed)
         WriteFile(assets / "Build.json", R"({"files": [{"output": "textures.assets", "content": "Textures.json"}]})");
         WriteFile(assets / "Textures.json", std::string(R"({"objects": [)") + c.object + "]}");
         WriteFile(assets / "Textures/Stripe.png", c.file);
-
-        ReportCapture capture;
-        EXPECT_FALSE(Build(assets, out)) << c.name;
-        const std::vector<std::string> messages = capture.Messages();
-        EXPECT_NE(std::find(messages.begin(), messages.end(), c.expected), messages.end()) << c.name;
-        EXPECT_TRUE(FilesIn(out).empty()) << c.name;
+        ExpectBuildFailure(c.name, assets, out, c.expected);
     }
 }
 }  // namespace data_builder_tests

@@ -254,16 +254,7 @@ TEST_F(MeshContentTest, MeshFileErrorsAreNamed)
             object += R"(, "class": "Mesh")";
         WriteFile(assets / "Meshes.json", R"({"objects": [)" + object + "}]}");
         WriteFile(assets / "Meshes/M.json", c.file);
-
-        ReportCapture capture;
-        EXPECT_FALSE(Build(assets, out)) << c.name;
-        const std::vector<std::string> messages = capture.Messages();
-        if (c.expected != nullptr)
-        {
-            EXPECT_NE(std::find(messages.begin(), messages.end(), c.expected), messages.end())
-                << c.name << ": " << ::testing::PrintToString(messages);
-        }
-        EXPECT_FALSE(fs::exists(out / "meshes.assets")) << c.name;
+        ExpectBuildFailure(c.name, assets, out, c.expected);
     }
 }
 }  // namespace mesh_content_tests
