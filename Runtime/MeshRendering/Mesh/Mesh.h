@@ -117,7 +117,8 @@ public:
     void SwapIndexBytes();
     void MarkDynamic();
     // Texture coordinate set `set` (0-3) of every vertex as `dimension` (1-4)
-    // floats, contiguous (zeros where the mesh lacks the set).
+    // floats, contiguous (zeros where the mesh lacks the set). Both copies
+    // write nothing when the mesh has no vertices; `out` may then be null.
     void CopyTexCoordsToFloats(int set, float* out, int dimension) const;
     // The colour of every vertex as four floats (byte colours divided by 255).
     void CopyColorsToFloats(float* out) const;
