@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Programs/GraphicsHelper.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
@@ -355,6 +356,14 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stenc
     writer.I32(stencilRef);
 }
 
+void GfxDeviceClient::SetStencilRef(int stencilRef)
+{
+    GfxDevice::SetStencilRef(stencilRef);
+    if (!m_EncodesCommands)
+        return m_TargetDevice->SetStencilRef(stencilRef);
+    Begin(kGfxCmdSetStencilRef).I32(stencilRef);
+}
+
 void GfxDeviceClient::SetGlobalStencilRefBits(int bits)
 {
     m_GlobalStencilRefBits = bits;
@@ -632,19 +641,12 @@ void GfxDeviceClient::SetShadersMainThread(const GfxProgramBinding* stages, cons
 
     if (m_TargetDevice->IsThreadable())
     {
-        dynamic_array<std::uint8_t> blocks[kShaderStageCount] = {
-            dynamic_array<std::uint8_t>(kMemTempAlloc), dynamic_array<std::uint8_t>(kMemTempAlloc),
-            dynamic_array<std::uint8_t>(kMemTempAlloc), dynamic_array<std::uint8_t>(kMemTempAlloc),
-            dynamic_array<std::uint8_t>(kMemTempAlloc), dynamic_array<std::uint8_t>(kMemTempAlloc)};
-        const std::uint8_t* blockPointers[kShaderStageCount] = {};
-        for (int stage = 0; stage < kShaderStageCount; ++stage)
-            if (programs[stage] != nullptr)
-            {
-                WriteParameterBuffer(*layouts[stage], &properties, globalProperties, &GetBuiltinParamValues(),
-                                     blocks[stage]);
-                blockPointers[stage] = blocks[stage].data();
-            }
-        static_cast<GfxThreadableDevice*>(m_TargetDevice)->SetShadersThreadable(programs, layouts, blockPointers);
+        dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+        GraphicsHelper::PreparedShaders prepared;
+        GraphicsHelper::PrepareSetShaders(buffer, prepared, stages, &properties, globalProperties,
+                                          &GetBuiltinParamValues());
+        static_cast<GfxThreadableDevice*>(m_TargetDevice)
+            ->SetShadersThreadable(prepared.programs, prepared.layouts, prepared.blocks);
     }
     else
         m_TargetDevice->SetShadersMainThread(stages, properties, globalProperties);

@@ -175,7 +175,8 @@ enum GfxCommand : std::uint32_t
     kGfxCmdSetActiveDisplay = 10179,
     kGfxCmdAsyncResourceUpload = 10180,
     kGfxCmdSyncAsyncResourceUpload = 10181,
-    kGfxCmdLast = 10181,
+    kGfxCmdSetStencilRef = 10182,
+    kGfxCmdLast = 10182,
 };
 
 // Whether the id is one of the commands above (ids in the gaps are not).

@@ -287,7 +287,7 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
 
 bool GfxDeviceWorker::ExecuteCommand(std::uint32_t id, GfxCommandReader& reader)
 {
-    if (id <= kGfxCmdSetConstantBufferData)
+    if (id <= kGfxCmdSetConstantBufferData || id == kGfxCmdSetStencilRef)
         return ExecuteStateCommand(id, reader);
     if (id <= kGfxCmdCopyTextureRegion || (id >= kGfxCmdCreateBuffer && id <= kGfxCmdDrawBuffersIndirect) ||
         (id >= kGfxCmdAllocRenderSurface && id <= kGfxCmdDeallocRenderSurface))
@@ -313,6 +313,7 @@ bool GfxDeviceWorker::ExecuteStateCommand(std::uint32_t id, GfxCommandReader& re
     }
     case kGfxCmdSetUserBackfaceMode: device.SetUserBackfaceMode(reader.Bool()); return true;
     case kGfxCmdSetForceCullMode: device.SetForceCullMode(reader.I32()); return true;
+    case kGfxCmdSetStencilRef: device.SetStencilRef(reader.I32()); return true;
     case kGfxCmdSetInvertProjectionMatrix: device.SetInvertProjectionMatrix(reader.Bool()); return true;
     case kGfxCmdBlendBarrier: device.BlendBarrier(); return true;
     case kGfxCmdCreateBlendState: {
