@@ -28,8 +28,8 @@ constexpr int kIntMax = std::numeric_limits<int>::max();
 
 // Device stage of each program slot (slot 0 has none).
 constexpr ShaderStage kSlotStages[kProgramSlotCount] = {
-    kShaderStageCount, kShaderStageVertex, kShaderStageFragment, kShaderStageGeometry, kShaderStageHull,
-    kShaderStageDomain,
+    kShaderStageCount,    kShaderStageVertex, kShaderStageFragment,
+    kShaderStageGeometry, kShaderStageHull,   kShaderStageDomain,
 };
 
 const BuiltinShaderParamValues* GetDeviceBuiltins()
@@ -79,14 +79,14 @@ void VisitStateValues(const PassState& state, int blendTargets, Visit visit)
     for (int t = 0; t < blendTargets; ++t)
     {
         const BlendTargetTemplate& target = state.m_BlendTargets[t];
-        for (const StateValue* value : {&target.srcBlend, &target.dstBlend, &target.srcBlendAlpha,
-                                        &target.dstBlendAlpha, &target.blendOp, &target.blendOpAlpha,
-                                        &target.colorMask})
+        for (const StateValue* value :
+             {&target.srcBlend, &target.dstBlend, &target.srcBlendAlpha, &target.dstBlendAlpha, &target.blendOp,
+              &target.blendOpAlpha, &target.colorMask})
             visit(*value);
     }
-    for (const StateValue* value : {&state.m_AlphaToMask, &state.m_ZWrite, &state.m_ZTest, &state.m_Cull,
-                                    &state.m_OffsetUnits, &state.m_OffsetFactor, &state.m_StencilReadMask,
-                                    &state.m_StencilWriteMask})
+    for (const StateValue* value :
+         {&state.m_AlphaToMask, &state.m_ZWrite, &state.m_ZTest, &state.m_Cull, &state.m_OffsetUnits,
+          &state.m_OffsetFactor, &state.m_StencilReadMask, &state.m_StencilWriteMask})
         visit(*value);
     for (const StencilOpTemplate* ops : {&state.m_StencilOp, &state.m_StencilOpFront, &state.m_StencilOpBack})
         for (const StateValue* value : {&ops->compare, &ops->pass, &ops->fail, &ops->zFail})
@@ -363,8 +363,7 @@ std::uint32_t Pass::ComputeProgramValuesHash(const ShaderKeywordSet& keywords, c
         const SubProgram* subProgram = program->GetSubProgram(keywords, nullptr, status);
         if (subProgram == nullptr || !subProgram->GetParameters().IsReady())
             continue;
-        WriteParameterBuffer(subProgram->GetParameters(), material, &context.properties, GetDeviceBuiltins(),
-                             buffer);
+        WriteParameterBuffer(subProgram->GetParameters(), material, &context.properties, GetDeviceBuiltins(), buffer);
     }
     return XXH32(buffer.data(), buffer.size(), kShaderLabHashSeed);
 }

@@ -124,8 +124,7 @@ public:
                            StateCacheEntry& entry) const;
     // True when it built a new entry for the key; false when the key was
     // present or the cache is full.
-    bool PrepareStateObjects(std::uint32_t key, const ShaderPropertySheet* material,
-                             const ShaderPropertySheet* global);
+    bool PrepareStateObjects(std::uint32_t key, const ShaderPropertySheet* material, const ShaderPropertySheet* global);
     // Fills m_StateProperties and m_StateUsesUndeclared from the template and
     // appends new ids to the shader's list.
     void CollectStateProperties(const ShaderPropertySheet* shaderDefaults,

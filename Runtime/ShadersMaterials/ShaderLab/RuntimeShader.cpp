@@ -258,8 +258,8 @@ void SubShader::PostLoad(ShaderOwner* shader)
         {
             m_HasForwardAddPass = true;
             for (int slot = 0; slot < kProgramSlotCount; ++slot)
-                if (const Program* program = pass.m_State.GetProgram(slot); program != nullptr &&
-                                                                            program->m_HasShadowVariants)
+                if (const Program* program = pass.m_State.GetProgram(slot);
+                    program != nullptr && program->m_HasShadowVariants)
                     m_ForwardAddShadows = true;
             if (pass.m_Tags.Contains(GetPredefinedShaderTagID(kTagShadowSupport)))
                 m_ForwardAddShadows = true;
@@ -369,8 +369,7 @@ void RuntimeShader::PostLoad(ShaderOwner* shader)
         if (type < 2 || m_SubShaderForPassType[type] == -1)
             continue;
         for (int simpler = 0; simpler < type; ++simpler)
-            if (m_SubShaderForPassType[simpler] != -1 &&
-                m_SubShaderForPassType[simpler] < m_SubShaderForPassType[type])
+            if (m_SubShaderForPassType[simpler] != -1 && m_SubShaderForPassType[simpler] < m_SubShaderForPassType[type])
             {
                 m_SubShaderForPassType[type] = -1;
                 break;

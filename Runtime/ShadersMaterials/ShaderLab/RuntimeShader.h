@@ -204,8 +204,7 @@ public:
     // The value of the tag: of the active subshader only, or of the first
     // subshader that has it; 0 when absent.
     std::int32_t GetTag(std::int32_t key, bool activeOnly) const;
-    void PrepareStateObjects(std::uint32_t key, const ShaderPropertySheet* material,
-                             const ShaderPropertySheet* global);
+    void PrepareStateObjects(std::uint32_t key, const ShaderPropertySheet* material, const ShaderPropertySheet* global);
 
     std::int32_t m_SubShaderForPassType[kPassTypeCount] = {-1, -1, -1, -1, -1, -1};
     std::int32_t m_ActiveSubShader = 0;

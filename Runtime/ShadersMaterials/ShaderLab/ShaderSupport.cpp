@@ -60,8 +60,7 @@ void RuntimeShader::AppendFallback(ShaderResolver& resolver)
         if (fallback == nullptr)
             PrintConsole("Shader '%s': fallback shader '%s' not found\n", m_Name.c_str(), m_FallbackName.c_str());
         else
-            PrintConsole("Shader '%s': failed to set fallback shader '%s'\n", m_Name.c_str(),
-                         m_FallbackName.c_str());
+            PrintConsole("Shader '%s': failed to set fallback shader '%s'\n", m_Name.c_str(), m_FallbackName.c_str());
         return;
     }
     m_SubShaders.reserve(m_SubShaders.size() + fallbackForm->m_SubShaders.size());

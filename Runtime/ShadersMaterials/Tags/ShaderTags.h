@@ -65,9 +65,10 @@ enum PredefinedShaderTag : int
     kPredefinedShaderTagCount
 };
 inline constexpr const char* kPredefinedShaderTagNames[kPredefinedShaderTagCount] = {
-    "LIGHTMODE",      "SHADOWCASTER",   "SHADOWCOLLECTOR",      "Vertex",          "VertexLM",      "VertexLMRGBM",
-    "true",           "QUEUE",          "REQUIREOPTIONS",       "FORCENOSHADOWCASTING", "IGNOREPROJECTOR",
-    "SHADOWSUPPORT",  "PASSFLAGS",      "RenderType",           "DisableBatching", "LodFading",     "RenderPipeline",
+    "LIGHTMODE",       "SHADOWCASTER",   "SHADOWCOLLECTOR", "Vertex",         "VertexLM",
+    "VertexLMRGBM",    "true",           "QUEUE",           "REQUIREOPTIONS", "FORCENOSHADOWCASTING",
+    "IGNOREPROJECTOR", "SHADOWSUPPORT",  "PASSFLAGS",       "RenderType",     "DisableBatching",
+    "LodFading",       "RenderPipeline",
 };
 
 // Light modes: the value of a pass's "LIGHTMODE" tag as an index.
@@ -90,8 +91,8 @@ enum LightMode : int
     kLightModeCount
 };
 inline constexpr const char* kLightModeNames[kLightModeCount] = {
-    "ALWAYS",       "VERTEX",          "VERTEXLM", "VERTEXLMRGBM", "FORWARDBASE",   "FORWARDADD",   "PREPASSBASE",
-    "PREPASSFINAL", "SHADOWCASTER", "SHADOWCOLLECTOR", "DEFERRED", "META",         "MOTIONVECTORS", "NEVEREXECUTED",
+    "ALWAYS",       "VERTEX",       "VERTEXLM",        "VERTEXLMRGBM", "FORWARDBASE", "FORWARDADD",    "PREPASSBASE",
+    "PREPASSFINAL", "SHADOWCASTER", "SHADOWCOLLECTOR", "DEFERRED",     "META",        "MOTIONVECTORS", "NEVEREXECUTED",
 };
 
 // The ids start-up gave the predefined tags and the light modes; 0 before

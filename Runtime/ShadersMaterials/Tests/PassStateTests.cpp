@@ -47,16 +47,11 @@ TEST(StateValueToInt, ClampsInFloatAndMapsNaNToZero)
         int minimum, maximum, expected;
     };
     const Case cases[] = {
-        {40.7f, 0, 35, 35},
-        {-3.0f, 0, 35, 0},
-        {8.9f, 0, 8, 8},
-        {1.9f, kMin, kMax, 1},
-        {-1.9f, kMin, kMax, -1},
-        {3e9f, kMin, kMax, kMax},
-        {-3e9f, kMin, kMax, kMin},
-        {std::numeric_limits<float>::infinity(), 0, 15, 15},
-        {std::nanf(""), 0, 15, 0},
-        {std::nanf(""), kMin, kMax, 0},
+        {40.7f, 0, 35, 35},        {-3.0f, 0, 35, 0},
+        {8.9f, 0, 8, 8},           {1.9f, kMin, kMax, 1},
+        {-1.9f, kMin, kMax, -1},   {3e9f, kMin, kMax, kMax},
+        {-3e9f, kMin, kMax, kMin}, {std::numeric_limits<float>::infinity(), 0, 15, 15},
+        {std::nanf(""), 0, 15, 0}, {std::nanf(""), kMin, kMax, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StateValueToInt(c.value, c.minimum, c.maximum), c.expected) << c.value;
@@ -246,8 +241,7 @@ TEST(ComputeStateKey, HashesTheFloatBitsInListOrder)
 class StateKeyTest : public ShaderLabTest
 {
 protected:
-    TestShader& MakeBlendShader(std::vector<std::pair<const char*, float>> floats = {{"_SrcBlend", 1},
-                                                                                     {"_ZTest", 4}})
+    TestShader& MakeBlendShader(std::vector<std::pair<const char*, float>> floats = {{"_SrcBlend", 1}, {"_ZTest", 4}})
     {
         PassSpec pass;
         pass.state = [](PassState& s) {
@@ -402,5 +396,40 @@ TEST_F(StateKeyTest, WithoutTheStencilSwitchOnlyTheReferenceIsRecorded)
     ASSERT_EQ(device.CountCalls("SetStencilRef"), 1);
     EXPECT_EQ(device.GetLog().back(), "SetStencilRef(3)");
     EXPECT_EQ(device.GetStencilRef(), 3);
+}
+}  // namespace pass_state_tests
+
+namespace pass_state_tests
+{
+// The material's shadow-caster grouping hash: the pass, the keywords and the
+// values its chosen variants would be sent.
+TEST_F(PassStateTest, ProgramValuesHashFollowsThePassTheKeywordsAndTheValuesSent)
+{
+    auto makePass = [] {
+        auto* pass = new ShaderLab::Pass(ShaderLab::kPassKindNormal);
+        auto* program = new ShaderLab::Program(1, ShaderLab::kProgramSlotVertex);
+        const std::string code = "vertex:";
+        auto* variant = new ShaderLab::SubProgram(
+            0, ShaderKeywordSet(), reinterpret_cast<const std::uint8_t*>(code.data()), code.size(), "Hash", pass);
+        variant->m_Parameters.AddVectorParam("_Color", 0, 0, 0, 4, -1, nullptr);
+        program->AddSubProgram(variant);
+        pass->m_State.AddProgram(ShaderLab::kProgramSlotVertex, program);
+        ReleaseSharedObjectVirtual(program);
+        return pass;
+    };
+    ShaderLab::Pass* pass = makePass();
+    ShaderLab::Pass* other = makePass();
+    material.SetVector(ShaderPropertyId("_Color"), Vector4f(1, 0, 0, 1));
+    material.SetFloat(ShaderPropertyId("_Unread"), 1.0f);
+    const std::uint32_t hash = pass->ComputeProgramValuesHash(ShaderKeywordSet(), &material, context);
+    EXPECT_EQ(pass->ComputeProgramValuesHash(ShaderKeywordSet(), &material, context), hash);
+    material.SetFloat(ShaderPropertyId("_Unread"), 2.0f);
+    EXPECT_EQ(pass->ComputeProgramValuesHash(ShaderKeywordSet(), &material, context), hash) << "not sent";
+    EXPECT_NE(other->ComputeProgramValuesHash(ShaderKeywordSet(), &material, context), hash);
+    EXPECT_NE(pass->ComputeProgramValuesHash(Keywords("FOG_EXP"), &material, context), hash);
+    material.SetVector(ShaderPropertyId("_Color"), Vector4f(0, 1, 0, 1));
+    EXPECT_NE(pass->ComputeProgramValuesHash(ShaderKeywordSet(), &material, context), hash);
+    pass->Release();
+    other->Release();
 }
 }  // namespace pass_state_tests

@@ -73,8 +73,9 @@ class RuntimeShaderTest : public ShaderLabTest
 TEST_F(RuntimeShaderTest, AnUndefinedQueueIsReportedOncePerParseWithTheShadersId)
 {
     ReportCapture capture;
-    TestShader& shader = MakeShader({"Queues", {SubShaderOf({"ALWAYS"}, {{"QUEUE", "GeometryX"}}),
-                                                SubShaderOf({"ALWAYS"}, {{"Queue", "Overlay+5"}})}});
+    TestShader& shader = MakeShader(
+        {"Queues",
+         {SubShaderOf({"ALWAYS"}, {{"QUEUE", "GeometryX"}}), SubShaderOf({"ALWAYS"}, {{"Queue", "Overlay+5"}})}});
     const RuntimeShader& form = *shader.form;
     // The subshader's own parse and the shader's (of its active subshader).
     ASSERT_EQ(capture.Count("Shader Queues uses undefined Queue: 'GeometryX'"), 2);
@@ -189,11 +190,7 @@ TEST_F(RuntimeShaderTest, EachKindOfRenderingGetsTheFirstUsableSubShaderThatServ
          -1,
          {-1, -1, -1, -1, 1, -1},
          1},
-        {"nothing usable",
-         {SubShaderOf({"ALWAYS"}, {}, 500), SubShaderOf({}, {})},
-         400,
-         {-1, -1, -1, -1, -1, -1},
-         0},
+        {"nothing usable", {SubShaderOf({"ALWAYS"}, {}, 500), SubShaderOf({}, {})}, 400, {-1, -1, -1, -1, -1, -1}, 0},
     };
     ReportCapture capture;  // the subshader without passes is removed with a line
     for (const Case& c : cases)
@@ -230,8 +227,10 @@ TEST_F(RuntimeShaderTest, TheActiveSubShadersTagsDecideTheShaderWideValues)
 {
     TestShader& shader =
         MakeShader({"Wide",
-                    {SubShaderOf({"ALWAYS"}, {{"Queue", "Transparent"}, {"IgnoreProjector", "TRUE"},
-                                              {"DisableBatching", "LodFading"}, {"RenderType", "Opaque"}}),
+                    {SubShaderOf({"ALWAYS"}, {{"Queue", "Transparent"},
+                                              {"IgnoreProjector", "TRUE"},
+                                              {"DisableBatching", "LodFading"},
+                                              {"RenderType", "Opaque"}}),
                      SubShaderOf({"ALWAYS"}, {{"Queue", "Geometry+1"}, {"DisableBatching", "true"}})}});
     const RuntimeShader& form = *shader.form;
     EXPECT_EQ(form.m_Queue, 3000);
@@ -252,9 +251,9 @@ TEST_F(RuntimeShaderTest, TheActiveSubShadersTagsDecideTheShaderWideValues)
 
 TEST_F(RuntimeShaderTest, AFallbacksSubShadersAreCopiedWithTheirPassesShared)
 {
-    TestShader& fallback = MakeShader({"Fallback",
-                                       {{{{"Queue", "Overlay"}}, 150, {LightModePass("SHADOWCASTER", "Caster")}},
-                                        SubShaderOf({"ALWAYS"})}});
+    TestShader& fallback = MakeShader(
+        {"Fallback",
+         {{{{"Queue", "Overlay"}}, 150, {LightModePass("SHADOWCASTER", "Caster")}}, SubShaderOf({"ALWAYS"})}});
     TestShader& shader = MakeShader({"WithFallback", {SubShaderOf({"FORWARDBASE"})}, "Fallback"});
     const RuntimeShader& form = *shader.form;
     ASSERT_EQ(form.GetSubShaderCount(), 3);
@@ -277,7 +276,10 @@ TEST_F(RuntimeShaderTest, AFallbacksSubShadersAreCopiedWithTheirPassesShared)
 TEST_F(RuntimeShaderTest, PassesUsedByNameAreTheSourcesOwnPassesOfExactlyThatName)
 {
     TestShader& source = MakeShader(
-        {"Source", {{{}, 0, {LightModePass("ALWAYS", "MAIN"), LightModePass("ALWAYS", "Main"), LightModePass("ALWAYS", "MAIN")}}}});
+        {"Source",
+         {{{},
+           0,
+           {LightModePass("ALWAYS", "MAIN"), LightModePass("ALWAYS", "Main"), LightModePass("ALWAYS", "MAIN")}}}});
     ShaderLab::SubShader destination;
     ShaderLab::SubShader::AddPassesNamed(source.form->GetSubShader(0), "MAIN", destination);
     ASSERT_EQ(destination.GetPassCount(), 2);

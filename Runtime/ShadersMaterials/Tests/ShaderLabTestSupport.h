@@ -131,7 +131,7 @@ struct ShaderSpec
 inline const char* SlotName(int slot)
 {
     static const char* const kNames[ShaderLab::kProgramSlotCount] = {"none",     "vertex", "fragment",
-                                                                      "geometry", "hull",   "domain"};
+                                                                     "geometry", "hull",   "domain"};
     return kNames[slot];
 }
 
@@ -196,9 +196,9 @@ inline ShaderLab::Pass* BuildPass(const PassSpec& spec, const char* shaderName, 
         for (const char* keywords : programSpec.variants)
         {
             const std::string code = VariantCode(programSpec.slot, keywords);
-            auto* variant = new ShaderLab::SubProgram(0, Keywords(keywords),
-                                                      reinterpret_cast<const std::uint8_t*>(code.data()),
-                                                      code.size(), shaderName, pass);
+            auto* variant =
+                new ShaderLab::SubProgram(0, Keywords(keywords), reinterpret_cast<const std::uint8_t*>(code.data()),
+                                          code.size(), shaderName, pass);
             variant->m_ChannelMask = 1 | (programSpec.slot << 4);
             program->AddSubProgram(variant);
         }

@@ -33,7 +33,9 @@ PassSpec WithoutFragment(PassSpec pass)
 // A pass blending with the minimum, which the default caps lack.
 PassSpec MinBlend(PassSpec pass)
 {
-    pass.state = [](PassState& state) { state.m_BlendTargets[0].blendOp = state.m_BlendTargets[0].blendOpAlpha = Fixed(3); };
+    pass.state = [](PassState& state) {
+        state.m_BlendTargets[0].blendOp = state.m_BlendTargets[0].blendOpAlpha = Fixed(3);
+    };
     return pass;
 }
 
@@ -46,9 +48,9 @@ TEST_F(ShaderSupportTest, APassWithoutAFragmentProgramTakesItsOnlySubShaderWithA
     ReportCapture capture;
     TestShader& shader = MakeShader({"Plain", {{{}, 0, {WithoutFragment(Pass("Main", "Always"))}}}});
     EXPECT_EQ(shader.form->GetSubShaderCount(), 0);
-    const std::vector<std::string> expected = {
-        "WARNING: Shader ", "Unsupported: 'Plain' - Pass 'Main' has no fragment shader\n",
-        "WARNING: Shader ", "Unsupported: 'Plain' - All passes removed\n"};
+    const std::vector<std::string> expected = {"WARNING: Shader ",
+                                               "Unsupported: 'Plain' - Pass 'Main' has no fragment shader\n",
+                                               "WARNING: Shader ", "Unsupported: 'Plain' - All passes removed\n"};
     EXPECT_EQ(capture.ConsoleLines(), expected);
     EXPECT_TRUE(capture.Reports().empty()) << "console lines, not reports";
 }
@@ -71,7 +73,9 @@ TEST_F(ShaderSupportTest, AFailedPassTakesThePassesOfItsLightModeAndKindOfRender
     ReportCapture capture;
     TestShader& shader = MakeShader(
         {"Forward",
-         {{{}, 0, {MinBlend(Pass("Base", "FORWARDBASE")), Pass("Add", "FORWARDADD"), Pass("Caster", "ShadowCaster")}}}});
+         {{{},
+           0,
+           {MinBlend(Pass("Base", "FORWARDBASE")), Pass("Add", "FORWARDADD"), Pass("Caster", "ShadowCaster")}}}});
     ASSERT_EQ(shader.form->GetSubShaderCount(), 1);
     const ShaderLab::SubShader& subShader = shader.form->GetSubShader(0);
     ASSERT_EQ(subShader.GetPassCount(), 1);
@@ -138,8 +142,8 @@ TEST_F(ShaderSupportTest, BlendingIsCheckedAgainstTheDevicesCapabilities)
          [](GraphicsCaps& c) { c.hasSeparateAlphaBlend = false; }, false},
         {"separate alpha operation without separate alpha", 2, 1, false,
          [](GraphicsCaps& c) { c.hasSeparateAlphaBlend = false; }, false},
-        {"same factors without separate alpha", 0, 0, false,
-         [](GraphicsCaps& c) { c.hasSeparateAlphaBlend = false; }, true},
+        {"same factors without separate alpha", 0, 0, false, [](GraphicsCaps& c) { c.hasSeparateAlphaBlend = false; },
+         true},
     };
     for (const Case& c : cases)
     {
@@ -192,8 +196,8 @@ TEST_F(ShaderSupportTest, FallbacksAndDependenciesThatCannotBeFoundArePrinted)
 // points past the subshaders that are left.
 TEST_F(ShaderSupportTest, TheRecheckAtDrawTimeResolvesTheShaderAgain)
 {
-    TestShader& shader =
-        MakeShader({"Recheck", {{{}, 0, {Pass("Base", "ForwardBase")}}, {{{"Queue", "Overlay"}}, 0, {Pass("Any", "Always")}}}});
+    TestShader& shader = MakeShader(
+        {"Recheck", {{{}, 0, {Pass("Base", "ForwardBase")}}, {{{"Queue", "Overlay"}}, 0, {Pass("Any", "Always")}}}});
     ShaderLab::RuntimeShader& form = *shader.form;
     EXPECT_EQ(std::vector<int>(form.m_SubShaderForPassType, form.m_SubShaderForPassType + 3),
               (std::vector<int>{1, -1, 0}));

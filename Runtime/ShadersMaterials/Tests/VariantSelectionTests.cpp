@@ -31,8 +31,8 @@ protected:
     SubProgram* Variant(const char* keywords, int slot = ShaderLab::kProgramSlotVertex)
     {
         const std::string code = VariantCode(slot, keywords);
-        return new SubProgram(0, Keywords(keywords), reinterpret_cast<const std::uint8_t*>(code.data()),
-                              code.size(), "Variants", nullptr);
+        return new SubProgram(0, Keywords(keywords), reinterpret_cast<const std::uint8_t*>(code.data()), code.size(),
+                              "Variants", nullptr);
     }
     // A vertex program with the variants, released with the test.
     Program& MakeProgram(std::vector<const char*> variants)

@@ -38,8 +38,10 @@ void SetShaderTimeParameters(float timeOverride)
 
     BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
     values.GetVector(kTimeVector) = Vector4f(t * 0.05f, t, 2.0f * t, 3.0f * t);
-    values.GetVector(kSinTimeVector) = Vector4f(std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t));
-    values.GetVector(kCosTimeVector) = Vector4f(std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t));
+    values.GetVector(kSinTimeVector) =
+        Vector4f(std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t));
+    values.GetVector(kCosTimeVector) =
+        Vector4f(std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t));
     values.GetVector(kPiTimeVector) =
         Vector4f(std::fmod(t, kPi), std::fmod(2.0f * t, kPi), std::fmod(3.0f * t, kPi), std::fmod(4.0f * t, kPi));
     values.GetVector(kDeltaTimeVector) = Vector4f(d, 1.0f / d, s, 1.0f / s);
