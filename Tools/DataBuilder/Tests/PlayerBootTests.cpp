@@ -154,7 +154,7 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     EXPECT_STREQ(soft->GetName(), "Soft");
     EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
     SetRenderingEnabled(true);
-    const std::uint32_t dynamicFrameBefore = GetDynamicVBOFrameValue();
+    const std::uint32_t dynamicFrameBefore = DynamicVBO::GetMainThreadFrameID();
     for (int frame = 0; frame < 3; ++frame)
         PlayerLoop();
     EXPECT_EQ(PlayerBootTests::g_Calls,
@@ -166,8 +166,8 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     // the shared dynamic buffer's next frame: last frame's chunks are gone.
     EXPECT_EQ(device.CountCalls("SetActiveDisplay"), 3);
     EXPECT_EQ(device.CountCalls("ResetDynamicResources"), 3);
-    EXPECT_EQ(GetDynamicVBOFrameValue(), dynamicFrameBefore + 3);
-    EXPECT_EQ(device.GetDynamicVBO().GetCurrentFrameID(), GetDynamicVBOFrameValue());
+    EXPECT_EQ(DynamicVBO::GetMainThreadFrameID(), dynamicFrameBefore + 3);
+    EXPECT_EQ(device.GetDynamicVBO().GetCurrentFrameID(), DynamicVBO::GetMainThreadFrameID());
 
     // A frame renders to the back buffer through the textures: a render
     // texture left active does not keep its viewport.
