@@ -47,9 +47,8 @@ public:
 ShaderLab::SubProgram* MakeVariant(int type, ShaderLab::Pass* pass)
 {
     const std::string code = "program";
-    auto* variant = new ShaderLab::SubProgram(type, ShaderKeywordSet(),
-                                              reinterpret_cast<const std::uint8_t*>(code.data()), code.size(),
-                                              "Benchmark", pass);
+    auto* variant = new ShaderLab::SubProgram(
+        type, ShaderKeywordSet(), reinterpret_cast<const std::uint8_t*>(code.data()), code.size(), "Benchmark", pass);
     // A typical surface's inputs: a colour, a texture's scale and offset, two
     // floats; the per-draw matrices come from the device.
     variant->m_Parameters.AddVectorParam("_Color", 0, 0, 0, 4, -1, nullptr);
@@ -84,9 +83,8 @@ struct Fixture
         for (int slot : {ShaderLab::kProgramSlotVertex, ShaderLab::kProgramSlotFragment})
         {
             auto* program = new ShaderLab::Program(1, slot);
-            program->AddSubProgram(MakeVariant(slot == ShaderLab::kProgramSlotVertex ? kMetalVertexType
-                                                                                      : kMetalFragmentType,
-                                               pass));
+            program->AddSubProgram(
+                MakeVariant(slot == ShaderLab::kProgramSlotVertex ? kMetalVertexType : kMetalFragmentType, pass));
             state.AddProgram(slot, program);
             ReleaseSharedObjectVirtual(program);
         }

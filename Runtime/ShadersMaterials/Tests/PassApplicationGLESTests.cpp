@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -17,7 +15,6 @@
 #include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/ShadersMaterials/Tests/ShaderLabTestSupport.h"
 #include "Runtime/Textures/Image/Image.h"
-#include "Runtime/Textures/Image/ImageEncoding.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
 
@@ -119,8 +116,9 @@ protected:
         {
             auto* program = new ShaderLab::Program(1, slot);
             const bool vertex = slot == ShaderLab::kProgramSlotVertex;
-            program->AddSubProgram(new ShaderLab::SubProgram(kGlslProgramType, ShaderKeywordSet(), vertex ? code : nullptr,
-                                                             vertex ? sizeof(kQuadProgram) : 0, "Quads", pass));
+            program->AddSubProgram(new ShaderLab::SubProgram(kGlslProgramType, ShaderKeywordSet(),
+                                                             vertex ? code : nullptr, vertex ? sizeof(kQuadProgram) : 0,
+                                                             "Quads", pass));
             pass->m_State.AddProgram(slot, program);
             ReleaseSharedObjectVirtual(program);
         }
@@ -241,21 +239,6 @@ TEST_F(PassApplicationGLES, ThreeMaterialsOfOnePassMatchTheGoldenPicture)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(drawn.GetRowPtr(probe.y)[probe.x * 4 + c], probe.rgb[c], 1) << probe.what << ", channel " << c;
 
-    if (std::getenv("OMBRA_UPDATE_GOLDEN") != nullptr)
-    {
-        dynamic_array<std::uint8_t> png(kMemTempAlloc);
-        ASSERT_TRUE(EncodeImageToPNG(drawn, png));
-        std::ofstream(kGoldenPath, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
-    }
-    Image golden(1, 1, kTexFormatRGBA32);
-    ASSERT_TRUE(png_file_test_support::LoadPNG(kGoldenPath, golden))
-        << "the golden picture " << kGoldenPath << " (tests run in their Tests folder)";
-    ASSERT_EQ(golden.GetWidth(), kWidth);
-    ASSERT_EQ(golden.GetHeight(), kHeight);
-    int differing = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth * 4; ++x)
-            differing += std::abs(int(drawn.GetRowPtr(y)[x]) - int(golden.GetRowPtr(y)[x])) > 1 ? 1 : 0;
-    EXPECT_EQ(differing, 0) << "channels more than one level away from the golden picture";
+    png_file_test_support::ExpectMatchesGoldenPNG(drawn, kGoldenPath);
 }
 }  // namespace pass_application_gles_tests

@@ -73,35 +73,44 @@ std::vector<std::string> Concatenate(std::vector<std::string> first, const std::
     return first;
 }
 
+// Renderer kind 4 takes the refused fog variants as they are (the vertex one
+// unnamed: it is not supported).
+const std::vector<std::string> kFogAccepted = {
+    "CountSetPassCall()",
+    "CreateGpuProgram(vertex:FOG_LINEAR)",
+    "CreateGpuProgram(fragment:FOG_LINEAR)",
+    "SetGpuProgramName(#3, \"Trace\")",
+    "SetShadersThreadable(#4, #3, null, null, null, null)",
+    "SetBlendState(#5)",
+    "SetDepthState(#6)",
+    "SetRasterState(#7)",
+    "SetStencilState(#8, 2)",
+    "CountSetPassCall()",
+    "SetShadersThreadable(#4, #3, null, null, null, null)",
+    "SetBlendState(#5)",
+    "SetDepthState(#6)",
+    "SetRasterState(#7)",
+    "SetStencilState(#8, 2)",
+};
+
+// The others refuse the vertex fog variant: the retry chooses the plain
+// variants, and the fog variants of both stages are destroyed (the fragment
+// one never had a GPU program).
+const std::vector<std::string> kFogRefused = {
+    "CountSetPassCall()",      "CreateGpuProgram(vertex:FOG_LINEAR)",
+    "DestroySubProgram(data)", "DestroyGpuProgram(#3)",
+    "DestroySubProgram(data)", "SetShadersThreadable(#1, #2, null, null, null, null)",
+    "SetBlendState(#4)",       "SetDepthState(#5)",
+    "SetRasterState(#6)",      "SetStencilState(#7, 2)",
+    "CountSetPassCall()",      "SetShadersThreadable(#1, #2, null, null, null, null)",
+    "SetBlendState(#4)",       "SetDepthState(#5)",
+    "SetRasterState(#6)",      "SetStencilState(#7, 2)",
+};
+
 const TraceCase kTraces[] = {
-    // Renderer kind 4 takes the refused fog variants as they are (the
-    // vertex one unnamed: it is not supported).
-    {"null", kGfxRendererNull,
-     Concatenate(kBuildAndPreparation,
-                 {"CountSetPassCall()", "CreateGpuProgram(vertex:FOG_LINEAR)", "CreateGpuProgram(fragment:FOG_LINEAR)",
-                  "SetGpuProgramName(#3, \"Trace\")", "SetShadersThreadable(#4, #3, null, null, null, null)",
-                  "SetBlendState(#5)", "SetDepthState(#6)", "SetRasterState(#7)", "SetStencilState(#8, 2)",
-                  "CountSetPassCall()", "SetShadersThreadable(#4, #3, null, null, null, null)", "SetBlendState(#5)",
-                  "SetDepthState(#6)", "SetRasterState(#7)", "SetStencilState(#8, 2)"})},
-    // The others refuse the vertex fog variant: the retry chooses the plain
-    // variants, and the fog variants of both stages are destroyed (the
-    // fragment one never had a GPU program).
-    {"gles3", kGfxRendererOpenGLES3x,
-     Concatenate(kBuildAndPreparation,
-                 {"CountSetPassCall()", "CreateGpuProgram(vertex:FOG_LINEAR)", "DestroySubProgram(data)",
-                  "DestroyGpuProgram(#3)", "DestroySubProgram(data)",
-                  "SetShadersThreadable(#1, #2, null, null, null, null)", "SetBlendState(#4)", "SetDepthState(#5)",
-                  "SetRasterState(#6)", "SetStencilState(#7, 2)", "CountSetPassCall()",
-                  "SetShadersThreadable(#1, #2, null, null, null, null)", "SetBlendState(#4)", "SetDepthState(#5)",
-                  "SetRasterState(#6)", "SetStencilState(#7, 2)"})},
-    {"metal", kGfxRendererMetal,
-     Concatenate(kBuildAndPreparation,
-                 {"CountSetPassCall()", "CreateGpuProgram(vertex:FOG_LINEAR)", "DestroySubProgram(data)",
-                  "DestroyGpuProgram(#3)", "DestroySubProgram(data)",
-                  "SetShadersThreadable(#1, #2, null, null, null, null)", "SetBlendState(#4)", "SetDepthState(#5)",
-                  "SetRasterState(#6)", "SetStencilState(#7, 2)", "CountSetPassCall()",
-                  "SetShadersThreadable(#1, #2, null, null, null, null)", "SetBlendState(#4)", "SetDepthState(#5)",
-                  "SetRasterState(#6)", "SetStencilState(#7, 2)"})},
+    {"null", kGfxRendererNull, Concatenate(kBuildAndPreparation, kFogAccepted)},
+    {"gles3", kGfxRendererOpenGLES3x, Concatenate(kBuildAndPreparation, kFogRefused)},
+    {"metal", kGfxRendererMetal, Concatenate(kBuildAndPreparation, kFogRefused)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ShaderLabTraceTest, testing::ValuesIn(kTraces),

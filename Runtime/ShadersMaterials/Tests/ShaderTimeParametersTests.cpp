@@ -39,10 +39,10 @@ private:
 TEST_F(ShaderTimeParameters, TimeZeroWithoutDeltasGivesTheRestingValues)
 {
     SetShaderTimeParameters(0.0f);
-    EXPECT_EQ(Vector(73), (std::vector<float>{0, 0, 0, 0}));  // "_Time"
-    EXPECT_EQ(Vector(74), (std::vector<float>{0, 0, 0, 0}));  // "_SinTime"
-    EXPECT_EQ(Vector(75), (std::vector<float>{1, 1, 1, 1}));  // "_CosTime"
-    EXPECT_EQ(Vector(76), (std::vector<float>{0, 0, 0, 0}));  // "_PiTime"
+    EXPECT_EQ(Vector(73), (std::vector<float>{0, 0, 0, 0}));                // "_Time"
+    EXPECT_EQ(Vector(74), (std::vector<float>{0, 0, 0, 0}));                // "_SinTime"
+    EXPECT_EQ(Vector(75), (std::vector<float>{1, 1, 1, 1}));                // "_CosTime"
+    EXPECT_EQ(Vector(76), (std::vector<float>{0, 0, 0, 0}));                // "_PiTime"
     EXPECT_EQ(Vector(77), (std::vector<float>{0.005f, 200, 0.005f, 200}));  // "ombra_DeltaTime"
     EXPECT_TRUE(m_Device.GetLog().empty()) << "written directly, not recorded";
 }
