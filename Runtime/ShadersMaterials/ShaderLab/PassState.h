@@ -15,8 +15,9 @@
 //   appended to on the main thread (PrepareStateObjects asserts it; the
 //   builder of a pass not yet in use may run on the loading thread) and read by
 //   pass application. A key missing at application is prepared at once on the
-//   main thread; elsewhere, or once the cache is full, the states are built for
-//   that draw alone. Entries live as long as the pass; the device owns the
+//   main thread while rendering is not jobified (no render job can be reading
+//   the cache); otherwise, or once the cache is full, the states are built
+//   for that draw alone. Entries live as long as the pass; the device owns the
 //   state objects and shares equal ones.
 // - The failed-variant list (m_FailedVariants) only grows, under its
 //   ReadWriteSpinLock (Programs.h tells the rest of variant selection).

@@ -82,9 +82,13 @@ public:
     // Vertex input channels the variant reads: the builder's, replaced by what
     // GPU program creation reports.
     std::int32_t m_ChannelMask = 0;
+    // The vertex channel binding table (255: unbound), copied into the GPU
+    // program when it is made.
     std::uint8_t m_ChannelBindings[32];
     ShaderKeywordSet m_Keywords;
+    // The stored program type handed to the device.
     std::int32_t m_GpuProgramType = 0;
+    // The code and the shader's name; both freed once the GPU program exists.
     dynamic_array<std::uint8_t> m_Code = dynamic_array<std::uint8_t>(kMemShader);
     core::string m_ShaderName;
 

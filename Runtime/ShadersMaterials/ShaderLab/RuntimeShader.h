@@ -183,7 +183,8 @@ public:
     SubShader& GetSubShader(int index) const { return *m_SubShaders[index]; }
     int GetSubShaderCount() const { return static_cast<int>(m_SubShaders.size()); }
     int GetRemovedSubShaderCount() const { return static_cast<int>(m_RemovedSubShaders.size()); }
-    // Takes a reference of the sheet (null: none).
+    // Takes a reference of the sheet (null: none); the last reference frees
+    // it with its own label, so it is made with OMBRA_NEW under that label.
     void SetDefaultProperties(ShaderPropertySheet* sheet);
     const ShaderPropertySheet* GetDefaultProperties() const { return m_DefaultProperties; }
 

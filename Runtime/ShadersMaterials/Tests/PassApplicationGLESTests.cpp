@@ -127,7 +127,7 @@ protected:
         subShader->AddPass(pass);
         shader = std::make_unique<ShaderLab::RuntimeShader>();
         shader->m_Name = "Quads";
-        auto* defaults = new ShaderPropertySheet(kMemShader);
+        auto* defaults = OMBRA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
         for (const char* name : {"_SrcBlend", "_DstBlend", "_ZTest"})
             defaults->SetFloat(ShaderPropertyId(name), 0.0f);
         shader->SetDefaultProperties(defaults);

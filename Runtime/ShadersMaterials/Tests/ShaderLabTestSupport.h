@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -221,7 +222,7 @@ inline std::unique_ptr<ShaderLab::RuntimeShader> BuildShader(const ShaderSpec& s
         shader->m_FallbackName = spec.fallback;
     for (const auto& [name, shaderName] : spec.dependencies)
         shader->m_Dependencies.emplace_back(name, shaderName);
-    auto* defaults = new ShaderPropertySheet(kMemShader);
+    auto* defaults = OMBRA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
     for (const auto& [name, value] : spec.floats)
         defaults->SetFloat(ShaderPropertyId(name), value);
     shader->SetDefaultProperties(defaults);
