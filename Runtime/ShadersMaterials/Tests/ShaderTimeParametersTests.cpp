@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
 #include "Runtime/ShadersMaterials/Time/ShaderTimeParameters.h"
 
 namespace shader_time_parameters_tests
@@ -24,8 +25,14 @@ protected:
     void SetUp() override { m_Previous = SetGfxDevice(&m_Device); }
     void TearDown() override { SetGfxDevice(m_Previous); }
 
-    std::vector<float> Vector(int index) const
+    // The vector of the built-in name, looked up by name so a wrong index in
+    // the writer shows.
+    std::vector<float> Vector(const char* name) const
     {
+        int index = -1;
+        EXPECT_TRUE(FindBuiltinVector(name, &index)) << name;
+        if (index < 0)
+            return {};
         const Vector4f& v = m_Device.GetBuiltinParamValues().GetVector(index);
         return {v.x, v.y, v.z, v.w};
     }
@@ -39,11 +46,11 @@ private:
 TEST_F(ShaderTimeParameters, TimeZeroWithoutDeltasGivesTheRestingValues)
 {
     SetShaderTimeParameters(0.0f);
-    EXPECT_EQ(Vector(73), (std::vector<float>{0, 0, 0, 0}));                // "_Time"
-    EXPECT_EQ(Vector(74), (std::vector<float>{0, 0, 0, 0}));                // "_SinTime"
-    EXPECT_EQ(Vector(75), (std::vector<float>{1, 1, 1, 1}));                // "_CosTime"
-    EXPECT_EQ(Vector(76), (std::vector<float>{0, 0, 0, 0}));                // "_PiTime"
-    EXPECT_EQ(Vector(77), (std::vector<float>{0.005f, 200, 0.005f, 200}));  // "ombra_DeltaTime"
+    EXPECT_EQ(Vector("_Time"), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(Vector("_SinTime"), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(Vector("_CosTime"), (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(Vector("_PiTime"), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(Vector("ombra_DeltaTime"), (std::vector<float>{0.005f, 200, 0.005f, 200}));
     EXPECT_TRUE(m_Device.GetLog().empty()) << "written directly, not recorded";
 }
 
@@ -51,12 +58,12 @@ TEST_F(ShaderTimeParameters, AGivenTimeFillsEveryVector)
 {
     const float t = 4.0f;
     SetShaderTimeParameters(t);
-    EXPECT_EQ(Vector(73), (std::vector<float>{t * 0.05f, t, 2 * t, 3 * t}));
-    EXPECT_EQ(Vector(74), (std::vector<float>{std::sin(t / 8), std::sin(t / 4), std::sin(t / 2), std::sin(t)}));
-    EXPECT_EQ(Vector(75), (std::vector<float>{std::cos(t / 8), std::cos(t / 4), std::cos(t / 2), std::cos(t)}));
-    EXPECT_EQ(Vector(76)[0], t - kPi);
-    EXPECT_EQ(Vector(76), (std::vector<float>{std::fmod(t, kPi), std::fmod(2 * t, kPi), std::fmod(3 * t, kPi),
-                                              std::fmod(4 * t, kPi)}));
+    EXPECT_EQ(Vector("_Time"), (std::vector<float>{t * 0.05f, t, 2 * t, 3 * t}));
+    EXPECT_EQ(Vector("_SinTime"), (std::vector<float>{std::sin(t / 8), std::sin(t / 4), std::sin(t / 2), std::sin(t)}));
+    EXPECT_EQ(Vector("_CosTime"), (std::vector<float>{std::cos(t / 8), std::cos(t / 4), std::cos(t / 2), std::cos(t)}));
+    EXPECT_EQ(Vector("_PiTime")[0], t - kPi);
+    EXPECT_EQ(Vector("_PiTime"), (std::vector<float>{std::fmod(t, kPi), std::fmod(2 * t, kPi), std::fmod(3 * t, kPi),
+                                                     std::fmod(4 * t, kPi)}));
 }
 
 // The time manager gives the time since the level was loaded and the frame's
@@ -82,10 +89,10 @@ TEST_F(ShaderTimeParameters, ANegativeOverrideReadsTheTimeManager)
     }
 
     SetShaderTimeParameters(-1.0f);
-    EXPECT_EQ(Vector(73)[1], static_cast<float>(time->GetTimeSinceLevelLoad()));
-    EXPECT_GT(Vector(73)[1], 0.0f);
+    EXPECT_EQ(Vector("_Time")[1], static_cast<float>(time->GetTimeSinceLevelLoad()));
+    EXPECT_GT(Vector("_Time")[1], 0.0f);
     ASSERT_GT(time->GetDeltaTime(), 0.2f);
-    EXPECT_EQ(Vector(77), (std::vector<float>{0.2f, 5, 0.2f, 5}));
+    EXPECT_EQ(Vector("ombra_DeltaTime"), (std::vector<float>{0.2f, 5, 0.2f, 5}));
 
     object_test_support::DestroyEveryLiveObject();
     ClearGameManagerTable();

@@ -6,18 +6,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
 
 namespace
 {
-enum TimeVector : int
-{
-    kTimeVector = 73,  // "_Time"
-    kSinTimeVector = 74,
-    kCosTimeVector = 75,
-    kPiTimeVector = 76,
-    kDeltaTimeVector = 77,  // "ombra_DeltaTime"
-};
-
 constexpr float kPi = 3.1415927f;
 constexpr float kMinimumDeltaTime = 0.005f;
 constexpr float kMaximumDeltaTime = 0.2f;
@@ -37,12 +29,12 @@ void SetShaderTimeParameters(float timeOverride)
         std::clamp(time != nullptr ? time->GetSmoothDeltaTime() : 0.0f, kMinimumDeltaTime, kMaximumDeltaTime);
 
     BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
-    values.GetVector(kTimeVector) = Vector4f(t * 0.05f, t, 2.0f * t, 3.0f * t);
-    values.GetVector(kSinTimeVector) =
+    values.GetVector(kBuiltinVectorTime) = Vector4f(t * 0.05f, t, 2.0f * t, 3.0f * t);
+    values.GetVector(kBuiltinVectorSinTime) =
         Vector4f(std::sin(t / 8.0f), std::sin(t / 4.0f), std::sin(t / 2.0f), std::sin(t));
-    values.GetVector(kCosTimeVector) =
+    values.GetVector(kBuiltinVectorCosTime) =
         Vector4f(std::cos(t / 8.0f), std::cos(t / 4.0f), std::cos(t / 2.0f), std::cos(t));
-    values.GetVector(kPiTimeVector) =
+    values.GetVector(kBuiltinVectorPiTime) =
         Vector4f(std::fmod(t, kPi), std::fmod(2.0f * t, kPi), std::fmod(3.0f * t, kPi), std::fmod(4.0f * t, kPi));
-    values.GetVector(kDeltaTimeVector) = Vector4f(d, 1.0f / d, s, 1.0f / s);
+    values.GetVector(kBuiltinVectorDeltaTime) = Vector4f(d, 1.0f / d, s, 1.0f / s);
 }
