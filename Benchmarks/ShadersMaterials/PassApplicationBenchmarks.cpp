@@ -9,6 +9,8 @@
 // Each batch of 256 ends with a fence wait outside the timing, so the ring
 // never fills up. Goal: ApplyPass at most 3x the anchor.
 // - ComputeStateKey/<n>: a material's state key over n state properties.
+// Device creation prints to stdout: for Benchmarks/ratios.py write the figures
+// with --benchmark_out=FILE --benchmark_out_format=json.
 
 #include <benchmark/benchmark.h>
 
