@@ -181,8 +181,7 @@ float JsonAccess::AsFloat(quarn::Ref<quarn::Object> value, float defaultValue)
         float parsed = 0;
         switch (JsonNumberText::ParseSingle(text->View(), parsed))
         {
-        case JsonNumberText::Result::Parsed:
-            return parsed;
+        case JsonNumberText::Result::Parsed: return parsed;
         case JsonNumberText::Result::OutOfRange:
             quarn::Throw<quarn::OverflowException>("Value was either too large or too small for a Single.");
         case JsonNumberText::Result::NotANumber:

@@ -278,7 +278,8 @@ void AppendFloating(quarn::StringBuilder& text, F value, int precision)
     else
     {
         char buffer[64];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision - 1);
+        auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision - 1);
         AppendGeneral(text, buffer, static_cast<std::size_t>(result.ptr - buffer), precision);
     }
 }
@@ -308,7 +309,8 @@ JsonNumberText::Result JsonNumberText::ParseInt64(std::u16string_view text, std:
         // Whole only when the digits scaled away are zeros.
         if (-number.exponent >= static_cast<std::int64_t>(digits.size()) && !digits.empty())
             return Result::OutOfRange;
-        std::size_t keep = digits.size() - static_cast<std::size_t>(std::min<std::int64_t>(-number.exponent, digits.size()));
+        std::size_t keep =
+            digits.size() - static_cast<std::size_t>(std::min<std::int64_t>(-number.exponent, digits.size()));
         if (digits.find_first_not_of('0', keep) != std::string::npos)
             return Result::OutOfRange;
         digits.resize(keep);

@@ -82,7 +82,7 @@ public:
 
     // The character sets: white space is skipped between tokens, a word
     // ends before any character of the word-break set (white space included).
-    static bool IsWhiteSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+    static bool IsWhiteSpace(char16_t c) { return c <= u' ' && (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'); }
     static bool IsWordBreak(char16_t c)
     {
         return IsWhiteSpace(c) || c == u'{' || c == u'}' || c == u'[' || c == u']' || c == u',' || c == u':';
@@ -93,6 +93,8 @@ public:
         QUARN_IMPLEMENTS(quarn::IDisposable);
         QUARN_FIELD(json_, quarn::FieldFlags::Private);
         QUARN_FIELD(scratch_, quarn::FieldFlags::Private);
+        QUARN_FIELD(stack_, quarn::FieldFlags::Private);
+        QUARN_FIELD(keys_, quarn::FieldFlags::Private);
         QUARN_METHOD(Parse);
         QUARN_METHOD(ParseValue);
         QUARN_METHOD(Dispose);
@@ -109,11 +111,17 @@ private:
     quarn::Ref<quarn::Object> ParseObject();
     quarn::Ref<quarn::Object> ParseArray();
     quarn::Ref<quarn::String> ParseString();
+    // A key: as ParseString, but the strings of the keys met before are
+    // handed out again instead of a new one per table.
+    quarn::Ref<quarn::String> ParseKey();
     quarn::Ref<quarn::Object> ParseNumber();
     // The code unit of a \u escape's four hexadecimal digits.
     char16_t ParseUnicodeEscape();
     // Enters a list or table; false (and the whole text null) past kMaxDepth.
     bool Enter();
+    // The values of the lists and tables being read wait on one stack, so
+    // that each container is made once at its full size when it closes.
+    void Push(const quarn::Ref<quarn::Object>& value);
 
     quarn::Ref<quarn::String> json_;
     // The text's units, held while json_ keeps the string alive.
@@ -125,6 +133,11 @@ private:
     // A string with escapes is put together here, made on first need and
     // reused for every such string of the text.
     quarn::Ref<quarn::StringBuilder> scratch_;
+    quarn::Ref<quarn::Array<quarn::Ref<quarn::Object>>> stack_;
+    std::int32_t stackCount_ = 0;
+    // Keys met so far, by a hash of their text (a key whose slot holds
+    // another text simply takes the slot).
+    quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> keys_;
 };
 
 }  // namespace Game

@@ -6,7 +6,7 @@
 //   kind      made from                        representation
 //   null      null, a failed table value       a null reference
 //   Boolean   true, false                      a boxed bool (two shared boxes)
-//   integer   a number word without '.'        a boxed int64
+//   integer   a number word without '.'        a boxed int64 (shared boxes for -128 to 1023)
 //   float     a number word with '.'           a boxed double
 //   text      a quoted string                  quarn::String (UTF-16)
 //   list      [ ... ]                          RawList
@@ -30,7 +30,7 @@ class JsonValue final
 {
 public:
     static quarn::Ref<quarn::Object> Boolean(bool value);
-    static quarn::Ref<quarn::Object> Integer(std::int64_t value) { return quarn::Box(value); }
+    static quarn::Ref<quarn::Object> Integer(std::int64_t value);
     static quarn::Ref<quarn::Object> Float(double value) { return quarn::Box(value); }
 
     // Whether the value is a boxed integer of any size or signedness. The

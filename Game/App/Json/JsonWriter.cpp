@@ -51,7 +51,8 @@ bool IsInstanceOf(quarn::Class* klass, std::string_view definition)
     if (!quarn::ScriptingClassIsInflated(klass))
         return false;
     quarn::Class* open = quarn::ScriptingClassGetGenericDefinition(klass);
-    return open != nullptr && std::string_view(quarn::ScriptingClassGetNamespace(open)) == "System.Collections.Generic" &&
+    return open != nullptr &&
+           std::string_view(quarn::ScriptingClassGetNamespace(open)) == "System.Collections.Generic" &&
            std::string_view(quarn::ScriptingClassGetName(open)) == definition;
 }
 
@@ -119,24 +120,12 @@ void JsonWriter::SerializeString(std::u16string_view text)
         switch (c)
         {
         case u'"':
-        case u'\\':
-            out.Append(c);
-            break;
-        case u'\b':
-            out.Append(u'b');
-            break;
-        case u'\f':
-            out.Append(u'f');
-            break;
-        case u'\n':
-            out.Append(u'n');
-            break;
-        case u'\r':
-            out.Append(u'r');
-            break;
-        case u'\t':
-            out.Append(u't');
-            break;
+        case u'\\': out.Append(c); break;
+        case u'\b': out.Append(u'b'); break;
+        case u'\f': out.Append(u'f'); break;
+        case u'\n': out.Append(u'n'); break;
+        case u'\r': out.Append(u'r'); break;
+        case u'\t': out.Append(u't'); break;
         default:
             out.Append(u'u');
             for (int shift = 12; shift >= 0; shift -= 4)
@@ -300,12 +289,8 @@ void JsonWriter::SerializeKey(quarn::Class* klass, const void* slot)
     text.Clear();
     switch (KindOf(klass))
     {
-    case quarn::TypeKind::Boolean:
-        text.Append(quarn::Str(Load<bool>(slot) ? "True" : "False"));
-        break;
-    case quarn::TypeKind::Char:
-        text.Append(Load<char16_t>(slot));
-        break;
+    case quarn::TypeKind::Boolean: text.Append(quarn::Str(Load<bool>(slot) ? "True" : "False")); break;
+    case quarn::TypeKind::Char: text.Append(Load<char16_t>(slot)); break;
     case quarn::TypeKind::I1:
     case quarn::TypeKind::U1:
     case quarn::TypeKind::I2:
@@ -315,17 +300,14 @@ void JsonWriter::SerializeKey(quarn::Class* klass, const void* slot)
     case quarn::TypeKind::I8:
     case quarn::TypeKind::U8:
     case quarn::TypeKind::R4:
-    case quarn::TypeKind::R8:
-    {
+    case quarn::TypeKind::R8: {
         quarn::Ref<quarn::StringBuilder> saved = builder_;
         builder_ = keyText_;
         SerializeOther(klass, slot);
         builder_ = saved;
         break;
     }
-    default:
-        text.Append(TextForm(klass, slot));
-        break;
+    default: text.Append(TextForm(klass, slot)); break;
     }
     SerializeString(text.View());
 }
@@ -338,33 +320,21 @@ void JsonWriter::SerializeOther(quarn::Class* klass, const void* value)
     quarn::StringBuilder& out = *builder_;
     switch (KindOf(klass))
     {
-    case quarn::TypeKind::Boolean:
-        out.Append(Load<bool>(value) ? s_True : s_False);
-        return;
-    case quarn::TypeKind::Char:
-    {
+    case quarn::TypeKind::Boolean: out.Append(Load<bool>(value) ? s_True : s_False); return;
+    case quarn::TypeKind::Char: {
         char16_t unit = Load<char16_t>(value);
         SerializeString(std::u16string_view(&unit, 1));
         return;
     }
-    case quarn::TypeKind::I1:
-        return JsonNumberText::AppendInt64(out, Load<std::int8_t>(value));
-    case quarn::TypeKind::U1:
-        return JsonNumberText::AppendInt64(out, Load<std::uint8_t>(value));
-    case quarn::TypeKind::I2:
-        return JsonNumberText::AppendInt64(out, Load<std::int16_t>(value));
-    case quarn::TypeKind::U2:
-        return JsonNumberText::AppendInt64(out, Load<std::uint16_t>(value));
-    case quarn::TypeKind::I4:
-        return JsonNumberText::AppendInt64(out, Load<std::int32_t>(value));
-    case quarn::TypeKind::U4:
-        return JsonNumberText::AppendInt64(out, Load<std::uint32_t>(value));
-    case quarn::TypeKind::I8:
-        return JsonNumberText::AppendInt64(out, Load<std::int64_t>(value));
-    case quarn::TypeKind::U8:
-        return JsonNumberText::AppendUInt64(out, Load<std::uint64_t>(value));
-    case quarn::TypeKind::R4:
-    {
+    case quarn::TypeKind::I1: return JsonNumberText::AppendInt64(out, Load<std::int8_t>(value));
+    case quarn::TypeKind::U1: return JsonNumberText::AppendInt64(out, Load<std::uint8_t>(value));
+    case quarn::TypeKind::I2: return JsonNumberText::AppendInt64(out, Load<std::int16_t>(value));
+    case quarn::TypeKind::U2: return JsonNumberText::AppendInt64(out, Load<std::uint16_t>(value));
+    case quarn::TypeKind::I4: return JsonNumberText::AppendInt64(out, Load<std::int32_t>(value));
+    case quarn::TypeKind::U4: return JsonNumberText::AppendInt64(out, Load<std::uint32_t>(value));
+    case quarn::TypeKind::I8: return JsonNumberText::AppendInt64(out, Load<std::int64_t>(value));
+    case quarn::TypeKind::U8: return JsonNumberText::AppendUInt64(out, Load<std::uint64_t>(value));
+    case quarn::TypeKind::R4: {
         auto number = Load<float>(value);
         if (std::isfinite(number))
             JsonNumberText::AppendSingle(out, number);
@@ -372,8 +342,7 @@ void JsonWriter::SerializeOther(quarn::Class* klass, const void* value)
             out.Append(s_Null);
         return;
     }
-    case quarn::TypeKind::R8:
-    {
+    case quarn::TypeKind::R8: {
         auto number = Load<double>(value);
         if (std::isfinite(number))
             JsonNumberText::AppendDouble(out, number);
@@ -381,8 +350,7 @@ void JsonWriter::SerializeOther(quarn::Class* klass, const void* value)
             out.Append(s_Null);
         return;
     }
-    default:
-        break;
+    default: break;
     }
     quarn::Ref<quarn::String> text = TextForm(klass, value);
     if (text)

@@ -89,8 +89,8 @@ inline std::string Describe(const quarn::Ref<quarn::Object>& value)
     {
         std::string out = "{";
         for (std::int32_t i = 0; i < table->Count(); ++i)
-            out += (i > 0 ? "," : "") + QuoteForDescription(table->KeyAt(i)->ToUtf8()) + ":" +
-                   Describe(table->ValueAt(i));
+            out +=
+                (i > 0 ? "," : "") + QuoteForDescription(table->KeyAt(i)->ToUtf8()) + ":" + Describe(table->ValueAt(i));
         return out + "}";
     }
     if (value->GetClass() == quarn::ClassOf<bool>())

@@ -50,7 +50,7 @@ class OrderedDictionary final : public Object
 public:
     using QuarnSelf = OrderedDictionary;
     // Up to this many keys are found by walking the entries in order.
-    static constexpr std::int32_t kLinearLimit = 8;
+    static constexpr std::int32_t kLinearLimit = 16;
     class KeyCollection;
 
     struct Entry
@@ -272,9 +272,10 @@ private:
     std::int32_t FindEntry(const K& key)
     {
         CheckKey(key);
-        if (_count == 0)
-            return -1;
-        std::int32_t hash = HashOf(key);
+        return _count == 0 ? -1 : FindEntry(key, HashOf(key));
+    }
+    std::int32_t FindEntry(const K& key, std::int32_t hash)
+    {
         Entry* entries = Entries();
         if (!_buckets)
         {
@@ -291,7 +292,9 @@ private:
 
     void Insert(const K& key, const V& value, bool add)
     {
-        std::int32_t existing = FindEntry(key);
+        CheckKey(key);
+        std::int32_t hash = HashOf(key);
+        std::int32_t existing = _count == 0 ? -1 : FindEntry(key, hash);
         if (existing >= 0)
         {
             if (add)
@@ -303,7 +306,6 @@ private:
         if (_count == Capacity())
             Grow();
         std::int32_t index = _count++;
-        std::int32_t hash = HashOf(key);
         Entries()[index] = Entry{hash, -1, key, value};
         ++_version;
         if (_buckets)

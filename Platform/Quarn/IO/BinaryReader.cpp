@@ -139,8 +139,8 @@ Ref<Array<std::uint8_t>> BinaryReader::ReadBytes(std::int32_t count)
     {
         std::size_t at = bytes.size();
         bytes.resize(at + static_cast<std::size_t>(std::min(kPieceSize, count - static_cast<std::int32_t>(at))));
-        std::int32_t read = Input().Read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()) + at,
-                                                                 bytes.size() - at));
+        std::int32_t read = Input().Read(
+            std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()) + at, bytes.size() - at));
         bytes.resize(at + static_cast<std::size_t>(read));
         if (read == 0)
             break;

@@ -68,8 +68,9 @@ public:
         QUARN_METHOD_AS("Write", static_cast<void (BinaryWriter::*)(float)>(&BinaryWriter::Write));
         QUARN_METHOD_AS("Write", static_cast<void (BinaryWriter::*)(double)>(&BinaryWriter::Write));
         QUARN_METHOD_AS("Write", static_cast<void (BinaryWriter::*)(Ref<Array<std::uint8_t>>)>(&BinaryWriter::Write));
-        QUARN_METHOD_AS("Write", static_cast<void (BinaryWriter::*)(Ref<Array<std::uint8_t>>, std::int32_t,
-                                                                    std::int32_t)>(&BinaryWriter::Write));
+        QUARN_METHOD_AS("Write",
+                        static_cast<void (BinaryWriter::*)(Ref<Array<std::uint8_t>>, std::int32_t, std::int32_t)>(
+                            &BinaryWriter::Write));
         QUARN_METHOD_AS("Write", static_cast<void (BinaryWriter::*)(Ref<String>)>(&BinaryWriter::Write));
         QUARN_METHOD(Write7BitEncodedInt);
         QUARN_METHOD(Seek);

@@ -96,7 +96,8 @@ Ref<String> File::DecodeText(const std::uint8_t* bytes, std::size_t count)
         std::u16string units;
         units.reserve(count / 2 + 1);
         for (std::size_t i = 2; i + 1 < count; i += 2)
-            units.push_back(static_cast<char16_t>(little ? bytes[i] | bytes[i + 1] << 8 : bytes[i] << 8 | bytes[i + 1]));
+            units.push_back(
+                static_cast<char16_t>(little ? bytes[i] | bytes[i + 1] << 8 : bytes[i] << 8 | bytes[i + 1]));
         if (count % 2 != 0)
             units.push_back(u'\uFFFD');
         return String::FromUtf16(units);

@@ -32,18 +32,12 @@ const char* ModeName(FileMode mode)
 {
     switch (mode)
     {
-    case FileMode::CreateNew:
-        return "CreateNew";
-    case FileMode::Create:
-        return "Create";
-    case FileMode::Open:
-        return "Open";
-    case FileMode::OpenOrCreate:
-        return "OpenOrCreate";
-    case FileMode::Truncate:
-        return "Truncate";
-    case FileMode::Append:
-        return "Append";
+    case FileMode::CreateNew: return "CreateNew";
+    case FileMode::Create: return "Create";
+    case FileMode::Open: return "Open";
+    case FileMode::OpenOrCreate: return "OpenOrCreate";
+    case FileMode::Truncate: return "Truncate";
+    case FileMode::Append: return "Append";
     }
     return nullptr;
 }
@@ -56,15 +50,12 @@ int OpenFlags(FileMode mode, FileAccess access)
     flags |= access == FileAccess::Read ? O_RDONLY : access == FileAccess::Write ? O_WRONLY : O_RDWR;
     switch (mode)
     {
-    case FileMode::CreateNew:
-        return flags | O_CREAT | O_EXCL;
+    case FileMode::CreateNew: return flags | O_CREAT | O_EXCL;
     case FileMode::Create:
     case FileMode::OpenOrCreate:
-    case FileMode::Append:
-        return flags | O_CREAT;
+    case FileMode::Append: return flags | O_CREAT;
     case FileMode::Open:
-    case FileMode::Truncate:
-        return flags;
+    case FileMode::Truncate: return flags;
     }
     return flags;
 }
@@ -114,8 +105,7 @@ void FileStream::Open(FileMode mode, FileAccess access, FileShare share, std::in
         Throw<ArgumentOutOfRangeException>("Positive number required.\nParameter name: bufferSize");
     bool truncates = mode == FileMode::Create || mode == FileMode::Truncate;
     if (access == FileAccess::Read && (truncates || mode == FileMode::CreateNew || mode == FileMode::Append))
-        Throw<ArgumentException>(std::string("Combining FileMode: ") + modeName +
-                                 " with FileAccess: Read is invalid.");
+        Throw<ArgumentException>(std::string("Combining FileMode: ") + modeName + " with FileAccess: Read is invalid.");
     if (mode == FileMode::Append && access != FileAccess::Write)
         Throw<ArgumentException>("Append access can be requested only in write-only mode.");
 
@@ -162,8 +152,7 @@ void FileStream::RaiseError(int error) const
     std::string path = name_ ? name_->ToUtf8() : std::string();
     switch (error)
     {
-    case ENOENT:
-    {
+    case ENOENT: {
         std::string folder = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
         struct stat status
         {
@@ -172,17 +161,13 @@ void FileStream::RaiseError(int error) const
             Throw<DirectoryNotFoundException>("Could not find a part of the path '" + path + "'.");
         Throw<FileNotFoundException>("Could not find file '" + path + "'.");
     }
-    case ENOTDIR:
-        Throw<DirectoryNotFoundException>("Could not find a part of the path '" + path + "'.");
+    case ENOTDIR: Throw<DirectoryNotFoundException>("Could not find a part of the path '" + path + "'.");
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS:
-        Throw<UnauthorizedAccessException>("Access to the path '" + path + "' is denied.");
-    case EEXIST:
-        Throw<IOException>("The file '" + path + "' already exists.");
-    default:
-        Throw<IOException>(std::string(std::strerror(error)) + " : '" + path + "'");
+    case EROFS: Throw<UnauthorizedAccessException>("Access to the path '" + path + "' is denied.");
+    case EEXIST: Throw<IOException>("The file '" + path + "' already exists.");
+    default: Throw<IOException>(std::string(std::strerror(error)) + " : '" + path + "'");
     }
 }
 
@@ -240,7 +225,8 @@ std::int32_t FileStream::Read(std::span<std::uint8_t> destination)
     if (!canRead_)
         RaiseCannotRead();
     FlushWriteBuffer();
-    auto wanted = static_cast<std::int32_t>(std::min<std::size_t>(destination.size(), std::numeric_limits<std::int32_t>::max()));
+    auto wanted =
+        static_cast<std::int32_t>(std::min<std::size_t>(destination.size(), std::numeric_limits<std::int32_t>::max()));
     std::int32_t total = 0;
     while (total < wanted)
     {

@@ -15,7 +15,6 @@ QUARN_EXCEPTION_CLASS("System.IO", DirectoryNotFoundException, IOException,
                       "Attempted to access a path that is not on the disk.");
 QUARN_EXCEPTION_CLASS("System", UnauthorizedAccessException, SystemException,
                       "Attempted to perform an unauthorized operation.");
-QUARN_EXCEPTION_CLASS("System", ObjectDisposedException, InvalidOperationException,
-                      "Cannot access a disposed object.");
+QUARN_EXCEPTION_CLASS("System", ObjectDisposedException, InvalidOperationException, "Cannot access a disposed object.");
 
 }  // namespace quarn

@@ -97,7 +97,8 @@ void MemoryStream::PrepareWrite(std::int64_t end)
         if (!expandable_)
             Throw<NotSupportedException>("Memory stream is not expandable.");
         std::int64_t grown = std::max<std::int64_t>({end, 256, std::int64_t{Capacity()} * 2});
-        Ref<Array<std::uint8_t>> bigger = Array<std::uint8_t>::New(static_cast<std::int32_t>(std::min(grown, kMaxLength)));
+        Ref<Array<std::uint8_t>> bigger =
+            Array<std::uint8_t>::New(static_cast<std::int32_t>(std::min(grown, kMaxLength)));
         if (length_ > 0)
             std::memcpy(bigger->Data(), buffer_->Data(), static_cast<std::size_t>(length_));
         buffer_ = bigger;

@@ -52,12 +52,9 @@ std::int64_t Stream::SeekBase(SeekOrigin origin, std::int64_t position, std::int
 {
     switch (origin)
     {
-    case SeekOrigin::Begin:
-        return 0;
-    case SeekOrigin::Current:
-        return position;
-    case SeekOrigin::End:
-        return length;
+    case SeekOrigin::Begin: return 0;
+    case SeekOrigin::Current: return position;
+    case SeekOrigin::End: return length;
     }
     Throw<ArgumentException>("Invalid seek origin.");
 }

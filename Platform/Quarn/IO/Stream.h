@@ -76,11 +76,11 @@ public:
         QUARN_METHOD(Flush, MethodFlags::Virtual);
         QUARN_METHOD(ReadByte, MethodFlags::Virtual);
         QUARN_METHOD(WriteByte, MethodFlags::Virtual);
-        QUARN_METHOD_AS("Read", static_cast<std::int32_t (Stream::*)(Ref<Array<std::uint8_t>>, std::int32_t,
-                                                                     std::int32_t)>(&Stream::Read));
-        QUARN_METHOD_AS("Write",
-                        static_cast<void (Stream::*)(Ref<Array<std::uint8_t>>, std::int32_t, std::int32_t)>(
-                            &Stream::Write));
+        QUARN_METHOD_AS(
+            "Read",
+            static_cast<std::int32_t (Stream::*)(Ref<Array<std::uint8_t>>, std::int32_t, std::int32_t)>(&Stream::Read));
+        QUARN_METHOD_AS("Write", static_cast<void (Stream::*)(Ref<Array<std::uint8_t>>, std::int32_t, std::int32_t)>(
+                                     &Stream::Write));
         QUARN_METHOD(Close);
         QUARN_METHOD_AS("Dispose", static_cast<void (Stream::*)()>(&Stream::Dispose));
     }

@@ -20,9 +20,9 @@ using quarn::Ref;
 // One value of every kind under its own key.
 Ref<JsonDict> Values()
 {
-    return quarn::As<JsonDict>(JsonAccess::TryParse(quarn::Str(
-               R"({"int":3,"float":3.0,"big":3000000000,"small":-2147483648,"true":true,"false":false,)"
-               R"("text":"2.5","word":"abc","huge":"1e39","null":null,"list":[1,2],"table":{"a":1}})")));
+    return quarn::As<JsonDict>(JsonAccess::TryParse(
+        quarn::Str(R"({"int":3,"float":3.0,"big":3000000000,"small":-2147483648,"true":true,"false":false,)"
+                   R"("text":"2.5","word":"abc","huge":"1e39","null":null,"list":[1,2],"table":{"a":1}})")));
 }
 
 TEST(JsonAccess, GettersGiveTheirDefaultsOrConvert)

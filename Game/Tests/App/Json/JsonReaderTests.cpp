@@ -72,8 +72,7 @@ const std::vector<ReadCase>& Cases()
         {"elements separated by white space", "[1 2]", "[1,2]"},
         {"entries separated by white space", "{\"a\":1 \"b\":2}", "{\"a\":1,\"b\":2}"},
         // Keys.
-        {"a repeated key keeps its first position and last value", "{\"a\":1,\"b\":3,\"a\":2}",
-         "{\"a\":2,\"b\":3}"},
+        {"a repeated key keeps its first position and last value", "{\"a\":1,\"b\":3,\"a\":2}", "{\"a\":2,\"b\":3}"},
         {"a key without a colon drops the table", "{\"a\" 1}", "null"},
         {"a key's first character is dropped whatever it is", "{[a\":1}", "{\"a\":1}"},
         // Bad values.

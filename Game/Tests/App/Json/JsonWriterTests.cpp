@@ -48,15 +48,25 @@ const std::vector<WriteCase>& Cases()
     static const std::vector<WriteCase> cases = {
         // Raw trees.
         {"table with a list and an escaped text",
-         []() -> Ref<quarn::Object> { return Table({{"a", List({I(1), B(true), nullptr})}, {"b", S("x\"y")}}); },
+         []() -> Ref<quarn::Object> {
+             return Table({{"a", List({I(1), B(true), nullptr})}, {"b", S("x\"y")}});
+         },
          R"({"a":[1,true,null],"b":"x\"y"})"},
         {"null", []() -> Ref<quarn::Object> { return nullptr; }, "null"},
-        {"empty list and table", []() -> Ref<quarn::Object> { return List({List({}), Table({})}); }, "[[],{}]"},
-        {"keys in insertion order", []() -> Ref<quarn::Object> { return Table({{"z", I(1)}, {"a", I(2)}, {"m", I(3)}}); },
+        {"empty list and table",
+         []() -> Ref<quarn::Object> {
+             return List({List({}), Table({})});
+         },
+         "[[],{}]"},
+        {"keys in insertion order",
+         []() -> Ref<quarn::Object> {
+             return Table({{"z", I(1)}, {"a", I(2)}, {"m", I(3)}});
+         },
          R"({"z":1,"a":2,"m":3})"},
         // Strings.
         {"non-ASCII as a lower-case escape", []() -> Ref<quarn::Object> { return S("é"); }, R"("\u00e9")"},
-        {"vertical tab and DEL as escapes", []() -> Ref<quarn::Object> { return Units(u"\v\x7f"); }, R"("\u000b\u007f")"},
+        {"vertical tab and DEL as escapes", []() -> Ref<quarn::Object> { return Units(u"\v\x7f"); },
+         R"("\u000b\u007f")"},
         {"short escapes", []() -> Ref<quarn::Object> { return Units(u"\"\\\b\f\n\r\t"); }, R"("\"\\\b\f\n\r\t")"},
         {"slash and printable ASCII unchanged", []() -> Ref<quarn::Object> { return S("a/b ~"); }, R"("a/b ~")"},
         {"each half of a surrogate pair", []() -> Ref<quarn::Object> { return S("😀"); }, R"("\ud83d\ude00")"},
@@ -92,8 +102,15 @@ const std::vector<WriteCase>& Cases()
          },
          "[null,null,null,null]"},
         // Other lists and tables.
-        {"an int array", []() -> Ref<quarn::Object> { return quarn::Array<std::int32_t>::From({1, 2, 3}); }, "[1,2,3]"},
-        {"a string array with a null", []() -> Ref<quarn::Object> { return quarn::Array<Ref<quarn::String>>::From({quarn::Str("a"), nullptr}); },
+        {"an int array",
+         []() -> Ref<quarn::Object> {
+             return quarn::Array<std::int32_t>::From({1, 2, 3});
+         },
+         "[1,2,3]"},
+        {"a string array with a null",
+         []() -> Ref<quarn::Object> {
+             return quarn::Array<Ref<quarn::String>>::From({quarn::Str("a"), nullptr});
+         },
          R"(["a",null])"},
         {"a list of floats",
          []() -> Ref<quarn::Object> {
@@ -104,7 +121,8 @@ const std::vector<WriteCase>& Cases()
          },
          "[0.5,-1]"},
         {"an empty list of ints", []() -> Ref<quarn::Object> { return New<quarn::List<std::int32_t>>(); }, "[]"},
-        {"an array list", []() -> Ref<quarn::Object> {
+        {"an array list",
+         []() -> Ref<quarn::Object> {
              auto list = New<quarn::ArrayList>();
              list->Add(quarn::Str("x"));
              list->Add(I(4));
@@ -130,8 +148,12 @@ const std::vector<WriteCase>& Cases()
          },
          R"({"True":0.25,"False":4})"},
         // Anything else: its text form.
-        {"an object without a text of its own", []() -> Ref<quarn::Object> { return New<Widget>(); }, R"("GameTests.Widget")"},
-        {"a wrapper is an object, not a table", []() -> Ref<quarn::Object> { return New<Game::JsonDict>(Table({{"a", I(1)}})); },
+        {"an object without a text of its own", []() -> Ref<quarn::Object> { return New<Widget>(); },
+         R"("GameTests.Widget")"},
+        {"a wrapper is an object, not a table",
+         []() -> Ref<quarn::Object> {
+             return New<Game::JsonDict>(Table({{"a", I(1)}}));
+         },
          R"("Game.JsonDict")"},
     };
     return cases;

@@ -61,9 +61,12 @@ TEST(QuarnBinaryWriter, WritesEachKindLittleEndian)
         {"string \"é\": count 2, C3 A9", [](BinaryWriter& w) { w.Write(quarn::Str("é")); }, {0x02, 0xC3, 0xA9}},
         {"empty string", [](BinaryWriter& w) { w.Write(quarn::Str("")); }, {0x00}},
         {"count 300 in two groups: AC 02", [](BinaryWriter& w) { w.Write7BitEncodedInt(300); }, {0xAC, 0x02}},
-        {"count -1 in five groups", [](BinaryWriter& w) { w.Write7BitEncodedInt(-1); },
-         {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
-        {"byte range", [](BinaryWriter& w) { w.Write(Array<std::uint8_t>::From({1, 2, 3, 4}), 1, 2); }, {2, 3}},
+        {"count -1 in five groups", [](BinaryWriter& w) { w.Write7BitEncodedInt(-1); }, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+        {"byte range",
+         [](BinaryWriter& w) {
+             w.Write(Array<std::uint8_t>::From({1, 2, 3, 4}), 1, 2);
+         },
+         {2, 3}},
     };
     for (const Row& row : rows)
     {
@@ -105,14 +108,10 @@ TEST(QuarnBinaryReader, ReadsBackWhatTheWriterWrote)
 TEST(QuarnBinaryReader, AValueCutShortRaisesEndOfStream)
 {
     const std::pair<const char*, std::function<void(BinaryReader&)>> reads[] = {
-        {"byte", [](BinaryReader& r) { r.ReadByte(); }},
-        {"bool", [](BinaryReader& r) { r.ReadBoolean(); }},
-        {"int16", [](BinaryReader& r) { r.ReadInt16(); }},
-        {"int32", [](BinaryReader& r) { r.ReadInt32(); }},
-        {"int64", [](BinaryReader& r) { r.ReadInt64(); }},
-        {"float", [](BinaryReader& r) { r.ReadSingle(); }},
-        {"double", [](BinaryReader& r) { r.ReadDouble(); }},
-        {"string", [](BinaryReader& r) { r.ReadString(); }},
+        {"byte", [](BinaryReader& r) { r.ReadByte(); }},     {"bool", [](BinaryReader& r) { r.ReadBoolean(); }},
+        {"int16", [](BinaryReader& r) { r.ReadInt16(); }},   {"int32", [](BinaryReader& r) { r.ReadInt32(); }},
+        {"int64", [](BinaryReader& r) { r.ReadInt64(); }},   {"float", [](BinaryReader& r) { r.ReadSingle(); }},
+        {"double", [](BinaryReader& r) { r.ReadDouble(); }}, {"string", [](BinaryReader& r) { r.ReadString(); }},
     };
     for (const auto& [name, read] : reads)
     {
@@ -127,11 +126,13 @@ TEST(QuarnBinaryReader, AValueCutShortRaisesEndOfStream)
 TEST(QuarnBinaryReader, CountsFromTheDataAreCheckedBeforeAnythingIsSized)
 {
     // A string claiming 2^31 - 1 bytes in a stream of six.
-    EXPECT_TRUE(Raises<quarn::EndOfStreamException>(
-        [] { ReaderOver({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 'x'})->ReadString(); }));
+    EXPECT_TRUE(Raises<quarn::EndOfStreamException>([] {
+        ReaderOver({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 'x'})->ReadString();
+    }));
     // A length prefix of more than five groups, and a negative length.
-    EXPECT_TRUE(Raises<quarn::FormatException>(
-        [] { ReaderOver({0x80, 0x80, 0x80, 0x80, 0x80, 0x01})->Read7BitEncodedInt(); }));
+    EXPECT_TRUE(Raises<quarn::FormatException>([] {
+        ReaderOver({0x80, 0x80, 0x80, 0x80, 0x80, 0x01})->Read7BitEncodedInt();
+    }));
     EXPECT_TRUE(Raises<quarn::IOException>([] { ReaderOver({0xFF, 0xFF, 0xFF, 0xFF, 0x0F})->ReadString(); }));
     // ReadBytes gives what there is, sized by what is left, not by the count asked.
     Ref<BinaryReader> reader = ReaderOver({1, 2, 3});

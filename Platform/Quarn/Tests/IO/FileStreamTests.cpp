@@ -212,7 +212,11 @@ TEST(QuarnFile, ReadsWholeFilesAndDecodesByTheByteOrderMark)
         {"UTF-16 little-endian", std::string("\xFF\xFEZ\0\xFC\0", 6), "Zü"},
         {"UTF-16 big-endian", std::string("\xFE\xFF\0Z\0\xFC", 6), "Zü"},
         {"UTF-16 with an odd byte left", std::string("\xFF\xFEZ\0x", 5), "Z\xEF\xBF\xBD"},
-        {"malformed UTF-8", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"malformed UTF-8",
+         "a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"empty", "", ""},
     };
     for (const Row& row : rows)
