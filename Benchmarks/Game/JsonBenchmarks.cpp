@@ -30,12 +30,12 @@ std::string MakeDataFile()
             text += ",\n";
         std::string n = std::to_string(i);
         text += "    {\n      \"id\": \"record_" + n + "\",\n      \"name\": \"Station " + n +
-                " \\u00e9st\",\n      \"shape\": " + std::to_string(1 << (i % 10)) +
-                ",\n      \"position\": [" + std::to_string(i * 7 % 1000) + ".25, -" + std::to_string(i * 13 % 800) +
-                ".5],\n      \"weight\": 0." + std::to_string(1000 + i % 9000) +
-                ",\n      \"interchange\": " + (i % 3 == 0 ? "true" : "false") + ",\n      \"colour\": [" +
-                std::to_string(i % 256) + ", 128, 64],\n      \"lines\": [" + std::to_string(i % 7) + ", " +
-                std::to_string(i % 5) + ", " + std::to_string(i % 3) + "],\n      \"note\": null\n    }";
+                " \\u00e9st\",\n      \"shape\": " + std::to_string(1 << (i % 10)) + ",\n      \"position\": [" +
+                std::to_string(i * 7 % 1000) + ".25, -" + std::to_string(i * 13 % 800) + ".5],\n      \"weight\": 0." +
+                std::to_string(1000 + i % 9000) + ",\n      \"interchange\": " + (i % 3 == 0 ? "true" : "false") +
+                ",\n      \"colour\": [" + std::to_string(i % 256) + ", 128, 64],\n      \"lines\": [" +
+                std::to_string(i % 7) + ", " + std::to_string(i % 5) + ", " + std::to_string(i % 3) +
+                "],\n      \"note\": null\n    }";
     }
     return text + "\n  ]\n}\n";
 }
