@@ -27,9 +27,12 @@
 //   reverse and the call returns false.
 // - StartupRemoveAll removes every installed row in reverse order; removing a
 //   row that is not installed does nothing.
+// - Rows are installed in table order: installing a row while a row after it
+//   in the table is installed is refused (asserted, the call fails).
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 
 enum class StartupStep : std::uint8_t
@@ -130,12 +133,21 @@ bool IsStartupStepInstalled(StartupStep step);
 bool HasStartupFunctions(StartupStep step);
 const char* GetStartupStepName(StartupStep step);
 
-// Installs the rows through `last` for its lifetime and removes what it
-// installed when it ends (rows installed before it stay).
+// Installs rows for its lifetime and removes what it installed when it ends,
+// in reverse, together with any row installed after its rows since (rows
+// installed before it stay).
+//
+// StartupScope(last) installs the prefix through `last`. StartupScope({rows})
+// installs only the rows it names, in table order whatever order they are
+// named in: a test binary that does not link the libraries of the rows in
+// between (the object model's tests link no file system) still starts its own
+// rows the way the player does. A named row without functions is a link error
+// as above.
 class StartupScope
 {
 public:
     explicit StartupScope(StartupStep last);
+    explicit StartupScope(std::initializer_list<StartupStep> rows);
     ~StartupScope();
     StartupScope(const StartupScope&) = delete;
     StartupScope& operator=(const StartupScope&) = delete;
@@ -143,7 +155,7 @@ public:
     bool Succeeded() const { return m_Succeeded; }
 
 private:
-    int m_FirstInstalledHere = -1;
+    std::uint32_t m_InstalledHere = 0;  // one bit per row of the table
     bool m_Succeeded = false;
 };
 
