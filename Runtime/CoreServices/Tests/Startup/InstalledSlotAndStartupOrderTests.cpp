@@ -199,7 +199,10 @@ TEST_F(NamedStartupRows, ARowBeforeAnInstalledOneIsRefused)
         EXPECT_FALSE(earlier.Succeeded());
         EXPECT_FALSE(IsStartupStepInstalled(StartupStep::MainThread));
     }
+    EXPECT_TRUE(capture.Contains("Engine start-up failed at step 'main thread'"));
+#if OMBRA_ASSERTS
     EXPECT_TRUE(capture.Contains("'main thread' cannot be installed after step 'type registry'"));
+#endif
     EXPECT_TRUE(IsStartupStepInstalled(StartupStep::TypeRegistry));
 }
 
