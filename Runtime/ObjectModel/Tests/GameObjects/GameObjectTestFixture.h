@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,21 +185,21 @@ protected:
     void SetUp() override
     {
         g_Log.clear();
-        Object::StaticInitialize();
-        RegisterAllClasses();
-        RegisterTestClass<Probe>("TestProbe", 91001, BuiltinType::Component);
-        RegisterTestClass<Plain>("TestPlain", 91002, BuiltinType::Component);
-        RegisterTestClass<RecordingGameObject>("TestGameObject", 91003, BuiltinType::GameObject);
-        GetTypeRegistry()->InitializeTypeIndices();
+        m_Startup.emplace([] {
+            RegisterTestClass<Probe>("TestProbe", 91001, BuiltinType::Component);
+            RegisterTestClass<Plain>("TestPlain", 91002, BuiltinType::Component);
+            RegisterTestClass<RecordingGameObject>("TestGameObject", 91003, BuiltinType::GameObject);
+        });
+        ASSERT_TRUE(m_Startup->Succeeded());
 
+        // The probe's callbacks as a class initialiser would register them,
+        // resolved as the engine's graphics start resolves them.
         MessageHandler& handler = GetMessageHandler();
-        handler.Initialize(*GetTypeRegistry(), *TypeOf<Object>());
         for (const ObjectMessage* message :
              {&kOnTransformChanged, &kOnLayersChanged, &kOnDidRemoveComponent, &kOnBeforeTransformParentChanged,
               &kOnTransformParentChanged, &kOnTransformChildrenChanged})
             handler.RegisterMessageCallback(Probe::s_Type, *message, &RecordMessage);
         handler.ResolveCallbacks();
-        GetTypeRegistry()->InitializeAllClasses();
         SetSceneRootsProvider(&scenes);
         scenes.active = scenes.SceneA();
     }
@@ -208,9 +209,7 @@ protected:
         ExpectEveryHierarchyValid();
         object_test_support::DestroyEveryLiveObject();
         SetSceneRootsProvider(nullptr);
-        GetTypeRegistry()->CleanupAllClasses();
-        GetMessageHandler().Cleanup();
-        Object::StaticDestroy();
+        m_Startup.reset();
         g_Log.clear();
     }
 
@@ -291,5 +290,8 @@ protected:
     }
 
     FakeScenes scenes;
+
+private:
+    std::optional<object_test_support::ObjectUnitStartup> m_Startup;
 };
 }  // namespace gameobject_test
