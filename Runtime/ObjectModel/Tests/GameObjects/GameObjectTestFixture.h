@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,20 +185,31 @@ class GameObjectTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_Log.clear();
-        m_Startup.emplace([] {
-            RegisterTestClass<Probe>("TestProbe", 91001, BuiltinType::Component);
-            RegisterTestClass<Plain>("TestPlain", 91002, BuiltinType::Component);
-            RegisterTestClass<RecordingGameObject>("TestGameObject", 91003, BuiltinType::GameObject);
-        });
-        ASSERT_TRUE(m_Startup->Succeeded());
+        StartObjectUnit(&RegisterTestClasses,
+                        {&kOnTransformChanged, &kOnLayersChanged, &kOnDidRemoveComponent,
+                         &kOnBeforeTransformParentChanged, &kOnTransformParentChanged, &kOnTransformChildrenChanged});
+    }
 
-        // The probe's callbacks as a class initialiser would register them,
-        // resolved as the engine's graphics start resolves them.
+    static void RegisterTestClasses()
+    {
+        RegisterTestClass<Probe>("TestProbe", 91001, BuiltinType::Component);
+        RegisterTestClass<Plain>("TestPlain", 91002, BuiltinType::Component);
+        RegisterTestClass<RecordingGameObject>("TestGameObject", 91003, BuiltinType::GameObject);
+    }
+
+    // The object unit with the classes `registerClasses` registers (a
+    // fixture that adds classes registers these too), the probe's callbacks
+    // for `probeMessages` registered as a class initialiser would register
+    // them and resolved as the engine's graphics start resolves them, and the
+    // scenes the transforms see.
+    void StartObjectUnit(AdditionalClassesScope::RegisterClassesFunction registerClasses,
+                         std::initializer_list<const ObjectMessage*> probeMessages)
+    {
+        g_Log.clear();
+        m_Startup.emplace(registerClasses);
+        ASSERT_TRUE(m_Startup->Succeeded());
         MessageHandler& handler = GetMessageHandler();
-        for (const ObjectMessage* message :
-             {&kOnTransformChanged, &kOnLayersChanged, &kOnDidRemoveComponent, &kOnBeforeTransformParentChanged,
-              &kOnTransformParentChanged, &kOnTransformChildrenChanged})
+        for (const ObjectMessage* message : probeMessages)
             handler.RegisterMessageCallback(Probe::s_Type, *message, &RecordMessage);
         handler.ResolveCallbacks();
         SetSceneRootsProvider(&scenes);
