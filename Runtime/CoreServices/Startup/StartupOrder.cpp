@@ -141,7 +141,7 @@ StartupScope::StartupScope(StartupStep last)
     m_Succeeded = InstallRows(RowsThrough(last), m_InstalledHere);
 }
 
-StartupScope::StartupScope(std::initializer_list<StartupStep> rows)
+StartupScope::StartupScope(std::span<const StartupStep> rows)
 {
     std::uint32_t wanted = 0;
     for (StartupStep step : rows)

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 
 enum class StartupStep : std::uint8_t
 {
@@ -147,7 +148,11 @@ class StartupScope
 {
 public:
     explicit StartupScope(StartupStep last);
-    explicit StartupScope(std::initializer_list<StartupStep> rows);
+    explicit StartupScope(std::initializer_list<StartupStep> rows)
+        : StartupScope(std::span<const StartupStep>(rows.begin(), rows.size()))
+    {
+    }
+    explicit StartupScope(std::span<const StartupStep> rows);
     ~StartupScope();
     StartupScope(const StartupScope&) = delete;
     StartupScope& operator=(const StartupScope&) = delete;

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <span>
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
@@ -52,9 +52,10 @@ namespace object_test_support
 class ObjectUnitStartup
 {
 public:
+    static constexpr StartupStep kObjectUnitRows[] = {StartupStep::MainThread, StartupStep::TypeRegistry};
+
     explicit ObjectUnitStartup(AdditionalClassesScope::RegisterClassesFunction registerClasses = nullptr,
-                               std::initializer_list<StartupStep> rows = {StartupStep::MainThread,
-                                                                          StartupStep::TypeRegistry})
+                               std::span<const StartupStep> rows = kObjectUnitRows)
         : m_Classes(registerClasses), m_Rows(rows)
     {
     }
