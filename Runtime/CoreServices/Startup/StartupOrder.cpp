@@ -141,13 +141,18 @@ StartupScope::StartupScope(StartupStep last)
     m_Succeeded = InstallRows(RowsThrough(last), m_InstalledHere);
 }
 
-StartupScope::StartupScope(std::span<const StartupStep> rows)
+StartupScope StartupScope::Only(std::span<const StartupStep> rows)
 {
     std::uint32_t wanted = 0;
     for (StartupStep step : rows)
         if (Index(step) >= 0 && Index(step) < kStepCount)
             wanted |= Bit(Index(step));
-    m_Succeeded = InstallRows(wanted, m_InstalledHere);
+    return StartupScope(RowSet{wanted});
+}
+
+StartupScope::StartupScope(RowSet rows)
+{
+    m_Succeeded = InstallRows(rows.mask, m_InstalledHere);
 }
 
 StartupScope::~StartupScope()

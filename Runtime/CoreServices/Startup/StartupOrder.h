@@ -6,9 +6,9 @@
 // belongs to one module, which registers the row's install and remove
 // functions from a static initialiser (OMBRA_STARTUP_STEP, in the library that
 // owns the work), so a lower library never names a higher one. The player's
-// start-up walks the whole table; a test fixture installs a prefix of it
-// (StartupScope) instead of wiring seams by hand, and a test binary only links
-// the libraries whose rows it installs.
+// start-up walks the whole table; a test fixture installs a prefix of it, or
+// only the rows it names (StartupScope), instead of wiring seams by hand, and
+// a test binary only links the libraries whose rows it installs.
 //
 // Rows are added here, in the place their dependencies give them, when a
 // module gains start-up work (a row needs only the rows above it, and the
@@ -138,21 +138,21 @@ const char* GetStartupStepName(StartupStep step);
 // in reverse, together with any row installed after its rows since (rows
 // installed before it stay).
 //
-// StartupScope(last) installs the prefix through `last`. StartupScope({rows})
-// installs only the rows it names, in table order whatever order they are
-// named in: a test binary that does not link the libraries of the rows in
-// between (the object model's tests link no file system) still starts its own
-// rows the way the player does. A named row without functions is a link error
-// as above.
+// StartupScope(last) installs the prefix through `last`.
+// StartupScope::Only({rows}) installs only the rows it names, in table order
+// whatever order they are named in: a test binary that does not link the
+// libraries of the rows in between (the object model's tests link no file
+// system) still starts its own rows the way the player does. A named row
+// without functions is a link error as above.
 class StartupScope
 {
 public:
     explicit StartupScope(StartupStep last);
-    explicit StartupScope(std::initializer_list<StartupStep> rows)
-        : StartupScope(std::span<const StartupStep>(rows.begin(), rows.size()))
+    static StartupScope Only(std::initializer_list<StartupStep> rows)
     {
+        return Only(std::span<const StartupStep>(rows.begin(), rows.size()));
     }
-    explicit StartupScope(std::span<const StartupStep> rows);
+    static StartupScope Only(std::span<const StartupStep> rows);
     ~StartupScope();
     StartupScope(const StartupScope&) = delete;
     StartupScope& operator=(const StartupScope&) = delete;
@@ -160,6 +160,12 @@ public:
     bool Succeeded() const { return m_Succeeded; }
 
 private:
+    struct RowSet
+    {
+        std::uint32_t mask;  // one bit per row of the table
+    };
+    explicit StartupScope(RowSet rows);
+
     std::uint32_t m_InstalledHere = 0;  // one bit per row of the table
     bool m_Succeeded = false;
 };

@@ -57,7 +57,7 @@ TEST(ObjectModelStartup, AdditionalClassesAreRegisteredAfterTheEngineAndBeforeNu
     // The classes went with their scope: the next start has only the engine's.
     s_Seen.clear();
     {
-        StartupScope rows({StartupStep::MainThread, StartupStep::TypeRegistry});
+        StartupScope rows = StartupScope::Only({StartupStep::MainThread, StartupStep::TypeRegistry});
         ASSERT_TRUE(rows.Succeeded());
         EXPECT_EQ(FindTypeByName("StartupProbe"), nullptr);
     }
@@ -71,7 +71,7 @@ TEST(ObjectModelStartup, AdditionalClassesGivenTooLateOrTwiceAreRefused)
     {
         AdditionalClassesScope first(&RecordRegistration);
         AdditionalClassesScope second([] { s_Seen.push_back("second"); });
-        StartupScope rows({StartupStep::MainThread, StartupStep::TypeRegistry});
+        StartupScope rows = StartupScope::Only({StartupStep::MainThread, StartupStep::TypeRegistry});
         AdditionalClassesScope late([] { s_Seen.push_back("late"); });
         ASSERT_TRUE(rows.Succeeded());
         EXPECT_NE(FindTypeByName("StartupProbe"), nullptr);

@@ -56,7 +56,7 @@ public:
 
     explicit ObjectUnitStartup(AdditionalClassesScope::RegisterClassesFunction registerClasses = nullptr,
                                std::span<const StartupStep> rows = kObjectUnitRows)
-        : m_Classes(registerClasses), m_Rows(rows)
+        : m_Classes(registerClasses), m_Rows(StartupScope::Only(rows))
     {
     }
 

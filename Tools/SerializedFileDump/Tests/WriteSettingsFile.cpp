@@ -6,11 +6,10 @@
 
 #include <cstdio>
 
-#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
-#include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -23,11 +22,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
         return 2;
     }
-    CreateFileSystem();
-    Object::StaticInitialize();
-    RegisterAllClasses();
-    GetTypeRegistry()->InitializeTypeIndices();
-    InitializeGameManagerTypes();
+    StartupScope engine =
+        StartupScope::Only({StartupStep::MainThread, StartupStep::FileSystem, StartupStep::TypeRegistry});
+    if (!engine.Succeeded())
+        return 1;
 
     Object* settings = Object::Produce(TypeOf<PlayerSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register);
     Object* build = Object::Produce(TypeOf<BuildSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register);
@@ -39,7 +37,5 @@ int main(int argc, char** argv)
 
     DestroySingleObject(settings);
     DestroySingleObject(build);
-    Object::StaticDestroy();
-    DestroyFileSystem();
     return ok ? 0 : 1;
 }

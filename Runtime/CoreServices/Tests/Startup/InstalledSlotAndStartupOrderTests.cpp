@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,13 +152,15 @@ protected:
 TEST_F(NamedStartupRows, AreInstalledInTableOrderAndRemovedInReverse)
 {
     {
-        StartupScope scope({StartupStep::PersistentManager, StartupStep::MainThread, StartupStep::TypeRegistry});
+        StartupScope scope =
+            StartupScope::Only({StartupStep::PersistentManager, StartupStep::MainThread, StartupStep::TypeRegistry});
         ASSERT_TRUE(scope.Succeeded());
         EXPECT_TRUE(IsStartupStepInstalled(StartupStep::MainThread));
         EXPECT_FALSE(IsStartupStepInstalled(StartupStep::JobSystem));
         EXPECT_FALSE(IsStartupStepInstalled(StartupStep::FileSystem));
         {
-            StartupScope inner({StartupStep::TypeRegistry});  // installed already: the inner scope owns nothing
+            StartupScope inner =
+                StartupScope::Only({StartupStep::TypeRegistry});  // installed already: the inner scope owns nothing
             EXPECT_TRUE(inner.Succeeded());
         }
         EXPECT_TRUE(IsStartupStepInstalled(StartupStep::TypeRegistry));
@@ -167,11 +169,21 @@ TEST_F(NamedStartupRows, AreInstalledInTableOrderAndRemovedInReverse)
                                                     "remove persistent manager", "remove type registry"}));
 }
 
+TEST_F(NamedStartupRows, ABracedSingleRowIsStillThePrefix)
+{
+    // Fixtures write a member scope with braces: that is still the prefix.
+    StartupScope braced{StartupStep::JobSystem};
+    ASSERT_TRUE(braced.Succeeded());
+    EXPECT_TRUE(IsStartupStepInstalled(StartupStep::MainThread));
+    EXPECT_TRUE(IsStartupStepInstalled(StartupStep::JobSystem));
+}
+
 TEST_F(NamedStartupRows, ANamedRowWithoutFunctionsOrAFailingRowUndoesTheScope)
 {
     ReportCapture capture;
     {
-        StartupScope scope({StartupStep::MainThread, StartupStep::FileSystem, StartupStep::TypeRegistry});
+        StartupScope scope =
+            StartupScope::Only({StartupStep::MainThread, StartupStep::FileSystem, StartupStep::TypeRegistry});
         EXPECT_FALSE(scope.Succeeded());
         EXPECT_FALSE(IsStartupStepInstalled(StartupStep::MainThread));
     }
@@ -180,7 +192,8 @@ TEST_F(NamedStartupRows, ANamedRowWithoutFunctionsOrAFailingRowUndoesTheScope)
 
     s_FailTypeRegistry = true;
     {
-        StartupScope scope({StartupStep::JobSystem, StartupStep::TypeRegistry, StartupStep::PersistentManager});
+        StartupScope scope =
+            StartupScope::Only({StartupStep::JobSystem, StartupStep::TypeRegistry, StartupStep::PersistentManager});
         EXPECT_FALSE(scope.Succeeded());
         EXPECT_FALSE(IsStartupStepInstalled(StartupStep::JobSystem));
         EXPECT_EQ(GetJobQueue(), nullptr);
@@ -192,7 +205,7 @@ TEST_F(NamedStartupRows, ANamedRowWithoutFunctionsOrAFailingRowUndoesTheScope)
 TEST_F(NamedStartupRows, ARowBeforeAnInstalledOneIsRefused)
 {
     ReportCapture capture;
-    StartupScope later({StartupStep::TypeRegistry});
+    StartupScope later = StartupScope::Only({StartupStep::TypeRegistry});
     ASSERT_TRUE(later.Succeeded());
     {
         StartupScope earlier(StartupStep::JobSystem);
@@ -208,8 +221,8 @@ TEST_F(NamedStartupRows, ARowBeforeAnInstalledOneIsRefused)
 
 TEST_F(NamedStartupRows, AScopeAlsoRemovesRowsInstalledAfterItsOwn)
 {
-    std::optional<StartupScope> scope(std::in_place, std::initializer_list<StartupStep>{StartupStep::TypeRegistry});
-    StartupScope* outlived = new StartupScope({StartupStep::PersistentManager});
+    std::unique_ptr<StartupScope> scope(new StartupScope(StartupScope::Only({StartupStep::TypeRegistry})));
+    StartupScope* outlived = new StartupScope(StartupScope::Only({StartupStep::PersistentManager}));
     scope.reset();
     EXPECT_FALSE(IsStartupStepInstalled(StartupStep::PersistentManager));
     delete outlived;  // its row is gone already: nothing is removed twice
