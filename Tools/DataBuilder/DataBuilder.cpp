@@ -26,8 +26,11 @@
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
+#include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
+#include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
@@ -323,7 +326,7 @@ public:
 
     bool Run()
     {
-        if (!ReadDescription() || !CreateObjects() || !FillObjects())
+        if (!ReadDescription() || !CreateObjects() || !FillObjects() || !CheckHierarchies())
             return false;
         return WriteFiles();
     }
@@ -1035,6 +1038,71 @@ private:
             Fail(file.content, content.name,
                  Format("the stored form of the fields uses %u bytes, but %u were read", unsigned(data.size()),
                         unsigned(used)));
+    }
+
+    // --- checking the hierarchies -----------------------------------------------------
+    // The player repairs every loaded batch of game objects and transforms
+    // before it wakes them (AwakeFromLoadQueue::RepairLoadedHierarchy), and
+    // reports each repair: a loop of fathers, fathers and children that
+    // disagree, a missing or repeated child, a game object without exactly
+    // one transform, a component listed twice, missing, or listed by a game
+    // object it does not belong to. Content that would need any of them is
+    // refused: the same check runs on the built objects, and every report it
+    // gives fails the build, naming the object.
+    struct HierarchyReport
+    {
+        int32_t instanceID;
+        std::string message;
+    };
+    static void CollectHierarchyReport(void* reports, const LogMessageData& record)
+    {
+        if ((record.mode & kModeError) != 0)
+            static_cast<std::vector<HierarchyReport>*>(reports)->push_back({record.instanceID, record.message});
+    }
+
+    bool CheckHierarchies()
+    {
+        std::map<int32_t, std::pair<const ContentFile*, const ContentObject*>> byInstanceID;
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        for (const auto& file : m_Files)
+        {
+            for (const ContentObject& content : file->objects)
+            {
+                byInstanceID[content.instanceID] = {file.get(), &content};
+                if (Object* object = InstanceIDToObject(content.instanceID))
+                    queue.Add(*object);
+            }
+        }
+        dynamic_array<Object*> transformsBefore(kMemTempAlloc);
+        Object::FindObjectsOfType(*TypeOf<Transform>(), transformsBefore, false);
+
+        std::vector<HierarchyReport> reports;
+        const LogRecordObserverEntry previous = SetLogRecordObserver({&CollectHierarchyReport, &reports});
+        queue.RepairLoadedHierarchy();
+        // The components' side: each must be listed by the game object it
+        // names. Only that part of their checks: the others repair stored
+        // values silently, which must not change what is written.
+        for (int group = 0; group < kAwakeGroupCount; ++group)
+            for (const AwakeFromLoadQueue::Item& item : queue.GetGroup(group))
+                if (item.object->Is<Ombra::Component>())
+                    static_cast<Ombra::Component*>(item.object)->Ombra::Component::CheckConsistency();
+        SetLogRecordObserver(previous);
+
+        for (const HierarchyReport& report : reports)
+        {
+            auto found = byInstanceID.find(report.instanceID);
+            if (found != byInstanceID.end())
+                Fail(found->second.first->content, found->second.second->name, report.message.c_str());
+            else
+                Fail(kBuildDescription, "(hierarchy)", report.message.c_str());
+        }
+        // A repair may have added transforms; they belong to no content.
+        dynamic_array<Object*> transformsAfter(kMemTempAlloc);
+        Object::FindObjectsOfType(*TypeOf<Transform>(), transformsAfter, false);
+        for (Object* transform : transformsAfter)
+            if (std::find(transformsBefore.begin(), transformsBefore.end(), transform) == transformsBefore.end())
+                DestroySingleObject(transform);
+        return m_Errors == 0;
     }
 
     // --- writing the files -----------------------------------------------------------

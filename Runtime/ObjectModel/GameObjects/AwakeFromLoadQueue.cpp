@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 
 static_assert(kNoClassLoadBucket == kAwakeGroupCount, "a class load bucket of 16 or more means none");
 
@@ -147,12 +148,32 @@ void AwakeFromLoadQueue::SortScriptsByExecutionOrder()
         scripts[i] = keyed[i].item;
 }
 
+void AwakeFromLoadQueue::RepairTransformLinks()
+{
+    dynamic_array<Transform*> transforms(kMemTempAlloc);
+    transforms.reserve(m_Groups[kAwakeGroupTransforms].size());
+    for (const Item& item : m_Groups[kAwakeGroupTransforms])
+    {
+        if (item.awake && item.object != nullptr && StillExists(item) && item.object->Is<Transform>())
+            transforms.push_back(static_cast<Transform*>(item.object));
+    }
+    RepairLoadedTransformLinks(transforms.data(), transforms.size());
+}
+
+void AwakeFromLoadQueue::RepairLoadedHierarchy()
+{
+    // The game objects' repairs may merge transforms, which walks their
+    // trees: the links are made sound first.
+    RepairTransformLinks();
+    ForEachLiveItem(kAwakeGroupGameObject, CheckObject);
+}
+
 void AwakeFromLoadQueue::AwakeFromLoad(int awakeMode, bool checkConsistency)
 {
     ASSERT_MAIN_THREAD();
     if (checkConsistency)
     {
-        ForEachLiveItem(kAwakeGroupGameObject, CheckObject);
+        RepairLoadedHierarchy();
         ForEachLiveItem(kAwakeGroupTransforms, CheckObject);
     }
     SortScriptsByExecutionOrder();
@@ -167,6 +188,7 @@ void AwakeFromLoadQueue::AwakeFromLoad(int awakeMode, bool checkConsistency)
 
 void AwakeFromLoadQueue::AwakeInInstanceIDOrder()
 {
+    RepairLoadedHierarchy();
     for (int g = 0; g < kAwakeGroupCount; ++g)
     {
         std::stable_sort(m_Groups[g].begin(), m_Groups[g].end(),

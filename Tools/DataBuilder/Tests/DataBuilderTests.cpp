@@ -155,6 +155,102 @@ TEST_F(DataBuilderTest, ContentErrorsNameTheFileAndKeyAndLeaveNothingBehind)
     }
 }
 
+// A root game object with one child, both with their transforms.
+const char* kTwoLevelScene = R"({"objects": [
+  {"name": "Root", "class": "GameObject", "fields": {
+     "m_Component": [{"component": {"ref": "RootTransform"}}],
+     "m_Layer": 0, "m_Name": "Root", "m_Tag": 0, "m_IsActive": true}},
+  {"name": "RootTransform", "class": "Transform", "fields": {
+     "m_GameObject": {"ref": "Root"},
+     "m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1},
+     "m_LocalPosition": {"x": 0, "y": 0, "z": 0},
+     "m_LocalScale": {"x": 1, "y": 1, "z": 1},
+     "m_Children": [{"ref": "ChildTransform"}], "m_Father": null}},
+  {"name": "Child", "class": "GameObject", "fields": {
+     "m_Component": [{"component": {"ref": "ChildTransform"}}],
+     "m_Layer": 0, "m_Name": "Child", "m_Tag": 0, "m_IsActive": true}},
+  {"name": "ChildTransform", "class": "Transform", "fields": {
+     "m_GameObject": {"ref": "Child"},
+     "m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1},
+     "m_LocalPosition": {"x": 0, "y": 0, "z": 0},
+     "m_LocalScale": {"x": 1, "y": 1, "z": 1},
+     "m_Children": [], "m_Father": {"ref": "RootTransform"}}}
+]})";
+
+// Hierarchies the player would have to repair on load (each is a hang, a
+// crash or a double free without the repair) are refused, naming the object
+// and the repair; the intact scene builds.
+TEST_F(DataBuilderTest, DamagedHierarchiesAreRefusedNamingTheObject)
+{
+    const std::string rootChildren = R"("m_Children": [{"ref": "ChildTransform"}], "m_Father": null)";
+    const std::string childFather = R"("m_Children": [], "m_Father": {"ref": "RootTransform"})";
+    struct Case
+    {
+        const char* name;
+        std::string scene;
+        const char* expected;  // null: builds
+    };
+    const Case cases[] = {
+        {"intact", kTwoLevelScene, nullptr},
+        {"a transform that is its own father",
+         Patched(kTwoLevelScene, childFather,
+                 R"("m_Children": [{"ref": "ChildTransform"}], "m_Father": {"ref": "ChildTransform"})"),
+         "Scenes/Main.json: ChildTransform: CheckConsistency: Transform of 'Child' is its own ancestor; it is made a "
+         "root"},
+        {"a loop of two fathers",
+         Patched(kTwoLevelScene, rootChildren,
+                 R"("m_Children": [{"ref": "ChildTransform"}], "m_Father": {"ref": "ChildTransform"})"),
+         "Scenes/Main.json: ChildTransform: CheckConsistency: Transform of 'Child' is its own ancestor; it is made a "
+         "root"},
+        {"a transform listing itself as a child",
+         Patched(kTwoLevelScene, rootChildren,
+                 R"("m_Children": [{"ref": "RootTransform"}, {"ref": "ChildTransform"}], "m_Father": null)"),
+         "Scenes/Main.json: RootTransform: CheckConsistency: Transform child has another parent"},
+        {"a null child",
+         Patched(kTwoLevelScene, rootChildren, R"("m_Children": [null, {"ref": "ChildTransform"}], "m_Father": null)"),
+         "Scenes/Main.json: RootTransform: CheckConsistency: Transform child can't be loaded"},
+        {"a child listed twice",
+         Patched(kTwoLevelScene, rootChildren,
+                 R"("m_Children": [{"ref": "ChildTransform"}, {"ref": "ChildTransform"}], "m_Father": null)"),
+         "Scenes/Main.json: ChildTransform: CheckConsistency: Transform child is linked multiple times to parent; "
+         "removed extraneous links from parent"},
+        {"a transform listed twice by its game object",
+         Patched(
+             kTwoLevelScene, R"("m_Component": [{"component": {"ref": "RootTransform"}}])",
+             R"("m_Component": [{"component": {"ref": "RootTransform"}}, {"component": {"ref": "RootTransform"}}])"),
+         "Scenes/Main.json: Root: Object GameObject (named 'Root') has multiple entries of the same Transform "
+         "component. Removing it!"},
+        {"a transform shared by two game objects",
+         Patched(kTwoLevelScene, R"("m_Component": [{"component": {"ref": "ChildTransform"}}])",
+                 R"("m_Component": [{"component": {"ref": "RootTransform"}}])"),
+         "Scenes/Main.json: Child: Failed to load component (Transform)! Removing it!"},
+        {"a game object without a transform",
+         Patched(kTwoLevelScene, R"("m_Component": [{"component": {"ref": "ChildTransform"}}])",
+                 R"("m_Component": [])"),
+         "Scenes/Main.json: Child: Transform component could not be found on game object. Adding one!"},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path assets = m_Folder / "assets";
+        const fs::path out = m_Folder / "out";
+        fs::remove_all(assets);
+        fs::remove_all(out);
+        WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
+        WriteFile(assets / "Scenes/Main.json", c.scene);
+
+        ReportCapture capture;
+        EXPECT_EQ(Build(assets, out), c.expected == nullptr) << c.name;
+        if (c.expected == nullptr)
+        {
+            EXPECT_TRUE(capture.Reports().empty()) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(capture.Reports().empty()) << c.name;
+        EXPECT_EQ(capture.Reports()[0].message, c.expected) << c.name;
+        EXPECT_TRUE(FilesIn(out).empty()) << c.name;
+    }
+}
+
 // A script component takes the fields of its script's managed class (the
 // boot test's PlayerBootTests.Commuter, part of this program), checked like
 // every other field once the script knows its class.
