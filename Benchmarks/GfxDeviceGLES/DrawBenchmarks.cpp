@@ -19,8 +19,8 @@
 
 #include "Runtime/CoreServices/Containers/VertexData.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
-#include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"

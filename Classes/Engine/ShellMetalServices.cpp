@@ -5,7 +5,7 @@
 #include "Classes/Ombra/MetalSurfaces.h"
 #include "Classes/OmbraAppController.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
-#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/Textures/RenderSurfaceMetal.h"
 
 namespace
 {

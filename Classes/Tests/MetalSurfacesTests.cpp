@@ -17,8 +17,8 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/metal/MetalFinalBlitter.h"
-#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/Textures/MetalFinalBlitter.h"
+#include "Runtime/GfxDevice/metal/Textures/RenderSurfaceMetal.h"
 
 using namespace shell_test;
 

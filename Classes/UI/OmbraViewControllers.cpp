@@ -8,8 +8,8 @@
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/Orientation.h"
 #include "Platform/Host/Application.h"
-#include "Platform/Host/Bundle.h"
-#include "Platform/Host/NotificationCenter.h"
+#include "Platform/Host/Foundation/Bundle.h"
+#include "Platform/Host/Foundation/NotificationCenter.h"
 #include "Platform/Host/View.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 

@@ -6,8 +6,8 @@
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/Orientation.h"
-#include "Platform/Host/Bundle.h"
 #include "Platform/Host/Device.h"
+#include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Screen.h"
 #include "Runtime/Player/Platform/ApplicationInfo.h"
 

@@ -1,5 +1,5 @@
 #include "Platform/Host/Application.h"
-#include "Platform/Host/NotificationCenter.h"
+#include "Platform/Host/Foundation/NotificationCenter.h"
 
 #include <algorithm>
 #include <csignal>
@@ -9,8 +9,8 @@
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Device.h"
+#include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Log.h"
-#include "Platform/Host/RunLoop.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/View.h"
 #include "Platform/Host/ViewController.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "Platform/Host/NotificationCenter.h"
+#include "Platform/Host/Foundation/NotificationCenter.h"
 
 namespace host
 {

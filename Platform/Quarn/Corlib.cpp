@@ -7,10 +7,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "Platform/Quarn/Collector/GCHandle.h"
 #include "Platform/Quarn/Corlib.h"
-#include "Platform/Quarn/GCHandle.h"
 #include "Platform/Quarn/Log.h"
-#include "Platform/Quarn/MetadataInternal.h"
+#include "Platform/Quarn/Metadata/MetadataInternal.h"
 
 namespace quarn
 {

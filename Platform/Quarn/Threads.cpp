@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "Platform/Quarn/CollectorInternal.h"
+#include "Platform/Quarn/Collector/CollectorInternal.h"
 #include "Platform/Quarn/Log.h"
-#include "Platform/Quarn/MetadataInternal.h"
+#include "Platform/Quarn/Metadata/MetadataInternal.h"
 
 namespace quarn
 {

@@ -12,7 +12,7 @@
 #include "Runtime/Player/Input/KeyCodes.h"
 #include "Runtime/Player/Input/TouchInput.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
-#include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Player/Input.h"
 
 static_assert(sizeof(Touch) == sizeof(OmbraEngine::Touch), "the managed touch is the engine's touch record");
 

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
-#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/Upload/AsyncUploadManager.h"
 
 OMBRA_BIND_ABSTRACT_OBJECT_CLASS(Texture, nullptr, nullptr, nullptr);
 

@@ -9,10 +9,10 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/Player/Loop/PlayerFrameHooks.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/BuiltinTextures.h"
-#include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Textures/Upload/AsyncUploadManager.h"
 
 namespace
 {

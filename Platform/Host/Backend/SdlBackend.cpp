@@ -8,7 +8,7 @@
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Backend/SdlLibrary.h"
-#include "Platform/Host/Bundle.h"
+#include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Log.h"
 
 namespace host

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/LowLevelAllocator.h"
 
 namespace
 {

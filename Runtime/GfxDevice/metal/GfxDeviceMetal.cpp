@@ -10,12 +10,12 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/Buffers/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/Buffers/MetalBoundedSemaphore.h"
 #include "Runtime/GfxDevice/metal/CapsMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
-#include "Runtime/GfxDevice/metal/MetalBoundedSemaphore.h"
-#include "Runtime/GfxDevice/metal/MetalFinalBlitter.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
+#include "Runtime/GfxDevice/metal/Textures/MetalFinalBlitter.h"
 
 // Sections: command state; construction; state, viewport and scissor; render
 // targets and passes; surfaces; frames; factory.

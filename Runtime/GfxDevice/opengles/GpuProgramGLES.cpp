@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GlslHelpers.h"
-#include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Programs/GlslHelpers.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "Platform/Host/Bundle.h"
+#include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/System/BackupExclusion.h"
 #include "Runtime/Player/Platform/RetiredTexts.h"
 

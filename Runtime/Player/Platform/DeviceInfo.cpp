@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "Platform/Host/Bundle.h"
 #include "Platform/Host/Device.h"
-#include "Platform/Host/UserDefaults.h"
+#include "Platform/Host/Foundation/Bundle.h"
+#include "Platform/Host/Foundation/UserDefaults.h"
 #include "Platform/System/ApplicationBundle.h"
 #include "Platform/System/BackupExclusion.h"
 #include "Platform/System/PlatformSystem.h"

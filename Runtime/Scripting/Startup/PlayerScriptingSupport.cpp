@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Platform/Quarn/Collector.h"
+#include "Platform/Quarn/Collector/Collector.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/Cloning/CloneObjects.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"

@@ -10,9 +10,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
-#include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/RenderTextureCameraServices.h"
-#include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextures/RenderTextureCameraServices.h"
+#include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Textures/TextureSubsystem.h"
 
 namespace render_texture_test_support

@@ -13,9 +13,9 @@
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/Api/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLES.h"
 
 namespace fake_gles
