@@ -21,6 +21,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Platform/System/WholeFile.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
@@ -87,15 +88,17 @@ struct ContentFile
     std::vector<uint8_t> bytes;  // the data file as written
 };
 
-bool ReadText(const fs::path& path, std::string& text)
+// Content files and the pictures they name: a regular file of at most this
+// size (anything else in their place is reported with its reason).
+constexpr std::size_t kMaxContentFileBytes = 256 << 20;
+
+// False with the reason (without the path) when the file cannot be read.
+bool ReadText(const fs::path& path, std::string& text, std::string& reason)
 {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        return false;
-    std::ostringstream buffer;
-    buffer << stream.rdbuf();
-    text = buffer.str();
-    return true;
+    const std::string name = path.string();
+    const WholeFileResult read = ReadWholeSmallFile(name, kMaxContentFileBytes, text);
+    reason = read.error.size() > name.size() + 2 ? read.error.substr(name.size() + 2) : read.error;
+    return read.Succeeded();
 }
 
 bool IsOneOf(const char* text, std::initializer_list<const char*> names)
@@ -346,13 +349,15 @@ private:
     // --- reading the description -------------------------------------------------
     bool ParseJson(const std::string& relative, rapidjson::Document& document)
     {
-        std::string text;
-        if (!ReadText(fs::path(m_Options.assetsFolder) / relative, text))
+        std::string text, error;
+        if (!ReadText(fs::path(m_Options.assetsFolder) / relative, text, error))
         {
-            Fail(relative, "(file)", "cannot be read");
+            Fail(relative, "(file)", Format("cannot be read: %s", error.c_str()));
             return false;
         }
-        document.Parse(text.c_str(), text.size());
+        // Iterative: content nested a million levels deep is an error, not a
+        // stack overflow.
+        document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
         if (document.HasParseError())
         {
             Fail(relative, "(file)",
@@ -907,10 +912,10 @@ private:
         ImageOptions options;
         if (!ReadImageOptions(file, content, options))
             return;
-        std::string bytes;
-        if (!ReadText(fs::path(m_Options.assetsFolder) / content.image, bytes))
+        std::string bytes, error;
+        if (!ReadText(fs::path(m_Options.assetsFolder) / content.image, bytes, error))
         {
-            Fail(file.content, key, Format("\"%s\" cannot be read", content.image.c_str()).c_str());
+            Fail(file.content, key, Format("\"%s\" cannot be read: %s", content.image.c_str(), error.c_str()).c_str());
             return;
         }
         const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());

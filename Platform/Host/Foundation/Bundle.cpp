@@ -2,14 +2,17 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "Platform/Host/Log.h"
 #include "Platform/System/ApplicationBundle.h"
+#include "Platform/System/WholeFile.h"
 
 namespace host
 {
+namespace
+{
+// Info.json is a few kilobytes of settings.
+constexpr std::size_t kMaxInfoFileBytes = 1 << 20;
+}  // namespace
 
 Bundle& Bundle::Main()
 {
@@ -29,14 +32,15 @@ const Value& Bundle::GetInfoDictionary()
     m_Loaded = true;
     m_Info = Value::Dictionary();
     const std::string path = GetPath() + "/Info.json";
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string text;
+    const WholeFileResult read = ReadWholeSmallFile(path, kMaxInfoFileBytes, text);
+    if (read.status == WholeFileStatus::Missing)
         return m_Info;
-    std::ostringstream text;
-    text << file.rdbuf();
     Value parsed;
     std::string error;
-    if (!ParseJsonValue(text.str(), parsed, error))
+    if (!read.Succeeded())
+        Log("host: %s cannot be read; the application settings are the defaults", read.error.c_str());
+    else if (!ParseJsonValue(text, parsed, error))
         Log("host: %s is not valid JSON: %s", path.c_str(), error.c_str());
     else if (parsed.GetKind() != Value::Kind::Dictionary)
         Log("host: %s must hold a JSON object", path.c_str());

@@ -13,11 +13,16 @@
 
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Log.h"
+#include "Platform/System/WholeFile.h"
 
 namespace host
 {
 namespace
 {
+// Far more than preferences ever take; a larger file is damaged (it is kept
+// aside, as other damage is).
+constexpr std::size_t kMaxUserDefaultsBytes = 16 << 20;
+
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -125,20 +130,26 @@ void UserDefaults::LoadIfNeeded()
     m_Loaded = true;
     if (m_Path.empty())
         m_Path = DefaultFilePath();
-    std::ifstream file(m_Path, std::ios::binary);
-    if (!file)
+    std::string text;
+    const WholeFileResult read = ReadWholeSmallFile(m_Path, kMaxUserDefaultsBytes, text);
+    if (read.status == WholeFileStatus::Missing)
         return;
-    std::ostringstream text;
-    text << file.rdbuf();
-    file.close();
+    if (read.status == WholeFileStatus::NotRegularFile || read.status == WholeFileStatus::Unreadable)
+    {
+        // Nothing of ours to keep: the next save replaces it with a file.
+        Log("host: the user defaults cannot be read (%s); starting empty", read.error.c_str());
+        return;
+    }
     Value parsed;
     std::string error;
-    if (ParseJsonValue(text.str(), parsed, error) && parsed.GetKind() == Value::Kind::Dictionary)
+    if (read.Succeeded() && ParseJsonValue(text, parsed, error) && parsed.GetKind() == Value::Kind::Dictionary)
     {
         m_Values = std::move(parsed);
         return;
     }
-    if (error.empty())
+    if (!read.Succeeded())
+        error = read.error;
+    else if (error.empty())
         error = "the file does not hold a JSON object";
     // Never lose what was there: the damaged file is kept beside the new one.
     const std::string aside = m_Path + ".damaged-" + std::to_string(std::time(nullptr));

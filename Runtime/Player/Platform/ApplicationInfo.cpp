@@ -2,12 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/System/BackupExclusion.h"
+#include "Platform/System/WholeFile.h"
 #include "Runtime/Player/Platform/RetiredTexts.h"
 
 namespace
@@ -245,13 +244,11 @@ InstallMode GetInstallMode(ApplicationInfoRecord& record)
         const std::string path = host::Bundle::Main().PathForResource("embedded", "mobileprovision");
         host::Value profile;
         bool read = false;
-        if (!path.empty())
-        {
-            std::ifstream file(path, std::ios::binary);
-            std::ostringstream bytes;
-            bytes << file.rdbuf();
-            read = ReadProvisioningProfile(bytes.str(), profile);
-        }
+        // A provisioning profile is a few kilobytes.
+        constexpr std::size_t kMaxProfileBytes = 1 << 20;
+        std::string bytes;
+        if (!path.empty() && ReadWholeSmallFile(path, kMaxProfileBytes, bytes).Succeeded())
+            read = ReadProvisioningProfile(bytes, profile);
         g_InstallMode = InstallModeFromProfile(read ? &profile : nullptr);
     }
     if (!record.hasInstallMode)

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -152,6 +155,47 @@ TEST_F(DataBuilderTest, ContentErrorsNameTheFileAndKeyAndLeaveNothingBehind)
         // The earlier file is untouched and nothing else was left.
         EXPECT_EQ(FilesIn(out), std::vector<std::string>{"level0"}) << c.name;
         EXPECT_EQ(ReadFile(out / "level0"), "earlier build") << c.name;
+    }
+}
+
+// What takes a content file's place is named with its reason and never
+// blocks, floods or overflows the builder: a device, a FIFO, a sparse file
+// beyond any content, and JSON nested a million levels deep.
+TEST_F(DataBuilderTest, HostileContentFilesAreRefusedWithTheirReason)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a link to a device", [](const fs::path& scene) { fs::create_symlink("/dev/zero", scene); },
+         "Scenes/Main.json: (file): cannot be read: not a regular file"},
+        {"a FIFO", [](const fs::path& scene) { ASSERT_EQ(mkfifo(scene.c_str(), 0600), 0); },
+         "Scenes/Main.json: (file): cannot be read: not a regular file"},
+        {"a folder", [](const fs::path& scene) { fs::create_directory(scene); },
+         "Scenes/Main.json: (file): cannot be read: not a regular file"},
+        {"a sparse terabyte",
+         [](const fs::path& scene) {
+             WriteFile(scene, "{");
+             fs::resize_file(scene, std::uintmax_t(1) << 40);
+         },
+         "Scenes/Main.json: (file): cannot be read: larger than 268435456 bytes"},
+        {"a million nested arrays", [](const fs::path& scene) { WriteFile(scene, std::string(1000000, '[')); },
+         "Scenes/Main.json: (file): JSON parse error at offset 1000000: Invalid value."},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path assets = m_Folder / "assets";
+        fs::remove_all(assets);
+        WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
+        fs::create_directories(assets / "Scenes");
+        c.make(assets / "Scenes/Main.json");
+        ReportCapture capture;
+        EXPECT_FALSE(Build(assets, m_Folder / "out")) << c.name;
+        ASSERT_FALSE(capture.Reports().empty()) << c.name;
+        EXPECT_EQ(capture.Reports()[0].message, c.expected) << c.name;
     }
 }
 
@@ -563,7 +607,7 @@ TEST_F(DataBuilderTest, ImageErrorsAreNamed)
     };
     const Case cases[] = {
         {"missing file", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Missing.png"})", png,
-         "Textures.json: Sign.image: \"Textures/Missing.png\" cannot be read"},
+         "Textures.json: Sign.image: \"Textures/Missing.png\" cannot be read: No such file or directory"},
         {"not a PNG", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png"})", "GIF89a...",
          "Textures.json: Sign.image: \"Textures/Stripe.png\" is not a PNG file"},
         {"cut short", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png"})",
