@@ -188,12 +188,6 @@ void OmbraShutdown()
     if (g_ShutDown)
         return;
     g_ShutDown = true;
-    if (g_AssetCatalogHandler != nullptr)
-    {
-        if (FileSystem* files = GetFileSystem())
-            files->Unmount(g_AssetCatalogHandler.get());
-        g_AssetCatalogHandler.reset();
-    }
     RemoveSendMessageDelivery();
     if (gPlayerPlatformHooks.GetInstalled() == &g_PlatformHooks)
         gPlayerPlatformHooks.Set(nullptr);
@@ -216,6 +210,14 @@ void OmbraShutdown()
     DestroyGraphicsDevice();
     StartupTimingMark("shutdown: graphics device destroyed");
     RuntimeCleanup();
+    // Last: the engine's clean-up closed every file opened through "res:"
+    // (serialized files, cached reads), which still call the handler.
+    if (g_AssetCatalogHandler != nullptr)
+    {
+        if (FileSystem* files = GetFileSystem())
+            files->Unmount(g_AssetCatalogHandler.get());
+        g_AssetCatalogHandler.reset();
+    }
     g_EngineStarted = false;
     g_InputStarted = false;
     g_SkipNextPauseMessage = g_PauseMessagePending = g_ResumeMessagePending = g_DisplaysUpdatedPending = false;

@@ -19,10 +19,10 @@
 enum class WholeFileStatus
 {
     Read,
-    Missing,          // there is no such file
-    NotRegularFile,   // a folder, FIFO, socket or device
-    TooLarge,         // more bytes than the cap
-    Unreadable,       // any other failure to open or read
+    Missing,         // there is no such file
+    NotRegularFile,  // a folder, FIFO, socket or device
+    TooLarge,        // more bytes than the cap
+    Unreadable,      // any other failure to open or read
 };
 
 struct WholeFileResult
