@@ -6,6 +6,7 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -356,13 +357,18 @@ private:
             return false;
         }
         // Iterative: content nested a million levels deep is an error, not a
-        // stack overflow.
-        document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-        if (document.HasParseError())
+        // stack overflow. The parser stops at a NUL as at the end: the whole
+        // file is the document.
+        rapidjson::MemoryStream stream(text.data(), text.size());
+        document.ParseStream<rapidjson::kParseIterativeFlag>(stream);
+        rapidjson::ParseResult result = document;
+        if (!result.IsError() && stream.Tell() < text.size())
+            result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
+        if (result.IsError())
         {
             Fail(relative, "(file)",
-                 Format("JSON parse error at offset %zu: %s", document.GetErrorOffset(),
-                        rapidjson::GetParseError_En(document.GetParseError()))
+                 Format("JSON parse error at offset %zu: %s", result.Offset(),
+                        rapidjson::GetParseError_En(result.Code()))
                      .c_str());
             return false;
         }

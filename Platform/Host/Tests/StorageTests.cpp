@@ -79,7 +79,8 @@ TEST_F(UserDefaultsTest, ValuesSurviveARestartWithTheirKinds)
 
 TEST_F(UserDefaultsTest, ADamagedFileIsSetAsideAndReported)
 {
-    for (const char* damage : {"{\"a\": 1", "[1, 2]", "\x01\x02garbage", "{\"a\": 1} trailing"})
+    for (const std::string& damage : {std::string("{\"a\": 1"), std::string("[1, 2]"), std::string("\x01\x02garbage"),
+                                      std::string("{\"a\": 1} trailing"), std::string("{\"a\": 1}\0", 9)})
     {
         std::filesystem::create_directories(m_Folder.Path() + "/config");
         std::ofstream(Defaults().GetFilePath(), std::ios::binary) << damage;

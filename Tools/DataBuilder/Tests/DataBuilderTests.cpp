@@ -182,6 +182,10 @@ TEST_F(DataBuilderTest, HostileContentFilesAreRefusedWithTheirReason)
              fs::resize_file(scene, std::uintmax_t(1) << 40);
          },
          "Scenes/Main.json: (file): cannot be read: larger than 268435456 bytes"},
+        {"a NUL after the document",
+         [](const fs::path& scene) { WriteFile(scene, std::string("{\"objects\": []}\0{\"objects\": 1}", 32)); },
+         "Scenes/Main.json: (file): JSON parse error at offset 15: The document root must not be followed by other "
+         "values."},
         {"a million nested arrays", [](const fs::path& scene) { WriteFile(scene, std::string(1000000, '[')); },
          "Scenes/Main.json: (file): JSON parse error at offset 1000000: Invalid value."},
     };
