@@ -186,8 +186,8 @@ struct Scene
 class FakeShell final : public GLESShellHooks
 {
 public:
-    FakeShell() : m_Previous(gGLESShellHooks.Set(this)) {}
-    ~FakeShell() override { gGLESShellHooks.Set(m_Previous); }
+    FakeShell() : m_Previous(g_GLESShellHooks.Set(this)) {}
+    ~FakeShell() override { g_GLESShellHooks.Set(m_Previous); }
     bool CreateContext(int) override { return true; }
     void MakeMainContextCurrent() override {}
     void ClearCurrentContext() override {}

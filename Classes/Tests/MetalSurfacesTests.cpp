@@ -178,7 +178,7 @@ public:
         ++frames;
         api = GetMainDisplaySurface()->api;
         OmbraDisplaySurfaceMTL* surface = &GetDisplaySurfaceMTL(*GetMainDisplaySurface());
-        graphicsApi = gGfxShellHooks->GetGraphicsApi();
+        graphicsApi = g_GfxShellHooks->GetGraphicsApi();
         GfxDevice* device = GetUncheckedRealGfxDevice();
         renderer = device != nullptr ? device->GetRenderer() : -1;
         // The target's image was drawn onto this frame's drawable.

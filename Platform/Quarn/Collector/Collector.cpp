@@ -35,9 +35,9 @@ namespace
 constexpr std::uintptr_t kRawBlock = 1;
 constexpr std::uintptr_t kPlainObject = 2;
 
-std::atomic<std::uint32_t> g_stressEvery{0};
-std::atomic<std::uint64_t> g_allocations{0};
-thread_local bool t_collecting = false;
+std::atomic<std::uint32_t> s_StressEvery{0};
+std::atomic<std::uint64_t> s_Allocations{0};
+thread_local bool t_Collecting = false;
 
 struct PendingFinalizer
 {
@@ -173,18 +173,18 @@ void RequireAttached()
 
 void StressCollect()
 {
-    t_collecting = true;
+    t_Collecting = true;
     GC_gcollect();
     InvokeCollectorFinalizers();
-    t_collecting = false;
+    t_Collecting = false;
 }
 
 void* AllocateBlock(std::size_t size, bool pointerFree, std::uintptr_t tag)
 {
     EnsureRuntimeInitialized();
     RequireAttached();
-    std::uint32_t every = g_stressEvery.load(std::memory_order_relaxed);
-    if (every != 0 && !t_collecting && g_allocations.fetch_add(1, std::memory_order_relaxed) % every == every - 1)
+    std::uint32_t every = s_StressEvery.load(std::memory_order_relaxed);
+    if (every != 0 && !t_Collecting && s_Allocations.fetch_add(1, std::memory_order_relaxed) % every == every - 1)
         StressCollect();
     void* block = pointerFree ? GC_MALLOC_ATOMIC(size) : GC_MALLOC(size);
     if (block == nullptr)
@@ -315,12 +315,12 @@ std::size_t PendingFinalizerCount()
 
 void SetGCStress(std::uint32_t collectEveryNAllocations)
 {
-    g_stressEvery.store(collectEveryNAllocations, std::memory_order_relaxed);
+    s_StressEvery.store(collectEveryNAllocations, std::memory_order_relaxed);
 }
 
 std::uint32_t GCStress() noexcept
 {
-    return g_stressEvery.load(std::memory_order_relaxed);
+    return s_StressEvery.load(std::memory_order_relaxed);
 }
 
 HeapStatistics GetHeapStatistics()

@@ -15,33 +15,33 @@ struct ShadowStack
     std::size_t depth = 0;
 };
 
-thread_local ShadowStack t_stack;
+thread_local ShadowStack t_Stack;
 
 }  // namespace
 
 ShadowFrameScope::ShadowFrameScope(const MethodInfo* method, const char* file, std::int32_t line) noexcept
 {
-    if (t_stack.depth < kMaxDepth)
-        t_stack.frames[t_stack.depth] = ShadowFrame{method, file, line};
-    ++t_stack.depth;
+    if (t_Stack.depth < kMaxDepth)
+        t_Stack.frames[t_Stack.depth] = ShadowFrame{method, file, line};
+    ++t_Stack.depth;
 }
 
 ShadowFrameScope::~ShadowFrameScope()
 {
-    --t_stack.depth;
+    --t_Stack.depth;
 }
 
 std::size_t ShadowStackDepth() noexcept
 {
-    return t_stack.depth;
+    return t_Stack.depth;
 }
 
 ShadowFrame ShadowStackFrame(std::size_t indexFromTop) noexcept
 {
-    if (indexFromTop >= t_stack.depth)
+    if (indexFromTop >= t_Stack.depth)
         return {};
-    std::size_t index = t_stack.depth - 1 - indexFromTop;
-    return index < ShadowFrameScope::kMaxDepth ? t_stack.frames[index] : ShadowFrame{};
+    std::size_t index = t_Stack.depth - 1 - indexFromTop;
+    return index < ShadowFrameScope::kMaxDepth ? t_Stack.frames[index] : ShadowFrame{};
 }
 
 namespace detail

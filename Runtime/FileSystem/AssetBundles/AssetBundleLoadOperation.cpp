@@ -23,7 +23,7 @@
 
 // Sections: results; life cycle; the archive and its CRC; integration.
 
-InstalledSlot<AssetBundleBuildHashes> gAssetBundleBuildHashes;
+InstalledSlot<AssetBundleBuildHashes> g_AssetBundleBuildHashes;
 
 namespace
 {
@@ -166,7 +166,8 @@ bool AssetBundleLoadFromAsyncOperation::VerifyCrc()
         return false;
     if (m_ExpectedCrc == 0)
     {
-        ReportUnverified();
+        if (!m_CrcVerified)
+            ReportUnverified();
         return true;
     }
     const uint64_t total = m_ArchiveReader->GetDataSize();
@@ -199,7 +200,7 @@ bool AssetBundleLoadFromAsyncOperation::CheckClassVersions(const core::string& f
     SerializedObjectFile* serialized = GetPersistentManager()->FindSerializedFile(file);
     if (serialized == nullptr || serialized->HasTypeTrees())
         return true;  // objects are read through their stored trees
-    AssetBundleBuildHashes* hashes = gAssetBundleBuildHashes.Get();
+    AssetBundleBuildHashes* hashes = g_AssetBundleBuildHashes.Get();
     for (const SerializedTypeEntry& entry : serialized->GetTypes())
     {
         const bool script = entry.classID == kQuarnBehaviourClassID;

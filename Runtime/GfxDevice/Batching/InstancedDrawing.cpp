@@ -333,17 +333,17 @@ int DrawMeshInstanced(GfxDevice& device, const InstancingLayout& layout, const S
 
 namespace
 {
-std::atomic<bool> g_InstancingSupported{false};
+std::atomic<bool> s_InstancingSupported{false};
 
 void RefreshInstancingSupport()
 {
-    g_InstancingSupported.store(GetGraphicsCaps().hasInstancing, std::memory_order_relaxed);
+    s_InstancingSupported.store(GetGraphicsCaps().hasInstancing, std::memory_order_relaxed);
 }
 }  // namespace
 
 bool IsInstancingSupported()
 {
-    return g_InstancingSupported.load(std::memory_order_relaxed);
+    return s_InstancingSupported.load(std::memory_order_relaxed);
 }
 
 void InstallInstancingSupport()
@@ -355,7 +355,7 @@ void InstallInstancingSupport()
 void RemoveInstancingSupport()
 {
     GetGlobalCallbacks().graphicsCapsInitialized.Unregister(&RefreshInstancingSupport);
-    g_InstancingSupported.store(false, std::memory_order_relaxed);
+    s_InstancingSupported.store(false, std::memory_order_relaxed);
 }
 
 MemoryPool* CreateIntermediateRendererPool(const char* name, int blockSize)

@@ -6,9 +6,9 @@
 
 namespace
 {
-std::atomic<std::int32_t> g_MainThreadChunkCounter{0};
-std::atomic<std::int32_t> g_RenderThreadChunkCounter{0};
-std::atomic<std::uint32_t> g_FrameValue{0};
+std::atomic<std::int32_t> s_MainThreadChunkCounter{0};
+std::atomic<std::int32_t> s_RenderThreadChunkCounter{0};
+std::atomic<std::uint32_t> s_FrameValue{0};
 constexpr std::uint32_t kRenderThreadFrameBit = 0x80000000u;
 }  // namespace
 
@@ -24,12 +24,12 @@ DynamicVBOChunk DynamicVBO::NewChunkHandle()
     DynamicVBOChunk chunk;
     if (m_OwnedByRenderThread)
     {
-        chunk.chunkID = g_RenderThreadChunkCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+        chunk.chunkID = s_RenderThreadChunkCounter.fetch_add(1, std::memory_order_relaxed) + 1;
         chunk.frameID = m_RenderThreadFrameID | kRenderThreadFrameBit;
     }
     else
     {
-        chunk.chunkID = g_MainThreadChunkCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+        chunk.chunkID = s_MainThreadChunkCounter.fetch_add(1, std::memory_order_relaxed) + 1;
         chunk.frameID = m_MainThreadFrameID & ~kRenderThreadFrameBit;
     }
     return chunk;
@@ -43,10 +43,10 @@ bool DynamicVBO::IsCurrentFrameHandle(const DynamicVBOChunk& chunk) const
 
 std::uint32_t GetDynamicVBOFrameValue()
 {
-    return g_FrameValue.load(std::memory_order_relaxed);
+    return s_FrameValue.load(std::memory_order_relaxed);
 }
 
 void AdvanceDynamicVBOFrameValue()
 {
-    g_FrameValue.fetch_add(1, std::memory_order_relaxed);
+    s_FrameValue.fetch_add(1, std::memory_order_relaxed);
 }

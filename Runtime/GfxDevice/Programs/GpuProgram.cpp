@@ -8,17 +8,17 @@
 
 namespace
 {
-std::atomic<bool> g_ShaderDebugPrinting{false};
+std::atomic<bool> s_ShaderDebugPrinting{false};
 }  // namespace
 
 void SetShaderDebugPrinting(bool enabled)
 {
-    g_ShaderDebugPrinting.store(enabled, std::memory_order_relaxed);
+    s_ShaderDebugPrinting.store(enabled, std::memory_order_relaxed);
 }
 
 bool IsShaderDebugPrinting()
 {
-    return g_ShaderDebugPrinting.load(std::memory_order_relaxed);
+    return s_ShaderDebugPrinting.load(std::memory_order_relaxed);
 }
 
 namespace

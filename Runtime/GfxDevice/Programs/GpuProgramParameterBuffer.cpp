@@ -171,8 +171,8 @@ GfxTextureBinding MakeTextureBinding(std::int32_t textureID, std::int32_t dimens
     GfxTextureBinding binding;
     binding.textureUnit = unit;
     binding.samplerIndex = samplerIndex;
-    binding.textureID =
-        textureID != 0 ? static_cast<TextureID>(textureID) : gGfxTextureHooks->GetDefaultTextureForDimension(dimension);
+    binding.textureID = textureID != 0 ? static_cast<TextureID>(textureID)
+                                       : g_GfxTextureHooks->GetDefaultTextureForDimension(dimension);
     return binding;
 }
 

@@ -382,10 +382,10 @@ TEST_F(GfxDeviceBase, PluginEventsWrapEachCallbackInPluginRenderBrackets)
             return 2;
         }
     } plugins;
-    GfxPluginHooks* previous = gGfxPluginHooks.Set(&plugins);
+    GfxPluginHooks* previous = g_GfxPluginHooks.Set(&plugins);
     m_Device.ClearLog();
     m_Device.IssuePluginEvent(7);
-    gGfxPluginHooks.Set(previous);
+    g_GfxPluginHooks.Set(previous);
     EXPECT_EQ(events, (std::vector<int>{7, 70}));
     EXPECT_EQ(m_Device.CountCalls("BeforePluginRender"), 2);
     EXPECT_EQ(m_Device.CountCalls("AfterPluginRender"), 2);

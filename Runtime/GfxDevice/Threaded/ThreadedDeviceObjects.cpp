@@ -38,33 +38,33 @@ void ThreadedVertexDeclarationCache::DestroyVertexDeclaration(VertexDeclaration*
 
 namespace
 {
-std::mutex g_DeclarationCacheMutex;
-ThreadedVertexDeclarationCache* g_DeclarationCache = nullptr;
-int g_DeclarationCacheCount = 0;
+std::mutex s_DeclarationCacheMutex;
+ThreadedVertexDeclarationCache* s_DeclarationCache = nullptr;
+int s_DeclarationCacheCount = 0;
 }  // namespace
 
 ThreadedVertexDeclarationCache& AcquireThreadedVertexDeclarationCache()
 {
-    std::lock_guard<std::mutex> lock(g_DeclarationCacheMutex);
-    if (g_DeclarationCache == nullptr)
-        g_DeclarationCache = OMBRA_NEW(ThreadedVertexDeclarationCache, kMemGfxDevice)();
-    ++g_DeclarationCacheCount;
-    return *g_DeclarationCache;
+    std::lock_guard<std::mutex> lock(s_DeclarationCacheMutex);
+    if (s_DeclarationCache == nullptr)
+        s_DeclarationCache = OMBRA_NEW(ThreadedVertexDeclarationCache, kMemGfxDevice)();
+    ++s_DeclarationCacheCount;
+    return *s_DeclarationCache;
 }
 
 void ReleaseThreadedVertexDeclarationCache()
 {
-    std::lock_guard<std::mutex> lock(g_DeclarationCacheMutex);
-    if (g_DeclarationCacheCount == 0 || --g_DeclarationCacheCount != 0)
+    std::lock_guard<std::mutex> lock(s_DeclarationCacheMutex);
+    if (s_DeclarationCacheCount == 0 || --s_DeclarationCacheCount != 0)
         return;
-    OMBRA_DELETE(g_DeclarationCache, kMemGfxDevice);
-    g_DeclarationCache = nullptr;
+    OMBRA_DELETE(s_DeclarationCache, kMemGfxDevice);
+    s_DeclarationCache = nullptr;
 }
 
 ThreadedVertexDeclarationCache* GetThreadedVertexDeclarationCache()
 {
-    std::lock_guard<std::mutex> lock(g_DeclarationCacheMutex);
-    return g_DeclarationCache;
+    std::lock_guard<std::mutex> lock(s_DeclarationCacheMutex);
+    return s_DeclarationCache;
 }
 
 // --- ThreadedDynamicVBO ----------------------------------------------------------------

@@ -16,7 +16,7 @@
 OMBRA_BIND_OBJECT_CLASS(RenderTexture, nullptr, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(RenderTexture);
 
-InstalledSlot<RenderTextureCameraServices> gRenderTextureCameraServices;
+InstalledSlot<RenderTextureCameraServices> g_RenderTextureCameraServices;
 
 namespace
 {
@@ -28,7 +28,7 @@ std::unordered_map<const RenderSurfaceBase*, RenderTexture*>& OwnerMap()
 }
 
 // Head of the list of every awake render texture (newest first).
-RenderTexture* g_ListHead = nullptr;
+RenderTexture* s_ListHead = nullptr;
 
 bool IsDepthFormat(int format)
 {
@@ -38,7 +38,7 @@ bool IsDepthFormat(int format)
 
 RenderTextureCameraServices* CameraServices()
 {
-    return gRenderTextureCameraServices.Get();
+    return g_RenderTextureCameraServices.Get();
 }
 
 void ReportForTexture(const RenderTexture& texture, const char* message)
@@ -150,10 +150,10 @@ int RenderTexture::GetSliceCount() const
 void RenderTexture::LinkIntoList()
 {
     m_ListPrevious = nullptr;
-    m_ListNext = g_ListHead;
-    if (g_ListHead != nullptr)
-        g_ListHead->m_ListPrevious = this;
-    g_ListHead = this;
+    m_ListNext = s_ListHead;
+    if (s_ListHead != nullptr)
+        s_ListHead->m_ListPrevious = this;
+    s_ListHead = this;
     m_InList = true;
 }
 
@@ -164,7 +164,7 @@ void RenderTexture::UnlinkFromList()
     if (m_ListPrevious != nullptr)
         m_ListPrevious->m_ListNext = m_ListNext;
     else
-        g_ListHead = m_ListNext;
+        s_ListHead = m_ListNext;
     if (m_ListNext != nullptr)
         m_ListNext->m_ListPrevious = m_ListPrevious;
     m_ListPrevious = m_ListNext = nullptr;
@@ -617,7 +617,7 @@ void RenderTexture::Release()
 void RenderTexture::ReleaseAll()
 {
     SetActive(nullptr);
-    for (RenderTexture* texture = g_ListHead; texture != nullptr; texture = texture->m_ListNext)
+    for (RenderTexture* texture = s_ListHead; texture != nullptr; texture = texture->m_ListNext)
         texture->Release();
 }
 

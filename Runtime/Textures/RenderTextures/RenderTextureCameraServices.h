@@ -37,4 +37,4 @@ public:
     virtual void ForgetTargetTexture(RenderTexture* texture) = 0;
 };
 
-extern InstalledSlot<RenderTextureCameraServices> gRenderTextureCameraServices;
+extern InstalledSlot<RenderTextureCameraServices> g_RenderTextureCameraServices;

@@ -10,7 +10,7 @@
 
 namespace
 {
-TempRenderTexturePool* g_Pool = nullptr;
+TempRenderTexturePool* s_Pool = nullptr;
 
 constexpr uint32_t kCompareFlags = kRTFlagSRGB | kRTFlagRandomWrite | kRTFlagDepthSurfaceFlag | kRTFlagNoResolve;
 constexpr int kTempHideFlags = 61;
@@ -18,22 +18,22 @@ constexpr int kTempHideFlags = 61;
 
 TempRenderTexturePool* GetTempRenderTexturePool()
 {
-    return g_Pool;
+    return s_Pool;
 }
 
 void CreateTempRenderTexturePool()
 {
-    if (g_Pool == nullptr)
-        g_Pool = new TempRenderTexturePool();
+    if (s_Pool == nullptr)
+        s_Pool = new TempRenderTexturePool();
 }
 
 void DestroyTempRenderTexturePool()
 {
-    if (g_Pool == nullptr)
+    if (s_Pool == nullptr)
         return;
-    g_Pool->ReleaseAll();
-    delete g_Pool;
-    g_Pool = nullptr;
+    s_Pool->ReleaseAll();
+    delete s_Pool;
+    s_Pool = nullptr;
 }
 
 TempRenderTexturePool::~TempRenderTexturePool() = default;
@@ -97,7 +97,7 @@ RenderTexture* TempRenderTexturePool::GetTempBuffer(RenderTextureDesc desc)
     {
         if (desc.dimension == kTexDimCUBE)
             return nullptr;
-        RenderTextureCameraServices* cameras = gRenderTextureCameraServices.Get();
+        RenderTextureCameraServices* cameras = g_RenderTextureCameraServices.Get();
         CurrentCameraInfo camera;
         if (cameras == nullptr || !cameras->GetCurrentCamera(camera))
             return nullptr;

@@ -19,7 +19,7 @@
 #include "Runtime/GfxDevice/opengles/Api/ContextManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
 
-GraphicsApiGLES* gGraphicsApiGLES = nullptr;
+GraphicsApiGLES* g_GraphicsApiGLES = nullptr;
 
 namespace
 {
@@ -50,7 +50,7 @@ void* GLESShellHooks::GetCurrentNativeContext()
 
 void* GetCurrentNativeContextGLES()
 {
-    void* context = gGLESShellHooks->GetCurrentNativeContext();
+    void* context = g_GLESShellHooks->GetCurrentNativeContext();
     return context != nullptr ? context : kNoContextGLES;
 }
 
@@ -94,8 +94,8 @@ GraphicsApiGLES::GraphicsApiGLES(GLProcResolverGLES resolver)
 
 GraphicsApiGLES::~GraphicsApiGLES()
 {
-    if (gGraphicsApiGLES == this)
-        gGraphicsApiGLES = nullptr;
+    if (g_GraphicsApiGLES == this)
+        g_GraphicsApiGLES = nullptr;
     delete m_Translation;
 }
 
@@ -266,7 +266,7 @@ void GraphicsApiGLES::Init(ContextManagerGLES* contextManager, int& level)
 {
     (void)contextManager;
     m_CurrentContext = GetCurrentNativeContextGLES();
-    gGraphicsApiGLES = this;
+    g_GraphicsApiGLES = this;
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.gles.level = GLContextLevel(level);
     LoadEntryPoints(level);

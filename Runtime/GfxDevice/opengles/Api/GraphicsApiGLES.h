@@ -20,7 +20,7 @@
 // - An absent entry point leaves its slot null; paths that would call it
 //   stay closed by the capability record. Capabilities never come from
 //   whether a slot is null (drivers hand out stubs for absent functions).
-// - One thread at a time; no locks. gGraphicsApiGLES is the current object.
+// - One thread at a time; no locks. g_GraphicsApiGLES is the current object.
 // - Framebuffers and vertex arrays are per-context objects (ContextObjectGLES);
 //   an object of another context is bound as name 0xFFFFFFFF, which GL
 //   refuses, and deleted as that name, which GL ignores.
@@ -388,7 +388,7 @@ private:
 };
 
 // The current API object (set by Init), or null.
-extern GraphicsApiGLES* gGraphicsApiGLES;
+extern GraphicsApiGLES* g_GraphicsApiGLES;
 
 // The display name of a context level (" <OpenGL ES 3.0>", with
 // " (no extensions)" under the "force-clamped" switch).

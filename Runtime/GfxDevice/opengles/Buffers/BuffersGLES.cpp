@@ -75,7 +75,7 @@ void SetVertexAttributes(GfxDevice& device, std::uint32_t channelMask, const Ver
                          const VertexStreamSource* streams, std::uint32_t firstVertex, int streamCount,
                          std::uint32_t vertexCount)
 {
-    GraphicsApiGLES& api = *gGraphicsApiGLES;
+    GraphicsApiGLES& api = *g_GraphicsApiGLES;
     const int limit = std::min(GetGraphicsCaps().gles.maxVertexAttributes, kMaxVertexAttributesGLES);
     int location = 0;
     std::uint32_t bound = 0;

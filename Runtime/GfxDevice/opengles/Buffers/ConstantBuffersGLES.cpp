@@ -105,8 +105,8 @@ void ConstantBuffersGLES::Commit()
             entry->storage->Upload(0, entry->storage->GetSize(), entry->shadow.data());
             entry->dirty = false;
         }
-        if (entry->binding >= 0 && entry->storage != nullptr && gGraphicsApiGLES != nullptr)
-            gGraphicsApiGLES->BindUniformBuffer(entry->binding, entry->storage->GetName());
+        if (entry->binding >= 0 && entry->storage != nullptr && g_GraphicsApiGLES != nullptr)
+            g_GraphicsApiGLES->BindUniformBuffer(entry->binding, entry->storage->GetName());
     }
 }
 

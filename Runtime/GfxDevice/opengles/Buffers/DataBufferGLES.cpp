@@ -15,7 +15,7 @@ const std::uint32_t kUsageHints[kDataBufferUsageCountGLES] = {
 // Frames whose fences may be outstanding before EndFrame waits for the oldest.
 constexpr std::size_t kMaxFramesInFlight = 3;
 
-DataBufferPoolGLES* g_Pool = nullptr;
+DataBufferPoolGLES* s_Pool = nullptr;
 }  // namespace
 
 // --- DataBufferGLES ----------------------------------------------------------------------------
@@ -33,14 +33,14 @@ DataBufferGLES::DataBufferGLES(DataBufferPoolGLES& pool, std::size_t size, int u
     if (clear)
     {
         Allocate(size, nullptr);
-        gGraphicsApiGLES->ClearBuffer(m_Name, GetUpdateBinding(), size);
+        g_GraphicsApiGLES->ClearBuffer(m_Name, GetUpdateBinding(), size);
     }
 }
 
 DataBufferGLES::~DataBufferGLES()
 {
-    if (m_Name != 0 && gGraphicsApiGLES != nullptr)
-        gGraphicsApiGLES->DeleteBuffer(m_Name);
+    if (m_Name != 0 && g_GraphicsApiGLES != nullptr)
+        g_GraphicsApiGLES->DeleteBuffer(m_Name);
 }
 
 int DataBufferGLES::GetUpdateBinding() const
@@ -57,9 +57,9 @@ int DataBufferGLES::GetUpdateBinding() const
 void DataBufferGLES::Allocate(std::size_t size, const void* data)
 {
     if (m_Name != 0)
-        gGraphicsApiGLES->BufferData(m_Name, GetUpdateBinding(), size, data, m_UsageHint);
+        g_GraphicsApiGLES->BufferData(m_Name, GetUpdateBinding(), size, data, m_UsageHint);
     else
-        m_Name = gGraphicsApiGLES->CreateBuffer(GetUpdateBinding(), size, data, m_UsageHint);
+        m_Name = g_GraphicsApiGLES->CreateBuffer(GetUpdateBinding(), size, data, m_UsageHint);
     m_Size = size;
     m_AllocationFrame = m_Pool.GetCurrentFrame();
     m_Allocated = true;
@@ -91,7 +91,7 @@ void DataBufferGLES::Upload(std::size_t offset, std::size_t size, const void* da
                               m_Size);
             return;
         }
-        gGraphicsApiGLES->BufferSubData(m_Name, GetUpdateBinding(), offset, size, data);
+        g_GraphicsApiGLES->BufferSubData(m_Name, GetUpdateBinding(), offset, size, data);
     }
     m_LastWriteFrame = m_Pool.GetCurrentFrame();
 }
@@ -106,18 +106,18 @@ void* DataBufferGLES::Map(std::size_t offset, std::size_t length, std::uint32_t 
     if (!m_Allocated)
         Allocate(m_Size, nullptr);
     m_ReadOnlyMapping = (access & GL_MAP_READ_BIT) != 0 && (access & GL_MAP_WRITE_BIT) == 0;
-    return gGraphicsApiGLES->MapBuffer(m_Name, GetUpdateBinding(), offset, length, access);
+    return g_GraphicsApiGLES->MapBuffer(m_Name, GetUpdateBinding(), offset, length, access);
 }
 
 void DataBufferGLES::FlushMapped(std::size_t offset, std::size_t length)
 {
     if (GetGraphicsCaps().gles.hasBufferMapRange)
-        gGraphicsApiGLES->FlushMappedBuffer(m_Name, GetUpdateBinding(), offset, length);
+        g_GraphicsApiGLES->FlushMappedBuffer(m_Name, GetUpdateBinding(), offset, length);
 }
 
 void DataBufferGLES::Unmap()
 {
-    gGraphicsApiGLES->UnmapBuffer(m_Name, GetUpdateBinding());
+    g_GraphicsApiGLES->UnmapBuffer(m_Name, GetUpdateBinding());
     if (!m_ReadOnlyMapping)
         m_LastWriteFrame = m_Pool.GetCurrentFrame();
 }
@@ -127,7 +127,7 @@ void DataBufferGLES::CopyFrom(const DataBufferGLES& source, std::size_t sourceOf
 {
     if (!m_Allocated)
         Allocate(m_Size, nullptr);
-    gGraphicsApiGLES->CopyBufferSubData(source.m_Name, m_Name, sourceOffset, destinationOffset, size);
+    g_GraphicsApiGLES->CopyBufferSubData(source.m_Name, m_Name, sourceOffset, destinationOffset, size);
     m_LastWriteFrame = m_Pool.GetCurrentFrame();
 }
 
@@ -150,28 +150,28 @@ void DataBufferGLES::Release()
 
 DataBufferPoolGLES& DataBufferPoolGLES::Get()
 {
-    if (g_Pool == nullptr)
-        g_Pool = new DataBufferPoolGLES();
-    return *g_Pool;
+    if (s_Pool == nullptr)
+        s_Pool = new DataBufferPoolGLES();
+    return *s_Pool;
 }
 
 bool DataBufferPoolGLES::Exists()
 {
-    return g_Pool != nullptr;
+    return s_Pool != nullptr;
 }
 
 void DataBufferPoolGLES::Destroy()
 {
-    delete g_Pool;
-    g_Pool = nullptr;
+    delete s_Pool;
+    s_Pool = nullptr;
 }
 
 DataBufferPoolGLES::~DataBufferPoolGLES()
 {
     DestroyAllBuffers();
-    if (gGraphicsApiGLES != nullptr && gGraphicsApiGLES->gl.glDeleteSync != nullptr)
+    if (g_GraphicsApiGLES != nullptr && g_GraphicsApiGLES->gl.glDeleteSync != nullptr)
         for (const Fence& fence : m_Fences)
-            gGraphicsApiGLES->gl.glDeleteSync(static_cast<GLsync>(fence.sync));
+            g_GraphicsApiGLES->gl.glDeleteSync(static_cast<GLsync>(fence.sync));
     m_Fences.clear();
 }
 
@@ -203,7 +203,7 @@ DataBufferGLES* DataBufferPoolGLES::Acquire(std::size_t size, int usage, bool cl
             if (clear)
             {
                 buffer->EnsureAllocated(buffer->GetSize());
-                gGraphicsApiGLES->ClearBuffer(buffer->GetName(), buffer->GetUpdateBinding(), buffer->GetSize());
+                g_GraphicsApiGLES->ClearBuffer(buffer->GetName(), buffer->GetUpdateBinding(), buffer->GetSize());
             }
             return buffer;
         }
@@ -223,7 +223,7 @@ void DataBufferPoolGLES::Release(DataBufferGLES* buffer)
 
 void DataBufferPoolGLES::EndFrame()
 {
-    GraphicsApiGLES* api = gGraphicsApiGLES;
+    GraphicsApiGLES* api = g_GraphicsApiGLES;
     const int level = GetGraphicsCaps().gles.level;
     const bool fences = api != nullptr && level >= kGLContextLevelES30 && api->gl.glFenceSync != nullptr &&
                         api->gl.glClientWaitSync != nullptr && api->gl.glDeleteSync != nullptr;

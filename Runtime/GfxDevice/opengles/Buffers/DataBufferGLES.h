@@ -5,7 +5,7 @@
 // Contract:
 // - A DataBufferGLES wraps one GL buffer with its size and usage and the
 //   frames in which it was allocated, written and last used by the GPU. All
-//   GL work goes through gGraphicsApiGLES.
+//   GL work goes through g_GraphicsApiGLES.
 // - Buffers are released to the process-wide pool, never deleted by their
 //   client; the pool hands a buffer out again for the same usage and a size
 //   below 1.5 times the request once the GPU is done with it (tracked with one

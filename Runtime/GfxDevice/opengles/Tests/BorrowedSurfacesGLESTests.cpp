@@ -23,8 +23,8 @@ namespace borrowed_surfaces_gles_tests
 class ApiChoiceES3 final : public GfxShellHooks
 {
 public:
-    ApiChoiceES3() : m_Previous(gGfxShellHooks.Set(this)) {}
-    ~ApiChoiceES3() override { gGfxShellHooks.Set(m_Previous); }
+    ApiChoiceES3() : m_Previous(g_GfxShellHooks.Set(this)) {}
+    ~ApiChoiceES3() override { g_GfxShellHooks.Set(m_Previous); }
     int GetGraphicsApi() override { return 3; }
     void OnGraphicsInitialized() override {}
 
@@ -36,8 +36,8 @@ private:
 class PairShell final : public GLESShellHooks
 {
 public:
-    PairShell() : m_Previous(gGLESShellHooks.Set(this)) {}
-    ~PairShell() override { gGLESShellHooks.Set(m_Previous); }
+    PairShell() : m_Previous(g_GLESShellHooks.Set(this)) {}
+    ~PairShell() override { g_GLESShellHooks.Set(m_Previous); }
 
     bool CreateContext(int apiVersion) override { return inner.CreateContext(apiVersion); }
     void MakeMainContextCurrent() override { inner.MakeMainContextCurrent(); }

@@ -57,11 +57,11 @@ protected:
     {
         Reset();
         ResetGraphicsCaps();
-        m_PreviousShell = gGLESShellHooks.Set(&shell);
+        m_PreviousShell = g_GLESShellHooks.Set(&shell);
     }
     void TearDown() override
     {
-        gGLESShellHooks.Set(m_PreviousShell);
+        g_GLESShellHooks.Set(m_PreviousShell);
         UseFakeCommandLine({});
         ResetGraphicsCaps();
     }

@@ -91,11 +91,11 @@ bool TextureBlitterGLES::Init(GfxDeviceGLES& device, bool keepAlpha, bool toSRGB
 
 void TextureBlitterGLES::Release()
 {
-    if (gGraphicsApiGLES != nullptr)
+    if (g_GraphicsApiGLES != nullptr)
     {
-        gGraphicsApiGLES->DeleteProgram(m_Program);
-        gGraphicsApiGLES->DeleteBuffer(m_VertexBuffer);
-        gGraphicsApiGLES->DeleteBuffer(m_IndexBuffer);
+        g_GraphicsApiGLES->DeleteProgram(m_Program);
+        g_GraphicsApiGLES->DeleteBuffer(m_VertexBuffer);
+        g_GraphicsApiGLES->DeleteBuffer(m_IndexBuffer);
     }
     m_Program = m_VertexBuffer = m_IndexBuffer = 0;
     m_TextureLocation = m_UVLocation = -1;
