@@ -89,9 +89,10 @@ public:
     // The repair every loaded batch gets before anything walks it, damaged
     // data being the only thing it changes: the links of the queued
     // transforms as a whole (RepairLoadedTransformLinks: no loop of fathers,
-    // fathers and children agree), then CheckConsistency of the game objects
-    // (repeated, unloadable and foreign components dropped, exactly one
-    // transform), each repair reported.
+    // fathers and children agree), components listed again by the game
+    // object of the batch they name, then CheckConsistency of the game
+    // objects (repeated, unloadable and foreign components dropped, exactly
+    // one transform), each repair reported.
     void RepairLoadedHierarchy();
     // The checked pass (activation, cloning, loading operations, scene
     // loads): with `checkConsistency`, RepairLoadedHierarchy and
@@ -113,6 +114,7 @@ private:
     void ForEachLiveItem(int group, Visit visit);
     void SortScriptsByExecutionOrder();
     void RepairTransformLinks();
+    void RelistComponentsInOwners();
 
     Group m_Groups[kAwakeGroupCount];
 };

@@ -271,11 +271,11 @@ TEST_F(DataBuilderTest, DamagedHierarchiesAreRefusedNamingTheObject)
         {"a transform shared by two game objects",
          Patched(kTwoLevelScene, R"("m_Component": [{"component": {"ref": "ChildTransform"}}])",
                  R"("m_Component": [{"component": {"ref": "RootTransform"}}])"),
-         "Scenes/Main.json: Child: Failed to load component (Transform)! Removing it!"},
-        {"a game object without a transform",
+         "Scenes/Main.json: Child: CheckConsistency: GameObject does not reference component Transform. Fixing."},
+        {"a game object that does not list its transform",
          Patched(kTwoLevelScene, R"("m_Component": [{"component": {"ref": "ChildTransform"}}])",
                  R"("m_Component": [])"),
-         "Scenes/Main.json: Child: Transform component could not be found on game object. Adding one!"},
+         "Scenes/Main.json: Child: CheckConsistency: GameObject does not reference component Transform. Fixing."},
     };
     for (const Case& c : cases)
     {
