@@ -82,6 +82,18 @@ protected:
         return BuildPlayerData(options);
     }
 
+    // Builds the one scene (content "Scenes/Main.json") from a fresh assets
+    // folder into Out(), which the caller prepares.
+    bool BuildScene(const std::string& scene)
+    {
+        const fs::path assets = m_Folder / "assets";
+        fs::remove_all(assets);
+        WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
+        WriteFile(assets / "Scenes/Main.json", scene);
+        return Build(assets, Out());
+    }
+    fs::path Out() const { return m_Folder / "out"; }
+
     StartupScope m_Engine{StartupStep::PlayerRuntimeServices};
     fs::path m_Folder;
 };
@@ -139,16 +151,12 @@ TEST_F(DataBuilderTest, ContentErrorsNameTheFileAndKeyAndLeaveNothingBehind)
     };
     for (const Case& c : cases)
     {
-        const fs::path assets = m_Folder / "assets";
-        const fs::path out = m_Folder / "out";
-        fs::remove_all(assets);
+        const fs::path out = Out();
         fs::remove_all(out);
-        WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
-        WriteFile(assets / "Scenes/Main.json", c.scene);
         WriteFile(out / "level0", "earlier build");
 
         ReportCapture capture;
-        EXPECT_FALSE(Build(assets, out)) << c.name;
+        EXPECT_FALSE(BuildScene(c.scene)) << c.name;
         ASSERT_FALSE(capture.Reports().empty()) << c.name;
         EXPECT_EQ(capture.Reports()[0].message, c.expected) << c.name;
         EXPECT_EQ(capture.Reports()[0].mode, kModeError) << c.name;
@@ -279,15 +287,9 @@ TEST_F(DataBuilderTest, DamagedHierarchiesAreRefusedNamingTheObject)
     };
     for (const Case& c : cases)
     {
-        const fs::path assets = m_Folder / "assets";
-        const fs::path out = m_Folder / "out";
-        fs::remove_all(assets);
-        fs::remove_all(out);
-        WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
-        WriteFile(assets / "Scenes/Main.json", c.scene);
-
+        fs::remove_all(Out());
         ReportCapture capture;
-        EXPECT_EQ(Build(assets, out), c.expected == nullptr) << c.name;
+        EXPECT_EQ(BuildScene(c.scene), c.expected == nullptr) << c.name;
         if (c.expected == nullptr)
         {
             EXPECT_TRUE(capture.Reports().empty()) << c.name;
@@ -295,7 +297,7 @@ TEST_F(DataBuilderTest, DamagedHierarchiesAreRefusedNamingTheObject)
         }
         ASSERT_FALSE(capture.Reports().empty()) << c.name;
         EXPECT_EQ(capture.Reports()[0].message, c.expected) << c.name;
-        EXPECT_TRUE(FilesIn(out).empty()) << c.name;
+        EXPECT_TRUE(FilesIn(Out()).empty()) << c.name;
     }
 }
 
@@ -499,7 +501,7 @@ TEST_F(DataBuilderTest, SceneEntryAndSharedAssetsErrorsAreNamed)
         EXPECT_FALSE(Build(assets, out)) << c.name;
         ASSERT_FALSE(capture.Reports().empty()) << c.name;
         EXPECT_EQ(capture.Reports()[0].message, c.expected) << c.name;
-        EXPECT_TRUE(FilesIn(out).empty()) << c.name;
+        EXPECT_TRUE(FilesIn(Out()).empty()) << c.name;
     }
 }
 // A data file may sit in a folder of the data folder; a name that leaves it,
