@@ -191,7 +191,7 @@ TEST_F(DataBuilderTest, HostileContentFilesAreRefusedWithTheirReason)
          },
          "Scenes/Main.json: (file): cannot be read: larger than 268435456 bytes"},
         {"a NUL after the document",
-         [](const fs::path& scene) { WriteFile(scene, std::string("{\"objects\": []}\0{\"objects\": 1}", 32)); },
+         [](const fs::path& scene) { WriteFile(scene, std::string("{\"objects\": []}") + '\0' + "{\"objects\": 1}"); },
          "Scenes/Main.json: (file): JSON parse error at offset 15: The document root must not be followed by other "
          "values."},
         {"a million nested arrays", [](const fs::path& scene) { WriteFile(scene, std::string(1000000, '[')); },

@@ -373,7 +373,7 @@ TEST(JsonReadTransferTest, BadTextIsReportedWithItsOffsetAndChangesNothing)
         // A NUL ends nothing: the whole buffer is the document.
         {std::string("{\"v\": 1}\0", 9),
          "JSON parse error at offset 8: The document root must not be followed by other values."},
-        {std::string("{\"v\": 1} \0{\"v\": 2}", 17),
+        {std::string("{\"v\": 1} ") + '\0' + "{\"v\": 2}",
          "JSON parse error at offset 9: The document root must not be followed by other values."},
         {std::string("\0{\"v\": 1}", 9), "JSON parse error at offset 0: The document is empty."},
         {limit, nullptr},
