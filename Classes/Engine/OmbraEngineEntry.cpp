@@ -8,6 +8,7 @@
 
 #include "Classes/Engine/SendMessageQueue.h"
 #include "Classes/Engine/ShellEngineServices.h"
+#include "Classes/GameCenter/GameCenterBridge.h"
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/ShellFlags.h"
@@ -65,7 +66,8 @@ int s_DisplayCount = 0;
 // The shell's platform services for the player loop: the screen manager's
 // size and mouse-inside flag, the target frame rate for the display link
 // (mapped as at the display link's creation: 30 for 0 or below, at most 60),
-// and the sweep of the downloads' asset-bundle stream feeds.
+// the sweep of the downloads' asset-bundle stream feeds and the Game Center
+// back end's queued answers.
 // Displays keep the loop's defaults: only the main display (0) renders, as no
 // other display can be activated here.
 class ShellPlatformHooks final : public PlayerPlatformHooks
@@ -84,6 +86,7 @@ public:
     }
     void TargetFrameRateChanged(int rate) override { OmbraFramerateChanged(GetDisplayLinkFrameRate(rate)); }
     void ReleaseFinishedDownloadStreams() override { SweepStreamFeeds(); }
+    void DeliverGameServiceCallback() override { GameCenterDrainOne(); }
 };
 ShellPlatformHooks s_PlatformHooks;
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <sstream>
 
-#include "Platform/System/WholeFile.h"
+#include "Platform/System/StoredFiles.h"
 
 namespace host
 {
@@ -144,10 +144,12 @@ bool ParseHeadlessScript(const std::string& text, std::vector<ScriptEvent>& even
 bool LoadHeadlessScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error)
 {
     std::string text;
-    const WholeFileResult read = ReadWholeSmallFile(path, kMaxScriptBytes, text);
-    if (!read.Succeeded())
+    std::string reason;
+    const StoredFileRead read = ReadFileBounded(path, kMaxScriptBytes, text, reason);
+    if (read != StoredFileRead::Read)
     {
-        error = "cannot read the script " + read.error;
+        error =
+            read == StoredFileRead::Missing ? "cannot open the script " + path : "cannot read the script: " + reason;
         return false;
     }
     if (!ParseHeadlessScript(text, events, error))

@@ -4,7 +4,7 @@
 
 #include "Platform/Host/Log.h"
 #include "Platform/System/ApplicationBundle.h"
-#include "Platform/System/WholeFile.h"
+#include "Platform/System/StoredFiles.h"
 
 namespace host
 {
@@ -33,13 +33,13 @@ const Value& Bundle::GetInfoDictionary()
     m_Info = Value::Dictionary();
     const std::string path = GetPath() + "/Info.json";
     std::string text;
-    const WholeFileResult read = ReadWholeSmallFile(path, kMaxInfoFileBytes, text);
-    if (read.status == WholeFileStatus::Missing)
+    std::string error;
+    const StoredFileRead read = ReadFileBounded(path, kMaxInfoFileBytes, text, error);
+    if (read == StoredFileRead::Missing)
         return m_Info;
     Value parsed;
-    std::string error;
-    if (!read.Succeeded())
-        Log("host: %s cannot be read; the application settings are the defaults", read.error.c_str());
+    if (read != StoredFileRead::Read)
+        Log("host: Info.json cannot be read (%s); the application settings are the defaults", error.c_str());
     else if (!ParseJsonValue(text, parsed, error))
         Log("host: %s is not valid JSON: %s", path.c_str(), error.c_str());
     else if (parsed.GetKind() != Value::Kind::Dictionary)

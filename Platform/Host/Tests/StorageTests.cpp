@@ -224,7 +224,7 @@ TEST(HostBundle, SpecialFilesInPlaceOfInfoJsonOrTheScriptAreRefused)
     {
         HostLogCapture log;
         EXPECT_EQ(Bundle::Main().GetIdentifier(), "");
-        EXPECT_TRUE(log.Contains("Info.json: not a regular file"));
+        EXPECT_TRUE(log.Contains("Info.json is not a regular file"));
     }
     SetBundlePath(previous);
     Bundle::Main().ReloadInfo();
@@ -234,7 +234,7 @@ TEST(HostBundle, SpecialFilesInPlaceOfInfoJsonOrTheScriptAreRefused)
         std::vector<ScriptEvent> events;
         std::string error;
         EXPECT_FALSE(LoadHeadlessScript(path, events, error)) << path;
-        EXPECT_EQ(error, "cannot read the script " + path + ": not a regular file");
+        EXPECT_EQ(error, "cannot read the script: " + path + " is not a regular file");
     }
 }
 

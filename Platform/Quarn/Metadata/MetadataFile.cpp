@@ -11,7 +11,7 @@
 
 #include "Platform/Quarn/Log.h"
 #include "Platform/Quarn/Metadata/MetadataInternal.h"
-#include "Platform/System/WholeFile.h"
+#include "Platform/System/StoredFiles.h"
 
 namespace quarn
 {
@@ -168,16 +168,17 @@ MetadataCheck CheckMetadataFile(const std::string& path)
     // match: nothing longer is read.
     std::string live = DescribeRegistration();
     std::string bytes;
-    const WholeFileResult read = ReadWholeSmallFile(path, kHeaderSize + live.size(), bytes);
-    if (read.status == WholeFileStatus::Missing)
+    std::string error;
+    const StoredFileRead read = ReadFileBounded(path, kHeaderSize + live.size(), bytes, error);
+    if (read == StoredFileRead::Missing)
     {
         Report(LogSeverity::Error, "The managed metadata file %s is missing", path.c_str());
         return MetadataCheck::Missing;
     }
-    if (read.status == WholeFileStatus::TooLarge)
+    if (read == StoredFileRead::TooLarge)
         return Corrupt(path, "its length does not match its contents");
-    if (!read.Succeeded())
-        return Corrupt(path, read.status == WholeFileStatus::NotRegularFile ? "not a regular file" : "unreadable");
+    if (read != StoredFileRead::Read)
+        return Corrupt(path, error.c_str());
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return Corrupt(path, "not a metadata file");
     if (GetLittleEndian(bytes, 8, 4) != kVersion)

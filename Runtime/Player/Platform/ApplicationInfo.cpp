@@ -6,7 +6,7 @@
 
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/System/BackupExclusion.h"
-#include "Platform/System/WholeFile.h"
+#include "Platform/System/StoredFiles.h"
 #include "Runtime/Player/Platform/RetiredTexts.h"
 
 namespace
@@ -247,7 +247,8 @@ InstallMode GetInstallMode(ApplicationInfoRecord& record)
         // A provisioning profile is a few kilobytes.
         constexpr std::size_t kMaxProfileBytes = 1 << 20;
         std::string bytes;
-        if (!path.empty() && ReadWholeSmallFile(path, kMaxProfileBytes, bytes).Succeeded())
+        std::string error;
+        if (!path.empty() && ReadFileBounded(path, kMaxProfileBytes, bytes, error) == StoredFileRead::Read)
             read = ReadProvisioningProfile(bytes, profile);
         s_InstallMode = InstallModeFromProfile(read ? &profile : nullptr);
     }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Platform/System/ApplicationBundle.h"
-#include "Platform/System/WholeFile.h"
+#include "Platform/System/StoredFiles.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/FileSystem/Utilities/PathsFromData.h"
 
@@ -82,11 +82,12 @@ bool AssetCatalogFileSystemHandler::Open(FileEntryData& entry, uint32_t mode, ui
     }
     const std::string file = AssetFile(entry.GetPath());
     std::string data;
-    const WholeFileResult read = file.empty() ? WholeFileResult{WholeFileStatus::Missing, std::string()}
-                                              : ReadWholeSmallFile(file, kMaxAssetBytes, data);
-    if (!read.Succeeded())
+    std::string error;
+    const StoredFileRead read =
+        file.empty() ? StoredFileRead::Missing : ReadFileBounded(file, kMaxAssetBytes, data, error);
+    if (read != StoredFileRead::Read)
     {
-        entry.m_Error = read.status == WholeFileStatus::Missing ? kFileErrorNotFound : kFileErrorOther;
+        entry.m_Error = read == StoredFileRead::Missing ? kFileErrorNotFound : kFileErrorOther;
         return false;
     }
     auto* asset = new OpenAsset();

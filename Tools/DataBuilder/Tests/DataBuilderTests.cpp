@@ -175,21 +175,19 @@ TEST_F(DataBuilderTest, HostileContentFilesAreRefusedWithTheirReason)
     {
         const char* name;
         std::function<void(const fs::path&)> make;
-        std::string expected;
+        std::string expected;  // the end of the first report
     };
     const Case cases[] = {
         {"a link to a device", [](const fs::path& scene) { fs::create_symlink("/dev/zero", scene); },
-         "Scenes/Main.json: (file): cannot be read: not a regular file"},
-        {"a FIFO", [](const fs::path& scene) { ASSERT_EQ(mkfifo(scene.c_str(), 0600), 0); },
-         "Scenes/Main.json: (file): cannot be read: not a regular file"},
-        {"a folder", [](const fs::path& scene) { fs::create_directory(scene); },
-         "Scenes/Main.json: (file): cannot be read: not a regular file"},
+         "is not a regular file"},
+        {"a FIFO", [](const fs::path& scene) { ASSERT_EQ(mkfifo(scene.c_str(), 0600), 0); }, "is not a regular file"},
+        {"a folder", [](const fs::path& scene) { fs::create_directory(scene); }, "is not a regular file"},
         {"a sparse terabyte",
          [](const fs::path& scene) {
              WriteFile(scene, "{");
              fs::resize_file(scene, std::uintmax_t(1) << 40);
          },
-         "Scenes/Main.json: (file): cannot be read: larger than 268435456 bytes"},
+         "more than the 268435456 it may"},
         {"a NUL after the document",
          [](const fs::path& scene) { WriteFile(scene, std::string("{\"objects\": []}") + '\0' + "{\"objects\": 1}"); },
          "Scenes/Main.json: (file): JSON parse error at offset 15: The document root must not be followed by other "
@@ -207,7 +205,9 @@ TEST_F(DataBuilderTest, HostileContentFilesAreRefusedWithTheirReason)
         ReportCapture capture;
         EXPECT_FALSE(Build(assets, m_Folder / "out")) << c.name;
         ASSERT_FALSE(capture.Reports().empty()) << c.name;
-        EXPECT_EQ(capture.Reports()[0].message, c.expected) << c.name;
+        const std::string message = capture.Reports()[0].message;
+        EXPECT_TRUE(message.starts_with("Scenes/Main.json: (file): ")) << message;
+        EXPECT_TRUE(message.ends_with(c.expected)) << message;
     }
 }
 
@@ -532,6 +532,35 @@ TEST_F(DataBuilderTest, OutputsStayInsideTheDataFolder)
     EXPECT_EQ(FilesIn(out / ".databuild-tmp"), std::vector<std::string>{});
 }
 
+TEST_F(DataBuilderTest, CopiedFoldersReplaceTheirEarlierCopyAndStayInside)
+{
+    const fs::path assets = m_Folder / "assets";
+    const fs::path out = m_Folder / "out";
+    WriteFile(assets / "Service/Catalogue.json", "{}");
+    WriteFile(assets / "Service/Images/a.png", "png");
+    WriteFile(out / "Service/Stale.json", "left by an earlier build");
+    WriteFile(assets / "Build.json", R"({"copies": ["Service"]})");
+    ASSERT_TRUE(Build(assets, out));
+    EXPECT_EQ(FilesIn(out / "Service"), (std::vector<std::string>{"Catalogue.json", "Images"}));
+    EXPECT_EQ(ReadFile(out / "Service/Images/a.png"), "png");
+
+    const std::pair<const char*, const char*> refused[] = {
+        {R"({"copies": ["../outside"]})",
+         "Build.json: copies[0]: must name a file or folder inside the content folder"},
+        {R"({"copies": [3]})", "Build.json: copies[0]: must name a file or folder inside the content folder"},
+        {R"({"copies": ["Missing"]})", "Build.json: copies[0]: \"Missing\" does not exist"},
+        {R"({"copies": "Service"})", "Build.json: copies: must be an array"},
+    };
+    for (const auto& [build, message] : refused)
+    {
+        WriteFile(assets / "Build.json", build);
+        ReportCapture capture;
+        EXPECT_FALSE(Build(assets, m_Folder / "refused")) << build;
+        EXPECT_TRUE(capture.Contains(message)) << build;
+        EXPECT_TRUE(FilesIn(m_Folder / "refused").empty()) << build;
+    }
+}
+
 // A 3x2 PNG: the picture's bottom row red, its top row blue, alpha 200.
 std::string StripePNG()
 {
@@ -613,7 +642,7 @@ TEST_F(DataBuilderTest, ImageErrorsAreNamed)
     };
     const Case cases[] = {
         {"missing file", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Missing.png"})", png,
-         "Textures.json: Sign.image: \"Textures/Missing.png\" cannot be read: No such file or directory"},
+         "Textures.json: Sign.image: \"Textures/Missing.png\" cannot be read: there is no such file"},
         {"not a PNG", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png"})", "GIF89a...",
          "Textures.json: Sign.image: \"Textures/Stripe.png\" is not a PNG file"},
         {"cut short", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png"})",
