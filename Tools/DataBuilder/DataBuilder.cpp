@@ -1109,7 +1109,8 @@ private:
         Object::FindObjectsOfType(*TypeOf<Transform>(), transformsBefore, false);
 
         std::vector<HierarchyReport> reports;
-        const LogRecordObserverEntry previous = SetLogRecordObserver({&CollectHierarchyReport, &reports});
+        const LogRecordObserverEntry observer{&CollectHierarchyReport, &reports};
+        const LogRecordObserverEntry* previous = SetLogRecordObserver(&observer);
         queue.RepairLoadedHierarchy();
         // The components' side: each must be listed by the game object it
         // names. Only that part of their checks: the others repair stored
