@@ -44,12 +44,11 @@ float NearestSquared(const float* candidate, const float* occupied, std::int32_t
 
 extern "C" void CullPointsToRects(float* accepted, std::int32_t* acceptedCount, std::int32_t* bestIndex,
                                   float* bestDistanceSq, const float* candidates, std::int32_t candidateCount,
-                                  const float* occupied, std::int32_t occupiedCount, float minDistance,
-                                  float boundsX, float boundsY, float boundsWidth, float boundsHeight,
-                                  float excludedX, float excludedY, float excludedWidth, bool fallback,
-                                  float excludedHeight, float secondExcludedX, float secondExcludedY,
-                                  float secondExcludedWidth, float secondExcludedHeight,
-                                  std::int32_t acceptedCapacity)
+                                  const float* occupied, std::int32_t occupiedCount, float minDistance, float boundsX,
+                                  float boundsY, float boundsWidth, float boundsHeight, float excludedX,
+                                  float excludedY, float excludedWidth, bool fallback, float excludedHeight,
+                                  float secondExcludedX, float secondExcludedY, float secondExcludedWidth,
+                                  float secondExcludedHeight, std::int32_t acceptedCapacity)
 {
     if (candidateCount > acceptedCapacity)
     {
@@ -68,8 +67,8 @@ extern "C" void CullPointsToRects(float* accepted, std::int32_t* acceptedCount, 
         const float* candidate = candidates + 2 * i;
         if (!bounds.Contains(candidate[0], candidate[1]))
             continue;
-        if (!fallback && (excluded.Contains(candidate[0], candidate[1]) ||
-                          secondExcluded.Contains(candidate[0], candidate[1])))
+        if (!fallback &&
+            (excluded.Contains(candidate[0], candidate[1]) || secondExcluded.Contains(candidate[0], candidate[1])))
             continue;
         if (!FarFromAll(candidate, occupied, occupiedCount, minDistanceSq))
             continue;

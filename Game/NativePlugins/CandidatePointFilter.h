@@ -23,9 +23,8 @@
 
 extern "C" void CullPointsToRects(float* accepted, std::int32_t* acceptedCount, std::int32_t* bestIndex,
                                   float* bestDistanceSq, const float* candidates, std::int32_t candidateCount,
-                                  const float* occupied, std::int32_t occupiedCount, float minDistance,
-                                  float boundsX, float boundsY, float boundsWidth, float boundsHeight,
-                                  float excludedX, float excludedY, float excludedWidth, bool fallback,
-                                  float excludedHeight, float secondExcludedX, float secondExcludedY,
-                                  float secondExcludedWidth, float secondExcludedHeight,
-                                  std::int32_t acceptedCapacity);
+                                  const float* occupied, std::int32_t occupiedCount, float minDistance, float boundsX,
+                                  float boundsY, float boundsWidth, float boundsHeight, float excludedX,
+                                  float excludedY, float excludedWidth, bool fallback, float excludedHeight,
+                                  float secondExcludedX, float secondExcludedY, float secondExcludedWidth,
+                                  float secondExcludedHeight, std::int32_t acceptedCapacity);

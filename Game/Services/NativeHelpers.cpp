@@ -40,11 +40,11 @@ void CheckPairs(const NativeHelpers::FloatArray& array, std::int32_t count, cons
 
 void NativeHelpers::CullPointsToRects(FloatArray accepted, std::int32_t& acceptedCount, std::int32_t& bestIndex,
                                       float& bestDistanceSq, FloatArray candidates, std::int32_t candidateCount,
-                                      FloatArray occupied, std::int32_t occupiedCount, float minDistance,
-                                      float boundsX, float boundsY, float boundsWidth, float boundsHeight,
-                                      float excludedX, float excludedY, float excludedWidth, bool fallback,
-                                      float excludedHeight, float secondExcludedX, float secondExcludedY,
-                                      float secondExcludedWidth, float secondExcludedHeight)
+                                      FloatArray occupied, std::int32_t occupiedCount, float minDistance, float boundsX,
+                                      float boundsY, float boundsWidth, float boundsHeight, float excludedX,
+                                      float excludedY, float excludedWidth, bool fallback, float excludedHeight,
+                                      float secondExcludedX, float secondExcludedY, float secondExcludedWidth,
+                                      float secondExcludedHeight)
 {
     (void)kPluginReportsInstalled;
     acceptedCount = 0;

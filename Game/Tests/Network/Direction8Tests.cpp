@@ -46,7 +46,7 @@ TEST(Direction8, AnglesAndVectors)
     EXPECT_EQ(Direction8::ToAngle(2), 0.0f);
     EXPECT_EQ(Direction8::ToAngle(7), 2.3561945f);
     EXPECT_EQ(Direction8::ToAngle(6), 3.1415927f);
-    const Vector2 expected[] = {{0, 1}, {0.70710677f, 0.70710677f}, {1, 0}, {0.70710677f, -0.70710677f},
+    const Vector2 expected[] = {{0, 1},  {0.70710677f, 0.70710677f},   {1, 0},  {0.70710677f, -0.70710677f},
                                 {0, -1}, {-0.70710677f, -0.70710677f}, {-1, 0}, {-0.70710677f, 0.70710677f}};
     for (std::int32_t i = 0; i < 8; ++i)
     {
@@ -69,9 +69,9 @@ TEST(Direction8, FromVectorPicksTheNearest)
         std::int32_t expected;
     };
     const Case cases[] = {
-        {1.0f, 1.0f, 1},   {1.0f, -0.2f, 2},  {-1.0f, -1.0f, 5}, {0.0f, 0.0f, 6},  {0.3f, 5.0f, 0},
-        {-0.3f, 5.0f, 0},  {-5.0f, 0.3f, 6},  {0.3f, -5.0f, 4},  {5.0f, -5.5f, 3}, {-2.0f, 2.0f, 7},
-        {2.0f, 0.0f, 2},   {-2.0f, 0.0f, 6},  {0.0f, -3.0f, 4},
+        {1.0f, 1.0f, 1},  {1.0f, -0.2f, 2}, {-1.0f, -1.0f, 5}, {0.0f, 0.0f, 6},  {0.3f, 5.0f, 0},
+        {-0.3f, 5.0f, 0}, {-5.0f, 0.3f, 6}, {0.3f, -5.0f, 4},  {5.0f, -5.5f, 3}, {-2.0f, 2.0f, 7},
+        {2.0f, 0.0f, 2},  {-2.0f, 0.0f, 6}, {0.0f, -3.0f, 4},
     };
     for (const Case& c : cases)
     {

@@ -64,10 +64,12 @@ TEST(NativeHelpers, CullPointsToRectsChecksItsArrays)
 {
     FloatArray accepted = quarn::Array<float>::New(6);
     Outputs out;
-    EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>(
-        [&] { Cull(accepted, out, Floats({1, 1, 2}), 2, nullptr, 0, 1.0f, false); }));
-    EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>(
-        [&] { Cull(accepted, out, Floats({1, 1}), 1, Floats({1, 1}), 2, 1.0f, false); }));
+    EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>([&] {
+        Cull(accepted, out, Floats({1, 1, 2}), 2, nullptr, 0, 1.0f, false);
+    }));
+    EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>([&] {
+        Cull(accepted, out, Floats({1, 1}), 1, Floats({1, 1}), 2, 1.0f, false);
+    }));
     EXPECT_TRUE(
         Raises<quarn::ArgumentOutOfRangeException>([&] { Cull(accepted, out, nullptr, 1, nullptr, 0, 1.0f, false); }));
 
@@ -75,18 +77,17 @@ TEST(NativeHelpers, CullPointsToRectsChecksItsArrays)
     // their start values.
     static std::vector<std::string> s_Reports;
     s_Reports.clear();
-    quarn::LogHandler previous = quarn::SetLogHandler(
-        [](quarn::LogSeverity severity, const char* message) {
-            if (severity == quarn::LogSeverity::Error)
-                s_Reports.push_back(message);
-        });
+    quarn::LogHandler previous = quarn::SetLogHandler([](quarn::LogSeverity severity, const char* message) {
+        if (severity == quarn::LogSeverity::Error)
+            s_Reports.push_back(message);
+    });
     Cull(quarn::Array<float>::New(3), out, Floats({1, 1, 2, 2}), 2, nullptr, 0, 1.0f, false);
     quarn::SetLogHandler(previous);
     EXPECT_EQ(out.acceptedCount, 0);
     EXPECT_EQ(out.bestIndex, 0);
     EXPECT_EQ(out.bestDistanceSq, 0.0f);
-    EXPECT_EQ(s_Reports, (std::vector<std::string>{
-                             "CullPointsToRects: 2 candidates do not fit an output of 1 points; refused"}));
+    EXPECT_EQ(s_Reports,
+              (std::vector<std::string>{"CullPointsToRects: 2 candidates do not fit an output of 1 points; refused"}));
 }
 
 }  // namespace GameTests::native_helpers_tests

@@ -99,8 +99,12 @@ TEST(Geometry2D, IntersectSegments)
         {"crossing", Segment2D(0, 0, 4, 4), Segment2D(0, 4, 4, 0), false, true, {2, 2}},
         {"touching at an end", Segment2D(0, 0, 2, 0), Segment2D(2, -1, 2, 1), false, true, {2, 0}},
         // The crossing is at t = 1.0000005 on the first segment.
-        {"just past the end, within tolerance", Segment2D(0, 0, 1, 0), Segment2D(1.0000005f, -1, 1.0000005f, 1),
-         false, true, {1.0000005f, 0}},
+        {"just past the end, within tolerance",
+         Segment2D(0, 0, 1, 0),
+         Segment2D(1.0000005f, -1, 1.0000005f, 1),
+         false,
+         true,
+         {1.0000005f, 0}},
         {"past the end", Segment2D(0, 0, 1, 0), Segment2D(1.5f, -1, 1.5f, 1), false, false, {0, 0}},
         {"past the end, lines", Segment2D(0, 0, 1, 0), Segment2D(1.5f, -1, 1.5f, 1), true, true, {1.5f, 0}},
         {"parallel apart", Segment2D(0, 0, 4, 0), Segment2D(0, 1, 4, 1), true, false, {0, 0}},
@@ -283,8 +287,9 @@ TEST(Geometry2D, ClipTriangleToRectWeldsTheWholeList)
     Geometry2D::ClipTriangleToRect({5.002f, 5.0f}, {9, 5}, {9, 9}, rect, out);
     EXPECT_TRUE((*out)[4].Equals(Vector2(5.002f, 5.0f)));
 
-    EXPECT_TRUE(Raises<quarn::NullReferenceException>(
-        [&] { Geometry2D::ClipTriangleToRect({-3, 0}, {-1, 0}, {-2, 1}, rect, nullptr); }));
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] {
+        Geometry2D::ClipTriangleToRect({-3, 0}, {-1, 0}, {-2, 1}, rect, nullptr);
+    }));
 }
 
 }  // namespace GameTests::geometry2d_tests

@@ -68,14 +68,23 @@ TEST(Triangulation, ScanOrderOfSmallOutlines)
         {"triangle, untested", Points({{0, 0}, {1, 0}, {2, 0}}), true, true, {0, 1, 2}},
         // Corner 0 lies straight between corners 4 and 1: convex under
         // both windings, clipped as a degenerate triangle.
-        {"straight corner, clockwise", Points({{1, 0}, {0, 0}, {0, 1}, {2, 1}, {2, 0}}), true, true,
+        {"straight corner, clockwise",
+         Points({{1, 0}, {0, 0}, {0, 1}, {2, 1}, {2, 0}}),
+         true,
+         true,
          {4, 0, 1, 4, 1, 2, 2, 3, 4}},
-        {"straight corner, counter-clockwise", Points({{1, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 0}}), false, true,
+        {"straight corner, counter-clockwise",
+         Points({{1, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 0}}),
+         false,
+         true,
          {4, 0, 1, 4, 1, 2, 2, 3, 4}},
         // Corner 5 (3, 0) lies on the line of corner 0's straight corner too:
         // it blocks that ear, and the first ear is corner 1.
-        {"straight corner blocked by a corner on its line", Points({{1, 0}, {0, 0}, {0, 1}, {3, 1}, {3, 0}, {2, 0}}),
-         true, true, {0, 1, 2, 5, 0, 2, 5, 2, 3, 3, 4, 5}},
+        {"straight corner blocked by a corner on its line",
+         Points({{1, 0}, {0, 0}, {0, 1}, {3, 1}, {3, 0}, {2, 0}}),
+         true,
+         true,
+         {0, 1, 2, 5, 0, 2, 5, 2, 3, 3, 4, 5}},
         // Arrows pointing right with a reflex corner at (1, 1): no triangle
         // spans the notch.
         {"arrow, reflex corner last", Points({{0, 2}, {3, 1}, {0, 0}, {1, 1}}), true, true, {3, 0, 1, 1, 2, 3}},
@@ -136,14 +145,15 @@ TEST(Triangulation, FailuresAndErrors)
     indices->Clear();
     EXPECT_FALSE(Geometry2D::Triangulate(Points({{nan, 0}, {0, nan}, {nan, nan}, {1, 1}}), indices));
 
-    EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>(
-        [&] { Geometry2D::Triangulate(Points({{0, 0}, {1, 1}}), indices); }));
+    EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>([&] {
+        Geometry2D::Triangulate(Points({{0, 0}, {1, 1}}), indices);
+    }));
     EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>(
         [&] { Geometry2D::TriangulateWinding(Points({}), indices, false); }));
-    EXPECT_TRUE(Raises<quarn::NullReferenceException>(
-        [&] { Geometry2D::Triangulate(nullptr, indices); }));
-    EXPECT_TRUE(Raises<quarn::NullReferenceException>(
-        [&] { Geometry2D::Triangulate(Points({{0, 0}, {0, 1}, {1, 0}}), nullptr); }));
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { Geometry2D::Triangulate(nullptr, indices); }));
+    EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] {
+        Geometry2D::Triangulate(Points({{0, 0}, {0, 1}, {1, 0}}), nullptr);
+    }));
 }
 
 // Random star-shaped polygons (corners at increasing angles around the
@@ -175,8 +185,8 @@ TEST(Triangulation, RandomStarShapedPolygons)
         float sum = 0.0f;
         for (std::int32_t t = 0; t < indices->Count(); t += 3)
         {
-            float area = TwiceArea((*points)[(*indices)[t]], (*points)[(*indices)[t + 1]],
-                                   (*points)[(*indices)[t + 2]]);
+            float area =
+                TwiceArea((*points)[(*indices)[t]], (*points)[(*indices)[t + 1]], (*points)[(*indices)[t + 2]]);
             EXPECT_GE(area * polygon, 0.0f) << "triangle " << t / 3;
             sum += area;
         }
