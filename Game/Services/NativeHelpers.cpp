@@ -46,7 +46,6 @@ void NativeHelpers::CullPointsToRects(FloatArray accepted, std::int32_t& accepte
                                       float secondExcludedX, float secondExcludedY, float secondExcludedWidth,
                                       float secondExcludedHeight)
 {
-    (void)kPluginReportsInstalled;
     acceptedCount = 0;
     bestIndex = 0;
     bestDistanceSq = 0.0f;

@@ -36,26 +36,21 @@ bool Geometry2D::IntersectOctilinear(std::int32_t dA, std::int32_t dB, Vector2& 
     out = Vector2::get_zero();
     if (dA == dB || dA == CompassDirection::Opposite(dB))
         return false;
-    Vector2 directionA = Direction8::ToVector(dA);
-    Vector2 directionB = Direction8::ToVector(dB);
-    // Line i is the first axis-aligned one, j the other.
-    Vector2 pointI, pointJ, directionI, directionJ;
-    if (directionA.x * directionA.y == 0.0f)
+    // Line i is the first of the two that is axis-aligned, j the other.
+    struct Line
     {
-        pointI = pA, directionI = directionA, pointJ = pB, directionJ = directionB;
-    }
-    else if (directionB.x * directionB.y == 0.0f)
-    {
-        pointI = pB, directionI = directionB, pointJ = pA, directionJ = directionA;
-    }
-    else
-    {
+        Vector2 point, direction;
+        bool AxisAligned() const { return direction.x * direction.y == 0.0f; }
+    };
+    const Line a{pA, Direction8::ToVector(dA)}, b{pB, Direction8::ToVector(dB)};
+    if (!a.AxisAligned() && !b.AxisAligned())
         return false;
-    }
-    if (directionI.x == 0.0f)
-        out = Vector2(pointI.x, pointJ.y + directionJ.y * (pointI.x - pointJ.x) / directionJ.x);
+    const Line& i = a.AxisAligned() ? a : b;
+    const Line& j = a.AxisAligned() ? b : a;
+    if (i.direction.x == 0.0f)
+        out = Vector2(i.point.x, j.point.y + j.direction.y * (i.point.x - j.point.x) / j.direction.x);
     else
-        out = Vector2(pointJ.x + directionJ.x * (pointI.y - pointJ.y) / directionJ.y, pointI.y);
+        out = Vector2(j.point.x + j.direction.x * (i.point.y - j.point.y) / j.direction.y, i.point.y);
     return true;
 }
 
