@@ -95,7 +95,7 @@ private:
     std::string FilePath() const;
 
     std::vector<LocalNotification> m_Scheduled;  // soonest first
-    std::string m_Path;                           // the file they were read from
+    std::string m_Path;                          // the file they were read from
     bool m_Loaded = false;
 };
 

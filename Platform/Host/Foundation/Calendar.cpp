@@ -54,11 +54,11 @@ struct KnownCalendar
     const char* icuType;
 };
 constexpr KnownCalendar kKnownCalendars[] = {
-    {kCalendarIdentifierGregorian, "gregorian"},      {kCalendarIdentifierBuddhist, "buddhist"},
-    {kCalendarIdentifierChinese, "chinese"},          {kCalendarIdentifierHebrew, "hebrew"},
-    {kCalendarIdentifierIslamic, "islamic"},          {kCalendarIdentifierIslamicCivil, "islamic-civil"},
-    {kCalendarIdentifierJapanese, "japanese"},        {kCalendarIdentifierRepublicOfChina, "roc"},
-    {kCalendarIdentifierPersian, "persian"},          {kCalendarIdentifierIndian, "indian"},
+    {kCalendarIdentifierGregorian, "gregorian"}, {kCalendarIdentifierBuddhist, "buddhist"},
+    {kCalendarIdentifierChinese, "chinese"},     {kCalendarIdentifierHebrew, "hebrew"},
+    {kCalendarIdentifierIslamic, "islamic"},     {kCalendarIdentifierIslamicCivil, "islamic-civil"},
+    {kCalendarIdentifierJapanese, "japanese"},   {kCalendarIdentifierRepublicOfChina, "roc"},
+    {kCalendarIdentifierPersian, "persian"},     {kCalendarIdentifierIndian, "indian"},
     {kCalendarIdentifierISO8601, "iso8601"},
 };
 

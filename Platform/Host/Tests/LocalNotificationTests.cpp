@@ -161,8 +161,8 @@ TEST(HostDevice, VersionsCompareByTheirNumbers)
         bool atLeast;
     };
     const Case cases[] = {
-        {"9.3", "4.0", true}, {"4.0", "4.0", true},  {"3.2", "4.0", false},  {"9.10", "9.9", true},
-        {"4", "4.0.0", true}, {"", "0", true},       {"10.0", "9.3", true},  {"9.3", "10", false},
+        {"9.3", "4.0", true}, {"4.0", "4.0", true}, {"3.2", "4.0", false}, {"9.10", "9.9", true},
+        {"4", "4.0.0", true}, {"", "0", true},      {"10.0", "9.3", true}, {"9.3", "10", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsVersionAtLeast(c.version, c.minimum), c.atLeast) << c.version << " vs " << c.minimum;
@@ -351,13 +351,16 @@ TEST(HostHeadlessScript, ParsesTheNotificationCommands)
          "line 1: remote-notification: the JSON argument is not JSON: Missing a name for object member. (at byte 1)"},
         {"1 local-notification {\"badge\": 1}", "line 1: local-notification: unknown key 'badge'"},
         {"0 local-notification {}", "line 1: the refresh number must be a whole number from 1"},
-        {"1 device-token", "line 1: device-token needs the token as an even number of hexadecimal digits (at most 512)"},
+        {"1 device-token",
+         "line 1: device-token needs the token as an even number of hexadecimal digits (at most 512)"},
         {"1 device-token abc",
          "line 1: device-token needs the token as an even number of hexadecimal digits (at most 512)"},
-        {"1 device-token 0g", "line 1: device-token needs the token as an even number of hexadecimal digits (at most 512)"},
+        {"1 device-token 0g",
+         "line 1: device-token needs the token as an even number of hexadecimal digits (at most 512)"},
         {"1 device-token 00 11",
          "line 1: device-token needs the token as an even number of hexadecimal digits (at most 512)"},
-        {"1 registration-failed 42", "line 1: registration-failed takes the error's description as a JSON text, or nothing"},
+        {"1 registration-failed 42",
+         "line 1: registration-failed takes the error's description as a JSON text, or nothing"},
         {"1 registration-failed unquoted",
          "line 1: registration-failed takes the error's description as a JSON text, or nothing"},
         {"2 quit\n1 device-token 00", "line 2: refresh 1 comes after refresh 2"},
@@ -447,9 +450,8 @@ TEST(HostApplication, ScheduledNotificationsFireWhenTheirDateComesButNotInTheBac
         schedule.Schedule(held);
     };
     EXPECT_EQ(RunHeadless(delegate, {}, "100 background\n150 foreground\n160 quit\n"), 0);
-    EXPECT_EQ(delegate.calls,
-              (std::vector<std::string>{"launched from missed", "launch", "active", "local soon @60", "resign",
-                                        "background", "foreground", "active", "local held @150", "resign",
-                                        "background", "terminate"}));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"launched from missed", "launch", "active", "local soon @60",
+                                                        "resign", "background", "foreground", "active",
+                                                        "local held @150", "resign", "background", "terminate"}));
     EXPECT_TRUE(schedule.GetScheduled().empty());
 }
