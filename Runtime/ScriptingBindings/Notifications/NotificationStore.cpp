@@ -246,6 +246,15 @@ void NotificationStore::AddLocal(const host::LocalNotification& notification)
         m_Local.pop_front();
 }
 
+void NotificationStore::Clear()
+{
+    // Swapped with empty ones, so that their memory goes too.
+    std::deque<std::unique_ptr<host::LocalNotification>>().swap(m_Local);
+    std::deque<std::unique_ptr<RemoteNotificationRecord>>().swap(m_Remote);
+    std::vector<uint8_t>().swap(m_DeviceToken);
+    m_RegistrationError = core::string();
+}
+
 void NotificationStore::AddRemote(std::unique_ptr<RemoteNotificationRecord> record)
 {
     m_Remote.push_back(std::move(record));
@@ -255,38 +264,39 @@ void NotificationStore::AddRemote(std::unique_ptr<RemoteNotificationRecord> reco
 
 namespace
 {
-// The local-notification module's tables.
+// The local-notification module's tables: made once, by the first init
+// pass; every clean-up pass (each engine shutdown, the last at process exit)
+// empties the store, whose lists then stay empty until the next hand-off.
 struct NotificationModuleTables
 {
     CalendarIdentifierTable calendars{host::Device::Current().GetInterfaceVersion()};
     NotificationStore store;
 };
-NotificationModuleTables* s_Tables = nullptr;
+std::optional<NotificationModuleTables> s_Tables;
 StaticInitCleanupRegistration s_TablesRegistration(&CreateNotificationModuleTables,
                                                    &DestroyNotificationModuleTables, 0);
 }  // namespace
 
 void CreateNotificationModuleTables(void*)
 {
-    if (s_Tables == nullptr)
-        s_Tables = new NotificationModuleTables();
+    if (!s_Tables)
+        s_Tables.emplace();
 }
 
-// The store's lists go with it.
 void DestroyNotificationModuleTables(void*)
 {
-    delete s_Tables;
-    s_Tables = nullptr;
+    if (s_Tables)
+        s_Tables->store.Clear();
 }
 
 NotificationStore* GetNotificationStore()
 {
-    return s_Tables != nullptr ? &s_Tables->store : nullptr;
+    return s_Tables ? &s_Tables->store : nullptr;
 }
 
 const CalendarIdentifierTable& GetCalendarIdentifierTable()
 {
-    if (s_Tables != nullptr)
+    if (s_Tables)
         return s_Tables->calendars;
     // Outside the registry's passes: the same table, made on demand.
     static const CalendarIdentifierTable table(host::Device::Current().GetInterfaceVersion());

@@ -18,10 +18,11 @@
 //   than kMaxPayloadEntries entries (dictionary entries and list items) or
 //   kMaxPayloadBytes bytes of keys, texts and data. A refused payload is
 //   reported and nothing of it is stored.
-// - The store and the CalendarIdentifierTable are made by the start-up
-//   registry's init pass (the local-notification module's tables) and
-//   destroyed by its clean-up; before that (or after) the hand-offs do
-//   nothing and the table answers as the one of this system would.
+// - The store and the CalendarIdentifierTable are made once, by the start-up
+//   registry's first init pass (the local-notification module's tables);
+//   each clean-up pass (an engine shutdown, the last at process exit)
+//   empties the store. Before the first init the hand-offs do nothing and
+//   the table answers as the one of this system would.
 // - A LocalNotificationHolder owns one platform notification (none when the
 //   platform has no local notifications); a RemoteNotificationRecord is
 //   owned by whoever made it (a managed RemoteNotification's Destroy frees
@@ -104,6 +105,8 @@ public:
     void AddRemote(std::unique_ptr<RemoteNotificationRecord> record);
     void SetDeviceToken(std::vector<uint8_t> token) { m_DeviceToken = std::move(token); }
     void SetRegistrationError(const core::string& text) { m_RegistrationError = text; }
+    // Empties the lists and forgets the token and the error.
+    void Clear();
 
     const std::deque<std::unique_ptr<host::LocalNotification>>& GetLocal() const { return m_Local; }
     const std::deque<std::unique_ptr<RemoteNotificationRecord>>& GetRemote() const { return m_Remote; }
@@ -117,11 +120,12 @@ private:
     core::string m_RegistrationError;
 };
 
-// The module's store and calendar table (null before the start-up registry's
-// init pass and after its clean-up).
+// The module's store (null before the start-up registry's first init pass)
+// and calendar table.
 NotificationStore* GetNotificationStore();
-// The registry's pair for them (tests run them on their own; a second
-// creation keeps what is there).
+// The registry's pair for them (tests run them on their own): the first
+// creation makes them, a later one keeps what is there; the clean-up
+// empties the store.
 void CreateNotificationModuleTables(void* userData);
 void DestroyNotificationModuleTables(void* userData);
 const CalendarIdentifierTable& GetCalendarIdentifierTable();
