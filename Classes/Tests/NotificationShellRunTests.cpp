@@ -17,7 +17,6 @@
 #include "Platform/Host/Foundation/NotificationCenter.h"
 #include "Platform/Host/LocalNotification.h"
 #include "Platform/System/PlatformSystem.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/ScriptingBindings/Notifications/NotificationStore.h"
 
 using namespace shell_test;
@@ -77,7 +76,7 @@ struct StoreAtEnd
     std::string error;
 };
 
-class RecordingController : public OmbraAppController
+class StoreRecordingController : public OmbraAppController
 {
 public:
     void WillTerminate() override
@@ -111,7 +110,7 @@ TEST(NotificationShellRun, AScriptsNotificationsArePostedAndKept)
 {
     ShellBundle bundle;
     NotificationObserver observer;
-    RecordingController controller;
+    StoreRecordingController controller;
     const int status =
         RunQuietly(controller, bundle, {"--frames", "30"},
                    "5 remote-notification {\"aps\": {\"alert\": \"Line 3 is full\", \"badge\": 3}, \"map\": \"Paris\"}\n"
@@ -150,31 +149,34 @@ TEST(NotificationShellRun, AScheduledNotificationFiresInTheRunAndAMissedOneArriv
     host::LocalNotificationSchedule::Shared().Schedule(missed);
     SetApplicationFoldersRoot(previousRoot);
 
-    struct Controller final : RecordingController
+    struct Controller final : StoreRecordingController
     {
         bool DidFinishLaunching(const host::Value& options) override
         {
-            const bool launched = RecordingController::DidFinishLaunching(options);
+            const bool launched = StoreRecordingController::DidFinishLaunching(options);
             atLaunch = LastLocalBody();
             host::LocalNotification soon;
-            soon.fireDate = host::CurrentDate() + 0.5;
+            soon.fireDate = scheduledFor = host::CurrentDate() + 0.5;
             soon.alertBody = "Half a second later";
             host::LocalNotificationSchedule::Shared().Schedule(soon);
             return launched;
         }
         void DidReceiveLocalNotification(const host::LocalNotification& notification) override
         {
-            RecordingController::DidReceiveLocalNotification(notification);
-            firedInFrame = GetTimeManager().GetFrameCount();
+            StoreRecordingController::DidReceiveLocalNotification(notification);
+            firedAt = host::CurrentDate();
         }
         std::string atLaunch;
-        int64_t firedInFrame = -1;
+        double scheduledFor = 0.0;
+        double firedAt = 0.0;
     } controller;
     NotificationObserver observer;
     EXPECT_EQ(RunQuietly(controller, bundle, {"--frames", "45"}), 0);
     EXPECT_EQ(controller.atLaunch, "Missed while away") << "handed to the store at launch, without a post";
     EXPECT_EQ(observer.posted, std::vector<std::string>{"kOmbraDidReceiveLocalNotification Half a second later"});
     EXPECT_EQ(controller.atEnd.local, (std::vector<std::string>{"Missed while away", "Half a second later"}));
-    EXPECT_GE(controller.firedInFrame, 25);
-    EXPECT_LE(controller.firedInFrame, 32);
+    // Due after 30 refreshes of the run's virtual clock, delivered by the
+    // refresh that reaches the date.
+    EXPECT_GE(controller.firedAt, controller.scheduledFor);
+    EXPECT_LT(controller.firedAt, controller.scheduledFor + 1.5 / 60.0);
 }
