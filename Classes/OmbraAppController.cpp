@@ -205,7 +205,7 @@ void OmbraAppController::DidReceiveRemoteNotification(const host::Value& userInf
 }
 
 void OmbraAppController::DidReceiveRemoteNotificationWithCompletion(const host::Value& userInfo,
-                                                                   const host::FetchCompletion& completion)
+                                                                    const host::FetchCompletion& completion)
 {
     DidReceiveRemoteNotification(userInfo);
     if (completion)

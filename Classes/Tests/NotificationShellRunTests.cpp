@@ -111,12 +111,12 @@ TEST(NotificationShellRun, AScriptsNotificationsArePostedAndKept)
     ShellBundle bundle;
     NotificationObserver observer;
     StoreRecordingController controller;
-    const int status =
-        RunQuietly(controller, bundle, {"--frames", "30"},
-                   "5 remote-notification {\"aps\": {\"alert\": \"Line 3 is full\", \"badge\": 3}, \"map\": \"Paris\"}\n"
-                   "6 device-token c0ffee\n"
-                   "7 local-notification {\"alertBody\": \"Rush hour\", \"userInfo\": {\"day\": 4}}\n"
-                   "8 registration-failed\n");
+    const int status = RunQuietly(
+        controller, bundle, {"--frames", "30"},
+        "5 remote-notification {\"aps\": {\"alert\": \"Line 3 is full\", \"badge\": 3}, \"map\": \"Paris\"}\n"
+        "6 device-token c0ffee\n"
+        "7 local-notification {\"alertBody\": \"Rush hour\", \"userInfo\": {\"day\": 4}}\n"
+        "8 registration-failed\n");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(observer.posted,
               (std::vector<std::string>{

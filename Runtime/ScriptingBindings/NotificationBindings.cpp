@@ -241,8 +241,8 @@ void RemoteNotification_Destroy(ManagedObject self)
 
 void RegisterNotificationBindings()
 {
-    using quarn::ScriptingAddInternalCall;
     using host::LocalNotification;
+    using quarn::ScriptingAddInternalCall;
 #define OMBRA_LOCAL(NAME) "OmbraEngine.iOS.LocalNotification::" NAME
 #define OMBRA_REMOTE(NAME) "OmbraEngine.iOS.RemoteNotification::" NAME
     ScriptingAddInternalCall(OMBRA_LOCAL("InitWrapper"), &LocalNotification_InitWrapper);

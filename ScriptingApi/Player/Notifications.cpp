@@ -166,13 +166,13 @@ void LocalNotification::set_soundName(quarn::Ref<quarn::String> value)
 
 quarn::Ref<quarn::String> LocalNotification::get_defaultSoundName()
 {
-    OMBRA_INTERNAL_CALL(quarn::String*(), OMBRA_LOCAL_NOTIFICATION("get_defaultSoundName()"));
+    OMBRA_INTERNAL_CALL(quarn::String * (), OMBRA_LOCAL_NOTIFICATION("get_defaultSoundName()"));
     return call();
 }
 
 quarn::Ref<quarn::Object> LocalNotification::get_userInfo()
 {
-    OMBRA_INTERNAL_CALL(quarn::Object*(quarn::Object*), OMBRA_LOCAL_NOTIFICATION("get_userInfo()"));
+    OMBRA_INTERNAL_CALL(quarn::Object * (quarn::Object*), OMBRA_LOCAL_NOTIFICATION("get_userInfo()"));
     return call(this);
 }
 
@@ -219,7 +219,7 @@ quarn::Ref<quarn::String> RemoteNotification::get_soundName()
 
 quarn::Ref<quarn::Object> RemoteNotification::get_userInfo()
 {
-    OMBRA_INTERNAL_CALL(quarn::Object*(quarn::Object*), OMBRA_REMOTE_NOTIFICATION("get_userInfo()"));
+    OMBRA_INTERNAL_CALL(quarn::Object * (quarn::Object*), OMBRA_REMOTE_NOTIFICATION("get_userInfo()"));
     return call(this);
 }
 

@@ -306,16 +306,25 @@ std::string WriteTypedJsonValue(const Value& value)
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+namespace
+{
+// Iterative: deeply nested input cannot exhaust the stack.
+bool ParseDocument(const std::string& text, rapidjson::Document& document, std::string& error)
+{
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    if (!document.HasParseError())
+        return true;
+    error = std::string(rapidjson::GetParseError_En(document.GetParseError())) + " (at byte " +
+            std::to_string(document.GetErrorOffset()) + ")";
+    return false;
+}
+}  // namespace
+
 bool ParseTypedJsonValue(const std::string& text, Value& out, std::string& error)
 {
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (document.HasParseError())
-    {
-        error = std::string(rapidjson::GetParseError_En(document.GetParseError())) + " (at byte " +
-                std::to_string(document.GetErrorOffset()) + ")";
+    if (!ParseDocument(text, document, error))
         return false;
-    }
     if (!FromTypedJson(document, out, 0))
     {
         error = "not a typed value (or nested more than " + std::to_string(kMaxDepth) + " levels deep)";
@@ -327,14 +336,8 @@ bool ParseTypedJsonValue(const std::string& text, Value& out, std::string& error
 bool ParseJsonValue(const std::string& text, Value& out, std::string& error)
 {
     rapidjson::Document document;
-    // Iterative: deeply nested input cannot exhaust the stack.
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (document.HasParseError())
-    {
-        error = std::string(rapidjson::GetParseError_En(document.GetParseError())) + " (at byte " +
-                std::to_string(document.GetErrorOffset()) + ")";
+    if (!ParseDocument(text, document, error))
         return false;
-    }
     if (!FromJson(document, out, 0))
     {
         error = "values nested more than " + std::to_string(kMaxDepth) + " levels deep";

@@ -255,10 +255,9 @@ host::Value ListToPlatform(ScriptingManagedObject list, int depth)
         Unboxed<int32_t>(InvokeByName(list, "get_Count", "System.Collections.Generic.ICollection`1.get_Count"));
     int32_t first = 0;
     void* arguments[] = {&first};
-    const bool bytes =
-        count > 0 && IsOfClass(InvokeByName(list, "get_Item", "System.Collections.Generic.IList`1.get_Item",
-                                            arguments, 1),
-                               Common().byte);
+    const bool bytes = count > 0 && IsOfClass(InvokeByName(list, "get_Item",
+                                                           "System.Collections.Generic.IList`1.get_Item", arguments, 1),
+                                              Common().byte);
     const char* explicitGetEnumerator = "System.Collections.Generic.IEnumerable`1.GetEnumerator";
     const auto current = [](ScriptingManagedObject enumerator) {
         return InvokeByName(enumerator, "get_Current", "System.Collections.IEnumerator.get_Current");

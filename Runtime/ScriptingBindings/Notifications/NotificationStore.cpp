@@ -51,7 +51,43 @@ struct PayloadSize
     int depth = 0;
     size_t entries = 0;
     size_t bytes = 0;
+    bool malformedText = false;
 };
+
+// Well-formed UTF-8: no stray or missing continuation bytes, no overlong
+// forms, no surrogates, nothing above U+10FFFF. Managed text would turn
+// each bad sequence into U+FFFD, so two different keys could become one.
+bool IsWellFormedUtf8(std::string_view text)
+{
+    for (size_t at = 0; at < text.size();)
+    {
+        const auto byte = [&](size_t k) { return uint8_t(text[k]); };
+        const uint8_t lead = byte(at);
+        const size_t length = lead < 0x80                    ? 1
+                              : lead >= 0xc2 && lead <= 0xdf ? 2
+                              : lead >= 0xe0 && lead <= 0xef ? 3
+                              : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                             : 0;
+        if (length == 0 || at + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((byte(at + k) & 0xc0) != 0x80)
+                return false;
+        // The second byte's range that rules out overlong forms, surrogates
+        // and code points above U+10FFFF.
+        if ((lead == 0xe0 && byte(at + 1) < 0xa0) || (lead == 0xed && byte(at + 1) > 0x9f) ||
+            (lead == 0xf0 && byte(at + 1) < 0x90) || (lead == 0xf4 && byte(at + 1) > 0x8f))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+void MeasureText(const std::string& text, PayloadSize& size)
+{
+    size.bytes += text.size();
+    size.malformedText = size.malformedText || !IsWellFormedUtf8(text);
+}
 
 // Measures a value, stopping early once it is over a limit.
 void Measure(const host::Value& value, int level, PayloadSize& size)
@@ -61,7 +97,7 @@ void Measure(const host::Value& value, int level, PayloadSize& size)
         return;
     switch (value.GetKind())
     {
-    case host::Value::Kind::Text: size.bytes += value.AsText().size(); break;
+    case host::Value::Kind::Text: MeasureText(value.AsText(), size); break;
     case host::Value::Kind::Data: size.bytes += value.AsData().size(); break;
     case host::Value::Kind::List:
         for (const host::Value& item : value.AsList())
@@ -74,7 +110,7 @@ void Measure(const host::Value& value, int level, PayloadSize& size)
         for (const auto& [key, item] : value.AsDictionary())
         {
             ++size.entries;
-            size.bytes += key.size();
+            MeasureText(key, size);
             Measure(item, level + 1, size);
         }
         break;
@@ -95,8 +131,7 @@ std::optional<int32_t> IntegerReading(const host::Value& value)
 {
     switch (value.GetKind())
     {
-    case host::Value::Kind::Integer:
-        return int32_t(std::clamp<int64_t>(value.AsInteger(), INT32_MIN, INT32_MAX));
+    case host::Value::Kind::Integer: return int32_t(std::clamp<int64_t>(value.AsInteger(), INT32_MIN, INT32_MAX));
     case host::Value::Kind::Real: return ClampToInt32(value.AsReal());
     case host::Value::Kind::Boolean: return value.AsBoolean() ? 1 : 0;
     case host::Value::Kind::Text: {
@@ -179,6 +214,8 @@ std::unique_ptr<RemoteNotificationRecord> ParseRemoteNotificationPayload(const h
         error = Format("the payload has more than %zu entries", kMaxPayloadEntries);
     else if (size.bytes > kMaxPayloadBytes)
         error = Format("the payload holds more than %zu bytes", kMaxPayloadBytes);
+    else if (size.malformedText)
+        error = "the payload holds a text that is not UTF-8";
     if (!error.empty())
         return nullptr;
 
@@ -204,10 +241,10 @@ namespace
 {
 // The platform's identifiers in the order of the managed CalendarIdentifier.
 constexpr const char* kCalendarIdentifiers[CalendarIdentifierTable::kIndexCount] = {
-    host::kCalendarIdentifierGregorian,       host::kCalendarIdentifierBuddhist, host::kCalendarIdentifierChinese,
-    host::kCalendarIdentifierHebrew,          host::kCalendarIdentifierIslamic,  host::kCalendarIdentifierIslamicCivil,
-    host::kCalendarIdentifierJapanese,        host::kCalendarIdentifierRepublicOfChina,
-    host::kCalendarIdentifierPersian,         host::kCalendarIdentifierIndian,   host::kCalendarIdentifierISO8601,
+    host::kCalendarIdentifierGregorian, host::kCalendarIdentifierBuddhist,        host::kCalendarIdentifierChinese,
+    host::kCalendarIdentifierHebrew,    host::kCalendarIdentifierIslamic,         host::kCalendarIdentifierIslamicCivil,
+    host::kCalendarIdentifierJapanese,  host::kCalendarIdentifierRepublicOfChina, host::kCalendarIdentifierPersian,
+    host::kCalendarIdentifierIndian,    host::kCalendarIdentifierISO8601,
 };
 // Entries from this index on came with the system version below.
 constexpr int kFirstLaterCalendar = 7;
@@ -273,8 +310,8 @@ struct NotificationModuleTables
     NotificationStore store;
 };
 std::optional<NotificationModuleTables> s_Tables;
-StaticInitCleanupRegistration s_TablesRegistration(&CreateNotificationModuleTables,
-                                                   &DestroyNotificationModuleTables, 0);
+StaticInitCleanupRegistration s_TablesRegistration(&CreateNotificationModuleTables, &DestroyNotificationModuleTables,
+                                                   0);
 }  // namespace
 
 void CreateNotificationModuleTables(void*)

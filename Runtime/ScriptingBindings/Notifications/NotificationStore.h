@@ -16,8 +16,9 @@
 // - A remote payload comes from outside: ParseRemoteNotificationPayload
 //   refuses one nested deeper than kMaxPayloadDepth levels, or holding more
 //   than kMaxPayloadEntries entries (dictionary entries and list items) or
-//   kMaxPayloadBytes bytes of keys, texts and data. A refused payload is
-//   reported and nothing of it is stored.
+//   kMaxPayloadBytes bytes of keys, texts and data, and one whose keys or
+//   texts are not well-formed UTF-8. A refused payload is reported and
+//   nothing of it is stored.
 // - The store and the CalendarIdentifierTable are made once, by the start-up
 //   registry's first init pass (the local-notification module's tables);
 //   each clean-up pass (an engine shutdown, the last at process exit)
@@ -71,7 +72,7 @@ inline constexpr size_t kMaxPayloadBytes = 64 * 1024;
 // a dictionary's "body" text and "show-view" flag), the badge (a number or
 // numeric text) and the sound name (a text); every other top-level entry
 // goes to the user info. Null, with the reason, for a payload beyond the
-// limits or one that is not a dictionary.
+// limits, with malformed text, or one that is not a dictionary.
 std::unique_ptr<RemoteNotificationRecord> ParseRemoteNotificationPayload(const host::Value& payload,
                                                                          core::string& error);
 

@@ -138,8 +138,9 @@ TEST_F(NotificationBindings, PlatformValuesBecomeManagedCollectionsDatesAndNumbe
          Dictionary({{"small", Value::Integer(1, 's')}, {"list", Value::List({})}}), "Hashtable{list: ArrayList[]}"},
         {"null", Value(), "raises: Invalid key/value type."},
         {"pointer", Value::Pointer(nullptr), "raises: Invalid key/value type."},
-        {"ten levels", Nested(10), "ArrayList[ArrayList[ArrayList[ArrayList[ArrayList[ArrayList[ArrayList[ArrayList["
-                                   "ArrayList[ArrayList[String \"core\"]]]]]]]]]]"},
+        {"ten levels", Nested(10),
+         "ArrayList[ArrayList[ArrayList[ArrayList[ArrayList[ArrayList[ArrayList[ArrayList["
+         "ArrayList[ArrayList[String \"core\"]]]]]]]]]]"},
         {"eleven levels", Nested(11), "raises: The user info is nested more than 10 levels deep."},
     };
     for (const Case& c : cases)
@@ -249,13 +250,15 @@ TEST_F(NotificationBindings, RemotePayloadsBecomeRecordsWithinTheirLimits)
         const char* error;     // "" when it parses
     };
     const Case cases[] = {
-        {"an alert text and a badge beside one other entry", R"({"aps": {"alert": "Hello", "badge": 3}, "map": "Paris"})",
-         "Hello", 1, 3, "", R"(["dict",[["map",["text","Paris"]]]])", ""},
-        {"an alert dictionary without show-view", R"({"aps": {"alert": {"body": "B", "show-view": false}}})", "B", 0,
-         0, "", "", ""},
+        {"an alert text and a badge beside one other entry",
+         R"({"aps": {"alert": "Hello", "badge": 3}, "map": "Paris"})", "Hello", 1, 3, "",
+         R"(["dict",[["map",["text","Paris"]]]])", ""},
+        {"an alert dictionary without show-view", R"({"aps": {"alert": {"body": "B", "show-view": false}}})", "B", 0, 0,
+         "", "", ""},
         {"a numeric text badge and a sound", R"({"aps": {"badge": " 12 stations", "sound": "bell"}})", "", 1, 12,
          "bell", "", ""},
-        {"a text that is no number leaves the badge", R"({"aps": {"badge": "many", "alert": 5}})", "", 1, 0, "", "", ""},
+        {"a text that is no number leaves the badge", R"({"aps": {"badge": "many", "alert": 5}})", "", 1, 0, "", "",
+         ""},
         {"no aps", R"({"line": [1, 2]})", "", 1, 0, "", R"(["dict",[["line",["list",[["int","q",1],["int","q",2]]]]]])",
          ""},
         {"not a dictionary", "[1]", "", 0, 0, "", "", "the payload is not a dictionary"},
@@ -297,6 +300,30 @@ TEST_F(NotificationBindings, RemotePayloadsBecomeRecordsWithinTheirLimits)
     EXPECT_EQ(std::string(error.c_str()), "the payload is nested more than 10 levels deep");
     error.clear();
     EXPECT_NE(ParseRemoteNotificationPayload(Dictionary({{"deep", Nested(kMaxPayloadDepth - 2)}}), error), nullptr);
+
+    // Texts must be well-formed UTF-8, keys as much as values (two bad keys
+    // would both read as U+FFFD in managed code). Each row is tried as a
+    // value nested in "aps" and as a top-level key.
+    const std::pair<const char*, bool> texts[] = {
+        {"Gare de l'Est \xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x87", true},
+        {"a stray continuation \x80", false},
+        {"a lone lead \xc3", false},
+        {"a cut three-byte form \xe2\x82", false},
+        {"an overlong slash \xc0\xaf", false},
+        {"an overlong three-byte form \xe0\x80\xaf", false},
+        {"a surrogate \xed\xa0\x80", false},
+        {"above U+10FFFF \xf4\x90\x80\x80", false},
+        {"a byte UTF-8 never uses \xff", false},
+    };
+    for (const auto& [text, wellFormed] : texts)
+        for (const Value& payload : {Dictionary({{"aps", Dictionary({{"alert", Value::Text(text)}})}}),
+                                     Dictionary({{text, Value::Integer(1)}})})
+        {
+            error.clear();
+            EXPECT_EQ(ParseRemoteNotificationPayload(payload, error) != nullptr, wellFormed) << text;
+            EXPECT_EQ(std::string(error.c_str()), wellFormed ? "" : "the payload holds a text that is not UTF-8")
+                << text;
+        }
 }
 
 TEST_F(NotificationBindings, TheHandOffsKeepRecentCopiesTheTokenAndTheErrorText)
@@ -430,14 +457,17 @@ TEST_F(NotificationBindings, UserInfoGoesBothWaysAndABadValueChangesNothing)
 {
     auto notification = quarn::New<iOS::LocalNotification>();
     EXPECT_EQ(Describe(notification->get_userInfo().Get()), "Hashtable{}");
-    notification->set_userInfo(Table({{"token", quarn::New<quarn::List<std::uint8_t>>(
-                                                    std::initializer_list<std::uint8_t>{9, 8})},
-                                      {"line", quarn::Box<std::int32_t>(2)}}));
+    notification->set_userInfo(
+        Table({{"token", quarn::New<quarn::List<std::uint8_t>>(std::initializer_list<std::uint8_t>{9, 8})},
+               {"line", quarn::Box<std::int32_t>(2)}}));
     EXPECT_EQ(*Native(notification).userInfo.Find("token"), Value::Data({9, 8}));
-    EXPECT_EQ(Describe(notification->get_userInfo().Get()), "Hashtable{line: Int32 2, token: ArrayList[Byte 9, Byte 8]}");
+    EXPECT_EQ(Describe(notification->get_userInfo().Get()),
+              "Hashtable{line: Int32 2, token: ArrayList[Byte 9, Byte 8]}");
 
     const Value before = Native(notification).userInfo;
-    EXPECT_EQ(Raised([&] { notification->set_userInfo(Table({{"ok", quarn::Str("x")}, {"bad", quarn::New<quarn::Object>()}})); }),
+    EXPECT_EQ(Raised([&] {
+                  notification->set_userInfo(Table({{"ok", quarn::Str("x")}, {"bad", quarn::New<quarn::Object>()}}));
+              }),
               "OmbraException: Invalid key/value type.");
     EXPECT_EQ(Native(notification).userInfo, before);
     notification->set_userInfo(nullptr);
@@ -500,5 +530,6 @@ TEST_F(NotificationBindings, LocalNotificationsAScriptDropsAreFreedByTheCollecto
     EXPECT_TRUE(quarn::testing::CollectUntil([&] {
         quarn::RunPendingFinalizers();
         return LocalNotificationHolder::GetLiveCount() <= live + 2;
-    })) << LocalNotificationHolder::GetLiveCount() - live << " still held";
+    })) << LocalNotificationHolder::GetLiveCount() - live
+        << " still held";
 }
