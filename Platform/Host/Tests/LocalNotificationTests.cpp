@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "Platform/Host/Application.h"
 #include "Platform/Host/Device.h"
@@ -71,7 +72,7 @@ TEST(HostTimeZone, NamesAreFoundOnlyInsideTheSystemDatabase)
 {
     struct Case
     {
-        const char* name;
+        std::string name;
         bool found;
     };
     const Case cases[] = {
@@ -90,7 +91,7 @@ TEST(HostTimeZone, NamesAreFoundOnlyInsideTheSystemDatabase)
         {"zone.tab", false},
         {"Europe", false},  // a folder of the database, not a zone
         {"Europe/Paris\n", false},
-        {std::string(200, 'a').c_str(), false},
+        {std::string(200, 'a'), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TimeZone::WithName(c.name).has_value(), c.found) << "'" << c.name << "'";
