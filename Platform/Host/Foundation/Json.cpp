@@ -4,6 +4,7 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -311,12 +312,22 @@ namespace
 // Iterative: deeply nested input cannot exhaust the stack.
 bool ParseDocument(const std::string& text, rapidjson::Document& document, std::string& error)
 {
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (!document.HasParseError())
-        return true;
-    error = std::string(rapidjson::GetParseError_En(document.GetParseError())) + " (at byte " +
-            std::to_string(document.GetErrorOffset()) + ")";
-    return false;
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    document.ParseStream<rapidjson::kParseIterativeFlag>(stream);
+    if (document.HasParseError())
+    {
+        error = std::string(rapidjson::GetParseError_En(document.GetParseError())) + " (at byte " +
+                std::to_string(document.GetErrorOffset()) + ")";
+        return false;
+    }
+    // The parser stops at a NUL as at the end: the whole text is the value.
+    if (stream.Tell() < text.size())
+    {
+        error = std::string(rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular)) + " (at byte " +
+                std::to_string(stream.Tell()) + ")";
+        return false;
+    }
+    return true;
 }
 }  // namespace
 
