@@ -12,6 +12,7 @@
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Foundation/UserDefaults.h"
 #include "Platform/System/ApplicationBundle.h"
+#include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/FileSystem/FileSystem.h"
@@ -20,6 +21,7 @@
 #include "Runtime/ObjectModel/Named/NamedObject.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Persistence/Transfer/JsonReadTransfer.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/GlobalManagers/GlobalManagersLoading.h"
 #include "Runtime/Player/Input/InputManager.h"
@@ -146,10 +148,15 @@ ShellBundle::ShellBundle()
     // data has it: the engine's calls into managed code find their methods.
     const std::pair<int64_t, Object*> scripts = Manager(ManagerIndex::QuarnManager);
     static_cast<QuarnManager*>(scripts.second)->GetAssemblyNames().push_back("OmbraEngine.dll");
-    WriteFile(kGlobalGameManagersPath, {Manager(ManagerIndex::PlayerSettings), Manager(ManagerIndex::InputManager),
-                                        Manager(ManagerIndex::TimeManager), Manager(ManagerIndex::GraphicsSettings),
-                                        Manager(ManagerIndex::BuildSettings), Manager(ManagerIndex::QualitySettings),
-                                        Manager(ManagerIndex::RuntimeInitializeOnLoadManager), scripts});
+    // The build is this engine's (a build settings object without a version
+    // counts as one of an engine too old to run).
+    const std::pair<int64_t, Object*> build = Manager(ManagerIndex::BuildSettings);
+    JsonReadTransfer version(R"({"m_Version": "5.6.3f1"})");
+    build.second->VirtualTransfer(version);
+    WriteFile(kGlobalGameManagersPath,
+              {Manager(ManagerIndex::PlayerSettings), Manager(ManagerIndex::InputManager),
+               Manager(ManagerIndex::TimeManager), Manager(ManagerIndex::GraphicsSettings), build,
+               Manager(ManagerIndex::QualitySettings), Manager(ManagerIndex::RuntimeInitializeOnLoadManager), scripts});
     WriteFile(kGlobalGameManagersAssetsPath,
               {{1, Stored(GetBuiltinType(BuiltinType::PreloadData), kGlobalGameManagersAssetsPath, 1)}});
     FileSystem::SetCurrentDirectory(previous.c_str());
@@ -178,7 +185,9 @@ int RunShell(OmbraAppController& controller, const std::string& bundleFolder, st
 {
     ResetShellProcessState();
     const std::string previousBundle = GetBundlePath();
+    const std::string previousRoot = GetApplicationFoldersRoot();
     SetBundlePath(bundleFolder);
+    SetApplicationFoldersRoot(bundleFolder + "/home");
     host::Bundle::Main().ReloadInfo();
     host::UserDefaults::Standard().SetFilePath(bundleFolder + "/UserDefaults.json");
 
@@ -203,6 +212,7 @@ int RunShell(OmbraAppController& controller, const std::string& bundleFolder, st
 
     ResetShellProcessState();
     host::UserDefaults::Standard().SetFilePath("");
+    SetApplicationFoldersRoot(previousRoot);
     SetBundlePath(previousBundle);
     host::Bundle::Main().ReloadInfo();
     return status;

@@ -2,6 +2,7 @@
 #include "Platform/Host/Foundation/NotificationCenter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +10,12 @@
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Device.h"
+#include "Platform/Host/Foundation/Date.h"
 #include "Platform/Host/Foundation/RunLoop.h"
+#include "Platform/Host/LocalNotification.h"
 #include "Platform/Host/Log.h"
 #include "Platform/Host/Screen.h"
+#include "Platform/Host/TerminationSignals.h"
 #include "Platform/Host/View.h"
 #include "Platform/Host/ViewController.h"
 
@@ -53,9 +57,13 @@ bool Options::Parse(int argc, const char* const* argv, Options& options, std::st
             options.headless = true;
         else if (std::strcmp(argument, "--frames") == 0)
         {
-            char* end = nullptr;
-            const long long frames = hasValue ? std::strtoll(argv[i + 1], &end, 10) : -1;
-            if (!hasValue || end == argv[i + 1] || *end != '\0' || frames < 0)
+            // The whole argument, in range: a count too large for the frame
+            // counter is refused, not clamped.
+            int64_t frames = -1;
+            const char* text = hasValue ? argv[i + 1] : "";
+            const char* textEnd = text + std::strlen(text);
+            const auto [end, status] = std::from_chars(text, textEnd, frames);
+            if (!hasValue || status != std::errc() || end != textEnd || frames < 0)
             {
                 error = "--frames needs a whole number of frames (0 or more)";
                 return false;
@@ -127,6 +135,7 @@ void Application::Reset()
     m_IdleTimerDisabled = false;
     m_TerminateRequested.store(false);
     m_FrameCount = 0;
+    m_LastFetchResult = -1;
 }
 
 void Application::SetIdleTimerDisabled(bool disabled)
@@ -240,6 +249,23 @@ public:
     void OnResize(Size points, double scale) override;
     void OnMemoryWarning() override { m_Delegate.DidReceiveMemoryWarning(); }
     void OnQuit() override { Application::Shared().Terminate(); }
+    void OnLocalNotification(const LocalNotification& notification) override
+    {
+        m_Delegate.DidReceiveLocalNotification(notification);
+    }
+    void OnRemoteNotification(const Value& payload) override
+    {
+        m_Delegate.DidReceiveRemoteNotificationWithCompletion(
+            payload, [](BackgroundFetchResult result) { Application::Shared().SetLastBackgroundFetchResult(result); });
+    }
+    void OnDeviceToken(const std::vector<uint8_t>& token) override
+    {
+        m_Delegate.DidRegisterForRemoteNotifications(token);
+    }
+    void OnRegistrationFailure(const Error& error) override
+    {
+        m_Delegate.DidFailToRegisterForRemoteNotifications(error);
+    }
 
 private:
     struct ActiveTouch
@@ -255,6 +281,7 @@ private:
     };
 
     void Launch();
+    void DeliverDueLocalNotifications();
     void BecomeActive();
     void ResignActive();
     void EnterBackground();
@@ -286,10 +313,6 @@ void LoopInputPump()
     if (s_Loop != nullptr)
         s_Loop->PumpInput();
 }
-void OnTerminateSignal(int)
-{
-    Application::Shared().Terminate();
-}
 
 namespace
 {
@@ -308,7 +331,13 @@ void ApplicationLoop::Launch()
     Device::Current().SetOrientation(portrait ? kOrientationPortrait : kOrientationLandscapeRight);
     application.SetStatusBarOrientationOnly(portrait ? kOrientationPortrait : kOrientationLandscapeRight);
 
-    const Value options = Value::Dictionary();
+    // Notifications that came due while the application was not running: the
+    // newest is the one it is opened from.
+    const std::vector<LocalNotification> missed = LocalNotificationSchedule::Shared().TakeDue(CurrentDate());
+    Value options = Value::Dictionary();
+    if (!missed.empty())
+        options.Set(kApplicationLaunchOptionsLocalNotificationKey,
+                    Value::Pointer(const_cast<LocalNotification*>(&missed.back())));
     m_Delegate.WillFinishLaunching(options);
     m_Delegate.DidFinishLaunching(options);
     PostLifeCycle(kApplicationDidFinishLaunchingNotification);
@@ -316,6 +345,14 @@ void ApplicationLoop::Launch()
     DrainAndLayout();
     BecomeActive();
     DrainAndLayout();
+}
+
+void ApplicationLoop::DeliverDueLocalNotifications()
+{
+    if (Application::Shared().GetState() == ApplicationState::Background)
+        return;
+    for (const LocalNotification& notification : LocalNotificationSchedule::Shared().TakeDue(CurrentDate()))
+        m_Delegate.DidReceiveLocalNotification(notification);
 }
 
 void ApplicationLoop::BecomeActive()
@@ -351,6 +388,7 @@ void ApplicationLoop::EnterBackground()
 
 void ApplicationLoop::End()
 {
+    TerminationSignals::EndingBegan();
     EnterBackground();
     m_Delegate.WillTerminate();
     PostLifeCycle(kApplicationWillTerminateNotification);
@@ -517,6 +555,7 @@ int ApplicationLoop::Run()
         m_Backend.WaitForRefresh(*this);
         FlushTouches();
         DrainAndLayout();
+        DeliverDueLocalNotifications();
         if (application.IsTerminateRequested())
             break;
         const int fired = RefreshDisplayLinks(m_Backend.Now());
@@ -576,18 +615,15 @@ int ApplicationMain(int argc, const char* const* argv, ApplicationDelegate& dele
     RunLoop& runLoop = RunLoop::Main();
     runLoop.SetClock(&LoopClock);
     runLoop.SetInputPump(&LoopInputPump);
-    struct sigaction action = {};
-    action.sa_handler = &OnTerminateSignal;
-    struct sigaction oldInterrupt = {}, oldTerminate = {};
-    sigaction(SIGINT, &action, &oldInterrupt);
-    sigaction(SIGTERM, &action, &oldTerminate);
+    BeginRunDates();
+    // Until everything below is done: a signal during the end is absorbed.
+    TerminationSignals signals;
 
     const int status = loop.Run();
 
-    sigaction(SIGINT, &oldInterrupt, nullptr);
-    sigaction(SIGTERM, &oldTerminate, nullptr);
     InvalidateAllDisplayLinks();
     runLoop.DiscardTasks();
+    EndRunDates();
     runLoop.SetInputPump(nullptr);
     runLoop.SetClock(nullptr);
     s_Loop = nullptr;
