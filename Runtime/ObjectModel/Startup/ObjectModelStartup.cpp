@@ -46,6 +46,8 @@ OMBRA_STARTUP_STEP(StartupStep::TypeRegistry, &InstallTypeRegistry, &RemoveTypeR
 AdditionalClassesScope::AdditionalClassesScope(RegisterClassesFunction registerClasses)
 {
     ASSERT_MAIN_THREAD();
+    if (registerClasses == nullptr)
+        return;
     if (IsStartupStepInstalled(StartupStep::TypeRegistry))
     {
         AssertMsg(false, "Additional classes were given while the type registry's start-up row is installed: they "

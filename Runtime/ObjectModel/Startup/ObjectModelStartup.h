@@ -15,7 +15,7 @@
 //   row); making one while the row is installed is refused (asserted: its
 //   classes could never be registered).
 // - One scope at a time; a second one while one is in place is asserted and
-//   left without effect.
+//   left without effect. A scope without a function (null) does nothing.
 // - The function runs once per install of the row, on the main thread, with
 //   the process-wide registry holding the engine's classes (not yet numbered).
 
