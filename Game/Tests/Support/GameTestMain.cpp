@@ -46,10 +46,16 @@ float RandomRange(float, float)
     return EngineDouble::s_RandomRange;
 }
 
+void MousePosition(OmbraEngine::Vector3* position)
+{
+    *position = EngineDouble::s_MousePosition;
+}
+
 const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.DebugLogHandler::Internal_Log", &InternalLog);
     quarn::ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstanceFromType", &CreateScriptableObject);
     quarn::ScriptingAddInternalCall("OmbraEngine.Random::Range", &RandomRange);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::INTERNAL_get_mousePosition", &MousePosition);
     return true;
 }();
 
