@@ -235,8 +235,7 @@ float Matrix2D::GetRotation()
 
 Ref<quarn::String> Matrix2D::ToString()
 {
-    return OmbraEngine::EngineString::FormatValues("(a={0}, b={1}, c={2}, d={3}, tx={4}, ty={5})", a, b, c, d, tx,
-                                                   ty);
+    return OmbraEngine::EngineString::FormatValues("(a={0}, b={1}, c={2}, d={3}, tx={4}, ty={5})", a, b, c, d, tx, ty);
 }
 
 Matrix2D::Scratch::Scratch(Which which) : which_(which)

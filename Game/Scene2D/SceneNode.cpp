@@ -132,9 +132,7 @@ void SceneNode::QuarnDescribe(quarn::ClassBuilder<SceneNode>& quarnBuilder)
     QUARN_METHOD(DetachMultiTouch);
 }
 
-SceneNode::SceneNode() : localMatrix(quarn::New<Matrix2D>()), concatenatedMatrix(quarn::New<Matrix2D>())
-{
-}
+SceneNode::SceneNode() : localMatrix(quarn::New<Matrix2D>()), concatenatedMatrix(quarn::New<Matrix2D>()) {}
 
 // ---- Virtual operations ----
 
@@ -204,9 +202,7 @@ void SceneNode::Invalidate(bool propagate)
         node->redrawPending = true;
 }
 
-void SceneNode::PlaceInLayer()
-{
-}
+void SceneNode::PlaceInLayer() {}
 
 void SceneNode::HandleAddedToContainer(Ref<SceneContainer> newContainer)
 {
@@ -240,9 +236,7 @@ Ref<Matrix2D> SceneNode::get_ConcatenatedMatrix()
     return concatenatedMatrix;
 }
 
-void SceneNode::HandleMatrixUpdated()
-{
-}
+void SceneNode::HandleMatrixUpdated() {}
 
 Ref<Matrix2D> SceneNode::get_InverseConcatenatedMatrix()
 {
@@ -526,9 +520,8 @@ Vector2 SceneNode::GetLocalTouchPosition(Ref<SceneTouch> touch)
 void SceneNode::RotateAroundPointRelative(float px, float py, float deltaDegrees)
 {
     Matrix2D::Scratch m(Matrix2D::Scratch::A);
-    Vector2 before =
-        m->SetScaleRotateTranslate(0.0f, 0.0f, scaleX, scaleY, rotation * kAroundPointRadiansPerDegree)
-            ->TransformPoint(-px, -py);
+    Vector2 before = m->SetScaleRotateTranslate(0.0f, 0.0f, scaleX, scaleY, rotation * kAroundPointRadiansPerDegree)
+                         ->TransformPoint(-px, -py);
     rotation += deltaDegrees;
     Vector2 after = m->SetScaleRotateTranslate(0.0f, 0.0f, scaleX, scaleY, rotation * kAroundPointRadiansPerDegree)
                         ->TransformPoint(-px, -py);

@@ -5,9 +5,7 @@ namespace Game
 
 using quarn::Ref;
 
-TouchManager::TouchManager() : multiTouchTargets(quarn::New<Targets>()), captureTargets(quarn::New<Targets>())
-{
-}
+TouchManager::TouchManager() : multiTouchTargets(quarn::New<Targets>()), captureTargets(quarn::New<Targets>()) {}
 
 void TouchManager::AddSingleTouchTarget(Ref<quarn::Object> target)
 {

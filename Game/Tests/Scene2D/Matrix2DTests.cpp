@@ -39,8 +39,8 @@ struct Reference
     // this, then o.
     Reference Then(const Reference& o) const
     {
-        return {a * o.a + b * o.c,           a * o.b + b * o.d,           c * o.a + d * o.c,
-                c * o.b + d * o.d,           tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
+        return {a * o.a + b * o.c, a * o.b + b * o.d,          c * o.a + d * o.c,
+                c * o.b + d * o.d, tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
     }
     Reference Inverse() const
     {
@@ -127,10 +127,13 @@ TEST(Matrix2D, EveryOperationAgainstTheDoublePrecisionReference)
          [](const Ref<Matrix2D>& m, const Ref<Matrix2D>&) { m->SetRotateScaleTranslate(5, -7, 2, 1, 0.3f); },
          [] { return Reference::RotateScaleTranslate(5, -7, 2, 1, 0.3f); }},
         {"Translate", [](const Ref<Matrix2D>& m, const Ref<Matrix2D>&) { m->Translate(10, -20); },
-         [] { return StartReference().Then({1, 0, 0, 1, 10, -20}); }},
-        {"Scale applies after the transform",
-         [](const Ref<Matrix2D>& m, const Ref<Matrix2D>&) { m->Scale(2, -0.5f); },
-         [] { return StartReference().Then({2, 0, 0, -0.5, 0, 0}); }},
+         [] {
+             return StartReference().Then({1, 0, 0, 1, 10, -20});
+         }},
+        {"Scale applies after the transform", [](const Ref<Matrix2D>& m, const Ref<Matrix2D>&) { m->Scale(2, -0.5f); },
+         [] {
+             return StartReference().Then({2, 0, 0, -0.5, 0, 0});
+         }},
         {"Rotate applies after the transform, translation included",
          [](const Ref<Matrix2D>& m, const Ref<Matrix2D>&) { m->Rotate(1.2f); },
          [] { return StartReference().Then(Rotation(1.2f)); }},
@@ -200,9 +203,9 @@ TEST(Matrix2D, ScaleRotateAndRotateScaleDifferUnlessTheAngleIsAMultipleOfAHalfTu
         bool differ;
     };
     const float pi = std::numbers::pi_v<float>;
-    const Case cases[] = {{0.0f, false}, {pi, false},      {-pi, false},  {2 * pi, false}, {0.1f, true},
-                          {0.5f, true},  {pi / 2, true},   {2.0f, true},  {-1.0f, true},   {3 * pi / 2, true},
-                          {pi / 4, true}, {-3 * pi / 4, true}};
+    const Case cases[] = {{0.0f, false}, {pi, false},        {-pi, false},   {2 * pi, false},
+                          {0.1f, true},  {0.5f, true},       {pi / 2, true}, {2.0f, true},
+                          {-1.0f, true}, {3 * pi / 2, true}, {pi / 4, true}, {-3 * pi / 4, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.angle);

@@ -78,9 +78,7 @@ public:
 };
 
 // A node that takes single touches and receives multi-touch arrays.
-class Scene2DTouchLeaf final : public Game::SceneNode,
-                               public Game::SingleTouchTarget,
-                               public Game::MultiTouchTarget
+class Scene2DTouchLeaf final : public Game::SceneNode, public Game::SingleTouchTarget, public Game::MultiTouchTarget
 {
 public:
     bool TouchBegan(Ref<Game::SceneTouch>) override { return true; }
@@ -94,6 +92,14 @@ public:
         QUARN_IMPLEMENTS(Game::SingleTouchTarget);
         QUARN_IMPLEMENTS(Game::MultiTouchTarget);
     }
+};
+
+// A count a delegate can capture.
+class Scene2DCounter final : public quarn::Object
+{
+public:
+    std::int32_t value = 0;
+    QUARN_CLASS("GameTests", Scene2DCounter, quarn::Object) { QUARN_FIELD(value); }
 };
 
 using HookLog = quarn::List<std::int32_t>;
