@@ -28,6 +28,28 @@ Values Read(const Ref<Matrix2D>& m)
     const Matrix2D& o = *m;
     return {o.a, o.b, o.c, o.d, o.tx, o.ty};
 }
+
+// A rotation by one angle, its sine and cosine evaluated once together.
+struct Rotation
+{
+    float sine;
+    float cosine;
+
+    static Rotation Of(float angle)
+    {
+        Rotation r;
+        ::sincosf(angle, &r.sine, &r.cosine);
+        return r;
+    }
+    // A column pair (u, v) becomes (cos·u − sin·v, sin·u + cos·v).
+    void Apply(float& u, float& v) const
+    {
+        const float nu = cosine * u - sine * v;
+        const float nv = sine * u + cosine * v;
+        u = nu;
+        v = nv;
+    }
+};
 }  // namespace
 
 Ref<Matrix2D> Matrix2D::Clone()
@@ -61,9 +83,7 @@ Ref<Matrix2D> Matrix2D::ResetToIdentity()
 
 Ref<Matrix2D> Matrix2D::SetScaleRotateTranslate(float x, float y, float sx, float sy, float angle)
 {
-    float sine;
-    float cosine;
-    ::sincosf(angle, &sine, &cosine);
+    const auto [sine, cosine] = Rotation::Of(angle);
     a = cosine * sx;
     b = sine * sx;
     c = -sine * sy;
@@ -75,9 +95,7 @@ Ref<Matrix2D> Matrix2D::SetScaleRotateTranslate(float x, float y, float sx, floa
 
 Ref<Matrix2D> Matrix2D::SetRotateScaleTranslate(float x, float y, float sx, float sy, float angle)
 {
-    float sine;
-    float cosine;
-    ::sincosf(angle, &sine, &cosine);
+    const auto [sine, cosine] = Rotation::Of(angle);
     a = cosine * sx;
     b = sine * sy;
     c = -sine * sx;
@@ -107,37 +125,18 @@ Ref<Matrix2D> Matrix2D::Scale(float sx, float sy)
 
 Ref<Matrix2D> Matrix2D::Rotate(float angle)
 {
-    float sine;
-    float cosine;
-    ::sincosf(angle, &sine, &cosine);
-    float na = cosine * a - sine * b;
-    float nb = sine * a + cosine * b;
-    float nc = cosine * c - sine * d;
-    float nd = sine * c + cosine * d;
-    float ntx = cosine * tx - sine * ty;
-    float nty = sine * tx + cosine * ty;
-    a = na;
-    b = nb;
-    c = nc;
-    d = nd;
-    tx = ntx;
-    ty = nty;
+    const Rotation turn = Rotation::Of(angle);
+    turn.Apply(a, b);
+    turn.Apply(c, d);
+    turn.Apply(tx, ty);
     return this;
 }
 
 Ref<Matrix2D> Matrix2D::RotateLinearPart(float angle)
 {
-    float sine;
-    float cosine;
-    ::sincosf(angle, &sine, &cosine);
-    float na = cosine * a - sine * b;
-    float nb = sine * a + cosine * b;
-    float nc = cosine * c - sine * d;
-    float nd = sine * c + cosine * d;
-    a = na;
-    b = nb;
-    c = nc;
-    d = nd;
+    const Rotation turn = Rotation::Of(angle);
+    turn.Apply(a, b);
+    turn.Apply(c, d);
     return this;
 }
 

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "Game/Scene2D/Matrix2D.h"
-#include "Game/Tests/Support/GameTestSupport.h"
+#include "Game/Tests/Scene2D/Scene2DTestSupport.h"
 
 namespace GameTests::matrix2d_tests
 {
 
 using Game::Matrix2D;
+using GameTests::scene2d::ExpectSame;
 using OmbraEngine::Vector2;
 using OmbraEngine::Vector3;
 using quarn::New;
@@ -67,16 +67,6 @@ void ExpectNear(const Ref<Matrix2D>& m, const Reference& r)
     EXPECT_NEAR(m->d, r.d, tolerance);
     EXPECT_NEAR(m->tx, r.tx, tolerance * 10);
     EXPECT_NEAR(m->ty, r.ty, tolerance * 10);
-}
-
-void ExpectSame(const Ref<Matrix2D>& m, const Ref<Matrix2D>& n)
-{
-    EXPECT_EQ(m->a, n->a);
-    EXPECT_EQ(m->b, n->b);
-    EXPECT_EQ(m->c, n->c);
-    EXPECT_EQ(m->d, n->d);
-    EXPECT_EQ(m->tx, n->tx);
-    EXPECT_EQ(m->ty, n->ty);
 }
 
 // The two matrices every case starts from.

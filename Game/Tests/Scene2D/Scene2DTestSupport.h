@@ -20,6 +20,17 @@ namespace GameTests::scene2d
 using quarn::New;
 using quarn::Ref;
 
+// The six values of two matrices equal to the bit.
+inline void ExpectSame(const Ref<Game::Matrix2D>& m, const Ref<Game::Matrix2D>& n)
+{
+    EXPECT_EQ(m->a, n->a);
+    EXPECT_EQ(m->b, n->b);
+    EXPECT_EQ(m->c, n->c);
+    EXPECT_EQ(m->d, n->d);
+    EXPECT_EQ(m->tx, n->tx);
+    EXPECT_EQ(m->ty, n->ty);
+}
+
 // A running framework for the length of a test: the behaviour instance, its
 // screen manager (origin at the centre of a 1024 × 768 screen) and touch
 // manager, two pixels per point. Everything is cleared again at the end.

@@ -3,8 +3,6 @@
 // hook activation on the way in and out, invalidation of subtrees, pre-order
 // redraws that skip clean subtrees, and the inverse child scale.
 
-#include <functional>
-
 #include "Game/Tests/Scene2D/Scene2DTestSupport.h"
 
 namespace GameTests::scene2d
@@ -48,7 +46,7 @@ TEST(SceneContainer, ChildListFollowsAScriptOfOperations)
     struct Step
     {
         const char* operation;
-        std::function<void(Fixture&)> apply;
+        void (*apply)(Fixture&);
         const char* order;  // bottom to top
     };
     const Step steps[] = {
@@ -192,16 +190,28 @@ TEST(SceneContainer, SubtreesJoinAndLeaveTheStageTopDown)
     EXPECT_FALSE(f['B']->get_Stage());  // its subtree left with it
 }
 
-TEST(SceneContainer, InvalidatingAContainerMarksItsWholeSubtree)
+// A container T holding a container I (holding leaf A) and then leaf B,
+// every flag cleared by a redraw.
+struct Nest
 {
     Ref<Scene2DBox> top = New<Scene2DBox>('T');
     Ref<Scene2DBox> inner = New<Scene2DBox>('I');
     Ref<Scene2DLeaf> a = New<Scene2DLeaf>('A');
     Ref<Scene2DLeaf> b = New<Scene2DLeaf>('B');
-    top->AddChild(inner);
-    inner->AddChild(a);
-    top->AddChild(b);
-    top->Redraw(false, false, false);
+
+    Nest()
+    {
+        top->AddChild(inner);
+        inner->AddChild(a);
+        top->AddChild(b);
+        top->Redraw(false, false, false);
+    }
+};
+
+TEST(SceneContainer, InvalidatingAContainerMarksItsWholeSubtree)
+{
+    Nest nest;
+    auto& [top, inner, a, b] = nest;
     for (const Ref<SceneNode>& node : {Ref<SceneNode>(top), Ref<SceneNode>(inner), Ref<SceneNode>(a)})
         ASSERT_FALSE(node->get_RedrawPending());
 
@@ -254,14 +264,8 @@ TEST(SceneContainer, RedrawNumbersDepthsInPreOrderAndSkipsCleanSubtrees)
 
 TEST(SceneContainer, AContainersChangeForcesItsDescendantsToRecompute)
 {
-    Ref<Scene2DBox> top = New<Scene2DBox>('T');
-    Ref<Scene2DBox> inner = New<Scene2DBox>('I');
-    Ref<Scene2DLeaf> a = New<Scene2DLeaf>('A');
-    Ref<Scene2DLeaf> b = New<Scene2DLeaf>('B');
-    top->AddChild(inner);
-    inner->AddChild(a);
-    top->AddChild(b);
-    top->Redraw(false, false, false);
+    Nest nest;
+    auto& [top, inner, a, b] = nest;
     const std::int32_t aBefore = a->matrixUpdates;
     const std::int32_t bBefore = b->matrixUpdates;
 
@@ -282,16 +286,20 @@ TEST(SceneContainer, NullChildrenRaiseNullReference)
 {
     Ref<SceneContainer> box = New<SceneContainer>();
     Ref<InverseScaleContainer> inverse = New<InverseScaleContainer>();
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        {"AddChild", [&] { box->AddChild(nullptr); }},
-        {"AddChildAtBack", [&] { box->AddChildAtBack(nullptr); }},
-        {"InverseScaleContainer::AddChild", [&] { inverse->AddChild(nullptr); }},
+    using Containers = void (*)(const Ref<SceneContainer>&, const Ref<InverseScaleContainer>&);
+    const std::pair<const char*, Containers> cases[] = {
+        {"AddChild", [](const Ref<SceneContainer>& b, const Ref<InverseScaleContainer>&) { b->AddChild(nullptr); }},
+        {"AddChildAtBack",
+         [](const Ref<SceneContainer>& b, const Ref<InverseScaleContainer>&) { b->AddChildAtBack(nullptr); }},
+        {"InverseScaleContainer::AddChild",
+         [](const Ref<SceneContainer>&, const Ref<InverseScaleContainer>& i) { i->AddChild(nullptr); }},
     };
-    for (const auto& [name, action] : cases)
+    for (const auto& [name, call] : cases)
     {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(Raises<quarn::NullReferenceException>(action));
+        EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { call(box, inverse); }));
         EXPECT_EQ(box->get_ChildCount(), 0);
+        EXPECT_EQ(inverse->get_ChildCount(), 0);
     }
 }
 

@@ -4,8 +4,6 @@
 // around a point, and the stage hooks (through a test hook kind and the
 // framework's own signals).
 
-#include <functional>
-
 #include "Game/Scene2D/FrameworkException.h"
 #include "Game/Tests/Scene2D/Scene2DTestSupport.h"
 
@@ -45,16 +43,6 @@ struct Chain
         return marks;
     }
 };
-
-void ExpectSame(const Ref<Matrix2D>& m, const Ref<Matrix2D>& n)
-{
-    EXPECT_EQ(m->a, n->a);
-    EXPECT_EQ(m->b, n->b);
-    EXPECT_EQ(m->c, n->c);
-    EXPECT_EQ(m->d, n->d);
-    EXPECT_EQ(m->tx, n->tx);
-    EXPECT_EQ(m->ty, n->ty);
-}
 
 void ExpectNear(Vector2 actual, Vector2 expected, float tolerance = 1e-4f)
 {
@@ -361,17 +349,18 @@ TEST(SceneNode, DerivedQueriesAndTreeOperationsWithoutAContainer)
 
 TEST(SceneNode, RenumberingWithoutAStageAndNullArgumentsRaiseNullReference)
 {
-    Ref<Scene2DLeaf> node = New<Scene2DLeaf>();
-    const std::pair<const char*, std::function<void()>> cases[] = {
-        {"renumbering off stage", [&] { node->UpdateDepthMatrixAlpha(false, true, false); }},
-        {"a null hook", [&] { node->AddHook(nullptr); }},
-        {"converting for a null node", [&] { node->OtherToLocal(nullptr, Vector2(0, 0)); }},
-        {"a null touch", [&] { node->GetLocalTouchPosition(nullptr); }},
+    using Call = void (*)(const Ref<Scene2DLeaf>&);
+    const std::pair<const char*, Call> cases[] = {
+        {"renumbering off stage", [](const Ref<Scene2DLeaf>& n) { n->UpdateDepthMatrixAlpha(false, true, false); }},
+        {"a null hook", [](const Ref<Scene2DLeaf>& n) { n->AddHook(nullptr); }},
+        {"converting for a null node", [](const Ref<Scene2DLeaf>& n) { n->OtherToLocal(nullptr, Vector2(0, 0)); }},
+        {"a null touch", [](const Ref<Scene2DLeaf>& n) { n->GetLocalTouchPosition(nullptr); }},
     };
-    for (const auto& [name, action] : cases)
+    for (const auto& [name, call] : cases)
     {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(Raises<quarn::NullReferenceException>(action));
+        Ref<Scene2DLeaf> node = New<Scene2DLeaf>();
+        EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { call(node); }));
     }
 }
 
