@@ -263,40 +263,33 @@ Ref<Matrix2D> SceneNode::get_ScreenInverseConcatenatedMatrix()
 // Each setter stores a changed value, marks what must be recomputed and asks
 // for a redraw; an equal value changes nothing.
 
-void SceneNode::set_X(float value)
+void SceneNode::StoreTransformValue(float& field, float value)
 {
-    if (x == value)
+    if (field == value)
         return;
-    x = value;
+    field = value;
     matrixDirty = true;
     Invalidate(true);
+}
+
+void SceneNode::set_X(float value)
+{
+    StoreTransformValue(x, value);
 }
 
 void SceneNode::set_Y(float value)
 {
-    if (y == value)
-        return;
-    y = value;
-    matrixDirty = true;
-    Invalidate(true);
+    StoreTransformValue(y, value);
 }
 
 void SceneNode::set_ScaleX(float value)
 {
-    if (scaleX == value)
-        return;
-    scaleX = value;
-    matrixDirty = true;
-    Invalidate(true);
+    StoreTransformValue(scaleX, value);
 }
 
 void SceneNode::set_ScaleY(float value)
 {
-    if (scaleY == value)
-        return;
-    scaleY = value;
-    matrixDirty = true;
-    Invalidate(true);
+    StoreTransformValue(scaleY, value);
 }
 
 void SceneNode::set_Scale(float value)
@@ -307,11 +300,7 @@ void SceneNode::set_Scale(float value)
 
 void SceneNode::set_Rotation(float degrees)
 {
-    if (rotation == degrees)
-        return;
-    rotation = degrees;
-    matrixDirty = true;
-    Invalidate(true);
+    StoreTransformValue(rotation, degrees);
 }
 
 void SceneNode::set_Pivot(Vector2 value)

@@ -236,6 +236,9 @@ public:
     QUARN_CLASS("Game", SceneNode, quarn::Object);
 
 private:
+    // A changed position, scale or rotation value: stored, matrix dirty,
+    // redraw requested; an equal one changes nothing.
+    void StoreTransformValue(float& field, float value);
     void ComputeLocalMatrix();
     // The three extra matrices from the concatenated one and the given
     // stage matrix (null: global = concatenated).
