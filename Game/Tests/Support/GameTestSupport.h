@@ -1,12 +1,14 @@
 #pragma once
 // What the game's tests share: the engine stand-ins the managed API calls
 // (the console behind Debug.Log, scriptable-object creation, the engine's
-// random range, the mouse position), a capture of the log lines, exception
-// checks and text helpers. The binary runs the collector in stress mode (GameTestMain.cpp),
-// so a managed reference kept where the collector cannot see it fails at once.
+// random range, the mouse position, the data paths and text resources), a
+// capture of the log lines, exception checks and text helpers. The binary
+// runs the collector in stress mode (GameTestMain.cpp), so a managed
+// reference kept where the collector cannot see it fails at once.
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,22 @@ struct EngineDouble
     static inline bool s_CreateDestroyed = false;
     // The mouse position in pixels that OmbraEngine.Input reports.
     static inline OmbraEngine::Vector3 s_MousePosition;
+    // What OmbraEngine.Application::get_dataPath and get_persistentDataPath answer.
+    static inline std::string s_DataPath;
+    static inline std::string s_PersistentDataPath;
+    // The engine's text resources by name (Resources.Load of a TextAsset),
+    // and how many loaded assets were unloaded since the last Reset.
+    static inline std::map<std::string, std::string> s_TextResources;
+    static inline int s_UnloadedAssets = 0;
     static void Reset()
     {
         s_RandomRange = 0.0f;
         s_CreateDestroyed = false;
         s_MousePosition = OmbraEngine::Vector3();
+        s_DataPath.clear();
+        s_PersistentDataPath.clear();
+        s_TextResources.clear();
+        s_UnloadedAssets = 0;
     }
 };
 
