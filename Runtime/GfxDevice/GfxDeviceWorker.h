@@ -92,7 +92,7 @@ private:
     bool ExecuteFrameCommand(std::uint32_t id, GfxCommandReader& reader);
     bool ExecuteComputeCommand(std::uint32_t id, GfxCommandReader& reader);
 
-    dynamic_array<std::uint8_t> m_ScratchData{kMemDynamicArray};
+    dynamic_array<std::uint8_t> m_ScratchData = dynamic_array<std::uint8_t>(kMemDynamicArray);
     Semaphore m_PresentSemaphore;
     Semaphore m_FenceSemaphore;
     Semaphore m_AckSemaphore;

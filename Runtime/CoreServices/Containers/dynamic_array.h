@@ -15,6 +15,8 @@
 // - Allocation failure is fatal (the memory manager reports it first).
 // - Not thread-safe; the label is fixed for the array's life unless
 //   `set_memory_label` is called while it owns nothing.
+// - A label is given in parentheses: `dynamic_array<int> a{kMemFoo}` does
+//   not compile (it would be a one-element array of numbers).
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +62,11 @@ public:
     {
         assign(values.begin(), values.end());
     }
+
+    // Braces around a label alone would make an array of numbers holding
+    // the label's value as its one element: write dynamic_array<T>(label).
+    dynamic_array(std::initializer_list<MemoryLabel>) requires(std::is_convertible_v<MemoryLabel, T> &&
+                                                               !std::is_same_v<T, MemoryLabel>) = delete;
 
     // Takes the source's label; reserves exactly the source's size.
     dynamic_array(const dynamic_array& other) : m_label(other.m_label)

@@ -22,6 +22,27 @@ TEST(DynamicArray, StartsEmptyWithTheDefaultLabel)
     EXPECT_EQ(array.get_memory_label(), kMemDynamicArray);
 }
 
+// A label in braces would pick the element list for arrays of numbers (one
+// element holding the label's value, the array under the default label): it
+// is refused at compile time; parentheses take the label.
+template <class T>
+constexpr bool kBracedLabelCompiles = requires
+{
+    dynamic_array<T>{kMemTempAlloc};
+};
+static_assert(!kBracedLabelCompiles<std::uint8_t> && !kBracedLabelCompiles<std::uint16_t>);
+static_assert(!kBracedLabelCompiles<std::int32_t> && !kBracedLabelCompiles<float>);
+static_assert(kBracedLabelCompiles<void*>, "no element list can hold a label: braces take it as the label");
+
+TEST(DynamicArray, ALabelInParenthesesGivesAnEmptyArrayUnderThatLabel)
+{
+    dynamic_array<std::uint8_t> bytes(kMemTempAlloc);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(bytes.get_memory_label(), kMemTempAlloc);
+    dynamic_array<std::uint8_t> listed{1, 2, 3};
+    EXPECT_EQ(listed.size(), 3u) << "element lists still work";
+}
+
 TEST(DynamicArray, PushBackDoublesTheCapacity)
 {
     dynamic_array<int> array;
