@@ -85,8 +85,14 @@ struct SerializeTraits
     static constexpr bool kIsBasicType = false;
     static constexpr bool kMatchTypeName = false;
     // A lower bound of the stored bytes of one value, used to refuse corrupt
-    // element counts before anything is allocated.
-    static constexpr size_t kMinimumStoredSize = 1;
+    // element counts before anything is allocated: the class's own
+    // kMinimumStoredSize when it declares one, else 1.
+    static constexpr size_t kMinimumStoredSize = [] {
+        if constexpr (requires { T::kMinimumStoredSize; })
+            return size_t(T::kMinimumStoredSize);
+        else
+            return size_t(1);
+    }();
     // Whether the value may hold object references: the reference remapping
     // skips values (and arrays of values) that cannot.
     static constexpr bool kMightContainPPtr = true;
