@@ -28,7 +28,7 @@
 #include <memory>
 
 #include "Platform/Host/Application.h"
-#include "Platform/Host/Value.h"
+#include "Platform/Host/Foundation/Value.h"
 
 namespace host
 {

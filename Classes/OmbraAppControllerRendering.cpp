@@ -12,18 +12,18 @@
 #include "Classes/ShellFlags.h"
 #include "Platform/Host/Application.h"
 #include "Platform/Host/DisplayLink.h"
+#include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/GLContext.h"
-#include "Platform/Host/RunLoop.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 
 namespace
 {
-int g_SelectedRenderingAPI = apiNone;
-bool g_RenderingAPISelected = false;
-std::unique_ptr<host::GLContext> g_SelectionContext;
-bool g_ProcessTouchesInRunLoop = false;
+int s_SelectedRenderingAPI = apiNone;
+bool s_RenderingAPISelected = false;
+std::unique_ptr<host::GLContext> s_SelectionContext;
+bool s_ProcessTouchesInRunLoop = false;
 
 // The list the command line asks for with "-gfx-api <gles2|gles3|gles31|metal>"
 // (0 entries: none asked for).
@@ -50,8 +50,8 @@ bool TryRenderingAPI(int api)
     case apiOpenGLES3:
         if (api == apiOpenGLES3 && !flags.osAtLeast7_0)
             return false;
-        g_SelectionContext = host::GLContext::Create(api);
-        return g_SelectionContext != nullptr;
+        s_SelectionContext = host::GLContext::Create(api);
+        return s_SelectionContext != nullptr;
     case apiMetal:
         // Metal is chosen when the framework gives its default device.
         return OmbraLoadMetal();
@@ -71,7 +71,7 @@ host::GLContext* MainDisplayContext()
 
 void OmbraAppController::SelectRenderingAPI()
 {
-    if (g_SelectedRenderingAPI != apiNone)
+    if (s_SelectedRenderingAPI != apiNone)
     {
         AssertMsg(false, "[OmbraAppController selectRenderingApi] called twice");
         return;
@@ -80,35 +80,35 @@ void OmbraAppController::SelectRenderingAPI()
     int count = CommandLineApiList(apis);
     if (count == 0)
         count = OmbraGetRenderingApiList(3, apis);
-    g_SelectedRenderingAPI = apiNone;
+    s_SelectedRenderingAPI = apiNone;
     for (int i = 0; i < count; ++i)
         if (TryRenderingAPI(apis[i]))
         {
-            g_SelectedRenderingAPI = apis[i];
+            s_SelectedRenderingAPI = apis[i];
             break;
         }
     // Headless, a machine without any OpenGL ES context still runs the
     // frames: the first OpenGL ES API of the list is kept, and device creation
     // falls back to the null device, which draws nothing.
-    if (g_SelectedRenderingAPI == apiNone && host::Application::Shared().IsHeadless())
+    if (s_SelectedRenderingAPI == apiNone && host::Application::Shared().IsHeadless())
         for (int i = 0; i < count; ++i)
             if (apis[i] == apiOpenGLES2 || apis[i] == apiOpenGLES3)
             {
                 ErrorString("No OpenGL ES context can be made on this machine: frames run without drawing");
-                g_SelectedRenderingAPI = apis[i];
+                s_SelectedRenderingAPI = apis[i];
                 break;
             }
-    g_RenderingAPISelected = true;
+    s_RenderingAPISelected = true;
 }
 
 int OmbraAppController::GetRenderingAPI() const
 {
-    if (!g_RenderingAPISelected)
+    if (!s_RenderingAPISelected)
     {
         AssertMsg(false, "[OmbraAppController renderingAPI] called before [OmbraAppController selectRenderingApi]");
         return apiNone;
     }
-    return g_SelectedRenderingAPI;
+    return s_SelectedRenderingAPI;
 }
 
 void OmbraAppController::CreateDisplayLink()
@@ -130,7 +130,7 @@ void OmbraAppController::CallbackFramerateChange(int framesPerSecond)
     int interval = framesPerSecond < 1 ? 1 : int(60.0f / float(framesPerSecond));
     if (interval < 1)
         interval = 1;
-    g_ProcessTouchesInRunLoop = interval == 1 && OmbraGetProcessorCount() > 1;
+    s_ProcessTouchesInRunLoop = interval == 1 && OmbraGetProcessorCount() > 1;
     if (m_DisplayLink != nullptr)
         m_DisplayLink->SetFrameInterval(interval);
 }
@@ -170,7 +170,7 @@ void OmbraAppController::Repaint()
 
 void OmbraAppController::ProcessTouchEvents()
 {
-    if (host::Application::Shared().IsIgnoringInteractionEvents() || !g_ProcessTouchesInRunLoop)
+    if (host::Application::Shared().IsIgnoringInteractionEvents() || !s_ProcessTouchesInRunLoop)
         return;
     host::RunLoop::Main().AcceptInput();
 }
@@ -179,9 +179,9 @@ void OmbraAppController::CallbackGfxInited()
 {
     if (m_MainDisplay != nullptr)
         m_MainDisplay->InitRendering();
-    if (g_SelectedRenderingAPI == apiOpenGLES2 || g_SelectedRenderingAPI == apiOpenGLES3)
-        InitRenderingGLES(g_SelectedRenderingAPI);
-    else if (g_SelectedRenderingAPI == apiMetal)
+    if (s_SelectedRenderingAPI == apiOpenGLES2 || s_SelectedRenderingAPI == apiOpenGLES3)
+        InitRenderingGLES(s_SelectedRenderingAPI);
+    else if (s_SelectedRenderingAPI == apiMetal)
         InitRenderingMTL();
     GetShellFlags().graphicsInitialised = true;
     ShouldAttachRenderDelegate();
@@ -237,24 +237,24 @@ void OmbraInitMainScreenRendering()
 
 int OmbraSelectedRenderingAPI()
 {
-    return g_SelectedRenderingAPI;
+    return s_SelectedRenderingAPI;
 }
 
 host::GLContext* OmbraGetSelectionEAGLContext()
 {
-    return g_SelectionContext.get();
+    return s_SelectionContext.get();
 }
 
 void ResetRenderingSelection()
 {
-    g_SelectedRenderingAPI = apiNone;
-    g_RenderingAPISelected = false;
-    g_SelectionContext.reset();
+    s_SelectedRenderingAPI = apiNone;
+    s_RenderingAPISelected = false;
+    s_SelectionContext.reset();
     OmbraReleaseMetalDevice();
-    g_ProcessTouchesInRunLoop = false;
+    s_ProcessTouchesInRunLoop = false;
 }
 
 bool OmbraIsProcessingTouchesInRunLoop()
 {
-    return g_ProcessTouchesInRunLoop;
+    return s_ProcessTouchesInRunLoop;
 }

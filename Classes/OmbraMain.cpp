@@ -26,9 +26,9 @@
 
 namespace
 {
-std::terminate_handler g_PreviousTerminate = nullptr;
+std::terminate_handler s_PreviousTerminate = nullptr;
 // The fixed marker whose address the module registration logs.
-const char g_ManagedModulesMarker = 0;
+const char kManagedModulesMarker = 0;
 
 std::string Demangled(const char* name)
 {
@@ -67,8 +67,8 @@ void OmbraUncaughtExceptionHandler()
         stack += std::string(symbols[i]) + "\n";
     std::free(symbols);
     host::Log("Uncaught exception: %s: %s\n%s", name.c_str(), reason.c_str(), stack.c_str());
-    if (g_PreviousTerminate != nullptr)
-        g_PreviousTerminate();
+    if (s_PreviousTerminate != nullptr)
+        s_PreviousTerminate();
     std::abort();
 }
 
@@ -103,7 +103,7 @@ bool IsVersionAtLeast(const char* version, const char* minimum)
 
 void OmbraInitShell()
 {
-    g_PreviousTerminate = std::set_terminate(&OmbraUncaughtExceptionHandler);
+    s_PreviousTerminate = std::set_terminate(&OmbraUncaughtExceptionHandler);
     const char* version = host::Device::Current().GetInterfaceVersion();
     ShellFlags& flags = GetShellFlags();
     flags.osAtLeast7_0 = IsVersionAtLeast(version, "7.0");
@@ -127,7 +127,7 @@ void OmbraInitFromCommandLine(int argc, const char** argv)
 
 void OmbraRegisterManagedModules()
 {
-    host::Log("-> registered mono modules %p\n", static_cast<const void*>(&g_ManagedModulesMarker));
+    host::Log("-> registered mono modules %p\n", static_cast<const void*>(&kManagedModulesMarker));
 }
 
 void OmbraClearFeatureSwitches()

@@ -12,7 +12,7 @@
 
 namespace
 {
-int g_LayerAPI = 0;
+int s_LayerAPI = 0;
 
 RenderingSurfaceParams WantedSurfaceParams()
 {
@@ -28,12 +28,12 @@ RenderingSurfaceParams WantedSurfaceParams()
 
 void OmbraRenderingView::InitializeForAPI(int api)
 {
-    g_LayerAPI = api;
+    s_LayerAPI = api;
 }
 
 int OmbraRenderingView::GetLayerAPI()
 {
-    return g_LayerAPI;
+    return s_LayerAPI;
 }
 
 OmbraView::OmbraView(host::Rect frame, double scale) : OmbraRenderingView(frame)

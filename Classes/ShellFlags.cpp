@@ -2,15 +2,15 @@
 
 namespace
 {
-ShellFlags g_ShellFlags;
+ShellFlags s_ShellFlags;
 }
 
 ShellFlags& GetShellFlags()
 {
-    return g_ShellFlags;
+    return s_ShellFlags;
 }
 
 void ResetShellFlags()
 {
-    g_ShellFlags = ShellFlags();
+    s_ShellFlags = ShellFlags();
 }

@@ -10,9 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 namespace
 {

@@ -19,8 +19,8 @@
 
 #include "Runtime/CoreServices/Containers/VertexData.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
-#include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
@@ -186,8 +186,8 @@ struct Scene
 class FakeShell final : public GLESShellHooks
 {
 public:
-    FakeShell() : m_Previous(gGLESShellHooks.Set(this)) {}
-    ~FakeShell() override { gGLESShellHooks.Set(m_Previous); }
+    FakeShell() : m_Previous(g_GLESShellHooks.Set(this)) {}
+    ~FakeShell() override { g_GLESShellHooks.Set(m_Previous); }
     bool CreateContext(int) override { return true; }
     void MakeMainContextCurrent() override {}
     void ClearCurrentContext() override {}

@@ -16,8 +16,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "Runtime/CoreServices/Memory/Allocators/StackAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/CoreServices/Memory/StackAllocator.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "Runtime/FileSystem/Utilities/WholeFileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/Api/ContextManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/ScriptingBindings/ScreenshotRequest.h"
 #include "Runtime/Textures/Image/Image.h"

@@ -47,19 +47,19 @@ namespace
 {
 // --- state ---------------------------------------------------------------------------------------
 
-std::unique_ptr<AssetCatalogFileSystemHandler> g_AssetCatalogHandler;
-bool g_SkipNextPauseMessage = false;
-bool g_PauseMessagePending = false;
-bool g_ResumeMessagePending = false;
-bool g_DisplaysUpdatedPending = false;
-bool g_InputStarted = false;
-bool g_EngineStarted = false;
-bool g_ShutDown = false;
-int64_t g_FramesRun = 0;
+std::unique_ptr<AssetCatalogFileSystemHandler> s_AssetCatalogHandler;
+bool s_SkipNextPauseMessage = false;
+bool s_PauseMessagePending = false;
+bool s_ResumeMessagePending = false;
+bool s_DisplaysUpdatedPending = false;
+bool s_InputStarted = false;
+bool s_EngineStarted = false;
+bool s_ShutDown = false;
+int64_t s_FramesRun = 0;
 
-DisplayEntry g_Displays[kMaxDisplays];
-bool g_DisplayFetched[kMaxDisplays] = {};
-int g_DisplayCount = 0;
+DisplayEntry s_Displays[kMaxDisplays];
+bool s_DisplayFetched[kMaxDisplays] = {};
+int s_DisplayCount = 0;
 
 // The shell's platform services for the player loop: the screen manager's
 // size and mouse-inside flag, and the target frame rate for the display link
@@ -82,7 +82,7 @@ public:
     }
     void TargetFrameRateChanged(int rate) override { OmbraFramerateChanged(GetDisplayLinkFrameRate(rate)); }
 };
-ShellPlatformHooks g_PlatformHooks;
+ShellPlatformHooks s_PlatformHooks;
 
 // A start failure: the text after three spaces, then exit code 1.
 [[noreturn]] void FailStart(const char* text)
@@ -101,7 +101,7 @@ void SendPauseMessage(bool paused)
 // Managed code hears of the displays only while the engine runs.
 bool EngineRuns()
 {
-    return g_EngineStarted && !g_ShutDown;
+    return s_EngineStarted && !s_ShutDown;
 }
 
 // The managed display list (RecreateDisplayList of OmbraEngine.Display): one
@@ -112,10 +112,10 @@ void RecreateManagedDisplayList()
     const ScriptingClassPtr intPtr = GetCommonScriptingClasses().intptr;
     if (method == nullptr || intPtr == nullptr)
         return;
-    ScriptingArrayPtr handles = ScriptingArrayNewOf(intPtr, size_t(g_DisplayCount));
-    for (int i = 0; i < g_DisplayCount; ++i)
+    ScriptingArrayPtr handles = ScriptingArrayNewOf(intPtr, size_t(s_DisplayCount));
+    for (int i = 0; i < s_DisplayCount; ++i)
         *static_cast<const void**>(ScriptingArrayElementAt(handles, size_t(i), int(sizeof(void*)))) =
-            g_Displays[i].screen;
+            s_Displays[i].screen;
     ManagedInvocation invocation(method);
     invocation.AddArray(handles);
     invocation.InvokeChecked();
@@ -137,25 +137,25 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
     const core::string bundle(bundlePath != nullptr ? bundlePath : "");
     const core::string dataFolder = AppendPathName(bundle, core::string("Data"));
     const core::string managedFolder = AppendPathName(dataFolder, core::string("Managed"));
-    g_ShutDown = false;
+    s_ShutDown = false;
 
     const char* const* arguments = GetCommandLineArguments();
     const char* program = GetCommandLineArgumentCount() > 0 && arguments != nullptr ? arguments[0] : nullptr;
     if (!StartManagedRuntime(managedFolder, program))
         FailStart("QUARN intialization failed");
 
-    if (g_AssetCatalogHandler == nullptr)
-        g_AssetCatalogHandler = std::make_unique<AssetCatalogFileSystemHandler>("res:", GetAssetCatalogFolder());
+    if (s_AssetCatalogHandler == nullptr)
+        s_AssetCatalogHandler = std::make_unique<AssetCatalogFileSystemHandler>("res:", GetAssetCatalogFolder());
     if (FileSystem* files = GetFileSystem(); files != nullptr && !files->IsPathMounted("res:"))
-        files->Mount(g_AssetCatalogHandler.get());
+        files->Mount(s_AssetCatalogHandler.get());
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStart("engine intialization failed");
-    g_EngineStarted = true;
+    s_EngineStarted = true;
 
     GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = &OmbraPlayerLoopIOSStep;
     InstallSendMessageDelivery();
-    gPlayerPlatformHooks.Set(&g_PlatformHooks);
+    g_PlayerPlatformHooks.Set(&s_PlatformHooks);
 
     ScreenManagerIPhone& screen = GetScreenManager();
     const AutorotationSettings rotation = GetAutorotationSettings();
@@ -185,18 +185,18 @@ void OmbraLoadFirstScene()
 
 void OmbraShutdown()
 {
-    if (g_ShutDown)
+    if (s_ShutDown)
         return;
-    g_ShutDown = true;
-    if (g_AssetCatalogHandler != nullptr)
+    s_ShutDown = true;
+    if (s_AssetCatalogHandler != nullptr)
     {
         if (FileSystem* files = GetFileSystem())
-            files->Unmount(g_AssetCatalogHandler.get());
-        g_AssetCatalogHandler.reset();
+            files->Unmount(s_AssetCatalogHandler.get());
+        s_AssetCatalogHandler.reset();
     }
     RemoveSendMessageDelivery();
-    if (gPlayerPlatformHooks.GetInstalled() == &g_PlatformHooks)
-        gPlayerPlatformHooks.Set(nullptr);
+    if (g_PlayerPlatformHooks.GetInstalled() == &s_PlatformHooks)
+        g_PlayerPlatformHooks.Set(nullptr);
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] == &OmbraPlayerLoopIOSStep)
         GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = nullptr;
     StartupTimingMark("shutdown: shell services");
@@ -205,7 +205,7 @@ void OmbraShutdown()
     // a surface record can only be given back while its device exists.
     OmbraReleaseDisplaySurfaces();
     StartupTimingMark("shutdown: display surfaces released");
-    if (g_EngineStarted)
+    if (s_EngineStarted)
     {
         PlayerCleanup(true);
         PrefsSave();
@@ -216,9 +216,9 @@ void OmbraShutdown()
     DestroyGraphicsDevice();
     StartupTimingMark("shutdown: graphics device destroyed");
     RuntimeCleanup();
-    g_EngineStarted = false;
-    g_InputStarted = false;
-    g_SkipNextPauseMessage = g_PauseMessagePending = g_ResumeMessagePending = g_DisplaysUpdatedPending = false;
+    s_EngineStarted = false;
+    s_InputStarted = false;
+    s_SkipNextPauseMessage = s_PauseMessagePending = s_ResumeMessagePending = s_DisplaysUpdatedPending = false;
     ResetDisplayTable();
     // The engine is gone. A quit handler may keep the application running:
     // from here on its ticks, life-cycle callbacks and surface re-creations
@@ -230,7 +230,7 @@ void OmbraShutdown()
 
 bool OmbraIsShutDown()
 {
-    return g_ShutDown;
+    return s_ShutDown;
 }
 
 // --- per frame -------------------------------------------------------------------------------------
@@ -240,8 +240,8 @@ void OmbraRunFrame()
     SetBatchMode(false);
     SetRenderingEnabled(true);
     PlayerLoop();
-    ++g_FramesRun;
-    if (g_FramesRun == 1)
+    ++s_FramesRun;
+    if (s_FramesRun == 1)
         StartupTimingMark("first frame");
 
     const InputManager* input = GetInputManagerPtr();
@@ -261,10 +261,10 @@ void OmbraUpdateInput()
 {
     if (GetPlayerPause() != 0)
         return;
-    if (!g_InputStarted)
+    if (!s_InputStarted)
     {
         OmbraResetInput();
-        g_InputStarted = true;
+        s_InputStarted = true;
     }
     OmbraEndTouchFrame();
 }
@@ -276,25 +276,25 @@ void OmbraRepaintHook()
 
 int64_t OmbraGetFramesRun()
 {
-    return g_FramesRun;
+    return s_FramesRun;
 }
 
 void OmbraPlayerLoopIOSStep()
 {
-    if (g_DisplaysUpdatedPending)
+    if (s_DisplaysUpdatedPending)
     {
-        g_DisplaysUpdatedPending = false;
-        if (PlayerManagedCalls* managed = gPlayerManagedCalls.Get())
+        s_DisplaysUpdatedPending = false;
+        if (PlayerManagedCalls* managed = g_PlayerManagedCalls.Get())
             managed->FireDisplaysUpdated();
     }
-    if (g_PauseMessagePending)
+    if (s_PauseMessagePending)
     {
-        g_PauseMessagePending = false;
+        s_PauseMessagePending = false;
         SendPauseMessage(true);
     }
-    if (g_ResumeMessagePending)
+    if (s_ResumeMessagePending)
     {
-        g_ResumeMessagePending = false;
+        s_ResumeMessagePending = false;
         SendPauseMessage(false);
     }
 }
@@ -313,9 +313,9 @@ void OmbraWarnIfNotMainThread()
 void OmbraPause(int paused)
 {
     OmbraWarnIfNotMainThread();
-    if (!g_SkipNextPauseMessage)
+    if (!s_SkipNextPauseMessage)
         SendPauseMessage(paused == 1);
-    g_SkipNextPauseMessage = false;
+    s_SkipNextPauseMessage = false;
     SetPlayerPause(paused != 0 ? kPlayerPaused : 0, true);
     PrefsSave();
 }
@@ -328,19 +328,19 @@ bool OmbraIsPaused()
 void OmbraQueuePauseMessage()
 {
     OmbraWarnIfNotMainThread();
-    if (OmbraIsPaused() || g_ResumeMessagePending)
+    if (OmbraIsPaused() || s_ResumeMessagePending)
         return;
-    g_SkipNextPauseMessage = true;
-    g_PauseMessagePending = true;
+    s_SkipNextPauseMessage = true;
+    s_PauseMessagePending = true;
 }
 
 void OmbraQueueResumeMessage()
 {
     OmbraWarnIfNotMainThread();
-    if (!OmbraIsPaused() || g_PauseMessagePending)
+    if (!OmbraIsPaused() || s_PauseMessagePending)
         return;
-    g_SkipNextPauseMessage = true;
-    g_ResumeMessagePending = true;
+    s_SkipNextPauseMessage = true;
+    s_ResumeMessagePending = true;
 }
 
 void OmbraSetFocus(bool focused)
@@ -511,43 +511,43 @@ void ResetDisplayTable()
 {
     for (int i = 0; i < kMaxDisplays; ++i)
     {
-        g_Displays[i] = DisplayEntry();
-        g_DisplayFetched[i] = false;
+        s_Displays[i] = DisplayEntry();
+        s_DisplayFetched[i] = false;
     }
-    g_DisplayCount = 0;
+    s_DisplayCount = 0;
 }
 
 int OmbraGetDisplayTableCount()
 {
-    return g_DisplayCount;
+    return s_DisplayCount;
 }
 
 void OmbraUpdateDisplayList(const host::Screen* const* screens, int count)
 {
-    g_DisplaysUpdatedPending = true;
+    s_DisplaysUpdatedPending = true;
     const std::span<const host::Screen* const> given(screens, size_t(std::max(0, count)));
-    for (int i = 0; i < g_DisplayCount; ++i)
-        if (std::find(given.begin(), given.end(), g_Displays[i].screen) == given.end())
-            g_Displays[i].screen = nullptr;
+    for (int i = 0; i < s_DisplayCount; ++i)
+        if (std::find(given.begin(), given.end(), s_Displays[i].screen) == given.end())
+            s_Displays[i].screen = nullptr;
     for (const host::Screen* screen : given)
     {
         if (screen == nullptr)
             continue;
-        const auto known = std::find_if(g_Displays, g_Displays + g_DisplayCount,
+        const auto known = std::find_if(s_Displays, s_Displays + s_DisplayCount,
                                         [screen](const DisplayEntry& entry) { return entry.screen == screen; });
-        if (known != g_Displays + g_DisplayCount)
+        if (known != s_Displays + s_DisplayCount)
             continue;
-        auto free = std::find_if(g_Displays, g_Displays + g_DisplayCount,
+        auto free = std::find_if(s_Displays, s_Displays + s_DisplayCount,
                                  [](const DisplayEntry& entry) { return entry.screen == nullptr; });
-        if (free == g_Displays + g_DisplayCount)
+        if (free == s_Displays + s_DisplayCount)
         {
-            if (g_DisplayCount == kMaxDisplays)
+            if (s_DisplayCount == kMaxDisplays)
                 continue;
-            free = &g_Displays[g_DisplayCount++];
+            free = &s_Displays[s_DisplayCount++];
         }
         *free = DisplayEntry{screen, 0, 0};
     }
-    for (bool& fetched : g_DisplayFetched)
+    for (bool& fetched : s_DisplayFetched)
         fetched = false;
     if (EngineRuns())
         RecreateManagedDisplayList();
@@ -555,22 +555,22 @@ void OmbraUpdateDisplayList(const host::Screen* const* screens, int count)
 
 const DisplayEntry* OmbraGetDisplay(int index)
 {
-    if (index < 0 || index >= g_DisplayCount || g_Displays[index].screen == nullptr)
+    if (index < 0 || index >= s_DisplayCount || s_Displays[index].screen == nullptr)
         return nullptr;
-    if (!g_DisplayFetched[index])
+    if (!s_DisplayFetched[index])
     {
-        OmbraGetDisplayRenderingSize(g_Displays[index].screen, &g_Displays[index].renderingWidth,
-                                     &g_Displays[index].renderingHeight);
-        g_DisplayFetched[index] = true;
+        OmbraGetDisplayRenderingSize(s_Displays[index].screen, &s_Displays[index].renderingWidth,
+                                     &s_Displays[index].renderingHeight);
+        s_DisplayFetched[index] = true;
     }
-    return &g_Displays[index];
+    return &s_Displays[index];
 }
 
 void OmbraInvalidateDisplaySize(const host::Screen* screen)
 {
-    for (int i = 0; i < g_DisplayCount; ++i)
-        if (screen != nullptr && g_Displays[i].screen == screen)
-            g_DisplayFetched[i] = false;
+    for (int i = 0; i < s_DisplayCount; ++i)
+        if (screen != nullptr && s_Displays[i].screen == screen)
+            s_DisplayFetched[i] = false;
 }
 
 bool OmbraIsMainDisplay(int displayIndex)

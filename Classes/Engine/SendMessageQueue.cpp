@@ -23,7 +23,7 @@ SendMessageQueue& Queue()
     return *queue;
 }
 
-int g_ConversionDepth = 0;
+int s_ConversionDepth = 0;
 
 quarn::Class* CorlibClass(const char* name)
 {
@@ -59,10 +59,10 @@ quarn::Object* ConvertSendMessageValue(const SendMessageValue& value)
 {
     struct Depth
     {
-        Depth() { ++g_ConversionDepth; }
-        ~Depth() { --g_ConversionDepth; }
+        Depth() { ++s_ConversionDepth; }
+        ~Depth() { --s_ConversionDepth; }
     } depth;
-    if (g_ConversionDepth > kMaxSendMessageNesting)
+    if (s_ConversionDepth > kMaxSendMessageNesting)
         return nullptr;
     switch (value.kind)
     {

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/Api/ContextManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
@@ -161,35 +161,35 @@ private:
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
 };
 
-ShellGfxHooks g_ShellHooks;
-ShellGLESHooks g_GLESHooks;
-PresentingNullFactory g_PresentingFactory;
-bool g_InstalledPresentingFactory = false;
-bool g_InstalledGLES = false;
+ShellGfxHooks s_ShellHooks;
+ShellGLESHooks s_GLESHooks;
+PresentingNullFactory s_PresentingFactory;
+bool s_InstalledPresentingFactory = false;
+bool s_InstalledGLES = false;
 
 void InstallPresentingNullFactory()
 {
-    GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(&g_PresentingFactory);
-    g_InstalledPresentingFactory = true;
+    GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(&s_PresentingFactory);
+    s_InstalledPresentingFactory = true;
 }
 
 void RemoveShellBackEnds()
 {
     InstalledSlot<GfxDeviceFactory>& backEnd = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES);
-    if (g_InstalledPresentingFactory && backEnd.GetInstalled() == &g_PresentingFactory)
+    if (s_InstalledPresentingFactory && backEnd.GetInstalled() == &s_PresentingFactory)
         backEnd.Set(nullptr);
-    g_InstalledPresentingFactory = false;
-    if (g_InstalledGLES)
+    s_InstalledPresentingFactory = false;
+    if (s_InstalledGLES)
     {
         RemoveGfxDeviceGLES();
         for (int api : {apiOpenGLES2, apiOpenGLES3})
             if (&GetDisplaySurfaceRoutines(api) == &GetDisplaySurfaceRoutinesGLES())
                 SetDisplaySurfaceRoutines(api, nullptr);
     }
-    g_InstalledGLES = false;
-    g_GLESHooks.SetBackBufferSurfaces(nullptr, nullptr);
-    if (gGLESShellHooks.GetInstalled() == &g_GLESHooks)
-        gGLESShellHooks.Set(nullptr);
+    s_InstalledGLES = false;
+    s_GLESHooks.SetBackBufferSurfaces(nullptr, nullptr);
+    if (g_GLESShellHooks.GetInstalled() == &s_GLESHooks)
+        g_GLESShellHooks.Set(nullptr);
     RemoveShellMetal();
 }
 }  // namespace
@@ -199,26 +199,26 @@ bool CreateGraphicsDevice(int renderingAPI)
     // No API (0) creates nothing, as device creation does.
     if (renderingAPI != 2 && renderingAPI != 3 && renderingAPI != 4)
         return false;
-    g_ShellHooks.m_RenderingApi = renderingAPI;
-    gGfxShellHooks.Set(&g_ShellHooks);
+    s_ShellHooks.m_RenderingApi = renderingAPI;
+    g_GfxShellHooks.Set(&s_ShellHooks);
     // The OpenGL ES back end draws through the shell's context, unless a back
     // end of someone else's is installed already (a test's).
     InstalledSlot<GfxDeviceFactory>& backEnd = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES);
     const bool gles = renderingAPI == 2 || renderingAPI == 3;
     if (backEnd.GetInstalled() == nullptr)
     {
-        gGLESShellHooks.Set(&g_GLESHooks);
+        g_GLESShellHooks.Set(&s_GLESHooks);
         InstallGfxDeviceGLES();
         // The displays' buffers are GL objects of the shell's own.
         for (int api : {apiOpenGLES2, apiOpenGLES3})
             SetDisplaySurfaceRoutines(api, &GetDisplaySurfaceRoutinesGLES());
-        g_InstalledGLES = true;
+        s_InstalledGLES = true;
     }
     if (renderingAPI == 4)
         InstallShellMetal();
     if (CreateGfxDevice(0) != nullptr)
         return true;
-    if (gles && g_InstalledGLES)
+    if (gles && s_InstalledGLES)
     {
         // Without a working OpenGL ES device the frames still run, on a
         // device that draws nothing.
@@ -237,8 +237,8 @@ void DestroyGraphicsDevice()
     if (IsGfxDevice())
         DestroyGfxDevice();
     RemoveShellBackEnds();
-    if (gGfxShellHooks.GetInstalled() == &g_ShellHooks)
-        gGfxShellHooks.Set(nullptr);
+    if (g_GfxShellHooks.GetInstalled() == &s_ShellHooks)
+        g_GfxShellHooks.Set(nullptr);
 }
 
 std::vector<int> GetGraphicsDeviceNumbers()
@@ -374,13 +374,13 @@ bool OmbraGetDisableDepthAndStencil()
 void OmbraSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     GfxDevice* device = GetUncheckedRealGfxDevice();
-    const bool gles = g_InstalledGLES && device != nullptr && dynamic_cast<GfxDeviceGLES*>(device) != nullptr;
+    const bool gles = s_InstalledGLES && device != nullptr && dynamic_cast<GfxDeviceGLES*>(device) != nullptr;
     if (color == nullptr && depth == nullptr)
     {
         // Back to the device's own back buffer while the pair's buffers change.
-        if (gles && g_GLESHooks.HasBackBufferSurfaces())
+        if (gles && s_GLESHooks.HasBackBufferSurfaces())
         {
-            g_GLESHooks.SetBackBufferSurfaces(nullptr, nullptr);
+            s_GLESHooks.SetBackBufferSurfaces(nullptr, nullptr);
             device->SetActiveContext(kMasterContextKeyGLES);
         }
         return;
@@ -404,7 +404,7 @@ void OmbraSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* dep
     {
         // The device finds the framebuffer registered for the pair and makes
         // it, with the pair, its back buffer.
-        g_GLESHooks.SetBackBufferSurfaces(color, depth);
+        s_GLESHooks.SetBackBufferSurfaces(color, depth);
         device->SetActiveContext(kMasterContextKeyGLES);
     }
     if (GetScreenManagerPtr() != nullptr)

@@ -5,7 +5,7 @@
 #include "Classes/Ombra/MetalSurfaces.h"
 #include "Classes/OmbraAppController.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
-#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/Textures/RenderSurfaceMetal.h"
 
 namespace
 {
@@ -46,25 +46,25 @@ public:
     }
 };
 
-ShellMetalHooks g_MetalHooks;
-bool g_Installed = false;
+ShellMetalHooks s_MetalHooks;
+bool s_Installed = false;
 }  // namespace
 
 void InstallShellMetal()
 {
-    if (g_Installed)
+    if (s_Installed)
         return;
-    gMetalShellHooks.Set(&g_MetalHooks);
+    g_MetalShellHooks.Set(&s_MetalHooks);
     InstallGfxDeviceMetal();
-    g_Installed = true;
+    s_Installed = true;
 }
 
 void RemoveShellMetal()
 {
-    if (!g_Installed)
+    if (!s_Installed)
         return;
     RemoveGfxDeviceMetal();
-    if (gMetalShellHooks.GetInstalled() == &g_MetalHooks)
-        gMetalShellHooks.Set(nullptr);
-    g_Installed = false;
+    if (g_MetalShellHooks.GetInstalled() == &s_MetalHooks)
+        g_MetalShellHooks.Set(nullptr);
+    s_Installed = false;
 }

@@ -9,15 +9,15 @@
 #include "Classes/Ombra/RenderPluginDelegate.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/ShellFlags.h"
+#include "Platform/Host/Foundation/NotificationCenter.h"
 #include "Platform/Host/GLContext.h"
-#include "Platform/Host/NotificationCenter.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/View.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 
 namespace
 {
-DisplayManager* g_Manager = nullptr;
+DisplayManager* s_Manager = nullptr;
 
 // The routines without buffers of their own: the screen buffer is the
 // window's default framebuffer, which only the main screen has here.
@@ -50,9 +50,9 @@ public:
     }
 };
 
-WindowSurfaceRoutines g_WindowRoutines;
+WindowSurfaceRoutines s_WindowRoutines;
 // Installed routines: OpenGL ES (APIs 2 and 3), Metal (API 4).
-DisplaySurfaceRoutines* g_InstalledRoutines[2] = {};
+DisplaySurfaceRoutines* s_InstalledRoutines[2] = {};
 
 int RoutinesSlot(int api)
 {
@@ -63,38 +63,38 @@ int RoutinesSlot(int api)
 DisplaySurfaceRoutines& GetDisplaySurfaceRoutines(int api)
 {
     const int slot = RoutinesSlot(api);
-    return slot >= 0 && g_InstalledRoutines[slot] != nullptr ? *g_InstalledRoutines[slot] : g_WindowRoutines;
+    return slot >= 0 && s_InstalledRoutines[slot] != nullptr ? *s_InstalledRoutines[slot] : s_WindowRoutines;
 }
 
 DisplaySurfaceRoutines* SetDisplaySurfaceRoutines(int api, DisplaySurfaceRoutines* routines)
 {
     const int slot = RoutinesSlot(api);
-    return slot >= 0 ? std::exchange(g_InstalledRoutines[slot], routines) : nullptr;
+    return slot >= 0 ? std::exchange(s_InstalledRoutines[slot], routines) : nullptr;
 }
 
 namespace
 {
-bool g_DiscardSupported = false;
-bool g_PackedDepthStencilSupported = false;
+bool s_DiscardSupported = false;
+bool s_PackedDepthStencilSupported = false;
 }  // namespace
 
 void InitRenderingGLES(int api)
 {
     AssertMsg(api == apiOpenGLES2 || api == apiOpenGLES3, "api == apiOpenGLES2 || api == apiOpenGLES3");
     const bool es3 = api == apiOpenGLES3;
-    g_DiscardSupported = es3 || OmbraGLESHasExtension("GL_EXT_discard_framebuffer");
+    s_DiscardSupported = es3 || OmbraGLESHasExtension("GL_EXT_discard_framebuffer");
     GetShellFlags().msaaSupported = es3 || OmbraGLESHasExtension("GL_APPLE_framebuffer_multisample");
-    g_PackedDepthStencilSupported = es3 || OmbraGLESHasExtension("GL_OES_packed_depth_stencil");
+    s_PackedDepthStencilSupported = es3 || OmbraGLESHasExtension("GL_OES_packed_depth_stencil");
 }
 
 bool IsDiscardSupportedGLES()
 {
-    return g_DiscardSupported;
+    return s_DiscardSupported;
 }
 
 bool IsPackedDepthStencilSupportedGLES()
 {
-    return g_PackedDepthStencilSupported;
+    return s_PackedDepthStencilSupported;
 }
 
 double ScreenScaleFactor(const host::Screen* screen)
@@ -278,29 +278,29 @@ DisplayManager::DisplayManager()
 
 void DisplayManager::Initialize()
 {
-    if (g_Manager != nullptr)
+    if (s_Manager != nullptr)
     {
         AssertMsg(false, "[DisplayManager Initialize] called after creating handler");
         return;
     }
-    g_Manager = new DisplayManager();
+    s_Manager = new DisplayManager();
 }
 
 DisplayManager& DisplayManager::Instance()
 {
-    if (g_Manager == nullptr)
-        g_Manager = new DisplayManager();
-    return *g_Manager;
+    if (s_Manager == nullptr)
+        s_Manager = new DisplayManager();
+    return *s_Manager;
 }
 
 void DisplayManager::Destroy()
 {
-    if (g_Manager == nullptr)
+    if (s_Manager == nullptr)
         return;
-    host::NotificationCenter::Default().RemoveObserver(g_Manager->m_ConnectObserver);
-    host::NotificationCenter::Default().RemoveObserver(g_Manager->m_DisconnectObserver);
-    delete g_Manager;
-    g_Manager = nullptr;
+    host::NotificationCenter::Default().RemoveObserver(s_Manager->m_ConnectObserver);
+    host::NotificationCenter::Default().RemoveObserver(s_Manager->m_DisconnectObserver);
+    delete s_Manager;
+    s_Manager = nullptr;
 }
 
 DisplayConnection* DisplayManager::GetDisplay(const host::Screen* screen) const
@@ -377,7 +377,7 @@ void DisplayManager::ScreenDidDisconnect(host::Screen* screen)
 
 int OmbraGetDisplayCount()
 {
-    return g_Manager != nullptr ? g_Manager->GetDisplayCount() : 0;
+    return s_Manager != nullptr ? s_Manager->GetDisplayCount() : 0;
 }
 
 void OmbraEnsureDisplayRendering(DisplayConnection* display)
@@ -408,7 +408,7 @@ void OmbraEnsureDisplayRendering(DisplayConnection* display)
 
 void OmbraGetDisplayRenderingSize(const host::Screen* screen, int32_t* width, int32_t* height)
 {
-    DisplayConnection* display = g_Manager != nullptr ? g_Manager->GetDisplay(screen) : nullptr;
+    DisplayConnection* display = s_Manager != nullptr ? s_Manager->GetDisplay(screen) : nullptr;
     OmbraEnsureDisplayRendering(display);
     const OmbraDisplaySurfaceBase* surface = display != nullptr ? display->GetSurface() : nullptr;
     *width = surface != nullptr ? int32_t(surface->targetWidth) : 0;
@@ -417,7 +417,7 @@ void OmbraGetDisplayRenderingSize(const host::Screen* screen, int32_t* width, in
 
 void OmbraGetDisplaySystemSize(const host::Screen* screen, int32_t* width, int32_t* height)
 {
-    DisplayConnection* display = g_Manager != nullptr ? g_Manager->GetDisplay(screen) : nullptr;
+    DisplayConnection* display = s_Manager != nullptr ? s_Manager->GetDisplay(screen) : nullptr;
     OmbraEnsureDisplayRendering(display);
     const OmbraDisplaySurfaceBase* surface = display != nullptr ? display->GetSurface() : nullptr;
     *width = surface != nullptr ? int32_t(surface->systemWidth) : 0;
@@ -426,21 +426,21 @@ void OmbraGetDisplaySystemSize(const host::Screen* screen, int32_t* width, int32
 
 void OmbraReleaseDisplaySurfaces()
 {
-    if (g_Manager == nullptr)
+    if (s_Manager == nullptr)
         return;
     for (host::Screen* screen : host::Screen::GetScreens())
-        if (DisplayConnection* display = g_Manager->GetDisplay(screen))
+        if (DisplayConnection* display = s_Manager->GetDisplay(screen))
             display->ReleaseEngineSurfaces();
 }
 
 void OmbraEndFrameRendering()
 {
-    if (g_Manager != nullptr)
-        g_Manager->EndFrameRendering();
+    if (s_Manager != nullptr)
+        s_Manager->EndFrameRendering();
 }
 
 void OmbraStartFrameRendering()
 {
-    if (g_Manager != nullptr)
-        g_Manager->StartFrameRendering();
+    if (s_Manager != nullptr)
+        s_Manager->StartFrameRendering();
 }

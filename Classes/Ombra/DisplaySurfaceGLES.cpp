@@ -494,7 +494,7 @@ private:
     }
 };
 
-GLESSurfaceRoutines g_GLESRoutines;
+GLESSurfaceRoutines s_GLESRoutines;
 }  // namespace
 
 OmbraDisplaySurfaceGLES& GetDisplaySurfaceGLES(OmbraDisplaySurfaceBase& surface)
@@ -510,5 +510,5 @@ OmbraDisplaySurfaceGLES& GetDisplaySurfaceGLES(OmbraDisplaySurfaceBase& surface)
 
 DisplaySurfaceRoutines& GetDisplaySurfaceRoutinesGLES()
 {
-    return g_GLESRoutines;
+    return s_GLESRoutines;
 }

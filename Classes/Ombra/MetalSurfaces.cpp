@@ -10,15 +10,15 @@
 #include "Platform/Metal/MetalResources.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/Textures/RenderSurfaceMetal.h"
 
 using namespace metal;
 
 namespace
 {
-Ref<MTLDevice> g_MetalDevice;
-bool g_UsageSupported = true;
-MTLCommandBuffer* g_FrameCommandBuffer = nullptr;
+Ref<MTLDevice> s_MetalDevice;
+bool s_UsageSupported = true;
+MTLCommandBuffer* s_FrameCommandBuffer = nullptr;
 
 RenderSurfaceMetal* AsMetalSurface(RenderSurfaceBase* surface)
 {
@@ -85,7 +85,7 @@ Ref<MTLTexture> NewColorTexture(const OmbraDisplaySurfaceBase& surface, OmbraDis
     descriptor->arrayLength = 1;
     descriptor->mipmapLevelCount = 1;
     descriptor->sampleCount = std::uint32_t(samples > 1 ? samples : 1);
-    if (g_UsageSupported)
+    if (s_UsageSupported)
         descriptor->usage = usage;
     auto texture = Ref<MTLTexture>::Adopt(mtl.device->NewTextureWithDescriptor(descriptor.Get()));
     if (texture)
@@ -166,7 +166,7 @@ public:
         descriptor->height = surface.targetHeight;
         descriptor->mipmapLevelCount = 1;
         descriptor->pixelFormat = MTLPixelFormat::Depth32Float;
-        if (g_UsageSupported)
+        if (s_UsageSupported)
             descriptor->usage = MTLTextureUsageRenderTarget;
         mtl.depthTexture = Ref<MTLTexture>::Adopt(mtl.device->NewTextureWithDescriptor(descriptor.Get()));
         descriptor->pixelFormat = MTLPixelFormat::Stencil8;
@@ -261,12 +261,12 @@ public:
     void Present(OmbraDisplaySurfaceBase& surface) override
     {
         OmbraDisplaySurfaceMTL& mtl = GetDisplaySurfaceMTL(surface);
-        if (mtl.drawable && g_FrameCommandBuffer != nullptr)
-            g_FrameCommandBuffer->PresentDrawable(mtl.drawable.Get());
+        if (mtl.drawable && s_FrameCommandBuffer != nullptr)
+            s_FrameCommandBuffer->PresentDrawable(mtl.drawable.Get());
     }
 };
 
-MetalSurfaceRoutines g_MetalRoutines;
+MetalSurfaceRoutines s_MetalRoutines;
 }  // namespace
 
 OmbraDisplaySurfaceMTL::OmbraDisplaySurfaceMTL() = default;
@@ -275,19 +275,19 @@ OmbraDisplaySurfaceMTL::~OmbraDisplaySurfaceMTL() = default;
 
 bool OmbraLoadMetal()
 {
-    if (!g_MetalDevice)
-        g_MetalDevice = Ref<MTLDevice>::Adopt(MTLCreateSystemDefaultDevice());
-    return static_cast<bool>(g_MetalDevice);
+    if (!s_MetalDevice)
+        s_MetalDevice = Ref<MTLDevice>::Adopt(MTLCreateSystemDefaultDevice());
+    return static_cast<bool>(s_MetalDevice);
 }
 
 MTLDevice* OmbraGetMetalDevice()
 {
-    return g_MetalDevice.Get();
+    return s_MetalDevice.Get();
 }
 
 void OmbraReleaseMetalDevice()
 {
-    g_MetalDevice = Ref<MTLDevice>();
+    s_MetalDevice = Ref<MTLDevice>();
 }
 
 MTLCommandQueue* OmbraGetMetalCommandQueue()
@@ -306,9 +306,9 @@ OmbraDisplaySurfaceMTL& GetDisplaySurfaceMTL(OmbraDisplaySurfaceBase& surface)
     if (mtl == nullptr)
     {
         auto made = std::make_unique<OmbraDisplaySurfaceMTL>();
-        made->device = g_MetalDevice;
-        if (g_MetalDevice)
-            made->commandQueue = Ref<MTLCommandQueue>::Adopt(g_MetalDevice->NewCommandQueue());
+        made->device = s_MetalDevice;
+        if (s_MetalDevice)
+            made->commandQueue = Ref<MTLCommandQueue>::Adopt(s_MetalDevice->NewCommandQueue());
         mtl = made.get();
         surface.native = std::move(made);
     }
@@ -319,18 +319,18 @@ void InitRenderingMTL()
 {
     GetShellFlags().msaaSupported = true;
     // The descriptor class of this framework has the usage property.
-    g_UsageSupported = ClassNamed("MTLTextureDescriptor") != nullptr;
+    s_UsageSupported = ClassNamed("MTLTextureDescriptor") != nullptr;
     InstallMetalSurfaceRoutines();
 }
 
 bool IsTextureUsageSupportedMTL()
 {
-    return g_UsageSupported;
+    return s_UsageSupported;
 }
 
 void SetTextureUsageSupportedMTL(bool supported)
 {
-    g_UsageSupported = supported;
+    s_UsageSupported = supported;
 }
 
 bool SupportsSampleCount(const MTLDevice& device, int count)
@@ -342,16 +342,16 @@ bool SupportsSampleCount(const MTLDevice& device, int count)
 
 void InstallMetalSurfaceRoutines()
 {
-    SetDisplaySurfaceRoutines(apiMetal, &g_MetalRoutines);
+    SetDisplaySurfaceRoutines(apiMetal, &s_MetalRoutines);
 }
 
 void RemoveMetalSurfaceRoutines()
 {
-    if (&GetDisplaySurfaceRoutines(apiMetal) == &g_MetalRoutines)
+    if (&GetDisplaySurfaceRoutines(apiMetal) == &s_MetalRoutines)
         SetDisplaySurfaceRoutines(apiMetal, nullptr);
 }
 
 void SetFrameCommandBufferMTL(MTLCommandBuffer* commandBuffer)
 {
-    g_FrameCommandBuffer = commandBuffer;
+    s_FrameCommandBuffer = commandBuffer;
 }

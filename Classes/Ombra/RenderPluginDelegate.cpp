@@ -1,7 +1,7 @@
 #include "Classes/Ombra/RenderPluginDelegate.h"
 
 #include "Platform/Host/Application.h"
-#include "Platform/Host/NotificationCenter.h"
+#include "Platform/Host/Foundation/NotificationCenter.h"
 
 namespace
 {

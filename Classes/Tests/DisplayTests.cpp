@@ -17,8 +17,8 @@
 #include "Classes/ShellFlags.h"
 #include "Classes/Tests/ShellTestSupport.h"
 #include "Platform/Host/Application.h"
+#include "Platform/Host/Foundation/NotificationCenter.h"
 #include "Platform/Host/GLContext.h"
-#include "Platform/Host/NotificationCenter.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/View.h"
 

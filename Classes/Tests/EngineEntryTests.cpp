@@ -118,7 +118,7 @@ public:
 TEST(ShellEngineEntry, ADisplayListChangeReachesManagedCodeOnce)
 {
     engine_entry_tests::DisplayNotifications managed;
-    PlayerManagedCalls* previous = gPlayerManagedCalls.Set(&managed);
+    PlayerManagedCalls* previous = g_PlayerManagedCalls.Set(&managed);
     ResetDisplayTable();
     host::Screen screen(host::Size{320, 200}, 1.0);
     const host::Screen* screens[] = {&screen};
@@ -131,7 +131,7 @@ TEST(ShellEngineEntry, ADisplayListChangeReachesManagedCodeOnce)
     OmbraPlayerLoopIOSStep();
     EXPECT_EQ(managed.fired, 1);
     ResetDisplayTable();
-    gPlayerManagedCalls.Set(previous);
+    g_PlayerManagedCalls.Set(previous);
 }
 
 TEST(ShellEngineEntry, QueuedMessagesAreDeliveredOnceInSendingOrder)

@@ -174,13 +174,13 @@ RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, in
     controller.delegate.height = height;
     controller.delegate.noDepth = noDepth;
     ClearingHooks hooks(bundle.Path());
-    PlayerRenderingHooks* previous = gPlayerRenderingHooks.Set(&hooks);
+    PlayerRenderingHooks* previous = g_PlayerRenderingHooks.Set(&hooks);
     testing::internal::CaptureStdout();
     RunResult result;
     result.status = RunShell(controller, bundle.Path(), {"--frames", "20", "--screen", "64x48@1", "-gfx-api", "gles3"},
                              "", headless);
     testing::internal::GetCapturedStdout();
-    gPlayerRenderingHooks.Set(previous);
+    g_PlayerRenderingHooks.Set(previous);
     result.gles = hooks.gles;
     result.targetWidth = hooks.targetWidth;
     result.hadSystemWrappers = hooks.hadSystemWrappers;

@@ -17,8 +17,8 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/metal/MetalFinalBlitter.h"
-#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/Textures/MetalFinalBlitter.h"
+#include "Runtime/GfxDevice/metal/Textures/RenderSurfaceMetal.h"
 
 using namespace shell_test;
 
@@ -178,7 +178,7 @@ public:
         ++frames;
         api = GetMainDisplaySurface()->api;
         OmbraDisplaySurfaceMTL* surface = &GetDisplaySurfaceMTL(*GetMainDisplaySurface());
-        graphicsApi = gGfxShellHooks->GetGraphicsApi();
+        graphicsApi = g_GfxShellHooks->GetGraphicsApi();
         GfxDevice* device = GetUncheckedRealGfxDevice();
         renderer = device != nullptr ? device->GetRenderer() : -1;
         // The target's image was drawn onto this frame's drawable.

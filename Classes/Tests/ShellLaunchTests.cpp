@@ -15,7 +15,7 @@
 #include "Classes/ShellFlags.h"
 #include "Classes/Tests/ShellTestSupport.h"
 #include "Platform/Host/Application.h"
-#include "Platform/Host/RunLoop.h"
+#include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Metal/MetalDevice.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"

@@ -12,7 +12,7 @@
 #include "Classes/UI/Orientation.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Platform/Host/Application.h"
-#include "Platform/Host/Bundle.h"
+#include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/View.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"

@@ -8,8 +8,8 @@
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/Orientation.h"
 #include "Platform/Host/Application.h"
-#include "Platform/Host/Bundle.h"
-#include "Platform/Host/NotificationCenter.h"
+#include "Platform/Host/Foundation/Bundle.h"
+#include "Platform/Host/Foundation/NotificationCenter.h"
 #include "Platform/Host/View.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 
@@ -160,7 +160,7 @@ void OmbraFixedOrientationViewController::ViewWillAppear(bool animated)
 
 namespace
 {
-std::map<OmbraViewControllerListener*, std::vector<host::NotificationCenter::Token>> g_Listeners;
+std::map<OmbraViewControllerListener*, std::vector<host::NotificationCenter::Token>> s_Listeners;
 }
 
 void OmbraRegisterViewControllerListener(OmbraViewControllerListener* listener)
@@ -179,7 +179,7 @@ void OmbraRegisterViewControllerListener(OmbraViewControllerListener* listener)
         {kOmbraInterfaceWillChangeOrientation, &OmbraViewControllerListener::InterfaceWillChangeOrientation},
         {kOmbraInterfaceDidChangeOrientation, &OmbraViewControllerListener::InterfaceDidChangeOrientation},
     };
-    std::vector<host::NotificationCenter::Token>& tokens = g_Listeners[listener];
+    std::vector<host::NotificationCenter::Token>& tokens = s_Listeners[listener];
     for (const auto& [name, method] : kMethods)
         tokens.push_back(host::NotificationCenter::Default().AddObserver(
             name, nullptr, [listener, method](const host::Notification& n) { (listener->*method)(n); }));
@@ -187,12 +187,12 @@ void OmbraRegisterViewControllerListener(OmbraViewControllerListener* listener)
 
 void OmbraUnregisterViewControllerListener(OmbraViewControllerListener* listener)
 {
-    auto found = g_Listeners.find(listener);
-    if (found == g_Listeners.end())
+    auto found = s_Listeners.find(listener);
+    if (found == s_Listeners.end())
         return;
     for (host::NotificationCenter::Token token : found->second)
         host::NotificationCenter::Default().RemoveObserver(token);
-    g_Listeners.erase(found);
+    s_Listeners.erase(found);
 }
 
 void OmbraPostViewControllerNotification(const char* name)

@@ -6,16 +6,16 @@
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/Orientation.h"
-#include "Platform/Host/Bundle.h"
 #include "Platform/Host/Device.h"
+#include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Screen.h"
 #include "Runtime/Player/Platform/ApplicationInfo.h"
 
 namespace
 {
-std::shared_ptr<SplashScreen> g_Splash;
-std::shared_ptr<SplashScreenController> g_SplashController;
-std::shared_ptr<ActivityIndicator> g_Indicator;
+std::shared_ptr<SplashScreen> s_Splash;
+std::shared_ptr<SplashScreenController> s_SplashController;
+std::shared_ptr<ActivityIndicator> s_Indicator;
 
 bool InfoListHas(const host::Value* list, const char* name)
 {
@@ -79,7 +79,7 @@ std::string LaunchImageFileName(const SplashSettings& s, host::Size bounds, doub
 
 SplashScreen* SplashScreen::Instance()
 {
-    return g_Splash.get();
+    return s_Splash.get();
 }
 
 void SplashScreen::UpdateOrientation(int orientation)
@@ -89,7 +89,7 @@ void SplashScreen::UpdateOrientation(int orientation)
     OmbraUpdateScreenSize(int(bounds.width * scale), int(bounds.height * scale), orientation);
 
     const SplashSettings settings =
-        g_SplashController != nullptr ? g_SplashController->GetSettings() : SplashSettings();
+        s_SplashController != nullptr ? s_SplashController->GetSettings() : SplashSettings();
     // Launch storyboards are not loaded on this platform: the launch image
     // stands for them.
     const host::Size screen = host::Screen::Main()->GetBounds().size;
@@ -138,20 +138,20 @@ SplashScreenController::SplashScreenController()
 {
     RotationHooks hooks;
     hooks.willRotate = [this](int to, double) {
-        if (m_Settings.isIPadOrPlus && g_Splash != nullptr)
-            g_Splash->UpdateOrientation(ClampOrientation(to));
+        if (m_Settings.isIPadOrPlus && s_Splash != nullptr)
+            s_Splash->UpdateOrientation(ClampOrientation(to));
     };
     hooks.didRotate = [this](int) {
-        if (!m_Settings.isIPadOrPlus && g_Splash != nullptr)
-            OrientView(this, *g_Splash, m_Settings.splashDefaultOrientation);
+        if (!m_Settings.isIPadOrPlus && s_Splash != nullptr)
+            OrientView(this, *s_Splash, m_Settings.splashDefaultOrientation);
     };
     hooks.transitionToSize = [this](host::Size, host::TransitionCoordinator& coordinator) {
         const int next = OrientationAfterTransform(ControllerOrientation(this), coordinator.GetTargetTransform());
-        if (m_Settings.isIPadOrPlus && g_Splash != nullptr)
-            g_Splash->UpdateOrientation(next);
+        if (m_Settings.isIPadOrPlus && s_Splash != nullptr)
+            s_Splash->UpdateOrientation(next);
         coordinator.AnimateAlongsideTransition(nullptr, [this] {
-            if (!m_Settings.isIPadOrPlus && g_Splash != nullptr)
-                OrientView(this, *g_Splash, m_Settings.splashDefaultOrientation);
+            if (!m_Settings.isIPadOrPlus && s_Splash != nullptr)
+                OrientView(this, *s_Splash, m_Settings.splashDefaultOrientation);
         });
     };
     AddViewControllerRotationHandling(std::move(hooks));
@@ -159,7 +159,7 @@ SplashScreenController::SplashScreenController()
 
 SplashScreenController* SplashScreenController::Instance()
 {
-    return g_SplashController.get();
+    return s_SplashController.get();
 }
 
 void SplashScreenController::Create(host::Window& window)
@@ -198,7 +198,7 @@ void SplashScreenController::Create(host::Window& window)
                 s.splashDefaultOrientation = 4;
         }
     }
-    g_Splash = splash;
+    s_Splash = splash;
     SetView(splash);
     SetWantsFullScreenLayout(true);
     window.AddSubview(splash);
@@ -221,19 +221,19 @@ uint32_t SplashScreenController::SupportedInterfaceOrientations()
 
 void ShowSplashScreen(host::Window& window)
 {
-    g_SplashController = std::make_shared<SplashScreenController>();
-    g_SplashController->Create(window);
+    s_SplashController = std::make_shared<SplashScreenController>();
+    s_SplashController->Create(window);
 }
 
 void HideSplashScreen()
 {
-    if (g_Splash != nullptr)
+    if (s_Splash != nullptr)
     {
-        g_Splash->RemoveFromSuperview();
-        g_Splash->FreeSubviews();
+        s_Splash->RemoveFromSuperview();
+        s_Splash->FreeSubviews();
     }
-    g_Splash = nullptr;
-    g_SplashController = nullptr;
+    s_Splash = nullptr;
+    s_SplashController = nullptr;
 }
 
 // --- ActivityIndicator ---------------------------------------------------------------------------------------
@@ -255,21 +255,21 @@ void ActivityIndicator::LayoutSubviews()
 
 void ShowActivityIndicator(host::View& parent, int style)
 {
-    if (g_Indicator != nullptr || style < 0)
+    if (s_Indicator != nullptr || style < 0)
         return;
-    g_Indicator = std::make_shared<ActivityIndicator>(style, host::Rect{{0, 0}, {37, 37}});
-    g_Indicator->SetContentScaleFactor(host::Screen::Main()->GetScale());
-    g_Indicator->Show(parent);
+    s_Indicator = std::make_shared<ActivityIndicator>(style, host::Rect{{0, 0}, {37, 37}});
+    s_Indicator->SetContentScaleFactor(host::Screen::Main()->GetScale());
+    s_Indicator->Show(parent);
 }
 
 void HideActivityIndicator()
 {
-    if (g_Indicator != nullptr)
-        g_Indicator->RemoveFromSuperview();
-    g_Indicator = nullptr;
+    if (s_Indicator != nullptr)
+        s_Indicator->RemoveFromSuperview();
+    s_Indicator = nullptr;
 }
 
 ActivityIndicator* GetActivityIndicator()
 {
-    return g_Indicator.get();
+    return s_Indicator.get();
 }

@@ -13,7 +13,7 @@
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Image/Image.h"
-#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/TextureSubsystem.h"

@@ -1,5 +1,5 @@
 #include "Platform/Host/Application.h"
-#include "Platform/Host/NotificationCenter.h"
+#include "Platform/Host/Foundation/NotificationCenter.h"
 
 #include <algorithm>
 #include <csignal>
@@ -9,8 +9,8 @@
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Device.h"
+#include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Log.h"
-#include "Platform/Host/RunLoop.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/View.h"
 #include "Platform/Host/ViewController.h"
@@ -275,7 +275,7 @@ private:
     int m_LastTapCount = 0;
 };
 
-ApplicationLoop* g_Loop = nullptr;
+ApplicationLoop* s_Loop = nullptr;
 double LoopClock()
 {
     Backend* backend = GetActiveBackend();
@@ -283,8 +283,8 @@ double LoopClock()
 }
 void LoopInputPump()
 {
-    if (g_Loop != nullptr)
-        g_Loop->PumpInput();
+    if (s_Loop != nullptr)
+        s_Loop->PumpInput();
 }
 void OnTerminateSignal(int)
 {
@@ -572,7 +572,7 @@ int ApplicationMain(int argc, const char* const* argv, ApplicationDelegate& dele
     application.SetHeadless(std::strcmp(backend->GetName(), "headless") == 0);
     SetActiveBackend(backend.get());
     ApplicationLoop loop(*backend, delegate, options);
-    g_Loop = &loop;
+    s_Loop = &loop;
     RunLoop& runLoop = RunLoop::Main();
     runLoop.SetClock(&LoopClock);
     runLoop.SetInputPump(&LoopInputPump);
@@ -590,7 +590,7 @@ int ApplicationMain(int argc, const char* const* argv, ApplicationDelegate& dele
     runLoop.DiscardTasks();
     runLoop.SetInputPump(nullptr);
     runLoop.SetClock(nullptr);
-    g_Loop = nullptr;
+    s_Loop = nullptr;
     backend->Stop();
     SetActiveBackend(nullptr);
     application.SetDelegate(nullptr);

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Host/Foundation/Value.h"
 #include "Platform/Host/Geometry.h"
-#include "Platform/Host/Value.h"
 
 namespace host
 {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Platform/Host/NotificationCenter.h"
+#include "Platform/Host/Foundation/NotificationCenter.h"
 
 namespace host
 {

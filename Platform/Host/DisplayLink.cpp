@@ -10,7 +10,7 @@ namespace host
 {
 namespace
 {
-std::vector<std::shared_ptr<DisplayLink>> g_Links;
+std::vector<std::shared_ptr<DisplayLink>> s_Links;
 }  // namespace
 
 std::shared_ptr<DisplayLink> DisplayLink::Create(Target target)
@@ -26,7 +26,7 @@ void DisplayLink::AddToRunLoop()
         return;
     m_Added = true;
     m_RefreshesSinceFire = 0;
-    g_Links.push_back(shared_from_this());
+    s_Links.push_back(shared_from_this());
 }
 
 void DisplayLink::Invalidate()
@@ -38,7 +38,7 @@ void DisplayLink::Invalidate()
         m_Added = false;
         // This may drop the last reference: keep the object to the end.
         std::shared_ptr<DisplayLink> keep = shared_from_this();
-        std::erase_if(g_Links, [this](const std::shared_ptr<DisplayLink>& link) { return link.get() == this; });
+        std::erase_if(s_Links, [this](const std::shared_ptr<DisplayLink>& link) { return link.get() == this; });
     }
 }
 
@@ -66,7 +66,7 @@ bool DisplayLink::Refresh(double now)
 int RefreshDisplayLinks(double now)
 {
     // A copy: targets may add or invalidate links.
-    const std::vector<std::shared_ptr<DisplayLink>> links = g_Links;
+    const std::vector<std::shared_ptr<DisplayLink>> links = s_Links;
     int fired = 0;
     for (const std::shared_ptr<DisplayLink>& link : links)
         fired += link->Refresh(now) ? 1 : 0;
@@ -75,7 +75,7 @@ int RefreshDisplayLinks(double now)
 
 void InvalidateAllDisplayLinks()
 {
-    const std::vector<std::shared_ptr<DisplayLink>> links = g_Links;
+    const std::vector<std::shared_ptr<DisplayLink>> links = s_Links;
     for (const std::shared_ptr<DisplayLink>& link : links)
         link->Invalidate();
 }

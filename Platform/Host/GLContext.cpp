@@ -11,7 +11,7 @@ namespace host
 namespace
 {
 thread_local GLContext* t_Current = nullptr;
-Backend* g_ActiveBackend = nullptr;
+Backend* s_ActiveBackend = nullptr;
 
 // The headless stand-in for the window's framebuffer.
 struct OffscreenTarget
@@ -22,17 +22,17 @@ struct OffscreenTarget
     int width = 0;
     int height = 0;
 };
-OffscreenTarget g_Offscreen;
+OffscreenTarget s_Offscreen;
 
 void DeleteOffscreenTarget()
 {
-    if (g_Offscreen.framebuffer != 0)
-        glDeleteFramebuffers(1, &g_Offscreen.framebuffer);
-    const GLuint renderbuffers[] = {g_Offscreen.color, g_Offscreen.depthStencil};
+    if (s_Offscreen.framebuffer != 0)
+        glDeleteFramebuffers(1, &s_Offscreen.framebuffer);
+    const GLuint renderbuffers[] = {s_Offscreen.color, s_Offscreen.depthStencil};
     for (GLuint renderbuffer : renderbuffers)
         if (renderbuffer != 0)
             glDeleteRenderbuffers(1, &renderbuffer);
-    g_Offscreen = OffscreenTarget();
+    s_Offscreen = OffscreenTarget();
 }
 
 bool MakeOffscreenTarget(int width, int height)
@@ -40,22 +40,22 @@ bool MakeOffscreenTarget(int width, int height)
     GLint previousRenderbuffer = 0, previousFramebuffer = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &previousRenderbuffer);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
-    glGenRenderbuffers(1, &g_Offscreen.color);
-    glBindRenderbuffer(GL_RENDERBUFFER, g_Offscreen.color);
+    glGenRenderbuffers(1, &s_Offscreen.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, s_Offscreen.color);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glGenRenderbuffers(1, &g_Offscreen.depthStencil);
-    glBindRenderbuffer(GL_RENDERBUFFER, g_Offscreen.depthStencil);
+    glGenRenderbuffers(1, &s_Offscreen.depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, s_Offscreen.depthStencil);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    glGenFramebuffers(1, &g_Offscreen.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, g_Offscreen.framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g_Offscreen.color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g_Offscreen.depthStencil);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g_Offscreen.depthStencil);
+    glGenFramebuffers(1, &s_Offscreen.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, s_Offscreen.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s_Offscreen.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s_Offscreen.depthStencil);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s_Offscreen.depthStencil);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindRenderbuffer(GL_RENDERBUFFER, GLuint(previousRenderbuffer));
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousFramebuffer));
-    g_Offscreen.width = width;
-    g_Offscreen.height = height;
+    s_Offscreen.width = width;
+    s_Offscreen.height = height;
     if (!complete)
         DeleteOffscreenTarget();
     return complete;
@@ -64,12 +64,12 @@ bool MakeOffscreenTarget(int width, int height)
 
 Backend* GetActiveBackend()
 {
-    return g_ActiveBackend;
+    return s_ActiveBackend;
 }
 
 void SetActiveBackend(Backend* backend)
 {
-    g_ActiveBackend = backend;
+    s_ActiveBackend = backend;
 }
 
 GLContext::GLContext(std::unique_ptr<GLContextImpl> impl, int apiLevel) : m_Impl(std::move(impl)), m_ApiLevel(apiLevel)
@@ -88,7 +88,7 @@ std::unique_ptr<GLContext> GLContext::Create(int apiLevel)
         return nullptr;
     // While no application runs (tools, tests) contexts are made without a display.
     GLContext* const previous = t_Current;
-    std::unique_ptr<GLContextImpl> impl = g_ActiveBackend != nullptr ? g_ActiveBackend->CreateContext(apiLevel)
+    std::unique_ptr<GLContextImpl> impl = s_ActiveBackend != nullptr ? s_ActiveBackend->CreateContext(apiLevel)
                                                                      : EglSurfaceless::Shared().CreateContext(apiLevel);
     // Making a context can make it current (SDL does): what was current
     // before stays current.
@@ -111,8 +111,8 @@ bool GLContext::MakeCurrent()
 
 void GLContext::ClearCurrent()
 {
-    if (g_ActiveBackend != nullptr)
-        g_ActiveBackend->ClearCurrentContext();
+    if (s_ActiveBackend != nullptr)
+        s_ActiveBackend->ClearCurrentContext();
     else
         EglSurfaceless::Shared().ClearCurrent();
     t_Current = nullptr;
@@ -125,29 +125,29 @@ GLContext* GLContext::GetCurrent()
 
 bool GLContext::PresentWindow()
 {
-    return g_ActiveBackend != nullptr ? g_ActiveBackend->Present() : true;
+    return s_ActiveBackend != nullptr ? s_ActiveBackend->Present() : true;
 }
 
 void* GLContext::GetProcAddress(const char* name)
 {
-    return g_ActiveBackend != nullptr ? g_ActiveBackend->GetProcAddress(name) : EglSurfaceless::GetProcAddress(name);
+    return s_ActiveBackend != nullptr ? s_ActiveBackend->GetProcAddress(name) : EglSurfaceless::GetProcAddress(name);
 }
 
 std::uint32_t GLContext::GetWindowFramebuffer(int width, int height)
 {
-    if (g_ActiveBackend != nullptr && g_ActiveBackend->HasWindow())
+    if (s_ActiveBackend != nullptr && s_ActiveBackend->HasWindow())
         return 0;
     if (t_Current == nullptr || width <= 0 || height <= 0)
         return 0;
-    if (g_Offscreen.framebuffer != 0 && g_Offscreen.width == width && g_Offscreen.height == height)
-        return g_Offscreen.framebuffer;
+    if (s_Offscreen.framebuffer != 0 && s_Offscreen.width == width && s_Offscreen.height == height)
+        return s_Offscreen.framebuffer;
     DeleteOffscreenTarget();
     if (!MakeOffscreenTarget(width, height))
     {
         Log("host: no %dx%d offscreen framebuffer for the headless window", width, height);
         return 0;
     }
-    return g_Offscreen.framebuffer;
+    return s_Offscreen.framebuffer;
 }
 
 void GLContext::ReleaseWindowFramebuffer()
@@ -155,7 +155,7 @@ void GLContext::ReleaseWindowFramebuffer()
     if (t_Current != nullptr)
         DeleteOffscreenTarget();
     else
-        g_Offscreen = OffscreenTarget();
+        s_Offscreen = OffscreenTarget();
 }
 
 }  // namespace host

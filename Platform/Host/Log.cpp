@@ -13,7 +13,7 @@ namespace host
 {
 namespace
 {
-std::atomic<LogSink> g_Sink{nullptr};
+std::atomic<LogSink> s_Sink{nullptr};
 
 std::string ProgramName()
 {
@@ -28,7 +28,7 @@ std::string ProgramName()
 
 void Emit(const std::string& line)
 {
-    if (LogSink sink = g_Sink.load())
+    if (LogSink sink = s_Sink.load())
     {
         sink(line.c_str());
         return;
@@ -68,7 +68,7 @@ void Log(const char* format, ...)
 
 LogSink SetLogSink(LogSink sink)
 {
-    return g_Sink.exchange(sink);
+    return s_Sink.exchange(sink);
 }
 
 void HostFatal(const char* format, ...)

@@ -28,8 +28,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "Platform/Quarn/Metadata/Registration.h"
 #include "Platform/Quarn/Object.h"
-#include "Platform/Quarn/Registration.h"
 
 namespace quarn
 {

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "Platform/Quarn/Collector/GCHandle.h"
 #include "Platform/Quarn/Corlib.h"
-#include "Platform/Quarn/GCHandle.h"
 #include "Platform/Quarn/Log.h"
-#include "Platform/Quarn/MetadataInternal.h"
+#include "Platform/Quarn/Metadata/MetadataInternal.h"
 
 namespace quarn
 {
@@ -21,26 +21,26 @@ namespace detail
 {
 namespace
 {
-thread_local PendingConstruction t_pending;
+thread_local PendingConstruction t_Pending;
 }
 
-ConstructionScope::ConstructionScope(void* memory, Class* klass) noexcept : saved_(t_pending)
+ConstructionScope::ConstructionScope(void* memory, Class* klass) noexcept : saved_(t_Pending)
 {
-    t_pending = PendingConstruction{memory, klass};
+    t_Pending = PendingConstruction{memory, klass};
 }
 
 ConstructionScope::~ConstructionScope()
 {
-    t_pending = saved_;
+    t_Pending = saved_;
 }
 
 Class* AdoptPendingClass(const void* self) noexcept
 {
-    if (t_pending.memory != self)
+    if (t_Pending.memory != self)
         Fatal("a managed object was constructed outside quarn::New (on the stack, as a member or by value); "
               "managed objects live on the collected heap only");
-    Class* klass = t_pending.klass;
-    t_pending = PendingConstruction{};
+    Class* klass = t_Pending.klass;
+    t_Pending = PendingConstruction{};
     return klass;
 }
 }  // namespace detail

@@ -12,7 +12,7 @@
 #include "Platform/Quarn/Dictionary.h"
 #include "Platform/Quarn/Exceptions.h"
 #include "Platform/Quarn/List.h"
-#include "Platform/Quarn/Registration.h"
+#include "Platform/Quarn/Metadata/Registration.h"
 #include "Platform/Quarn/String.h"
 
 namespace quarn

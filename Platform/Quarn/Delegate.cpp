@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Platform/Quarn/GcAllocator.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
 
-#include "Platform/Quarn/MetadataInternal.h"
+#include "Platform/Quarn/Metadata/MetadataInternal.h"
 
 namespace quarn
 {

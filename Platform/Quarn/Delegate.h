@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "Platform/Quarn/Array.h"
-#include "Platform/Quarn/Registration.h"
+#include "Platform/Quarn/Metadata/Registration.h"
 
 namespace quarn
 {

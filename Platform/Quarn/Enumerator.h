@@ -22,8 +22,8 @@
 #include <exception>
 #include <utility>
 
+#include "Platform/Quarn/Collector/GcAllocator.h"
 #include "Platform/Quarn/Corlib.h"
-#include "Platform/Quarn/GcAllocator.h"
 
 namespace quarn
 {

@@ -3,11 +3,11 @@
 
 #include "Platform/Quarn/Exceptions.h"
 
-#include "Platform/Quarn/CollectorInternal.h"
+#include "Platform/Quarn/Collector/CollectorInternal.h"
+#include "Platform/Quarn/Collector/ShadowStack.h"
 #include "Platform/Quarn/Corlib.h"
 #include "Platform/Quarn/Log.h"
-#include "Platform/Quarn/MetadataInternal.h"
-#include "Platform/Quarn/ShadowStack.h"
+#include "Platform/Quarn/Metadata/MetadataInternal.h"
 
 namespace quarn
 {

@@ -21,8 +21,8 @@
 #include <string_view>
 
 #include "Platform/Quarn/Array.h"
-#include "Platform/Quarn/GCHandle.h"
-#include "Platform/Quarn/Registration.h"
+#include "Platform/Quarn/Collector/GCHandle.h"
+#include "Platform/Quarn/Metadata/Registration.h"
 #include "Platform/Quarn/String.h"
 
 namespace quarn

@@ -18,7 +18,7 @@
 
 #include "Platform/Quarn/Array.h"
 #include "Platform/Quarn/Equality.h"
-#include "Platform/Quarn/Registration.h"
+#include "Platform/Quarn/Metadata/Registration.h"
 
 namespace quarn
 {

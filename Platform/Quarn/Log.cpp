@@ -15,20 +15,20 @@ void WriteToStderr(LogSeverity severity, const char* message)
     std::fprintf(stderr, "%s%s\n", kPrefix[static_cast<int>(severity)], message);
 }
 
-std::atomic<LogHandler> g_handler{&WriteToStderr};
+std::atomic<LogHandler> s_Handler{&WriteToStderr};
 
 void Emit(LogSeverity severity, const char* format, va_list args)
 {
     char buffer[2048];
     std::vsnprintf(buffer, sizeof buffer, format, args);
-    g_handler.load(std::memory_order_acquire)(severity, buffer);
+    s_Handler.load(std::memory_order_acquire)(severity, buffer);
 }
 
 }  // namespace
 
 LogHandler SetLogHandler(LogHandler handler) noexcept
 {
-    return g_handler.exchange(handler ? handler : &WriteToStderr, std::memory_order_acq_rel);
+    return s_Handler.exchange(handler ? handler : &WriteToStderr, std::memory_order_acq_rel);
 }
 
 void Report(LogSeverity severity, const char* format, ...) noexcept
@@ -47,7 +47,7 @@ void Fatal(const char* format, ...) noexcept
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     // A fatal stop is always visible on stderr, whatever handler is installed.
-    LogHandler handler = g_handler.load(std::memory_order_acquire);
+    LogHandler handler = s_Handler.load(std::memory_order_acquire);
     if (handler != &WriteToStderr)
         handler(LogSeverity::Error, buffer);
     WriteToStderr(LogSeverity::Error, buffer);

@@ -27,7 +27,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "Platform/Quarn/Metadata.h"
+#include "Platform/Quarn/Metadata/Metadata.h"
 
 namespace quarn
 {

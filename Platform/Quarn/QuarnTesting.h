@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Platform/Quarn/Collector.h"
+#include "Platform/Quarn/Collector/Collector.h"
 #include "Platform/Quarn/Quarn.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 

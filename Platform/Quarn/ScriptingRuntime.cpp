@@ -10,14 +10,14 @@
 #include <mutex>
 #include <vector>
 
-#include "Platform/Quarn/Collector.h"
+#include "Platform/Quarn/Collector/Collector.h"
+#include "Platform/Quarn/Collector/GCHandle.h"
+#include "Platform/Quarn/Collector/GcAllocator.h"
+#include "Platform/Quarn/Collector/ShadowStack.h"
 #include "Platform/Quarn/Corlib.h"
-#include "Platform/Quarn/GCHandle.h"
-#include "Platform/Quarn/GcAllocator.h"
 #include "Platform/Quarn/Log.h"
-#include "Platform/Quarn/MetadataFile.h"
-#include "Platform/Quarn/MetadataInternal.h"
-#include "Platform/Quarn/ShadowStack.h"
+#include "Platform/Quarn/Metadata/MetadataFile.h"
+#include "Platform/Quarn/Metadata/MetadataInternal.h"
 #include "Platform/Quarn/Threads.h"
 
 namespace quarn

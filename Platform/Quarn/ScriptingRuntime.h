@@ -20,9 +20,9 @@
 #include <string>
 
 #include "Platform/Quarn/Array.h"
+#include "Platform/Quarn/Collector/Liveness.h"
 #include "Platform/Quarn/InternalCalls.h"
-#include "Platform/Quarn/Liveness.h"
-#include "Platform/Quarn/Metadata.h"
+#include "Platform/Quarn/Metadata/Metadata.h"
 #include "Platform/Quarn/Object.h"
 #include "Platform/Quarn/String.h"
 

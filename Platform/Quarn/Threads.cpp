@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "Platform/Quarn/CollectorInternal.h"
+#include "Platform/Quarn/Collector/CollectorInternal.h"
 #include "Platform/Quarn/Log.h"
-#include "Platform/Quarn/MetadataInternal.h"
+#include "Platform/Quarn/Metadata/MetadataInternal.h"
 
 namespace quarn
 {
@@ -23,9 +23,9 @@ public:
 namespace
 {
 
-std::once_flag g_initialized;
-std::atomic<bool> g_ready{false};
-std::thread::id g_mainThread;
+std::once_flag s_Initialized;
+std::atomic<bool> s_Ready{false};
+std::thread::id s_MainThread;
 
 struct ThreadRecord
 {
@@ -42,7 +42,7 @@ struct ThreadRecord
     }
 };
 
-thread_local ThreadRecord t_record;
+thread_local ThreadRecord t_Record;
 
 // The collector's own warnings (a very large allocation, a leak of
 // memory it cannot reach) go through the runtime's log handler.
@@ -62,11 +62,11 @@ void Initialize()
     GC_set_finalize_on_demand(1);
     GC_INIT();
     GC_allow_register_threads();
-    g_mainThread = std::this_thread::get_id();
-    t_record.thread.id = g_mainThread;
-    t_record.thread.main = true;
-    t_record.attached = true;
-    g_ready.store(true, std::memory_order_release);
+    s_MainThread = std::this_thread::get_id();
+    t_Record.thread.id = s_MainThread;
+    t_Record.thread.main = true;
+    t_Record.attached = true;
+    s_Ready.store(true, std::memory_order_release);
     detail::InitializeStressFromEnvironment();
 }
 
@@ -74,43 +74,43 @@ void Initialize()
 
 void EnsureRuntimeInitialized()
 {
-    if (g_ready.load(std::memory_order_acquire))
+    if (s_Ready.load(std::memory_order_acquire))
         return;
-    std::call_once(g_initialized, &Initialize);
+    std::call_once(s_Initialized, &Initialize);
 }
 
 bool IsMainThread() noexcept
 {
-    return g_ready.load(std::memory_order_acquire) && std::this_thread::get_id() == g_mainThread;
+    return s_Ready.load(std::memory_order_acquire) && std::this_thread::get_id() == s_MainThread;
 }
 
 Thread* CurrentThread() noexcept
 {
-    return t_record.attached ? &t_record.thread : nullptr;
+    return t_Record.attached ? &t_Record.thread : nullptr;
 }
 
 Thread* AttachCurrentThread()
 {
     EnsureRuntimeInitialized();
-    if (t_record.attached)
-        return &t_record.thread;
+    if (t_Record.attached)
+        return &t_Record.thread;
     GC_stack_base base;
     if (GC_get_stack_base(&base) != GC_SUCCESS)
         Fatal("cannot find the stack of a thread attaching to the managed runtime");
-    t_record.registeredHere = GC_register_my_thread(&base) == GC_SUCCESS;
-    t_record.thread.id = std::this_thread::get_id();
-    t_record.attached = true;
-    return &t_record.thread;
+    t_Record.registeredHere = GC_register_my_thread(&base) == GC_SUCCESS;
+    t_Record.thread.id = std::this_thread::get_id();
+    t_Record.attached = true;
+    return &t_Record.thread;
 }
 
 void DetachCurrentThread()
 {
-    if (!t_record.attached || t_record.thread.main)
+    if (!t_Record.attached || t_Record.thread.main)
         return;
-    if (t_record.registeredHere)
+    if (t_Record.registeredHere)
         GC_unregister_my_thread();
-    t_record.attached = false;
-    t_record.registeredHere = false;
+    t_Record.attached = false;
+    t_Record.registeredHere = false;
 }
 
 ThreadAttachment::ThreadAttachment() : attachedHere_(CurrentThread() == nullptr)
@@ -128,7 +128,7 @@ namespace detail
 {
 bool IsCurrentThreadAttached() noexcept
 {
-    return t_record.attached;
+    return t_Record.attached;
 }
 }  // namespace detail
 

@@ -13,7 +13,7 @@
 //     auto list = quarn::New<quarn::List<int>>();
 //   });
 
-#include "Platform/Quarn/Metadata.h"
+#include "Platform/Quarn/Metadata/Metadata.h"
 
 namespace quarn
 {

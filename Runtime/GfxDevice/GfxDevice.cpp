@@ -8,12 +8,12 @@
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
 // Sections: operation tables; construction; state; matrices; render targets
@@ -33,9 +33,9 @@ namespace
 {
 // Process-wide id counters: the first texture id is 11, the first compute
 // buffer id 1.
-std::atomic<std::uint32_t> g_TextureIDCounter{10};
-std::atomic<std::uint32_t> g_ComputeBufferIDCounter{0};
-std::mutex g_DynamicVBOCreation;
+std::atomic<std::uint32_t> s_TextureIDCounter{10};
+std::atomic<std::uint32_t> s_ComputeBufferIDCounter{0};
+std::mutex s_DynamicVBOCreation;
 
 constexpr const char* kDepthAsColorMessage = "SetRenderTargets: Cannot set a depth surface as a color render target";
 constexpr const char* kColorAsDepthMessage = "SetRenderTargets: Cannot set a color surface as a depth render target";
@@ -470,12 +470,12 @@ void GfxDevice::FlipRectVertically(RectInt& rect, int targetHeight)
 
 TextureID GfxDevice::CreateTextureID()
 {
-    return g_TextureIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;
+    return s_TextureIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;
 }
 
 ComputeBufferID GfxDevice::CreateComputeBufferID()
 {
-    return g_ComputeBufferIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;
+    return s_ComputeBufferIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1;
 }
 
 void GfxDevice::RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture, TextureDimensionValue)
@@ -534,11 +534,11 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 void GfxDevice::ReloadGraphicsResources(int flags)
 {
     if ((flags & 4) != 0)
-        gGfxTextureHooks->ReloadTextures(true, false);
+        g_GfxTextureHooks->ReloadTextures(true, false);
     if ((flags & 2) != 0)
         ErrorString(kCannotReloadShadersMessage);
     if ((flags & 1) != 0)
-        gGfxTextureHooks->ReloadTextures(false, true);
+        g_GfxTextureHooks->ReloadTextures(false, true);
 }
 
 // --- default streams and the buffer list -----------------------------------------------
@@ -621,7 +621,7 @@ DynamicVBO& GfxDevice::GetDynamicVBO()
     DynamicVBO* buffer = m_DynamicVBO.load(std::memory_order_acquire);
     if (buffer != nullptr)
         return *buffer;
-    std::lock_guard<std::mutex> lock(g_DynamicVBOCreation);
+    std::lock_guard<std::mutex> lock(s_DynamicVBOCreation);
     buffer = m_DynamicVBO.load(std::memory_order_relaxed);
     if (buffer == nullptr)
     {
@@ -964,7 +964,7 @@ void GfxDevice::IssuePluginEvent(int eventID)
         return;
     constexpr int kMaxPlugins = 64;
     PluginRenderEventFunc callbacks[kMaxPlugins];
-    const int count = std::clamp(gGfxPluginHooks->GetPluginEventCallbacks(callbacks, kMaxPlugins), 0, kMaxPlugins);
+    const int count = std::clamp(g_GfxPluginHooks->GetPluginEventCallbacks(callbacks, kMaxPlugins), 0, kMaxPlugins);
     GfxDevice& real = GetRealGfxDevice();
     for (int i = 0; i < count; ++i)
     {
@@ -994,14 +994,14 @@ void GfxDevice::SendVRDeviceEvent(int, int)
 
 void GfxDevice::AsyncResourceUpload(int timeSlice, int bufferSize, int flags)
 {
-    gGfxTextureHooks->AsyncUploadStep(*this, flags, timeSlice, bufferSize);
+    g_GfxTextureHooks->AsyncUploadStep(*this, flags, timeSlice, bufferSize);
 }
 
 void GfxDevice::SyncAsyncResourceUpload(int, AsyncUploadOperation* operation, std::uint64_t requestStamp, int timeSlice,
                                         int bufferSize)
 {
-    while (!gGfxTextureHooks->IsAsyncUploadDone(operation, requestStamp))
-        gGfxTextureHooks->AsyncUploadStep(*this, 2, timeSlice, bufferSize);
+    while (!g_GfxTextureHooks->IsAsyncUploadDone(operation, requestStamp))
+        g_GfxTextureHooks->AsyncUploadStep(*this, 2, timeSlice, bufferSize);
 }
 
 // --- state transfer --------------------------------------------------------------------

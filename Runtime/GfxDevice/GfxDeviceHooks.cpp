@@ -35,35 +35,35 @@ public:
     int GetPluginEventCallbacks(PluginRenderEventFunc*, int) override { return 0; }
 };
 
-NullShellHooks g_NullShell;
-NullTextureHooks g_NullTextures;
-NullPluginHooks g_NullPlugins;
-InstalledSlot<GfxDeviceFactory> g_Factories[static_cast<int>(GfxBackEnd::Count)];
-std::atomic<bool> g_ParallelRendering{false};
+NullShellHooks s_NullShell;
+NullTextureHooks s_NullTextures;
+NullPluginHooks s_NullPlugins;
+InstalledSlot<GfxDeviceFactory> s_Factories[static_cast<int>(GfxBackEnd::Count)];
+std::atomic<bool> s_ParallelRendering{false};
 }  // namespace
 
-InstalledSlot<GfxShellHooks> gGfxShellHooks{&g_NullShell};
-InstalledSlot<GfxTextureHooks> gGfxTextureHooks{&g_NullTextures};
-InstalledSlot<GfxPluginHooks> gGfxPluginHooks{&g_NullPlugins};
+InstalledSlot<GfxShellHooks> g_GfxShellHooks{&s_NullShell};
+InstalledSlot<GfxTextureHooks> g_GfxTextureHooks{&s_NullTextures};
+InstalledSlot<GfxPluginHooks> g_GfxPluginHooks{&s_NullPlugins};
 
 InstalledSlot<GfxDeviceFactory>& GetGfxDeviceFactorySlot(GfxBackEnd backEnd)
 {
-    return g_Factories[static_cast<int>(backEnd)];
+    return s_Factories[static_cast<int>(backEnd)];
 }
 
 void SendGfxDeviceEventToPlugins(void* nativeDevice, int renderer, int event)
 {
-    gGfxPluginHooks->SendDeviceEvent(nativeDevice, renderer, event);
+    g_GfxPluginHooks->SendDeviceEvent(nativeDevice, renderer, event);
 }
 
 void SetGfxParallelRenderingEnabled(bool enabled)
 {
-    g_ParallelRendering.store(enabled, std::memory_order_relaxed);
+    s_ParallelRendering.store(enabled, std::memory_order_relaxed);
 }
 
 bool IsGfxParallelRenderingEnabled()
 {
-    return g_ParallelRendering.load(std::memory_order_relaxed);
+    return s_ParallelRendering.load(std::memory_order_relaxed);
 }
 
 bool AreGfxGraphicsJobsEnabled()

@@ -52,7 +52,7 @@ public:
     virtual int GetGraphicsApi() = 0;
     virtual void OnGraphicsInitialized() = 0;
 };
-extern InstalledSlot<GfxShellHooks> gGfxShellHooks;
+extern InstalledSlot<GfxShellHooks> g_GfxShellHooks;
 
 class GfxTextureHooks
 {
@@ -72,7 +72,7 @@ public:
     virtual bool IsAsyncUploadDone(AsyncUploadOperation* operation, std::uint64_t requestStamp) = 0;
     virtual TextureID GetDefaultTextureForDimension(TextureDimensionValue dimension) = 0;
 };
-extern InstalledSlot<GfxTextureHooks> gGfxTextureHooks;
+extern InstalledSlot<GfxTextureHooks> g_GfxTextureHooks;
 
 class GfxPluginHooks
 {
@@ -86,9 +86,9 @@ public:
     // records the renderer kind for plug-ins that register later.
     virtual void SendDeviceEvent(void* nativeDevice, int renderer, int event) {}
 };
-extern InstalledSlot<GfxPluginHooks> gGfxPluginHooks;
+extern InstalledSlot<GfxPluginHooks> g_GfxPluginHooks;
 
-// Sends a device event to the native plug-ins (through gGfxPluginHooks).
+// Sends a device event to the native plug-ins (through g_GfxPluginHooks).
 void SendGfxDeviceEventToPlugins(void* nativeDevice, int renderer, int event);
 
 // The player settings' graphics-jobs switch (false without player settings).

@@ -11,48 +11,48 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
+#include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/InstancedDrawing.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 
 namespace
 {
-GfxDevice* g_Device = nullptr;
+GfxDevice* s_Device = nullptr;
 // The device CreateGfxDevice made: the only one DestroyGfxDevice deletes (a
 // device published with SetGfxDevice belongs to whoever published it).
-GfxDevice* g_CreatedDevice = nullptr;
-GfxDevice* g_RealDevice = nullptr;
-std::atomic<PlatformThreadId> g_RealDeviceOwner{0};
-std::atomic<int> g_ThreadingMode{kGfxThreadingAutomatic};
-std::atomic<int> g_ThreadingState{kGfxThreadingStateNone};
+GfxDevice* s_CreatedDevice = nullptr;
+GfxDevice* s_RealDevice = nullptr;
+std::atomic<PlatformThreadId> s_RealDeviceOwner{0};
+std::atomic<int> s_ThreadingMode{kGfxThreadingAutomatic};
+std::atomic<int> s_ThreadingState{kGfxThreadingStateNone};
 // Whether this module gave the creating thread the render role (direct
 // devices), so that destruction takes it away again.
-bool g_GaveRenderRole = false;
+bool s_GaveRenderRole = false;
 }  // namespace
 
 void DecideGfxThreadingMode()
 {
     if (HasCommandLineArgument("force-gfx-direct"))
-        g_ThreadingMode = kGfxThreadingDirect;
+        s_ThreadingMode = kGfxThreadingDirect;
     else if (HasCommandLineArgument("force-gfx-st"))
-        g_ThreadingMode = kGfxThreadingSingleThreaded;
+        s_ThreadingMode = kGfxThreadingSingleThreaded;
     else if (HasCommandLineArgument("force-gfx-mt"))
-        g_ThreadingMode = kGfxThreadingMultiThreaded;
+        s_ThreadingMode = kGfxThreadingMultiThreaded;
 }
 
 GfxThreadingMode GetGfxThreadingMode()
 {
-    return static_cast<GfxThreadingMode>(g_ThreadingMode.load());
+    return static_cast<GfxThreadingMode>(s_ThreadingMode.load());
 }
 
 void SetGfxThreadingMode(GfxThreadingMode mode)
 {
-    g_ThreadingMode = mode;
+    s_ThreadingMode = mode;
 }
 
 GfxDeviceRenderer GetRendererForGraphicsApi(int api)
@@ -125,7 +125,7 @@ GfxDevice* CreateGfxDevice(int flags)
 
     const GfxThreadingMode mode = GetGfxThreadingMode();
     const bool threaded = DecideGfxThreaded(mode, GetProcessorCount(), IsInteractive());
-    const GfxDeviceRenderer renderer = GetRendererForGraphicsApi(gGfxShellHooks->GetGraphicsApi());
+    const GfxDeviceRenderer renderer = GetRendererForGraphicsApi(g_GfxShellHooks->GetGraphicsApi());
     const bool direct = mode == kGfxThreadingDirect || !CanRendererRunBehindClient(renderer);
     const int creationFlags = (direct ? kGfxCreateDirect : 0) | (threaded ? kGfxCreateRenderThread : 0) | flags;
 
@@ -135,22 +135,22 @@ GfxDevice* CreateGfxDevice(int flags)
 
     if ((flags & kGfxCreateUnpublished) == 0)
     {
-        g_Device = device;
-        g_CreatedDevice = device;
+        s_Device = device;
+        s_CreatedDevice = device;
         if ((creationFlags & kGfxCreateDirect) != 0 && !CurrentThreadHasRole(ThreadRole::Render))
         {
             AddCurrentThreadRole(ThreadRole::Render);
-            g_GaveRenderRole = true;
+            s_GaveRenderRole = true;
         }
         FinaliseGraphicsCaps(GetGraphicsCaps());
         CreateTextureIdMap();
-        gGfxTextureHooks->CreateRenderTextureIdMap();
-        gGfxTextureHooks->ActivateBackBuffer();
+        g_GfxTextureHooks->CreateRenderTextureIdMap();
+        g_GfxTextureHooks->ActivateBackBuffer();
         GetPlayerLoopCallbacks().steps[kGfxDevicePlayerLoopSlot] = &RunGfxDevicePerFrameStep;
     }
     else
         FinaliseGraphicsCaps(GetGraphicsCaps());
-    gGfxShellHooks->OnGraphicsInitialized();
+    g_GfxShellHooks->OnGraphicsInitialized();
     return device;
 }
 
@@ -160,104 +160,104 @@ void DestroyGfxDevice()
     PlayerLoopStep& deviceStep = GetPlayerLoopCallbacks().steps[kGfxDevicePlayerLoopSlot];
     if (deviceStep == &RunGfxDevicePerFrameStep)
         deviceStep = nullptr;
-    if (g_CreatedDevice != nullptr)
+    if (s_CreatedDevice != nullptr)
     {
-        GfxDevice* device = g_CreatedDevice;
-        g_CreatedDevice = nullptr;
-        if (g_Device == device)
-            g_Device = nullptr;
+        GfxDevice* device = s_CreatedDevice;
+        s_CreatedDevice = nullptr;
+        if (s_Device == device)
+            s_Device = nullptr;
         delete device;
     }
-    if (g_GaveRenderRole)
+    if (s_GaveRenderRole)
     {
         RemoveCurrentThreadRole(ThreadRole::Render);
-        g_GaveRenderRole = false;
+        s_GaveRenderRole = false;
     }
     ReleaseGraphicsCaps();
     DestroyTextureIdMap();
-    gGfxTextureHooks->DestroyRenderTextureIdMap();
+    g_GfxTextureHooks->DestroyRenderTextureIdMap();
 }
 
 void DestroyRealGfxDevice()
 {
-    if (g_RealDevice == nullptr)
+    if (s_RealDevice == nullptr)
         return;
-    GfxDevice* device = g_RealDevice;
-    g_RealDevice = nullptr;
+    GfxDevice* device = s_RealDevice;
+    s_RealDevice = nullptr;
     delete device;
 }
 
 GfxDevice& GetGfxDevice()
 {
-    AssertMsg(g_Device != nullptr, "No graphics device exists. Create it with CreateGfxDevice first.");
-    return *g_Device;
+    AssertMsg(s_Device != nullptr, "No graphics device exists. Create it with CreateGfxDevice first.");
+    return *s_Device;
 }
 
 GfxDevice* GetUncheckedGfxDevice()
 {
-    return g_Device;
+    return s_Device;
 }
 
 bool IsGfxDevice()
 {
-    return g_Device != nullptr;
+    return s_Device != nullptr;
 }
 
 GfxDevice* SetGfxDevice(GfxDevice* device)
 {
-    GfxDevice* previous = g_Device;
-    g_Device = device;
+    GfxDevice* previous = s_Device;
+    s_Device = device;
     return previous;
 }
 
 GfxDevice& GetRealGfxDevice()
 {
-    return g_RealDevice != nullptr ? *g_RealDevice : GetGfxDevice();
+    return s_RealDevice != nullptr ? *s_RealDevice : GetGfxDevice();
 }
 
 GfxDevice* GetUncheckedRealGfxDevice()
 {
-    return g_RealDevice != nullptr ? g_RealDevice : g_Device;
+    return s_RealDevice != nullptr ? s_RealDevice : s_Device;
 }
 
 void SetRealGfxDevice(GfxDevice* device)
 {
-    g_RealDevice = device;
+    s_RealDevice = device;
     SetRealGfxDeviceThreadOwnership();
 }
 
 void SetRealGfxDeviceThreadOwnership()
 {
-    g_RealDeviceOwner.store(GetCurrentPlatformThreadId(), std::memory_order_release);
+    s_RealDeviceOwner.store(GetCurrentPlatformThreadId(), std::memory_order_release);
 }
 
 bool IsRealGfxDeviceThreadOwner()
 {
-    return g_RealDevice == nullptr || g_RealDeviceOwner.load(std::memory_order_acquire) == GetCurrentPlatformThreadId();
+    return s_RealDevice == nullptr || s_RealDeviceOwner.load(std::memory_order_acquire) == GetCurrentPlatformThreadId();
 }
 
 void SetGfxThreadingState(int state)
 {
-    g_ThreadingState = state;
+    s_ThreadingState = state;
 }
 
 int GetGfxThreadingState()
 {
-    return g_ThreadingState;
+    return s_ThreadingState;
 }
 
 void SyncGfxDeviceRenderJobs()
 {
-    if (g_Device != nullptr)
-        g_Device->SyncRenderJobFences();
+    if (s_Device != nullptr)
+        s_Device->SyncRenderJobFences();
 }
 
 void RunGfxDevicePerFrameStep()
 {
-    if (g_Device == nullptr || g_Device->ResetsDynamicResourcesAtFrameEnd())
+    if (s_Device == nullptr || s_Device->ResetsDynamicResourcesAtFrameEnd())
         return;
-    g_Device->SyncRenderJobFences();
-    g_Device->ResetDynamicResources(GetDynamicVBOFrameValue());
+    s_Device->SyncRenderJobFences();
+    s_Device->ResetDynamicResources(GetDynamicVBOFrameValue());
 }
 
 // --- start-up --------------------------------------------------------------------------

@@ -19,7 +19,7 @@ constexpr int kRendererGLES20 = 8;
 constexpr int kRendererGLES3x = 11;
 constexpr int kRendererGLCore = 17;
 
-GraphicsCaps g_GraphicsCaps;
+GraphicsCaps s_GraphicsCaps;
 }  // namespace
 
 GraphicsCaps::GraphicsCaps()
@@ -109,7 +109,7 @@ void GraphicsCaps::ClearTexts()
 
 GraphicsCaps& GetGraphicsCaps()
 {
-    return g_GraphicsCaps;
+    return s_GraphicsCaps;
 }
 
 void FinaliseGraphicsCaps(GraphicsCaps& caps)
@@ -119,10 +119,10 @@ void FinaliseGraphicsCaps(GraphicsCaps& caps)
 
 void ReleaseGraphicsCaps()
 {
-    g_GraphicsCaps.ClearTexts();
+    s_GraphicsCaps.ClearTexts();
 }
 
 void ResetGraphicsCaps()
 {
-    g_GraphicsCaps = GraphicsCaps();
+    s_GraphicsCaps = GraphicsCaps();
 }

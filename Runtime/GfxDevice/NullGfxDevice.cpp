@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 
 namespace
 {

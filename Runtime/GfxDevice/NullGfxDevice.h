@@ -13,9 +13,9 @@
 #include <mutex>
 #include <vector>
 
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
+#include "Runtime/GfxDevice/Buffers/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 // A buffer whose contents live in RAM.
 class MemoryGfxBuffer : public GfxBuffer

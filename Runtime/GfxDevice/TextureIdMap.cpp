@@ -10,77 +10,77 @@ using NativeTextureMap = DenseHashMap<TextureID, std::intptr_t, DenseHashInteger
 
 constexpr TextureID kEmptyKey = TextureID(-1);
 constexpr TextureID kDeletedKey = TextureID(-2);
-NativeTextureMap* g_Map = nullptr;
-ReadWriteSpinLock g_Lock;
+NativeTextureMap* s_Map = nullptr;
+ReadWriteSpinLock s_Lock;
 }  // namespace
 
 void CreateTextureIdMap()
 {
-    if (g_Map != nullptr)
+    if (s_Map != nullptr)
         return;
     NativeTextureMap* map = OMBRA_NEW(NativeTextureMap, kMemRenderer)(32, kMemSTL);
     map->set_empty_key(kEmptyKey);
     map->set_deleted_key(kDeletedKey);
-    g_Lock.Reset();
-    g_Map = map;
+    s_Lock.Reset();
+    s_Map = map;
 }
 
 void DestroyTextureIdMap()
 {
-    OMBRA_DELETE(g_Map, kMemRenderer);
-    g_Map = nullptr;
+    OMBRA_DELETE(s_Map, kMemRenderer);
+    s_Map = nullptr;
 }
 
 bool HasTextureIdMap()
 {
-    return g_Map != nullptr;
+    return s_Map != nullptr;
 }
 
 namespace TextureIdMap
 {
 void Register(TextureID texture, std::intptr_t nativeTexture)
 {
-    if (g_Map == nullptr || texture == kEmptyKey || texture == kDeletedKey)
+    if (s_Map == nullptr || texture == kEmptyKey || texture == kDeletedKey)
         return;
-    ReadWriteSpinLock::AutoWriteLock lock(g_Lock);
-    (*g_Map)[texture] = nativeTexture;
+    ReadWriteSpinLock::AutoWriteLock lock(s_Lock);
+    (*s_Map)[texture] = nativeTexture;
 }
 
 bool Unregister(TextureID texture)
 {
-    if (g_Map == nullptr || texture == kEmptyKey || texture == kDeletedKey)
+    if (s_Map == nullptr || texture == kEmptyKey || texture == kDeletedKey)
         return false;
-    ReadWriteSpinLock::AutoWriteLock lock(g_Lock);
-    return g_Map->erase(texture) != 0;
+    ReadWriteSpinLock::AutoWriteLock lock(s_Lock);
+    return s_Map->erase(texture) != 0;
 }
 
 std::intptr_t Lookup(TextureID texture)
 {
-    if (g_Map == nullptr || texture == kEmptyKey || texture == kDeletedKey)
+    if (s_Map == nullptr || texture == kEmptyKey || texture == kDeletedKey)
         return 0;
-    ReadWriteSpinLock::AutoReadLock lock(g_Lock);
-    NativeTextureMap::iterator it = g_Map->find(texture);
-    return it == g_Map->end() ? 0 : it->second;
+    ReadWriteSpinLock::AutoReadLock lock(s_Lock);
+    NativeTextureMap::iterator it = s_Map->find(texture);
+    return it == s_Map->end() ? 0 : it->second;
 }
 
 std::size_t Count()
 {
-    if (g_Map == nullptr)
+    if (s_Map == nullptr)
         return 0;
-    ReadWriteSpinLock::AutoReadLock lock(g_Lock);
-    return g_Map->size();
+    ReadWriteSpinLock::AutoReadLock lock(s_Lock);
+    return s_Map->size();
 }
 
 std::size_t BucketCount()
 {
-    if (g_Map == nullptr)
+    if (s_Map == nullptr)
         return 0;
-    ReadWriteSpinLock::AutoReadLock lock(g_Lock);
-    return g_Map->bucket_count();
+    ReadWriteSpinLock::AutoReadLock lock(s_Lock);
+    return s_Map->bucket_count();
 }
 }  // namespace TextureIdMap
 
 std::uint64_t TextureIdMap::GetLockState()
 {
-    return g_Lock.GetState();
+    return s_Lock.GetState();
 }

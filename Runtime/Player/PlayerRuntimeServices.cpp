@@ -9,7 +9,7 @@
 
 namespace
 {
-PlayerRuntimeServices* g_Installed = nullptr;
+PlayerRuntimeServices* s_Installed = nullptr;
 
 // The manager's value, or the zero of its type while none is loaded.
 template <class Value>
@@ -102,10 +102,10 @@ bool PlayerRuntimeServices::UTF8ToUTF16(const char* text, size_t byteLength, uin
 void InstallPlayerRuntimeServices()
 {
     ASSERT_MAIN_THREAD();
-    AssertMsg(g_Installed == nullptr, "InstallPlayerRuntimeServices: the player's services are already installed.");
-    if (g_Installed == nullptr)
-        g_Installed = OMBRA_NEW(PlayerRuntimeServices, kMemManager)();
-    SetPlayerServices(g_Installed);
+    AssertMsg(s_Installed == nullptr, "InstallPlayerRuntimeServices: the player's services are already installed.");
+    if (s_Installed == nullptr)
+        s_Installed = OMBRA_NEW(PlayerRuntimeServices, kMemManager)();
+    SetPlayerServices(s_Installed);
     InstallBuildSettingsBundleHashes();
 }
 
@@ -113,8 +113,8 @@ void RemovePlayerRuntimeServices()
 {
     ASSERT_MAIN_THREAD();
     RemoveBuildSettingsBundleHashes();
-    if (GetPlayerServices() == g_Installed)
+    if (GetPlayerServices() == s_Installed)
         SetPlayerServices(nullptr);
-    OMBRA_DELETE(g_Installed, kMemManager);
-    g_Installed = nullptr;
+    OMBRA_DELETE(s_Installed, kMemManager);
+    s_Installed = nullptr;
 }

@@ -12,13 +12,13 @@
 #include "Runtime/Player/Input/KeyCodes.h"
 #include "Runtime/Player/Input/TouchInput.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
-#include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Player/Input.h"
 
 static_assert(sizeof(Touch) == sizeof(OmbraEngine::Touch), "the managed touch is the engine's touch record");
 
 namespace
 {
-bool g_MultiTouchRequested = true;
+bool s_MultiTouchRequested = true;
 
 void CheckKeyCode(int32_t code)
 {
@@ -107,7 +107,7 @@ ScriptingBool Input_get_touchPressureSupported()
 
 void Input_set_multiTouchEnabled(ScriptingBool value)
 {
-    g_MultiTouchRequested = ScriptingBoolToNative(value);
+    s_MultiTouchRequested = ScriptingBoolToNative(value);
 }
 
 int32_t Input_get_deviceOrientation()

@@ -4,7 +4,7 @@
 
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
-#include "ScriptingApi/Core/Screen.h"
+#include "ScriptingApi/Player/Screen.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Math/AnimationCurve.h"
-#include "Runtime/CoreServices/Math/Gradient.h"
+#include "Runtime/CoreServices/Math/Curves/AnimationCurve.h"
+#include "Runtime/CoreServices/Math/Curves/Gradient.h"
 #include "Runtime/CoreServices/Math/Random.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"

@@ -18,9 +18,9 @@ namespace
 constexpr int kGeneratedHideFlags = 125;
 constexpr int kOtherHideFlags = 61;
 
-BuiltinTextures g_Textures;
-TextureID g_DefaultTextures[7] = {};
-bool g_Initialized = false;
+BuiltinTextures s_Textures;
+TextureID s_DefaultTextures[7] = {};
+bool s_Initialized = false;
 
 template <class T>
 T* Produce()
@@ -94,14 +94,14 @@ void AssignProperty(GfxDevice& device, int index, const Texture* texture)
 
 bool InitializeBuiltinTextures()
 {
-    if (g_Initialized)
+    if (s_Initialized)
         return true;
     GfxDevice* device = GetUncheckedRealGfxDevice();
     if (device == nullptr)
         return false;
-    g_Initialized = true;
+    s_Initialized = true;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    BuiltinTextures& t = g_Textures;
+    BuiltinTextures& t = s_Textures;
 
     t.normalMap = Generate("OmbraNormalMap", 4, 4, kTexFormatRGBA32, false, 0, Solid(4, 4, 127, 127, 255, 127));
     t.white = Generate("OmbraWhite", 4, 4, kTexFormatRGBA32, false, 1, Solid(4, 4, 255, 255, 255, 255));
@@ -192,15 +192,15 @@ bool InitializeBuiltinTextures()
         t.ditherMask2D->UploadCurrentData();
     }
 
-    g_DefaultTextures[kTexDim2D] = t.default2D->GetTextureID();
-    g_DefaultTextures[kTexDim3D] = t.default3D != nullptr ? t.default3D->GetTextureID() : 0;
-    g_DefaultTextures[kTexDimCUBE] = t.defaultCube->GetTextureID();
-    g_DefaultTextures[kTexDim2DArray] = t.default2DArray != nullptr ? t.default2DArray->GetTextureID() : 0;
-    g_DefaultTextures[kTexDimCubeArray] = t.defaultCubeArray != nullptr ? t.defaultCubeArray->GetTextureID() : 0;
+    s_DefaultTextures[kTexDim2D] = t.default2D->GetTextureID();
+    s_DefaultTextures[kTexDim3D] = t.default3D != nullptr ? t.default3D->GetTextureID() : 0;
+    s_DefaultTextures[kTexDimCUBE] = t.defaultCube->GetTextureID();
+    s_DefaultTextures[kTexDim2DArray] = t.default2DArray != nullptr ? t.default2DArray->GetTextureID() : 0;
+    s_DefaultTextures[kTexDimCubeArray] = t.defaultCubeArray != nullptr ? t.defaultCubeArray->GetTextureID() : 0;
     // The default property values take the ids as they are now: "any" (1)
     // is set only afterwards and so has no texture in its value.
     for (int dimension = 0; dimension < 7; ++dimension)
-        SetDefaultTextureValue(dimension, int32_t(g_DefaultTextures[dimension]));
+        SetDefaultTextureValue(dimension, int32_t(s_DefaultTextures[dimension]));
 
     const Texture* properties[] = {
         t.white,     t.black,     t.red,          t.grey,         t.grey,           t.grayscaleRamp, t.grayscaleRamp,
@@ -208,26 +208,26 @@ bool InitializeBuiltinTextures()
         t.black,     t.black,     t.ditherMask3D, t.ditherMask2D, t.randomRotation, t.nhxRoughness,  t.blackCube};
     for (int index = 0; index < int(sizeof(properties) / sizeof(properties[0])); ++index)
         AssignProperty(*device, index, properties[index]);
-    g_DefaultTextures[kTexDimAny] = t.default2D->GetTextureID();
+    s_DefaultTextures[kTexDimAny] = t.default2D->GetTextureID();
     return true;
 }
 
 void ForgetBuiltinTextures()
 {
-    g_Textures = BuiltinTextures();
-    for (TextureID& id : g_DefaultTextures)
+    s_Textures = BuiltinTextures();
+    for (TextureID& id : s_DefaultTextures)
         id = 0;
     for (int dimension = 0; dimension < 7; ++dimension)
         SetDefaultTextureValue(dimension, 0);
-    g_Initialized = false;
+    s_Initialized = false;
 }
 
 const BuiltinTextures& GetBuiltinTextures()
 {
-    return g_Textures;
+    return s_Textures;
 }
 
 TextureID GetDefaultTextureID(int dimension)
 {
-    return dimension >= 0 && dimension < 7 ? g_DefaultTextures[dimension] : 0;
+    return dimension >= 0 && dimension < 7 ? s_DefaultTextures[dimension] : 0;
 }

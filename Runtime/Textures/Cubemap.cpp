@@ -4,10 +4,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
-#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/SharedTextureData.h"
 #include "Runtime/Textures/Image/TextureFormatCaps.h"
+#include "Runtime/Textures/Upload/AsyncUploadManager.h"
 
 OMBRA_BIND_OBJECT_CLASS(Cubemap, nullptr, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(Cubemap);

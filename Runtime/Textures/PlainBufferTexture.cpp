@@ -8,8 +8,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
+#include "Runtime/Textures/Upload/AsyncUploadManager.h"
 
 namespace plain_buffer_texture_detail
 {

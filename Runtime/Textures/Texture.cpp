@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
-#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/Upload/AsyncUploadManager.h"
 
 OMBRA_BIND_ABSTRACT_OBJECT_CLASS(Texture, nullptr, nullptr, nullptr);
 
@@ -22,7 +22,7 @@ std::map<TextureID, Texture*>& Registry()
     return registry;
 }
 
-int g_MasterTextureLimit = 0;
+int s_MasterTextureLimit = 0;
 
 // Every live texture object, in id order.
 dynamic_array<Object*> LoadedTextures()
@@ -249,9 +249,9 @@ void SetAnisotropicFiltering(int32_t mode, bool force)
 
 void SetMasterTextureLimit(int limit, bool reloadTextures)
 {
-    if (limit == g_MasterTextureLimit)
+    if (limit == s_MasterTextureLimit)
         return;
-    g_MasterTextureLimit = limit;
+    s_MasterTextureLimit = limit;
     if (!reloadTextures)
         return;
     for (Object* object : LoadedTextures())
@@ -266,7 +266,7 @@ void SetMasterTextureLimit(int limit, bool reloadTextures)
 
 int GetMasterTextureLimit()
 {
-    return g_MasterTextureLimit;
+    return s_MasterTextureLimit;
 }
 
 void ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll)

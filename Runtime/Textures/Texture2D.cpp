@@ -11,7 +11,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
-#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Image/BuiltinTexturePixels.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoding.h"
@@ -20,7 +19,8 @@
 #include "Runtime/Textures/Image/SharedTextureData.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
 #include "Runtime/Textures/Image/TextureFormatCaps.h"
-#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Textures/Upload/AsyncUploadManager.h"
 
 OMBRA_BIND_OBJECT_CLASS(Texture2D, nullptr, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(Texture2D);

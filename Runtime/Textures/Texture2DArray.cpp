@@ -7,10 +7,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
-#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Image/TextureFormatCaps.h"
+#include "Runtime/Textures/Upload/AsyncUploadManager.h"
 
 OMBRA_BIND_OBJECT_CLASS(Texture2DArray, nullptr, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(Texture2DArray);

@@ -8,9 +8,9 @@
 
 namespace
 {
-int32_t gUserMinAniso = 1;
-int32_t gUserMaxAniso = 16;
-int32_t gAnisotropicMode = kAnisotropicEnable;
+int32_t s_UserMinAniso = 1;
+int32_t s_UserMaxAniso = 16;
+int32_t s_AnisotropicMode = kAnisotropicEnable;
 }  // namespace
 
 void TextureSettings::CheckConsistency()
@@ -53,10 +53,10 @@ TextureSamplerParams TextureSettings::ComputeSamplerParams(const GraphicsCaps& c
     params.wrapMode = (npot && caps.npotSupport < 2 && dimension == kTexDim2D) ? int32_t(kTexWrapClamp) : m_WrapMode;
     if (m_FilterMode == kTexFilterNearest || m_Aniso == 0)
         params.anisoLevel = 1;
-    else if (m_Aniso < gUserMinAniso)
-        params.anisoLevel = gUserMinAniso;
-    else if (m_Aniso > gUserMaxAniso)
-        params.anisoLevel = gUserMaxAniso;
+    else if (m_Aniso < s_UserMinAniso)
+        params.anisoLevel = s_UserMinAniso;
+    else if (m_Aniso > s_UserMaxAniso)
+        params.anisoLevel = s_UserMaxAniso;
     else
         params.anisoLevel = m_Aniso;
     return params;
@@ -72,8 +72,8 @@ void TextureSettings::Apply(GfxDevice& device, const GraphicsCaps& caps, uint32_
 
 void SetAnisoLimits(int32_t minAniso, int32_t maxAniso)
 {
-    gUserMinAniso = minAniso;
-    gUserMaxAniso = maxAniso;
+    s_UserMinAniso = minAniso;
+    s_UserMaxAniso = maxAniso;
     if (minAniso < 1)
         ErrorString("gUserMinAniso < 1");
     if (maxAniso > 16)
@@ -82,15 +82,15 @@ void SetAnisoLimits(int32_t minAniso, int32_t maxAniso)
 
 void GetAnisoLimits(int32_t& minAniso, int32_t& maxAniso)
 {
-    minAniso = gUserMinAniso;
-    maxAniso = gUserMaxAniso;
+    minAniso = s_UserMinAniso;
+    maxAniso = s_UserMaxAniso;
 }
 
 bool SetAnisotropicFilteringLimits(int32_t mode, bool force)
 {
-    if (mode == gAnisotropicMode && !force)
+    if (mode == s_AnisotropicMode && !force)
         return false;
-    gAnisotropicMode = mode;
+    s_AnisotropicMode = mode;
     switch (mode)
     {
     case kAnisotropicDisable: SetAnisoLimits(1, 1); break;
@@ -102,5 +102,5 @@ bool SetAnisotropicFilteringLimits(int32_t mode, bool force)
 
 int32_t GetAnisotropicFilteringMode()
 {
-    return gAnisotropicMode;
+    return s_AnisotropicMode;
 }

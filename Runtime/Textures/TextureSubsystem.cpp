@@ -9,10 +9,10 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/Player/Loop/PlayerFrameHooks.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/BuiltinTextures.h"
-#include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Textures/Upload/AsyncUploadManager.h"
 
 namespace
 {
@@ -52,11 +52,11 @@ public:
     void SetMasterTextureLimit(int32_t limit) override { ::SetMasterTextureLimit(limit, true); }
 };
 
-TextureHooks g_Hooks;
-TextureQualityTargets g_QualityTargets;
-GfxTextureHooks* g_PreviousHooks = nullptr;
-TexturePlayerRenderingHooks g_PlayerHooks;
-bool g_InstalledPlayerHooks = false;
+TextureHooks s_Hooks;
+TextureQualityTargets s_QualityTargets;
+GfxTextureHooks* s_PreviousHooks = nullptr;
+TexturePlayerRenderingHooks s_PlayerHooks;
+bool s_InstalledPlayerHooks = false;
 
 // The player's graphics are up: the built-in textures can be made.
 void MakeBuiltinTextures()
@@ -81,31 +81,31 @@ void TexturePlayerRenderingHooks::PurgeTemporaryRenderTextures()
 bool InstallTextureObjects()
 {
     CreateTempRenderTexturePool();
-    g_PreviousHooks = gGfxTextureHooks.Set(&g_Hooks);
+    s_PreviousHooks = g_GfxTextureHooks.Set(&s_Hooks);
     // The rendering library, when it installs the player's rendering hooks
     // itself, derives them from TexturePlayerRenderingHooks.
-    g_InstalledPlayerHooks = !gPlayerRenderingHooks.IsInstalled();
-    if (g_InstalledPlayerHooks)
-        gPlayerRenderingHooks.Set(&g_PlayerHooks);
+    s_InstalledPlayerHooks = !g_PlayerRenderingHooks.IsInstalled();
+    if (s_InstalledPlayerHooks)
+        g_PlayerRenderingHooks.Set(&s_PlayerHooks);
     GetGlobalCallbacks().afterSceneLoad.Register(&ExpireTemporaryRenderTexturesAfterSceneLoad);
     GetGlobalCallbacks().afterGraphicsManagersLoaded.Register(&MakeBuiltinTextures);
-    gQualityLevelTargets.Set(&g_QualityTargets);
+    g_QualityLevelTargets.Set(&s_QualityTargets);
     return true;
 }
 
 void RemoveTextureObjects()
 {
-    if (gQualityLevelTargets.GetInstalled() == &g_QualityTargets)
-        gQualityLevelTargets.Set(nullptr);
+    if (g_QualityLevelTargets.GetInstalled() == &s_QualityTargets)
+        g_QualityLevelTargets.Set(nullptr);
     GetGlobalCallbacks().afterGraphicsManagersLoaded.Unregister(&MakeBuiltinTextures);
     GetGlobalCallbacks().afterSceneLoad.Unregister(&ExpireTemporaryRenderTexturesAfterSceneLoad);
     ForgetBuiltinTextures();
-    if (g_InstalledPlayerHooks && gPlayerRenderingHooks.GetInstalled() == &g_PlayerHooks)
-        gPlayerRenderingHooks.Set(nullptr);
-    g_InstalledPlayerHooks = false;
+    if (s_InstalledPlayerHooks && g_PlayerRenderingHooks.GetInstalled() == &s_PlayerHooks)
+        g_PlayerRenderingHooks.Set(nullptr);
+    s_InstalledPlayerHooks = false;
     DestroyTempRenderTexturePool();
-    gGfxTextureHooks.Set(g_PreviousHooks);
-    g_PreviousHooks = nullptr;
+    g_GfxTextureHooks.Set(s_PreviousHooks);
+    s_PreviousHooks = nullptr;
 }
 
 OMBRA_STARTUP_STEP(StartupStep::TextureObjects, &InstallTextureObjects, &RemoveTextureObjects);

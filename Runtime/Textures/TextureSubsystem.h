@@ -3,7 +3,7 @@
 // end: only programs that link the textures install through it). Install
 // creates the temporary render-texture pool, installs the device's seam into
 // the textures (GfxTextureHooks), the player loop's per-frame pool expiry
-// (gPlayerRenderingHooks, when no rendering library installed its own) and
+// (g_PlayerRenderingHooks, when no rendering library installed its own) and
 // the expiry after a scene load (GlobalCallbacks::afterSceneLoad), and the
 // making of the built-in textures once the player's graphics are up
 // (GlobalCallbacks::afterGraphicsManagersLoaded); the device's default

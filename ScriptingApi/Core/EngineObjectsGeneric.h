@@ -11,7 +11,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Core/EngineString.h"
-#include "ScriptingApi/Core/Resources.h"
+#include "ScriptingApi/Loading/Resources.h"
 
 namespace OmbraEngine
 {

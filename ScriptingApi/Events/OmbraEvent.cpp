@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ScriptingApi/Core/SceneManagement.h"
+#include "ScriptingApi/Loading/SceneManagement.h"
 
 namespace OmbraEngine::Events
 {

@@ -9,8 +9,8 @@
 
 #include "Platform/Quarn/Quarn.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
-#include "ScriptingApi/Core/SceneManagement.h"
 #include "ScriptingApi/Events/OmbraEvent.h"
+#include "ScriptingApi/Loading/SceneManagement.h"
 
 namespace event_tests
 {

@@ -9,7 +9,7 @@
 #include "Platform/Quarn/Quarn.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
-#include "ScriptingApi/Core/PlayerPrefs.h"
+#include "ScriptingApi/Player/PlayerPrefs.h"
 
 namespace player_prefs_tests
 {

@@ -8,7 +8,7 @@
 #include "Platform/Quarn/Quarn.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
-#include "ScriptingApi/Core/SceneManagement.h"
+#include "ScriptingApi/Loading/SceneManagement.h"
 
 namespace scene_management_tests
 {

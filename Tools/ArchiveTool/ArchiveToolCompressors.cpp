@@ -19,7 +19,7 @@ void LzmaFree(void*, void* address)
 }
 
 // The SDK takes the allocator by non-const pointer; it never changes it.
-ISzAlloc g_LzmaAllocator = {LzmaAllocate, LzmaFree};
+ISzAlloc s_LzmaAllocator = {LzmaAllocate, LzmaFree};
 }  // namespace
 
 size_t Lz4HCCompressor::GetMaxCompressedSize(size_t inputSize) const
@@ -65,7 +65,7 @@ bool LzmaCompressor::Compress(const void* source, size_t sourceSize, void* desti
     SizeT propsSize = LZMA_PROPS_SIZE;
     SizeT produced = destinationSize - LZMA_PROPS_SIZE;
     const SRes result = LzmaEncode(out + LZMA_PROPS_SIZE, &produced, static_cast<const Byte*>(source), sourceSize,
-                                   &props, out, &propsSize, 0, nullptr, &g_LzmaAllocator, &g_LzmaAllocator);
+                                   &props, out, &propsSize, 0, nullptr, &s_LzmaAllocator, &s_LzmaAllocator);
     if (result != SZ_OK || propsSize != LZMA_PROPS_SIZE)
         return false;
     destinationSize = LZMA_PROPS_SIZE + produced;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "Platform/Quarn/MetadataFile.h"
+#include "Platform/Quarn/Metadata/MetadataFile.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace

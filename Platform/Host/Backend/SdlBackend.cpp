@@ -8,7 +8,7 @@
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Backend/SdlLibrary.h"
-#include "Platform/Host/Bundle.h"
+#include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Log.h"
 
 namespace host
@@ -18,9 +18,9 @@ namespace
 constexpr double kRefreshSeconds = 1.0 / 60.0;
 constexpr int64_t kMouseFinger = -1;
 // False once the window is gone: contexts that outlive it only forget.
-bool g_WindowAlive = false;
+bool s_WindowAlive = false;
 // SDL's functions, loaded by the back end's start (nothing calls them before).
-const SdlLibrary* g_Sdl = nullptr;
+const SdlLibrary* s_Sdl = nullptr;
 
 class SdlContext final : public GLContextImpl
 {
@@ -31,15 +31,15 @@ public:
     }
     ~SdlContext() override
     {
-        if (!g_WindowAlive)
+        if (!s_WindowAlive)
             return;
-        if (g_Sdl->SDL_GL_GetCurrentContext() == m_Context)
-            g_Sdl->SDL_GL_MakeCurrent(m_Window, nullptr);
+        if (s_Sdl->SDL_GL_GetCurrentContext() == m_Context)
+            s_Sdl->SDL_GL_MakeCurrent(m_Window, nullptr);
         // The first context lives with the window: later ones share with it.
         if (!m_First)
-            g_Sdl->SDL_GL_DeleteContext(m_Context);
+            s_Sdl->SDL_GL_DeleteContext(m_Context);
     }
-    bool MakeCurrent() override { return g_WindowAlive && g_Sdl->SDL_GL_MakeCurrent(m_Window, m_Context) == 0; }
+    bool MakeCurrent() override { return s_WindowAlive && s_Sdl->SDL_GL_MakeCurrent(m_Window, m_Context) == 0; }
 
 private:
     SDL_Window* m_Window;
@@ -55,57 +55,57 @@ public:
 
     bool Start(const Options& options, std::string& error) override
     {
-        g_Sdl = LoadSdlLibrary(error);
-        if (g_Sdl == nullptr)
+        s_Sdl = LoadSdlLibrary(error);
+        if (s_Sdl == nullptr)
             return false;
         // The host handles SIGINT and SIGTERM itself; EGL even on X11.
-        g_Sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        g_Sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-        g_Sdl->SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        g_Sdl->SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-        if (g_Sdl->SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        s_Sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        s_Sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+        s_Sdl->SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        s_Sdl->SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        if (s_Sdl->SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         {
-            error = g_Sdl->SDL_GetError();
+            error = s_Sdl->SDL_GetError();
             return false;
         }
-        g_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        g_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        g_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        g_Sdl->SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-        g_Sdl->SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        s_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        s_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        s_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        s_Sdl->SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+        s_Sdl->SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         // The engine draws its depth-tested, stencilled frames straight into
         // the window's framebuffer.
-        g_Sdl->SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        g_Sdl->SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        s_Sdl->SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        s_Sdl->SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         std::string title = "Ombra";
         if (const Value* name = Bundle::Main().GetInfo("CFBundleDisplayName"); name && !name->AsText().empty())
             title = name->AsText();
-        m_Window = g_Sdl->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        m_Window = s_Sdl->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                            int(options.screenSize.width), int(options.screenSize.height),
                                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
                                                SDL_WINDOW_ALLOW_HIGHDPI);
         if (m_Window == nullptr)
         {
-            error = g_Sdl->SDL_GetError();
-            g_Sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            error = s_Sdl->SDL_GetError();
+            s_Sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
             return false;
         }
-        g_WindowAlive = true;
-        m_Start = g_Sdl->SDL_GetPerformanceCounter();
+        s_WindowAlive = true;
+        m_Start = s_Sdl->SDL_GetPerformanceCounter();
         ReadSize();
         return true;
     }
 
     void Stop() override
     {
-        g_WindowAlive = false;
+        s_WindowAlive = false;
         if (m_FirstContext != nullptr)
-            g_Sdl->SDL_GL_DeleteContext(m_FirstContext);
+            s_Sdl->SDL_GL_DeleteContext(m_FirstContext);
         m_FirstContext = nullptr;
         if (m_Window != nullptr)
-            g_Sdl->SDL_DestroyWindow(m_Window);
+            s_Sdl->SDL_DestroyWindow(m_Window);
         m_Window = nullptr;
-        g_Sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        s_Sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 
     Size GetScreenSize() const override { return m_Size; }
@@ -113,7 +113,7 @@ public:
 
     double Now() const override
     {
-        return double(g_Sdl->SDL_GetPerformanceCounter() - m_Start) / double(g_Sdl->SDL_GetPerformanceFrequency());
+        return double(s_Sdl->SDL_GetPerformanceCounter() - m_Start) / double(s_Sdl->SDL_GetPerformanceFrequency());
     }
 
     void WaitForRefresh(EventSink& sink) override
@@ -126,7 +126,7 @@ public:
         {
             SDL_Event event;
             const int waitMs = std::max(1, int(std::ceil((due - now) * 1000.0)));
-            if (g_Sdl->SDL_WaitEventTimeout(&event, waitMs))
+            if (s_Sdl->SDL_WaitEventTimeout(&event, waitMs))
                 Handle(event, sink);
             PumpInput(sink);
         }
@@ -137,53 +137,53 @@ public:
     void PumpInput(EventSink& sink) override
     {
         SDL_Event event;
-        while (g_Sdl->SDL_PollEvent(&event))
+        while (s_Sdl->SDL_PollEvent(&event))
             Handle(event, sink);
         sink.OnEndOfInputBatch();
     }
 
-    void ShowWindow() override { g_Sdl->SDL_ShowWindow(m_Window); }
+    void ShowWindow() override { s_Sdl->SDL_ShowWindow(m_Window); }
 
     void ShapeWindow(bool portrait) override
     {
         int width = 0, height = 0;
-        g_Sdl->SDL_GetWindowSize(m_Window, &width, &height);
+        s_Sdl->SDL_GetWindowSize(m_Window, &width, &height);
         if ((height > width) != portrait)
-            g_Sdl->SDL_SetWindowSize(m_Window, height, width);
+            s_Sdl->SDL_SetWindowSize(m_Window, height, width);
     }
 
     std::unique_ptr<GLContextImpl> CreateContext(int apiLevel) override
     {
-        g_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, apiLevel);
+        s_Sdl->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, apiLevel);
         // Every context shares with the first one: it is current while the
         // next is made.
         if (m_FirstContext != nullptr)
-            g_Sdl->SDL_GL_MakeCurrent(m_Window, m_FirstContext);
-        SDL_GLContext context = g_Sdl->SDL_GL_CreateContext(m_Window);
+            s_Sdl->SDL_GL_MakeCurrent(m_Window, m_FirstContext);
+        SDL_GLContext context = s_Sdl->SDL_GL_CreateContext(m_Window);
         if (context == nullptr)
         {
-            Log("host: no OpenGL ES %d context for the window: %s", apiLevel, g_Sdl->SDL_GetError());
+            Log("host: no OpenGL ES %d context for the window: %s", apiLevel, s_Sdl->SDL_GetError());
             return nullptr;
         }
         if (m_FirstContext == nullptr)
             m_FirstContext = context;
         return std::make_unique<SdlContext>(m_Window, context, context == m_FirstContext);
     }
-    void ClearCurrentContext() override { g_Sdl->SDL_GL_MakeCurrent(m_Window, nullptr); }
+    void ClearCurrentContext() override { s_Sdl->SDL_GL_MakeCurrent(m_Window, nullptr); }
 
     bool Present() override
     {
-        g_Sdl->SDL_GL_SwapWindow(m_Window);
+        s_Sdl->SDL_GL_SwapWindow(m_Window);
         return true;
     }
-    void* GetProcAddress(const char* name) override { return g_Sdl->SDL_GL_GetProcAddress(name); }
+    void* GetProcAddress(const char* name) override { return s_Sdl->SDL_GL_GetProcAddress(name); }
 
 private:
     void ReadSize()
     {
         int width = 0, height = 0, pixelsWide = 0, pixelsHigh = 0;
-        g_Sdl->SDL_GetWindowSize(m_Window, &width, &height);
-        g_Sdl->SDL_GL_GetDrawableSize(m_Window, &pixelsWide, &pixelsHigh);
+        s_Sdl->SDL_GetWindowSize(m_Window, &width, &height);
+        s_Sdl->SDL_GL_GetDrawableSize(m_Window, &pixelsWide, &pixelsHigh);
         m_Size = {double(std::max(1, width)), double(std::max(1, height))};
         m_Scale = width > 0 && pixelsWide > 0 ? double(pixelsWide) / double(width) : 1.0;
     }

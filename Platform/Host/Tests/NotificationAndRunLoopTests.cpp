@@ -8,8 +8,8 @@
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/DisplayLink.h"
-#include "Platform/Host/NotificationCenter.h"
-#include "Platform/Host/RunLoop.h"
+#include "Platform/Host/Foundation/NotificationCenter.h"
+#include "Platform/Host/Foundation/RunLoop.h"
 
 using namespace host;
 

@@ -17,8 +17,8 @@
 
 #include "Platform/Host/Application.h"
 #include "Platform/Host/DisplayLink.h"
+#include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/GLContext.h"
-#include "Platform/Host/RunLoop.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/View.h"
 

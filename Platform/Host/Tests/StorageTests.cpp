@@ -12,9 +12,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "Platform/Host/Bundle.h"
+#include "Platform/Host/Foundation/Bundle.h"
+#include "Platform/Host/Foundation/UserDefaults.h"
 #include "Platform/Host/Tests/HostTestSupport.h"
-#include "Platform/Host/UserDefaults.h"
 #include "Platform/System/ApplicationBundle.h"
 
 using namespace host;

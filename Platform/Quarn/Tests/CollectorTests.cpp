@@ -11,17 +11,17 @@ namespace QuarnTests
 namespace collector_tests
 {
 
-std::atomic<int> g_destroyed{0};
-std::atomic<bool> g_destroyedOffMain{false};
+std::atomic<int> g_Destroyed{0};
+std::atomic<bool> g_DestroyedOffMain{false};
 
 class Finalizable : public quarn::Object
 {
 public:
     ~Finalizable()
     {
-        ++g_destroyed;
+        ++g_Destroyed;
         if (!quarn::IsMainThread())
-            g_destroyedOffMain = true;
+            g_DestroyedOffMain = true;
     }
     QUARN_CLASS("QuarnTests", Finalizable, quarn::Object) {}
 };
@@ -41,25 +41,25 @@ public:
 
 TEST(QuarnFinalizers, DestructorsRunOnTheMainThreadAfterCollection)
 {
-    g_destroyed = 0;
-    g_destroyedOffMain = false;
+    g_Destroyed = 0;
+    g_DestroyedOffMain = false;
     MakeFinalizable(10);
     std::thread worker([] {
         quarn::ThreadAttachment attached;
         quarn::Collect();  // finalisers are queued, not run, off the main thread
     });
     worker.join();
-    EXPECT_TRUE(CollectUntil([] { return g_destroyed == 10; })) << g_destroyed;
-    EXPECT_FALSE(g_destroyedOffMain);
+    EXPECT_TRUE(CollectUntil([] { return g_Destroyed == 10; })) << g_Destroyed;
+    EXPECT_FALSE(g_DestroyedOffMain);
     quarn::Collect();
-    EXPECT_EQ(g_destroyed, 10) << "each finaliser runs once";
+    EXPECT_EQ(g_Destroyed, 10) << "each finaliser runs once";
 }
 
-std::atomic<int> g_unhandled{0};
+std::atomic<int> g_Unhandled{0};
 void OnUnhandled(Ref<quarn::Object>, Ref<quarn::UnhandledExceptionEventArgs> args)
 {
     if (quarn::Is<quarn::InvalidOperationException>(args->get_ExceptionObject()))
-        ++g_unhandled;
+        ++g_Unhandled;
 }
 
 [[gnu::noinline]] void MakeFailingFinalizer()
@@ -71,9 +71,9 @@ TEST(QuarnFinalizers, AnExceptionLeavingAFinalizerIsReportedAsUnhandled)
 {
     auto handler = quarn::MakeDelegate(&OnUnhandled);
     quarn::AppDomain::get_CurrentDomain()->add_UnhandledException(handler);
-    g_unhandled = 0;
+    g_Unhandled = 0;
     MakeFailingFinalizer();
-    EXPECT_TRUE(CollectUntil([] { return g_unhandled == 1; }));
+    EXPECT_TRUE(CollectUntil([] { return g_Unhandled == 1; }));
     quarn::AppDomain::get_CurrentDomain()->remove_UnhandledException(handler);
 
     ReportCapture reports;

@@ -7,10 +7,10 @@ namespace QuarnTests
 namespace enumerator_tests
 {
 
-std::atomic<int> g_framesDestroyed{0};
+std::atomic<int> g_FramesDestroyed{0};
 struct FrameSentinel
 {
-    ~FrameSentinel() { ++g_framesDestroyed; }
+    ~FrameSentinel() { ++g_FramesDestroyed; }
 };
 
 Ref<quarn::Enumerator> Countdown(std::int32_t from)
@@ -89,9 +89,9 @@ TEST(QuarnEnumerator, ExceptionsLeaveThroughMoveNext)
 
 TEST(QuarnEnumerator, ACollectedEnumeratorDestroysItsFrame)
 {
-    g_framesDestroyed = 0;
+    g_FramesDestroyed = 0;
     StartAndDrop();
-    EXPECT_TRUE(CollectUntil([] { return g_framesDestroyed == 1; }));
+    EXPECT_TRUE(CollectUntil([] { return g_FramesDestroyed == 1; }));
 }
 
 }  // namespace enumerator_tests

@@ -47,17 +47,17 @@ TEST(QuarnLiveness, ReportsTheObjectsOfTheClassReachableFromARoot)
     EXPECT_EQ(found.objects.count(unreachable.Get()), 0u);
 }
 
-Ref<Payload> g_staticPayload;
+Ref<Payload> g_StaticPayload;
 
 TEST(QuarnLiveness, StaticsAreRoots)
 {
-    g_staticPayload = New<Payload>(9);
+    g_StaticPayload = New<Payload>(9);
     Found found;
     quarn::LivenessState* state = quarn::ScriptingLivenessBegin(quarn::ClassOf<Payload>(), 100, &Collect, &found);
     quarn::ScriptingLivenessFromStatics(state);
     quarn::ScriptingLivenessEnd(state);
-    EXPECT_EQ(found.objects.count(g_staticPayload.Get()), 1u);
-    g_staticPayload = nullptr;
+    EXPECT_EQ(found.objects.count(g_StaticPayload.Get()), 1u);
+    g_StaticPayload = nullptr;
 }
 
 TEST(QuarnLiveness, GcHandlesAreNotRoots)

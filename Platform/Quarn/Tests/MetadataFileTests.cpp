@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Platform/Quarn/MetadataFile.h"
+#include "Platform/Quarn/Metadata/MetadataFile.h"
 #include "Platform/Quarn/Tests/TestSupport.h"
 
 namespace QuarnTests

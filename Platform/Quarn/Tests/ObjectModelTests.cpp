@@ -110,12 +110,12 @@ TEST(QuarnObjects, ConstructorArgumentsAndDefaultMemberValues)
 }
 
 // A static Ref is a root: its object survives collections.
-Ref<Payload> g_kept;
+Ref<Payload> g_Kept;
 
 [[gnu::noinline]] std::uint32_t KeepInAStatic()
 {
-    g_kept = New<Payload>(41);
-    return quarn::NewWeakGCHandle(g_kept.Get());
+    g_Kept = New<Payload>(41);
+    return quarn::NewWeakGCHandle(g_Kept.Get());
 }
 [[gnu::noinline]] bool Alive(std::uint32_t weak)
 {
@@ -123,7 +123,7 @@ Ref<Payload> g_kept;
 }
 [[gnu::noinline]] std::int32_t KeptValue()
 {
-    return g_kept->value;
+    return g_Kept->value;
 }
 
 TEST(QuarnObjects, StaticsAreScannedByTheCollector)
@@ -136,7 +136,7 @@ TEST(QuarnObjects, StaticsAreScannedByTheCollector)
     }
     ASSERT_TRUE(Alive(watch));
     EXPECT_EQ(KeptValue(), 41);
-    g_kept = nullptr;
+    g_Kept = nullptr;
     EXPECT_TRUE(CollectUntil([&] { return !Alive(watch); }));
     quarn::FreeGCHandle(watch);
 }

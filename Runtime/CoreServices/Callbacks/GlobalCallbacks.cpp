@@ -3,10 +3,10 @@
 namespace
 {
 // Constant-initialised: every slot is empty before any module registers.
-constinit GlobalCallbacks gGlobalCallbacks;
+constinit GlobalCallbacks s_GlobalCallbacks;
 }  // namespace
 
 GlobalCallbacks& GetGlobalCallbacks()
 {
-    return gGlobalCallbacks;
+    return s_GlobalCallbacks;
 }

@@ -32,14 +32,14 @@ void Fill(Crc32Table& table)
     table.filled = true;
 }
 
-Crc32Table g_Crc32Table;
-std::once_flag g_Crc32TableFilled;
+Crc32Table s_Crc32Table;
+std::once_flag s_Crc32TableFilled;
 }  // namespace
 
 const Crc32Table& GetCrc32Table()
 {
-    std::call_once(g_Crc32TableFilled, [] { Fill(g_Crc32Table); });
-    return g_Crc32Table;
+    std::call_once(s_Crc32TableFilled, [] { Fill(s_Crc32Table); });
+    return s_Crc32Table;
 }
 
 uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t length)

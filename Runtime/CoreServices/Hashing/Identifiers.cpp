@@ -6,14 +6,14 @@
 
 namespace
 {
-std::atomic<UUIDGenerator> gGenerator{nullptr};
+std::atomic<UUIDGenerator> s_Generator{nullptr};
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 }  // namespace
 
 void GenerateUUID(uint8_t out[kUUIDByteCount])
 {
-    if (UUIDGenerator generator = gGenerator.load(std::memory_order_acquire))
+    if (UUIDGenerator generator = s_Generator.load(std::memory_order_acquire))
     {
         generator(out);
         return;
@@ -41,5 +41,5 @@ core::string UUIDToHexString(const uint8_t uuid[kUUIDByteCount])
 
 UUIDGenerator SetUUIDGenerator(UUIDGenerator generator)
 {
-    return gGenerator.exchange(generator, std::memory_order_acq_rel);
+    return s_Generator.exchange(generator, std::memory_order_acq_rel);
 }

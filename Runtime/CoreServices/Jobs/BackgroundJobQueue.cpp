@@ -14,7 +14,7 @@ namespace
 {
 const char kBackgroundWorkerName[] = "BackgroundWorker";
 
-BackgroundJobQueue* gBackgroundQueue = nullptr;
+BackgroundJobQueue* s_BackgroundQueue = nullptr;
 
 // A posted callback. Each queue node on the free stack keeps one record in
 // its first payload word; the record travels with the payload through the
@@ -40,11 +40,11 @@ AtomicQueueNode* AllocateCallbackNode()
 
 // A pool of 256 queue nodes kept from start-up to shutdown.
 constexpr int kStartupPoolNodes = 256;
-AtomicStack* gStartupNodePool = nullptr;
+AtomicStack* s_StartupNodePool = nullptr;
 
 void CreateStartupNodePool(void*)
 {
-    gStartupNodePool = CreateAtomicStack();
+    s_StartupNodePool = CreateAtomicStack();
     for (int i = 0; i < kStartupPoolNodes; ++i)
     {
         // Written as readers read them (atomically): see AllocateAtomicQueueNode.
@@ -52,25 +52,25 @@ void CreateStartupNodePool(void*)
         node->SetNext(nullptr);
         for (int word = 0; word < AtomicQueueNode::kPayloadWords; ++word)
             node->SetData(word, nullptr);
-        gStartupNodePool->Push(node);
+        s_StartupNodePool->Push(node);
     }
 }
 
 void DestroyStartupNodePool(void*)
 {
-    if (gStartupNodePool == nullptr)
+    if (s_StartupNodePool == nullptr)
         return;
-    for (AtomicNode* node = gStartupNodePool->PopAll(); node != nullptr;)
+    for (AtomicNode* node = s_StartupNodePool->PopAll(); node != nullptr;)
     {
         AtomicNode* next = node->Next();
         OMBRA_FREE(kMemPoolAlloc, node);
         node = next;
     }
-    DestroyAtomicStack(gStartupNodePool);
-    gStartupNodePool = nullptr;
+    DestroyAtomicStack(s_StartupNodePool);
+    s_StartupNodePool = nullptr;
 }
 
-StaticInitCleanupRegistration gStartupNodePoolRegistration(&CreateStartupNodePool, &DestroyStartupNodePool, 0);
+StaticInitCleanupRegistration s_StartupNodePoolRegistration(&CreateStartupNodePool, &DestroyStartupNodePool, 0);
 }  // namespace
 
 BackgroundJobQueue::BackgroundJobQueue()
@@ -128,17 +128,17 @@ void BackgroundJobQueue::ExecuteMainThreadJobs()
 
 BackgroundJobQueue* GetBackgroundJobQueue()
 {
-    return gBackgroundQueue;
+    return s_BackgroundQueue;
 }
 
 void CreateBackgroundJobQueue()
 {
-    if (gBackgroundQueue == nullptr)
-        gBackgroundQueue = OMBRA_NEW(BackgroundJobQueue, kMemThread)();
+    if (s_BackgroundQueue == nullptr)
+        s_BackgroundQueue = OMBRA_NEW(BackgroundJobQueue, kMemThread)();
 }
 
 void DestroyBackgroundJobQueue()
 {
-    OMBRA_DELETE(gBackgroundQueue, kMemThread);
-    gBackgroundQueue = nullptr;
+    OMBRA_DELETE(s_BackgroundQueue, kMemThread);
+    s_BackgroundQueue = nullptr;
 }

@@ -26,14 +26,14 @@ namespace
 {
 // Constant-initialised: the pools exist before any queue and are only emptied
 // (never destroyed) by FreeJobPools.
-AtomicStack gGroupPool;
-AtomicStack gRecordPool;
+AtomicStack s_GroupPool;
+AtomicStack s_RecordPool;
 // Groups a queue dropped from its deferred FIFO at shutdown: they keep their
 // deferred mark (never recycled) and are freed with the pools.
-AtomicStack gDroppedGroups;
+AtomicStack s_DroppedGroups;
 
-JobQueue* gMainQueue = nullptr;
-std::atomic<std::int64_t> gAllocatedGroups{0};
+JobQueue* s_MainQueue = nullptr;
+std::atomic<std::int64_t> s_AllocatedGroups{0};
 
 JobGroup* GroupOfHolder(AtomicNode* holder)
 {
@@ -66,7 +66,7 @@ void FreeGroupAndHolder(AtomicNode* holder)
     JobGroup* group = GroupOfHolder(holder);
     group->~JobGroup();
     OMBRA_FREE(kMemThread, group);
-    gAllocatedGroups.fetch_sub(1, std::memory_order_relaxed);
+    s_AllocatedGroups.fetch_sub(1, std::memory_order_relaxed);
     FreeAtomicQueueNode(static_cast<AtomicQueueNode*>(holder));
 }
 
@@ -112,8 +112,8 @@ struct ThreadSlotCache
     std::uint64_t queueId;
     JobWorkerSlot* slot;
 };
-thread_local ThreadSlotCache tThreadSlot = {0, nullptr};
-std::atomic<std::uint64_t> gNextQueueId{1};
+thread_local ThreadSlotCache t_ThreadSlot = {0, nullptr};
+std::atomic<std::uint64_t> s_NextQueueId{1};
 
 // A node from the thread's lists (freed ones first: they are the most likely
 // to be in the cache), else from the shared pool's chain; null when both are
@@ -176,7 +176,7 @@ JobRecord* NewJobRecord(JobWorkerSlot* slot)
 {
     if (slot != nullptr)
     {
-        if (AtomicNode* node = TakeFreeNode(slot->records, gRecordPool))
+        if (AtomicNode* node = TakeFreeNode(slot->records, s_RecordPool))
             return static_cast<JobRecord*>(node);
     }
     return AllocateJobRecord();
@@ -187,14 +187,14 @@ void FreeJobRecord(JobWorkerSlot* slot, JobRecord* record)
     if (IsInlineJobRecord(record))
         return;
     if (slot != nullptr)
-        GiveFreeNode(slot->records, gRecordPool, record);
+        GiveFreeNode(slot->records, s_RecordPool, record);
     else
         ReleaseJobRecord(record);
 }
 
 JobGroup* NewJobGroup(JobWorkerSlot* slot)
 {
-    AtomicNode* link = slot != nullptr ? TakeFreeNode(slot->groups, gGroupPool) : nullptr;
+    AtomicNode* link = slot != nullptr ? TakeFreeNode(slot->groups, s_GroupPool) : nullptr;
     if (link == nullptr)
         return AllocateJobGroup();
     return GroupOfLink(link);
@@ -203,7 +203,7 @@ JobGroup* NewJobGroup(JobWorkerSlot* slot)
 void FreeJobGroup(JobWorkerSlot* slot, JobGroup* group)
 {
     if (slot != nullptr)
-        GiveFreeNode(slot->groups, gGroupPool, LinkOfGroup(group));
+        GiveFreeNode(slot->groups, s_GroupPool, LinkOfGroup(group));
     else
         RecycleJobGroup(group);
 }
@@ -211,7 +211,7 @@ void FreeJobGroup(JobWorkerSlot* slot, JobGroup* group)
 
 JobRecord* AllocateJobRecord()
 {
-    if (AtomicNode* node = gRecordPool.Pop())
+    if (AtomicNode* node = s_RecordPool.Pop())
         return static_cast<JobRecord*>(node);
     // The link is written as stale poppers of the pool read it (atomically);
     // the other fields are set by whoever fills the record.
@@ -223,12 +223,12 @@ JobRecord* AllocateJobRecord()
 void ReleaseJobRecord(JobRecord* record)
 {
     if (!IsInlineJobRecord(record))
-        gRecordPool.Push(record);
+        s_RecordPool.Push(record);
 }
 
 JobGroup* AllocateJobGroup()
 {
-    if (AtomicNode* link = gGroupPool.Pop())
+    if (AtomicNode* link = s_GroupPool.Pop())
         return GroupOfLink(link);
     // The holder's link is set by whoever chains the holder (the deferred
     // FIFO, a batch), never read before.
@@ -239,35 +239,35 @@ JobGroup* AllocateJobGroup()
     group->SetNext(nullptr);
     group->inlineRecord.SetNext(nullptr);
     group->inlineRecord.group = group;
-    gAllocatedGroups.fetch_add(1, std::memory_order_relaxed);
+    s_AllocatedGroups.fetch_add(1, std::memory_order_relaxed);
     return group;
 }
 
 void RecycleJobGroup(JobGroup* group)
 {
-    gGroupPool.Push(LinkOfGroup(group));
+    s_GroupPool.Push(LinkOfGroup(group));
 }
 
 void FlushJobWorkerSlot(JobWorkerSlot& slot)
 {
-    FlushFreeList(slot.records, gRecordPool);
-    FlushFreeList(slot.groups, gGroupPool);
+    FlushFreeList(slot.records, s_RecordPool);
+    FlushFreeList(slot.groups, s_GroupPool);
 }
 
 std::int64_t GetAllocatedJobGroupCount()
 {
-    return gAllocatedGroups.load(std::memory_order_relaxed);
+    return s_AllocatedGroups.load(std::memory_order_relaxed);
 }
 
 void FreeJobPools()
 {
-    for (AtomicNode* link = gGroupPool.PopAll(); link != nullptr;)
+    for (AtomicNode* link = s_GroupPool.PopAll(); link != nullptr;)
     {
         AtomicNode* next = link->Next();
         FreeGroupAndHolder(GroupOfLink(link)->holder);
         link = next;
     }
-    for (AtomicNode* holder = gDroppedGroups.PopAll(); holder != nullptr;)
+    for (AtomicNode* holder = s_DroppedGroups.PopAll(); holder != nullptr;)
     {
         AtomicNode* next = holder->Next();
         // A dropped group that was never started still owns its job chain.
@@ -278,7 +278,7 @@ void FreeJobPools()
         FreeGroupAndHolder(holder);
         holder = next;
     }
-    FreeRecordChain(static_cast<JobRecord*>(gRecordPool.PopAll()));
+    FreeRecordChain(static_cast<JobRecord*>(s_RecordPool.PopAll()));
 }
 
 // --- the worker semaphore ---------------------------------------------------------
@@ -325,7 +325,7 @@ void JobSemaphore::WakeSleepers(std::int64_t releases)
 
 // --- construction and shutdown ------------------------------------------------
 
-std::atomic<bool> gJobProcessBarrier{false};
+std::atomic<bool> g_JobProcessBarrier{false};
 
 JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProcessor, int flags, const char* queueName,
                    const char* workerName)
@@ -334,10 +334,10 @@ JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProc
 #if !defined(__SANITIZE_THREAD__)
     // Decided before the first worker of any queue starts: the answer of
     // the system never changes, so every worker and every publisher agree.
-    if (!gJobProcessBarrier.load(std::memory_order_relaxed) && EnableProcessMemoryBarrier())
-        gJobProcessBarrier.store(true, std::memory_order_relaxed);
+    if (!g_JobProcessBarrier.load(std::memory_order_relaxed) && EnableProcessMemoryBarrier())
+        g_JobProcessBarrier.store(true, std::memory_order_relaxed);
 #endif
-    m_Id = gNextQueueId.fetch_add(1, std::memory_order_relaxed);
+    m_Id = s_NextQueueId.fetch_add(1, std::memory_order_relaxed);
     m_WorkerCount = std::clamp(workerCount, 0, kMaxWorkers);
     m_SlotCount = m_WorkerCount + 1;
     m_Slots = new JobWorkerSlot[static_cast<std::size_t>(m_SlotCount)];
@@ -432,7 +432,7 @@ void JobQueue::DiscardQueuedWork()
     }
     for (JobGroup* group : startedGroups)
         if (group->holder != nullptr)
-            gDroppedGroups.Push(group->holder);
+            s_DroppedGroups.Push(group->holder);
     // Groups still in the deferred FIFO keep their deferred mark, so they are
     // never recycled while a fence may still name them; a waiter may still
     // start and run one itself.
@@ -440,7 +440,7 @@ void JobQueue::DiscardQueuedWork()
     {
         JobGroup* group = static_cast<JobGroup*>(holder->Data(0));
         group->holder = holder;
-        gDroppedGroups.Push(holder);
+        s_DroppedGroups.Push(holder);
     }
 }
 
@@ -595,11 +595,11 @@ std::int32_t JobQueue::ClaimPendingJobs(JobGroup* group)
 
 JobWorkerSlot* JobQueue::CurrentSlot() const
 {
-    if (tThreadSlot.queueId == m_Id)
-        return tThreadSlot.slot;
+    if (t_ThreadSlot.queueId == m_Id)
+        return t_ThreadSlot.slot;
     if (!CurrentThread::IsMainThread())
         return nullptr;
-    tThreadSlot = {m_Id, &m_Slots[0]};
+    t_ThreadSlot = {m_Id, &m_Slots[0]};
     return &m_Slots[0];
 }
 
@@ -914,7 +914,7 @@ void* JobQueue::WorkerEntry(void* worker)
 void JobQueue::WorkerLoop(int slotIndex)
 {
     JobWorkerSlot* slot = &m_Slots[slotIndex];
-    tThreadSlot = {m_Id, slot};
+    t_ThreadSlot = {m_Id, slot};
     // A worker counts as spinning once a few polls in a row found nothing,
     // until it finds work or parks; a woken worker starts spinning. (Busy
     // workers miss a steal now and then: counting each miss would make the
@@ -1169,44 +1169,44 @@ int ComputeMainJobQueueWorkerCount(int requested, int processorCount)
 
 void CreateMainJobQueue(const char* queueName, const char* workerName, int workerCount)
 {
-    if (gMainQueue != nullptr)
+    if (s_MainQueue != nullptr)
     {
         ErrorString("CreateMainJobQueue: the main job queue already exists");
         return;
     }
     const int count = ComputeMainJobQueueWorkerCount(workerCount, GetProcessorCount());
-    gMainQueue = new JobQueue(count, JobQueue::kMainWorkerTempAllocatorSize, -1, 0, queueName, workerName);
+    s_MainQueue = new JobQueue(count, JobQueue::kMainWorkerTempAllocatorSize, -1, 0, queueName, workerName);
 }
 
 void DestroyMainJobQueue()
 {
-    delete gMainQueue;
-    gMainQueue = nullptr;
+    delete s_MainQueue;
+    s_MainQueue = nullptr;
     FreeJobPools();
 }
 
 JobQueue* GetJobQueue()
 {
-    return gMainQueue;
+    return s_MainQueue;
 }
 
 int GetJobQueueWorkerCount()
 {
-    return gMainQueue != nullptr ? gMainQueue->GetWorkerCount() : 0;
+    return s_MainQueue != nullptr ? s_MainQueue->GetWorkerCount() : 0;
 }
 
 namespace
 {
 JobQueue& MainQueue()
 {
-    if (gMainQueue == nullptr)
+    if (s_MainQueue == nullptr)
     {
         // Nothing can be scheduled without workers; a caller that gets here
         // scheduled before CreateJobSystem or after DestroyJobSystem.
         ReportFatalAndAbort("", __LINE__, kModeLimitError,
                             "Jobs were scheduled without a job system (call CreateJobSystem first)");
     }
-    return *gMainQueue;
+    return *s_MainQueue;
 }
 }  // namespace
 
@@ -1252,9 +1252,9 @@ void WaitForFence(const JobFence& fence)
 {
     if (fence.IsEmpty())
         return;
-    if (gMainQueue != nullptr)
+    if (s_MainQueue != nullptr)
     {
-        gMainQueue->WaitForFence(fence);
+        s_MainQueue->WaitForFence(fence);
         return;
     }
     // A fence of another queue, waited on without a main queue to help:

@@ -41,11 +41,11 @@ inline void JobFullBarrier()
 // barrier there would wait for every store before it, the misses on the
 // group and record lines included. Without it (or under the thread
 // sanitizer, which does not model it) both sides use a full barrier.
-extern std::atomic<bool> gJobProcessBarrier;
+extern std::atomic<bool> g_JobProcessBarrier;
 
 inline void JobPublishBarrier()
 {
-    if (gJobProcessBarrier.load(std::memory_order_relaxed))
+    if (g_JobProcessBarrier.load(std::memory_order_relaxed))
         std::atomic_signal_fence(std::memory_order_seq_cst);
     else
         JobFullBarrier();
@@ -54,7 +54,7 @@ inline void JobPublishBarrier()
 // False when the barrier could not be made: the caller must not sleep.
 inline bool JobParkBarrier()
 {
-    if (gJobProcessBarrier.load(std::memory_order_relaxed))
+    if (g_JobProcessBarrier.load(std::memory_order_relaxed))
         return ProcessMemoryBarrier();
     JobFullBarrier();
     return true;

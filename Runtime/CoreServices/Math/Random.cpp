@@ -4,19 +4,19 @@
 
 namespace
 {
-RandomState gGlobalRandom{};
+RandomState s_GlobalRandom{};
 
 // The state is zero until this runs; its readers (the managed random API)
 // start long after static construction.
 struct SeedAtLoad
 {
     SeedAtLoad() { SeedGlobalRandomFromTime(); }
-} gSeedAtLoad;
+} s_SeedAtLoad;
 }  // namespace
 
 RandomState& GetGlobalRandom()
 {
-    return gGlobalRandom;
+    return s_GlobalRandom;
 }
 
 RandomState MakeRandomState(uint32_t seed)
@@ -31,5 +31,5 @@ RandomState MakeRandomState(uint32_t seed)
 
 void SeedGlobalRandomFromTime()
 {
-    gGlobalRandom = MakeRandomState(uint32_t(std::time(nullptr)));
+    s_GlobalRandom = MakeRandomState(uint32_t(std::time(nullptr)));
 }

@@ -1,6 +1,6 @@
 #include "Runtime/CoreServices/Memory/AddressOwnershipMap.h"
 
-#include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/LowLevelAllocator.h"
 
 // Nodes are zero-filled system-heap blocks read as atomics; they are published
 // with a release store of the parent's child pointer after being zeroed.

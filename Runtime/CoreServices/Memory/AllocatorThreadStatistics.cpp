@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/LowLevelAllocator.h"
 
 namespace
 {
 // Bit i set: slot number i is held by a live thread.
-std::atomic<std::uint64_t> gSlotsInUse{0};
+std::atomic<std::uint64_t> s_SlotsInUse{0};
 static_assert(AllocatorThreadStatistics::kSlots == 64, "one bit per slot number");
 
 // Gives the thread's slot number back when the thread ends. The trivially
@@ -31,7 +31,7 @@ void AllocatorThreadStatistics::ReleaseThreadSlot()
     t_SlotRelease.index = -1;
     // Release: the next holder of the number continues from this thread's
     // last stores into every allocator's slot.
-    gSlotsInUse.fetch_and(~(std::uint64_t(1) << index), std::memory_order_acq_rel);
+    s_SlotsInUse.fetch_and(~(std::uint64_t(1) << index), std::memory_order_acq_rel);
 }
 
 int AllocatorThreadStatistics::ClaimSlotIndex()
@@ -39,13 +39,13 @@ int AllocatorThreadStatistics::ClaimSlotIndex()
     // Mark the thread as "shared slot" first: registering the thread-local
     // release object may allocate, and a re-entrant call must not claim again.
     t_SlotIndex = -1;
-    std::uint64_t used = gSlotsInUse.load(std::memory_order_relaxed);
+    std::uint64_t used = s_SlotsInUse.load(std::memory_order_relaxed);
     for (;;)
     {
         if (used == ~std::uint64_t(0))
             return -1;
         const int index = __builtin_ctzll(~used);
-        if (gSlotsInUse.compare_exchange_weak(used, used | (std::uint64_t(1) << index), std::memory_order_acq_rel))
+        if (s_SlotsInUse.compare_exchange_weak(used, used | (std::uint64_t(1) << index), std::memory_order_acq_rel))
         {
             t_SlotRelease.index = index;
             t_SlotIndex = index;

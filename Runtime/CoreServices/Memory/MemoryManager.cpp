@@ -13,13 +13,13 @@
 
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Memory/DebugAllocator.h"
-#include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
-#include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
-#include "Runtime/CoreServices/Memory/OmbraDefaultAllocator.h"
-#include "Runtime/CoreServices/Memory/StackAllocator.h"
-#include "Runtime/CoreServices/Memory/TLSAllocator.h"
-#include "Runtime/CoreServices/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/DebugAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/DynamicHeapAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/IphoneNewLabelAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/OmbraDefaultAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/StackAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/TLSAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/ThreadsafeLinearAllocator.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 
 namespace

@@ -42,10 +42,10 @@
 #include <new>
 #include <type_traits>
 
-#include "Runtime/CoreServices/Memory/BaseAllocator.h"
-#include "Runtime/CoreServices/Memory/MapTrackedAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/BaseAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/MapTrackedAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/TLSAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
-#include "Runtime/CoreServices/Memory/TLSAllocator.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 
 // Allocation options (a 32-bit set of flags).

@@ -85,35 +85,35 @@ void MemoryPool::Deallocate(void* block)
 namespace
 {
 using PoolList = dynamic_array<MemoryPool*>;
-PoolList* g_RegisteredPools = nullptr;
+PoolList* s_RegisteredPools = nullptr;
 
 void CreatePoolList(void*)
 {
-    if (g_RegisteredPools == nullptr)
-        g_RegisteredPools = OMBRA_NEW(PoolList, kMemPoolAlloc)(kMemPoolAlloc);
+    if (s_RegisteredPools == nullptr)
+        s_RegisteredPools = OMBRA_NEW(PoolList, kMemPoolAlloc)(kMemPoolAlloc);
 }
 
 void DestroyPoolList(void*)
 {
-    if (g_RegisteredPools == nullptr)
+    if (s_RegisteredPools == nullptr)
         return;
-    for (MemoryPool* pool : *g_RegisteredPools)
+    for (MemoryPool* pool : *s_RegisteredPools)
         OMBRA_DELETE(pool, kMemPoolAlloc);
-    OMBRA_DELETE(g_RegisteredPools, kMemPoolAlloc);
-    g_RegisteredPools = nullptr;
+    OMBRA_DELETE(s_RegisteredPools, kMemPoolAlloc);
+    s_RegisteredPools = nullptr;
 }
 
-StaticInitCleanupRegistration g_PoolListRegistration(&CreatePoolList, &DestroyPoolList, 0);
+StaticInitCleanupRegistration s_PoolListRegistration(&CreatePoolList, &DestroyPoolList, 0);
 }  // namespace
 
 void RegisterMemoryPool(MemoryPool* pool)
 {
     // A pool registered before the start-up pass made the list still counts.
     CreatePoolList(nullptr);
-    g_RegisteredPools->push_back(pool);
+    s_RegisteredPools->push_back(pool);
 }
 
 int GetRegisteredMemoryPoolCount()
 {
-    return g_RegisteredPools != nullptr ? static_cast<int>(g_RegisteredPools->size()) : 0;
+    return s_RegisteredPools != nullptr ? static_cast<int>(s_RegisteredPools->size()) : 0;
 }

@@ -7,51 +7,51 @@ namespace
 {
 // Constant-initialised, so modules may add themselves from any static
 // constructor whatever order the linker gives them.
-constinit ModuleCallbacks g_ModuleCallbacks;
-constinit StaticModuleRegistration g_StaticModules[kMaxStaticModules] = {};
-constinit int g_StaticModuleCount = 0;
+constinit ModuleCallbacks s_ModuleCallbacks;
+constinit StaticModuleRegistration s_StaticModules[kMaxStaticModules] = {};
+constinit int s_StaticModuleCount = 0;
 }  // namespace
 
 ModuleCallbacks& GetModuleCallbacks()
 {
-    return g_ModuleCallbacks;
+    return s_ModuleCallbacks;
 }
 
 bool AddStaticModule(StaticModuleRegistration registration)
 {
-    AssertMsg(g_StaticModuleCount < kMaxStaticModules, "AddStaticModule: raise kMaxStaticModules");
-    if (registration == nullptr || g_StaticModuleCount >= kMaxStaticModules)
+    AssertMsg(s_StaticModuleCount < kMaxStaticModules, "AddStaticModule: raise kMaxStaticModules");
+    if (registration == nullptr || s_StaticModuleCount >= kMaxStaticModules)
         return false;
-    g_StaticModules[g_StaticModuleCount++] = registration;
+    s_StaticModules[s_StaticModuleCount++] = registration;
     return true;
 }
 
 void RegisterModules()
 {
-    if (g_ModuleCallbacks.registered)
+    if (s_ModuleCallbacks.registered)
         return;
-    g_ModuleCallbacks.registered = true;
-    for (int index = 0; index < g_StaticModuleCount; ++index)
-        g_StaticModules[index](g_ModuleCallbacks);
+    s_ModuleCallbacks.registered = true;
+    for (int index = 0; index < s_StaticModuleCount; ++index)
+        s_StaticModules[index](s_ModuleCallbacks);
     StaticInitCleanupRegistry::ExecuteInitializations();
-    g_ModuleCallbacks.afterRegistration.Invoke();
+    s_ModuleCallbacks.afterRegistration.Invoke();
 }
 
 void InvokeModuleInitializeCallbacks()
 {
-    g_ModuleCallbacks.initialize.Invoke();
+    s_ModuleCallbacks.initialize.Invoke();
 }
 
 void InvokeModuleCleanupCallbacks()
 {
-    g_ModuleCallbacks.cleanup.Invoke();
+    s_ModuleCallbacks.cleanup.Invoke();
 }
 
 void ResetModuleCallbacks()
 {
-    g_ModuleCallbacks.initialize.Clear();
-    g_ModuleCallbacks.reserved.Clear();
-    g_ModuleCallbacks.cleanup.Clear();
-    g_ModuleCallbacks.afterRegistration.Clear();
-    g_ModuleCallbacks.registered = false;
+    s_ModuleCallbacks.initialize.Clear();
+    s_ModuleCallbacks.reserved.Clear();
+    s_ModuleCallbacks.cleanup.Clear();
+    s_ModuleCallbacks.afterRegistration.Clear();
+    s_ModuleCallbacks.registered = false;
 }

@@ -2,10 +2,10 @@
 
 namespace
 {
-constinit PlayerLoopCallbacks gPlayerLoopCallbacks;
+constinit PlayerLoopCallbacks s_PlayerLoopCallbacks;
 }
 
 PlayerLoopCallbacks& GetPlayerLoopCallbacks()
 {
-    return gPlayerLoopCallbacks;
+    return s_PlayerLoopCallbacks;
 }

@@ -4,15 +4,15 @@
 
 namespace
 {
-InstalledSlot<PlayerServices> gPlayerServices;
+InstalledSlot<PlayerServices> s_PlayerServices;
 }
 
 PlayerServices* SetPlayerServices(PlayerServices* services)
 {
-    return gPlayerServices.Set(services);
+    return s_PlayerServices.Set(services);
 }
 
 PlayerServices* GetPlayerServices()
 {
-    return gPlayerServices.Get();
+    return s_PlayerServices.Get();
 }

@@ -16,9 +16,9 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Math/AABB.h"
-#include "Runtime/CoreServices/Math/AnimationCurve.h"
 #include "Runtime/CoreServices/Math/Color.h"
-#include "Runtime/CoreServices/Math/Gradient.h"
+#include "Runtime/CoreServices/Math/Curves/AnimationCurve.h"
+#include "Runtime/CoreServices/Math/Curves/Gradient.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Rect.h"

@@ -6,9 +6,9 @@
 // implementation at start-up (through the start-up order, StartupOrder.h) and
 // removes it at shutdown. Every seam of the engine is one line of this:
 //
-//   InstalledSlot<PlayerServices> gPlayerServices;                  // null while none is installed
-//   InstalledSlot<FileSystemHandler> gHandler{&s_NullHandler};      // a null object while none is installed
-//   InstalledFunctionSlot<CopyScriptClassFunction> gCopyScriptClass; // a seam that is one function
+//   InstalledSlot<PlayerServices> g_PlayerServices;                 // null while none is installed
+//   InstalledSlot<FileSystemHandler> g_Handler{&s_NullHandler};     // a null object while none is installed
+//   InstalledFunctionSlot<CopyScriptClassFunction> g_CopyScriptClass; // a seam that is one function
 //
 // Contract:
 // - Set installs (null removes) and returns what was installed before, so a

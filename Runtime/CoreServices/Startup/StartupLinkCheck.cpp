@@ -7,5 +7,5 @@
 
 namespace
 {
-StaticInitCleanupRegistration gLinkCheck(nullptr, nullptr, 0, const_cast<char*>(kStartupLinkCheckTag));
+StaticInitCleanupRegistration s_LinkCheck(nullptr, nullptr, 0, const_cast<char*>(kStartupLinkCheckTag));
 }

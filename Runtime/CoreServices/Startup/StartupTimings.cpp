@@ -14,10 +14,10 @@ namespace startup_timings_detail
 {
 // Fixed storage: marks are taken before the memory manager exists and while
 // it is being torn down.
-StartupTimingEntry s_Marks[kMaxStartupTimingMarks];
-std::size_t s_MarkCount = 0;
-std::size_t s_DroppedMarks = 0;
-long long s_CpuNanosecondsAtFirstMark = -1;
+StartupTimingEntry g_Marks[kMaxStartupTimingMarks];
+std::size_t g_MarkCount = 0;
+std::size_t g_DroppedMarks = 0;
+long long g_CpuNanosecondsAtFirstMark = -1;
 
 long long ClockNanoseconds(clockid_t clock)
 {
@@ -63,24 +63,24 @@ double Milliseconds(long long nanoseconds)
 
 void Mark(const char* phase, const char* detail)
 {
-    if (s_MarkCount == kMaxStartupTimingMarks)
+    if (g_MarkCount == kMaxStartupTimingMarks)
     {
-        ++s_DroppedMarks;
+        ++g_DroppedMarks;
         return;
     }
-    s_Marks[s_MarkCount++] = {phase, detail, ClockNanoseconds(CLOCK_MONOTONIC)};
+    g_Marks[g_MarkCount++] = {phase, detail, ClockNanoseconds(CLOCK_MONOTONIC)};
 }
 
 void Print()
 {
     const long long processStart = ProcessStartSteadyNanoseconds();
     PrintConsole("Start-up timings in ms (process start known to one clock tick; CPU time at the first mark: %.1f)\n",
-                 Milliseconds(s_CpuNanosecondsAtFirstMark));
+                 Milliseconds(g_CpuNanosecondsAtFirstMark));
     PrintConsole("%9s %9s  %s\n", "phase", "total", "phase ended");
-    long long previous = processStart >= 0 ? processStart : s_Marks[0].steadyNanoseconds;
-    for (std::size_t i = 0; i < s_MarkCount; ++i)
+    long long previous = processStart >= 0 ? processStart : g_Marks[0].steadyNanoseconds;
+    for (std::size_t i = 0; i < g_MarkCount; ++i)
     {
-        const StartupTimingEntry& mark = s_Marks[i];
+        const StartupTimingEntry& mark = g_Marks[i];
         const double own = Milliseconds(mark.steadyNanoseconds - previous);
         previous = mark.steadyNanoseconds;
         char total[32] = "-";
@@ -89,8 +89,8 @@ void Print()
         PrintConsole("%9.1f %9s  %s%s%s\n", own, total, mark.phase, mark.detail != nullptr ? ": " : "",
                      mark.detail != nullptr ? mark.detail : "");
     }
-    if (s_DroppedMarks > 0)
-        PrintConsole("(%zu later marks were not kept)\n", s_DroppedMarks);
+    if (g_DroppedMarks > 0)
+        PrintConsole("(%zu later marks were not kept)\n", g_DroppedMarks);
 }
 
 // The first mark, before the program's other static initialisers (priority
@@ -100,10 +100,10 @@ struct FirstMark
     FirstMark()
     {
         Mark("kernel, dynamic loader and shared libraries' initialisers", nullptr);
-        s_CpuNanosecondsAtFirstMark = ClockNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+        g_CpuNanosecondsAtFirstMark = ClockNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     }
 };
-__attribute__((init_priority(101))) FirstMark s_FirstMark;
+__attribute__((init_priority(101))) FirstMark g_FirstMark;
 }  // namespace startup_timings_detail
 
 void StartupTimingMark(const char* phase, const char* detail)
@@ -121,18 +121,18 @@ bool StartupTimingsRequested()
 
 void PrintStartupTimings()
 {
-    if (StartupTimingsRequested() && startup_timings_detail::s_MarkCount > 0)
+    if (StartupTimingsRequested() && startup_timings_detail::g_MarkCount > 0)
         startup_timings_detail::Print();
 }
 
 void ResetStartupTimings()
 {
-    startup_timings_detail::s_MarkCount = startup_timings_detail::s_MarkCount > 0 ? 1 : 0;
-    startup_timings_detail::s_DroppedMarks = 0;
+    startup_timings_detail::g_MarkCount = startup_timings_detail::g_MarkCount > 0 ? 1 : 0;
+    startup_timings_detail::g_DroppedMarks = 0;
 }
 
 const StartupTimingEntry* GetStartupTimings(std::size_t& count)
 {
-    count = startup_timings_detail::s_MarkCount;
-    return startup_timings_detail::s_Marks;
+    count = startup_timings_detail::g_MarkCount;
+    return startup_timings_detail::g_Marks;
 }

@@ -8,29 +8,29 @@
 namespace
 {
 // Constant-initialised: it exists before any static constructor runs.
-constinit StaticInitCleanupRegistry gRegistry;
+constinit StaticInitCleanupRegistry s_Registry;
 }  // namespace
 
 StaticInitCleanupRegistry& StaticInitCleanupRegistry::Get()
 {
-    return gRegistry;
+    return s_Registry;
 }
 
 void StaticInitCleanupRegistry::Add(Function init, Function cleanup, int32_t order, void* userData)
 {
-    gRegistry.AddEntry(init, cleanup, order, userData);
+    s_Registry.AddEntry(init, cleanup, order, userData);
 }
 
 void StaticInitCleanupRegistry::ExecuteInitializations()
 {
     ASSERT_MAIN_THREAD();
-    gRegistry.RunInitializations();
+    s_Registry.RunInitializations();
 }
 
 void StaticInitCleanupRegistry::ExecuteCleanups()
 {
     ASSERT_MAIN_THREAD();
-    gRegistry.RunCleanups();
+    s_Registry.RunCleanups();
 }
 
 void StaticInitCleanupRegistry::ExitOnOverflow()

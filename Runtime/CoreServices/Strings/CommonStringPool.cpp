@@ -40,13 +40,13 @@ const char* CommonStringPool::Find(const char* text) const
 
 namespace
 {
-std::atomic<CommonStringPool*> g_CommonStringPool{nullptr};
+std::atomic<CommonStringPool*> s_CommonStringPool{nullptr};
 
 CommonStringPool* CreatePool()
 {
     CommonStringPool* created = OMBRA_NEW(CommonStringPool, kMemString)(kMemString);
     CommonStringPool* expected = nullptr;
-    if (!g_CommonStringPool.compare_exchange_strong(expected, created))
+    if (!s_CommonStringPool.compare_exchange_strong(expected, created))
     {
         OMBRA_DELETE(created, kMemString);  // another thread built it first
         return expected;
@@ -56,13 +56,13 @@ CommonStringPool* CreatePool()
 
 void StaticInitializeCommonStringPool(void*)
 {
-    if (g_CommonStringPool.load() == nullptr)
+    if (s_CommonStringPool.load() == nullptr)
         CreatePool();
 }
 
 void StaticCleanupCommonStringPool(void*)
 {
-    CommonStringPool* pool = g_CommonStringPool.exchange(nullptr);
+    CommonStringPool* pool = s_CommonStringPool.exchange(nullptr);
     if (pool != nullptr)
         OMBRA_DELETE(pool, kMemString);
 }
@@ -73,6 +73,6 @@ StaticInitCleanupRegistration s_CommonStringPoolRegistration(StaticInitializeCom
 
 CommonStringPool& GetCommonStringPool()
 {
-    CommonStringPool* pool = g_CommonStringPool.load(std::memory_order_acquire);
+    CommonStringPool* pool = s_CommonStringPool.load(std::memory_order_acquire);
     return pool != nullptr ? *pool : *CreatePool();
 }

@@ -6,7 +6,7 @@
 
 namespace
 {
-std::atomic<ThreadId> gMainThreadID{};
+std::atomic<ThreadId> s_MainThreadID{};
 constexpr long kNanosecondsPerSecond = 1000000000L;
 }  // namespace
 
@@ -17,17 +17,17 @@ ThreadId CurrentThread::GetID()
 
 bool CurrentThread::IsMainThread()
 {
-    return pthread_equal(pthread_self(), gMainThreadID.load(std::memory_order_relaxed)) != 0;
+    return pthread_equal(pthread_self(), s_MainThreadID.load(std::memory_order_relaxed)) != 0;
 }
 
 void InitMainThreadID()
 {
-    gMainThreadID.store(pthread_self(), std::memory_order_relaxed);
+    s_MainThreadID.store(pthread_self(), std::memory_order_relaxed);
 }
 
 ThreadId GetMainThreadID()
 {
-    return gMainThreadID.load(std::memory_order_relaxed);
+    return s_MainThreadID.load(std::memory_order_relaxed);
 }
 
 timespec ThreadSleepInterval(double seconds)

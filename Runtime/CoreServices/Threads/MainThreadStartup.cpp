@@ -10,5 +10,5 @@ struct MainThreadAtLoad
 {
     MainThreadAtLoad() { InitMainThreadID(); }
 };
-MainThreadAtLoad gMainThreadAtLoad;
+MainThreadAtLoad s_MainThreadAtLoad;
 }  // namespace

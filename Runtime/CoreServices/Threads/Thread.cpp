@@ -34,8 +34,8 @@ public:
     int GetMaximumPriority(int policy) override { return sched_get_priority_max(policy); }
 };
 
-PosixScheduling gPosixScheduling;
-InstalledSlot<ThreadSchedulingBackend> gSchedulingBackend{&gPosixScheduling};
+PosixScheduling s_PosixScheduling;
+InstalledSlot<ThreadSchedulingBackend> s_SchedulingBackend{&s_PosixScheduling};
 
 void ReportThreadError(const core::string& message)
 {
@@ -70,12 +70,12 @@ int ComputeSchedulerPriority(ThreadPriority priority, int startPriority, int min
 
 ThreadSchedulingBackend* SetThreadSchedulingBackend(ThreadSchedulingBackend* backend)
 {
-    return gSchedulingBackend.Set(backend);
+    return s_SchedulingBackend.Set(backend);
 }
 
 ThreadSchedulingBackend& GetThreadSchedulingBackend()
 {
-    return *gSchedulingBackend.Get();
+    return *s_SchedulingBackend.Get();
 }
 
 void SetCurrentThreadPlatformName(const char* name)

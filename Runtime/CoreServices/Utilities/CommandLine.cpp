@@ -15,7 +15,7 @@ struct CommandLineState
     bool testRun = false;
     bool automated = false;
 };
-CommandLineState gCommandLine;
+CommandLineState s_CommandLine;
 
 // The one place that maps the "stackTraceLogType" values to modes.
 struct StackTraceModeName
@@ -36,9 +36,9 @@ bool IsSwitch(const char* argument, const char* name)
 
 int FindSwitch(const char* name)
 {
-    for (int i = 0; i < gCommandLine.argc; ++i)
+    for (int i = 0; i < s_CommandLine.argc; ++i)
     {
-        if (gCommandLine.argv[i] != nullptr && IsSwitch(gCommandLine.argv[i], name))
+        if (s_CommandLine.argv[i] != nullptr && IsSwitch(s_CommandLine.argv[i], name))
             return i;
     }
     return -1;
@@ -65,12 +65,12 @@ void ApplyStackTraceLogType()
 
 void ParseCommandLine(int argc, const char* const* argv)
 {
-    gCommandLine.argc = argv != nullptr ? argc : 0;
-    gCommandLine.argv = argv;
+    s_CommandLine.argc = argv != nullptr ? argc : 0;
+    s_CommandLine.argv = argv;
 
-    gCommandLine.batchMode = HasCommandLineArgument("batchmode");
-    gCommandLine.testRun = HasCommandLineArgument("runTests") || HasCommandLineArgument("runEditorTests");
-    gCommandLine.automated = HasCommandLineArgument("automated");
+    s_CommandLine.batchMode = HasCommandLineArgument("batchmode");
+    s_CommandLine.testRun = HasCommandLineArgument("runTests") || HasCommandLineArgument("runEditorTests");
+    s_CommandLine.automated = HasCommandLineArgument("automated");
     ApplyStackTraceLogType();
 }
 
@@ -85,9 +85,9 @@ std::vector<core::string> GetCommandLineArgumentValues(const char* name)
     int index = FindSwitch(name);
     if (index < 0)
         return values;
-    for (int i = index + 1; i < gCommandLine.argc; ++i)
+    for (int i = index + 1; i < s_CommandLine.argc; ++i)
     {
-        const char* argument = gCommandLine.argv[i];
+        const char* argument = s_CommandLine.argv[i];
         if (argument == nullptr || StartsNextSwitch(argument))
             break;
         values.emplace_back(argument);
@@ -98,9 +98,9 @@ std::vector<core::string> GetCommandLineArgumentValues(const char* name)
 core::string GetCommandLineArgumentValue(const char* name)
 {
     int index = FindSwitch(name);
-    if (index < 0 || index + 1 >= gCommandLine.argc)
+    if (index < 0 || index + 1 >= s_CommandLine.argc)
         return core::string();
-    const char* argument = gCommandLine.argv[index + 1];
+    const char* argument = s_CommandLine.argv[index + 1];
     if (argument == nullptr || StartsNextSwitch(argument))
         return core::string();
     return core::string(argument);
@@ -108,31 +108,31 @@ core::string GetCommandLineArgumentValue(const char* name)
 
 bool IsBatchMode()
 {
-    return gCommandLine.batchMode;
+    return s_CommandLine.batchMode;
 }
 void SetBatchMode(bool batchMode)
 {
-    gCommandLine.batchMode = batchMode;
+    s_CommandLine.batchMode = batchMode;
 }
 bool IsTestRun()
 {
-    return gCommandLine.testRun;
+    return s_CommandLine.testRun;
 }
 bool IsAutomated()
 {
-    return gCommandLine.automated;
+    return s_CommandLine.automated;
 }
 
 bool IsInteractive()
 {
-    return !gCommandLine.batchMode && !gCommandLine.automated && !gCommandLine.testRun;
+    return !s_CommandLine.batchMode && !s_CommandLine.automated && !s_CommandLine.testRun;
 }
 
 int GetCommandLineArgumentCount()
 {
-    return gCommandLine.argc;
+    return s_CommandLine.argc;
 }
 const char* const* GetCommandLineArguments()
 {
-    return gCommandLine.argv;
+    return s_CommandLine.argv;
 }

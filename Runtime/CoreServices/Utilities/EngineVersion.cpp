@@ -114,5 +114,5 @@ const EngineVersion& GetEngineVersion()
 namespace
 {
 // Parse at load time, so the first caller on a hot path pays nothing.
-[[maybe_unused]] const EngineVersion& gEngineVersionAtLoad = GetEngineVersion();
+[[maybe_unused]] const EngineVersion& s_EngineVersionAtLoad = GetEngineVersion();
 }  // namespace

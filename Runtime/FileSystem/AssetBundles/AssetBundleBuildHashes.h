@@ -19,4 +19,4 @@ public:
     virtual Hash128 GetScriptHash(const Hash128& scriptID) = 0;
 };
 
-extern InstalledSlot<AssetBundleBuildHashes> gAssetBundleBuildHashes;
+extern InstalledSlot<AssetBundleBuildHashes> g_AssetBundleBuildHashes;

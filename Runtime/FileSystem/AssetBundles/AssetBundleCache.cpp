@@ -23,9 +23,9 @@
 
 namespace
 {
-Mutex g_CreateDirectoryMutex;
-Mutex g_ManagerMutex;
-CachingManager* g_CachingManager = nullptr;
+Mutex s_CreateDirectoryMutex;
+Mutex s_ManagerMutex;
+CachingManager* s_CachingManager = nullptr;
 
 // File flags of the information files: excluded from device backups.
 constexpr uint32_t kInfoFileFlags = 10;
@@ -98,7 +98,7 @@ core::string GetCachingPath(const core::string& relative, bool create)
     const core::string path = relative.empty() ? root : AppendPathName(root, relative);
     if (create && !IsDirectoryCreated(path))
     {
-        Mutex::AutoLock lock(g_CreateDirectoryMutex);
+        Mutex::AutoLock lock(s_CreateDirectoryMutex);
         if (!IsDirectoryCreated(path) && !CreateDirectoryRecursive(path))
             return core::string();
     }
@@ -473,24 +473,24 @@ void CachingManager::ReleaseInUse(const core::string& folder)
 
 CachingManager* GetCachingManager()
 {
-    Mutex::AutoLock lock(g_ManagerMutex);
-    if (g_CachingManager == nullptr)
+    Mutex::AutoLock lock(s_ManagerMutex);
+    if (s_CachingManager == nullptr)
     {
-        g_CachingManager = OMBRA_NEW(CachingManager, kMemFile)();
-        g_CachingManager->Initialize();
+        s_CachingManager = OMBRA_NEW(CachingManager, kMemFile)();
+        s_CachingManager->Initialize();
     }
-    return g_CachingManager;
+    return s_CachingManager;
 }
 
 CachingManager* FindCachingManager()
 {
-    Mutex::AutoLock lock(g_ManagerMutex);
-    return g_CachingManager;
+    Mutex::AutoLock lock(s_ManagerMutex);
+    return s_CachingManager;
 }
 
 void DestroyCachingManager()
 {
-    Mutex::AutoLock lock(g_ManagerMutex);
-    OMBRA_DELETE(g_CachingManager, kMemFile);
-    g_CachingManager = nullptr;
+    Mutex::AutoLock lock(s_ManagerMutex);
+    OMBRA_DELETE(s_CachingManager, kMemFile);
+    s_CachingManager = nullptr;
 }

@@ -11,23 +11,23 @@ namespace
 {
 constexpr const char* kAssetBundleRoot = "archive:/";
 
-Mutex g_InstanceMutex;
-AssetBundleFileSystem* g_Instance = nullptr;
+Mutex s_InstanceMutex;
+AssetBundleFileSystem* s_Instance = nullptr;
 }  // namespace
 
 AssetBundleFileSystem* GetAssetBundleFileSystem()
 {
-    Mutex::AutoLock lock(g_InstanceMutex);
-    if (g_Instance == nullptr)
-        g_Instance = OMBRA_NEW(AssetBundleFileSystem, kMemFile)(kAssetBundleRoot);
-    return g_Instance;
+    Mutex::AutoLock lock(s_InstanceMutex);
+    if (s_Instance == nullptr)
+        s_Instance = OMBRA_NEW(AssetBundleFileSystem, kMemFile)(kAssetBundleRoot);
+    return s_Instance;
 }
 
 void DestroyAssetBundleFileSystem()
 {
-    Mutex::AutoLock lock(g_InstanceMutex);
-    OMBRA_DELETE(g_Instance, kMemFile);
-    g_Instance = nullptr;
+    Mutex::AutoLock lock(s_InstanceMutex);
+    OMBRA_DELETE(s_Instance, kMemFile);
+    s_Instance = nullptr;
 }
 
 AssetBundleFileSystem::AssetBundleFileSystem(const char* root) : m_Root(root), m_Inner(nullptr), m_Mounted(false) {}

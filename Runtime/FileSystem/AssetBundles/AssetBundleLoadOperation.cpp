@@ -23,7 +23,7 @@
 
 // Sections: results; life cycle; the archive and its CRC; integration.
 
-InstalledSlot<AssetBundleBuildHashes> gAssetBundleBuildHashes;
+InstalledSlot<AssetBundleBuildHashes> g_AssetBundleBuildHashes;
 
 namespace
 {
@@ -199,7 +199,7 @@ bool AssetBundleLoadFromAsyncOperation::CheckClassVersions(const core::string& f
     SerializedObjectFile* serialized = GetPersistentManager()->FindSerializedFile(file);
     if (serialized == nullptr || serialized->HasTypeTrees())
         return true;  // objects are read through their stored trees
-    AssetBundleBuildHashes* hashes = gAssetBundleBuildHashes.Get();
+    AssetBundleBuildHashes* hashes = g_AssetBundleBuildHashes.Get();
     for (const SerializedTypeEntry& entry : serialized->GetTypes())
     {
         const bool script = entry.classID == kQuarnBehaviourClassID;

@@ -23,7 +23,7 @@ namespace
 {
 constexpr uint32_t kSceneKeySeed = 0x8f37154b;
 
-AssetBundleManager* g_Manager = nullptr;
+AssetBundleManager* s_Manager = nullptr;
 
 // The scene name of a scene path: its last component without extension.
 core::string SceneNameOf(const core::string& scenePath)
@@ -63,19 +63,19 @@ uint32_t HashSceneKey(const core::string& key)
 
 AssetBundleManager* GetAssetBundleManager()
 {
-    return g_Manager;
+    return s_Manager;
 }
 
 void CreateAssetBundleManager()
 {
-    if (g_Manager == nullptr)
-        g_Manager = OMBRA_NEW(AssetBundleManager, kMemManager)();
+    if (s_Manager == nullptr)
+        s_Manager = OMBRA_NEW(AssetBundleManager, kMemManager)();
 }
 
 void DestroyAssetBundleManager()
 {
-    OMBRA_DELETE(g_Manager, kMemManager);
-    g_Manager = nullptr;
+    OMBRA_DELETE(s_Manager, kMemManager);
+    s_Manager = nullptr;
 }
 
 AssetBundleManager::AssetBundleManager() = default;

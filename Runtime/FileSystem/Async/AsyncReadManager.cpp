@@ -211,26 +211,26 @@ void AsyncReadManager::CloseSlot(CachedFile& slot)
 
 namespace
 {
-std::atomic<AsyncReadManager*> gManager{nullptr};
+std::atomic<AsyncReadManager*> s_Manager{nullptr};
 }  // namespace
 
 void CreateAsyncReadManager()
 {
     ASSERT_MAIN_THREAD();
-    AssertMsg(gManager.load() == nullptr, "CreateAsyncReadManager called twice without DestroyAsyncReadManager");
-    if (gManager.load() == nullptr)
-        gManager.store(OMBRA_NEW(AsyncReadManager, kMemFile)());
+    AssertMsg(s_Manager.load() == nullptr, "CreateAsyncReadManager called twice without DestroyAsyncReadManager");
+    if (s_Manager.load() == nullptr)
+        s_Manager.store(OMBRA_NEW(AsyncReadManager, kMemFile)());
 }
 
 void DestroyAsyncReadManager()
 {
     ASSERT_MAIN_THREAD();
-    OMBRA_DELETE(gManager.exchange(nullptr), kMemFile);
+    OMBRA_DELETE(s_Manager.exchange(nullptr), kMemFile);
 }
 
 AsyncReadManager* GetAsyncReadManager()
 {
-    return gManager.load(std::memory_order_acquire);
+    return s_Manager.load(std::memory_order_acquire);
 }
 
 void AsyncReadRequest(ReadCommand& command)

@@ -21,7 +21,7 @@ void SdkFree(void*, void* address)
     FreeMemory(address, kMemFile);
 }
 
-ISzAlloc g_SdkAllocator = {SdkAllocate, SdkFree};
+ISzAlloc s_SdkAllocator = {SdkAllocate, SdkFree};
 
 // The probabilities of one stream context. The SDK frees and allocates them
 // whenever a stream's literal context (lc + lp) differs from the last one's,
@@ -154,7 +154,7 @@ bool LzmaDecompressor::Decompress(const void* source, size_t& sourceSize, void* 
     // The destination is the dictionary of the one-call decoder: only the
     // probability tables are allocated, whatever the properties say.
     const SRes result = LzmaDecode(static_cast<Byte*>(destination), &outputLength, bytes + LZMA_PROPS_SIZE,
-                                   &inputLength, bytes, LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &g_SdkAllocator);
+                                   &inputLength, bytes, LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &s_SdkAllocator);
     if (result != SZ_OK)
         return false;
     sourceSize = inputLength + LZMA_PROPS_SIZE;

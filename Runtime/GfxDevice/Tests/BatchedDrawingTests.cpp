@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-#include "Runtime/GfxDevice/BatchedDrawing.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/InstancedDrawing.h"
+#include "Runtime/GfxDevice/Batching/BatchedDrawing.h"
+#include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
 

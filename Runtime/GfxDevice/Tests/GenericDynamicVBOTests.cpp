@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/Buffers/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 
 namespace generic_dynamic_vbo_tests

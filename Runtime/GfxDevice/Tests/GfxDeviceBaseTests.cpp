@@ -8,10 +8,10 @@
 
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 
 namespace gfx_device_base_tests
@@ -382,10 +382,10 @@ TEST_F(GfxDeviceBase, PluginEventsWrapEachCallbackInPluginRenderBrackets)
             return 2;
         }
     } plugins;
-    GfxPluginHooks* previous = gGfxPluginHooks.Set(&plugins);
+    GfxPluginHooks* previous = g_GfxPluginHooks.Set(&plugins);
     m_Device.ClearLog();
     m_Device.IssuePluginEvent(7);
-    gGfxPluginHooks.Set(previous);
+    g_GfxPluginHooks.Set(previous);
     EXPECT_EQ(events, (std::vector<int>{7, 70}));
     EXPECT_EQ(m_Device.CountCalls("BeforePluginRender"), 2);
     EXPECT_EQ(m_Device.CountCalls("AfterPluginRender"), 2);

@@ -11,9 +11,9 @@
 
 #include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceClientTestSupport.h"
-#include "Runtime/GfxDevice/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 
 namespace gfx_client_tests
 {

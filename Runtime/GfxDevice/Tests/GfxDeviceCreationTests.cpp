@@ -155,7 +155,7 @@ protected:
     {
         UseCommandLine({"-batchmode"});
         SetGfxThreadingMode(kGfxThreadingAutomatic);
-        m_PreviousShell = gGfxShellHooks.Set(&m_Shell);
+        m_PreviousShell = g_GfxShellHooks.Set(&m_Shell);
         m_PreviousFactory = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(&m_Factory);
         g_CapsReady = 0;
         GetGlobalCallbacks().graphicsCapsInitialized.Register(&CountCapsReady);
@@ -165,7 +165,7 @@ protected:
         DestroyGfxDevice();
         GetGlobalCallbacks().graphicsCapsInitialized.Unregister(&CountCapsReady);
         GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(m_PreviousFactory);
-        gGfxShellHooks.Set(m_PreviousShell);
+        g_GfxShellHooks.Set(m_PreviousShell);
         UseCommandLine({});
     }
     static void CountCapsReady() { ++g_CapsReady; }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Runtime/GfxDevice/GlslHelpers.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Programs/GlslHelpers.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 
 namespace glsl_helpers_tests

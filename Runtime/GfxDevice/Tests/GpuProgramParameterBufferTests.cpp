@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 
 namespace immediate_mode_tests

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "Runtime/CoreServices/MemoryPools/MemoryPool.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/InstancedDrawing.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
 

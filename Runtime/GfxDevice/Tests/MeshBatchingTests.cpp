@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/GfxDevice/DynamicBatching.h"
-#include "Runtime/GfxDevice/MeshBatching.h"
+#include "Runtime/GfxDevice/Batching/DynamicBatching.h"
+#include "Runtime/GfxDevice/Batching/MeshBatching.h"
 
 namespace mesh_batching_tests
 {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
-#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/Buffers/VertexDeclarationCache.h"
 
 namespace vertex_declaration_cache_tests
 {

@@ -10,12 +10,12 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/Buffers/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/Buffers/MetalBoundedSemaphore.h"
 #include "Runtime/GfxDevice/metal/CapsMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
-#include "Runtime/GfxDevice/metal/MetalBoundedSemaphore.h"
-#include "Runtime/GfxDevice/metal/MetalFinalBlitter.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
+#include "Runtime/GfxDevice/metal/Textures/MetalFinalBlitter.h"
 
 // Sections: command state; construction; state, viewport and scissor; render
 // targets and passes; surfaces; frames; factory.
@@ -41,7 +41,7 @@ public:
     void StartFrameRendering() override {}
     void EndFrameRendering(MTLCommandBuffer*) override {}
 };
-NullMetalShell g_NullMetalShell;
+NullMetalShell s_NullMetalShell;
 
 // The frame's render-target changes (a per-frame counter of the statistics).
 constexpr int kStatsRenderTargetChanges = 0;
@@ -106,7 +106,7 @@ std::uint8_t ToByte(float value)
 }
 }  // namespace
 
-InstalledSlot<MetalShellHooks> gMetalShellHooks{&g_NullMetalShell};
+InstalledSlot<MetalShellHooks> g_MetalShellHooks{&s_NullMetalShell};
 
 // --- command state ----------------------------------------------------------------------
 
@@ -795,7 +795,7 @@ void GfxDeviceMetal::GenerateRenderSurfaceMips(RenderSurfaceHandle surface)
 
 bool GfxDeviceMetal::EnsureCommandBuffer()
 {
-    m_Queue = gMetalShellHooks->GetCommandQueue();
+    m_Queue = g_MetalShellHooks->GetCommandQueue();
     if (GetCurrentCommandBuffer() != nullptr)
         return true;
     return m_Commands.NewMetalCommandBuffer(m_Queue);
@@ -859,7 +859,7 @@ void GfxDeviceMetal::BeginFrame()
     const int frame = GetCurrentFrameIndex();
     if (m_BackBufferFrameStamp != frame)
     {
-        MetalShellHooks& shell = *gMetalShellHooks.Get();
+        MetalShellHooks& shell = *g_MetalShellHooks.Get();
         shell.StartFrameRendering();
         const int oldWidth = m_BackBufferColorSurface.width;
         const int oldHeight = m_BackBufferColorSurface.height;
@@ -896,7 +896,7 @@ void GfxDeviceMetal::EndFrame()
 
 void GfxDeviceMetal::PresentFrame()
 {
-    MetalShellHooks& shell = *gMetalShellHooks.Get();
+    MetalShellHooks& shell = *g_MetalShellHooks.Get();
     EndMetalRenderPass();
     MetalFramePresentInfo info;
     info.drawStats = m_Stats.m_Draw;
@@ -925,7 +925,7 @@ GfxDevice* CreateGfxDeviceMetal()
             return nullptr;
         }
 
-    MetalShellHooks& shell = *gMetalShellHooks.Get();
+    MetalShellHooks& shell = *g_MetalShellHooks.Get();
     shell.InitRendering();
     MTLDevice* device = shell.GetDevice();
     if (device == nullptr)
@@ -947,22 +947,22 @@ public:
     GpuProgram* CreateGpuProgram(int programType, const std::uint8_t* source, std::size_t sourceSize,
                                  GpuProgramCreateInfo&) override
     {
-        MTLDevice* device = gMetalShellHooks->GetDevice();
+        MTLDevice* device = g_MetalShellHooks->GetDevice();
         if (device == nullptr || (programType != 23 && programType != 24))
             return nullptr;
         return CreateGpuProgramMetal(*device, programType, source, sourceSize);
     }
 };
-MetalDeviceFactory g_MetalFactory;
+MetalDeviceFactory s_MetalFactory;
 }  // namespace
 
 void InstallGfxDeviceMetal()
 {
-    GetGfxDeviceFactorySlot(GfxBackEnd::Metal).Set(&g_MetalFactory);
+    GetGfxDeviceFactorySlot(GfxBackEnd::Metal).Set(&s_MetalFactory);
 }
 
 void RemoveGfxDeviceMetal()
 {
-    if (GetGfxDeviceFactorySlot(GfxBackEnd::Metal).GetInstalled() == &g_MetalFactory)
+    if (GetGfxDeviceFactorySlot(GfxBackEnd::Metal).GetInstalled() == &s_MetalFactory)
         GetGfxDeviceFactorySlot(GfxBackEnd::Metal).Set(nullptr);
 }

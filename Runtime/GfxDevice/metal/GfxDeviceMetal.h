@@ -39,10 +39,10 @@
 
 #include "Platform/Metal/MetalObject.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/metal/Buffers/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/metal/MetalStateCaches.h"
-#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
-#include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/GfxDevice/metal/Textures/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/Textures/TexturesMetal.h"
 
 namespace metal
 {

@@ -11,7 +11,7 @@
 #include "Platform/Metal/MetalResources.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/Buffers/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 using namespace metal;

@@ -9,8 +9,8 @@
 #include "Platform/Metal/MetalResources.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/metal/MetalFinalBlitter.h"
-#include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/GfxDevice/metal/Textures/MetalFinalBlitter.h"
+#include "Runtime/GfxDevice/metal/Textures/TexturesMetal.h"
 
 using namespace metal;
 

@@ -11,12 +11,12 @@
 #include "Platform/Metal/MetalResources.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Half.h"
-#include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
+#include "Runtime/GfxDevice/metal/Buffers/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/Buffers/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
-#include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 
 using namespace metal;
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "Platform/Metal/MetalObject.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
 
 namespace metal
 {

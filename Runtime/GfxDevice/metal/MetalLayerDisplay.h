@@ -21,7 +21,7 @@
 
 #include "Platform/Metal/MetalObject.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
-#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+#include "Runtime/GfxDevice/metal/Textures/RenderSurfaceMetal.h"
 
 namespace metal
 {

@@ -23,7 +23,7 @@ const void* GetMetalBundle()
 
 void* GetMetalDevice()
 {
-    return gMetalShellHooks->GetDevice();
+    return g_MetalShellHooks->GetDevice();
 }
 
 void* GetCurrentCommandBuffer()
@@ -67,23 +67,23 @@ void* GetSurfaceStencilTexture(RenderSurfaceMetal* surface)
     return surface != nullptr && surface->colorSurface == 0 ? surface->secondTexture : nullptr;
 }
 
-MetalPluginInterface g_Interface = {};
+MetalPluginInterface s_Interface = {};
 
 // Fills the table and registers its address when the start-up registry runs.
 void RegisterMetalPluginInterface(void*)
 {
-    g_Interface = MetalPluginInterface{
+    s_Interface = MetalPluginInterface{
         &GetMetalBundle,          &GetMetalDevice,           &GetCurrentCommandBuffer,
         &GetCurrentRenderEncoder, &EndCurrentRenderPass,     &GetRenderSurfaceOfBuffer,
         &GetSurfaceTexture,       &GetSurfaceResolveTexture, &GetSurfaceStencilTexture,
     };
-    RegisterPluginInterface(kMetalPluginInterfaceId, &g_Interface);
+    RegisterPluginInterface(kMetalPluginInterfaceId, &s_Interface);
 }
 
-StaticInitCleanupRegistration gMetalPluginInterfaceRegistration(&RegisterMetalPluginInterface, nullptr, 0);
+StaticInitCleanupRegistration s_MetalPluginInterfaceRegistration(&RegisterMetalPluginInterface, nullptr, 0);
 }  // namespace
 
 const MetalPluginInterface& GetMetalPluginInterface()
 {
-    return g_Interface;
+    return s_Interface;
 }

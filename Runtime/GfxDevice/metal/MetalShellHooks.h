@@ -58,7 +58,7 @@ public:
     virtual bool IsSystemVersionAtLeast(const char* version) { return true; }
 };
 
-extern InstalledSlot<MetalShellHooks> gMetalShellHooks;
+extern InstalledSlot<MetalShellHooks> g_MetalShellHooks;
 
 // Installs the Metal back end into the device-creation hook (renderer 16)
 // and removes it again. Called by the program that links the back end (the

@@ -8,7 +8,7 @@
 
 #include "Platform/Metal/MetalObject.h"
 #include "Platform/Metal/MetalTypes.h"
-#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/metal/Buffers/MetalScratchBuffer.h"
 
 namespace metal
 {

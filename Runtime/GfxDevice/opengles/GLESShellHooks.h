@@ -62,7 +62,7 @@ public:
     }
 };
 
-extern InstalledSlot<GLESShellHooks> gGLESShellHooks;
+extern InstalledSlot<GLESShellHooks> g_GLESShellHooks;
 
 // Installs the OpenGL ES back end into the device-creation hook (renderers
 // 8, 11 and 17) and removes it again. Called by the program that links the

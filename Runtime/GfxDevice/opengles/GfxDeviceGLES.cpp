@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
@@ -25,9 +25,9 @@ public:
     GLESBackBufferInfo GetBackBuffer() override { return {}; }
     void PresentFrame() override {}
 };
-NullGLESShellHooks g_NullShell;
+NullGLESShellHooks s_NullShell;
 // The device that was started last: the factory makes its programs.
-GfxDeviceGLES* g_DeviceGLES = nullptr;
+GfxDeviceGLES* s_DeviceGLES = nullptr;
 
 GfxDeviceRenderer RendererForLevel(int level, GfxDeviceRenderer fallback)
 {
@@ -41,7 +41,7 @@ GfxDeviceRenderer RendererForLevel(int level, GfxDeviceRenderer fallback)
 }
 }  // namespace
 
-InstalledSlot<GLESShellHooks> gGLESShellHooks{&g_NullShell};
+InstalledSlot<GLESShellHooks> g_GLESShellHooks{&s_NullShell};
 
 GfxDeviceGLES::GfxDeviceGLES(GLProcResolverGLES resolver) : NullGfxDevice(kGfxRendererOpenGLES3x), m_Api(resolver)
 {
@@ -50,11 +50,11 @@ GfxDeviceGLES::GfxDeviceGLES(GLProcResolverGLES resolver) : NullGfxDevice(kGfxRe
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
-    if (g_DeviceGLES == this)
-        g_DeviceGLES = nullptr;
+    if (s_DeviceGLES == this)
+        s_DeviceGLES = nullptr;
     if (m_Initialized)
     {
-        gGLESShellHooks->MakeMainContextCurrent();
+        g_GLESShellHooks->MakeMainContextCurrent();
         SendGfxDeviceEventToPlugins(nullptr, GetRenderer(), 1);
     }
     ReleaseDefaultResources();
@@ -77,14 +77,14 @@ GfxDeviceGLES::~GfxDeviceGLES()
         DataBufferPoolGLES::Destroy();
     m_ContextManager.reset();
     if (m_Initialized)
-        gGLESShellHooks->ReleaseContext();
+        g_GLESShellHooks->ReleaseContext();
 }
 
 bool GfxDeviceGLES::Init(int level)
 {
     // 1. The shell's context, current on this thread. Without one nothing can
     // be detected or drawn: fail instead of starting a device that pretends.
-    if (!gGLESShellHooks->CreateContext(level == kGLContextLevelES20 ? 2 : 3) ||
+    if (!g_GLESShellHooks->CreateContext(level == kGLContextLevelES20 ? 2 : 3) ||
         GetCurrentNativeContextGLES() == kNoContextGLES)
     {
         ErrorString("OpenGL ES: the application shell could not make a GL context current; no OpenGL ES device");
@@ -131,7 +131,7 @@ bool GfxDeviceGLES::Init(int level)
     m_GlobalDepthBias = 0.0f;
     m_GlobalSlopeDepthBias = 0.0f;
     SendGfxDeviceEventToPlugins(nullptr, GetRenderer(), 0);
-    g_DeviceGLES = this;
+    s_DeviceGLES = this;
     return true;
 }
 
@@ -147,7 +147,7 @@ void GfxDeviceGLES::UpdateBackBuffer()
         return;
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;
-    if (gGLESShellHooks->GetBackBufferSurfaces(color, depth) && color != nullptr && depth != nullptr)
+    if (g_GLESShellHooks->GetBackBufferSurfaces(color, depth) && color != nullptr && depth != nullptr)
     {
         // The shell's own pair: the framebuffer registered (or made) for it.
         RenderTargetSetup setup;
@@ -161,7 +161,7 @@ void GfxDeviceGLES::UpdateBackBuffer()
         m_Viewport = RectInt{0, 0, color->width, color->height};
         return;
     }
-    const GLESBackBufferInfo info = gGLESShellHooks->GetBackBuffer();
+    const GLESBackBufferInfo info = g_GLESShellHooks->GetBackBuffer();
     const ContextObjectGLES object{info.framebuffer,
                                    info.framebuffer != 0 ? m_Api.GetCurrentContext() : kOwnedByNoContextGLES};
     framebuffer->SetDefaultSurfaces(object, info.width, info.height, info.hasDepth, info.hasStencil);
@@ -871,13 +871,13 @@ void GfxDeviceGLES::EndFrame()
 void GfxDeviceGLES::PresentFrame()
 {
     NullGfxDevice::PresentFrame();
-    gGLESShellHooks->PresentFrame();
+    g_GLESShellHooks->PresentFrame();
 }
 
 bool GfxDeviceGLES::HandleInvalidState()
 {
     bool recreated = false;
-    if (!gGLESShellHooks->IsContextValid(recreated))
+    if (!g_GLESShellHooks->IsContextValid(recreated))
         return false;
     if (recreated)
         ReloadResources();
@@ -897,13 +897,13 @@ void GfxDeviceGLES::FinishRendering()
 
 void GfxDeviceGLES::AcquireThreadOwnership()
 {
-    gGLESShellHooks->MakeMainContextCurrent();
+    g_GLESShellHooks->MakeMainContextCurrent();
 }
 
 void GfxDeviceGLES::ReleaseThreadOwnership()
 {
     m_Api.Submit(0);
-    gGLESShellHooks->ClearCurrentContext();
+    g_GLESShellHooks->ClearCurrentContext();
 }
 
 void GfxDeviceGLES::ReloadResources()
@@ -938,7 +938,7 @@ GfxDevice* CreateGfxDeviceGLES(GfxDeviceRenderer renderer, GLProcResolverGLES re
     }
     if (level == kGLContextLevelES31AEP)
     {
-        const int api = gGfxShellHooks->GetGraphicsApi();
+        const int api = g_GfxShellHooks->GetGraphicsApi();
         if (api >= 2 && api <= 5)
             level = api - 1;
     }
@@ -961,21 +961,21 @@ public:
     GpuProgram* CreateGpuProgram(int programType, const std::uint8_t* source, std::size_t sourceSize,
                                  GpuProgramCreateInfo& createInfo) override
     {
-        if (g_DeviceGLES == nullptr)
+        if (s_DeviceGLES == nullptr)
             return nullptr;
-        return g_DeviceGLES->CreateGlslProgram(programType, source, sourceSize, createInfo);
+        return s_DeviceGLES->CreateGlslProgram(programType, source, sourceSize, createInfo);
     }
 };
-GLESDeviceFactory g_Factory;
+GLESDeviceFactory s_Factory;
 }  // namespace
 
 void InstallGfxDeviceGLES()
 {
-    GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(&g_Factory);
+    GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(&s_Factory);
 }
 
 void RemoveGfxDeviceGLES()
 {
-    if (GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).GetInstalled() == &g_Factory)
+    if (GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).GetInstalled() == &s_Factory)
         GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(nullptr);
 }

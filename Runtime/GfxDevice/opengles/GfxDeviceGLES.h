@@ -31,14 +31,14 @@
 #include <memory>
 
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
-#include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
-#include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/Api/ContextManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/Api/GraphicsApiGLES.h"
+#include "Runtime/GfxDevice/opengles/Buffers/BuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/Buffers/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
-#include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/StateObjectsGLES.h"
-#include "Runtime/GfxDevice/opengles/TextureBlitterGLES.h"
-#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/GfxDevice/opengles/Textures/TextureBlitterGLES.h"
+#include "Runtime/GfxDevice/opengles/Textures/TexturesGLES.h"
 
 class DataBufferGLES;
 

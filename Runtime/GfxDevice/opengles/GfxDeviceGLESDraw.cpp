@@ -4,12 +4,12 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
-#include "Runtime/GfxDevice/GenericDynamicVBO.h"
-#include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
+#include "Runtime/GfxDevice/Buffers/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
-#include "Runtime/GfxDevice/opengles/FramebufferGLES.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
+#include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Textures/FramebufferGLES.h"
 
 // --- buffers ----------------------------------------------------------------------------------
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GlslHelpers.h"
-#include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Programs/GlslHelpers.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 
@@ -187,7 +187,7 @@ std::string InsertAdrenoDefine(const std::string& text)
 
 bool BindAttributeLocations(const std::string& vertexText, std::uint32_t program, std::uint32_t& channelMask)
 {
-    GraphicsApiGLES& api = *gGraphicsApiGLES;
+    GraphicsApiGLES& api = *g_GraphicsApiGLES;
     const int limit = GetGraphicsCaps().gles.maxVertexAttributes;
     int location = 0;
     channelMask = 0;
@@ -242,13 +242,13 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GfxDeviceGLES& device, const char* source
 
 GlslGpuProgramGLES::~GlslGpuProgramGLES()
 {
-    if (gGraphicsApiGLES == nullptr)
+    if (g_GraphicsApiGLES == nullptr)
         return;
     for (std::uint32_t& shader : m_Shaders)
         if (shader != 0)
-            gGraphicsApiGLES->DeleteShader(shader);
+            g_GraphicsApiGLES->DeleteShader(shader);
     if (m_Program != 0)
-        gGraphicsApiGLES->DeleteProgram(m_Program);
+        g_GraphicsApiGLES->DeleteProgram(m_Program);
 }
 
 bool GlslGpuProgramGLES::CompileProgram(const std::string& source, std::uint32_t& channelMask)
@@ -287,7 +287,7 @@ bool GlslGpuProgramGLES::CompileProgram(const std::string& source, std::uint32_t
 
 bool GlslGpuProgramGLES::CompileAndLink(const std::string (&texts)[5], std::uint32_t& channelMask)
 {
-    GraphicsApiGLES& api = *gGraphicsApiGLES;
+    GraphicsApiGLES& api = *g_GraphicsApiGLES;
     const GraphicsCaps& caps = GetGraphicsCaps();
     const std::string& vertex = texts[0];
     const std::string& fragment = texts[1];
@@ -409,7 +409,7 @@ void GlslGpuProgramGLES::FillParams(GpuProgramParameters& layout, UsedPropertyId
 
 void GlslGpuProgramGLES::ReflectProgram(std::uint32_t program, GpuProgramParameters& layout, UsedPropertyIds* usedIds)
 {
-    GraphicsApiGLES& api = *gGraphicsApiGLES;
+    GraphicsApiGLES& api = *g_GraphicsApiGLES;
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool uniformBuffers = caps.gles.hasUniformBuffer;
     const bool resources = caps.hasComputeShaders && api.gl.glGetProgramInterfaceiv != nullptr &&
@@ -673,7 +673,7 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& layout, con
 const std::uint8_t* GlslGpuProgramGLES::ApplyValueBlock(const std::uint8_t* position, const std::uint8_t* end,
                                                         const GpuProgramParameters& layout, int constantBuffer)
 {
-    GraphicsApiGLES& api = *gGraphicsApiGLES;
+    GraphicsApiGLES& api = *g_GraphicsApiGLES;
     ConstantBuffersGLES& constantBuffers = m_Device.GetConstantBuffers();
     const GpuProgramParameters::ConstantBufferParameter* cb =
         constantBuffer >= 0 ? &layout.m_ConstantBuffers[std::size_t(constantBuffer)] : nullptr;

@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include <string>
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
+#include "Runtime/GfxDevice/opengles/Api/GraphicsApiGLES.h"
 
 template <class Description>
 bool StateObjectsGLES::BytewiseLess<Description>::operator()(const Description& a, const Description& b) const

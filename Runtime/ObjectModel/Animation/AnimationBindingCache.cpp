@@ -13,7 +13,7 @@ namespace
 // Slots for every type the engine registers, indexed by type index.
 constexpr size_t kClassSlots = size_t(kBuiltinClassCount + kPseudoTypeCount);
 
-AnimationBindingCache* g_AnimationBindingCache = nullptr;
+AnimationBindingCache* s_AnimationBindingCache = nullptr;
 
 void FreeRecords(dynamic_array<void*>& records)
 {
@@ -90,31 +90,31 @@ void AnimationBindingCache::CleanupCustomBindings()
 
 void AnimationBindingCache::OnPlayerQuit()
 {
-    if (g_AnimationBindingCache != nullptr)
-        g_AnimationBindingCache->CleanupCustomBindings();
+    if (s_AnimationBindingCache != nullptr)
+        s_AnimationBindingCache->CleanupCustomBindings();
 }
 
 void AnimationBindingCache::StaticCreate(void*)
 {
-    if (g_AnimationBindingCache != nullptr)
+    if (s_AnimationBindingCache != nullptr)
         return;
     GetCrc32Table();
-    g_AnimationBindingCache = OMBRA_NEW(AnimationBindingCache, kMemAnimation)();
+    s_AnimationBindingCache = OMBRA_NEW(AnimationBindingCache, kMemAnimation)();
     GetGlobalCallbacks().playerQuit.Register(&AnimationBindingCache::OnPlayerQuit);
 }
 
 void AnimationBindingCache::StaticDestroy(void*)
 {
-    if (g_AnimationBindingCache == nullptr)
+    if (s_AnimationBindingCache == nullptr)
         return;
-    OMBRA_DELETE(g_AnimationBindingCache, kMemAnimation);
-    g_AnimationBindingCache = nullptr;
+    OMBRA_DELETE(s_AnimationBindingCache, kMemAnimation);
+    s_AnimationBindingCache = nullptr;
     GetGlobalCallbacks().playerQuit.Unregister(&AnimationBindingCache::OnPlayerQuit);
 }
 
 AnimationBindingCache* GetAnimationBindingCache()
 {
-    return g_AnimationBindingCache;
+    return s_AnimationBindingCache;
 }
 
 AnimationRecordMap::~AnimationRecordMap()

@@ -148,9 +148,9 @@ void LateBehaviourManager::Update()
 
 namespace
 {
-BaseBehaviourManager* g_BehaviourManager = nullptr;
-BaseBehaviourManager* g_FixedBehaviourManager = nullptr;
-BaseBehaviourManager* g_LateBehaviourManager = nullptr;
+BaseBehaviourManager* s_BehaviourManager = nullptr;
+BaseBehaviourManager* s_FixedBehaviourManager = nullptr;
+BaseBehaviourManager* s_LateBehaviourManager = nullptr;
 
 BaseBehaviourManager& Checked(BaseBehaviourManager* manager)
 {
@@ -163,57 +163,57 @@ BaseBehaviourManager& Checked(BaseBehaviourManager* manager)
 
 void BehaviourManagers::Create()
 {
-    if (g_BehaviourManager != nullptr)
+    if (s_BehaviourManager != nullptr)
         return;
-    g_BehaviourManager = new BehaviourManager();
-    g_FixedBehaviourManager = new FixedBehaviourManager();
-    g_LateBehaviourManager = new LateBehaviourManager();
+    s_BehaviourManager = new BehaviourManager();
+    s_FixedBehaviourManager = new FixedBehaviourManager();
+    s_LateBehaviourManager = new LateBehaviourManager();
 }
 
 void BehaviourManagers::Destroy()
 {
-    delete g_BehaviourManager;
-    delete g_FixedBehaviourManager;
-    delete g_LateBehaviourManager;
-    g_BehaviourManager = nullptr;
-    g_FixedBehaviourManager = nullptr;
-    g_LateBehaviourManager = nullptr;
+    delete s_BehaviourManager;
+    delete s_FixedBehaviourManager;
+    delete s_LateBehaviourManager;
+    s_BehaviourManager = nullptr;
+    s_FixedBehaviourManager = nullptr;
+    s_LateBehaviourManager = nullptr;
 }
 
 bool BehaviourManagersExist()
 {
-    return g_BehaviourManager != nullptr;
+    return s_BehaviourManager != nullptr;
 }
 
 BaseBehaviourManager& GetBehaviourManager()
 {
-    return Checked(g_BehaviourManager);
+    return Checked(s_BehaviourManager);
 }
 
 BaseBehaviourManager& GetFixedBehaviourManager()
 {
-    return Checked(g_FixedBehaviourManager);
+    return Checked(s_FixedBehaviourManager);
 }
 
 BaseBehaviourManager& GetLateBehaviourManager()
 {
-    return Checked(g_LateBehaviourManager);
+    return Checked(s_LateBehaviourManager);
 }
 
 void PlayerLoopFixedBehaviourUpdate()
 {
-    if (g_FixedBehaviourManager != nullptr)
-        g_FixedBehaviourManager->Update();
+    if (s_FixedBehaviourManager != nullptr)
+        s_FixedBehaviourManager->Update();
 }
 
 void PlayerLoopBehaviourUpdate()
 {
-    if (g_BehaviourManager != nullptr)
-        g_BehaviourManager->Update();
+    if (s_BehaviourManager != nullptr)
+        s_BehaviourManager->Update();
 }
 
 void PlayerLoopLateBehaviourUpdate()
 {
-    if (g_LateBehaviourManager != nullptr)
-        g_LateBehaviourManager->Update();
+    if (s_LateBehaviourManager != nullptr)
+        s_LateBehaviourManager->Update();
 }

@@ -23,7 +23,7 @@ struct TransformCloneAccess
 
 namespace
 {
-InstalledFunctionSlot<CopyScriptClassFunction> g_CopyScriptClass;
+InstalledFunctionSlot<CopyScriptClassFunction> s_CopyScriptClass;
 
 // The per-entry scratch of a subtree copy: on the stack up to N elements,
 // else one "TempAlloc" block. Elements start uninitialised.
@@ -70,7 +70,7 @@ Object* ProduceCloneOf(const Object& source, TempRemapTable& remap)
     if (clone == nullptr)
         return nullptr;
     remap.Add(source, *clone);
-    CopyScriptClassFunction copyScriptClass = g_CopyScriptClass.Get();
+    CopyScriptClassFunction copyScriptClass = s_CopyScriptClass.Get();
     if (copyScriptClass != nullptr && IsScriptComponent(source))
         copyScriptClass(source, *clone);
     return clone;
@@ -245,7 +245,7 @@ int32_t TempRemapTable::Remap(int32_t sourceID) const
 
 void SetCopyScriptClassFunction(CopyScriptClassFunction function)
 {
-    g_CopyScriptClass.Set(function);
+    s_CopyScriptClass.Set(function);
 }
 
 // --- producing the clones --------------------------------------------------------------

@@ -18,7 +18,7 @@ OMBRA_BIND_OBJECT_CLASS(DelayedCallManager, nullptr, nullptr, nullptr);
 
 namespace
 {
-InstalledFunctionSlot<HighLevelDestroyFunction> g_HighLevelDestroy;
+InstalledFunctionSlot<HighLevelDestroyFunction> s_HighLevelDestroy;
 
 // The time manager's clocks, read once per operation.
 struct Clock
@@ -70,7 +70,7 @@ Object* FindLiveObject(int32_t instanceID)
 
 int DestroyObjectCallback(Object* object, void*)
 {
-    if (HighLevelDestroyFunction destroy = g_HighLevelDestroy.Get())
+    if (HighLevelDestroyFunction destroy = s_HighLevelDestroy.Get())
         destroy(object);
     else
         DestroySingleObject(object);
@@ -319,7 +319,7 @@ void DestroyObjectDelayed(Object* object, float seconds)
 
 void SetHighLevelDestroyFunction(HighLevelDestroyFunction destroy)
 {
-    g_HighLevelDestroy.Set(destroy);
+    s_HighLevelDestroy.Set(destroy);
 }
 
 // --- player-loop steps ---------------------------------------------------------------------------

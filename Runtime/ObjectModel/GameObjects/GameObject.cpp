@@ -16,7 +16,7 @@ OMBRA_BIND_OBJECT_CLASS(GameObject, &GameObject::InitializeClass, nullptr, &Game
 
 namespace
 {
-GameObjectManager* g_GameObjectManager = nullptr;
+GameObjectManager* s_GameObjectManager = nullptr;
 
 void ReportWithObject(int mode, int32_t instanceID, const core::string& message)
 {
@@ -57,19 +57,19 @@ ComponentPair ComponentPair::FromComponent(Ombra::Component* component)
 
 void GameObject::InitializeClass()
 {
-    if (g_GameObjectManager == nullptr)
-        g_GameObjectManager = OMBRA_NEW(GameObjectManager, kMemBaseObject)();
+    if (s_GameObjectManager == nullptr)
+        s_GameObjectManager = OMBRA_NEW(GameObjectManager, kMemBaseObject)();
 }
 
 void GameObject::CleanupClass()
 {
-    OMBRA_DELETE(g_GameObjectManager, kMemBaseObject);
-    g_GameObjectManager = nullptr;
+    OMBRA_DELETE(s_GameObjectManager, kMemBaseObject);
+    s_GameObjectManager = nullptr;
 }
 
 GameObjectManager* GameObject::GetActiveLists()
 {
-    return g_GameObjectManager;
+    return s_GameObjectManager;
 }
 
 // --- construction and slots ------------------------------------------------------------
@@ -421,8 +421,8 @@ void GameObject::UpdateSupportedMessages()
 void GameObject::UpdateActiveListMembership()
 {
     m_ActiveListNode.RemoveFromList();
-    if (g_GameObjectManager != nullptr && IsActiveInHierarchy())
-        g_GameObjectManager->ListFor(*this).push_front(m_ActiveListNode);
+    if (s_GameObjectManager != nullptr && IsActiveInHierarchy())
+        s_GameObjectManager->ListFor(*this).push_front(m_ActiveListNode);
 }
 
 // --- repair of loaded data --------------------------------------------------------------------

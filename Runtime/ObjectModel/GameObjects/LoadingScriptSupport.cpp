@@ -14,38 +14,38 @@ public:
     void PrepareScriptComponent(Object&, int32_t, Object*) override {}
 };
 
-NoLoadingScriptSupport g_NoSupport;
+NoLoadingScriptSupport s_NoSupport;
 // Installed on the main thread, read by the loading thread.
-InstalledSlot<LoadingScriptSupport> g_Support{&g_NoSupport};
+InstalledSlot<LoadingScriptSupport> s_Support{&s_NoSupport};
 }  // namespace
 
 LoadingScriptSupport* SetLoadingScriptSupport(LoadingScriptSupport* support)
 {
-    return g_Support.Set(support);
+    return s_Support.Set(support);
 }
 
 LoadingScriptSupport* GetLoadingScriptSupport()
 {
-    return g_Support.GetInstalled();
+    return s_Support.GetInstalled();
 }
 
 int GetClassLoadBucket(const TypeRecord& type)
 {
-    return g_Support->GetClassLoadBucket(type);
+    return s_Support->GetClassLoadBucket(type);
 }
 
 int GetScriptExecutionOrder(int32_t instanceID)
 {
-    return g_Support->GetScriptExecutionOrder(instanceID);
+    return s_Support->GetScriptExecutionOrder(instanceID);
 }
 
 void PrepareScriptComponent(Object& component, int32_t scriptInstanceID, Object* script)
 {
-    g_Support->PrepareScriptComponent(component, scriptInstanceID, script);
+    s_Support->PrepareScriptComponent(component, scriptInstanceID, script);
 }
 
 ScriptConstructionContextClearScope::ScriptConstructionContextClearScope()
-    : m_Support(g_Support.Get()), m_Previous(m_Support->ExchangeConstructionContext(nullptr))
+    : m_Support(s_Support.Get()), m_Previous(m_Support->ExchangeConstructionContext(nullptr))
 {
 }
 

@@ -13,8 +13,8 @@ OMBRA_BIND_ABSTRACT_OBJECT_CLASS(LevelGameManager, nullptr, nullptr, nullptr);
 namespace
 {
 // Constant-initialised: null before any constructor runs.
-GameManagerTable g_GameManagerTable = {};
-InstalledFunctionSlot<PreloadAssetListFunction> g_PreloadAssetList;
+GameManagerTable s_GameManagerTable = {};
+InstalledFunctionSlot<PreloadAssetListFunction> s_PreloadAssetList;
 
 constexpr const char* kManagerClassNames[ManagerIndex::Count] = {
 #define OMBRA_MANAGER_NAME(name) #name,
@@ -55,7 +55,7 @@ GameManager* AsManagerOfEntry(int index, Object* object)
 {
     if (object == nullptr)
         return nullptr;
-    const TypeRecord* expected = g_GameManagerTable.types[index];
+    const TypeRecord* expected = s_GameManagerTable.types[index];
     if (expected != nullptr && object->IsDerivedFrom(*expected))
         return static_cast<GameManager*>(object);
     ReportFormat(kModeError, 0, "The stored manager of internal index #%i is a %s, not a %s; it is not used.", index,
@@ -79,7 +79,7 @@ bool IsPreloadData(const Object* object)
 
 void GameManager::CleanupBeforeDestroy()
 {
-    for (GameManager*& entry : g_GameManagerTable.managers)
+    for (GameManager*& entry : s_GameManagerTable.managers)
     {
         if (entry == this)
             entry = nullptr;
@@ -91,13 +91,13 @@ void GameManager::CleanupBeforeDestroy()
 
 GameManagerTable& GetGameManagerTable()
 {
-    return g_GameManagerTable;
+    return s_GameManagerTable;
 }
 
 GameManager* GetGameManager(int index)
 {
     AssertMsg(IsValidIndex(index), "GetGameManager: the manager index must lie in 0-28 (see ManagerIndex).");
-    return IsValidIndex(index) ? g_GameManagerTable.managers[index] : nullptr;
+    return IsValidIndex(index) ? s_GameManagerTable.managers[index] : nullptr;
 }
 
 GameManager* GetGameManagerPtr(int index)
@@ -115,7 +115,7 @@ void SetGameManager(int index, GameManager* manager)
     ASSERT_MAIN_THREAD();
     AssertMsg(IsValidIndex(index), "SetGameManager: the manager index must lie in 0-28 (see ManagerIndex).");
     if (IsValidIndex(index))
-        g_GameManagerTable.managers[index] = manager;
+        s_GameManagerTable.managers[index] = manager;
 }
 
 const char* GetGameManagerClassName(int index)
@@ -125,13 +125,13 @@ const char* GetGameManagerClassName(int index)
 
 void ClearGameManagerTable()
 {
-    g_GameManagerTable = {};
+    s_GameManagerTable = {};
 }
 
 void InitializeGameManagerTypes()
 {
     for (int index = 0; index < ManagerIndex::Count; ++index)
-        g_GameManagerTable.types[index] = FindTypeByName(kManagerClassNames[index]);
+        s_GameManagerTable.types[index] = FindTypeByName(kManagerClassNames[index]);
 }
 
 // --- loading ---------------------------------------------------------------------------------
@@ -142,7 +142,7 @@ core::string LoadGlobalManagersWithoutGraphics(const core::string& path)
     for (int index : kManagersWithoutGraphics)
     {
         GameManager* manager = LoadStoredManager(path, index);
-        g_GameManagerTable.managers[index] = manager;
+        s_GameManagerTable.managers[index] = manager;
         if (manager == nullptr)
             return Format(kFailedToLoadManager, kManagerClassNames[index], index);
     }
@@ -154,9 +154,9 @@ core::string LoadGlobalManagersWithGraphics(const core::string& path, const core
     ASSERT_MAIN_THREAD();
     for (int index = 0; index < kGlobalManagerCount; ++index)
     {
-        if ((uint32_t(mask) & (1u << index)) == 0 || g_GameManagerTable.types[index] == nullptr)
+        if ((uint32_t(mask) & (1u << index)) == 0 || s_GameManagerTable.types[index] == nullptr)
             continue;
-        g_GameManagerTable.managers[index] = LoadStoredManager(path, index);
+        s_GameManagerTable.managers[index] = LoadStoredManager(path, index);
     }
 
     Object* preload = InstanceIDToObject(StoredInstanceID(assetsPath, kPreloadDataFileID));
@@ -164,7 +164,7 @@ core::string LoadGlobalManagersWithGraphics(const core::string& path, const core
         return core::string(kPreloadDataMissing);
 
     dynamic_array<int32_t> assets(kMemTempAlloc);
-    if (PreloadAssetListFunction listAssets = g_PreloadAssetList.Get())
+    if (PreloadAssetListFunction listAssets = s_PreloadAssetList.Get())
         listAssets(*preload, assets);
     // A preload object was found, so a store is installed.
     PersistentObjectStore* store = GetPersistentObjectStore();
@@ -184,11 +184,11 @@ void ActivateLevelGameManagers(const int32_t (&instanceIDs)[ManagerIndex::LevelM
         const int index = ManagerIndex::FirstLevelManager + slot;
         Object* object = InstanceIDToObject(instanceIDs[slot]);
         if (GameManager* manager = AsManagerOfEntry(index, object))
-            g_GameManagerTable.managers[index] = manager;
+            s_GameManagerTable.managers[index] = manager;
     }
 }
 
 void SetPreloadAssetListFunction(PreloadAssetListFunction function)
 {
-    g_PreloadAssetList.Set(function);
+    s_PreloadAssetList.Set(function);
 }

@@ -12,7 +12,7 @@ namespace
 {
 constexpr int kModeMessageError = 1;
 
-MessageHandler g_MessageHandler;
+MessageHandler s_MessageHandler;
 
 bool SameText(const char* a, const char* b)
 {
@@ -57,7 +57,7 @@ bool MessageOrder(const ObjectMessage* a, const ObjectMessage* b)
 
 MessageHandler& GetMessageHandler()
 {
-    return g_MessageHandler;
+    return s_MessageHandler;
 }
 
 void MessageHandler::Initialize(const TypeRegistry& registry, const TypeRecord& root)

@@ -12,19 +12,19 @@ namespace
 // again in the same process builds it anew from here, since the static
 // declarations do not run again.
 constexpr size_t kMaxDeclaredMessages = 256;
-ObjectMessage* g_Declarations[kMaxDeclaredMessages] = {};
-size_t g_DeclarationCount = 0;
+ObjectMessage* s_Declarations[kMaxDeclaredMessages] = {};
+size_t s_DeclarationCount = 0;
 
 // Created by the first declaration, whichever unit's static constructor that
 // is (constant-initialised, so it is null before any constructor runs), and
 // again after a clean-up pass on first use.
-MessageList* g_DeclaredMessages = nullptr;
+MessageList* s_DeclaredMessages = nullptr;
 
 void FreeDeclaredMessages(void*)
 {
-    if (g_DeclaredMessages != nullptr)
-        OMBRA_DELETE(g_DeclaredMessages, kMemPermanent);
-    g_DeclaredMessages = nullptr;
+    if (s_DeclaredMessages != nullptr)
+        OMBRA_DELETE(s_DeclaredMessages, kMemPermanent);
+    s_DeclaredMessages = nullptr;
 }
 
 StaticInitCleanupRegistration s_FreeDeclaredMessages(nullptr, FreeDeclaredMessages, 0);
@@ -32,21 +32,21 @@ StaticInitCleanupRegistration s_FreeDeclaredMessages(nullptr, FreeDeclaredMessag
 
 MessageList& GetDeclaredMessageList()
 {
-    if (g_DeclaredMessages == nullptr)
+    if (s_DeclaredMessages == nullptr)
     {
-        g_DeclaredMessages = OMBRA_NEW(MessageList, kMemPermanent)(kMemDynamicArray);
-        g_DeclaredMessages->assign(g_Declarations, g_Declarations + g_DeclarationCount);
+        s_DeclaredMessages = OMBRA_NEW(MessageList, kMemPermanent)(kMemDynamicArray);
+        s_DeclaredMessages->assign(s_Declarations, s_Declarations + s_DeclarationCount);
     }
-    return *g_DeclaredMessages;
+    return *s_DeclaredMessages;
 }
 
 ObjectMessage::ObjectMessage(const char* messageName, uint32_t messageOptions, const TypeRecord* parameter,
                              const char* scriptParameter)
     : ObjectMessage(GetDeclaredMessageList(), messageName, messageOptions, parameter, scriptParameter)
 {
-    AssertMsg(g_DeclarationCount < kMaxDeclaredMessages, "More engine messages than kMaxDeclaredMessages.");
-    if (g_DeclarationCount < kMaxDeclaredMessages)
-        g_Declarations[g_DeclarationCount++] = this;
+    AssertMsg(s_DeclarationCount < kMaxDeclaredMessages, "More engine messages than kMaxDeclaredMessages.");
+    if (s_DeclarationCount < kMaxDeclaredMessages)
+        s_Declarations[s_DeclarationCount++] = this;
 }
 
 ObjectMessage::ObjectMessage(MessageList& list, const char* messageName, uint32_t messageOptions,

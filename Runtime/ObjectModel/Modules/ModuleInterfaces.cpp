@@ -4,37 +4,37 @@
 
 namespace
 {
-InstalledSlot<AudioModule> g_AudioModule;
-InstalledSlot<GIModule> g_GIModule;
-InstalledSlot<TextRenderingModule> g_TextRenderingModule;
+InstalledSlot<AudioModule> s_AudioModule;
+InstalledSlot<GIModule> s_GIModule;
+InstalledSlot<TextRenderingModule> s_TextRenderingModule;
 }  // namespace
 
 AudioModule* GetAudioModule()
 {
-    return g_AudioModule.Get();
+    return s_AudioModule.Get();
 }
 
 void SetAudioModule(AudioModule* module)
 {
-    g_AudioModule.Set(module);
+    s_AudioModule.Set(module);
 }
 
 GIModule* GetGIModule()
 {
-    return g_GIModule.Get();
+    return s_GIModule.Get();
 }
 
 void SetGIModule(GIModule* module)
 {
-    g_GIModule.Set(module);
+    s_GIModule.Set(module);
 }
 
 TextRenderingModule* GetTextRenderingModule()
 {
-    return g_TextRenderingModule.Get();
+    return s_TextRenderingModule.Get();
 }
 
 void SetTextRenderingModule(TextRenderingModule* module)
 {
-    g_TextRenderingModule.Set(module);
+    s_TextRenderingModule.Set(module);
 }

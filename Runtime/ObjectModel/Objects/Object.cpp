@@ -26,9 +26,9 @@ constexpr int32_t kDeletedInstanceID = -2;
 constexpr int64_t kFirstRuntimeCounter = -10;
 constexpr int32_t kRuntimeIDStep = 2;
 
-InstanceIDMap* g_InstanceIDMap = nullptr;
-std::atomic<int64_t> g_RuntimeIDCounter{kFirstRuntimeCounter};
-std::atomic<uint32_t> g_CallRestrictions{kCallRestrictionNone};
+InstanceIDMap* s_InstanceIDMap = nullptr;
+std::atomic<int64_t> s_RuntimeIDCounter{kFirstRuntimeCounter};
+std::atomic<uint32_t> s_CallRestrictions{kCallRestrictionNone};
 
 Mutex& RegistryMutex()
 {
@@ -40,10 +40,10 @@ Mutex& RegistryMutex()
 
 Object* FindLive(int32_t instanceID)
 {
-    if (g_InstanceIDMap == nullptr)
+    if (s_InstanceIDMap == nullptr)
         return nullptr;
-    auto found = g_InstanceIDMap->find(instanceID);
-    return found != g_InstanceIDMap->end() ? found->second : nullptr;
+    auto found = s_InstanceIDMap->find(instanceID);
+    return found != s_InstanceIDMap->end() ? found->second : nullptr;
 }
 
 bool IsStorableID(int32_t instanceID)
@@ -53,9 +53,9 @@ bool IsStorableID(int32_t instanceID)
 
 void InsertIntoMap(Object* object)
 {
-    AssertMsg(g_InstanceIDMap != nullptr,
+    AssertMsg(s_InstanceIDMap != nullptr,
               "Objects are registered before Object::StaticInitialize made the instance-id map.");
-    if (g_InstanceIDMap == nullptr)
+    if (s_InstanceIDMap == nullptr)
         return;
     const int32_t id = object->GetInstanceID();
     if (id == 0 || !IsStorableID(id))
@@ -64,7 +64,7 @@ void InsertIntoMap(Object* object)
                      object->GetType()->className, id);
         return;
     }
-    auto inserted = g_InstanceIDMap->insert(id, object);
+    auto inserted = s_InstanceIDMap->insert(id, object);
     if (!inserted.second && inserted.first->second != object)
     {
         ReportFormat(kModeError, 0, "Instance id %d is already taken by a live object; the %s is not registered.", id,
@@ -74,13 +74,13 @@ void InsertIntoMap(Object* object)
 
 void EraseFromMap(Object* object)
 {
-    if (g_InstanceIDMap == nullptr || object->GetInstanceID() == 0)
+    if (s_InstanceIDMap == nullptr || object->GetInstanceID() == 0)
         return;
-    auto found = g_InstanceIDMap->find(object->GetInstanceID());
+    auto found = s_InstanceIDMap->find(object->GetInstanceID());
     // Only this object's own entry: an unregistered object may share its id
     // with nothing, or (deferred) with the entry of another object.
-    if (found != g_InstanceIDMap->end() && found->second == object)
-        g_InstanceIDMap->erase(found);
+    if (found != s_InstanceIDMap->end() && found->second == object)
+        s_InstanceIDMap->erase(found);
 }
 
 void MakeUnpersistent(int32_t instanceID, MakeUnpersistentMode mode)
@@ -97,9 +97,9 @@ void MakeUnpersistent(int32_t instanceID, MakeUnpersistentMode mode)
 template <class Visit>
 void ForEachDerivedObject(const TypeRecord& type, Visit visit)
 {
-    if (g_InstanceIDMap == nullptr)
+    if (s_InstanceIDMap == nullptr)
         return;
-    for (const auto& bucket : *g_InstanceIDMap)
+    for (const auto& bucket : *s_InstanceIDMap)
     {
         Object* object = bucket.second;
         if (object != nullptr && object->IsDerivedFrom(type))
@@ -190,7 +190,7 @@ Object* Object::Produce(const TypeRecord* type, int32_t instanceID, MemoryLabel 
 
 int32_t Object::NextRuntimeInstanceID()
 {
-    return int32_t(g_RuntimeIDCounter.fetch_sub(kRuntimeIDStep) - kRuntimeIDStep);
+    return int32_t(s_RuntimeIDCounter.fetch_sub(kRuntimeIDStep) - kRuntimeIDStep);
 }
 
 Object* Object::AssignNewInstanceID(Object* object)
@@ -245,7 +245,7 @@ void Object::FindObjectsOfType(const TypeRecord& type, dynamic_array<Object*>& o
 
 size_t Object::GetLiveObjectCount()
 {
-    return g_InstanceIDMap != nullptr ? g_InstanceIDMap->size() : 0;
+    return s_InstanceIDMap != nullptr ? s_InstanceIDMap->size() : 0;
 }
 
 // --- the registry lock and lookups ---------------------------------------------------
@@ -264,10 +264,10 @@ Object* InstanceIDToObject(int32_t instanceID)
 {
     if (instanceID == 0)
         return nullptr;
-    if (g_InstanceIDMap != nullptr)
+    if (s_InstanceIDMap != nullptr)
     {
-        auto found = g_InstanceIDMap->find(instanceID);
-        if (found != g_InstanceIDMap->end())
+        auto found = s_InstanceIDMap->find(instanceID);
+        if (found != s_InstanceIDMap->end())
             return found->second;
     }
     return ReadObjectFromPersistentManager(instanceID);
@@ -394,12 +394,12 @@ void DestroyObjectByInstanceID(int32_t instanceID)
 
 uint32_t GetCallRestrictions()
 {
-    return g_CallRestrictions.load();
+    return s_CallRestrictions.load();
 }
 
 uint32_t SetCallRestrictions(uint32_t restrictions)
 {
-    return g_CallRestrictions.exchange(restrictions);
+    return s_CallRestrictions.exchange(restrictions);
 }
 
 // --- start-up --------------------------------------------------------------------------------
@@ -408,24 +408,24 @@ void Object::StaticInitialize()
 {
     if (GetTypeRegistry() == nullptr)
         CreateTypeRegistry();
-    if (g_InstanceIDMap == nullptr)
+    if (s_InstanceIDMap == nullptr)
     {
         // A fresh registry starts a fresh count, as a fresh process does.
-        g_RuntimeIDCounter.store(kFirstRuntimeCounter);
-        g_InstanceIDMap = OMBRA_NEW(InstanceIDMap, kMemBaseObject)(kInstanceIDMapBuckets, kMemSTL);
-        g_InstanceIDMap->set_empty_key(kEmptyInstanceID);
-        g_InstanceIDMap->set_deleted_key(kDeletedInstanceID);
+        s_RuntimeIDCounter.store(kFirstRuntimeCounter);
+        s_InstanceIDMap = OMBRA_NEW(InstanceIDMap, kMemBaseObject)(kInstanceIDMapBuckets, kMemSTL);
+        s_InstanceIDMap->set_empty_key(kEmptyInstanceID);
+        s_InstanceIDMap->set_deleted_key(kDeletedInstanceID);
     }
     ClearGameManagerTable();
 }
 
 void Object::StaticDestroy()
 {
-    if (g_InstanceIDMap != nullptr)
+    if (s_InstanceIDMap != nullptr)
     {
-        AssertMsg(g_InstanceIDMap->empty(), "Object::StaticDestroy: objects are still alive; destroy them first.");
-        OMBRA_DELETE(g_InstanceIDMap, kMemBaseObject);
-        g_InstanceIDMap = nullptr;
+        AssertMsg(s_InstanceIDMap->empty(), "Object::StaticDestroy: objects are still alive; destroy them first.");
+        OMBRA_DELETE(s_InstanceIDMap, kMemBaseObject);
+        s_InstanceIDMap = nullptr;
     }
     DestroyTypeRegistry();
 }

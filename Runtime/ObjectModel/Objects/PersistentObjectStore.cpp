@@ -4,15 +4,15 @@
 
 namespace
 {
-InstalledSlot<PersistentObjectStore> g_PersistentObjectStore;
+InstalledSlot<PersistentObjectStore> s_PersistentObjectStore;
 }
 
 PersistentObjectStore* SetPersistentObjectStore(PersistentObjectStore* store)
 {
-    return g_PersistentObjectStore.Set(store);
+    return s_PersistentObjectStore.Set(store);
 }
 
 PersistentObjectStore* GetPersistentObjectStore()
 {
-    return g_PersistentObjectStore.Get();
+    return s_PersistentObjectStore.Get();
 }

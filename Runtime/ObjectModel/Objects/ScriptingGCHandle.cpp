@@ -21,12 +21,12 @@ void FreeNothing(uint64_t) {}
 constexpr ScriptingGCHandleFunctions kAddressHandles = {&AddressAsHandle, &AddressAsHandle, &HandleAsAddress,
                                                         &FreeNothing};
 
-InstalledSlot<const ScriptingGCHandleFunctions> g_Functions{&kAddressHandles};
+InstalledSlot<const ScriptingGCHandleFunctions> s_Functions{&kAddressHandles};
 }  // namespace
 
 void SetScriptingGCHandleFunctions(const ScriptingGCHandleFunctions* functions)
 {
-    g_Functions.Set(functions);
+    s_Functions.Set(functions);
 }
 
 void ScriptingGCHandle::Acquire(ScriptingObjectPtr object, ScriptingGCHandleKind kind)
@@ -37,17 +37,17 @@ void ScriptingGCHandle::Acquire(ScriptingObjectPtr object, ScriptingGCHandleKind
         return;
     if (kind == kGCHandleWeak)
     {
-        m_Handle = g_Functions->newWeak(object);
+        m_Handle = s_Functions->newWeak(object);
         return;
     }
-    m_Handle = g_Functions->newStrong(object);
+    m_Handle = s_Functions->newStrong(object);
     m_Object = object;
 }
 
 void ScriptingGCHandle::ReleaseAndClear()
 {
     if (m_Handle != kNoHandle)
-        g_Functions->free(m_Handle);
+        s_Functions->free(m_Handle);
     m_Handle = kNoHandle;
     m_Kind = kGCHandleNone;
     m_Object = nullptr;
@@ -62,5 +62,5 @@ ScriptingObjectPtr ScriptingGCHandle::Resolve() const
 
 ScriptingObjectPtr ScriptingGCHandle::ResolveTarget(uint64_t handle)
 {
-    return handle == kNoHandle ? nullptr : g_Functions->getTarget(handle);
+    return handle == kNoHandle ? nullptr : s_Functions->getTarget(handle);
 }

@@ -12,7 +12,7 @@
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
-InstalledSlot<PlayableScriptRuntime> gPlayableScriptRuntime;
+InstalledSlot<PlayableScriptRuntime> g_PlayableScriptRuntime;
 
 // Index: handles and playables, the manager (creation, commands, update
 // lists, evaluation, state changes and scripts, destruction), the hooks.
@@ -24,7 +24,7 @@ constexpr const char* kScriptCallbackNames[PlayableScriptRuntime::kCallbackCount
 constexpr uint32_t kFirstPlayableHandleVersion = 11;
 constexpr uint32_t kLaterHandleVersion = 10;
 
-PlayableGraphManager* gManager = nullptr;
+PlayableGraphManager* s_Manager = nullptr;
 
 struct CommandNode : AtomicNode
 {
@@ -64,30 +64,30 @@ bool Reaches(Playable& from, const Playable& target)
 template <int kList>
 void EvaluateStageHook()
 {
-    if (gManager == nullptr)
+    if (s_Manager == nullptr)
         return;
-    gManager->ProcessCommands();
-    gManager->EvaluateStage(kList);
+    s_Manager->ProcessCommands();
+    s_Manager->EvaluateStage(kList);
 }
 void PrepareFrameHook()
 {
-    if (gManager != nullptr)
-        gManager->PrepareFrame();
+    if (s_Manager != nullptr)
+        s_Manager->PrepareFrame();
 }
 void PrepareFixedHook()
 {
-    if (gManager != nullptr)
-        gManager->PrepareFixedStep();
+    if (s_Manager != nullptr)
+        s_Manager->PrepareFixedStep();
 }
 void EndOfFrameHook()
 {
-    if (gManager != nullptr)
-        gManager->EndOfFrame();
+    if (s_Manager != nullptr)
+        s_Manager->EndOfFrame();
 }
 void NotPlayingHook()
 {
-    if (gManager != nullptr)
-        gManager->NotPlaying();
+    if (s_Manager != nullptr)
+        s_Manager->NotPlaying();
 }
 
 constexpr PlayerLoopStep kHooks[] = {
@@ -97,15 +97,15 @@ static_assert(std::size(kHooks) == std::size(PlayableGraphManager::kHookSlots));
 
 void ProcessAndClearCache()
 {
-    if (gManager == nullptr)
+    if (s_Manager == nullptr)
         return;
-    gManager->ProcessCommands();
-    gManager->ClearScriptCallbackCache();
+    s_Manager->ProcessCommands();
+    s_Manager->ClearScriptCallbackCache();
 }
 void ClearAudioClock(bool)
 {
-    if (gManager != nullptr)
-        gManager->ClearAudioClock();
+    if (s_Manager != nullptr)
+        s_Manager->ClearAudioClock();
 }
 
 void CreateAtStart(void*)
@@ -116,7 +116,7 @@ void DestroyAtEnd(void*)
 {
     DestroyPlayableGraphManager();
 }
-StaticInitCleanupRegistration gManagerRegistration(&CreateAtStart, &DestroyAtEnd, 0);
+StaticInitCleanupRegistration s_ManagerRegistration(&CreateAtStart, &DestroyAtEnd, 0);
 }  // namespace
 
 // --- playables --------------------------------------------------------------------------------
@@ -134,9 +134,9 @@ void Playable::SetInputCount(int count)
 
 PlayableHandle Playable::GetHandle()
 {
-    if (m_HandleNode == nullptr && gManager != nullptr)
+    if (m_HandleNode == nullptr && s_Manager != nullptr)
     {
-        m_HandleNode = gManager->TakeHandleNode(gManager->m_PlayablePool, kLaterHandleVersion);
+        m_HandleNode = s_Manager->TakeHandleNode(s_Manager->m_PlayablePool, kLaterHandleVersion);
         m_HandleNode->object = this;
     }
     return m_HandleNode != nullptr ? PlayableHandle{m_HandleNode, m_HandleNode->version} : PlayableHandle();
@@ -476,7 +476,7 @@ void PlayableGraphManager::EvaluateJob(void* userData, uint32_t index)
 {
     auto* entries = static_cast<std::vector<JobEntry>*>(userData);
     JobEntry& entry = (*entries)[index];
-    gManager->EvaluateGraph(*entry.graph, PlayableFrameData::kEvaluate, DeltaFor(*entry.graph, entry.time));
+    s_Manager->EvaluateGraph(*entry.graph, PlayableFrameData::kEvaluate, DeltaFor(*entry.graph, entry.time));
 }
 
 void PlayableGraphManager::EvaluateStage(int list)
@@ -641,7 +641,7 @@ void PlayableGraphManager::ClearScriptCallbackCache()
 
 const PlayableGraphManager::ScriptCallbacks* PlayableGraphManager::FindScriptCallbacks(Playable& playable)
 {
-    PlayableScriptRuntime* runtime = gPlayableScriptRuntime.Get();
+    PlayableScriptRuntime* runtime = g_PlayableScriptRuntime.Get();
     if (runtime == nullptr || playable.m_ManagedObject == nullptr)
         return nullptr;
     int16_t index = playable.m_ScriptCallbackIndex;
@@ -706,8 +706,8 @@ void PlayableGraphManager::CallScript(Playable& playable, int callback, const Pl
                                           frame->effectiveSpeed,
                                           (frame->type == PlayableFrameData::kEvaluateNotPlaying ? 1 : 0) |
                                               ((playable.m_Flags & Playable::kExtraScriptState) != 0 ? 2 : 0)};
-    gPlayableScriptRuntime.Get()->Invoke(callbacks->methods[callback], playable.m_ManagedObject,
-                                         frame != nullptr ? &scriptFrame : nullptr, state);
+    g_PlayableScriptRuntime.Get()->Invoke(callbacks->methods[callback], playable.m_ManagedObject,
+                                          frame != nullptr ? &scriptFrame : nullptr, state);
 }
 
 // --- destruction ----------------------------------------------------------------------------------
@@ -841,14 +841,14 @@ void PlayableGraphManager::NotPlaying()
 
 PlayableGraphManager* GetPlayableGraphManager()
 {
-    return gManager;
+    return s_Manager;
 }
 
 void CreatePlayableGraphManager()
 {
-    if (gManager != nullptr)
+    if (s_Manager != nullptr)
         return;
-    gManager = new PlayableGraphManager();
+    s_Manager = new PlayableGraphManager();
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     for (size_t i = 0; i < std::size(kHooks); ++i)
         loop.steps[PlayableGraphManager::kHookSlots[i]] = kHooks[i];
@@ -860,7 +860,7 @@ void CreatePlayableGraphManager()
 
 void DestroyPlayableGraphManager()
 {
-    if (gManager == nullptr)
+    if (s_Manager == nullptr)
         return;
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeDestroyAllObjects.Unregister(&ProcessAndClearCache);
@@ -869,6 +869,6 @@ void DestroyPlayableGraphManager()
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     for (int slot : PlayableGraphManager::kHookSlots)
         loop.steps[slot] = nullptr;
-    delete gManager;
-    gManager = nullptr;
+    delete s_Manager;
+    s_Manager = nullptr;
 }

@@ -16,7 +16,7 @@
 //   run their playables' ProcessFrame on worker threads, one graph per job.
 // - Script playables hear "PrepareFrame", "ProcessFrame", "OnDestroy",
 //   "OnPlayStateChanged", "OnGraphStart" and "OnGraphStop" through the
-//   scripting bridge's PlayableScriptRuntime (gPlayableScriptRuntime).
+//   scripting bridge's PlayableScriptRuntime (g_PlayableScriptRuntime).
 // - Nothing in the engine creates graphs yet; CreateGraph, CreatePlayable,
 //   CreateOutput and Connect are what a creator (and the tests) use.
 
@@ -104,7 +104,7 @@ public:
     // Through the managed invocation (exceptions are logged there).
     virtual void Invoke(void* method, void* managedObject, const PlayableScriptFrame* frame, int32_t state) = 0;
 };
-extern InstalledSlot<PlayableScriptRuntime> gPlayableScriptRuntime;
+extern InstalledSlot<PlayableScriptRuntime> g_PlayableScriptRuntime;
 
 struct PlayableConnection
 {

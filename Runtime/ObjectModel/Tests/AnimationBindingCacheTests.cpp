@@ -2,7 +2,7 @@
 
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Hashing/Crc32Table.h"
-#include "Runtime/CoreServices/Memory/BaseAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
 #include <gtest/gtest.h>

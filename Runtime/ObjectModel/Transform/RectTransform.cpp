@@ -25,7 +25,7 @@ constexpr Vector2f kInitialPivot{0.5f, 0.5f};
 constexpr int kAwakeModesWithoutLayout = 0x1 | 0x4 | 0x8;
 constexpr uint32_t kLayoutMoved = kTransformChangedLoadOrLayout | kTransformChangedPosition;  // 0x101
 
-InstalledFunctionSlot<ReapplyDrivenPropertiesFunction> g_ReapplyDrivenProperties;
+InstalledFunctionSlot<ReapplyDrivenPropertiesFunction> s_ReapplyDrivenProperties;
 
 RectTransform* AsRectTransform(Transform* transform)
 {
@@ -70,7 +70,7 @@ bool CompareApproximatelyULP(float a, float b)
 
 void SetReapplyDrivenPropertiesFunction(ReapplyDrivenPropertiesFunction function)
 {
-    g_ReapplyDrivenProperties.Set(function);
+    s_ReapplyDrivenProperties.Set(function);
 }
 
 void RectTransform::InitializeClass()
@@ -323,7 +323,7 @@ void RectTransform::OnTransformChanged(int flags)
 
 void RectTransform::SendReapplyDrivenProperties()
 {
-    ReapplyDrivenPropertiesFunction reapply = g_ReapplyDrivenProperties.Get();
+    ReapplyDrivenPropertiesFunction reapply = s_ReapplyDrivenProperties.Get();
     if (reapply != nullptr && GetGameManagerPtr(ManagerIndex::QuarnManager) != nullptr)
         reapply(*this);
 }

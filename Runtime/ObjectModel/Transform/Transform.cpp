@@ -16,7 +16,7 @@ OMBRA_BIND_OBJECT_CLASS(Transform, &Transform::InitializeClass, nullptr, &Transf
 
 namespace
 {
-InstalledSlot<SceneRootsProvider> g_SceneRoots;
+InstalledSlot<SceneRootsProvider> s_SceneRoots;
 
 void QueueIfPending(TransformHierarchy& hierarchy)
 {
@@ -99,12 +99,12 @@ struct WorldPose
 
 void SetSceneRootsProvider(SceneRootsProvider* provider)
 {
-    g_SceneRoots.Set(provider);
+    s_SceneRoots.Set(provider);
 }
 
 SceneRootsProvider* GetSceneRootsProvider()
 {
-    return g_SceneRoots.Get();
+    return s_SceneRoots.Get();
 }
 
 void CollectTransformSubtree(Transform& root, dynamic_array<Transform*>& out)
@@ -157,7 +157,7 @@ void Transform::AwakeFromLoad(int awakeMode)
         SendTransformChanged(hierarchy, m_HierarchyIndex, kTransformChangedFromLoad);
         QueueIfPending(hierarchy);
     }
-    SceneRootsProvider* roots = g_SceneRoots.Get();
+    SceneRootsProvider* roots = s_SceneRoots.Get();
     if (IsInRootList() || m_Father != nullptr || IsPersistent() || roots == nullptr)
         return;
     OmbraScene* scene = roots->GetLoadingScene();
@@ -393,7 +393,7 @@ void Transform::UpdateSceneRootsAfterReparent(Transform* oldFather, Transform* n
     if (newParent != nullptr)
         return;
     OmbraScene* scene = oldFather != nullptr ? TopOfRootChain(oldFather)->m_Scene : nullptr;
-    SceneRootsProvider* roots = g_SceneRoots.Get();
+    SceneRootsProvider* roots = s_SceneRoots.Get();
     if (scene == nullptr && roots != nullptr)
         scene = roots->GetActiveScene();
     if (scene != nullptr && !IsPersistent())
@@ -542,7 +542,7 @@ OmbraScene* Transform::GetRootSceneOf() const
 
 void Transform::JoinSceneRootList(OmbraScene& scene)
 {
-    SceneRootsProvider* roots = g_SceneRoots.Get();
+    SceneRootsProvider* roots = s_SceneRoots.Get();
     if (roots == nullptr)
         return;
     roots->GetRootList(scene).push_back(m_RootListNode);

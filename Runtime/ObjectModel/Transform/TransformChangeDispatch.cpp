@@ -6,8 +6,8 @@
 
 namespace
 {
-TransformChangeDispatch* g_ChangeDispatch = nullptr;
-TransformHierarchyChangeDispatch* g_HierarchyChangeDispatch = nullptr;
+TransformChangeDispatch* s_ChangeDispatch = nullptr;
+TransformHierarchyChangeDispatch* s_HierarchyChangeDispatch = nullptr;
 }  // namespace
 
 // --- TransformChangeDispatch ------------------------------------------------------
@@ -99,19 +99,19 @@ void TransformChangeDispatch::RemoveFromQueue(TransformHierarchy& hierarchy)
 
 void TransformChangeDispatch::Create()
 {
-    if (g_ChangeDispatch == nullptr)
-        g_ChangeDispatch = OMBRA_NEW(TransformChangeDispatch, kMemDefault)();
+    if (s_ChangeDispatch == nullptr)
+        s_ChangeDispatch = OMBRA_NEW(TransformChangeDispatch, kMemDefault)();
 }
 
 void TransformChangeDispatch::Destroy()
 {
-    OMBRA_DELETE(g_ChangeDispatch, kMemDefault);
-    g_ChangeDispatch = nullptr;
+    OMBRA_DELETE(s_ChangeDispatch, kMemDefault);
+    s_ChangeDispatch = nullptr;
 }
 
 TransformChangeDispatch* GetTransformChangeDispatch()
 {
-    return g_ChangeDispatch;
+    return s_ChangeDispatch;
 }
 
 // --- TransformHierarchyChangeDispatch ----------------------------------------------
@@ -194,17 +194,17 @@ void TransformHierarchyChangeDispatch::DispatchSelfAndAncestors(TransformHierarc
 
 void TransformHierarchyChangeDispatch::Create()
 {
-    if (g_HierarchyChangeDispatch == nullptr)
-        g_HierarchyChangeDispatch = OMBRA_NEW(TransformHierarchyChangeDispatch, kMemDefault)();
+    if (s_HierarchyChangeDispatch == nullptr)
+        s_HierarchyChangeDispatch = OMBRA_NEW(TransformHierarchyChangeDispatch, kMemDefault)();
 }
 
 void TransformHierarchyChangeDispatch::Destroy()
 {
-    OMBRA_DELETE(g_HierarchyChangeDispatch, kMemDefault);
-    g_HierarchyChangeDispatch = nullptr;
+    OMBRA_DELETE(s_HierarchyChangeDispatch, kMemDefault);
+    s_HierarchyChangeDispatch = nullptr;
 }
 
 TransformHierarchyChangeDispatch* GetTransformHierarchyChangeDispatch()
 {
-    return g_HierarchyChangeDispatch;
+    return s_HierarchyChangeDispatch;
 }

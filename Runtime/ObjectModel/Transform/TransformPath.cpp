@@ -13,13 +13,13 @@ namespace
 constexpr int kMaxPathNesting = 2000;
 
 // The process-wide guard against runaway recursion (main thread only).
-int g_PathNesting = 0;
+int s_PathNesting = 0;
 
 struct PathNestingScope
 {
-    PathNestingScope() { ++g_PathNesting; }
-    ~PathNestingScope() { --g_PathNesting; }
-    bool TooDeep() const { return g_PathNesting > kMaxPathNesting; }
+    PathNestingScope() { ++s_PathNesting; }
+    ~PathNestingScope() { --s_PathNesting; }
+    bool TooDeep() const { return s_PathNesting > kMaxPathNesting; }
 };
 
 // The first component of `path` and what follows its "/" (empty at the end).

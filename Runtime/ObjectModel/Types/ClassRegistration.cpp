@@ -23,7 +23,7 @@ constexpr BuiltinTypeInfo kBuiltinTypeInfo[kBuiltinTypeCount] = {
 };
 
 // Constant-initialised, so bindings made from any static constructor land.
-ClassBinding g_ClassBindings[kBuiltinClassCount] = {};
+ClassBinding s_ClassBindings[kBuiltinClassCount] = {};
 
 bool IsClass(BuiltinType type)
 {
@@ -66,13 +66,13 @@ void BindBuiltinClass(BuiltinType type, const ClassBinding& binding)
                     "unregistered classes.");
         return;
     }
-    g_ClassBindings[int(type)] = binding;
+    s_ClassBindings[int(type)] = binding;
 }
 
 const ClassBinding& GetBuiltinClassBinding(BuiltinType type)
 {
     static constexpr ClassBinding kNoBinding = {};
-    return IsClass(type) ? g_ClassBindings[int(type)] : kNoBinding;
+    return IsClass(type) ? s_ClassBindings[int(type)] : kNoBinding;
 }
 
 void RegisterObjectType(TypeRegistry& registry)

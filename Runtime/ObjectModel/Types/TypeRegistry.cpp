@@ -12,7 +12,7 @@ RuntimeTypeTable g_RuntimeTypeTable;
 
 namespace
 {
-TypeRegistry* g_TypeRegistry = nullptr;
+TypeRegistry* s_TypeRegistry = nullptr;
 
 // Reports of the registry, in the mode the engine classifies them by.
 constexpr int kModeClassIdConflict = kModeSevereError;  // 0x8011
@@ -361,45 +361,45 @@ void TypeRegistry::CleanupAllClasses() const
 
 TypeRegistry* CreateTypeRegistry()
 {
-    AssertMsg(g_TypeRegistry == nullptr, "CreateTypeRegistry called twice without DestroyTypeRegistry.");
-    if (g_TypeRegistry != nullptr)
-        return g_TypeRegistry;
-    g_TypeRegistry = OMBRA_NEW(TypeRegistry, kMemBaseObject)(g_RuntimeTypeTable);
-    RegisterObjectType(*g_TypeRegistry);
-    return g_TypeRegistry;
+    AssertMsg(s_TypeRegistry == nullptr, "CreateTypeRegistry called twice without DestroyTypeRegistry.");
+    if (s_TypeRegistry != nullptr)
+        return s_TypeRegistry;
+    s_TypeRegistry = OMBRA_NEW(TypeRegistry, kMemBaseObject)(g_RuntimeTypeTable);
+    RegisterObjectType(*s_TypeRegistry);
+    return s_TypeRegistry;
 }
 
 void DestroyTypeRegistry()
 {
-    if (g_TypeRegistry != nullptr)
-        OMBRA_DELETE(g_TypeRegistry, kMemBaseObject);
-    g_TypeRegistry = nullptr;
+    if (s_TypeRegistry != nullptr)
+        OMBRA_DELETE(s_TypeRegistry, kMemBaseObject);
+    s_TypeRegistry = nullptr;
     g_RuntimeTypeTable.count = 0;
 }
 
 TypeRegistry* GetTypeRegistry()
 {
-    return g_TypeRegistry;
+    return s_TypeRegistry;
 }
 
 const TypeRecord* FindTypeByName(const char* name, bool caseInsensitive)
 {
-    return g_TypeRegistry ? g_TypeRegistry->FindTypeByName(name, caseInsensitive) : nullptr;
+    return s_TypeRegistry ? s_TypeRegistry->FindTypeByName(name, caseInsensitive) : nullptr;
 }
 
 const TypeRecord* FindTypeByClassID(int32_t classId)
 {
-    return g_TypeRegistry ? g_TypeRegistry->FindTypeByClassID(classId) : nullptr;
+    return s_TypeRegistry ? s_TypeRegistry->FindTypeByClassID(classId) : nullptr;
 }
 
 const TypeRecord* GetUnregisteredType(int32_t classId)
 {
-    AssertMsg(g_TypeRegistry != nullptr, "GetUnregisteredType needs the registry: call CreateTypeRegistry first.");
-    return g_TypeRegistry ? g_TypeRegistry->GetUnregisteredType(classId) : nullptr;
+    AssertMsg(s_TypeRegistry != nullptr, "GetUnregisteredType needs the registry: call CreateTypeRegistry first.");
+    return s_TypeRegistry ? s_TypeRegistry->GetUnregisteredType(classId) : nullptr;
 }
 
 void FindAllDerivedClasses(const TypeRecord& base, dynamic_array<const TypeRecord*>& out, bool onlyNonAbstract)
 {
-    if (g_TypeRegistry)
-        g_TypeRegistry->FindAllDerivedClasses(base, out, onlyNonAbstract);
+    if (s_TypeRegistry)
+        s_TypeRegistry->FindAllDerivedClasses(base, out, onlyNonAbstract);
 }

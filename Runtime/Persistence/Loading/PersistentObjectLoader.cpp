@@ -16,7 +16,7 @@
 
 namespace
 {
-PersistentObjectLoader* g_Loader = nullptr;
+PersistentObjectLoader* s_Loader = nullptr;
 
 constexpr int32_t kPendingEmptyKey = -1;
 constexpr int32_t kPendingDeletedKey = -2;
@@ -701,24 +701,24 @@ void InitPersistentObjectLoader()
 {
     AssertMsg(GetPersistentManager() != nullptr,
               "InitPersistentObjectLoader needs the persistent manager: call InitPersistentManager first.");
-    AssertMsg(g_Loader == nullptr, "InitPersistentObjectLoader: the loader exists already.");
-    if (GetPersistentManager() == nullptr || g_Loader != nullptr)
+    AssertMsg(s_Loader == nullptr, "InitPersistentObjectLoader: the loader exists already.");
+    if (GetPersistentManager() == nullptr || s_Loader != nullptr)
         return;
-    g_Loader = OMBRA_NEW(PersistentObjectLoader, kMemManager)(*GetPersistentManager());
-    SetPersistentObjectStore(g_Loader);
+    s_Loader = OMBRA_NEW(PersistentObjectLoader, kMemManager)(*GetPersistentManager());
+    SetPersistentObjectStore(s_Loader);
 }
 
 void CleanupPersistentObjectLoader()
 {
-    if (g_Loader == nullptr)
+    if (s_Loader == nullptr)
         return;
-    if (GetPersistentObjectStore() == g_Loader)
+    if (GetPersistentObjectStore() == s_Loader)
         SetPersistentObjectStore(nullptr);
-    OMBRA_DELETE(g_Loader, kMemManager);
-    g_Loader = nullptr;
+    OMBRA_DELETE(s_Loader, kMemManager);
+    s_Loader = nullptr;
 }
 
 PersistentObjectLoader* GetPersistentObjectLoader()
 {
-    return g_Loader;
+    return s_Loader;
 }

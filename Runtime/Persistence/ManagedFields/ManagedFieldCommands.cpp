@@ -510,7 +510,7 @@ core::string ReferenceTypeName(quarn::Class* klass)
 
 int32_t InstanceIDOf(quarn::Object* object)
 {
-    ManagedObjectLookup* lookup = gManagedObjectLookup.Get();
+    ManagedObjectLookup* lookup = g_ManagedObjectLookup.Get();
     return object != nullptr && lookup != nullptr ? lookup->ScriptingObjectToInstanceID(object) : 0;
 }
 
@@ -519,7 +519,7 @@ int32_t InstanceIDOf(quarn::Object* object)
 // refusal is reported, so a field never holds an object its type excludes.
 quarn::Object* ReferencedObject(int32_t instanceID, uint32_t transferFlags, const SerializationCommand& command)
 {
-    ManagedObjectLookup* lookup = gManagedObjectLookup.Get();
+    ManagedObjectLookup* lookup = g_ManagedObjectLookup.Get();
     if (instanceID == 0 || lookup == nullptr)
         return nullptr;
     quarn::Object* object = lookup->InstanceIDToScriptingObject(instanceID, transferFlags);
@@ -1004,7 +1004,7 @@ bool ListBuilder::IsNestable(quarn::Class* klass) const
         return false;
     if (quarn::ScriptingClassGetImage(klass) == quarn::ScriptingGetCorlib())
         return false;
-    ManagedObjectLookup* lookup = gManagedObjectLookup.Get();
+    ManagedObjectLookup* lookup = g_ManagedObjectLookup.Get();
     return lookup == nullptr || lookup->IsClassOfScriptAssemblies(klass);
 }
 
@@ -1019,7 +1019,7 @@ void ListBuilder::WarnDepth(const FieldPath& path)
         hierarchy += Format("%i: %s\n", level--, FieldPathName(at->field).c_str());
     // The report names the script asset of the field's declaring class; the
     // script manager's list is read on the main thread only.
-    ManagedObjectLookup* lookup = gManagedObjectLookup.Get();
+    ManagedObjectLookup* lookup = g_ManagedObjectLookup.Get();
     const int32_t scriptID = lookup != nullptr && CurrentThread::IsMainThread()
                                  ? lookup->ScriptAssetInstanceIDOfClass(quarn::ScriptingFieldGetParent(path.field))
                                  : 0;
@@ -1170,7 +1170,7 @@ void ListBuilder::AppendClass(quarn::Class* klass, int depth, const FieldPath* p
 }
 }  // namespace
 
-InstalledSlot<ManagedObjectLookup> gManagedObjectLookup;
+InstalledSlot<ManagedObjectLookup> g_ManagedObjectLookup;
 
 void BuildFieldHandlerTable(FieldHandlerTable& table, TransferKind kind, ManagedClassResolver resolver)
 {

@@ -36,4 +36,4 @@ public:
     virtual bool IsClassOfScriptAssemblies(quarn::Class*) { return true; }
 };
 
-extern InstalledSlot<ManagedObjectLookup> gManagedObjectLookup;
+extern InstalledSlot<ManagedObjectLookup> g_ManagedObjectLookup;

@@ -21,7 +21,7 @@
 
 namespace
 {
-PersistentManager* g_PersistentManager = nullptr;
+PersistentManager* s_PersistentManager = nullptr;
 
 bool IsBuiltinResourcesPath(const core::string& path)
 {
@@ -564,26 +564,26 @@ int PathNamePersistentManager::FindOrAddPathIndexImpl(const core::string& path, 
 void InitPersistentManager()
 {
     ASSERT_MAIN_THREAD();
-    AssertMsg(g_PersistentManager == nullptr, "InitPersistentManager: the persistent manager exists already.");
-    g_PersistentManager = OMBRA_NEW(PathNamePersistentManager, kMemManager)();
-    SetPersistentReferenceResolver(g_PersistentManager);
+    AssertMsg(s_PersistentManager == nullptr, "InitPersistentManager: the persistent manager exists already.");
+    s_PersistentManager = OMBRA_NEW(PathNamePersistentManager, kMemManager)();
+    SetPersistentReferenceResolver(s_PersistentManager);
     RegisterAllConverters();
 }
 
 void CleanupPersistentManager()
 {
     ASSERT_MAIN_THREAD();
-    if (g_PersistentManager == nullptr)
+    if (s_PersistentManager == nullptr)
         return;
-    if (GetPersistentReferenceResolver() == g_PersistentManager)
+    if (GetPersistentReferenceResolver() == s_PersistentManager)
         SetPersistentReferenceResolver(nullptr);
-    OMBRA_DELETE(g_PersistentManager, kMemManager);
-    g_PersistentManager = nullptr;
+    OMBRA_DELETE(s_PersistentManager, kMemManager);
+    s_PersistentManager = nullptr;
     ClearConverters();
     DestroyAsyncReadManager();
 }
 
 PersistentManager* GetPersistentManager()
 {
-    return g_PersistentManager;
+    return s_PersistentManager;
 }

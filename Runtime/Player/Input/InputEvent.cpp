@@ -5,7 +5,7 @@
 
 namespace
 {
-GUIEventManager* g_GUIEventManager = nullptr;
+GUIEventManager* s_GUIEventManager = nullptr;
 
 void CreateFromRegistry(void*)
 {
@@ -27,17 +27,17 @@ void GUIEventManager::Clear()
 
 GUIEventManager* GetGUIEventManager()
 {
-    return g_GUIEventManager;
+    return s_GUIEventManager;
 }
 
 void CreateGUIEventManager()
 {
-    if (g_GUIEventManager == nullptr)
-        g_GUIEventManager = OMBRA_NEW(GUIEventManager, kMemInput)();
+    if (s_GUIEventManager == nullptr)
+        s_GUIEventManager = OMBRA_NEW(GUIEventManager, kMemInput)();
 }
 
 void DestroyGUIEventManager()
 {
-    OMBRA_DELETE(g_GUIEventManager, kMemInput);
-    g_GUIEventManager = nullptr;
+    OMBRA_DELETE(s_GUIEventManager, kMemInput);
+    s_GUIEventManager = nullptr;
 }

@@ -129,7 +129,7 @@ static_assert(std::string_view(kKeyNames.names[37]).empty());
 
 using NameToCode = std::map<std::string_view, int32_t, std::less<>,
                             stl_allocator<std::pair<const std::string_view, int32_t>, kMemInput>>;
-NameToCode* g_NameToCode = nullptr;
+NameToCode* s_NameToCode = nullptr;
 }  // namespace
 
 const char* KeyToString(int32_t code)
@@ -139,10 +139,10 @@ const char* KeyToString(int32_t code)
 
 int32_t StringToKey(std::string_view name)
 {
-    if (name.empty() || g_NameToCode == nullptr)
+    if (name.empty() || s_NameToCode == nullptr)
         return KeyCode::None;
-    auto found = g_NameToCode->find(name);
-    return found != g_NameToCode->end() ? found->second : KeyCode::None;
+    auto found = s_NameToCode->find(name);
+    return found != s_NameToCode->end() ? found->second : KeyCode::None;
 }
 
 int32_t StringToKey(const char* name)
@@ -157,17 +157,17 @@ int32_t StringToKey(const core::string& name)
 
 void InitializeKeyNames()
 {
-    if (g_NameToCode != nullptr)
+    if (s_NameToCode != nullptr)
         return;
-    g_NameToCode = OMBRA_NEW(NameToCode, kMemInput)();
+    s_NameToCode = OMBRA_NEW(NameToCode, kMemInput)();
     // Ascending codes: a later code takes over a name already entered, which
     // only happens to the empty name.
     for (int32_t code = 0; code < KeyCode::Count; ++code)
-        (*g_NameToCode)[std::string_view(kKeyNames.names[code])] = code;
+        (*s_NameToCode)[std::string_view(kKeyNames.names[code])] = code;
 }
 
 void CleanupKeyNames()
 {
-    OMBRA_DELETE(g_NameToCode, kMemInput);
-    g_NameToCode = nullptr;
+    OMBRA_DELETE(s_NameToCode, kMemInput);
+    s_NameToCode = nullptr;
 }

@@ -4,15 +4,15 @@
 
 namespace
 {
-InstalledSlot<TouchInputPlatform> g_TouchInputPlatform;
+InstalledSlot<TouchInputPlatform> s_TouchInputPlatform;
 }
 
 TouchInputPlatform* SetTouchInputPlatform(TouchInputPlatform* platform)
 {
-    return g_TouchInputPlatform.Set(platform);
+    return s_TouchInputPlatform.Set(platform);
 }
 
 TouchInputPlatform* GetTouchInputPlatform()
 {
-    return g_TouchInputPlatform.Get();
+    return s_TouchInputPlatform.Get();
 }

@@ -2,9 +2,9 @@
 // The services the player's frame steps and PlayerRenderFrame reach in
 // libraries that lie above the player. The player owns these two narrow
 // interfaces; the higher libraries install their implementations:
-// - PlayerPlatformHooks (gPlayerPlatformHooks): the application shell's
+// - PlayerPlatformHooks (g_PlayerPlatformHooks): the application shell's
 //   platform services (screen manager, displays, downloads, game services).
-// - PlayerRenderingHooks (gPlayerRenderingHooks): the rendering libraries
+// - PlayerRenderingHooks (g_PlayerRenderingHooks): the rendering libraries
 //   (cameras, renderer scene, render textures, reflection probes, shaders,
 //   procedural materials).
 //
@@ -45,7 +45,7 @@ public:
     // Delivers at most one queued game-service callback.
     virtual void DeliverGameServiceCallback() {}
 };
-extern InstalledSlot<PlayerPlatformHooks> gPlayerPlatformHooks;
+extern InstalledSlot<PlayerPlatformHooks> g_PlayerPlatformHooks;
 
 class PlayerRenderingHooks
 {
@@ -76,4 +76,4 @@ public:
     // Overlays drawn over the cameras (the splash screen while it shows).
     virtual void DrawOverlays() {}
 };
-extern InstalledSlot<PlayerRenderingHooks> gPlayerRenderingHooks;
+extern InstalledSlot<PlayerRenderingHooks> g_PlayerRenderingHooks;

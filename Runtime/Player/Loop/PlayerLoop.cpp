@@ -13,20 +13,20 @@
 
 namespace
 {
-bool g_InsideLoop = false;
-bool g_PlayingThisFrame = false;
-bool g_RenderingEnabled = false;
-bool g_FrameRendered = false;
-bool g_PresentRequested = false;
-int32_t g_TargetFrameRate = 0;
-int32_t g_PlayerPauseState = 0;
+bool s_InsideLoop = false;
+bool s_PlayingThisFrame = false;
+bool s_RenderingEnabled = false;
+bool s_FrameRendered = false;
+bool s_PresentRequested = false;
+int32_t s_TargetFrameRate = 0;
+int32_t s_PlayerPauseState = 0;
 
 // Clears the re-entry flag however the frame ends, exceptions included.
 class InsideLoopScope
 {
 public:
-    InsideLoopScope() { g_InsideLoop = true; }
-    ~InsideLoopScope() { g_InsideLoop = false; }
+    InsideLoopScope() { s_InsideLoop = true; }
+    ~InsideLoopScope() { s_InsideLoop = false; }
     InsideLoopScope(const InsideLoopScope&) = delete;
     InsideLoopScope& operator=(const InsideLoopScope&) = delete;
 };
@@ -40,7 +40,7 @@ void RunEntries(PlayerLoopCallbacks& callbacks, size_t begin, size_t end)
         if (step == nullptr)
             continue;
         if (entry.conditions != kLoopAlways &&
-            !PlayerLoopConditionsHold(entry.conditions, {g_PlayingThisFrame, g_RenderingEnabled, IsBatchMode()}))
+            !PlayerLoopConditionsHold(entry.conditions, {s_PlayingThisFrame, s_RenderingEnabled, IsBatchMode()}))
             continue;
         step();
     }
@@ -64,13 +64,13 @@ bool IsLoopDeviceValid()
 void PlayerLoop()
 {
     ASSERT_MAIN_THREAD();
-    if (g_InsideLoop)
+    if (s_InsideLoop)
     {
         ErrorString(kPlayerLoopRecursionMessage);
         return;
     }
     InsideLoopScope inside;
-    g_PlayingThisFrame = IsWorldPlaying();
+    s_PlayingThisFrame = IsWorldPlaying();
 
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     RunEntries(callbacks, 0, kPlayerLoopFixedBegin);
@@ -108,52 +108,52 @@ void CallPlayerLoopHook(int slot)
 
 bool IsInsidePlayerLoop()
 {
-    return g_InsideLoop;
+    return s_InsideLoop;
 }
 bool IsPlayingThisFrame()
 {
-    return g_PlayingThisFrame;
+    return s_PlayingThisFrame;
 }
 bool IsRenderingEnabled()
 {
-    return g_RenderingEnabled;
+    return s_RenderingEnabled;
 }
 void SetRenderingEnabled(bool enabled)
 {
-    g_RenderingEnabled = enabled;
+    s_RenderingEnabled = enabled;
 }
 bool GetFrameRendered()
 {
-    return g_FrameRendered;
+    return s_FrameRendered;
 }
 void SetFrameRendered(bool rendered)
 {
-    g_FrameRendered = rendered;
+    s_FrameRendered = rendered;
 }
 bool GetPresentRequested()
 {
-    return g_PresentRequested;
+    return s_PresentRequested;
 }
 void SetPresentRequested(bool requested)
 {
-    g_PresentRequested = requested;
+    s_PresentRequested = requested;
 }
 int32_t GetTargetFrameRate()
 {
-    return g_TargetFrameRate;
+    return s_TargetFrameRate;
 }
 void SetTargetFrameRate(int32_t rate)
 {
-    g_TargetFrameRate = rate;
-    gPlayerPlatformHooks->TargetFrameRateChanged(rate);
+    s_TargetFrameRate = rate;
+    g_PlayerPlatformHooks->TargetFrameRateChanged(rate);
 }
 int32_t GetPlayerPauseState()
 {
-    return g_PlayerPauseState;
+    return s_PlayerPauseState;
 }
 void SetPlayerPauseState(int32_t state)
 {
-    g_PlayerPauseState = state;
+    s_PlayerPauseState = state;
 }
 
 int32_t GetDisplayLinkFrameRate(int32_t targetFrameRate)

@@ -4,7 +4,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -38,17 +38,17 @@
 
 namespace
 {
-PlayerPlatformHooks g_NullPlatformHooks;
-PlayerRenderingHooks g_NullRenderingHooks;
+PlayerPlatformHooks s_NullPlatformHooks;
+PlayerRenderingHooks s_NullRenderingHooks;
 }  // namespace
 
-InstalledSlot<PlayerPlatformHooks> gPlayerPlatformHooks{&g_NullPlatformHooks};
-InstalledSlot<PlayerRenderingHooks> gPlayerRenderingHooks{&g_NullRenderingHooks};
+InstalledSlot<PlayerPlatformHooks> g_PlayerPlatformHooks{&s_NullPlatformHooks};
+InstalledSlot<PlayerRenderingHooks> g_PlayerRenderingHooks{&s_NullRenderingHooks};
 
 namespace
 {
 // The input-reset request as the step in slot 49 saw it.
-bool g_InputResetRequestedAtSnapshot = false;
+bool s_InputResetRequestedAtSnapshot = false;
 
 void DoNothing() {}
 
@@ -56,7 +56,7 @@ void DoNothing() {}
 
 void TimeUpdate()
 {
-    gPlayerRenderingHooks.Get()->StorePreviousCameraMatrices();
+    g_PlayerRenderingHooks.Get()->StorePreviousCameraMatrices();
     if (TimeManager* time = GetTimeManagerPtr())
         time->Update();
 }
@@ -129,22 +129,22 @@ void ResetStatsAfterPresent()
 
 void ApplyRendererSceneChanges()
 {
-    gPlayerRenderingHooks.Get()->ApplyRendererSceneChanges();
+    g_PlayerRenderingHooks.Get()->ApplyRendererSceneChanges();
 }
 
 void ProcessProceduralMaterials()
 {
-    gPlayerRenderingHooks.Get()->ProcessProceduralMaterials();
+    g_PlayerRenderingHooks.Get()->ProcessProceduralMaterials();
 }
 
 void UpdateCustomRenderTextures()
 {
-    gPlayerRenderingHooks.Get()->UpdateCustomRenderTextures();
+    g_PlayerRenderingHooks.Get()->UpdateCustomRenderTextures();
 }
 
 void UpdateReflectionProbes()
 {
-    gPlayerRenderingHooks.Get()->UpdateReflectionProbes();
+    g_PlayerRenderingHooks.Get()->UpdateReflectionProbes();
 }
 
 void RenderFrameWithoutPresent()
@@ -154,7 +154,7 @@ void RenderFrameWithoutPresent()
 
 void CamerasEndOfFrameWithoutRendering()
 {
-    gPlayerRenderingHooks.Get()->CamerasEndOfFrameWithoutRendering();
+    g_PlayerRenderingHooks.Get()->CamerasEndOfFrameWithoutRendering();
 }
 
 // Only a Metal device captures the screenshot here; the OpenGL ES present
@@ -163,17 +163,17 @@ void MetalScreenshot()
 {
     const GfxDevice* device = GetUncheckedGfxDevice();
     if (device != nullptr && device->GetRenderer() == kGfxRendererMetal)
-        gPlayerRenderingHooks.Get()->CaptureRequestedScreenshot();
+        g_PlayerRenderingHooks.Get()->CaptureRequestedScreenshot();
 }
 
 void RendererSceneEndOfFrame()
 {
-    gPlayerRenderingHooks.Get()->RendererSceneEndOfFrame();
+    g_PlayerRenderingHooks.Get()->RendererSceneEndOfFrame();
 }
 
 void ProcessShadersQueuedForRelease()
 {
-    gPlayerRenderingHooks.Get()->ProcessShadersQueuedForRelease();
+    g_PlayerRenderingHooks.Get()->ProcessShadersQueuedForRelease();
 }
 
 // --- input -----------------------------------------------------------------------------------
@@ -185,7 +185,7 @@ void MouseInsideScreen()
     const InputManager* input = GetInputManagerPtr();
     if (input == nullptr)
         return;
-    PlayerPlatformHooks& platform = *gPlayerPlatformHooks.Get();
+    PlayerPlatformHooks& platform = *g_PlayerPlatformHooks.Get();
     int width = 0;
     int height = 0;
     platform.GetScreenSize(width, height);
@@ -204,14 +204,14 @@ void SendMouseEvents()
 {
     const BuildSettings* build = GetBuildSettingsPtr();
     if (build != nullptr && build->GetUsesOnMouseEvents())
-        if (PlayerManagedCalls* managed = gPlayerManagedCalls.Get())
+        if (PlayerManagedCalls* managed = g_PlayerManagedCalls.Get())
             managed->SendMouseEvents(1);
 }
 
 void InputResetSnapshot()
 {
     const InputManager* input = GetInputManagerPtr();
-    g_InputResetRequestedAtSnapshot = input != nullptr && input->GetInputResetRequested();
+    s_InputResetRequestedAtSnapshot = input != nullptr && input->GetInputResetRequested();
 }
 
 void InputClearFrameState()
@@ -231,7 +231,7 @@ void ClearGUIEvents()
 void InputReset()
 {
     InputManager* input = GetInputManagerPtr();
-    if (input != nullptr && input->GetInputResetRequested() && !g_InputResetRequestedAtSnapshot)
+    if (input != nullptr && input->GetInputResetRequested() && !s_InputResetRequestedAtSnapshot)
         input->ResetInputState();
 }
 
@@ -239,7 +239,7 @@ void InputReset()
 
 void RetireBundleStreams()
 {
-    gPlayerPlatformHooks.Get()->ReleaseFinishedDownloadStreams();
+    g_PlayerPlatformHooks.Get()->ReleaseFinishedDownloadStreams();
 }
 
 void UpdatePreloading()
@@ -264,7 +264,7 @@ void MasterServerUpdate()
 // makes the next present check present.
 void ApplyScreenResolution()
 {
-    if (gPlayerPlatformHooks.Get()->ApplyPendingResolution())
+    if (g_PlayerPlatformHooks.Get()->ApplyPendingResolution())
     {
         SetFrameRendered(false);
         SetPresentRequested(true);
@@ -273,7 +273,7 @@ void ApplyScreenResolution()
 
 void GameServiceResults()
 {
-    gPlayerPlatformHooks.Get()->DeliverGameServiceCallback();
+    g_PlayerPlatformHooks.Get()->DeliverGameServiceCallback();
 }
 
 // --- hooks -----------------------------------------------------------------------------------
@@ -281,7 +281,7 @@ void GameServiceResults()
 // Temporary render textures unused for 15 frames, then the text module's hook.
 void TempRenderTexturesThenTextHook()
 {
-    gPlayerRenderingHooks.Get()->PurgeTemporaryRenderTextures();
+    g_PlayerRenderingHooks.Get()->PurgeTemporaryRenderTextures();
     CallPlayerLoopHook(PlayerLoopSlot::TextMeshCacheHook);
 }
 
@@ -321,7 +321,7 @@ void AfterRenderHookCall()
 // finished coroutines), then every allocator does its frame housekeeping.
 void AllocatorHousekeeping()
 {
-    if (PlayerManagedCalls* managed = gPlayerManagedCalls.Get())
+    if (PlayerManagedCalls* managed = g_PlayerManagedCalls.Get())
         managed->RunPendingFinalizers();
     GetMemoryManager().DoFrameHousekeeping(false);
 }
@@ -390,9 +390,9 @@ namespace
 // targets resolved); without them only the device's targets change.
 void ActivateBackBuffer(GfxDevice& device)
 {
-    if (gGfxTextureHooks.IsInstalled())
+    if (g_GfxTextureHooks.IsInstalled())
     {
-        gGfxTextureHooks->ActivateBackBuffer();
+        g_GfxTextureHooks->ActivateBackBuffer();
         return;
     }
     RenderTargetSetup setup;
@@ -409,7 +409,7 @@ void DrawOverlays(GfxDevice& device, bool stereo)
 {
     const bool sRGBWrite = device.GetSRGBWrite();
     device.SetSRGBWrite(false);
-    PlayerRenderingHooks& rendering = *gPlayerRenderingHooks.Get();
+    PlayerRenderingHooks& rendering = *g_PlayerRenderingHooks.Get();
     if (stereo)
     {
         for (int eye = 0; eye < 2; ++eye)
@@ -455,8 +455,8 @@ void PlayerRenderFrame(bool present)
         LogString(kSkippedFrameDeviceLostMessage);
         return;
     }
-    PlayerRenderingHooks& rendering = *gPlayerRenderingHooks.Get();
-    PlayerPlatformHooks& platform = *gPlayerPlatformHooks.Get();
+    PlayerRenderingHooks& rendering = *g_PlayerRenderingHooks.Get();
+    PlayerPlatformHooks& platform = *g_PlayerPlatformHooks.Get();
     rendering.PrepareCameras();
     ActivateBackBuffer(*device);
     if (!device->IsInsideFrame())

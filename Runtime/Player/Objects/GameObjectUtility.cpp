@@ -16,7 +16,7 @@
 #include "Runtime/Player/Objects/ScriptComponentSupport.h"
 #include "Runtime/Player/Unloading/BatchDelete.h"
 
-InstalledSlot<ScriptComponentSupport> gScriptComponentSupport;
+InstalledSlot<ScriptComponentSupport> g_ScriptComponentSupport;
 
 // Index: the component rules, adding, removing, creating game objects,
 // destroying, descriptions and lookups.
@@ -67,7 +67,7 @@ Ombra::Component* FindComponentDerivedFrom(const GameObject& gameObject, const T
 core::string NameOf(const TypeRecord& type, quarn::Class* script)
 {
     if (script != nullptr)
-        if (ScriptComponentSupport* scripts = gScriptComponentSupport.Get())
+        if (ScriptComponentSupport* scripts = g_ScriptComponentSupport.Get())
             return scripts->GetClassName(script);
     return type.className;
 }
@@ -184,7 +184,7 @@ bool ComponentAdder::AddRequired(const TypeRecord& required)
 
 bool ComponentAdder::ScriptAlreadyPresent(quarn::Class* klass, quarn::Class** existing) const
 {
-    ScriptComponentSupport* scripts = gScriptComponentSupport.Get();
+    ScriptComponentSupport* scripts = g_ScriptComponentSupport.Get();
     for (int i = 0; i < m_GameObject.GetComponentCount(); ++i)
     {
         Ombra::Component& component = m_GameObject.GetComponentAtIndex(i);
@@ -203,7 +203,7 @@ bool ComponentAdder::ScriptAlreadyPresent(quarn::Class* klass, quarn::Class** ex
 
 bool ComponentAdder::CheckScript(quarn::Class* script)
 {
-    ScriptComponentSupport* scripts = gScriptComponentSupport.Get();
+    ScriptComponentSupport* scripts = g_ScriptComponentSupport.Get();
     const char* goName = m_GameObject.GetName();
     const core::string name = scripts->GetClassName(script);
     int status = 0;
@@ -316,7 +316,7 @@ Ombra::Component* ComponentAdder::Create(const PendingComponent& pending)
         m_GameObject.AddComponentInternal(component);
         if (pending.script != nullptr)
         {
-            ScriptComponentSupport* scripts = gScriptComponentSupport.Get();
+            ScriptComponentSupport* scripts = g_ScriptComponentSupport.Get();
             if (scripts == nullptr || !scripts->SetScriptClass(*component, pending.script))
                 return nullptr;
         }
@@ -385,7 +385,7 @@ Ombra::Component* AddComponent(GameObject& gameObject, const TypeRecord* type, q
     SetError(error, core::string());
     if (type == nullptr)
         return nullptr;
-    if (script != nullptr && gScriptComponentSupport.Get() == nullptr)
+    if (script != nullptr && g_ScriptComponentSupport.Get() == nullptr)
     {
         SetError(error, "Can't add script behaviour: the scripting runtime is not running.");
         return nullptr;
@@ -428,7 +428,7 @@ Ombra::Component* AddComponentByName(GameObject& gameObject, const char* name, c
             return nullptr;
         }
     }
-    if (ScriptComponentSupport* scripts = gScriptComponentSupport.Get())
+    if (ScriptComponentSupport* scripts = g_ScriptComponentSupport.Get())
         if (quarn::Class* script = scripts->FindScriptClassByName(name))
             return AddComponent(gameObject, &Builtin(BuiltinType::QuarnBehaviour), script, error);
     SetError(error, Format("Can't add component because class '%s' doesn't exist!", name));
@@ -488,7 +488,7 @@ bool CanRemoveComponent(Ombra::Component& component, core::string* error)
         return false;
     }
 
-    ScriptComponentSupport* scripts = gScriptComponentSupport.Get();
+    ScriptComponentSupport* scripts = g_ScriptComponentSupport.Get();
     quarn::Class* script = IsQuarnBehaviour(type) && scripts != nullptr ? scripts->GetScriptClass(component) : nullptr;
     core::string dependents;
     int sameKind = 0;
@@ -765,7 +765,7 @@ core::string GetObjectDescription(Object* object)
         return "null";
     core::string typeName = Format("OmbraEngine.%s", object->GetType()->className);
     if (IsQuarnBehaviour(*object->GetType()))
-        if (ScriptComponentSupport* scripts = gScriptComponentSupport.Get())
+        if (ScriptComponentSupport* scripts = g_ScriptComponentSupport.Get())
             if (quarn::Class* script = scripts->GetScriptClass(*static_cast<Ombra::Component*>(object)))
                 typeName = scripts->GetFullClassName(script);
     return Format("%s (%s)", object->GetName(), typeName.c_str());

@@ -3,7 +3,7 @@
 // need to know about script components -- managed classes, the state of
 // their script assets, the managed attribute helpers. The scripting bridge
 // lies above the player; it installs its implementation here
-// (gScriptComponentSupport). While nothing is installed scripts cannot be
+// (g_ScriptComponentSupport). While nothing is installed scripts cannot be
 // added, and script components are compared by native class only.
 //
 // Contract: main thread only; every call that runs managed code logs a
@@ -55,4 +55,4 @@ public:
     virtual bool SetScriptClass(Ombra::Component& behaviour, quarn::Class* klass) = 0;
 };
 
-extern InstalledSlot<ScriptComponentSupport> gScriptComponentSupport;
+extern InstalledSlot<ScriptComponentSupport> g_ScriptComponentSupport;

@@ -6,15 +6,15 @@
 #include <optional>
 #include <sstream>
 
-#include "Platform/Host/Bundle.h"
+#include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/System/BackupExclusion.h"
 #include "Runtime/Player/Platform/RetiredTexts.h"
 
 namespace
 {
-char* g_LaunchStoryboardName = nullptr;
-bool g_LaunchStoryboardDone = false;
-std::optional<InstallMode> g_InstallMode;
+char* s_LaunchStoryboardName = nullptr;
+bool s_LaunchStoryboardDone = false;
+std::optional<InstallMode> s_InstallMode;
 
 core::string InfoText(const char* key)
 {
@@ -194,13 +194,13 @@ private:
 
 const char* GetLaunchStoryboardName()
 {
-    if (!g_LaunchStoryboardDone)
+    if (!s_LaunchStoryboardDone)
     {
-        g_LaunchStoryboardDone = true;
+        s_LaunchStoryboardDone = true;
         const core::string name = InfoText("UILaunchStoryboardName");
-        g_LaunchStoryboardName = name.empty() ? nullptr : strdup(name.c_str());
+        s_LaunchStoryboardName = name.empty() ? nullptr : strdup(name.c_str());
     }
-    return g_LaunchStoryboardName;
+    return s_LaunchStoryboardName;
 }
 
 core::string GetBundleIdentifier(ApplicationInfoRecord& record)
@@ -240,7 +240,7 @@ core::string GetInstallerName(ApplicationInfoRecord& record)
 
 InstallMode GetInstallMode(ApplicationInfoRecord& record)
 {
-    if (!g_InstallMode)
+    if (!s_InstallMode)
     {
         const std::string path = host::Bundle::Main().PathForResource("embedded", "mobileprovision");
         host::Value profile;
@@ -252,11 +252,11 @@ InstallMode GetInstallMode(ApplicationInfoRecord& record)
             bytes << file.rdbuf();
             read = ReadProvisioningProfile(bytes.str(), profile);
         }
-        g_InstallMode = InstallModeFromProfile(read ? &profile : nullptr);
+        s_InstallMode = InstallModeFromProfile(read ? &profile : nullptr);
     }
     if (!record.hasInstallMode)
     {
-        record.installMode = *g_InstallMode;
+        record.installMode = *s_InstallMode;
         record.hasInstallMode = true;
     }
     return record.installMode;
@@ -310,9 +310,9 @@ bool SetBackupExclusion(const char* path, uint32_t mask, uint32_t values)
 
 void ResetApplicationInfoCaches()
 {
-    g_LaunchStoryboardDone = false;
+    s_LaunchStoryboardDone = false;
     // A name handed out stays valid: the old copy is kept, not freed.
-    RetireCachedText(g_LaunchStoryboardName);
-    g_LaunchStoryboardName = nullptr;
-    g_InstallMode.reset();
+    RetireCachedText(s_LaunchStoryboardName);
+    s_LaunchStoryboardName = nullptr;
+    s_InstallMode.reset();
 }

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Platform/Host/Value.h"
+#include "Platform/Host/Foundation/Value.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
 
 enum InstallMode : int32_t

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "Platform/Host/Bundle.h"
 #include "Platform/Host/Device.h"
-#include "Platform/Host/UserDefaults.h"
+#include "Platform/Host/Foundation/Bundle.h"
+#include "Platform/Host/Foundation/UserDefaults.h"
 #include "Platform/System/ApplicationBundle.h"
 #include "Platform/System/BackupExclusion.h"
 #include "Platform/System/PlatformSystem.h"
@@ -25,13 +25,13 @@ struct CachedText
     bool done = false;
 };
 
-CachedText g_BundlePath, g_DocumentsPath, g_LibraryPath, g_CachesPath, g_VendorIdentifier, g_DeviceName, g_SystemName,
-    g_SystemVersion, g_DeviceModel, g_PreferredLanguage;
-int g_ProcessorCount = -1;
-int32_t g_DeviceGeneration = 0;
-float g_ScreenDPI = -1.0f;
-const char* g_FallbackFonts[16] = {};
-bool g_FallbackFontsDone = false;
+CachedText s_BundlePath, s_DocumentsPath, s_LibraryPath, s_CachesPath, s_VendorIdentifier, s_DeviceName, s_SystemName,
+    s_SystemVersion, s_DeviceModel, s_PreferredLanguage;
+int s_ProcessorCount = -1;
+int32_t s_DeviceGeneration = 0;
+float s_ScreenDPI = -1.0f;
+const char* s_FallbackFonts[16] = {};
+bool s_FallbackFontsDone = false;
 
 char* Keep(const std::string& text)
 {
@@ -107,22 +107,22 @@ constexpr const char* kChineseFirst[4] = {"Heiti TC", "Heiti SC", "Hiragino Kaku
 
 const char* OmbraGetBundlePath()
 {
-    return Cached(g_BundlePath, [](std::string& v) { return !(v = GetBundlePath()).empty(); });
+    return Cached(s_BundlePath, [](std::string& v) { return !(v = GetBundlePath()).empty(); });
 }
 
 const char* OmbraGetDocumentsPath()
 {
-    return Cached(g_DocumentsPath, [](std::string& v) { return !(v = GetDocumentsFolder()).empty(); });
+    return Cached(s_DocumentsPath, [](std::string& v) { return !(v = GetDocumentsFolder()).empty(); });
 }
 
 const char* OmbraGetLibraryPath()
 {
-    return Cached(g_LibraryPath, [](std::string& v) { return !(v = GetUserLibraryPath()).empty(); });
+    return Cached(s_LibraryPath, [](std::string& v) { return !(v = GetUserLibraryPath()).empty(); });
 }
 
 const char* OmbraGetCachesPath()
 {
-    return Cached(g_CachesPath, [](std::string& v) { return !(v = GetCachesFolder()).empty(); });
+    return Cached(s_CachesPath, [](std::string& v) { return !(v = GetCachesFolder()).empty(); });
 }
 
 bool OmbraSetNoBackupFlag(const char* path, bool exclude)
@@ -132,12 +132,12 @@ bool OmbraSetNoBackupFlag(const char* path, bool exclude)
 
 const char* const* OmbraGetFallbackFontNames()
 {
-    if (!g_FallbackFontsDone)
+    if (!s_FallbackFontsDone)
     {
-        FallbackFontNamesForLanguage(OmbraGetPreferredLanguage(), g_FallbackFonts);
-        g_FallbackFontsDone = true;
+        FallbackFontNamesForLanguage(OmbraGetPreferredLanguage(), s_FallbackFonts);
+        s_FallbackFontsDone = true;
     }
-    return g_FallbackFonts;
+    return s_FallbackFonts;
 }
 
 void FallbackFontNamesForLanguage(const char* language, const char* names[16])
@@ -167,7 +167,7 @@ bool OmbraIsAdvertisingTrackingEnabled()
 
 const char* OmbraGetVendorIdentifier()
 {
-    return Cached(g_VendorIdentifier, [](std::string& v) {
+    return Cached(s_VendorIdentifier, [](std::string& v) {
         host::UserDefaults& defaults = host::UserDefaults::Standard();
         const host::Value stored = defaults.Get(kInstallationIdentifierKey);
         if (stored.GetKind() == host::Value::Kind::Text && stored.AsText().size() == 36)
@@ -189,35 +189,35 @@ const char* OmbraGetDeviceIdentifier()
 
 const char* OmbraGetDeviceName()
 {
-    return Cached(g_DeviceName, [](std::string& v) { return !(v = host::Device::Current().GetName()).empty(); });
+    return Cached(s_DeviceName, [](std::string& v) { return !(v = host::Device::Current().GetName()).empty(); });
 }
 
 const char* OmbraGetSystemName()
 {
-    return Cached(g_SystemName, [](std::string& v) { return !(v = host::Device::Current().GetSystemName()).empty(); });
+    return Cached(s_SystemName, [](std::string& v) { return !(v = host::Device::Current().GetSystemName()).empty(); });
 }
 
 const char* OmbraGetSystemVersion()
 {
-    return Cached(g_SystemVersion,
+    return Cached(s_SystemVersion,
                   [](std::string& v) { return !(v = host::Device::Current().GetSystemVersion()).empty(); });
 }
 
 const char* OmbraGetDeviceModel()
 {
-    return Cached(g_DeviceModel, [](std::string& v) { return !(v = host::Device::Current().GetMachine()).empty(); });
+    return Cached(s_DeviceModel, [](std::string& v) { return !(v = host::Device::Current().GetMachine()).empty(); });
 }
 
 int OmbraGetProcessorCount()
 {
-    if (g_ProcessorCount <= 0)
-        g_ProcessorCount = GetProcessorCount();
-    return g_ProcessorCount;
+    if (s_ProcessorCount <= 0)
+        s_ProcessorCount = GetProcessorCount();
+    return s_ProcessorCount;
 }
 
 const char* OmbraGetPreferredLanguage()
 {
-    return Cached(g_PreferredLanguage, [](std::string& v) {
+    return Cached(s_PreferredLanguage, [](std::string& v) {
         const host::Value languages = host::UserDefaults::Standard().Get("AppleLanguages");
         if (languages.GetKind() == host::Value::Kind::List && !languages.AsList().empty() &&
             languages.AsList()[0].GetKind() == host::Value::Kind::Text)
@@ -317,9 +317,9 @@ float ScreenDPIForGeneration(int32_t generation)
 
 int32_t OmbraGetDeviceGeneration()
 {
-    if (g_DeviceGeneration == 0)
-        g_DeviceGeneration = DeviceGenerationFromModel(OmbraGetDeviceModel());
-    return g_DeviceGeneration;
+    if (s_DeviceGeneration == 0)
+        s_DeviceGeneration = DeviceGenerationFromModel(OmbraGetDeviceModel());
+    return s_DeviceGeneration;
 }
 
 bool OmbraIsStylusDevice()
@@ -330,9 +330,9 @@ bool OmbraIsStylusDevice()
 
 float OmbraGetScreenDPI()
 {
-    if (g_ScreenDPI < 0.0f)
-        g_ScreenDPI = ScreenDPIForGeneration(OmbraGetDeviceGeneration());
-    return g_ScreenDPI;
+    if (s_ScreenDPI < 0.0f)
+        s_ScreenDPI = ScreenDPIForGeneration(OmbraGetDeviceGeneration());
+    return s_ScreenDPI;
 }
 
 int OmbraGetCaptureAuthorizationStatus()
@@ -347,16 +347,16 @@ CaptureAuthorizationRequest OmbraRequestCaptureAuthorization(int mediaFlags, voi
 
 void ResetDeviceInfoCaches()
 {
-    for (CachedText* cache : {&g_BundlePath, &g_DocumentsPath, &g_LibraryPath, &g_CachesPath, &g_VendorIdentifier,
-                              &g_DeviceName, &g_SystemName, &g_SystemVersion, &g_DeviceModel, &g_PreferredLanguage})
+    for (CachedText* cache : {&s_BundlePath, &s_DocumentsPath, &s_LibraryPath, &s_CachesPath, &s_VendorIdentifier,
+                              &s_DeviceName, &s_SystemName, &s_SystemVersion, &s_DeviceModel, &s_PreferredLanguage})
     {
         // Texts handed out stay valid: the old copies are kept, not freed.
         RetireCachedText(cache->text);
         cache->text = nullptr;
         cache->done = false;
     }
-    g_ProcessorCount = -1;
-    g_DeviceGeneration = 0;
-    g_ScreenDPI = -1.0f;
-    g_FallbackFontsDone = false;
+    s_ProcessorCount = -1;
+    s_DeviceGeneration = 0;
+    s_ScreenDPI = -1.0f;
+    s_FallbackFontsDone = false;
 }

@@ -18,7 +18,7 @@ class DeviceSystemLanguage final : public SystemLanguageSource
 public:
     int GetSystemLanguage() override { return GetDeviceSystemLanguage(); }
 };
-DeviceSystemLanguage g_SystemLanguage;
+DeviceSystemLanguage s_SystemLanguage;
 
 int32_t ReadIntPreference(const char* key, int32_t defaultValue)
 {
@@ -30,17 +30,17 @@ bool InstallPlatformServices()
     ResetDeviceInfoCaches();
     CreateScreenManager();
     CreateTouchStore();
-    gSystemLanguageSource.Set(&g_SystemLanguage);
-    gReadIntPreference.Set(&ReadIntPreference);
+    g_SystemLanguageSource.Set(&s_SystemLanguage);
+    g_ReadIntPreference.Set(&ReadIntPreference);
     return true;
 }
 
 void RemovePlatformServices()
 {
-    if (gReadIntPreference.GetInstalled() == &ReadIntPreference)
-        gReadIntPreference.Set(nullptr);
-    if (gSystemLanguageSource.GetInstalled() == &g_SystemLanguage)
-        gSystemLanguageSource.Set(nullptr);
+    if (g_ReadIntPreference.GetInstalled() == &ReadIntPreference)
+        g_ReadIntPreference.Set(nullptr);
+    if (g_SystemLanguageSource.GetInstalled() == &s_SystemLanguage)
+        g_SystemLanguageSource.Set(nullptr);
     DestroyTouchStore();
     DestroyScreenManager();
 }

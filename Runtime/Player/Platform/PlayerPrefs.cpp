@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Platform/Host/UserDefaults.h"
+#include "Platform/Host/Foundation/UserDefaults.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 namespace
 {
-ScreenManagerIPhone* g_ScreenManager = nullptr;
+ScreenManagerIPhone* s_ScreenManager = nullptr;
 
 bool IsPortrait(int orientation)
 {
@@ -118,23 +118,23 @@ void ScreenManagerIPhone::FitRequestToOrientation(int orientation)
 
 ScreenManagerIPhone& GetScreenManager()
 {
-    AssertMsg(g_ScreenManager != nullptr, "GetScreenManager before the engine's start-up created it");
-    return *g_ScreenManager;
+    AssertMsg(s_ScreenManager != nullptr, "GetScreenManager before the engine's start-up created it");
+    return *s_ScreenManager;
 }
 
 ScreenManagerIPhone* GetScreenManagerPtr()
 {
-    return g_ScreenManager;
+    return s_ScreenManager;
 }
 
 void CreateScreenManager()
 {
-    if (g_ScreenManager == nullptr)
-        g_ScreenManager = new ScreenManagerIPhone();
+    if (s_ScreenManager == nullptr)
+        s_ScreenManager = new ScreenManagerIPhone();
 }
 
 void DestroyScreenManager()
 {
-    delete g_ScreenManager;
-    g_ScreenManager = nullptr;
+    delete s_ScreenManager;
+    s_ScreenManager = nullptr;
 }

@@ -10,9 +10,9 @@
 
 namespace
 {
-int g_SystemMemoryMB = -1;
-int g_CachedSystemLanguage = -1;
-int g_IsIPhone = -1;
+int s_SystemMemoryMB = -1;
+int s_CachedSystemLanguage = -1;
+int s_IsIPhone = -1;
 
 core::string Text(const char* text)
 {
@@ -64,17 +64,17 @@ int MemoryMBFromMeminfo(const char* text)
 
 int GetSystemMemoryMB()
 {
-    if (g_SystemMemoryMB >= 0)
-        return g_SystemMemoryMB;
-    g_SystemMemoryMB = GetPhysicalMemoryMB();
-    if (g_SystemMemoryMB <= 0)
+    if (s_SystemMemoryMB >= 0)
+        return s_SystemMemoryMB;
+    s_SystemMemoryMB = GetPhysicalMemoryMB();
+    if (s_SystemMemoryMB <= 0)
     {
         std::ifstream meminfo("/proc/meminfo");
         std::ostringstream text;
         text << meminfo.rdbuf();
-        g_SystemMemoryMB = MemoryMBFromMeminfo(text.str().c_str());
+        s_SystemMemoryMB = MemoryMBFromMeminfo(text.str().c_str());
     }
-    return g_SystemMemoryMB;
+    return s_SystemMemoryMB;
 }
 
 int GetGraphicsMemoryMB(int systemMemoryMB)
@@ -119,19 +119,19 @@ int SystemLanguageFromTag(const char* tag)
 
 int GetDeviceSystemLanguage()
 {
-    if (g_CachedSystemLanguage < 0)
-        g_CachedSystemLanguage = SystemLanguageFromTag(OmbraGetPreferredLanguage());
-    return g_CachedSystemLanguage;
+    if (s_CachedSystemLanguage < 0)
+        s_CachedSystemLanguage = SystemLanguageFromTag(OmbraGetPreferredLanguage());
+    return s_CachedSystemLanguage;
 }
 
 bool IsIPhone()
 {
-    if (g_IsIPhone < 0)
+    if (s_IsIPhone < 0)
     {
         const char* model = OmbraGetDeviceModel();
-        g_IsIPhone = model != nullptr && std::strncmp(model, "iPhone", 6) == 0 ? 1 : 0;
+        s_IsIPhone = model != nullptr && std::strncmp(model, "iPhone", 6) == 0 ? 1 : 0;
     }
-    return g_IsIPhone == 1;
+    return s_IsIPhone == 1;
 }
 
 void GetAdvertisingInfo(AdvertisingInfo& info)
@@ -181,7 +181,7 @@ core::string GetCachesPath()
 
 void ResetSystemInfoCaches()
 {
-    g_SystemMemoryMB = -1;
-    g_CachedSystemLanguage = -1;
-    g_IsIPhone = -1;
+    s_SystemMemoryMB = -1;
+    s_CachedSystemLanguage = -1;
+    s_IsIPhone = -1;
 }

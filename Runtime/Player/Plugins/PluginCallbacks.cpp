@@ -8,18 +8,18 @@
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 
-InstalledSlot<PluginRenderDevice> gPluginRenderDevice{ThreadRole::Any};
+InstalledSlot<PluginRenderDevice> g_PluginRenderDevice{ThreadRole::Any};
 
 namespace
 {
-std::vector<const NativePluginRecord*>* gPlugins = nullptr;
-std::atomic<int> gCurrentRenderer{0};
+std::vector<const NativePluginRecord*>* s_Plugins = nullptr;
+std::atomic<int> s_CurrentRenderer{0};
 
 std::vector<const NativePluginRecord*>& Plugins()
 {
-    if (gPlugins == nullptr)
-        gPlugins = new std::vector<const NativePluginRecord*>();
-    return *gPlugins;
+    if (s_Plugins == nullptr)
+        s_Plugins = new std::vector<const NativePluginRecord*>();
+    return *s_Plugins;
 }
 
 void CreatePluginList(void*)
@@ -29,11 +29,11 @@ void CreatePluginList(void*)
 
 void DestroyPluginList(void*)
 {
-    delete gPlugins;
-    gPlugins = nullptr;
+    delete s_Plugins;
+    s_Plugins = nullptr;
 }
 
-StaticInitCleanupRegistration gPluginListRegistration(&CreatePluginList, &DestroyPluginList, 0);
+StaticInitCleanupRegistration s_PluginListRegistration(&CreatePluginList, &DestroyPluginList, 0);
 
 void RegisterDeviceEventCallback(void (*callback)(int eventType))
 {
@@ -45,8 +45,8 @@ void UnregisterDeviceEventCallback(void (*callback)(int eventType))
     GetGlobalCallbacks().graphicsDeviceEvent.Unregister(callback);
 }
 
-GraphicsPluginInterface gGraphicsPluginInterface{&GetCurrentPluginRenderer, &RegisterDeviceEventCallback,
-                                                 &UnregisterDeviceEventCallback};
+GraphicsPluginInterface s_GraphicsPluginInterface{&GetCurrentPluginRenderer, &RegisterDeviceEventCallback,
+                                                  &UnregisterDeviceEventCallback};
 
 // The graphics device's way to the plug-ins: its event broadcast and its
 // plug-in render events reach the records of this list.
@@ -66,7 +66,7 @@ public:
         NotifyGraphicsDeviceEvent(nativeDevice, renderer, event);
     }
 };
-DevicePluginHooks gDevicePluginHooks;
+DevicePluginHooks s_DevicePluginHooks;
 
 // Registers the graphics interface and connects the device's broadcast to
 // it; both stay for the life of the process, like the registry itself (the
@@ -74,12 +74,12 @@ DevicePluginHooks gDevicePluginHooks;
 // its shutdown event).
 void RegisterGraphicsPluginInterface(void*)
 {
-    RegisterPluginInterface({kGraphicsPluginInterfaceHigh, kGraphicsPluginInterfaceLow}, &gGraphicsPluginInterface);
-    if (!gGfxPluginHooks.IsInstalled())
-        gGfxPluginHooks.Set(&gDevicePluginHooks);
+    RegisterPluginInterface({kGraphicsPluginInterfaceHigh, kGraphicsPluginInterfaceLow}, &s_GraphicsPluginInterface);
+    if (!g_GfxPluginHooks.IsInstalled())
+        g_GfxPluginHooks.Set(&s_DevicePluginHooks);
 }
 
-StaticInitCleanupRegistration gGraphicsInterfaceRegistration(&RegisterGraphicsPluginInterface, nullptr, 0);
+StaticInitCleanupRegistration s_GraphicsInterfaceRegistration(&RegisterGraphicsPluginInterface, nullptr, 0);
 }  // namespace
 
 void RegisterPlugin(const NativePluginRecord* record)
@@ -101,7 +101,7 @@ int GetPluginCount()
 void NotifyGraphicsDeviceEvent(void* passThrough, int deviceType, int eventType)
 {
     if (eventType == kGfxDeviceEventInitialize)
-        gCurrentRenderer.store(deviceType, std::memory_order_relaxed);
+        s_CurrentRenderer.store(deviceType, std::memory_order_relaxed);
     GetGlobalCallbacks().graphicsDeviceEvent.Invoke(eventType);
     for (const NativePluginRecord* record : Plugins())
         if (record->deviceEvent != nullptr)
@@ -110,7 +110,7 @@ void NotifyGraphicsDeviceEvent(void* passThrough, int deviceType, int eventType)
 
 void IssuePluginRenderEvent(int eventID)
 {
-    PluginRenderDevice* device = gPluginRenderDevice.Get();
+    PluginRenderDevice* device = g_PluginRenderDevice.Get();
     if (device == nullptr)
         return;
     for (const NativePluginRecord* record : Plugins())
@@ -133,5 +133,5 @@ int GetPluginAudioEffectDefinitions(int index, void** definitions)
 
 int GetCurrentPluginRenderer()
 {
-    return gCurrentRenderer.load(std::memory_order_relaxed);
+    return s_CurrentRenderer.load(std::memory_order_relaxed);
 }

@@ -14,7 +14,7 @@
 //   the device; event 0 (initialise) records the device type as the current
 //   renderer. IssuePluginRenderEvent runs on the thread that talks to the GPU.
 // - The static initialiser that registers the graphics interface also
-//   installs the device's plug-in seam (gGfxPluginHooks, when nothing else
+//   installs the device's plug-in seam (g_GfxPluginHooks, when nothing else
 //   is installed there): the devices' event broadcast arrives in
 //   NotifyGraphicsDeviceEvent and the device's plug-in render events call the
 //   records' render callbacks. It stays installed for the process.
@@ -48,7 +48,7 @@ public:
     virtual void BeforePluginRender() = 0;
     virtual void AfterPluginRender() = 0;
 };
-extern InstalledSlot<PluginRenderDevice> gPluginRenderDevice;
+extern InstalledSlot<PluginRenderDevice> g_PluginRenderDevice;
 
 // Appends a record (kept by pointer: it must live as long as the list).
 void RegisterPlugin(const NativePluginRecord* record);

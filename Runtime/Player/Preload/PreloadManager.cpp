@@ -15,7 +15,7 @@
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Player/Preload/PreloadManagerOperation.h"
 
-InstalledSlot<PreloadIntegrationHooks> gPreloadIntegrationHooks;
+InstalledSlot<PreloadIntegrationHooks> g_PreloadIntegrationHooks;
 
 namespace
 {
@@ -34,7 +34,7 @@ float TicksToMilliseconds(uint64_t ticks)
     return float(double(MachTicksToNanoseconds(ticks)) / 1.0e6);
 }
 
-PreloadManager* gPreloadManager = nullptr;
+PreloadManager* s_PreloadManager = nullptr;
 }  // namespace
 
 struct PreloadManagerState
@@ -216,7 +216,7 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int budgetMs)
     ASSERT_MAIN_THREAD();
     if ((flags & kStepStopping) == 0)
         StartThreadIfNeeded();
-    if (PreloadIntegrationHooks* hooks = gPreloadIntegrationHooks.Get())
+    if (PreloadIntegrationHooks* hooks = g_PreloadIntegrationHooks.Get())
         hooks->BeforeIntegrationStep((flags & kStepStopping) != 0);
 
     PreloadManagerOperation* operation = nullptr;
@@ -374,20 +374,20 @@ void PreloadManager::StopPreloadThread()
 
 PreloadManager& GetPreloadManager()
 {
-    if (gPreloadManager == nullptr)
-        gPreloadManager = new PreloadManager();
-    return *gPreloadManager;
+    if (s_PreloadManager == nullptr)
+        s_PreloadManager = new PreloadManager();
+    return *s_PreloadManager;
 }
 
 PreloadManager* GetPreloadManagerPtr()
 {
-    return gPreloadManager;
+    return s_PreloadManager;
 }
 
 void DestroyPreloadManager()
 {
-    delete gPreloadManager;
-    gPreloadManager = nullptr;
+    delete s_PreloadManager;
+    s_PreloadManager = nullptr;
 }
 
 namespace

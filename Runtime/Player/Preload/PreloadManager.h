@@ -52,7 +52,7 @@ public:
     virtual bool HasPendingGenerationWork() = 0;
 };
 // Empty while no graphics subsystem is installed.
-extern InstalledSlot<PreloadIntegrationHooks> gPreloadIntegrationHooks;
+extern InstalledSlot<PreloadIntegrationHooks> g_PreloadIntegrationHooks;
 
 class PreloadManager
 {

@@ -88,7 +88,7 @@ int CompareRow(const char* name, int32_t classID, const BuiltinResourceManager::
     return classID < row.type->classId ? -1 : (classID > row.type->classId ? 1 : 0);
 }
 
-BuiltinResourceManager* gBuiltinResourceManager = nullptr;
+BuiltinResourceManager* s_BuiltinResourceManager = nullptr;
 
 void CreateBuiltinResourceManager(void*)
 {
@@ -97,19 +97,19 @@ void CreateBuiltinResourceManager(void*)
 
 void DestroyBuiltinResourceManager(void*)
 {
-    delete gBuiltinResourceManager;
-    gBuiltinResourceManager = nullptr;
+    delete s_BuiltinResourceManager;
+    s_BuiltinResourceManager = nullptr;
 }
 
-StaticInitCleanupRegistration gBuiltinResourceRegistration(&CreateBuiltinResourceManager,
-                                                           &DestroyBuiltinResourceManager, 0);
+StaticInitCleanupRegistration s_BuiltinResourceRegistration(&CreateBuiltinResourceManager,
+                                                            &DestroyBuiltinResourceManager, 0);
 }  // namespace
 
 BuiltinResourceManager& GetBuiltinResourceManager()
 {
-    if (gBuiltinResourceManager == nullptr)
-        gBuiltinResourceManager = new BuiltinResourceManager();
-    return *gBuiltinResourceManager;
+    if (s_BuiltinResourceManager == nullptr)
+        s_BuiltinResourceManager = new BuiltinResourceManager();
+    return *s_BuiltinResourceManager;
 }
 
 void BuiltinResourceManager::InitializeBuiltinResources()

@@ -118,7 +118,7 @@ bool LoadOperation::IntegrateTimeSliced(int budgetMs)
     std::lock_guard lock(m_ChunkMutex);
     if (!m_Chunks.empty())
         return false;
-    PreloadIntegrationHooks* hooks = gPreloadIntegrationHooks.Get();
+    PreloadIntegrationHooks* hooks = g_PreloadIntegrationHooks.Get();
     return hooks == nullptr || !hooks->HasPendingGenerationWork();
 }
 

@@ -27,7 +27,7 @@
 #include "Runtime/Player/Unloading/UnloadPreviousScene.h"
 #include "Runtime/Player/Unloading/UnusedAssetCollector.h"
 
-InstalledSlot<SceneLoadHooks> gSceneLoadHooks;
+InstalledSlot<SceneLoadHooks> g_SceneLoadHooks;
 
 // Index: construction and callbacks, requests, the scene list, unloading,
 // integration, level managers, the global manager.
@@ -35,7 +35,7 @@ InstalledSlot<SceneLoadHooks> gSceneLoadHooks;
 namespace
 {
 constexpr int kKeptHideFlag = 4;
-RuntimeSceneManager* gSceneManager = nullptr;
+RuntimeSceneManager* s_SceneManager = nullptr;
 
 // The roots of a scene's list, copied (callers change the list).
 std::vector<Transform*> RootsOf(OmbraScene& scene)
@@ -66,7 +66,7 @@ public:
     explicit UnloadHooks(RuntimeSceneManager& manager) : m_Manager(manager) {}
     void WaitForPendingGraphicsWork() override
     {
-        if (SceneLoadHooks* hooks = gSceneLoadHooks.Get())
+        if (SceneLoadHooks* hooks = g_SceneLoadHooks.Get())
             hooks->WaitForPendingGraphicsWork();
     }
     void UnloadAllLoadedScenes() override { m_Manager.UnloadAllLoadedScenes(); }
@@ -111,13 +111,13 @@ void RuntimeSceneManager::MarkLevelManagers(void* manager, GenericSlowGarbageCol
 
 void RuntimeSceneManager::NotifySceneUnloaded(OmbraScene* scene)
 {
-    if (PlayerManagedCalls* calls = gPlayerManagedCalls.Get())
+    if (PlayerManagedCalls* calls = g_PlayerManagedCalls.Get())
         calls->SceneUnloaded(scene != nullptr ? scene->GetHandle() : 0);
 }
 
 void RuntimeSceneManager::NotifyActiveSceneChanged(OmbraScene* previous, OmbraScene* next)
 {
-    if (PlayerManagedCalls* calls = gPlayerManagedCalls.Get())
+    if (PlayerManagedCalls* calls = g_PlayerManagedCalls.Get())
         calls->ActiveSceneChanged(previous != nullptr ? previous->GetHandle() : 0,
                                   next != nullptr ? next->GetHandle() : 0);
 }
@@ -467,7 +467,7 @@ void RuntimeSceneManager::IntegrateLoadedScene(LoadSceneOperation& operation)
 
     if (mode == LoadSceneOperation::kSingle || mode == LoadSceneOperation::kFirstScene)
     {
-        SceneLoadHooks* hooks = gSceneLoadHooks.Get();
+        SceneLoadHooks* hooks = g_SceneLoadHooks.Get();
         if (hooks != nullptr)
             hooks->BeforeUnloadPreviousScene();
         MarkKept(true);
@@ -481,7 +481,7 @@ void RuntimeSceneManager::IntegrateLoadedScene(LoadSceneOperation& operation)
         if (hooks != nullptr)
             hooks->AfterSceneLoad();
         ClearReportErrorOnceMessages();
-        if (PlayerManagedCalls* calls = gPlayerManagedCalls.Get())
+        if (PlayerManagedCalls* calls = g_PlayerManagedCalls.Get())
             calls->CollectGarbage();
         PlayerLoopDelayedCallsAfterSceneLoad();
         if (mode == LoadSceneOperation::kSingle)
@@ -500,7 +500,7 @@ void RuntimeSceneManager::IntegrateLoadedScene(LoadSceneOperation& operation)
     m_IntegrationStack.pop_back();
     if (m_Active == nullptr)
         SetActiveScene(&scene);
-    if (PlayerManagedCalls* calls = gPlayerManagedCalls.Get())
+    if (PlayerManagedCalls* calls = g_PlayerManagedCalls.Get())
         calls->SceneLoaded(scene.GetHandle(), mode);
     ExecuteAfterSceneLoadInitializeOnLoad(mode);
 }
@@ -556,22 +556,22 @@ void RuntimeSceneManager::DestroyLevelManagers(OmbraScene& scene)
 
 RuntimeSceneManager& GetSceneManager()
 {
-    if (gSceneManager == nullptr)
-        gSceneManager = new RuntimeSceneManager();
-    return *gSceneManager;
+    if (s_SceneManager == nullptr)
+        s_SceneManager = new RuntimeSceneManager();
+    return *s_SceneManager;
 }
 
 RuntimeSceneManager* GetSceneManagerPtr()
 {
-    return gSceneManager;
+    return s_SceneManager;
 }
 
 void DestroySceneManager()
 {
-    if (GetSceneRootsProvider() == gSceneManager)
+    if (GetSceneRootsProvider() == s_SceneManager)
         SetSceneRootsProvider(nullptr);
-    delete gSceneManager;
-    gSceneManager = nullptr;
+    delete s_SceneManager;
+    s_SceneManager = nullptr;
 }
 
 void BroadcastLevelWasLoaded(int32_t buildIndex)

@@ -47,7 +47,7 @@ public:
     // device drop cached state, refresh reflection probes, re-apply quality.
     virtual void AfterSceneLoad() {}
 };
-extern InstalledSlot<SceneLoadHooks> gSceneLoadHooks;
+extern InstalledSlot<SceneLoadHooks> g_SceneLoadHooks;
 
 class RuntimeSceneManager final : public SceneRootsProvider
 {

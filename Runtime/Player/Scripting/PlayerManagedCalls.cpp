@@ -1,3 +1,3 @@
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 
-InstalledSlot<PlayerManagedCalls> gPlayerManagedCalls;
+InstalledSlot<PlayerManagedCalls> g_PlayerManagedCalls;

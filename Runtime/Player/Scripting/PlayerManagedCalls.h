@@ -2,7 +2,7 @@
 // PlayerManagedCalls: the calls the player runtime makes into managed code.
 // The scripting bridge lies above the player, so the player owns this narrow
 // interface and the bridge installs its implementation at start-up
-// (gPlayerManagedCalls). While nothing is installed no managed code runs:
+// (g_PlayerManagedCalls). While nothing is installed no managed code runs:
 // the callers go on as if the methods did not exist.
 //
 // Contract:
@@ -68,4 +68,4 @@ public:
     virtual void DisableScriptsBeforeUnload() {}
 };
 
-extern InstalledSlot<PlayerManagedCalls> gPlayerManagedCalls;
+extern InstalledSlot<PlayerManagedCalls> g_PlayerManagedCalls;

@@ -89,7 +89,7 @@ void RuntimeInitializeOnLoadManager::ExecuteMethod(int32_t methodIndex)
                           klass.m_ClassName.c_str());
         return;
     }
-    PlayerManagedCalls* calls = gPlayerManagedCalls.Get();
+    PlayerManagedCalls* calls = g_PlayerManagedCalls.Get();
     if (calls == nullptr)
         return;
     calls->InvokeStaticMethod(m_AssemblyNames[size_t(klass.m_AssemblyNameIndex)].c_str(),

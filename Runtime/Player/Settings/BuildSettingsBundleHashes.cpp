@@ -21,16 +21,16 @@ public:
     }
 };
 
-BuildSettingsHashes g_Hashes;
+BuildSettingsHashes s_Hashes;
 }  // namespace
 
 void InstallBuildSettingsBundleHashes()
 {
-    gAssetBundleBuildHashes.Set(&g_Hashes);
+    g_AssetBundleBuildHashes.Set(&s_Hashes);
 }
 
 void RemoveBuildSettingsBundleHashes()
 {
-    if (gAssetBundleBuildHashes.GetInstalled() == &g_Hashes)
-        gAssetBundleBuildHashes.Set(nullptr);
+    if (g_AssetBundleBuildHashes.GetInstalled() == &s_Hashes)
+        g_AssetBundleBuildHashes.Set(nullptr);
 }

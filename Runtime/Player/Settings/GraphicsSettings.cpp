@@ -10,7 +10,7 @@ OMBRA_INSTANTIATE_TRANSFER(GraphicsSettings);
 
 namespace
 {
-RefreshAllLightsFunction g_RefreshAllLights = nullptr;
+RefreshAllLightsFunction s_RefreshAllLights = nullptr;
 }
 
 GraphicsSettings::GraphicsSettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
@@ -77,11 +77,11 @@ GraphicsSettings* GetGraphicsSettingsPtr()
 
 void SetRefreshAllLightsFunction(RefreshAllLightsFunction function)
 {
-    g_RefreshAllLights = function;
+    s_RefreshAllLights = function;
 }
 
 void RefreshAllLights()
 {
-    if (g_RefreshAllLights != nullptr)
-        g_RefreshAllLights();
+    if (s_RefreshAllLights != nullptr)
+        s_RefreshAllLights();
 }

@@ -9,8 +9,8 @@
 OMBRA_BIND_OBJECT_CLASS(QualitySettings, nullptr, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(QualitySettings);
 
-InstalledSlot<QualityLevelTargets> gQualityLevelTargets;
-InstalledFunctionSlot<ReadIntPreferenceFunction> gReadIntPreference;
+InstalledSlot<QualityLevelTargets> g_QualityLevelTargets;
+InstalledFunctionSlot<ReadIntPreferenceFunction> g_ReadIntPreference;
 
 namespace
 {
@@ -114,7 +114,7 @@ void QualitySettings::AwakeFromLoad(int awakeMode)
 {
     Super::AwakeFromLoad(awakeMode);
     int32_t index = m_CurrentQuality;
-    if (ReadIntPreferenceFunction read = gReadIntPreference.Get())
+    if (ReadIntPreferenceFunction read = g_ReadIntPreference.Get())
         index = read(kGraphicsQualityPreference, m_CurrentQuality);
     m_CurrentQuality = std::clamp(index, 0, std::max(GetLevelCount() - 1, 0));
     ApplyCurrentLevel();
@@ -163,7 +163,7 @@ void QualitySettings::SetCurrentShadowDistance(float distance)
 void QualitySettings::ApplyCurrentLevel()
 {
     const QualitySetting& level = GetCurrent();
-    if (QualityLevelTargets* targets = gQualityLevelTargets.Get())
+    if (QualityLevelTargets* targets = g_QualityLevelTargets.Get())
     {
         targets->SetAnisotropicFiltering(level.anisotropicTextures);
         targets->SetMasterTextureLimit(level.textureQuality);

@@ -15,7 +15,7 @@
 //   values are clamped, never reported.
 // - AwakeFromLoad takes the level index stored in the player preferences
 //   under "OmbraGraphicsQuality" (clamped), then applies the level: the
-//   texture system's anisotropic mode and mip limit (gQualityLevelTargets).
+//   texture system's anisotropic mode and mip limit (g_QualityLevelTargets).
 //   Nothing else changes the level afterwards.
 // - Readers take GetCurrent() each time they need a value; no copies.
 // - Main thread only.
@@ -80,12 +80,12 @@ public:
     // The global mip limit; loaded textures are uploaded again on a change.
     virtual void SetMasterTextureLimit(int32_t limit) = 0;
 };
-extern InstalledSlot<QualityLevelTargets> gQualityLevelTargets;
+extern InstalledSlot<QualityLevelTargets> g_QualityLevelTargets;
 
 // Reads an integer player preference (key, default); the platform services
 // install it. Without it the default is the answer.
 using ReadIntPreferenceFunction = int32_t (*)(const char* key, int32_t defaultValue);
-extern InstalledFunctionSlot<ReadIntPreferenceFunction> gReadIntPreference;
+extern InstalledFunctionSlot<ReadIntPreferenceFunction> g_ReadIntPreference;
 
 inline constexpr const char* kGraphicsQualityPreference = "OmbraGraphicsQuality";
 

@@ -28,7 +28,7 @@
 
 namespace
 {
-bool g_EngineGraphicsInitialized = false;
+bool s_EngineGraphicsInitialized = false;
 }
 
 bool InitializePlayerEngine()
@@ -61,28 +61,28 @@ void CleanupPlayerEngine()
 
 void InitializeEngineGraphics()
 {
-    if (g_EngineGraphicsInitialized)
+    if (s_EngineGraphicsInitialized)
         return;
     // Class post-initialisers may register message callbacks too; the
     // support table is built after them, and messages are delivered from here on.
     GetTypeRegistry()->PostInitializeAllClasses();
     GetMessageHandler().ResolveCallbacks();
     GetBuiltinResourceManager().InitializeBuiltinResources();
-    g_EngineGraphicsInitialized = true;
+    s_EngineGraphicsInitialized = true;
     GetGlobalCallbacks().afterEngineGraphicsInitialized.Invoke();
 }
 
 void CleanupEngineGraphics()
 {
-    if (!g_EngineGraphicsInitialized)
+    if (!s_EngineGraphicsInitialized)
         return;
     GetBuiltinResourceManager().DestroyAllResources();
-    g_EngineGraphicsInitialized = false;
+    s_EngineGraphicsInitialized = false;
 }
 
 bool IsEngineGraphicsInitialized()
 {
-    return g_EngineGraphicsInitialized;
+    return s_EngineGraphicsInitialized;
 }
 
 core::string CheckGPUSupport()

@@ -85,7 +85,7 @@ void DestroyAllObjects()
     GetGlobalCallbacks().beforeDestroyAllObjects.Invoke();
     DestroyGameObjects(true);
     DestroyGameObjects(false);
-    if (PlayerManagedCalls* managed = gPlayerManagedCalls.Get())
+    if (PlayerManagedCalls* managed = g_PlayerManagedCalls.Get())
         managed->DisableScriptsBeforeUnload();
     DestroyObjectsWhere([](const Object& object) { return !IsManager(object) && !IsKept(object); });
     GetGlobalCallbacks().afterDestroyingObjects.Invoke();

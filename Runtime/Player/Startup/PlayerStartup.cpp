@@ -34,10 +34,10 @@
 
 namespace
 {
-bool g_RuntimeInitialized = false;
-bool g_EngineStarted = false;    // PlayerInitEngineNoGraphics succeeded
-bool g_GraphicsStarted = false;  // PlayerInitEngineGraphics succeeded
-bool g_Focused = false;
+bool s_RuntimeInitialized = false;
+bool s_EngineStarted = false;    // PlayerInitEngineNoGraphics succeeded
+bool s_GraphicsStarted = false;  // PlayerInitEngineGraphics succeeded
+bool s_Focused = false;
 
 constexpr const char* kPlayerDataArchive = "data.ombra3d";
 
@@ -109,7 +109,7 @@ bool LoadGraphicsManagers()
 // among them; pause and focus wait for them).
 bool StartupManagersLoaded()
 {
-    return g_EngineStarted && GetGameManagerPtr(ManagerIndex::BuildSettings) != nullptr;
+    return s_EngineStarted && GetGameManagerPtr(ManagerIndex::BuildSettings) != nullptr;
 }
 }  // namespace
 
@@ -117,9 +117,9 @@ bool StartupManagersLoaded()
 
 void RuntimeInitialize()
 {
-    if (g_RuntimeInitialized)
+    if (s_RuntimeInitialized)
         return;
-    g_RuntimeInitialized = true;
+    s_RuntimeInitialized = true;
     InitMainThreadID();
     GetMemoryManager().EnsureMainThreadInitialized();
     StaticInitCleanupRegistry::ExecuteInitializations();
@@ -128,14 +128,14 @@ void RuntimeInitialize()
 
 bool IsRuntimeInitialized()
 {
-    return g_RuntimeInitialized;
+    return s_RuntimeInitialized;
 }
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder)
 {
-    if (g_EngineStarted)
+    if (s_EngineStarted)
         return true;
-    AssertMsg(g_RuntimeInitialized, "PlayerInitEngineNoGraphics before RuntimeInitialize: call it at program entry");
+    AssertMsg(s_RuntimeInitialized, "PlayerInitEngineNoGraphics before RuntimeInitialize: call it at program entry");
     GiveChanceToAttachDebugger();
     if (!CheckDataFolderLength(dataFolder))
         return false;
@@ -156,16 +156,16 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     StartupTimingMark("start-up managers load");
     GetGlobalCallbacks().afterGlobalManagersLoaded.Invoke();
     StartupTimingMark("after-global-managers callbacks");
-    g_EngineStarted = true;
+    s_EngineStarted = true;
     return true;
 }
 
 bool PlayerInitEngineGraphics()
 {
-    if (g_GraphicsStarted)
+    if (s_GraphicsStarted)
         return true;
-    AssertMsg(g_EngineStarted, "PlayerInitEngineGraphics before PlayerInitEngineNoGraphics succeeded");
-    if (!g_EngineStarted)
+    AssertMsg(s_EngineStarted, "PlayerInitEngineGraphics before PlayerInitEngineNoGraphics succeeded");
+    if (!s_EngineStarted)
         return false;
     if (!IsEngineGraphicsInitialized())
     {
@@ -184,7 +184,7 @@ bool PlayerInitEngineGraphics()
     StartupTimingMark("global managers and preload data load");
     GetGlobalCallbacks().afterGraphicsManagersLoaded.Invoke();
     StartupTimingMark("after-graphics-managers callbacks");
-    g_GraphicsStarted = true;
+    s_GraphicsStarted = true;
     return true;
 }
 
@@ -220,20 +220,20 @@ void SetPlayerFocus(bool focused)
 {
     if (!StartupManagersLoaded())
         return;
-    g_Focused = focused;
+    s_Focused = focused;
     MessageData data(kOnApplicationFocus.parameterType, focused);
     SendMessageToAllGameObjects(kOnApplicationFocus, &data);
 }
 
 bool GetPlayerFocus()
 {
-    return g_Focused;
+    return s_Focused;
 }
 
 void PlayerHandleLowMemory()
 {
     GetGlobalCallbacks().lowMemory.Invoke();
-    if (PlayerManagedCalls* managed = gPlayerManagedCalls.Get())
+    if (PlayerManagedCalls* managed = g_PlayerManagedCalls.Get())
         managed->CallLowMemory();
 }
 
@@ -263,16 +263,16 @@ bool PlayerCleanup(bool force)
     GetGlobalCallbacks().playerQuit.Invoke();
     StartupTimingMark("shutdown: network, preload thread, scenes unloaded");
     CleanupPlayerEngine();
-    g_EngineStarted = false;
-    g_GraphicsStarted = false;
+    s_EngineStarted = false;
+    s_GraphicsStarted = false;
     return true;
 }
 
 void RuntimeCleanup()
 {
-    if (!g_RuntimeInitialized)
+    if (!s_RuntimeInitialized)
         return;
-    g_RuntimeInitialized = false;
+    s_RuntimeInitialized = false;
     StaticInitCleanupRegistry::ExecuteCleanups();
     ResetModuleCallbacks();
     FileSystem::SetCurrentDirectory("");

@@ -60,11 +60,11 @@ int SystemLanguageFromLocaleName(const char* locale)
     return kSystemLanguageUnknown;
 }
 
-InstalledSlot<SystemLanguageSource> gSystemLanguageSource;
+InstalledSlot<SystemLanguageSource> g_SystemLanguageSource;
 
 int GetSystemLanguage()
 {
-    if (SystemLanguageSource* source = gSystemLanguageSource.GetInstalled())
+    if (SystemLanguageSource* source = g_SystemLanguageSource.GetInstalled())
         return source->GetSystemLanguage();
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
     {

@@ -38,4 +38,4 @@ public:
     virtual ~SystemLanguageSource() = default;
     virtual int GetSystemLanguage() = 0;
 };
-extern InstalledSlot<SystemLanguageSource> gSystemLanguageSource;
+extern InstalledSlot<SystemLanguageSource> g_SystemLanguageSource;

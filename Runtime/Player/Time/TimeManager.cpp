@@ -12,7 +12,7 @@ OMBRA_INSTANTIATE_TRANSFER(TimeManager);
 
 namespace
 {
-TimeManager::ClockSource g_ClockSource = nullptr;
+TimeManager::ClockSource s_ClockSource = nullptr;
 
 // Below this a measured frame still advances by this much game time (times
 // the time scale), and a delta this small has an inverse of 1.
@@ -40,14 +40,14 @@ float ClampSetting(float value, float low, float high, float fallback)
 
 TimeManager::ClockSource TimeManager::SetClockSource(ClockSource source)
 {
-    ClockSource previous = g_ClockSource;
-    g_ClockSource = source;
+    ClockSource previous = s_ClockSource;
+    s_ClockSource = source;
     return previous;
 }
 
 double TimeManager::ReadClock()
 {
-    return g_ClockSource != nullptr ? g_ClockSource() : GetTimeSinceStartup();
+    return s_ClockSource != nullptr ? s_ClockSource() : GetTimeSinceStartup();
 }
 
 TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)

@@ -18,10 +18,10 @@ struct DeleteThreadState
     Thread thread;
 };
 
-DeleteThreadState* gDeleteThread = nullptr;
+DeleteThreadState* s_DeleteThread = nullptr;
 // The slots of a batch while no thread runs.
-Object* gLocalSlots[kMaxDeleteBatchSize];
-std::atomic<uint64_t> gCommittedBatches{0};
+Object* s_LocalSlots[kMaxDeleteBatchSize];
+std::atomic<uint64_t> s_CommittedBatches{0};
 
 void* DeleteThreadMain(void* userData)
 {
@@ -45,31 +45,31 @@ void* DeleteThreadMain(void* userData)
 void StartDeleteThread()
 {
     ASSERT_MAIN_THREAD();
-    if (gDeleteThread != nullptr)
+    if (s_DeleteThread != nullptr)
         return;
-    gDeleteThread = new DeleteThreadState();
-    gDeleteThread->stream.Create(ThreadedStreamBuffer::kModeThreaded, kStreamSize, kMemGarbageCollector);
-    gDeleteThread->thread.SetName(kDeleteThreadName);
-    gDeleteThread->thread.SetPriority(kBelowNormalPriority);
-    gDeleteThread->thread.Run(&DeleteThreadMain, gDeleteThread);
+    s_DeleteThread = new DeleteThreadState();
+    s_DeleteThread->stream.Create(ThreadedStreamBuffer::kModeThreaded, kStreamSize, kMemGarbageCollector);
+    s_DeleteThread->thread.SetName(kDeleteThreadName);
+    s_DeleteThread->thread.SetPriority(kBelowNormalPriority);
+    s_DeleteThread->thread.Run(&DeleteThreadMain, s_DeleteThread);
 }
 
 void StopDeleteThread()
 {
     ASSERT_MAIN_THREAD();
-    if (gDeleteThread == nullptr)
+    if (s_DeleteThread == nullptr)
         return;
-    gDeleteThread->stream.WriteValue<uint32_t>(0);
-    gDeleteThread->stream.WriteSubmitData();
-    gDeleteThread->thread.WaitForExit();
-    gDeleteThread->stream.Destroy();
-    delete gDeleteThread;
-    gDeleteThread = nullptr;
+    s_DeleteThread->stream.WriteValue<uint32_t>(0);
+    s_DeleteThread->stream.WriteSubmitData();
+    s_DeleteThread->thread.WaitForExit();
+    s_DeleteThread->stream.Destroy();
+    delete s_DeleteThread;
+    s_DeleteThread = nullptr;
 }
 
 bool IsDeleteThreadRunning()
 {
-    return gDeleteThread != nullptr;
+    return s_DeleteThread != nullptr;
 }
 
 DeleteBatch BeginDeleteBatch(uint32_t count)
@@ -77,15 +77,15 @@ DeleteBatch BeginDeleteBatch(uint32_t count)
     ASSERT_MAIN_THREAD();
     DeleteBatch batch;
     batch.capacity = count < kMaxDeleteBatchSize ? count : kMaxDeleteBatchSize;
-    if (gDeleteThread != nullptr)
+    if (s_DeleteThread != nullptr)
     {
-        ThreadedStreamBuffer& stream = gDeleteThread->stream;
+        ThreadedStreamBuffer& stream = s_DeleteThread->stream;
         stream.WriteValue<uint32_t>(batch.capacity);
         batch.objects = static_cast<Object**>(stream.GetWritePointer(batch.capacity * uint32_t(sizeof(Object*)), 8));
     }
     else
     {
-        batch.objects = gLocalSlots;
+        batch.objects = s_LocalSlots;
     }
     return batch;
 }
@@ -101,10 +101,10 @@ void CommitDeleteBatch(DeleteBatch& batch)
     }
     for (uint32_t i = batch.size; i < batch.capacity; ++i)
         batch.objects[i] = nullptr;
-    gCommittedBatches.fetch_add(1, std::memory_order_relaxed);
-    if (gDeleteThread != nullptr)
+    s_CommittedBatches.fetch_add(1, std::memory_order_relaxed);
+    if (s_DeleteThread != nullptr)
     {
-        gDeleteThread->stream.WriteSubmitData();
+        s_DeleteThread->stream.WriteSubmitData();
     }
     else
     {
@@ -132,5 +132,5 @@ void DeleteObjectsByInstanceID(const int32_t* instanceIDs, size_t count)
 
 uint64_t GetCommittedDeleteBatchCount()
 {
-    return gCommittedBatches.load(std::memory_order_relaxed);
+    return s_CommittedBatches.load(std::memory_order_relaxed);
 }

@@ -2,13 +2,13 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 
-InstalledSlot<CullingGroupPeers> gCullingGroupPeers;
+InstalledSlot<CullingGroupPeers> g_CullingGroupPeers;
 
 void DestroyNativeCullingGroup(void* group)
 {
     if (group == nullptr)
         return;
-    if (CullingGroupPeers* peers = gCullingGroupPeers.Get())
+    if (CullingGroupPeers* peers = g_CullingGroupPeers.Get())
     {
         peers->DestroyCullingGroup(group);
         return;

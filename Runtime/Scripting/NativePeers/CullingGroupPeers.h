@@ -22,7 +22,7 @@ protected:
     ~CullingGroupPeers() = default;
 };
 
-extern InstalledSlot<CullingGroupPeers> gCullingGroupPeers;
+extern InstalledSlot<CullingGroupPeers> g_CullingGroupPeers;
 
 // Frees the native group through the installed implementation; without one,
 // reports an error and frees nothing. Null does nothing.

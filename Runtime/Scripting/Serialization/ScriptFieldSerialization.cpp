@@ -61,11 +61,11 @@ void BuildScriptFieldHandlerTables()
 
 void InstallScriptFieldSerialization()
 {
-    gManagedObjectLookup.Set(&s_Lookup);
+    g_ManagedObjectLookup.Set(&s_Lookup);
 }
 
 void RemoveScriptFieldSerialization()
 {
-    gManagedObjectLookup.Set(nullptr);
+    g_ManagedObjectLookup.Set(nullptr);
     ReleaseFieldHandlerTables();
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Platform/Quarn/Collector.h"
+#include "Platform/Quarn/Collector/Collector.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/Cloning/CloneObjects.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
@@ -259,8 +259,8 @@ BridgePlayerManagedCalls s_ManagedCalls;
 
 void InstallPlayerScriptingSupport()
 {
-    gScriptComponentSupport.Set(&s_ComponentSupport);
-    gPlayerManagedCalls.Set(&s_ManagedCalls);
+    g_ScriptComponentSupport.Set(&s_ComponentSupport);
+    g_PlayerManagedCalls.Set(&s_ManagedCalls);
     SetCopyScriptClassFunction(&CopyScriptClass);
     UI::SetReapplyDrivenPropertiesFunction(&ReapplyDrivenProperties);
 }
@@ -269,6 +269,6 @@ void RemovePlayerScriptingSupport()
 {
     UI::SetReapplyDrivenPropertiesFunction(nullptr);
     SetCopyScriptClassFunction(nullptr);
-    gPlayerManagedCalls.Set(nullptr);
-    gScriptComponentSupport.Set(nullptr);
+    g_PlayerManagedCalls.Set(nullptr);
+    g_ScriptComponentSupport.Set(nullptr);
 }

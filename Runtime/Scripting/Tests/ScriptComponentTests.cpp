@@ -209,8 +209,8 @@ TEST_F(ScriptComponents, ShutdownDisablesScriptsOutsideTheManagersInExecutionOrd
             CreateScriptableObjectFromType(quarn::ScriptingTypeGetObject(quarn::ScriptingClassGetType(klass)), true),
             nullptr);
     TakeCalls();
-    ASSERT_NE(gPlayerManagedCalls.Get(), nullptr);
-    gPlayerManagedCalls.Get()->DisableScriptsBeforeUnload();
+    ASSERT_NE(g_PlayerManagedCalls.Get(), nullptr);
+    g_PlayerManagedCalls.Get()->DisableScriptsBeforeUnload();
     EXPECT_EQ(TakeCalls(),
               (Calls{"EarlyScriptableProbe.OnDisable", "ScriptableProbe.OnDisable", "ScriptableProbe.OnDisable"}));
 }

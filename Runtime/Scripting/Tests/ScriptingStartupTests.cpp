@@ -14,11 +14,11 @@ int StartupProbeValue()
     return 42;
 }
 
-int s_RegistrarRuns = 0;
+int g_RegistrarRuns = 0;
 
 void RegisterProbeCalls()
 {
-    ++s_RegistrarRuns;
+    ++g_RegistrarRuns;
     quarn::ScriptingAddInternalCall("ScriptingTests.Probe::Value", &StartupProbeValue);
 }
 
@@ -26,12 +26,12 @@ OMBRA_INTERNAL_CALL_FAMILY(&RegisterProbeCalls);
 
 TEST(ScriptingStartup, TheRowRegistersTheInternalCallsAndStartsTheRootDomain)
 {
-    s_RegistrarRuns = 0;
+    g_RegistrarRuns = 0;
     {
         StartupScope scope(StartupStep::ScriptingRuntime);
         ASSERT_TRUE(scope.Succeeded());
         EXPECT_TRUE(IsScriptingRuntimeStarted());
-        EXPECT_EQ(s_RegistrarRuns, 1);
+        EXPECT_EQ(g_RegistrarRuns, 1);
         EXPECT_NE(quarn::ScriptingLookupInternalCall("ScriptingTests.Probe::Value"), nullptr);
         ASSERT_NE(quarn::ScriptingDomainGet(), nullptr);
         EXPECT_STREQ(quarn::ScriptingDomainGetName(quarn::ScriptingDomainGet()), "QUARN Root Domain");

@@ -26,11 +26,11 @@ protected:
     void SetUp() override
     {
         BindingsTest::SetUp();
-        previous = gCullingGroupPeers.Set(&peers);
+        previous = g_CullingGroupPeers.Set(&peers);
     }
     void TearDown() override
     {
-        gCullingGroupPeers.Set(previous);
+        g_CullingGroupPeers.Set(previous);
         BindingsTest::TearDown();
     }
     RecordingPeers peers;
@@ -71,7 +71,7 @@ TEST_F(CullingGroupBindings, AGroupNotDisposedIsReportedThenFreed)
 
 TEST_F(CullingGroupBindings, WithoutRenderLoopsAGroupIsReportedNotFreed)
 {
-    gCullingGroupPeers.Set(nullptr);
+    g_CullingGroupPeers.Set(nullptr);
     auto group = quarn::New<OmbraEngine::CullingGroup>();
     group->m_Ptr = &nativeGroup;
     ReportCapture capture;

@@ -11,7 +11,7 @@
 #include "Runtime/Player/Input/TouchInput.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
-#include "ScriptingApi/Core/Input.h"
+#include "ScriptingApi/Player/Input.h"
 
 using namespace bindings_test;
 namespace OE = OmbraEngine;

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "Platform/Host/UserDefaults.h"
+#include "Platform/Host/Foundation/UserDefaults.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 #include "Runtime/Player/Platform/PlayerPrefs.h"
 #include "Runtime/Player/Platform/Tests/PlatformTestSupport.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
-#include "ScriptingApi/Core/PlayerPrefs.h"
+#include "ScriptingApi/Player/PlayerPrefs.h"
 
 using namespace bindings_test;
 namespace OE = OmbraEngine;

@@ -2,7 +2,7 @@
 
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
-#include "ScriptingApi/Core/QualitySettings.h"
+#include "ScriptingApi/Player/QualitySettings.h"
 
 using namespace bindings_test;
 

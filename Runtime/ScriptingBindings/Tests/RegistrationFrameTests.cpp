@@ -38,12 +38,12 @@ int32_t Doubled(int32_t value)
     return value * 2;
 }
 
-bool s_EngineTouched = false;
+bool g_EngineTouched = false;
 
 int32_t ReceiverInstanceID(quarn::Object* receiver)
 {
     Object& native = ScriptingReceiver<Object>(receiver);
-    s_EngineTouched = true;
+    g_EngineTouched = true;
     return native.GetInstanceID();
 }
 
@@ -110,14 +110,14 @@ TEST_F(RegistrationFrame, ANullOrDestroyedReceiverRaisesBeforeTheEngineIsTouched
     quarn::ScriptingAddInternalCall("BindingsTests.Receiver::get_instanceID", &ReceiverInstanceID);
     TextAsset* text = Make<TextAsset>();
     quarn::Ref<quarn::Object> twin = GetScriptingWrapper(text);
-    s_EngineTouched = false;
+    g_EngineTouched = false;
     EXPECT_EQ(BindingsTests::Wrappers::InstanceID(twin.Get()), text->GetInstanceID());
-    EXPECT_TRUE(s_EngineTouched);
+    EXPECT_TRUE(g_EngineTouched);
 
     DestroySingleObject(text);
     for (quarn::Object* receiver : {twin.Get(), static_cast<quarn::Object*>(nullptr)})
     {
-        s_EngineTouched = false;
+        g_EngineTouched = false;
         try
         {
             BindingsTests::Wrappers::InstanceID(receiver);
@@ -129,7 +129,7 @@ TEST_F(RegistrationFrame, ANullOrDestroyedReceiverRaisesBeforeTheEngineIsTouched
             ASSERT_NE(exception, nullptr);
             EXPECT_EQ(ScriptingStringToCore(exception->get_Message().Get()), "");
         }
-        EXPECT_FALSE(s_EngineTouched);
+        EXPECT_FALSE(g_EngineTouched);
     }
 }
 

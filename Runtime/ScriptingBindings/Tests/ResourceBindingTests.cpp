@@ -16,7 +16,7 @@
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
-#include "ScriptingApi/Core/Resources.h"
+#include "ScriptingApi/Loading/Resources.h"
 
 using namespace bindings_test;
 namespace OE = OmbraEngine;

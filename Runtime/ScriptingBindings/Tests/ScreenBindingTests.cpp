@@ -3,7 +3,7 @@
 
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
-#include "ScriptingApi/Core/Screen.h"
+#include "ScriptingApi/Player/Screen.h"
 
 using namespace bindings_test;
 namespace OE = OmbraEngine;

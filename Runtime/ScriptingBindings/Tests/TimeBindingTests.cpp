@@ -4,7 +4,7 @@
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
-#include "ScriptingApi/Core/Time.h"
+#include "ScriptingApi/Player/Time.h"
 
 using namespace bindings_test;
 

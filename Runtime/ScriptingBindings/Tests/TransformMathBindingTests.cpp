@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Platform/Quarn/ScriptingRuntime.h"
-#include "Runtime/CoreServices/Math/AnimationCurve.h"
+#include "Runtime/CoreServices/Math/Curves/AnimationCurve.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"

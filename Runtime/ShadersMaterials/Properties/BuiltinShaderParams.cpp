@@ -265,8 +265,8 @@ struct NameRegistry
     NameGroup perDraw, vectors, matrices, textures;
 };
 
-std::mutex g_RegistryMutex;
-std::atomic<NameRegistry*> g_Registry{nullptr};
+std::mutex s_RegistryMutex;
+std::atomic<NameRegistry*> s_Registry{nullptr};
 
 NameRegistry* BuildRegistry()
 {
@@ -280,11 +280,11 @@ NameRegistry* BuildRegistry()
 
 const NameRegistry& GetRegistry()
 {
-    NameRegistry* registry = g_Registry.load(std::memory_order_acquire);
+    NameRegistry* registry = s_Registry.load(std::memory_order_acquire);
     if (registry != nullptr)
         return *registry;
     BuildBuiltinShaderParamNames();
-    return *g_Registry.load(std::memory_order_acquire);
+    return *s_Registry.load(std::memory_order_acquire);
 }
 
 template <size_t N>
@@ -296,15 +296,15 @@ const char* NameAt(const char* const (&names)[N], int index)
 
 void BuildBuiltinShaderParamNames()
 {
-    std::lock_guard<std::mutex> lock(g_RegistryMutex);
-    if (g_Registry.load(std::memory_order_relaxed) == nullptr)
-        g_Registry.store(BuildRegistry(), std::memory_order_release);
+    std::lock_guard<std::mutex> lock(s_RegistryMutex);
+    if (s_Registry.load(std::memory_order_relaxed) == nullptr)
+        s_Registry.store(BuildRegistry(), std::memory_order_release);
 }
 
 void DestroyBuiltinShaderParamNames()
 {
-    std::lock_guard<std::mutex> lock(g_RegistryMutex);
-    delete g_Registry.exchange(nullptr, std::memory_order_acq_rel);
+    std::lock_guard<std::mutex> lock(s_RegistryMutex);
+    delete s_Registry.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 bool FindBuiltinPerDrawMatrix(const char* name, int* index)

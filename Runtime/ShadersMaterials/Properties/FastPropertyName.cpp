@@ -34,10 +34,10 @@ struct DeferredName
     const char* name;
 };
 
-NameTables* g_Tables = nullptr;
-ReadWriteSpinLock g_Lock;
-DeferredName g_Deferred[kMaxDeferredNames];
-int g_DeferredCount = 0;
+NameTables* s_Tables = nullptr;
+ReadWriteSpinLock s_Lock;
+DeferredName s_Deferred[kMaxDeferredNames];
+int s_DeferredCount = 0;
 
 char* CopyName(const char* name)
 {
@@ -64,16 +64,16 @@ std::int32_t Intern(const char* name)
     if (std::strcmp(name, kNoInit) == 0)
         return -1;
     {
-        ReadWriteSpinLock::AutoReadLock lock(g_Lock);
-        auto it = g_Tables->nameToId.find(name);
-        if (it != g_Tables->nameToId.end())
+        ReadWriteSpinLock::AutoReadLock lock(s_Lock);
+        auto it = s_Tables->nameToId.find(name);
+        if (it != s_Tables->nameToId.end())
             return it->second;
     }
     const std::int32_t builtin = BuiltinId(name);
     char* copy = CopyName(name);
-    ReadWriteSpinLock::AutoWriteLock lock(g_Lock);
-    auto it = g_Tables->nameToId.find(name);
-    if (it != g_Tables->nameToId.end())
+    ReadWriteSpinLock::AutoWriteLock lock(s_Lock);
+    auto it = s_Tables->nameToId.find(name);
+    if (it != s_Tables->nameToId.end())
     {
         OMBRA_FREE(kMemShader, copy);
         return it->second;
@@ -81,21 +81,21 @@ std::int32_t Intern(const char* name)
     std::int32_t id = builtin;
     if (id == -1)
     {
-        id = g_Tables->nextId++;
-        g_Tables->idToName.push_back(copy);
+        id = s_Tables->nextId++;
+        s_Tables->idToName.push_back(copy);
     }
-    g_Tables->nameToId.emplace(copy, id);
+    s_Tables->nameToId.emplace(copy, id);
     return id;
 }
 }  // namespace
 
 void FastPropertyName::Init(const char* name)
 {
-    if (g_Tables == nullptr)
+    if (s_Tables == nullptr)
     {
-        AssertMsg(g_DeferredCount < kMaxDeferredNames, "Too many shader property names interned before start-up");
-        if (g_DeferredCount < kMaxDeferredNames)
-            g_Deferred[g_DeferredCount++] = {&index, name};
+        AssertMsg(s_DeferredCount < kMaxDeferredNames, "Too many shader property names interned before start-up");
+        if (s_DeferredCount < kMaxDeferredNames)
+            s_Deferred[s_DeferredCount++] = {&index, name};
         return;
     }
     index = Intern(name);
@@ -114,21 +114,21 @@ const char* FastPropertyName::GetName(std::int32_t id)
     case kBuiltinVectorTag: return GetBuiltinVectorName(builtinIndex);
     default: break;
     }
-    if (g_Tables == nullptr)
+    if (s_Tables == nullptr)
         return kNoInit;
-    ReadWriteSpinLock::AutoReadLock lock(g_Lock);
-    if (id >= 0 && static_cast<std::size_t>(id) < g_Tables->idToName.size())
-        return g_Tables->idToName[id];
+    ReadWriteSpinLock::AutoReadLock lock(s_Lock);
+    if (id >= 0 && static_cast<std::size_t>(id) < s_Tables->idToName.size())
+        return s_Tables->idToName[id];
     return kNoInit;
 }
 
 std::int32_t FastPropertyName::FindIdByHash(std::uint32_t hash)
 {
-    if (g_Tables == nullptr)
+    if (s_Tables == nullptr)
         return -1;
     std::int32_t found = -1;
-    ReadWriteSpinLock::AutoReadLock lock(g_Lock);
-    for (const auto& [name, id] : g_Tables->nameToId)
+    ReadWriteSpinLock::AutoReadLock lock(s_Lock);
+    for (const auto& [name, id] : s_Tables->nameToId)
         if (ComputePropertyNameHash(name) == hash)
             found = id;
     return found;
@@ -139,7 +139,7 @@ std::int32_t ShaderPropertyId(const char* name)
     // Before start-up there is nothing to intern into. Deferring is only for
     // objects that outlive start-up: a local one (and a name the caller may
     // free) would be written to after it is gone.
-    if (g_Tables == nullptr)
+    if (s_Tables == nullptr)
         return -1;
     return Intern(name);
 }
@@ -151,29 +151,29 @@ std::uint32_t ComputePropertyNameHash(const char* name)
 
 void InitializeFastPropertyNames()
 {
-    if (g_Tables != nullptr)
+    if (s_Tables != nullptr)
         return;
     BuildBuiltinShaderParamNames();
-    g_Tables = new NameTables;
-    g_Lock.Reset();
+    s_Tables = new NameTables;
+    s_Lock.Reset();
     std::int32_t scratch = Intern("");
     (void)scratch;
-    for (int i = 0; i < g_DeferredCount; ++i)
-        *g_Deferred[i].id = Intern(g_Deferred[i].name);
-    g_DeferredCount = 0;
+    for (int i = 0; i < s_DeferredCount; ++i)
+        *s_Deferred[i].id = Intern(s_Deferred[i].name);
+    s_DeferredCount = 0;
 }
 
 void CleanupFastPropertyNames()
 {
-    if (g_Tables == nullptr)
+    if (s_Tables == nullptr)
         return;
-    for (auto& entry : g_Tables->nameToId)
+    for (auto& entry : s_Tables->nameToId)
         OMBRA_FREE(kMemShader, const_cast<char*>(entry.first));
-    delete g_Tables;
-    g_Tables = nullptr;
+    delete s_Tables;
+    s_Tables = nullptr;
 }
 
 bool AreFastPropertyNamesInitialized()
 {
-    return g_Tables != nullptr;
+    return s_Tables != nullptr;
 }

@@ -14,7 +14,7 @@ constexpr int kTextureDimensionCount = 7;
 // One default texture value per dimension code (0 to 6): the "default
 // TexEnvs" values. Their texture ids are recorded by the built-in textures
 // once the device exists.
-TexturePropertyValue g_DefaultTextures[kTextureDimensionCount] = {
+TexturePropertyValue s_DefaultTextures[kTextureDimensionCount] = {
     {0, 0, 1, 0, -1, -1, -1, -1}, {0, 1, 1, 0, -1, -1, -1, -1}, {0, 2, 1, 0, -1, -1, -1, -1},
     {0, 3, 1, 0, -1, -1, -1, -1}, {0, 4, 1, 0, -1, -1, -1, -1}, {0, 5, 1, 0, -1, -1, -1, -1},
     {0, 6, 1, 0, -1, -1, -1, -1},
@@ -143,13 +143,13 @@ bool ScanTextures(const ShaderPropertySheet* sheet, std::int32_t id, int wantedD
 
 const TexturePropertyValue& GetDefaultTextureValue(int dimension)
 {
-    return g_DefaultTextures[dimension >= 0 && dimension < kTextureDimensionCount ? dimension : 0];
+    return s_DefaultTextures[dimension >= 0 && dimension < kTextureDimensionCount ? dimension : 0];
 }
 
 void SetDefaultTextureValue(int dimension, std::int32_t textureID)
 {
     if (dimension >= 0 && dimension < kTextureDimensionCount)
-        g_DefaultTextures[dimension].textureID = textureID;
+        s_DefaultTextures[dimension].textureID = textureID;
 }
 
 PropertyLookupResult GetFloatPropertyValue(const ShaderPropertySheet* local, const ShaderPropertySheet* global,

@@ -8,11 +8,11 @@
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
-#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture2DArray.h"
+#include "Runtime/Textures/Upload/AsyncUploadManager.h"
 
 namespace async_upload_manager_tests
 {

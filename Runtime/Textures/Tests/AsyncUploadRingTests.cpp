@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Textures/AsyncUploadRing.h"
+#include "Runtime/Textures/Upload/AsyncUploadRing.h"
 
 namespace async_upload_ring_tests
 {

@@ -68,7 +68,7 @@ TEST_F(BuiltinTexturesTest, MadeOnceWithTheirPixelsPropertiesAndDefaults)
     EXPECT_EQ(PropertyTexture(17), int(t.ditherMask2D->GetTextureID()));
     EXPECT_EQ(PropertyTexture(20), int(t.blackCube->GetTextureID()));
 
-    GfxTextureHooks& hooks = *gGfxTextureHooks.Get();
+    GfxTextureHooks& hooks = *g_GfxTextureHooks.Get();
     EXPECT_EQ(hooks.GetDefaultTextureForDimension(kTexDim2D), t.default2D->GetTextureID());
     EXPECT_EQ(hooks.GetDefaultTextureForDimension(kTexDimAny), t.default2D->GetTextureID());
     EXPECT_EQ(hooks.GetDefaultTextureForDimension(kTexDimCUBE), t.defaultCube->GetTextureID());

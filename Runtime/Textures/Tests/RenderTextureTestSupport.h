@@ -10,9 +10,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
-#include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/RenderTextureCameraServices.h"
-#include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextures/RenderTextureCameraServices.h"
+#include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Textures/TextureSubsystem.h"
 
 namespace render_texture_test_support
@@ -76,7 +76,7 @@ protected:
         caps.hasMultisampledRenderTextures = true;
         m_Device.SetBackBufferSize(640, 480);
         m_PreviousDevice = SetGfxDevice(&m_Device);
-        m_PreviousCameras = gRenderTextureCameraServices.Set(&m_Cameras);
+        m_PreviousCameras = g_RenderTextureCameraServices.Set(&m_Cameras);
         RenderTexture::SetActive(nullptr);
         m_Device.ClearLog();
     }
@@ -84,7 +84,7 @@ protected:
     {
         GetTempRenderTexturePool()->ReleaseAll();
         object_test_support::DestroyEveryLiveObject();
-        gRenderTextureCameraServices.Set(m_PreviousCameras);
+        g_RenderTextureCameraServices.Set(m_PreviousCameras);
         SetGfxDevice(m_PreviousDevice);
         GetGraphicsCaps() = m_SavedCaps;
         RemoveTextureObjects();

@@ -158,9 +158,9 @@ TEST_F(PoolTest, PlayerLoopAndSceneLoadsDriveTheExpiry)
     const int32_t id = texture->GetInstanceID();
     Pool().ReleaseTempBuffer(texture);
     for (int frame = 1; frame <= 15; ++frame)
-        gPlayerRenderingHooks->PurgeTemporaryRenderTextures();
+        g_PlayerRenderingHooks->PurgeTemporaryRenderTextures();
     EXPECT_NE(InstanceIDToObject(id), nullptr);
-    gPlayerRenderingHooks->PurgeTemporaryRenderTextures();
+    g_PlayerRenderingHooks->PurgeTemporaryRenderTextures();
     EXPECT_EQ(InstanceIDToObject(id), nullptr);
 
     RenderTexture* second = Pool().GetTempBuffer(Desc(64, 64));

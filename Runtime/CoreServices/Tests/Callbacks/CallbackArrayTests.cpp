@@ -9,27 +9,27 @@
 
 namespace callback_array_tests
 {
-std::vector<std::string> gCalls;
+std::vector<std::string> g_Calls;
 
 void Plain(int value)
 {
-    gCalls.push_back("plain " + std::to_string(value));
+    g_Calls.push_back("plain " + std::to_string(value));
 }
 
 void Other(int value)
 {
-    gCalls.push_back("other " + std::to_string(value));
+    g_Calls.push_back("other " + std::to_string(value));
 }
 
 void WithData(void* userData, int value)
 {
-    gCalls.push_back(std::string(static_cast<const char*>(userData)) + " " + std::to_string(value));
+    g_Calls.push_back(std::string(static_cast<const char*>(userData)) + " " + std::to_string(value));
 }
 
 class CallbackArrayTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { gCalls.clear(); }
+    void SetUp() override { g_Calls.clear(); }
     CallbackArray<int> m_Array;
 };
 
@@ -40,7 +40,7 @@ TEST_F(CallbackArrayTest, CallsEntriesInRegistrationOrderWithTheirUserData)
     m_Array.Register(nullptr, WithData, first);  // null plain function: the user-data form
     m_Array.Register(Other);
     m_Array.Invoke(5);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"plain 5", "first 5", "other 5"}));
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"plain 5", "first 5", "other 5"}));
 }
 
 TEST_F(CallbackArrayTest, The65thRegistrationIsReportedAndDropped)
@@ -65,7 +65,7 @@ TEST_F(CallbackArrayTest, UnregisterRemovesTheFirstMatchOnly)
     m_Array.Register(Plain);
     m_Array.Unregister(Plain);
     m_Array.Invoke(1);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"other 1", "plain 1"}));
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"other 1", "plain 1"}));
 
     m_Array.Register(WithData, data);
     m_Array.Unregister(WithData, nullptr);  // other user data: no match
@@ -85,23 +85,23 @@ TEST_F(CallbackArrayTest, RemovingTheFirstOfThreeKeepsTheOthersInOrder)
     m_Array.Register(WithData, c);
     m_Array.Unregister(WithData, a);
     m_Array.Invoke(0);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"b 0", "c 0"}));
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"b 0", "c 0"}));
 }
 
-CallbackArray<int>* gGrowing = nullptr;
+CallbackArray<int>* g_Growing = nullptr;
 
 void RegistersAnother(int value)
 {
-    gCalls.push_back("registers " + std::to_string(value));
-    gGrowing->Register(Other);
+    g_Calls.push_back("registers " + std::to_string(value));
+    g_Growing->Register(Other);
 }
 
 TEST_F(CallbackArrayTest, EntriesRegisteredDuringInvokeRunInTheSameWalk)
 {
-    gGrowing = &m_Array;
+    g_Growing = &m_Array;
     m_Array.Register(RegistersAnother);
     m_Array.Invoke(2);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"registers 2", "other 2"}));
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"registers 2", "other 2"}));
 }
 
 TEST(GlobalCallbacks, IsOneStartedEmptyRecord)

@@ -164,16 +164,16 @@ TEST(VertexData, MissingChannelsGiveANullIteratorWithStrideOne)
     EXPECT_EQ(vertices.MakeStrideIterator<float>(kShaderChannelVertex).GetPointer(), nullptr);
 }
 
-StaticVertexFormat gDeclaredFormat(15);
+StaticVertexFormat g_DeclaredFormat(15);
 
 TEST(StaticVertexFormat, DeclaredFormatsAreListed)
 {
     int found = 0;
     StaticVertexFormat::ForEach([&](StaticVertexFormat& format) {
-        if (&format == &gDeclaredFormat)
+        if (&format == &g_DeclaredFormat)
             ++found;
     });
     EXPECT_EQ(found, 1);
-    EXPECT_EQ(gDeclaredFormat.GetChannelMask(), 15u);
+    EXPECT_EQ(g_DeclaredFormat.GetChannelMask(), 15u);
 }
 }  // namespace container_tests

@@ -160,11 +160,11 @@ TEST_F(ReportTest, ScriptOnlyModeAsksTheExtractor)
 
 // --- re-entry ----------------------------------------------------------------
 
-int s_Depth = 0;
-int s_MaxDepth = 0;
+int g_Depth = 0;
+int g_MaxDepth = 0;
 void ReplyingListener(const core::string& message, const core::string&, LogType, bool)
 {
-    s_MaxDepth = std::max(s_MaxDepth, ++s_Depth);
+    g_MaxDepth = std::max(g_MaxDepth, ++g_Depth);
     if (message == "outer")
     {
         ReportMessage("first reply", 0, "", 1, kModeLog, 0);
@@ -174,16 +174,16 @@ void ReplyingListener(const core::string& message, const core::string&, LogType,
     {
         ReportMessage("reply to the reply", 0, "", 3, kModeLog, 0);
     }
-    --s_Depth;
+    --g_Depth;
 }
 
 TEST_F(ReportTest, ReportsMadeWhileDeliveringFollowTheCurrentOneInOrder)
 {
-    s_Depth = s_MaxDepth = 0;
+    g_Depth = g_MaxDepth = 0;
     RegisterLogListener(&ReplyingListener);
     ReportMessage("outer", 0, "", 1, kModeLog, 0);
     UnregisterLogListener(&ReplyingListener);
-    EXPECT_EQ(s_MaxDepth, 1) << "a listener was re-entered";
+    EXPECT_EQ(g_MaxDepth, 1) << "a listener was re-entered";
     EXPECT_EQ(capture.Messages(),
               (std::vector<std::string>{"outer", "first reply", "second reply", "reply to the reply"}));
     ASSERT_EQ(capture.Reports().size(), 4u);
@@ -211,19 +211,19 @@ TEST_F(ReportTest, ReportFromTheExtractorFollowsTheReportItTraces)
     EXPECT_EQ(capture.Reports()[1].line, 7);
 }
 
-int s_NestedCalls = 0;
+int g_NestedCalls = 0;
 void ReportingListener(const core::string& message, const core::string&, LogType, bool)
 {
-    ++s_NestedCalls;
+    ++g_NestedCalls;
     ReportMessage("raised while delivering", 0, "", 1, kModeError, 0);
 }
 
 TEST_F(ReportTest, AListenerThatReportsAboutEveryReportIsCutOff)
 {
-    s_NestedCalls = 0;
+    g_NestedCalls = 0;
     RegisterLogListener(&ReportingListener);
     ReportMessage("outer", 0, "", 1, kModeLog, 0);
-    EXPECT_EQ(s_NestedCalls, 9);  // the report and eight generations of replies
+    EXPECT_EQ(g_NestedCalls, 9);  // the report and eight generations of replies
     ASSERT_EQ(capture.Reports().size(), 9u);
     EXPECT_EQ(capture.Reports()[0].message, "outer");
     EXPECT_EQ(capture.Reports()[8].message, "raised while delivering");
@@ -231,7 +231,7 @@ TEST_F(ReportTest, AListenerThatReportsAboutEveryReportIsCutOff)
     // The next report starts a new chain.
     ReportMessage("again", 0, "", 1, kModeLog, 0);
     UnregisterLogListener(&ReportingListener);
-    EXPECT_EQ(s_NestedCalls, 18);
+    EXPECT_EQ(g_NestedCalls, 18);
 }
 
 void ThreadReportingListener(void* userData, const core::string& message, const core::string&, LogType, bool)
@@ -253,21 +253,21 @@ TEST_F(ReportTest, ReportFromAnotherThreadDuringDeliveryIsDelivered)
 
 // --- listeners -----------------------------------------------------------------
 
-std::string s_Order;
+std::string g_Order;
 void ListenerA(const core::string&, const core::string&, LogType, bool)
 {
-    s_Order += 'A';
+    g_Order += 'A';
 }
 void ListenerB(void* tag, const core::string&, const core::string&, LogType, bool)
 {
-    s_Order += *static_cast<const char*>(tag);
+    g_Order += *static_cast<const char*>(tag);
 }
 
 TEST_F(ReportTest, ListenersRunInRegistrationOrder)
 {
     static const char b = 'B';
     static const char c = 'C';
-    s_Order.clear();
+    g_Order.clear();
     RegisterLogListener(&ListenerA);
     RegisterLogListener(&ListenerB, const_cast<char*>(&b));
     RegisterLogListener(&ListenerB, const_cast<char*>(&c));
@@ -278,7 +278,7 @@ TEST_F(ReportTest, ListenersRunInRegistrationOrder)
     UnregisterLogListener(&ListenerB, const_cast<char*>(&b));  // not registered: nothing
     LogString("three");
     UnregisterLogListener(&ListenerB, const_cast<char*>(&c));
-    EXPECT_EQ(s_Order, "ABCBCC");
+    EXPECT_EQ(g_Order, "ABCBCC");
 }
 
 TEST_F(ReportTest, ListenerTableIsBounded)

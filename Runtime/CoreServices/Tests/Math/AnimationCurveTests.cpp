@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "Runtime/CoreServices/Math/AnimationCurve.h"
+#include "Runtime/CoreServices/Math/Curves/AnimationCurve.h"
 
 namespace animation_curve_tests
 {

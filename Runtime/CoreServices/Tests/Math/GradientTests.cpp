@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/CoreServices/Math/Gradient.h"
+#include "Runtime/CoreServices/Math/Curves/Gradient.h"
 
 namespace gradient_tests
 {

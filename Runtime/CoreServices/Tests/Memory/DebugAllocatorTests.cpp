@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/CoreServices/Memory/DebugAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/DebugAllocator.h"
 
 namespace debug_allocator_tests
 {

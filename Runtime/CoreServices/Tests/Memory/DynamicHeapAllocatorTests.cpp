@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/DynamicHeapAllocator.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 
 namespace dynamic_heap_allocator_tests

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Memory/AddressOwnershipMap.h"
-#include "Runtime/CoreServices/Memory/AlignedHeapHeader.h"
-#include "Runtime/CoreServices/Memory/IphoneNewLabelAllocator.h"
-#include "Runtime/CoreServices/Memory/LowLevelAllocator.h"
-#include "Runtime/CoreServices/Memory/OmbraDefaultAllocator.h"
-#include "Runtime/CoreServices/Memory/SmallBlockPool.h"
+#include "Runtime/CoreServices/Memory/Allocators/AlignedHeapHeader.h"
+#include "Runtime/CoreServices/Memory/Allocators/IphoneNewLabelAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/LowLevelAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/OmbraDefaultAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/SmallBlockPool.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/CoreServices/Memory/DebugAllocator.h"
-#include "Runtime/CoreServices/Memory/OmbraDefaultAllocator.h"
-#include "Runtime/CoreServices/Memory/TLSAllocator.h"
-#include "Runtime/CoreServices/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/DebugAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/OmbraDefaultAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/TLSAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/ThreadsafeLinearAllocator.h"
 #include "Runtime/CoreServices/Tests/Memory/PrivateMemoryManager.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/CoreServices/Threads/Thread.h"

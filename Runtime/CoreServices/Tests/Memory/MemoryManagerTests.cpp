@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/CoreServices/Memory/Allocators/DynamicHeapAllocator.h"
 #include "Runtime/CoreServices/Memory/CombinedAllocation.h"
-#include "Runtime/CoreServices/Memory/DynamicHeapAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/CoreServices/Memory/StackAllocator.h"
-#include "Runtime/CoreServices/Memory/TLSAllocator.h"
-#include "Runtime/CoreServices/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/StackAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/TLSAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/ThreadsafeLinearAllocator.h"
 #include "Runtime/CoreServices/Tests/Memory/PrivateMemoryManager.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 

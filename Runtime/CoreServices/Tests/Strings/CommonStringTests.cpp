@@ -2,7 +2,7 @@
 #include "Runtime/CoreServices/Strings/CommonStrings.h"
 #include "Runtime/CoreServices/Strings/PooledString.h"
 
-#include "Runtime/CoreServices/Memory/BaseAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
 #include <gtest/gtest.h>

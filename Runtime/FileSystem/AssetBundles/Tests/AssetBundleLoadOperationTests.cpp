@@ -339,7 +339,7 @@ public:
 TEST_F(AssetBundleLoadOperationTest, ClassesOrScriptsOfAnotherLayoutRefuseTheBundle)
 {
     DifferentHashes hashes;
-    AssetBundleBuildHashes* previous = gAssetBundleBuildHashes.Set(&hashes);
+    AssetBundleBuildHashes* previous = g_AssetBundleBuildHashes.Set(&hashes);
     BundleSpec classes;
     classes.typeTrees = false;
     BundleSpec scripts = classes;
@@ -374,6 +374,6 @@ TEST_F(AssetBundleLoadOperationTest, ClassesOrScriptsOfAnotherLayoutRefuseTheBun
         EXPECT_FALSE(GetAssetBundleFileSystem()->IsMounted());
         Finish(operation);
     }
-    gAssetBundleBuildHashes.Set(previous);
+    g_AssetBundleBuildHashes.Set(previous);
 }
 }  // namespace asset_bundle_load_operation_tests

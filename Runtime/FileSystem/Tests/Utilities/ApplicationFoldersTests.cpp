@@ -59,12 +59,12 @@ TEST_F(ApplicationFolders, UncreatableFolderGivesAnEmptyPath)
 
 // Hands out UUIDs whose bytes are all 0x11, then all 0x22, ... (the same
 // text whichever order the digits of a byte are written in).
-uint8_t gNextUUIDByte = 0x11;
+uint8_t g_NextUUIDByte = 0x11;
 void CountingUUIDs(uint8_t out[kUUIDByteCount])
 {
     for (int i = 0; i < kUUIDByteCount; ++i)
-        out[i] = gNextUUIDByte;
-    gNextUUIDByte += 0x11;
+        out[i] = g_NextUUIDByte;
+    g_NextUUIDByte += 0x11;
 }
 
 class TemporaryCacheDirectory : public FileSystemTest
@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         FileSystemTest::SetUp();
-        gNextUUIDByte = 0x11;
+        g_NextUUIDByte = 0x11;
         m_Previous = SetUUIDGenerator(&CountingUUIDs);
     }
     void TearDown() override

@@ -6,9 +6,9 @@
 #include "Platform/Metal/MetalPixelFormats.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/metal/MetalFinalBlitter.h"
 #include "Runtime/GfxDevice/metal/Tests/MetalDeviceTestSupport.h"
-#include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/GfxDevice/metal/Textures/MetalFinalBlitter.h"
+#include "Runtime/GfxDevice/metal/Textures/TexturesMetal.h"
 
 namespace copies_metal_tests
 {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
-#include "Runtime/GfxDevice/metal/BufferMetal.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
+#include "Runtime/GfxDevice/metal/Buffers/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/Buffers/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
-#include "Runtime/GfxDevice/metal/MetalDynamicVBO.h"
 #include "Runtime/GfxDevice/metal/Tests/MetalDeviceTestSupport.h"
 
 namespace draws_metal_tests

@@ -18,8 +18,8 @@ using namespace metal_device_test_support;
 class PluginEvents final : public GfxPluginHooks
 {
 public:
-    PluginEvents() : m_Previous(gGfxPluginHooks.Set(this)) {}
-    ~PluginEvents() override { gGfxPluginHooks.Set(m_Previous); }
+    PluginEvents() : m_Previous(g_GfxPluginHooks.Set(this)) {}
+    ~PluginEvents() override { g_GfxPluginHooks.Set(m_Previous); }
     int GetPluginEventCallbacks(PluginRenderEventFunc*, int) override { return 0; }
     void SendDeviceEvent(void* nativeDevice, int renderer, int event) override
     {
@@ -45,10 +45,10 @@ TEST_F(MetalDeviceCreation, TheFactoryMakesTheDeviceOnlyWhenTheShellHasMetal)
         // A shell without Metal: no device, and the caps are not touched.
         ResetGraphicsCaps();
         GetGraphicsCaps().rendererName = "before";
-        MetalShellHooks* shell = gMetalShellHooks.Set(nullptr);
+        MetalShellHooks* shell = g_MetalShellHooks.Set(nullptr);
         EXPECT_EQ(CreateGfxDeviceMetal(), nullptr);
         EXPECT_EQ(GetGraphicsCaps().rendererName, "before");
-        gMetalShellHooks.Set(shell);
+        g_MetalShellHooks.Set(shell);
     }
 
     PluginEvents plugins;

@@ -59,14 +59,14 @@ protected:
         : m_MetalDevice(Ref<MTLDevice>::Adopt(new MTLDevice(options))), m_Shell(width, height)
     {
         m_Shell.display.UseDevice(m_MetalDevice.Get());
-        m_PreviousShell = gMetalShellHooks.Set(&m_Shell);
+        m_PreviousShell = g_MetalShellHooks.Set(&m_Shell);
     }
     ~MetalDeviceTest() override
     {
         m_Device.reset();
         m_Shell.frames.clear();
         m_MetalDevice->WaitUntilIdle();
-        gMetalShellHooks.Set(m_PreviousShell);
+        g_MetalShellHooks.Set(m_PreviousShell);
     }
 
     // The engine device through the factory; asserts it exists.

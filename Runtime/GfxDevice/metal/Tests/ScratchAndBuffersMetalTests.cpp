@@ -5,8 +5,8 @@
 
 #include "Platform/Metal/MetalDevice.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/GfxDevice/metal/BufferMetal.h"
-#include "Runtime/GfxDevice/metal/MetalScratchBuffer.h"
+#include "Runtime/GfxDevice/metal/Buffers/BufferMetal.h"
+#include "Runtime/GfxDevice/metal/Buffers/MetalScratchBuffer.h"
 #include "Runtime/GfxDevice/metal/MetalStateCaches.h"
 
 namespace scratch_and_buffers_metal_tests

@@ -6,7 +6,7 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/Tests/MetalDeviceTestSupport.h"
-#include "Runtime/GfxDevice/metal/TexturesMetal.h"
+#include "Runtime/GfxDevice/metal/Textures/TexturesMetal.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
 namespace textures_metal_tests

@@ -8,8 +8,8 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Jobs/JobSystem.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
-#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/metal/Tests/MetalDeviceTestSupport.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 

@@ -11,10 +11,10 @@
 
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/opengles/ContextManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/Api/ContextManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
-#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/GfxDevice/opengles/Textures/TexturesGLES.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
@@ -23,8 +23,8 @@ namespace borrowed_surfaces_gles_tests
 class ApiChoiceES3 final : public GfxShellHooks
 {
 public:
-    ApiChoiceES3() : m_Previous(gGfxShellHooks.Set(this)) {}
-    ~ApiChoiceES3() override { gGfxShellHooks.Set(m_Previous); }
+    ApiChoiceES3() : m_Previous(g_GfxShellHooks.Set(this)) {}
+    ~ApiChoiceES3() override { g_GfxShellHooks.Set(m_Previous); }
     int GetGraphicsApi() override { return 3; }
     void OnGraphicsInitialized() override {}
 
@@ -36,8 +36,8 @@ private:
 class PairShell final : public GLESShellHooks
 {
 public:
-    PairShell() : m_Previous(gGLESShellHooks.Set(this)) {}
-    ~PairShell() override { gGLESShellHooks.Set(m_Previous); }
+    PairShell() : m_Previous(g_GLESShellHooks.Set(this)) {}
+    ~PairShell() override { g_GLESShellHooks.Set(m_Previous); }
 
     bool CreateContext(int apiVersion) override { return inner.CreateContext(apiVersion); }
     void MakeMainContextCurrent() override { inner.MakeMainContextCurrent(); }

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
-#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
-#include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
+#include "Runtime/GfxDevice/opengles/Api/GraphicsApiGLES.h"
+#include "Runtime/GfxDevice/opengles/Buffers/ConstantBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLESFixture.h"
 
 namespace buffers_gles_tests

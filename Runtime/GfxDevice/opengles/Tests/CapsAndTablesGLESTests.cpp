@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/GfxDevice/opengles/CapsGLES.h"
-#include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
+#include "Runtime/GfxDevice/opengles/Api/CapsGLES.h"
+#include "Runtime/GfxDevice/opengles/Api/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLESFixture.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 

@@ -258,8 +258,8 @@ struct TextureIdMapScope
 class ShellApi final : public GfxShellHooks
 {
 public:
-    explicit ShellApi(int api) : m_Api(api), m_Previous(gGfxShellHooks.Set(this)) {}
-    ~ShellApi() override { gGfxShellHooks.Set(m_Previous); }
+    explicit ShellApi(int api) : m_Api(api), m_Previous(g_GfxShellHooks.Set(this)) {}
+    ~ShellApi() override { g_GfxShellHooks.Set(m_Previous); }
     int GetGraphicsApi() override { return m_Api; }
     void OnGraphicsInitialized() override {}
 

@@ -10,9 +10,9 @@ namespace fake_gles
 {
 namespace
 {
-Driver g_Driver;
-std::string g_ExtensionText;
-unsigned char g_MappedBytes[1 << 16];
+Driver s_Driver;
+std::string s_ExtensionText;
+unsigned char s_MappedBytes[1 << 16];
 
 template <class T>
 void AppendArg(std::string& out, T value)
@@ -39,14 +39,14 @@ void AppendArg(std::string& out, T value)
 template <class... Args>
 void Record(const char* name, Args... args)
 {
-    if (!g_Driver.recording)
+    if (!s_Driver.recording)
         return;
     std::string line = name;
     line += '(';
     bool first = true;
     ((line += first ? "" : ", ", first = false, AppendArg(line, args)), ...);
     line += ')';
-    g_Driver.calls.push_back(std::move(line));
+    s_Driver.calls.push_back(std::move(line));
 }
 
 template <const char* Name, class Fn>
@@ -70,14 +70,14 @@ const GLubyte* GetString(GLenum name)
     Record("glGetString", name);
     switch (name)
     {
-    case GL_VENDOR: return reinterpret_cast<const GLubyte*>(g_Driver.vendor.c_str());
-    case GL_RENDERER: return reinterpret_cast<const GLubyte*>(g_Driver.renderer.c_str());
-    case GL_VERSION: return reinterpret_cast<const GLubyte*>(g_Driver.version.c_str());
+    case GL_VENDOR: return reinterpret_cast<const GLubyte*>(s_Driver.vendor.c_str());
+    case GL_RENDERER: return reinterpret_cast<const GLubyte*>(s_Driver.renderer.c_str());
+    case GL_VERSION: return reinterpret_cast<const GLubyte*>(s_Driver.version.c_str());
     case GL_EXTENSIONS:
-        g_ExtensionText.clear();
-        for (const std::string& extension : g_Driver.extensions)
-            g_ExtensionText += (g_ExtensionText.empty() ? "" : " ") + extension;
-        return reinterpret_cast<const GLubyte*>(g_ExtensionText.c_str());
+        s_ExtensionText.clear();
+        for (const std::string& extension : s_Driver.extensions)
+            s_ExtensionText += (s_ExtensionText.empty() ? "" : " ") + extension;
+        return reinterpret_cast<const GLubyte*>(s_ExtensionText.c_str());
     default: return nullptr;
     }
 }
@@ -85,9 +85,9 @@ const GLubyte* GetString(GLenum name)
 const GLubyte* GetStringi(GLenum name, GLuint index)
 {
     Record("glGetStringi", name, index);
-    if (name != GL_EXTENSIONS || index >= g_Driver.extensions.size())
+    if (name != GL_EXTENSIONS || index >= s_Driver.extensions.size())
         return nullptr;
-    return reinterpret_cast<const GLubyte*>(g_Driver.extensions[index].c_str());
+    return reinterpret_cast<const GLubyte*>(s_Driver.extensions[index].c_str());
 }
 
 void GetIntegerv(GLenum name, GLint* value)
@@ -95,28 +95,28 @@ void GetIntegerv(GLenum name, GLint* value)
     Record("glGetIntegerv", name);
     if (name == GL_NUM_EXTENSIONS)
     {
-        *value = GLint(g_Driver.extensions.size());
+        *value = GLint(s_Driver.extensions.size());
         return;
     }
-    auto found = g_Driver.integers.find(name);
-    if (found != g_Driver.integers.end())
+    auto found = s_Driver.integers.find(name);
+    if (found != s_Driver.integers.end())
         *value = found->second;
 }
 
 void GetInternalformativ(GLenum target, GLenum internalFormat, GLenum name, GLsizei count, GLint* values)
 {
     Record("glGetInternalformativ", target, internalFormat, name, count);
-    auto found = g_Driver.integers.find(name);
-    if (found != g_Driver.integers.end() && count > 0)
+    auto found = s_Driver.integers.find(name);
+    if (found != s_Driver.integers.end() && count > 0)
         values[0] = found->second;
 }
 
 GLenum GetError()
 {
-    if (g_Driver.errors.empty())
+    if (s_Driver.errors.empty())
         return GL_NO_ERROR;
-    const GLenum code = g_Driver.errors.front();
-    g_Driver.errors.pop_front();
+    const GLenum code = s_Driver.errors.front();
+    s_Driver.errors.pop_front();
     return code;
 }
 
@@ -125,25 +125,25 @@ void GenNames(GLsizei count, GLuint* names)
 {
     Record(Name, count);
     for (GLsizei i = 0; i < count; ++i)
-        names[i] = g_Driver.nextName++;
+        names[i] = s_Driver.nextName++;
 }
 
 GLuint CreateShader(GLenum type)
 {
     Record("glCreateShader", type);
-    return g_Driver.nextName++;
+    return s_Driver.nextName++;
 }
 
 GLuint CreateProgram()
 {
     Record("glCreateProgram");
-    return g_Driver.nextName++;
+    return s_Driver.nextName++;
 }
 
 GLenum CheckFramebufferStatus(GLenum target)
 {
     Record("glCheckFramebufferStatus", target);
-    return g_Driver.framebufferStatus;
+    return s_Driver.framebufferStatus;
 }
 
 GLboolean IsVertexArray(GLuint name)
@@ -156,21 +156,21 @@ void GetShaderiv(GLuint shader, GLenum name, GLint* value)
 {
     Record("glGetShaderiv", shader, name);
     if (name == GL_COMPILE_STATUS)
-        *value = g_Driver.compileStatus;
+        *value = s_Driver.compileStatus;
     else if (name == GL_INFO_LOG_LENGTH)
-        *value = g_Driver.infoLog.empty() ? 0 : GLint(g_Driver.infoLog.size() + 1);
+        *value = s_Driver.infoLog.empty() ? 0 : GLint(s_Driver.infoLog.size() + 1);
     else if (name == GL_SHADER_SOURCE_LENGTH)
-        *value = g_Driver.shaderSource.empty() ? 0 : GLint(g_Driver.shaderSource.size() + 1);
+        *value = s_Driver.shaderSource.empty() ? 0 : GLint(s_Driver.shaderSource.size() + 1);
     else if (name == GL_SHADER_TYPE)
-        *value = g_Driver.shaderType;
+        *value = s_Driver.shaderType;
     else
         *value = 0;
 }
 
 void GetShaderSource(GLuint, GLsizei size, GLsizei* length, GLchar* source)
 {
-    const std::size_t count = std::min<std::size_t>(g_Driver.shaderSource.size(), size > 0 ? std::size_t(size - 1) : 0);
-    std::memcpy(source, g_Driver.shaderSource.data(), count);
+    const std::size_t count = std::min<std::size_t>(s_Driver.shaderSource.size(), size > 0 ? std::size_t(size - 1) : 0);
+    std::memcpy(source, s_Driver.shaderSource.data(), count);
     source[count] = '\0';
     if (length != nullptr)
         *length = GLsizei(count);
@@ -180,19 +180,19 @@ void GetProgramiv(GLuint program, GLenum name, GLint* value)
 {
     Record("glGetProgramiv", program, name);
     if (name == GL_LINK_STATUS)
-        *value = g_Driver.linkStatus;
+        *value = s_Driver.linkStatus;
     else if (name == GL_ACTIVE_UNIFORMS)
-        *value = GLint(g_Driver.uniforms.size());
+        *value = GLint(s_Driver.uniforms.size());
     else if (name == GL_INFO_LOG_LENGTH)
-        *value = g_Driver.infoLog.empty() ? 0 : GLint(g_Driver.infoLog.size() + 1);
+        *value = s_Driver.infoLog.empty() ? 0 : GLint(s_Driver.infoLog.size() + 1);
     else
         *value = 0;
 }
 
 void GetInfoLog(GLuint, GLsizei size, GLsizei* length, GLchar* log)
 {
-    const std::size_t count = std::min<std::size_t>(g_Driver.infoLog.size(), size > 0 ? std::size_t(size - 1) : 0);
-    std::memcpy(log, g_Driver.infoLog.data(), count);
+    const std::size_t count = std::min<std::size_t>(s_Driver.infoLog.size(), size > 0 ? std::size_t(size - 1) : 0);
+    std::memcpy(log, s_Driver.infoLog.data(), count);
     log[count] = '\0';
     if (length != nullptr)
         *length = GLsizei(count);
@@ -201,7 +201,7 @@ void GetInfoLog(GLuint, GLsizei size, GLsizei* length, GLchar* log)
 GLsync FenceSync(GLenum condition, GLbitfield flags)
 {
     Record("glFenceSync", condition, flags);
-    return reinterpret_cast<GLsync>(std::uintptr_t(g_Driver.nextName++));
+    return reinterpret_cast<GLsync>(std::uintptr_t(s_Driver.nextName++));
 }
 
 GLenum ClientWaitSync(GLsync sync, GLbitfield flags, GLuint64 timeout)
@@ -213,17 +213,17 @@ GLenum ClientWaitSync(GLsync sync, GLbitfield flags, GLuint64 timeout)
 void* MapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
 {
     Record("glMapBufferRange", target, offset, length, access);
-    std::memset(g_MappedBytes, 0xAB, sizeof(g_MappedBytes));
-    return g_MappedBytes;
+    std::memset(s_MappedBytes, 0xAB, sizeof(s_MappedBytes));
+    return s_MappedBytes;
 }
 
 void GetActiveUniform(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type,
                       GLchar* name)
 {
     Record("glGetActiveUniform", program, index);
-    if (index >= g_Driver.uniforms.size() || bufSize <= 0)
+    if (index >= s_Driver.uniforms.size() || bufSize <= 0)
         return;
-    const Uniform& uniform = g_Driver.uniforms[index];
+    const Uniform& uniform = s_Driver.uniforms[index];
     const std::size_t count = std::min<std::size_t>(uniform.name.size(), std::size_t(bufSize - 1));
     std::memcpy(name, uniform.name.data(), count);
     name[count] = '\0';
@@ -236,7 +236,7 @@ void GetActiveUniform(GLuint program, GLuint index, GLsizei bufSize, GLsizei* le
 GLint GetUniformLocation(GLuint program, const GLchar* name)
 {
     Record("glGetUniformLocation", program);
-    for (const Uniform& uniform : g_Driver.uniforms)
+    for (const Uniform& uniform : s_Driver.uniforms)
         if (uniform.name == name)
             return uniform.location;
     return -1;
@@ -267,7 +267,7 @@ void BufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* 
 {
     Record("glBufferSubData", target, offset, size, data);
     const auto* bytes = static_cast<const unsigned char*>(data);
-    g_Driver.lastUpload.assign(bytes, bytes + (data != nullptr && size > 0 ? size : 0));
+    s_Driver.lastUpload.assign(bytes, bytes + (data != nullptr && size > 0 ? size : 0));
 }
 
 #define OMBRA_FAKE_NAME(name, type) constexpr char kName_##name[] = #name;
@@ -322,13 +322,13 @@ const Entry kOverrides[] = {
 
 Driver& Get()
 {
-    return g_Driver;
+    return s_Driver;
 }
 
 void Reset()
 {
-    g_Driver = Driver();
-    g_Driver.integers = {
+    s_Driver = Driver();
+    s_Driver.integers = {
         {GL_MAJOR_VERSION, 3},
         {GL_MINOR_VERSION, 0},
         {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 32},
@@ -352,7 +352,7 @@ void Reset()
 
 void* Resolve(const char* name)
 {
-    if (g_Driver.absent.count(name) != 0)
+    if (s_Driver.absent.count(name) != 0)
         return nullptr;
     for (const Entry& entry : kOverrides)
         if (std::strcmp(entry.name, name) == 0)
@@ -378,13 +378,13 @@ void* Resolve(const char* name)
 
 void Mark(const std::string& text)
 {
-    g_Driver.calls.push_back(text);
+    s_Driver.calls.push_back(text);
 }
 
 std::vector<std::string> CallsStartingWith(const std::string& prefix)
 {
     std::vector<std::string> result;
-    for (const std::string& call : g_Driver.calls)
+    for (const std::string& call : s_Driver.calls)
         if (call.compare(0, prefix.size(), prefix) == 0)
             result.push_back(call);
     return result;
@@ -392,11 +392,11 @@ std::vector<std::string> CallsStartingWith(const std::string& prefix)
 
 void ClearCalls()
 {
-    g_Driver.calls.clear();
+    s_Driver.calls.clear();
 }
 
 unsigned char* MappedBytes()
 {
-    return g_MappedBytes;
+    return s_MappedBytes;
 }
 }  // namespace fake_gles

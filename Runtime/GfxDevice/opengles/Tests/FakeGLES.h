@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/GLEntryPointsGLES.h"
+#include "Runtime/GfxDevice/opengles/Api/GLEntryPointsGLES.h"
 
 namespace fake_gles
 {

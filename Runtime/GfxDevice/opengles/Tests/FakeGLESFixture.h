@@ -13,9 +13,9 @@
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/Api/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLES.h"
 
 namespace fake_gles
@@ -57,11 +57,11 @@ protected:
     {
         Reset();
         ResetGraphicsCaps();
-        m_PreviousShell = gGLESShellHooks.Set(&shell);
+        m_PreviousShell = g_GLESShellHooks.Set(&shell);
     }
     void TearDown() override
     {
-        gGLESShellHooks.Set(m_PreviousShell);
+        g_GLESShellHooks.Set(m_PreviousShell);
         UseFakeCommandLine({});
         ResetGraphicsCaps();
     }

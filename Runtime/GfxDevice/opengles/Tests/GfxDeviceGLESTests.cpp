@@ -7,7 +7,7 @@
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
-#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLESFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
@@ -20,8 +20,8 @@ namespace gfx_device_gles_tests
 class ApiChoice final : public GfxShellHooks
 {
 public:
-    explicit ApiChoice(int api) : m_Api(api), m_Previous(gGfxShellHooks.Set(this)) {}
-    ~ApiChoice() override { gGfxShellHooks.Set(m_Previous); }
+    explicit ApiChoice(int api) : m_Api(api), m_Previous(g_GfxShellHooks.Set(this)) {}
+    ~ApiChoice() override { g_GfxShellHooks.Set(m_Previous); }
     int GetGraphicsApi() override { return m_Api; }
     void OnGraphicsInitialized() override {}
 
@@ -34,8 +34,8 @@ private:
 class PluginEvents final : public GfxPluginHooks
 {
 public:
-    PluginEvents() : m_Previous(gGfxPluginHooks.Set(this)) {}
-    ~PluginEvents() override { gGfxPluginHooks.Set(m_Previous); }
+    PluginEvents() : m_Previous(g_GfxPluginHooks.Set(this)) {}
+    ~PluginEvents() override { g_GfxPluginHooks.Set(m_Previous); }
     int GetPluginEventCallbacks(PluginRenderEventFunc*, int) override { return 0; }
     void SendDeviceEvent(void*, int renderer, int event) override
     {
@@ -289,7 +289,7 @@ TEST_F(GfxDeviceGLESHeadlessTest, FrameFencesNeverPileUpWithoutPresents)
 #if defined(OMBRA_GLES_DEBUG_CALLBACK)
 void MakeAGLError()
 {
-    gGraphicsApiGLES->gl.glEnable(0xBEEF);
+    g_GraphicsApiGLES->gl.glEnable(0xBEEF);
 }
 
 TEST_F(GfxDeviceGLESHeadlessTest, GLErrorsFailTheTestThatCausedThem)

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/GfxDevice/opengles/GraphicsApiGLES.h"
+#include "Runtime/GfxDevice/opengles/Api/GraphicsApiGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLESFixture.h"
 
 namespace graphics_api_gles_tests

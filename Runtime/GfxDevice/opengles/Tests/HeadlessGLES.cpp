@@ -68,13 +68,13 @@ HeadlessShell::HeadlessShell(int width, int height) : m_Width(width), m_Height(h
     EGLDisplay display = OpenSurfacelessDisplay();
     if (display != EGL_NO_DISPLAY && eglBindAPI(EGL_OPENGL_ES_API))
         m_Display = display;
-    m_Previous = gGLESShellHooks.Set(this);
+    m_Previous = g_GLESShellHooks.Set(this);
 }
 
 HeadlessShell::~HeadlessShell()
 {
     ReleaseContext();
-    gGLESShellHooks.Set(m_Previous);
+    g_GLESShellHooks.Set(m_Previous);
 }
 
 bool HeadlessShell::CreateContext(int apiVersion)

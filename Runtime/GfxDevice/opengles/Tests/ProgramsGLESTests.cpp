@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/GfxDevice/GpuProgramParameterBuffer.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/FakeGLESFixture.h"

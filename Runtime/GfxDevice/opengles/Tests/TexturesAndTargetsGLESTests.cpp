@@ -146,8 +146,8 @@ TEST_F(TextureApiGLESTest, ShadowModeTwoLeavesTheCompareModeAlone)
 class ApiChoiceES3 final : public GfxShellHooks
 {
 public:
-    ApiChoiceES3() : m_Previous(gGfxShellHooks.Set(this)) {}
-    ~ApiChoiceES3() override { gGfxShellHooks.Set(m_Previous); }
+    ApiChoiceES3() : m_Previous(g_GfxShellHooks.Set(this)) {}
+    ~ApiChoiceES3() override { g_GfxShellHooks.Set(m_Previous); }
     int GetGraphicsApi() override { return 3; }
     void OnGraphicsInitialized() override {}
 

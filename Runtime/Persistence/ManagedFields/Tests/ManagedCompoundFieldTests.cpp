@@ -289,7 +289,7 @@ class ManagedReferenceFieldTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Previous = gManagedObjectLookup.Set(&m_Lookup);
+        m_Previous = g_ManagedObjectLookup.Set(&m_Lookup);
         m_Lookup.objects[1] = quarn::New<Material>();
         m_Lookup.objects[2] = quarn::New<Material>();
         m_Lookup.objects[3] = quarn::New<Texture>();
@@ -297,7 +297,7 @@ protected:
     }
     void TearDown() override
     {
-        gManagedObjectLookup.Set(m_Previous);
+        g_ManagedObjectLookup.Set(m_Previous);
         m_Lookup.objects.clear();
     }
     quarn::Object* ObjectOf(int32_t id) { return m_Lookup.objects[id].Get(); }
@@ -492,10 +492,10 @@ TEST(ManagedFieldFilterTest, ACompositionCycleStopsAtTheDepthLimitWithOneWarning
     TestLookup lookup;
     lookup.scripts[quarn::ClassOf<CycleA>()] = 42;
     lookup.scripts[quarn::ClassOf<CycleB>()] = 44;
-    ManagedObjectLookup* previous = gManagedObjectLookup.Set(&lookup);
+    ManagedObjectLookup* previous = g_ManagedObjectLookup.Set(&lookup);
     ReportCapture capture;
     const SerializationCommandList list = Commands<CycleA>(kTransferKindWrite);
-    gManagedObjectLookup.Set(previous);
+    g_ManagedObjectLookup.Set(previous);
     // A at depth 0, 2, 4, 6, 8 keeps "depth"; "next" is followed down to depth 7.
     int depthFields = 0;
     for (const SerializationCommand& command : list)

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "Platform/Host/Bundle.h"
+#include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/System/ApplicationBundle.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/FileSystem/FileSystem.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "Platform/Host/UserDefaults.h"
+#include "Platform/Host/Foundation/UserDefaults.h"
 
 namespace platform_test
 {

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "Platform/Host/UserDefaults.h"
+#include "Platform/Host/Foundation/UserDefaults.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 #include "Runtime/Player/Platform/PlayerPrefs.h"
 #include "Runtime/Player/Platform/SystemInfo.h"

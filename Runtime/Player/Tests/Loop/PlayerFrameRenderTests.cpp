@@ -142,15 +142,15 @@ protected:
         platform.calls = rendering.calls = device.calls = &calls;
         device.SetSRGBWrite(true);
         calls.clear();
-        gPlayerPlatformHooks.Set(&platform);
-        gPlayerRenderingHooks.Set(&rendering);
+        g_PlayerPlatformHooks.Set(&platform);
+        g_PlayerRenderingHooks.Set(&rendering);
         SetGfxDevice(&device);
     }
     void TearDown() override
     {
         SetGfxDevice(nullptr);
-        gPlayerRenderingHooks.Set(nullptr);
-        gPlayerPlatformHooks.Set(nullptr);
+        g_PlayerRenderingHooks.Set(nullptr);
+        g_PlayerPlatformHooks.Set(nullptr);
         PlayerLoopTest::TearDown();
     }
 

@@ -138,7 +138,7 @@ TEST_F(PlayerLoopVisitTest, AFrameWithTwoFixedStepsVisitsTheTableInOrder)
     FillWithRecorders(0, PlayerLoopCallbacks::kFirstHookSlot);
     DueFixedSteps(2);
     PlayerLoop();
-    EXPECT_EQ(visits, ExpectedVisits(2, kSkippedWhilePlayingAndRendering));
+    EXPECT_EQ(g_Visits, ExpectedVisits(2, kSkippedWhilePlayingAndRendering));
 }
 
 TEST_F(PlayerLoopVisitTest, TheFixedGroupRunsOncePerDueStep)
@@ -158,9 +158,9 @@ TEST_F(PlayerLoopVisitTest, TheFixedGroupRunsOncePerDueStep)
         {
             DueFixedSteps(fixedSteps);
         }
-        visits.clear();
+        g_Visits.clear();
         PlayerLoop();
-        EXPECT_EQ(visits, ExpectedVisits(fixedSteps, kSkippedWhilePlayingAndRendering));
+        EXPECT_EQ(g_Visits, ExpectedVisits(fixedSteps, kSkippedWhilePlayingAndRendering));
     }
 }
 
@@ -189,9 +189,9 @@ TEST_F(PlayerLoopVisitTest, FlagsSkipExactlyTheirSlots)
         device.valid = test.deviceValid;
         FillWithRecorders(0, PlayerLoopCallbacks::kFirstHookSlot);
         DueFixedSteps(1);
-        visits.clear();
+        g_Visits.clear();
         PlayerLoop();
-        EXPECT_EQ(visits, ExpectedVisits(1, test.skipped));
+        EXPECT_EQ(g_Visits, ExpectedVisits(1, test.skipped));
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(PlayerLoopVisitTest, EmptySlotsAndHooksAreNotCalledByTheLoop)
     GetPlayerLoopCallbacks().steps[PlayerLoopSlot::BehaviourUpdate] = kRecorders[PlayerLoopSlot::BehaviourUpdate];
     DueFixedSteps(2);
     PlayerLoop();
-    EXPECT_EQ(visits, std::vector<int>{PlayerLoopSlot::BehaviourUpdate});
+    EXPECT_EQ(g_Visits, std::vector<int>{PlayerLoopSlot::BehaviourUpdate});
 }
 
 // The frame flag follows the engine's playing state, which the player keeps

@@ -22,12 +22,12 @@
 namespace loop_test
 {
 // The slots the recorders (and the tests' own steps) were called for, in order.
-inline std::vector<int> visits;
+inline std::vector<int> g_Visits;
 
 template <int Slot>
 void Record()
 {
-    visits.push_back(Slot);
+    g_Visits.push_back(Slot);
 }
 
 template <size_t... Slots>
@@ -97,7 +97,7 @@ protected:
         SetFrameRendered(false);
         SetPresentRequested(false);
         m_SavedDevice = SetGfxDevice(nullptr);
-        visits.clear();
+        g_Visits.clear();
         time = Install<TimeManager>(ManagerIndex::TimeManager);
         time->ResetTime(true);
     }

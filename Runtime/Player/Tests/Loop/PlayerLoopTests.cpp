@@ -31,7 +31,7 @@ void SetStep(int slot, PlayerLoopStep step)
 
 void RecordAndReenter()
 {
-    visits.push_back(-1);
+    g_Visits.push_back(-1);
     PlayerLoop();
 }
 
@@ -50,9 +50,9 @@ TEST_F(PlayerLoopTest, ReentryIsRefusedWithItsMessageAndTheOuterFrameGoesOn)
         EXPECT_EQ(entry.type, kLogTypeError);
     }
     // The nested calls ran nothing; the outer frame reached its last slot.
-    EXPECT_EQ(std::count(visits.begin(), visits.end(), -1), 2);
-    EXPECT_EQ(std::count(visits.begin(), visits.end(), int(PlayerLoopSlot::TimeUpdate)), 1);
-    EXPECT_EQ(visits.back(), PlayerLoopSlot::ResetStatsAfterPresent);
+    EXPECT_EQ(std::count(g_Visits.begin(), g_Visits.end(), -1), 2);
+    EXPECT_EQ(std::count(g_Visits.begin(), g_Visits.end(), int(PlayerLoopSlot::TimeUpdate)), 1);
+    EXPECT_EQ(g_Visits.back(), PlayerLoopSlot::ResetStatsAfterPresent);
     EXPECT_FALSE(IsInsidePlayerLoop());
 }
 
@@ -63,7 +63,7 @@ void Throw()
 
 void ExpectInsideLoop()
 {
-    visits.push_back(IsInsidePlayerLoop() ? 1 : 0);
+    g_Visits.push_back(IsInsidePlayerLoop() ? 1 : 0);
 }
 
 TEST_F(PlayerLoopTest, AThrowingStepEndsTheFrameAndClearsTheReentryFlag)
@@ -73,22 +73,22 @@ TEST_F(PlayerLoopTest, AThrowingStepEndsTheFrameAndClearsTheReentryFlag)
     SetStep(PlayerLoopSlot::BehaviourUpdate, &Throw);
     SetStep(PlayerLoopSlot::LateBehaviourUpdate, kRecorders[PlayerLoopSlot::LateBehaviourUpdate]);
     EXPECT_THROW(PlayerLoop(), std::runtime_error);
-    EXPECT_EQ(visits, std::vector<int>{1});
+    EXPECT_EQ(g_Visits, std::vector<int>{1});
     EXPECT_FALSE(IsInsidePlayerLoop());
 
     // The next frame runs normally: no recursion report.
     SetStep(PlayerLoopSlot::BehaviourUpdate, nullptr);
-    visits.clear();
+    g_Visits.clear();
     PlayerLoop();
-    EXPECT_EQ(visits, (std::vector<int>{1, PlayerLoopSlot::LateBehaviourUpdate}));
+    EXPECT_EQ(g_Visits, (std::vector<int>{1, PlayerLoopSlot::LateBehaviourUpdate}));
     EXPECT_TRUE(capture.Reports().empty());
 }
 
 TEST_F(PlayerLoopTest, TheFramePlayingFlagIsTheEnginesPlayingState)
 {
-    SetStep(PlayerLoopSlot::BehaviourUpdate, [] { visits.push_back(IsPlayingThisFrame() ? 1 : 0); });
+    SetStep(PlayerLoopSlot::BehaviourUpdate, [] { g_Visits.push_back(IsPlayingThisFrame() ? 1 : 0); });
     PlayerLoop();
-    EXPECT_EQ(visits, std::vector<int>{IsWorldPlaying() ? 1 : 0});
+    EXPECT_EQ(g_Visits, std::vector<int>{IsWorldPlaying() ? 1 : 0});
 }
 
 // --- hooks -------------------------------------------------------------------------------------
@@ -103,12 +103,12 @@ TEST_F(PlayerLoopTest, HooksRunInsideTheStepsThatCallThem)
     PlayerLoop();
     // 110 is called by nobody; 118 follows the end-of-frame delayed calls;
     // 96 runs between 95 and 97.
-    EXPECT_EQ(visits, (std::vector<int>{119, 117, 111, 112, 114, 113, 118, 95, 96, 97}));
+    EXPECT_EQ(g_Visits, (std::vector<int>{119, 117, 111, 112, 114, 113, 118, 95, 96, 97}));
 
     SetRenderingEnabled(false);
-    visits.clear();
+    g_Visits.clear();
     PlayerLoop();
-    EXPECT_EQ(visits, (std::vector<int>{119, 117, 111, 112, 114, 113, 95, 97}));
+    EXPECT_EQ(g_Visits, (std::vector<int>{119, 117, 111, 112, 114, 113, 95, 97}));
 }
 
 // --- present -----------------------------------------------------------------------------------
@@ -206,7 +206,7 @@ TEST_F(PlayerLoopPresentTest, WithoutADeviceTheLoopRunsAsOnAValidOne)
     PlayerLoop();
     // Presented (to nowhere) at the end of the frame; device-valid steps run.
     EXPECT_FALSE(GetFrameRendered());
-    EXPECT_EQ(visits, std::vector<int>{PlayerLoopSlot::DrawingUtilities});
+    EXPECT_EQ(g_Visits, std::vector<int>{PlayerLoopSlot::DrawingUtilities});
 }
 
 // --- the player's other steps --------------------------------------------------------------------
@@ -301,20 +301,20 @@ TEST_F(PlayerLoopTest, MainThreadJobsRunInTheFrame)
 class FinaliserRecorder final : public PlayerManagedCalls
 {
 public:
-    void RunPendingFinalizers() override { visits.push_back(-2); }
+    void RunPendingFinalizers() override { g_Visits.push_back(-2); }
 };
 
 TEST_F(PlayerLoopTest, QueuedManagedFinalisersRunOnceAFrameAfterTheUpdates)
 {
     FinaliserRecorder recorder;
-    PlayerManagedCalls* previous = gPlayerManagedCalls.Set(&recorder);
+    PlayerManagedCalls* previous = g_PlayerManagedCalls.Set(&recorder);
     InstallPlayerLoopCallbacks();
     const int update = PlayerLoopSlot::BehaviourUpdate;
     SetStep(update, kRecorders[update]);
     for (int frame = 0; frame < 2; ++frame)
         PlayerLoop();
-    gPlayerManagedCalls.Set(previous);
-    EXPECT_EQ(visits, (std::vector<int>{update, -2, update, -2}));
+    g_PlayerManagedCalls.Set(previous);
+    EXPECT_EQ(g_Visits, (std::vector<int>{update, -2, update, -2}));
 }
 
 // --- installation ------------------------------------------------------------------------------

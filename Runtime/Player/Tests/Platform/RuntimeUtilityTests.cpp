@@ -135,7 +135,7 @@ protected:
     void TearDown() override
     {
         GetGlobalCallbacks().graphicsDeviceEvent.Unregister(&plugins::EngineListener);
-        gPluginRenderDevice.Set(nullptr);
+        g_PluginRenderDevice.Set(nullptr);
         ClearPlugins();
     }
 };
@@ -157,7 +157,7 @@ TEST_F(PluginCallbackTest, PluginsReceiveEventsInListOrder)
     RegisterPlugin(&withDevice);
     RegisterPlugin(&withEffects);
     plugins::Device device;
-    gPluginRenderDevice.Set(&device);
+    g_PluginRenderDevice.Set(&device);
 
     NotifyGraphicsDeviceEvent(nullptr, 11, kGfxDeviceEventInitialize);
     IssuePluginRenderEvent(7);

@@ -66,7 +66,7 @@ protected:
         PlayerDataTest::SetUp();
         GetBuiltinType(BuiltinType::RenderSettings)->factory =
             &ProduceObject<LevelManagerStandIn<BuiltinType::RenderSettings>>;
-        m_PreviousCalls = gPlayerManagedCalls.Set(&managed);
+        m_PreviousCalls = g_PlayerManagedCalls.Set(&managed);
         SetSceneRootsProvider(&GetSceneManager());
         build = static_cast<BuildSettings*>(
             Object::Produce(TypeOf<BuildSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
@@ -78,7 +78,7 @@ protected:
     {
         DestroyPreloadManager();
         DestroySceneManager();
-        gPlayerManagedCalls.Set(m_PreviousCalls);
+        g_PlayerManagedCalls.Set(m_PreviousCalls);
         PlayerDataTest::TearDown();
     }
 

@@ -46,7 +46,7 @@ protected:
     void SetUp() override
     {
         PlayerTest::SetUp();
-        m_Previous = gPlayerManagedCalls.Set(&managed);
+        m_Previous = g_PlayerManagedCalls.Set(&managed);
         manager = Install<RuntimeInitializeOnLoadManager>(ManagerIndex::RuntimeInitializeOnLoadManager);
         // Two assemblies, the global and one named namespace, three classes
         // with one method each, and a fourth method on the first class.
@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        gPlayerManagedCalls.Set(m_Previous);
+        g_PlayerManagedCalls.Set(m_Previous);
         PlayerTest::TearDown();
     }
 
@@ -149,7 +149,7 @@ TEST_F(RuntimeInitializeOnLoadTest, IndicesOutOfTheirTablesAreReportedAndSkipped
 
 TEST_F(RuntimeInitializeOnLoadTest, WithoutTheScriptingBridgeNothingRuns)
 {
-    gPlayerManagedCalls.Set(nullptr);
+    g_PlayerManagedCalls.Set(nullptr);
     manager->m_BeforeMethodExecutionOrders = {0};
     manager->ExecuteInitializeOnLoad(RuntimeInitializeOnLoadManager::Phase::BeforeSceneLoad);
     EXPECT_TRUE(managed.calls.empty());

@@ -84,13 +84,13 @@ protected:
     {
         PlayerTest::SetUp();
         g_HasPreference = false;
-        m_PreviousPreference = gReadIntPreference.Set(&ReadPreference);
-        m_PreviousTargets = gQualityLevelTargets.Set(&m_Targets);
+        m_PreviousPreference = g_ReadIntPreference.Set(&ReadPreference);
+        m_PreviousTargets = g_QualityLevelTargets.Set(&m_Targets);
     }
     void TearDown() override
     {
-        gQualityLevelTargets.Set(m_PreviousTargets);
-        gReadIntPreference.Set(m_PreviousPreference);
+        g_QualityLevelTargets.Set(m_PreviousTargets);
+        g_ReadIntPreference.Set(m_PreviousPreference);
         PlayerTest::TearDown();
     }
 

@@ -60,11 +60,11 @@ protected:
         g_Watched.clear();
         GetGlobalCallbacks().beforeDestroyAllObjects.Register(&BeforeDestroy);
         GetGlobalCallbacks().afterDestroyingObjects.Register(&AfterDestroying);
-        m_PreviousManagedCalls = gPlayerManagedCalls.Set(&m_Recorder);
+        m_PreviousManagedCalls = g_PlayerManagedCalls.Set(&m_Recorder);
     }
     void TearDown() override
     {
-        gPlayerManagedCalls.Set(m_PreviousManagedCalls);
+        g_PlayerManagedCalls.Set(m_PreviousManagedCalls);
         GetGlobalCallbacks().afterDestroyingObjects.Unregister(&AfterDestroying);
         GetGlobalCallbacks().beforeDestroyAllObjects.Unregister(&BeforeDestroy);
         PlayerDataTest::TearDown();

@@ -1,0 +1,77 @@
+#include "Platform/Host/Foundation/Bundle.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Platform/Host/Log.h"
+#include "Platform/System/ApplicationBundle.h"
+
+namespace host
+{
+
+Bundle& Bundle::Main()
+{
+    static Bundle bundle;
+    return bundle;
+}
+
+std::string Bundle::GetPath() const
+{
+    return GetBundlePath();
+}
+
+const Value& Bundle::GetInfoDictionary()
+{
+    if (m_Loaded)
+        return m_Info;
+    m_Loaded = true;
+    m_Info = Value::Dictionary();
+    const std::string path = GetPath() + "/Info.json";
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return m_Info;
+    std::ostringstream text;
+    text << file.rdbuf();
+    Value parsed;
+    std::string error;
+    if (!ParseJsonValue(text.str(), parsed, error))
+        Log("host: %s is not valid JSON: %s", path.c_str(), error.c_str());
+    else if (parsed.GetKind() != Value::Kind::Dictionary)
+        Log("host: %s must hold a JSON object", path.c_str());
+    else
+        m_Info = std::move(parsed);
+    return m_Info;
+}
+
+const Value* Bundle::GetInfo(const std::string& key)
+{
+    return GetInfoDictionary().Find(key);
+}
+
+std::string Bundle::GetIdentifier()
+{
+    const Value* identifier = GetInfo("CFBundleIdentifier");
+    return identifier != nullptr && identifier->GetKind() == Value::Kind::Text ? identifier->AsText() : "";
+}
+
+std::string Bundle::PathForResource(const std::string& name, const std::string& type) const
+{
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
+        type.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        return "";
+    const std::string path = GetPath() + "/" + name + (type.empty() ? "" : "." + type);
+    struct stat info
+    {
+    };
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : "";
+}
+
+void Bundle::ReloadInfo()
+{
+    m_Loaded = false;
+    m_Info = Value();
+}
+
+}  // namespace host

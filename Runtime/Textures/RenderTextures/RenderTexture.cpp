@@ -1,0 +1,901 @@
+#include "Runtime/Textures/RenderTextures/RenderTexture.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Textures/RenderTextures/RenderTextureCameraServices.h"
+#include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
+
+OMBRA_BIND_OBJECT_CLASS(RenderTexture, nullptr, nullptr, nullptr);
+OMBRA_INSTANTIATE_TRANSFER(RenderTexture);
+
+InstalledSlot<RenderTextureCameraServices> g_RenderTextureCameraServices;
+
+namespace
+{
+// Surface -> owning texture, for every surface of a created texture.
+std::unordered_map<const RenderSurfaceBase*, RenderTexture*>& OwnerMap()
+{
+    static std::unordered_map<const RenderSurfaceBase*, RenderTexture*> map;
+    return map;
+}
+
+// Head of the list of every awake render texture (newest first).
+RenderTexture* s_ListHead = nullptr;
+
+bool IsDepthFormat(int format)
+{
+    return format == static_cast<int>(RenderTextureFormat::Depth) ||
+           format == static_cast<int>(RenderTextureFormat::ShadowMap);
+}
+
+RenderTextureCameraServices* CameraServices()
+{
+    return g_RenderTextureCameraServices.Get();
+}
+
+void ReportForTexture(const RenderTexture& texture, const char* message)
+{
+    ReportFormat(kModeError, texture.GetInstanceID(), "%s", message);
+}
+}  // namespace
+
+// --- memory -------------------------------------------------------------------------------
+
+int64_t GetRenderTextureMemorySize(int width, int height, int volumeDepth, int colorFormat, int depthFormat,
+                                   int dimension, bool mipMap)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    int64_t colorBytes = GetBytesFromRenderTextureFormat(static_cast<RenderTextureFormat>(colorFormat));
+    if ((colorFormat == static_cast<int>(RenderTextureFormat::Depth) && caps.hasDepthStencilTextures) ||
+        (colorFormat == static_cast<int>(RenderTextureFormat::ShadowMap) && caps.hasShadowMapTextures))
+        colorBytes = 0;
+    // Unsigned arithmetic: sizes read from a hostile file may be huge, and
+    // the memory figure must then be wrong rather than undefined.
+    uint64_t color = uint64_t(int64_t(width)) * uint64_t(int64_t(height)) * uint64_t(colorBytes);
+    if (dimension == kTexDim3D || dimension == kTexDim2DArray || dimension == kTexDimCubeArray)
+        color *= uint64_t(int64_t(volumeDepth));
+    else if (dimension == kTexDimCUBE)
+        color *= 6;
+    if (mipMap && caps.hasMipmappedRenderTextures)
+        color += color / 3;
+    const uint64_t depth = uint64_t(int64_t(width)) * uint64_t(int64_t(height)) *
+                           uint64_t(GetBytesFromDepthBufferFormat(static_cast<DepthBufferFormat>(depthFormat)));
+    return int64_t(color + depth);
+}
+
+// --- construction ----------------------------------------------------------------------------
+
+RenderTexture::RenderTexture(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode)
+{
+    if (GfxDevice* device = GetUncheckedRealGfxDevice())
+        m_SecondaryTexID = device->CreateTextureID();
+    m_TextureSettings.m_WrapMode = kTexWrapClamp;
+}
+
+RenderTexture::~RenderTexture()
+{
+    UnlinkFromList();
+    if (m_SecondaryTexID != 0)
+    {
+        UnregisterTextureID(m_SecondaryTexID);
+        if (GfxDevice* device = GetUncheckedRealGfxDevice())
+            device->FreeTextureID(m_SecondaryTexID);
+    }
+}
+
+void RenderTexture::AwakeFromLoad(int awakeMode)
+{
+    Super::AwakeFromLoad(awakeMode);
+    m_Desc.width = std::max(m_Desc.width, 1);
+    m_Desc.height = std::max(m_Desc.height, 1);
+    m_Desc.volumeDepth = std::max(m_Desc.volumeDepth, 1);
+    m_Desc.antiAliasing = std::clamp(m_Desc.antiAliasing, 1, 8);
+    if (IsDepthFormat(m_Desc.colorFormat))
+        m_Desc.flags &= ~uint32_t(kRTFlagMipMap);
+    if (m_Desc.dimension == kTexDimCUBE)
+        m_Desc.height = m_Desc.width;
+    if ((!IsPowerOfTwoSize(m_Desc.width) || !IsPowerOfTwoSize(m_Desc.height)) &&
+        m_TextureSettings.m_WrapMode == kTexWrapRepeat)
+        m_TextureSettings.m_WrapMode = kTexWrapClamp;
+    if (IsDepthFormat(m_Desc.colorFormat))
+        m_TextureSettings.m_WrapMode = kTexWrapClamp;
+    UnlinkFromList();
+    LinkIntoList();
+    UpdateTexelSizeAndMipCount((m_Desc.flags & kRTFlagMipMap) != 0);
+}
+
+std::size_t RenderTexture::GetRuntimeMemorySize() const
+{
+    return std::size_t(uint64_t(GetRenderTextureMemorySize(m_Desc.width, m_Desc.height, m_Desc.volumeDepth,
+                                                           m_Desc.colorFormat, m_Desc.depthFormat, m_Desc.dimension,
+                                                           (m_Desc.flags & kRTFlagMipMap) != 0)) *
+                       uint64_t(int64_t(m_Desc.antiAliasing)));
+}
+
+void RenderTexture::ReleaseDeviceResources()
+{
+    Release();
+    if (RenderTextureCameraServices* cameras = CameraServices())
+        cameras->ForgetTargetTexture(this);
+    UnlinkFromList();
+    UnregisterTextureID(m_SecondaryTexID);
+    Super::ReleaseDeviceResources();
+}
+
+bool RenderTexture::IsDepthTexture() const
+{
+    return IsDepthFormat(m_Desc.colorFormat);
+}
+
+int RenderTexture::GetSliceCount() const
+{
+    switch (m_Desc.dimension)
+    {
+    case kTexDim3D:
+    case kTexDim2DArray:
+    case kTexDimCubeArray: return m_Desc.volumeDepth;
+    case kTexDimCUBE: return 6;
+    default: return 1;
+    }
+}
+
+void RenderTexture::LinkIntoList()
+{
+    m_ListPrevious = nullptr;
+    m_ListNext = s_ListHead;
+    if (s_ListHead != nullptr)
+        s_ListHead->m_ListPrevious = this;
+    s_ListHead = this;
+    m_InList = true;
+}
+
+void RenderTexture::UnlinkFromList()
+{
+    if (!m_InList)
+        return;
+    if (m_ListPrevious != nullptr)
+        m_ListPrevious->m_ListNext = m_ListNext;
+    else
+        s_ListHead = m_ListNext;
+    if (m_ListNext != nullptr)
+        m_ListNext->m_ListPrevious = m_ListPrevious;
+    m_ListPrevious = m_ListNext = nullptr;
+    m_InList = false;
+}
+
+void RenderTexture::UpdateTexelSizeAndMipCount(bool mipMaps)
+{
+    SetMipCount(1);
+    if (m_Desc.width == 0 || m_Desc.height == 0)
+        return;
+    SetTexelSize(1.0f / float(m_Desc.width), 1.0f / float(m_Desc.height));
+    if (mipMaps)
+        SetMipCount(CalculateMipMapCount3D(m_Desc.width, m_Desc.height, 1));
+}
+
+// --- descriptor ------------------------------------------------------------------------------
+
+bool RenderTexture::ReportIfCreated(const char* message) const
+{
+    if (!IsCreated())
+        return false;
+    ReportForTexture(*this, message);
+    return true;
+}
+
+// Whether the texture gets mip maps (the flag and what the device can do).
+static bool ComputeMipSupport(const RenderTextureDesc& desc, const GraphicsCaps& caps)
+{
+    if ((desc.flags & kRTFlagMipMap) == 0 || !caps.hasMipmappedRenderTextures)
+        return false;
+    if (desc.dimension == kTexDim3D && !caps.hasRenderTo3DMips)
+        return false;
+    if ((!IsPowerOfTwoSize(desc.width) || !IsPowerOfTwoSize(desc.height)) && caps.npotRenderTextureSupport < 2)
+        return false;
+    return true;
+}
+
+void RenderTexture::SetWidth(int width)
+{
+    if (ReportIfCreated("Setting width of already created render texture is not supported!"))
+        return;
+    m_Desc.width = width;
+    UpdateTexelSizeAndMipCount(ComputeMipSupport(m_Desc, GetGraphicsCaps()));
+}
+
+void RenderTexture::SetHeight(int height)
+{
+    if (ReportIfCreated("Setting height of already created render texture is not supported!"))
+        return;
+    m_Desc.height = height;
+    UpdateTexelSizeAndMipCount(ComputeMipSupport(m_Desc, GetGraphicsCaps()));
+}
+
+void RenderTexture::SetAntiAliasing(int samples)
+{
+    if (samples != 1 && samples != 2 && samples != 4 && samples != 8)
+    {
+        ReportForTexture(*this, "Invalid antiAliasing value (must be 1, 2, 4 or 8)");
+        return;
+    }
+    if (samples != m_Desc.antiAliasing &&
+        ReportIfCreated("Setting anti-aliasing of already created render texture is not supported!"))
+        return;
+    m_Desc.antiAliasing = samples;
+}
+
+void RenderTexture::SetVolumeDepth(int depth)
+{
+    if (depth != m_Desc.volumeDepth &&
+        ReportIfCreated("Setting volume depth of already created render texture is not supported!"))
+        return;
+    m_Desc.volumeDepth = depth;
+}
+
+void RenderTexture::SetColorFormat(int format)
+{
+    if (format == static_cast<int>(RenderTextureFormat::Default))
+        if (GfxDevice* device = GetUncheckedGfxDevice())
+            format = device->GetDefaultRenderTextureFormat();
+    if (!IsValidRenderTextureFormat(format))
+    {
+        ReportFormat(kModeError, 0, "Invalid RenderTextureFormat!");
+        return;
+    }
+    if (ReportIfCreated("Setting color format of already created render texture is not supported!"))
+        return;
+    m_Desc.colorFormat = format;
+    if (IsDepthFormat(format) || (m_Desc.flags & kRTFlagNoAniso) != 0)
+        m_TextureSettings.m_Aniso = 0;
+}
+
+void RenderTexture::SetDepthFormat(int format)
+{
+    if (format < 0 || format > static_cast<int>(DepthBufferFormat::Depth24))
+    {
+        ReportFormat(kModeError, 0, "Invalid DepthBufferFormat!");
+        return;
+    }
+    if (format != m_Desc.depthFormat &&
+        ReportIfCreated("Setting depth format of already created render texture is not supported!"))
+        return;
+    m_Desc.depthFormat = format;
+}
+
+void RenderTexture::SetMipMap(bool mipMap)
+{
+    if (ReportIfCreated("Setting mipmap mode of already created render texture is not supported!"))
+        return;
+    SetDescFlag(kRTFlagMipMap, mipMap);
+    UpdateTexelSizeAndMipCount(ComputeMipSupport(m_Desc, GetGraphicsCaps()));
+}
+
+void RenderTexture::SetGenerateMips(bool generate)
+{
+    if (generate != ((m_Desc.flags & kRTFlagGenerateMips) != 0) &&
+        ReportIfCreated("Setting mipmap generation of already created render texture is not supported!"))
+        return;
+    SetDescFlag(kRTFlagGenerateMips, generate);
+}
+
+void RenderTexture::SetSRGBReadWrite(bool sRGB)
+{
+    bool effective = sRGB && GetActiveColorSpace() == 1;
+    if (effective)
+        if (GfxDevice* device = GetUncheckedGfxDevice())
+            effective = m_Desc.colorFormat != device->GetDefaultHDRRenderTextureFormat();
+    if (effective != GetSRGBReadWrite() &&
+        ReportIfCreated("Setting sRGB mode of already created render texture is not supported!"))
+        return;
+    SetDescFlag(kRTFlagSRGB, effective);
+}
+
+void RenderTexture::SetDimension(int dimension)
+{
+    if (dimension < kTexDim2D || dimension > kTexDimCubeArray)
+    {
+        ReportFormat(kModeError, GetInstanceID(),
+                     "Setting unsupported RenderTexture dimension %d (only 2D, Cube, 3D, 2DArray, CubeArray are "
+                     "supported)",
+                     dimension);
+        return;
+    }
+    if (dimension != m_Desc.dimension &&
+        ReportIfCreated("Setting dimension of already created render texture is not supported!"))
+        return;
+    m_Desc.dimension = dimension;
+}
+
+void RenderTexture::SetShadowSamplingMode(int mode)
+{
+    if (mode == m_Desc.shadowSamplingMode || m_Desc.colorFormat != static_cast<int>(RenderTextureFormat::ShadowMap))
+        return;
+    m_Desc.shadowSamplingMode = mode;
+    ApplySettings();
+}
+
+void RenderTexture::SetDescFlag(uint32_t flag, bool set)
+{
+    if (set)
+        m_Desc.flags |= flag;
+    else
+        m_Desc.flags &= ~flag;
+}
+
+void RenderTexture::SetRenderTextureDesc(const RenderTextureDesc& desc)
+{
+    if (ReportIfCreated("Setting render texture desc of already created render texture is not supported!"))
+        return;
+    m_Desc = desc;
+    SetWidth(desc.width);
+    SetHeight(desc.height);
+    SetColorFormat(desc.colorFormat);
+    SetDepthFormat(desc.depthFormat);
+    SetMipMap((desc.flags & kRTFlagMipMap) != 0);
+    SetSRGBReadWrite((desc.flags & kRTFlagSRGB) != 0);
+    SetAntiAliasing(desc.antiAliasing);
+    SetShadowSamplingMode(desc.shadowSamplingMode);
+    SetDimension(desc.dimension);
+}
+
+// --- creation --------------------------------------------------------------------------------
+
+bool RenderTexture::Create(RenderSurfaceBase* nativeColor, RenderSurfaceBase* nativeDepth)
+{
+    ASSERT_MAIN_THREAD();
+    if (IsCreated())
+        return true;
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return false;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    DestroySurfaces();
+
+    RenderTextureDesc& d = m_Desc;
+    if (d.width <= 0 || d.height <= 0)
+    {
+        ReportForTexture(*this, "RenderTexture.Create failed: width & height must be larger than 0");
+        return false;
+    }
+    if (d.dimension == kTexDimCUBE &&
+        (!IsPowerOfTwoSize(d.width) || !IsPowerOfTwoSize(d.height) || d.width != d.height))
+    {
+        ReportForTexture(*this,
+                         "RenderTexture.Create failed: cube maps must be power of two and width must match height");
+        return false;
+    }
+    if (!device->IsRenderTargetSizeSupported(d.width, d.height))
+    {
+        if (!IsPowerOfTwoSize(d.width) || !IsPowerOfTwoSize(d.height))
+        {
+            ReportForTexture(*this, "RenderTexture.Create failed: requested size is too large.");
+            return false;
+        }
+        if (caps.maxRenderTextureSize < 4)
+        {
+            ReportFormat(kModeError, GetInstanceID(),
+                         "RenderTexture.Create failed: maxRenderTextureSize(%d) is too small",
+                         caps.maxRenderTextureSize);
+            return false;
+        }
+        // Halving reaches 4 x 4, which a maximum of at least 4 supports, so this ends.
+        while (!device->IsRenderTargetSizeSupported(d.width, d.height) && (d.width > 4 || d.height > 4))
+        {
+            d.width = std::max(d.width / 2, 4);
+            d.height = std::max(d.height / 2, 4);
+        }
+    }
+    if (!caps.SupportsRenderTextureFormat(d.colorFormat))
+    {
+        ReportFormat(kModeError, GetInstanceID(), "RenderTexture.Create failed: format unsupported - %d.",
+                     d.colorFormat);
+        return false;
+    }
+    if ((d.flags & kRTFlagRandomWrite) != 0 && (d.colorFormat < 0 || d.colorFormat >= kRenderTextureFormatCount ||
+                                                !caps.supportsRandomWriteFormat[d.colorFormat]))
+    {
+        ReportFormat(kModeError, GetInstanceID(),
+                     "RenderTexture.Create failed: format unsupported for random writes - %d.", d.colorFormat);
+        return false;
+    }
+    const bool pot = IsPowerOfTwoSize(d.width) && IsPowerOfTwoSize(d.height);
+    if (!pot && caps.npotRenderTextureSupport == 0)
+    {
+        ReportForTexture(*this, "RenderTexture.Create failed: non-power-of-two sizes not supported.");
+        return false;
+    }
+    if (d.dimension == kTexDimCUBE && IsDepthFormat(d.colorFormat))
+    {
+        ReportForTexture(*this, "RenderTexture.Create failed: cubemap not supported.");
+        return false;
+    }
+    if (d.dimension == kTexDim3D &&
+        !(caps.has3DTextures && (caps.has3DRenderTextures || (d.flags & kRTFlagRandomWrite) != 0)))
+    {
+        ReportForTexture(*this, "RenderTexture.Create failed: volume texture not supported.");
+        return false;
+    }
+    if (d.dimension == kTexDim2DArray && !caps.has2DArrayTextures)
+    {
+        ReportForTexture(*this, "RenderTexture.Create failed: 2DArray textures are not supported.");
+        return false;
+    }
+    if (d.dimension == kTexDimCubeArray && !caps.hasCubemapArrays)
+    {
+        ReportForTexture(*this, "RenderTexture.Create failed: CubeArray textures are not supported.");
+        return false;
+    }
+
+    const bool depthColor =
+        (d.colorFormat == static_cast<int>(RenderTextureFormat::Depth) && caps.hasDepthStencilTextures) ||
+        (d.colorFormat == static_cast<int>(RenderTextureFormat::ShadowMap) && caps.hasShadowMapTextures);
+    if (depthColor && d.depthFormat == static_cast<int>(DepthBufferFormat::None))
+    {
+        ReportFormat(kModeWarning, GetInstanceID(),
+                     "RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. Changing "
+                     "to a 16 bit depth buffer.");
+        d.depthFormat = static_cast<int>(DepthBufferFormat::Depth16);
+    }
+    bool mipMaps = ComputeMipSupport(d, caps);
+
+    int format = d.colorFormat;
+    if (format == static_cast<int>(RenderTextureFormat::Default))
+        format = device->GetDefaultRenderTextureFormat();
+    else if (format == static_cast<int>(RenderTextureFormat::DefaultHDR))
+        format = device->GetDefaultHDRRenderTextureFormat();
+
+    // Sample count: the largest of the request, its halves, that the colour
+    // and the depth format both support.
+    int samples = 1;
+    const int requested = std::clamp(d.antiAliasing, 1, 8);
+    const bool msaaPossible =
+        caps.hasMultisampledRenderTextures &&
+        (d.dimension == kTexDim2D || (d.dimension == kTexDim2DArray && caps.hasMultisampled2DArrayTextures));
+    if (msaaPossible && requested >= 2 && format >= 0 && format < kRenderTextureFormatCount && d.depthFormat >= 0 &&
+        d.depthFormat < kGraphicsCapsDepthFormatCount)
+    {
+        const uint32_t colorMask = (d.flags & kRTFlagSRGB) != 0 ? caps.supportedMSAASampleCountsSRGB[format]
+                                                                : caps.supportedMSAASampleCounts[format];
+        const uint32_t depthMask = caps.supportedDepthMSAASampleCounts[d.depthFormat];
+        for (int tried = requested;; tried /= 2)
+        {
+            if ((colorMask & depthMask & (1u << tried)) != 0)
+            {
+                samples = tried;
+                break;
+            }
+            if (tried <= 3)
+                break;
+        }
+    }
+    const bool multisampled = samples > 1;
+    if (multisampled)
+        mipMaps = false;
+    const bool sampleMultisampled = caps.hasSampleMultisampledTextures;
+
+    TextureID colorID = 0;
+    TextureID resolveID = 0;
+    TextureID depthID = 0;
+    m_DepthTextureBound = false;
+    if (depthColor)
+        depthID = multisampled ? 0 : m_TexID;
+    else
+    {
+        if (multisampled && !sampleMultisampled)
+            resolveID = m_TexID;
+        else
+            colorID = m_TexID;
+        const bool bindDepth =
+            d.depthFormat != 0 && caps.hasDepthTextures &&
+            ((d.dimension == kTexDim2D && !multisampled) ||
+             (d.dimension == kTexDim2DArray && (!multisampled || (sampleMultisampled && d.depthBindMode != 0))));
+        if (bindDepth)
+        {
+            depthID = m_SecondaryTexID;
+            m_DepthTextureBound = true;
+        }
+    }
+
+    int colorFlags = 0;
+    if (mipMaps)
+        colorFlags |= kRTSurfaceMipmap;
+    if ((d.flags & kRTFlagSRGB) != 0)
+        colorFlags |= kRTSurfaceSRGB;
+    if ((d.flags & kRTFlagRandomWrite) != 0)
+        colorFlags |= kRTSurfaceRandomWrite;
+    if ((d.flags & kRTFlagGenerateMips) != 0)
+        colorFlags |= kRTSurfaceAutoGenMips;
+    if (IsDepthFormat(d.colorFormat))
+        colorFlags |= kRTSurfaceNoGPUObject;
+    if (m_Multiview)
+        colorFlags |= kRTSurfaceMultiview;
+    if (nativeColor != nullptr)
+        m_ColorSurface = nativeColor;
+    else
+        m_ColorSurface = device
+                             ->CreateRenderColorSurface(colorID, d.width, d.height, samples, d.volumeDepth, d.dimension,
+                                                        format, colorFlags)
+                             .object;
+
+    if (multisampled && !sampleMultisampled && (d.flags & kRTFlagNoResolve) == 0)
+        m_ResolveSurface = device
+                               ->CreateRenderColorSurface(resolveID, d.width, d.height, 1, d.volumeDepth, d.dimension,
+                                                          format, colorFlags)
+                               .object;
+
+    int depthFlags = 0;
+    if (d.colorFormat == static_cast<int>(RenderTextureFormat::ShadowMap))
+    {
+        depthFlags |= kRTSurfaceShadowMap;
+        d.shadowSamplingMode = 0;
+    }
+    if ((d.flags & kRTFlagDepthSurfaceFlag) != 0)
+        depthFlags |= kRTSurfaceDepthFlag;
+    if (d.depthFormat == 0)
+        depthFlags |= kRTSurfaceNoGPUObject | kRTSurfaceNoDepthBuffer;
+    if (nativeDepth != nullptr)
+        m_DepthSurface = nativeDepth;
+    else
+        m_DepthSurface = device
+                             ->CreateRenderDepthSurface(depthID, d.width, d.height, samples, d.volumeDepth, d.dimension,
+                                                        d.depthFormat, depthFlags)
+                             .object;
+
+    if (m_ColorSurface == nullptr || m_DepthSurface == nullptr)
+    {
+        ReportForTexture(*this, "RenderTexture.Create failed");
+        // Not registered yet: destroy directly.
+        RenderSurfaceHandle color(m_ColorSurface), resolve(m_ResolveSurface), depth(m_DepthSurface);
+        device->DestroyRenderSurface(color);
+        device->DestroyRenderSurface(resolve);
+        device->DestroyRenderSurface(depth);
+        m_ColorSurface = m_ResolveSurface = m_DepthSurface = nullptr;
+        m_DepthTextureBound = false;
+        return false;
+    }
+
+    m_MemorySize = int64_t(GetRuntimeMemorySize());
+    device->GetFrameStats().m_RenderTextureBytes += m_MemorySize;
+    RegisterTextureID(m_TexID, this);
+    if (m_DepthTextureBound)
+        RegisterTextureID(m_SecondaryTexID, this);
+    device->SetRenderSurfaceName(m_ColorSurface, GetName());
+    device->SetRenderSurfaceName(m_DepthSurface, GetName());
+    OwnerMap()[m_ColorSurface] = this;
+    OwnerMap()[m_DepthSurface] = this;
+    SetColorSpaceNoApply((d.flags & kRTFlagSRGB) != 0 ? 1 : 0);
+    UpdateTexelSizeAndMipCount(mipMaps);
+    ApplySettings();
+    return true;
+}
+
+void RenderTexture::DestroySurfaces()
+{
+    if (!IsCreated())
+        return;
+    OwnerMap().erase(m_ColorSurface);
+    OwnerMap().erase(m_DepthSurface);
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device != nullptr)
+        device->GetFrameStats().m_RenderTextureBytes -= m_MemorySize;
+    m_MemorySize = 0;
+    RenderTextureCameraServices* cameras = CameraServices();
+    for (RenderSurfaceBase** surface : {&m_ColorSurface, &m_ResolveSurface, &m_DepthSurface})
+    {
+        if (*surface == nullptr)
+            continue;
+        if (cameras != nullptr)
+            cameras->ForgetRenderSurface(*surface);
+        if (device != nullptr)
+        {
+            RenderSurfaceHandle handle(*surface);
+            device->DestroyRenderSurface(handle);
+        }
+        *surface = nullptr;
+    }
+    m_DepthTextureBound = false;
+}
+
+void RenderTexture::Release()
+{
+    if (IsCreated() && GetActive(0) == this)
+    {
+        ReportForTexture(*this, "Releasing render texture that is set to be RenderTexture.active!");
+        SetActive(nullptr);
+    }
+    DestroySurfaces();
+}
+
+void RenderTexture::ReleaseAll()
+{
+    SetActive(nullptr);
+    for (RenderTexture* texture = s_ListHead; texture != nullptr; texture = texture->m_ListNext)
+        texture->Release();
+}
+
+void RenderTexture::ClearOwnerMap()
+{
+    OwnerMap().clear();
+}
+
+RenderTexture* RenderTexture::FindOwner(const RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return nullptr;
+    const auto found = OwnerMap().find(surface);
+    return found != OwnerMap().end() ? found->second : nullptr;
+}
+
+void RenderTexture::ApplySettings()
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (IsDepthFormat(m_Desc.colorFormat) || m_DepthTextureBound || (m_Desc.flags & kRTFlagNoAniso) != 0)
+        m_TextureSettings.m_Aniso = 0;
+    m_TextureSettings.ClampForRenderTextureFormat(caps, static_cast<RenderTextureFormat>(m_Desc.colorFormat));
+    const bool npot = !(IsPowerOfTwoSize(m_Desc.width) && IsPowerOfTwoSize(m_Desc.height));
+    const int colorSpace = GetActiveTextureColorSpace();
+    m_TextureSettings.Apply(*device, caps, m_TexID, m_Desc.dimension, HasMipMap(), colorSpace,
+                            m_Desc.shadowSamplingMode, npot);
+    if (m_DepthTextureBound)
+        m_TextureSettings.Apply(*device, caps, m_SecondaryTexID, m_Desc.dimension, HasMipMap(), colorSpace,
+                                m_Desc.shadowSamplingMode, npot);
+}
+
+// --- contents --------------------------------------------------------------------------------
+
+void RenderTexture::DiscardContents(RenderTexture* texture, bool color, bool depth)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    RenderSurfaceHandle colorSurface, resolveSurface, depthSurface;
+    if (texture != nullptr)
+    {
+        if (!texture->IsCreated())
+            return;
+        colorSurface = RenderSurfaceHandle(texture->m_ColorSurface);
+        resolveSurface = RenderSurfaceHandle(texture->m_ResolveSurface);
+        depthSurface = RenderSurfaceHandle(texture->m_DepthSurface);
+    }
+    else
+    {
+        colorSurface = device->GetBackBufferColorSurface();
+        depthSurface = device->GetBackBufferDepthSurface();
+    }
+    if (color)
+    {
+        if (colorSurface.IsValid())
+            device->DiscardContents(colorSurface);
+        if (resolveSurface.IsValid())
+            device->DiscardContents(resolveSurface);
+    }
+    if (depth && depthSurface.IsValid())
+        device->DiscardContents(depthSurface);
+}
+
+void RenderTexture::ResolveAntiAliasedSurface()
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device != nullptr && m_ResolveSurface != nullptr)
+        device->ResolveColorSurface(RenderSurfaceHandle(m_ColorSurface), RenderSurfaceHandle(m_ResolveSurface));
+}
+
+void RenderTexture::ResolveInto(RenderTexture& other)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device != nullptr && other.m_ColorSurface != nullptr && m_ColorSurface != nullptr)
+        device->ResolveColorSurface(RenderSurfaceHandle(m_ColorSurface), RenderSurfaceHandle(other.m_ColorSurface));
+}
+
+void RenderTexture::ClampRect(int& x, int& y, int& width, int& height) const
+{
+    if (x < 0)
+    {
+        width += x;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        height += y;
+        y = 0;
+    }
+    width = std::min(width, m_Desc.width);
+    height = std::min(height, m_Desc.height);
+}
+
+void RenderTexture::GrabPixels(int x, int y, int width, int height)
+{
+    if (!Create())
+        return;
+    GfxDevice* device = GetUncheckedGfxDevice();
+    RenderSurfaceBase* source = m_Desc.antiAliasing < 2 ? m_ColorSurface : m_ResolveSurface;
+    if (device == nullptr || source == nullptr)
+        return;
+    ClampRect(x, y, width, height);
+    device->GrabIntoTexture(RenderSurfaceHandle(source), RenderSurfaceHandle(m_DepthSurface), x, y, width, height);
+}
+
+void RenderTexture::SetFlipped(bool flipped)
+{
+    if (GetGraphicsCaps().hasTopLeftTextureOrigin)
+        return;
+    const float height = std::abs(m_TexelSizeY);
+    m_TexelSizeY = flipped ? -height : height;
+}
+
+// --- activation ------------------------------------------------------------------------------
+
+bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, int flags)
+{
+    if (texture != nullptr)
+    {
+        texture->Create();
+        if (!texture->IsCreated())
+            texture = nullptr;
+    }
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    if (texture != nullptr)
+    {
+        color = texture->m_ColorSurface;
+        depth = texture->m_DepthSurface;
+        if (!texture->HasMipMap())
+            mipLevel = 0;
+    }
+    else if (GfxDevice* device = GetUncheckedGfxDevice())
+    {
+        color = device->GetBackBufferColorSurface().object;
+        depth = device->GetBackBufferDepthSurface().object;
+        mipLevel = 0;
+    }
+    return SetActiveSurfaces(1, &color, depth, texture, mipLevel, cubeFace, depthSlice, flags);
+}
+
+bool RenderTexture::SetActiveSurfaces(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                                      RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, int flags)
+{
+    ASSERT_MAIN_THREAD();
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return true;
+    count = std::clamp(count, 1, kMaxColorRenderTargets);
+
+    RenderTargetSetup setup;
+    setup.colorCount = count;
+    for (int i = 0; i < count; ++i)
+    {
+        RenderSurfaceBase* surface = colors != nullptr ? colors[i] : nullptr;
+        if (surface == nullptr)
+            surface = device->GetBackBufferColorSurface().object;
+        setup.color[i] = surface;
+        if (surface != nullptr)
+        {
+            setup.colorLoadAction[i] = (flags & kActivateColorDontCare) != 0 ? 2 : surface->loadAction;
+            setup.colorStoreAction[i] = surface->storeAction;
+            surface->loadAction = surface->storeAction = 0;
+        }
+    }
+    if (depth == nullptr)
+        depth = device->GetBackBufferDepthSurface().object;
+    setup.depth = depth;
+    if (depth != nullptr)
+    {
+        setup.depthLoadAction = (flags & kActivateDepthDontCare) != 0 ? 2 : depth->loadAction;
+        setup.depthStoreAction = depth->storeAction;
+        depth->loadAction = depth->storeAction = 0;
+    }
+    setup.cubemapFace = cubeFace;
+    setup.depthSlice = depthSlice;
+
+    RenderSurfaceBase* first = setup.color[0];
+    const bool backBuffer = first == nullptr || first->backBuffer != 0;
+    int maxLevel = 0;
+    if (!backBuffer)
+        maxLevel = CalculateMipMapCount3D(first->width, first->height, 1) - 1;
+    setup.mipLevel = std::clamp(mipLevel, 0, std::max(maxLevel, 0));
+
+    int setupFlags = 0;
+    if ((flags & kActivateColorDontCare) != 0)
+        setupFlags |= 0x1;
+    if ((flags & kActivateDepthDontCare) != 0)
+        setupFlags |= 0x2;
+    if ((flags & kActivateResolveAll) != 0)
+        setupFlags |= 0x8;
+    setupFlags |= flags & (kActivateImmediately | kActivatePassThrough);
+    setup.flags = setupFlags;
+
+    // Multisampled textures that stop being targets (or all, with 0x2) are resolved.
+    if ((flags & kActivatePassThrough) == 0)
+    {
+        const int activeCount = std::clamp(device->GetActiveRenderTargetCount(), 0, kMaxColorRenderTargets);
+        for (int i = 0; i < activeCount; ++i)
+        {
+            RenderSurfaceBase* active = device->GetActiveRenderColorSurface(i);
+            if (active == nullptr)
+                continue;
+            const bool stays = std::find(setup.color, setup.color + count, active) != setup.color + count;
+            if (stays && (flags & kActivateResolveAll) == 0)
+                continue;
+            RenderTexture* owner = FindOwner(active);
+            if (owner != nullptr && owner->m_Desc.antiAliasing >= 2 && (owner->m_Desc.flags & kRTFlagNoResolve) == 0)
+                owner->ResolveAntiAliasedSurface();
+        }
+    }
+
+    device->SetRenderTargets(setup);
+
+    if ((flags & kActivateKeepViewport) == 0)
+    {
+        const int levelWidth = first != nullptr ? std::max(first->width >> setup.mipLevel, 1) : 1;
+        const int levelHeight = first != nullptr ? std::max(first->height >> setup.mipLevel, 1) : 1;
+        RectInt viewport{0, 0, levelWidth, levelHeight};
+        TempRenderTexturePool* pool = GetTempRenderTexturePool();
+        const int stereoMode = pool != nullptr ? pool->GetStereoMode() : 0;
+        if (backBuffer || stereoMode != 0)
+        {
+            RenderTextureCameraServices* cameras = CameraServices();
+            CurrentCameraInfo camera;
+            if (cameras != nullptr && cameras->GetCurrentCamera(camera) && camera.stereo)
+            {
+                if (backBuffer || stereoMode == 0)
+                    viewport = camera.pixelRect;
+                else
+                {
+                    float eye[4] = {camera.eyeViewport[0], camera.eyeViewport[1], camera.eyeViewport[2],
+                                    camera.eyeViewport[3]};
+                    if (texture != nullptr && (texture->m_Desc.flags & kRTFlagNoAniso) == 0)
+                    {
+                        eye[0] = eye[1] = 0.0f;
+                        eye[2] = eye[3] = camera.stereoRenderScale;
+                    }
+                    viewport = RectInt{int(eye[0] * levelWidth), int(eye[1] * levelHeight), int(eye[2] * levelWidth),
+                                       int(eye[3] * levelHeight)};
+                }
+            }
+            else if (stereoMode != 0 && texture != nullptr)
+                viewport = RectInt{0, 0, texture->m_Desc.width, texture->m_Desc.height};
+            else
+            {
+                int screenWidth = levelWidth, screenHeight = levelHeight;
+                if (cameras == nullptr || !cameras->GetScreenSize(screenWidth, screenHeight))
+                {
+                    RenderSurfaceBase* back = device->GetBackBufferColorSurface().object;
+                    if (back != nullptr)
+                    {
+                        screenWidth = back->width;
+                        screenHeight = back->height;
+                    }
+                }
+                viewport = RectInt{0, 0, screenWidth, screenHeight};
+            }
+        }
+        device->SetViewport(viewport);
+    }
+
+    const bool flipped = !backBuffer && texture != nullptr && (texture->m_Desc.flags & kRTFlagFlipped) != 0 &&
+                         !GetGraphicsCaps().hasTopLeftTextureOrigin;
+    device->SetInvertProjectionMatrix(flipped);
+    return true;
+}
+
+RenderTexture* RenderTexture::GetActive(int index)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return nullptr;
+    RenderSurfaceBase* surface = device->GetActiveRenderColorSurface(index);
+    if (surface == nullptr)
+        surface = device->GetActiveRenderDepthSurface();
+    return FindOwner(surface);
+}
