@@ -9,7 +9,8 @@ run and prints the ratio (engine time / anchor time; below 1 is faster).
 Repeated runs (--benchmark_repetitions) count with their fastest repetition.
 
 Anchors: glibc malloc/free for the allocators (the same pattern and thread
-count), oneTBB for the jobs (the same worker count)."""
+count), oneTBB for the jobs (the same worker count), a memcpy of the mesh's bytes for
+the mesh refill."""
 import json
 import re
 import sys
@@ -25,6 +26,7 @@ RULES = [
     (r"^BM_EmptyJobBatch/workers:(\d+)/immediate:\d+$", lambda m: f"BM_Tbb_EmptyTaskBatch/workers:{m.group(1)}"),
     (r"^BM_ParallelFor4096_JobPerItem/workers:(\d+)$", lambda m: f"BM_Tbb_ParallelFor4096_TaskPerItem/workers:{m.group(1)}"),
     (r"^BM_ParallelFor4096_BlockRanges/workers:(\d+)$", lambda m: f"BM_Tbb_ParallelFor4096_Auto/workers:{m.group(1)}"),
+    (r"^MeshRefill/(\d+)$", lambda m: f"MeshRefillAnchor/{m.group(1)}"),
 ]
 
 

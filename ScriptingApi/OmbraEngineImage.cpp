@@ -12,6 +12,7 @@
 #include "ScriptingApi/Core/YieldInstructions.h"
 #include "ScriptingApi/Loading/Resources.h"
 #include "ScriptingApi/Loading/SceneManagement.h"
+#include "ScriptingApi/Math/Colors.h"
 #include "ScriptingApi/Math/Mathf.h"
 #include "ScriptingApi/Math/ValueTypes.h"
 #include "ScriptingApi/Math/Vectors.h"

@@ -14,8 +14,25 @@
 
 function(ombra_link_whole target)
   foreach(lib IN LISTS ARGN)
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    ombra_is_interface_library(${lib} interface)
+    if(interface)
+      target_link_libraries(${target} PRIVATE ${lib})
+    else()
+      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    endif()
   endforeach()
+endfunction()
+
+# Whether an engine library has no sources yet (an interface library that only
+# passes its own dependencies on): there is no archive to link whole.
+function(ombra_is_interface_library lib result)
+  set(${result} FALSE PARENT_SCOPE)
+  if(TARGET ${lib})
+    get_target_property(type ${lib} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      set(${result} TRUE PARENT_SCOPE)
+    endif()
+  endif()
 endfunction()
 
 # Test binaries are most of the compile time: they compile in batches
@@ -155,7 +172,8 @@ function(ombra_subsystem name)
   # Engine libraries (Ombra*) always link whole, everywhere, so that a
   # dependency's static registrations reach every executable that uses it.
   foreach(dep IN LISTS ARG_DEPS)
-    if(dep MATCHES "^Ombra")
+    ombra_is_interface_library(${dep} interface)
+    if(dep MATCHES "^Ombra" AND NOT interface)
       target_link_libraries(${lib} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
     else()
       target_link_libraries(${lib} ${scope} ${dep})

@@ -8,6 +8,7 @@
 
 #include "Classes/Engine/SendMessageQueue.h"
 #include "Classes/Engine/ShellEngineServices.h"
+#include "Classes/GameCenter/GameCenterBridge.h"
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/ShellFlags.h"
@@ -20,6 +21,7 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectMessages.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
+#include "Runtime/OnlineServices/WebRequest/AssetBundleStreamFeed.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyCodes.h"
 #include "Runtime/Player/Loop/PlayerFrameHooks.h"
@@ -62,8 +64,10 @@ bool s_DisplayFetched[kMaxDisplays] = {};
 int s_DisplayCount = 0;
 
 // The shell's platform services for the player loop: the screen manager's
-// size and mouse-inside flag, and the target frame rate for the display link
-// (mapped as at the display link's creation: 30 for 0 or below, at most 60).
+// size and mouse-inside flag, the target frame rate for the display link
+// (mapped as at the display link's creation: 30 for 0 or below, at most 60),
+// the sweep of the downloads' asset-bundle stream feeds and the Game Center
+// back end's queued answers.
 // Displays keep the loop's defaults: only the main display (0) renders, as no
 // other display can be activated here.
 class ShellPlatformHooks final : public PlayerPlatformHooks
@@ -81,6 +85,8 @@ public:
             screen->SetMouseInsideScreen(inside);
     }
     void TargetFrameRateChanged(int rate) override { OmbraFramerateChanged(GetDisplayLinkFrameRate(rate)); }
+    void ReleaseFinishedDownloadStreams() override { SweepStreamFeeds(); }
+    void DeliverGameServiceCallback() override { GameCenterDrainOne(); }
 };
 ShellPlatformHooks s_PlatformHooks;
 

@@ -15,10 +15,12 @@
 #include "Classes/ShellFlags.h"
 #include "Classes/Tests/ShellTestSupport.h"
 #include "Platform/Host/Application.h"
+#include "Platform/Host/Foundation/NotificationCenter.h"
 #include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Metal/MetalDevice.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/OnlineServices/WebRequest/AssetBundleStreamFeed.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
@@ -302,6 +304,29 @@ TEST(ShellLaunch, ManagedCodeHearsOfTheDisplaysAsTheyChange)
     EXPECT_EQ(seen[1].updates, 1);
     EXPECT_EQ(seen[2].displays, (std::vector<const void*>{mainScreen, nullptr}));
     EXPECT_EQ(seen[2].updates, 2);
+}
+
+// The shell installs the sweep of the downloads' stream feeds as the player
+// loop's platform step: a finished feed leaves the feed list within a frame,
+// without anyone waiting for it.
+TEST(ShellLaunch, TheFramesRetireFinishedDownloadStreams)
+{
+    ShellBundle bundle;
+    TestController controller;
+    int listedWhenFinished = -1;
+    int listedAFrameLater = -1;
+    controller.afterStart = [&] {
+        AssetBundleStreamFeed* feed = AssetBundleStreamFeed::Create("download", "download", Hash128(), 0, false);
+        feed->Feed(nullptr, 0, true);  // no archive came: the feed ends failed
+        feed->Release();
+        listedWhenFinished = GetListedStreamFeedCount();
+        After(0.1, [&] { listedAFrameLater = GetListedStreamFeedCount(); });
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "20 quit\n"), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(listedWhenFinished, 1);
+    EXPECT_EQ(listedAFrameLater, 0);
 }
 
 // A quit handler that keeps the application running: whatever the platform

@@ -1,6 +1,7 @@
 #include "Platform/Host/ViewController.h"
 
 #include "Platform/Host/Application.h"
+#include "Platform/Host/Log.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/View.h"
 
@@ -30,6 +31,8 @@ ViewController::ViewController() = default;
 
 ViewController::~ViewController()
 {
+    if (m_Presented != nullptr)
+        m_Presented->m_Presenting = nullptr;
     if (m_View != nullptr && m_View->GetViewController() == this)
         m_View->SetViewController(nullptr);
 }
@@ -61,6 +64,52 @@ void ViewController::SetView(std::shared_ptr<View> view)
 void ViewController::LoadView()
 {
     SetView(std::make_shared<View>(Screen::Main() != nullptr ? Screen::Main()->GetBounds() : Rect{}));
+}
+
+void ViewController::PresentViewController(std::shared_ptr<ViewController> controller, bool animated,
+                                           std::function<void()> completion)
+{
+    if (controller == nullptr)
+        return;
+    Window* window = IsViewLoaded() ? m_View->GetWindow() : nullptr;
+    const char* refusal = m_Presented != nullptr                ? "the presenting controller already presents one"
+                          : controller->m_Presenting != nullptr ? "it is presented by another controller"
+                          : window == nullptr                   ? "the presenting controller's view is not in a window"
+                                                                : nullptr;
+    if (refusal != nullptr)
+    {
+        Log("host: a view controller was not presented: %s", refusal);
+        return;
+    }
+    m_Presented = std::move(controller);
+    m_Presented->m_Presenting = this;
+    std::shared_ptr<View> view = m_Presented->GetViewShared();
+    m_Presented->ViewWillAppear(animated);
+    view->SetFrame(window->GetBounds());
+    view->SetAutoresizingMask(View::kFlexibleWidth | View::kFlexibleHeight);
+    window->AddSubview(view);
+    m_Presented->ViewDidAppear(animated);
+    if (completion)
+        completion();
+}
+
+void ViewController::DismissViewController(bool animated, std::function<void()> completion)
+{
+    if (m_Presented == nullptr)
+    {
+        if (m_Presenting != nullptr)
+            m_Presenting->DismissViewController(animated, std::move(completion));
+        return;
+    }
+    // Kept until the callbacks are done: the presenter may be all that holds it.
+    std::shared_ptr<ViewController> presented = std::move(m_Presented);
+    presented->m_Presenting = nullptr;
+    presented->ViewWillDisappear(animated);
+    if (presented->IsViewLoaded())
+        presented->GetView()->RemoveFromSuperview();
+    presented->ViewDidDisappear(animated);
+    if (completion)
+        completion();
 }
 
 int ViewController::GetInterfaceOrientation() const

@@ -14,6 +14,14 @@
 //     controller still reports the old orientation), and
 //   DidRotateFromInterfaceOrientation(from) after it.
 //
+// Modal presentation: PresentViewController puts another controller's view
+// over the window this controller's view is in (on top of every other view,
+// filling the window), with its appearance callbacks, until
+// DismissViewController takes it away. The presenting controller keeps the
+// presented one alive meanwhile. As on the platform, a controller presents
+// one controller at a time, and only while its view is in a window: a second
+// request is refused with a log line and its completion does not run.
+//
 // Contract: main thread only; controllers are shared objects, the window
 // keeps its root controller alive and the controller keeps its view.
 
@@ -75,8 +83,18 @@ public:
     int GetInterfaceOrientation() const;
     bool WantsFullScreenLayout() const { return m_WantsFullScreenLayout; }
     void SetWantsFullScreenLayout(bool on) { m_WantsFullScreenLayout = on; }
-    // The controller this one presents modally: the host presents none.
-    ViewController* GetPresentedViewController() const { return nullptr; }
+    // --- modal presentation ---------------------------------------------------------
+    // The host does not animate: `animated` is kept for the callbacks, and
+    // `completion` runs once the view is in place (or gone).
+    void PresentViewController(std::shared_ptr<ViewController> controller, bool animated,
+                               std::function<void()> completion = nullptr);
+    // On the presenting controller: takes the presented one away. On a
+    // presented controller (presenting none itself): asks its presenter.
+    void DismissViewController(bool animated, std::function<void()> completion = nullptr);
+    // The controller this one presents, or null.
+    ViewController* GetPresentedViewController() const { return m_Presented.get(); }
+    // The controller that presents this one, or null.
+    ViewController* GetPresentingViewController() const { return m_Presenting; }
 
     virtual uint32_t SupportedInterfaceOrientations() { return kOrientationMaskAll; }
     virtual bool ShouldAutorotate() { return true; }
@@ -102,6 +120,8 @@ protected:
 private:
     std::shared_ptr<View> m_View;
     bool m_WantsFullScreenLayout = false;
+    std::shared_ptr<ViewController> m_Presented;
+    ViewController* m_Presenting = nullptr;
 };
 
 }  // namespace host

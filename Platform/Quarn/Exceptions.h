@@ -163,6 +163,8 @@ QUARN_DETAIL_EXCEPTION("System", MissingMemberException, MemberAccessException,
                        "Attempted to access a missing member.");
 QUARN_DETAIL_EXCEPTION("System", MissingMethodException, MissingMemberException,
                        "Attempted to access a missing method.");
+QUARN_DETAIL_EXCEPTION("System.Threading", SynchronizationLockException, SystemException,
+                       "Object synchronization method was called from an unsynchronized block of code.");
 QUARN_DETAIL_EXCEPTION("System.Collections.Generic", KeyNotFoundException, SystemException,
                        "The given key was not present in the dictionary.");
 QUARN_DETAIL_EXCEPTION("System.Reflection", TargetParameterCountException, Exception, "Parameter count mismatch.");

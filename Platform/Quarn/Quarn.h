@@ -2,7 +2,8 @@
 // Everything managed code (the engine's managed API, the game) writes on:
 // objects and references, registration, strings, arrays, List, Dictionary,
 // delegates, exceptions, the core library, GC handles, the GC allocator,
-// threads and the collector. README.md in this folder shows how to use them.
+// threads, object locks, the string builder and the collector. README.md in
+// this folder shows how to use them.
 
 #include "Platform/Quarn/Array.h"
 #include "Platform/Quarn/Collector/Collector.h"
@@ -20,4 +21,6 @@
 #include "Platform/Quarn/Metadata/Registration.h"
 #include "Platform/Quarn/Object.h"
 #include "Platform/Quarn/String.h"
+#include "Platform/Quarn/Text/StringBuilder.h"
+#include "Platform/Quarn/Threading/Monitor.h"
 #include "Platform/Quarn/Threads.h"

@@ -177,6 +177,16 @@ const MethodInfo* ScriptingObjectGetVirtualMethod(Object* object, const MethodIn
 // stored there (else *exception is set to null) and the call returns null;
 // with exception null it propagates as ManagedException.
 Object* ScriptingInvoke(const MethodInfo* method, void* target, void** args, Object** exception);
+// What args holds for one C++ argument: the object for a reference, the
+// value's address otherwise.
+template <class T>
+void* ScriptingInvokeArgument(T& argument)
+{
+    if constexpr (kIsRef<T>)
+        return static_cast<Object*>(argument.Get());
+    else
+        return &argument;
+}
 // The same with boxed values for value-type parameters and the argument count,
 // which must equal the parameter count (else TargetParameterCountException).
 Object* ScriptingInvokeConvertArgs(const MethodInfo* method, void* target, Object** args, std::int32_t count,

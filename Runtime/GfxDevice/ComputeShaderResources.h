@@ -29,11 +29,14 @@ struct ComputeShaderParam
         kUInt = 2,
     };
     std::int32_t nameIndex = -1;
-    std::int32_t type = kFloat;    // 0 float, 1 int, anything else unsigned
-    std::int32_t location = -1;    // uniform location; byte offset inside a constant buffer
-    std::int32_t arraySize = 0;    // 0: a single value
-    std::int32_t rowCount = 1;     // vector components, or matrix rows
-    std::int32_t columnCount = 1;  // 1 for scalars and vectors
+    std::int32_t type = kFloat;  // 0 float, 1 int, anything else unsigned
+    std::int32_t location = -1;  // uniform location; byte offset inside a constant buffer
+    std::int32_t arraySize = 0;  // 0: a single value
+    // A matrix: rows (2 or more) and columns. A vector of n components:
+    // 1 row of n columns, as program reflection gives it (devices also take
+    // n rows of 1 column).
+    std::int32_t rowCount = 1;
+    std::int32_t columnCount = 1;
 };
 
 // A constant buffer of a compute shader with its member values.

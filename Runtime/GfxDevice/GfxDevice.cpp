@@ -36,6 +36,8 @@ namespace
 std::atomic<std::uint32_t> s_TextureIDCounter{10};
 std::atomic<std::uint32_t> s_ComputeBufferIDCounter{0};
 std::mutex s_DynamicVBOCreation;
+// Devices are numbered from 1 in creation order.
+std::atomic<std::uint32_t> s_NextDeviceSerial{0};
 
 constexpr const char* kDepthAsColorMessage = "SetRenderTargets: Cannot set a depth surface as a color render target";
 constexpr const char* kColorAsDepthMessage = "SetRenderTargets: Cannot set a color surface as a depth render target";
@@ -81,7 +83,7 @@ std::uint32_t GetPrimitiveCount(std::uint32_t count, GfxPrimitiveType topology)
 
 // --- construction ----------------------------------------------------------------------
 
-GfxDevice::GfxDevice(MemoryLabel label) : m_MemoryLabel(label)
+GfxDevice::GfxDevice(MemoryLabel label) : m_MemoryLabel(label), m_Serial(s_NextDeviceSerial.fetch_add(1) + 1)
 {
     m_GeometryJobContexts.reserve(kGeometryJobInitialCapacity);
     m_Immediate = OMBRA_NEW(ImmediateModeState, kMemGfxDevice)(*this);
@@ -636,9 +638,9 @@ void GfxDevice::ReleaseDynamicVBO()
     delete m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel);
 }
 
-void GfxDevice::ResetDynamicResources(std::uint32_t frameValue)
+void GfxDevice::ResetDynamicResources(std::uint32_t frameID)
 {
-    GetDynamicVBO().ResetFrame(frameValue);
+    GetDynamicVBO().BeginRenderThreadFrame(frameID);
 }
 
 // --- immediate mode --------------------------------------------------------------------

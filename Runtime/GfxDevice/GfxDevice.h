@@ -145,6 +145,12 @@ public:
     {
         return m_MemoryLabel;
     }
+    // A number no other device of the run has: caches of device objects
+    // (vertex declarations) tell a new device at a reused address by it.
+    std::uint32_t GetSerial() const
+    {
+        return m_Serial;
+    }
     GfxDeviceRenderer GetRenderer() const
     {
         return m_Renderer;
@@ -234,6 +240,10 @@ public:
     {
         return m_Immediate;
     }
+    // The release step of the shared dynamic-geometry chunk, the device's
+    // pending chunk (once per schedule, under the context lock when the
+    // buffer is locked); its dynamic buffer runs it before each new chunk.
+    void ReleaseSharedGeometryChunk();
     // Number of live buffers in the device's buffer list.
     int GetLiveBufferCount() const;
     // A geometry-job handle from the device's pool (24-bit index, 8-bit
@@ -280,13 +290,11 @@ protected:
         m_BackBufferColor = color;
         m_BackBufferDepth = depth;
     }
-    // The release step of the shared dynamic-geometry chunk (once per
-    // schedule, under the context lock when the buffer is locked).
-    void ReleaseSharedGeometryChunk();
     bool FreeGeometryJobHandle(GeometryJobHandle handle);
     void EndGeometryJobContext(std::size_t index);
 
     MemoryLabel m_MemoryLabel;
+    std::uint32_t m_Serial;
     BuiltinShaderParamValues m_BuiltinParamValues;
     Matrix4x4f m_WorldMatrix;
     Matrix4x4f m_UserProjection;

@@ -257,7 +257,8 @@ void RunGfxDevicePerFrameStep()
     if (s_Device == nullptr || s_Device->ResetsDynamicResourcesAtFrameEnd())
         return;
     s_Device->SyncRenderJobFences();
-    s_Device->ResetDynamicResources(GetDynamicVBOFrameValue());
+    // The frame the main thread ended last.
+    s_Device->ResetDynamicResources(DynamicVBO::GetMainThreadFrameID() - 1);
 }
 
 // --- start-up --------------------------------------------------------------------------

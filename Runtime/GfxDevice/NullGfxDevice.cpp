@@ -240,9 +240,9 @@ void MemoryDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t, st
         {
             DrawBuffersRange range;
             range.topology = record->topology;
-            range.firstIndexByte = params[i].firstIndex * 2;
+            range.firstIndexByte = params[i].firstIndexByte;
             range.indexCount = params[i].indexCount;
-            range.firstVertex = params[i].firstVertex;
+            range.firstVertex = record->stride != 0 ? params[i].vertexByteOffset / record->stride : 0;
             range.vertexCount = params[i].vertexCount;
             ranges.push_back(range);
         }
@@ -264,8 +264,8 @@ bool MemoryDynamicVBO::GetLastChunkData(std::vector<std::uint8_t>& vertices, std
     return false;
 }
 
-void MemoryDynamicVBO::ResetFrame(std::uint32_t frameValue)
+void MemoryDynamicVBO::BeginRenderThreadFrame(std::uint32_t frameID)
 {
-    DynamicVBO::ResetFrame(frameValue);
+    DynamicVBO::BeginRenderThreadFrame(frameID);
     m_Chunks.clear();
 }

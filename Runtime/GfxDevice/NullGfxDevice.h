@@ -184,7 +184,7 @@ public:
     void ReleaseChunk(const DynamicVBOChunk& chunk, std::uint32_t vertexCount, std::uint32_t indexCount) override;
     void DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t channelMask, std::uint32_t availableChannels,
                    VertexDeclaration* declaration, const DynamicVBODrawParams* params, int paramCount) override;
-    void ResetFrame(std::uint32_t frameValue) override;
+    void BeginRenderThreadFrame(std::uint32_t frameID) override;
 
     // Chunks of the current frame (tests).
     std::size_t GetChunkCount() const { return m_Chunks.size(); }

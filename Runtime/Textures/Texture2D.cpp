@@ -1086,3 +1086,14 @@ bool Texture2D::LoadImage(const uint8_t* data, std::size_t size, bool compress, 
     RebuildMipsAndUpload();
     return true;
 }
+
+Texture2D* CreateTexture2D()
+{
+    auto* texture =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->AwakeFromLoad(kAwakeCreatedFromCode);
+    return texture;
+}

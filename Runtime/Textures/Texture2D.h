@@ -34,6 +34,12 @@ struct RectInt;
 // The bytes of a CPU copy (null for none or an empty one).
 uint8_t* GetTextureDataBytes(SharedTextureData* data);
 
+class Texture2D;
+
+// A new, empty Texture2D made from code: registered with a run-time instance
+// id, reset to its defaults and awoken as made from code. Main thread.
+Texture2D* CreateTexture2D();
+
 // Init flags of Texture2D::InitTexture.
 enum Texture2DInitFlags : uint32_t
 {

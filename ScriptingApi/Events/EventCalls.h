@@ -64,15 +64,6 @@ T ConvertArgument(const quarn::Ref<quarn::Object>& element)
         return quarn::Unbox<T>(element);
 }
 
-template <class T>
-void* ArgumentPointer(T& argument)
-{
-    if constexpr (quarn::kIsRef<T>)
-        return static_cast<quarn::Object*>(argument.Get());
-    else
-        return &argument;
-}
-
 // The listener a call holds: calls the method on the target through the
 // runtime. Its delegate's Target is the target (which MayInvoke tests).
 template <class... T>
@@ -82,7 +73,7 @@ struct ReflectedListener
     const quarn::MethodInfo* method;
     void operator()(T... arguments) const
     {
-        void* pointers[sizeof...(T) + 1] = {ArgumentPointer(arguments)...};
+        void* pointers[sizeof...(T) + 1] = {quarn::ScriptingInvokeArgument(arguments)...};
         quarn::ScriptingInvoke(method, target.Get(), pointers, nullptr);
     }
 };

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Platform/System/StoredFiles.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
@@ -412,25 +413,44 @@ private:
         }
         else if (build.HasMember("scenes"))
             Fail(kBuildDescription, "scenes", "must be an array");
+        if (build.HasMember("copies") && build["copies"].IsArray())
+        {
+            const rapidjson::Value& copies = build["copies"];
+            for (rapidjson::SizeType i = 0; i < copies.Size(); ++i)
+                AddCopy(copies[i], Format("copies[%u]", i).c_str());
+        }
+        else if (build.HasMember("copies"))
+            Fail(kBuildDescription, "copies", "must be an array");
         return m_Errors == 0;
     }
 
-    // A path inside the data folder: names separated by "/", none of them
-    // empty or starting with "." (no "..", no absolute path, no hidden file).
-    static bool IsDataFileName(const std::string& output)
+    // A file or folder of the content copied as it is into the data folder
+    // under the same name (a platform service reads it from there).
+    void AddCopy(const rapidjson::Value& entry, const char* key)
     {
-        size_t start = 0;
-        while (true)
+        if (!entry.IsString() || !IsDataFileName(entry.GetString()))
         {
-            const size_t end = output.find('/', start);
-            const size_t length = (end == std::string::npos ? output.size() : end) - start;
-            if (length == 0 || output[start] == '.')
-                return false;
-            if (end == std::string::npos)
-                return true;
-            start = end + 1;
+            Fail(kBuildDescription, key, "must name a file or folder inside the content folder");
+            return;
         }
+        const std::string name = entry.GetString();
+        std::error_code error;
+        if (!fs::exists(fs::path(m_Options.assetsFolder) / name, error))
+        {
+            Fail(kBuildDescription, key, Format("\"%s\" does not exist", name.c_str()));
+            return;
+        }
+        for (const auto& file : m_Files)
+            if (file->output == name)
+            {
+                Fail(kBuildDescription, key, Format("\"%s\" is also a data file", name.c_str()));
+                return;
+            }
+        m_Copies.push_back(name);
     }
+
+    // A path inside the data folder.
+    static bool IsDataFileName(const std::string& output) { return IsPathInsideFolder(output); }
 
     // The content file of a data file; null when the output is taken or not
     // a data file name (reported).
@@ -1061,11 +1081,22 @@ private:
             WriteArchive(temporary / kArchiveName);
             names.push_back(kArchiveName);
         }
+        for (const std::string& name : m_Copies)
+        {
+            fs::create_directories((temporary / name).parent_path(), error);
+            fs::copy(fs::path(m_Options.assetsFolder) / name, temporary / name, fs::copy_options::recursive, error);
+            if (error)
+                Fail(name, "(copy)", Format("cannot be copied: %s", error.message().c_str()));
+            names.push_back(name);
+        }
         if (m_Errors == 0)
         {
             for (const std::string& name : names)
             {
                 fs::create_directories((output / name).parent_path(), error);
+                // A copied folder replaces the one an earlier build left.
+                if (!error && fs::is_directory(temporary / name))
+                    fs::remove_all(output / name, error);
                 if (!error)
                     fs::rename(temporary / name, output / name, error);
                 if (error)
@@ -1136,6 +1167,7 @@ private:
 
     const DataBuildOptions& m_Options;
     std::vector<std::unique_ptr<ContentFile>> m_Files;
+    std::vector<std::string> m_Copies;
     std::vector<int32_t> m_Created;
     std::vector<WaitingObject> m_Waiting;
     // While set, unknown fields at the root of an object are listed here

@@ -8,7 +8,8 @@
 //   Assets/Build.json        which content file becomes which data file:
 //     { "files":  [ { "output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json" }, ... ],
 //       "scenes": [ "Scenes/Main.json",                  scene i is written as "level<i>"
-//                   { "scene": "Scenes/Second.json", "sharedAssets": "Scenes/SecondShared.json" }, ... ] }
+//                   { "scene": "Scenes/Second.json", "sharedAssets": "Scenes/SecondShared.json" }, ... ],
+//       "copies": [ "GameService", ... ] }           copied as they are (files or folders)
 //     Every scene also gets "sharedassets<i>.assets": the objects of its
 //     "sharedAssets" content file (none without one) and, at path id 1, the
 //     preload data ("PreloadData", generated) listing each of them in content

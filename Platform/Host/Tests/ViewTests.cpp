@@ -172,3 +172,49 @@ TEST(HostView, WindowSizesItsRootViewAndTellsControllersOfAppearance)
     window.reset();
     EXPECT_EQ(Application::Shared().GetKeyWindow(), nullptr);
 }
+
+TEST(HostView, APresentedControllerCoversTheWindowUntilDismissed)
+{
+    auto window = std::make_shared<Window>(Rect{{0, 0}, {320, 480}});
+    auto root = std::make_shared<RecordingController>();
+    auto sheet = std::make_shared<RecordingController>();
+    auto other = std::make_shared<RecordingController>();
+    window->SetRootViewController(root);
+    int completions = 0;
+
+    // Not shown anywhere yet: refused.
+    auto detached = std::make_shared<RecordingController>();
+    detached->PresentViewController(sheet, true, [&] { ++completions; });
+    EXPECT_EQ(detached->GetPresentedViewController(), nullptr);
+    EXPECT_EQ(completions, 0);
+
+    root->PresentViewController(sheet, true, [&] { ++completions; });
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(root->GetPresentedViewController(), sheet.get());
+    EXPECT_EQ(sheet->GetPresentingViewController(), root.get());
+    EXPECT_EQ(sheet->calls, (std::vector<std::string>{"will-appear", "did-appear"}));
+    EXPECT_EQ(window->GetSubviews().back().get(), sheet->GetView());
+    EXPECT_EQ(window->HitTest({10, 10}), sheet->GetView()) << "touches reach the presented view";
+    EXPECT_EQ(sheet->GetView()->GetFrame().size.height, 480);
+
+    // One at a time.
+    root->PresentViewController(other, false, [&] { ++completions; });
+    EXPECT_EQ(root->GetPresentedViewController(), sheet.get());
+    EXPECT_EQ(completions, 1);
+
+    // The presented controller dismisses itself through its presenter.
+    std::weak_ptr<RecordingController> watched = sheet;
+    sheet->DismissViewController(true, [&] { ++completions; });
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(root->GetPresentedViewController(), nullptr);
+    EXPECT_EQ(sheet->GetPresentingViewController(), nullptr);
+    EXPECT_EQ(sheet->GetView()->GetSuperview(), nullptr);
+    EXPECT_EQ(sheet->calls, (std::vector<std::string>{"will-appear", "did-appear", "will-disappear", "did-disappear"}));
+    sheet.reset();
+    EXPECT_TRUE(watched.expired()) << "the presenter no longer keeps it";
+
+    root->PresentViewController(other, false);
+    EXPECT_EQ(root->GetPresentedViewController(), other.get());
+    root->DismissViewController(false);
+    EXPECT_EQ(root->GetPresentedViewController(), nullptr);
+}

@@ -183,8 +183,9 @@ void* AllocateBlock(std::size_t size, bool pointerFree, std::uintptr_t tag)
 {
     EnsureRuntimeInitialized();
     RequireAttached();
+    std::uint64_t allocation = s_Allocations.fetch_add(1, std::memory_order_relaxed);
     std::uint32_t every = s_StressEvery.load(std::memory_order_relaxed);
-    if (every != 0 && !t_Collecting && s_Allocations.fetch_add(1, std::memory_order_relaxed) % every == every - 1)
+    if (every != 0 && !t_Collecting && allocation % every == every - 1)
         StressCollect();
     void* block = pointerFree ? GC_MALLOC_ATOMIC(size) : GC_MALLOC(size);
     if (block == nullptr)
@@ -321,6 +322,11 @@ void SetGCStress(std::uint32_t collectEveryNAllocations)
 std::uint32_t GCStress() noexcept
 {
     return s_StressEvery.load(std::memory_order_relaxed);
+}
+
+std::uint64_t ManagedAllocationCount() noexcept
+{
+    return s_Allocations.load(std::memory_order_relaxed);
 }
 
 HeapStatistics GetHeapStatistics()

@@ -35,6 +35,11 @@ std::size_t PendingFinalizerCount();
 void SetGCStress(std::uint32_t collectEveryNAllocations);
 std::uint32_t GCStress() noexcept;
 
+// Managed blocks allocated so far by all threads (objects, arrays, strings,
+// GC-allocator storage). Tests compare two readings to show that code
+// allocates nothing.
+std::uint64_t ManagedAllocationCount() noexcept;
+
 struct HeapStatistics
 {
     std::size_t heapBytes;

@@ -193,6 +193,16 @@ TEST(QuarnStress, TheSameCodeWithTheGcAllocatorPasses)
     EXPECT_EQ(FillChurnAndRead<GcHolder>(), 15 * 16 / 2);
 }
 
+TEST(QuarnCollector, CountsEveryManagedAllocation)
+{
+    std::uint64_t before = quarn::ManagedAllocationCount();
+    New<quarn::Object>();
+    quarn::Str("seven");
+    quarn::Array<std::int32_t>::New(3);
+    EXPECT_EQ(quarn::ManagedAllocationCount(), before + 3);
+    EXPECT_EQ(quarn::ManagedAllocationCount(), before + 3);  // reading allocates nothing
+}
+
 }  // namespace collector_tests
 using namespace collector_tests;
 }  // namespace QuarnTests

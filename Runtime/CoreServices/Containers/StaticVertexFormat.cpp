@@ -12,3 +12,8 @@ StaticVertexFormat::StaticVertexFormat(uint32_t channelMask) : m_ChannelMask(cha
         s_First = this;
     s_Last = this;
 }
+
+void StaticVertexFormat::ResolveAll(void* (*resolve)(uint32_t channelMask))
+{
+    ForEach([resolve](StaticVertexFormat& format) { format.SetResolved(resolve(format.GetChannelMask())); });
+}

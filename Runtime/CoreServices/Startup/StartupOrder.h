@@ -50,6 +50,7 @@ enum class StartupStep : std::uint8_t
     ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
     TextureObjects,         // the temporary render-texture pool and the device's seam into the textures
     PlatformServices,       // the screen manager, the touch store and the device caches of the platform layer
+    ShaderSystem,           // the shader keyword registry; the pass state made at graphics start-up
 
     Count
 };
@@ -67,6 +68,7 @@ enum class StartupOwner : std::uint8_t
     Graphics,
     Textures,
     Shell,
+    Shaders,
 };
 
 struct StartupEntry
@@ -93,6 +95,7 @@ inline constexpr StartupEntry kStartupSequence[] = {
     {StartupStep::ScriptingRuntime, StartupOwner::Scripting, "scripting runtime"},
     {StartupStep::TextureObjects, StartupOwner::Textures, "texture objects"},
     {StartupStep::PlatformServices, StartupOwner::Shell, "platform services"},
+    {StartupStep::ShaderSystem, StartupOwner::Shaders, "shader system"},
 };
 
 namespace startup_order_detail

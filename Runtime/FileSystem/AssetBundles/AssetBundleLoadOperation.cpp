@@ -166,7 +166,8 @@ bool AssetBundleLoadFromAsyncOperation::VerifyCrc()
         return false;
     if (m_ExpectedCrc == 0)
     {
-        ReportUnverified();
+        if (!m_CrcVerified)
+            ReportUnverified();
         return true;
     }
     const uint64_t total = m_ArchiveReader->GetDataSize();

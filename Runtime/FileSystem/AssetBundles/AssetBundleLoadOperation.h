@@ -104,6 +104,9 @@ protected:
     bool m_StoredInCache;
     ArchiveStorageReader* m_ArchiveReader;
     uint32_t m_ExpectedCrc;
+    // The data was already checked against the expected CRC (which is then
+    // cleared): opening it again checks nothing and says nothing.
+    bool m_CrcVerified = false;
 
 private:
     bool CheckClassVersions(const core::string& file, core::string& message);

@@ -134,6 +134,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::CompleteConversion()
             return false;
         }
         m_ExpectedCrc = 0;
+        m_CrcVerified = true;
     }
     else
         ReportUnverified();

@@ -1,27 +1,32 @@
 #pragma once
 // GenericDynamicVBO: the device-independent dynamic geometry buffer, built on
 // a device's own buffers (CreateBuffer, BeginBufferWrite, EndBufferWrite,
-// DrawBuffers, DeleteBuffer). Chunk data is written straight into device
-// buffer space.
+// DrawBuffers, DeleteBuffer) and the base's chunk protocol. Chunk data is
+// written straight into device buffer space.
 //
 // Contract:
 // - Mode 1 (exact size): every chunk gets a device buffer of its own, sized
 //   exactly; the buffer at a position is made again when a chunk needs
 //   another size. Mode 2 (shared): chunks follow one another in buffers of
-//   power-of-two sizes of at least the minimum sizes.
+//   power-of-two sizes of at least the minimum sizes; a chunk's vertices and
+//   its indices start at a multiple of its vertex stride.
 // - Buffers are kept for the object's whole life and reused by position
 //   frame after frame; the device trades storage the GPU still reads when a
 //   write begins, so reuse never overwrites geometry in flight.
-// - Quads are drawn as triangles: a quad chunk's indices (or vertex order)
-//   are kept in a scratch array until release and converted then.
-// - A chunk is valid only in the frame that got it (ResetFrame or
-//   BeginRenderThreadFrame starts a new frame and forgets every chunk).
-// - The device's thread only; no locks.
+// - Records are found by chunk id in three tables (main-thread chunks by the
+//   parity of their frame, render-thread chunks); BeginRenderThreadFrame
+//   empties the ended frame's table and the render-thread table and starts
+//   placing chunks at the first buffer again.
+// - One chunk is written at a time: acquiring a chunk closes one that was
+//   acquired and never released (it keeps what it asked for; quads in it are
+//   dropped). Releasing or drawing a handle of another frame, of a closed
+//   chunk or beyond the tables does nothing.
+// - Only the thread that owns the device touches the buffer (asserted); no
+//   locks.
 
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
 
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 
 class GfxDevice;
@@ -36,10 +41,16 @@ public:
         kModeShared = 2,
     };
 
+    struct ChunkRecord : DynamicChunkRecord
+    {
+        GfxBuffer* vertexBuffer = nullptr;
+        GfxBuffer* indexBuffer = nullptr;
+        std::uint32_t vertexByteOffset = 0;
+        std::uint32_t indexByteOffset = 0;
+    };
+
     GenericDynamicVBO(GfxDevice& device, int mode, std::uint32_t minVertexBufferSize, std::uint32_t minIndexBufferSize);
     ~GenericDynamicVBO() override;
-    GenericDynamicVBO(const GenericDynamicVBO&) = delete;
-    GenericDynamicVBO& operator=(const GenericDynamicVBO&) = delete;
 
     bool GetChunk(std::uint32_t stride, std::uint32_t vertexCount, std::uint32_t indexCount, GfxPrimitiveType topology,
                   DynamicVBOChunk* chunk) override;
@@ -47,50 +58,47 @@ public:
     void DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t channelMask, std::uint32_t availableChannels,
                    VertexDeclaration* declaration, const DynamicVBODrawParams* params, int paramCount) override;
     void BeginRenderThreadFrame(std::uint32_t frameID) override;
-    void ResetFrame(std::uint32_t frameValue) override;
+    ChunkRecord* GetChunkRecord(const DynamicVBOChunk& chunk, bool create) override;
 
     // Device buffers made so far (tests).
     std::size_t GetVertexBufferCount() const { return m_Vertices.buffers.size(); }
     std::size_t GetIndexBufferCount() const { return m_Indices.buffers.size(); }
 
+protected:
+    void* AcquireVertexSpace(std::uint32_t bytes, const DynamicVBOChunk& chunk) override;
+    void* AcquireIndexSpace(std::uint32_t bytes, const DynamicVBOChunk& chunk) override;
+    void DrawRanges(const DynamicVBOChunk& chunk, std::uint32_t channelMask, std::uint32_t availableChannels,
+                    VertexDeclaration* declaration, DrawBuffersRange* ranges, int rangeCount,
+                    std::uint32_t stride) override;
+    void FinishChunk(const DynamicVBOChunk& chunk, std::uint32_t vertexCount, std::uint32_t indexCount) override;
+    void FlushPendingChunk() override;
+
 private:
-    struct ChunkRecord
-    {
-        bool indexed = false;
-        std::uint32_t stride = 0;
-        std::uint32_t vertexCount = 0;
-        std::uint32_t indexCount = 0;
-        GfxPrimitiveType topology = kPrimitiveTriangles;
-        GfxBuffer* vertexBuffer = nullptr;
-        GfxBuffer* indexBuffer = nullptr;
-        std::uint32_t vertexByteOffset = 0;
-        std::uint32_t indexByteOffset = 0;
-    };
     struct BufferSet
     {
-        std::vector<GfxBuffer*> buffers;
+        explicit BufferSet(std::int32_t bufferTarget, std::uint32_t minimum)
+            : buffers(kMemDefault), minimumSize(minimum), target(bufferTarget)
+        {
+        }
+        dynamic_array<GfxBuffer*> buffers;
         std::uint32_t writeOffset = 0;
         std::int64_t current = -1;
-        std::uint32_t minimumSize = 0;
-        std::int32_t target = 0;
+        std::uint32_t minimumSize;
+        std::int32_t target;
     };
 
-    ChunkRecord* GetChunkRecord(const DynamicVBOChunk& chunk, bool create);
     // Writable space for the chunk in one of the buffer sets, or null.
-    void* AcquireSpace(BufferSet& set, std::uint32_t bytes, ChunkRecord& record, GfxBuffer*& recordBuffer);
+    void* AcquireSpace(BufferSet& set, std::uint32_t bytes, std::uint32_t alignment, GfxBuffer*& recordBuffer);
     bool EnsureBuffer(BufferSet& set, std::size_t position, std::uint32_t size);
-    void FinishChunk(ChunkRecord& record, std::uint32_t vertices, std::uint32_t indices);
-    // Every chunk is forgotten; the next chunk starts at the first buffer.
-    void RestartFrame();
+    bool IsOpen(const DynamicVBOChunk& chunk) const;
+    void AssertOwningThread() const;
 
     GfxDevice& m_Device;
     int m_Mode;
     BufferSet m_Vertices;
     BufferSet m_Indices;
-    // Records by chunk id: main-thread chunks by the parity of their frame,
-    // render-thread chunks in a table of their own.
-    std::unordered_map<std::int32_t, ChunkRecord> m_Records[3];
-    std::vector<std::uint16_t> m_QuadScratch;
-    // The chunk whose write windows are open (acquired, not yet released).
-    ChunkRecord* m_OpenRecord = nullptr;
+    // Main-thread chunks of even and odd frames, render-thread chunks.
+    dynamic_array<ChunkRecord> m_Records[3];
+    // The chunk acquired and not yet finished (chunk id -1: none).
+    DynamicVBOChunk m_OpenChunk;
 };

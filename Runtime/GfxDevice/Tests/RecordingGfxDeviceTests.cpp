@@ -87,7 +87,7 @@ TEST_F(RecordingDevice, TheRamDynamicBufferDrawsThroughDrawBuffers)
     buffer.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
     EXPECT_EQ(m_Device.GetLog().back(), "DrawBuffers(null, null, 0, stream(null 12), range(0 0 0 0 0 3 0 0))");
     // A frame reset drops the chunks.
-    m_Device.ResetDynamicResources(GetDynamicVBOFrameValue() + 1);
+    m_Device.ResetDynamicResources(DynamicVBO::BeginMainThreadFrame());
     EXPECT_EQ(static_cast<MemoryDynamicVBO&>(buffer).GetChunkCount(), 0u);
 }
 }  // namespace recording_gfx_device_tests

@@ -1789,12 +1789,13 @@ void GfxDeviceClient::PresentFrameForDisplay(int presentIndex)
     writer.Publish();
 }
 
-void GfxDeviceClient::ResetDynamicResources(std::uint32_t frameValue)
+void GfxDeviceClient::ResetDynamicResources(std::uint32_t frameID)
 {
     if (!m_UsesRenderThread)
-        return m_TargetDevice->ResetDynamicResources(frameValue);
-    GfxDevice::ResetDynamicResources(frameValue);
-    Begin(kGfxCmdResetDynamicResources).Word(frameValue);
+        return m_TargetDevice->ResetDynamicResources(frameID);
+    // The proxy keeps no frame state: the real buffer starts its frame on the
+    // render thread, in order with the commands recorded before.
+    Begin(kGfxCmdResetDynamicResources).Word(frameID);
 }
 
 bool GfxDeviceClient::IsValidState()

@@ -640,8 +640,12 @@ void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle handle, const Compute
     const std::uint32_t program = ProgramOf(handle);
     if (program == 0 || data == nullptr)
         return;
-    const int rows = parameter.rowCount;
-    const int columns = parameter.columnCount;
+    // A vector comes as n rows of one column, or as one row of n columns
+    // (the form program reflection gives it): both are set by their n
+    // components.
+    const bool rowVector = parameter.rowCount == 1 && parameter.columnCount > 1;
+    const int rows = rowVector ? parameter.columnCount : parameter.rowCount;
+    const int columns = rowVector ? 1 : parameter.columnCount;
     const int count = std::max(parameter.arraySize, 1);
     if (rows < 1 || rows > 4 || columns < 1 || columns > 4 || (columns > 1 && rows < 2))
     {

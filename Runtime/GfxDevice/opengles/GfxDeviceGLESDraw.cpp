@@ -398,8 +398,11 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
-    // Exact-size chunks (a device buffer per chunk position, written through
-    // mapped windows); the caps never ask for sub-allocated dynamic geometry.
+    // Shared buffers when the caps ask for sub-allocated dynamic geometry;
+    // otherwise exact-size chunks (a device buffer per chunk position, written
+    // through mapped windows), which is what the caps set up here.
+    if (GetGraphicsCaps().subAllocateDynamicGeometry)
+        return new GenericDynamicVBO(*this, GenericDynamicVBO::kModeShared, 1048576, 65536);
     return new GenericDynamicVBO(*this, GenericDynamicVBO::kModeExactSize, 0, 0);
 }
 

@@ -426,19 +426,19 @@ void DrawOverlays(GfxDevice& device, bool stereo)
     device.SetSRGBWrite(sRGBWrite);
 }
 
-// The end of the frame's rendering: the geometry jobs end, the shared dynamic
-// buffer's frame counter advances and, on a device that resets its dynamic
-// buffers at the end of the frame, the buffer starts the next frame (other
-// devices reset it in their own loop step).
+// The end of the frame's rendering: the geometry jobs end, the main thread's
+// dynamic-buffer frame ends and, on a device that resets its dynamic buffers
+// at the end of the frame, the buffer starts the next frame (other devices
+// reset it in their own loop step).
 void EndFrameRendering(GfxDevice& device)
 {
     device.EndAllGeometryJobs();
-    AdvanceDynamicVBOFrameValue();
+    const std::uint32_t endedFrame = DynamicVBO::BeginMainThreadFrame();
     if (!device.ResetsDynamicResourcesAtFrameEnd())
         return;
     if (device.UsesLockedDynamicVBO())
         device.SyncRenderJobFences();
-    device.ResetDynamicResources(GetDynamicVBOFrameValue());
+    device.ResetDynamicResources(endedFrame);
 }
 }  // namespace
 

@@ -38,6 +38,9 @@ bool InitializePlayerEngine()
     InitPersistentObjectLoader();
     RegisterModules();
     InvokeModuleInitializeCallbacks();
+    // Classes and messages are known: modules finish what needs them (the
+    // mesh code resolves its static vertex formats).
+    GetGlobalCallbacks().initializedEngineNoGraphics.Invoke();
     StartupTimingMark("object loader, modules registered and initialised");
     return true;
 }

@@ -386,6 +386,35 @@ TEST_F(DataBuilderTest, OutputsStayInsideTheDataFolder)
     EXPECT_EQ(FilesIn(out / ".databuild-tmp"), std::vector<std::string>{});
 }
 
+TEST_F(DataBuilderTest, CopiedFoldersReplaceTheirEarlierCopyAndStayInside)
+{
+    const fs::path assets = m_Folder / "assets";
+    const fs::path out = m_Folder / "out";
+    WriteFile(assets / "Service/Catalogue.json", "{}");
+    WriteFile(assets / "Service/Images/a.png", "png");
+    WriteFile(out / "Service/Stale.json", "left by an earlier build");
+    WriteFile(assets / "Build.json", R"({"copies": ["Service"]})");
+    ASSERT_TRUE(Build(assets, out));
+    EXPECT_EQ(FilesIn(out / "Service"), (std::vector<std::string>{"Catalogue.json", "Images"}));
+    EXPECT_EQ(ReadFile(out / "Service/Images/a.png"), "png");
+
+    const std::pair<const char*, const char*> refused[] = {
+        {R"({"copies": ["../outside"]})",
+         "Build.json: copies[0]: must name a file or folder inside the content folder"},
+        {R"({"copies": [3]})", "Build.json: copies[0]: must name a file or folder inside the content folder"},
+        {R"({"copies": ["Missing"]})", "Build.json: copies[0]: \"Missing\" does not exist"},
+        {R"({"copies": "Service"})", "Build.json: copies: must be an array"},
+    };
+    for (const auto& [build, message] : refused)
+    {
+        WriteFile(assets / "Build.json", build);
+        ReportCapture capture;
+        EXPECT_FALSE(Build(assets, m_Folder / "refused")) << build;
+        EXPECT_TRUE(capture.Contains(message)) << build;
+        EXPECT_TRUE(FilesIn(m_Folder / "refused").empty()) << build;
+    }
+}
+
 // A 3x2 PNG: the picture's bottom row red, its top row blue, alpha 200.
 std::string StripePNG()
 {

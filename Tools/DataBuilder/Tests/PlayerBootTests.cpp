@@ -27,6 +27,8 @@
 #include "Runtime/Player/Resources/BuiltinResourceManager.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
+#include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
+#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "ScriptingApi/Core/EngineObjects.h"
@@ -140,6 +142,11 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     RecordingGfxDevice device;
     SetGfxDevice(&device);
     ASSERT_TRUE(PlayerInitEngineGraphics());
+    // The shader system's row registered the built-in keywords at start-up,
+    // and the graphics start made the pass state.
+    EXPECT_EQ(GetOrCreateKeywordIndex("DIRECTIONAL"), 1);
+    ASSERT_NE(GetShaderPassStatePtr(), nullptr);
+    EXPECT_TRUE(GetShaderPassState().keywords.IsEmpty());
     // The graphics start filled the built-in resource table; its textures load
     // from the default resources beside the application.
     Object* soft = GetBuiltinResourceManager().GetResource(GetBuiltinType(BuiltinType::Texture2D), "Soft.psd");
@@ -147,7 +154,7 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     EXPECT_STREQ(soft->GetName(), "Soft");
     EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
     SetRenderingEnabled(true);
-    const std::uint32_t dynamicFrameBefore = GetDynamicVBOFrameValue();
+    const std::uint32_t dynamicFrameBefore = DynamicVBO::GetMainThreadFrameID();
     for (int frame = 0; frame < 3; ++frame)
         PlayerLoop();
     EXPECT_EQ(PlayerBootTests::g_Calls,
@@ -159,8 +166,8 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     // the shared dynamic buffer's next frame: last frame's chunks are gone.
     EXPECT_EQ(device.CountCalls("SetActiveDisplay"), 3);
     EXPECT_EQ(device.CountCalls("ResetDynamicResources"), 3);
-    EXPECT_EQ(GetDynamicVBOFrameValue(), dynamicFrameBefore + 3);
-    EXPECT_EQ(device.GetDynamicVBO().GetCurrentFrameID(), GetDynamicVBOFrameValue());
+    EXPECT_EQ(DynamicVBO::GetMainThreadFrameID(), dynamicFrameBefore + 3);
+    EXPECT_EQ(device.GetDynamicVBO().GetCurrentFrameID(), DynamicVBO::GetMainThreadFrameID());
 
     // A frame renders to the back buffer through the textures: a render
     // texture left active does not keep its viewport.
@@ -189,6 +196,8 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     PlayerBootTests::g_CancelQuit = false;
     EXPECT_EQ(PlayerBootTests::g_Calls.back(), "OnApplicationQuit");
     EXPECT_TRUE(GetBuiltinResourceManager().GetRows().empty());
+    EXPECT_EQ(GetShaderPassStatePtr(), nullptr);
+    EXPECT_FALSE(IsKeywordRegistryInitialized());
     SetGfxDevice(nullptr);
     RuntimeCleanup();
 }

@@ -20,7 +20,7 @@ constexpr std::uint64_t kMarkerMask = 0xfffffffull << 32;
 constexpr std::uint64_t kOverflowBit = 1ull << 8;
 constexpr std::size_t kHeaderSize = 16;
 // The distance field has 23 bits; alignments must leave room for it.
-constexpr std::size_t kMaxAlignment = std::size_t(1) << 22;
+constexpr std::size_t kMaxLinearAlignment = std::size_t(1) << 22;
 
 struct Header
 {
@@ -129,7 +129,7 @@ void* ThreadsafeLinearAllocator::AllocateOverflow(std::size_t size, std::size_t 
 void* ThreadsafeLinearAllocator::Allocate(std::size_t size, int alignment)
 {
     const std::size_t align = static_cast<std::size_t>(alignment);
-    if (align > kMaxAlignment)
+    if (align > kMaxLinearAlignment)
         return nullptr;
     const std::size_t total = size + align + 15;
     if (total >= m_BlockSize)
@@ -257,7 +257,7 @@ bool ThreadsafeLinearAllocator::Contains(const void* ptr) const
     if (overflow == nullptr)
         return false;
     const unsigned char* at = static_cast<const unsigned char*>(ptr);
-    for (std::size_t alignment = 16; alignment <= kMaxAlignment; alignment *= 2)
+    for (std::size_t alignment = 16; alignment <= kMaxLinearAlignment; alignment *= 2)
     {
         if (reinterpret_cast<std::uintptr_t>(at) % alignment != 0 || reinterpret_cast<std::uintptr_t>(at) < alignment)
             return false;

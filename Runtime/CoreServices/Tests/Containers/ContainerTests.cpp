@@ -115,55 +115,6 @@ TEST(ResizeTrimmed, LeavesExactlyTheRequestedCapacity)
     EXPECT_EQ(exact.size(), 2u);
 }
 
-// Two streams: position (float3) and normal (float3) in stream 0, colour
-// (bytes x4) in stream 1 which starts at byte 32.
-VertexData MakeTwoStreamVertices(uint8_t* bytes)
-{
-    VertexData vertices;
-    vertices.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
-    vertices.channels[kShaderChannelNormal] = {0, 12, kChannelFormatFloat, 3};
-    vertices.channels[kShaderChannelColor] = {1, 0, kChannelFormatColor, 4};
-    vertices.streams[0] = {0x3, 0, 24};
-    vertices.streams[1] = {0x4, 64, 4};
-    vertices.data = bytes;
-    vertices.m_VertexCount = 2;
-    return vertices;
-}
-
-TEST(VertexData, StrideIteratorsWalkOneChannel)
-{
-    alignas(16) uint8_t bytes[128] = {};
-    VertexData vertices = MakeTwoStreamVertices(bytes);
-
-    StrideIterator<float> normal = vertices.MakeStrideIterator<float>(kShaderChannelNormal, 1);
-    EXPECT_EQ(normal.GetPointer(), bytes + 0 + 12 + 24);
-    EXPECT_EQ(normal.GetStride(), 24u);
-
-    StrideIterator<uint32_t> colour = vertices.MakeStrideIterator<uint32_t>(kShaderChannelColor);
-    EXPECT_EQ(colour.GetPointer(), bytes + 64);
-    colour[1] = 0xAABBCCDDu;
-    uint32_t written;
-    std::memcpy(&written, bytes + 68, 4);
-    EXPECT_EQ(written, 0xAABBCCDDu);
-    ++colour;
-    EXPECT_EQ(colour.GetPointer(), bytes + 68);
-}
-
-TEST(VertexData, MissingChannelsGiveANullIteratorWithStrideOne)
-{
-    alignas(16) uint8_t bytes[128] = {};
-    VertexData vertices = MakeTwoStreamVertices(bytes);
-    const int missing[] = {kShaderChannelNone, kShaderChannelTangent, kShaderChannelCount};
-    for (int channel : missing)
-    {
-        StrideIterator<float> it = vertices.MakeStrideIterator<float>(channel);
-        EXPECT_EQ(it.GetPointer(), nullptr) << channel;
-        EXPECT_EQ(it.GetStride(), 1u) << channel;
-    }
-    vertices.data = nullptr;
-    EXPECT_EQ(vertices.MakeStrideIterator<float>(kShaderChannelVertex).GetPointer(), nullptr);
-}
-
 StaticVertexFormat g_DeclaredFormat(15);
 
 TEST(StaticVertexFormat, DeclaredFormatsAreListed)

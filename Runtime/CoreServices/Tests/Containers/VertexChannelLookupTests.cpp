@@ -4,22 +4,22 @@
 
 namespace vertex_channel_lookup_tests
 {
-// Two streams: positions as 3 floats (stride 12), then colours as 4 bytes
-// after 2-float texture coordinates (stride 12).
+// Three vertices in two streams: positions as 3 floats (stride 12), then
+// colours as 4 bytes followed by 2-float texture coordinates (stride 12) from
+// byte 48.
 struct TwoStreams
 {
-    uint8_t bytes[3 * 12 + 3 * 12] = {};
     VertexData data;
 
     TwoStreams()
     {
-        data.data = bytes;
-        data.streams[0] = {1u << kShaderChannelVertex, 0, 12};
-        data.streams[1] = {(1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0), 36, 12};
-        data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
-        data.channels[kShaderChannelTexCoord0] = {1, 0, kChannelFormatFloat, 2};
-        data.channels[kShaderChannelColor] = {1, 8, kChannelFormatColor, 4};
+        const StreamLayout layout = {
+            {1u << kShaderChannelVertex, (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0), 0, 0}};
+        const uint32_t channels =
+            (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+        data.Resize(3, channels, 0, layout, kDefaultVertexChannelFormats);
     }
+    uint8_t* Bytes() const { return data.data; }
 };
 }  // namespace vertex_channel_lookup_tests
 using namespace vertex_channel_lookup_tests;
@@ -39,7 +39,7 @@ TEST(VertexChannelLookup, FindsAChannelOfTheAskedFormatAndDimension)
         {"position as 3 floats", kShaderChannelVertex, kChannelFormatFloat, 3, 0, 12},
         {"position as 2 floats", kShaderChannelVertex, kChannelFormatFloat, 2, 0, 12},
         {"position as 4 floats", kShaderChannelVertex, kChannelFormatFloat, 4, -1, 0},
-        {"colour as bytes", kShaderChannelColor, kChannelFormatColor, 4, 44, 12},
+        {"colour as bytes", kShaderChannelColor, kChannelFormatColor, 4, 48, 12},
         {"colour as floats", kShaderChannelColor, kChannelFormatFloat, 4, -1, 0},
         {"absent normals", kShaderChannelNormal, kChannelFormatFloat, 3, -1, 0},
         {"no channel", -1, kChannelFormatFloat, 1, -1, 0},
@@ -53,7 +53,7 @@ TEST(VertexChannelLookup, FindsAChannelOfTheAskedFormatAndDimension)
         if (c.offset < 0)
             EXPECT_EQ(it.GetPointer(), nullptr) << c.name;
         else
-            EXPECT_EQ(static_cast<uint8_t*>(it.GetPointer()), streams.bytes + c.offset) << c.name;
+            EXPECT_EQ(static_cast<uint8_t*>(it.GetPointer()), streams.Bytes() + c.offset) << c.name;
         EXPECT_EQ(it.GetStride(), c.stride) << c.name;
     }
 }
@@ -61,7 +61,7 @@ TEST(VertexChannelLookup, FindsAChannelOfTheAskedFormatAndDimension)
 TEST(VertexChannelLookup, NoVertexStorageGivesNull)
 {
     TwoStreams streams;
-    streams.data.data = nullptr;
+    streams.data.FreeData();
     StrideIterator<float> it =
         GetVertexChannelIterator<float>(streams.data, kShaderChannelVertex, kChannelFormatFloat, 3);
     EXPECT_EQ(it.GetPointer(), nullptr);

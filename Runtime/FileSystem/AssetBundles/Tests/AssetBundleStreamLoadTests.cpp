@@ -102,6 +102,7 @@ protected:
 
 // A bundle whose blocks already have the cache's compression is copied byte
 // for byte into the item folder, whatever the chunking and on either thread.
+// Its data was checked against the CRC: the log never calls it unverified.
 TEST_F(AssetBundleStreamLoadTest, BundleFedInRandomChunksIsCachedByteForByteAndLoads)
 {
     GetCachingManager()->SetCompression(true);
@@ -116,8 +117,10 @@ TEST_F(AssetBundleStreamLoadTest, BundleFedInRandomChunksIsCachedByteForByteAndL
     {
         SCOPED_TRACE(Format("background %d seed %u", int(test.background), test.seed).c_str());
         AssetBundleLoadFromStreamAsyncOperation* operation = Make(test.background, written.dataCrc);
+        ReportCapture capture;
         ASSERT_TRUE(Stream(*operation, written.archive, test.seed, test.maxChunk));
         EXPECT_FLOAT_EQ(operation->GetProgress(), 0.9f);  // not queued: the preload share stays 0
+        EXPECT_EQ(capture.Reports().size(), 0u) << capture.Messages().front();
 
         EXPECT_EQ(operation->GetBundlePath(), m_ItemFolder);
         EXPECT_TRUE(operation->IsStoredInCache());

@@ -105,7 +105,8 @@ void MetalDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t chan
         addRange(0, record->vertexCount, 0, record->indexCount);
     else
         for (int i = 0; i < paramCount; ++i)
-            addRange(params[i].firstVertex, params[i].vertexCount, params[i].firstIndex, params[i].indexCount);
+            addRange(record->stride != 0 ? params[i].vertexByteOffset / record->stride : 0, params[i].vertexCount,
+                     params[i].firstIndexByte / 2, params[i].indexCount);
     m_Device.DrawBuffers(record->hasIndices ? &indexView : nullptr, &stream, 1, ranges.data(), int(ranges.size()),
                          declaration, int(channelMask));
 }
@@ -113,12 +114,5 @@ void MetalDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t chan
 void MetalDynamicVBO::BeginRenderThreadFrame(std::uint32_t frameID)
 {
     DynamicVBO::BeginRenderThreadFrame(frameID);
-    m_Chunks.clear();
-}
-
-void MetalDynamicVBO::ResetFrame(std::uint32_t frameValue)
-{
-    DynamicVBO::ResetFrame(frameValue);
-    m_RenderThreadFrameID = frameValue;
     m_Chunks.clear();
 }

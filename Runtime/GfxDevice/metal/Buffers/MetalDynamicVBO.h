@@ -27,7 +27,6 @@ public:
     void DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t channelMask, std::uint32_t availableChannels,
                    VertexDeclaration* declaration, const DynamicVBODrawParams* params, int paramCount) override;
     void BeginRenderThreadFrame(std::uint32_t frameID) override;
-    void ResetFrame(std::uint32_t frameValue) override;
 
     struct ChunkRecord
     {

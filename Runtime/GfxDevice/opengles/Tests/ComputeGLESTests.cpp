@@ -168,6 +168,9 @@ TEST_F(ComputeGLESFakeTest, UniformsPickTheirSetterAndRefuseShortData)
         {ComputeShaderParam::kFloat, 3, 2, 2, 12, "glProgramUniformMatrix2x3fv(0x9, 4, 2, 0x0, ptr)", nullptr},
         {ComputeShaderParam::kInt, 2, 1, 3, 6, "glProgramUniform2iv(0x9, 4, 3, ptr)", nullptr},
         {ComputeShaderParam::kUInt, 4, 1, 0, 4, "glProgramUniform4uiv(0x9, 4, 1, ptr)", nullptr},
+        // Vectors as program reflection describes them: one row of n columns.
+        {ComputeShaderParam::kFloat, 1, 4, 0, 4, "glProgramUniform4fv(0x9, 4, 1, ptr)", nullptr},
+        {ComputeShaderParam::kInt, 1, 2, 2, 4, "glProgramUniform2iv(0x9, 4, 2, ptr)", nullptr},
     };
     const float data[32] = {};
     for (const Case& c : cases)

@@ -177,7 +177,7 @@ protected:
             const int order[4] = {0, 2, 3, 1};
             DynamicVBO& dynamic = device->GetDynamicVBO();
             // Each draw in a frame of its own: the second reuses the first's buffer.
-            dynamic.ResetFrame(dynamic.GetCurrentFrameID() + 1);
+            dynamic.BeginRenderThreadFrame(DynamicVBO::BeginMainThreadFrame());
             DynamicVBOChunk chunk;
             ASSERT_TRUE(dynamic.GetChunk(20, 4, 0, kPrimitiveQuads, &chunk));
             for (int v = 0; v < 4; ++v)

@@ -13,42 +13,14 @@
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Tests/Behaviours/BehaviourTestFixture.h"
+#include "Runtime/ObjectModel/Tests/DelayedCalls/FakeTime.h"
 
 using namespace behaviour_test;
 using ::testing::ElementsAre;
 
 namespace delayed_call_tests
 {
-// The time manager as the delayed calls read it.
-class FakeTime : public PlayerServices, public TimeManagerInterface
-{
-public:
-    double fixedTime = 0.0;
-    double frameTime = 0.0;
-    double currentTime = 0.0;
-    int32_t frameCount = 0;
-
-    // A new frame at `time` on all clocks.
-    void NextFrame(double time)
-    {
-        ++frameCount;
-        fixedTime = frameTime = currentTime = time;
-    }
-
-    TimeManagerInterface* GetTimeManager() override { return this; }
-    PlayerSettingsInterface* GetPlayerSettings() override { return nullptr; }
-    uint64_t MachTicksToNanoseconds(uint64_t ticks) override { return ticks; }
-    bool UTF8ToUTF16(const char*, size_t, uint16_t*, size_t&) override { return false; }
-
-    double GetFixedTime() const override { return fixedTime; }
-    double GetFrameTime() const override { return frameTime; }
-    double GetCurTime() const override { return currentTime; }
-    int32_t GetFrameCount() const override { return frameCount; }
-    float GetTimeScale() const override { return 1.0f; }
-    float GetDeltaTime() const override { return 0.0f; }
-    float GetUnscaledDeltaTime() const override { return 0.0f; }
-    float GetFixedDeltaTime() const override { return 0.02f; }
-};
+using delayed_call_test_support::FakeTime;
 
 // The user data of a test record: its name for the log, what its callback
 // returns and what it does.

@@ -1,0 +1,85 @@
+// The game's test binary: the managed runtime starts before the first test
+// and collects every 16 managed allocations; the engine's internal calls the
+// game reaches through the managed API are answered by small stand-ins.
+
+#include <cstdint>
+
+#include "Game/Tests/Support/GameTestSupport.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
+#include "ScriptingApi/Core/EngineObjects.h"
+
+QUARN_TEST_ENVIRONMENT(16);
+QUARN_IMAGE("GameTests.dll", "GameTests");
+
+namespace GameTests
+{
+namespace engine_doubles
+{
+
+std::vector<LogCapture::Line>& CapturedLines()
+{
+    static std::vector<LogCapture::Line> lines;
+    return lines;
+}
+int s_CaptureDepth = 0;
+
+void InternalLog(OmbraEngine::LogType type, quarn::String* message, quarn::Object*)
+{
+    if (s_CaptureDepth > 0)
+        CapturedLines().push_back({type, message ? message->ToUtf8() : std::string()});
+}
+
+// Any object that is no null pointer: what a created object's native side is here.
+char s_NativeObject;
+
+quarn::Object* CreateScriptableObject(quarn::Object* type)
+{
+    quarn::Class* klass = quarn::ScriptingClassFromSystemType(type);
+    quarn::Object* object = klass ? quarn::ScriptingObjectNew(klass) : nullptr;
+    if (auto* engineObject = dynamic_cast<OmbraEngine::Object*>(object))
+        engineObject->m_NativeObjectAddress = EngineDouble::s_CreateDestroyed ? nullptr : &s_NativeObject;
+    return object;
+}
+
+float RandomRange(float, float)
+{
+    return EngineDouble::s_RandomRange;
+}
+
+const bool kEngineDoublesInstalled = [] {
+    quarn::ScriptingAddInternalCall("OmbraEngine.DebugLogHandler::Internal_Log", &InternalLog);
+    quarn::ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstanceFromType", &CreateScriptableObject);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Random::Range", &RandomRange);
+    return true;
+}();
+
+}  // namespace engine_doubles
+
+using engine_doubles::CapturedLines;
+using engine_doubles::s_CaptureDepth;
+
+LogCapture::LogCapture()
+{
+    if (s_CaptureDepth++ == 0)
+        CapturedLines().clear();
+}
+
+LogCapture::~LogCapture()
+{
+    --s_CaptureDepth;
+}
+
+const std::vector<LogCapture::Line>& LogCapture::Lines() const
+{
+    return CapturedLines();
+}
+
+std::vector<std::string> LogCapture::Texts() const
+{
+    std::vector<std::string> texts;
+    for (const Line& line : CapturedLines())
+        texts.push_back(line.text);
+    return texts;
+}
+
+}  // namespace GameTests

@@ -1,0 +1,66 @@
+#pragma once
+// What the game's tests share: the engine stand-ins the managed API calls
+// (the console behind Debug.Log, scriptable-object creation, the engine's
+// random range), a capture of the log lines, exception checks and text
+// helpers. The binary runs the collector in stress mode (GameTestMain.cpp),
+// so a managed reference kept where the collector cannot see it fails at once.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Quarn/Quarn.h"
+#include "Platform/Quarn/QuarnTesting.h"
+#include "ScriptingApi/Core/Logging.h"
+
+namespace GameTests
+{
+
+// The log lines the managed API wrote while it lives, with their log types.
+class LogCapture
+{
+public:
+    struct Line
+    {
+        OmbraEngine::LogType type;
+        std::string text;
+    };
+
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<Line>& Lines() const;
+    std::vector<std::string> Texts() const;
+};
+
+// The engine stand-ins' settings; Reset() restores the defaults.
+struct EngineDouble
+{
+    // What OmbraEngine.Random::Range returns.
+    static inline float s_RandomRange = 0.0f;
+    // Whether scriptable objects the engine creates come out destroyed
+    // (their native object gone), as after a failed creation.
+    static inline bool s_CreateDestroyed = false;
+    static void Reset()
+    {
+        s_RandomRange = 0.0f;
+        s_CreateDestroyed = false;
+    }
+};
+
+// Whether the action raises a managed exception of class E (or derived).
+using quarn::testing::Raises;
+
+inline std::string Utf8(const quarn::Ref<quarn::String>& text)
+{
+    return text ? text->ToUtf8() : std::string("<null>");
+}
+inline std::string Utf8(const quarn::Ref<quarn::StringBuilder>& text)
+{
+    return quarn::Utf16ToUtf8(text->View());
+}
+
+}  // namespace GameTests

@@ -1,0 +1,38 @@
+#pragma once
+// Small files a platform service keeps between runs (settings, the local
+// game service's state): written so that a crash never leaves half a file,
+// read with a bound on their size, and set aside when they turn out damaged.
+//
+// Contract:
+// - WriteFileAtomically: a temporary file beside the real one, flushed to
+//   disk (fsync), renamed over it, then the folder flushed. At every moment
+//   the path holds the old file or the new one, never a mix. Missing folders
+//   are made. False, with the reason, when it failed (the old file stays).
+// - ReadFileBounded reads a whole file of at most `maxBytes` bytes; a larger
+//   file is not read at all (TooLarge): its size is checked before anything
+//   is allocated.
+// - SetFileAside renames a damaged file to "<path>.damaged-<seconds since
+//   1970>" (never overwriting an earlier one) and answers the new path, or
+//   the empty string when it could not be moved.
+// Any thread; calls on one path are the caller's to order.
+
+#include <cstddef>
+#include <string>
+
+bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error);
+
+enum class StoredFileRead
+{
+    Read,
+    Missing,
+    TooLarge,
+    Failed,
+};
+StoredFileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& data, std::string& error);
+
+std::string SetFileAside(const std::string& path);
+
+// Whether a relative path from data stays inside the folder it is taken
+// relative to: names separated by "/", none of them empty or starting with
+// "." (no "..", no absolute path, no hidden file).
+bool IsPathInsideFolder(const std::string& path);
