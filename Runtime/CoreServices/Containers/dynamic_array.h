@@ -18,6 +18,7 @@
 // - A label is given in parentheses: `dynamic_array<int> a{kMemFoo}` does
 //   not compile (it would be a one-element array of numbers).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -159,10 +160,13 @@ public:
 
     void resize_initialized(size_t count, const T& value = T(), bool exact = false)
     {
-        size_t oldSize = m_size;
+        // Copied first: `value` may be one of the elements, which growth
+        // moves (and the copy lets the fill below run as a block fill).
+        const T fill = value;
+        const size_t oldSize = m_size;
         resize_uninitialized(count, exact);
-        for (size_t i = oldSize; i < count; ++i)
-            m_data[i] = value;
+        if (count > oldSize)
+            std::fill(m_data + oldSize, m_data + count, fill);
     }
 
     void push_back(const T& value)

@@ -65,6 +65,14 @@ TEST(DynamicArray, PushBackOfItsOwnElementSurvivesGrowth)
     EXPECT_EQ(Contents(array), (std::vector<int>{7, 7, 7}));
 }
 
+TEST(DynamicArray, ResizeInitializedWithItsOwnElementSurvivesGrowth)
+{
+    dynamic_array<int> array;
+    array.push_back(9);
+    array.resize_initialized(5, array[0]);  // growth moves the element the fill reads
+    EXPECT_EQ(Contents(array), (std::vector<int>{9, 9, 9, 9, 9}));
+}
+
 struct ResizeCase
 {
     size_t size;
