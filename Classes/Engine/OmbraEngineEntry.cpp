@@ -10,6 +10,7 @@
 #include "Classes/Engine/ShellEngineServices.h"
 #include "Classes/GameCenter/GameCenterBridge.h"
 #include "Classes/Ombra/DisplayManager.h"
+#include "Classes/Ombra/OmbraWWWConnectionDelegate.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/ShellFlags.h"
 #include "Platform/Host/GLContext.h"
@@ -159,9 +160,10 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
         FailStart("engine intialization failed");
     s_EngineStarted = true;
 
-    GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = &OmbraPlayerLoopIOSStep;
+    InstallPlayerLoopStep(PlayerLoopSlot::ApplicationNotifications, PlayerLoopOwner::Player, &OmbraPlayerLoopIOSStep);
     InstallSendMessageDelivery();
     g_PlayerPlatformHooks.Set(&s_PlatformHooks);
+    OmbraWWWInstallConnectionEntries();
 
     ScreenManagerIPhone& screen = GetScreenManager();
     const AutorotationSettings rotation = GetAutorotationSettings();
@@ -203,8 +205,9 @@ void OmbraShutdown()
     RemoveSendMessageDelivery();
     if (g_PlayerPlatformHooks.GetInstalled() == &s_PlatformHooks)
         g_PlayerPlatformHooks.Set(nullptr);
+    OmbraWWWRemoveConnectionEntries();
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] == &OmbraPlayerLoopIOSStep)
-        GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = nullptr;
+        InstallPlayerLoopStep(PlayerLoopSlot::ApplicationNotifications, PlayerLoopOwner::Player, nullptr);
     StartupTimingMark("shutdown: shell services");
     // The display surfaces the shell made on the graphics device go first:
     // the engine's cleanup already removes the device (its start-up row), and

@@ -25,6 +25,7 @@
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "ScriptingApi/Player/SocialTypes.h"
 
 // Index:
 //   state and lookup    GameKitClasses, GameCenterState, runs, shutdown
@@ -61,6 +62,11 @@ static_assert(std::size(kMethodNames) == size_t(GameCenterMethod::Count));
 // The player's quit ends the back end's run while the runtime still exists
 // (GameCenterShutdown is idempotent, so one registration serves every run).
 [[maybe_unused]] const bool s_QuitRegistered = GetGlobalCallbacks().playerQuit.Register(&GameCenterShutdown);
+
+// The managed social API makes the pictures of fresh profiles with this
+// back end's texture routine.
+[[maybe_unused]] const bool s_TextureRoutineInstalled =
+    (OmbraEngine::SocialPlatforms::InstallNewTextureFunction(&NewUserTexture), true);
 
 // --- handles ---------------------------------------------------------------------------------------------
 
@@ -333,13 +339,18 @@ void SetGameCenterObservers(const GameCenterObservers* observers)
 
 // --- pictures --------------------------------------------------------------------------------------------------
 
-ScriptingManagedObject PlaceholderUserImage()
+ScriptingManagedObject NewUserTexture(int32_t width, int32_t height)
 {
     Texture2D* texture = CreateTexture2D();
     if (texture == nullptr)
         return nullptr;
-    texture->InitTexture(kPlaceholderSize, kPlaceholderSize, kTexFormatARGB32, 0, 1);
+    texture->InitTexture(width, height, kTexFormatARGB32, 0, 1);
     return GetScriptingWrapper(texture);
+}
+
+ScriptingManagedObject PlaceholderUserImage()
+{
+    return NewUserTexture(kPlaceholderSize, kPlaceholderSize);
 }
 
 ScriptingManagedObject TextureFromImage(const gameservice::Image& image)

@@ -183,7 +183,11 @@ void SetGameCenterObservers(const GameCenterObservers* observers);
 
 // --- pictures ------------------------------------------------------------------------------------------------
 
-// A new 76 x 76 texture of format 5 without pixels, as its managed object.
+// A new texture of the size and format 5 without pixels, as its managed
+// object (also the managed social API's routine for the pictures of fresh
+// profiles); null without an engine to make it in.
+ScriptingManagedObject NewUserTexture(int32_t width, int32_t height);
+// A new 76 x 76 NewUserTexture.
 ScriptingManagedObject PlaceholderUserImage();
 // A new texture with the picture's size and format 5, holding its pixels.
 ScriptingManagedObject TextureFromImage(const gameservice::Image& image);

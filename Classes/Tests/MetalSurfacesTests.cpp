@@ -9,6 +9,7 @@
 #include "Classes/Ombra/RenderPluginDelegate.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/Tests/ShellTestSupport.h"
+#include "Platform/Host/GLContext.h"
 #include "Platform/Metal/MetalCommands.h"
 #include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalLayer.h"

@@ -18,12 +18,14 @@
 #include "Platform/Host/Foundation/NotificationCenter.h"
 #include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Screen.h"
+#include "Platform/Host/Tests/Support/LoopbackHttpServer.h"
 #include "Platform/Metal/MetalDevice.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/OnlineServices/WebRequest/AssetBundleStreamFeed.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Platform/WWW/iPhoneWWW.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
@@ -327,6 +329,38 @@ TEST(ShellLaunch, TheFramesRetireFinishedDownloadStreams)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(listedWhenFinished, 1);
     EXPECT_EQ(listedAFrameLater, 0);
+}
+
+// The engine's start installs the platform's download object and the
+// shell's connection: a WWW made while the engine runs downloads from the
+// loopback server; the connection is removed with the engine.
+TEST(ShellLaunch, TheRunningEngineDownloadsThroughTheShellsConnection)
+{
+    loopback_http::ClearProxyEnvironment();
+    loopback_http::Server server;
+    server.Route("/hello", [](const loopback_http::Request&) {
+        return loopback_http::TextResponse(200, "OK", "hello from the server");
+    });
+    ShellBundle bundle;
+    TestController controller;
+    bool platformObject = false;
+    std::string data;
+    controller.afterStart = [&] {
+        WWW* www = WWW::Create(server.Url("/hello").c_str(), nullptr, -1, WWWHeaders());
+        platformObject = dynamic_cast<iPhoneWWW*>(www) != nullptr;
+        www->BlockUntilDone();
+        data.assign(reinterpret_cast<const char*>(www->GetData()), www->GetSize());
+        www->Release();
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "5 quit\n"), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(platformObject);
+    EXPECT_EQ(data, "hello from the server");
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_NE(server.Requests()[0].Header("X-Ombra-Version"), nullptr);
+    EXPECT_FALSE(g_WWWConnectionEntries.IsInstalled());
+    EXPECT_FALSE(g_WWWConstructorSlot.IsInstalled());
 }
 
 // A quit handler that keeps the application running: whatever the platform

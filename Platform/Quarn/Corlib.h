@@ -216,18 +216,46 @@ private:
     Ref<Dictionary<Ref<Object>, Ref<Object>>> table_ = New<Dictionary<Ref<Object>, Ref<Object>>>();
 };
 
-// System.DateTime: 100-nanosecond ticks since 0001-01-01.
+// System.DateTime: 100-nanosecond ticks since 0001-01-01 00:00:00, from
+// 0001-01-01 (MinValue) to 9999-12-31 23:59:59.9999999. No kind is kept: a
+// date is a calendar reading, local or universal as its maker says.
 struct DateTime
 {
+    static constexpr std::int64_t kTicksPerSecond = 10'000'000;
+    static constexpr std::int64_t kTicksPerDay = 86'400 * kTicksPerSecond;
+    static constexpr std::int64_t kMaxTicks = 3'652'059 * kTicksPerDay - 1;
+
     std::int64_t ticks;
+
+    DateTime() = default;
+    constexpr explicit DateTime(std::int64_t value) : ticks(value) {}
+    // A calendar date and time of day; a reading outside 0001-9999 (or a
+    // month, day or time that does not exist) raises ArgumentOutOfRangeException.
+    DateTime(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour, std::int32_t minute,
+             std::int32_t second);
+
+    static DateTime get_MinValue() noexcept { return DateTime(0); }
+    // The current local date and time.
+    static DateTime get_Now();
+
     std::int64_t get_Ticks() const noexcept { return ticks; }
+    // Whole milliseconds added (the seconds rounded half away from zero); a
+    // result outside MinValue-MaxValue raises ArgumentOutOfRangeException.
+    DateTime AddSeconds(double value) const;
+    // "MM/dd/yyyy HH:mm:ss", the runtime's general text of a date.
+    Ref<String> ToString() const;
+
     bool operator==(const DateTime&) const = default;
     std::int32_t GetHashCode() const noexcept { return static_cast<std::int32_t>(ticks ^ (ticks >> 32)); }
 
     QUARN_STRUCT("System", DateTime)
     {
         QUARN_FIELD(ticks, FieldFlags::Private);
+        QUARN_METHOD(get_MinValue);
+        QUARN_METHOD(get_Now);
         QUARN_METHOD(get_Ticks);
+        QUARN_METHOD(AddSeconds);
+        QUARN_METHOD(ToString);
     }
 };
 

@@ -102,6 +102,8 @@ std::u16string FormatArgument(quarn::Object* argument, const std::string& spec)
         text = FormatInteger(*static_cast<const std::int32_t*>(value), spec);
     else if (klass == quarn::ClassOf<std::int64_t>())
         text = FormatInteger(*static_cast<const std::int64_t*>(value), spec);
+    else if (klass == quarn::ClassOf<std::uint32_t>())
+        text = FormatInteger(*static_cast<const std::uint32_t*>(value), spec);
     else if (klass == quarn::ClassOf<bool>())
         text = *static_cast<const bool*>(value) ? "True" : "False";
     else
@@ -109,7 +111,9 @@ std::u16string FormatArgument(quarn::Object* argument, const std::string& spec)
         quarn::Ref<quarn::String> result;
         const quarn::MethodInfo* method =
             value != nullptr ? quarn::ScriptingClassGetMethodFromName(klass, "ToString", 0) : nullptr;
-        if (method != nullptr)
+        // Only a ToString of the value type itself runs on the bare value:
+        // System.Object's (found through the bases) needs the boxed object.
+        if (method != nullptr && quarn::ScriptingMethodGetClass(method) == klass)
         {
             // A value type's own ToString runs on the value inside the box.
             quarn::Object* returned = quarn::ScriptingInvoke(method, const_cast<void*>(value), nullptr, nullptr);

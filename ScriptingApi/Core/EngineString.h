@@ -6,8 +6,9 @@
 // items, "{{" and "}}" for literal braces. Arguments are boxed values or
 // references: singles and doubles format with "G" (default; 7 and 15
 // significant digits) or "F<n>" (n decimals, 2 when n is left out); ints
-// with "G"/"D<n>"; strings as they are; null as ""; a boxed value type
-// through its own ToString; any other object through its ToString. A
+// (32-bit signed and unsigned, 64-bit) with "G"/"D<n>"; strings as they
+// are; null as ""; a boxed value type through its own ToString (one without
+// prints its class name); any other object through its ToString. A
 // malformed format text or an index outside the arguments raises
 // FormatException; a null format ArgumentNullException.
 

@@ -157,6 +157,11 @@ TEST(EngineString, FormatsItemsAlignmentAndNestedValueTypes)
     EXPECT_EQ(Text(EngineString::FormatValues("{0:D4}", -7)), "-0007");
     EXPECT_EQ(Text(EngineString::FormatValues("{0} {1} {2}", kNaN, 1e20f, 0.1f)), "NaN 1E+20 0.1");
     EXPECT_EQ(Text(EngineString::FormatValues("{0}", true)), "True");
+    EXPECT_EQ(Text(EngineString::FormatValues("{0} {1}", 4000000000u, std::int64_t(-5))), "4000000000 -5");
+    // A value type without a ToString of its own prints its class name (the
+    // inherited one needs the boxed object, never the bare value).
+    EXPECT_EQ(Text(EngineString::FormatValues("{0}", CharacterInfo{})), "OmbraEngine.CharacterInfo");
+    EXPECT_EQ(Text(EngineString::FormatValues("{0}", quarn::DateTime(1970, 1, 2, 3, 4, 5))), "01/02/1970 03:04:05");
 
     // Value types inside the arguments format through their own ToString.
     EXPECT_EQ(Text(Vector3(1, 2.25f, -3).ToString()), "(1.0, 2.3, -3.0)");

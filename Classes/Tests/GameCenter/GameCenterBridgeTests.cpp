@@ -40,7 +40,7 @@ std::string Text(quarn::String* text)
 [[gnu::noinline]] uint32_t QueueAndReportWithOneCallback()
 {
     quarn::Ref<GameCenterTests::Callback> callback = GameCenterTest::MakeCallback(7);
-    GameCenterQueueCall(GameCenterMethod::ScoreCallbackWrapper, GameCenterHandle::Acquire(callback.Get()),
+    GameCenterQueueCall(GameCenterMethod::ScoreCallbackWrapper, GameCenterHandle::Acquire(callback->AsSuccess().Get()),
                         {GameCenterQueuedArgument::Int(1)});
     Calls::ReportScore(3, "high", callback.Get());
     return quarn::ScriptingGCHandleNewWeak(callback.Get(), false);
@@ -59,7 +59,8 @@ using namespace game_center_bridge_tests;
 TEST_F(GameCenterBridge, TenQueuedCallbacksAreDeliveredOverTenFramesOldestFirst)
 {
     for (int i = 0; i < 10; ++i)
-        GameCenterQueueCall(GameCenterMethod::ProgressCallbackWrapper, GameCenterHandle::Acquire(MakeCallback(i).Get()),
+        GameCenterQueueCall(GameCenterMethod::ProgressCallbackWrapper,
+                            GameCenterHandle::Acquire(MakeCallback(i)->AsSuccess().Get()),
                             {GameCenterQueuedArgument::Int(i)});
     quarn::testing::Churn();
     Frames(11);

@@ -44,22 +44,14 @@ std::string Quoted(quarn::String* text)
     return "\"" + converted + "\"";
 }
 
-std::string DescribeTexture(quarn::Object* object)
-{
-    if (object == nullptr)
-        return "null";
-    auto* texture = static_cast<Texture2D*>(NativeObjectFromScriptingObject(object));
-    if (texture == nullptr)
-        return "dead texture";
-    return "tex " + std::to_string(texture->GetDataWidth()) + "x" + std::to_string(texture->GetDataHeight()) + "/" +
-           std::to_string(texture->GetStoredTextureFormat());
-}
-
 std::string DescribeObject(quarn::Object* object)
 {
     if (object == nullptr)
         return "null";
-    if (auto callback = quarn::As<GameCenterTests::Callback>(quarn::Ref<quarn::Object>(object)))
+    quarn::Ref<quarn::Object> owner = object;
+    if (auto delegate = quarn::As<quarn::DelegateBase>(owner))
+        owner = delegate->get_Target();
+    if (auto callback = quarn::As<GameCenterTests::Callback>(owner))
         return "cb" + std::to_string(callback->number);
     if (quarn::As<OmbraEngine::Texture2D>(quarn::Ref<quarn::Object>(object)))
         return DescribeTexture(object);
@@ -148,6 +140,87 @@ void RecordFocus(bool focused)
 const GameCenterObservers kObservers{&RecordCall, &RecordFocus};
 }  // namespace
 
+}  // namespace game_center_test
+
+// --- what scripts' callbacks hear -----------------------------------------------------------------------------
+
+namespace GameCenterTests
+{
+namespace
+{
+void Answer(const Callback& callback, const std::string& heard)
+{
+    game_center_test::GetRecording().answers.push_back("cb" + std::to_string(callback.number) + "(" + heard + ")");
+}
+
+std::string Player(const quarn::Ref<quarn::String>& id)
+{
+    return game_center_test::Quoted(id.Get());
+}
+
+template <class Element, class Describe>
+std::string List(const quarn::Ref<quarn::Array<quarn::Ref<Element>>>& array, Describe describe)
+{
+    if (!array)
+        return "null";
+    std::string text = "[";
+    for (std::int32_t i = 0; i < array->Length(); ++i)
+        text += (i != 0 ? " " : "") + ((*array)[i] ? describe(*(*array)[i]) : std::string("null"));
+    return text + "]";
+}
+}  // namespace
+
+void Callback::Succeeded(bool success)
+{
+    Answer(*this, success ? "True" : "False");
+}
+
+void Callback::Profiles(quarn::Ref<Social::UserProfiles> profiles)
+{
+    Answer(*this, List(profiles, [](Social::UserProfile& profile) {
+        return "{" + Player(profile.get_userName()) + " " + Player(profile.get_userID()) + " friend " +
+               (profile.get_isFriend() ? "1" : "0") + " " +
+               game_center_test::DescribeTexture(profile.get_image().Get()) + "}";
+    }));
+}
+
+void Callback::Descriptions(quarn::Ref<quarn::Array<quarn::Ref<Social::AchievementDescription>>> descriptions)
+{
+    Answer(*this, List(descriptions, [](Social::AchievementDescription& description) {
+        return "{" + Player(description.get_id()) + " " +
+               game_center_test::DescribeTexture(description.get_image().Get()) + "}";
+    }));
+}
+
+void Callback::Achievements(quarn::Ref<quarn::Array<quarn::Ref<Social::Achievement>>> achievements)
+{
+    Answer(*this,
+           List(achievements, [](Social::Achievement& achievement) { return achievement.ToString()->ToUtf8(); }));
+}
+
+void Callback::Scores(quarn::Ref<Social::Scores> scores)
+{
+    Answer(*this, List(scores, [](Social::Score& score) {
+        return "{" + std::to_string(score.get_value()) + " " + Player(score.get_userID()) + " rank " +
+               std::to_string(score.get_rank()) + "}";
+    }));
+}
+}  // namespace GameCenterTests
+
+namespace game_center_test
+{
+
+std::string DescribeTexture(quarn::Object* object)
+{
+    if (object == nullptr)
+        return "null";
+    auto* texture = static_cast<Texture2D*>(NativeObjectFromScriptingObject(object));
+    if (texture == nullptr)
+        return "dead texture";
+    return "tex " + std::to_string(texture->GetDataWidth()) + "x" + std::to_string(texture->GetDataHeight()) + "/" +
+           std::to_string(texture->GetStoredTextureFormat());
+}
+
 Recording& GetRecording()
 {
     static Recording recording;
@@ -187,6 +260,7 @@ void GameCenterTest::SetUp()
 
     GetRecording() = Recording();
     GameCenterShutdown();
+    OmbraEngine::SocialPlatforms::GameCenter::GameCenterPlatform::ResetStaticState();
     SetGameCenterObservers(&kObservers);
     quarn::SetGCStress(kStressEvery);
 }
@@ -195,6 +269,7 @@ void GameCenterTest::TearDown()
 {
     quarn::SetGCStress(0);
     GameCenterShutdown();
+    OmbraEngine::SocialPlatforms::GameCenter::GameCenterPlatform::ResetStaticState();
     SetGameCenterObservers(nullptr);
     m_Root.reset();
     m_Window.reset();

@@ -21,18 +21,61 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
 #include "ScriptingApi/Player/SocialPlatform.h"
+#include "ScriptingApi/Player/SocialTypes.h"
 
 namespace GameCenterTests
 {
 
-// A managed callback object, told apart by its number.
+namespace Social = OmbraEngine::SocialPlatforms;
+
+// A script's callback, told apart by its number. The operations take it as
+// the delegate type the managed platform casts it to (As...: a delegate
+// whose target is this object); what the platform hands on is recorded as
+// "cb<number>(...)" in the recording's answers.
 class Callback final : public quarn::Object
 {
 public:
     std::int32_t number = 0;
 
-    QUARN_CLASS("GameCenterTests", Callback, quarn::Object) { QUARN_FIELD(number); }
+    void Succeeded(bool success);
+    void Profiles(quarn::Ref<Social::UserProfiles> profiles);
+    void Descriptions(quarn::Ref<quarn::Array<quarn::Ref<Social::AchievementDescription>>> descriptions);
+    void Achievements(quarn::Ref<quarn::Array<quarn::Ref<Social::Achievement>>> achievements);
+    void Scores(quarn::Ref<Social::Scores> scores);
+
+    quarn::Ref<Social::SuccessCallback> AsSuccess() { return quarn::MakeDelegate(Self(), &Callback::Succeeded); }
+    quarn::Ref<Social::UserProfilesCallback> AsProfiles() { return quarn::MakeDelegate(Self(), &Callback::Profiles); }
+    quarn::Ref<Social::AchievementDescriptionsCallback> AsDescriptions()
+    {
+        return quarn::MakeDelegate(Self(), &Callback::Descriptions);
+    }
+    quarn::Ref<Social::AchievementsCallback> AsAchievements()
+    {
+        return quarn::MakeDelegate(Self(), &Callback::Achievements);
+    }
+    quarn::Ref<Social::ScoresCallback> AsScores() { return quarn::MakeDelegate(Self(), &Callback::Scores); }
+
+    QUARN_CLASS("GameCenterTests", Callback, quarn::Object)
+    {
+        QUARN_FIELD(number);
+        QUARN_METHOD(Succeeded);
+        QUARN_METHOD(Profiles);
+        QUARN_METHOD(Descriptions);
+        QUARN_METHOD(Achievements);
+        QUARN_METHOD(Scores);
+    }
+
+private:
+    quarn::Ref<Callback> Self() { return this; }
 };
+
+// The delegate of the type `As` gives for a Callback; null stays null.
+template <auto As>
+quarn::Ref<quarn::Object> Typed(quarn::Object* callback)
+{
+    quarn::Ref<Callback> owner = quarn::As<Callback>(quarn::Ref<quarn::Object>(callback));
+    return owner ? quarn::Ref<quarn::Object>((owner.Get()->*As)()) : quarn::Ref<quarn::Object>(callback);
+}
 
 // Stands in for the managed GcLeaderboard: its first field holds the native
 // holder, and it takes the answers of a score load.
@@ -65,7 +108,8 @@ public:
     }
 };
 
-// The internal calls, bound by their full names as the managed API binds them.
+// The internal calls, bound by their full names as the managed API binds them;
+// a Callback passes as the delegate type the operation's answer casts it to.
 struct Calls final
 {
 #define OMBRA_GC(NAME) "OmbraEngine.SocialPlatforms.GameCenter.GameCenterPlatform::" NAME
@@ -103,35 +147,35 @@ struct Calls final
     static void LoadFriends(quarn::Object* callback)
     {
         OMBRA_INTERNAL_CALL(void(quarn::Object*), OMBRA_GC("Internal_LoadFriends(System.Object)"));
-        call(callback);
+        call(Typed<&Callback::AsSuccess>(callback).Get());
     }
     static void LoadAchievementDescriptions(quarn::Object* callback)
     {
         OMBRA_INTERNAL_CALL(void(quarn::Object*), OMBRA_GC("Internal_LoadAchievementDescriptions(System.Object)"));
-        call(callback);
+        call(Typed<&Callback::AsDescriptions>(callback).Get());
     }
     static void LoadAchievements(quarn::Object* callback)
     {
         OMBRA_INTERNAL_CALL(void(quarn::Object*), OMBRA_GC("Internal_LoadAchievements(System.Object)"));
-        call(callback);
+        call(Typed<&Callback::AsAchievements>(callback).Get());
     }
     static void ReportProgress(const char* identifier, double progress, quarn::Object* callback)
     {
         OMBRA_INTERNAL_CALL(void(quarn::String*, double, quarn::Object*),
                             OMBRA_GC("Internal_ReportProgress(System.String,System.Double,System.Object)"));
-        call(quarn::Str(identifier).Get(), progress, callback);
+        call(quarn::Str(identifier).Get(), progress, Typed<&Callback::AsSuccess>(callback).Get());
     }
     static void ReportScore(std::int64_t score, const char* identifier, quarn::Object* callback)
     {
         OMBRA_INTERNAL_CALL(void(std::int64_t, quarn::String*, quarn::Object*),
                             OMBRA_GC("Internal_ReportScore(System.Int64,System.String,System.Object)"));
-        call(score, quarn::Str(identifier).Get(), callback);
+        call(score, quarn::Str(identifier).Get(), Typed<&Callback::AsSuccess>(callback).Get());
     }
     static void LoadScores(const char* identifier, quarn::Object* callback)
     {
         OMBRA_INTERNAL_CALL(void(quarn::String*, quarn::Object*),
                             OMBRA_GC("Internal_LoadScores(System.String,System.Object)"));
-        call(quarn::Str(identifier).Get(), callback);
+        call(quarn::Str(identifier).Get(), Typed<&Callback::AsScores>(callback).Get());
     }
     static void ShowAchievementsUI()
     {
@@ -147,7 +191,7 @@ struct Calls final
     {
         OMBRA_INTERNAL_CALL(void(quarn::ArrayBase*, quarn::Object*),
                             OMBRA_GC("Internal_LoadUsers(System.String[],System.Object)"));
-        call(identifiers, callback);
+        call(identifiers, Typed<&Callback::AsProfiles>(callback).Get());
     }
     static void ResetAllAchievements()
     {
@@ -173,7 +217,8 @@ struct Calls final
                                  std::int32_t, std::int32_t, quarn::Object*),
                             OMBRA_GCL("Internal_LoadScores(System.String,System.Int32,System.Int32,System.String[],"
                                       "System.Int32,System.Int32,System.Object)"));
-        call(self, quarn::Str(identifier).Get(), from, count, users, playerScope, timeScope, callback);
+        call(self, quarn::Str(identifier).Get(), from, count, users, playerScope, timeScope,
+             Typed<&Callback::AsSuccess>(callback).Get());
     }
     static bool LeaderboardLoading(quarn::Object* self)
     {
@@ -200,11 +245,16 @@ struct Recording
     std::vector<std::string> calls;  // "Method(arguments)@frame"
     std::vector<bool> focus;
     int frame = 0;
-    std::string localPlayerID;  // written as "me"
+    std::vector<std::string> answers;  // what scripts' callbacks heard: "cb<number>(...)"
+    std::string localPlayerID;         // written as "me"
 };
 Recording& GetRecording();
 // Observers that record into GetRecording().
 const GameCenterObservers& RecordingObservers();
+
+// "tex <width>x<height>/<format>" of a texture's managed object ("null", or
+// "dead texture" for one without its engine object).
+std::string DescribeTexture(quarn::Object* object);
 
 // One managed string array of the texts.
 quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> ManagedStrings(const std::vector<std::string>& texts);

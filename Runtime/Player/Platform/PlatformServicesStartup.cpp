@@ -1,6 +1,7 @@
 // The platform services' row of the start-up order: the screen manager, the
-// touch store (with the engine's touch input reading it) and fresh device
-// caches exist from here on.
+// touch store (with the engine's touch input reading it), fresh device
+// caches and the platform's download object behind WWW::Create exist from
+// here on.
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/Player/Platform/SystemInfo.h"
 #include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/Player/Platform/WWW/iPhoneWWW.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/System/PlatformIdentity.h"
 
@@ -32,11 +34,14 @@ bool InstallPlatformServices()
     CreateTouchStore();
     g_SystemLanguageSource.Set(&s_SystemLanguage);
     g_ReadIntPreference.Set(&ReadIntPreference);
+    g_WWWConstructorSlot.Set(&iPhoneWWW::Create);
     return true;
 }
 
 void RemovePlatformServices()
 {
+    if (g_WWWConstructorSlot.GetInstalled() == &iPhoneWWW::Create)
+        g_WWWConstructorSlot.Set(nullptr);
     if (g_ReadIntPreference.GetInstalled() == &ReadIntPreference)
         g_ReadIntPreference.Set(nullptr);
     if (g_SystemLanguageSource.GetInstalled() == &s_SystemLanguage)
