@@ -1,13 +1,10 @@
 // The shader name map's stored form (ScriptMapper) and the program text
 // asset class (CGProgram).
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Persistence/Tests/Loading/LoadingFolder.h"
 #include "Runtime/ShadersMaterials/Shader/CGProgram.h"
 #include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
 #include "Runtime/ShadersMaterials/Tests/StoredFormTestSupport.h"
@@ -220,22 +217,15 @@ protected:
     void SetUp() override
     {
         StoredFormTest::SetUp();
-        char pattern[] = "/tmp/ombra-cgprogram-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-        m_PreviousDirectory = FileSystem::SetCurrentDirectory(m_Folder.c_str());
-        InitPersistentObjectLoader();
+        ASSERT_TRUE(m_Folder.Enter("ombra-cgprogram"));
     }
     void TearDown() override
     {
-        CleanupPersistentObjectLoader();
+        m_Folder.Leave();
         StoredFormTest::TearDown();
-        FileSystem::SetCurrentDirectory(m_PreviousDirectory.c_str());
-        std::filesystem::remove_all(m_Folder);
     }
 
-    std::string m_Folder;
-    core::string m_PreviousDirectory;
+    LoadingFolder m_Folder;
 };
 
 TEST_F(ProgramTextAsset, ADataFileObjectOfClass109LoadsAsAProgramTextAsset)
