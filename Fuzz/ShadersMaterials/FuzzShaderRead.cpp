@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes.assign(data + 1, data + size);
     Shader& shader = *setup.shader;
     shader.GetProgramBlob().clear();
-    Read(shader, *setup.tree, ReaderOfHead(data[0]), bytes);
+    ReadObject(shader, *setup.tree, ReaderOfHead(data[0]), 0, bytes);
     UseVariants(shader);
-    (void)Write(shader);
+    (void)WriteObject(shader);
     SetRealGfxDevice(nullptr);
     return 0;
 }

@@ -14,14 +14,13 @@ namespace
 {
 using namespace fuzz_shader;
 
-void WriteFile(const std::string& path, const uint8_t* head, const dynamic_array<uint8_t>& bytes)
+// An entry seed is the entry alone (the entry target reads no head byte).
+void WriteEntryFile(const std::string& path, const dynamic_array<uint8_t>& entry)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return;
-    if (head != nullptr)
-        std::fwrite(head, 1, 1, file);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fwrite(entry.data(), 1, entry.size(), file);
     std::fclose(file);
 }
 
@@ -53,7 +52,7 @@ dynamic_array<uint8_t> ProgramBlob(std::uint32_t platform, const std::string& en
                               reinterpret_cast<const uint8_t*>(code.data() + code.size()));
         dynamic_array<uint8_t> entry(kMemTest);
         WriteBlobEntry(program, entry);
-        WriteFile(entryFolder + "/platform" + std::to_string(platform) + "-entry" + std::to_string(i), nullptr, entry);
+        WriteEntryFile(entryFolder + "/platform" + std::to_string(platform) + "-entry" + std::to_string(i), entry);
         builder.AddEntry(entry);
     }
     dynamic_array<uint8_t> blob(kMemTest);
@@ -98,14 +97,12 @@ int main(int argc, char** argv)
     shader->SetBlobTableToWrite(&table);
     for (int reader = 0; reader < kReaderCount; ++reader)
     {
-        const dynamic_array<uint8_t> bytes = Write(*shader, IsSwapped(Reader(reader)) ? uint32_t(kSwapEndianess) : 0u);
+        const dynamic_array<uint8_t> bytes =
+            WriteObject(*shader, IsSwappedReader(Reader(reader)) ? uint32_t(kSwapEndianess) : 0u);
         for (int renderer = 0; renderer < 4; ++renderer)
-        {
-            const uint8_t head = HeadOf(Reader(reader), renderer);
-            WriteFile(std::string(argv[1]) + "/reader" + std::to_string(reader) + "-renderer" +
-                          std::to_string(kRenderers[renderer]),
-                      &head, bytes);
-        }
+            WriteSeedFile(std::string(argv[1]) + "/reader" + std::to_string(reader) + "-renderer" +
+                              std::to_string(kRenderers[renderer]),
+                          HeadOf(Reader(reader), renderer), bytes);
     }
     return 0;
 }

@@ -6,13 +6,9 @@
 
 #include <cstdint>
 
-#include "Fuzz/FuzzObjectReaders.h"
-#include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Fuzz/FuzzObjectSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/Persistence/Transfer/SerializeUtility.h"
-#include "Runtime/Persistence/TypeTrees/StoredTypeConversion.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/ShadersMaterials/StoredForm/ProgramBlobEntry.h"
@@ -20,7 +16,7 @@
 
 namespace fuzz_shader
 {
-using namespace fuzz_objects;
+using namespace fuzz_object;
 
 // The renderer kinds a shader is read for: none, OpenGL ES 2 and 3, Metal.
 inline constexpr int kRenderers[4] = {4, 8, 11, 16};
@@ -42,13 +38,9 @@ inline uint8_t HeadOf(Reader reader, int rendererIndex)
 
 inline void StartEngine()
 {
-    SetConsolePrintHook(&Quiet);
-    SetStackTraceLogTypeAll(kStackTraceNone);
-    if (!StartupInstallThrough(StartupStep::GraphicsDevice))
-        __builtin_trap();
+    StartEngineQuietly(StartupStep::GraphicsDevice);
     InitKeywordRegistry();
     InitializeShaderTags();
-    RegisterAllConverters();
 }
 
 inline Shader* MakeShader()

@@ -3,15 +3,9 @@
 // far as the persistent manager, quietly, one object per texture class, and
 // the readers chosen by the input's first byte.
 
-#include <cstdarg>
 #include <cstdint>
 
-#include "Fuzz/FuzzObjectReaders.h"
-#include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Startup/StartupOrder.h"
-#include "Runtime/Persistence/Cachers/CacheReader.h"
-#include "Runtime/Persistence/Transfer/SerializeUtility.h"
-#include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Fuzz/FuzzObjectSupport.h"
 #include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
@@ -31,7 +25,7 @@ enum Kind : uint8_t
     kKindCount = 5,
 };
 
-using namespace fuzz_objects;
+using namespace fuzz_object;
 
 // Byte 0 of an input: bits 0-1 pick one of the first four kinds, bits 2-3 the
 // reader, and bit 4 a cube array instead (so inputs of the first four kinds
@@ -53,11 +47,9 @@ inline uint8_t HeadOf(Kind kind, Reader reader)
 
 inline void StartEngine()
 {
-    SetConsolePrintHook(&Quiet);
-    SetStackTraceLogTypeAll(kStackTraceNone);
-    if (!StartupInstallThrough(StartupStep::PersistentManager) || !InstallTextureObjects())
+    StartEngineQuietly(StartupStep::PersistentManager);
+    if (!InstallTextureObjects())
         __builtin_trap();
-    RegisterAllConverters();
 }
 
 inline Texture* MakeTexture(Kind kind)
@@ -68,5 +60,15 @@ inline Texture* MakeTexture(Kind kind)
                              : kind == kCubeArray     ? TypeOf<CubemapArray>()
                                                       : TypeOf<Texture2D>();
     return static_cast<Texture*>(Object::Produce(type, 0, kMemBaseObject, ObjectCreationMode::Register));
+}
+
+inline dynamic_array<uint8_t> Write(Texture& texture, uint32_t flags = 0)
+{
+    return WriteObject(texture, flags);
+}
+
+inline void Read(Texture& texture, const TypeTree& tree, Reader reader, const dynamic_array<uint8_t>& data)
+{
+    ReadObject(texture, tree, reader, 0, data);
 }
 }  // namespace fuzz_texture
