@@ -58,7 +58,10 @@ class OrdinalIgnoreCaseComparer final : public StringComparer
 public:
     using StringComparer::Equals;
     using StringComparer::GetHashCode;
-    bool Equals(const Ref<String>& a, const Ref<String>& b) override { return String::EqualsIgnoreCase(a.Get(), b.Get()); }
+    bool Equals(const Ref<String>& a, const Ref<String>& b) override
+    {
+        return String::EqualsIgnoreCase(a.Get(), b.Get());
+    }
     std::int32_t GetHashCode(const Ref<String>& value) override { return String::HashIgnoreCase(value.Get()); }
 
     QUARN_CLASS("System", OrdinalIgnoreCaseComparer, StringComparer) {}

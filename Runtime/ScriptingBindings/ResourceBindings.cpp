@@ -16,27 +16,16 @@
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Components/ComponentQueries.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
+#include "Runtime/ScriptingBindings/OperationBindings.h"
 
 namespace
 {
 using ManagedObject = quarn::Object*;
 using ManagedString = quarn::String*;
 
-// A new managed AsyncOperation that owns the caller's reference of `operation`;
-// the reference is dropped when no managed object can be made.
 ManagedObject WrapOperation(AsyncOperation* operation)
 {
-    if (operation == nullptr)
-        return nullptr;
-    ScriptingClassPtr klass = GetCoreScriptingClasses().asyncOperation;
-    ManagedObject wrapper = klass != nullptr ? quarn::ScriptingObjectNew(klass) : nullptr;
-    if (wrapper == nullptr)
-    {
-        operation->Release();
-        return nullptr;
-    }
-    ScriptingObjectSetNativeAddress(wrapper, operation);
-    return wrapper;
+    return WrapAsyncOperation(operation, GetCoreScriptingClasses().asyncOperation);
 }
 
 // ---- AsyncOperation -----------------------------------------------------------------------------
@@ -163,5 +152,19 @@ void RegisterResourceBindings()
                              &SceneManager_LoadSceneAsyncNameIndexInternal);
 }
 }  // namespace
+
+ScriptingManagedObject WrapAsyncOperation(AsyncOperation* operation, ScriptingClassPtr klass)
+{
+    if (operation == nullptr)
+        return nullptr;
+    ScriptingManagedObject wrapper = klass != nullptr ? quarn::ScriptingObjectNew(klass) : nullptr;
+    if (wrapper == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    ScriptingObjectSetNativeAddress(wrapper, operation);
+    return wrapper;
+}
 
 OMBRA_INTERNAL_CALL_FAMILY(&RegisterResourceBindings);

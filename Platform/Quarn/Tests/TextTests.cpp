@@ -112,8 +112,9 @@ TEST(QuarnEncodings, EncodeReplacesWhatTheCharacterSetCannotHold)
         {"ascii", "ascii", u"caf\u00e9 \U0001F687", "caf? ?"},
         {"latin-1", "iso-8859-1", u"caf\u00e9 \u20ac", "caf\xe9 ?"},
         {"utf-8", "utf-8", u"a b \u00e9 \U0001F687", "a b \xc3\xa9 \xf0\x9f\x9a\x87"},
-        {"utf-8 lone surrogate", "utf-8", lone, "a\xef\xbf\xbd"
-                                                "b"},
+        {"utf-8 lone surrogate", "utf-8", lone,
+         "a\xef\xbf\xbd"
+         "b"},
         {"utf-16 little-endian", "utf-16", u"O\u00e9", std::string("O\0\xe9\0", 4)},
         {"utf-16 big-endian", "utf-16be", u"O\u00e9", std::string("\0O\0\xe9", 4)},
     };

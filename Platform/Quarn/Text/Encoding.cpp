@@ -88,28 +88,23 @@ Ref<Encoding> Instance(Kind kind)
     // Kept alive by the statics (statics are roots).
     switch (kind)
     {
-    case Kind::Ascii:
-    {
+    case Kind::Ascii: {
         static Encoding* const ascii = New<ASCIIEncoding>().Get();
         return ascii;
     }
-    case Kind::Utf8:
-    {
+    case Kind::Utf8: {
         static Encoding* const utf8 = New<UTF8Encoding>().Get();
         return utf8;
     }
-    case Kind::Latin1:
-    {
+    case Kind::Latin1: {
         static Encoding* const latin1 = New<Latin1Encoding>().Get();
         return latin1;
     }
-    case Kind::Utf16LittleEndian:
-    {
+    case Kind::Utf16LittleEndian: {
         static Encoding* const little = New<UnicodeEncoding>(false).Get();
         return little;
     }
-    case Kind::Utf16BigEndian:
-    {
+    case Kind::Utf16BigEndian: {
         static Encoding* const big = New<UnicodeEncoding>(true).Get();
         return big;
     }

@@ -59,8 +59,8 @@ public:
         QUARN_METHOD(get_CodePage);
         QUARN_METHOD(get_WebName);
         QUARN_METHOD(GetBytes);
-        QUARN_METHOD_AS("GetString", static_cast<Ref<String> (Encoding::*)(Ref<Array<std::uint8_t>>)>(
-                                         &Encoding::GetString));
+        QUARN_METHOD_AS("GetString",
+                        static_cast<Ref<String> (Encoding::*)(Ref<Array<std::uint8_t>>)>(&Encoding::GetString));
     }
 
 protected:
