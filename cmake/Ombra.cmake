@@ -169,6 +169,9 @@ function(ombra_subsystem name)
     set(scope INTERFACE)
   endif()
   target_include_directories(${lib} ${scope} ${CMAKE_SOURCE_DIR})
+  # The layer check (Tools/LayerCheck) reads every library's folder and links.
+  set_property(TARGET ${lib} PROPERTY OMBRA_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY OMBRA_LAYER_LIBRARIES ${lib})
   # Engine libraries (Ombra*) always link whole, everywhere, so that a
   # dependency's static registrations reach every executable that uses it.
   foreach(dep IN LISTS ARG_DEPS)

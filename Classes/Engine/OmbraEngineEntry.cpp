@@ -160,7 +160,7 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
         FailStart("engine intialization failed");
     s_EngineStarted = true;
 
-    GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = &OmbraPlayerLoopIOSStep;
+    InstallPlayerLoopStep(PlayerLoopSlot::ApplicationNotifications, PlayerLoopOwner::Player, &OmbraPlayerLoopIOSStep);
     InstallSendMessageDelivery();
     g_PlayerPlatformHooks.Set(&s_PlatformHooks);
     OmbraWWWInstallConnectionEntries();
@@ -207,7 +207,7 @@ void OmbraShutdown()
         g_PlayerPlatformHooks.Set(nullptr);
     OmbraWWWRemoveConnectionEntries();
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] == &OmbraPlayerLoopIOSStep)
-        GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] = nullptr;
+        InstallPlayerLoopStep(PlayerLoopSlot::ApplicationNotifications, PlayerLoopOwner::Player, nullptr);
     StartupTimingMark("shutdown: shell services");
     // The display surfaces the shell made on the graphics device go first:
     // the engine's cleanup already removes the device (its start-up row), and

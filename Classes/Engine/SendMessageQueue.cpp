@@ -106,12 +106,11 @@ void DeliverQueuedSendMessages()
 
 void InstallSendMessageDelivery()
 {
-    GetPlayerLoopCallbacks().steps[PlayerLoopSlot::QueuedSendMessages] = &DeliverQueuedSendMessages;
+    InstallPlayerLoopStep(PlayerLoopSlot::QueuedSendMessages, PlayerLoopOwner::Player, &DeliverQueuedSendMessages);
 }
 
 void RemoveSendMessageDelivery()
 {
-    PlayerLoopStep& step = GetPlayerLoopCallbacks().steps[PlayerLoopSlot::QueuedSendMessages];
-    if (step == &DeliverQueuedSendMessages)
-        step = nullptr;
+    if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::QueuedSendMessages] == &DeliverQueuedSendMessages)
+        InstallPlayerLoopStep(PlayerLoopSlot::QueuedSendMessages, PlayerLoopOwner::Player, nullptr);
 }

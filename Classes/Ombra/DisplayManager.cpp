@@ -14,6 +14,7 @@
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/View.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
 namespace
 {
@@ -278,6 +279,7 @@ DisplayManager::DisplayManager()
 
 void DisplayManager::Initialize()
 {
+    ASSERT_MAIN_THREAD();
     if (s_Manager != nullptr)
     {
         AssertMsg(false, "[DisplayManager Initialize] called after creating handler");
@@ -339,6 +341,7 @@ void DisplayManager::EnumerateDisplays(Function function) const
 
 void DisplayManager::StartFrameRendering()
 {
+    ASSERT_MAIN_THREAD();
     EnumerateDisplays([](DisplayConnection& display) {
         GetDisplaySurfaceRoutines(display.GetSurface()->api).StartFrame(*display.GetSurface());
     });
@@ -346,6 +349,7 @@ void DisplayManager::StartFrameRendering()
 
 void DisplayManager::EndFrameRendering()
 {
+    ASSERT_MAIN_THREAD();
     EnumerateDisplays([](DisplayConnection& display) {
         GetDisplaySurfaceRoutines(display.GetSurface()->api).EndFrame(*display.GetSurface());
     });
@@ -353,6 +357,7 @@ void DisplayManager::EndFrameRendering()
 
 void DisplayManager::Present()
 {
+    ASSERT_MAIN_THREAD();
     EnumerateDisplays([](DisplayConnection& display) { display.Present(); });
 }
 

@@ -1,4 +1,5 @@
 #include "Classes/Ombra/RenderPluginDelegate.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
 #include "Platform/Host/Application.h"
 #include "Platform/Host/Foundation/NotificationCenter.h"
@@ -66,6 +67,7 @@ unsigned RenderPluginArrayDelegate::GetLifeCycleEvents() const
 
 void RenderPluginArrayDelegate::MainDisplayInited(OmbraDisplaySurfaceBase* surface)
 {
+    ASSERT_MAIN_THREAD();
     RenderPluginDelegate::MainDisplayInited(surface);
     for (const auto& delegate : m_Delegates)
         delegate->MainDisplayInited(surface);

@@ -9,6 +9,7 @@
 #include "Platform/Host/Device.h"
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Screen.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Player/Platform/ApplicationInfo.h"
 
 namespace
@@ -164,6 +165,7 @@ SplashScreenController* SplashScreenController::Instance()
 
 void SplashScreenController::Create(host::Window& window)
 {
+    ASSERT_MAIN_THREAD();
     SplashSettings& s = m_Settings;
     const host::Value* orientations = host::Bundle::Main().GetInfo("UISupportedInterfaceOrientations");
     s.supportsPortrait = InfoListHas(orientations, "UIInterfaceOrientationPortrait");

@@ -207,9 +207,8 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     Matrix4x4f& projection = m_BuiltinParamValues.matrices[kBuiltinMatrixProjection];
     projection = matrix;
-    GfxDevice* real = GetUncheckedRealGfxDevice();
-    (real != nullptr ? real : this)
-        ->CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().usesOpenGLClipSpace, m_InvertProjectionMatrix);
+    m_RealDevice->CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().usesOpenGLClipSpace,
+                                                  m_InvertProjectionMatrix);
     m_UserProjection = matrix;
     m_MatrixChangeBits |= kGfxProjectionMatrixChanged;
 }
@@ -344,8 +343,7 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceHandle& surface)
     RenderSurfaceBase* record = surface.object;
     if (record == nullptr || record->backBuffer != 0)
         return;
-    if (GfxDevice* device = GetUncheckedGfxDevice())
-        device->SyncRenderJobFences();
+    SyncRenderJobFences();
     DestroyRenderSurfacePlatform(record);
     DeallocRenderSurface(record);
     surface.Reset();
@@ -498,8 +496,7 @@ void GfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
 GpuProgram* GfxDevice::CreateGpuProgram(int programType, const std::uint8_t* source, std::size_t sourceSize,
                                         GpuProgramCreateInfo& createInfo)
 {
-    GfxDevice* real = GetUncheckedRealGfxDevice();
-    const GfxDeviceRenderer renderer = (real != nullptr ? real : this)->GetRenderer();
+    const GfxDeviceRenderer renderer = GetRenderer();
     if (programType == 1 || (programType >= 9 && programType <= 22) || programType == 25)
         return nullptr;
     if (programType >= 2 && programType <= 8)
@@ -967,12 +964,11 @@ void GfxDevice::IssuePluginEvent(int eventID)
     constexpr int kMaxPlugins = 64;
     PluginRenderEventFunc callbacks[kMaxPlugins];
     const int count = std::clamp(g_GfxPluginHooks->GetPluginEventCallbacks(callbacks, kMaxPlugins), 0, kMaxPlugins);
-    GfxDevice& real = GetRealGfxDevice();
     for (int i = 0; i < count; ++i)
     {
-        real.BeforePluginRender();
+        BeforePluginRender();
         callbacks[i](eventID);
-        real.AfterPluginRender();
+        AfterPluginRender();
     }
 }
 

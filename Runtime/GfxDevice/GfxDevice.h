@@ -284,6 +284,12 @@ protected:
     {
         m_RenderKeywordMode = mode;
     }
+    // The device that does this one's work: itself, or for the threaded
+    // client the real device behind it (its projection conventions apply).
+    void SetRealDevice(GfxDevice* device)
+    {
+        m_RealDevice = device != nullptr ? device : this;
+    }
     void ResetCachedMatrices();
     void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
     {
@@ -325,6 +331,7 @@ protected:
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
     ImmediateModeState* m_Immediate = nullptr;
+    GfxDevice* m_RealDevice = this;
 
     // Geometry jobs.
     struct GeometryJobContext

@@ -146,7 +146,7 @@ GfxDevice* CreateGfxDevice(int flags)
         CreateTextureIdMap();
         g_GfxTextureHooks->CreateRenderTextureIdMap();
         g_GfxTextureHooks->ActivateBackBuffer();
-        GetPlayerLoopCallbacks().steps[kGfxDevicePlayerLoopSlot] = &RunGfxDevicePerFrameStep;
+        InstallPlayerLoopStep(kGfxDevicePlayerLoopSlot, PlayerLoopOwner::Graphics, &RunGfxDevicePerFrameStep);
     }
     else
         FinaliseGraphicsCaps(GetGraphicsCaps());
@@ -157,9 +157,8 @@ GfxDevice* CreateGfxDevice(int flags)
 void DestroyGfxDevice()
 {
     ASSERT_MAIN_THREAD();
-    PlayerLoopStep& deviceStep = GetPlayerLoopCallbacks().steps[kGfxDevicePlayerLoopSlot];
-    if (deviceStep == &RunGfxDevicePerFrameStep)
-        deviceStep = nullptr;
+    if (GetPlayerLoopCallbacks().steps[kGfxDevicePlayerLoopSlot] == &RunGfxDevicePerFrameStep)
+        InstallPlayerLoopStep(kGfxDevicePlayerLoopSlot, PlayerLoopOwner::Graphics, nullptr);
     if (s_CreatedDevice != nullptr)
     {
         GfxDevice* device = s_CreatedDevice;

@@ -21,6 +21,7 @@
 // - The accessors read plain pointers without locks: they change only while
 //   no other thread renders.
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
@@ -95,6 +96,22 @@ void SetRealGfxDevice(GfxDevice* device);
 void SetRealGfxDeviceThreadOwnership();
 // True when no real device is set or the calling thread owns it.
 bool IsRealGfxDeviceThreadOwner();
+
+// The render-thread assertion of the device's render side (the worker and
+// the back ends): the calling thread owns the real device. That is the
+// render thread, the main thread while it holds the device
+// (AcquireThreadOwnership), and, without a render thread, the thread that
+// made the device. Debug builds report the function; release builds compile
+// it out.
+#if OMBRA_ASSERTS
+#define ASSERT_GFX_RENDER_THREAD()                                                 \
+    AssertFormatMsg(IsRealGfxDeviceThreadOwner(),                                  \
+                    "%s may only be called on the render thread (the thread that " \
+                    "owns the real graphics device)",                              \
+                    __func__)
+#else
+#define ASSERT_GFX_RENDER_THREAD() ((void)0)
+#endif
 
 void SetGfxThreadingState(int state);
 int GetGfxThreadingState();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -94,6 +95,7 @@ void AssignProperty(GfxDevice& device, int index, const Texture* texture)
 
 bool InitializeBuiltinTextures()
 {
+    ASSERT_MAIN_THREAD();
     if (s_Initialized)
         return true;
     GfxDevice* device = GetUncheckedRealGfxDevice();
@@ -214,6 +216,7 @@ bool InitializeBuiltinTextures()
 
 void ForgetBuiltinTextures()
 {
+    ASSERT_MAIN_THREAD();
     s_Textures = BuiltinTextures();
     for (TextureID& id : s_DefaultTextures)
         id = 0;

@@ -1,6 +1,7 @@
 #include "Runtime/Textures/Cubemap.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
@@ -20,6 +21,7 @@ Cubemap::Cubemap(MemoryLabel label, ObjectCreationMode mode) : Texture2D(label, 
 bool Cubemap::InitTexture(int width, int height, int format, uint32_t flags, int imageCount, int mipCount,
                           intptr_t nativeTexture)
 {
+    ASSERT_MAIN_THREAD();
     const int id = GetInstanceID();
     if ((!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height)) && !HasNPOTSupport(mipCount > 1))
     {

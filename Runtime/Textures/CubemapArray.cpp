@@ -1,6 +1,7 @@
 #include "Runtime/Textures/CubemapArray.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -44,6 +45,7 @@ bool CubemapArray::ExtractImage(ImageReference& target, int blitMode, int) const
 
 bool CubemapArray::InitTexture(int width, int height, int cubemapCount, int format, bool mipMaps)
 {
+    ASSERT_MAIN_THREAD();
     const GraphicsCaps& caps = GetGraphicsCaps();
     OMBRA_REPORT_RETURN_IF(!caps.hasCubemapArrays, false, kModeError,
                            "TextureCubeArray is not supported on this platform/GPU");

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -125,6 +126,7 @@ void PlainBufferTexture::UploadToGfxDevice()
 
 void PlainBufferTexture::Apply(bool updateMipmaps)
 {
+    ASSERT_MAIN_THREAD();
     if (updateMipmaps)
         RebuildMipMap();
     UploadTexture();

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -276,6 +277,7 @@ bool Texture2D::GetImageReference(ImageReference& out, int image, int level)
 bool Texture2D::InitTexture(int width, int height, int format, uint32_t flags, int imageCount, int mipCount,
                             intptr_t nativeTexture)
 {
+    ASSERT_MAIN_THREAD();
     const int id = GetInstanceID();
     if (unsigned(width) > unsigned(kMaxSize) || unsigned(height) > unsigned(kMaxSize))
     {
@@ -536,6 +538,7 @@ void Texture2D::RebuildMipMap()
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
 {
+    ASSERT_MAIN_THREAD();
     if (makeNoLongerReadable)
     {
         m_IsReadable = false;
@@ -637,6 +640,7 @@ ColorRGBAf Texture2D::GetPixel(int image, int x, int y)
 void Texture2D::SetPixels(int x, int y, int width, int height, int colorCount, const ColorRGBAf* colors, int level,
                           int image)
 {
+    ASSERT_MAIN_THREAD();
     if (width == 0 || height == 0 || !CheckLevelAndImage("SetPixels", level, image))
         return;
     UnshareTextureData();
@@ -687,6 +691,7 @@ bool Texture2D::SetPixels32(int level, const ColorRGBA32* colors, int count)
 
 void Texture2D::ReadPixels(int image, const RectInt& source, int destX, int destY, uint32_t flags)
 {
+    ASSERT_MAIN_THREAD();
     const int id = GetInstanceID();
     if (destX < 0 || destY < 0 || destX >= m_Width || destY >= m_Height)
     {
@@ -1062,6 +1067,7 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
 
 bool Texture2D::LoadImage(const uint8_t* data, std::size_t size, bool compress, bool markNonReadable)
 {
+    ASSERT_MAIN_THREAD();
     (void)compress;
     UnshareTextureData();
     bool loaded = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -60,6 +61,7 @@ bool Texture2DArray::ExtractImage(ImageReference& target, int blitMode, int) con
 
 bool Texture2DArray::InitTexture(int width, int height, int depth, int format, bool mipMaps)
 {
+    ASSERT_MAIN_THREAD();
     const GraphicsCaps& caps = GetGraphicsCaps();
     OMBRA_REPORT_RETURN_IF(!caps.has2DArrayTextures, false, kModeError,
                            "Texture2DArray is not supported on this platform/GPU");
@@ -170,6 +172,7 @@ bool Texture3D::ExtractImage(ImageReference& target, int blitMode, int) const
 
 bool Texture3D::InitTexture(int width, int height, int depth, int format, bool mipMaps)
 {
+    ASSERT_MAIN_THREAD();
     const int id = GetInstanceID();
     if ((!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height) || !IsPowerOfTwoSize(depth)) && !HasNPOTSupport(mipMaps))
     {

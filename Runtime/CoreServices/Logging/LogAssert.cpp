@@ -91,10 +91,9 @@ std::atomic<std::int32_t> s_StackTraceModes[kLogTypeCount] = {
 InstalledFunctionSlot<ScriptStackTraceExtractor> s_Extractor;
 // Tools and tests install it from whichever thread drives them.
 InstalledFunctionSlot<ConsolePrintHook> s_ConsoleHook{ThreadRole::Any};
-// Function and user data are set together by SetLogRecordObserver, which
-// installs and removes observers only while no report is being delivered.
-std::atomic<LogRecordObserver> s_ObserverFunction{nullptr};
-std::atomic<void*> s_ObserverUserData{nullptr};
+// One entry holds the function and its user data, so a report never meets
+// the function of one observer with the data of another.
+InstalledSlot<const LogRecordObserverEntry> s_Observer{ThreadRole::Any};
 
 // Set while this thread delivers a report to the listeners, and while it
 // extracts a report's stack trace.
@@ -295,13 +294,9 @@ void PrintReport(const LogMessageData& record, LogType type)
 }
 }  // namespace
 
-LogRecordObserverEntry SetLogRecordObserver(LogRecordObserverEntry observer)
+const LogRecordObserverEntry* SetLogRecordObserver(const LogRecordObserverEntry* observer)
 {
-    LogRecordObserverEntry previous{s_ObserverFunction.load(), s_ObserverUserData.load()};
-    s_ObserverFunction.store(nullptr);
-    s_ObserverUserData.store(observer.userData);
-    s_ObserverFunction.store(observer.function);
-    return previous;
+    return s_Observer.Set(observer);
 }
 
 namespace
@@ -309,8 +304,8 @@ namespace
 void DeliverToListeners(const LogMessageData& record)
 {
     t_Delivering = true;
-    if (LogRecordObserver observer = s_ObserverFunction.load())
-        observer(s_ObserverUserData.load(), record);
+    if (const LogRecordObserverEntry* observer = s_Observer.Get(); observer != nullptr && observer->function != nullptr)
+        observer->function(observer->userData, record);
     const LogType type = LogTypeFromMode(record.mode);
     {
         const core::string message(record.message ? record.message : "", kMemLog);

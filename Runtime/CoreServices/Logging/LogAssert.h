@@ -153,15 +153,17 @@ using LogListenerWithUserData = void (*)(void* userData, const core::string& mes
 inline constexpr int kMaxLogListeners = 64;
 
 // Sees every delivered record whole (mode, file, line, instance id), before the
-// listeners; one at a time, for tools and tests that assert on modes. Returns
-// the previous observer.
+// listeners; one at a time, for tools and tests that assert on modes.
+// SetLogRecordObserver installs an entry (null removes it) from any thread and
+// returns the previous one; the entry must outlive its installation and stay
+// unchanged while installed.
 using LogRecordObserver = void (*)(void* userData, const LogMessageData& record);
 struct LogRecordObserverEntry
 {
     LogRecordObserver function = nullptr;
     void* userData = nullptr;
 };
-LogRecordObserverEntry SetLogRecordObserver(LogRecordObserverEntry observer);
+const LogRecordObserverEntry* SetLogRecordObserver(const LogRecordObserverEntry* observer);
 
 void RegisterLogListener(LogListener listener);
 void RegisterLogListener(LogListenerWithUserData listener, void* userData);

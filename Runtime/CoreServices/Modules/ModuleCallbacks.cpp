@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
 namespace
 {
@@ -28,6 +29,7 @@ bool AddStaticModule(StaticModuleRegistration registration)
 
 void RegisterModules()
 {
+    ASSERT_MAIN_THREAD();
     if (s_ModuleCallbacks.registered)
         return;
     s_ModuleCallbacks.registered = true;
@@ -39,11 +41,13 @@ void RegisterModules()
 
 void InvokeModuleInitializeCallbacks()
 {
+    ASSERT_MAIN_THREAD();
     s_ModuleCallbacks.initialize.Invoke();
 }
 
 void InvokeModuleCleanupCallbacks()
 {
+    ASSERT_MAIN_THREAD();
     s_ModuleCallbacks.cleanup.Invoke();
 }
 

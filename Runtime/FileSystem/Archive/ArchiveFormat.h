@@ -29,6 +29,7 @@
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
+#include "Runtime/FileSystem/FileSystemHandler.h"
 
 class DecompressorTable;
 
@@ -88,10 +89,11 @@ constexpr uint64_t kMaxArchiveDecodedSize = 256ull * 1024 * 1024;
 // reaches a few thousand to one on the most repetitive data, far below
 // 65536:1. Never above kMaxArchiveDecodedSize.
 uint64_t MaxArchiveDecodedSize(uint32_t compressionType, uint64_t storedSize);
-// Longest signature, version string and path the parser accepts.
+// Longest signature, version string and path the parser accepts (a path as
+// long as the file system takes).
 constexpr size_t kMaxArchiveSignatureLength = 15;
 constexpr size_t kMaxArchiveVersionLength = 255;
-constexpr size_t kMaxArchivePathLength = 1039;
+constexpr size_t kMaxArchivePathLength = kMaxPathLength;
 
 enum ArchiveParseResult : int
 {

@@ -26,7 +26,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -88,6 +90,15 @@ public:
     void PutBufferContents(const void* data, std::uint64_t length, bool byReference);
     // Starts a command: a writer on the active stream after the id.
     GfxCommandWriter Begin(GfxCommand id);
+    // Encodes a command of the table (GfxDeviceCommandTable.h) from its
+    // record; what follows the record goes on the returned writer.
+    template <class Command>
+    GfxCommandWriter Emit(const Command& command)
+    {
+        GfxCommandWriter writer = Begin(Command::kId);
+        writer.CommandRecord(command);
+        return writer;
+    }
     // Waits for the worker's acknowledgement (unless it has stopped).
     void WaitForAcknowledgement();
 
@@ -234,7 +245,7 @@ public:
     void EndFrame() override;
     void PresentFrame() override;
     void PresentFrameForDisplay(int presentIndex) override;
-    void ResetDynamicResources(std::uint32_t frameValue) override;
+    void ResetDynamicResources(std::uint32_t frameID) override;
     bool IsValidState() override;
     bool HandleInvalidState() override;
     void EmptyDeviceHook() override;
@@ -338,16 +349,28 @@ public:
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
 private:
-    template <class Client, class Real, class Description>
+    template <class Command, class Client, class Real, class Description>
     Client* CreateState(std::map<std::array<std::uint8_t, sizeof(Description)>, Client>& cache,
-                        const Description& description, GfxCommand id, Real* (GfxDevice::*create)(const Description&));
+                        const Description& description, Real* (GfxDevice::*create)(const Description&));
+    void EncodeShaders(const GfxCmdSetShaders& command, const ShaderPropertySheet& properties,
+                       const ShaderPropertySheet* globalProperties);
+    void SendOwnershipCommand(GfxCommand id);
     void CreateCommandStreams(std::uint32_t ringSize);
     void MarkUnboundSurfaces(const RenderTargetSetup& setup);
     void CheckSurfaceDimensions();
     bool FrameStatsRunning();
     void SetLoadState(RenderSurfaceBase* surface, std::int32_t state);
     void SetBoundSurfacesLoadState(std::int32_t state);
-    void WriteDebugName(GfxCommand id, const void* object, std::int32_t textureID, const char* name);
+    // A debug-name command: its record names the object and the name's
+    // length with its terminator; the name follows.
+    template <class Command, class Object>
+    void WriteDebugName(Object object, const char* name)
+    {
+        MarkRecordingUnusable("A debug name");
+        const char* text = name != nullptr ? name : "";
+        const std::size_t length = std::strlen(text) + 1;
+        Emit(Command{object, static_cast<std::int32_t>(length)}).Bytes(text, length);
+    }
     // Marks the active recording as one that cannot be replayed (reported
     // once per recording).
     void MarkRecordingUnusable(const char* operation);

@@ -1,17 +1,12 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceCommands.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 bool IsGfxCommandId(std::uint32_t id)
 {
-    if (id < kGfxCmdFirst || id > kGfxCmdLast)
-        return false;
-    // The unused ids inside the range.
-    if ((id >= 10021 && id <= 10024) || id == 10027 || id == 10028 || id == 10038 || id == 10043 || id == 10083 ||
-        id == 10111 || (id >= 10119 && id <= 10126) || (id >= 10132 && id <= 10140) || id == 10166 ||
-        (id >= 10171 && id <= 10173))
-        return false;
-    return true;
+    return std::binary_search(std::begin(gfx_command_detail::kIds), std::end(gfx_command_detail::kIds), id);
 }
 
 namespace

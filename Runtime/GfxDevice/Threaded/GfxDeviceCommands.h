@@ -11,207 +11,97 @@
 //   written first, so every byte of a command is defined;
 // - the reader reads the same items in the same order with the same rules;
 //   a variable part is sized by an item read before it.
-// Ids run from 10001 to 10181; the gaps below are not commands. A reader that
-// meets an id it does not handle cannot find the command's end: it stops
-// (GfxDeviceWorker).
+// A command's id and record come from its row of OMBRA_GFX_COMMANDS
+// (GfxDeviceCommandTable.h); ids missing from the table are not commands. A
+// reader that meets an id it does not handle cannot find the command's end:
+// it stops (GfxDeviceWorker).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceCommandTable.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDeviceObjects.h"
+
+class ThreadedDisplayList;
 
 enum GfxCommand : std::uint32_t
 {
-    kGfxCmdFirst = 10001,
-    kGfxCmdInvalidateState = 10001,
-    kGfxCmdSetMaxBufferedFrames = 10002,
-    kGfxCmdClear = 10003,
-    kGfxCmdSetUserBackfaceMode = 10004,
-    kGfxCmdSetForceCullMode = 10005,
-    kGfxCmdSetInvertProjectionMatrix = 10006,
-    kGfxCmdBlendBarrier = 10007,
-    kGfxCmdCreateBlendState = 10008,
-    kGfxCmdCreateDepthState = 10009,
-    kGfxCmdCreateStencilState = 10010,
-    kGfxCmdCreateRasterState = 10011,
-    kGfxCmdSetBlendState = 10012,
-    kGfxCmdSetDepthState = 10013,
-    kGfxCmdSetStencilState = 10014,
-    kGfxCmdSetRasterState = 10015,
-    kGfxCmdSetSRGBWrite = 10016,
-    kGfxCmdSetWorldMatrix = 10017,
-    kGfxCmdSetViewMatrix = 10018,
-    kGfxCmdSetProjectionMatrix = 10019,
-    kGfxCmdUpdateViewProjectionMatrix = 10020,
-    kGfxCmdSetOddNegativeScale = 10025,
-    kGfxCmdSetViewport = 10026,
-    kGfxCmdSetScissorRect = 10029,
-    kGfxCmdDisableScissor = 10030,
-    kGfxCmdSetTextures = 10031,
-    kGfxCmdSetTextureParams = 10032,
-    kGfxCmdSetShaderPropertiesCopied = 10033,
-    kGfxCmdSetShaderPropertiesShared = 10034,
-    kGfxCmdSetShaders = 10035,
-    kGfxCmdDestroySubProgram = 10036,
-    kGfxCmdSetConstantBufferData = 10037,
-    kGfxCmdEndAllGeometryJobs = 10039,
-    kGfxCmdEndGeometryJob = 10040,
-    kGfxCmdScheduleGeometryJobs = 10041,
-    kGfxCmdScheduleDynamicGeometryJobs = 10042,
-    kGfxCmdBeginDynamicBatch = 10044,
-    kGfxCmdDynamicBatchMesh = 10045,
-    kGfxCmdEndDynamicBatch = 10046,
-    kGfxCmdCountSetPassCall = 10047,
-    kGfxCmdReleaseSharedData = 10048,
-    kGfxCmdReleaseSharedTextureData = 10049,
-    kGfxCmdReleaseSharedTempJobData = 10050,
-    kGfxCmdCreateGPUSkinPoseBuffer = 10051,
-    kGfxCmdDeleteGPUSkinPoseBuffer = 10052,
-    kGfxCmdUpdateSkinPoseBuffer = 10053,
-    kGfxCmdSkinOnGPU = 10054,
-    kGfxCmdCreateColorSurfacePlatform = 10055,
-    kGfxCmdCreateDepthSurfacePlatform = 10056,
-    kGfxCmdAliasRenderSurfacePlatform = 10057,
-    kGfxCmdDestroyRenderSurfacePlatform = 10058,
-    kGfxCmdDiscardContents = 10059,
-    kGfxCmdSetRenderTargets = 10060,
-    kGfxCmdResolveColorSurface = 10061,
-    kGfxCmdResolveDepthIntoTexture = 10062,
-    kGfxCmdSetBackBufferColorDepthSurface = 10063,
-    kGfxCmdSetRenderSurfaceMSAAMode = 10064,
-    kGfxCmdGenerateRenderSurfaceMips = 10065,
-    kGfxCmdRegisterNativeTexture = 10066,
-    kGfxCmdUnregisterNativeTexture = 10067,
-    kGfxCmdUploadTexture2D = 10068,
-    kGfxCmdUploadTextureSubData2D = 10069,
-    kGfxCmdUploadTextureCube = 10070,
-    kGfxCmdUploadTexture3D = 10071,
-    kGfxCmdUploadTexture2DArray = 10072,
-    kGfxCmdUploadTextureCubeArray = 10073,
-    kGfxCmdDeleteTexture = 10074,
-    kGfxCmdAllocateTextureStorage = 10075,
-    kGfxCmdUpdateTextureStorageRegion = 10076,
-    kGfxCmdCopyTexture = 10077,
-    kGfxCmdCopyTextureElement = 10078,
-    kGfxCmdCopyTextureRegion = 10079,
-    kGfxCmdBeginFrame = 10080,
-    kGfxCmdEndFrame = 10081,
-    kGfxCmdPresentFrame = 10082,
-    kGfxCmdFlush = 10084,
-    kGfxCmdFinishRendering = 10085,
-    kGfxCmdInsertCPUFence = 10086,
-    kGfxCmdImmediateVertex = 10087,
-    kGfxCmdImmediateNormal = 10088,
-    kGfxCmdImmediateColor = 10089,
-    kGfxCmdImmediateTexCoordAll = 10090,
-    kGfxCmdImmediateTexCoord = 10091,
-    kGfxCmdImmediateBegin = 10092,
-    kGfxCmdImmediateEnd = 10093,
-    kGfxCmdReadbackImage = 10094,
-    kGfxCmdReadPixelsIntoImage = 10095,
-    kGfxCmdGrabIntoTexture = 10096,
-    kGfxCmdSetActiveContext = 10097,
-    kGfxCmdResetFrameStats = 10098,
-    kGfxCmdBeginFrameStats = 10099,
-    kGfxCmdEndFrameStats = 10100,
-    kGfxCmdSaveDrawStats = 10101,
-    kGfxCmdRestoreDrawStats = 10102,
-    kGfxCmdSynchronizeStats = 10103,
-    kGfxCmdSetGlobalDepthBias = 10104,
-    kGfxCmdSetWireframe = 10105,
-    kGfxCmdQuit = 10106,
-    kGfxCmdCreateBuffer = 10107,
-    kGfxCmdDeleteBuffer = 10108,
-    kGfxCmdUpdateBuffer = 10109,
-    kGfxCmdEndBufferWrite = 10110,
-    kGfxCmdDrawBuffers = 10112,
-    kGfxCmdDrawBuffersIndirect = 10113,
-    kGfxCmdDynamicChunkRelease = 10114,
-    kGfxCmdDynamicChunkDraw = 10115,
-    kGfxCmdResetDynamicResources = 10116,
-    kGfxCmdCallDisplayList = 10117,
-    kGfxCmdEndDisplayList = 10118,
-    kGfxCmdAllocRenderSurface = 10127,
-    kGfxCmdCopyRenderSurfaceDesc = 10128,
-    kGfxCmdDeallocRenderSurface = 10129,
-    kGfxCmdReleaseThreadOwnership = 10130,
-    kGfxCmdAcquireThreadOwnership = 10131,
-    kGfxCmdIssuePluginEvent = 10141,
-    kGfxCmdIssuePluginEventCallback = 10142,
-    kGfxCmdSetComputeBufferData = 10143,
-    kGfxCmdGetComputeBufferData = 10144,
-    kGfxCmdSetComputeBufferCounterValue = 10145,
-    kGfxCmdCopyComputeBufferCount = 10146,
-    kGfxCmdSetRandomWriteTargetTexture = 10147,
-    kGfxCmdSetRandomWriteTargetBuffer = 10148,
-    kGfxCmdClearRandomWriteTargets = 10149,
-    kGfxCmdCreateComputeProgram = 10150,
-    kGfxCmdDestroyComputeProgram = 10151,
-    kGfxCmdResolveComputeProgramResources = 10152,
-    kGfxCmdCreateComputeConstantBuffers = 10153,
-    kGfxCmdDestroyComputeConstantBuffers = 10154,
-    kGfxCmdCreateComputeBuffer = 10155,
-    kGfxCmdDestroyComputeBuffer = 10156,
-    kGfxCmdUpdateComputeConstantBuffers = 10157,
-    kGfxCmdSetComputeProgram = 10158,
-    kGfxCmdUpdateComputeResources = 10159,
-    kGfxCmdDispatchComputeProgram = 10160,
-    kGfxCmdDispatchComputeProgramIndirect = 10161,
-    kGfxCmdDrawNullGeometry = 10162,
-    kGfxCmdDrawNullGeometryIndirect = 10163,
-    kGfxCmdDrawIndexedNullGeometry = 10164,
-    kGfxCmdDrawIndexedNullGeometryIndirect = 10165,
-    kGfxCmdDestroyGpuProgram = 10167,
-    kGfxCmdSetStereoTarget = 10168,
-    kGfxCmdSetRenderKeywordMode = 10169,
-    kGfxCmdSendVRDeviceEvent = 10170,
-    kGfxCmdCreateGpuProgram = 10174,
-    kGfxCmdSetTextureName = 10175,
-    kGfxCmdSetRenderSurfaceName = 10176,
-    kGfxCmdSetBufferName = 10177,
-    kGfxCmdSetGpuProgramName = 10178,
-    kGfxCmdSetActiveDisplay = 10179,
-    kGfxCmdAsyncResourceUpload = 10180,
-    kGfxCmdSyncAsyncResourceUpload = 10181,
-    kGfxCmdLast = 10181,
+#define OMBRA_GFX_COMMAND_ID(Name, Id, Family, ...) kGfxCmd##Name = Id,
+    OMBRA_GFX_COMMANDS(OMBRA_GFX_COMMAND_ID)
+#undef OMBRA_GFX_COMMAND_ID
 };
 
-// Whether the id is one of the commands above (ids in the gaps are not).
+namespace gfx_command_detail
+{
+#define OMBRA_GFX_COMMAND_ID_VALUE(Name, Id, Family, ...) std::uint32_t(Id),
+constexpr std::uint32_t kIds[] = {OMBRA_GFX_COMMANDS(OMBRA_GFX_COMMAND_ID_VALUE)};
+#undef OMBRA_GFX_COMMAND_ID_VALUE
+constexpr bool IdsAscend()
+{
+    for (std::size_t i = 1; i < std::size(kIds); ++i)
+        if (kIds[i] <= kIds[i - 1])
+            return false;
+    return true;
+}
+static_assert(IdsAscend(), "rows of OMBRA_GFX_COMMANDS keep their ids unique and ascending");
+}  // namespace gfx_command_detail
+
+constexpr std::uint32_t kGfxCmdFirst = gfx_command_detail::kIds[0];
+constexpr std::uint32_t kGfxCmdLast = gfx_command_detail::kIds[std::size(gfx_command_detail::kIds) - 1];
+constexpr std::size_t kGfxCommandCount = std::size(gfx_command_detail::kIds);
+
+// Whether the id is one of the table's commands (ids in the gaps are not).
 bool IsGfxCommandId(std::uint32_t id);
 
-// Payloads that are one fixed record. Both sides move such a record as one
-// item: the ring places an item that does not fit before its end at the start
-// of the next lap, so a reader taking it field by field would read the wrong
-// bytes whenever the record meets the wrap.
-struct GfxClearRecord
-{
-    std::int32_t flags;
-    float color[4];
-    float depth;
-    std::int32_t stencil;
-};
-static_assert(sizeof(GfxClearRecord) == 28);
+// The payload records, GfxCmd<Name>: a command's fixed part, shared by the
+// client and the worker and written and read as one item (the ring places an
+// item that does not fit before its end at the start of the next lap, so both
+// sides always see it whole). The item holds the fields up to the end of the
+// last one, padding between them zeroed; a command without fields has an
+// empty record and no item.
+#define OMBRA_GFX_COMMAND_RECORD(Name, Id, Family, ...)                        \
+    struct GfxCmd##Name                                                        \
+    {                                                                          \
+        static constexpr GfxCommand kId = kGfxCmd##Name;                       \
+        __VA_ARGS__                                                            \
+    };                                                                         \
+    static_assert(std::is_trivially_copyable_v<GfxCmd##Name>);                 \
+    static_assert(sizeof(GfxCmd##Name) <= 256, "a command's record stays far " \
+                                               "below the ring's headroom");
+OMBRA_GFX_COMMANDS(OMBRA_GFX_COMMAND_RECORD)
+#undef OMBRA_GFX_COMMAND_RECORD
 
-struct GfxTextureParamsRecord
-{
-    std::uint32_t texture;
-    std::int32_t dimension, filterMode, wrapMode, anisoLevel;
-    float mipBias;
-    std::uint8_t hasMipMap, padding[3];
-    std::int32_t colorSpace, compareMode;
-};
-static_assert(sizeof(GfxTextureParamsRecord) == 36);
+// The bytes of a record that reach the stream (its trailing padding is not
+// sent): the offset of a marker placed right after the last field.
+template <class Command>
+inline constexpr std::size_t kGfxCommandRecordSize = 0;
+#define OMBRA_GFX_COMMAND_RECORD_SIZE(Name, Id, Family, ...)           \
+    namespace gfx_command_detail                                       \
+    {                                                                  \
+    struct Name##Extent                                                \
+    {                                                                  \
+        __VA_ARGS__                                                    \
+        char end;                                                      \
+    };                                                                 \
+    }                                                                  \
+    template <>                                                        \
+    inline constexpr std::size_t kGfxCommandRecordSize<GfxCmd##Name> = \
+        offsetof(gfx_command_detail::Name##Extent, end);
+OMBRA_GFX_COMMANDS(OMBRA_GFX_COMMAND_RECORD_SIZE)
+#undef OMBRA_GFX_COMMAND_RECORD_SIZE
 
-// The object of a debug name (buffer, surface, program) and the name's length
-// with its terminator; the name follows.
-struct GfxDebugNameRecord
+// One constant buffer of UpdateComputeConstantBuffers.
+struct GfxComputeConstantBufferUpdate
 {
-    std::uint64_t object;
-    std::int32_t length, padding;
+    ConstantBufferCell* buffer;
+    std::uint32_t size, offset;
+    std::int32_t bindPoint;
 };
-static_assert(sizeof(GfxDebugNameRecord) == 16);
 
 // Streamed bulk data travels in chunks of at most 4096 bytes; a ring smaller
 // than 16 KiB uses a quarter of its size, so that a chunk always fits beside
@@ -227,9 +117,9 @@ inline std::uint32_t GetGfxStreamChunkSize(const ThreadedStreamBuffer& stream)
 
 // A command starts in the ring only where at least this much room is left
 // before the end of the buffer (512 bytes, a quarter of a smaller ring);
-// otherwise both sides skip the tail and the command starts the next lap. The
-// fixed part of every command is smaller, so it never meets the wrap and
-// the worker may read it field by field.
+// otherwise both sides skip the tail and the command starts the next lap, so
+// a command's id and record, and the small items right after them, do not
+// meet the wrap.
 inline std::uint32_t GetGfxCommandHeadroom(const ThreadedStreamBuffer& stream)
 {
     const std::uint32_t quarter = (stream.GetBufferSize() / 4) & ~3u;
@@ -283,8 +173,28 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         Item(&value, sizeof(T), alignof(T) >= 8 ? 8 : 4);
     }
+    // A command's record (GfxCmd<Name>): its fields up to the last one, placed
+    // by the record's alignment; an empty record writes nothing.
+    template <class Command>
+    void CommandRecord(const Command& command)
+    {
+        constexpr std::size_t size = kGfxCommandRecordSize<Command>;
+        if constexpr (size != 0)
+        {
+            Command copy = command;
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_clear_padding)
+            __builtin_clear_padding(&copy);
+#endif
+#endif
+            Item(&copy, size, alignof(Command) >= 8 ? 8 : 4);
+        }
+    }
     // Bytes as one item of `size` rounded up to 4 (zero bytes: nothing).
-    void Bytes(const void* data, std::size_t size) { Item(data, size, 4); }
+    void Bytes(const void* data, std::size_t size)
+    {
+        Item(data, size, 4);
+    }
     // Reserves an item of `size` bytes (rounded up to 4, tail zeroed) and
     // answers where to write it; null when the stream refused it.
     std::uint8_t* Reserve(std::size_t size, std::uint32_t alignment = 4);
@@ -303,9 +213,18 @@ public:
         if ((m_Stream.GetWritePosition() & 7) != 0)
             Word(0);
     }
-    void Publish() { m_Stream.WriteSubmitData(); }
-    ThreadedStreamBuffer& GetStream() { return m_Stream; }
-    std::uint32_t GetPosition() const { return m_Stream.GetWritePosition(); }
+    void Publish()
+    {
+        m_Stream.WriteSubmitData();
+    }
+    ThreadedStreamBuffer& GetStream()
+    {
+        return m_Stream;
+    }
+    std::uint32_t GetPosition() const
+    {
+        return m_Stream.GetWritePosition();
+    }
 
 private:
     void Item(const void* data, std::size_t size, std::uint32_t alignment);
@@ -346,6 +265,18 @@ public:
             std::memcpy(static_cast<void*>(&value), source, sizeof(T));
         return value;
     }
+    // A command's record as CommandRecord wrote it (the fields it did not
+    // send are zero).
+    template <class Command>
+    Command CommandRecord()
+    {
+        constexpr std::size_t size = kGfxCommandRecordSize<Command>;
+        Command command{};
+        if constexpr (size != 0)
+            if (const void* source = Item(size, alignof(Command) >= 8 ? 8 : 4))
+                std::memcpy(static_cast<void*>(&command), source, size);
+        return command;
+    }
     // The next `size` bytes in place (rounded up to 4); null when refused or
     // empty.
     const std::uint8_t* Bytes(std::size_t size, std::uint32_t alignment = 4)
@@ -365,6 +296,9 @@ public:
             Word();
     }
     void Release() { m_Stream.ReadReleaseData(); }
+    // Marks the command unreadable: its end cannot be found (a count out of
+    // range, a list that is not there). The worker stops on it.
+    void Fail() { m_Failed = true; }
     bool HasFailed() const { return m_Failed; }
     ThreadedStreamBuffer& GetStream() { return m_Stream; }
 

@@ -81,16 +81,38 @@ public:
 
 private:
     friend void* GfxDeviceWorkerThreadMain(void* userData);
+    // One decoder per command, by id (GfxDeviceWorker.cpp): reads the record
+    // and calls its body.
+    using Decoder = void (*)(GfxDeviceWorker& worker, GfxCommandReader& reader);
+    template <class Command>
+    static void Decode(GfxDeviceWorker& worker, GfxCommandReader& reader);
+    static Decoder FindDecoder(std::uint32_t id);
+
+    // The bodies, one per row of OMBRA_GFX_COMMANDS, in
+    // GfxDeviceWorker<Family>.cpp.
+#define OMBRA_GFX_WORKER_BODY(Name, Id, Family, ...) \
+    void Execute(const GfxCmd##Name& command, GfxCommandReader& reader);
+    OMBRA_GFX_COMMANDS(OMBRA_GFX_WORKER_BODY)
+#undef OMBRA_GFX_WORKER_BODY
+
+    bool IsReadingRing() const
+    {
+        return m_CurrentStream->GetMode() == ThreadedStreamBuffer::kModeThreaded;
+    }
+    // Signals the main thread that waits for this command (with a render
+    // thread; without one the main thread does not wait).
+    void Acknowledge();
     const std::uint8_t* ReadBufferContents(GfxCommandReader& reader, std::uint64_t length, bool byReference);
     const std::uint8_t* ReadStreamed(GfxCommandReader& reader, std::uint64_t length);
+    void EndUpload(GfxCommandReader& reader);
+    // The name that follows a debug-name command; null when it is not a
+    // terminated string.
+    static const char* ReadDebugName(GfxCommandReader& reader, std::int32_t length);
+    void CreateSurface(ClientRenderSurface* record, std::int32_t format, const RenderSurfaceBase& description,
+                       bool color);
     void Stop(int command);
     void Drain();
     void PopDisplayList();
-    bool ExecuteCommand(std::uint32_t id, GfxCommandReader& reader);
-    bool ExecuteStateCommand(std::uint32_t id, GfxCommandReader& reader);
-    bool ExecuteResourceCommand(std::uint32_t id, GfxCommandReader& reader);
-    bool ExecuteFrameCommand(std::uint32_t id, GfxCommandReader& reader);
-    bool ExecuteComputeCommand(std::uint32_t id, GfxCommandReader& reader);
 
     dynamic_array<std::uint8_t> m_ScratchData{kMemDynamicArray};
     Semaphore m_PresentSemaphore;

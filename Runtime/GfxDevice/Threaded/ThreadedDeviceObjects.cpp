@@ -69,26 +69,6 @@ ThreadedVertexDeclarationCache* GetThreadedVertexDeclarationCache()
 
 // --- ThreadedDynamicVBO ----------------------------------------------------------------
 
-namespace
-{
-struct ChunkReleaseRecord
-{
-    std::uint32_t stride, vertexCount, indexCount;
-    std::int32_t topology;
-    DynamicVBOChunk chunk;
-};
-static_assert(sizeof(ChunkReleaseRecord) == 40);
-
-struct ChunkDrawRecord
-{
-    std::uint32_t channelMask, availableChannels;
-    VertexDeclaration* declaration;
-    DynamicVBOChunk chunk;
-    std::int32_t paramCount, padding;
-};
-static_assert(sizeof(ChunkDrawRecord) == 48);
-}  // namespace
-
 ThreadedDynamicVBO::ThreadedDynamicVBO(GfxDeviceClient& client) : m_Client(client)
 {
     m_OwnedByRenderThread = false;
@@ -105,7 +85,7 @@ bool ThreadedDynamicVBO::GetChunk(std::uint32_t stride, std::uint32_t vertexCoun
                                   GfxPrimitiveType topology, DynamicVBOChunk* chunk)
 {
     if (!m_Client.EncodesCommands())
-        return GetRealGfxDevice().GetDynamicVBO().GetChunk(stride, vertexCount, indexCount, topology, chunk);
+        return m_Client.GetTargetDevice()->GetDynamicVBO().GetChunk(stride, vertexCount, indexCount, topology, chunk);
     m_VertexStride = stride;
     m_Topology = topology;
     *chunk = NewChunkHandle();
@@ -126,7 +106,7 @@ bool ThreadedDynamicVBO::GetChunk(std::uint32_t stride, std::uint32_t vertexCoun
 void ThreadedDynamicVBO::ReleaseChunk(const DynamicVBOChunk& chunk, std::uint32_t vertexCount, std::uint32_t indexCount)
 {
     if (!m_Client.EncodesCommands())
-        return GetRealGfxDevice().GetDynamicVBO().ReleaseChunk(chunk, vertexCount, indexCount);
+        return m_Client.GetTargetDevice()->GetDynamicVBO().ReleaseChunk(chunk, vertexCount, indexCount);
     // Never more than was handed out.
     vertexCount = std::min<std::uint32_t>(
         vertexCount, m_VertexStride != 0 ? static_cast<std::uint32_t>(m_VertexScratch.size() / m_VertexStride) : 0);
@@ -138,8 +118,8 @@ void ThreadedDynamicVBO::ReleaseChunk(const DynamicVBOChunk& chunk, std::uint32_
         FreeScratch();
         return;
     }
-    GfxCommandWriter writer = m_Client.Begin(kGfxCmdDynamicChunkRelease);
-    writer.Record(ChunkReleaseRecord{m_VertexStride, vertexCount, indexCount, m_Topology, chunk});
+    GfxCommandWriter writer =
+        m_Client.Emit(GfxCmdDynamicChunkRelease{m_VertexStride, vertexCount, indexCount, m_Topology, chunk});
     writer.Streamed(m_VertexScratch.data(), m_VertexStride * vertexCount);
     if (indexCount != 0)
         writer.Streamed(m_IndexScratch.data(), indexCount * 2u);
@@ -153,7 +133,7 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t c
 {
     if (!m_Client.EncodesCommands())
     {
-        GfxDevice& real = GetRealGfxDevice();
+        GfxDevice& real = *m_Client.GetTargetDevice();
         return real.GetDynamicVBO().DrawChunk(chunk, channelMask, availableChannels,
                                               RealDeclarationOf(declaration, real), params, paramCount);
     }
@@ -163,8 +143,8 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, std::uint32_t c
     const DynamicVBODrawParams& first = useGiven ? params[0] : defaultParams;
     if (first.vertexCount == 0)
         return;
-    GfxCommandWriter writer = m_Client.Begin(kGfxCmdDynamicChunkDraw);
-    writer.Record(ChunkDrawRecord{channelMask, availableChannels, declaration, chunk, useGiven ? paramCount : 0, 0});
+    GfxCommandWriter writer = m_Client.Emit(
+        GfxCmdDynamicChunkDraw{channelMask, availableChannels, declaration, chunk, useGiven ? paramCount : 0});
     if (useGiven)
         writer.Bytes(params, sizeof(DynamicVBODrawParams) * static_cast<std::size_t>(paramCount));
     writer.Publish();

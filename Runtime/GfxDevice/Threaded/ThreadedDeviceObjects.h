@@ -36,6 +36,15 @@ using ClientDepthState = ClientStateObject<DeviceDepthState>;
 using ClientStencilState = ClientStateObject<DeviceStencilState>;
 using ClientRasterState = ClientStateObject<DeviceRasterState>;
 
+// The real state object behind a client's (null for null).
+template <class DeviceState>
+DeviceState* RealStateOf(const DeviceState* state)
+{
+    return state != nullptr
+               ? static_cast<const ClientStateObject<DeviceState>*>(state)->real.load(std::memory_order_acquire)
+               : nullptr;
+}
+
 // Load states of a client surface record (ClientRenderSurface::loadState).
 enum ClientSurfaceLoadState : std::int32_t
 {
@@ -60,6 +69,15 @@ inline RenderSurfaceBase* RealSurfaceOf(const RenderSurfaceBase* record)
 {
     return record != nullptr ? static_cast<const ClientRenderSurface*>(record)->real.load(std::memory_order_acquire)
                              : nullptr;
+}
+inline ClientRenderSurface* AsClientSurface(RenderSurfaceBase* record)
+{
+    return static_cast<ClientRenderSurface*>(record);
+}
+
+inline RenderSurfaceHandle RealHandleOf(const RenderSurfaceBase* record)
+{
+    return RenderSurfaceHandle(RealSurfaceOf(record));
 }
 
 // A buffer proxy: the description, the real buffer, and the staging block of
@@ -86,6 +104,12 @@ public:
     std::int32_t boneCount = 0;
     std::atomic<GPUSkinPoseBuffer*> real{nullptr};
 };
+
+inline GPUSkinPoseBuffer* RealPoseBufferOf(GPUSkinPoseBuffer* proxy)
+{
+    return proxy != nullptr ? static_cast<ThreadedGPUSkinPoseBuffer*>(proxy)->real.load(std::memory_order_acquire)
+                            : nullptr;
+}
 
 // A vertex declaration whose real counterpart is made on first use by the
 // thread that owns the real device.

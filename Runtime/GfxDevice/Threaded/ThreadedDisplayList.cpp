@@ -207,8 +207,7 @@ void ThreadedDisplayList::Call(const ShaderPropertySheet* properties)
         AddRef();
         if (client.IsRecording())
             client.GetActiveContext().m_CalledLists.push_back(this);
-        GfxCommandWriter writer = client.Begin(kGfxCmdCallDisplayList);
-        writer.Address(this);
+        GfxCommandWriter writer = client.Emit(GfxCmdCallDisplayList{this});
         WritePatchValues(writer, properties, client.GetBuiltinParamValues());
         writer.Publish();
     }

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -274,6 +275,7 @@ RectInt GfxDeviceMetal::ToTargetRect(const RectInt& rect) const
 
 void GfxDeviceMetal::SetViewport(const RectInt& rect)
 {
+    ASSERT_GFX_RENDER_THREAD();
     m_RequestedViewport = rect;
     m_Active.viewport = ToTargetRect(rect);
     if (m_Active.passOpen)
@@ -282,6 +284,7 @@ void GfxDeviceMetal::SetViewport(const RectInt& rect)
 
 void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
 {
+    ASSERT_GFX_RENDER_THREAD();
     m_RequestedScissor = rect;
     m_ScissorEnabled = true;
     m_Active.scissor = ToTargetRect(rect);
@@ -291,6 +294,7 @@ void GfxDeviceMetal::SetScissorRect(const RectInt& rect)
 
 void GfxDeviceMetal::DisableScissor()
 {
+    ASSERT_GFX_RENDER_THREAD();
     const RenderSurfaceBase* target = m_Active.setup.color[0];
     m_Active.scissor = RectInt{0, 0, target != nullptr ? target->width : 0, target != nullptr ? target->height : 0};
     if (m_Active.passOpen)
@@ -339,6 +343,7 @@ RenderSurfaceBase* GfxDeviceMetal::GetActiveRenderColorSurface(int index)
 
 void GfxDeviceMetal::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
+    ASSERT_GFX_RENDER_THREAD();
     const RenderTargetSetup& active = m_Active.setup;
     const bool same = std::equal(std::begin(setup.color), std::end(setup.color), std::begin(active.color)) &&
                       setup.depth == active.depth && setup.colorCount == active.colorCount &&
@@ -557,6 +562,7 @@ void GfxDeviceMetal::EndMetalRenderPass()
 
 void GfxDeviceMetal::Clear(int clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (!m_Active.passOpen)
         StartMetalRenderPass(clearFlags, color, depth, stencil);
     else
@@ -856,6 +862,7 @@ void GfxDeviceMetal::EndMetalFrame()
 
 void GfxDeviceMetal::BeginFrame()
 {
+    ASSERT_GFX_RENDER_THREAD();
     const int frame = GetCurrentFrameIndex();
     if (m_BackBufferFrameStamp != frame)
     {
@@ -891,11 +898,13 @@ void GfxDeviceMetal::BeginFrame()
 
 void GfxDeviceMetal::EndFrame()
 {
+    ASSERT_GFX_RENDER_THREAD();
     SetInsideFrame(false);
 }
 
 void GfxDeviceMetal::PresentFrame()
 {
+    ASSERT_GFX_RENDER_THREAD();
     MetalShellHooks& shell = *g_MetalShellHooks.Get();
     EndMetalRenderPass();
     MetalFramePresentInfo info;

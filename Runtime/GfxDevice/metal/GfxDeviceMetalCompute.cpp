@@ -10,6 +10,7 @@
 #include "Platform/Metal/MetalPipelines.h"
 #include "Platform/Metal/MetalResources.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/Buffers/BufferMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -201,6 +202,7 @@ void GfxDeviceMetal::UpdateComputeResources(unsigned textureCount, const Compute
 
 void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle handle, int x, int y, int z)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (handle == nullptr || handle->program == nullptr)
         return;
     const auto* program = static_cast<const ComputeProgramMetal*>(handle->program);

@@ -8,6 +8,7 @@
 #include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalResources.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/Textures/MetalFinalBlitter.h"
 #include "Runtime/GfxDevice/metal/Textures/TexturesMetal.h"
@@ -44,6 +45,7 @@ MetalFinalBlitter& GfxDeviceMetal::GetDisplayBlitter()
 
 void GfxDeviceMetal::CopyTexture(TextureID source, TextureID destination)
 {
+    ASSERT_GFX_RENDER_THREAD();
     const MetalCopyTextures copy = FindMetalCopyTextures(source, destination, false);
     if (!copy.found)
         return;

@@ -11,6 +11,7 @@
 #include "Platform/Metal/MetalResources.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Half.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/metal/Buffers/BufferMetal.h"
@@ -149,18 +150,21 @@ DeviceRasterState* GfxDeviceMetal::CreateRasterState(const GfxRasterState& state
 
 void GfxDeviceMetal::SetRasterState(const DeviceRasterState* state)
 {
+    ASSERT_GFX_RENDER_THREAD();
     m_RasterDirty |= state != m_RasterState;
     m_RasterState = state;
 }
 
 void GfxDeviceMetal::SetDepthState(const DeviceDepthState* state)
 {
+    ASSERT_GFX_RENDER_THREAD();
     m_DepthStencilDirty |= state != m_DepthState;
     m_DepthState = state;
 }
 
 void GfxDeviceMetal::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
+    ASSERT_GFX_RENDER_THREAD();
     m_DepthStencilDirty |= state != m_StencilState || stencilRef != m_StencilRef;
     m_StencilState = state;
     m_StencilRef = stencilRef;
@@ -186,6 +190,7 @@ void GfxDeviceMetal::SetGlobalDepthBias(float bias, float slopeBias)
 
 void GfxDeviceMetal::SetTextures(ShaderStage stage, int count, const GfxTextureBinding* bindings)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (stage < 0 || stage >= kMetalStageCount || bindings == nullptr)
         return;
     for (int i = 0; i < count; ++i)
@@ -210,6 +215,7 @@ void GfxDeviceMetal::SetTextures(ShaderStage stage, int count, const GfxTextureB
 void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
                                           const std::uint8_t* const* parameterBlocks)
 {
+    ASSERT_GFX_RENDER_THREAD();
     EnsureMetalRenderPass();
     m_Stager->Commit();
     for (int stage = 0; stage < kShaderStageCompute; ++stage)
@@ -676,6 +682,7 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                  int channelMask)
 {
+    ASSERT_GFX_RENDER_THREAD();
     MetalPipelineKey key;
     if (declaration == nullptr || rangeCount < 1 ||
         !PrepareMetalDraw(declaration, streams, streamCount, std::uint32_t(channelMask), key))
@@ -724,6 +731,7 @@ void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSourc
 
 void GfxDeviceMetal::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
+    ASSERT_GFX_RENDER_THREAD();
     MetalPipelineKey key;
     if (vertexCount <= 0 || !PrepareMetalDraw(nullptr, nullptr, 0, 0, key))
         return;
@@ -741,6 +749,7 @@ void GfxDeviceMetal::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount
 void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
                                              int instanceCount, int firstIndex)
 {
+    ASSERT_GFX_RENDER_THREAD();
     BufferMetal* indices = AsMetalBuffer(indexBuffer);
     MetalPipelineKey key;
     if (indices == nullptr || indices->GetMetalBuffer() == nullptr || indexCount <= 0 ||
@@ -769,6 +778,7 @@ DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
 
 GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, std::uint32_t)
 {
+    ASSERT_GFX_RENDER_THREAD();
     // Buffers live in scratch pages addressed with 32-bit offsets.
     if (desc.size > 0x7FFFFFFBull)
     {
@@ -782,6 +792,7 @@ GfxBuffer* GfxDeviceMetal::CreateBuffer(const GfxBufferDesc& desc, const void* i
 
 void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, const void* data, std::uint32_t)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (buffer != nullptr)
         AsMetalBuffer(buffer)->Update(data);
 }
@@ -806,6 +817,7 @@ void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, std::size_t)
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer, std::uint32_t)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (buffer == nullptr)
         return;
     UnlinkBuffer(buffer);

@@ -9,6 +9,7 @@
 #include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalResources.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Textures/Image/Image.h"
@@ -278,6 +279,7 @@ bool GfxDeviceMetal::ReadMetalSurfaceIntoImage(ImageReference& image, RenderSurf
 
 bool GfxDeviceMetal::ReadbackImage(int x, int y, int width, int height, ImageReference* destination)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (destination == nullptr || !destination->IsValid())
         return false;
     const bool read = ReadMetalSurfaceIntoImage(*destination, m_BackBufferColorSurface, x, y, width, height, 0, 0);

@@ -6,6 +6,7 @@
 #include "Platform/Metal/MetalCommands.h"
 #include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalResources.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
@@ -61,6 +62,7 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const std::uint8_
 void GfxDeviceMetal::UploadTextureCube(TextureID texture, const std::uint8_t* data, int, int faceDataSize, int size,
                                        TextureFormatValue format, int mipCount, std::uint32_t, int colorSpace)
 {
+    ASSERT_GFX_RENDER_THREAD();
     UploadMetalTexture(*m_Device, texture, 4, format, data, std::uint64_t(std::max(faceDataSize, 0)), size, size, 1,
                        mipCount, colorSpace);
 }
@@ -87,6 +89,7 @@ void GfxDeviceMetal::UploadTextureCubeArray(TextureID texture, const std::uint8_
 
 void GfxDeviceMetal::DeleteTexture(TextureID texture)
 {
+    ASSERT_GFX_RENDER_THREAD();
     ReleaseMetalTexture(texture);
     for (auto& stage : m_BoundTextures)
         for (TextureID& bound : stage)

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -234,6 +235,7 @@ void GfxDeviceGLES::AfterPluginRender()
 
 void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (FramebufferGLES* framebuffer = CurrentFramebuffer())
     {
         framebuffer->SetTargets(setup);
@@ -262,6 +264,7 @@ int GfxDeviceGLES::GetActiveRenderTargetCount()
 
 void GfxDeviceGLES::Clear(int clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
+    ASSERT_GFX_RENDER_THREAD();
     FramebufferGLES* framebuffer = CurrentFramebuffer();
     if (framebuffer == nullptr)
         return;
@@ -271,6 +274,7 @@ void GfxDeviceGLES::Clear(int clearFlags, const ColorRGBAf& color, float depth, 
 
 void GfxDeviceGLES::SetViewport(const RectInt& rect)
 {
+    ASSERT_GFX_RENDER_THREAD();
     m_Viewport = rect;
     if (FramebufferGLES* framebuffer = CurrentFramebuffer())
         framebuffer->SetViewport(rect);
@@ -278,6 +282,7 @@ void GfxDeviceGLES::SetViewport(const RectInt& rect)
 
 void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
 {
+    ASSERT_GFX_RENDER_THREAD();
     FramebufferGLES* framebuffer = CurrentFramebuffer();
     if (framebuffer == nullptr)
         return;
@@ -292,6 +297,7 @@ void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
 
 void GfxDeviceGLES::DisableScissor()
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (!m_ScissorEnabled)
         return;
     m_Api.Disable(kGLCapScissorTest);
@@ -322,6 +328,7 @@ DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
 
 void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (m_States == nullptr || state == nullptr)
         return;
     const auto* blend = static_cast<const DeviceBlendStateGLES*>(state);
@@ -336,6 +343,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
 
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (m_States == nullptr || state == nullptr)
         return;
     const auto* depth = static_cast<const DeviceDepthStateGLES*>(state);
@@ -347,12 +355,14 @@ void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 
 void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (m_States != nullptr && state != nullptr)
         m_States->ApplyStencil(static_cast<const DeviceStencilStateGLES*>(state), stencilRef);
 }
 
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (m_States == nullptr)
         return;
     const auto* raster =
@@ -682,6 +692,7 @@ void GfxDeviceGLES::UploadTextureCube(TextureID texture, const std::uint8_t* dat
                                       int size, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
                                       int colorSpace)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (TextureRecordGLES* record = PrepareUpload(texture, 4))
         UploadTextureLevelsGLES(m_Api, *record, format, data, std::uint64_t(std::max(dataSize, 0)),
                                 std::uint64_t(std::max(faceDataSize, 0)), size, size, 1, 6, mipCount, colorSpace);
@@ -716,6 +727,7 @@ void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const std::uint8_t
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
+    ASSERT_GFX_RENDER_THREAD();
     TextureRecordGLES* record = FindTextureRecordGLES(texture);
     if (record == nullptr)
         return;
@@ -789,6 +801,7 @@ bool GfxDeviceGLES::FindCopyRecords(TextureID source, TextureID destination, con
 
 void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
 {
+    ASSERT_GFX_RENDER_THREAD();
     const TextureRecordGLES* from = nullptr;
     const TextureRecordGLES* to = nullptr;
     if (!FindCopyRecords(source, destination, from, to))
@@ -850,6 +863,7 @@ void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
 
 void GfxDeviceGLES::BeginFrame()
 {
+    ASSERT_GFX_RENDER_THREAD();
     SetInsideFrame(true);
     if (FramebufferGLES* framebuffer = CurrentFramebuffer())
     {
@@ -860,6 +874,7 @@ void GfxDeviceGLES::BeginFrame()
 
 void GfxDeviceGLES::EndFrame()
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (FramebufferGLES* framebuffer = CurrentFramebuffer())
         framebuffer->EndFrameInvalidate();
 
@@ -870,6 +885,7 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::PresentFrame()
 {
+    ASSERT_GFX_RENDER_THREAD();
     NullGfxDevice::PresentFrame();
     g_GLESShellHooks->PresentFrame();
 }

@@ -13,6 +13,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/ComputeShaderResources.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
@@ -706,6 +707,7 @@ void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle handle, const Compute
 
 void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle handle, int x, int y, int z)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (handle == nullptr)
         return;
     SetProgramState(ProgramOf(handle), false, 0, 0);
@@ -750,6 +752,7 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
                                         VertexDeclaration* declaration, GfxPrimitiveType topology,
                                         ComputeBufferID argsBuffer, int argsOffset, int channelMask)
 {
+    ASSERT_GFX_RENDER_THREAD();
     ComputeBufferGLES* arguments = PrepareIndirectDraw(argsBuffer);
     if (arguments == nullptr || declaration == nullptr || argsOffset < 0)
         return;

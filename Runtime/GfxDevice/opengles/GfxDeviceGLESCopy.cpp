@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -260,6 +261,7 @@ void GfxDeviceGLES::GrabIntoTexture(RenderSurfaceHandle color, RenderSurfaceHand
 
 bool GfxDeviceGLES::ReadbackImage(int x, int y, int width, int height, ImageReference* destination)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (destination == nullptr || !destination->IsValid())
         return false;
     return ReadPixelsIntoImage(destination, x, y, width, height, 0, 0);

@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/Buffers/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
@@ -20,6 +21,7 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsLayou
 
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, std::uint32_t)
 {
+    ASSERT_GFX_RENDER_THREAD();
     auto* buffer = new BufferGLES(desc, initialData);
     LinkBuffer(buffer);
     return buffer;
@@ -27,6 +29,7 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* in
 
 void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, std::uint32_t)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (buffer == nullptr)
         return;
     auto* gles = static_cast<BufferGLES*>(buffer);
@@ -109,6 +112,7 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, std::size_t bytesWritten)
 
 void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer, std::uint32_t)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (buffer == nullptr)
         return;
     UnlinkBuffer(buffer);
@@ -143,6 +147,7 @@ void GfxDeviceGLES::BindTextureUnit(std::uint32_t name, std::uint32_t target, in
 
 void GfxDeviceGLES::SetTextures(ShaderStage, int count, const GfxTextureBinding* bindings)
 {
+    ASSERT_GFX_RENDER_THREAD();
     for (int i = 0; i < count; ++i)
     {
         const TextureRecordGLES* record = FindTextureRecordGLES(bindings[i].textureID);
@@ -237,6 +242,7 @@ void GfxDeviceGLES::SetProgramState(std::uint32_t program, bool hasTessellation,
 void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
                                          const std::uint8_t* const* parameterBlocks)
 {
+    ASSERT_GFX_RENDER_THREAD();
     GpuProgram* program = programs != nullptr ? programs[0] : nullptr;
     const GpuProgramParameters* layout = parameters != nullptr ? parameters[0] : nullptr;
     if (program != nullptr && program->m_ProgramKind == kGlslProgramKind && layout != nullptr)
@@ -336,6 +342,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
                                 const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                 int channelMask)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (declaration == nullptr || rangeCount <= 0)
         return;
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -408,6 +415,7 @@ DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 
 void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
+    ASSERT_GFX_RENDER_THREAD();
     BeforeDrawCall();
     m_Api.DrawArrays(topology, 0, vertexCount, instanceCount);
 }
@@ -415,6 +423,7 @@ void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount,
 void GfxDeviceGLES::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount,
                                             int instanceCount, int firstIndex)
 {
+    ASSERT_GFX_RENDER_THREAD();
     if (indexBuffer == nullptr)
         return;
     BeforeDrawCall();

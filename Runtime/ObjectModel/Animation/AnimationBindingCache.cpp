@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Modules/ModuleStatic.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
 
 namespace
@@ -79,11 +80,13 @@ void* AnimationBindingCache::GetBuiltinBinding(size_t slot) const
 
 void AnimationBindingCache::AddCustomBinding(void* record)
 {
+    ASSERT_MAIN_THREAD();
     m_CustomBindings.push_back(record);
 }
 
 void AnimationBindingCache::CleanupCustomBindings()
 {
+    ASSERT_MAIN_THREAD();
     FreeRecords(m_CustomBindings);
     m_CustomBindings.clear_dealloc();
 }

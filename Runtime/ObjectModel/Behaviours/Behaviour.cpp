@@ -1,5 +1,6 @@
 #include "Runtime/ObjectModel/Behaviours/Behaviour.h"
 
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 
@@ -31,6 +32,7 @@ void Behaviour::Deactivate(DeactivateOperation operation)
 
 void Behaviour::SetEnabled(bool enabled)
 {
+    ASSERT_MAIN_THREAD();
     if (GetEnabled() == enabled)
         return;
     m_Enabled = enabled ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/InstalledSlot.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
@@ -270,6 +271,7 @@ bool IsCopiedThroughTransfers(const Object& source)
 
 Object* ProduceClones(Object& source, Transform* parent, TempRemapTable& remap)
 {
+    ASSERT_MAIN_THREAD();
     {
         ObjectRegistryLock lock;
         Transform* root = GetPlacementTransform(source);
@@ -324,6 +326,7 @@ void CopyWorldPoseForClone(Transform& source, Transform& clone)
 
 void AwakeClonedObjects(Object*& clone, const TempRemapTable& remap)
 {
+    ASSERT_MAIN_THREAD();
     AwakeFromLoadQueue queue(kMemTempAlloc);
     queue.Reserve(remap.size());
     for (const CloneRemapPair& pair : remap)

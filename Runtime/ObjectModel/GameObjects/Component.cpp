@@ -1,6 +1,7 @@
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 
@@ -33,6 +34,7 @@ void Component::SetName(const char* name)
 
 void Component::SetEnabled(bool)
 {
+    ASSERT_MAIN_THREAD();
     WarningStringFormat(
         "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
         GetType()->className);
@@ -52,6 +54,7 @@ bool Component::IsActive() const
 
 void Component::SendMessageToGameObject(const ObjectMessage& message, MessageData* data)
 {
+    ASSERT_MAIN_THREAD();
     if (m_GameObject != nullptr)
         m_GameObject->SendObjectMessage(message, data);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/ObjectModel/Named/TagManager.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 
 OMBRA_BIND_OBJECT_CLASS(TagManager, nullptr, nullptr, nullptr);
@@ -60,6 +61,7 @@ void TagManager::LogAlreadyRegistered(const char* what, const core::string& name
 
 void TagManager::RegisterTag(int32_t id, const core::string& name)
 {
+    ASSERT_MAIN_THREAD();
     if (!m_TagNameToID->emplace(name, id).second && !name.empty())
         LogAlreadyRegistered("Default GameObject Tag: ", name);
     if (!m_TagIDToName->emplace(id, name).second)
@@ -68,6 +70,7 @@ void TagManager::RegisterTag(int32_t id, const core::string& name)
 
 void TagManager::RegisterLayer(int number, const core::string& name)
 {
+    ASSERT_MAIN_THREAD();
     if (!IsLayerNumber(number))
     {
         ErrorStringObject("Layer index out of bounds", GetInstanceID());

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -244,17 +245,43 @@ Object* ProduceObject(MemoryLabel label, ObjectCreationMode mode)
     return memory != nullptr ? new (memory) T(label, mode) : nullptr;
 }
 
+// The parent of a class is written in three places -- the class table's
+// base, Super (OMBRA_OBJECT_CLASS) and the C++ base -- and the binding checks
+// at compile time that they agree: Super is the table's base and a base of the
+// class. Object, the root, has no parent.
+template <class T>
+constexpr bool SuperIsTheTablesBase()
+{
+    if constexpr (std::is_same_v<T, Object>)
+        return true;
+    else
+        return GetBuiltinBase(T::kBuiltinType) == T::Super::kBuiltinType;
+}
+template <class T>
+constexpr bool SuperIsACppBase()
+{
+    if constexpr (std::is_same_v<T, Object>)
+        return true;
+    else
+        return std::is_base_of_v<typename T::Super, T>;
+}
+#define OMBRA_CHECK_OBJECT_CLASS_PARENT(Name)                                                               \
+    static_assert(SuperIsTheTablesBase<Name>(), #Name ": Super must be the base the class table gives it"); \
+    static_assert(SuperIsACppBase<Name>(), #Name ": Super must be a base of the class")
+
 // In the class's unit: binds factory, size and class callbacks to the class
-// table's row and checks the instance-id offset.
+// table's row and checks the instance-id offset and the parent.
 #define OMBRA_BIND_OBJECT_CLASS(Name, initialize, postInitialize, cleanup)                                  \
     static_assert(ObjectLayout<Name>::kInstanceIDOffset == Object::kInstanceIDOffset,                       \
                   #Name ": the instance id must stay at byte offset 8 (single inheritance, vtable first)"); \
+    OMBRA_CHECK_OBJECT_CLASS_PARENT(Name);                                                                  \
     OMBRA_BIND_CLASS(Name, &ProduceObject<Name>, sizeof(Name), initialize, postInitialize, cleanup)
 
 // The same for abstract classes: no factory.
 #define OMBRA_BIND_ABSTRACT_OBJECT_CLASS(Name, initialize, postInitialize, cleanup)                         \
     static_assert(ObjectLayout<Name>::kInstanceIDOffset == Object::kInstanceIDOffset,                       \
                   #Name ": the instance id must stay at byte offset 8 (single inheritance, vtable first)"); \
+    OMBRA_CHECK_OBJECT_CLASS_PARENT(Name);                                                                  \
     OMBRA_BIND_CLASS(Name, nullptr, sizeof(Name), initialize, postInitialize, cleanup)
 
 // --- the registry --------------------------------------------------------------

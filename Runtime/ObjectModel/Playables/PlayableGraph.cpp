@@ -849,9 +849,8 @@ void CreatePlayableGraphManager()
     if (s_Manager != nullptr)
         return;
     s_Manager = new PlayableGraphManager();
-    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     for (size_t i = 0; i < std::size(kHooks); ++i)
-        loop.steps[PlayableGraphManager::kHookSlots[i]] = kHooks[i];
+        InstallPlayerLoopStep(PlayableGraphManager::kHookSlots[i], PlayerLoopOwner::Director, kHooks[i]);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeDestroyAllObjects.Register(&ProcessAndClearCache);
     callbacks.playerShutdown.Register(&ProcessAndClearCache);
@@ -866,9 +865,8 @@ void DestroyPlayableGraphManager()
     callbacks.beforeDestroyAllObjects.Unregister(&ProcessAndClearCache);
     callbacks.playerShutdown.Unregister(&ProcessAndClearCache);
     callbacks.audioConfigurationChanged.Unregister(&ClearAudioClock);
-    PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     for (int slot : PlayableGraphManager::kHookSlots)
-        loop.steps[slot] = nullptr;
+        InstallPlayerLoopStep(slot, PlayerLoopOwner::Director, nullptr);
     delete s_Manager;
     s_Manager = nullptr;
 }

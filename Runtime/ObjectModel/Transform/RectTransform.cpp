@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/CoreServices/Startup/InstalledSlot.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
@@ -152,6 +153,7 @@ void RectTransform::TakeAnchoredPositionFrom(const Vector3f& localPosition)
 
 void RectTransform::SetAnchoredPosition(const Vector2f& position)
 {
+    ASSERT_MAIN_THREAD();
     if (CompareApproximatelyULP(position.x, m_AnchoredPosition.x) &&
         CompareApproximatelyULP(position.y, m_AnchoredPosition.y))
         return;
@@ -169,11 +171,13 @@ void RectTransform::SetLayoutField(Vector2f& field, const Vector2f& value)
 
 void RectTransform::SetAnchorMin(const Vector2f& anchor)
 {
+    ASSERT_MAIN_THREAD();
     SetLayoutField(m_AnchorMin, anchor);
 }
 
 void RectTransform::SetAnchorMax(const Vector2f& anchor)
 {
+    ASSERT_MAIN_THREAD();
     SetLayoutField(m_AnchorMax, anchor);
 }
 

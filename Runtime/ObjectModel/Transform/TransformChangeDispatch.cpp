@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/Transform/ScratchArray.h"
 
 namespace
@@ -20,6 +21,7 @@ TransformChangeDispatch::TransformChangeDispatch() : m_Queue(kMemDynamicArray)
 
 int TransformChangeDispatch::RegisterSystem(uint32_t kinds)
 {
+    ASSERT_MAIN_THREAD();
     if (m_UsedSystems == 0xFFFFFFFFu)
     {
         ErrorString("Only up to 32 systems are supported in TransformChangeDispatch");
@@ -99,12 +101,14 @@ void TransformChangeDispatch::RemoveFromQueue(TransformHierarchy& hierarchy)
 
 void TransformChangeDispatch::Create()
 {
+    ASSERT_MAIN_THREAD();
     if (s_ChangeDispatch == nullptr)
         s_ChangeDispatch = OMBRA_NEW(TransformChangeDispatch, kMemDefault)();
 }
 
 void TransformChangeDispatch::Destroy()
 {
+    ASSERT_MAIN_THREAD();
     OMBRA_DELETE(s_ChangeDispatch, kMemDefault);
     s_ChangeDispatch = nullptr;
 }

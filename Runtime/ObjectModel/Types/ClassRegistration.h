@@ -13,7 +13,7 @@
 // factory, size 0 and no callbacks.
 //
 // In a class: OMBRA_BUILTIN_CLASS(Camera) gives it GetTypeStatic(), which
-// TypeOf<Camera>() returns.
+// TypeOf<Camera>() returns, and kBuiltinType, its row.
 
 #include "Runtime/ObjectModel/Types/ClassTable.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
@@ -40,10 +40,11 @@ struct ClassBindingRegistration
     static ClassBindingRegistration s_ClassBinding_##Name(                                        \
         BuiltinType::Name, ClassBinding{factory, uint32_t(size), initializeClass, postInitializeClass, cleanupClass})
 
-#define OMBRA_BUILTIN_CLASS(Name)                 \
-    static TypeRecord* GetTypeStatic()            \
-    {                                             \
-        return GetBuiltinType(BuiltinType::Name); \
+#define OMBRA_BUILTIN_CLASS(Name)                                  \
+    static constexpr BuiltinType kBuiltinType = BuiltinType::Name; \
+    static TypeRecord* GetTypeStatic()                             \
+    {                                                              \
+        return GetBuiltinType(BuiltinType::Name);                  \
     }
 
 template <class T>

@@ -159,3 +159,18 @@ struct BuiltinTypeInfo
 };
 
 const BuiltinTypeInfo& GetBuiltinTypeInfo(BuiltinType type);
+
+// The base the table gives a class (Object for Object itself), at compile
+// time: the binding of a class checks its C++ base against it
+// (OMBRA_BIND_OBJECT_CLASS, Object.h).
+constexpr BuiltinType GetBuiltinBase(BuiltinType type)
+{
+    switch (type)
+    {
+#define OMBRA_CLASS_BASE(id, ns, classId, base, flags) \
+    case BuiltinType::id: return BuiltinType::base;
+        OMBRA_CLASS_TABLE(OMBRA_CLASS_BASE)
+#undef OMBRA_CLASS_BASE
+    default: return BuiltinType::Object;
+    }
+}

@@ -1,4 +1,5 @@
 #include "Runtime/Player/Input/Cursor.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
 CursorRecord& GetCursorRecord()
 {
@@ -8,6 +9,7 @@ CursorRecord& GetCursorRecord()
 
 void SetCursor(int32_t textureInstanceID, const Vector2f& hotspot)
 {
+    ASSERT_MAIN_THREAD();
     CursorRecord& record = GetCursorRecord();
     record.textureInstanceID = textureInstanceID;
     record.hotspot = hotspot;

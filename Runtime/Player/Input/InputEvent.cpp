@@ -2,6 +2,7 @@
 
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
 namespace
 {
@@ -32,12 +33,14 @@ GUIEventManager* GetGUIEventManager()
 
 void CreateGUIEventManager()
 {
+    ASSERT_MAIN_THREAD();
     if (s_GUIEventManager == nullptr)
         s_GUIEventManager = OMBRA_NEW(GUIEventManager, kMemInput)();
 }
 
 void DestroyGUIEventManager()
 {
+    ASSERT_MAIN_THREAD();
     OMBRA_DELETE(s_GUIEventManager, kMemInput);
     s_GUIEventManager = nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include "Runtime/CoreServices/Containers/stl_allocator.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
 namespace
 {
@@ -157,6 +158,7 @@ int32_t StringToKey(const core::string& name)
 
 void InitializeKeyNames()
 {
+    ASSERT_MAIN_THREAD();
     if (s_NameToCode != nullptr)
         return;
     s_NameToCode = OMBRA_NEW(NameToCode, kMemInput)();
@@ -168,6 +170,7 @@ void InitializeKeyNames()
 
 void CleanupKeyNames()
 {
+    ASSERT_MAIN_THREAD();
     OMBRA_DELETE(s_NameToCode, kMemInput);
     s_NameToCode = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Player/Input/TouchInput.h"
 
 #include "Runtime/CoreServices/Startup/InstalledSlot.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 
 namespace
 {
@@ -9,6 +10,7 @@ InstalledSlot<TouchInputPlatform> s_TouchInputPlatform;
 
 TouchInputPlatform* SetTouchInputPlatform(TouchInputPlatform* platform)
 {
+    ASSERT_MAIN_THREAD();
     return s_TouchInputPlatform.Set(platform);
 }
 

@@ -21,6 +21,10 @@ bool s_PresentRequested = false;
 int32_t s_TargetFrameRate = 0;
 int32_t s_PlayerPauseState = 0;
 
+// Modules installing their steps are checked against the order's owners
+// wherever the player is linked.
+[[maybe_unused]] const bool s_OwnerCheckInstalled = (g_PlayerLoopOwnerCheck.Set(&PlayerLoopOrderAllowsOwner), true);
+
 // Clears the re-entry flag however the frame ends, exceptions included.
 class InsideLoopScope
 {

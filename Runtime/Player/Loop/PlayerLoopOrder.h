@@ -121,20 +121,6 @@ enum PlayerLoopCondition : uint8_t
     kLoopDeviceValid = 1 << 5,  // the graphics device reports a valid state
 };
 
-// Who fills a slot.
-enum class PlayerLoopOwner : uint8_t
-{
-    None,  // no module of this program fills it; called when something does
-    Player,
-    Director,
-    Audio,
-    Analytics,
-    Graphics,
-    TreeRendering,
-    GlobalIllumination,
-    PlatformLayer,
-};
-
 struct PlayerLoopEntry
 {
     uint8_t slot;
@@ -341,4 +327,15 @@ constexpr const PlayerLoopEntry* FindPlayerLoopEntry(int slot)
         if (entry.slot == slot)
             return &entry;
     return nullptr;
+}
+
+// Whether the order lets `owner` fill `slot`: a slot the sequence lists takes
+// its own owner only (a free slot none); the hooks and slot 96, which steps
+// call themselves, any owner. The player installs it as
+// g_PlayerLoopOwnerCheck.
+constexpr bool PlayerLoopOrderAllowsOwner(int slot, PlayerLoopOwner owner)
+{
+    if (const PlayerLoopEntry* entry = FindPlayerLoopEntry(slot))
+        return entry->owner != PlayerLoopOwner::None && entry->owner == owner;
+    return slot >= 0 && slot < PlayerLoopCallbacks::kSlotCount;
 }

@@ -502,15 +502,13 @@ std::span<const PlayerLoopInstallation> GetPlayerLoopInstalledSteps()
 void InstallPlayerLoopCallbacks()
 {
     ASSERT_MAIN_THREAD();
-    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     for (const PlayerLoopInstallation& installation : kInstalledSteps)
-        callbacks.steps[installation.slot] = installation.step;
+        InstallPlayerLoopStep(installation.slot, PlayerLoopOwner::Player, installation.step);
 }
 
 void RemovePlayerLoopCallbacks()
 {
     ASSERT_MAIN_THREAD();
-    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     for (const PlayerLoopInstallation& installation : kInstalledSteps)
-        callbacks.steps[installation.slot] = nullptr;
+        InstallPlayerLoopStep(installation.slot, PlayerLoopOwner::Player, nullptr);
 }

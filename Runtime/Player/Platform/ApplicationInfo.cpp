@@ -8,6 +8,7 @@
 
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/System/BackupExclusion.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Player/Platform/RetiredTexts.h"
 
 namespace
@@ -310,6 +311,7 @@ bool SetBackupExclusion(const char* path, uint32_t mask, uint32_t values)
 
 void ResetApplicationInfoCaches()
 {
+    ASSERT_MAIN_THREAD();
     s_LaunchStoryboardDone = false;
     // A name handed out stays valid: the old copy is kept, not freed.
     RetireCachedText(s_LaunchStoryboardName);

@@ -2,6 +2,7 @@
 
 #include "Platform/Host/Application.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 
 namespace
@@ -22,6 +23,7 @@ ScreenManagerIPhone::ScreenManagerIPhone() = default;
 
 void ScreenManagerIPhone::RequestSetResolution(int width, int height, bool fullscreen, int refreshRate)
 {
+    ASSERT_MAIN_THREAD();
     m_Request = {width, height, fullscreen ? 1 : 0, refreshRate};
     m_RequestedWidth = width;
     m_RequestedHeight = height;
@@ -45,6 +47,7 @@ void ScreenManagerIPhone::SetScreenTimeout(int timeout)
 
 void ScreenManagerIPhone::RequestOrientation(int orientation)
 {
+    ASSERT_MAIN_THREAD();
     m_RequestedOrientation = orientation;
     m_AutorotationRequested = orientation == 5;
     m_OrientationRequestPending = true;
@@ -91,6 +94,7 @@ int ScreenManagerIPhone::UpdateScreenSize(int width, int height, int orientation
 
 void ScreenManagerIPhone::SetScreenSize(int width, int height)
 {
+    ASSERT_MAIN_THREAD();
     m_Width = width;
     m_Height = height;
 }

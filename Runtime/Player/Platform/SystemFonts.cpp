@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 
 namespace
@@ -43,6 +44,7 @@ uint32_t SystemFontTraits(bool bold, uint32_t italicFlags)
 
 SystemFontInfo FindSystemFont(const core::string& familyName, bool bold, uint32_t italicFlags)
 {
+    ASSERT_MAIN_THREAD();
     SystemFontInfo info;
     if (familyName.empty() || FcInit() == FcFalse)
         return info;

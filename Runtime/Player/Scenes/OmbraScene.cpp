@@ -1,5 +1,6 @@
 #include "Runtime/Player/Scenes/OmbraScene.h"
 
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 
@@ -45,5 +46,6 @@ void OmbraScene::Release()
 
 int OmbraScene::GetRootCount() const
 {
+    ASSERT_MAIN_THREAD();
     return int(m_Roots.size());
 }

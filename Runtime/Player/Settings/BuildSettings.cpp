@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/EngineVersion.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
@@ -136,6 +137,7 @@ const core::string& BuildSettings::GetLevelFileName(int index) const
 
 int BuildSettings::GetSceneIndex(const core::string& name) const
 {
+    ASSERT_MAIN_THREAD();
     const bool hasFolder = std::find(name.begin(), name.end(), '/') != name.end();
     if (!hasFolder)
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 
@@ -56,6 +57,7 @@ const TierGraphicsSettings& GraphicsSettings::GetTierSettings(int tier) const
 
 void GraphicsSettings::SetLightsUseLinearIntensity(bool value)
 {
+    ASSERT_MAIN_THREAD();
     if (m_LightsUseLinearIntensity == value)
         return;
     m_LightsUseLinearIntensity = value;
@@ -64,6 +66,7 @@ void GraphicsSettings::SetLightsUseLinearIntensity(bool value)
 
 void GraphicsSettings::SetLightsUseColorTemperature(bool value)
 {
+    ASSERT_MAIN_THREAD();
     if (m_LightsUseColorTemperature == value)
         return;
     m_LightsUseColorTemperature = value;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 
@@ -155,6 +156,7 @@ const QualitySetting& QualitySettings::GetCurrent() const
 
 void QualitySettings::SetCurrentShadowDistance(float distance)
 {
+    ASSERT_MAIN_THREAD();
     if (m_CurrentQuality < 0 || m_CurrentQuality >= GetLevelCount())
         return;
     m_QualitySettings[size_t(m_CurrentQuality)].shadowDistance = AtLeastZero(distance);
@@ -162,6 +164,7 @@ void QualitySettings::SetCurrentShadowDistance(float distance)
 
 void QualitySettings::ApplyCurrentLevel()
 {
+    ASSERT_MAIN_THREAD();
     const QualitySetting& level = GetCurrent();
     if (QualityLevelTargets* targets = g_QualityLevelTargets.Get())
     {

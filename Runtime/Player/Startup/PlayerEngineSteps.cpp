@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Modules/ModuleCallbacks.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Startup/StartupTimings.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -33,6 +34,7 @@ bool s_EngineGraphicsInitialized = false;
 
 bool InitializePlayerEngine()
 {
+    ASSERT_MAIN_THREAD();
     if (!StartupInstallThrough(StartupStep(int(StartupStep::Count) - 1)))
         return false;
     InitPersistentObjectLoader();
@@ -47,6 +49,7 @@ bool InitializePlayerEngine()
 
 void CleanupPlayerEngine()
 {
+    ASSERT_MAIN_THREAD();
     if (IsStartupStepInstalled(StartupStep::TypeRegistry))
     {
         if (GfxDevice* device = GetUncheckedGfxDevice())
@@ -64,6 +67,7 @@ void CleanupPlayerEngine()
 
 void InitializeEngineGraphics()
 {
+    ASSERT_MAIN_THREAD();
     if (s_EngineGraphicsInitialized)
         return;
     // Class post-initialisers may register message callbacks too; the
@@ -77,6 +81,7 @@ void InitializeEngineGraphics()
 
 void CleanupEngineGraphics()
 {
+    ASSERT_MAIN_THREAD();
     if (!s_EngineGraphicsInitialized)
         return;
     GetBuiltinResourceManager().DestroyAllResources();

@@ -26,6 +26,7 @@
 #include <cstddef>
 
 #include "Runtime/CoreServices/Strings/CoreString.h"
+#include "Runtime/FileSystem/FileSystemHandler.h"
 
 class AsyncOperation;
 
@@ -36,8 +37,9 @@ inline constexpr const char* kFirstSharedAssetsFile = "sharedassets0.assets";
 inline constexpr const char* kDefaultResourcesName = "library/ombra default resources";
 inline constexpr const char* kDefaultResourcesFile = "Data/ombra default resources";
 inline constexpr const char* kExtraResourcesName = "Resources/ombra_builtin_extra";
-// The file system keeps the data folder in a buffer of this many bytes.
-inline constexpr size_t kDataFolderCapacity = 1040;
+// The file system keeps the data folder in a path buffer: a folder fits when
+// it is no longer than the file system's path limit.
+inline constexpr size_t kDataFolderCapacity = kPathBufferSize;
 
 bool InitializePlayerEngine();
 void CleanupPlayerEngine();

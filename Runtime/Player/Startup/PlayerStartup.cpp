@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Startup/StartupTimings.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/CoreServices/Threads/CurrentThread.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileUtilities.h"
@@ -133,6 +134,7 @@ bool IsRuntimeInitialized()
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder)
 {
+    ASSERT_MAIN_THREAD();
     if (s_EngineStarted)
         return true;
     AssertMsg(s_RuntimeInitialized, "PlayerInitEngineNoGraphics before RuntimeInitialize: call it at program entry");
@@ -162,6 +164,7 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
 
 bool PlayerInitEngineGraphics()
 {
+    ASSERT_MAIN_THREAD();
     if (s_GraphicsStarted)
         return true;
     AssertMsg(s_EngineStarted, "PlayerInitEngineGraphics before PlayerInitEngineNoGraphics succeeded");
@@ -190,6 +193,7 @@ bool PlayerInitEngineGraphics()
 
 AsyncOperation* PlayerLoadFirstScene(bool asynchronous)
 {
+    ASSERT_MAIN_THREAD();
     AsyncOperation* operation = StartFirstSceneLoad(asynchronous);
     StartupTimingMark(asynchronous ? "first scene load queued" : "first scene load");
     return operation;
@@ -199,6 +203,7 @@ AsyncOperation* PlayerLoadFirstScene(bool asynchronous)
 
 void SetPlayerPause(int state, bool notify)
 {
+    ASSERT_MAIN_THREAD();
     const int current = GetPlayerPauseState();
     if (state == current || (state == 1 && current == kPlayerPaused) || !StartupManagersLoaded())
         return;
@@ -218,6 +223,7 @@ int GetPlayerPause()
 
 void SetPlayerFocus(bool focused)
 {
+    ASSERT_MAIN_THREAD();
     if (!StartupManagersLoaded())
         return;
     s_Focused = focused;
@@ -241,6 +247,7 @@ void PlayerHandleLowMemory()
 
 bool PlayerCleanup(bool force)
 {
+    ASSERT_MAIN_THREAD();
     SetPlayerPauseState(kPlayerPaused);
     if (GetGameManagerPtr(ManagerIndex::PlayerSettings) != nullptr)
     {

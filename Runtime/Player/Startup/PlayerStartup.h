@@ -19,8 +19,8 @@
 //   it is the player loop's pause state (GetPlayerPauseState).
 //
 // What the steps do:
-// - PlayerInitEngineNoGraphics: a data folder of 1040 bytes or more is
-//   refused with a report (a cut path would name another folder); every
+// - PlayerInitEngineNoGraphics: a data folder longer than the file system's
+//   path limit (kMaxPathLength) is refused with a report (a cut path would name another folder); every
 //   start-up row of StartupOrder.h, the object loader, the statically linked
 //   modules (RegisterModules and their initialise callbacks); the built-in
 //   resource remaps; the player data archive "data.ombra3d" (the archive

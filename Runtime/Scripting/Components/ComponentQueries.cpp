@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/Quarn/ScriptingRuntime.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
@@ -134,6 +135,7 @@ Matcher MakeMatcher(ScriptingClassPtr klass)
 
 ScriptingManagedObject QueryComponents(const ComponentQuery& query)
 {
+    ASSERT_MAIN_THREAD();
     if (query.type == nullptr)
         RaiseArgumentException("Type cannot be null.");
     ScriptingClassPtr klass = quarn::ScriptingClassFromSystemType(query.type);
@@ -205,6 +207,7 @@ ScriptingManagedObject GetComponentFastPath(GameObject& gameObject, ScriptingMan
 
 ScriptingManagedObject GetComponentByTypeName(GameObject& gameObject, const char* name)
 {
+    ASSERT_MAIN_THREAD();
     if (name == nullptr)
         return nullptr;
     if (const TypeRecord* native = FindTypeByName(name))

@@ -2,6 +2,7 @@
 
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -190,6 +191,7 @@ bool QuarnBehaviour::IsScriptAcceptable(int32_t scriptInstanceID) const
 
 void QuarnBehaviour::SetScript(int32_t scriptInstanceID)
 {
+    ASSERT_MAIN_THREAD();
     if (scriptInstanceID == m_Script.GetInstanceID() && GetInstance() != nullptr)
     {
         WarnMissingScript();
@@ -213,6 +215,7 @@ void QuarnBehaviour::SetScript(int32_t scriptInstanceID)
 
 void QuarnBehaviour::SetClass(ScriptingClassPtr klass, ScriptingManagedObject existingTwin)
 {
+    ASSERT_MAIN_THREAD();
     if (klass == nullptr)
     {
         WarnMissingScript();

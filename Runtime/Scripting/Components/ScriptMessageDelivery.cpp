@@ -4,6 +4,7 @@
 
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
 #include "Runtime/Scripting/Coroutines/ScriptCoroutines.h"
@@ -106,5 +107,6 @@ uint32_t GetSupportedMessageMask(QuarnBehaviour& component)
 
 void RegisterScriptMessageForwarder()
 {
+    ASSERT_MAIN_THREAD();
     GetMessageHandler().SetScriptForwarder(*TypeOf<QuarnBehaviour>(), &Forward, &WillHandle);
 }

@@ -5,6 +5,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -58,6 +59,7 @@ bool HasManager()
 
 void InvokeDelayed(QuarnBehaviour& component, const char* methodName, float delay, float repeatRate)
 {
+    ASSERT_MAIN_THREAD();
     if (!(repeatRate > kSmallestRepeatRate || repeatRate == 0.0f))
         RaiseEngineException("Invoke repeat rate has to be larger than 0.00001F)");
     CallDelayed(&InvokeCall, component.GetInstanceID(), CopyName(methodName != nullptr ? methodName : ""), &FreeName,
@@ -95,6 +97,7 @@ bool IsInvokingAny(QuarnBehaviour& component)
 
 bool SendMessage(GameObject& gameObject, const char* methodName, ScriptingManagedObject value, bool hasValue)
 {
+    ASSERT_MAIN_THREAD();
     if (!gameObject.IsActiveInHierarchy())
         return false;
     if ((GetCallRestrictions() & kCallRestrictionSendMessageWarns) != 0)
@@ -122,6 +125,7 @@ bool SendMessage(GameObject& gameObject, const char* methodName, ScriptingManage
 
 bool BroadcastMessage(GameObject& gameObject, const char* methodName, ScriptingManagedObject value, bool hasValue)
 {
+    ASSERT_MAIN_THREAD();
     bool found = SendMessage(gameObject, methodName, value, hasValue);
     Transform* transform = gameObject.QueryTransform();
     if (transform == nullptr)
@@ -141,6 +145,7 @@ bool BroadcastMessage(GameObject& gameObject, const char* methodName, ScriptingM
 
 bool SendMessageUpwards(GameObject& gameObject, const char* methodName, ScriptingManagedObject value, bool hasValue)
 {
+    ASSERT_MAIN_THREAD();
     const int32_t startID = gameObject.GetInstanceID();
     bool found = SendMessage(gameObject, methodName, value, hasValue);
     // The walk stops when a receiver destroyed the object it stands on.

@@ -6,6 +6,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/OnlineServices/WebRequest/WWW.h"
@@ -458,6 +459,7 @@ ScriptingManagedObject WrapCoroutine(ScriptCoroutine* coroutine)
 
 ScriptingManagedObject StartCoroutineFromEnumerator(QuarnBehaviour& component, ScriptingManagedObject enumerator)
 {
+    ASSERT_MAIN_THREAD();
     if (!IsGameObjectActive(component))
     {
         ErrorStringObjectFormat(component.GetInstanceID(),
@@ -471,6 +473,7 @@ ScriptingManagedObject StartCoroutineFromEnumerator(QuarnBehaviour& component, S
 ScriptingManagedObject StartCoroutineByName(QuarnBehaviour& component, const char* name,
                                             ScriptingManagedObject argument, bool hasArgument)
 {
+    ASSERT_MAIN_THREAD();
     if (!IsGameObjectActive(component))
     {
         ErrorStringObjectFormat(component.GetInstanceID(),

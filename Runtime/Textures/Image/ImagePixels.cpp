@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Math/Half.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Image/ImageBlitter.h"
 #include "Runtime/Textures/Image/TextureDecompression.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 
@@ -19,9 +20,6 @@ constexpr const char* kUnsupportedWrite =
     "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
 
 constexpr float kInv255 = 1.0f / 255.0f;
-constexpr float kInv15 = 0.06666667f;
-constexpr float kInv31 = 0.032258064f;
-constexpr float kInv63 = 0.015873017f;
 
 inline uint16_t Load16(const uint8_t* p)
 {
@@ -82,6 +80,79 @@ bool IsPartialDecodeFormat(int32_t format)
     return IsETCTextureFormat(format) || IsASTCTextureFormat(format);
 }
 
+// The formats GetPixelRGBAf reads and SetPixelRGBAf writes through their
+// layout records (GetPixelFormatDesc, the blitter's table): the one statement
+// of where each channel of a format lies. RGB9e5 is packed by hand.
+bool ReadsThroughLayout(int32_t format)
+{
+    switch (format)
+    {
+    case kTexFormatAlpha8:
+    case kTexFormatRGB24:
+    case kTexFormatBGR24:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatBGRA32:
+    case kTexFormatARGB4444:
+    case kTexFormatRGBA4444:
+    case kTexFormatRGB565:
+    case kTexFormatARGBFloat:
+    case kTexFormatRHalf:
+    case kTexFormatRGHalf:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRFloat:
+    case kTexFormatRGFloat:
+    case kTexFormatRGBFloat:
+    case kTexFormatRGBAFloat: return true;
+    default: return false;
+    }
+}
+
+bool WritesThroughLayout(int32_t format)
+{
+    return format == kTexFormatABGR32 || ReadsThroughLayout(format);
+}
+
+uint32_t LoadWord(const uint8_t* p, int32_t bytes)
+{
+    uint32_t word = 0;
+    for (int32_t i = 0; i < bytes; ++i)
+        word |= uint32_t(p[i]) << (8 * i);
+    return word;
+}
+
+void StoreWord(uint8_t* p, int32_t bytes, uint32_t word)
+{
+    for (int32_t i = 0; i < bytes; ++i)
+        p[i] = uint8_t(word >> (8 * i));
+}
+
+// A channel's value; a channel the format lacks reads 1.
+float ReadChannel(const uint8_t* p, const PixelFormatDesc& desc, uint32_t word, const PixelFormatChannel& channel)
+{
+    if (channel.bits == 0)
+        return 1.0f;
+    if (desc.isInteger)
+    {
+        const uint32_t maximum = (1u << channel.bits) - 1u;
+        return float((word & channel.mask) >> channel.shift) * (1.0f / float(maximum));
+    }
+    return desc.isHalf ? LoadHalf(p, int(channel.shift)) : LoadFloat(p, int(channel.shift));
+}
+
+void WriteChannel(uint8_t* p, const PixelFormatDesc& desc, uint32_t& word, const PixelFormatChannel& channel,
+                  float value)
+{
+    if (channel.bits == 0)
+        return;
+    if (desc.isInteger)
+        word |= Quantize(value, float((1u << channel.bits) - 1u)) << channel.shift;
+    else if (desc.isHalf)
+        StoreHalf(p, int(channel.shift), value);
+    else
+        StoreFloat(p, int(channel.shift), value);
+}
+
 int32_t WrapCoordinate(int32_t v, int32_t size, bool clamp)
 {
     if (v >= 0 && v < size)
@@ -96,57 +167,23 @@ int32_t WrapCoordinate(int32_t v, int32_t size, bool clamp)
 
 bool TryGetPixelRGBAf(const uint8_t* p, int32_t format, ColorRGBAf& out)
 {
-    switch (format)
+    if (format == kTexFormatRGB9e5Float)
     {
-    case kTexFormatAlpha8: out = ColorRGBAf(1, 1, 1, p[0] * kInv255); return true;
-    case kTexFormatRGB24: out = ColorRGBAf(p[0] * kInv255, p[1] * kInv255, p[2] * kInv255, 1); return true;
-    case kTexFormatBGR24: out = ColorRGBAf(p[2] * kInv255, p[1] * kInv255, p[0] * kInv255, 1); return true;
-    case kTexFormatRGBA32:
-        out = ColorRGBAf(p[0] * kInv255, p[1] * kInv255, p[2] * kInv255, p[3] * kInv255);
-        return true;
-    case kTexFormatARGB32:
-        out = ColorRGBAf(p[1] * kInv255, p[2] * kInv255, p[3] * kInv255, p[0] * kInv255);
-        return true;
-    case kTexFormatBGRA32:
-        out = ColorRGBAf(p[2] * kInv255, p[1] * kInv255, p[0] * kInv255, p[3] * kInv255);
-        return true;
-    case kTexFormatARGB4444: {
-        const uint16_t v = Load16(p);
-        out = ColorRGBAf(((v >> 8) & 15) * kInv15, ((v >> 4) & 15) * kInv15, (v & 15) * kInv15, (v >> 12) * kInv15);
-        return true;
-    }
-    case kTexFormatRGBA4444: {
-        const uint16_t v = Load16(p);
-        out = ColorRGBAf((v >> 12) * kInv15, ((v >> 8) & 15) * kInv15, ((v >> 4) & 15) * kInv15, (v & 15) * kInv15);
-        return true;
-    }
-    case kTexFormatRGB565: {
-        const uint16_t v = Load16(p);
-        out = ColorRGBAf((v >> 11) * kInv31, ((v >> 5) & 63) * kInv63, (v & 31) * kInv31, 1);
-        return true;
-    }
-    case kTexFormatARGBFloat:
-        out = ColorRGBAf(LoadFloat(p, 1), LoadFloat(p, 2), LoadFloat(p, 3), LoadFloat(p, 0));
-        return true;
-    case kTexFormatRHalf: out = ColorRGBAf(LoadHalf(p, 0), 1, 1, 1); return true;
-    case kTexFormatRGHalf: out = ColorRGBAf(LoadHalf(p, 0), LoadHalf(p, 1), 1, 1); return true;
-    case kTexFormatRGBAHalf:
-        out = ColorRGBAf(LoadHalf(p, 0), LoadHalf(p, 1), LoadHalf(p, 2), LoadHalf(p, 3));
-        return true;
-    case kTexFormatRFloat: out = ColorRGBAf(LoadFloat(p, 0), 1, 1, 1); return true;
-    case kTexFormatRGFloat: out = ColorRGBAf(LoadFloat(p, 0), LoadFloat(p, 1), 1, 1); return true;
-    case kTexFormatRGBFloat: out = ColorRGBAf(LoadFloat(p, 0), LoadFloat(p, 1), LoadFloat(p, 2), 1); return true;
-    case kTexFormatRGBAFloat:
-        out = ColorRGBAf(LoadFloat(p, 0), LoadFloat(p, 1), LoadFloat(p, 2), LoadFloat(p, 3));
-        return true;
-    case kTexFormatRGB9e5Float: {
         uint32_t v;
         std::memcpy(&v, p, 4);
         out = DecodeRGB9e5(v);
         return true;
     }
-    default: ErrorString(kUnsupportedRead); return false;
+    if (!ReadsThroughLayout(format))
+    {
+        ErrorString(kUnsupportedRead);
+        return false;
     }
+    const PixelFormatDesc& desc = GetPixelFormatDesc(format);
+    const uint32_t word = desc.isInteger ? LoadWord(p, desc.bytesPerPixel) : 0;
+    out = ColorRGBAf(ReadChannel(p, desc, word, desc.red), ReadChannel(p, desc, word, desc.green),
+                     ReadChannel(p, desc, word, desc.blue), ReadChannel(p, desc, word, desc.alpha));
+    return true;
 }
 
 ColorRGBAf GetPixelRGBAf(const uint8_t* pixel, int32_t format)
@@ -159,85 +196,25 @@ ColorRGBAf GetPixelRGBAf(const uint8_t* pixel, int32_t format)
 
 void SetPixelRGBAf(uint8_t* p, const ColorRGBAf& c, int32_t format)
 {
-    switch (format)
+    if (format == kTexFormatRGB9e5Float)
     {
-    case kTexFormatAlpha8: p[0] = uint8_t(Quantize(c.a, 255)); break;
-    case kTexFormatRGB24:
-        p[0] = uint8_t(Quantize(c.r, 255));
-        p[1] = uint8_t(Quantize(c.g, 255));
-        p[2] = uint8_t(Quantize(c.b, 255));
-        break;
-    case kTexFormatBGR24:
-        p[0] = uint8_t(Quantize(c.b, 255));
-        p[1] = uint8_t(Quantize(c.g, 255));
-        p[2] = uint8_t(Quantize(c.r, 255));
-        break;
-    case kTexFormatRGBA32: {
-        const uint8_t v[4] = {uint8_t(Quantize(c.r, 255)), uint8_t(Quantize(c.g, 255)), uint8_t(Quantize(c.b, 255)),
-                              uint8_t(Quantize(c.a, 255))};
-        std::memcpy(p, v, 4);
-        break;
-    }
-    case kTexFormatARGB32: {
-        const uint8_t v[4] = {uint8_t(Quantize(c.a, 255)), uint8_t(Quantize(c.r, 255)), uint8_t(Quantize(c.g, 255)),
-                              uint8_t(Quantize(c.b, 255))};
-        std::memcpy(p, v, 4);
-        break;
-    }
-    case kTexFormatBGRA32: {
-        const uint8_t v[4] = {uint8_t(Quantize(c.b, 255)), uint8_t(Quantize(c.g, 255)), uint8_t(Quantize(c.r, 255)),
-                              uint8_t(Quantize(c.a, 255))};
-        std::memcpy(p, v, 4);
-        break;
-    }
-    case kTexFormatABGR32: {
-        const uint8_t v[4] = {uint8_t(Quantize(c.a, 255)), uint8_t(Quantize(c.b, 255)), uint8_t(Quantize(c.g, 255)),
-                              uint8_t(Quantize(c.r, 255))};
-        std::memcpy(p, v, 4);
-        break;
-    }
-    case kTexFormatARGB4444:
-        Store16(p, Quantize(c.a, 15) << 12 | Quantize(c.r, 15) << 8 | Quantize(c.g, 15) << 4 | Quantize(c.b, 15));
-        break;
-    case kTexFormatRGBA4444:
-        Store16(p, Quantize(c.r, 15) << 12 | Quantize(c.g, 15) << 8 | Quantize(c.b, 15) << 4 | Quantize(c.a, 15));
-        break;
-    case kTexFormatRGB565: Store16(p, Quantize(c.r, 31) << 11 | Quantize(c.g, 63) << 5 | Quantize(c.b, 31)); break;
-    case kTexFormatARGBFloat:
-        StoreFloat(p, 0, c.a);
-        StoreFloat(p, 1, c.r);
-        StoreFloat(p, 2, c.g);
-        StoreFloat(p, 3, c.b);
-        break;
-    case kTexFormatRHalf: StoreHalf(p, 0, c.r); break;
-    case kTexFormatRGHalf:
-        StoreHalf(p, 0, c.r);
-        StoreHalf(p, 1, c.g);
-        break;
-    case kTexFormatRGBAHalf:
-        for (int k = 0; k < 4; ++k)
-            StoreHalf(p, k, c[k]);
-        break;
-    case kTexFormatRFloat: StoreFloat(p, 0, c.r); break;
-    case kTexFormatRGFloat:
-        StoreFloat(p, 0, c.r);
-        StoreFloat(p, 1, c.g);
-        break;
-    case kTexFormatRGBFloat:
-        for (int k = 0; k < 3; ++k)
-            StoreFloat(p, k, c[k]);
-        break;
-    case kTexFormatRGBAFloat:
-        for (int k = 0; k < 4; ++k)
-            StoreFloat(p, k, c[k]);
-        break;
-    case kTexFormatRGB9e5Float: {
         const uint32_t v = EncodeRGB9e5(c);
         std::memcpy(p, &v, 4);
-        break;
+        return;
     }
-    default: ErrorString(kUnsupportedWrite); break;
+    if (!WritesThroughLayout(format))
+    {
+        ErrorString(kUnsupportedWrite);
+        return;
     }
+    const PixelFormatDesc& desc = GetPixelFormatDesc(format);
+    uint32_t word = 0;
+    WriteChannel(p, desc, word, desc.red, c.r);
+    WriteChannel(p, desc, word, desc.green, c.g);
+    WriteChannel(p, desc, word, desc.blue, c.b);
+    WriteChannel(p, desc, word, desc.alpha, c.a);
+    if (desc.isInteger)
+        StoreWord(p, desc.bytesPerPixel, word);
 }
 
 // --- partial decompression -----------------------------------------------------

@@ -33,7 +33,7 @@ public:
     ReportCapture() : m_Outer(s_Current)
     {
         s_Current = this;
-        m_PreviousObserver = SetLogRecordObserver({&ReportCapture::OnRecord, this});
+        m_PreviousObserver = SetLogRecordObserver(&m_Observer);
         SetConsolePrintHook(&ReportCapture::OnConsole);
     }
     ~ReportCapture()
@@ -132,7 +132,8 @@ private:
 
     static inline ReportCapture* s_Current = nullptr;
     ReportCapture* m_Outer;
-    LogRecordObserverEntry m_PreviousObserver;
+    const LogRecordObserverEntry m_Observer{&ReportCapture::OnRecord, this};
+    const LogRecordObserverEntry* m_PreviousObserver = nullptr;
     mutable std::mutex m_Mutex;
     std::vector<Report> m_Reports;
     std::vector<std::string> m_ConsoleLines;
