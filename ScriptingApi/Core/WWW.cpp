@@ -44,8 +44,10 @@ quarn::Ref<quarn::String> CharsetName(const quarn::Ref<quarn::String>& contentTy
     const std::int32_t equals = contentType->IndexOf(u'=', word);
     if (equals < 0)
         return nullptr;
-    quarn::Ref<quarn::String> name =
-        contentType->Substring(equals + 1, contentType->Length() - equals - 1)->Trim()->Trim(WWWTexts::kCharsetQuotes)->Trim();
+    quarn::Ref<quarn::String> name = contentType->Substring(equals + 1, contentType->Length() - equals - 1)
+                                         ->Trim()
+                                         ->Trim(WWWTexts::kCharsetQuotes)
+                                         ->Trim();
     const std::int32_t semicolon = name->IndexOf(u';');
     return semicolon < 0 ? name : name->Substring(0, semicolon);
 }
@@ -216,7 +218,7 @@ quarn::Ref<quarn::String> WWWTranscoder::URLEncode(quarn::Ref<quarn::String> toE
 }
 
 quarn::Ref<Bytes> WWWTranscoder::Encode(quarn::Ref<Bytes> input, std::uint8_t escapeChar, std::uint8_t space,
-                                         quarn::Ref<Bytes> forbidden, bool uppercase)
+                                        quarn::Ref<Bytes> forbidden, bool uppercase)
 {
     const Tables& tables = GetTables();
     std::vector<std::uint8_t> output;

@@ -86,11 +86,12 @@ public:
         QUARN_METHOD(get_text);
         QUARN_METHOD(GetTextEncoder, quarn::MethodFlags::Private);
         QUARN_METHOD(get_DefaultEncoding);
-        QUARN_METHOD_AS("EscapeURL", static_cast<quarn::Ref<quarn::String> (*)(quarn::Ref<quarn::String>)>(
-                                         &WWW::EscapeURL));
         QUARN_METHOD_AS("EscapeURL",
-                        static_cast<quarn::Ref<quarn::String> (*)(quarn::Ref<quarn::String>,
-                                                                  quarn::Ref<quarn::Encoding>)>(&WWW::EscapeURL));
+                        static_cast<quarn::Ref<quarn::String> (*)(quarn::Ref<quarn::String>)>(&WWW::EscapeURL));
+        QUARN_METHOD_AS(
+            "EscapeURL",
+            static_cast<quarn::Ref<quarn::String> (*)(quarn::Ref<quarn::String>, quarn::Ref<quarn::Encoding>)>(
+                &WWW::EscapeURL));
         QUARN_METHOD(ParseHeaderString);
         QUARN_METHOD(InitWWW, quarn::MethodFlags::Private);
         QUARN_METHOD(DestroyWWW, quarn::MethodFlags::Private);

@@ -132,12 +132,15 @@ TEST_F(ManagedWWW, HeaderLinesBecomeOneUpperCaseKeyEach)
         Headers headers;
     };
     const Case cases[] = {
-        {"the engine's header text", "Status: HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n",
+        {"the engine's header text",
+         "Status: HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n",
          {{"STATUS", "HTTP/1.1 404 Not Found"}, {"CONTENT-TYPE", "text/plain"}}},
-        {"names differing in case are one", "Set-Cookie: a=1\nSET-cookie: b=2\rset-cookie: c=3",
+        {"names differing in case are one",
+         "Set-Cookie: a=1\nSET-cookie: b=2\rset-cookie: c=3",
          {{"SET-COOKIE", "a=1, b=2, c=3"}}},
         {"lines without the separator are skipped", "Plain line\nX:1\nY: 2", {{"Y", "2"}}},
-        {"a first status line stays whole", "HTTP/1.1 200 OK: fine\r\nA: 1",
+        {"a first status line stays whole",
+         "HTTP/1.1 200 OK: fine\r\nA: 1",
          {{"STATUS", "HTTP/1.1 200 OK: fine"}, {"A", "1"}}},
         {"a status line later is an ordinary line", "A: 1\r\nHTTP/1.1 200 OK", {{"A", "1"}}},
         {"values stay untrimmed", "A:  x ", {{"A", " x "}}},
@@ -172,7 +175,7 @@ TEST_F(ManagedWWW, TheTextIsDecodedInTheCharacterSetTheResponseNames)
         {"text/plain; CHARSET = ' UTF-16BE ' ", std::string("\0O\0k", 4), "Ok", ""},
         {"text/plain; charset=\"iso-8859-1\"; format=flowed", "caf\xe9", "caf\xef\xbf\xbd", unsupportedQuote},
         {"text/plain; charset=\"iso-8859-1\";", "caf\xe9", "caf\xef\xbf\xbd", unsupportedQuote},
-        {"text/plain; charset=koi8-r", "ok",  "ok",
+        {"text/plain; charset=koi8-r", "ok", "ok",
          std::string(OE::WWWTexts::kUnknownCharsetBefore) + "koi8-r" + OE::WWWTexts::kUnknownCharsetAfter},
         {"text/plain; charset", "caf\xc3\xa9", "caf\xc3\xa9", ""},
         {"text/plain", "caf\xc3\xa9", "caf\xc3\xa9", ""},
