@@ -161,7 +161,8 @@ std::string ScriptObject(const std::string& name)
            name + R"( Transform"}}, {"component": {"ref": ")" + name + R"( Behaviour"}}],
      "m_Layer": 0, "m_Name": ")" +
            name + R"(", "m_Tag": 0, "m_IsActive": true}},
-  {"name": ")" + name +
+  {"name": ")" +
+           name +
            R"( Transform", "class": "Transform", "fields": {
      "m_GameObject": {"ref": ")" +
            name + R"("},
@@ -169,12 +170,13 @@ std::string ScriptObject(const std::string& name)
      "m_LocalPosition": {"x": 0, "y": 0, "z": 0},
      "m_LocalScale": {"x": 1, "y": 1, "z": 1},
      "m_Children": [], "m_Father": null}},
-  {"name": ")" + name +
+  {"name": ")" +
+           name +
            R"( Behaviour", "class": "QuarnBehaviour", "fields": {
      "m_GameObject": {"ref": ")" +
            name + R"("}, "m_Enabled": 1,
-     "m_Script": {"ref": ")" + name +
-           R"( Script", "file": "globalgamemanagers"}, "m_Name": ""}})";
+     "m_Script": {"ref": ")" +
+           name + R"( Script", "file": "globalgamemanagers"}, "m_Name": ""}})";
 }
 
 std::string SceneContent()
@@ -195,9 +197,8 @@ protected:
         m_Server.Route("/missing", [](const loopback_http::Request&) {
             return loopback_http::TextResponse(404, "Not Found", "nothing here");
         });
-        m_Server.Route("/stalled", [](const loopback_http::Request&) {
-            return loopback_http::StallingResponse(1 << 20, 100);
-        });
+        m_Server.Route("/stalled",
+                       [](const loopback_http::Request&) { return loopback_http::StallingResponse(1 << 20, 100); });
         PlayerDownloadTests::g_NewsUrl = m_Server.Url("/news.txt");
         PlayerDownloadTests::g_MissingUrl = m_Server.Url("/missing");
         PlayerDownloadTests::g_StalledUrl = m_Server.Url("/stalled");
@@ -292,8 +293,8 @@ TEST_F(PlayerDownloadTest, ScriptsYieldDownloadsAndABundleLoadAndReadWhatCame)
     auto* load = new AssetBundleLoadFromAsyncOperation("town.bundle");
     ASSERT_EQ(load->InitializeArchive(core::string(bundleFile.string().c_str()), 0),
               AssetBundleLoadFromAsyncOperation::kArchiveOpened);
-    PlayerDownloadTests::g_BundleRequest =
-        quarn::Cast<OmbraEngine::AssetBundleCreateRequest>(quarn::Ref<quarn::Object>(WrapAssetBundleCreateRequest(load)));
+    PlayerDownloadTests::g_BundleRequest = quarn::Cast<OmbraEngine::AssetBundleCreateRequest>(
+        quarn::Ref<quarn::Object>(WrapAssetBundleCreateRequest(load)));
     RunFramesUntilSeen(13);
     GetPreloadManager().AddToQueue(load);
     load->Release();  // the creator's other reference
