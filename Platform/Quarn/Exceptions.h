@@ -122,54 +122,53 @@ protected:
     std::int32_t _HResult = static_cast<std::int32_t>(0x80131500u);
 };
 
-// The core exceptions. Each has the usual constructors (none, message,
-// message and inner exception); without a message it carries the default
-// text of its kind.
-#define QUARN_DETAIL_EXCEPTION(NAMESPACE, NAME, BASE, DEFAULT_MESSAGE) \
-    class NAME : public BASE                                           \
-    {                                                                  \
-    public:                                                            \
-        using BASE::BASE;                                              \
-        NAME() : BASE(DEFAULT_MESSAGE) {}                              \
-        QUARN_CLASS(NAMESPACE, NAME, BASE) {}                          \
+// Declares an exception class of the class library with the usual
+// constructors (none, message, message and inner exception); without a
+// message it carries the default text of its kind. The core exceptions
+// follow; other parts of the library (IO/) declare theirs with it too.
+#define QUARN_EXCEPTION_CLASS(NAMESPACE, NAME, BASE, DEFAULT_MESSAGE) \
+    class NAME : public BASE                                          \
+    {                                                                 \
+    public:                                                           \
+        using BASE::BASE;                                             \
+        NAME() : BASE(DEFAULT_MESSAGE) {}                             \
+        QUARN_CLASS(NAMESPACE, NAME, BASE) {}                         \
     }
 
-QUARN_DETAIL_EXCEPTION("System", SystemException, Exception, "System error.");
-QUARN_DETAIL_EXCEPTION("System", NullReferenceException, SystemException,
-                       "Object reference not set to an instance of an object.");
-QUARN_DETAIL_EXCEPTION("System", IndexOutOfRangeException, SystemException,
-                       "Index was outside the bounds of the array.");
-QUARN_DETAIL_EXCEPTION("System", InvalidCastException, SystemException, "Specified cast is not valid.");
-QUARN_DETAIL_EXCEPTION("System", ArrayTypeMismatchException, SystemException,
-                       "Attempted to access an element as a type incompatible with the array.");
-QUARN_DETAIL_EXCEPTION("System", InvalidOperationException, SystemException,
-                       "Operation is not valid due to the current state of the object.");
-QUARN_DETAIL_EXCEPTION("System", NotSupportedException, SystemException, "Specified method is not supported.");
-QUARN_DETAIL_EXCEPTION("System", NotImplementedException, SystemException,
-                       "The method or operation is not implemented.");
-QUARN_DETAIL_EXCEPTION("System", ArithmeticException, SystemException,
-                       "Overflow or underflow in the arithmetic operation.");
-QUARN_DETAIL_EXCEPTION("System", OverflowException, ArithmeticException,
-                       "Arithmetic operation resulted in an overflow.");
-QUARN_DETAIL_EXCEPTION("System", DivideByZeroException, ArithmeticException, "Attempted to divide by zero.");
-QUARN_DETAIL_EXCEPTION("System", FormatException, SystemException,
-                       "One of the identified items was in an invalid format.");
-QUARN_DETAIL_EXCEPTION("System", ArgumentException, SystemException, "Value does not fall within the expected range.");
-QUARN_DETAIL_EXCEPTION("System", ArgumentNullException, ArgumentException, "Value cannot be null.");
-QUARN_DETAIL_EXCEPTION("System", ArgumentOutOfRangeException, ArgumentException,
-                       "Specified argument was out of the range of valid values.");
-QUARN_DETAIL_EXCEPTION("System", MemberAccessException, SystemException, "Cannot access member.");
-QUARN_DETAIL_EXCEPTION("System", MissingMemberException, MemberAccessException,
-                       "Attempted to access a missing member.");
-QUARN_DETAIL_EXCEPTION("System", MissingMethodException, MissingMemberException,
-                       "Attempted to access a missing method.");
-QUARN_DETAIL_EXCEPTION("System.Threading", SynchronizationLockException, SystemException,
-                       "Object synchronization method was called from an unsynchronized block of code.");
-QUARN_DETAIL_EXCEPTION("System.Collections.Generic", KeyNotFoundException, SystemException,
-                       "The given key was not present in the dictionary.");
-QUARN_DETAIL_EXCEPTION("System.Reflection", TargetParameterCountException, Exception, "Parameter count mismatch.");
-QUARN_DETAIL_EXCEPTION("System.Reflection", TargetException, Exception, "Non-static method requires a target.");
-#undef QUARN_DETAIL_EXCEPTION
+QUARN_EXCEPTION_CLASS("System", SystemException, Exception, "System error.");
+QUARN_EXCEPTION_CLASS("System", NullReferenceException, SystemException,
+                      "Object reference not set to an instance of an object.");
+QUARN_EXCEPTION_CLASS("System", IndexOutOfRangeException, SystemException,
+                      "Index was outside the bounds of the array.");
+QUARN_EXCEPTION_CLASS("System", InvalidCastException, SystemException, "Specified cast is not valid.");
+QUARN_EXCEPTION_CLASS("System", ArrayTypeMismatchException, SystemException,
+                      "Attempted to access an element as a type incompatible with the array.");
+QUARN_EXCEPTION_CLASS("System", InvalidOperationException, SystemException,
+                      "Operation is not valid due to the current state of the object.");
+QUARN_EXCEPTION_CLASS("System", NotSupportedException, SystemException, "Specified method is not supported.");
+QUARN_EXCEPTION_CLASS("System", NotImplementedException, SystemException,
+                      "The method or operation is not implemented.");
+QUARN_EXCEPTION_CLASS("System", ArithmeticException, SystemException,
+                      "Overflow or underflow in the arithmetic operation.");
+QUARN_EXCEPTION_CLASS("System", OverflowException, ArithmeticException,
+                      "Arithmetic operation resulted in an overflow.");
+QUARN_EXCEPTION_CLASS("System", DivideByZeroException, ArithmeticException, "Attempted to divide by zero.");
+QUARN_EXCEPTION_CLASS("System", FormatException, SystemException,
+                      "One of the identified items was in an invalid format.");
+QUARN_EXCEPTION_CLASS("System", ArgumentException, SystemException, "Value does not fall within the expected range.");
+QUARN_EXCEPTION_CLASS("System", ArgumentNullException, ArgumentException, "Value cannot be null.");
+QUARN_EXCEPTION_CLASS("System", ArgumentOutOfRangeException, ArgumentException,
+                      "Specified argument was out of the range of valid values.");
+QUARN_EXCEPTION_CLASS("System", MemberAccessException, SystemException, "Cannot access member.");
+QUARN_EXCEPTION_CLASS("System", MissingMemberException, MemberAccessException, "Attempted to access a missing member.");
+QUARN_EXCEPTION_CLASS("System", MissingMethodException, MissingMemberException,
+                      "Attempted to access a missing method.");
+QUARN_EXCEPTION_CLASS("System.Threading", SynchronizationLockException, SystemException,
+                      "Object synchronization method was called from an unsynchronized block of code.");
+QUARN_EXCEPTION_CLASS("System.Collections.Generic", KeyNotFoundException, SystemException,
+                      "The given key was not present in the dictionary.");
+QUARN_EXCEPTION_CLASS("System.Reflection", TargetParameterCountException, Exception, "Parameter count mismatch.");
+QUARN_EXCEPTION_CLASS("System.Reflection", TargetException, Exception, "Non-static method requires a target.");
 
 // The C++ exception that carries a managed exception.
 class ManagedException : public std::exception

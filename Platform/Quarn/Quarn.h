@@ -2,11 +2,13 @@
 // Everything managed code (the engine's managed API, the game) writes on:
 // objects and references, registration, strings, arrays, List, Dictionary
 // and its comparers, delegates, exceptions, the core library, GC handles, the
-// GC allocator, threads, object locks, the string builder, the text
+// GC allocator, threads, object locks, the string builder, the ordered
+// dictionary, the byte streams with their binary reader and writer, the text
 // encodings, the line reader and the collector. README.md in
 // this folder shows how to use them.
 
 #include "Platform/Quarn/Array.h"
+#include "Platform/Quarn/Collections/OrderedDictionary.h"
 #include "Platform/Quarn/Collector/Collector.h"
 #include "Platform/Quarn/Collector/GCHandle.h"
 #include "Platform/Quarn/Collector/GcAllocator.h"
@@ -17,6 +19,13 @@
 #include "Platform/Quarn/Enumerator.h"
 #include "Platform/Quarn/EqualityComparer.h"
 #include "Platform/Quarn/Exceptions.h"
+#include "Platform/Quarn/IO/BinaryReader.h"
+#include "Platform/Quarn/IO/BinaryWriter.h"
+#include "Platform/Quarn/IO/File.h"
+#include "Platform/Quarn/IO/FileStream.h"
+#include "Platform/Quarn/IO/IOException.h"
+#include "Platform/Quarn/IO/MemoryStream.h"
+#include "Platform/Quarn/IO/Stream.h"
 #include "Platform/Quarn/IO/StringReader.h"
 #include "Platform/Quarn/InternalCalls.h"
 #include "Platform/Quarn/List.h"

@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "Platform/Quarn/Collector/Collector.h"
 #include "Platform/Quarn/Quarn.h"
@@ -68,6 +73,47 @@ bool CollectUntil(Predicate done, int tries = 10)
     }
     return done();
 }
+
+// A folder of its own under the system's temporary folder for one test,
+// removed with everything in it when the test is done.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quarn-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // The path of a file in the folder (made or not).
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // Writes the bytes to a file of the folder (its folders made first) and answers its path.
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        std::filesystem::path file = File(name);
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+    // The bytes of a file of the folder, empty when there is none.
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(File(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string path_;
+};
 
 class RuntimeEnvironment : public ::testing::Environment
 {

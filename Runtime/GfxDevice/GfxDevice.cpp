@@ -168,6 +168,11 @@ void GfxDevice::SetGlobalStencilRefBits(int bits)
     m_GlobalStencilRefBits = bits;
 }
 
+void GfxDevice::SetStencilRef(int stencilRef)
+{
+    m_StencilReference = stencilRef;
+}
+
 // --- matrices --------------------------------------------------------------------------
 
 void GfxDevice::ResetCachedMatrices()

@@ -195,6 +195,11 @@ public:
     {
         return m_GlobalStencilRefBits;
     }
+    // The reference SetStencilRef recorded last.
+    int GetStencilRef() const
+    {
+        return m_StencilReference;
+    }
     int GetRenderKeywordMode() const
     {
         return m_RenderKeywordMode;
@@ -319,6 +324,7 @@ protected:
     float m_GlobalDepthBias = 0.0f;
     float m_GlobalSlopeDepthBias = 0.0f;
     std::int32_t m_GlobalStencilRefBits = 0;
+    std::int32_t m_StencilReference = 0;
     bool m_InvertProjectionMatrix = false;
     bool m_UserBackfaceMode = false;
     std::int32_t m_ForceCullMode = -1;

@@ -20,10 +20,12 @@
 // viewport, textures and shaders; buffers and drawing; render surfaces;
 // textures; frames, fences and thread ownership; immediate geometry,
 // read-back, statistics and debugging; compute and null-geometry draws;
-// displays, state transfer and resource creation.
+// displays, state transfer and resource creation. Then the extension block:
+// operations the rendering subsystems need beyond the interface's 229 slots,
+// appended after the last one (OMBRA_GFX_DEVICE_EXTENSION_OPERATIONS).
 
 // clang-format off
-#define OMBRA_GFX_DEVICE_OPERATIONS(X) \
+#define OMBRA_GFX_DEVICE_INTERFACE_OPERATIONS(X) \
     /* state, winding and state objects */ \
     X(Base,  State, void, InvalidateState, (), (), ) \
     X(Base,  State, void, BeforePluginRender, (), (), ) \
@@ -261,14 +263,24 @@
     X(Base,  State, void, ReleaseSurfaceWrapper, (RenderSurfaceBase** wrapper), (wrapper), ) \
     X(Pure,  State, DynamicVBO*, CreateDynamicVBO, (), (), ) \
     X(Pure,  State, void, SetRenderTargetsImpl, (const RenderTargetSetup& setup), (setup), )
+
+// The extension block. SetStencilRef records the stencil reference that the
+// next draws use without setting a stencil state (pass application while a
+// command buffer holds the stencil state).
+#define OMBRA_GFX_DEVICE_EXTENSION_OPERATIONS(X) \
+    X(Base,  State, void, SetStencilRef, (int stencilRef), (stencilRef), )
+
+#define OMBRA_GFX_DEVICE_OPERATIONS(X) OMBRA_GFX_DEVICE_INTERFACE_OPERATIONS(X) OMBRA_GFX_DEVICE_EXTENSION_OPERATIONS(X)
 // clang-format on
 
 // The two destructor slots and one row per operation.
 inline constexpr int kGfxDeviceDestructorSlots = 2;
 #define OMBRA_GFX_COUNT_OPERATION(Kind, Log, Ret, Name, Params, Args, Value) +1
+inline constexpr int kGfxDeviceInterfaceOperationCount =
+    0 OMBRA_GFX_DEVICE_INTERFACE_OPERATIONS(OMBRA_GFX_COUNT_OPERATION);
 inline constexpr int kGfxDeviceOperationCount = 0 OMBRA_GFX_DEVICE_OPERATIONS(OMBRA_GFX_COUNT_OPERATION);
 #undef OMBRA_GFX_COUNT_OPERATION
-static_assert(kGfxDeviceDestructorSlots + kGfxDeviceOperationCount == 229,
+static_assert(kGfxDeviceDestructorSlots + kGfxDeviceInterfaceOperationCount == 229,
               "the device interface has 229 virtual slots, destructors included");
 
 // The operations' names in slot order (the destructors not included).

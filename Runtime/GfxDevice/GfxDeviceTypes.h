@@ -495,6 +495,19 @@ struct ComputeImageBinding
 
 // --- shaders ---------------------------------------------------------------------------
 
+// What DestroySubProgram destroys: a shader sub-program, handed over as a
+// GfxSubProgram* converted to void*. The device calls DestroyOnDevice on the
+// thread that runs it, after every command recorded before the request; the
+// sub-program destroys its GPU program on that device and frees itself.
+class GfxSubProgram
+{
+public:
+    virtual void DestroyOnDevice(GfxDevice& device) = 0;
+
+protected:
+    virtual ~GfxSubProgram() = default;
+};
+
 // One stage's program for SetShadersMainThread (null program: the stage has none).
 struct GfxProgramBinding
 {

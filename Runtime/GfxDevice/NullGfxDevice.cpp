@@ -88,6 +88,12 @@ bool NullGfxDevice::IsShaderActive(ShaderStage stage)
     return stage >= 0 && stage < kShaderStageCount && m_StageActive[stage];
 }
 
+void NullGfxDevice::DestroySubProgram(void* subProgram)
+{
+    if (subProgram != nullptr)
+        static_cast<GfxSubProgram*>(subProgram)->DestroyOnDevice(*this);
+}
+
 void NullGfxDevice::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const*,
                                          const std::uint8_t* const*)
 {

@@ -71,7 +71,8 @@ public:
     }
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override {}
     bool IsShaderActive(ShaderStage stage) override;
-    void DestroySubProgram(void* subProgram) override {}
+    // Destroys a GfxSubProgram (null: nothing).
+    void DestroySubProgram(void* subProgram) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
                               const std::uint8_t* const* parameterBlocks) override;

@@ -46,10 +46,49 @@ float RandomRange(float, float)
     return EngineDouble::s_RandomRange;
 }
 
+quarn::String* DataPath()
+{
+    return quarn::Str(EngineDouble::s_DataPath).Get();
+}
+
+quarn::String* PersistentDataPath()
+{
+    return quarn::Str(EngineDouble::s_PersistentDataPath).Get();
+}
+
+// A text asset's native side is its entry of EngineDouble::s_TextResources.
+quarn::Object* LoadResource(quarn::String* path, quarn::Object* type)
+{
+    auto found = EngineDouble::s_TextResources.find(path ? path->ToUtf8() : std::string());
+    if (found == EngineDouble::s_TextResources.end() ||
+        quarn::ScriptingClassFromSystemType(type) != quarn::ClassOf<OmbraEngine::TextAsset>())
+        return nullptr;
+    quarn::Ref<OmbraEngine::TextAsset> asset = quarn::New<OmbraEngine::TextAsset>();
+    asset->m_NativeObjectAddress = &found->second;
+    return asset.Get();
+}
+
+quarn::String* TextAssetText(quarn::Object* asset)
+{
+    auto* text = static_cast<const std::string*>(static_cast<OmbraEngine::Object*>(asset)->m_NativeObjectAddress);
+    return text ? quarn::Str(*text).Get() : nullptr;
+}
+
+void UnloadAsset(quarn::Object* asset)
+{
+    static_cast<OmbraEngine::Object*>(asset)->m_NativeObjectAddress = nullptr;
+    ++EngineDouble::s_UnloadedAssets;
+}
+
 const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.DebugLogHandler::Internal_Log", &InternalLog);
     quarn::ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstanceFromType", &CreateScriptableObject);
     quarn::ScriptingAddInternalCall("OmbraEngine.Random::Range", &RandomRange);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_dataPath", &DataPath);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_persistentDataPath", &PersistentDataPath);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Resources::Load", &LoadResource);
+    quarn::ScriptingAddInternalCall("OmbraEngine.TextAsset::get_text", &TextAssetText);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Resources::UnloadAsset", &UnloadAsset);
     return true;
 }();
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,21 @@ struct EngineDouble
     // Whether scriptable objects the engine creates come out destroyed
     // (their native object gone), as after a failed creation.
     static inline bool s_CreateDestroyed = false;
+    // What OmbraEngine.Application::get_dataPath and get_persistentDataPath answer.
+    static inline std::string s_DataPath;
+    static inline std::string s_PersistentDataPath;
+    // The engine's text resources by name (Resources.Load of a TextAsset),
+    // and how many loaded assets were unloaded since the last Reset.
+    static inline std::map<std::string, std::string> s_TextResources;
+    static inline int s_UnloadedAssets = 0;
     static void Reset()
     {
         s_RandomRange = 0.0f;
         s_CreateDestroyed = false;
+        s_DataPath.clear();
+        s_PersistentDataPath.clear();
+        s_TextResources.clear();
+        s_UnloadedAssets = 0;
     }
 };
 

@@ -50,7 +50,7 @@ enum class StartupStep : std::uint8_t
     ScriptingRuntime,       // internal calls registered, the managed runtime started (root domain)
     TextureObjects,         // the temporary render-texture pool and the device's seam into the textures
     PlatformServices,       // the screen manager, the touch store and the device caches of the platform layer
-    ShaderSystem,           // the shader keyword registry; the pass state made at graphics start-up
+    ShaderSystem,           // the shader keyword and tag registries; the pass state made at graphics start-up
 
     Count
 };

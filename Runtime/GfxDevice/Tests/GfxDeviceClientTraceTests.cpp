@@ -37,6 +37,7 @@ void StateScene(GfxDevice& device)
     depth.depthWrite = 0;
     device.SetDepthState(device.CreateDepthState(depth));
     device.SetStencilState(device.CreateStencilState(GfxStencilState()), 3);
+    device.SetStencilRef(9);
     device.SetRasterState(device.CreateRasterState(GfxRasterState()));
     device.SetWireframe(true);
     device.SetSRGBWrite(true);

@@ -28,9 +28,9 @@ std::ptrdiff_t VirtualSlot(Member member)
 
 TEST(GfxDeviceOperations, TheInterfaceHas229SlotsInTheListedOrder)
 {
-    EXPECT_EQ(kGfxDeviceDestructorSlots + kGfxDeviceOperationCount, 229);
+    EXPECT_EQ(kGfxDeviceDestructorSlots + kGfxDeviceInterfaceOperationCount, 229);
     // The virtual table holds the destructors first, then every operation in
-    // the order of the list.
+    // the order of the list, the extension block after the interface's last.
     std::vector<std::ptrdiff_t> slots;
 #define OMBRA_TEST_SLOT(Kind, Log, Ret, Name, Params, Args, Value) \
     slots.push_back(VirtualSlot(static_cast<Ret(GfxDevice::*) Params>(&GfxDevice::Name)));
@@ -57,6 +57,7 @@ TEST(GfxDeviceOperations, NamesAreUniqueAndKeepTheGroupsInOrder)
         {106, "CreateTextureID"},      {123, "IsReadyToRender"},
         {140, "ImmediateVertex"},      {179, "CreateComputeBufferID"},
         {206, "SetStereoTarget"},      {226, "SetRenderTargetsImpl"},
+        {227, "SetStencilRef"},
     };
     for (const Landmark& landmark : landmarks)
         EXPECT_STREQ(kGfxDeviceOperationNames[landmark.slot], landmark.name) << landmark.slot;

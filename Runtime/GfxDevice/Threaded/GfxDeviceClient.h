@@ -120,6 +120,7 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetStencilRef(int stencilRef) override;
     void SetGlobalStencilRefBits(int bits) override;
     void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override;

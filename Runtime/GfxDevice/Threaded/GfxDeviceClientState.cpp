@@ -9,6 +9,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Programs/GraphicsHelper.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
@@ -171,6 +172,15 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stenc
     if (!m_EncodesCommands)
         return m_TargetDevice->SetStencilState(RealStateOf(state), stencilRef);
     Emit(GfxCmdSetStencilState{state, stencilRef});
+}
+
+void GfxDeviceClient::SetStencilRef(int stencilRef)
+{
+    ASSERT_MAIN_THREAD();
+    GfxDevice::SetStencilRef(stencilRef);
+    if (!m_EncodesCommands)
+        return m_TargetDevice->SetStencilRef(stencilRef);
+    Emit(GfxCmdSetStencilRef{stencilRef});
 }
 
 void GfxDeviceClient::SetGlobalStencilRefBits(int bits)
@@ -444,20 +454,12 @@ void GfxDeviceClient::SetShadersMainThread(const GfxProgramBinding* stages, cons
 
     if (m_TargetDevice->IsThreadable())
     {
-        dynamic_array<std::uint8_t> blocks[kShaderStageCount] = {
-            dynamic_array<std::uint8_t>(kMemTempAlloc), dynamic_array<std::uint8_t>(kMemTempAlloc),
-            dynamic_array<std::uint8_t>(kMemTempAlloc), dynamic_array<std::uint8_t>(kMemTempAlloc),
-            dynamic_array<std::uint8_t>(kMemTempAlloc), dynamic_array<std::uint8_t>(kMemTempAlloc)};
-        const std::uint8_t* blockPointers[kShaderStageCount] = {};
-        for (int stage = 0; stage < kShaderStageCount; ++stage)
-            if (command.programs[stage] != nullptr)
-            {
-                WriteParameterBuffer(*command.layouts[stage], &properties, globalProperties, &GetBuiltinParamValues(),
-                                     blocks[stage]);
-                blockPointers[stage] = blocks[stage].data();
-            }
+        dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+        GraphicsHelper::PreparedShaders prepared;
+        GraphicsHelper::PrepareSetShaders(buffer, prepared, stages, &properties, globalProperties,
+                                          &GetBuiltinParamValues());
         static_cast<GfxThreadableDevice*>(m_TargetDevice)
-            ->SetShadersThreadable(command.programs, command.layouts, blockPointers);
+            ->SetShadersThreadable(prepared.programs, prepared.layouts, prepared.blocks);
     }
     else
         m_TargetDevice->SetShadersMainThread(stages, properties, globalProperties);

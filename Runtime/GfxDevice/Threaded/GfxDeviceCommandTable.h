@@ -235,5 +235,6 @@
     X(SetActiveDisplay,               10179, Frames,   std::int32_t displayIndex;) \
     X(AsyncResourceUpload,            10180, Textures, std::int32_t timeSlice, bufferSize, flags;) \
     X(SyncAsyncResourceUpload,        10181, Textures, std::int32_t flags; AsyncUploadOperation* operation; std::uint64_t requestStamp; \
-                                                       std::int32_t timeSlice, bufferSize;)
+                                                       std::int32_t timeSlice, bufferSize;) \
+    X(SetStencilRef,                  10182, State,    std::int32_t stencilRef;)
 // clang-format on

@@ -91,6 +91,11 @@ void GfxDeviceWorker::Execute(const GfxCmdSetStencilState& command, GfxCommandRe
     m_Device->SetStencilState(RealStateOf(command.state), command.stencilRef);
 }
 
+void GfxDeviceWorker::Execute(const GfxCmdSetStencilRef& command, GfxCommandReader&)
+{
+    m_Device->SetStencilRef(command.stencilRef);
+}
+
 void GfxDeviceWorker::Execute(const GfxCmdSetRasterState& command, GfxCommandReader&)
 {
     m_Device->SetRasterState(RealStateOf(command.state));

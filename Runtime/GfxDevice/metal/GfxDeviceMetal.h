@@ -152,6 +152,7 @@ public:
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetStencilRef(int stencilRef) override;
     void SetUserBackfaceMode(bool enable) override;
     void SetForceCullMode(int mode) override;
     void SetGlobalDepthBias(float bias, float slopeBias) override;

@@ -170,6 +170,13 @@ void GfxDeviceMetal::SetStencilState(const DeviceStencilState* state, int stenci
     m_StencilRef = stencilRef;
 }
 
+void GfxDeviceMetal::SetStencilRef(int stencilRef)
+{
+    NullGfxDevice::SetStencilRef(stencilRef);
+    m_DepthStencilDirty |= stencilRef != m_StencilRef;
+    m_StencilRef = stencilRef;
+}
+
 void GfxDeviceMetal::SetUserBackfaceMode(bool enable)
 {
     m_RasterDirty |= enable != GetUserBackfaceMode();

@@ -360,6 +360,14 @@ void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencil
         m_States->ApplyStencil(static_cast<const DeviceStencilStateGLES*>(state), stencilRef);
 }
 
+void GfxDeviceGLES::SetStencilRef(int stencilRef)
+{
+    NullGfxDevice::SetStencilRef(stencilRef);
+    // The current stencil state takes the new reference.
+    if (m_States != nullptr && m_States->GetCurrentStencil() != nullptr)
+        m_States->ApplyStencil(m_States->GetCurrentStencil(), stencilRef);
+}
+
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 {
     ASSERT_GFX_RENDER_THREAD();

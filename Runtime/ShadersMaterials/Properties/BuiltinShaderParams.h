@@ -44,6 +44,11 @@ enum BuiltinVectorIndex : int
 {
     kBuiltinVectorLightPosition0 = 8,
     kBuiltinVectorProjectionParams = 38,
+    kBuiltinVectorTime = 73,
+    kBuiltinVectorSinTime = 74,
+    kBuiltinVectorCosTime = 75,
+    kBuiltinVectorPiTime = 76,
+    kBuiltinVectorDeltaTime = 77,
     kBuiltinVectorStereoScaleOffset = 112,
     kBuiltinVectorLightIndicesOffsetAndCount = 113,
 };

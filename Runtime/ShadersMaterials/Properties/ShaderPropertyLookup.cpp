@@ -47,7 +47,11 @@ bool ScanSheet(const ShaderPropertySheet* sheet, int kind, std::int32_t id, Prop
     return true;
 }
 
-bool BuiltinValue(const BuiltinShaderParamValues* builtins, std::int32_t id, PropertyLookupResult& result)
+// The built-in value of the id for a lookup of `kind`: a float or a vector
+// lookup reads a built-in vector (a float its first component), a matrix
+// lookup a built-in matrix. A built-in of another group is not a value of the
+// kind: reading a vector slot as a matrix would run past the vector table.
+bool BuiltinValue(const BuiltinShaderParamValues* builtins, std::int32_t id, int kind, PropertyLookupResult& result)
 {
     if (builtins == nullptr)
         return false;
@@ -56,23 +60,18 @@ bool BuiltinValue(const BuiltinShaderParamValues* builtins, std::int32_t id, Pro
     switch (bits & kBuiltinTagMask)
     {
     case kBuiltinVectorTag:
-        if (index >= kBuiltinVectorCount)
+        if (kind == kShaderPropertyMatrix || index >= kBuiltinVectorCount)
             return false;
         result.value = &builtins->vectors[index];
         result.count = GetBuiltinVectorArraySize(index);
         break;
     case kBuiltinMatrixTag:
-        if (index >= kBuiltinMatrixCount)
+        if (kind != kShaderPropertyMatrix || index >= kBuiltinMatrixCount)
             return false;
         result.value = &builtins->matrices[index];
         result.count = GetBuiltinMatrixArraySize(index);
         break;
-    default:
-        if (index >= kBuiltinTextureCount)
-            return false;
-        result.value = &builtins->textures[index];
-        result.count = 1;
-        break;
+    default: return false;
     }
     result.offset = index;
     result.source = kPropertySourceBuiltin;
@@ -87,7 +86,7 @@ PropertyLookupResult LookUpValue(const ShaderPropertySheet* local, const ShaderP
     PropertyLookupResult result;
     if (IsBuiltinId(id))
     {
-        if (BuiltinValue(builtins, id, result))
+        if (BuiltinValue(builtins, id, kind, result))
             return result;
         return Default(defaultValue, id);
     }

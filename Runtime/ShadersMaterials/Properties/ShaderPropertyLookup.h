@@ -29,8 +29,11 @@ struct PropertyLookupResult
 };
 
 // Float, vector and matrix lookups differ only in the kind's range of entries
-// and their defaults (0, (0, 0, 0, 0), identity). `builtins` may be null: then
-// built-in ids are not found.
+// and their defaults (0, (0, 0, 0, 0), identity). A built-in id gives the
+// device's value when it is of the kind (float and vector lookups read
+// built-in vectors, a float their first component; matrix lookups built-in
+// matrices); any other built-in id, or any built-in id while `builtins` is
+// null, gives the kind's default with source 4.
 PropertyLookupResult GetFloatPropertyValue(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
                                            std::int32_t id, const BuiltinShaderParamValues* builtins);
 PropertyLookupResult GetVectorPropertyValue(const ShaderPropertySheet* local, const ShaderPropertySheet* global,

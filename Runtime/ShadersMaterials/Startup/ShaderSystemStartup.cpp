@@ -1,8 +1,10 @@
 // The shader system's start-up row: the keyword registry with the built-in
-// keywords, and the process-wide pass state, which is made at graphics
-// start-up and ended when the row goes at shutdown.
+// keywords and the tag registry with the predefined tags (both after the
+// property names, which the graphics device's row starts); at graphics
+// start-up the process-wide pass state and the first shader time values.
+// Everything ends when the row goes at shutdown.
 //
-// The pass state's callback is registered first among the shader system's
+// The graphics callback is registered first among the shader system's
 // after-engine-graphics callbacks: what loads the error shader and makes the
 // default material registers after it and finds the pass state made.
 
@@ -10,26 +12,31 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
+#include "Runtime/ShadersMaterials/Time/ShaderTimeParameters.h"
 
 namespace
 {
-void CreatePassStateAtGraphicsStart()
+void StartShadersWithGraphics()
 {
     if (GetShaderPassStatePtr() == nullptr)
         CreateShaderPassState();
+    SetShaderTimeParameters(-1.0f);
 }
 
 bool InstallShaderSystem()
 {
     InitKeywordRegistry();
-    GetGlobalCallbacks().afterEngineGraphicsInitialized.Register(&CreatePassStateAtGraphicsStart);
+    InitializeShaderTags();
+    GetGlobalCallbacks().afterEngineGraphicsInitialized.Register(&StartShadersWithGraphics);
     return true;
 }
 
 void RemoveShaderSystem()
 {
-    GetGlobalCallbacks().afterEngineGraphicsInitialized.Unregister(&CreatePassStateAtGraphicsStart);
+    GetGlobalCallbacks().afterEngineGraphicsInitialized.Unregister(&StartShadersWithGraphics);
     DestroyShaderPassState();
+    CleanupShaderTags();
     CleanupKeywordRegistry();
 }
 }  // namespace

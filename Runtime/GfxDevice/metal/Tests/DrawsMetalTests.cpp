@@ -266,6 +266,27 @@ TEST_F(MetalDraws, PipelinesFollowTheKeyAndFailuresAreReportedOnce)
     EXPECT_EQ(printed, 1);
 }
 
+// A pass applied while a command buffer holds the stencil state records its
+// reference alone: the next draw uses it with the state in force.
+TEST_F(MetalDraws, AStencilReferenceAloneReachesTheNextDraw)
+{
+    GfxDeviceMetal& device = Device();
+    device.BeginFrame();
+    Bind();
+    GfxStencilState stencil;
+    stencil.stencilEnable = 1;
+    device.SetStencilState(device.CreateStencilState(stencil), 1);
+    device.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    device.SetStencilRef(6);
+    device.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    const std::vector<DrawRecord> draws = Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].state.frontStencilReference, 1u);
+    EXPECT_EQ(draws[1].state.frontStencilReference, 6u);
+    EXPECT_EQ(draws[1].state.depthStencil.Get(), draws[0].state.depthStencil.Get());
+    EXPECT_EQ(device.GetStencilRef(), 6);
+}
+
 TEST_F(MetalDraws, RasterStateIsAppliedWithNegatedBiasAndOnlyWhenItChanged)
 {
     GfxDeviceMetal& device = Device();

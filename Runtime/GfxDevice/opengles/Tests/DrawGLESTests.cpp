@@ -74,6 +74,26 @@ protected:
     std::vector<GfxBuffer*> buffers;
 };
 
+// A pass applied while a command buffer holds the stencil state records its
+// reference alone: the stencil state in force takes it.
+TEST_F(DrawGLESTest, AStencilReferenceAloneReappliesTheStencilStateInForce)
+{
+    GfxStencilState description;
+    description.stencilEnable = 1;
+    description.stencilFuncFront = 3;
+    device->SetStencilState(device->CreateStencilState(description), 1);
+    ClearCalls();
+    device->SetStencilRef(4);
+    const std::vector<std::string> functions = CallsStartingWith("glStencilFuncSeparate");
+    ASSERT_EQ(functions.size(), 2u);
+    for (const std::string& call : functions)
+        EXPECT_NE(call.find(", 4, "), std::string::npos) << call;
+    EXPECT_EQ(device->GetStencilRef(), 4);
+    ClearCalls();
+    device->SetStencilRef(4);
+    EXPECT_TRUE(CallsStartingWith("glStencil").empty()) << "nothing changed";
+}
+
 TEST_F(DrawGLESTest, AttributesTakeTheLocationsOfTheProgramsChannelMask)
 {
     GfxBuffer* vertices = MakeBuffer(kGfxBufferTargetVertex, 0, 28 * 4);

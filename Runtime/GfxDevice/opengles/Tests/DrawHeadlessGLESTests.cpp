@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -25,7 +22,6 @@
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoding.h"
-#include "Runtime/Textures/Image/ImageEncoding.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
 
@@ -92,8 +88,6 @@ std::vector<std::uint8_t> QuadParameters(const GpuProgramParameters& layout, con
     std::memcpy(bytes.data(), words.data(), bytes.size());
     return bytes;
 }
-
-using png_file_test_support::LoadPNG;
 
 class DrawGLESHeadlessTest : public headless_gles::HeadlessDeviceTest
 {
@@ -233,22 +227,7 @@ TEST_F(DrawGLESHeadlessTest, ATexturedQuadMatchesItsGoldenPicture)
                 EXPECT_NEAR(drawn.GetRowPtr(probe.y)[probe.x * 4 + c], probe.rgb[c], 1)
                     << "pixel " << probe.x << "," << probe.y << " channel " << c;
 
-        if (std::getenv("OMBRA_UPDATE_GOLDEN") != nullptr)
-        {
-            dynamic_array<std::uint8_t> png(kMemTempAlloc);
-            ASSERT_TRUE(EncodeImageToPNG(drawn, png));
-            std::ofstream(kGoldenPath, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
-        }
-        Image golden(1, 1, kTexFormatRGBA32);
-        ASSERT_TRUE(LoadPNG(kGoldenPath, golden))
-            << "the golden picture " << kGoldenPath << " (tests run in their Tests folder)";
-        ASSERT_EQ(golden.GetWidth(), kTargetSize);
-        ASSERT_EQ(golden.GetHeight(), kTargetSize);
-        int differing = 0;
-        for (int y = 0; y < kTargetSize; ++y)
-            for (int x = 0; x < kTargetSize * 4; ++x)
-                differing += std::abs(int(drawn.GetRowPtr(y)[x]) - int(golden.GetRowPtr(y)[x])) > 1 ? 1 : 0;
-        EXPECT_EQ(differing, 0) << "channels more than one level away from the golden picture";
+        png_file_test_support::ExpectMatchesGoldenPNG(drawn, kGoldenPath);
     }
 }
 

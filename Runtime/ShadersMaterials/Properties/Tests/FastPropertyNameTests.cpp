@@ -43,6 +43,39 @@ TEST(FastPropertyName, IdsFollowFirstInterningAndBuiltinsAreTagged)
     EXPECT_EQ(ShaderPropertyId("<noninit>"), -1);
 }
 
+TEST(FastPropertyName, BuiltinNamesAliasesAndTheirLimits)
+{
+    InitializeFastPropertyNames();
+    struct Case
+    {
+        const char* name;
+        std::uint32_t id;
+        const char* canonical;
+    };
+    const Case cases[] = {
+        {"glstate_light0_diffuse", 0x40000000u, "ombra_LightColor0"},
+        {"ombra_LightColor", 0x40000000u, "ombra_LightColor0"},
+        {"_World2Shadow2", 0x80000000u | 8, "ombra_WorldToShadow2"},
+        {"gray", 0xC0000000u | 3, "gray"},
+        {"grey", 0xC0000000u | 4, "grey"},
+        {"ombra LightIndicesOffsetAndCount", 0x40000000u | 113, "ombra LightIndicesOffsetAndCount"},
+    };
+    const std::int32_t before = ShaderPropertyId("_BeforeBuiltins");
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(static_cast<std::uint32_t>(ShaderPropertyId(c.name)), c.id) << c.name;
+        EXPECT_STREQ(FastPropertyName::GetName(static_cast<std::int32_t>(c.id)), c.canonical) << c.name;
+    }
+    // Interning built-in names did not advance the ordinary ids.
+    EXPECT_EQ(ShaderPropertyId("_AfterBuiltins"), before + 1);
+    // The old object matrices are ordinary names; names compare byte-wise.
+    for (const char* ordinary : {"_Object2World", "_World2Object", "_color"})
+        EXPECT_EQ(static_cast<std::uint32_t>(ShaderPropertyId(ordinary)) & 0xC0000000u, 0u) << ordinary;
+    EXPECT_NE(ShaderPropertyId("_color"), ShaderPropertyId("_Color"));
+    for (std::uint32_t beyond : {0x40000000u | 114, 0x80000000u | 19, 0xC0000000u | 23, 0x3FFFFFFFu})
+        EXPECT_STREQ(FastPropertyName::GetName(static_cast<std::int32_t>(beyond)), "<noninit>") << beyond;
+}
+
 TEST(FastPropertyName, ConcurrentInterningGivesOneIdPerName)
 {
     InitializeFastPropertyNames();
@@ -70,6 +103,13 @@ TEST(FastPropertyName, HashFindsTheLastMatchingName)
     EXPECT_EQ(FastPropertyName::FindIdByHash(ComputePropertyNameHash("_EmissionColor")), id);
     EXPECT_LT(ComputePropertyNameHash("_EmissionColor"), 0x10000000u);
     EXPECT_EQ(FastPropertyName::FindIdByHash(ComputePropertyNameHash("_NeverInterned")), -1);
+    // "_vNIRyk" and "_yMbuVc" share their 28-bit hash (0x0FF0D9D2); the name
+    // that sorts last byte-wise wins, whatever the order of interning.
+    EXPECT_EQ(ComputePropertyNameHash("_vNIRyk"), 0x0FF0D9D2u);
+    EXPECT_EQ(ComputePropertyNameHash("_yMbuVc"), 0x0FF0D9D2u);
+    const std::int32_t last = ShaderPropertyId("_yMbuVc");
+    ShaderPropertyId("_vNIRyk");
+    EXPECT_EQ(FastPropertyName::FindIdByHash(0x0FF0D9D2u), last);
 }
 
 // An id asked for before start-up is unset and nothing waits on it: the

@@ -54,7 +54,7 @@ TEST_F(Lookup, SourcesAreLocalGlobalThenDefault)
     EXPECT_EQ(FloatAt(matrix, 5), 1.0f);
 }
 
-TEST_F(Lookup, BuiltinIdsReadTheDeviceValuesWhateverTheKind)
+TEST_F(Lookup, BuiltinIdsReadTheDeviceValuesOfTheirGroup)
 {
     m_Builtins.vectors[38] = Vector4f(-1, 2, 3, 4);
     const PropertyLookupResult result =
@@ -65,6 +65,45 @@ TEST_F(Lookup, BuiltinIdsReadTheDeviceValuesWhateverTheKind)
     const PropertyLookupResult lights =
         GetVectorPropertyValue(nullptr, nullptr, ShaderPropertyId("ombra_LightColor"), &m_Builtins);
     EXPECT_EQ(lights.count, 8);
+    m_Builtins.matrices[3].m_Data[12] = 7.0f;
+    const PropertyLookupResult matrix =
+        GetMatrixPropertyValue(nullptr, nullptr, ShaderPropertyId("ombra_MatrixVP"), &m_Builtins);
+    EXPECT_EQ(matrix.source, kPropertySourceBuiltin);
+    EXPECT_EQ(FloatAt(matrix, 12), 7.0f);
+}
+
+// A built-in of another group is no value of the kind: a matrix read of the
+// last vectors would run past the vector table.
+TEST_F(Lookup, ABuiltinOfAnotherGroupGivesTheKindsDefault)
+{
+    for (Vector4f& vector : m_Builtins.vectors)
+        vector = Vector4f(9, 9, 9, 9);
+    for (Matrix4x4f& matrix : m_Builtins.matrices)
+        matrix.m_Data[0] = 9.0f;
+    struct Case
+    {
+        const char* name;
+        PropertyLookupResult (*lookup)(const ShaderPropertySheet*, const ShaderPropertySheet*, std::int32_t,
+                                       const BuiltinShaderParamValues*);
+        std::uint32_t id;
+        float first;  // the default's first float
+    };
+    const Case cases[] = {
+        {"a matrix read of vector 111", &GetMatrixPropertyValue, 0x40000000u | 111, 1.0f},
+        {"a matrix read of vector 113", &GetMatrixPropertyValue, 0x40000000u | 113, 1.0f},
+        {"a vector read of a matrix", &GetVectorPropertyValue, 0x80000000u | 3, 0.0f},
+        {"a float read of a matrix", &GetFloatPropertyValue, 0x80000000u | 0, 0.0f},
+        {"a float read of a texture", &GetFloatPropertyValue, 0xC0000000u | 2, 0.0f},
+        {"a vector beyond the table", &GetVectorPropertyValue, 0x40000000u | 114, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const PropertyLookupResult result = c.lookup(&m_Local, &m_Global, static_cast<std::int32_t>(c.id), &m_Builtins);
+        EXPECT_EQ(result.source, kPropertySourceNotFound) << c.name;
+        EXPECT_EQ(result.offset, -1) << c.name;
+        EXPECT_EQ(FloatAt(result), c.first) << c.name;
+    }
+    EXPECT_EQ(GetVectorPropertyValue(nullptr, nullptr, 0x40000000 | 5, nullptr).source, kPropertySourceNotFound);
 }
 
 TEST_F(Lookup, TexturesNeedATextureOfTheWantedDimension)
