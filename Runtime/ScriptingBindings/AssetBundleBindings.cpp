@@ -16,8 +16,8 @@
 #include "Runtime/FileSystem/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/Player/Preload/PreloadManager.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
+#include "Runtime/ScriptingBindings/AsyncOperationHolders.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
-#include "Runtime/ScriptingBindings/OperationBindings.h"
 
 namespace
 {

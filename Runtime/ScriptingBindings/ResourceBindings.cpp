@@ -15,24 +15,25 @@
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Components/ComponentQueries.h"
+#include "Runtime/Scripting/NativePeers/HeldPeers.h"
+#include "Runtime/ScriptingBindings/AsyncOperationHolders.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
-#include "Runtime/ScriptingBindings/OperationBindings.h"
 
 namespace
 {
 using ManagedObject = quarn::Object*;
 using ManagedString = quarn::String*;
 
-ManagedObject WrapOperation(AsyncOperation* operation)
+void ReleaseHeldOperation(void* operation)
 {
-    return WrapAsyncOperation(operation, GetCoreScriptingClasses().asyncOperation);
+    static_cast<AsyncOperation*>(operation)->Release();
 }
 
 // ---- AsyncOperation -----------------------------------------------------------------------------
 
 void AsyncOperation_InternalDestroy(ManagedObject self)
 {
-    if (auto* operation = static_cast<AsyncOperation*>(ScriptingPeer(self)))
+    if (auto* operation = static_cast<AsyncOperation*>(TakeHeldPeer(self)))
         operation->Release();
 }
 
@@ -119,7 +120,7 @@ void Resources_UnloadAsset(ManagedObject asset)
 
 ManagedObject Resources_UnloadUnusedAssets()
 {
-    return WrapOperation(UnloadUnusedAssets(true));
+    return WrapAsyncOperation(UnloadUnusedAssets(true));
 }
 
 // ---- SceneManager -------------------------------------------------------------------------------
@@ -128,9 +129,9 @@ ManagedObject SceneManager_LoadSceneAsyncNameIndexInternal(ManagedString sceneNa
                                                            ScriptingBool isAdditive,
                                                            ScriptingBool mustCompleteNextFrame)
 {
-    return WrapOperation(GetSceneManager().LoadSceneByNameOrIndex(ScriptingStringToCore(sceneName), buildIndex,
-                                                                  ScriptingBoolToNative(isAdditive),
-                                                                  ScriptingBoolToNative(mustCompleteNextFrame)));
+    return WrapAsyncOperation(GetSceneManager().LoadSceneByNameOrIndex(ScriptingStringToCore(sceneName), buildIndex,
+                                                                       ScriptingBoolToNative(isAdditive),
+                                                                       ScriptingBoolToNative(mustCompleteNextFrame)));
 }
 
 void RegisterResourceBindings()
@@ -163,8 +164,13 @@ ScriptingManagedObject WrapAsyncOperation(AsyncOperation* operation, ScriptingCl
         operation->Release();
         return nullptr;
     }
-    ScriptingObjectSetNativeAddress(wrapper, operation);
+    HoldPeer(wrapper, operation, &ReleaseHeldOperation);
     return wrapper;
+}
+
+quarn::Object* WrapAsyncOperation(AsyncOperation* operation)
+{
+    return WrapAsyncOperation(operation, GetCoreScriptingClasses().asyncOperation);
 }
 
 OMBRA_INTERNAL_CALL_FAMILY(&RegisterResourceBindings);

@@ -16,7 +16,7 @@
 #include "Runtime/OnlineServices/WebRequest/Tests/WWWTestSupport.h"
 #include "Runtime/Scripting/Assets/TextAsset.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
-#include "Runtime/ScriptingBindings/OperationBindings.h"
+#include "Runtime/ScriptingBindings/AsyncOperationHolders.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
 #include "ScriptingApi/Core/WWW.h"
 #include "ScriptingApi/Loading/AssetBundleRequests.h"

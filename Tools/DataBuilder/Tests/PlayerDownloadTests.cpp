@@ -21,7 +21,7 @@
 #include "Runtime/FileSystem/AssetBundles/Tests/AssetBundleLoadTestSupport.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Preload/PreloadManager.h"
-#include "Runtime/ScriptingBindings/OperationBindings.h"
+#include "Runtime/ScriptingBindings/AsyncOperationHolders.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Core/WWW.h"
 #include "ScriptingApi/Loading/AssetBundleRequests.h"
