@@ -63,7 +63,8 @@ public:
 namespace bindings_test
 {
 
-// "Class: message" of the managed exception the body raises, or "no exception".
+// "<exception class>: <message>" of the managed exception the body raises,
+// or "no exception".
 template <class Body>
 std::string Raised(Body body)
 {
