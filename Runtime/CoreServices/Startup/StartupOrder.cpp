@@ -65,7 +65,7 @@ bool InstallRows(std::uint32_t wanted, std::uint32_t& installedHere)
         if (functions.install == nullptr)
             AssertFormatMsg(false, "Start-up step '%s' has no install function: its library is not linked",
                             kStartupSequence[index].name);
-        else if (const char* later = InstalledRowAfter(index))
+        else if ([[maybe_unused]] const char* later = InstalledRowAfter(index))
             AssertFormatMsg(false, "Start-up step '%s' cannot be installed after step '%s', which follows it",
                             kStartupSequence[index].name, later);
         else
