@@ -124,6 +124,31 @@ void GfxDeviceWorker::Execute(const GfxCmdAllocateTextureStorage& command, GfxCo
         m_AckSemaphore.Signal();
 }
 
+void GfxDeviceWorker::Execute(const GfxCmdCreateSparseTexture& command, GfxCommandReader& reader)
+{
+    const GfxCmdCreateSparseTexture& c = command;
+    const std::uint64_t tileSize =
+        m_Device->CreateSparseTexture(c.texture, c.width, c.height, c.format, c.mipCount, c.colorSpace);
+    if (c.answer != nullptr)
+        *c.answer = tileSize;
+    reader.Release();
+    if (IsReadingRing())
+        m_AckSemaphore.Signal();
+}
+
+void GfxDeviceWorker::Execute(const GfxCmdUploadSparseTextureTile& command, GfxCommandReader& reader)
+{
+    const GfxCmdUploadSparseTextureTile& c = command;
+    // An empty tile is not a null one: the page is committed, not released.
+    static const std::uint8_t kEmptyTile = 0;
+    const std::uint8_t* data = c.hasData ? ReadBufferContents(reader, ContentsSize(c.dataSize), false) : nullptr;
+    if (c.hasData && data == nullptr)
+        data = &kEmptyTile;
+    if (!reader.HasFailed())
+        m_Device->UploadSparseTextureTile(c.texture, c.tileX, c.tileY, c.mip, data, c.dataSize);
+    EndUpload(reader);
+}
+
 void GfxDeviceWorker::Execute(const GfxCmdUpdateTextureStorageRegion& command, GfxCommandReader& reader)
 {
     const GfxCmdUpdateTextureStorageRegion& c = command;
