@@ -834,6 +834,23 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int ti
                                      height, 1, std::size_t(bytes), data);
 }
 
+void GfxDeviceGLES::BindShellFramebuffer(std::uint32_t target, std::uint32_t framebuffer, void* context)
+{
+    OMBRA_REPORT_RETURN_IF(target != GL_FRAMEBUFFER && target != GL_DRAW_FRAMEBUFFER && target != GL_READ_FRAMEBUFFER, ,
+                           kModeError, "OpenGL ES: 0x%X is not a framebuffer target", target);
+    void* owner = context != nullptr ? context : GetCurrentNativeContextGLES();
+    if (owner != m_Api.GetCurrentContext())
+    {
+        m_Api.gl.glBindFramebuffer(target, framebuffer);
+        return;
+    }
+    const ContextObjectGLES object{framebuffer, owner};
+    if (target != GL_READ_FRAMEBUFFER)
+        m_Api.BindFramebuffer(0, object);
+    if (target != GL_DRAW_FRAMEBUFFER)
+        m_Api.BindFramebuffer(1, object);
+}
+
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture,
                                           TextureDimensionValue dimension)
 {

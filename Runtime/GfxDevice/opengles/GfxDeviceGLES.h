@@ -172,6 +172,15 @@ public:
                            int destinationX, int destinationY, int sourceReserved, int destinationReserved) override;
     void SetTextureName(TextureID texture, const char* name) override;
 
+    // Binds a framebuffer object of the shell's surfaces for drawing
+    // (GL_DRAW_FRAMEBUFFER), reading (GL_READ_FRAMEBUFFER) or both
+    // (GL_FRAMEBUFFER) through the API's binding cache, so the cache never
+    // believes a stale binding and the next draw binds the device's own target
+    // again. `context` owns the framebuffer (null: the calling thread's current
+    // context); a framebuffer of another context than the device's is bound
+    // directly, since the cache describes the device's context only.
+    void BindShellFramebuffer(std::uint32_t target, std::uint32_t framebuffer, void* context);
+
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() override;
     int GetActiveRenderTargetCount() override;

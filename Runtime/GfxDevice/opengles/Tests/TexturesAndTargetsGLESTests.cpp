@@ -184,6 +184,51 @@ TEST_F(RenderTargetGLESTest, TheSameTargetTwiceMakesNoGLCall)
     device->DestroyRenderSurface(depth);
 }
 
+// The shell binds its framebuffers through the device's binding cache; the
+// next clear or draw must then bind the device's own target (the fake back
+// buffer, framebuffer 7) again, or it would land in the shell's framebuffer.
+TEST_F(RenderTargetGLESTest, ShellFramebufferBindsGoThroughTheCacheAndTheNextDrawRebindsTheTarget)
+{
+    const std::string draw = Hex(GL_DRAW_FRAMEBUFFER), read = Hex(GL_READ_FRAMEBUFFER), both = Hex(GL_FRAMEBUFFER);
+    void* const otherContext = reinterpret_cast<void*>(std::uintptr_t(0x2000));
+    struct Case
+    {
+        const char* name;
+        GLenum target;
+        void* context;
+        std::vector<std::string> binds;  // the shell's bind, then the clear's
+    };
+    const Case cases[] = {
+        {"for drawing",
+         GL_DRAW_FRAMEBUFFER,
+         nullptr,
+         {"glBindFramebuffer(" + draw + ", 0x1E)", "glBindFramebuffer(" + draw + ", 0x7)"}},
+        {"for reading", GL_READ_FRAMEBUFFER, nullptr, {"glBindFramebuffer(" + read + ", 0x1E)"}},
+        {"for both",
+         GL_FRAMEBUFFER,
+         nullptr,
+         {"glBindFramebuffer(" + draw + ", 0x1E)", "glBindFramebuffer(" + read + ", 0x1E)",
+          "glBindFramebuffer(" + draw + ", 0x7)"}},
+        // Another context's binding is not the device's: bound as asked, and
+        // the device's own binding stays.
+        {"of another context", GL_FRAMEBUFFER, otherContext, {"glBindFramebuffer(" + both + ", 0x1E)"}},
+    };
+    const ColorRGBAf black(0.0f, 0.0f, 0.0f, 1.0f);
+    for (const Case& c : cases)
+    {
+        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        device->BindShellFramebuffer(GL_READ_FRAMEBUFFER, 0, nullptr);
+        ClearCalls();
+        device->BindShellFramebuffer(c.target, 30, c.context);
+        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        EXPECT_EQ(CallsStartingWith("glBindFramebuffer"), c.binds) << c.name;
+        ASSERT_FALSE(CallsStartingWith("glClear").empty()) << c.name;
+    }
+    ReportCapture capture;
+    device->BindShellFramebuffer(GL_TEXTURE_2D, 30, nullptr);
+    EXPECT_EQ(capture.Count("OpenGL ES: 0xDE1 is not a framebuffer target"), 1);
+}
+
 TEST_F(RenderTargetGLESTest, DepthOnlySetupsHaveNoColourInTheirKey)
 {
     RenderSurfaceHandle dummy = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, kSurfaceFlagNoGpuObject);
