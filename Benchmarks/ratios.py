@@ -10,7 +10,7 @@ Repeated runs (--benchmark_repetitions) count with their fastest repetition.
 
 Anchors: glibc malloc/free for the allocators (the same pattern and thread
 count), oneTBB for the jobs (the same worker count), a memcpy of the mesh's bytes for
-the mesh refill, libcurl alone into a byte vector for the download object (the
+the mesh refill and the mesh read, libcurl alone into a byte vector for the download object (the
 same loopback server), the same shader set-up recorded alone into the threaded
 client for pass application."""
 import json
@@ -29,6 +29,7 @@ RULES = [
     (r"^BM_ParallelFor4096_JobPerItem/workers:(\d+)$", lambda m: f"BM_Tbb_ParallelFor4096_TaskPerItem/workers:{m.group(1)}"),
     (r"^BM_ParallelFor4096_BlockRanges/workers:(\d+)$", lambda m: f"BM_Tbb_ParallelFor4096_Auto/workers:{m.group(1)}"),
     (r"^MeshRefill/(\d+)$", lambda m: f"MeshRefillAnchor/{m.group(1)}"),
+    (r"^MeshRead/(\d+)$", lambda m: f"MeshReadAnchor/{m.group(1)}"),
     (r"^BM_WWWDownload$", lambda m: "BM_CurlDownload"),
     (r"^ApplyPass/cached$", lambda m: "SetShaders/alone"),
 ]

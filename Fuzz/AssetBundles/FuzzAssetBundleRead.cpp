@@ -26,26 +26,6 @@ struct Setup
     TypeTree ownTree;
 };
 
-template <class Backend>
-void ReadPlain(AssetBundle& bundle, const dynamic_array<uint8_t>& data, uint32_t flags)
-{
-    MemoryCacheReader cacher(data);
-    Backend transfer(flags, kMemTest);
-    transfer.SetCacheReader(cacher, 0, data.size());
-    bundle.VirtualTransfer(transfer);
-    transfer.GetCacheReader().End();
-}
-
-void ReadChecked(AssetBundle& bundle, const TypeTree& tree, const dynamic_array<uint8_t>& data, uint32_t flags)
-{
-    MemoryCacheReader cacher(data);
-    CheckedReadTransfer transfer(tree, flags, kMemTest);
-    transfer.SetCacheReader(cacher, 0, data.size());
-    transfer.BeginTransfer("Base", "AssetBundle", nullptr, 0);
-    bundle.VirtualTransfer(transfer);
-    transfer.EndTransfer();
-}
-
 void Use(AssetBundle& bundle)
 {
     dynamic_array<int32_t> ids(kMemTest);
@@ -58,12 +38,7 @@ void Use(AssetBundle& bundle)
     if (!bundle.GetContainer().empty())
         GetAssetBundleMountPath(bundle.GetContainer()[0].first);
 
-    dynamic_array<uint8_t> written(kMemTest);
-    MemoryCacheWriter cacher(written);
-    BinaryWriteTransfer transfer(0);
-    transfer.SetCacheWriter(cacher);
-    bundle.VirtualTransfer(transfer);
-    transfer.FinishWriting();
+    (void)WriteObject(bundle);
 }
 }  // namespace
 
@@ -74,14 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         return 0;
     dynamic_array<uint8_t> data(kMemTest);
     data.assign(input + 1, input + size);
-    const uint32_t swap = uint32_t(kSwapEndianess);
-    switch (input[0] % kReaderCount)
-    {
-    case kPlain: ReadPlain<BinaryReadTransfer>(*setup.bundle, data, 0); break;
-    case kSwapped: ReadPlain<BinaryReadSwappedTransfer>(*setup.bundle, data, swap); break;
-    case kChecked: ReadChecked(*setup.bundle, setup.ownTree, data, 0); break;
-    default: ReadChecked(*setup.bundle, setup.ownTree, data, swap); break;
-    }
+    ReadObject(*setup.bundle, setup.ownTree, Reader(input[0] % kReaderCount), 0, data);
     Use(*setup.bundle);
     return 0;
 }

@@ -45,22 +45,8 @@ AssetBundle* Filled(bool scenes)
 
 void WriteSeed(const std::string& folder, const std::string& name, AssetBundle& bundle, Reader reader)
 {
-    const bool swap = reader == kSwapped || reader == kCheckedSwapped;
-    dynamic_array<uint8_t> bytes(kMemTest);
-    MemoryCacheWriter cacher(bytes);
-    BinaryWriteTransfer transfer(swap ? uint32_t(kSwapEndianess) : 0u);
-    transfer.SetCacheWriter(cacher);
-    bundle.VirtualTransfer(transfer);
-    transfer.FinishWriting();
-
-    const std::string path = folder + "/" + name + "-" + std::to_string(int(reader));
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return;
-    const uint8_t head = uint8_t(reader);
-    std::fwrite(&head, 1, 1, file);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    const dynamic_array<uint8_t> bytes = WriteObject(bundle, IsSwappedReader(reader) ? uint32_t(kSwapEndianess) : 0u);
+    WriteSeedFile(folder + "/" + name + "-" + std::to_string(int(reader)), uint8_t(reader), bytes);
 }
 }  // namespace
 

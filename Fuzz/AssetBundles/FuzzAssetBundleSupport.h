@@ -5,37 +5,18 @@
 // 2 checked against the class's own tree, 3 checked and swapped), the rest is
 // the object's stored form.
 
-#include <cstdarg>
 #include <cstdint>
 
-#include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Fuzz/FuzzObjectSupport.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundle.h"
-#include "Runtime/Persistence/Transfer/TransferBackends.h"
 
 namespace fuzz_asset_bundle
 {
-enum Reader : uint8_t
-{
-    kPlain = 0,
-    kSwapped = 1,
-    kChecked = 2,
-    kCheckedSwapped = 3,
-    kReaderCount = 4,
-};
-
-inline bool Quiet(ConsoleLevel, const char*, std::va_list)
-{
-    return false;
-}
+using namespace fuzz_object;
 
 inline void StartEngine()
 {
-    SetConsolePrintHook(&Quiet);
-    SetStackTraceLogTypeAll(kStackTraceNone);
-    if (!StartupInstallThrough(StartupStep::TypeRegistry))
-        __builtin_trap();
-    RegisterAllConverters();
+    StartEngineQuietly(StartupStep::TypeRegistry);
 }
 
 inline AssetBundle* MakeBundle()

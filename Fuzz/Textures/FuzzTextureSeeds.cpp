@@ -17,16 +17,9 @@ using namespace fuzz_texture;
 
 void WriteSeed(const std::string& folder, Kind kind, Texture& texture, Reader reader)
 {
-    const bool swap = reader == kSwapped || reader == kCheckedSwapped;
-    const dynamic_array<uint8_t> bytes = Write(texture, swap ? uint32_t(kSwapEndianess) : 0u);
+    const dynamic_array<uint8_t> bytes = Write(texture, IsSwappedReader(reader) ? uint32_t(kSwapEndianess) : 0u);
     const std::string path = folder + "/kind" + std::to_string(int(kind)) + "-reader" + std::to_string(int(reader));
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return;
-    const uint8_t head = HeadOf(kind, reader);
-    std::fwrite(&head, 1, 1, file);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    WriteSeedFile(path, HeadOf(kind, reader), bytes);
 }
 }  // namespace
 

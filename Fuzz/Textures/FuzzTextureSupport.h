@@ -3,14 +3,9 @@
 // far as the persistent manager, quietly, one object per texture class, and
 // the readers chosen by the input's first byte.
 
-#include <cstdarg>
 #include <cstdint>
 
-#include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Startup/StartupOrder.h"
-#include "Runtime/Persistence/Cachers/CacheReader.h"
-#include "Runtime/Persistence/Transfer/SerializeUtility.h"
-#include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Fuzz/FuzzObjectSupport.h"
 #include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
@@ -30,14 +25,7 @@ enum Kind : uint8_t
     kKindCount = 5,
 };
 
-enum Reader : uint8_t
-{
-    kPlain = 0,
-    kSwapped = 1,
-    kChecked = 2,
-    kCheckedSwapped = 3,
-    kReaderCount = 4,
-};
+using namespace fuzz_object;
 
 // Byte 0 of an input: bits 0-1 pick one of the first four kinds, bits 2-3 the
 // reader, and bit 4 a cube array instead (so inputs of the first four kinds
@@ -57,18 +45,11 @@ inline uint8_t HeadOf(Kind kind, Reader reader)
     return uint8_t((kind == kCubeArray ? 16 : int(kind)) + 4 * int(reader));
 }
 
-inline bool Quiet(ConsoleLevel, const char*, std::va_list)
-{
-    return false;
-}
-
 inline void StartEngine()
 {
-    SetConsolePrintHook(&Quiet);
-    SetStackTraceLogTypeAll(kStackTraceNone);
-    if (!StartupInstallThrough(StartupStep::PersistentManager) || !InstallTextureObjects())
+    StartEngineQuietly(StartupStep::PersistentManager);
+    if (!InstallTextureObjects())
         __builtin_trap();
-    RegisterAllConverters();
 }
 
 inline Texture* MakeTexture(Kind kind)
@@ -83,38 +64,11 @@ inline Texture* MakeTexture(Kind kind)
 
 inline dynamic_array<uint8_t> Write(Texture& texture, uint32_t flags = 0)
 {
-    dynamic_array<uint8_t> buffer(kMemTest);
-    MemoryCacheWriter cacher(buffer);
-    BinaryWriteTransfer transfer(flags);
-    transfer.SetCacheWriter(cacher);
-    texture.VirtualTransfer(transfer);
-    transfer.FinishWriting();
-    return buffer;
+    return WriteObject(texture, flags);
 }
 
 inline void Read(Texture& texture, const TypeTree& tree, Reader reader, const dynamic_array<uint8_t>& data)
 {
-    const uint32_t flags = (reader == kSwapped || reader == kCheckedSwapped) ? uint32_t(kSwapEndianess) : 0u;
-    MemoryCacheReader cacher(data);
-    if (reader == kChecked || reader == kCheckedSwapped)
-    {
-        CheckedReadTransfer transfer(tree, flags, kMemTest);
-        transfer.SetCacheReader(cacher, 0, data.size());
-        transfer.BeginTransfer("Base", texture.GetType()->className, nullptr, 0);
-        texture.VirtualTransfer(transfer);
-        transfer.EndTransfer();
-    }
-    else if (reader == kSwapped)
-    {
-        BinaryReadSwappedTransfer transfer(flags, kMemTest);
-        transfer.SetCacheReader(cacher, 0, data.size());
-        texture.VirtualTransfer(transfer);
-    }
-    else
-    {
-        BinaryReadTransfer transfer(flags, kMemTest);
-        transfer.SetCacheReader(cacher, 0, data.size());
-        texture.VirtualTransfer(transfer);
-    }
+    ReadObject(texture, tree, reader, 0, data);
 }
 }  // namespace fuzz_texture

@@ -27,6 +27,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
+#include "Runtime/MeshRendering/Mesh/Mesh.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
@@ -40,6 +41,7 @@
 #include "Runtime/Textures/Image/ImageDecoding.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataBuilder/MeshContent.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +63,10 @@ struct ContentObject
     // folder) and its "options" object (null: the defaults).
     std::string image;
     const rapidjson::Value* imageOptions = nullptr;
+    // A mesh made from a mesh file (relative to the assets folder) or a
+    // built-in primitive.
+    std::string mesh;
+    std::string primitive;
     int32_t instanceID = 0;
 };
 
@@ -536,11 +542,14 @@ private:
     void ReadObject(ContentFile& file, const rapidjson::Value& entry, const std::string& key)
     {
         const bool fromImage = entry.IsObject() && entry.HasMember("image");
+        const bool fromMesh = entry.IsObject() && (entry.HasMember("mesh") || entry.HasMember("primitive"));
         if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString() || !entry.HasMember("class") ||
-            !entry["class"].IsString() || (!fromImage && (!entry.HasMember("fields") || !entry["fields"].IsObject())))
+            !entry["class"].IsString() ||
+            (!fromImage && !fromMesh && (!entry.HasMember("fields") || !entry["fields"].IsObject())))
         {
             Fail(file.content, key,
-                 "needs \"name\" and \"class\" strings and a \"fields\" object (or, for a texture, \"image\")");
+                 "needs \"name\" and \"class\" strings and a \"fields\" object (or, for a texture, \"image\"; "
+                 "for a mesh, \"mesh\" or \"primitive\")");
             return;
         }
         ContentObject object;
@@ -568,7 +577,9 @@ private:
             if (entry.HasMember("options"))
                 object.imageOptions = &entry["options"];
         }
-        else
+        else if (fromMesh && !ReadMeshSource(file, entry, object))
+            return;
+        else if (!fromMesh)
             object.fields = &entry["fields"];
         if (entry.HasMember("pathID"))
         {
@@ -585,6 +596,32 @@ private:
             return;
         }
         file.objects.push_back(std::move(object));
+    }
+
+    // A mesh object names a mesh file or a primitive, and nothing else of
+    // its content.
+    bool ReadMeshSource(const ContentFile& file, const rapidjson::Value& entry, ContentObject& object)
+    {
+        const std::string key = object.name + (entry.HasMember("mesh") ? ".mesh" : ".primitive");
+        if (object.type != TypeOf<Mesh>())
+        {
+            Fail(file.content, key, "only a Mesh is made from a mesh file or a primitive");
+            return false;
+        }
+        const bool both = entry.HasMember("mesh") && entry.HasMember("primitive");
+        const rapidjson::Value& source = entry.HasMember("mesh") ? entry["mesh"] : entry["primitive"];
+        if (both || !source.IsString() || entry.HasMember("fields"))
+        {
+            Fail(file.content, key, "must be a mesh file or a primitive name, and the object has no \"fields\"");
+            return false;
+        }
+        if (entry.HasMember("mesh") && !IsPathInsideFolder(source.GetString()))
+        {
+            Fail(file.content, key, "must name a file inside the content folder");
+            return false;
+        }
+        (entry.HasMember("mesh") ? object.mesh : object.primitive) = source.GetString();
+        return true;
     }
 
     // --- objects and path ids ------------------------------------------------------
@@ -966,11 +1003,38 @@ private:
         settings.m_WrapMode = options.wrapMode;
     }
 
+    // --- meshes -------------------------------------------------------------------------
+    // Built through the mesh's own setters; the writer stores it with its
+    // compression level (0 unless the mesh file asks).
+    void FillMesh(const ContentFile& file, const ContentObject& content)
+    {
+        Mesh* mesh = static_cast<Mesh*>(InstanceIDToObject(content.instanceID));
+        mesh->SetName(content.name.c_str());
+        if (!content.primitive.empty())
+        {
+            if (!BuildPrimitiveMesh(content.primitive, *mesh))
+                Fail(file.content, content.name + ".primitive",
+                     Format("unknown primitive \"%s\"", content.primitive.c_str()));
+            return;
+        }
+        rapidjson::Document description;
+        if (!ParseJson(content.mesh, description))
+            return;
+        BuildMeshFromDescription(description, *mesh, [&](const std::string& key, const std::string& message) {
+            Fail(content.mesh, key, message.c_str());
+        });
+    }
+
     void FillObject(const ContentFile& file, const ContentObject& content)
     {
         if (!content.image.empty())
         {
             FillTextureFromImage(file, content);
+            return;
+        }
+        if (!content.mesh.empty() || !content.primitive.empty())
+        {
+            FillMesh(file, content);
             return;
         }
         Object* object = InstanceIDToObject(content.instanceID);

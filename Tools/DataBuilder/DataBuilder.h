@@ -33,6 +33,13 @@
 //   started and the class part of the program), then the component is
 //   checked against its full layout and filled through its binary stored
 //   form.
+// - A texture may instead be made from a PNG file: { "name": ..., "class":
+//   "Texture2D", "image": "Textures/Sign.png", "options": {...} } (options:
+//   "mipMaps", "readable", "sRGB", "filterMode", "wrapMode").
+// - A mesh is made from a mesh file, { "name": ..., "class": "Mesh", "mesh":
+//   "Meshes/Track.json" }, or is a built-in primitive, { ..., "primitive":
+//   "cube" }; MeshContent.h describes both. It is stored uncompressed unless
+//   its mesh file asks for a compression level.
 // - A reference is { "ref": "<name>" } for an object of the same file,
 //   { "ref": "<name>", "file": "<output>" } for one of another data file,
 //   or null. The target must exist and be of the referenced class.

@@ -43,7 +43,7 @@ void NotificationCenter::Post(const std::string& name, const void* sender, Value
         {
             std::lock_guard lock(m_Mutex);
             stillObserving = std::any_of(m_Observers.begin(), m_Observers.end(),
-                                         [token](const Observer& observer) { return observer.token == token; });
+                                         [token = token](const Observer& observer) { return observer.token == token; });
         }
         if (stillObserving)
             (*callback)(notification);

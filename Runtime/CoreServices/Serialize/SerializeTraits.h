@@ -76,6 +76,11 @@
 #define TRANSFER_WITH_FLAGS(member, flags) transfer.Transfer(member, #member, flags)
 
 // --- primary template: classes with DECLARE_SERIALIZE ---------------------------
+// A class may state a lower bound of its stored bytes (`static constexpr
+// size_t kMinimumStoredSize`) and that its stored bytes are its bytes in
+// memory (`static constexpr bool kStoredAsMemoryImage`: 4-byte scalars with no
+// padding and no alignment between them), which lets the same-order readers
+// and writers move arrays of it as one block.
 template <class T, class Enable = void>
 struct SerializeTraits
 {
@@ -86,7 +91,12 @@ struct SerializeTraits
     static constexpr bool kMatchTypeName = false;
     // A lower bound of the stored bytes of one value, used to refuse corrupt
     // element counts before anything is allocated.
-    static constexpr size_t kMinimumStoredSize = 1;
+    static constexpr size_t kMinimumStoredSize = [] {
+        if constexpr (requires { T::kMinimumStoredSize; })
+            return size_t(T::kMinimumStoredSize);
+        else
+            return size_t(1);
+    }();
     // Whether the value may hold object references: the reference remapping
     // skips values (and arrays of values) that cannot.
     static constexpr bool kMightContainPPtr = true;
@@ -255,6 +265,20 @@ struct SerializeTraits<core::string>
 // The element type of a container transferred with TransferSTLStyleArray.
 template <class Container>
 using SerializeElementType = typename SerializeContainerElement<Container>::type;
+
+// Whether the stored bytes of a T are its bytes in memory in this machine's
+// byte order, so that an array of T is read and written as one block: every
+// scalar but bool, and what traits or classes declare kStoredAsMemoryImage.
+template <class T>
+constexpr bool IsStoredAsMemoryImage()
+{
+    if constexpr (requires { SerializeTraits<T>::kStoredAsMemoryImage; })
+        return SerializeTraits<T>::kStoredAsMemoryImage;
+    else if constexpr (requires { T::kStoredAsMemoryImage; })
+        return T::kStoredAsMemoryImage;
+    else
+        return SerializeTraits<T>::kIsBasicType && !std::is_same_v<T, bool>;
+}
 
 // Whether the field just transferred was in the stored data: only a checked
 // read (a stored layout that differs from the class's) can miss one.

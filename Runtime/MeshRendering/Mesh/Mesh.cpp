@@ -714,6 +714,46 @@ bool Mesh::GetTriangles(dynamic_array<uint32_t>& out, int subMesh) const
     return ok;
 }
 
+void Mesh::CopyTexCoordsToFloats(int set, float* out, int dimension) const
+{
+    const VertexData& vertices = GetVertexData();
+    const uint32_t count = vertices.m_VertexCount;
+    const int channel = kShaderChannelTexCoord0 + set;
+    if (count == 0)
+        return;
+    VertexData view(kMemTempAlloc);
+    view.InitSingleChannelView(out, count, channel, kChannelFormatFloat, dimension);
+    std::memset(out, 0, size_t(count) * size_t(dimension) * sizeof(float));
+    VertexData::ConvertChannels(count, Bit(channel), vertices.channels, vertices.streams, vertices.data, view.channels,
+                                view.streams, view.data);
+}
+
+void Mesh::CopyColorsToFloats(float* out) const
+{
+    const VertexData& vertices = GetVertexData();
+    const uint32_t count = vertices.m_VertexCount;
+    if (count == 0)
+        return;
+    if (StrideIterator<ColorRGBA32> colors =
+            GetVertexChannelIterator<ColorRGBA32>(vertices, kShaderChannelColor, kChannelFormatColor, 4);
+        colors.GetPointer() != nullptr)
+    {
+        for (uint32_t i = 0; i < count; ++i, ++colors, out += 4)
+        {
+            out[0] = float(colors->r) / 255.0f;
+            out[1] = float(colors->g) / 255.0f;
+            out[2] = float(colors->b) / 255.0f;
+            out[3] = float(colors->a) / 255.0f;
+        }
+        return;
+    }
+    VertexData view(kMemTempAlloc);
+    view.InitSingleChannelView(out, count, kShaderChannelColor, kChannelFormatFloat, 4);
+    std::memset(out, 0, size_t(count) * 4 * sizeof(float));
+    VertexData::ConvertChannels(count, Bit(kShaderChannelColor), vertices.channels, vertices.streams, vertices.data,
+                                view.channels, view.streams, view.data);
+}
+
 SubMeshDrawRange Mesh::GetSubMeshForDraw(uint32_t subMesh, bool tessellationActive) const
 {
     if (GetSubMeshCount() == 0)

@@ -23,6 +23,15 @@
 //   with every bounds change and "deleted" before the mesh goes.
 // - At most 65535 vertices (the index format is 16-bit); every stored index
 //   is below the vertex count.
+// - The stored form (MeshStoredForm.cpp, class version 8): the name, the
+//   sub-meshes, blend shapes, bind poses, bone name hashes, root bone hash,
+//   compression level and the three keep flags, then the geometry -- as index
+//   buffer, skin and vertex data (level 0, a level above 3, or a copy made
+//   through the stored form), or quantised in a CompressedMesh (levels 1-3)
+//   -- then the bounds, the usage flags and two baked collision arrays
+//   (always written empty; read and dropped, there is no physics module).
+//   Every read ends with CheckStoredData: what does not fit the geometry is
+//   reported once and dropped, so nothing reads outside the mesh's arrays.
 //
 // Index: flags and listeners; the class (life cycle, editing, bounds,
 // upload and drawing support, users, accessors, fields).
@@ -107,6 +116,12 @@ public:
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
     void SwapIndexBytes();
     void MarkDynamic();
+    // Texture coordinate set `set` (0-3) of every vertex as `dimension` (1-4)
+    // floats, contiguous (zeros where the mesh lacks the set). Both copies
+    // write nothing when the mesh has no vertices; `out` may then be null.
+    void CopyTexCoordsToFloats(int set, float* out, int dimension) const;
+    // The colour of every vertex as four floats (byte colours divided by 255).
+    void CopyColorsToFloats(float* out) const;
 
     // --- bounds --------------------------------------------------------------
     void SetBounds(const AABB& bounds);
@@ -164,12 +179,28 @@ public:
     void SetOwner(int32_t owner) { m_Owner = owner; }
     BlendShapeData& GetBlendShapes() { return m_Shapes; }
 
+    // --- stored form -------------------------------------------------------------
+    OMBRA_DECLARE_TRANSFER_SLOTS(Mesh)
+    static constexpr int kStoredVersion = 8;
+    // After a read: sub-meshes outside the index buffer, indices at or above
+    // the vertex count or unknown topologies make those sub-meshes empty;
+    // more than 65535 vertices drop the geometry; a skin of another length
+    // than the vertex count is dropped. One report per kind of damage.
+    void CheckStoredData();
+
     uint8_t m_MeshCompression = 0;
     dynamic_array<uint32_t> m_BoneNameHashes;
     uint32_t m_RootBoneNameHash = 0;
     int32_t m_MeshUsageFlags = 0;
 
 private:
+    friend class CompressedMesh;  // decoding replaces the geometry as a whole
+
+    template <class TransferFunction>
+    void TransferGeometry(TransferFunction& transfer, bool compressed);
+    template <class TransferFunction>
+    void TransferOldVertexArrays(TransferFunction& transfer);
+
     template <class Index>
     bool SetIndicesImpl(const Index* indices, uint32_t count, int subMesh, int topology, bool recalculateBounds);
     // Copies `count` elements of `elementSize` bytes into the channel.

@@ -13,6 +13,7 @@
 //   machine's byte order, sub-mesh after sub-mesh.
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/CoreServices/Containers/VertexData.h"
@@ -20,15 +21,46 @@
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Math/VectorKernels.h"
+#include "Runtime/CoreServices/Serialize/MathTransfer.h"
 #include "Runtime/CoreServices/Strings/PooledString.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/MeshRendering/Mesh/SubMesh.h"
 
-// Up to four bone weights and indices of one vertex.
+// Up to four bone weights and indices of one vertex. Stored as
+// "BoneInfluence": weight[0] to weight[3] ("float"), then boneIndex[0] to
+// boneIndex[3] ("int"), 32 bytes.
 using BoneInfluence = BoneInfluence4;
 
+template <>
+struct SerializeTraits<BoneInfluence4>
+{
+    static const char* GetTypeString() { return "BoneInfluence"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMatchTypeName = false;
+    static constexpr size_t kMinimumStoredSize = 32;
+    static constexpr bool kMightContainPPtr = false;
+    static constexpr bool kStoredAsMemoryImage = true;
+    template <class TransferFunction>
+    static void Transfer(BoneInfluence4& data, TransferFunction& transfer)
+    {
+        static constexpr const char* kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
+        static constexpr const char* kBones[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(data.weight[i], kWeights[i]);
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(data.boneIndex[i], kBones[i]);
+    }
+};
+static_assert(sizeof(BoneInfluence4) == 32, "a bone influence is stored as its 32 bytes");
+
+// The stored forms below are those of the mesh's blend shapes ("BlendShapeData"
+// and its records, each version 1); every field carries meta flags 0.
 struct BlendShapeVertex
 {
+    DECLARE_SERIALIZE(BlendShapeVertex)
+    static constexpr size_t kMinimumStoredSize = 40;
+    static constexpr bool kStoredAsMemoryImage = true;
+
     Vector3f vertex;
     Vector3f normal;
     Vector3f tangent;
@@ -36,8 +68,12 @@ struct BlendShapeVertex
 };
 static_assert(sizeof(BlendShapeVertex) == 40);
 
+// 12 bytes in a file: the two flags are followed by padding to 4.
 struct MeshBlendShape
 {
+    DECLARE_SERIALIZE(MeshBlendShape)
+    static constexpr size_t kMinimumStoredSize = 12;
+
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
     bool hasNormals = false;
@@ -46,6 +82,9 @@ struct MeshBlendShape
 
 struct MeshBlendShapeChannel
 {
+    DECLARE_SERIALIZE(MeshBlendShapeChannel)
+    static constexpr size_t kMinimumStoredSize = 16;
+
     PooledString name;
     uint32_t nameHash = 0;
     int32_t frameIndex = 0;
@@ -54,6 +93,8 @@ struct MeshBlendShapeChannel
 
 struct BlendShapeData
 {
+    DECLARE_SERIALIZE(BlendShapeData)
+
     explicit BlendShapeData(MemoryLabel label = kMemDynamicArray) : vertices(label), shapes(label), fullWeights(label)
     {
     }
@@ -87,3 +128,45 @@ public:
     dynamic_array<Matrix4x4f> m_BindPose;
     dynamic_array<BoneInfluence> m_Skin;
 };
+
+// --- stored forms ------------------------------------------------------------------
+
+template <class TransferFunction>
+void BlendShapeVertex::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(vertex);
+    TRANSFER(normal);
+    TRANSFER(tangent);
+    TRANSFER(index);
+}
+
+template <class TransferFunction>
+void MeshBlendShape::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(firstVertex);
+    TRANSFER(vertexCount);
+    TRANSFER(hasNormals);
+    TRANSFER(hasTangents);
+    transfer.Align();
+}
+
+template <class TransferFunction>
+void MeshBlendShapeChannel::Transfer(TransferFunction& transfer)
+{
+    core::string text(name.c_str());
+    transfer.Transfer(text, "name");
+    if (transfer.IsReading() && std::strcmp(text.c_str(), name.c_str()) != 0)
+        name.Assign(text.c_str(), kMemString);
+    TRANSFER(nameHash);
+    TRANSFER(frameIndex);
+    TRANSFER(frameCount);
+}
+
+template <class TransferFunction>
+void BlendShapeData::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(vertices);
+    TRANSFER(shapes);
+    TRANSFER(channels);
+    TRANSFER(fullWeights);
+}

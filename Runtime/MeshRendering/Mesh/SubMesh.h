@@ -19,10 +19,18 @@
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Math/AABB.h"
+#include "Runtime/CoreServices/Serialize/MathTransfer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+// Stored as "SubMesh" (version 2): firstByte, indexCount, topology,
+// firstVertex, vertexCount, localAABB. Version 1 data held "isTriStrip"
+// instead of the topology (non-zero: a strip).
 struct SubMesh
 {
+    DECLARE_SERIALIZE(SubMesh)
+    static constexpr int kStoredVersion = 2;
+    static constexpr size_t kMinimumStoredSize = 44;
+
     // The triangle list the upload makes for a quad or strip sub-mesh (its
     // start in the uploaded index buffer, in bytes, and its length); zero
     // otherwise.
@@ -65,3 +73,21 @@ void AppendTriangles(const uint16_t* indices, uint32_t count, int topology, dyna
 // sub-mesh's convertedFirstByte and convertedIndexCount. Other sub-meshes
 // keep their fields.
 void ConvertSubMeshesToTriangleLists(dynamic_array<SubMesh>& subMeshes, dynamic_array<uint16_t>& indices);
+
+template <class TransferFunction>
+void SubMesh::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(kStoredVersion);
+    TRANSFER(firstByte);
+    TRANSFER(indexCount);
+    TRANSFER(topology);
+    TRANSFER(firstVertex);
+    TRANSFER(vertexCount);
+    TRANSFER(localAABB);
+    if (transfer.IsReading() && transfer.IsStoredVersionAtMost(1))
+    {
+        uint32_t isTriStrip = 0;
+        transfer.Transfer(isTriStrip, "isTriStrip");
+        topology = WasFieldStored(transfer) && isTriStrip != 0 ? kPrimitiveTriangleStrip : kPrimitiveTriangles;
+    }
+}

@@ -90,7 +90,7 @@ public:
         const int32_t count = ReadCount(SerializeTraits<Element>::kMinimumStoredSize);
         SerializeContainerResize(container, size_t(count), GetMemoryLabel());
         Element* elements = SerializeContainerData(container);
-        if constexpr (SerializeTraits<Element>::kIsBasicType && !std::is_same_v<Element, bool>)
+        if constexpr (IsStoredAsMemoryImage<Element>())
         {
             if (!kSwap || sizeof(Element) == 1)
             {

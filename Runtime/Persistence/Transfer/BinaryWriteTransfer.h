@@ -51,7 +51,7 @@ public:
         int32_t count = int32_t(SerializeContainerSize(container));
         TransferBasicData(count);
         Element* elements = SerializeContainerData(container);
-        if constexpr (SerializeTraits<Element>::kIsBasicType)
+        if constexpr (SerializeTraits<Element>::kIsBasicType || IsStoredAsMemoryImage<Element>())
         {
             if (!ConvertEndianess() || sizeof(Element) == 1)
             {

@@ -48,36 +48,44 @@ constexpr PixelFormatDesc FloatDesc(bool half, int32_t bytes, PixelFormatChannel
     return {0, uint8_t(half ? 0 : 1), uint8_t(half ? 1 : 0), bytes, a, r, g, b};
 }
 
+// The layout records, one row per layout the blitter reads and writes; every
+// other format reads as RGBA32 (the last row).
+struct PixelFormatRow
+{
+    int32_t format;
+    PixelFormatDesc desc;
+};
+constexpr PixelFormatChannel kNoChannel = NoChannel();
+constexpr PixelFormatRow kPixelFormatRows[] = {
+    {kTexFormatAlpha8, IntDesc(1, IntChannel(8, 0), kNoChannel, kNoChannel, kNoChannel)},
+    {kTexFormatARGB4444, IntDesc(2, IntChannel(4, 12), IntChannel(4, 8), IntChannel(4, 4), IntChannel(4, 0))},
+    {kTexFormatRGB24, IntDesc(3, kNoChannel, IntChannel(8, 0), IntChannel(8, 8), IntChannel(8, 16))},
+    {kTexFormatARGB32, IntDesc(4, IntChannel(8, 0), IntChannel(8, 8), IntChannel(8, 16), IntChannel(8, 24))},
+    {kTexFormatRGB565, IntDesc(2, kNoChannel, IntChannel(5, 11), IntChannel(6, 5), IntChannel(5, 0))},
+    {kTexFormatBGR24, IntDesc(3, kNoChannel, IntChannel(8, 16), IntChannel(8, 8), IntChannel(8, 0))},
+    {kTexFormatRGBA4444, IntDesc(2, IntChannel(4, 0), IntChannel(4, 12), IntChannel(4, 8), IntChannel(4, 4))},
+    {kTexFormatBGRA32, IntDesc(4, IntChannel(8, 24), IntChannel(8, 16), IntChannel(8, 8), IntChannel(8, 0))},
+    {kTexFormatRG16, IntDesc(2, kNoChannel, IntChannel(8, 8), IntChannel(8, 0), kNoChannel)},
+    {kTexFormatR8, IntDesc(1, kNoChannel, IntChannel(8, 0), kNoChannel, kNoChannel)},
+    {kTexFormatABGR32, IntDesc(4, IntChannel(8, 0), IntChannel(8, 24), IntChannel(8, 16), IntChannel(8, 8))},
+    {kTexFormatRHalf, FloatDesc(true, 2, kNoChannel, FloatChannel(0), kNoChannel, kNoChannel)},
+    {kTexFormatRGHalf, FloatDesc(true, 4, kNoChannel, FloatChannel(0), FloatChannel(1), kNoChannel)},
+    {kTexFormatRGBAHalf, FloatDesc(true, 8, FloatChannel(3), FloatChannel(0), FloatChannel(1), FloatChannel(2))},
+    {kTexFormatRFloat, FloatDesc(false, 4, kNoChannel, FloatChannel(0), kNoChannel, kNoChannel)},
+    {kTexFormatRGFloat, FloatDesc(false, 8, kNoChannel, FloatChannel(0), FloatChannel(1), kNoChannel)},
+    {kTexFormatRGBFloat, FloatDesc(false, 12, kNoChannel, FloatChannel(0), FloatChannel(1), FloatChannel(2))},
+    {kTexFormatRGBAFloat, FloatDesc(false, 16, FloatChannel(3), FloatChannel(0), FloatChannel(1), FloatChannel(2))},
+    {kTexFormatARGBFloat, FloatDesc(false, 16, FloatChannel(0), FloatChannel(1), FloatChannel(2), FloatChannel(3))},
+    {kTexFormatRGBA32, IntDesc(4, IntChannel(8, 24), IntChannel(8, 0), IntChannel(8, 8), IntChannel(8, 16))},
+};
+static_assert(std::size(kPixelFormatRows) == 20);
+
 constexpr PixelFormatDesc MakePixelFormatDesc(int32_t format)
 {
-    const PixelFormatChannel none = NoChannel();
-    switch (format)
-    {
-    case kTexFormatAlpha8: return IntDesc(1, IntChannel(8, 0), none, none, none);
-    case kTexFormatR8: return IntDesc(1, none, IntChannel(8, 0), none, none);
-    case kTexFormatRG16: return IntDesc(2, none, IntChannel(8, 8), IntChannel(8, 0), none);
-    case kTexFormatRGB565: return IntDesc(2, none, IntChannel(5, 11), IntChannel(6, 5), IntChannel(5, 0));
-    case kTexFormatRGBA4444: return IntDesc(2, IntChannel(4, 0), IntChannel(4, 12), IntChannel(4, 8), IntChannel(4, 4));
-    case kTexFormatARGB4444: return IntDesc(2, IntChannel(4, 12), IntChannel(4, 8), IntChannel(4, 4), IntChannel(4, 0));
-    case kTexFormatRGB24: return IntDesc(3, none, IntChannel(8, 0), IntChannel(8, 8), IntChannel(8, 16));
-    case kTexFormatBGR24: return IntDesc(3, none, IntChannel(8, 16), IntChannel(8, 8), IntChannel(8, 0));
-    case kTexFormatABGR32: return IntDesc(4, IntChannel(8, 0), IntChannel(8, 24), IntChannel(8, 16), IntChannel(8, 8));
-    case kTexFormatARGB32: return IntDesc(4, IntChannel(8, 0), IntChannel(8, 8), IntChannel(8, 16), IntChannel(8, 24));
-    case kTexFormatBGRA32: return IntDesc(4, IntChannel(8, 24), IntChannel(8, 16), IntChannel(8, 8), IntChannel(8, 0));
-    case kTexFormatRHalf: return FloatDesc(true, 2, none, FloatChannel(0), none, none);
-    case kTexFormatRGHalf: return FloatDesc(true, 4, none, FloatChannel(0), FloatChannel(1), none);
-    case kTexFormatRGBAHalf:
-        return FloatDesc(true, 8, FloatChannel(3), FloatChannel(0), FloatChannel(1), FloatChannel(2));
-    case kTexFormatRFloat: return FloatDesc(false, 4, none, FloatChannel(0), none, none);
-    case kTexFormatRGFloat: return FloatDesc(false, 8, none, FloatChannel(0), FloatChannel(1), none);
-    case kTexFormatRGBFloat: return FloatDesc(false, 12, none, FloatChannel(0), FloatChannel(1), FloatChannel(2));
-    case kTexFormatRGBAFloat:
-        return FloatDesc(false, 16, FloatChannel(3), FloatChannel(0), FloatChannel(1), FloatChannel(2));
-    case kTexFormatARGBFloat:
-        return FloatDesc(false, 16, FloatChannel(0), FloatChannel(1), FloatChannel(2), FloatChannel(3));
-    default:  // RGBA32 and every format without a record of its own
-        return IntDesc(4, IntChannel(8, 24), IntChannel(8, 0), IntChannel(8, 8), IntChannel(8, 16));
-    }
+    for (const PixelFormatRow& row : kPixelFormatRows)
+        if (row.format == format)
+            return row.desc;
+    return kPixelFormatRows[std::size(kPixelFormatRows) - 1].desc;
 }
 
 // Blitter families, in table order.
@@ -145,7 +153,7 @@ bool IsFloatBlitterFormat(int32_t format)
 
 namespace
 {
-using RowFunction = void (*)(uint8_t* dst, const uint8_t* src, int32_t count);
+using RowFunction = PixelRowConverter::RowFunction;
 
 template <int32_t Bytes>
 inline uint32_t LoadWord(const uint8_t* p)
@@ -410,54 +418,26 @@ private:
     uint8_t* m_Data;
 };
 
-// A converter for a source and destination format of the blitter families:
-// one routine, or two around an ARGB32 row.
-struct PixelRowConverter
-{
-    RowFunction first = nullptr;
-    RowFunction second = nullptr;  // set when the conversion runs through an ARGB32 row
-
-    bool IsValid() const { return first != nullptr; }
-    bool NeedsIntermediate() const { return second != nullptr; }
-
-    void Run(uint8_t* dst, const uint8_t* src, int32_t count, uint8_t* argbRow) const
-    {
-        if (second == nullptr)
-            first(dst, src, count);
-        else
-        {
-            first(argbRow, src, count);
-            second(dst, argbRow, count);
-        }
-    }
-};
-
+// A row converter for the pair (see ImageBlitter.h); invalid for pairs
+// outside the blitter families.
 PixelRowConverter MakeConverter(int32_t src, int32_t dst)
 {
     const int si = IntFormatIndex(src), di = IntFormatIndex(dst);
     const int sf = FloatFormatIndex(src), df = FloatFormatIndex(dst);
-    PixelRowConverter c;
     if (si >= 0 && di >= 0)
-        c.first = GetIntConverter(src, dst);
-    else if (sf >= 0 && df >= 0)
-        c.first = kFloatConverters[sf * kFloatFormatCount + df];
-    else if (sf >= 0 && di >= 0)
-    {
-        c.first = kFloatToARGB32[sf];
-        if (dst != kTexFormatARGB32)
-            c.second = GetIntConverter(kTexFormatARGB32, dst);
-    }
-    else if (si >= 0 && df >= 0)
+        return PixelRowConverter(GetIntConverter(src, dst), nullptr);
+    if (sf >= 0 && df >= 0)
+        return PixelRowConverter(kFloatConverters[sf * kFloatFormatCount + df], nullptr);
+    if (sf >= 0 && di >= 0)
+        return PixelRowConverter(kFloatToARGB32[sf],
+                                 dst != kTexFormatARGB32 ? GetIntConverter(kTexFormatARGB32, dst) : nullptr);
+    if (si >= 0 && df >= 0)
     {
         if (src == kTexFormatARGB32)
-            c.first = kARGB32ToFloat[df];
-        else
-        {
-            c.first = GetIntConverter(src, kTexFormatARGB32);
-            c.second = kARGB32ToFloat[df];
-        }
+            return PixelRowConverter(kARGB32ToFloat[df], nullptr);
+        return PixelRowConverter(GetIntConverter(src, kTexFormatARGB32), kARGB32ToFloat[df]);
     }
-    return c;
+    return PixelRowConverter();
 }
 
 // --- 4. scalers ----------------------------------------------------------------
@@ -635,15 +615,12 @@ void CopySameFormat(const ImageReference& src, const ImageReference& dst)
 }
 
 // Converts the overlap row by row (no scaling).
-void ConvertRows(const ImageReference& src, const ImageReference& dst, const PixelRowConverter& converter)
+void ConvertRows(const ImageReference& src, const ImageReference& dst, PixelRowConverter&& converter)
 {
     const int32_t rows = std::min(src.GetHeight(), dst.GetHeight());
     const int32_t count = std::min(src.GetWidth(), dst.GetWidth());
-    ScratchBlock argbRow(converter.NeedsIntermediate() ? size_t(count + 1) * 4 : 0);
-    if (converter.NeedsIntermediate() && argbRow.Get() == nullptr)
-        return;
     for (int32_t y = 0; y < rows; ++y)
-        converter.Run(dst.GetRowPtr(y), src.GetRowPtr(y), count, argbRow.Get());
+        converter.Convert(dst.GetRowPtr(y), src.GetRowPtr(y), count);
 }
 
 // Scales src into dst through the working format W with the scaler; source
@@ -656,8 +633,8 @@ void ScaleRows(const ImageReference& src, const ImageReference& dst, int32_t wor
     const int32_t dstW = dst.GetWidth(), dstH = dst.GetHeight();
     const bool convertSource = src.GetFormat() != working;
     const bool convertDest = dst.GetFormat() != working;
-    const PixelRowConverter toWorking = convertSource ? MakeConverter(src.GetFormat(), working) : PixelRowConverter();
-    const PixelRowConverter fromWorking = convertDest ? MakeConverter(working, dst.GetFormat()) : PixelRowConverter();
+    PixelRowConverter toWorking = convertSource ? MakeConverter(src.GetFormat(), working) : PixelRowConverter();
+    PixelRowConverter fromWorking = convertDest ? MakeConverter(working, dst.GetFormat()) : PixelRowConverter();
     if ((convertSource && !toWorking.IsValid()) || (convertDest && !fromWorking.IsValid()))
     {
         ReportUnsupportedBlit(src.GetFormat(), dst.GetFormat());
@@ -665,15 +642,13 @@ void ScaleRows(const ImageReference& src, const ImageReference& dst, int32_t wor
     }
 
     const size_t rowBytes = size_t(std::max(srcW, dstW) + 1) * size_t(Bytes(working));
-    const size_t argbBytes = size_t(std::max(srcW, dstW) + 1) * 4;
     const int sourceRows = convertSource ? (bilinear ? 2 : 1) : 0;
-    ScratchBlock scratch(rowBytes * size_t(sourceRows + (convertDest ? 1 : 0)) + argbBytes);
-    if (scratch.Get() == nullptr)
+    ScratchBlock scratch(rowBytes * size_t(sourceRows + (convertDest ? 1 : 0)));
+    if (scratch.Get() == nullptr && (convertSource || convertDest))
         return;
     uint8_t* cached[2] = {scratch.Get(), scratch.Get() + rowBytes};
     int32_t cachedRow[2] = {-1, -1};
     uint8_t* destRow = scratch.Get() + rowBytes * size_t(sourceRows);
-    uint8_t* argbRow = destRow + (convertDest ? rowBytes : 0);
 
     // Source row in the working format; converts into a slot that does not
     // hold `keep` (the other row this destination row needs).
@@ -684,7 +659,7 @@ void ScaleRows(const ImageReference& src, const ImageReference& dst, int32_t wor
             if (cachedRow[i] == row)
                 return cached[i];
         const int slot = (sourceRows == 2 && cachedRow[0] == keep) ? 1 : 0;
-        toWorking.Run(cached[slot], src.GetRowPtr(row), srcW, argbRow);
+        toWorking.Convert(cached[slot], src.GetRowPtr(row), srcW);
         cachedRow[slot] = row;
         return cached[slot];
     };
@@ -706,7 +681,7 @@ void ScaleRows(const ImageReference& src, const ImageReference& dst, int32_t wor
         job.yFraction = uint32_t(y & 0xFFFF);
         scaler(job);
         if (convertDest)
-            fromWorking.Run(dst.GetRowPtr(i), destRow, dstW, argbRow);
+            fromWorking.Convert(dst.GetRowPtr(i), destRow, dstW);
     }
 }
 
@@ -816,6 +791,42 @@ void Blit(const ImageReference& src, const ImageReference& dst, ImageBlitMode mo
         scaler = bilinear ? GetBilinearScaler(working) : GetPointScaler(4);
     }
     ScaleRows(src, dst, working, scaler, bilinear);
+}
+
+// --- the two-step converter's scratch row -----------------------------------------
+
+PixelRowConverter::PixelRowConverter(PixelRowConverter&& other) noexcept
+    : m_First(other.m_First), m_Second(other.m_Second), m_Scratch(other.m_Scratch), m_Capacity(other.m_Capacity)
+{
+    other.m_Scratch = nullptr;
+    other.m_Capacity = 0;
+}
+
+void PixelRowConverter::EnsureScratch(uint32_t count)
+{
+    if (m_Capacity >= count)
+        return;
+    delete[] m_Scratch;
+    m_Scratch = new uint8_t[(size_t(count) + 1) * kPixelSize];
+    std::memset(m_Scratch + size_t(count) * kPixelSize, 0, kPixelSize);
+    m_Capacity = count;
+}
+
+void PixelRowConverter::Convert(uint8_t* dst, const uint8_t* src, int32_t count)
+{
+    if (m_Second == nullptr)
+    {
+        m_First(dst, src, count);
+        return;
+    }
+    EnsureScratch(uint32_t(count));
+    m_First(m_Scratch, src, count);
+    m_Second(dst, m_Scratch, count);
+}
+
+PixelRowConverter MakePixelRowConverter(int32_t source, int32_t destination)
+{
+    return MakeConverter(source, destination);
 }
 
 // --- 6. clear and flip ---------------------------------------------------------

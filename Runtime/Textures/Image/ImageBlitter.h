@@ -45,6 +45,47 @@ struct PixelFormatDesc
 // the RGBA32 record.
 const PixelFormatDesc& GetPixelFormatDesc(int32_t format);
 
+// The row converter a blit builds for a pair of formats: one routine, or two
+// around a row of ARGB32 pixels (texture format 5) held in a scratch row of
+// its own. The scratch row is made on the first two-step conversion, grows
+// to the longest row converted (with one zeroed guard pixel after it; the
+// old contents are not kept) and is freed with the converter, at the end of
+// its blit. One thread.
+class PixelRowConverter
+{
+public:
+    using RowFunction = void (*)(uint8_t* dst, const uint8_t* src, int32_t count);
+    static constexpr uint32_t kPixelSize = 4;  // bytes of an ARGB32 pixel
+
+    PixelRowConverter() = default;
+    PixelRowConverter(RowFunction first, RowFunction second) : m_First(first), m_Second(second) {}
+    PixelRowConverter(PixelRowConverter&& other) noexcept;
+    PixelRowConverter(const PixelRowConverter&) = delete;
+    PixelRowConverter& operator=(const PixelRowConverter&) = delete;
+    PixelRowConverter& operator=(PixelRowConverter&&) = delete;
+    ~PixelRowConverter() { delete[] m_Scratch; }
+
+    bool IsValid() const { return m_First != nullptr; }
+    bool IsTwoStep() const { return m_Second != nullptr; }
+    // Room for `count` pixels in the scratch row.
+    void EnsureScratch(uint32_t count);
+    // Converts `count` pixels of one row.
+    void Convert(uint8_t* dst, const uint8_t* src, int32_t count);
+
+    const uint8_t* GetScratch() const { return m_Scratch; }
+    uint32_t GetCapacity() const { return m_Capacity; }
+
+private:
+    RowFunction m_First = nullptr;
+    RowFunction m_Second = nullptr;
+    uint8_t* m_Scratch = nullptr;
+    uint32_t m_Capacity = 0;  // pixels, besides the guard pixel
+};
+
+// The converter for a pair of blitter formats; invalid (IsValid false) for a
+// pair outside the blitter families.
+PixelRowConverter MakePixelRowConverter(int32_t source, int32_t destination);
+
 bool IsIntegerBlitterFormat(int32_t format);
 bool IsFloatBlitterFormat(int32_t format);
 

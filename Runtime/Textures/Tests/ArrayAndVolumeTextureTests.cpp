@@ -95,6 +95,19 @@ TEST_F(ArrayVolumeTest, VolumeLevelsAndUpload)
     EXPECT_EQ(m_Device.CountCalls("UploadTexture3D"), 1);
 }
 
+TEST_F(ArrayVolumeTest, ANewArrayIsReadableWithoutPixelsInARGB32)
+{
+    Texture2DArray* array = Make<Texture2DArray>();
+    EXPECT_TRUE(array->IsReadable());
+    EXPECT_EQ(array->GetPixelData(), nullptr);
+    EXPECT_EQ(array->GetDataSize(), 0u);
+    EXPECT_EQ(array->GetSliceSize(), 0u);
+    EXPECT_FALSE(array->IsUploaded());
+    EXPECT_EQ(array->GetFormat(), kTexFormatARGB32);
+    EXPECT_EQ(array->GetDataWidth(), 0);
+    EXPECT_EQ(array->GetDepth(), 0);
+}
+
 TEST_F(ArrayVolumeTest, ArrayInitialisationChecks)
 {
     struct Row

@@ -26,62 +26,12 @@
 #include "Runtime/Textures/Image/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/Tests/DataBuilderTestSupport.h"
 
 namespace data_builder_tests
 {
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << stream.rdbuf();
-    return buffer.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// The names of the regular files directly in a folder, sorted.
-std::vector<std::string> FilesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    if (fs::exists(folder))
-    {
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class DataBuilderTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_Folder = fs::temp_directory_path() / ("ombra-databuild-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder);
-    }
-    void TearDown() override { fs::remove_all(m_Folder); }
-
-    bool Build(const fs::path& assets, const fs::path& out, bool archive = false)
-    {
-        DataBuildOptions options;
-        options.assetsFolder = assets.string();
-        options.outputFolder = out.string();
-        options.archive = archive;
-        return BuildPlayerData(options);
-    }
-
-    StartupScope m_Engine{StartupStep::PlayerRuntimeServices};
-    fs::path m_Folder;
-};
+using namespace data_builder_test;
 
 // A scene with one game object and its transform; `patch` replaces text of it.
 const char* kGoodScene = R"({"objects": [
@@ -524,12 +474,7 @@ TEST_F(DataBuilderTest, ImageErrorsAreNamed)
         WriteFile(assets / "Build.json", R"({"files": [{"output": "textures.assets", "content": "Textures.json"}]})");
         WriteFile(assets / "Textures.json", std::string(R"({"objects": [)") + c.object + "]}");
         WriteFile(assets / "Textures/Stripe.png", c.file);
-
-        ReportCapture capture;
-        EXPECT_FALSE(Build(assets, out)) << c.name;
-        const std::vector<std::string> messages = capture.Messages();
-        EXPECT_NE(std::find(messages.begin(), messages.end(), c.expected), messages.end()) << c.name;
-        EXPECT_TRUE(FilesIn(out).empty()) << c.name;
+        ExpectBuildFailure(c.name, assets, out, c.expected);
     }
 }
 }  // namespace data_builder_tests

@@ -1,5 +1,6 @@
 # Builds Assets/ with the archive into a work folder, runs SerializedFileDump
-# on every data file and checks that the archive tool lists each of them.
+# on every data file (the default resources with their built-in meshes) and
+# checks that the archive tool lists each of them.
 #   cmake -DBUILDER=... -DASSETS=... -DDUMP=... -DARCHIVE_TOOL=... -DWORK=... -P DumpEveryFile.cmake
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${BUILDER} --assets ${ASSETS} --out ${WORK} --archive
@@ -24,6 +25,14 @@ foreach(file IN LISTS files)
     message(FATAL_ERROR "SerializedFileDump failed on ${file} (${status}): ${output}${errors}")
   endif()
   get_filename_component(name ${file} NAME)
+  # The built-in meshes the renderers and probes load by path id.
+  if(name STREQUAL "ombra default resources")
+    foreach(id 10202 10210 10211 10212 10213)
+      if(NOT output MATCHES "path id ${id}  class 43 Mesh  type [0-9]+  offset [0-9]+  size [1-9]")
+        message(FATAL_ERROR "the dump of ${name} lists no mesh ${id}: ${output}")
+      endif()
+    endforeach()
+  endif()
   string(FIND "${listing}" "${name}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "data.ombra3d does not list ${name}")

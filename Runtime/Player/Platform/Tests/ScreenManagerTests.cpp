@@ -100,3 +100,18 @@ TEST_F(ScreenManagerTest, AutorotationMaskAndSleepTimeout)
     Screen().SetScreenTimeout(15);
     EXPECT_FALSE(host::Application::Shared().IsIdleTimerDisabled());
 }
+
+// The slot the accessors read: empty until the engine creates the manager and
+// after it destroys it; destroying an empty slot does nothing.
+TEST(ScreenManagerSlot, IsEmptyOutsideTheEnginesLife)
+{
+    ASSERT_EQ(GetScreenManagerPtr(), nullptr);
+    CreateScreenManager();
+    ScreenManagerIPhone* created = GetScreenManagerPtr();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(&GetScreenManager(), created);
+    DestroyScreenManager();
+    EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+    DestroyScreenManager();
+    EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Tests/PlayerTestFixture.h"
 
@@ -244,6 +245,20 @@ TEST_F(QualitySettingsTest, ShadowDistanceAndLodLevel)
     // The player's world is always playing: the stripped level raises it.
     settings->m_StrippedMaximumLODLevel = 2;
     EXPECT_EQ(settings->GetAppliedMaximumLODLevel(), 2);
+}
+
+TEST_F(QualitySettingsTest, TheTypeTreeRootIsBaseOfTheRegisteredClass)
+{
+    QualitySettings* settings = Make<QualitySettings>();
+    TypeTree tree(kMemTest);
+    GenerateTypeTree(*settings, tree, 0);
+    EXPECT_STREQ(tree.Root().Name(), "Base");
+    EXPECT_STREQ(tree.Root().Type(), "QualitySettings");
+    std::vector<std::string> fields;
+    for (TypeTreeIterator child = tree.Root().Children(); child; child = child.Next())
+        fields.push_back(std::string(child.Name()) + ":" + child.Type());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_CurrentQuality:int", "m_QualitySettings:vector",
+                                                "m_StrippedMaximumLODLevel:int"}));
 }
 
 TEST_F(QualitySettingsTest, StoredLevelsReplaceThePresentOnes)

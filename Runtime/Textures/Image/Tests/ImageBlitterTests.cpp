@@ -289,4 +289,117 @@ TEST(ImageBlitter, LayoutRecords)
     EXPECT_EQ(GetPixelFormatDesc(kTexFormatYUY2).red.shift, GetPixelFormatDesc(kTexFormatRGBA32).red.shift);
     EXPECT_EQ(GetPixelFormatDesc(kTexFormatABGR32).red.shift, 24u);
 }
+
+// The twenty layout records, as packed bits:shift or float and half component
+// indices; every other code reads as RGBA32's record.
+TEST(ImageBlitter, TheLayoutTableHoldsTwentyRecords)
+{
+    enum Kind
+    {
+        kPacked,
+        kHalf,
+        kFloat
+    };
+    struct Channel
+    {
+        int bits;   // packed: bits; float and half: 1 when present
+        int shift;  // packed: shift; float and half: component index
+    };
+    struct Row
+    {
+        int32_t format;
+        Kind kind;
+        int32_t bytes;
+        Channel alpha, red, green, blue;
+    };
+    const Channel no{0, 0};
+    const Row rows[] = {
+        {1, kPacked, 1, {8, 0}, no, no, no},
+        {2, kPacked, 2, {4, 12}, {4, 8}, {4, 4}, {4, 0}},
+        {3, kPacked, 3, no, {8, 0}, {8, 8}, {8, 16}},
+        {4, kPacked, 4, {8, 24}, {8, 0}, {8, 8}, {8, 16}},
+        {5, kPacked, 4, {8, 0}, {8, 8}, {8, 16}, {8, 24}},
+        {7, kPacked, 2, no, {5, 11}, {6, 5}, {5, 0}},
+        {8, kPacked, 3, no, {8, 16}, {8, 8}, {8, 0}},
+        {13, kPacked, 2, {4, 0}, {4, 12}, {4, 8}, {4, 4}},
+        {14, kPacked, 4, {8, 24}, {8, 16}, {8, 8}, {8, 0}},
+        {62, kPacked, 2, no, {8, 8}, {8, 0}, no},
+        {63, kPacked, 1, no, {8, 0}, no, no},
+        {1000, kPacked, 4, {8, 0}, {8, 24}, {8, 16}, {8, 8}},
+        {15, kHalf, 2, no, {1, 0}, no, no},
+        {16, kHalf, 4, no, {1, 0}, {1, 1}, no},
+        {17, kHalf, 8, {1, 3}, {1, 0}, {1, 1}, {1, 2}},
+        {18, kFloat, 4, no, {1, 0}, no, no},
+        {19, kFloat, 8, no, {1, 0}, {1, 1}, no},
+        {23, kFloat, 12, no, {1, 0}, {1, 1}, {1, 2}},
+        {20, kFloat, 16, {1, 3}, {1, 0}, {1, 1}, {1, 2}},
+        {6, kFloat, 16, {1, 0}, {1, 1}, {1, 2}, {1, 3}},
+    };
+    auto expect = [](const PixelFormatChannel& actual, const Channel& expected, Kind kind, int32_t format,
+                     const char* name) {
+        const uint32_t mask = expected.bits == 0 ? 0u
+                              : kind == kPacked  ? ((1u << expected.bits) - 1u) << expected.shift
+                                                 : 1u << expected.shift;
+        EXPECT_EQ(actual.bits, uint32_t(expected.bits)) << format << " " << name;
+        EXPECT_EQ(actual.shift, uint32_t(expected.shift)) << format << " " << name;
+        EXPECT_EQ(actual.mask, mask) << format << " " << name;
+    };
+    for (const Row& row : rows)
+    {
+        const PixelFormatDesc& desc = GetPixelFormatDesc(row.format);
+        EXPECT_EQ(bool(desc.isInteger), row.kind == kPacked) << row.format;
+        EXPECT_EQ(bool(desc.isHalf), row.kind == kHalf) << row.format;
+        EXPECT_EQ(bool(desc.isFloat), row.kind == kFloat) << row.format;
+        EXPECT_EQ(desc.bytesPerPixel, row.bytes) << row.format;
+        expect(desc.alpha, row.alpha, row.kind, row.format, "alpha");
+        expect(desc.red, row.red, row.kind, row.format, "red");
+        expect(desc.green, row.green, row.kind, row.format, "green");
+        expect(desc.blue, row.blue, row.kind, row.format, "blue");
+    }
+    const PixelFormatDesc& rgba32 = GetPixelFormatDesc(kTexFormatRGBA32);
+    for (int32_t unlisted : {0, 9, 10, 21, 64, 999, 1001, -1})
+    {
+        const PixelFormatDesc& desc = GetPixelFormatDesc(unlisted);
+        EXPECT_EQ(std::memcmp(&desc, &rgba32, sizeof(desc)), 0) << unlisted;
+    }
+}
+
+TEST(ImageBlitter, TheTwoStepConverterKeepsOneScratchRow)
+{
+    PixelRowConverter direct = MakePixelRowConverter(kTexFormatRGB24, kTexFormatRGBA32);
+    ASSERT_TRUE(direct.IsValid());
+    EXPECT_FALSE(direct.IsTwoStep());
+    const uint8_t rgb[3] = {1, 2, 3};
+    uint8_t rgba[4] = {};
+    direct.Convert(rgba, rgb, 1);
+    EXPECT_EQ(direct.GetScratch(), nullptr);  // a one-step converter never makes one
+    EXPECT_FALSE(MakePixelRowConverter(kTexFormatDXT1, kTexFormatRGBA32).IsValid());
+
+    // Floats to RGB565 run through an ARGB32 row.
+    PixelRowConverter converter = MakePixelRowConverter(kTexFormatRGBAFloat, kTexFormatRGB565);
+    ASSERT_TRUE(converter.IsTwoStep());
+    EXPECT_EQ(converter.GetScratch(), nullptr);
+    EXPECT_EQ(converter.GetCapacity(), 0u);
+    converter.EnsureScratch(8);
+    ASSERT_NE(converter.GetScratch(), nullptr);
+    EXPECT_EQ(converter.GetCapacity(), 8u);
+    const uint8_t* scratch = converter.GetScratch();
+    EXPECT_EQ(std::vector<uint8_t>(scratch + 32, scratch + 36), std::vector<uint8_t>(4, 0));  // the guard pixel
+    converter.EnsureScratch(8);
+    converter.EnsureScratch(3);
+    EXPECT_EQ(converter.GetScratch(), scratch);
+    EXPECT_EQ(converter.GetCapacity(), 8u);
+    converter.EnsureScratch(9);
+    EXPECT_EQ(converter.GetCapacity(), 9u);
+    EXPECT_EQ(std::vector<uint8_t>(converter.GetScratch() + 36, converter.GetScratch() + 40),
+              std::vector<uint8_t>(4, 0));
+
+    const std::vector<uint8_t> floats = FloatBytes({1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0.5f});
+    uint16_t out[3] = {};
+    converter.Convert(reinterpret_cast<uint8_t*>(out), floats.data(), 3);
+    EXPECT_EQ(out[0], 0xF800);
+    EXPECT_EQ(out[1], 0x001F);
+    EXPECT_EQ(out[2], 0x07E0);
+    EXPECT_EQ(converter.GetCapacity(), 9u);  // the longest row so far
+}
 }  // namespace image_blitter_tests

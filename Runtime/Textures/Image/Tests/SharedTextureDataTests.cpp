@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -111,5 +112,76 @@ TEST(SharedTextureData, CloneIsPrivate)
     copy->GetData()[0] = 1;
     EXPECT_EQ(data->GetData()[0], 0xCD);
     EXPECT_EQ(copy->GetRefCount(), 1);
+}
+
+// Alpha8 levels whose texel at (x, y) of level L is L x 64 + x + y x 8 (cut to a byte).
+DataPtr MakeLevels(int32_t w, int32_t h, int32_t mips)
+{
+    DataPtr data = Make(w, h, kTexFormatAlpha8, mips, 0x100);
+    for (int32_t level = 0; level < mips; ++level)
+    {
+        ImageReference view;
+        EXPECT_TRUE(data->GetImageReference(0, level, view));
+        for (int32_t y = 0; y < view.GetHeight(); ++y)
+            for (int32_t x = 0; x < view.GetWidth(); ++x)
+                view.GetRowPtr(y)[x] = uint8_t(level * 64 + x + y * 8);
+    }
+    return data;
+}
+
+TEST(SharedTextureData, ExtractionBySizeReadsTheLevelThatFits)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t width, height, mips;
+        int32_t targetWidth, targetHeight;
+        bool bySize;
+        int32_t level;  // expected
+    };
+    const Row rows[] = {
+        {"256 into 64 by size", 256, 256, 9, 64, 64, true, 2}, {"256 into 64 without", 256, 256, 9, 64, 64, false, 0},
+        {"100x60 into 30x30", 100, 60, 7, 30, 30, true, 2},    {"past the last level", 64, 64, 2, 4, 4, true, 1},
+        {"larger than level 0", 16, 16, 5, 40, 40, true, 0},
+    };
+    for (const Row& row : rows)
+    {
+        const DataPtr data = MakeLevels(row.width, row.height, row.mips);
+        Image target(row.targetWidth, row.targetHeight, kTexFormatAlpha8);
+        ASSERT_TRUE(data->ExtractImage(target, ImageBlitMode::Copy, row.bySize, 0)) << row.name;
+        EXPECT_EQ(target.GetRowPtr(0)[0], uint8_t(row.level * 64)) << row.name;
+        EXPECT_EQ(target.GetRowPtr(1)[1], uint8_t(row.level * 64 + 9)) << row.name;
+    }
+
+    // 100x60 at level 2 is 25x15: columns 25-29 repeat column 24, rows 15-29 row 14.
+    const DataPtr data = MakeLevels(100, 60, 7);
+    Image target(30, 30, kTexFormatAlpha8);
+    ASSERT_TRUE(data->ExtractImage(target, ImageBlitMode::Copy, true, 0));
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 30; ++x)
+        {
+            const int32_t sx = std::min(x, 24), sy = std::min(y, 14);
+            ASSERT_EQ(target.GetRowPtr(y)[x], uint8_t(128 + sx + sy * 8)) << x << "," << y;
+        }
+}
+
+TEST(SharedTextureData, ACompressedLevelOfOneTexelIsReadThroughAWholeBlock)
+{
+    // 4x4 ETC2_RGB with three levels: 8 bytes each for 4x4, 2x2 and 1x1.
+    const DataPtr data(SharedTextureData::Create(kMemTexture, 4, 4, kTexFormatETC2_RGB, 24, 1, 3, 0x100));
+    ASSERT_TRUE(data != nullptr && data->GetDataSize() >= 24);
+    std::memset(data->GetData(), 0, 24);
+    data->GetData()[16] = 0x88;  // level 2: base 8 in red (138 decoded)
+    Image target(1, 1, kTexFormatRGBA32);
+    ASSERT_TRUE(data->ExtractImage(target, ImageBlitMode::Copy, true, 0));
+    EXPECT_EQ(target.GetImageData()[0], 138);
+
+    // A block format without a decoder (DXT1) fails and leaves the target alone.
+    const DataPtr dxt = Make(8, 8, kTexFormatDXT1, 1, 0x100);
+    Image untouched(8, 8, kTexFormatRGBA32);
+    std::memset(untouched.GetImageData(), 0x5A, 8 * 8 * 4);
+    EXPECT_FALSE(dxt->ExtractImage(untouched, ImageBlitMode::Copy, true, 0));
+    for (int i = 0; i < 8 * 8 * 4; ++i)
+        ASSERT_EQ(untouched.GetImageData()[i], 0x5A);
 }
 }  // namespace shared_texture_data_tests
