@@ -115,25 +115,17 @@ void GfxDeviceWorker::Execute(const GfxCmdDeleteTexture& command, GfxCommandRead
 void GfxDeviceWorker::Execute(const GfxCmdAllocateTextureStorage& command, GfxCommandReader& reader)
 {
     const GfxCmdAllocateTextureStorage& c = command;
-    const TextureStorageSize size =
-        m_Device->AllocateTextureStorage(c.texture, c.width, c.height, c.format, c.setting, c.colorSpace);
-    if (c.answer != nullptr)
-        *c.answer = size;
-    reader.Release();
-    if (IsReadingRing())
-        m_AckSemaphore.Signal();
+    AnswerFromRing(c.answer,
+                   m_Device->AllocateTextureStorage(c.texture, c.width, c.height, c.format, c.setting, c.colorSpace),
+                   reader);
 }
 
 void GfxDeviceWorker::Execute(const GfxCmdCreateSparseTexture& command, GfxCommandReader& reader)
 {
     const GfxCmdCreateSparseTexture& c = command;
-    const std::uint64_t tileSize =
-        m_Device->CreateSparseTexture(c.texture, c.width, c.height, c.format, c.mipCount, c.colorSpace);
-    if (c.answer != nullptr)
-        *c.answer = tileSize;
-    reader.Release();
-    if (IsReadingRing())
-        m_AckSemaphore.Signal();
+    AnswerFromRing(c.answer,
+                   m_Device->CreateSparseTexture(c.texture, c.width, c.height, c.format, c.mipCount, c.colorSpace),
+                   reader);
 }
 
 void GfxDeviceWorker::Execute(const GfxCmdUploadSparseTextureTile& command, GfxCommandReader& reader)
