@@ -13,8 +13,9 @@ EXTRA=()
 if [[ -n "${OMBRA_SANITIZE:-}" ]]; then
   BUILD="$ROOT/build-$OMBRA_SANITIZE"
   # The engine asks for memory that may be refused (and handles the refusal):
-  # the address sanitizer then returns null instead of stopping the program.
+  # the sanitizer's allocator then returns null instead of stopping the program.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1}"
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-allocator_may_return_null=1}"
   # Memory system libraries keep for the process is not reported as leaked
   # (see the file: only system libraries are listed there).
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/Tools/Sanitizers/lsan.supp:print_suppressions=0}"

@@ -198,12 +198,6 @@ void OmbraShutdown()
     if (s_ShutDown)
         return;
     s_ShutDown = true;
-    if (s_AssetCatalogHandler != nullptr)
-    {
-        if (FileSystem* files = GetFileSystem())
-            files->Unmount(s_AssetCatalogHandler.get());
-        s_AssetCatalogHandler.reset();
-    }
     RemoveSendMessageDelivery();
     if (g_PlayerPlatformHooks.GetInstalled() == &s_PlatformHooks)
         g_PlayerPlatformHooks.Set(nullptr);
@@ -227,6 +221,14 @@ void OmbraShutdown()
     DestroyGraphicsDevice();
     StartupTimingMark("shutdown: graphics device destroyed");
     RuntimeCleanup();
+    // Last: the engine's clean-up closed every file opened through "res:"
+    // (serialized files, cached reads), which still call the handler.
+    if (s_AssetCatalogHandler != nullptr)
+    {
+        if (FileSystem* files = GetFileSystem())
+            files->Unmount(s_AssetCatalogHandler.get());
+        s_AssetCatalogHandler.reset();
+    }
     s_EngineStarted = false;
     s_InputStarted = false;
     s_SkipNextPauseMessage = s_PauseMessagePending = s_ResumeMessagePending = s_DisplaysUpdatedPending = false;

@@ -22,6 +22,7 @@
 #include "Platform/Metal/MetalDevice.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/OnlineServices/WebRequest/AssetBundleStreamFeed.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
@@ -255,6 +256,28 @@ TEST(ShellLaunch, AQuitRequestStopsFramesBeforeTheQuitHandlerRuns)
     EXPECT_TRUE(resignedBeforeHandler);
     EXPECT_TRUE(OmbraIsShutDown());
     EXPECT_EQ(LifeCycleLines(output).back(), "-> applicationWillTerminate()");
+}
+
+// A serialized file opened through the asset catalog ("res:") stays open in
+// the persistent manager until the engine's clean-up closes it: the shutdown
+// keeps the handler until then (it was removed first, and the close ran on
+// the freed handler).
+TEST(ShellLaunch, TheShutdownClosesFilesOfTheAssetCatalogBeforeRemovingIt)
+{
+    ShellBundle bundle;
+    std::filesystem::create_directories(bundle.Path() + "/AssetCatalog");
+    std::filesystem::copy_file(bundle.Path() + "/Data/globalgamemanagers.assets",
+                               bundle.Path() + "/AssetCatalog/cat.assets");
+    TestController controller;
+    bool opened = false;
+    controller.afterStart = [&] {
+        opened = GetPersistentManager()->FindSerializedFile(core::string("res:cat.assets")) != nullptr;
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunShell(controller, bundle.Path(), {"--frames", "3"}), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(OmbraIsShutDown());
 }
 
 // The managed display list follows the screens: the start lists the main

@@ -20,6 +20,7 @@
 #include "Runtime/ObjectModel/Named/NamedObject.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Persistence/Transfer/JsonReadTransfer.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/GlobalManagers/GlobalManagersLoading.h"
 #include "Runtime/Player/Input/InputManager.h"
@@ -146,10 +147,15 @@ ShellBundle::ShellBundle()
     // data has it: the engine's calls into managed code find their methods.
     const std::pair<int64_t, Object*> scripts = Manager(ManagerIndex::QuarnManager);
     static_cast<QuarnManager*>(scripts.second)->GetAssemblyNames().push_back("OmbraEngine.dll");
-    WriteFile(kGlobalGameManagersPath, {Manager(ManagerIndex::PlayerSettings), Manager(ManagerIndex::InputManager),
-                                        Manager(ManagerIndex::TimeManager), Manager(ManagerIndex::GraphicsSettings),
-                                        Manager(ManagerIndex::BuildSettings), Manager(ManagerIndex::QualitySettings),
-                                        Manager(ManagerIndex::RuntimeInitializeOnLoadManager), scripts});
+    // The build is this engine's (a build settings object without a version
+    // counts as one of an engine too old to run).
+    const std::pair<int64_t, Object*> build = Manager(ManagerIndex::BuildSettings);
+    JsonReadTransfer version(R"({"m_Version": "5.6.3f1"})");
+    build.second->VirtualTransfer(version);
+    WriteFile(kGlobalGameManagersPath,
+              {Manager(ManagerIndex::PlayerSettings), Manager(ManagerIndex::InputManager),
+               Manager(ManagerIndex::TimeManager), Manager(ManagerIndex::GraphicsSettings), build,
+               Manager(ManagerIndex::QualitySettings), Manager(ManagerIndex::RuntimeInitializeOnLoadManager), scripts});
     WriteFile(kGlobalGameManagersAssetsPath,
               {{1, Stored(GetBuiltinType(BuiltinType::PreloadData), kGlobalGameManagersAssetsPath, 1)}});
     FileSystem::SetCurrentDirectory(previous.c_str());

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Fuzz/FileSystem/FuzzSupport.h"
+#include "Fuzz/FuzzSupport.h"
 #include "Runtime/FileSystem/Archive/ArchiveFormat.h"
 #include "Runtime/FileSystem/Compression/DecompressorTable.h"
 

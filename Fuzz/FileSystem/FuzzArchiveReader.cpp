@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Fuzz/FileSystem/FuzzSupport.h"
+#include "Fuzz/FuzzSupport.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/MemoryFiles/MemoryFile.h"

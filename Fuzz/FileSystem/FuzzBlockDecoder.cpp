@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Fuzz/FileSystem/FuzzSupport.h"
+#include "Fuzz/FuzzSupport.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/FileSystem/Compression/DecompressorTable.h"
 

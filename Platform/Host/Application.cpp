@@ -2,6 +2,7 @@
 #include "Platform/Host/Foundation/NotificationCenter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Log.h"
 #include "Platform/Host/Screen.h"
+#include "Platform/Host/TerminationSignals.h"
 #include "Platform/Host/View.h"
 #include "Platform/Host/ViewController.h"
 
@@ -53,9 +55,13 @@ bool Options::Parse(int argc, const char* const* argv, Options& options, std::st
             options.headless = true;
         else if (std::strcmp(argument, "--frames") == 0)
         {
-            char* end = nullptr;
-            const long long frames = hasValue ? std::strtoll(argv[i + 1], &end, 10) : -1;
-            if (!hasValue || end == argv[i + 1] || *end != '\0' || frames < 0)
+            // The whole argument, in range: a count too large for the frame
+            // counter is refused, not clamped.
+            int64_t frames = -1;
+            const char* text = hasValue ? argv[i + 1] : "";
+            const char* textEnd = text + std::strlen(text);
+            const auto [end, status] = std::from_chars(text, textEnd, frames);
+            if (!hasValue || status != std::errc() || end != textEnd || frames < 0)
             {
                 error = "--frames needs a whole number of frames (0 or more)";
                 return false;
@@ -286,10 +292,6 @@ void LoopInputPump()
     if (s_Loop != nullptr)
         s_Loop->PumpInput();
 }
-void OnTerminateSignal(int)
-{
-    Application::Shared().Terminate();
-}
 
 namespace
 {
@@ -351,6 +353,7 @@ void ApplicationLoop::EnterBackground()
 
 void ApplicationLoop::End()
 {
+    TerminationSignals::EndingBegan();
     EnterBackground();
     m_Delegate.WillTerminate();
     PostLifeCycle(kApplicationWillTerminateNotification);
@@ -576,16 +579,11 @@ int ApplicationMain(int argc, const char* const* argv, ApplicationDelegate& dele
     RunLoop& runLoop = RunLoop::Main();
     runLoop.SetClock(&LoopClock);
     runLoop.SetInputPump(&LoopInputPump);
-    struct sigaction action = {};
-    action.sa_handler = &OnTerminateSignal;
-    struct sigaction oldInterrupt = {}, oldTerminate = {};
-    sigaction(SIGINT, &action, &oldInterrupt);
-    sigaction(SIGTERM, &action, &oldTerminate);
+    // Until everything below is done: a signal during the end is absorbed.
+    TerminationSignals signals;
 
     const int status = loop.Run();
 
-    sigaction(SIGINT, &oldInterrupt, nullptr);
-    sigaction(SIGTERM, &oldTerminate, nullptr);
     InvalidateAllDisplayLinks();
     runLoop.DiscardTasks();
     runLoop.SetInputPump(nullptr);

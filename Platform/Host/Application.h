@@ -8,7 +8,8 @@
 //   minimised:  (WillResignActive,) DidEnterBackground
 //   restored:   WillEnterForeground, then DidBecomeActive
 //   low memory: DidReceiveMemoryWarning
-//   end (window closed, SIGINT/SIGTERM, the frame limit, Terminate()):
+//   end (window closed, SIGINT/SIGTERM/SIGHUP/SIGQUIT -- see
+//   TerminationSignals.h --, the frame limit, Terminate()):
 //               (WillResignActive,) (DidEnterBackground,) WillTerminate
 // Between these, each pass of the loop waits for the next display refresh,
 // delivers input, runs the due run-loop tasks, lays out the windows and

@@ -1,14 +1,18 @@
 #include "Platform/Host/HeadlessScript.h"
 
 #include <charconv>
-#include <fstream>
 #include <map>
 #include <sstream>
+
+#include "Platform/System/StoredFiles.h"
 
 namespace host
 {
 namespace
 {
+// A script of timed input is a few lines per event.
+constexpr std::size_t kMaxScriptBytes = 4 << 20;
+
 bool ReadInteger(const std::string& word, int64_t& value)
 {
     const char* end = word.data() + word.size();
@@ -139,15 +143,16 @@ bool ParseHeadlessScript(const std::string& text, std::vector<ScriptEvent>& even
 
 bool LoadHeadlessScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string text;
+    std::string reason;
+    const StoredFileRead read = ReadFileBounded(path, kMaxScriptBytes, text, reason);
+    if (read != StoredFileRead::Read)
     {
-        error = "cannot open the script " + path;
+        error =
+            read == StoredFileRead::Missing ? "cannot open the script " + path : "cannot read the script: " + reason;
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!ParseHeadlessScript(text.str(), events, error))
+    if (!ParseHeadlessScript(text, events, error))
     {
         error = path + ": " + error;
         return false;

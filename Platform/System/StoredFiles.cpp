@@ -75,10 +75,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
 StoredFileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& data, std::string& error)
 {
     data.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO put in the file's place would otherwise hold
+    // the open until something writes to it (it is refused below).
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
     {
-        if (errno == ENOENT)
+        if (errno == ENOENT || errno == ENOTDIR)
             return StoredFileRead::Missing;
         error = "cannot open " + path + ": " + std::strerror(errno);
         return StoredFileRead::Failed;

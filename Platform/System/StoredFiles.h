@@ -10,7 +10,12 @@
 //   are made. False, with the reason, when it failed (the old file stays).
 // - ReadFileBounded reads a whole file of at most `maxBytes` bytes; a larger
 //   file is not read at all (TooLarge): its size is checked before anything
-//   is allocated.
+//   is allocated, and no more than that size is ever read. Only regular files
+//   (after links) are read: a folder, FIFO, socket or device fails (Failed,
+//   "<path> is not a regular file"), and the open never blocks. Every reader
+//   of a whole small file goes through it (settings, Info.json, the headless
+//   script, the runtime's metadata file, asset-catalog files, the data
+//   builder's content).
 // - SetFileAside renames a damaged file to "<path>.damaged-<seconds since
 //   1970>" (never overwriting an earlier one) and answers the new path, or
 //   the empty string when it could not be moved.

@@ -4,7 +4,11 @@
 // Contract:
 // - LocalFileSystemPosix implements every operation of the handler interface
 //   with buffered C streams (an entry's m_File is a FILE*), status, directory,
-//   rename and advisory-lock calls. It claims every path and is never mounted:
+//   rename and advisory-lock calls.
+// - Open opens without blocking and only regular files: a folder fails with
+//   EISDIR's code, a FIFO, socket or device is refused with a report ("'<path>'
+//   is not a regular file; it is not opened"), so nothing put in a data
+//   file's place can stall or flood a reader. It claims every path and is never mounted:
 //   the front owns one LocalFileSystemLinux and uses it for every path no
 //   mounted handler claims.
 // - Error numbers map to entry codes in one way everywhere (FileErrorFromErrno).

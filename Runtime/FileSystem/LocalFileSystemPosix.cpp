@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -138,8 +139,9 @@ LocalFileSystemPosix::~LocalFileSystemPosix() {}
 
 bool LocalFileSystemPosix::Open(FileEntryData& entry, uint32_t mode, uint32_t flags)
 {
-    // "e": close-on-exec, so child processes never inherit engine files.
-    static const char* const kModes[] = {"rbe", "wbe", "r+be", "abe"};
+    // The flags of fopen's "rb", "wb", "r+b" and "ab", and the stream modes.
+    static const int kOpenFlags[] = {O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC, O_RDWR, O_WRONLY | O_CREAT | O_APPEND};
+    static const char* const kModes[] = {"rb", "wb", "r+b", "ab"};
 
     entry.m_Handler = this;
     entry.m_AccessorHandler = this;
@@ -150,19 +152,40 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, uint32_t mode, uint32_t fl
         return false;
     }
 
+    // Close-on-exec, so child processes never inherit engine files; never
+    // blocking, so a FIFO or a device put in a file's place cannot stall the
+    // opening thread (it is refused below).
+    const int common = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     NativePath path(*this, entry.GetPath());
-    FILE* file = std::fopen(path.c_str(), kModes[mode]);
-    if (file == nullptr && mode == kFileOpenReadWrite)
-        file = std::fopen(path.c_str(), "w+be");
-    if (file == nullptr)
+    const char* streamMode = kModes[mode];
+    int fd = ::open(path.c_str(), kOpenFlags[mode] | common, 0666);
+    if (fd < 0 && mode == kFileOpenReadWrite)
+    {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | common, 0666);
+        streamMode = "w+b";
+    }
+    if (fd < 0)
         return Fail(entry, errno);
 
-    // The C library opens a directory for reading; it is not a file.
-    struct stat status;
-    if (::fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode))
+    // Only regular files are files: the C library would open a directory for
+    // reading, and a FIFO, socket or device would feed the engine endless or
+    // blocking bytes.
+    struct stat status = {};
+    const bool known = ::fstat(fd, &status) == 0;
+    if (!known || !S_ISREG(status.st_mode))
     {
-        std::fclose(file);
-        return Fail(entry, EISDIR);
+        const int error = !known ? errno : S_ISDIR(status.st_mode) ? EISDIR : ENODEV;
+        ::close(fd);
+        if (error == ENODEV)
+            ErrorStringFormat("'%s' is not a regular file; it is not opened", path.c_str());
+        return Fail(entry, error);
+    }
+    FILE* file = ::fdopen(fd, streamMode);
+    if (file == nullptr)
+    {
+        const int error = errno;
+        ::close(fd);
+        return Fail(entry, error);
     }
     if (mode == kFileOpenAppend)
         ::fseeko(file, 0, SEEK_END);

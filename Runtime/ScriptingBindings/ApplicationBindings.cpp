@@ -14,6 +14,7 @@
 #include "Runtime/Player/System/PlatformIdentity.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
+#include "Runtime/ScriptingBindings/AsyncOperationHolders.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 #include "Runtime/ScriptingBindings/ScreenshotRequest.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
@@ -150,11 +151,7 @@ public:
 
 ManagedObject Application_RequestUserAuthorization(OmbraEngine::UserAuthorization /*mode*/)
 {
-    ScriptingClassPtr klass = GetCoreScriptingClasses().asyncOperation;
-    ManagedObject wrapper = klass != nullptr ? quarn::ScriptingObjectNew(klass) : nullptr;
-    if (wrapper != nullptr)
-        ScriptingObjectSetNativeAddress(wrapper, new FinishedAuthorization);
-    return wrapper;
+    return WrapAsyncOperation(new FinishedAuthorization);
 }
 
 ScriptingBool Application_HasUserAuthorization(OmbraEngine::UserAuthorization mode)

@@ -15,6 +15,8 @@
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Components/ComponentQueries.h"
+#include "Runtime/Scripting/NativePeers/HeldPeers.h"
+#include "Runtime/ScriptingBindings/AsyncOperationHolders.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 
 namespace
@@ -22,28 +24,16 @@ namespace
 using ManagedObject = quarn::Object*;
 using ManagedString = quarn::String*;
 
-// A new managed AsyncOperation that owns the caller's reference of `operation`;
-// the reference is dropped when no managed object can be made.
-ManagedObject WrapOperation(AsyncOperation* operation)
+void ReleaseHeldOperation(void* operation)
 {
-    if (operation == nullptr)
-        return nullptr;
-    ScriptingClassPtr klass = GetCoreScriptingClasses().asyncOperation;
-    ManagedObject wrapper = klass != nullptr ? quarn::ScriptingObjectNew(klass) : nullptr;
-    if (wrapper == nullptr)
-    {
-        operation->Release();
-        return nullptr;
-    }
-    ScriptingObjectSetNativeAddress(wrapper, operation);
-    return wrapper;
+    static_cast<AsyncOperation*>(operation)->Release();
 }
 
 // ---- AsyncOperation -----------------------------------------------------------------------------
 
 void AsyncOperation_InternalDestroy(ManagedObject self)
 {
-    if (auto* operation = static_cast<AsyncOperation*>(ScriptingPeer(self)))
+    if (auto* operation = static_cast<AsyncOperation*>(TakeHeldPeer(self)))
         operation->Release();
 }
 
@@ -130,7 +120,7 @@ void Resources_UnloadAsset(ManagedObject asset)
 
 ManagedObject Resources_UnloadUnusedAssets()
 {
-    return WrapOperation(UnloadUnusedAssets(true));
+    return WrapAsyncOperation(UnloadUnusedAssets(true));
 }
 
 // ---- SceneManager -------------------------------------------------------------------------------
@@ -139,9 +129,9 @@ ManagedObject SceneManager_LoadSceneAsyncNameIndexInternal(ManagedString sceneNa
                                                            ScriptingBool isAdditive,
                                                            ScriptingBool mustCompleteNextFrame)
 {
-    return WrapOperation(GetSceneManager().LoadSceneByNameOrIndex(ScriptingStringToCore(sceneName), buildIndex,
-                                                                  ScriptingBoolToNative(isAdditive),
-                                                                  ScriptingBoolToNative(mustCompleteNextFrame)));
+    return WrapAsyncOperation(GetSceneManager().LoadSceneByNameOrIndex(ScriptingStringToCore(sceneName), buildIndex,
+                                                                       ScriptingBoolToNative(isAdditive),
+                                                                       ScriptingBoolToNative(mustCompleteNextFrame)));
 }
 
 void RegisterResourceBindings()
@@ -163,5 +153,20 @@ void RegisterResourceBindings()
                              &SceneManager_LoadSceneAsyncNameIndexInternal);
 }
 }  // namespace
+
+quarn::Object* WrapAsyncOperation(AsyncOperation* operation)
+{
+    if (operation == nullptr)
+        return nullptr;
+    ScriptingClassPtr klass = GetCoreScriptingClasses().asyncOperation;
+    ManagedObject wrapper = klass != nullptr ? quarn::ScriptingObjectNew(klass) : nullptr;
+    if (wrapper == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    HoldPeer(wrapper, operation, &ReleaseHeldOperation);
+    return wrapper;
+}
 
 OMBRA_INTERNAL_CALL_FAMILY(&RegisterResourceBindings);

@@ -4,6 +4,7 @@
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
 #include "Runtime/Scripting/Components/ScriptMessaging.h"
 #include "Runtime/Scripting/Coroutines/ScriptCoroutines.h"
+#include "Runtime/Scripting/NativePeers/HeldPeers.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 
 namespace
@@ -105,7 +106,7 @@ void QuarnBehaviour_set_useGUILayout(ManagedObject self, ScriptingBool value)
 
 void Coroutine_ReleaseCoroutine(ManagedObject self)
 {
-    ReleaseCoroutineFromManaged(static_cast<ScriptCoroutine*>(ScriptingPeer(self)));
+    ReleaseCoroutineFromManaged(static_cast<ScriptCoroutine*>(TakeHeldPeer(self)));
 }
 
 void RegisterScriptComponentBindings()

@@ -335,6 +335,9 @@ int OpenParentFolder(int destination, const std::vector<std::string>& parts, siz
     return folder;
 }
 
+// Names the files being written apart within one run.
+uint64_t s_PartialFiles = 0;
+
 bool ExtractNode(ArchiveStorageReader& reader, const ArchiveNode& node, int destination, std::vector<uint8_t>& piece,
                  const Output& io)
 {
@@ -348,11 +351,18 @@ bool ExtractNode(ArchiveStorageReader& reader, const ArchiveNode& node, int dest
         close(parent);
         return true;
     }
-    const int file = openat(parent, parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    const int openError = errno;
-    close(parent);
+    // Never written through what is already there (a hard link planted in
+    // the folder would carry the bytes to a file elsewhere, a link would be
+    // followed): a new file beside it, renamed over the name at the end.
+    const std::string partial =
+        "." + parts.back() + ".extracting-" + std::to_string(getpid()) + "-" + std::to_string(s_PartialFiles++);
+    const int file = openat(parent, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file < 0)
+    {
+        const int openError = errno;
+        close(parent);
         return io.Fail("cannot write node '%s': %s", node.path.c_str(), std::strerror(openError));
+    }
 
     bool ok = true;
     for (uint64_t at = 0; ok && at < node.size;)
@@ -367,6 +377,11 @@ bool ExtractNode(ArchiveStorageReader& reader, const ArchiveNode& node, int dest
     }
     if (close(file) != 0 && ok)
         ok = io.Fail("cannot write node '%s': %s", node.path.c_str(), std::strerror(errno));
+    if (ok && renameat(parent, partial.c_str(), parent, parts.back().c_str()) != 0)
+        ok = io.Fail("cannot write node '%s': %s", node.path.c_str(), std::strerror(errno));
+    if (!ok)
+        unlinkat(parent, partial.c_str(), 0);
+    close(parent);
     return ok;
 }
 

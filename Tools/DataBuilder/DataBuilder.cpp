@@ -6,6 +6,7 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -28,8 +29,11 @@
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
+#include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
+#include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
@@ -91,15 +95,19 @@ struct ContentFile
     std::vector<uint8_t> bytes;  // the data file as written
 };
 
-bool ReadText(const fs::path& path, std::string& text)
+// Content files and the pictures they name: a regular file of at most this
+// size (anything else in their place is reported with its reason).
+constexpr std::size_t kMaxContentFileBytes = 256 << 20;
+
+// False with the reason when the file cannot be read.
+bool ReadText(const fs::path& path, std::string& text, std::string& reason)
 {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        return false;
-    std::ostringstream buffer;
-    buffer << stream.rdbuf();
-    text = buffer.str();
-    return true;
+    switch (ReadFileBounded(path.string(), kMaxContentFileBytes, text, reason))
+    {
+    case StoredFileRead::Read: return true;
+    case StoredFileRead::Missing: reason = "there is no such file"; return false;
+    default: return false;
+    }
 }
 
 bool IsOneOf(const char* text, std::initializer_list<const char*> names)
@@ -330,7 +338,7 @@ public:
 
     bool Run()
     {
-        if (!ReadDescription() || !CreateObjects() || !FillObjects())
+        if (!ReadDescription() || !CreateObjects() || !FillObjects() || !CheckHierarchies())
             return false;
         return WriteFiles();
     }
@@ -350,18 +358,25 @@ private:
     // --- reading the description -------------------------------------------------
     bool ParseJson(const std::string& relative, rapidjson::Document& document)
     {
-        std::string text;
-        if (!ReadText(fs::path(m_Options.assetsFolder) / relative, text))
+        std::string text, error;
+        if (!ReadText(fs::path(m_Options.assetsFolder) / relative, text, error))
         {
-            Fail(relative, "(file)", "cannot be read");
+            Fail(relative, "(file)", Format("cannot be read: %s", error.c_str()));
             return false;
         }
-        document.Parse(text.c_str(), text.size());
-        if (document.HasParseError())
+        // Iterative: content nested a million levels deep is an error, not a
+        // stack overflow. The parser stops at a NUL as at the end: the whole
+        // file is the document.
+        rapidjson::MemoryStream stream(text.data(), text.size());
+        document.ParseStream<rapidjson::kParseIterativeFlag>(stream);
+        rapidjson::ParseResult result = document;
+        if (!result.IsError() && stream.Tell() < text.size())
+            result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
+        if (result.IsError())
         {
             Fail(relative, "(file)",
-                 Format("JSON parse error at offset %zu: %s", document.GetErrorOffset(),
-                        rapidjson::GetParseError_En(document.GetParseError()))
+                 Format("JSON parse error at offset %zu: %s", result.Offset(),
+                        rapidjson::GetParseError_En(result.Code()))
                      .c_str());
             return false;
         }
@@ -961,10 +976,10 @@ private:
         ImageOptions options;
         if (!ReadImageOptions(file, content, options))
             return;
-        std::string bytes;
-        if (!ReadText(fs::path(m_Options.assetsFolder) / content.image, bytes))
+        std::string bytes, error;
+        if (!ReadText(fs::path(m_Options.assetsFolder) / content.image, bytes, error))
         {
-            Fail(file.content, key, Format("\"%s\" cannot be read", content.image.c_str()).c_str());
+            Fail(file.content, key, Format("\"%s\" cannot be read: %s", content.image.c_str(), error.c_str()).c_str());
             return;
         }
         const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -1119,6 +1134,72 @@ private:
             Fail(file.content, content.name,
                  Format("the stored form of the fields uses %u bytes, but %u were read", unsigned(data.size()),
                         unsigned(used)));
+    }
+
+    // --- checking the hierarchies -----------------------------------------------------
+    // The player repairs every loaded batch of game objects and transforms
+    // before it wakes them (AwakeFromLoadQueue::RepairLoadedHierarchy), and
+    // reports each repair: a loop of fathers, fathers and children that
+    // disagree, a missing or repeated child, a game object without exactly
+    // one transform, a component listed twice, missing, or listed by a game
+    // object it does not belong to. Content that would need any of them is
+    // refused: the same check runs on the built objects, and every report it
+    // gives fails the build, naming the object.
+    struct HierarchyReport
+    {
+        int32_t instanceID;
+        std::string message;
+    };
+    static void CollectHierarchyReport(void* reports, const LogMessageData& record)
+    {
+        if ((record.mode & kModeError) != 0)
+            static_cast<std::vector<HierarchyReport>*>(reports)->push_back({record.instanceID, record.message});
+    }
+
+    bool CheckHierarchies()
+    {
+        std::map<int32_t, std::pair<const ContentFile*, const ContentObject*>> byInstanceID;
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        for (const auto& file : m_Files)
+        {
+            for (const ContentObject& content : file->objects)
+            {
+                byInstanceID[content.instanceID] = {file.get(), &content};
+                if (Object* object = InstanceIDToObject(content.instanceID))
+                    queue.Add(*object);
+            }
+        }
+        dynamic_array<Object*> transformsBefore(kMemTempAlloc);
+        Object::FindObjectsOfType(*TypeOf<Transform>(), transformsBefore, false);
+
+        std::vector<HierarchyReport> reports;
+        const LogRecordObserverEntry observer{&CollectHierarchyReport, &reports};
+        const LogRecordObserverEntry* previous = SetLogRecordObserver(&observer);
+        queue.RepairLoadedHierarchy();
+        // The components' side: each must be listed by the game object it
+        // names. Only that part of their checks: the others repair stored
+        // values silently, which must not change what is written.
+        for (int group = 0; group < kAwakeGroupCount; ++group)
+            for (const AwakeFromLoadQueue::Item& item : queue.GetGroup(group))
+                if (item.object->Is<Ombra::Component>())
+                    static_cast<Ombra::Component*>(item.object)->Ombra::Component::CheckConsistency();
+        SetLogRecordObserver(previous);
+
+        for (const HierarchyReport& report : reports)
+        {
+            auto found = byInstanceID.find(report.instanceID);
+            if (found != byInstanceID.end())
+                Fail(found->second.first->content, found->second.second->name, report.message.c_str());
+            else
+                Fail(kBuildDescription, "(hierarchy)", report.message.c_str());
+        }
+        // A repair may have added transforms; they belong to no content.
+        dynamic_array<Object*> transformsAfter(kMemTempAlloc);
+        Object::FindObjectsOfType(*TypeOf<Transform>(), transformsAfter, false);
+        for (Object* transform : transformsAfter)
+            if (std::find(transformsBefore.begin(), transformsBefore.end(), transform) == transformsBefore.end())
+                DestroySingleObject(transform);
+        return m_Errors == 0;
     }
 
     // --- writing the files -----------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Fuzz/FuzzSupport.h"
 #include "Runtime/CoreServices/Serialize/MathTransfer.h"
 #include "Runtime/CoreServices/Serialize/ObjectReferenceTransfer.h"
 #include "Runtime/Persistence/Transfer/JsonReadTransfer.h"
@@ -102,6 +103,9 @@ core::string Write(FuzzSample& sample)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Most inputs are not JSON: their parse errors are the expected outcome,
+    // and printing each one held the target to a few hundred inputs a second.
+    FuzzSupport::Quiet();
     FuzzSample first;
     {
         JsonReadTransfer read(reinterpret_cast<const char*>(data), size, 0);

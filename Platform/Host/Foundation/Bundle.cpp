@@ -2,14 +2,17 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "Platform/Host/Log.h"
 #include "Platform/System/ApplicationBundle.h"
+#include "Platform/System/StoredFiles.h"
 
 namespace host
 {
+namespace
+{
+// Info.json is a few kilobytes of settings.
+constexpr std::size_t kMaxInfoFileBytes = 1 << 20;
+}  // namespace
 
 Bundle& Bundle::Main()
 {
@@ -29,14 +32,15 @@ const Value& Bundle::GetInfoDictionary()
     m_Loaded = true;
     m_Info = Value::Dictionary();
     const std::string path = GetPath() + "/Info.json";
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return m_Info;
-    std::ostringstream text;
-    text << file.rdbuf();
-    Value parsed;
+    std::string text;
     std::string error;
-    if (!ParseJsonValue(text.str(), parsed, error))
+    const StoredFileRead read = ReadFileBounded(path, kMaxInfoFileBytes, text, error);
+    if (read == StoredFileRead::Missing)
+        return m_Info;
+    Value parsed;
+    if (read != StoredFileRead::Read)
+        Log("host: Info.json cannot be read (%s); the application settings are the defaults", error.c_str());
+    else if (!ParseJsonValue(text, parsed, error))
         Log("host: %s is not valid JSON: %s", path.c_str(), error.c_str());
     else if (parsed.GetKind() != Value::Kind::Dictionary)
         Log("host: %s must hold a JSON object", path.c_str());

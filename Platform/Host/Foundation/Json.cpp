@@ -3,6 +3,7 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
@@ -99,11 +100,19 @@ bool ParseJsonValue(const std::string& text, Value& out, std::string& error)
 {
     rapidjson::Document document;
     // Iterative: deeply nested input cannot exhaust the stack.
-    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    document.ParseStream<rapidjson::kParseIterativeFlag>(stream);
     if (document.HasParseError())
     {
         error = std::string(rapidjson::GetParseError_En(document.GetParseError())) + " (at byte " +
                 std::to_string(document.GetErrorOffset()) + ")";
+        return false;
+    }
+    // The parser stops at a NUL as at the end: the whole text is the value.
+    if (stream.Tell() < text.size())
+    {
+        error = std::string(rapidjson::GetParseError_En(rapidjson::kParseErrorDocumentRootNotSingular)) + " (at byte " +
+                std::to_string(stream.Tell()) + ")";
         return false;
     }
     if (!FromJson(document, out, 0))

@@ -1,8 +1,6 @@
 #include "Platform/Host/Foundation/UserDefaults.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Log.h"
@@ -10,6 +8,12 @@
 
 namespace host
 {
+namespace
+{
+// Far more than preferences ever take; a larger file is damaged (it is kept
+// aside, as other damage is).
+constexpr std::size_t kMaxUserDefaultsBytes = 16 << 20;
+}  // namespace
 
 UserDefaults& UserDefaults::Standard()
 {
@@ -54,15 +58,21 @@ void UserDefaults::LoadIfNeeded()
     m_Loaded = true;
     if (m_Path.empty())
         m_Path = DefaultFilePath();
-    std::ifstream file(m_Path, std::ios::binary);
-    if (!file)
-        return;
-    std::ostringstream text;
-    text << file.rdbuf();
-    file.close();
-    Value parsed;
+    std::string text;
     std::string error;
-    if (ParseJsonValue(text.str(), parsed, error) && parsed.GetKind() == Value::Kind::Dictionary)
+    const StoredFileRead read = ReadFileBounded(m_Path, kMaxUserDefaultsBytes, text, error);
+    if (read == StoredFileRead::Missing)
+        return;
+    if (read == StoredFileRead::Failed)
+    {
+        // Nothing of ours to keep (a folder, a FIFO, a device, an unreadable
+        // file): the next save puts a file in its place.
+        Log("host: the user defaults cannot be read (%s); starting empty", error.c_str());
+        return;
+    }
+    Value parsed;
+    if (read == StoredFileRead::Read && ParseJsonValue(text, parsed, error) &&
+        parsed.GetKind() == Value::Kind::Dictionary)
     {
         m_Values = std::move(parsed);
         return;

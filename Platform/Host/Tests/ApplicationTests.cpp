@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "Platform/Host/Application.h"
 #include "Platform/Host/Device.h"
@@ -11,6 +15,7 @@
 #include "Platform/Host/Foundation/NotificationCenter.h"
 #include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/Screen.h"
+#include "Platform/Host/TerminationSignals.h"
 #include "Platform/Host/Tests/HostTestSupport.h"
 #include "Platform/Host/View.h"
 #include "Platform/Host/ViewController.h"
@@ -141,12 +146,12 @@ void CountSignal(int)
 }
 }  // namespace application_tests
 
-// SIGTERM and SIGINT end the run like the platform's quit: the whole life
-// cycle down to WillTerminate, exit code 0. The handlers that were there
-// before are back once the run is over.
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT end the run like the platform's quit:
+// the whole life cycle down to WillTerminate, exit code 0. The handlers that
+// were there before are back once the run is over.
 TEST(HostApplication, TerminationSignalsEndTheRunThroughTheLifeCycle)
 {
-    for (const int signal : {SIGTERM, SIGINT})
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
     {
         struct sigaction counting = {}, previous = {};
         counting.sa_handler = &CountSignal;
@@ -166,6 +171,41 @@ TEST(HostApplication, TerminationSignalsEndTheRunThroughTheLifeCycle)
         EXPECT_EQ(g_SignalsSeenAfterTheRun, 1) << signal;
         sigaction(signal, &previous, nullptr);
     }
+}
+
+// A step that never comes back to the loop (a load that does not end) would
+// keep a signal's request waiting: the process ends on its own after the
+// grace period, with 128 + the signal. A second signal during the end is
+// absorbed: the end runs to its last call.
+TEST(HostApplicationDeathTest, SignalsEndEvenAStuckStepButNeverCutTheEndShort)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TerminationSignals::SetGracePeriod(0.2);
+            RecordingDelegate delegate;
+            delegate.onLaunch = [] {
+                raise(SIGTERM);
+                sleep(30);
+            };
+            RunHeadless(delegate, {"--frames", "10"});
+            std::exit(3);
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "did not begin to end within 0.2 seconds of signal 15");
+    EXPECT_EXIT(
+        {
+            TerminationSignals::SetGracePeriod(0.2);
+            RecordingDelegate delegate;
+            delegate.onTerminate = [] {
+                raise(SIGTERM);
+                raise(SIGINT);
+                usleep(500000);  // longer than the grace period
+                std::fprintf(stderr, "the end ran to its last call\n");
+            };
+            const int status = RunHeadless(delegate, {"--frames", "3"});
+            std::exit(status == 0 ? 7 : 8);
+        },
+        testing::ExitedWithCode(7), "the end ran to its last call");
 }
 
 TEST(HostApplication, AScriptConnectsAndDisconnectsScreens)

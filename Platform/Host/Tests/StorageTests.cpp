@@ -8,12 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Foundation/UserDefaults.h"
+#include "Platform/Host/HeadlessScript.h"
 #include "Platform/Host/Tests/HostTestSupport.h"
 #include "Platform/System/ApplicationBundle.h"
 
@@ -74,7 +79,8 @@ TEST_F(UserDefaultsTest, ValuesSurviveARestartWithTheirKinds)
 
 TEST_F(UserDefaultsTest, ADamagedFileIsSetAsideAndReported)
 {
-    for (const char* damage : {"{\"a\": 1", "[1, 2]", "\x01\x02garbage", "{\"a\": 1} trailing"})
+    for (const std::string& damage : {std::string("{\"a\": 1"), std::string("[1, 2]"), std::string("\x01\x02garbage"),
+                                      std::string("{\"a\": 1} trailing"), std::string("{\"a\": 1}\0", 9)})
     {
         std::filesystem::create_directories(m_Folder.Path() + "/config");
         std::ofstream(Defaults().GetFilePath(), std::ios::binary) << damage;
@@ -88,6 +94,50 @@ TEST_F(UserDefaultsTest, ADamagedFileIsSetAsideAndReported)
                 kept += ReadFile(entry.path()) == damage ? 1 : 0;
         EXPECT_EQ(kept, 1) << damage;
         std::filesystem::remove_all(m_Folder.Path() + "/config");
+    }
+}
+
+// Whatever takes the file's place: a FIFO or a device neither blocks nor
+// floods the start (the store starts empty and the next save puts a file
+// there); a file beyond any size preferences take is damage, kept aside.
+TEST_F(UserDefaultsTest, WhatTakesTheFilesPlaceNeitherBlocksNorFloods)
+{
+    const std::string config = m_Folder.Path() + "/config";
+    const std::string path = Defaults().GetFilePath();
+    struct Row
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* logged;
+    };
+    const Row rows[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", path); }, "not a regular file"},
+        {"a folder", [&] { std::filesystem::create_directory(path); }, "not a regular file"},
+        {"a sparse 30 GB file",
+         [&] {
+             std::ofstream(path, std::ios::binary) << "{";
+             ASSERT_EQ(truncate(path.c_str(), off_t(30) << 30), 0);
+         },
+         "are damaged"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::filesystem::create_directories(config);
+        row.make();
+        Restart();
+        HostLogCapture log;
+        EXPECT_FALSE(Defaults().Has("a"));
+        EXPECT_TRUE(log.Contains(row.logged));
+        if (!std::filesystem::is_directory(path))
+        {
+            Defaults().Set("a", Value::Integer(1));
+            EXPECT_TRUE(Defaults().Synchronize());
+            Restart();
+            EXPECT_EQ(Defaults().Get("a").AsInteger(), 1);
+        }
+        std::filesystem::remove_all(config);
     }
 }
 
@@ -160,6 +210,32 @@ TEST(HostBundle, ReadsInfoJsonAndFindsOnlyItsOwnResources)
     }
     SetBundlePath(previous);
     Bundle::Main().ReloadInfo();
+}
+
+// Info.json and the headless script are read only as regular files of a
+// bounded size: a FIFO or a device in their place is reported, at once.
+TEST(HostBundle, SpecialFilesInPlaceOfInfoJsonOrTheScriptAreRefused)
+{
+    TemporaryFolder bundle;
+    const std::string previous = GetBundlePath();
+    SetBundlePath(bundle.Path());
+    ASSERT_EQ(mkfifo((bundle.Path() + "/Info.json").c_str(), 0600), 0);
+    Bundle::Main().ReloadInfo();
+    {
+        HostLogCapture log;
+        EXPECT_EQ(Bundle::Main().GetIdentifier(), "");
+        EXPECT_TRUE(log.Contains("Info.json is not a regular file"));
+    }
+    SetBundlePath(previous);
+    Bundle::Main().ReloadInfo();
+
+    for (const std::string& path : {std::string("/dev/zero"), bundle.Path() + "/Info.json", bundle.Path()})
+    {
+        std::vector<ScriptEvent> events;
+        std::string error;
+        EXPECT_FALSE(LoadHeadlessScript(path, events, error)) << path;
+        EXPECT_EQ(error, "cannot read the script: " + path + " is not a regular file");
+    }
 }
 
 TEST(HostJson, DeepNestingIsRefusedWithoutExhaustingTheStack)

@@ -11,6 +11,7 @@
 
 #include "Platform/Quarn/Log.h"
 #include "Platform/Quarn/Metadata/MetadataInternal.h"
+#include "Platform/System/StoredFiles.h"
 
 namespace quarn
 {
@@ -163,13 +164,21 @@ bool WriteMetadataFile(const std::string& path)
 
 MetadataCheck CheckMetadataFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Only a file of exactly the header and this program's registration can
+    // match: nothing longer is read.
+    std::string live = DescribeRegistration();
+    std::string bytes;
+    std::string error;
+    const StoredFileRead read = ReadFileBounded(path, kHeaderSize + live.size(), bytes, error);
+    if (read == StoredFileRead::Missing)
     {
         Report(LogSeverity::Error, "The managed metadata file %s is missing", path.c_str());
         return MetadataCheck::Missing;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (read == StoredFileRead::TooLarge)
+        return Corrupt(path, "its length does not match its contents");
+    if (read != StoredFileRead::Read)
+        return Corrupt(path, error.c_str());
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return Corrupt(path, "not a metadata file");
     if (GetLittleEndian(bytes, 8, 4) != kVersion)
@@ -180,7 +189,6 @@ MetadataCheck CheckMetadataFile(const std::string& path)
     std::string stored = bytes.substr(kHeaderSize);
     if (Fnv1a(stored) != GetLittleEndian(bytes, 16, 8))
         return Corrupt(path, "its checksum does not match its contents");
-    std::string live = DescribeRegistration();
     if (stored != live)
         return ReportMismatch(path, stored, live);
     return MetadataCheck::Match;

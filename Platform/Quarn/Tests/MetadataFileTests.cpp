@@ -1,8 +1,11 @@
 // The metadata file: written from the registration, checked against it.
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Platform/Quarn/Metadata/MetadataFile.h"
 #include "Platform/Quarn/Tests/TestSupport.h"
@@ -106,6 +109,34 @@ TEST_F(QuarnMetadataFile, DamagedOrMissingFilesAreReported)
     ReportCapture reports;
     EXPECT_EQ(quarn::CheckMetadataFile(path_), quarn::MetadataCheck::Missing);
     EXPECT_TRUE(reports.Contains("is missing"));
+}
+
+// What takes the file's place is refused without reading it: longer than
+// the registration (a sparse or endless file), a folder, a FIFO, a device.
+TEST_F(QuarnMetadataFile, SpecialOrOversizedFilesAreRefusedUnread)
+{
+    ASSERT_TRUE(quarn::WriteMetadataFile(path_));
+    struct Row
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* report;
+    } rows[] = {
+        {"a sparse 30 GB file", [&] { std::filesystem::resize_file(path_, std::uintmax_t(30) << 30); },
+         "its length does not match"},
+        {"a folder", [&] { std::filesystem::create_directory(path_); }, "not a regular file"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0); }, "not a regular file"},
+        {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", path_); }, "not a regular file"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        row.make();
+        ReportCapture reports;
+        EXPECT_EQ(quarn::CheckMetadataFile(path_), quarn::MetadataCheck::Corrupt);
+        EXPECT_TRUE(reports.Contains(row.report));
+        std::filesystem::remove_all(path_);
+    }
 }
 
 }  // namespace metadata_file_tests

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -55,6 +56,49 @@ TEST_F(StoredFiles, ReadsAreBoundedBeforeAnythingIsRead)
     EXPECT_EQ(data.size(), 101u);
     EXPECT_EQ(ReadFileBounded(m_Folder + "/none", 100, data, error), StoredFileRead::Missing);
     EXPECT_EQ(ReadFileBounded(m_Folder, 100, data, error), StoredFileRead::Failed) << "a folder is no file";
+}
+
+// What may take a stored file's place: nothing blocks (a FIFO without a
+// writer, a device), nothing is read that is not a regular file, and a
+// sparse file is judged by the size it claims, before anything is read.
+TEST_F(StoredFiles, OnlyRegularFilesAreReadAndNothingBlocks)
+{
+    const std::string fifo = m_Folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(m_Folder + "/folder");
+    std::ofstream(m_Folder + "/target") << "linked";
+    std::filesystem::create_symlink(m_Folder + "/target", m_Folder + "/link");
+    std::filesystem::create_symlink("/dev/zero", m_Folder + "/link-to-device");
+    const std::string sparse = m_Folder + "/sparse";
+    std::ofstream(sparse) << "x";
+    std::filesystem::resize_file(sparse, std::uintmax_t(1) << 40);
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        StoredFileRead expected;
+        const char* contents;
+    };
+    const Row rows[] = {
+        {"a link to a file", m_Folder + "/link", StoredFileRead::Read, "linked"},
+        {"a FIFO", fifo, StoredFileRead::Failed, ""},
+        {"a device", "/dev/zero", StoredFileRead::Failed, ""},
+        {"a link to a device", m_Folder + "/link-to-device", StoredFileRead::Failed, ""},
+        {"a folder", m_Folder + "/folder", StoredFileRead::Failed, ""},
+        {"a sparse terabyte", sparse, StoredFileRead::TooLarge, ""},
+        {"below a file", m_Folder + "/target/inside", StoredFileRead::Missing, ""},
+    };
+    for (const Row& row : rows)
+    {
+        std::string data = "stale";
+        std::string error;
+        EXPECT_EQ(ReadFileBounded(row.path, 1 << 20, data, error), row.expected) << row.name;
+        EXPECT_EQ(data, row.contents) << row.name;
+        if (row.expected == StoredFileRead::Failed)
+        {
+            EXPECT_EQ(error, row.path + " is not a regular file") << row.name;
+        }
+    }
 }
 
 TEST_F(StoredFiles, ADamagedFileIsSetAsideBesideEarlierOnes)

@@ -4,6 +4,7 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
+#include "Runtime/FileSystem/Async/StreamedResource.h"
 
 namespace
 {
@@ -50,6 +51,22 @@ void AsyncReadManager::FailQueuedCommands()
 
 void AsyncReadManager::Request(ReadCommand& command)
 {
+    // Every file this reader opens is named by data (streamed resources,
+    // texture streams): the path is confined to the data folder and the
+    // mounted archives before anything is queued, whoever asks. A refused
+    // read fails at once; a refused close has nothing to close.
+    if (command.kind == kReadCommandRead || command.kind == kReadCommandCloseFile)
+    {
+        core::string confined;
+        const bool allowed = command.kind == kReadCommandRead ? ResolveStreamedResourcePath(command.path, confined)
+                                                              : ConfineStreamedResourcePath(command.path, confined);
+        if (!allowed)
+        {
+            Complete(command, command.kind == kReadCommandRead ? kReadCommandFailed : kReadCommandDone);
+            return;
+        }
+        command.path = confined;
+    }
     {
         Mutex::AutoLock lock(m_Mutex);
         if (command.status.load(std::memory_order_relaxed) == kReadCommandQueued)

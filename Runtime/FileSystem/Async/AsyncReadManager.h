@@ -22,6 +22,10 @@
 //   Files are reached through the file-system front, which must outlive the
 //   manager. A file that cannot be opened is reported
 //   ("Could not open file <path> for read").
+// - Paths come from data: Request confines the path of a read or close to
+//   the data folder and the mounted archives (ResolveStreamedResourcePath,
+//   which reports a refusal) and replaces it by the resolved form; a refused
+//   read fails at once and no file outside is ever opened.
 
 #include <atomic>
 #include <cstdint>

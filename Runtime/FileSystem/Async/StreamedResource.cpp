@@ -20,17 +20,23 @@ bool Refuse(const core::string& source)
 }
 }  // namespace
 
-bool ResolveStreamedResourcePath(const core::string& source, core::string& resolved)
+bool ConfineStreamedResourcePath(const core::string& source, core::string& resolved)
 {
     core::string path;
     switch (ResolvePathFromData(source, AbsolutePathsFromData::AllowInsideDataFolder, path))
     {
-    case PathFromData::Refused: resolved.clear(); return Refuse(source);
+    case PathFromData::Refused: break;
     case PathFromData::Relative: resolved = AppendPathName(GetApplicationDataPath(), path); return true;
     case PathFromData::Mounted:
     case PathFromData::InsideDataFolder: resolved = path; return true;
     }
-    return Refuse(source);
+    resolved.clear();
+    return false;
+}
+
+bool ResolveStreamedResourcePath(const core::string& source, core::string& resolved)
+{
+    return ConfineStreamedResourcePath(source, resolved) || Refuse(source);
 }
 
 bool RequestStreamedResourceRead(const StreamedResource& resource, void* buffer, ReadCommand& command)

@@ -12,7 +12,9 @@
 // - m_Source comes from data files, so it is never opened as it stands:
 //   ResolveStreamedResourcePath confines it to the data folder and to paths
 //   that mounted handlers (archives) serve, and RequestStreamedResourceRead
-//   reads only what that allows.
+//   reads only what that allows. The asynchronous reader applies the same
+//   confinement to every path it is asked to read (texture streams
+//   included), so no streaming record can reach a file outside.
 
 #include <cstdint>
 
@@ -55,6 +57,8 @@ void StreamedResource::Transfer(TransferFunction& transfer)
 // a relative path, taken inside the data folder. "\\" reads as "/". Refused
 // (reported, false): an empty source, any ".." component, and anything else.
 bool ResolveStreamedResourcePath(const core::string& source, core::string& resolved);
+// The same without the report.
+bool ConfineStreamedResourcePath(const core::string& source, core::string& resolved);
 
 // Fills the command with the resource's range (kind read, into buffer, which
 // must hold m_Size bytes) and requests it from the asynchronous reader. A

@@ -108,6 +108,32 @@ TEST_F(LocalFileSystem, DirectoryDoesNotOpenAsAFile)
     EXPECT_EQ(file.GetEntry().m_Error, kFileErrorOther);
 }
 
+// A FIFO without a writer would block the opening thread for ever, a device
+// would feed it endless bytes: neither is a file, in any mode, and neither
+// stalls the open. A link is followed to what it names.
+TEST_F(LocalFileSystem, OnlyRegularFilesOpen)
+{
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", PathOf("zero").c_str()), 0);
+    WriteFile(PathOf("plain"), "bytes");
+    ASSERT_EQ(symlink(PathOf("plain").c_str(), PathOf("link").c_str()), 0);
+    for (const std::string& path : {fifo, PathOf("zero"), std::string("/dev/null")})
+        for (uint32_t mode : {kFileOpenRead, kFileOpenReadWrite, kFileOpenAppend})
+        {
+            FileAccessor file;
+            EXPECT_FALSE(file.Open(path.c_str(), mode)) << path << " " << mode;
+            EXPECT_EQ(file.GetEntry().m_Error, kFileErrorOther) << path;
+            EXPECT_TRUE(Reported("'" + path + "' is not a regular file; it is not opened")) << path;
+        }
+    FileAccessor linked;
+    ASSERT_TRUE(linked.Open(PathOf("link").c_str(), kFileOpenRead));
+    char buffer[5] = {};
+    uint64_t read = 0;
+    EXPECT_TRUE(linked.Read(sizeof(buffer), buffer, read));
+    EXPECT_EQ(std::string(buffer, 5), "bytes");
+}
+
 TEST_F(LocalFileSystem, ReadAtPastTheEndSucceedsWithNothingButReadAtTheEndFails)
 {
     WriteFile(PathOf("data"), "0123456789");

@@ -1,9 +1,12 @@
 #include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
+#include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 
 static_assert(kNoClassLoadBucket == kAwakeGroupCount, "a class load bucket of 16 or more means none");
 
@@ -147,12 +150,57 @@ void AwakeFromLoadQueue::SortScriptsByExecutionOrder()
         scripts[i] = keyed[i].item;
 }
 
+void AwakeFromLoadQueue::RepairTransformLinks()
+{
+    dynamic_array<Transform*> transforms(kMemTempAlloc);
+    transforms.reserve(m_Groups[kAwakeGroupTransforms].size());
+    for (const Item& item : m_Groups[kAwakeGroupTransforms])
+    {
+        if (item.awake && item.object != nullptr && StillExists(item) && item.object->Is<Transform>())
+            transforms.push_back(static_cast<Transform*>(item.object));
+    }
+    RepairLoadedTransformLinks(transforms.data(), transforms.size());
+}
+
+void AwakeFromLoadQueue::RelistComponentsInOwners()
+{
+    std::unordered_set<const Object*> gameObjects;
+    for (const Item& item : m_Groups[kAwakeGroupGameObject])
+        if (item.awake && item.object != nullptr && StillExists(item))
+            gameObjects.insert(item.object);
+    for (int g = 0; g < kAwakeGroupCount; ++g)
+    {
+        if (g == kAwakeGroupGameObject)
+            continue;
+        for (const Item& item : m_Groups[g])
+        {
+            if (!item.awake || item.object == nullptr || !item.object->Is<Ombra::Component>() || !StillExists(item))
+                continue;
+            auto* component = static_cast<Ombra::Component*>(item.object);
+            if (gameObjects.count(component->GetGameObjectPtr()) != 0)
+                component->RelistInOwner(false);
+        }
+    }
+}
+
+void AwakeFromLoadQueue::RepairLoadedHierarchy()
+{
+    // The game objects' repairs may merge transforms, which walks their
+    // trees: the links are made sound first. A component that names a game
+    // object of the batch which lost it from its list (a damaged reference
+    // there) is listed again before that game object's check, which would
+    // otherwise find no transform and make a second one.
+    RepairTransformLinks();
+    RelistComponentsInOwners();
+    ForEachLiveItem(kAwakeGroupGameObject, CheckObject);
+}
+
 void AwakeFromLoadQueue::AwakeFromLoad(int awakeMode, bool checkConsistency)
 {
     ASSERT_MAIN_THREAD();
     if (checkConsistency)
     {
-        ForEachLiveItem(kAwakeGroupGameObject, CheckObject);
+        RepairLoadedHierarchy();
         ForEachLiveItem(kAwakeGroupTransforms, CheckObject);
     }
     SortScriptsByExecutionOrder();
@@ -167,6 +215,7 @@ void AwakeFromLoadQueue::AwakeFromLoad(int awakeMode, bool checkConsistency)
 
 void AwakeFromLoadQueue::AwakeInInstanceIDOrder()
 {
+    RepairLoadedHierarchy();
     for (int g = 0; g < kAwakeGroupCount; ++g)
     {
         std::stable_sort(m_Groups[g].begin(), m_Groups[g].end(),

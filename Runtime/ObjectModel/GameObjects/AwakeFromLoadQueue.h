@@ -86,15 +86,24 @@ public:
 
     // Registers every queued object under one hold of the registry lock.
     void RegisterObjects();
-    // The checked pass (activation, cloning, loading operations): with
-    // `checkConsistency`, CheckConsistency of the game objects and transforms
-    // first; then group by group -- the script group sorted by execution
+    // The repair every loaded batch gets before anything walks it, damaged
+    // data being the only thing it changes: the links of the queued
+    // transforms as a whole (RepairLoadedTransformLinks: no loop of fathers,
+    // fathers and children agree), components listed again by the game
+    // object of the batch they name, then CheckConsistency of the game
+    // objects (repeated, unloadable and foreign components dropped, exactly
+    // one transform), each repair reported.
+    void RepairLoadedHierarchy();
+    // The checked pass (activation, cloning, loading operations, scene
+    // loads): with `checkConsistency`, RepairLoadedHierarchy and
+    // CheckConsistency of the transforms first; then group by group -- the script group sorted by execution
     // order ascending (ties: larger instance id first), the other groups in
     // insertion order -- the group's CheckConsistency (except the two already
     // checked) and AwakeFromLoad(awakeMode).
     void AwakeFromLoad(int awakeMode, bool checkConsistency = false);
-    // The pass of objects read from a stored file: every group sorted by
-    // instance id ascending, then AwakeFromLoad(kAwakeFromStoredFile).
+    // The pass of objects read from a stored file: RepairLoadedHierarchy,
+    // then every group sorted by instance id ascending and
+    // AwakeFromLoad(kAwakeFromStoredFile).
     void AwakeInInstanceIDOrder();
 
     // The group objects of `type` go to.
@@ -104,6 +113,8 @@ private:
     template <class Visit>
     void ForEachLiveItem(int group, Visit visit);
     void SortScriptsByExecutionOrder();
+    void RepairTransformLinks();
+    void RelistComponentsInOwners();
 
     Group m_Groups[kAwakeGroupCount];
 };

@@ -12,13 +12,22 @@ OMBRA_BIND_OBJECT_CLASS(Component, nullptr, nullptr, nullptr);
 void Component::CheckConsistency()
 {
     Super::CheckConsistency();
+    RelistInOwner(true);
+}
+
+bool Component::RelistInOwner(bool finish)
+{
     GameObject* gameObject = m_GameObject;
     if (gameObject == nullptr || gameObject->GetComponentIndex(this) != -1)
-        return;
+        return false;
     ErrorStringObjectFormat(gameObject->GetInstanceID(),
                             "CheckConsistency: GameObject does not reference component %s. Fixing.",
                             GetType()->className);
-    gameObject->AddComponentInternal(this);
+    if (finish)
+        gameObject->AddComponentInternal(this);
+    else
+        gameObject->AttachComponentWithoutNotification(this);
+    return true;
 }
 
 const char* Component::GetName() const

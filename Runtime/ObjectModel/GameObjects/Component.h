@@ -46,6 +46,11 @@ public:
     void AwakeFromLoad(int) override {}
     // A component whose game object does not list it is appended to that list.
     void CheckConsistency() override;
+    // That repair alone (reported): with `finish` the addition completes as an
+    // added component's does (messages, awake); without, the pair is only
+    // listed again, for a loaded batch whose own awake pass follows. True
+    // when the component was listed again.
+    bool RelistInOwner(bool finish);
     // The game object's name, or the class name while detached.
     const char* GetName() const override;
     // Names the game object; nothing while detached.

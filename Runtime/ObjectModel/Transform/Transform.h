@@ -82,6 +82,10 @@ public:
     // Repairs loaded data: stored values (non-finite to 0, rotation
     // normalised) and the links to father and children (TransformConsistency.cpp).
     void CheckConsistency() override;
+    // The link part alone: this transform joins its father's children when
+    // missing there; null children, children of another father and repeated
+    // entries leave the list (each reported).
+    void RepairLinks();
 
     // --- component slots ---------------------------------------------------------------
     // The "OnTransformChanged" bit when the game object handles that message.
@@ -218,6 +222,10 @@ private:
         m_Hierarchy = hierarchy;
         m_HierarchyIndex = index;
     }
+    friend void RepairLoadedTransformLinks(Transform* const*, size_t);
+    // Clears the father link and leaves the father's children (repair of
+    // loaded links only: no hierarchy is touched).
+    void CutFromFather();
     bool IsReparentRefused(const Transform* newParent) const;
     void MoveEntriesForReparent(Transform* oldFather, Transform* newParent, int insertAfter, uint32_t& structuralKind);
     void UpdateSceneRootsAfterReparent(Transform* oldFather, Transform* newParent);
@@ -233,6 +241,15 @@ private:
     ListNode<Transform> m_RootListNode;
     OmbraScene* m_Scene = nullptr;
 };
+
+// The repair of the links of freshly loaded transforms, before anything walks
+// their tree (the checked awake runs it first): a transform that is its own
+// ancestor is cut from its father and becomes a root, reported
+// ("CheckConsistency: Transform of '<name>' is its own ancestor; it is made a
+// root");
+// then every transform's RepairLinks. Afterwards fathers and children agree
+// and every father chain ends. Linear in the count; none may be null.
+void RepairLoadedTransformLinks(Transform* const* transforms, size_t count);
 
 // An absolute or relative path looked up among the active game objects: the
 // tagged list first, then the untagged one. A leading "/" asks for roots.

@@ -1,10 +1,15 @@
 // Transform::CheckConsistency: the repair of a loaded transform before its
 // hierarchy is built. Stored values that would poison every world-space
 // computation are cleared, and the father/children links are made to agree
-// (each child listed once, only by its own father).
+// (each child listed once, only by its own father). RepairLoadedTransformLinks
+// does the link part for a whole load at once, loops of fathers included,
+// before anything walks the hierarchy.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -51,7 +56,11 @@ void Transform::CheckConsistency()
     for (float* value : values)
         ClearNonFinite(*value);
     m_LocalRotation = NormalizeLoadedRotation(m_LocalRotation);
+    RepairLinks();
+}
 
+void Transform::RepairLinks()
+{
     if (m_Father != nullptr && !Contains(m_Father->m_Children, this))
         m_Father->m_Children.push_back(this);
 
@@ -90,4 +99,55 @@ void Transform::CheckConsistency()
         }
         ++i;
     }
+}
+
+void Transform::CutFromFather()
+{
+    Transform* father = m_Father;
+    m_Father = nullptr;
+    TransformComList& siblings = father->m_Children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+}
+
+void RepairLoadedTransformLinks(Transform* const* transforms, size_t count)
+{
+    // Every father chain is walked once: a transform whose chain was seen to
+    // end is never walked again, so the pass is linear in the number of
+    // transforms, however deep or looped the chains are.
+    enum class Walk : uint8_t
+    {
+        OnCurrentChain,
+        Ends,
+    };
+    std::unordered_map<const Transform*, Walk> seen;
+    seen.reserve(count);
+    std::vector<Transform*> chain;
+    for (size_t i = 0; i < count; ++i)
+    {
+        chain.clear();
+        Transform* at = transforms[i];
+        while (at != nullptr)
+        {
+            auto [entry, isNew] = seen.try_emplace(at, Walk::OnCurrentChain);
+            if (!isNew && entry->second == Walk::Ends)
+                break;
+            if (!isNew)
+            {
+                // The chain came back to itself: the last transform walked
+                // closes the loop and becomes a root.
+                Transform* closing = chain.back();
+                ErrorStringObjectFormat(closing->GetInstanceID(),
+                                        "CheckConsistency: Transform of '%s' is its own ancestor; it is made a root",
+                                        closing->GetName());
+                closing->CutFromFather();
+                break;
+            }
+            chain.push_back(at);
+            at = at->m_Father;
+        }
+        for (Transform* walked : chain)
+            seen[walked] = Walk::Ends;
+    }
+    for (size_t i = 0; i < count; ++i)
+        transforms[i]->RepairLinks();
 }

@@ -28,12 +28,22 @@ bool IsBuiltinResourcesPath(const core::string& path)
     return StrICmp(path.c_str(), kDefaultResourcesPath) == 0 || StrICmp(path.c_str(), kEditorResourcesPath) == 0;
 }
 
-// A companion file read whole; null when it does not exist.
+// Companions are read whole into memory: one larger than this is damaged data
+// (a sparse file can claim any size), refused before anything is allocated.
+constexpr int64_t kMaxResourceImageBytes = int64_t(256) << 20;
+
+// A companion file read whole; null when it does not exist or is refused.
 ResourceImage* LoadResourceImage(const core::string& path)
 {
     if (!IsFileCreated(path))
         return nullptr;
     const int64_t length = GetFileLength(path);
+    if (length > kMaxResourceImageBytes)
+    {
+        ErrorStringFormat("Resource image '%s' is larger than %lld bytes; it is not loaded", path.c_str(),
+                          static_cast<long long>(kMaxResourceImageBytes));
+        return nullptr;
+    }
     ResourceImage* image = OMBRA_NEW(ResourceImage, kMemResource)();
     if (length > 0)
     {

@@ -170,6 +170,10 @@ struct DepthLimitedParse
         constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag |
                                     rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
         result = reader.Parse<kFlags>(stream, handler);
+        // The reader stops at a NUL as at the end of the text: the whole
+        // buffer is the document, so anything left after the value is an error.
+        if (!result.IsError() && stream.Tell() < length)
+            result.Set(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell());
         tooDeep = handler.tooDeep;
         loneSurrogate = handler.loneSurrogate;
         return !result.IsError();
@@ -216,6 +220,14 @@ uint64_t DoubleToUInt64(double value)
     if (value >= 18446744073709551616.0)
         return UINT64_MAX;
     return uint64_t(value);
+}
+
+// A string's leading decimal integer as atol reads it (a 64-bit long, as on
+// the devices the data is made for), kept to its low 32 bits: "4000000000"
+// is 4000000000 for an unsigned field and its bit pattern for a signed one.
+uint32_t LowBitsOfDecimal(const char* text)
+{
+    return uint32_t(uint64_t(std::strtoll(text, nullptr, 10)));
 }
 
 bool IsHexDigit(char c)
@@ -410,7 +422,7 @@ int32_t JsonReadTransfer::ReadInt32() const
     if (node->IsNumber())
         return int32_t(DoubleToUInt32(node->GetDouble()));
     if (node->IsString())
-        return StringToInt(node->GetString());
+        return int32_t(LowBitsOfDecimal(node->GetString()));
     return 0;
 }
 
@@ -424,7 +436,7 @@ uint32_t JsonReadTransfer::ReadUInt32() const
     if (node->IsNumber())
         return DoubleToUInt32(node->GetDouble());
     if (node->IsString())
-        return uint32_t(StringToInt(node->GetString()));
+        return LowBitsOfDecimal(node->GetString());
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Player/GlobalManagers/GlobalManagersLoading.h"
 
+#include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/FileSystem/FileUtilities.h"
@@ -16,8 +17,9 @@ bool PlayerLoadGlobalManagersWithoutGraphics()
     const core::string path(kGlobalGameManagersPath);
     if (!IsFileCreated(path))
     {
-        ErrorString(
-            Format("No GlobalGameManagers file was found at %s, quitting player!\n", GetAbsolutePath(path).c_str()));
+        // The folder it was looked for in: the data folder.
+        PrintConsole("No GlobalGameManagers file was found at %s, quitting player!\n",
+                     DeleteLastPathNameComponent(GetAbsolutePath(path)).c_str());
         return false;
     }
     PersistentObjectLoader* loader = GetPersistentObjectLoader();
@@ -28,7 +30,7 @@ bool PlayerLoadGlobalManagersWithoutGraphics()
     const core::string error = LoadGlobalManagersWithoutGraphics(path);
     if (error.empty())
         return true;
-    ErrorString(Format("PlayerInitEngineNoGraphics settings: %s\n", error.c_str()));
+    PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
     return false;
 }
 
@@ -38,6 +40,6 @@ bool PlayerLoadGlobalManagersWithGraphics()
         core::string(kGlobalGameManagersPath), core::string(kGlobalGameManagersAssetsPath), kEveryManager);
     if (error.empty())
         return true;
-    ErrorString(Format("PlayerInitEngineGraphics: %s\n", error.c_str()));
+    PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
     return false;
 }

@@ -2,12 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/System/BackupExclusion.h"
+#include "Platform/System/StoredFiles.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Player/Platform/RetiredTexts.h"
 
@@ -246,13 +245,12 @@ InstallMode GetInstallMode(ApplicationInfoRecord& record)
         const std::string path = host::Bundle::Main().PathForResource("embedded", "mobileprovision");
         host::Value profile;
         bool read = false;
-        if (!path.empty())
-        {
-            std::ifstream file(path, std::ios::binary);
-            std::ostringstream bytes;
-            bytes << file.rdbuf();
-            read = ReadProvisioningProfile(bytes.str(), profile);
-        }
+        // A provisioning profile is a few kilobytes.
+        constexpr std::size_t kMaxProfileBytes = 1 << 20;
+        std::string bytes;
+        std::string error;
+        if (!path.empty() && ReadFileBounded(path, kMaxProfileBytes, bytes, error) == StoredFileRead::Read)
+            read = ReadProvisioningProfile(bytes, profile);
         s_InstallMode = InstallModeFromProfile(read ? &profile : nullptr);
     }
     if (!record.hasInstallMode)

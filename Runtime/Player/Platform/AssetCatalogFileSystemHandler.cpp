@@ -3,19 +3,22 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <fstream>
-#include <vector>
+#include <string>
 
 #include "Platform/System/ApplicationBundle.h"
+#include "Platform/System/StoredFiles.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/FileSystem/Utilities/PathsFromData.h"
 
 namespace
 {
+// Data assets are read whole when opened; one larger than this is refused.
+constexpr std::size_t kMaxAssetBytes = 256 << 20;
+
 // The open file: the asset's bytes and the position.
 struct OpenAsset
 {
-    std::vector<uint8_t> data;
+    std::string data;
     uint64_t position = 0;
 };
 
@@ -78,14 +81,17 @@ bool AssetCatalogFileSystemHandler::Open(FileEntryData& entry, uint32_t mode, ui
         return false;
     }
     const std::string file = AssetFile(entry.GetPath());
-    std::ifstream stream(file, std::ios::binary);
-    if (file.empty() || !stream)
+    std::string data;
+    std::string error;
+    const StoredFileRead read =
+        file.empty() ? StoredFileRead::Missing : ReadFileBounded(file, kMaxAssetBytes, data, error);
+    if (read != StoredFileRead::Read)
     {
-        entry.m_Error = kFileErrorNotFound;
+        entry.m_Error = read == StoredFileRead::Missing ? kFileErrorNotFound : kFileErrorOther;
         return false;
     }
     auto* asset = new OpenAsset();
-    asset->data.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    asset->data = std::move(data);
     entry.m_Handler = this;
     entry.m_AccessorHandler = this;
     entry.m_File = asset;

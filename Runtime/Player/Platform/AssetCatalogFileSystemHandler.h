@@ -10,7 +10,8 @@
 // - Only reading: opening for any other mode, writing and setting a length
 //   fail; directory operations answer false, locking succeeds, enumeration
 //   yields nothing.
-// - An asset is read whole into memory when it is opened; reads past its end
+// - An asset is read whole into memory when it is opened (a regular file of
+//   at most 256 MiB; anything else fails the open); reads past its end
 //   return what is left (0 bytes at the end, still true).
 // - What follows the prefix is resolved as a path from data
 //   (NormalizePathFromData: "\" separates like "/", "." and ".." are

@@ -461,7 +461,8 @@ void RuntimeSceneManager::IntegrateLoadedScene(LoadSceneOperation& operation)
         if (install)
             InstallLevelManagers(scene);
         callbacks.beforeSceneAwake.Invoke(&scene, queue, mode);
-        queue.AwakeFromLoad(kAwakeFromStoredFile);
+        // Checked: a damaged scene is repaired (and reported) before it wakes.
+        queue.AwakeFromLoad(kAwakeFromStoredFile, true);
         callbacks.afterSceneAwake.Invoke(&scene, queue, mode);
     };
 

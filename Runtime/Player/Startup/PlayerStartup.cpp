@@ -24,6 +24,7 @@
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Startup/PlayerEngineSteps.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -84,10 +85,10 @@ bool LoadStartupManagers()
         SetGameManager(index, manager);
         if (manager == nullptr)
         {
-            ErrorString(Format("PlayerInitEngineNoGraphics settings: Failed to load %s (internal index #%i).\r\nMost "
-                               "likely data file is corrupted, or built with mismatching\r\neditor and platform "
-                               "support versions.\n",
-                               GetGameManagerClassName(index), index));
+            PrintConsole("PlayerInitEngineNoGraphics settings: Failed to load %s (internal index #%i).\r\nMost "
+                         "likely data file is corrupted, or built with mismatching\r\neditor and platform "
+                         "support versions.\n",
+                         GetGameManagerClassName(index), index);
             return false;
         }
     }
@@ -155,6 +156,10 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     StartupTimingMark("data archive mount");
     if (!LoadStartupManagers())
         return false;
+    // A build made by an engine this player cannot read: the build settings
+    // reported it ("Incompatible build settings.") when they were read.
+    if (const BuildSettings* build = GetBuildSettingsPtr(); build != nullptr && !build->IsCompatible())
+        return false;
     StartupTimingMark("start-up managers load");
     GetGlobalCallbacks().afterGlobalManagersLoaded.Invoke();
     StartupTimingMark("after-global-managers callbacks");
@@ -179,7 +184,7 @@ bool PlayerInitEngineGraphics()
     const core::string unsupported = CheckGPUSupport();
     if (!unsupported.empty())
     {
-        ErrorString(Format("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str()));
+        PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
         return false;
     }
     if (!LoadGraphicsManagers())

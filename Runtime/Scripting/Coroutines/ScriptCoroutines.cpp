@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/Coroutines/ScriptCoroutines.h"
+#include "Runtime/Scripting/NativePeers/HeldPeers.h"
 
 #include <cmath>
 #include <cstring>
@@ -427,7 +428,8 @@ ScriptingManagedObject WrapCoroutine(ScriptCoroutine* coroutine)
     if (wrapper == nullptr)
         return nullptr;
     coroutine->referencedByManaged = true;
-    *reinterpret_cast<void**>(static_cast<char*>(static_cast<void*>(wrapper)) + kScriptingObjectHeaderSize) = coroutine;
+    HoldPeer(wrapper, coroutine,
+             [](void* record) { ReleaseCoroutineFromManaged(static_cast<ScriptCoroutine*>(record)); });
     return wrapper;
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
+#include "Runtime/Scripting/NativePeers/HeldPeers.h"
 #include "Runtime/Scripting/ScriptCache/QuarnScriptCache.h"
 #include "Runtime/Scripting/Serialization/ScriptFieldSerialization.h"
 #include "Runtime/Scripting/Startup/PlayerScriptingSupport.h"
@@ -86,6 +87,9 @@ bool StartScriptingRuntime(const char* configFolder, const char* dataFolder, int
 void StopScriptingRuntime()
 {
     ASSERT_MAIN_THREAD();
+    // Managed code runs no more: what live managed objects still hold is
+    // given back before the runtime goes.
+    ReleaseHeldPeers();
     SetScriptStackTraceExtractor(nullptr);
     RemoveScriptFieldSerialization();
     RemovePlayerScriptingSupport();

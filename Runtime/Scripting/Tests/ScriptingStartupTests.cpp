@@ -5,7 +5,10 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
+#include "Runtime/ObjectModel/Objects/ScriptingGCHandle.h"
+#include "Runtime/Scripting/NativePeers/HeldPeers.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
+#include "ScriptingApi/Core/YieldInstructions.h"
 
 namespace scripting_startup_tests
 {
@@ -39,6 +42,39 @@ TEST(ScriptingStartup, TheRowRegistersTheInternalCallsAndStartsTheRootDomain)
     }
     EXPECT_FALSE(IsScriptingRuntimeStarted());
     // The test binary's own runtime environment goes on.
+    quarn::ScriptingRuntimeInit(kScriptingRootDomainName);
+}
+
+// A native peer that a managed holder gives back in its finaliser is given
+// back by the runtime's stop when the holder is still alive then (a static
+// field keeps it, or the collector never got to it); the holder no longer
+// names it. A peer a finaliser took is the finaliser's alone.
+TEST(ScriptingStartup, TheStopGivesBackWhatLiveManagedHoldersKeep)
+{
+    static int s_Released = 0;
+    s_Released = 0;
+    int peers[2] = {};
+    quarn::Object* alive = nullptr;
+    {
+        StartupScope scope(StartupStep::ScriptingRuntime);
+        ASSERT_TRUE(scope.Succeeded());
+        alive = quarn::ScriptingObjectNew(quarn::ClassOf<OmbraEngine::Coroutine>());
+        quarn::Object* finalised = quarn::ScriptingObjectNew(quarn::ClassOf<OmbraEngine::Coroutine>());
+        ASSERT_NE(alive, nullptr);
+        ASSERT_NE(finalised, nullptr);
+        // Kept alive beyond the stop, as a static field would.
+        quarn::ScriptingGCHandleNew(alive, false);
+        HoldPeer(alive, &peers[0], [](void*) { ++s_Released; });
+        HoldPeer(finalised, &peers[1], [](void*) { ++s_Released; });
+        EXPECT_EQ(ScriptingObjectGetNativeAddress(alive), &peers[0]);
+        EXPECT_EQ(GetHeldPeerCount(), 2u);
+        EXPECT_EQ(TakeHeldPeer(finalised), &peers[1]);
+        ScriptingObjectSetNativeAddress(finalised, nullptr);
+        EXPECT_EQ(GetHeldPeerCount(), 1u);
+    }
+    EXPECT_EQ(s_Released, 1);
+    EXPECT_EQ(GetHeldPeerCount(), 0u);
+    EXPECT_EQ(ScriptingObjectGetNativeAddress(alive), nullptr);
     quarn::ScriptingRuntimeInit(kScriptingRootDomainName);
 }
 }  // namespace scripting_startup_tests

@@ -1,13 +1,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/System/ApplicationBundle.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/LocalFileSystem.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/CubemapArray.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -18,7 +24,8 @@ namespace async_upload_manager_tests
 {
 using render_texture_test_support::RenderTextureTest;
 
-// A data file of known bytes in a folder of its own; requests read from it.
+// A data file of known bytes in the data folder of a bundle of its own;
+// requests read from it.
 class AsyncUploadTest : public RenderTextureTest
 {
 protected:
@@ -27,7 +34,10 @@ protected:
         RenderTextureTest::SetUp();
         std::string pattern = (std::filesystem::temp_directory_path() / "ombra-async-upload-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
+        m_PreviousBundle = GetBundlePath();
+        SetBundlePath(pattern);
+        m_Folder = pattern + "/Data";
+        std::filesystem::create_directories(m_Folder);
         m_Path = m_Folder + "/data.resS";
         m_Bytes.resize(3 << 20);
         for (size_t i = 0; i < m_Bytes.size(); ++i)
@@ -40,7 +50,8 @@ protected:
     void TearDown() override
     {
         AsyncReadCloseCachedFile(core::string(m_Path.c_str()));
-        std::filesystem::remove_all(m_Folder);
+        std::filesystem::remove_all(std::filesystem::path(m_Folder).parent_path());
+        SetBundlePath(m_PreviousBundle);
         RenderTextureTest::TearDown();
     }
 
@@ -60,7 +71,8 @@ protected:
         return request;
     }
 
-    std::string m_Folder;
+    std::string m_PreviousBundle;
+    std::string m_Folder;  // the data folder
     std::string m_Path;
     std::vector<uint8_t> m_Bytes;
 };
@@ -363,5 +375,152 @@ TEST_F(AsyncUploadTest, FittedStreamDataIsFilledByJobsBeforeUpload)
     }
     // Each texture's scaled and unscaled copy.
     EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 2 * kTextures);
+}
+
+// Local files, with the path of every open recorded (it claims every
+// absolute path, so every local open of the test goes through it).
+class OpenRecordingHandler final : public LocalFileSystemPosix
+{
+public:
+    bool CanHandlePath(const char* path) override { return path != nullptr && path[0] == '/'; }
+    const char* GetName() const override { return "OpenRecording"; }
+    bool Open(FileEntryData& entry, uint32_t mode, uint32_t flags) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Opened.push_back(entry.GetPath());
+        }
+        return LocalFileSystemPosix::Open(entry, mode, flags);
+    }
+    std::vector<std::string> Opened()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Opened;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<std::string> m_Opened;
+};
+
+// A stream path is data: whatever it names, the texture reads only below the
+// data folder (or from a mounted archive). Names that climb out, absolute
+// paths elsewhere and home-folder forms are refused with a report; names
+// that merely look odd stay inside. Textures, cube maps and the plain-buffer
+// kinds (arrays) all go through the same reader.
+TEST_F(AsyncUploadTest, StreamPathsFromDataNeverOpenAFileOutsideTheDataFolder)
+{
+    GetGraphicsCaps().maxTextureSize = 4096;
+    GetGraphicsCaps().npotSupport = 2;
+    GetGraphicsCaps().has2DArrayTextures = true;
+    GetGraphicsCaps().maxTextureArraySlices = 8;
+    OpenRecordingHandler recorder;
+    ASSERT_TRUE(GetFileSystem()->Mount(&recorder));
+    const std::string data = m_Folder;
+    // A sibling of the data folder whose name starts like it.
+    const std::string sibling = data + "-outside";
+    std::filesystem::create_directories(sibling);
+    {
+        std::ofstream(sibling + "/data.resS") << std::string(4096, 'x');
+    }
+
+    enum Kind
+    {
+        k2D,
+        kCube,
+        kArray,
+    };
+    struct Row
+    {
+        std::string path;
+        bool refused;  // else it stays inside (and may simply not exist)
+        Kind kind = k2D;
+    };
+    const Row rows[] = {
+        {"..\\..\\..\\..\\..\\..\\..\\..\\etc\\passwd", true},
+        {"../../../../../../../../etc/passwd", true},
+        {"../x", true},
+        {"..", true},
+        {"../", true},
+        {"./../x", true},
+        {"a/../../x", true},
+        {"a/./../../x", true},
+        {"a\\..\\..\\x", true},
+        {"/", true},
+        {"/abs", true},
+        {"/etc/passwd", true},
+        {"//etc/passwd", true},
+        {"\\etc\\passwd", true},
+        {"\\\\server\\share\\x", true},
+        {"/proc/self/environ", true},
+        {"/dev/zero", true},
+        {"~", true},
+        {"~/x", true},
+        {"~root/.ssh/id_rsa", true},
+        {"~/../../etc/passwd", true},
+        {std::string("data.resS") + '\0' + "/../../../etc/passwd", true},
+        {data + "/../outside", true},
+        {data + "/a/../../outside", true},
+        {sibling + "/data.resS", true},
+        {"mem:/../../x", true},
+        {"archive:/../x", true},
+        {"res:../x", true},
+        {"../x", true, kCube},
+        {"/etc/passwd", true, kArray},
+        {"~/x", true, kArray},
+        // Odd, but inside: these read (or fail to find) files of the data
+        // folder. An empty path means no stream at all.
+        {"", false},
+        {"C:\\Windows\\win.ini", false},
+        {"...", false},
+        {"%2e%2e/x", false},
+        {"$HOME/x", false},
+        {"a/../data.resS", false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE("'" + row.path + "'");
+        Texture* texture = nullptr;
+        if (row.kind == kCube)
+        {
+            auto* cube = static_cast<Cubemap*>(
+                Object::Produce(TypeOf<Cubemap>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+            ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6));
+            texture = cube;
+        }
+        else if (row.kind == kArray)
+        {
+            auto* array = static_cast<Texture2DArray*>(
+                Object::Produce(TypeOf<Texture2DArray>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+            ASSERT_TRUE(array->InitTexture(2, 2, 3, kTexFormatRGBA32, false));
+            texture = array;
+        }
+        else
+        {
+            auto* plain = static_cast<Texture2D*>(
+                Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+            ASSERT_TRUE(plain->InitTexture(4, 4, kTexFormatRGBA32, 0));
+            plain->SetReadable(false);
+            texture = plain;
+        }
+        texture->SetName("streamed");
+        texture->GetStreamData().path = core::string(row.path.data(), row.path.size());
+        texture->GetStreamData().size = 4096;
+        ReportCapture capture;
+        texture->AwakeFromLoadThreaded();
+        texture->AwakeFromLoad(kAwakeFromStoredFile);
+        EXPECT_FALSE(texture->HasPendingUploadRequest());
+        bool reportedRefusal = false;
+        for (const std::string& message : capture.Messages())
+            reportedRefusal |= message.find("lies outside the data folder") != std::string::npos;
+        EXPECT_EQ(reportedRefusal, row.refused);
+        DestroySingleObject(texture);
+    }
+    for (const std::string& opened : recorder.Opened())
+        EXPECT_EQ(opened.rfind(data + "/", 0), 0u) << "opened outside the data folder: " << opened;
+    // The one name that leads to the data file was read.
+    EXPECT_NE(std::find(recorder.Opened().begin(), recorder.Opened().end(), m_Path), recorder.Opened().end());
+    AsyncReadCloseCachedFile(core::string(m_Path.c_str()));
+    GetFileSystem()->Unmount(&recorder);
 }
 }  // namespace async_upload_manager_tests

@@ -286,6 +286,35 @@ TEST_F(ArchiveToolTest, ExtractRefusesPathsThatLeaveTheFolder)
     EXPECT_FALSE(fs::exists("/absolute"));
 }
 
+// What is already in the destination is replaced, never written through: a
+// hard link or a symbolic link planted under a node's name keeps the file
+// it leads to as it was, and nothing partial is left behind.
+TEST_F(ArchiveToolTest, ExtractReplacesPlantedLinksInsteadOfWritingThroughThem)
+{
+    ArchiveFixtures::FsArchive archive;
+    const std::string text = "0123456789";
+    archive.data.assign(text.begin(), text.end());
+    archive.nodes = {{"hard", 0, 5, 0}, {"soft", 5, 5, 0}};
+    ArchiveFixtures::Bytes bytes = ArchiveFixtures::BuildFs(archive);
+    std::ofstream(PathOf("planted.ombra3d"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    fs::create_directories(PathOf("dest"));
+    std::ofstream(PathOf("victim"), std::ios::binary) << "keep me";
+    fs::create_hard_link(PathOf("victim"), PathOf("dest/hard"));
+    fs::create_symlink(PathOf("victim"), PathOf("dest/soft"));
+
+    const Result result = Run({"extract", PathOf("planted.ombra3d"), PathOf("dest")});
+    EXPECT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(ReadWholeFile(PathOf("victim")), "keep me");
+    EXPECT_EQ(ReadWholeFile(PathOf("dest/hard")), "01234");
+    EXPECT_EQ(ReadWholeFile(PathOf("dest/soft")), "56789");
+    EXPECT_FALSE(fs::is_symlink(PathOf("dest/soft")));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(PathOf("dest")))
+        ++entries;
+    EXPECT_EQ(entries, 2u);
+}
+
 // A damaged archive ends every command with the reader's report and status 1.
 TEST_F(ArchiveToolTest, DamagedArchivesFailWithTheReadersReport)
 {

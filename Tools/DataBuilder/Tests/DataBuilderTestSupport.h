@@ -84,6 +84,18 @@ protected:
         EXPECT_TRUE(FilesIn(out).empty()) << name;
     }
 
+    // Builds the one scene (content "Scenes/Main.json") from a fresh assets
+    // folder into Out(), which the caller prepares.
+    bool BuildScene(const std::string& scene)
+    {
+        const fs::path assets = m_Folder / "assets";
+        fs::remove_all(assets);
+        WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
+        WriteFile(assets / "Scenes/Main.json", scene);
+        return Build(assets, Out());
+    }
+    fs::path Out() const { return m_Folder / "out"; }
+
     StartupScope m_Engine{StartupStep::PlayerRuntimeServices};
     fs::path m_Folder;
 };

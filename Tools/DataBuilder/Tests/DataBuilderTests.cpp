@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -86,22 +89,153 @@ TEST_F(DataBuilderTest, ContentErrorsNameTheFileAndKeyAndLeaveNothingBehind)
     };
     for (const Case& c : cases)
     {
-        const fs::path assets = m_Folder / "assets";
-        const fs::path out = m_Folder / "out";
-        fs::remove_all(assets);
+        const fs::path out = Out();
         fs::remove_all(out);
-        WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
-        WriteFile(assets / "Scenes/Main.json", c.scene);
         WriteFile(out / "level0", "earlier build");
 
         ReportCapture capture;
-        EXPECT_FALSE(Build(assets, out)) << c.name;
+        EXPECT_FALSE(BuildScene(c.scene)) << c.name;
         ASSERT_FALSE(capture.Reports().empty()) << c.name;
         EXPECT_EQ(capture.Reports()[0].message, c.expected) << c.name;
         EXPECT_EQ(capture.Reports()[0].mode, kModeError) << c.name;
         // The earlier file is untouched and nothing else was left.
         EXPECT_EQ(FilesIn(out), std::vector<std::string>{"level0"}) << c.name;
         EXPECT_EQ(ReadFile(out / "level0"), "earlier build") << c.name;
+    }
+}
+
+// What takes a content file's place is named with its reason and never
+// blocks, floods or overflows the builder: a device, a FIFO, a sparse file
+// beyond any content, and JSON nested a million levels deep.
+TEST_F(DataBuilderTest, HostileContentFilesAreRefusedWithTheirReason)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string expected;  // the end of the first report
+    };
+    const Case cases[] = {
+        {"a link to a device", [](const fs::path& scene) { fs::create_symlink("/dev/zero", scene); },
+         "is not a regular file"},
+        {"a FIFO", [](const fs::path& scene) { ASSERT_EQ(mkfifo(scene.c_str(), 0600), 0); }, "is not a regular file"},
+        {"a folder", [](const fs::path& scene) { fs::create_directory(scene); }, "is not a regular file"},
+        {"a sparse terabyte",
+         [](const fs::path& scene) {
+             WriteFile(scene, "{");
+             fs::resize_file(scene, std::uintmax_t(1) << 40);
+         },
+         "more than the 268435456 it may"},
+        {"a NUL after the document",
+         [](const fs::path& scene) { WriteFile(scene, std::string("{\"objects\": []}") + '\0' + "{\"objects\": 1}"); },
+         "Scenes/Main.json: (file): JSON parse error at offset 15: The document root must not be followed by other "
+         "values."},
+        {"a million nested arrays", [](const fs::path& scene) { WriteFile(scene, std::string(1000000, '[')); },
+         "Scenes/Main.json: (file): JSON parse error at offset 1000000: Invalid value."},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path assets = m_Folder / "assets";
+        fs::remove_all(assets);
+        WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
+        fs::create_directories(assets / "Scenes");
+        c.make(assets / "Scenes/Main.json");
+        ReportCapture capture;
+        EXPECT_FALSE(Build(assets, m_Folder / "out")) << c.name;
+        ASSERT_FALSE(capture.Reports().empty()) << c.name;
+        const std::string message = capture.Reports()[0].message;
+        EXPECT_TRUE(message.starts_with("Scenes/Main.json: (file): ")) << message;
+        EXPECT_TRUE(message.ends_with(c.expected)) << message;
+    }
+}
+
+// A root game object with one child, both with their transforms.
+const char* kTwoLevelScene = R"({"objects": [
+  {"name": "Root", "class": "GameObject", "fields": {
+     "m_Component": [{"component": {"ref": "RootTransform"}}],
+     "m_Layer": 0, "m_Name": "Root", "m_Tag": 0, "m_IsActive": true}},
+  {"name": "RootTransform", "class": "Transform", "fields": {
+     "m_GameObject": {"ref": "Root"},
+     "m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1},
+     "m_LocalPosition": {"x": 0, "y": 0, "z": 0},
+     "m_LocalScale": {"x": 1, "y": 1, "z": 1},
+     "m_Children": [{"ref": "ChildTransform"}], "m_Father": null}},
+  {"name": "Child", "class": "GameObject", "fields": {
+     "m_Component": [{"component": {"ref": "ChildTransform"}}],
+     "m_Layer": 0, "m_Name": "Child", "m_Tag": 0, "m_IsActive": true}},
+  {"name": "ChildTransform", "class": "Transform", "fields": {
+     "m_GameObject": {"ref": "Child"},
+     "m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1},
+     "m_LocalPosition": {"x": 0, "y": 0, "z": 0},
+     "m_LocalScale": {"x": 1, "y": 1, "z": 1},
+     "m_Children": [], "m_Father": {"ref": "RootTransform"}}}
+]})";
+
+// Hierarchies the player would have to repair on load (each is a hang, a
+// crash or a double free without the repair) are refused, naming the object
+// and the repair; the intact scene builds.
+TEST_F(DataBuilderTest, DamagedHierarchiesAreRefusedNamingTheObject)
+{
+    const std::string rootChildren = R"("m_Children": [{"ref": "ChildTransform"}], "m_Father": null)";
+    const std::string childFather = R"("m_Children": [], "m_Father": {"ref": "RootTransform"})";
+    struct Case
+    {
+        const char* name;
+        std::string scene;
+        const char* expected;  // null: builds
+    };
+    const Case cases[] = {
+        {"intact", kTwoLevelScene, nullptr},
+        {"a transform that is its own father",
+         Patched(kTwoLevelScene, childFather,
+                 R"("m_Children": [{"ref": "ChildTransform"}], "m_Father": {"ref": "ChildTransform"})"),
+         "Scenes/Main.json: ChildTransform: CheckConsistency: Transform of 'Child' is its own ancestor; it is made a "
+         "root"},
+        {"a loop of two fathers",
+         Patched(kTwoLevelScene, rootChildren,
+                 R"("m_Children": [{"ref": "ChildTransform"}], "m_Father": {"ref": "ChildTransform"})"),
+         "Scenes/Main.json: ChildTransform: CheckConsistency: Transform of 'Child' is its own ancestor; it is made a "
+         "root"},
+        {"a transform listing itself as a child",
+         Patched(kTwoLevelScene, rootChildren,
+                 R"("m_Children": [{"ref": "RootTransform"}, {"ref": "ChildTransform"}], "m_Father": null)"),
+         "Scenes/Main.json: RootTransform: CheckConsistency: Transform child has another parent"},
+        {"a null child",
+         Patched(kTwoLevelScene, rootChildren, R"("m_Children": [null, {"ref": "ChildTransform"}], "m_Father": null)"),
+         "Scenes/Main.json: RootTransform: CheckConsistency: Transform child can't be loaded"},
+        {"a child listed twice",
+         Patched(kTwoLevelScene, rootChildren,
+                 R"("m_Children": [{"ref": "ChildTransform"}, {"ref": "ChildTransform"}], "m_Father": null)"),
+         "Scenes/Main.json: ChildTransform: CheckConsistency: Transform child is linked multiple times to parent; "
+         "removed extraneous links from parent"},
+        {"a transform listed twice by its game object",
+         Patched(
+             kTwoLevelScene, R"("m_Component": [{"component": {"ref": "RootTransform"}}])",
+             R"("m_Component": [{"component": {"ref": "RootTransform"}}, {"component": {"ref": "RootTransform"}}])"),
+         "Scenes/Main.json: Root: Object GameObject (named 'Root') has multiple entries of the same Transform "
+         "component. Removing it!"},
+        {"a transform shared by two game objects",
+         Patched(kTwoLevelScene, R"("m_Component": [{"component": {"ref": "ChildTransform"}}])",
+                 R"("m_Component": [{"component": {"ref": "RootTransform"}}])"),
+         "Scenes/Main.json: Child: CheckConsistency: GameObject does not reference component Transform. Fixing."},
+        {"a game object that does not list its transform",
+         Patched(kTwoLevelScene, R"("m_Component": [{"component": {"ref": "ChildTransform"}}])",
+                 R"("m_Component": [])"),
+         "Scenes/Main.json: Child: CheckConsistency: GameObject does not reference component Transform. Fixing."},
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove_all(Out());
+        ReportCapture capture;
+        EXPECT_EQ(BuildScene(c.scene), c.expected == nullptr) << c.name;
+        if (c.expected == nullptr)
+        {
+            EXPECT_TRUE(capture.Reports().empty()) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(capture.Reports().empty()) << c.name;
+        EXPECT_EQ(capture.Reports()[0].message, c.expected) << c.name;
+        EXPECT_TRUE(FilesIn(Out()).empty()) << c.name;
     }
 }
 
@@ -305,7 +439,7 @@ TEST_F(DataBuilderTest, SceneEntryAndSharedAssetsErrorsAreNamed)
         EXPECT_FALSE(Build(assets, out)) << c.name;
         ASSERT_FALSE(capture.Reports().empty()) << c.name;
         EXPECT_EQ(capture.Reports()[0].message, c.expected) << c.name;
-        EXPECT_TRUE(FilesIn(out).empty()) << c.name;
+        EXPECT_TRUE(FilesIn(Out()).empty()) << c.name;
     }
 }
 // A data file may sit in a folder of the data folder; a name that leaves it,
@@ -446,7 +580,7 @@ TEST_F(DataBuilderTest, ImageErrorsAreNamed)
     };
     const Case cases[] = {
         {"missing file", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Missing.png"})", png,
-         "Textures.json: Sign.image: \"Textures/Missing.png\" cannot be read"},
+         "Textures.json: Sign.image: \"Textures/Missing.png\" cannot be read: there is no such file"},
         {"not a PNG", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png"})", "GIF89a...",
          "Textures.json: Sign.image: \"Textures/Stripe.png\" is not a PNG file"},
         {"cut short", R"({"name": "Sign", "class": "Texture2D", "image": "Textures/Stripe.png"})",

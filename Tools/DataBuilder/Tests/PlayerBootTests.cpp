@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -236,7 +237,12 @@ TEST_F(PlayerBootTest, TheGpuCheckJudgesTheDevicesRenderer)
             EXPECT_EQ(PlayerInitEngineGraphics(), c.report == nullptr);
             if (c.report != nullptr)
             {
-                EXPECT_EQ(capture.Count(c.report), 1);
+                // Printed on the console, as start-up failures are.
+                const std::string text(c.report, std::strlen(c.report) - 1);
+                int printed = 0;
+                for (const std::string& line : capture.ConsoleLines())
+                    printed += line.find(text) != std::string::npos ? 1 : 0;
+                EXPECT_EQ(printed, 1);
             }
         }
         EXPECT_TRUE(PlayerCleanup(true));
@@ -244,6 +250,24 @@ TEST_F(PlayerBootTest, TheGpuCheckJudgesTheDevicesRenderer)
         RuntimeCleanup();
         ResetGraphicsCaps();
     }
+}
+
+// A build made by an engine older than the oldest this player reads stops
+// the start once its build settings are read (the shell then exits with 1).
+TEST_F(PlayerBootTest, ABuildOfAnOlderEngineStopsTheStart)
+{
+    const std::string old = Replaced(GlobalManagersContent(), R"("m_Version": "5.6.3f1")", R"("m_Version": "4.7.2f1")");
+    ASSERT_TRUE(BuildTestPlayerData(m_Folder, old, kScene));
+    RuntimeInitialize();
+    SetScriptingRuntimeFolders(core::string(), core::string());
+    {
+        ReportCapture capture;
+        EXPECT_FALSE(PlayerInitEngineNoGraphics(core::string((m_Folder / "Data").string().c_str()),
+                                                core::string(m_Folder.string().c_str())));
+        EXPECT_EQ(capture.Count("Incompatible build settings."), 1);
+    }
+    EXPECT_TRUE(PlayerCleanup(true));
+    RuntimeCleanup();
 }
 
 // The file system keeps the data folder in a fixed buffer; a longer path is

@@ -95,8 +95,8 @@ protected:
     void SetUp() override
     {
         FileSystemTest::SetUp();
-        MakeDirectory(PathOf("files"));
-        m_Handler = std::make_unique<CountingHandler>(PathOf("files"));
+        MakeDirectory(PathOf("bundle/Data/files"));
+        m_Handler = std::make_unique<CountingHandler>(PathOf("bundle/Data/files"));
         ASSERT_TRUE(Front().Mount(m_Handler.get()));
         m_Reader.emplace(StartupStep::AsyncReadManager);
         ASSERT_TRUE(m_Reader->Succeeded());
@@ -109,7 +109,7 @@ protected:
         FileSystemTest::TearDown();
     }
 
-    std::string File(int index) { return PathOf("files/f" + std::to_string(index)); }
+    std::string File(int index) { return PathOf("bundle/Data/files/f" + std::to_string(index)); }
 
     // Reads size bytes at offset and waits for them.
     int32_t ReadNow(const std::string& path, uint64_t offset, uint64_t size, char* buffer)
@@ -150,6 +150,24 @@ TEST_F(AsyncReadManagerTest, ShortReadsAndMissingFilesFail)
 
     EXPECT_EQ(ReadNow(File(1), 0, 1, buffer), kReadCommandFailed);
     EXPECT_TRUE(Reported("Could not open file " + File(1) + " for read"));
+}
+
+// Every path the reader is given comes from data: one that leaves the data
+// folder fails at once with a report, and its file is never opened.
+TEST_F(AsyncReadManagerTest, PathsOutsideTheDataFolderAreRefused)
+{
+    WriteFile(PathOf("outside"), "0123456789");
+    WriteFile(File(0), "0123456789");
+    char buffer[4] = {};
+    for (const std::string& path : {PathOf("outside"), File(0) + "/../../../../outside", std::string("../outside")})
+    {
+        EXPECT_EQ(ReadNow(path, 0, 4, buffer), kReadCommandFailed) << path;
+        EXPECT_TRUE(Reported("'" + path + "' lies outside the data folder")) << path;
+    }
+    // Relative paths are taken inside the data folder.
+    EXPECT_EQ(ReadNow("files/f0", 2, 4, buffer), kReadCommandDone);
+    EXPECT_EQ(std::string(buffer, 4), "2345");
+    EXPECT_EQ(m_Handler->Opens(File(0)), 1);
 }
 
 TEST_F(AsyncReadManagerTest, WaitingForACommandNeverRequestedReturnsAtOnce)

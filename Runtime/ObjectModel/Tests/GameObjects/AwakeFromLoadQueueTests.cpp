@@ -3,6 +3,7 @@
 // instance-id order) with their orders, call restrictions, skipped objects
 // and the cleared construction context.
 
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/GameObjects/LoadingScriptSupport.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
@@ -210,8 +211,12 @@ TEST_F(AwakeQueueTest, AwakeInInstanceIDOrderGoesGroupByGroupAndByIdWithinAGroup
     EXPECT_EQ(queue.GetItemCount(), 9u);
     EXPECT_EQ(queue.GetGroup(kAwakeGroupGameManagers).size(), 2u);
 
+    // The game objects' repair comes first (this one has no transform: one is
+    // added, reported).
+    ReportCapture capture;
     queue.AwakeInInstanceIDOrder();
-    EXPECT_THAT(TakeLog(), ElementsAre("awake TimeManager 3", "awake TimeManager 3",
+    EXPECT_TRUE(capture.Contains("Transform component could not be found on game object. Adding one!"));
+    EXPECT_THAT(TakeLog(), ElementsAre("check GameObject", "awake TimeManager 3", "awake TimeManager 3",
                                        "awake GameObject 3 restrictions 4", "awake Transform 3", "awake Material 3",
                                        "awake first 3", "awake second 3", "awake Camera 3", "awake script 0 3"));
     EXPECT_EQ(queue.GetGroup(kAwakeGroupGameManagers)[0].instanceID, 10);

@@ -110,9 +110,11 @@ TEST_F(PersistentObjectLoaderTest, AWholeFileIsAwokenKindByKindWithItsHierarchyC
                         {6, MakeStored<ProbeManager>("level", 6)}});
 
     ASSERT_TRUE(loader->LoadWholeFileAndAwake(core::string("level")));
-    EXPECT_EQ(g_LoadLog.Take(), (std::vector<std::string>{"awake ProbeManager 3", "awake GameObject 3 restrictions 4",
-                                                          "awake Transform 3", "awake Material 3", "awake Camera 3",
-                                                          "awake QuarnBehaviour 3"}));
+    // The game objects' repair first (intact data: nothing to repair).
+    EXPECT_EQ(g_LoadLog.Take(),
+              (std::vector<std::string>{"check GameObject", "awake ProbeManager 3", "awake GameObject 3 restrictions 4",
+                                        "awake Transform 3", "awake Material 3", "awake Camera 3",
+                                        "awake QuarnBehaviour 3"}));
     auto* loaded = static_cast<GameObject*>(Live(IdOf("level", 5)));
     ASSERT_NE(loaded, nullptr);
     EXPECT_STREQ(loaded->GetName(), "Hero");

@@ -429,3 +429,178 @@ TEST_F(TransformTransfers, ARepairedTreeWakesIntoAValidHierarchy)
     EXPECT_EQ(transforms[2]->GetHierarchy(), transforms[0]->GetHierarchy());
     EXPECT_EQ(capture.Reports().size(), 1u);
 }
+
+namespace transform_transfer_tests
+{
+constexpr int kNullChild = -1;  // a child reference that names no object
+
+// One damaged stored tree: game objects with their component lists, and
+// transforms with their owner, father and children (indices into the
+// transforms; -1 father: none).
+struct DamagedTree
+{
+    const char* name;
+    int gameObjects;
+    std::vector<std::vector<int>> components;  // per game object: transform indices
+    std::vector<int> owners;                   // per transform: its m_GameObject
+    std::vector<int> fathers;
+    std::vector<std::vector<int>> children;
+    const char* report;  // a report the repair must give
+};
+
+// A loop of `length` transforms, each the father of the one before it.
+DamagedTree LongLoop(int length)
+{
+    DamagedTree tree{"a loop of fathers through every transform", length, {}, {}, {}, {}, "is its own ancestor"};
+    for (int i = 0; i < length; ++i)
+    {
+        tree.components.push_back({i});
+        tree.owners.push_back(i);
+        tree.fathers.push_back((i + 1) % length);
+        tree.children.push_back({(i + length - 1) % length});
+    }
+    return tree;
+}
+
+// After the repair: every father chain ends, fathers and children agree,
+// every game object has exactly one transform (first), owned by it alone,
+// and every transform woke into a hierarchy.
+void ExpectSoundTree(const std::vector<GameObject*>& gameObjects, const std::vector<Transform*>& transforms)
+{
+    std::vector<Transform*> live;
+    for (GameObject* gameObject : gameObjects)
+    {
+        int found = 0;
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Ombra::Component& component = gameObject->GetComponentAtIndex(i);
+            EXPECT_EQ(component.GetGameObjectPtr(), gameObject);
+            if (auto* transform = dynamic_cast<Transform*>(&component))
+            {
+                EXPECT_EQ(i, 0) << "the transform comes first";
+                live.push_back(transform);
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 1) << gameObject->GetName();
+    }
+    for (Transform* transform : live)
+    {
+        size_t steps = 0;
+        for (Transform* at = transform->GetParent(); at != nullptr && steps <= live.size(); at = at->GetParent())
+            ++steps;
+        EXPECT_LE(steps, live.size()) << "a father chain that does not end";
+        if (Transform* father = transform->GetParent())
+        {
+            const auto& siblings = father->GetChildrenInternal();
+            EXPECT_EQ(std::count(siblings.begin(), siblings.end(), transform), 1);
+        }
+        for (Transform* child : transform->GetChildrenInternal())
+        {
+            ASSERT_NE(child, nullptr);
+            EXPECT_EQ(child->GetParent(), transform);
+        }
+        EXPECT_NE(transform->GetHierarchy(), nullptr);
+    }
+    for (Transform* transform : transforms)
+    {
+        const bool listed = std::find(live.begin(), live.end(), transform) != live.end();
+        if (!listed)
+        {
+            EXPECT_EQ(transform->GetGameObjectPtr(), nullptr) << "a transform no game object lists";
+        }
+    }
+}
+}  // namespace transform_transfer_tests
+
+// Stored trees that no live hierarchy could write, as damaged or hostile data
+// gives them: the checked awake of a load repairs each (with a report) before
+// anything walks the tree.
+TEST_F(TransformTransfers, DamagedTreesWakeIntoSoundHierarchies)
+{
+    const DamagedTree trees[] = {
+        {"a transform that is its own father", 1, {{0}}, {0}, {0}, {{0}}, "is its own ancestor"},
+        {"two transforms each the father of the other",
+         2,
+         {{0}, {1}},
+         {0, 1},
+         {1, 0},
+         {{1}, {0}},
+         "is its own ancestor"},
+        {"a loop of three with a branch hanging from it",
+         4,
+         {{0}, {1}, {2}, {3}},
+         {0, 1, 2, 3},
+         {1, 2, 0, 0},
+         {{2, 3}, {0}, {1}, {}},
+         "is its own ancestor"},
+        {"a root that lists itself as a child",
+         2,
+         {{0}, {1}},
+         {0, 1},
+         {-1, 0},
+         {{0, 1}, {}},
+         "Transform child has another parent"},
+        {"a child reference that names no object",
+         2,
+         {{0}, {1}},
+         {0, 1},
+         {-1, 0},
+         {{kNullChild, 1}, {}},
+         "Transform child can't be loaded"},
+        {"a child listed twice", 2, {{0}, {1}}, {0, 1}, {-1, 0}, {{1, 1}, {}}, "linked multiple times"},
+        {"a transform listed twice by its game object",
+         1,
+         {{0, 0}},
+         {0},
+         {-1},
+         {{}},
+         "has multiple entries of the same Transform component"},
+        {"a transform shared by two game objects",
+         2,
+         {{0}, {0}},
+         {0},
+         {-1},
+         {{}},
+         "Failed to load component (Transform)! Removing it!"},
+        {"a game object without a transform", 2, {{0}, {}}, {0}, {-1}, {{}}, "Adding one!"},
+        LongLoop(2000),
+    };
+    for (const DamagedTree& tree : trees)
+    {
+        SCOPED_TRACE(tree.name);
+        std::vector<GameObject*> gameObjects;
+        std::vector<Transform*> transforms;
+        for (int i = 0; i < tree.gameObjects; ++i)
+        {
+            gameObjects.push_back(Make<GameObject>());
+            gameObjects.back()->SetName(("Object" + std::to_string(i)).c_str());
+        }
+        for (size_t i = 0; i < tree.owners.size(); ++i)
+            transforms.push_back(Make<Transform>());
+        for (int i = 0; i < tree.gameObjects; ++i)
+            for (int index : tree.components[i])
+                gameObjects[i]->AttachComponentWithoutNotification(transforms[index]);
+        for (size_t i = 0; i < transforms.size(); ++i)
+        {
+            StoredTransform image;
+            image.gameObject = PPtr<GameObject>(gameObjects[tree.owners[i]]);
+            image.fatherID = tree.fathers[i] < 0 ? 0 : transforms[tree.fathers[i]]->GetInstanceID();
+            for (int child : tree.children[i])
+                image.childIDs.push_back(child == kNullChild ? -999998 : transforms[child]->GetInstanceID());
+            Read<BinaryReadTransfer>(*transforms[i], Write(image));
+        }
+
+        ObjectReportCapture capture;
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        for (GameObject* gameObject : gameObjects)
+            queue.Add(*gameObject);
+        for (Transform* transform : transforms)
+            queue.Add(*transform);
+        queue.AwakeFromLoad(kAwakeFromStoredFile, true);
+
+        EXPECT_TRUE(capture.Contains(tree.report));
+        ExpectSoundTree(gameObjects, transforms);
+    }
+    // The fixture destroys every object (and checks every hierarchy) at the end.
+}

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -346,6 +350,25 @@ TEST_F(PersistentManagerTest, ResourceImagesAreReadBesideTheFile)
     EXPECT_EQ(images.Get(kResourceImageGPU)->bytes.size(), 3u);
     EXPECT_EQ(images.Get(kResourceImageDefault)->bytes[4], 'h');
     EXPECT_EQ(images.Get(kResourceImageStreamed), nullptr);
+}
+
+// Companions are read whole: one that claims more than a device could hold
+// (a sparse file costs no disk) is refused before anything is allocated, and
+// a FIFO in a companion's place neither blocks nor feeds the read.
+TEST_F(PersistentManagerTest, HugeOrSpecialResourceImagesAreRefused)
+{
+    WriteFile("level.assets", {1});
+    const std::string folder = FileSystem::GetCurrentDirectory().c_str();
+    ASSERT_TRUE(WriteBytesToFile("x", 1, core::string("level.assets.resG")));
+    ASSERT_EQ(truncate((folder + "/level.assets.resG").c_str(), off_t(30) << 30), 0);
+    ASSERT_EQ(mkfifo((folder + "/level.assets.res").c_str(), 0600), 0);
+    ReportCapture capture;
+    SerializedObjectFile* file = OpenedFile("level.assets");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetResourceImages().Get(kResourceImageGPU), nullptr);
+    EXPECT_TRUE(capture.Contains("level.assets.resG' is larger than 268435456 bytes; it is not loaded"));
+    const ResourceImage* fifo = file->GetResourceImages().Get(kResourceImageDefault);
+    EXPECT_TRUE(fifo == nullptr || fifo->bytes.empty());
 }
 
 // --- identity of objects -----------------------------------------------------------------

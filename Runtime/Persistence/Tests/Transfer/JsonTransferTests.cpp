@@ -59,6 +59,11 @@ TEST(JsonReadTransferTest, UnsignedAndWideIntegerConversions)
     EXPECT_EQ(ReadField<uint32_t>(R"({"v": -5})", 9), 0u);
     EXPECT_EQ(ReadField<uint32_t>(R"({"v": 1e10})", 9), 4294967295u);
     EXPECT_EQ(ReadField<uint32_t>(R"({"v": 4000000000})", 9), 4000000000u);
+    // Strings are read as atol reads them, low 32 bits kept.
+    EXPECT_EQ(ReadField<uint32_t>(R"({"v": "4000000000"})", 9), 4000000000u);
+    EXPECT_EQ(ReadField<int32_t>(R"({"v": "4000000000"})", 9), -294967296);
+    EXPECT_EQ(ReadField<uint32_t>(R"({"v": "-1"})", 9), 4294967295u);
+    EXPECT_EQ(ReadField<uint32_t>(R"({"v": " 4294967297x"})", 9), 1u);
     EXPECT_EQ(ReadField<int64_t>(R"({"v": -5000000000})", 9), -5000000000LL);
     EXPECT_EQ(ReadField<int64_t>(R"({"v": 1e300})", 9), std::numeric_limits<int64_t>::max());
     EXPECT_EQ(ReadField<uint64_t>(R"({"v": 18446744073709551615})", 9), UINT64_MAX);
@@ -365,12 +370,18 @@ TEST(JsonReadTransferTest, BadTextIsReportedWithItsOffsetAndChangesNothing)
         {R"({"v": "caf\udddd"})", "JSON parse error at offset 17: a \\u escape names a lone surrogate"},
         {R"({"\udc00": 1})", "JSON parse error at offset 9: a \\u escape names a lone surrogate"},
         {deep, "JSON parse error at offset 256: nesting deeper than 256 levels"},
+        // A NUL ends nothing: the whole buffer is the document.
+        {std::string("{\"v\": 1}\0", 9),
+         "JSON parse error at offset 8: The document root must not be followed by other values."},
+        {std::string("{\"v\": 1} ") + '\0' + "{\"v\": 2}",
+         "JSON parse error at offset 9: The document root must not be followed by other values."},
+        {std::string("\0{\"v\": 1}", 9), "JSON parse error at offset 0: The document is empty."},
         {limit, nullptr},
     };
     for (const Case& c : cases)
     {
         ReportCapture capture;
-        JsonReadTransfer transfer(c.json.c_str());
+        JsonReadTransfer transfer(c.json.data(), c.json.size(), 0);
         int32_t v = 5;
         transfer.Transfer(v, "v");
         EXPECT_EQ(v, 5);

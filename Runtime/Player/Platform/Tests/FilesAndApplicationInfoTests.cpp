@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/Host/Foundation/Bundle.h"
@@ -107,6 +108,23 @@ TEST_F(AssetCatalogTest, ReadsAndSeeksWithinTheAsset)
     EXPECT_TRUE(m_Handler->Close(entry));
     EXPECT_FALSE(m_Handler->Close(entry));
     EXPECT_FALSE(m_Handler->ReadAt(entry, 0, 1, buffer, read)) << "no asset once closed";
+}
+
+// An asset is read whole when opened: one larger than any data asset (a
+// sparse file claims what it likes) fails the open without being read, and a
+// FIFO in an asset's place is no asset.
+TEST_F(AssetCatalogTest, HugeOrSpecialAssetsDoNotOpen)
+{
+    const std::string folder = m_Files.Folder() + "/AssetCatalog";
+    m_Files.Write("AssetCatalog/huge", "x");
+    ASSERT_EQ(truncate((folder + "/huge").c_str(), off_t(1) << 40), 0);
+    ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
+    FileEntryData huge("res:huge");
+    EXPECT_FALSE(m_Handler->Open(huge, kFileOpenRead, 0));
+    EXPECT_EQ(huge.m_Error, kFileErrorOther);
+    FileEntryData fifo("res:fifo");
+    EXPECT_FALSE(m_Handler->Exists(fifo));
+    EXPECT_FALSE(m_Handler->Open(fifo, kFileOpenRead, 0));
 }
 
 TEST_F(AssetCatalogTest, NamesOutsideTheCatalogFolderNameNothing)

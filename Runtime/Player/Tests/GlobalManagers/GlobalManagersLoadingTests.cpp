@@ -121,6 +121,15 @@ protected:
         return count;
     }
 
+    // Start-up failures are printed on the console, not reported.
+    int Printed(const std::string& text) const
+    {
+        int count = 0;
+        for (const std::string& line : m_Log.ConsoleLines())
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
     static int32_t IdOf(const char* path, int64_t pathID)
     {
         return GetPersistentManager()->GetInstanceIDFromPathAndFileID(core::string(path), pathID);
@@ -230,8 +239,8 @@ TEST_F(GlobalManagersLoadingTest, SettingsTagsAndTimeLoadAndTheTableAnswersByInd
 
     // The first group needs the input manager, which this file lacks.
     EXPECT_FALSE(PlayerLoadGlobalManagersWithoutGraphics());
-    EXPECT_EQ(Reported("PlayerInitEngineNoGraphics settings: Failed to load InputManager (internal index "
-                       "#1).\r\nMost likely data file is corrupted"),
+    EXPECT_EQ(Printed("PlayerInitEngineNoGraphics settings: Failed to load InputManager (internal index "
+                      "#1).\r\nMost likely data file is corrupted"),
               1);
     auto* settings = GetPlayerSettingsPtr();
     ASSERT_NE(settings, nullptr);
@@ -250,17 +259,17 @@ TEST_F(GlobalManagersLoadingTest, SettingsTagsAndTimeLoadAndTheTableAnswersByInd
 TEST_F(GlobalManagersLoadingTest, AMissingFileStopsThePlayer)
 {
     EXPECT_FALSE(PlayerLoadGlobalManagersWithoutGraphics());
-    const std::string expected = "No GlobalGameManagers file was found at " + m_Folder +
-                                 "/globalgamemanagers, "
-                                 "quitting player!\n";
-    EXPECT_EQ(Reported(expected), 1);
+    // The data folder is named.
+    const std::string expected = "No GlobalGameManagers file was found at " + m_Folder + ", quitting player!\n";
+    EXPECT_EQ(Printed(expected), 1);
+    EXPECT_EQ(Reported("No GlobalGameManagers"), 0);
 }
 
 TEST_F(GlobalManagersLoadingTest, MissingPreloadDataStopsTheStepWithGraphics)
 {
     WriteManagers();
     EXPECT_FALSE(PlayerLoadGlobalManagersWithGraphics());
-    EXPECT_EQ(Reported("PlayerInitEngineGraphics: PreloadData is missing. It should always be there."), 1);
+    EXPECT_EQ(Printed("PlayerInitEngineGraphics: PreloadData is missing. It should always be there."), 1);
     EXPECT_NE(GetGameManagerPtr(ManagerIndex::TimeManager), nullptr);
 }
 

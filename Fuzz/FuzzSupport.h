@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the file-system fuzz targets: set up once as the player does
+// Shared by fuzz targets: set up once as the player does
 // (label routing on, the thread's temporary stack in place), with reports of
 // rejected input -- the expected outcome here -- kept off the console and
 // without stack traces.
