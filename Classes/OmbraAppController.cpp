@@ -14,12 +14,14 @@
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Foundation/NotificationCenter.h"
 #include "Platform/Host/Foundation/RunLoop.h"
+#include "Platform/Host/LocalNotification.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/View.h"
 #include "Platform/Host/ViewController.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StartupTimings.h"
 #include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/ScriptingBindings/Notifications/NotificationStore.h"
 
 namespace
 {
@@ -50,6 +52,9 @@ bool OmbraAppController::DidFinishLaunching(const host::Value& options)
 {
     StartupTimingMark("host application start (options, back end)");
     PrintLine("-> applicationDidFinishLaunching()");
+    if (const host::Value* launch = options.Find(host::kApplicationLaunchOptionsLocalNotificationKey))
+        if (const auto* notification = static_cast<const host::LocalNotification*>(launch->AsPointer()))
+            OmbraDidReceiveLocalNotification(*notification);
     host::Device& device = host::Device::Current();
     if (!device.IsGeneratingOrientationNotifications())
         device.BeginGeneratingOrientationNotifications();
@@ -182,6 +187,42 @@ void OmbraAppController::RemoveSnapshotView()
             m_SnapshotView->RemoveFromSuperview();
         m_SnapshotView = nullptr;
     });
+}
+
+// --- notifications --------------------------------------------------------------------------------
+
+void OmbraAppController::DidReceiveLocalNotification(const host::LocalNotification& notification)
+{
+    OmbraPostAppNotification(kOmbraDidReceiveLocalNotification,
+                             host::Value::Pointer(const_cast<host::LocalNotification*>(&notification)));
+    OmbraDidReceiveLocalNotification(notification);
+}
+
+void OmbraAppController::DidReceiveRemoteNotification(const host::Value& userInfo)
+{
+    OmbraPostAppNotification(kOmbraDidReceiveRemoteNotification, userInfo);
+    OmbraDidReceiveRemoteNotification(userInfo);
+}
+
+void OmbraAppController::DidReceiveRemoteNotificationWithCompletion(const host::Value& userInfo,
+                                                                    const host::FetchCompletion& completion)
+{
+    DidReceiveRemoteNotification(userInfo);
+    if (completion)
+        completion(host::BackgroundFetchResult::NoData);
+}
+
+void OmbraAppController::DidRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken)
+{
+    OmbraPostAppNotification(kOmbraDidRegisterForRemoteNotificationsWithDeviceToken, host::Value::Data(deviceToken));
+    OmbraDidRegisterForRemoteNotifications(deviceToken);
+}
+
+void OmbraAppController::DidFailToRegisterForRemoteNotifications(const host::Error& error)
+{
+    OmbraPostAppNotification(kOmbraDidFailToRegisterForRemoteNotificationsWithError,
+                             host::Value::Pointer(const_cast<host::Error*>(&error)));
+    OmbraDidFailToRegisterForRemoteNotifications(error);
 }
 
 bool OmbraAppController::OpenURL(const std::string& url, const std::string* sourceApplication,

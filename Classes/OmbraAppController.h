@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Platform/Host/Application.h"
 #include "Platform/Host/Foundation/Value.h"
@@ -78,6 +79,17 @@ public:
     void DidReceiveMemoryWarning() override;
     void WillTerminate() override;
     uint32_t SupportedInterfaceOrientationsForWindow(host::Window* window) override { return 30; }
+    // Notifications: each posts its kOmbraDid... notification (the local
+    // notification and the error as Value::Pointer for the call's length,
+    // the payload as it came, the token as data), then hands the value to
+    // the engine's notification store. The form with a completion answers
+    // NoData (1) after that.
+    void DidReceiveLocalNotification(const host::LocalNotification& notification) override;
+    void DidReceiveRemoteNotification(const host::Value& userInfo) override;
+    void DidReceiveRemoteNotificationWithCompletion(const host::Value& userInfo,
+                                                    const host::FetchCompletion& completion) override;
+    void DidRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken) override;
+    void DidFailToRegisterForRemoteNotifications(const host::Error& error) override;
     // Posts kOmbraOnOpenURL with "url" and, when given, "sourceApplication"
     // and "annotation"; the engine is not told. Answers true.
     bool OpenURL(const std::string& url, const std::string* sourceApplication, const host::Value* annotation);

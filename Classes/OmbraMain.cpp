@@ -83,33 +83,15 @@ bool OmbraLogToSystem(ConsoleLevel level, const char* format, std::va_list args)
 }
 }  // namespace
 
-bool IsVersionAtLeast(const char* version, const char* minimum)
-{
-    const char* a = version != nullptr ? version : "";
-    const char* b = minimum != nullptr ? minimum : "";
-    while (*a != '\0' || *b != '\0')
-    {
-        char* endA = nullptr;
-        char* endB = nullptr;
-        const unsigned long partA = std::strtoul(a, &endA, 10);
-        const unsigned long partB = std::strtoul(b, &endB, 10);
-        if (partA != partB)
-            return partA > partB;
-        a = *endA == '.' ? endA + 1 : endA + std::strlen(endA);
-        b = *endB == '.' ? endB + 1 : endB + std::strlen(endB);
-    }
-    return true;
-}
-
 void OmbraInitShell()
 {
     s_PreviousTerminate = std::set_terminate(&OmbraUncaughtExceptionHandler);
     const char* version = host::Device::Current().GetInterfaceVersion();
     ShellFlags& flags = GetShellFlags();
-    flags.osAtLeast7_0 = IsVersionAtLeast(version, "7.0");
-    flags.osAtLeast8_0 = IsVersionAtLeast(version, "8.0");
-    flags.osAtLeast9_0 = IsVersionAtLeast(version, "9.0");
-    flags.osAtLeast9_1 = IsVersionAtLeast(version, "9.1");
+    flags.osAtLeast7_0 = host::IsVersionAtLeast(version, "7.0");
+    flags.osAtLeast8_0 = host::IsVersionAtLeast(version, "8.0");
+    flags.osAtLeast9_0 = host::IsVersionAtLeast(version, "9.0");
+    flags.osAtLeast9_1 = host::IsVersionAtLeast(version, "9.1");
 
     std::fputs("\n", stdout);
     std::fflush(stdout);

@@ -17,6 +17,3 @@ void OmbraRegisterManagedModules();
 void OmbraClearFeatureSwitches();
 // Ends the process at once with a trap, without clean-up.
 [[noreturn]] void OmbraCrashNow();
-// Whether a dotted version is at least another, comparing the numbers of
-// each part ("9.10" is after "9.9"; missing parts count as 0).
-bool IsVersionAtLeast(const char* version, const char* minimum);

@@ -12,7 +12,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libtinyexr-dev libstb-dev libfreetype-dev liblz4-dev
   lzma-dev liblzma-dev rapidjson-dev libxxhash-dev libflac-dev libvorbis-dev libogg-dev
   # runtime services
-  libgc-dev libcurl4-openssl-dev libssl-dev uuid-dev libastcenc-dev libsamplerate0-dev
+  libgc-dev libcurl4-openssl-dev libssl-dev uuid-dev libastcenc-dev libsamplerate0-dev libicu-dev tzdata
   # graphics, windowing, audio
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth x11-utils mesa-utils
   # fonts the player renders with, and the system font lookup

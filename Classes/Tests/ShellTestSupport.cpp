@@ -12,6 +12,7 @@
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Foundation/UserDefaults.h"
 #include "Platform/System/ApplicationBundle.h"
+#include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/FileSystem/FileSystem.h"
@@ -184,7 +185,9 @@ int RunShell(OmbraAppController& controller, const std::string& bundleFolder, st
 {
     ResetShellProcessState();
     const std::string previousBundle = GetBundlePath();
+    const std::string previousRoot = GetApplicationFoldersRoot();
     SetBundlePath(bundleFolder);
+    SetApplicationFoldersRoot(bundleFolder + "/home");
     host::Bundle::Main().ReloadInfo();
     host::UserDefaults::Standard().SetFilePath(bundleFolder + "/UserDefaults.json");
 
@@ -209,6 +212,7 @@ int RunShell(OmbraAppController& controller, const std::string& bundleFolder, st
 
     ResetShellProcessState();
     host::UserDefaults::Standard().SetFilePath("");
+    SetApplicationFoldersRoot(previousRoot);
     SetBundlePath(previousBundle);
     host::Bundle::Main().ReloadInfo();
     return status;

@@ -35,7 +35,8 @@ private:
 
 // Runs the shell's program entry headless in this process with `controller`
 // and the arguments after the program name; the bundle is `bundleFolder`. A
-// non-empty script becomes the headless script. Returns the exit status.
+// non-empty script becomes the headless script. The user's data (the
+// application folders) is "<bundle>/home". Returns the exit status.
 // The process-wide shell state is reset before and after. With `headless`
 // false the platform opens its window where it can.
 int RunShell(OmbraAppController& controller, const std::string& bundleFolder, std::vector<std::string> arguments,

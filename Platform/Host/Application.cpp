@@ -10,7 +10,9 @@
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Device.h"
+#include "Platform/Host/Foundation/Date.h"
 #include "Platform/Host/Foundation/RunLoop.h"
+#include "Platform/Host/LocalNotification.h"
 #include "Platform/Host/Log.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/TerminationSignals.h"
@@ -133,6 +135,7 @@ void Application::Reset()
     m_IdleTimerDisabled = false;
     m_TerminateRequested.store(false);
     m_FrameCount = 0;
+    m_LastFetchResult = -1;
 }
 
 void Application::SetIdleTimerDisabled(bool disabled)
@@ -246,6 +249,23 @@ public:
     void OnResize(Size points, double scale) override;
     void OnMemoryWarning() override { m_Delegate.DidReceiveMemoryWarning(); }
     void OnQuit() override { Application::Shared().Terminate(); }
+    void OnLocalNotification(const LocalNotification& notification) override
+    {
+        m_Delegate.DidReceiveLocalNotification(notification);
+    }
+    void OnRemoteNotification(const Value& payload) override
+    {
+        m_Delegate.DidReceiveRemoteNotificationWithCompletion(
+            payload, [](BackgroundFetchResult result) { Application::Shared().SetLastBackgroundFetchResult(result); });
+    }
+    void OnDeviceToken(const std::vector<uint8_t>& token) override
+    {
+        m_Delegate.DidRegisterForRemoteNotifications(token);
+    }
+    void OnRegistrationFailure(const Error& error) override
+    {
+        m_Delegate.DidFailToRegisterForRemoteNotifications(error);
+    }
 
 private:
     struct ActiveTouch
@@ -261,6 +281,7 @@ private:
     };
 
     void Launch();
+    void DeliverDueLocalNotifications();
     void BecomeActive();
     void ResignActive();
     void EnterBackground();
@@ -310,7 +331,13 @@ void ApplicationLoop::Launch()
     Device::Current().SetOrientation(portrait ? kOrientationPortrait : kOrientationLandscapeRight);
     application.SetStatusBarOrientationOnly(portrait ? kOrientationPortrait : kOrientationLandscapeRight);
 
-    const Value options = Value::Dictionary();
+    // Notifications that came due while the application was not running: the
+    // newest is the one it is opened from.
+    const std::vector<LocalNotification> missed = LocalNotificationSchedule::Shared().TakeDue(CurrentDate());
+    Value options = Value::Dictionary();
+    if (!missed.empty())
+        options.Set(kApplicationLaunchOptionsLocalNotificationKey,
+                    Value::Pointer(const_cast<LocalNotification*>(&missed.back())));
     m_Delegate.WillFinishLaunching(options);
     m_Delegate.DidFinishLaunching(options);
     PostLifeCycle(kApplicationDidFinishLaunchingNotification);
@@ -318,6 +345,14 @@ void ApplicationLoop::Launch()
     DrainAndLayout();
     BecomeActive();
     DrainAndLayout();
+}
+
+void ApplicationLoop::DeliverDueLocalNotifications()
+{
+    if (Application::Shared().GetState() == ApplicationState::Background)
+        return;
+    for (const LocalNotification& notification : LocalNotificationSchedule::Shared().TakeDue(CurrentDate()))
+        m_Delegate.DidReceiveLocalNotification(notification);
 }
 
 void ApplicationLoop::BecomeActive()
@@ -520,6 +555,7 @@ int ApplicationLoop::Run()
         m_Backend.WaitForRefresh(*this);
         FlushTouches();
         DrainAndLayout();
+        DeliverDueLocalNotifications();
         if (application.IsTerminateRequested())
             break;
         const int fired = RefreshDisplayLinks(m_Backend.Now());
@@ -579,6 +615,7 @@ int ApplicationMain(int argc, const char* const* argv, ApplicationDelegate& dele
     RunLoop& runLoop = RunLoop::Main();
     runLoop.SetClock(&LoopClock);
     runLoop.SetInputPump(&LoopInputPump);
+    BeginRunDates();
     // Until everything below is done: a signal during the end is absorbed.
     TerminationSignals signals;
 
@@ -586,6 +623,7 @@ int ApplicationMain(int argc, const char* const* argv, ApplicationDelegate& dele
 
     InvalidateAllDisplayLinks();
     runLoop.DiscardTasks();
+    EndRunDates();
     runLoop.SetInputPump(nullptr);
     runLoop.SetClock(nullptr);
     s_Loop = nullptr;

@@ -12,8 +12,10 @@
 //   TerminationSignals.h --, the frame limit, Terminate()):
 //               (WillResignActive,) (DidEnterBackground,) WillTerminate
 // Between these, each pass of the loop waits for the next display refresh,
-// delivers input, runs the due run-loop tasks, lays out the windows and
-// fires the display links.
+// delivers input (the headless script's notifications too), runs the due
+// run-loop tasks, delivers the scheduled local notifications that came due
+// (LocalNotification.h; not while in the background), lays out the windows
+// and fires the display links.
 //
 // Back ends (Options): the SDL window when a display is there (DISPLAY or
 // WAYLAND_DISPLAY set and SDL starts), otherwise, or with --headless, the
@@ -24,9 +26,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Platform/Host/Foundation/Error.h"
 #include "Platform/Host/Foundation/Value.h"
 #include "Platform/Host/Geometry.h"
 
@@ -34,6 +38,17 @@ namespace host
 {
 
 class Window;
+struct LocalNotification;
+
+// What a delegate answers after handling a remote notification that may
+// have fetched content.
+enum class BackgroundFetchResult : int
+{
+    NewData = 0,
+    NoData = 1,
+    Failed = 2,
+};
+using FetchCompletion = std::function<void(BackgroundFetchResult)>;
 
 // Posted (sender: the application) right after the delegate's call of the
 // same name.
@@ -59,6 +74,18 @@ public:
     virtual void WillEnterForeground() {}
     virtual void DidReceiveMemoryWarning() {}
     virtual void WillTerminate() {}
+    // Notifications. Their arguments live for the call only.
+    virtual void DidReceiveLocalNotification(const LocalNotification& notification) {}
+    virtual void DidReceiveRemoteNotification(const Value& userInfo) {}
+    // The form the host calls: the delegate answers through the completion.
+    // The default hands the payload to the plain form and answers NoData.
+    virtual void DidReceiveRemoteNotificationWithCompletion(const Value& userInfo, const FetchCompletion& completion)
+    {
+        DidReceiveRemoteNotification(userInfo);
+        completion(BackgroundFetchResult::NoData);
+    }
+    virtual void DidRegisterForRemoteNotifications(const std::vector<uint8_t>& deviceToken) {}
+    virtual void DidFailToRegisterForRemoteNotifications(const Error& error) {}
     // The orientations any window of the application may take.
     virtual uint32_t SupportedInterfaceOrientationsForWindow(Window* window) { return kOrientationMaskAll; }
 };
@@ -126,6 +153,10 @@ public:
     void Terminate() { m_TerminateRequested.store(true); }
     // Display-link callbacks so far.
     int64_t GetFrameCount() const { return m_FrameCount; }
+    // What the delegate last answered for a remote notification; -1 before
+    // it answered any in this run.
+    int GetLastBackgroundFetchResult() const { return m_LastFetchResult; }
+    void SetLastBackgroundFetchResult(BackgroundFetchResult result) { m_LastFetchResult = int(result); }
 
     // --- the application loop and the window classes --------------------------------
     void SetDelegate(ApplicationDelegate* delegate) { m_Delegate = delegate; }
@@ -152,6 +183,7 @@ private:
     std::vector<Window*> m_Windows;
     std::atomic<bool> m_TerminateRequested{false};
     int64_t m_FrameCount = 0;
+    int m_LastFetchResult = -1;
 };
 
 // Runs the application with `delegate` until it ends; returns the process's

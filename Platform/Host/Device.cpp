@@ -12,6 +12,24 @@
 namespace host
 {
 
+bool IsVersionAtLeast(const char* version, const char* minimum)
+{
+    const char* a = version != nullptr ? version : "";
+    const char* b = minimum != nullptr ? minimum : "";
+    while (*a != '\0' || *b != '\0')
+    {
+        char* endA = nullptr;
+        char* endB = nullptr;
+        const unsigned long partA = std::strtoul(a, &endA, 10);
+        const unsigned long partB = std::strtoul(b, &endB, 10);
+        if (partA != partB)
+            return partA > partB;
+        a = *endA == '.' ? endA + 1 : endA + std::strlen(endA);
+        b = *endB == '.' ? endB + 1 : endB + std::strlen(endB);
+    }
+    return true;
+}
+
 Device& Device::Current()
 {
     static Device device;

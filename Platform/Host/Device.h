@@ -28,6 +28,10 @@ namespace host
 
 inline constexpr const char* kDeviceOrientationDidChangeNotification = "HostDeviceOrientationDidChangeNotification";
 
+// Whether a dotted version is at least another, comparing the numbers of
+// each part ("9.10" is after "9.9"; missing parts count as 0).
+bool IsVersionAtLeast(const char* version, const char* minimum);
+
 class Device
 {
 public:

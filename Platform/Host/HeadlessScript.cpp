@@ -1,5 +1,7 @@
 #include "Platform/Host/HeadlessScript.h"
 
+#include "Platform/Host/Foundation/Bundle.h"
+
 #include <charconv>
 #include <map>
 #include <sstream>
@@ -38,6 +40,124 @@ bool ParsePhase(const std::string& word, TouchPhase& phase)
         return false;
     phase = found->second;
     return true;
+}
+
+constexpr size_t kMaxTokenDigits = 512;
+
+// Where the JSON value that starts at `start` ends (one past its last
+// character), or npos when it does not end on the line: objects and arrays
+// by their brackets, texts by their closing quote.
+size_t JsonEnd(const std::string& line, size_t start)
+{
+    int depth = 0;
+    bool inText = false;
+    for (size_t i = start; i < line.size(); ++i)
+    {
+        const char c = line[i];
+        if (inText)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+            {
+                inText = false;
+                if (depth == 0)
+                    return i + 1;
+            }
+            continue;
+        }
+        if (c == '"')
+            inText = true;
+        else if (c == '{' || c == '[')
+            ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0)
+            return i + 1;
+        else if (depth == 0)
+            return std::string::npos;
+    }
+    return std::string::npos;
+}
+
+// The JSON argument after the command, up to an optional comment; the reason
+// when there is none or it is not JSON.
+std::string ReadJsonArgument(const std::string& rest, Value& value)
+{
+    const size_t start = rest.find_first_not_of(" \t\r");
+    if (start == std::string::npos || rest[start] == '#')
+        return "no JSON argument";
+    const size_t end = JsonEnd(rest, start);
+    if (end == std::string::npos)
+        return "the JSON argument does not end on the line";
+    const size_t after = rest.find_first_not_of(" \t\r", end);
+    if (after != std::string::npos && rest[after] != '#')
+        return "only a comment may follow the JSON argument";
+    std::string error;
+    if (!ParseJsonValue(rest.substr(start, end - start), value, error))
+        return "the JSON argument is not JSON: " + error;
+    return "";
+}
+
+bool ReadHexBytes(const std::string& word, std::vector<uint8_t>& bytes)
+{
+    if (word.empty() || word.size() % 2 != 0 || word.size() > kMaxTokenDigits)
+        return false;
+    bytes.clear();
+    for (size_t i = 0; i < word.size(); i += 2)
+    {
+        uint8_t byte = 0;
+        auto [ptr, ec] = std::from_chars(word.data() + i, word.data() + i + 2, byte, 16);
+        if (ec != std::errc() || ptr != word.data() + i + 2)
+            return false;
+        bytes.push_back(byte);
+    }
+    return true;
+}
+
+// The notification commands, whose JSON arguments are read from the raw
+// rest of the line; the reason a line is wrong or empty when it parsed.
+std::string ParseNotificationLine(const std::string& command, const std::string& rest, ScriptEvent& event)
+{
+    std::vector<std::string> words;
+    std::istringstream wordStream(rest.substr(0, rest.find('#')));
+    for (std::string word; wordStream >> word;)
+        words.push_back(word);
+    if (command == "device-token")
+    {
+        event.kind = ScriptEvent::Kind::DeviceToken;
+        return words.size() == 1 && ReadHexBytes(words[0], event.token)
+                   ? ""
+                   : "device-token needs the token as an even number of hexadecimal digits (at most 512)";
+    }
+    if (command == "registration-failed")
+    {
+        event.kind = ScriptEvent::Kind::RegistrationFailure;
+        event.error.domain = "HostRemoteNotificationErrorDomain";
+        event.error.code = 3000;
+        if (words.empty())
+            return "";
+        Value description;
+        if (!ReadJsonArgument(rest, description).empty() || description.GetKind() != Value::Kind::Text)
+            return "registration-failed takes the error's description as a JSON text, or nothing";
+        event.error.localizedDescription = description.AsText();
+        return "";
+    }
+    Value argument;
+    const bool local = command == "local-notification";
+    event.kind = local ? ScriptEvent::Kind::LocalNotification : ScriptEvent::Kind::RemoteNotification;
+    std::string reason = ReadJsonArgument(rest, argument);
+    if (reason.empty() && argument.GetKind() != Value::Kind::Dictionary)
+        reason = "the argument must be a JSON object";
+    if (reason.empty() && local)
+        LocalNotification::FromValue(argument, event.localNotification, reason);
+    if (reason.empty() && !local)
+        event.payload = std::move(argument);
+    return reason.empty() ? "" : command + ": " + reason;
+}
+
+bool IsNotificationCommand(const std::string& command)
+{
+    return command == "local-notification" || command == "remote-notification" || command == "device-token" ||
+           command == "registration-failed";
 }
 
 // The reason a line is wrong, or empty when it parsed into `event`.
@@ -102,17 +222,34 @@ bool ParseHeadlessScript(const std::string& text, std::vector<ScriptEvent>& even
     while (std::getline(lines, line))
     {
         ++lineNumber;
-        if (const size_t hash = line.find('#'); hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream wordStream(line);
-        std::vector<std::string> words;
-        for (std::string word; wordStream >> word;)
-            words.push_back(word);
-        if (words.empty())
-            continue;
-
+        // The refresh and the command come first; a notification command's
+        // JSON argument may hold '#', so its rest of the line is kept whole.
+        std::istringstream head(line);
+        std::string refreshWord, command;
+        head >> refreshWord >> command;
+        std::string rest;
+        std::getline(head, rest);
         ScriptEvent event;
-        std::string reason = ParseLine(words, event);
+        std::string reason;
+        if (!refreshWord.empty() && refreshWord[0] != '#' && IsNotificationCommand(command))
+        {
+            if (!ReadInteger(refreshWord, event.refresh) || event.refresh < 1)
+                reason = "the refresh number must be a whole number from 1";
+            else
+                reason = ParseNotificationLine(command, rest, event);
+        }
+        else
+        {
+            if (const size_t hash = line.find('#'); hash != std::string::npos)
+                line.resize(hash);
+            std::istringstream wordStream(line);
+            std::vector<std::string> words;
+            for (std::string word; wordStream >> word;)
+                words.push_back(word);
+            if (words.empty())
+                continue;
+            reason = ParseLine(words, event);
+        }
         if (reason.empty() && event.refresh < lastRefresh)
             reason = "refresh " + std::to_string(event.refresh) + " comes after refresh " + std::to_string(lastRefresh);
         if (reason.empty() && event.kind == ScriptEvent::Kind::Touch)

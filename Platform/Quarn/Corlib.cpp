@@ -2,7 +2,8 @@
 // boxing, System.Type and the application domain.
 //
 // Sections: object construction · System.Object · primitives · boxing ·
-// strings · arrays · System.Type and AppDomain · start-up registration.
+// strings · arrays · System.Type and AppDomain · Hashtable enumeration ·
+// start-up registration.
 
 #include <cstring>
 #include <mutex>
@@ -420,6 +421,54 @@ void SetDomainFriendlyName(const char* name)
     DomainName() = name ? name : "";
 }
 }  // namespace detail
+
+// ---- Hashtable enumeration ---------------------------------------------------------------------
+
+Ref<Object> Hashtable::GetEnumerator()
+{
+    const std::int32_t count = table_->Count();
+    Ref<Array<Ref<Object>>> keys = Array<Ref<Object>>::New(count);
+    Ref<Array<Ref<Object>>> values = Array<Ref<Object>>::New(count);
+    std::int32_t index = 0;
+    for (auto [key, value] : *table_)
+    {
+        keys->Data()[index] = key;
+        values->Data()[index] = value;
+        ++index;
+    }
+    return New<HashtableEnumerator>(keys, values);
+}
+
+bool HashtableEnumerator::MoveNext()
+{
+    if (index_ < keys_->Length())
+        ++index_;
+    return index_ < keys_->Length();
+}
+
+void HashtableEnumerator::CheckPosition() const
+{
+    if (index_ < 0 || index_ >= keys_->Length())
+        Throw<InvalidOperationException>("Enumeration has either not started or has already finished.");
+}
+
+Ref<Object> HashtableEnumerator::get_Current()
+{
+    CheckPosition();
+    return Box(DictionaryEntry{keys_->Data()[index_], values_->Data()[index_]});
+}
+
+Ref<Object> HashtableEnumerator::get_Key()
+{
+    CheckPosition();
+    return keys_->Data()[index_];
+}
+
+Ref<Object> HashtableEnumerator::get_Value()
+{
+    CheckPosition();
+    return values_->Data()[index_];
+}
 
 // ---- Start-up registration ------------------------------------------------------------------------
 

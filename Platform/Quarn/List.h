@@ -9,7 +9,8 @@
 // items array at offset 16 (the second field the metadata lists, after the
 // constant _defaultCapacity), the element count at 24 and the version at 28.
 // Every change bumps the version; iterating a list that changes meanwhile
-// raises InvalidOperationException. An index outside [0, Count) raises
+// (in C++ or through its enumerator, GetEnumerator) raises
+// InvalidOperationException. An index outside [0, Count) raises
 // ArgumentOutOfRangeException.
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <initializer_list>
 
 #include "Platform/Quarn/Array.h"
+#include "Platform/Quarn/CollectionInterfaces.h"
 #include "Platform/Quarn/Equality.h"
 #include "Platform/Quarn/Metadata/Registration.h"
 
@@ -28,6 +30,9 @@ namespace detail
 [[noreturn]] void RaiseListIndexOutOfRange();
 [[noreturn]] void RaiseCollectionModified();
 }  // namespace detail
+
+template <class T>
+class ListEnumerator;
 
 template <class T>
 class List final : public Object
@@ -60,6 +65,7 @@ public:
         QUARN_METHOD(IndexOf);
         QUARN_METHOD(Clear);
         QUARN_METHOD(ToArray);
+        QUARN_METHOD(GetEnumerator);
     }
 
     List() = default;
@@ -147,6 +153,8 @@ public:
             std::copy(_items->Data(), _items->Data() + _size, array->Data());
         return array;
     }
+    // System.Collections.IEnumerator over the items (value items boxed).
+    Ref<Object> GetEnumerator();
     // Sorts with a strict weak ordering less(a, b).
     template <class Less>
     void Sort(Less less)
@@ -184,6 +192,7 @@ public:
     Iterator end() { return Iterator(this, _size); }
 
 private:
+    friend class ListEnumerator<T>;
     static void CheckIndex(std::int32_t index, std::int32_t limit)
     {
         if (static_cast<std::uint32_t>(index) >= static_cast<std::uint32_t>(limit))
@@ -202,5 +211,70 @@ private:
     std::int32_t _size = 0;
     std::int32_t _version = 0;
 };
+
+// The enumerator a List hands out: MoveNext raises InvalidOperationException
+// once the list has changed since the enumerator was made.
+template <class T>
+class ListEnumerator final : public Object, public IEnumerator
+{
+public:
+    using QuarnSelf = ListEnumerator;
+
+    static Class* StaticClass()
+    {
+        static Class* const klass = detail::DeclareGenericClass<ListEnumerator, Object>(
+            "System.Collections.Generic", "ListEnumerator`1", {ClassOf<T>()});
+        return klass;
+    }
+    static void QuarnDescribe(ClassBuilder<ListEnumerator>& quarnBuilder)
+    {
+        QUARN_IMPLEMENTS(IEnumerator);
+        QUARN_FIELD(list_, FieldFlags::Private);
+        QUARN_FIELD(index_, FieldFlags::Private);
+        QUARN_FIELD(version_, FieldFlags::Private);
+        QUARN_METHOD(MoveNext);
+        QUARN_METHOD(get_Current);
+        QUARN_METHOD(Reset);
+    }
+
+    ListEnumerator() = default;
+    explicit ListEnumerator(Ref<List<T>> list) : list_(list), version_(list->_version) {}
+
+    bool MoveNext() override
+    {
+        if (list_->_version != version_)
+            detail::RaiseCollectionModified();
+        if (index_ < list_->_size)
+            ++index_;
+        return index_ < list_->_size;
+    }
+    // The current item; null before the first MoveNext and after the last.
+    Ref<Object> get_Current() override
+    {
+        if (index_ < 0 || index_ >= list_->_size)
+            return nullptr;
+        if constexpr (kIsRef<T>)
+            return list_->_items->Data()[index_];
+        else
+            return Box(list_->_items->Data()[index_]);
+    }
+    void Reset() override
+    {
+        if (list_->_version != version_)
+            detail::RaiseCollectionModified();
+        index_ = -1;
+    }
+
+private:
+    Ref<List<T>> list_;
+    std::int32_t index_ = -1;
+    std::int32_t version_ = 0;
+};
+
+template <class T>
+Ref<Object> List<T>::GetEnumerator()
+{
+    return New<ListEnumerator<T>>(Ref<List<T>>(this));
+}
 
 }  // namespace quarn

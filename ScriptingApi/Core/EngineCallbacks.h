@@ -318,30 +318,3 @@ public:
 };
 
 }  // namespace OmbraEngine::Networking::PlayerConnection
-
-namespace OmbraEngine::iOS
-{
-
-class LocalNotification final : public quarn::Object
-{
-public:
-    void* notificationWrapper = nullptr;
-
-    QUARN_CLASS("OmbraEngine.iOS", LocalNotification, quarn::Object)
-    {
-        QUARN_FIELD(notificationWrapper, quarn::FieldFlags::Private);
-    }
-};
-
-class RemoteNotification final : public quarn::Object
-{
-public:
-    void* notificationWrapper = nullptr;
-
-    QUARN_CLASS("OmbraEngine.iOS", RemoteNotification, quarn::Object)
-    {
-        QUARN_FIELD(notificationWrapper, quarn::FieldFlags::Private);
-    }
-};
-
-}  // namespace OmbraEngine::iOS

@@ -751,8 +751,8 @@ TEST_F(SocialPlatform, FreshObjectsHaveTheirDefaults)
     EXPECT_EQ(Text(score->get_userID()), SocialTexts::kPlaceholderUserID);
     EXPECT_EQ(Text(score->get_formattedValue()), "");
     EXPECT_EQ(score->get_rank(), -1);
-    EXPECT_GE(score->get_date().ticks, before.ticks);
-    EXPECT_LT(score->get_date().ticks - before.ticks, 60 * quarn::DateTime::kTicksPerSecond);
+    EXPECT_GE(score->get_date().get_Ticks(), before.get_Ticks());
+    EXPECT_LT(score->get_date().get_Ticks() - before.get_Ticks(), 60 * quarn::DateTime::kTicksPerSecond);
 
     quarn::Ref<Achievement> achievement = m_Platform->CreateAchievement();
     EXPECT_EQ(Text(achievement->ToString()), "unknown_achievement - 0 - False - False - 01/01/0001 00:00:00");

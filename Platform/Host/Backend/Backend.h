@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Host/Application.h"
 #include "Platform/Host/Geometry.h"
+#include "Platform/Host/LocalNotification.h"
 #include "Platform/Host/Touch.h"
 
 namespace host
@@ -44,6 +46,12 @@ public:
     virtual void OnResize(Size points, double scale) = 0;
     virtual void OnMemoryWarning() = 0;
     virtual void OnQuit() = 0;
+    // What the platform hands the application about notifications (the
+    // headless script's notification commands).
+    virtual void OnLocalNotification(const LocalNotification& notification) = 0;
+    virtual void OnRemoteNotification(const Value& payload) = 0;
+    virtual void OnDeviceToken(const std::vector<uint8_t>& token) = 0;
+    virtual void OnRegistrationFailure(const Error& error) = 0;
 };
 
 class GLContextImpl

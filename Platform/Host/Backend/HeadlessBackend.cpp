@@ -1,6 +1,7 @@
 // The headless back end: a virtual screen, a virtual clock that advances
 // 1/60 s per display refresh (as fast as the work allows), the events of a
-// script, and OpenGL ES contexts through EGL on Mesa without a display.
+// script (input, life cycle, screens and notifications), and OpenGL ES
+// contexts through EGL on Mesa without a display.
 
 #include <deque>
 
@@ -104,6 +105,10 @@ private:
         case ScriptEvent::Kind::ScreenConnect:
             m_OtherScreens.push_back(Screen::Connect(event.size, event.scale > 0 ? event.scale : 1.0));
             break;
+        case ScriptEvent::Kind::LocalNotification: sink.OnLocalNotification(event.localNotification); break;
+        case ScriptEvent::Kind::RemoteNotification: sink.OnRemoteNotification(event.payload); break;
+        case ScriptEvent::Kind::DeviceToken: sink.OnDeviceToken(event.token); break;
+        case ScriptEvent::Kind::RegistrationFailure: sink.OnRegistrationFailure(event.error); break;
         case ScriptEvent::Kind::ScreenDisconnect:
             if (!m_OtherScreens.empty())
             {

@@ -46,7 +46,14 @@ private:
 // lists, integers into 64-bit integers, other numbers into reals). False,
 // with the reason, for text that is not JSON.
 bool ParseJsonValue(const std::string& text, Value& out, std::string& error);
-// JSON text of a value (pointers and nulls as null).
+// JSON text of a value (pointers and nulls as null). JSON has no data and no
+// dates: data is written as its Base64 text and a date as its seconds since
+// the reference date, so they read back as text and a real.
 std::string WriteJsonValue(const Value& value);
+// The typed form of a value: JSON that keeps every kind and type code, so
+// data, dates and integers of every width read back as they were (pointers
+// as null). For files the host writes and reads itself.
+std::string WriteTypedJsonValue(const Value& value);
+bool ParseTypedJsonValue(const std::string& text, Value& out, std::string& error);
 
 }  // namespace host

@@ -38,6 +38,22 @@ Value Value::Text(std::string text)
     return result;
 }
 
+Value Value::Data(std::vector<uint8_t> bytes)
+{
+    Value result;
+    result.m_Kind = Kind::Data;
+    result.m_Data = std::move(bytes);
+    return result;
+}
+
+Value Value::Date(double secondsSinceReferenceDate)
+{
+    Value result;
+    result.m_Kind = Kind::Date;
+    result.m_Real = secondsSinceReferenceDate;
+    return result;
+}
+
 Value Value::Pointer(void* pointer)
 {
     Value result;
@@ -91,8 +107,8 @@ void Value::Remove(const std::string& key)
 bool Value::operator==(const Value& other) const
 {
     return m_Kind == other.m_Kind && m_TypeCode == other.m_TypeCode && m_Integer == other.m_Integer &&
-           m_Real == other.m_Real && m_Pointer == other.m_Pointer && m_Text == other.m_Text && m_List == other.m_List &&
-           m_Dictionary == other.m_Dictionary;
+           m_Real == other.m_Real && m_Pointer == other.m_Pointer && m_Text == other.m_Text && m_Data == other.m_Data &&
+           m_List == other.m_List && m_Dictionary == other.m_Dictionary;
 }
 
 }  // namespace host

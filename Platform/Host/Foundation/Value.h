@@ -1,8 +1,9 @@
 #pragma once
 // Value: the property-list value of the host — what user defaults store,
 // what the bundle's information dictionary holds and what a notification
-// carries as user info. Null, integer, real, boolean, text, an opaque
-// pointer, a list, or a dictionary of named values.
+// carries as user info. Null, integer, real, boolean, text, data (bytes), a
+// date (seconds since 2001-01-01 00:00:00 UTC, the platform's reference
+// date), an opaque pointer, a list, or a dictionary of named values.
 //
 // An integer remembers the width and signedness it was stored with as a
 // type code ('c' 8-bit, 's' 16-bit, 'i' 32-bit, 'q' 64-bit; upper case for
@@ -27,6 +28,8 @@ public:
         Real,
         Boolean,
         Text,
+        Data,
+        Date,
         Pointer,
         List,
         Dictionary,
@@ -39,6 +42,8 @@ public:
     static Value Real(double value, char typeCode = 'd');
     static Value Boolean(bool value);
     static Value Text(std::string text);
+    static Value Data(std::vector<uint8_t> bytes);
+    static Value Date(double secondsSinceReferenceDate);
     static Value Pointer(void* pointer);
     static Value List(ListItems items);
     static Value Dictionary(DictionaryItems items = {});
@@ -53,6 +58,9 @@ public:
     double AsReal() const { return m_Real; }
     bool AsBoolean() const { return m_Integer != 0; }
     const std::string& AsText() const { return m_Text; }
+    const std::vector<uint8_t>& AsData() const { return m_Data; }
+    // A date's seconds since the reference date.
+    double AsDate() const { return m_Real; }
     void* AsPointer() const { return m_Pointer; }
     const ListItems& AsList() const { return m_List; }
     const DictionaryItems& AsDictionary() const { return m_Dictionary; }
@@ -73,6 +81,7 @@ private:
     double m_Real = 0.0;
     void* m_Pointer = nullptr;
     std::string m_Text;
+    std::vector<uint8_t> m_Data;
     ListItems m_List;
     DictionaryItems m_Dictionary;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // What the host tests share: a temporary folder, captured host log lines,
 // a recording application delegate and a headless run of the application
-// with a script.
+// with a script. The user's data (the application folders) is a temporary
+// folder for the whole test binary (HostTestMain.cpp).
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Host/Application.h"
 #include "Platform/Host/Log.h"
+#include "Platform/System/PlatformSystem.h"
 
 namespace host_test
 {
@@ -92,6 +95,20 @@ public:
     std::vector<std::string> calls;
     std::function<void()> onLaunch;
     std::function<void()> onTerminate;
+};
+
+// Points the application folders (the user's data) at a folder for a scope.
+class ApplicationFoldersScope
+{
+public:
+    explicit ApplicationFoldersScope(const std::string& root) : m_Previous(GetApplicationFoldersRoot())
+    {
+        SetApplicationFoldersRoot(root);
+    }
+    ~ApplicationFoldersScope() { SetApplicationFoldersRoot(m_Previous); }
+
+private:
+    std::string m_Previous;
 };
 
 // Runs the application headless with the given arguments after the program

@@ -1,4 +1,5 @@
-// List<T> and Dictionary<K, V>.
+// List<T> and Dictionary<K, V>, and the enumerators of List, ArrayList and
+// Hashtable as the engine walks them: methods found by name and invoked.
 
 #include "Platform/Quarn/Tests/TestSupport.h"
 
@@ -203,6 +204,78 @@ struct Squad : quarn::Object
     quarn::GcUnorderedMap<std::int32_t, Ref<Payload>> byId;
     QUARN_CLASS("QuarnTests", Squad, quarn::Object) {}
 };
+
+// Walks an enumerator through its methods found by name, as the engine
+// does; each step's current item becomes text (keys and values too for a
+// dictionary enumerator).
+std::vector<std::string> WalkByName(quarn::Object* collection)
+{
+    quarn::Class* klass = collection->GetClass();
+    const quarn::MethodInfo* get = quarn::ScriptingClassGetMethodFromName(klass, "GetEnumerator", 0);
+    EXPECT_NE(get, nullptr) << quarn::ScriptingClassGetName(klass);
+    quarn::Object* enumerator = quarn::ScriptingInvoke(get, collection, nullptr, nullptr);
+    quarn::Class* enumeratorClass = enumerator->GetClass();
+    const quarn::MethodInfo* moveNext = quarn::ScriptingClassGetMethodFromName(enumeratorClass, "MoveNext", 0);
+    const quarn::MethodInfo* current = quarn::ScriptingClassGetMethodFromName(enumeratorClass, "get_Current", 0);
+    const quarn::MethodInfo* key = quarn::ScriptingClassGetMethodFromName(enumeratorClass, "get_Key", 0);
+    const quarn::MethodInfo* value = quarn::ScriptingClassGetMethodFromName(enumeratorClass, "get_Value", 0);
+    const auto text = [](quarn::Object* item) {
+        if (item == nullptr)
+            return std::string("null");
+        if (quarn::Is<String>(item))
+            return static_cast<String*>(item)->ToUtf8();
+        if (quarn::Is<std::uint8_t>(item))
+            return std::to_string(quarn::Unbox<std::uint8_t>(Ref<quarn::Object>(item)));
+        return std::string(quarn::ScriptingClassGetName(item->GetClass()));
+    };
+    std::vector<std::string> items;
+    while (*static_cast<bool*>(
+        quarn::ScriptingObjectUnbox(quarn::ScriptingInvoke(moveNext, enumerator, nullptr, nullptr))))
+    {
+        std::string item = text(quarn::ScriptingInvoke(current, enumerator, nullptr, nullptr));
+        if (key != nullptr)
+            item += " " + text(quarn::ScriptingInvoke(key, enumerator, nullptr, nullptr)) + "=" +
+                    text(quarn::ScriptingInvoke(value, enumerator, nullptr, nullptr));
+        items.push_back(item);
+    }
+    return items;
+}
+
+TEST(QuarnEnumerators, ListsAndTablesAreWalkedThroughTheirMethods)
+{
+    auto bytes = New<List<std::uint8_t>>(std::initializer_list<std::uint8_t>{7, 0, 255});
+    EXPECT_EQ(WalkByName(bytes.Get()), (std::vector<std::string>{"7", "0", "255"}));
+    EXPECT_TRUE(WalkByName(New<List<Ref<String>>>().Get()).empty());
+
+    auto list = New<quarn::ArrayList>();
+    list->Add(quarn::Str("a"));
+    list->Add(nullptr);
+    EXPECT_EQ(WalkByName(list.Get()), (std::vector<std::string>{"a", "null"}));
+    EXPECT_TRUE(quarn::Is<quarn::IEnumerable>(list));
+
+    auto table = New<quarn::Hashtable>();
+    table->Add(quarn::Str("k"), quarn::Str("v"));
+    EXPECT_EQ(WalkByName(table.Get()), (std::vector<std::string>{"DictionaryEntry k=v"}));
+    EXPECT_TRUE(quarn::ScriptingClassIsSubclassOf(ClassOf<quarn::Hashtable>(), ClassOf<quarn::IEnumerable>()));
+}
+
+TEST(QuarnEnumerators, AChangedListStopsItsEnumeratorAndAnEmptyTableHasNoCurrentEntry)
+{
+    auto list = New<List<std::int32_t>>(std::initializer_list<std::int32_t>{1, 2});
+    Ref<quarn::Object> enumerator = list->GetEnumerator();
+    auto* walker = dynamic_cast<quarn::IEnumerator*>(enumerator.Get());
+    ASSERT_NE(walker, nullptr);
+    EXPECT_TRUE(walker->MoveNext());
+    EXPECT_EQ(quarn::Unbox<std::int32_t>(walker->get_Current()), 1);
+    list->Add(3);
+    ExpectRaises<quarn::InvalidOperationException>([&] { walker->MoveNext(); }, "MoveNext after a change");
+
+    Ref<quarn::Object> entries = New<quarn::Hashtable>()->GetEnumerator();
+    auto* dictionaryWalker = dynamic_cast<quarn::IDictionaryEnumerator*>(entries.Get());
+    ASSERT_NE(dictionaryWalker, nullptr);
+    ExpectRaises<quarn::InvalidOperationException>([&] { dictionaryWalker->get_Key(); }, "Key before MoveNext");
+    EXPECT_FALSE(dictionaryWalker->MoveNext());
+}
 
 TEST(QuarnGcAllocator, ContainersInsideManagedObjectsKeepTheirReferences)
 {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Platform/Host/Device.h"
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 
@@ -17,23 +18,6 @@ int s_IsIPhone = -1;
 core::string Text(const char* text)
 {
     return core::string(text != nullptr ? text : "");
-}
-
-// Dotted versions compared part by part as numbers; missing parts are 0.
-bool VersionAtLeast(const char* version, const char* minimum)
-{
-    while (*version != '\0' || *minimum != '\0')
-    {
-        char* endA = nullptr;
-        char* endB = nullptr;
-        const unsigned long a = std::strtoul(version, &endA, 10);
-        const unsigned long b = std::strtoul(minimum, &endB, 10);
-        if (a != b)
-            return a > b;
-        version = *endA == '.' ? endA + 1 : endA + std::strlen(endA);
-        minimum = *endB == '.' ? endB + 1 : endB + std::strlen(endB);
-    }
-    return true;
 }
 }  // namespace
 
@@ -143,7 +127,7 @@ void GetAdvertisingInfo(AdvertisingInfo& info)
 bool IsSystemVersionAtLeast(const char* version)
 {
     const char* system = OmbraGetSystemVersion();
-    return VersionAtLeast(system != nullptr ? system : "", version != nullptr ? version : "");
+    return host::IsVersionAtLeast(system, version);
 }
 
 int GetProcessorCountForEngine()

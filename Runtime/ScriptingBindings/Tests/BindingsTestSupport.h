@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Platform/Quarn/Quarn.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
+#include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
@@ -58,6 +62,24 @@ public:
 
 namespace bindings_test
 {
+
+// "<exception class>: <message>" of the managed exception the body raises,
+// or "no exception".
+template <class Body>
+std::string Raised(Body body)
+{
+    try
+    {
+        body();
+    }
+    catch (const quarn::ManagedException& e)
+    {
+        quarn::Class* klass = quarn::ScriptingObjectGetClass(e.GetException().Get());
+        return std::string(quarn::ScriptingClassGetName(klass)) + ": " +
+               ScriptingStringToCore(e.GetException()->get_Message().Get()).c_str();
+    }
+    return "no exception";
+}
 
 class BindingsTest : public ::testing::Test
 {

@@ -38,22 +38,6 @@ public:
     bool failCopies = false;
 };
 
-template <class Body>
-std::string Raised(Body body)
-{
-    try
-    {
-        body();
-    }
-    catch (const quarn::ManagedException& e)
-    {
-        quarn::Class* klass = quarn::ScriptingObjectGetClass(e.GetException().Get());
-        return std::string(quarn::ScriptingClassGetName(klass)) + ": " +
-               ScriptingStringToCore(e.GetException()->get_Message().Get()).c_str();
-    }
-    return "no exception";
-}
-
 TEST_F(InputBindings, KeysAndButtonsAreCheckedAndReadFromTheInputManager)
 {
     auto* input = Make<InputManager>();

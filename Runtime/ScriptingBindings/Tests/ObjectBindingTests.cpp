@@ -43,22 +43,6 @@ namespace object_binding_tests
 {
 using ObjectBindings = BindingsTest;
 
-template <class Body>
-std::string Raised(Body body)
-{
-    try
-    {
-        body();
-    }
-    catch (const quarn::ManagedException& e)
-    {
-        quarn::Class* klass = quarn::ScriptingObjectGetClass(e.GetException().Get());
-        return std::string(quarn::ScriptingClassGetName(klass)) + ": " +
-               ScriptingStringToCore(e.GetException()->get_Message().Get()).c_str();
-    }
-    return "no exception";
-}
-
 std::string Text(const quarn::Ref<quarn::String>& s)
 {
     return s ? s->ToUtf8() : std::string("<null>");

@@ -24,22 +24,6 @@ namespace OE = OmbraEngine;
 namespace resource_binding_tests
 {
 
-template <class Body>
-std::string Raised(Body body)
-{
-    try
-    {
-        body();
-    }
-    catch (const quarn::ManagedException& e)
-    {
-        quarn::Class* klass = quarn::ScriptingObjectGetClass(e.GetException().Get());
-        return std::string(quarn::ScriptingClassGetName(klass)) + ": " +
-               ScriptingStringToCore(e.GetException()->get_Message().Get()).c_str();
-    }
-    return "no exception";
-}
-
 class ResourceBindings : public BindingsTest
 {
 protected:

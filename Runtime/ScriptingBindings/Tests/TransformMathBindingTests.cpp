@@ -43,22 +43,6 @@ quarn::Ref<OmbraEngine::Transform> DestroyedTransform()
     return twin;
 }
 
-template <class Body>
-std::string Raised(Body body)
-{
-    try
-    {
-        body();
-    }
-    catch (const quarn::ManagedException& e)
-    {
-        quarn::Class* klass = quarn::ScriptingObjectGetClass(e.GetException().Get());
-        return std::string(quarn::ScriptingClassGetName(klass)) + ": " +
-               ScriptingStringToCore(e.GetException()->get_Message().Get()).c_str();
-    }
-    return "no exception";
-}
-
 bool Near(const OmbraEngine::Vector3& a, const Vector3f& b)
 {
     return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;

@@ -1,0 +1,93 @@
+// NativeHelpers: the managed declaration of the candidate point filter passes
+// its arrays and out parameters through, checks the input arrays against
+// their counts, and sends the plug-in's refusal to the runtime's log.
+
+#include <string>
+#include <vector>
+
+#include "Game/Services/NativeHelpers.h"
+#include "Game/Tests/Support/GameTestSupport.h"
+
+namespace GameTests::native_helpers_tests
+{
+
+using Game::NativeHelpers;
+using FloatArray = quarn::Ref<quarn::Array<float>>;
+
+FloatArray Floats(std::initializer_list<float> values)
+{
+    FloatArray array = quarn::Array<float>::New(static_cast<std::int32_t>(values.size()));
+    std::int32_t i = 0;
+    for (float v : values)
+        (*array)[i++] = v;
+    return array;
+}
+
+struct Outputs
+{
+    std::int32_t acceptedCount = -5;
+    std::int32_t bestIndex = -5;
+    float bestDistanceSq = -5.0f;
+};
+
+// Bounds (0, 0, 10, 10); the excluded rectangles far away.
+void Cull(const FloatArray& accepted, Outputs& out, const FloatArray& candidates, std::int32_t candidateCount,
+          const FloatArray& occupied, std::int32_t occupiedCount, float minDistance, bool fallback)
+{
+    NativeHelpers::CullPointsToRects(accepted, out.acceptedCount, out.bestIndex, out.bestDistanceSq, candidates,
+                                     candidateCount, occupied, occupiedCount, minDistance, 0, 0, 10, 10, 100, 100, 1,
+                                     fallback, 1, 200, 200, 1, 1);
+}
+
+TEST(NativeHelpers, CullPointsToRectsPassesThrough)
+{
+    FloatArray accepted = quarn::Array<float>::New(6);
+    Outputs out;
+    Cull(accepted, out, Floats({1, 1, 20, 20, 8, 8}), 3, Floats({1, 2}), 1, 0.5f, false);
+    EXPECT_EQ(out.acceptedCount, 2);
+    EXPECT_EQ(out.bestIndex, -1);
+    EXPECT_EQ(out.bestDistanceSq, 0.0f);  // out parameters start at 0
+    EXPECT_EQ(std::vector<float>(accepted->begin(), accepted->begin() + 4), (std::vector<float>{1, 1, 8, 8}));
+
+    Cull(accepted, out, Floats({1, 1, 4, 1}), 2, Floats({1, 2}), 1, 5.0f, true);
+    EXPECT_EQ(out.acceptedCount, 0);
+    EXPECT_EQ(out.bestIndex, 1);
+    EXPECT_EQ(out.bestDistanceSq, 10.0f);
+
+    // Null arrays are empty.
+    Cull(nullptr, out, nullptr, 0, nullptr, 0, 1.0f, true);
+    EXPECT_EQ(out.acceptedCount, 0);
+    EXPECT_EQ(out.bestIndex, -1);
+}
+
+TEST(NativeHelpers, CullPointsToRectsChecksItsArrays)
+{
+    FloatArray accepted = quarn::Array<float>::New(6);
+    Outputs out;
+    EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>([&] {
+        Cull(accepted, out, Floats({1, 1, 2}), 2, nullptr, 0, 1.0f, false);
+    }));
+    EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>([&] {
+        Cull(accepted, out, Floats({1, 1}), 1, Floats({1, 1}), 2, 1.0f, false);
+    }));
+    EXPECT_TRUE(
+        Raises<quarn::ArgumentOutOfRangeException>([&] { Cull(accepted, out, nullptr, 1, nullptr, 0, 1.0f, false); }));
+
+    // An output too small: the plug-in refuses and reports; the outputs keep
+    // their start values.
+    static std::vector<std::string> s_Reports;
+    s_Reports.clear();
+    quarn::LogHandler previous = quarn::SetLogHandler([](quarn::LogSeverity severity, const char* message) {
+        if (severity == quarn::LogSeverity::Error)
+            s_Reports.push_back(message);
+    });
+    Cull(quarn::Array<float>::New(3), out, Floats({1, 1, 2, 2}), 2, nullptr, 0, 1.0f, false);
+    quarn::SetLogHandler(previous);
+    EXPECT_EQ(out.acceptedCount, 0);
+    EXPECT_EQ(out.bestIndex, 0);
+    EXPECT_EQ(out.bestDistanceSq, 0.0f);
+    EXPECT_EQ(s_Reports,
+              (std::vector<std::string>{"CullPointsToRects: 2 candidates do not fit an output of 1 points; refused"}));
+}
+
+}  // namespace GameTests::native_helpers_tests
