@@ -12,7 +12,8 @@ Anchors: glibc malloc/free for the allocators (the same pattern and thread
 count), oneTBB for the jobs (the same worker count), a memcpy of the mesh's bytes for
 the mesh refill and the mesh read, libcurl alone into a byte vector for the download object (the
 same loopback server), the same shader set-up recorded alone into the threaded
-client for pass application."""
+client for pass application, a memcpy plus LZ4 decoding of the same bytes for
+the shader read."""
 import json
 import re
 import sys
@@ -32,6 +33,7 @@ RULES = [
     (r"^MeshRead/(\d+)$", lambda m: f"MeshReadAnchor/{m.group(1)}"),
     (r"^BM_WWWDownload$", lambda m: "BM_CurlDownload"),
     (r"^ApplyPass/cached$", lambda m: "SetShaders/alone"),
+    (r"^BM_ReadShader(IntoNewObject)?$", lambda m: "BM_MemcpyAndLz4"),
 ]
 
 

@@ -8,6 +8,7 @@
 //   onDamage += quarn::MakeDelegate<void(int)>([self](int d) { self->total += d; });
 //   if (onDamage) onDamage->Invoke(5);                            // calls both, in order
 //   onDamage -= quarn::MakeDelegate(enemy, &Enemy::TakeDamage);   // removes the equal one
+//   quarn::InterlockedCombine(onDamage, handler);   // an event's add accessor: safe from any thread
 //
 // What a delegate captures is stored inside the delegate object on the
 // collected heap, so captured Refs keep their objects alive; captures must be
@@ -28,6 +29,7 @@
 //   struct CallbackName { static constexpr const char* kNamespace = "Game"; static constexpr const char* kName = "Callback"; };
 //   template <class... T> using Callback = quarn::Delegate<void(T...), CallbackName>;
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -230,6 +232,38 @@ template <class S, class N>
 Ref<Delegate<S, N>>& operator-=(Ref<Delegate<S, N>>& a, const Ref<Delegate<S, N>>& b)
 {
     return a = Remove(a, b);
+}
+
+// field += value and field -= value as a managed event's add and remove
+// accessors do them: the new delegate is built from the field's current one
+// and stored only if the field still holds that one, else built again, so
+// handlers added or removed at the same time from several threads are never
+// lost. The field is a delegate field of a managed object or a static.
+namespace detail
+{
+template <class D, class Update>
+void InterlockedUpdate(Ref<D>& field, Update update)
+{
+    std::atomic_ref<Ref<D>> slot(field);
+    Ref<D> current = slot.load();
+    for (;;)
+    {
+        Ref<D> next = update(current);
+        if (slot.compare_exchange_weak(current, next))
+            return;
+    }
+}
+}  // namespace detail
+
+template <class S, class N>
+void InterlockedCombine(Ref<Delegate<S, N>>& field, const Ref<Delegate<S, N>>& value)
+{
+    detail::InterlockedUpdate(field, [&](const Ref<Delegate<S, N>>& current) { return Combine(current, value); });
+}
+template <class S, class N>
+void InterlockedRemove(Ref<Delegate<S, N>>& field, const Ref<Delegate<S, N>>& value)
+{
+    detail::InterlockedUpdate(field, [&](const Ref<Delegate<S, N>>& current) { return Remove(current, value); });
 }
 
 // A delegate from a callable: MakeDelegate<void(int)>([self](int x) { ... }).

@@ -46,6 +46,11 @@ float RandomRange(float, float)
     return EngineDouble::s_RandomRange;
 }
 
+void MousePosition(OmbraEngine::Vector3* position)
+{
+    *position = EngineDouble::s_MousePosition;
+}
+
 quarn::String* DataPath()
 {
     return quarn::Str(EngineDouble::s_DataPath).Get();
@@ -84,6 +89,7 @@ const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.DebugLogHandler::Internal_Log", &InternalLog);
     quarn::ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstanceFromType", &CreateScriptableObject);
     quarn::ScriptingAddInternalCall("OmbraEngine.Random::Range", &RandomRange);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::INTERNAL_get_mousePosition", &MousePosition);
     quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_dataPath", &DataPath);
     quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_persistentDataPath", &PersistentDataPath);
     quarn::ScriptingAddInternalCall("OmbraEngine.Resources::Load", &LoadResource);

@@ -1,9 +1,10 @@
 #pragma once
 // What the game's tests share: the engine stand-ins the managed API calls
 // (the console behind Debug.Log, scriptable-object creation, the engine's
-// random range), a capture of the log lines, exception checks and text
-// helpers. The binary runs the collector in stress mode (GameTestMain.cpp),
-// so a managed reference kept where the collector cannot see it fails at once.
+// random range, the mouse position, the data paths and text resources), a
+// capture of the log lines, exception checks and text helpers. The binary
+// runs the collector in stress mode (GameTestMain.cpp), so a managed
+// reference kept where the collector cannot see it fails at once.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "Platform/Quarn/Quarn.h"
 #include "Platform/Quarn/QuarnTesting.h"
 #include "ScriptingApi/Core/Logging.h"
+#include "ScriptingApi/Math/Vectors.h"
 
 namespace GameTests
 {
@@ -45,6 +47,8 @@ struct EngineDouble
     // Whether scriptable objects the engine creates come out destroyed
     // (their native object gone), as after a failed creation.
     static inline bool s_CreateDestroyed = false;
+    // The mouse position in pixels that OmbraEngine.Input reports.
+    static inline OmbraEngine::Vector3 s_MousePosition;
     // What OmbraEngine.Application::get_dataPath and get_persistentDataPath answer.
     static inline std::string s_DataPath;
     static inline std::string s_PersistentDataPath;
@@ -56,6 +60,7 @@ struct EngineDouble
     {
         s_RandomRange = 0.0f;
         s_CreateDestroyed = false;
+        s_MousePosition = OmbraEngine::Vector3();
         s_DataPath.clear();
         s_PersistentDataPath.clear();
         s_TextResources.clear();

@@ -1,5 +1,7 @@
 // Delegates: creation, captured references, combination, removal, metadata.
 
+#include <thread>
+
 #include "Platform/Quarn/Tests/TestSupport.h"
 
 namespace QuarnTests
@@ -182,6 +184,53 @@ TEST(QuarnDelegates, NamedDelegatesCombineAndReportTheirTarget)
     signal->Invoke(2);
     EXPECT_EQ(counter->hits, 22);
     EXPECT_THROW(quarn::MakeTargetedDelegate<Signal>(nullptr, [](std::int32_t) {}), quarn::ManagedException);
+}
+
+class EventSource : public quarn::Object
+{
+public:
+    Ref<Delegate<void(std::int32_t)>> handlers;
+    QUARN_CLASS("QuarnTests", EventSource, quarn::Object) { QUARN_FIELD(handlers); }
+};
+
+TEST(QuarnDelegates, InterlockedAddAndRemoveLoseNoHandlerUnderContention)
+{
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 100;
+    auto source = New<EventSource>();
+    auto counter = New<Counter>();
+    // Each handler adds its own number; equal numbers would make removals
+    // interchangeable, so every thread uses its own range.
+    auto handler = [&](int n) {
+        return MakeDelegate<void(std::int32_t)>([counter, n](std::int32_t) { counter->Hit(n); });
+    };
+    auto run = [&](bool add) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                quarn::ThreadAttachment attached;
+                for (int i = 0; i < kPerThread; ++i)
+                {
+                    auto h = handler(1 + t * kPerThread + i);
+                    if (add)
+                        quarn::InterlockedCombine(source->handlers, h);
+                    else
+                        quarn::InterlockedRemove(source->handlers, h);
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+
+    run(true);
+    ASSERT_TRUE(source->handlers);
+    EXPECT_EQ(source->handlers->InvocationCount(), kThreads * kPerThread);
+    source->handlers->Invoke(0);
+    constexpr int kCount = kThreads * kPerThread;
+    EXPECT_EQ(counter->hits, kCount * (kCount + 1) / 2);
+
+    run(false);
+    EXPECT_FALSE(source->handlers);
 }
 
 }  // namespace delegate_tests

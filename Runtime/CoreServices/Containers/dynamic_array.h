@@ -15,7 +15,10 @@
 // - Allocation failure is fatal (the memory manager reports it first).
 // - Not thread-safe; the label is fixed for the array's life unless
 //   `set_memory_label` is called while it owns nothing.
+// - A label is given in parentheses: `dynamic_array<int> a{kMemFoo}` does
+//   not compile (it would be a one-element array of numbers).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +63,11 @@ public:
     {
         assign(values.begin(), values.end());
     }
+
+    // Braces around a label alone would make an array of numbers holding
+    // the label's value as its one element: write dynamic_array<T>(label).
+    dynamic_array(std::initializer_list<MemoryLabel>) requires(std::is_convertible_v<MemoryLabel, T> &&
+                                                               !std::is_same_v<T, MemoryLabel>) = delete;
 
     // Takes the source's label; reserves exactly the source's size.
     dynamic_array(const dynamic_array& other) : m_label(other.m_label)
@@ -152,10 +160,13 @@ public:
 
     void resize_initialized(size_t count, const T& value = T(), bool exact = false)
     {
-        size_t oldSize = m_size;
+        // Copied first: `value` may be one of the elements, which growth
+        // moves (and the copy lets the fill below run as a block fill).
+        const T fill = value;
+        const size_t oldSize = m_size;
         resize_uninitialized(count, exact);
-        for (size_t i = oldSize; i < count; ++i)
-            m_data[i] = value;
+        if (count > oldSize)
+            std::fill(m_data + oldSize, m_data + count, fill);
     }
 
     void push_back(const T& value)

@@ -11,6 +11,8 @@ template <class First, class Second>
 struct StoredPair
 {
     DECLARE_SERIALIZE_WITH_TYPE_NAME("pair")
+    static constexpr size_t kMinimumStoredSize =
+        SerializeTraits<First>::kMinimumStoredSize + SerializeTraits<Second>::kMinimumStoredSize;
     First first{};
     Second second{};
 };

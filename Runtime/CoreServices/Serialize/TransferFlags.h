@@ -37,6 +37,10 @@ enum TransferInstructionFlags : uint32_t
     kThreadedSerialization = 0x800000,
     // The file is a built-in resource file.
     kIsBuiltinResourcesFile = 0x1000000,
+    // The data is written for (or read from) the player's own build: stored
+    // lists that only editing needs are left out (the shader name map keeps
+    // its list only when shaders are preloaded).
+    kSerializeForPlayerBuild = 0x2000000,
 };
 
 using TransferMetaFlags = uint32_t;

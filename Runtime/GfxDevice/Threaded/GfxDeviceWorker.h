@@ -125,7 +125,7 @@ private:
     void Drain();
     void PopDisplayList();
 
-    dynamic_array<std::uint8_t> m_ScratchData{kMemDynamicArray};
+    dynamic_array<std::uint8_t> m_ScratchData = dynamic_array<std::uint8_t>(kMemDynamicArray);
     Semaphore m_PresentSemaphore;
     Semaphore m_FenceSemaphore;
     Semaphore m_AckSemaphore;

@@ -143,7 +143,7 @@ ThreadedVertexDeclarationCache* GetThreadedVertexDeclarationCache();
 struct GpuProgramRequest
 {
     int programType = 0;
-    dynamic_array<std::uint8_t> source{kMemDynamicArray};
+    dynamic_array<std::uint8_t> source = dynamic_array<std::uint8_t>(kMemDynamicArray);
     GpuProgramCreateInfo* createInfo = nullptr;
     GpuProgram** result = nullptr;
     Semaphore* done = nullptr;
@@ -167,8 +167,8 @@ private:
     void FreeScratch();
 
     GfxDeviceClient& m_Client;
-    dynamic_array<std::uint8_t> m_VertexScratch{kMemTempAlloc};
-    dynamic_array<std::uint16_t> m_IndexScratch{kMemTempAlloc};
+    dynamic_array<std::uint8_t> m_VertexScratch = dynamic_array<std::uint8_t>(kMemTempAlloc);
+    dynamic_array<std::uint16_t> m_IndexScratch = dynamic_array<std::uint16_t>(kMemTempAlloc);
     std::uint32_t m_ActualVertexCount = 0;
     std::uint32_t m_ActualIndexCount = 0;
     std::uint32_t m_VertexStride = 0;

@@ -55,7 +55,7 @@ public:
     void PatchDirect(const ShaderPropertySheet* properties, const BuiltinShaderParamValues& builtins);
 
 private:
-    dynamic_array<std::uint8_t> m_Commands{kMemDynamicArray};
+    dynamic_array<std::uint8_t> m_Commands = dynamic_array<std::uint8_t>(kMemDynamicArray);
     ParameterPatchSet m_Patches;
     bool m_SetsShaders = false;
     bool m_StageHasProgram[6] = {};

@@ -416,7 +416,7 @@ private:
         int constantBuffer = -1;
     };
     BuiltinSlot m_BuiltinSlots[6];
-    dynamic_array<std::uint8_t> m_ParameterScratch{kMemGfxDevice};
+    dynamic_array<std::uint8_t> m_ParameterScratch = dynamic_array<std::uint8_t>(kMemGfxDevice);
     TextureBlitterGLES m_Blitter;
 
     struct ComputeBufferGLES

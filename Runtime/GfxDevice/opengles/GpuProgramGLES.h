@@ -81,8 +81,8 @@ private:
                                         const GpuProgramParameters& layout, int constantBuffer);
 
     GfxDeviceGLES& m_Device;
-    dynamic_array<std::int32_t> m_ValueOffsets{kMemGfxDevice};
-    dynamic_array<float> m_ValueCache{kMemGfxDevice};
+    dynamic_array<std::int32_t> m_ValueOffsets = dynamic_array<std::int32_t>(kMemGfxDevice);
+    dynamic_array<float> m_ValueCache = dynamic_array<float>(kMemGfxDevice);
     std::uint32_t m_Shaders[kStageSlotCount] = {};
     bool m_StagePresent[kStageSlotCount] = {};
     std::uint32_t m_Program = 0;

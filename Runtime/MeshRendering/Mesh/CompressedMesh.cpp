@@ -73,7 +73,7 @@ public:
 private:
     const float* m_Data = nullptr;
     uint32_t m_Stride = 0;
-    dynamic_array<float> m_Converted{kMemTempAlloc};
+    dynamic_array<float> m_Converted = dynamic_array<float>(kMemTempAlloc);
 };
 
 // A weight as 0-31, clamped first (NaN as 0).

@@ -12,6 +12,7 @@
 // - GetTypeString builds the stored type name from T's registered class name
 //   into a per-thread buffer; the type-tree backend copies it.
 
+#include <cstddef>
 #include <cstdio>
 
 #include "Runtime/CoreServices/Serialize/ObjectReferenceTransfer.h"
@@ -42,6 +43,9 @@ public:
             return Cast(InstanceIDToObjectForLoadingThread(m_InstanceID, true));
         return Resolve();
     }
+
+    // "m_FileID" and "m_PathID": the bytes a stored reference takes.
+    static constexpr size_t kMinimumStoredSize = 12;
 
     static const char* GetTypeString()
     {

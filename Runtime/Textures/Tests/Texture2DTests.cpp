@@ -1,6 +1,4 @@
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,9 +6,9 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
-#include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Persistence/Tests/Loading/LoadingFolder.h"
 #include "Runtime/Textures/Image/ImageEncoding.h"
 #include "Runtime/Textures/Image/SharedTextureData.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
@@ -600,18 +598,12 @@ protected:
     void SetUp() override
     {
         Texture2DTest::SetUp();
-        char pattern[] = "/tmp/ombra-texture-reload-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-        m_PreviousDirectory = FileSystem::SetCurrentDirectory(m_Folder.c_str());
-        InitPersistentObjectLoader();
+        ASSERT_TRUE(m_Folder.Enter("ombra-texture-reload"));
     }
     void TearDown() override
     {
-        CleanupPersistentObjectLoader();
+        m_Folder.Leave();
         Texture2DTest::TearDown();
-        FileSystem::SetCurrentDirectory(m_PreviousDirectory.c_str());
-        std::filesystem::remove_all(m_Folder);
     }
 
     // Writes a non-readable 64x64 RGBA32 texture with mips (every byte 7,
@@ -634,8 +626,7 @@ protected:
         return id;
     }
 
-    std::string m_Folder;
-    core::string m_PreviousDirectory;
+    LoadingFolder m_Folder;
 };
 
 TEST_F(StoredTexture2DTest, AnUnreadableStoredTextureIsReadAgainFromItsFileToReupload)

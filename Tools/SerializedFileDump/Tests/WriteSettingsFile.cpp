@@ -4,42 +4,13 @@
 //
 //   WriteSettingsSerializedFile OUTPUT
 
-#include <cstdio>
-
-#include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/ObjectModel/Managers/GameManager.h"
-#include "Runtime/ObjectModel/Objects/Object.h"
-#include "Runtime/ObjectModel/Types/ClassRegistration.h"
-#include "Runtime/ObjectModel/Types/TypeRegistry.h"
-#include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
-#include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Tools/SerializedFileDump/Tests/WriteDefaultObjects.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
-        return 2;
-    }
-    CreateFileSystem();
-    Object::StaticInitialize();
-    RegisterAllClasses();
-    GetTypeRegistry()->InitializeTypeIndices();
-    InitializeGameManagerTypes();
-
-    Object* settings = Object::Produce(TypeOf<PlayerSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register);
-    Object* build = Object::Produce(TypeOf<BuildSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register);
-    SerializedFileWriter writer;
-    bool ok = settings != nullptr && build != nullptr;
-    ok = ok && writer.AddObject(*settings, ManagerIndex::PlayerSettings + 1);
-    ok = ok && writer.AddObject(*build, ManagerIndex::BuildSettings + 1);
-    ok = ok && writer.WriteToFile(core::string(argv[1]));
-
-    DestroySingleObject(settings);
-    DestroySingleObject(build);
-    Object::StaticDestroy();
-    DestroyFileSystem();
-    return ok ? 0 : 1;
+    return WriteDefaultObjects(argc, argv,
+                               {{TypeOf<PlayerSettings>(), ManagerIndex::PlayerSettings + 1},
+                                {TypeOf<BuildSettings>(), ManagerIndex::BuildSettings + 1}});
 }

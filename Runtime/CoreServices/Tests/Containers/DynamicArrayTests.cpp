@@ -22,6 +22,27 @@ TEST(DynamicArray, StartsEmptyWithTheDefaultLabel)
     EXPECT_EQ(array.get_memory_label(), kMemDynamicArray);
 }
 
+// A label in braces would pick the element list for arrays of numbers (one
+// element holding the label's value, the array under the default label): it
+// is refused at compile time; parentheses take the label.
+template <class T>
+constexpr bool kBracedLabelCompiles = requires
+{
+    dynamic_array<T>{kMemTempAlloc};
+};
+static_assert(!kBracedLabelCompiles<std::uint8_t> && !kBracedLabelCompiles<std::uint16_t>);
+static_assert(!kBracedLabelCompiles<std::int32_t> && !kBracedLabelCompiles<float>);
+static_assert(kBracedLabelCompiles<void*>, "no element list can hold a label: braces take it as the label");
+
+TEST(DynamicArray, ALabelInParenthesesGivesAnEmptyArrayUnderThatLabel)
+{
+    dynamic_array<std::uint8_t> bytes(kMemTempAlloc);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(bytes.get_memory_label(), kMemTempAlloc);
+    dynamic_array<std::uint8_t> listed{1, 2, 3};
+    EXPECT_EQ(listed.size(), 3u) << "element lists still work";
+}
+
 TEST(DynamicArray, PushBackDoublesTheCapacity)
 {
     dynamic_array<int> array;
@@ -42,6 +63,14 @@ TEST(DynamicArray, PushBackOfItsOwnElementSurvivesGrowth)
     array.push_back(array[0]);  // full: the element's storage moves
     array.push_back(array[1]);
     EXPECT_EQ(Contents(array), (std::vector<int>{7, 7, 7}));
+}
+
+TEST(DynamicArray, ResizeInitializedWithItsOwnElementSurvivesGrowth)
+{
+    dynamic_array<int> array;
+    array.push_back(9);
+    array.resize_initialized(5, array[0]);  // growth moves the element the fill reads
+    EXPECT_EQ(Contents(array), (std::vector<int>{9, 9, 9, 9, 9}));
 }
 
 struct ResizeCase

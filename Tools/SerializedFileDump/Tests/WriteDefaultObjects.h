@@ -1,0 +1,66 @@
+#pragma once
+// What the golden type-tree writers share: the engine's classes registered,
+// one object of each named class made with its defaults and written under its
+// path id into the file named on the command line, then everything torn down.
+//
+//   return WriteDefaultObjects(argc, argv, {{TypeOf<A>(), 1}, {TypeOf<B>(), 11}});
+//
+// `start` and `stop` (optional) bring up and down what the classes need beyond
+// the type registry and the game managers. Exit codes: 0 written, 1 failed,
+// 2 usage.
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <vector>
+
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Types/ClassRegistration.h"
+#include "Runtime/ObjectModel/Types/TypeRegistry.h"
+#include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Persistence/Transfer/TransferBackends.h"
+
+struct DefaultObjectToWrite
+{
+    const TypeRecord* type;
+    int64_t pathID;
+};
+
+inline int WriteDefaultObjects(int argc, char** argv, std::initializer_list<DefaultObjectToWrite> objects,
+                               void (*start)() = nullptr, void (*stop)() = nullptr)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
+        return 2;
+    }
+    CreateFileSystem();
+    Object::StaticInitialize();
+    RegisterAllClasses();
+    GetTypeRegistry()->InitializeTypeIndices();
+    InitializeGameManagerTypes();
+    if (start != nullptr)
+        start();
+
+    SerializedFileWriter writer;
+    std::vector<Object*> made;
+    bool ok = true;
+    for (const DefaultObjectToWrite& entry : objects)
+    {
+        Object* object = Object::Produce(entry.type, 0, kMemBaseObject, ObjectCreationMode::Register);
+        ok = ok && object != nullptr && writer.AddObject(*object, entry.pathID);
+        if (object != nullptr)
+            made.push_back(object);
+    }
+    ok = ok && writer.WriteToFile(core::string(argv[1]));
+
+    for (Object* object : made)
+        DestroySingleObject(object);
+    if (stop != nullptr)
+        stop();
+    Object::StaticDestroy();
+    DestroyFileSystem();
+    return ok ? 0 : 1;
+}
