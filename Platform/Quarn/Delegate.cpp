@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Platform/Quarn/Collector/GcAllocator.h"
-
+#include "Platform/Quarn/Corlib.h"
 #include "Platform/Quarn/Metadata/MetadataInternal.h"
 
 namespace quarn
@@ -30,10 +30,67 @@ Singles Flatten(DelegateBase* d, Ref<Array<Ref<DelegateBase>>> list)
     return singles;
 }
 
+constexpr const char* kCannotBindMessage = "Cannot bind to the target method because its signature is not compatible "
+                                           "with that of the delegate type.";
+
+// A value of class `given` can be passed where `wanted` is declared.
+bool Assignable(const TypeInfo& given, const TypeInfo& wanted)
+{
+    if (given.byRef != wanted.byRef)
+        return false;
+    if (given.klass == wanted.klass)
+        return true;
+    return given.klass != nullptr && wanted.klass != nullptr && !given.klass->IsValueType() &&
+           !wanted.klass->IsValueType() && ScriptingClassIsSubclassOf(given.klass, wanted.klass);
+}
+
+// The delegate's Invoke takes what the method takes and the method gives
+// what Invoke returns.
+bool SignatureFits(const MethodInfo& invoke, const MethodInfo& method)
+{
+    if (invoke.parameters.size() != method.parameters.size())
+        return false;
+    for (std::size_t i = 0; i < invoke.parameters.size(); ++i)
+    {
+        if (!Assignable(invoke.parameters[i], method.parameters[i]))
+            return false;
+    }
+    return Assignable(method.returnType, invoke.returnType);
+}
+
+bool TargetFits(const MethodInfo& method, Object* target)
+{
+    if (method.IsStatic())
+        return target == nullptr;
+    return target != nullptr && !method.klass->IsValueType() &&
+           ScriptingClassIsSubclassOf(target->GetClass(), method.klass);
+}
+
 }  // namespace
+
+Ref<DelegateBase> CreateDelegate(Ref<SystemType> type, Ref<Object> target, const MethodInfo* method)
+{
+    if (!type)
+        Throw<ArgumentNullException>("Value cannot be null.\nParameter name: type");
+    if (method == nullptr)
+        Throw<ArgumentNullException>("Value cannot be null.\nParameter name: method");
+    Class* klass = type->GetRuntimeClass();
+    if (klass == nullptr || klass->bindDelegate == nullptr)
+        Throw<ArgumentException>("Type must derive from Delegate.\nParameter name: type");
+    const MethodInfo* invoke = ScriptingClassGetMethodFromName(klass, "Invoke", -1);
+    if (invoke == nullptr || method->genericDefinition || !SignatureFits(*invoke, *method) ||
+        !TargetFits(*method, target.Get()))
+        Throw<ArgumentException>(kCannotBindMessage);
+    return klass->bindDelegate(target.Get(), method);
+}
 
 namespace detail
 {
+
+void SetDelegateBinder(Class* delegateClass, DelegateBinder binder) noexcept
+{
+    delegateClass->bindDelegate = binder;
+}
 
 void SetDelegateTarget(DelegateBase* d, Object* target) noexcept
 {

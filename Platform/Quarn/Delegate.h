@@ -22,6 +22,10 @@
 // Invoke on a multicast delegate calls each in order and returns the last
 // result; a managed exception stops the chain and propagates.
 //
+// CreateDelegate makes a delegate of a type known only at run time, bound to
+// a method found by reflection (and its target): calling it invokes the
+// method through the runtime.
+//
 // A delegate type of a library's own (a named delegate rather than System's
 // Action / Func) passes a name as the second argument: a struct with
 // `static constexpr const char* kNamespace` and `kName`; its classes are
@@ -37,6 +41,7 @@
 
 #include "Platform/Quarn/Array.h"
 #include "Platform/Quarn/Metadata/Registration.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
 
 namespace quarn
 {
@@ -50,6 +55,10 @@ DelegateBase* RemoveDelegate(DelegateBase* source, DelegateBase* value, MakeEmpt
 void SetDelegateTarget(DelegateBase* d, Object* target) noexcept;
 void SetInvocationList(DelegateBase* d, Ref<Array<Ref<DelegateBase>>> list) noexcept;
 std::string DelegateClassName(bool returnsValue, std::size_t arity);
+// A delegate of a delegate class that calls the method on the target (both
+// checked by CreateDelegate).
+using DelegateBinder = DelegateBase* (*)(Object* target, const MethodInfo* method);
+void SetDelegateBinder(Class* delegateClass, DelegateBinder binder) noexcept;
 }  // namespace detail
 
 class DelegateBase : public Object
@@ -115,11 +124,14 @@ public:
     static Class* StaticClass()
     {
         static const std::string name = ClassName();
-        static Class* const klass =
-            IsGeneric()
-                ? detail::DeclareGenericClass<Delegate, MulticastDelegateBase>(Namespace(), name.c_str(), Arguments())
-                : detail::DeclareReferenceClass<Delegate, MulticastDelegateBase>(Namespace(), name.c_str(),
-                                                                                 DeclaringType());
+        static Class* const klass = [] {
+            Class* created = IsGeneric() ? detail::DeclareGenericClass<Delegate, MulticastDelegateBase>(
+                                               Namespace(), name.c_str(), Arguments())
+                                         : detail::DeclareReferenceClass<Delegate, MulticastDelegateBase>(
+                                               Namespace(), name.c_str(), DeclaringType());
+            detail::SetDelegateBinder(created, &BindMethod);
+            return created;
+        }();
         return klass;
     }
     static void QuarnDescribe(ClassBuilder<Delegate>& quarnBuilder) { QUARN_METHOD(Invoke); }
@@ -204,6 +216,30 @@ private:
     {
         Delegate* d = static_cast<Delegate*>(single);
         return reinterpret_cast<Thunk>(d->invoke_)(d->Storage(), args...);
+    }
+
+    // What a delegate made by CreateDelegate calls.
+    struct MethodCall
+    {
+        Ref<Object> target;
+        const MethodInfo* method;
+        R operator()(A... args) const
+        {
+            void* pointers[sizeof...(A) + 1] = {ScriptingInvokeArgument(args)...};
+            Object* result = ScriptingInvoke(method, target.Get(), pointers, nullptr);
+            if constexpr (std::is_void_v<R>)
+                return;
+            else if constexpr (kIsRef<R>)
+                return Cast<typename R::element_type>(Ref<Object>(result));
+            else
+                return Unbox<R>(result);
+        }
+    };
+    static DelegateBase* BindMethod(Object* target, const MethodInfo* method)
+    {
+        Ref<Delegate> d = FromCallable(MethodCall{target, method});
+        detail::SetDelegateTarget(d.Get(), target);
+        return d.Get();
     }
 
 public:
@@ -333,6 +369,17 @@ requires std::is_member_function_pointer_v<M> Ref<Delegate<typename detail::Memb
     detail::SetDelegateTarget(d.Get(), static_cast<Object*>(target.Get()));
     return d;
 }
+
+// A delegate of the delegate type that calls the method on the target (null
+// for a static method), as the managed Delegate.CreateDelegate(type, target,
+// method) makes it. A null type or method raises ArgumentNullException; a
+// type that is not a delegate type of this runtime, an instance method
+// without a target of its class, a static method with a target, or a method
+// whose parameters and result do not fit the delegate's raises
+// ArgumentException. A parameter fits when the delegate's argument can be
+// passed to it (the same class, or for references a class derived from it);
+// the result fits the other way round.
+Ref<DelegateBase> CreateDelegate(Ref<SystemType> type, Ref<Object> target, const MethodInfo* method);
 
 // A delegate of type D whose Target is the given object and which calls the
 // callable (for delegates bound by reflection, where the method is known only

@@ -9,16 +9,18 @@
 //
 // Keys compare with ManagedEquals and hash with ManagedHash (Equality.h):
 // strings by content, other objects by identity unless they override Equals
-// and GetHashCode. A null reference key raises ArgumentNullException; adding
-// a key twice with Add raises ArgumentException. All storage is managed
-// (a bucket array and an array of entries), so keys and values are seen by
-// the collector. Iterating a dictionary that changes meanwhile raises
-// InvalidOperationException.
+// and GetHashCode; a dictionary made with a comparer (EqualityComparer.h)
+// asks the comparer instead. A null reference key raises
+// ArgumentNullException; adding a key twice with Add raises
+// ArgumentException. All storage is managed (a bucket array and an array of
+// entries), so keys and values are seen by the collector. Iterating a
+// dictionary that changes meanwhile raises InvalidOperationException.
 
 #include <cstdint>
 
 #include "Platform/Quarn/Array.h"
 #include "Platform/Quarn/Equality.h"
+#include "Platform/Quarn/EqualityComparer.h"
 #include "Platform/Quarn/Metadata/Registration.h"
 
 namespace quarn
@@ -68,6 +70,7 @@ public:
         QUARN_FIELD(_version, FieldFlags::Private);
         QUARN_FIELD(_freeList, FieldFlags::Private);
         QUARN_FIELD(_freeCount, FieldFlags::Private);
+        QUARN_FIELD(_comparer, FieldFlags::Private);
         QUARN_METHOD(get_Count);
         QUARN_METHOD(get_Item);
         QUARN_METHOD(set_Item);
@@ -83,6 +86,8 @@ public:
         if (capacity > 0)
             Initialize(capacity);
     }
+    // Keys compared and hashed by the comparer (null: by their own equality).
+    explicit Dictionary(Ref<EqualityComparer<K>> comparer) : _comparer(comparer) {}
 
     std::int32_t Count() const noexcept { return _count - _freeCount; }
     std::int32_t get_Count() const noexcept { return Count(); }
@@ -120,13 +125,13 @@ public:
         CheckKey(key);
         if (!_buckets)
             return false;
-        std::int32_t hash = ManagedHash(key) & 0x7fffffff;
+        std::int32_t hash = HashOf(key);
         std::int32_t& head = Buckets()[hash % BucketCount()];
         std::int32_t last = -1;
         for (std::int32_t i = head - 1; i >= 0; last = i, i = Entries()[i].next)
         {
             Entry& entry = Entries()[i];
-            if (entry.hashCode != hash || !ManagedEquals(entry.key, key))
+            if (entry.hashCode != hash || !KeysEqual(entry.key, key))
                 continue;
             if (last < 0)
                 head = entry.next + 1;
@@ -205,6 +210,11 @@ private:
                 detail::RaiseNullKey();
         }
     }
+    std::int32_t HashOf(const K& key)
+    {
+        return (_comparer ? _comparer.Get()->GetHashCode(key) : ManagedHash(key)) & 0x7fffffff;
+    }
+    bool KeysEqual(const K& a, const K& b) { return _comparer ? _comparer.Get()->Equals(a, b) : ManagedEquals(a, b); }
     std::int32_t* Buckets() { return _buckets.Get()->Data(); }
     Entry* Entries() { return _entries.Get()->Data(); }
     std::int32_t BucketCount() const { return _buckets.Get()->Length(); }
@@ -222,10 +232,10 @@ private:
         CheckKey(key);
         if (!_buckets)
             return -1;
-        std::int32_t hash = ManagedHash(key) & 0x7fffffff;
+        std::int32_t hash = HashOf(key);
         for (std::int32_t i = Buckets()[hash % BucketCount()] - 1; i >= 0; i = Entries()[i].next)
         {
-            if (Entries()[i].hashCode == hash && ManagedEquals(Entries()[i].key, key))
+            if (Entries()[i].hashCode == hash && KeysEqual(Entries()[i].key, key))
                 return i;
         }
         return -1;
@@ -257,7 +267,7 @@ private:
                 Resize();
             index = _count++;
         }
-        std::int32_t hash = ManagedHash(key) & 0x7fffffff;
+        std::int32_t hash = HashOf(key);
         std::int32_t& head = Buckets()[hash % BucketCount()];
         Entries()[index] = Entry{hash, head - 1, key, value};
         head = index + 1;
@@ -290,6 +300,7 @@ private:
     std::int32_t _version = 0;
     std::int32_t _freeList = -1;
     std::int32_t _freeCount = 0;
+    Ref<EqualityComparer<K>> _comparer;
 };
 
 }  // namespace quarn

@@ -1,6 +1,8 @@
 // Managed strings and the UTF-8 / UTF-16 conversions.
 
+#include <clocale>
 #include <cstring>
+#include <cwctype>
 
 #include "Platform/Quarn/Exceptions.h"
 #include "Platform/Quarn/String.h"
@@ -88,6 +90,15 @@ bool IsHighSurrogate(char16_t unit)
 bool IsLowSurrogate(char16_t unit)
 {
     return unit >= 0xdc00 && unit <= 0xdfff;
+}
+
+// The C library's Unicode character classes, independent of the process's
+// own locale; null where the system has no C.UTF-8 (then only ASCII letters
+// change case).
+locale_t UnicodeLocale()
+{
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
 }
 
 }  // namespace
@@ -204,6 +215,117 @@ Ref<String> String::Substring(std::int32_t start, std::int32_t length) const
     if (start < 0 || length < 0 || start > length_ - length)
         Throw<ArgumentOutOfRangeException>("Index and length must refer to a location within the string.");
     return FromUtf16(Chars() + start, length);
+}
+
+Ref<String> String::Range(std::int32_t start, std::int32_t end) const
+{
+    if (start == 0 && end == length_)
+        return const_cast<String*>(this);
+    return FromUtf16(Chars() + start, end - start);
+}
+
+bool String::StartsWith(const Ref<String>& prefix) const
+{
+    if (!prefix)
+        Throw<ArgumentNullException>("Value cannot be null.\nParameter name: value");
+    return View().starts_with(prefix->View());
+}
+
+std::int32_t String::IndexOf(char16_t unit, std::int32_t startIndex) const
+{
+    if (startIndex < 0 || startIndex > length_)
+        Throw<ArgumentOutOfRangeException>("Index was out of range. Must be non-negative and less than the size of "
+                                           "the collection.\nParameter name: startIndex");
+    const std::size_t at = View().find(unit, static_cast<std::size_t>(startIndex));
+    return at == std::u16string_view::npos ? -1 : static_cast<std::int32_t>(at);
+}
+
+std::int32_t String::IndexOfIgnoreCase(const Ref<String>& value) const
+{
+    if (!value)
+        Throw<ArgumentNullException>("Value cannot be null.\nParameter name: value");
+    const std::int32_t count = value->Length();
+    for (std::int32_t start = 0; start + count <= length_; ++start)
+    {
+        std::int32_t i = 0;
+        while (i < count && ToUpper(Chars()[start + i]) == ToUpper(value->Chars()[i]))
+            ++i;
+        if (i == count)
+            return start;
+    }
+    return -1;
+}
+
+Ref<String> String::Trim() const
+{
+    std::int32_t start = 0;
+    std::int32_t end = length_;
+    while (start < end && IsWhiteSpace(Chars()[start]))
+        ++start;
+    while (end > start && IsWhiteSpace(Chars()[end - 1]))
+        --end;
+    return Range(start, end);
+}
+
+Ref<String> String::Trim(std::u16string_view units) const
+{
+    std::int32_t start = 0;
+    std::int32_t end = length_;
+    while (start < end && units.find(Chars()[start]) != std::u16string_view::npos)
+        ++start;
+    while (end > start && units.find(Chars()[end - 1]) != std::u16string_view::npos)
+        --end;
+    return Range(start, end);
+}
+
+Ref<String> String::ToUpper() const
+{
+    String* s = Allocate(length_);
+    for (std::int32_t i = 0; i < length_; ++i)
+        s->MutableChars()[i] = ToUpper(Chars()[i]);
+    return s;
+}
+
+bool String::IsWhiteSpace(char16_t unit) noexcept
+{
+    return (unit >= 0x09 && unit <= 0x0d) || unit == 0x20 || unit == 0x85 || unit == 0xa0 || unit == 0x1680 ||
+           (unit >= 0x2000 && unit <= 0x200a) || unit == 0x2028 || unit == 0x2029 || unit == 0x202f || unit == 0x205f ||
+           unit == 0x3000;
+}
+
+char16_t String::ToUpper(char16_t unit) noexcept
+{
+    if (unit < 0x80)
+        return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;
+    const locale_t locale = UnicodeLocale();
+    if (locale == static_cast<locale_t>(nullptr) || IsHighSurrogate(unit) || IsLowSurrogate(unit))
+        return unit;
+    const wint_t upper = towupper_l(static_cast<wint_t>(unit), locale);
+    return upper <= 0xffff ? static_cast<char16_t>(upper) : unit;
+}
+
+bool String::EqualsIgnoreCase(const String* a, const String* b) noexcept
+{
+    if (a == b)
+        return true;
+    if (!a || !b || a->length_ != b->length_)
+        return false;
+    for (std::int32_t i = 0; i < a->length_; ++i)
+    {
+        if (a->Chars()[i] != b->Chars()[i] && ToUpper(a->Chars()[i]) != ToUpper(b->Chars()[i]))
+            return false;
+    }
+    return true;
+}
+
+std::int32_t String::HashIgnoreCase(const String* s) noexcept
+{
+    if (!s)
+        return 0;
+    std::uint32_t hash = 2166136261u;
+    for (char16_t unit : s->View())
+        hash = (hash ^ ToUpper(unit)) * 16777619u;
+    return static_cast<std::int32_t>(hash);
 }
 
 Ref<String> String::ToString()

@@ -8,6 +8,11 @@
 // unpaired surrogate is written to UTF-8 as its own 3-byte form and read back
 // from that form, so every string round-trips; malformed UTF-8 bytes become
 // U+FFFD.
+//
+// Comparisons, searches and case mapping work unit by unit. The runtime's
+// culture is the invariant one: upper case is the C library's Unicode simple
+// mapping (the C.UTF-8 locale) of each unit outside the surrogates, and a
+// comparison "with the current culture" is the ordinal one.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +56,29 @@ public:
     std::string ToUtf8() const;
     Ref<String> Substring(std::int32_t start, std::int32_t length) const;
 
+    // Whether the text begins with prefix; a null prefix raises ArgumentNullException.
+    bool StartsWith(const Ref<String>& prefix) const;
+    // The first index of the unit at or after startIndex, or -1; a start
+    // outside [0, Length] raises ArgumentOutOfRangeException.
+    std::int32_t IndexOf(char16_t unit, std::int32_t startIndex = 0) const;
+    // The first index of value with each unit compared by its upper case
+    // (the ordinal case-insensitive comparison), or -1; an empty value is
+    // found at 0; null raises ArgumentNullException.
+    std::int32_t IndexOfIgnoreCase(const Ref<String>& value) const;
+    // Without the white space (IsWhiteSpace) at both ends.
+    Ref<String> Trim() const;
+    // Without any of the given units at both ends.
+    Ref<String> Trim(std::u16string_view units) const;
+    // Every unit in upper case.
+    Ref<String> ToUpper() const;
+
+    static bool IsWhiteSpace(char16_t unit) noexcept;
+    static char16_t ToUpper(char16_t unit) noexcept;
+    // Ordinal equality with each unit compared by its upper case, and the
+    // hash that goes with it (null equals only null and hashes to 0).
+    static bool EqualsIgnoreCase(const String* a, const String* b) noexcept;
+    static std::int32_t HashIgnoreCase(const String* s) noexcept;
+
     Ref<String> ToString() override;
     bool Equals(Object* other) override;
     std::int32_t GetHashCode() override;
@@ -60,6 +88,8 @@ private:
     friend U* detail::ConstructAt(void*, Class*, A&&...);
     String() noexcept = default;
     static String* Allocate(std::int32_t length);
+    // The units [start, end) as a string; this string itself when that is all of it.
+    Ref<String> Range(std::int32_t start, std::int32_t end) const;
     char16_t* MutableChars() noexcept
     {
         return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + kCharsOffset);

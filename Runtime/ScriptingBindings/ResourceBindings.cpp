@@ -154,12 +154,11 @@ void RegisterResourceBindings()
 }
 }  // namespace
 
-quarn::Object* WrapAsyncOperation(AsyncOperation* operation)
+ScriptingManagedObject WrapAsyncOperation(AsyncOperation* operation, ScriptingClassPtr klass)
 {
     if (operation == nullptr)
         return nullptr;
-    ScriptingClassPtr klass = GetCoreScriptingClasses().asyncOperation;
-    ManagedObject wrapper = klass != nullptr ? quarn::ScriptingObjectNew(klass) : nullptr;
+    ScriptingManagedObject wrapper = klass != nullptr ? quarn::ScriptingObjectNew(klass) : nullptr;
     if (wrapper == nullptr)
     {
         operation->Release();
@@ -167,6 +166,11 @@ quarn::Object* WrapAsyncOperation(AsyncOperation* operation)
     }
     HoldPeer(wrapper, operation, &ReleaseHeldOperation);
     return wrapper;
+}
+
+quarn::Object* WrapAsyncOperation(AsyncOperation* operation)
+{
+    return WrapAsyncOperation(operation, GetCoreScriptingClasses().asyncOperation);
 }
 
 OMBRA_INTERNAL_CALL_FAMILY(&RegisterResourceBindings);

@@ -4,6 +4,8 @@
 // execution-order attributes and the job-system container markers.
 
 #include <cstdint>
+#include <iterator>
+#include <string>
 
 #include "Platform/Quarn/Quarn.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
@@ -255,7 +257,67 @@ public:
     QUARN_CLASS("OmbraEngine", NativeCallAttribute, quarn::Attribute) {}
 };
 
+// How a tool infers what a method returns from its arguments.
+enum class TypeInferenceRules : std::int32_t
+{
+    TypeReferencedByFirstArgument = 0,
+    TypeReferencedBySecondArgument = 1,
+    ArrayOfTypeReferencedByFirstArgument = 2,
+    TypeOfFirstArgument = 3,
+};
+QUARN_ENUM("OmbraEngine", TypeInferenceRules);
+
+// The value's name; a value without one as its number.
+inline quarn::Ref<quarn::String> ToString(TypeInferenceRules rule)
+{
+    static constexpr const char* kNames[] = {"TypeReferencedByFirstArgument", "TypeReferencedBySecondArgument",
+                                             "ArrayOfTypeReferencedByFirstArgument", "TypeOfFirstArgument"};
+    const auto value = static_cast<std::int32_t>(rule);
+    if (value >= 0 && value < static_cast<std::int32_t>(std::size(kNames)))
+        return quarn::Str(kNames[value]);
+    return quarn::Str(std::to_string(value));
+}
+
+// Records a type-inference rule as text: the rule's name, or a text given.
+class TypeInferenceRuleAttribute final : public quarn::Attribute
+{
+public:
+    TypeInferenceRuleAttribute() = default;
+    explicit TypeInferenceRuleAttribute(TypeInferenceRules rule) : m_Rule(OmbraEngine::ToString(rule)) {}
+    explicit TypeInferenceRuleAttribute(quarn::Ref<quarn::String> rule) : m_Rule(rule) {}
+    // The stored text.
+    quarn::Ref<quarn::String> ToString() override { return m_Rule; }
+
+    QUARN_CLASS("OmbraEngine", TypeInferenceRuleAttribute, quarn::Attribute)
+    {
+        QUARN_FIELD(m_Rule, quarn::FieldFlags::Private);
+        QUARN_METHOD(ToString, quarn::MethodFlags::Virtual);
+    }
+
+private:
+    quarn::Ref<quarn::String> m_Rule;
+};
+
 }  // namespace OmbraEngine
+
+namespace OmbraEngine::Scripting
+{
+
+// Markers: a member native code calls by name, and a class native code
+// needs whether or not managed code uses it.
+class UsedByNativeCodeAttribute final : public quarn::Attribute
+{
+public:
+    QUARN_CLASS("OmbraEngine.Scripting", UsedByNativeCodeAttribute, quarn::Attribute) {}
+};
+
+class RequiredByNativeCodeAttribute final : public quarn::Attribute
+{
+public:
+    QUARN_CLASS("OmbraEngine.Scripting", RequiredByNativeCodeAttribute, quarn::Attribute) {}
+};
+
+}  // namespace OmbraEngine::Scripting
 
 namespace OmbraEngine::Serialization
 {

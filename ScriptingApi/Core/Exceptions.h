@@ -38,6 +38,10 @@ public:
 class StackTraceUtility final : public quarn::Object
 {
 public:
+    // Between an exception's class and its message ("Class: message"); the
+    // download object's header lines separate name and value with it too.
+    static constexpr std::string_view kMessageSeparator = ": ";
+
     // The folder cut off the front of file paths ("\" read as "/").
     static void SetProjectFolder(quarn::Ref<quarn::String> folder);
     // The caller's stack, without this method's frame.

@@ -23,7 +23,6 @@ constexpr std::string_view kParametersOpen = "(";
 constexpr std::string_view kParametersClose = ")";
 constexpr std::string_view kParameterSeparator = ",";
 constexpr std::string_view kLocationOpen = " (at ";
-constexpr std::string_view kMessageSeparator = ": ";
 constexpr std::string_view kRethrowPrefix = "Rethrow as ";
 constexpr std::string_view kPathSeparator = "\\";
 constexpr std::string_view kPathSeparatorReplacement = "/";
@@ -220,7 +219,7 @@ void StackTraceUtility::ExtractStringFromExceptionInternal(quarn::Ref<quarn::Obj
         std::string line = quarn::ScriptingClassGetName(current->GetClass());
         const std::string text = Utf8(current->get_Message());
         if (!Trim(text).empty())
-            line += std::string(kMessageSeparator) + text;
+            line += std::string(StackTraceUtility::kMessageSeparator) + text;
         message = quarn::Str(line);
         if (current->get_InnerException())
             joined = std::string(kRethrowPrefix) + line + std::string(kNewLine) + joined;

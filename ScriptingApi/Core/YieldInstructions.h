@@ -57,8 +57,9 @@ public:
 };
 
 // The handle of an engine operation that runs over several frames (scene and
-// resource loads, unloading, user authorisation). The engine makes these
-// objects and fills m_Ptr; the finaliser releases the native operation.
+// resource loads, unloading, user authorisation, asset-bundle loads in
+// AssetBundleRequests.h). The engine makes these objects and fills m_Ptr; the
+// finaliser releases the native operation.
 class AsyncOperation : public YieldInstruction
 {
 public:
@@ -83,18 +84,6 @@ public:
         QUARN_METHOD(get_allowSceneActivation);
         QUARN_METHOD(set_allowSceneActivation);
     }
-};
-
-class AssetBundleCreateRequest final : public AsyncOperation
-{
-public:
-    QUARN_CLASS("OmbraEngine", AssetBundleCreateRequest, AsyncOperation) {}
-};
-
-class AssetBundleRequest final : public AsyncOperation
-{
-public:
-    QUARN_CLASS("OmbraEngine", AssetBundleRequest, AsyncOperation) {}
 };
 
 // The entries the engine calls to step a coroutine and to call a script

@@ -22,6 +22,8 @@
 namespace quarn
 {
 
+class DelegateBase;
+
 class AttributeSet
 {
 public:
@@ -87,6 +89,8 @@ public:
     Object* (*construct)(Class*) = nullptr;
     detail::ArrayConstructor constructArray = nullptr;  // of arrays of this class (element classes)
     void (*describe)(Class*) = nullptr;
+    // Delegate classes: makes a delegate calling a method (Delegate.h).
+    DelegateBase* (*bindDelegate)(Object* target, const MethodInfo* method) = nullptr;
     std::atomic<Image*> image{nullptr};
     std::atomic<Class*> arrayClass{nullptr};
     std::atomic<Object*> typeObject{nullptr};

@@ -233,6 +233,83 @@ TEST(QuarnDelegates, InterlockedAddAndRemoveLoseNoHandlerUnderContention)
     EXPECT_FALSE(source->handlers);
 }
 
+const quarn::MethodInfo* CalculatorMethod(const char* name)
+{
+    return quarn::ScriptingClassGetMethodFromName(quarn::ClassOf<Calculator>(), name, -1);
+}
+
+TEST(QuarnDelegates, CreateDelegateBindsAReflectedMethodToADelegateTypeKnownAtRunTime)
+{
+    using Add = Delegate<std::int32_t(std::int32_t, std::int32_t)>;
+    using Twice = Delegate<std::int32_t(std::int32_t)>;
+    using Greet = Delegate<Ref<quarn::Object>(Ref<String>)>;
+    auto calculator = New<Calculator>();
+
+    Ref<quarn::DelegateBase> add = quarn::CreateDelegate(quarn::TypeOf<Add>(), calculator, CalculatorMethod("Add"));
+    ASSERT_TRUE(quarn::Is<Add>(add));
+    EXPECT_EQ(quarn::Cast<Add>(add)->Invoke(2, 3), 5);
+    EXPECT_EQ(add->get_Target(), calculator);
+
+    auto twice = quarn::Cast<Twice>(quarn::CreateDelegate(quarn::TypeOf<Twice>(), nullptr, CalculatorMethod("Twice")));
+    EXPECT_EQ(twice->Invoke(7), 14);
+    EXPECT_EQ(twice->get_Target(), nullptr);
+
+    // A String result fits a delegate that returns Object.
+    auto greet =
+        quarn::Cast<Greet>(quarn::CreateDelegate(quarn::TypeOf<Greet>(), calculator, CalculatorMethod("Greet")));
+    ClobberStack();
+    quarn::Collect();
+    EXPECT_EQ(quarn::Cast<String>(greet->Invoke(quarn::Str("you")))->ToUtf8(), "hello you");
+
+    // The method's exception reaches the caller of the delegate.
+    auto fail = quarn::Cast<Delegate<void()>>(
+        quarn::CreateDelegate(quarn::TypeOf<Delegate<void()>>(), calculator, CalculatorMethod("Fail")));
+    EXPECT_EQ(RaisedText([&] { fail->Invoke(); }), "InvalidOperationException: the calculator failed");
+}
+
+TEST(QuarnDelegates, CreateDelegateRefusesWhatCannotBeBound)
+{
+    const std::string cannotBind = "ArgumentException: Cannot bind to the target method because its signature is not "
+                                   "compatible with that of the delegate type.";
+    auto calculator = New<Calculator>();
+    struct Case
+    {
+        const char* what;
+        Ref<quarn::SystemType> type;
+        Ref<quarn::Object> target;
+        const quarn::MethodInfo* method;
+        std::string raised;
+    };
+    using AddType = Delegate<std::int32_t(std::int32_t, std::int32_t)>;
+    const Case cases[] = {
+        {"no type", nullptr, calculator, CalculatorMethod("Add"),
+         "ArgumentNullException: Value cannot be null.\nParameter name: type"},
+        {"no method", quarn::TypeOf<AddType>(), calculator, nullptr,
+         "ArgumentNullException: Value cannot be null.\nParameter name: method"},
+        {"not a delegate type", quarn::TypeOf<Payload>(), calculator, CalculatorMethod("Add"),
+         "ArgumentException: Type must derive from Delegate.\nParameter name: type"},
+        {"the abstract delegate type", quarn::TypeOf<quarn::DelegateBase>(), calculator, CalculatorMethod("Add"),
+         "ArgumentException: Type must derive from Delegate.\nParameter name: type"},
+        {"another arity", quarn::TypeOf<Delegate<std::int32_t(std::int32_t)>>(), calculator, CalculatorMethod("Add"),
+         cannotBind},
+        {"other parameter types", quarn::TypeOf<Delegate<std::int32_t(float, float)>>(), calculator,
+         CalculatorMethod("Add"), cannotBind},
+        {"another result", quarn::TypeOf<Delegate<float(std::int32_t, std::int32_t)>>(), calculator,
+         CalculatorMethod("Add"), cannotBind},
+        {"an instance method without target", quarn::TypeOf<AddType>(), nullptr, CalculatorMethod("Add"), cannotBind},
+        {"a target of another class", quarn::TypeOf<AddType>(), New<Payload>(1), CalculatorMethod("Add"), cannotBind},
+        {"a static method with a target", quarn::TypeOf<Delegate<std::int32_t(std::int32_t)>>(), calculator,
+         CalculatorMethod("Twice"), cannotBind},
+        {"an Object argument for a String parameter", quarn::TypeOf<Delegate<Ref<String>(Ref<quarn::Object>)>>(),
+         calculator, CalculatorMethod("Greet"), cannotBind},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RaisedText([&] { quarn::CreateDelegate(c.type, c.target, c.method); }), c.raised);
+    }
+}
+
 }  // namespace delegate_tests
 using namespace delegate_tests;
 }  // namespace QuarnTests

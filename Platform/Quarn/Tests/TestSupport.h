@@ -164,6 +164,24 @@ public:
     QUARN_CLASS("QuarnTests", Outer, quarn::Object) {}
 };
 
+// "ClassName: message" of the managed exception the body raises, or "no exception".
+template <class F>
+std::string RaisedText(F&& body)
+{
+    try
+    {
+        body();
+    }
+    catch (const quarn::ManagedException& e)
+    {
+        Ref<quarn::Exception> exception = e.GetException();
+        Ref<String> message = exception->get_Message();
+        return std::string(quarn::ScriptingClassGetName(exception->GetClass())) + ": " +
+               (message ? message->ToUtf8() : std::string("(null)"));
+    }
+    return "no exception";
+}
+
 class Payload : public quarn::Object
 {
 public:

@@ -83,6 +83,11 @@ void DisposeJob(void* userData)
     request->Cancel();
     request->Release();
 }
+
+void ReleaseJob(void* userData)
+{
+    static_cast<WWW*>(userData)->Release();
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -108,19 +113,21 @@ void WWW::Dispose(WWW* request, bool cancel)
 {
     if (request == nullptr)
         return;
-    if (!cancel)
+    // A finished request is destroyed without waiting for anything.
+    if (!cancel && request->IsDone())
     {
         request->Release();
         return;
     }
+    const JobFunc job = cancel ? &DisposeJob : &ReleaseJob;
     if (GetJobQueue() == nullptr)
     {
-        DisposeJob(request);
+        job(request);
         return;
     }
     // Nobody waits on the fence: the job owns the reference it releases.
     JobFence fence;
-    ScheduleJob(fence, &DisposeJob, request, kJobScheduleImmediate);
+    ScheduleJob(fence, job, request, kJobScheduleImmediate);
 }
 
 void WWW::Release()
@@ -282,6 +289,11 @@ struct WWWWaitRecord
     WWWCleanupFunction cleanup;
     WWWOwnerTestFunction ownerTest;
     int32_t ownerID;
+    // The continuation runs: a wait ended meanwhile (the coroutine stopped
+    // its behaviour's waits, the owner went) leaves freeing the record to
+    // the step, which still reads it.
+    bool continuing = false;
+    bool ended = false;
 };
 
 bool SameRecord(void* record, void* match)
@@ -300,7 +312,10 @@ void DeleteWaitRecord(void* userData)
     record->request->Release();
     if (record->cleanup != nullptr)
         record->cleanup(record->userData);
-    OMBRA_DELETE(record, kMemWebRequest);
+    if (record->continuing)
+        record->ended = true;
+    else
+        OMBRA_DELETE(record, kMemWebRequest);
 }
 }  // namespace
 
@@ -310,7 +325,7 @@ void WaitForWWW(WWW* request, WWWContinueFunction continuation, Object* owner, v
     request->AddRef();
     const int32_t ownerID = owner != nullptr ? owner->GetInstanceID() : 0;
     auto* record = OMBRA_NEW(WWWWaitRecord, kMemWebRequest)(
-        WWWWaitRecord{request, continuation, userData, cleanup, ownerTest, ownerID});
+        WWWWaitRecord{request, continuation, userData, cleanup, ownerTest, ownerID, false, false});
     CallDelayed(&WWWWaitStep, ownerID, record, &DeleteWaitRecord, kDelayedCallModeCoroutine, 0.0f, -1.0f);
 }
 
@@ -322,7 +337,16 @@ int WWWWaitStep(Object* owner, void* userData)
     if (!record->request->IsDone())
         return 0;
     if (StillOwned(*record) && record->continuation != nullptr)
+    {
+        record->continuing = true;
         record->continuation(owner, record->userData);
+        record->continuing = false;
+        if (record->ended)
+        {
+            OMBRA_DELETE(record, kMemWebRequest);
+            return 0;
+        }
+    }
     // Ends the wait: the manager runs the record's clean-up.
     if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
         manager->CancelCallDelayed(record->ownerID, &WWWWaitStep, &SameRecord, record);

@@ -15,9 +15,11 @@
 //   Dispose, each coroutine wait record, any other owner through Release.
 //   The last release destroys the request on that thread. Requests are made
 //   with OMBRA_NEW(..., kMemWebRequest) and freed with that label.
-// - Dispose with cancel never blocks its caller: one job of the engine's job
-//   queue runs Cancel and then the release (inline only when there is no job
-//   queue). Without cancel the reference is released at once.
+// - Dispose never blocks its caller: with cancel, one job of the engine's job
+//   queue runs Cancel and then the release; without cancel, a request that
+//   is not done is released by a job too (its destruction ends and waits for
+//   its connection), a done one at once. Without a job queue all of it runs
+//   inline.
 // - Threads: the platform's connection thread delivers the bytes into the
 //   download buffer and then calls ProcessReceivedData (after every block,
 //   and once more with done when the download completes) and, once its

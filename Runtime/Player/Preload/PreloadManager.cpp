@@ -290,6 +290,15 @@ void PreloadManager::UpdatePreloading()
     }
 }
 
+bool PreloadManager::IsWaitingForActivation()
+{
+    std::lock_guard lock(m_State->mutex);
+    if (m_State->integration.empty())
+        return false;
+    PreloadManagerOperation* next = m_State->integration.front();
+    return next->GetState() == PreloadManagerOperation::kPerformed && !next->GetAllowSceneActivation();
+}
+
 void PreloadManager::WaitForAllOperations()
 {
     ASSERT_MAIN_THREAD();

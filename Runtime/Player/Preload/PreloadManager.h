@@ -80,6 +80,9 @@ public:
     // Blocks until the queue and the integration list are empty.
     void WaitForAllOperations();
     bool HasPendingOperations();
+    // Whether the next operation to integrate was performed but waits for
+    // its activation: nothing is integrated until a script allows it.
+    bool IsWaitingForActivation();
     void StopPreloadThread();
 
     bool IsThreadRunning() const;

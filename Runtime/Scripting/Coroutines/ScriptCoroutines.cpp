@@ -10,6 +10,7 @@
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/OnlineServices/WebRequest/WWW.h"
 #include "Runtime/Player/Preload/AsyncOperation.h"
 #include "Runtime/Scripting/ClassLookup/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
@@ -142,6 +143,19 @@ void ContinueFromOperation(Object* object, void* userData)
     Continue(object, userData);
 }
 
+bool StillHasOwner(void* userData)
+{
+    return static_cast<ScriptCoroutine*>(userData)->owner != nullptr;
+}
+
+void EndDownloadWait(void* userData)
+{
+    auto* coroutine = static_cast<ScriptCoroutine*>(userData);
+    if (--coroutine->downloadWaits == 0)
+        coroutine->awaitedDownload = nullptr;
+    Release(coroutine);
+}
+
 void Schedule(ScriptCoroutine* coroutine, int32_t mode, float delay)
 {
     AddRef(coroutine);
@@ -233,6 +247,18 @@ void HandleYield(ScriptCoroutine* coroutine, ScriptingManagedObject yielded)
         operation->SetCoroutineCallback(&ContinueFromOperation, coroutine->owner, coroutine, &ReleaseCleanup);
         operation->AddRef();
         coroutine->awaitedOperation = operation;
+        return;
+    }
+    if (is(core.wWW))
+    {
+        // A disposed download has nothing to wait for: not resumed.
+        auto* request = static_cast<WWW*>(FirstField(yielded));
+        if (request == nullptr || coroutine->owner == nullptr)
+            return;
+        AddRef(coroutine);
+        ++coroutine->downloadWaits;
+        coroutine->awaitedDownload = request;
+        WaitForWWW(request, &ContinueFromOperation, coroutine->owner, coroutine, &EndDownloadWait, &StillHasOwner);
         return;
     }
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
@@ -513,8 +539,15 @@ void StopAllCoroutines(QuarnBehaviour& component)
 {
     if (component.GetCoroutineList() == nullptr)
         return;
+    // Nobody will read what the downloads bring: they stop now. Their waits
+    // still hold them until the cancellation below.
+    for (ScriptCoroutine* coroutine = component.GetCoroutineList(); coroutine != nullptr; coroutine = coroutine->next)
+    {
+        if (coroutine->awaitedDownload != nullptr)
+            coroutine->awaitedDownload->Cancel();
+    }
     if (HasDelayedCallManager())
-        GetDelayedCallManager().CancelCallDelayed(component.GetInstanceID(), &Continue, nullptr, nullptr);
+        GetDelayedCallManager().CancelCallDelayed2(component.GetInstanceID(), &Continue, &WWWWaitStep);
     while (ScriptCoroutine* first = component.GetCoroutineList())
         StopOne(first);
 }

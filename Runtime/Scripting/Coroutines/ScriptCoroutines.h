@@ -9,7 +9,8 @@
 //   (NaN: reported, never), WaitForFixedUpdate after the next fixed step,
 //   WaitForEndOfFrame after rendering, a nested enumerator when it ends,
 //   another Coroutine when it finishes (one waiter each), an asynchronous
-//   operation when it completes (one coroutine each).
+//   operation when it completes (one coroutine each), a download (WWW) after
+//   Update in the frame it is done (WaitForWWW; a disposed one: never).
 // - Records are reference counted (main thread only): the start call until
 //   the first step ends, each scheduled step, a wait on another coroutine and
 //   a running step hold one each; the component's list holds none. A record
@@ -18,6 +19,9 @@
 // - Exceptions in MoveNext or Current are logged with the owner's instance
 //   id and end that coroutine only.
 // - Deactivating the component's game object stops all its coroutines.
+//   StopAllCoroutines (also the component's destruction) cancels the
+//   downloads its coroutines wait for; a coroutine stopped otherwise has its
+//   download cancelled by the wait's next poll.
 // - Main thread only.
 
 #include <cstdint>
@@ -26,6 +30,7 @@
 
 class AsyncOperation;
 class QuarnBehaviour;
+class WWW;
 
 struct ScriptCoroutine
 {
@@ -46,6 +51,11 @@ struct ScriptCoroutine
     ScriptCoroutine* waiter = nullptr;
     ScriptCoroutine* awaited = nullptr;
     AsyncOperation* awaitedOperation = nullptr;
+    // The download of the latest wait and the waits not yet ended (a resumed
+    // coroutine may yield again before its previous wait has ended); each
+    // wait holds a reference of its download.
+    WWW* awaitedDownload = nullptr;
+    int32_t downloadWaits = 0;
 };
 
 // Behind StartCoroutine_Auto_Internal: null (after an error) when the

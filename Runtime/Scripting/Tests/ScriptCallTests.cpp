@@ -6,6 +6,7 @@
 
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/OnlineServices/WebRequest/Tests/WWWTestSupport.h"
 #include "Runtime/Scripting/Components/ComponentQueries.h"
 #include "Runtime/Scripting/Components/ScriptCalls.h"
 #include "Runtime/Scripting/Components/ScriptMessaging.h"
@@ -27,9 +28,29 @@ void ReleaseCoroutineForTests(quarn::Object* self)
     ReleaseCoroutineFromManaged(static_cast<ScriptCoroutine*>(ScriptingObjectGetNativeAddress(self)));
 }
 
+// Stand-ins of the download bindings (the bindings are above this library):
+// the managed WWW gets a test download of the WebRequest tests in its first
+// field, and gives it back.
+www_test_support::TestWWW* s_LastDownload = nullptr;
+
+void InitWWWForTests(quarn::Object* self, quarn::String* url, quarn::ArrayBase*, quarn::ArrayBase*)
+{
+    s_LastDownload = OMBRA_NEW(www_test_support::TestWWW, kMemWebRequest)(ScriptingStringToCore(url), nullptr, -1);
+    ScriptingObjectSetNativeAddress(self, s_LastDownload);
+}
+
+void DestroyWWWForTests(quarn::Object* self, std::int32_t cancel)
+{
+    auto* request = static_cast<WWW*>(ScriptingObjectGetNativeAddress(self));
+    ScriptingObjectSetNativeAddress(self, nullptr);
+    WWW::Dispose(request, cancel != 0);
+}
+
 void RegisterCoroutineRelease()
 {
     quarn::ScriptingAddInternalCall("OmbraEngine.Coroutine::ReleaseCoroutine", &ReleaseCoroutineForTests);
+    quarn::ScriptingAddInternalCall("OmbraEngine.WWW::InitWWW", &InitWWWForTests);
+    quarn::ScriptingAddInternalCall("OmbraEngine.WWW::DestroyWWW", &DestroyWWWForTests);
 }
 
 OMBRA_INTERNAL_CALL_FAMILY(&RegisterCoroutineRelease);
@@ -150,6 +171,81 @@ TEST_F(ScriptCalls, DeactivationStopsEveryCoroutine)
     m_GameObject->Activate();
     RunFrame();
     EXPECT_EQ(TakeCalls(), Calls{});
+}
+
+// Yielding a download: the coroutine resumes after Update in the frame in
+// which the download is done; its wait keeps the download alive meanwhile.
+// A download already disposed (nothing in its first field) has nothing to
+// wait for: the coroutine is never resumed.
+TEST_F(ScriptCalls, AYieldedDownloadResumesAfterUpdateInTheFrameItIsDone)
+{
+    auto* probe = static_cast<ScriptingTests::CoroutineProbe*>(m_Component->GetInstance());
+    probe->download = quarn::New<OmbraEngine::WWW>(quarn::Str("https://example.com/a"));
+    www_test_support::TestWWW* request = s_LastDownload;
+    EXPECT_NE(StartByName("Download"), nullptr);
+    EXPECT_EQ(request->GetRefCount(), 2) << "the managed object's and the wait's";
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), Calls{"Download"});
+    request->Deliver("hi", 2);
+    request->Complete();
+    // The next frame, up to its Update: not yet; then the pass after Update.
+    RunFrameThroughUpdate();
+    EXPECT_EQ(TakeCalls(), Calls{});
+    PlayerLoopDelayedCallsFrame();
+    EXPECT_EQ(TakeCalls(), Calls{"Download resumed"});
+    EXPECT_EQ(request->GetRefCount(), 1);
+    probe->download->Dispose();
+
+    probe->download = quarn::New<OmbraEngine::WWW>(quarn::Str("https://example.com/b"));
+    probe->download->Dispose();
+    StartByName("Download");
+    for (int frame = 0; frame < 3; ++frame)
+        RunFrame();
+    EXPECT_EQ(TakeCalls(), Calls{"Download"});
+    EXPECT_EQ(GetDelayedCallManager().GetCallCount(), 0u);
+}
+
+// Stopping every coroutine of the component -- also when it is destroyed --
+// cancels the downloads they wait for and ends the waits; a coroutine
+// stopped by name has its download cancelled by the wait's next poll.
+TEST_F(ScriptCalls, StoppedCoroutinesCancelTheDownloadsTheyWaitFor)
+{
+    using www_test_support::g_Observed;
+    auto* probe = static_cast<ScriptingTests::CoroutineProbe*>(m_Component->GetInstance());
+    struct Case
+    {
+        const char* what;
+        int stop;  // 0 StopAllCoroutines, 1 destroying the component, 2 StopCoroutine by name
+    };
+    for (const Case& c : {Case{"all stopped", 0}, Case{"component destroyed", 1}, Case{"stopped by name", 2}})
+    {
+        SCOPED_TRACE(c.what);
+        probe->download = quarn::New<OmbraEngine::WWW>(quarn::Str("https://example.com/c"));
+        quarn::Ref<OmbraEngine::WWW> download = probe->download;
+        www_test_support::TestWWW* request = s_LastDownload;
+        StartByName("Download");
+        const int cancels = g_Observed.cancels.load();
+        if (c.stop == 0)
+            StopAllCoroutines(*m_Component);
+        else if (c.stop == 1)
+            ScriptingTests::DestroyScriptComponentNow(*m_Component);
+        else
+            StopCoroutineByName(*m_Component, "Download");
+        RunFrame();
+        EXPECT_EQ(g_Observed.cancels.load() - cancels, 1);
+        EXPECT_EQ(request->GetRefCount(), 1) << "the wait gave its reference back";
+        EXPECT_TRUE(request->IsDone());
+        RunFrame();
+        EXPECT_EQ(TakeCalls(), Calls{"Download"});
+        download->Dispose();
+        if (c.stop == 1)
+        {
+            m_Component = &AddScript<ScriptingTests::CoroutineProbe>(*m_GameObject);
+            probe = static_cast<ScriptingTests::CoroutineProbe*>(m_Component->GetInstance());
+            TakeCalls();
+        }
+    }
 }
 
 TEST_F(ScriptCalls, StartingOnAnInactiveGameObjectIsRefused)

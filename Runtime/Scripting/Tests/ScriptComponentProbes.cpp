@@ -94,6 +94,13 @@ quarn::Ref<quarn::Enumerator> CoroutineProbe::Once()
     co_yield nullptr;
 }
 
+quarn::Ref<quarn::Enumerator> CoroutineProbe::Download()
+{
+    g_ScriptCalls.push_back("Download");
+    co_yield download;
+    g_ScriptCalls.push_back("Download resumed");
+}
+
 void CoroutineProbe::Ping()
 {
     g_ScriptCalls.push_back("Ping");

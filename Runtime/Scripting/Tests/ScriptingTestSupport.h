@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/Managers/QuarnManager.h"
 #include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Core/WWW.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
 
 namespace ScriptingTests
@@ -315,6 +316,7 @@ class CoroutineProbe final : public OmbraEngine::QuarnBehaviour
 {
 public:
     quarn::Ref<OmbraEngine::Coroutine> awaited;
+    quarn::Ref<OmbraEngine::WWW> download;
     static inline bool destroyOnPing = false;
 
     quarn::Ref<quarn::Enumerator> Count();
@@ -325,6 +327,7 @@ public:
     quarn::Ref<quarn::Enumerator> Child();
     quarn::Ref<quarn::Enumerator> WaitForAwaited();
     quarn::Ref<quarn::Enumerator> Once();
+    quarn::Ref<quarn::Enumerator> Download();
     void Ping();
     void Take(std::int32_t value) { g_ScriptCalls.push_back("Take " + std::to_string(value)); }
     void Pair(std::int32_t, std::int32_t) { g_ScriptCalls.push_back("Pair"); }
@@ -332,6 +335,7 @@ public:
     QUARN_CLASS("ScriptingTests", CoroutineProbe, OmbraEngine::QuarnBehaviour)
     {
         QUARN_FIELD(awaited);
+        QUARN_FIELD(download);
         QUARN_METHOD(Count);
         QUARN_METHOD(Immediate);
         QUARN_METHOD(Forever);
@@ -340,6 +344,7 @@ public:
         QUARN_METHOD(Child);
         QUARN_METHOD(WaitForAwaited);
         QUARN_METHOD(Once);
+        QUARN_METHOD(Download);
         QUARN_METHOD(Ping);
         QUARN_METHOD(Take);
         QUARN_METHOD(Pair);
@@ -490,15 +495,20 @@ protected:
     // then the passes run in the player loop's order.
     static void RunFrame()
     {
+        RunFrameThroughUpdate();
+        PlayerLoopDelayedCallsFrame();
+        PlayerLoopLateBehaviourUpdate();
+        PlayerLoopDelayedCallsFrame();
+    }
+    // The start of a frame, up to and with Update.
+    static void RunFrameThroughUpdate()
+    {
         s_Now += 0.02;
         static_cast<TimeManager*>(GetGameManager(ManagerIndex::TimeManager))->Update();
         PlayerLoopDelayedCallsStartOfFrame();
         PlayerLoopFixedBehaviourUpdate();
         PlayerLoopDelayedCallsFixedStep();
         PlayerLoopBehaviourUpdate();
-        PlayerLoopDelayedCallsFrame();
-        PlayerLoopLateBehaviourUpdate();
-        PlayerLoopDelayedCallsFrame();
     }
 
     static std::vector<std::string> TakeCalls()

@@ -555,29 +555,8 @@ protected:
         PlayerScriptingTests::g_Finalised = 0;
     }
 
-    void Boot()
-    {
-        RuntimeInitialize();
-        SetScriptingRuntimeFolders(core::string(), core::string());
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(core::string((m_Folder / "Data").string().c_str()),
-                                               core::string(m_Folder.string().c_str())));
-        SetGfxDevice(&m_Device);
-        m_Booted = true;
-        ASSERT_TRUE(PlayerInitEngineGraphics());
-        EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
-        SetRenderingEnabled(true);
-    }
-
-    void ShutDown()
-    {
-        if (m_Booted)
-        {
-            EXPECT_TRUE(PlayerCleanup(true));
-        }
-        m_Booted = false;
-        SetGfxDevice(nullptr);
-        RuntimeCleanup();
-    }
+    void Boot() { m_Player.Boot(m_Folder); }
+    void ShutDown() { m_Player.ShutDown(); }
 
     void RunFrames(int count)
     {
@@ -605,8 +584,7 @@ protected:
     }
 
     fs::path m_Folder;
-    RecordingGfxDevice m_Device;
-    bool m_Booted = false;
+    InProcessPlayer m_Player;
 };
 
 using Events = std::vector<std::string>;

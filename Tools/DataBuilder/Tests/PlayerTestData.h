@@ -3,7 +3,7 @@
 // global managers as the test extends them (its assembly, its script assets),
 // the preload data, the default resources and one scene, built with the data
 // builder in this process (the scripts' classes are the test program's, so
-// only this program can lay out their fields).
+// only this program can lay out their fields); and the player booted on it.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,10 @@
 #include <string>
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 namespace player_test_data
@@ -95,4 +99,39 @@ inline bool BuildTestPlayerData(const fs::path& folder, const std::string& globa
     options.outputFolder = (folder / "Data").string();
     return BuildPlayerData(options);
 }
+
+// The player booted in process on the data BuildTestPlayerData wrote into a
+// folder, the way the shell boots it, headless (the recording device draws
+// nothing). ShutDown cleans up what Boot started, also after a failed boot.
+class InProcessPlayer
+{
+public:
+    void Boot(const fs::path& folder)
+    {
+        RuntimeInitialize();
+        SetScriptingRuntimeFolders(core::string(), core::string());
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(core::string((folder / "Data").string().c_str()),
+                                               core::string(folder.string().c_str())));
+        SetGfxDevice(&m_Device);
+        m_Booted = true;
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
+        SetRenderingEnabled(true);
+    }
+
+    void ShutDown()
+    {
+        if (m_Booted)
+        {
+            EXPECT_TRUE(PlayerCleanup(true));
+        }
+        m_Booted = false;
+        SetGfxDevice(nullptr);
+        RuntimeCleanup();
+    }
+
+private:
+    RecordingGfxDevice m_Device;
+    bool m_Booted = false;
+};
 }  // namespace player_test_data

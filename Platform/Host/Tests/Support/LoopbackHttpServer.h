@@ -222,6 +222,12 @@ public:
     }
     // Connections accepted and served so far (refused ones not counted).
     int ConnectionCount() const { return m_Served.load(); }
+    // Connections open now (a client that went away closes its own).
+    size_t OpenConnectionCount() const
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Open.size();
+    }
 
     void Stop()
     {

@@ -32,6 +32,7 @@ struct Observed
     std::atomic<int> destroyed{0};
     std::atomic<int> cancels{0};
     WWWHeaders lastHeaders;  // main thread
+    int lastBodyLength = 0;  // main thread
 };
 inline Observed g_Observed;
 
@@ -49,13 +50,19 @@ public:
         SetHandlers(OMBRA_NEW(DownloadHandlerBuffer, kMemWebRequest)(), upload);
         g_Observed.constructed.fetch_add(1);
     }
-    ~TestWWW() override { g_Observed.destroyed.fetch_add(1); }
+    ~TestWWW() override
+    {
+        if (onDestroy)
+            onDestroy();
+        g_Observed.destroyed.fetch_add(1);
+    }
 
     // The constructor the tests install in g_WWWConstructorSlot.
     static WWW* Construct(const core::string& url, const void* body, int bodyLength, const WWWHeaders& headers,
                           bool cached, const Hash128& cacheVersion, uint32_t bundleCheckValue)
     {
         g_Observed.lastHeaders = headers;
+        g_Observed.lastBodyLength = bodyLength;
         return OMBRA_NEW(TestWWW, kMemWebRequest)(url, body, bodyLength, cached, cacheVersion, bundleCheckValue);
     }
 
@@ -84,6 +91,11 @@ public:
     }
     // Cancel then waits until this returns true (a platform abort that takes its time).
     std::function<bool()> holdCancel;
+    // Called by the destructor, on the thread that destroys.
+    std::function<void()> onDestroy;
+    // What GetType and GetResponseHeaders answer.
+    int type = kWWWTypePlain;
+    core::string responseHeaders;
 
     // --- WWW -----------------------------------------------------------------------
     const uint8_t* GetData() override { return GetDownloadHandler()->GetData(); }
@@ -111,7 +123,8 @@ public:
         if (AssetBundleStreamFeed* feed = GetAssetBundleStream())
             feed->WaitForCompletion();
     }
-    int GetType() override { return kWWWTypePlain; }
+    int GetType() override { return type; }
+    core::string GetResponseHeaders() override { return responseHeaders; }
     bool IsRequestDone() override
     {
         if (m_Cancelled.load())

@@ -201,11 +201,28 @@ TEST_F(WebRequestTest, DisposeWithCancelCancelsThenReleasesOnAWorkerWithoutBlock
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Destroyed() == 1; }));
     EXPECT_FALSE(cancelledOnCaller.load());
 
-    TestWWW* plain = CreateTestRequest(kUrl);
-    WWW::Dispose(plain, false);
-    EXPECT_EQ(Destroyed(), 2);
-    EXPECT_EQ(Cancels(), 1);
     WWW::Dispose(nullptr, true);
+}
+
+// Without cancel (the managed object's finaliser): a done request goes at
+// once; the destruction of one still running waits for its connection to
+// end, so a job releases it and the caller goes on.
+TEST_F(WebRequestTest, DisposeWithoutCancelReleasesARunningRequestOnAWorker)
+{
+    testsupport::DeadlockGuard guard("disposing without cancel");
+    TestWWW* done = CreateTestRequest(kUrl);
+    done->Complete();
+    WWW::Dispose(done, false);
+    EXPECT_EQ(Destroyed(), 1);
+
+    TestWWW* running = CreateTestRequest(kUrl);
+    std::atomic<bool> destroyedOnCaller{true};
+    const std::thread::id caller = std::this_thread::get_id();
+    running->onDestroy = [&] { destroyedOnCaller.store(std::this_thread::get_id() == caller); };
+    WWW::Dispose(running, false);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Destroyed() == 2; }));
+    EXPECT_FALSE(destroyedOnCaller.load());
+    EXPECT_EQ(Cancels(), 0) << "a finaliser never cancels";
 }
 
 TEST_F(WebRequestTest, AWaitingCoroutineKeepsTheRequestAliveAndResumesOnceItIsDone)
@@ -215,7 +232,8 @@ TEST_F(WebRequestTest, AWaitingCoroutineKeepsTheRequestAliveAndResumesOnceItIsDo
     WaitLog log;
     TestWWW* request = CreateTestRequest(kUrl);
     WaitForWWW(request, &Continue, owner, &log, &Cleanup, &Owned);
-    WWW::Dispose(request, false);
+    WWW::Dispose(request, false);  // still running: released on a worker
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return request->GetRefCount() == 1; }));
     EXPECT_EQ(Destroyed(), 0) << "the wait holds a reference";
     RunFrame();
     RunFrame();
@@ -265,6 +283,41 @@ TEST_F(WebRequestTest, AWaitEndsWithoutResumingWhenTheCoroutineLostItsOwner)
         if (c.ending != 1)
             DestroySingleObject(owner);
     }
+}
+
+// The resumed coroutine may stop its behaviour's coroutines (or destroy it)
+// before its wait is over: that ends the wait from inside the wait's own
+// step, which must neither touch the ended record nor end it twice.
+TEST_F(WebRequestTest, AContinuationMayEndItsOwnWait)
+{
+    StartDelayedCalls();
+    GameObject* owner = MakeOwner();
+    struct Stopper
+    {
+        WaitLog log;
+        DelayedCallManager* manager;
+        int32_t ownerID;
+    };
+    Stopper stopper{{}, m_Manager, owner->GetInstanceID()};
+    TestWWW* request = CreateTestRequest(kUrl);
+    WaitForWWW(
+        request,
+        [](Object*, void* userData) {
+            auto* self = static_cast<Stopper*>(userData);
+            self->log.events.push_back("continue");
+            self->manager->CancelCallDelayed(self->ownerID, &WWWWaitStep, nullptr, nullptr);
+            self->log.events.push_back("stopped");
+        },
+        owner, &stopper, [](void* userData) { static_cast<Stopper*>(userData)->log.events.push_back("cleanup"); });
+    request->Complete();
+    request->Release();
+    RunFrame();
+    EXPECT_EQ(stopper.log.events, (std::vector<std::string>{"continue", "cleanup", "stopped"}));
+    EXPECT_EQ(Destroyed(), 1);
+    EXPECT_EQ(m_Manager->GetCallCount(), 0u);
+    RunFrame();
+    EXPECT_EQ(stopper.log.events.size(), 3u);
+    DestroySingleObject(owner);
 }
 
 TEST(WWWEstimate, RemainingTimeIsTheBytesLeftOverTheRateSoFar)

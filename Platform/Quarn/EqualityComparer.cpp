@@ -1,0 +1,13 @@
+#include "Platform/Quarn/EqualityComparer.h"
+
+namespace quarn
+{
+
+Ref<StringComparer> StringComparer::get_OrdinalIgnoreCase()
+{
+    // Kept alive by the static (statics are roots).
+    static OrdinalIgnoreCaseComparer* const instance = New<OrdinalIgnoreCaseComparer>().Get();
+    return instance;
+}
+
+}  // namespace quarn
