@@ -11,10 +11,9 @@
 #include <cstring>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileUtilities.h"
-#include "Runtime/ObjectModel/Types/ClassRegistration.h"
-#include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
 
 namespace
@@ -162,16 +161,13 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    CreateFileSystem();
-    CreateTypeRegistry();
-    RegisterAllClasses();
-    GetTypeRegistry()->InitializeTypeIndices();
-
+    // The rows the reader needs (no asynchronous reads, no job threads).
+    StartupScope engine =
+        StartupScope::Only({StartupStep::MainThread, StartupStep::FileSystem, StartupStep::TypeRegistry});
+    if (!engine.Succeeded())
+        return 1;
     bool ok = true;
     for (int i = first; i < argc; ++i)
         ok = DumpFile(argv[i], withTrees) && ok;
-
-    DestroyTypeRegistry();
-    DestroyFileSystem();
     return ok ? 0 : 1;
 }

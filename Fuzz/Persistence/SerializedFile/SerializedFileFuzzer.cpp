@@ -9,9 +9,9 @@
 // in Runtime/Persistence/Tests/SerializedFile/SerializedFileTestSupport.h),
 // so that seeds written from that class take the plain and swapped paths.
 
-#include <cstdarg>
 #include <cstdint>
 
+#include "Fuzz/FuzzObjectSupport.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Serialize/ObjectReferenceTransfer.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
@@ -79,22 +79,10 @@ void FuzzAsset::Transfer(TransferFunction& transfer)
     TRANSFER(m_Target);
 }
 
-bool Quiet(ConsoleLevel, const char*, std::va_list)
-{
-    return false;
-}
-
+// The engine started the player's way through the object model's row.
 struct Setup
 {
-    Setup()
-    {
-        SetConsolePrintHook(&Quiet);
-        SetStackTraceLogTypeAll(kStackTraceNone);
-        Object::StaticInitialize();
-        RegisterAllClasses();
-        GetTypeRegistry()->InitializeTypeIndices();
-        RegisterAllConverters();
-    }
+    Setup() { fuzz_object::StartEngineQuietly(StartupStep::TypeRegistry); }
 };
 
 void Check(bool promise)

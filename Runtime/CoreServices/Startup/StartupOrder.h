@@ -6,9 +6,9 @@
 // belongs to one module, which registers the row's install and remove
 // functions from a static initialiser (OMBRA_STARTUP_STEP, in the library that
 // owns the work), so a lower library never names a higher one. The player's
-// start-up walks the whole table; a test fixture installs a prefix of it
-// (StartupScope) instead of wiring seams by hand, and a test binary only links
-// the libraries whose rows it installs.
+// start-up walks the whole table; a test fixture installs a prefix of it, or
+// only the rows it names (StartupScope), instead of wiring seams by hand, and
+// a test binary only links the libraries whose rows it installs.
 //
 // Rows are added here, in the place their dependencies give them, when a
 // module gains start-up work (a row needs only the rows above it, and the
@@ -27,10 +27,14 @@
 //   reverse and the call returns false.
 // - StartupRemoveAll removes every installed row in reverse order; removing a
 //   row that is not installed does nothing.
+// - Rows are installed in table order: installing a row while a row after it
+//   in the table is installed is refused (asserted, the call fails).
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
+#include <span>
 
 enum class StartupStep : std::uint8_t
 {
@@ -130,12 +134,25 @@ bool IsStartupStepInstalled(StartupStep step);
 bool HasStartupFunctions(StartupStep step);
 const char* GetStartupStepName(StartupStep step);
 
-// Installs the rows through `last` for its lifetime and removes what it
-// installed when it ends (rows installed before it stay).
+// Installs rows for its lifetime and removes what it installed when it ends,
+// in reverse, together with any row installed after its rows since (rows
+// installed before it stay).
+//
+// StartupScope(last) installs the prefix through `last`.
+// StartupScope::Only({rows}) installs only the rows it names, in table order
+// whatever order they are named in: a test binary that does not link the
+// libraries of the rows in between (the object model's tests link no file
+// system) still starts its own rows the way the player does. A named row
+// without functions is a link error as above.
 class StartupScope
 {
 public:
     explicit StartupScope(StartupStep last);
+    static StartupScope Only(std::initializer_list<StartupStep> rows)
+    {
+        return Only(std::span<const StartupStep>(rows.begin(), rows.size()));
+    }
+    static StartupScope Only(std::span<const StartupStep> rows);
     ~StartupScope();
     StartupScope(const StartupScope&) = delete;
     StartupScope& operator=(const StartupScope&) = delete;
@@ -143,7 +160,13 @@ public:
     bool Succeeded() const { return m_Succeeded; }
 
 private:
-    int m_FirstInstalledHere = -1;
+    struct RowSet
+    {
+        std::uint32_t mask;  // one bit per row of the table
+    };
+    explicit StartupScope(RowSet rows);
+
+    std::uint32_t m_InstalledHere = 0;  // one bit per row of the table
     bool m_Succeeded = false;
 };
 

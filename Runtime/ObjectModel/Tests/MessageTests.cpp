@@ -1,6 +1,7 @@
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/ObjectModel/Messages/MessageTablePrinter.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,10 +146,8 @@ protected:
     void SetUp() override
     {
         g_Deliveries.clear();
-        CreateTypeRegistry();
-        RegisterAllClasses();
-        GetTypeRegistry()->InitializeTypeIndices();
-        handler.Initialize(*GetTypeRegistry(), Type(BuiltinType::Object));
+        m_Startup.emplace();
+        ASSERT_TRUE(m_Startup->Succeeded());
     }
 
     void RegisterEngineCallbacks()
@@ -165,11 +165,10 @@ protected:
         handler.SetScriptForwarder(Type(BuiltinType::QuarnBehaviour), ScriptForwarder, ScriptImplementsNothing);
     }
 
-    void TearDown() override
-    {
-        handler.Cleanup();
-        DestroyTypeRegistry();
-    }
+    void TearDown() override { m_Startup.reset(); }
+
+private:
+    std::optional<object_test_support::ObjectUnitStartup> m_Startup;
 };
 
 TEST_F(EngineMessages, MessageTableMatchesTheDeclarations)

@@ -170,21 +170,18 @@ private:
 class ObjectModelTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    static void RegisterTestClasses()
     {
-        Object::StaticInitialize();
-        RegisterAllClasses();
         RegisterTestClass<Recorder>("TestRecorder", 90001, BuiltinType::EditorExtension);
         RegisterTestClass<TestNamedObject>("TestNamedObject", 90002, BuiltinType::NamedObject);
-        GetTypeRegistry()->InitializeTypeIndices();
-        InitializeGameManagerTypes();
     }
+
+    void SetUp() override { ASSERT_TRUE(m_Startup.Succeeded()); }
 
     void TearDown() override
     {
         SetPersistentObjectStore(nullptr);
         object_test_support::DestroyEveryLiveObject();
-        Object::StaticDestroy();
     }
 
     template <class T>
@@ -193,6 +190,9 @@ protected:
     {
         return static_cast<T*>(Object::Produce(TypeOf<T>(), instanceID, label, mode));
     }
+
+private:
+    object_test_support::ObjectUnitStartup m_Startup{&RegisterTestClasses};
 };
 
 // A managed engine object as the runtime lays it out: header, then the

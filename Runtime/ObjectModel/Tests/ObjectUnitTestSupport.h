@@ -1,14 +1,17 @@
 #pragma once
 // What the fixtures of every subsystem that brings up the object unit share:
-// the declarations of test classes and stand-ins, registering a test class
-// beside the engine's (between the registration of the engine's classes and
-// the numbering of the types), and destroying whatever a test left alive.
+// the declarations of test classes and stand-ins, the object unit started by
+// its row of the start-up order with a test's classes registered beside the
+// engine's, and destroying whatever a test left alive.
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Startup/ObjectModelStartup.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 
@@ -40,6 +43,32 @@
 
 namespace object_test_support
 {
+// The object unit as the player starts it, for the object's lifetime: the
+// rows named (by default the main thread's and the type registry's, the rows a
+// binary that links no file system can install) in table order, with
+// `registerClasses` registering the test's own classes where the type
+// registry's row allows (after the engine's, before numbering). Destroy what
+// the test made before it ends.
+class ObjectUnitStartup
+{
+public:
+    static constexpr StartupStep kObjectUnitRows[] = {StartupStep::MainThread, StartupStep::TypeRegistry};
+
+    explicit ObjectUnitStartup(AdditionalClassesScope::RegisterClassesFunction registerClasses = nullptr,
+                               std::span<const StartupStep> rows = kObjectUnitRows)
+        : m_Classes(registerClasses), m_Rows(StartupScope::Only(rows))
+    {
+    }
+
+    bool Succeeded() const { return m_Rows.Succeeded(); }
+
+private:
+    AdditionalClassesScope m_Classes;
+    StartupScope m_Rows;
+};
+
+// Registers a test class under `base`; call it from the function given to
+// ObjectUnitStartup (or an AdditionalClassesScope).
 template <class T>
 void RegisterTestClass(const char* name, int32_t classId, BuiltinType base)
 {

@@ -1,3 +1,4 @@
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
 #include "Runtime/ObjectModel/Types/ClassTreePrinter.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
@@ -92,17 +93,15 @@ const TypeRecord& Type(BuiltinType type)
     return *GetBuiltinType(type);
 }
 
-// The process-wide registry with the engine's classes, numbered.
+// The process-wide registry with the engine's classes, numbered, as the
+// engine's start-up leaves it.
 class EngineTypes : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        CreateTypeRegistry();
-        RegisterAllClasses();
-        GetTypeRegistry()->InitializeTypeIndices();
-    }
-    void TearDown() override { DestroyTypeRegistry(); }
+    void SetUp() override { ASSERT_TRUE(m_Startup.Succeeded()); }
+
+private:
+    object_test_support::ObjectUnitStartup m_Startup;
 };
 
 TEST_F(EngineTypes, ClassTreeMatchesTheClassTable)

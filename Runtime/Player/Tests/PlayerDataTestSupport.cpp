@@ -51,14 +51,9 @@ void InstallAssetFactories()
 void PlayerDataTest::SetUp()
 {
     g_AssetAwakeLog.clear();
-    Object::StaticInitialize();
-    RegisterAllClasses();
-    GetTypeRegistry()->InitializeTypeIndices();
-    player_data_test_support::InstallAssetFactories();
-    InitializeGameManagerTypes();
-    GetMessageHandler().Initialize(*GetTypeRegistry(), *TypeOf<Object>());
+    m_Startup.emplace(&player_data_test_support::InstallAssetFactories);
+    ASSERT_TRUE(m_Startup->Succeeded());
     GetMessageHandler().ResolveCallbacks();
-    GetTypeRegistry()->InitializeAllClasses();
 
     CreateFileSystem();
     char pattern[] = "/tmp/ombra-player-XXXXXX";
@@ -79,10 +74,7 @@ void PlayerDataTest::TearDown()
     FileSystem::SetCurrentDirectory(m_PreviousDirectory.c_str());
     DestroyFileSystem();
     std::filesystem::remove_all(m_Folder);
-    ClearGameManagerTable();
-    GetTypeRegistry()->CleanupAllClasses();
-    GetMessageHandler().Cleanup();
-    Object::StaticDestroy();
+    m_Startup.reset();
 }
 
 int32_t PlayerDataTest::IdOf(const std::string& path, int64_t pathID)

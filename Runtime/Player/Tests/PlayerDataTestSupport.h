@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +124,7 @@ protected:
     ReportCapture reports;
 
 private:
+    std::optional<object_test_support::ObjectUnitStartup> m_Startup;
     std::string m_Folder;
     core::string m_PreviousDirectory;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,19 +38,14 @@ protected:
     {
         ManualClock::now = 100.0;
         m_PreviousClock = TimeManager::SetClockSource(&ManualClock::Read);
-        Object::StaticInitialize();
-        RegisterAllClasses();
-        GetTypeRegistry()->InitializeTypeIndices();
-        InitializeGameManagerTypes();
-        GetTypeRegistry()->InitializeAllClasses();
+        m_Startup.emplace(nullptr, m_Rows);
+        ASSERT_TRUE(m_Startup->Succeeded());
     }
 
     void TearDown() override
     {
         object_test_support::DestroyEveryLiveObject();
-        ClearGameManagerTable();
-        GetTypeRegistry()->CleanupAllClasses();
-        Object::StaticDestroy();
+        m_Startup.reset();
         TimeManager::SetClockSource(m_PreviousClock);
     }
 
@@ -70,8 +66,15 @@ protected:
 
     static void Advance(double seconds) { ManualClock::now += seconds; }
 
+    // The start-up rows SetUp installs (in table order); a fixture that needs
+    // rows before the object unit's (the file system, the job system) sets
+    // them in its constructor.
+    std::vector<StartupStep> m_Rows{std::begin(object_test_support::ObjectUnitStartup::kObjectUnitRows),
+                                    std::end(object_test_support::ObjectUnitStartup::kObjectUnitRows)};
+
 private:
     TimeManager::ClockSource m_PreviousClock = nullptr;
+    std::optional<object_test_support::ObjectUnitStartup> m_Startup;
 };
 
 // --- transfers ---------------------------------------------------------------------------------

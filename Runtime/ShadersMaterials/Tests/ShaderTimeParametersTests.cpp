@@ -72,11 +72,8 @@ TEST_F(ShaderTimeParameters, ANegativeOverrideReadsTheTimeManager)
 {
     static double s_Now = 0.0;
     const TimeManager::ClockSource previousClock = TimeManager::SetClockSource([] { return s_Now; });
-    Object::StaticInitialize();
-    RegisterAllClasses();
-    GetTypeRegistry()->InitializeTypeIndices();
-    InitializeGameManagerTypes();
-    GetTypeRegistry()->InitializeAllClasses();
+    object_test_support::ObjectUnitStartup startup;
+    ASSERT_TRUE(startup.Succeeded());
     auto* time = static_cast<TimeManager*>(
         Object::Produce(TypeOf<TimeManager>(), 0, kMemBaseObject, ObjectCreationMode::Register));
     SetGameManager(ManagerIndex::TimeManager, time);
@@ -95,9 +92,6 @@ TEST_F(ShaderTimeParameters, ANegativeOverrideReadsTheTimeManager)
     EXPECT_EQ(Vector("ombra_DeltaTime"), (std::vector<float>{0.2f, 5, 0.2f, 5}));
 
     object_test_support::DestroyEveryLiveObject();
-    ClearGameManagerTable();
-    GetTypeRegistry()->CleanupAllClasses();
-    Object::StaticDestroy();
     TimeManager::SetClockSource(previousClock);
 }
 

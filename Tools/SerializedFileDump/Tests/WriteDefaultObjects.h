@@ -1,7 +1,9 @@
 #pragma once
-// What the golden type-tree writers share: the engine's classes registered,
-// one object of each named class made with its defaults and written under its
-// path id into the file named on the command line, then everything torn down.
+// What the golden type-tree writers share: the engine started through its
+// start-up rows as far as the type registry (without the job system and the
+// asynchronous reader, which nothing here needs), one object of each named
+// class made with its defaults and written under its path id into the file
+// named on the command line, then everything torn down.
 //
 //   return WriteDefaultObjects(argc, argv, {{TypeOf<A>(), 1}, {TypeOf<B>(), 11}});
 //
@@ -14,11 +16,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Types/ClassRegistration.h"
-#include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 
@@ -36,11 +37,10 @@ inline int WriteDefaultObjects(int argc, char** argv, std::initializer_list<Defa
         std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
         return 2;
     }
-    CreateFileSystem();
-    Object::StaticInitialize();
-    RegisterAllClasses();
-    GetTypeRegistry()->InitializeTypeIndices();
-    InitializeGameManagerTypes();
+    StartupScope engine =
+        StartupScope::Only({StartupStep::MainThread, StartupStep::FileSystem, StartupStep::TypeRegistry});
+    if (!engine.Succeeded())
+        return 1;
     if (start != nullptr)
         start();
 
@@ -60,7 +60,5 @@ inline int WriteDefaultObjects(int argc, char** argv, std::initializer_list<Defa
         DestroySingleObject(object);
     if (stop != nullptr)
         stop();
-    Object::StaticDestroy();
-    DestroyFileSystem();
     return ok ? 0 : 1;
 }

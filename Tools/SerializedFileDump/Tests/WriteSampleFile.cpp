@@ -8,8 +8,7 @@
 
 #include "Runtime/CoreServices/Serialize/ObjectReferenceTransfer.h"
 #include "Runtime/CoreServices/Serialize/TransferSlots.h"
-#include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/ObjectModel/Types/ClassRegistration.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
@@ -46,10 +45,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
         return 2;
     }
-    CreateFileSystem();
-    CreateTypeRegistry();
-    RegisterAllClasses();
-    GetTypeRegistry()->InitializeTypeIndices();
+    StartupScope engine =
+        StartupScope::Only({StartupStep::MainThread, StartupStep::FileSystem, StartupStep::TypeRegistry});
+    if (!engine.Succeeded())
+        return 1;
 
     SerializedFileWriter writer;
     ExternalReference shared;
@@ -73,8 +72,5 @@ int main(int argc, char** argv)
     const uint8_t bytes[12] = {};
     ok = ok && writer.AddObject(2, scriptType, bytes, sizeof(bytes));
     ok = ok && writer.WriteToFile(core::string(argv[1]));
-
-    DestroyTypeRegistry();
-    DestroyFileSystem();
     return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,22 +87,18 @@ protected:
     void SetUp() override
     {
         g_Calls.clear();
-        Object::StaticInitialize();
-        RegisterAllClasses();
-        object_test_support::RegisterTestClass<TestBehaviour>("TestBehaviour", 91101, BuiltinType::Behaviour);
-        GetTypeRegistry()->InitializeTypeIndices();
-        GetMessageHandler().Initialize(*GetTypeRegistry(), *TypeOf<Object>());
+        m_Startup.emplace([] {
+            object_test_support::RegisterTestClass<TestBehaviour>("TestBehaviour", 91101, BuiltinType::Behaviour);
+        });
+        ASSERT_TRUE(m_Startup->Succeeded());
+        // What the engine's graphics start does once the classes are initialised.
         GetMessageHandler().ResolveCallbacks();
-        GetTypeRegistry()->InitializeAllClasses();
-        InitializeGameManagerTypes();
     }
 
     void TearDown() override
     {
         DestroyEverything();
-        GetTypeRegistry()->CleanupAllClasses();
-        GetMessageHandler().Cleanup();
-        Object::StaticDestroy();
+        m_Startup.reset();
         g_Calls.clear();
     }
 
@@ -153,5 +150,8 @@ protected:
         calls.swap(g_Calls);
         return calls;
     }
+
+private:
+    std::optional<object_test_support::ObjectUnitStartup> m_Startup;
 };
 }  // namespace behaviour_test

@@ -268,18 +268,16 @@ TEST_F(BehaviourTest, ManagersLiveWithTheBehaviourClass)
 
 TEST(BehaviourClass, IsRegisteredAsAbstractComponentWithClassId8)
 {
-    Object::StaticInitialize();
-    RegisterAllClasses();
-    GetTypeRegistry()->InitializeTypeIndices();
-    const TypeRecord* type = FindTypeByName("Behaviour");
-    ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->classId, 8);
-    EXPECT_EQ(type->factory, nullptr);
-    EXPECT_EQ(type->base, TypeOf<Ombra::Component>());
     EXPECT_FALSE(BehaviourManagersExist());
-    GetTypeRegistry()->InitializeAllClasses();
-    EXPECT_TRUE(BehaviourManagersExist());
-    GetTypeRegistry()->CleanupAllClasses();
+    {
+        object_test_support::ObjectUnitStartup startup;
+        ASSERT_TRUE(startup.Succeeded());
+        const TypeRecord* type = FindTypeByName("Behaviour");
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->classId, 8);
+        EXPECT_EQ(type->factory, nullptr);
+        EXPECT_EQ(type->base, TypeOf<Ombra::Component>());
+        EXPECT_TRUE(BehaviourManagersExist());
+    }
     EXPECT_FALSE(BehaviourManagersExist());
-    Object::StaticDestroy();
 }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,22 +185,33 @@ class GameObjectTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_Log.clear();
-        Object::StaticInitialize();
-        RegisterAllClasses();
+        StartObjectUnit(&RegisterTestClasses,
+                        {&kOnTransformChanged, &kOnLayersChanged, &kOnDidRemoveComponent,
+                         &kOnBeforeTransformParentChanged, &kOnTransformParentChanged, &kOnTransformChildrenChanged});
+    }
+
+    static void RegisterTestClasses()
+    {
         RegisterTestClass<Probe>("TestProbe", 91001, BuiltinType::Component);
         RegisterTestClass<Plain>("TestPlain", 91002, BuiltinType::Component);
         RegisterTestClass<RecordingGameObject>("TestGameObject", 91003, BuiltinType::GameObject);
-        GetTypeRegistry()->InitializeTypeIndices();
+    }
 
+    // The object unit with the classes `registerClasses` registers (a
+    // fixture that adds classes registers these too), the probe's callbacks
+    // for `probeMessages` registered as a class initialiser would register
+    // them and resolved as the engine's graphics start resolves them, and the
+    // scenes the transforms see.
+    void StartObjectUnit(AdditionalClassesScope::RegisterClassesFunction registerClasses,
+                         std::initializer_list<const ObjectMessage*> probeMessages)
+    {
+        g_Log.clear();
+        m_Startup.emplace(registerClasses);
+        ASSERT_TRUE(m_Startup->Succeeded());
         MessageHandler& handler = GetMessageHandler();
-        handler.Initialize(*GetTypeRegistry(), *TypeOf<Object>());
-        for (const ObjectMessage* message :
-             {&kOnTransformChanged, &kOnLayersChanged, &kOnDidRemoveComponent, &kOnBeforeTransformParentChanged,
-              &kOnTransformParentChanged, &kOnTransformChildrenChanged})
+        for (const ObjectMessage* message : probeMessages)
             handler.RegisterMessageCallback(Probe::s_Type, *message, &RecordMessage);
         handler.ResolveCallbacks();
-        GetTypeRegistry()->InitializeAllClasses();
         SetSceneRootsProvider(&scenes);
         scenes.active = scenes.SceneA();
     }
@@ -208,9 +221,7 @@ protected:
         ExpectEveryHierarchyValid();
         object_test_support::DestroyEveryLiveObject();
         SetSceneRootsProvider(nullptr);
-        GetTypeRegistry()->CleanupAllClasses();
-        GetMessageHandler().Cleanup();
-        Object::StaticDestroy();
+        m_Startup.reset();
         g_Log.clear();
     }
 
@@ -291,5 +302,8 @@ protected:
     }
 
     FakeScenes scenes;
+
+private:
+    std::optional<object_test_support::ObjectUnitStartup> m_Startup;
 };
 }  // namespace gameobject_test

@@ -77,26 +77,15 @@ protected:
     // The game-object fixture's start-up with three more test classes.
     void SetUp() override
     {
-        g_Log.clear();
-        Object::StaticInitialize();
-        RegisterAllClasses();
-        RegisterTestClass<Probe>("TestProbe", 91001, BuiltinType::Component);
-        RegisterTestClass<Plain>("TestPlain", 91002, BuiltinType::Component);
-        RegisterTestClass<RecordingGameObject>("TestGameObject", 91003, BuiltinType::GameObject);
-        RegisterTestClass<Linker>("TestLinker", 91020, BuiltinType::Component);
-        RegisterTestClass<TestAsset>("TestAsset", 91021, BuiltinType::NamedObject);
-        RegisterTestClass<TestBehaviour>("TestBehaviour", 91101, BuiltinType::Behaviour);
-        GetTypeRegistry()->InitializeTypeIndices();
-
-        MessageHandler& handler = GetMessageHandler();
-        handler.Initialize(*GetTypeRegistry(), *TypeOf<Object>());
-        for (const ObjectMessage* message : {&kOnTransformChanged, &kOnTransformChildrenChanged,
-                                             &kOnTransformParentChanged, &kOnRectTransformDimensionsChange})
-            handler.RegisterMessageCallback(Probe::s_Type, *message, &RecordMessage);
-        GetTypeRegistry()->InitializeAllClasses();
-        handler.ResolveCallbacks();
-        SetSceneRootsProvider(&scenes);
-        scenes.active = scenes.SceneA();
+        StartObjectUnit(
+            [] {
+                GameObjectTest::RegisterTestClasses();
+                RegisterTestClass<Linker>("TestLinker", 91020, BuiltinType::Component);
+                RegisterTestClass<TestAsset>("TestAsset", 91021, BuiltinType::NamedObject);
+                RegisterTestClass<TestBehaviour>("TestBehaviour", 91101, BuiltinType::Behaviour);
+            },
+            {&kOnTransformChanged, &kOnTransformChildrenChanged, &kOnTransformParentChanged,
+             &kOnRectTransformDimensionsChange});
         behaviour_test::g_Calls.clear();
     }
 

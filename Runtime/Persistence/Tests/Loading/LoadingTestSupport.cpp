@@ -36,15 +36,13 @@ using namespace loading_test_support;
 void LoadingTest::SetUp()
 {
     g_LoadLog.Take();
-    Object::StaticInitialize();
-    RegisterAllClasses();
-    RegisterTestClass<LoadProbe>("LoadProbe", kLoadProbeClassID, BuiltinType::EditorExtension);
-    RegisterTestClass<ProbeManager>("ProbeManager", kProbeManagerClassID, BuiltinType::GlobalGameManager);
-    GetTypeRegistry()->InitializeTypeIndices();
-    InstallFactories();
-    GetMessageHandler().Initialize(*GetTypeRegistry(), *TypeOf<Object>());
+    m_Startup.emplace([] {
+        RegisterTestClass<LoadProbe>("LoadProbe", kLoadProbeClassID, BuiltinType::EditorExtension);
+        RegisterTestClass<ProbeManager>("ProbeManager", kProbeManagerClassID, BuiltinType::GlobalGameManager);
+        InstallFactories();
+    });
+    ASSERT_TRUE(m_Startup->Succeeded());
     GetMessageHandler().ResolveCallbacks();
-    GetTypeRegistry()->InitializeAllClasses();
 
     CreateFileSystem();
     char pattern[] = "/tmp/ombra-loading-XXXXXX";
@@ -66,10 +64,7 @@ void LoadingTest::TearDown()
     FileSystem::SetCurrentDirectory(m_PreviousDirectory.c_str());
     DestroyFileSystem();
     std::filesystem::remove_all(m_Folder);
-    GetTypeRegistry()->CleanupAllClasses();
-    GetMessageHandler().Cleanup();
-    ClearGameManagerTable();
-    Object::StaticDestroy();
+    m_Startup.reset();
     g_LoadLog.Take();
 }
 

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,6 +179,7 @@ protected:
     ReportCapture m_Reports;
 
 private:
+    std::optional<object_test_support::ObjectUnitStartup> m_Startup;
     std::string m_Folder;
     core::string m_PreviousDirectory;
 };

@@ -225,11 +225,11 @@ void TestAsset::Reset()
 
 void SerializedFileTest::SetUp()
 {
-    Object::StaticInitialize();
-    RegisterAllClasses();
-    object_test_support::RegisterTestClass<TestStoredObject>("TestStoredObject", kProducibleTestClassID,
-                                                             BuiltinType::EditorExtension);
-    GetTypeRegistry()->InitializeTypeIndices();
+    m_Startup.emplace([] {
+        object_test_support::RegisterTestClass<TestStoredObject>("TestStoredObject", kProducibleTestClassID,
+                                                                 BuiltinType::EditorExtension);
+    });
+    ASSERT_TRUE(m_Startup->Succeeded());
 }
 
 TestStoredObject* SerializedFileTest::MakeLiveObject(int32_t instanceID)
@@ -247,7 +247,7 @@ void SerializedFileTest::TearDown()
         delete buffer;
     m_Buffers.clear();
     object_test_support::DestroyEveryLiveObject();
-    Object::StaticDestroy();
+    m_Startup.reset();
 }
 
 SerializedObjectFile* SerializedFileTest::Open(const dynamic_array<uint8_t>& bytes, int& result, uint32_t options)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,4 +181,5 @@ protected:
 private:
     std::vector<dynamic_array<uint8_t>*> m_Buffers;
     std::vector<SerializedObjectFile*> m_Files;
+    std::optional<object_test_support::ObjectUnitStartup> m_Startup;
 };

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,15 +109,16 @@ class ObjectUnitTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Object::StaticInitialize();
-        RegisterAllClasses();
-        GetTypeRegistry()->InitializeTypeIndices();
-        InitializeGameManagerTypes();
+        m_Startup.emplace();
+        ASSERT_TRUE(m_Startup->Succeeded());
     }
     void TearDown() override
     {
         object_test_support::DestroyEveryLiveObject();
-        Object::StaticDestroy();
+        m_Startup.reset();
     }
+
+private:
+    std::optional<object_test_support::ObjectUnitStartup> m_Startup;
 };
 }  // namespace preload_test

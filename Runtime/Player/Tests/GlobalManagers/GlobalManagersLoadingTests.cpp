@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
@@ -80,6 +79,11 @@ namespace global_managers_loading_tests
 class GlobalManagersLoadingTest : public PlayerTest
 {
 protected:
+    GlobalManagersLoadingTest()
+    {
+        m_Rows = {StartupStep::MainThread, StartupStep::JobSystem, StartupStep::FileSystem, StartupStep::TypeRegistry};
+    }
+
     void SetUp() override
     {
         PlayerTest::SetUp();
@@ -91,8 +95,6 @@ protected:
         GetBuiltinType(BuiltinType::PreloadData)->factory = &ProduceObject<PreloadDataStandIn>;
         SetPreloadAssetListFunction(&PreloadDataStandIn::ListAssets);
 
-        m_FileSystem.emplace(StartupStep::FileSystem);
-        ASSERT_TRUE(m_FileSystem->Succeeded());
         char pattern[] = "/tmp/ombra-managers-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Folder = pattern;
@@ -107,7 +109,6 @@ protected:
         CleanupPersistentManager();
         SetPreloadAssetListFunction(nullptr);
         FileSystem::SetCurrentDirectory(m_PreviousDirectory.c_str());
-        m_FileSystem.reset();
         std::filesystem::remove_all(m_Folder);
         // The managers go with every other object; the table empties itself.
         PlayerTest::TearDown();
@@ -187,7 +188,6 @@ protected:
     }
 
     ReportCapture m_Log;
-    std::optional<StartupScope> m_FileSystem;
     std::string m_Folder;
     core::string m_PreviousDirectory;
 };

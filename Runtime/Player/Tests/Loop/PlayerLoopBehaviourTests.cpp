@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,26 +109,21 @@ protected:
         RemovePlayerLoopCallbacks();
         RemovePlayerRuntimeServices();
         object_test_support::DestroyEveryLiveObject();
-        ClearGameManagerTable();
-        GetTypeRegistry()->CleanupAllClasses();
-        GetMessageHandler().Cleanup();
-        Object::StaticDestroy();
+        m_Startup.reset();
         GetPlayerLoopCallbacks() = m_SavedSteps;
         TimeManager::SetClockSource(m_PreviousClock);
     }
 
     // The object unit as the engine starts it, with LoopBehaviour beside the
-    // engine's classes.
-    static void StartObjects()
+    // engine's classes, and the message callbacks resolved as the engine's
+    // graphics start resolves them.
+    void StartObjects()
     {
-        Object::StaticInitialize();
-        RegisterAllClasses();
-        object_test_support::RegisterTestClass<LoopBehaviour>("LoopBehaviour", 91801, BuiltinType::Behaviour);
-        GetTypeRegistry()->InitializeTypeIndices();
-        GetMessageHandler().Initialize(*GetTypeRegistry(), *TypeOf<Object>());
+        m_Startup.emplace([] {
+            object_test_support::RegisterTestClass<LoopBehaviour>("LoopBehaviour", 91801, BuiltinType::Behaviour);
+        });
+        ASSERT_TRUE(m_Startup->Succeeded());
         GetMessageHandler().ResolveCallbacks();
-        GetTypeRegistry()->InitializeAllClasses();
-        InitializeGameManagerTypes();
     }
 
     template <class T>
@@ -175,6 +171,7 @@ protected:
 private:
     TimeManager::ClockSource m_PreviousClock = nullptr;
     PlayerLoopCallbacks m_SavedSteps;
+    std::optional<object_test_support::ObjectUnitStartup> m_Startup;
 };
 
 TEST_F(PlayerLoopBehaviourTest, FixedUpdatesThenUpdateThenLateUpdateEveryFrame)

@@ -4,7 +4,6 @@
 // main-thread jobs, the managed finalisers, the installation, the target
 // frame rate.
 
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -280,20 +279,28 @@ void CountMainThreadJob(void* counter)
     ++*static_cast<int*>(counter);
 }
 
-TEST_F(PlayerLoopTest, MainThreadJobsRunInTheFrame)
+// The job system comes before the object unit in the start-up order.
+class PlayerLoopWithJobsTest : public PlayerLoopTest
 {
-    std::optional<StartupScope> jobs(StartupStep::JobSystem);
-    ASSERT_TRUE(jobs->Succeeded());
+protected:
+    PlayerLoopWithJobsTest() { m_Rows = {StartupStep::MainThread, StartupStep::JobSystem, StartupStep::TypeRegistry}; }
+};
+
+TEST_F(PlayerLoopWithJobsTest, MainThreadJobsRunInTheFrame)
+{
     InstallPlayerLoopCallbacks();
     int runs = 0;
     GetBackgroundJobQueue()->ScheduleMainThreadJob(&CountMainThreadJob, &runs);
     GetBackgroundJobQueue()->ScheduleMainThreadJob(&CountMainThreadJob, &runs);
     PlayerLoop();
     EXPECT_EQ(runs, 2);
-    jobs.reset();
-    // Without the job system the step does nothing.
+}
+
+TEST_F(PlayerLoopTest, TheMainThreadJobStepDoesNothingWithoutTheJobSystem)
+{
+    ASSERT_EQ(GetBackgroundJobQueue(), nullptr);
+    InstallPlayerLoopCallbacks();
     PlayerLoop();
-    EXPECT_EQ(runs, 2);
 }
 
 // The managed runtime's queued finalisers run once a frame, after the
