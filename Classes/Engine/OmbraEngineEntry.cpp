@@ -20,6 +20,8 @@
 #include "Runtime/CoreServices/Threads/CurrentThread.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectMessages.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/OnlineServices/WebRequest/AssetBundleStreamFeed.h"
@@ -437,6 +439,12 @@ bool OmbraGLESHasExtension(const char* name)
             return true;
     }
     return false;
+}
+
+void OmbraGLESBindFramebuffer(int target, uint32_t framebuffer, const void* context)
+{
+    if (auto* device = dynamic_cast<GfxDeviceGLES*>(GetUncheckedRealGfxDevice()))
+        device->BindShellFramebuffer(uint32_t(target), framebuffer, const_cast<void*>(context));
 }
 
 bool OmbraGLESSetCurrentContext(const void* context)

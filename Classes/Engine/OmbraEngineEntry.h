@@ -63,6 +63,13 @@ bool OmbraGLESHasExtension(const char* name);
 // Whether `name` is among the extensions of a space-separated list (ES 2
 // form: followed by a space or the end).
 bool ExtensionListHas(const char* list, const char* name);
+// Binds a framebuffer of the shell's GL surfaces (target GL_FRAMEBUFFER,
+// GL_DRAW_FRAMEBUFFER or GL_READ_FRAMEBUFFER) through the OpenGL ES back end's
+// binding cache; `context` is the native context that owns the framebuffer
+// (null: the current one). The shell never binds framebuffers itself, so the
+// back end never draws into a framebuffer it believes unbound. Nothing
+// happens without an OpenGL ES device.
+void OmbraGLESBindFramebuffer(int target, uint32_t framebuffer, const void* context);
 bool OmbraGLESSetCurrentContext(const void* context);
 void OmbraFinishRendering();
 bool OmbraGetUseOSAutorotation();

@@ -59,6 +59,20 @@ GLenum DrawTarget()
     return IsES3() ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
 }
 
+// Every framebuffer bind goes through the back end's binding cache (also
+// those of other screens' contexts, which the back end binds directly), so
+// the device never draws into a framebuffer it believes unbound.
+void BindFramebuffer(GLenum target, uint32_t framebuffer)
+{
+    OmbraGLESBindFramebuffer(int(target), framebuffer, nullptr);
+}
+
+// index 0 drawing, 1 reading.
+void BindFramebufferAt(int index, uint32_t framebuffer)
+{
+    BindFramebuffer(index == 0 ? DrawTarget() : GL_READ_FRAMEBUFFER, framebuffer);
+}
+
 void DeleteFramebuffer(uint32_t& name)
 {
     if (name != 0)
@@ -132,7 +146,7 @@ public:
         GL().glRenderbufferStorage(GL_RENDERBUFFER, gl.colorFormat, GLsizei(surface.systemWidth),
                                    GLsizei(surface.systemHeight));
         GL().glGenFramebuffers(1, &gl.systemFramebuffer);
-        GL().glBindFramebuffer(DrawTarget(), gl.systemFramebuffer);
+        BindFramebuffer(DrawTarget(), gl.systemFramebuffer);
         GL().glFramebufferRenderbuffer(DrawTarget(), GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl.systemColorRenderbuffer);
     }
 
@@ -155,7 +169,7 @@ public:
             return;
         }
         GL().glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        GL().glBindFramebuffer(DrawTarget(), 0);
+        BindFramebuffer(DrawTarget(), 0);
         DeleteRenderbuffer(gl->systemColorRenderbuffer);
         // Without a target or multisampled framebuffer the depth buffer was
         // the screen framebuffer's.
@@ -187,7 +201,7 @@ public:
             GL().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             GL().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             GL().glGenFramebuffers(1, &gl.targetFramebuffer);
-            GL().glBindFramebuffer(DrawTarget(), gl.targetFramebuffer);
+            BindFramebuffer(DrawTarget(), gl.targetFramebuffer);
             GL().glFramebufferTexture2D(DrawTarget(), GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl.targetTexture, 0);
             GL().glBindTexture(GL_TEXTURE_2D, GLuint(previousTexture));
         }
@@ -197,7 +211,7 @@ public:
             GL().glGenRenderbuffers(1, &gl.msaaRenderbuffer);
             GL().glGenFramebuffers(1, &gl.msaaFramebuffer);
             GL().glBindRenderbuffer(GL_RENDERBUFFER, gl.msaaRenderbuffer);
-            GL().glBindFramebuffer(DrawTarget(), gl.msaaFramebuffer);
+            BindFramebuffer(DrawTarget(), gl.msaaFramebuffer);
             MultisampleStorage(gl.allocatedSamples, gl.colorFormat, width, height);
             GL().glFramebufferRenderbuffer(DrawTarget(), GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl.msaaRenderbuffer);
         }
@@ -214,7 +228,7 @@ public:
         {
             if (gl->targetTexture != 0)
                 GL().glDeleteTextures(1, &gl->targetTexture);
-            GL().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            BindFramebuffer(GL_FRAMEBUFFER, 0);
             DeleteFramebuffer(gl->targetFramebuffer);
             DeleteRenderbuffer(gl->msaaRenderbuffer);
             DeleteFramebuffer(gl->msaaFramebuffer);
@@ -243,7 +257,7 @@ public:
             MultisampleStorage(gl.allocatedSamples, gl.depthFormat, width, height);
         else
             GL().glRenderbufferStorage(GL_RENDERBUFFER, gl.depthFormat, width, height);
-        GL().glBindFramebuffer(DrawTarget(), drawnInto);
+        BindFramebuffer(DrawTarget(), drawnInto);
         GL().glFramebufferRenderbuffer(DrawTarget(), GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, gl.depthRenderbuffer);
         if (packed)
             GL().glFramebufferRenderbuffer(DrawTarget(), GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl.depthRenderbuffer);
@@ -320,12 +334,12 @@ public:
         GfxDeviceGLES* device = DeviceGLES();
         SurfaceContextScope context(surface);
         if (gl != nullptr && device != nullptr && context.IsUsable() && surface.engineColorBuffer != nullptr)
-            ResolveAndBlit(surface, *gl, *device);
+            ResolveAndBlit(surface, *gl);
         OmbraAppController* controller = GetAppController();
         if (RenderPluginDelegate* delegate = controller != nullptr ? controller->GetRenderDelegate() : nullptr)
             delegate->OnFrameResolved();
         if (gl != nullptr && device != nullptr && context.IsUsable() && surface.engineColorBuffer != nullptr)
-            DiscardAfterPresent(surface, *gl, *device);
+            DiscardAfterPresent(surface, *gl);
     }
 
     void Present(OmbraDisplaySurfaceBase& surface) override
@@ -396,7 +410,7 @@ private:
         if (framebuffer == 0)
             return false;
         GLint color = 0;
-        GL().glBindFramebuffer(DrawTarget(), framebuffer);
+        BindFramebuffer(DrawTarget(), framebuffer);
         GL().glGetFramebufferAttachmentParameteriv(DrawTarget(), GL_COLOR_ATTACHMENT0,
                                                    GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &color);
         gl.systemIsWindow = true;
@@ -405,31 +419,17 @@ private:
         return true;
     }
 
-    static void BindThroughDevice(GfxDeviceGLES& device, int index, uint32_t framebuffer)
+    static void ResolveAndBlit(OmbraDisplaySurfaceBase& surface, OmbraDisplaySurfaceGLES& gl)
     {
-        GraphicsApiGLES& api = device.GetApi();
-        api.BindFramebuffer(index, ContextObjectGLES{framebuffer, api.GetCurrentContext()});
-    }
-
-    static void ResolveAndBlit(OmbraDisplaySurfaceBase& surface, OmbraDisplaySurfaceGLES& gl, GfxDeviceGLES& device)
-    {
-        // Framebuffers of the engine's context are bound through the device,
-        // so that its binding cache stays right.
         const bool engineContext = IsMainScreen(surface);
-        auto bind = [&](int index, uint32_t framebuffer) {
-            if (engineContext)
-                BindThroughDevice(device, index, framebuffer);
-            else
-                GL().glBindFramebuffer(index == 0 ? DrawTarget() : GL_READ_FRAMEBUFFER, framebuffer);
-        };
         const GLint width = GLint(surface.targetWidth), height = GLint(surface.targetHeight);
 
         // 1. The multisampled buffer resolves into the target, else the screen.
         if (gl.msaaFramebuffer != 0)
         {
             const uint32_t destination = gl.targetFramebuffer != 0 ? gl.targetFramebuffer : gl.systemFramebuffer;
-            bind(1, gl.msaaFramebuffer);
-            bind(0, destination);
+            BindFramebufferAt(1, gl.msaaFramebuffer);
+            BindFramebufferAt(0, destination);
             Discard(GL_READ_FRAMEBUFFER, gl.msaaFramebuffer, false, true);
             if (IsES3() && GL().glBlitFramebuffer != nullptr)
                 GL().glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -467,29 +467,21 @@ private:
 
     // 5. What the next frame does not need: the multisampled contents, the
     // target's, and the screen's depth and stencil.
-    static void DiscardAfterPresent(OmbraDisplaySurfaceBase& surface, OmbraDisplaySurfaceGLES& gl,
-                                    GfxDeviceGLES& device)
+    static void DiscardAfterPresent(OmbraDisplaySurfaceBase& surface, OmbraDisplaySurfaceGLES& gl)
     {
         if (!IsDiscardSupportedGLES())
             return;
-        const bool engineContext = IsMainScreen(surface);
-        auto bind = [&](int index, uint32_t framebuffer) {
-            if (engineContext)
-                BindThroughDevice(device, index, framebuffer);
-            else
-                GL().glBindFramebuffer(index == 0 ? DrawTarget() : GL_READ_FRAMEBUFFER, framebuffer);
-        };
         if (gl.msaaFramebuffer != 0)
         {
-            bind(1, gl.msaaFramebuffer);
+            BindFramebufferAt(1, gl.msaaFramebuffer);
             Discard(GL_READ_FRAMEBUFFER, gl.msaaFramebuffer, true, true);
         }
         if (gl.targetFramebuffer != 0)
         {
-            bind(0, gl.targetFramebuffer);
+            BindFramebufferAt(0, gl.targetFramebuffer);
             Discard(GL_DRAW_FRAMEBUFFER, gl.targetFramebuffer, true, true);
         }
-        bind(0, gl.systemFramebuffer);
+        BindFramebufferAt(0, gl.systemFramebuffer);
         Discard(GL_DRAW_FRAMEBUFFER, gl.systemFramebuffer, false, true);
     }
 };

@@ -89,7 +89,10 @@ public:
     {
         OmbraAppController* controller = GetAppController();
         const OmbraDisplaySurfaceBase* surface = controller->GetMainDisplay()->GetSurface();
-        static_cast<ClearingHooks*>(self)->surfacesReleasedWhileTheDeviceLives =
+        auto* hooks = static_cast<ClearingHooks*>(self);
+        if (auto* gles = dynamic_cast<GfxDeviceGLES*>(GetUncheckedRealGfxDevice()); gles && hooks->scratchFramebuffer)
+            gles->GetApi().gl.glDeleteFramebuffers(1, &hooks->scratchFramebuffer);
+        hooks->surfacesReleasedWhileTheDeviceLives =
             GetUncheckedRealGfxDevice() != nullptr && surface->engineColorBuffer == nullptr &&
             surface->engineDepthBuffer == nullptr && surface->systemColorBuffer == nullptr;
     }
@@ -103,6 +106,8 @@ public:
         targetWidth = width;
         device.DisableScissor();
         device.Clear(7, kLeft, 1.0f, 0);
+        if (bindShellFramebufferMidFrame && gles)
+            BindShellFramebuffer();
         device.SetScissorRect(RectInt{width / 2, 0, width - width / 2, height});
         device.Clear(1, kRight, 1.0f, 0);
         device.DisableScissor();
@@ -129,6 +134,18 @@ public:
         }
     }
 
+    // The shell binds a framebuffer of its own between the two clears, as its
+    // surfaces do: the second clear must still reach the engine's target.
+    void BindShellFramebuffer()
+    {
+        GraphicsApiGLES& api = static_cast<GfxDeviceGLES&>(GetRealGfxDevice()).GetApi();
+        if (scratchFramebuffer == 0)
+            api.gl.glGenFramebuffers(1, &scratchFramebuffer);
+        OmbraGLESBindFramebuffer(GL_FRAMEBUFFER, scratchFramebuffer, nullptr);
+    }
+
+    bool bindShellFramebufferMidFrame = false;
+    uint32_t scratchFramebuffer = 0;
     int frame = 0;
     int targetWidth = 0;
     bool gles = false;
@@ -166,7 +183,7 @@ struct RunResult
 };
 
 RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, int height, bool headless = true,
-                           bool noDepth = false)
+                           bool noDepth = false, bool bindShellFramebufferMidFrame = false)
 {
     SurfaceController controller;
     controller.delegate.samples = samples;
@@ -174,6 +191,7 @@ RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, in
     controller.delegate.height = height;
     controller.delegate.noDepth = noDepth;
     ClearingHooks hooks(bundle.Path());
+    hooks.bindShellFramebufferMidFrame = bindShellFramebufferMidFrame;
     PlayerRenderingHooks* previous = g_PlayerRenderingHooks.Set(&hooks);
     testing::internal::CaptureStdout();
     RunResult result;
@@ -259,6 +277,19 @@ TEST(MainDisplaySurfacesGLES, AtTheScreensSizeTheEngineDrawsIntoTheScreenBuffer)
     EXPECT_EQ(frame.GetHeight(), 48);
     EXPECT_EQ(Pixel(frame, 10, 40), "255,0,0");
     EXPECT_EQ(Pixel(frame, 50, 5), "0,0,255");
+}
+
+TEST(MainDisplaySurfacesGLES, AFramebufferTheShellBindsMidFrameDoesNotCatchTheEnginesDraws)
+{
+    ShellBundle bundle;
+    const RunResult run = RunClearingShell(bundle, 0, 0, 0, true, false, true);
+    ASSERT_EQ(run.status, 0);
+    if (!run.gles)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    Image frame;
+    ASSERT_TRUE(LoadPNG(bundle.Path() + "/frame.png", frame));
+    EXPECT_EQ(Pixel(frame, 10, 40), "255,0,0");
+    EXPECT_EQ(Pixel(frame, 50, 5), "0,0,255") << "the clear after the shell's bind reached the engine's target";
 }
 
 namespace main_display_surface_tests

@@ -266,9 +266,15 @@
 
 // The extension block. SetStencilRef records the stencil reference that the
 // next draws use without setting a stencil state (pass application while a
-// command buffer holds the stencil state).
+// command buffer holds the stencil state). CreateSparseTexture makes a
+// partially resident 2-D texture and answers its tile size (MakeSparseTileSize;
+// 1 by 1 where the device has no sparse storage, as the base device);
+// UploadSparseTextureTile commits one tile of a mip and uploads its pixels, or
+// releases the tile when data is null.
 #define OMBRA_GFX_DEVICE_EXTENSION_OPERATIONS(X) \
-    X(Base,  State, void, SetStencilRef, (int stencilRef), (stencilRef), )
+    X(Base,  State, void, SetStencilRef, (int stencilRef), (stencilRef), ) \
+    X(Const, State, std::uint64_t, CreateSparseTexture, (TextureID texture, int width, int height, TextureFormatValue format, int mipCount, int colorSpace), (texture, width, height, format, mipCount, colorSpace), MakeSparseTileSize(1, 1)) \
+    X(Nop,   State, void, UploadSparseTextureTile, (TextureID texture, int tileX, int tileY, int mipLevel, const std::uint8_t* data, int dataSize), (texture, tileX, tileY, mipLevel, data, dataSize), )
 
 #define OMBRA_GFX_DEVICE_OPERATIONS(X) OMBRA_GFX_DEVICE_INTERFACE_OPERATIONS(X) OMBRA_GFX_DEVICE_EXTENSION_OPERATIONS(X)
 // clang-format on

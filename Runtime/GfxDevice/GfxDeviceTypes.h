@@ -349,6 +349,22 @@ struct TextureStorageSize
     std::int32_t height = 1;
 };
 
+// Answer of CreateSparseTexture: the tile size, width in the low and height in
+// the high 32 bits. 1 by 1 means no sparse storage was made (the texture id
+// then has no tiles to commit).
+constexpr std::uint64_t MakeSparseTileSize(std::uint32_t width, std::uint32_t height)
+{
+    return (std::uint64_t(height) << 32) | width;
+}
+constexpr std::uint32_t GetSparseTileWidth(std::uint64_t tileSize)
+{
+    return std::uint32_t(tileSize);
+}
+constexpr std::uint32_t GetSparseTileHeight(std::uint64_t tileSize)
+{
+    return std::uint32_t(tileSize >> 32);
+}
+
 // --- jobs and dynamic geometry ---------------------------------------------------------
 
 // What a geometry job writes into: the output of one mapped vertex and index

@@ -428,7 +428,7 @@ protected:
 TEST_F(GfxWorkerTest, IdsOutsideTheCommandsStopTheWorkerWithoutRunningTheirPayload)
 {
     const std::uint32_t ids[] = {10000, 10021, 10024, 10027, 10038, 10043, 10083, 10111,
-                                 10119, 10126, 10132, 10140, 10166, 10171, 10173, 10183};
+                                 10119, 10126, 10132, 10140, 10166, 10171, 10173, 10185};
     for (std::uint32_t id : ids)
     {
         m_Stream.ResetGrowable();
@@ -447,7 +447,7 @@ TEST_F(GfxWorkerTest, IdsOutsideTheCommandsStopTheWorkerWithoutRunningTheirPaylo
         EXPECT_FALSE(IsGfxCommandId(id)) << id;
     }
     EXPECT_TRUE(IsGfxCommandId(10001));
-    EXPECT_TRUE(IsGfxCommandId(10182));
+    EXPECT_TRUE(IsGfxCommandId(10184));
 }
 
 TEST_F(GfxWorkerTest, NothingAfterQuitRuns)

@@ -103,6 +103,9 @@ void TextureScene(GfxDevice& device)
     device.UploadTextureCube(9, pixels.data(), 6 * 64, 64, 4, 4, 1, 0, 0);
     device.UploadTexture3D(10, pixels.data(), 512, 4, 4, 8, 4, 1, 0);
     device.CopyTexture(7, 8);
+    device.CreateSparseTexture(11, 512, 256, 4, 3, 0);
+    device.UploadSparseTextureTile(11, 1, 0, 0, pixels.data(), 256 * 128 * 4);
+    device.UploadSparseTextureTile(11, 1, 0, 0, nullptr, 0);
     device.SetTextureName(7, "ground");
     device.SetTextureName(8, "");
     device.DeleteTexture(8);

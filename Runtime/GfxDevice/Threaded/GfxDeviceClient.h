@@ -240,6 +240,11 @@ public:
                                               int setting, int colorSpace) override;
     void UpdateTextureStorageRegion(TextureID texture, int x, int y, int mipLevel, const std::uint8_t* data,
                                     int dataSize, std::uint32_t flags) override;
+    // Waits for the render thread's answer.
+    std::uint64_t CreateSparseTexture(TextureID texture, int width, int height, TextureFormatValue format, int mipCount,
+                                      int colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const std::uint8_t* data,
+                                 int dataSize) override;
     bool IsReadyToRender() override;
     void SyncParallelRecordingCaches() override;
     void BeginFrame() override;

@@ -177,6 +177,34 @@ void GfxDeviceClient::UpdateTextureStorageRegion(TextureID texture, int x, int y
         PutBufferContents(data, static_cast<std::uint64_t>(dataSize), false);
 }
 
+std::uint64_t GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, TextureFormatValue format,
+                                                   int mipCount, int colorSpace)
+{
+    ASSERT_MAIN_THREAD();
+    if (!m_EncodesCommands)
+        return m_TargetDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
+    MarkRecordingUnusable("CreateSparseTexture");
+    std::uint64_t answer = MakeSparseTileSize(1, 1);
+    Emit(GfxCmdCreateSparseTexture{texture, width, height, format, mipCount, colorSpace, &answer}).Publish();
+    WaitForAcknowledgement();
+    return answer;
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel,
+                                              const std::uint8_t* data, int dataSize)
+{
+    ASSERT_MAIN_THREAD();
+    if (!m_UsesRenderThread && !m_EncodesCommands)
+        return m_TargetDevice->UploadSparseTextureTile(texture, tileX, tileY, mipLevel, data, dataSize);
+    MarkRecordingUnusable("UploadSparseTextureTile");
+    // A null tile releases the page; an empty one still commits it.
+    const bool hasData = data != nullptr;
+    dataSize = hasData ? std::max(dataSize, 0) : 0;
+    Emit(GfxCmdUploadSparseTextureTile{texture, tileX, tileY, mipLevel, dataSize, hasData});
+    if (hasData)
+        PutBufferContents(data, static_cast<std::uint64_t>(dataSize), false);
+}
+
 void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 {
     ASSERT_MAIN_THREAD();

@@ -236,5 +236,9 @@
     X(AsyncResourceUpload,            10180, Textures, std::int32_t timeSlice, bufferSize, flags;) \
     X(SyncAsyncResourceUpload,        10181, Textures, std::int32_t flags; AsyncUploadOperation* operation; std::uint64_t requestStamp; \
                                                        std::int32_t timeSlice, bufferSize;) \
-    X(SetStencilRef,                  10182, State,    std::int32_t stencilRef;)
+    X(SetStencilRef,                  10182, State,    std::int32_t stencilRef;) \
+    X(CreateSparseTexture,            10183, Textures, TextureID texture; std::int32_t width, height, format, mipCount, colorSpace; \
+                                                       std::uint64_t* answer;) \
+    /* followed by `dataSize` bytes when hasData (null data releases the tile) */ \
+    X(UploadSparseTextureTile,        10184, Textures, TextureID texture; std::int32_t tileX, tileY, mip, dataSize; bool hasData;)
 // clang-format on

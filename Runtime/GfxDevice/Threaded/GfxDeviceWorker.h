@@ -102,6 +102,17 @@ private:
     // Signals the main thread that waits for this command (with a render
     // thread; without one the main thread does not wait).
     void Acknowledge();
+    // Hands a blocking command's answer to the main thread waiting on the
+    // ring: stores it, frees the command's space, then wakes the caller.
+    template <class Answer>
+    void AnswerFromRing(Answer* destination, const Answer& value, GfxCommandReader& reader)
+    {
+        if (destination != nullptr)
+            *destination = value;
+        reader.Release();
+        if (IsReadingRing())
+            m_AckSemaphore.Signal();
+    }
     const std::uint8_t* ReadBufferContents(GfxCommandReader& reader, std::uint64_t length, bool byReference);
     const std::uint8_t* ReadStreamed(GfxCommandReader& reader, std::uint64_t length);
     void EndUpload(GfxCommandReader& reader);

@@ -115,13 +115,30 @@ void GfxDeviceWorker::Execute(const GfxCmdDeleteTexture& command, GfxCommandRead
 void GfxDeviceWorker::Execute(const GfxCmdAllocateTextureStorage& command, GfxCommandReader& reader)
 {
     const GfxCmdAllocateTextureStorage& c = command;
-    const TextureStorageSize size =
-        m_Device->AllocateTextureStorage(c.texture, c.width, c.height, c.format, c.setting, c.colorSpace);
-    if (c.answer != nullptr)
-        *c.answer = size;
-    reader.Release();
-    if (IsReadingRing())
-        m_AckSemaphore.Signal();
+    AnswerFromRing(c.answer,
+                   m_Device->AllocateTextureStorage(c.texture, c.width, c.height, c.format, c.setting, c.colorSpace),
+                   reader);
+}
+
+void GfxDeviceWorker::Execute(const GfxCmdCreateSparseTexture& command, GfxCommandReader& reader)
+{
+    const GfxCmdCreateSparseTexture& c = command;
+    AnswerFromRing(c.answer,
+                   m_Device->CreateSparseTexture(c.texture, c.width, c.height, c.format, c.mipCount, c.colorSpace),
+                   reader);
+}
+
+void GfxDeviceWorker::Execute(const GfxCmdUploadSparseTextureTile& command, GfxCommandReader& reader)
+{
+    const GfxCmdUploadSparseTextureTile& c = command;
+    // An empty tile is not a null one: the page is committed, not released.
+    static const std::uint8_t kEmptyTile = 0;
+    const std::uint8_t* data = c.hasData ? ReadBufferContents(reader, ContentsSize(c.dataSize), false) : nullptr;
+    if (c.hasData && data == nullptr)
+        data = &kEmptyTile;
+    if (!reader.HasFailed())
+        m_Device->UploadSparseTextureTile(c.texture, c.tileX, c.tileY, c.mip, data, c.dataSize);
+    EndUpload(reader);
 }
 
 void GfxDeviceWorker::Execute(const GfxCmdUpdateTextureStorageRegion& command, GfxCommandReader& reader)

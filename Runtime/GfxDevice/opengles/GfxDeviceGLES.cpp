@@ -368,6 +368,13 @@ void GfxDeviceGLES::SetStencilRef(int stencilRef)
         m_States->ApplyStencil(m_States->GetCurrentStencil(), stencilRef);
 }
 
+void GfxDeviceGLES::BlendBarrier()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.hasBlendAdvanced && !caps.hasBlendAdvancedCoherent && m_Api.gl.glBlendBarrier != nullptr)
+        m_Api.gl.glBlendBarrier();
+}
+
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 {
     ASSERT_GFX_RENDER_THREAD();
@@ -743,6 +750,105 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     TextureIdMap::Unregister(texture);
     delete record;
     m_Api.DeleteTexture(name);
+    m_SparseTextures.erase(texture);
+}
+
+std::uint64_t GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, TextureFormatValue format,
+                                                 int mipCount, int colorSpace)
+{
+    ASSERT_GFX_RENDER_THREAD();
+    constexpr std::uint64_t kNoSparseStorage = MakeSparseTileSize(1, 1);
+    m_SparseTextures.erase(texture);
+    // Without the extension the page entry points are missing: nothing is
+    // asked of GL.
+    if (!GetGraphicsCaps().hasSparseTextures || m_ContextManager == nullptr)
+        return kNoSparseStorage;
+    OMBRA_REPORT_RETURN_IF(width <= 0 || height <= 0 || mipCount <= 0, kNoSparseStorage, kModeError,
+                           "OpenGL ES: a sparse texture of %d x %d with %d mips cannot be made", width, height,
+                           mipCount);
+    const TextureRecordGLES* existing = FindTextureRecordGLES(texture);
+    const bool hadTexture = existing != nullptr && existing->name != 0;
+    TextureRecordGLES* record = PrepareUpload(texture, 2);
+    if (record == nullptr)
+        return kNoSparseStorage;
+    // Sparse storage is immutable: an id that had a GL texture starts a new one.
+    if (hadTexture)
+    {
+        m_Api.DeleteTexture(record->name);
+        record->name = m_Api.GenTexture();
+    }
+    SparseTextureInfoGLES info;
+    info.width = width;
+    info.height = height;
+    info.format = m_Api.GetTranslation().GetFormat(format, colorSpace == 1);
+    info.textureFormat = format;
+    record->format = info.format;
+    record->width = std::uint32_t(width);
+    record->height = std::uint32_t(height);
+    record->depth = 1;
+    record->mipCount = std::uint32_t(mipCount);
+    m_Api.ActivateTextureUnit(0);
+    m_Api.BindTextureOnActiveUnit(record->name, GL_TEXTURE_2D);
+    if (!m_Api.CreateSparseTexture(GL_TEXTURE_2D, info.format, mipCount, width, height, info.tileWidth, info.tileHeight,
+                                   info.sparseLevels))
+        return kNoSparseStorage;
+    m_SparseTextures[texture] = info;
+    return MakeSparseTileSize(std::uint32_t(info.tileWidth), std::uint32_t(info.tileHeight));
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel,
+                                            const std::uint8_t* data, int dataSize)
+{
+    ASSERT_GFX_RENDER_THREAD();
+    const auto found = m_SparseTextures.find(texture);
+    if (found == m_SparseTextures.end())
+        return;
+    const SparseTextureInfoGLES& info = found->second;
+    const TextureRecordGLES* record = FindTextureRecordGLES(texture);
+    if (record == nullptr || record->name == 0)
+        return;
+    const bool mipInside = mipLevel >= 0 && mipLevel < int(record->mipCount);
+    const std::int64_t levelWidth = mipInside ? std::max(1, info.width >> mipLevel) : 0;
+    const std::int64_t levelHeight = mipInside ? std::max(1, info.height >> mipLevel) : 0;
+    const std::int64_t x = std::int64_t(tileX) * info.tileWidth;
+    const std::int64_t y = std::int64_t(tileY) * info.tileHeight;
+    // A tile outside the level would commit pages the texture does not have.
+    OMBRA_REPORT_RETURN_IF(
+        !mipInside || tileX < 0 || tileY < 0 || x >= levelWidth || y >= levelHeight, , kModeError,
+        "OpenGL ES: sparse texture tile (%d, %d) of mip %d is outside the texture (%d x %d, %u mips)", tileX, tileY,
+        mipLevel, info.width, info.height, record->mipCount);
+    // The tile's pixels, clipped to the level; a short tile touches no page.
+    const int width = int(std::min<std::int64_t>(info.tileWidth, levelWidth - x));
+    const int height = int(std::min<std::int64_t>(info.tileHeight, levelHeight - y));
+    const std::uint64_t bytes = data != nullptr ? CalculateImageSize(width, height, info.textureFormat) : 0;
+    OMBRA_REPORT_RETURN_IF(bytes > std::uint64_t(std::max(dataSize, 0)), , kModeError,
+                           "OpenGL ES: sparse texture tile upload needs %llu bytes, %d given",
+                           static_cast<unsigned long long>(bytes), dataSize);
+    m_Api.ActivateTextureUnit(0);
+    m_Api.BindTextureOnActiveUnit(record->name, GL_TEXTURE_2D);
+    if (mipLevel < info.sparseLevels)
+        m_Api.CommitTexturePages(GL_TEXTURE_2D, mipLevel, int(x), int(y), 0, info.tileWidth, info.tileHeight, 1,
+                                 data != nullptr);
+    if (data != nullptr)
+        m_Api.UploadTextureSubRegion(record->name, GL_TEXTURE_2D, info.format, mipLevel, int(x), int(y), 0, width,
+                                     height, 1, std::size_t(bytes), data);
+}
+
+void GfxDeviceGLES::BindShellFramebuffer(std::uint32_t target, std::uint32_t framebuffer, void* context)
+{
+    OMBRA_REPORT_RETURN_IF(target != GL_FRAMEBUFFER && target != GL_DRAW_FRAMEBUFFER && target != GL_READ_FRAMEBUFFER, ,
+                           kModeError, "OpenGL ES: 0x%X is not a framebuffer target", target);
+    void* owner = context != nullptr ? context : GetCurrentNativeContextGLES();
+    if (owner != m_Api.GetCurrentContext())
+    {
+        m_Api.gl.glBindFramebuffer(target, framebuffer);
+        return;
+    }
+    const ContextObjectGLES object{framebuffer, owner};
+    if (target != GL_READ_FRAMEBUFFER)
+        m_Api.BindFramebuffer(0, object);
+    if (target != GL_DRAW_FRAMEBUFFER)
+        m_Api.BindFramebuffer(1, object);
 }
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture,

@@ -100,7 +100,13 @@ public:
     void SetUserBackfaceMode(bool enable) override;
     void SetOddNegativeScale(bool oddNegativeScale) override;
     void SetForceCullMode(int mode) override;
-    void SetWireframe(bool enable) override { m_Api.SetWireframe(enable); }
+    // The render-mode flag has no effect on this device: triangles are
+    // always filled, and the flag reads false.
+    void SetWireframe(bool enable) override {}
+    bool GetWireframe() override { return false; }
+    // A barrier between draws with advanced blend equations, needed only
+    // where the GPU does not keep them coherent by itself.
+    void BlendBarrier() override;
     StateObjectsGLES* GetStateObjects() { return m_States.get(); }
     // Makes current the variants of the current states that write what a
     // clear of the given buffers needs.
@@ -142,6 +148,15 @@ public:
                                 int cubeCount, TextureFormatValue format, int mipCount, std::uint32_t uploadFlags,
                                 int colorSpace) override;
     void DeleteTexture(TextureID texture) override;
+    // Sparse textures (contexts with GL_ARB_sparse_texture or
+    // GL_EXT_sparse_texture): a 2-D texture whose pages are committed tile by
+    // tile. Without sparse storage the answer is 1 by 1 and the id keeps no
+    // sparse entry, so its tile uploads do nothing.
+    std::uint64_t CreateSparseTexture(TextureID texture, int width, int height, TextureFormatValue format, int mipCount,
+                                      int colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const std::uint8_t* data,
+                                 int dataSize) override;
+    bool HasSparseTexture(TextureID texture) const { return m_SparseTextures.count(texture) != 0; }
     void RegisterNativeTexture(TextureID texture, std::intptr_t nativeTexture,
                                TextureDimensionValue dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
@@ -156,6 +171,15 @@ public:
                            int height, TextureID destination, int destinationElement, int destinationMip,
                            int destinationX, int destinationY, int sourceReserved, int destinationReserved) override;
     void SetTextureName(TextureID texture, const char* name) override;
+
+    // Binds a framebuffer object of the shell's surfaces for drawing
+    // (GL_DRAW_FRAMEBUFFER), reading (GL_READ_FRAMEBUFFER) or both
+    // (GL_FRAMEBUFFER) through the API's binding cache, so the cache never
+    // believes a stale binding and the next draw binds the device's own target
+    // again. `context` owns the framebuffer (null: the calling thread's current
+    // context); a framebuffer of another context than the device's is bound
+    // directly, since the cache describes the device's context only.
+    void BindShellFramebuffer(std::uint32_t target, std::uint32_t framebuffer, void* context);
 
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() override;
@@ -359,6 +383,21 @@ private:
     bool m_SRGBWriteRequested = false;
     void ApplyFrontFace();
     std::vector<RenderSurfaceBase*> m_PendingMips;
+
+    // What a sparse texture's tile uploads need, per texture id: the size of
+    // mip 0, the tile size, the mips below `sparseLevels` are committed page
+    // by page (the rest, the mip tail, was committed whole at creation).
+    struct SparseTextureInfoGLES
+    {
+        int width = 0;
+        int height = 0;
+        int tileWidth = 0;
+        int tileHeight = 0;
+        int sparseLevels = 0;
+        FormatGLES format = 0;
+        int textureFormat = 0;  // bounds the bytes a tile upload reads
+    };
+    std::map<TextureID, SparseTextureInfoGLES> m_SparseTextures;
 
     // Vertex input and texture units.
     void SetupVertexInput(std::uint32_t channelMask, const VertexDeclaration& declaration,

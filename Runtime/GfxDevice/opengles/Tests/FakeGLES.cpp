@@ -111,6 +111,15 @@ void GetInternalformativ(GLenum target, GLenum internalFormat, GLenum name, GLsi
         values[0] = found->second;
 }
 
+// Texture parameters answer from the driver's integers (sparse levels, ...).
+void GetTexParameteriv(GLenum target, GLenum name, GLint* values)
+{
+    Record("glGetTexParameteriv", target, name, values);
+    auto found = s_Driver.integers.find(name);
+    if (found != s_Driver.integers.end())
+        values[0] = found->second;
+}
+
 GLenum GetError()
 {
     if (s_Driver.errors.empty())
@@ -292,6 +301,7 @@ const Entry kOverrides[] = {
     {"glGetIntegerv", reinterpret_cast<void*>(&GetIntegerv)},
     {"glGetError", reinterpret_cast<void*>(&GetError)},
     {"glGetInternalformativ", reinterpret_cast<void*>(&GetInternalformativ)},
+    {"glGetTexParameteriv", reinterpret_cast<void*>(&GetTexParameteriv)},
     {"glGenBuffers", reinterpret_cast<void*>(&GenNames<kName_glGenBuffers>)},
     {"glGenFramebuffers", reinterpret_cast<void*>(&GenNames<kName_glGenFramebuffers>)},
     {"glGenRenderbuffers", reinterpret_cast<void*>(&GenNames<kName_glGenRenderbuffers>)},

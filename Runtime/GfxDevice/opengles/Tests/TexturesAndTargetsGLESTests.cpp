@@ -184,6 +184,51 @@ TEST_F(RenderTargetGLESTest, TheSameTargetTwiceMakesNoGLCall)
     device->DestroyRenderSurface(depth);
 }
 
+// The shell binds its framebuffers through the device's binding cache; the
+// next clear or draw must then bind the device's own target (the fake back
+// buffer, framebuffer 7) again, or it would land in the shell's framebuffer.
+TEST_F(RenderTargetGLESTest, ShellFramebufferBindsGoThroughTheCacheAndTheNextDrawRebindsTheTarget)
+{
+    const std::string draw = Hex(GL_DRAW_FRAMEBUFFER), read = Hex(GL_READ_FRAMEBUFFER), both = Hex(GL_FRAMEBUFFER);
+    void* const otherContext = reinterpret_cast<void*>(std::uintptr_t(0x2000));
+    struct Case
+    {
+        const char* name;
+        GLenum target;
+        void* context;
+        std::vector<std::string> binds;  // the shell's bind, then the clear's
+    };
+    const Case cases[] = {
+        {"for drawing",
+         GL_DRAW_FRAMEBUFFER,
+         nullptr,
+         {"glBindFramebuffer(" + draw + ", 0x1E)", "glBindFramebuffer(" + draw + ", 0x7)"}},
+        {"for reading", GL_READ_FRAMEBUFFER, nullptr, {"glBindFramebuffer(" + read + ", 0x1E)"}},
+        {"for both",
+         GL_FRAMEBUFFER,
+         nullptr,
+         {"glBindFramebuffer(" + draw + ", 0x1E)", "glBindFramebuffer(" + read + ", 0x1E)",
+          "glBindFramebuffer(" + draw + ", 0x7)"}},
+        // Another context's binding is not the device's: bound as asked, and
+        // the device's own binding stays.
+        {"of another context", GL_FRAMEBUFFER, otherContext, {"glBindFramebuffer(" + both + ", 0x1E)"}},
+    };
+    const ColorRGBAf black(0.0f, 0.0f, 0.0f, 1.0f);
+    for (const Case& c : cases)
+    {
+        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        device->BindShellFramebuffer(GL_READ_FRAMEBUFFER, 0, nullptr);
+        ClearCalls();
+        device->BindShellFramebuffer(c.target, 30, c.context);
+        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        EXPECT_EQ(CallsStartingWith("glBindFramebuffer"), c.binds) << c.name;
+        ASSERT_FALSE(CallsStartingWith("glClear").empty()) << c.name;
+    }
+    ReportCapture capture;
+    device->BindShellFramebuffer(GL_TEXTURE_2D, 30, nullptr);
+    EXPECT_EQ(capture.Count("OpenGL ES: 0xDE1 is not a framebuffer target"), 1);
+}
+
 TEST_F(RenderTargetGLESTest, DepthOnlySetupsHaveNoColourInTheirKey)
 {
     RenderSurfaceHandle dummy = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, kSurfaceFlagNoGpuObject);
@@ -350,6 +395,181 @@ TEST_F(RenderTargetGLESTest, SurfaceNamesLabelTheirTextureOrRenderbuffer)
         device->DestroyRenderSurface(surface);
 }
 
+// --- sparse textures on the fake GL ----------------------------------------------------------
+
+constexpr GLenum kVirtualPageSizeX = 0x9195;
+constexpr GLenum kVirtualPageSizeY = 0x9196;
+constexpr GLenum kNumSparseLevels = 0x91AA;
+constexpr GLenum kTextureSparse = 0x91A6;
+
+class SparseTextureGLESTest : public fake_gles::FakeDeviceFixture
+{
+protected:
+    // Restarts the device on a driver with sparse textures: tiles of 256 x
+    // 128 and 3 levels committed page by page.
+    void UseSparseDriver()
+    {
+        fake_gles::Get().extensions.push_back("GL_EXT_sparse_texture");
+        fake_gles::Get().integers[kVirtualPageSizeX] = 256;
+        fake_gles::Get().integers[kVirtualPageSizeY] = 128;
+        fake_gles::Get().integers[kNumSparseLevels] = 3;
+        device.reset();
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, &fake_gles::Resolve)));
+        ASSERT_TRUE(GetGraphicsCaps().hasSparseTextures);
+        ClearCalls();
+    }
+    // The texture calls of the sparse path, in order.
+    static std::vector<std::string> PageAndUploadCalls()
+    {
+        std::vector<std::string> calls;
+        for (const std::string& call : fake_gles::Get().calls)
+            if (call.rfind("glTexPageCommitment", 0) == 0 || call.rfind("glTexSubImage2D", 0) == 0)
+                calls.push_back(call);
+        return calls;
+    }
+    std::vector<std::uint8_t> tile = std::vector<std::uint8_t>(256 * 128 * 4, 7);
+};
+
+TEST_F(SparseTextureGLESTest, WithoutTheExtensionNothingIsMadeAndTilesDoNothing)
+{
+    ASSERT_FALSE(GetGraphicsCaps().hasSparseTextures);
+    EXPECT_EQ(device->CreateSparseTexture(40, 1024, 512, kTexFormatRGBA32, 4, 0), MakeSparseTileSize(1, 1));
+    EXPECT_FALSE(device->HasSparseTexture(40));
+    device->UploadSparseTextureTile(40, 1, 2, 0, tile.data(), int(tile.size()));
+    device->UploadSparseTextureTile(40, 1, 2, 0, nullptr, 0);
+    EXPECT_TRUE(fake_gles::Get().calls.empty());
+}
+
+TEST_F(SparseTextureGLESTest, StorageThatCannotBeMadeLeavesNoEntry)
+{
+    UseSparseDriver();
+    ReportCapture capture;
+    EXPECT_EQ(device->CreateSparseTexture(41, 1000, 512, kTexFormatRGBA32, 1, 0), MakeSparseTileSize(1, 1));
+    EXPECT_EQ(capture.Count("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is "
+                            "256x128; trying to create texture of size 1000x512"),
+              1);
+    EXPECT_FALSE(device->HasSparseTexture(41));
+    ClearCalls();
+    device->UploadSparseTextureTile(41, 0, 0, 0, tile.data(), int(tile.size()));
+    EXPECT_TRUE(fake_gles::Get().calls.empty());
+}
+
+TEST_F(SparseTextureGLESTest, CreationAnswersTheTileSizeAndCommitsTheMipTail)
+{
+    UseSparseDriver();
+    const std::uint64_t tileSize = device->CreateSparseTexture(42, 1024, 512, kTexFormatRGBA32, 5, 0);
+    EXPECT_EQ(GetSparseTileWidth(tileSize), 256u);
+    EXPECT_EQ(GetSparseTileHeight(tileSize), 128u);
+    ASSERT_TRUE(device->HasSparseTexture(42));
+    const TextureRecordGLES* record = FindTextureRecordGLES(42);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->mipCount, 5u);
+    EXPECT_EQ(CallsStartingWith("glTexParameteri(" + Hex(GL_TEXTURE_2D) + ", " + Hex(kTextureSparse)).size(), 1u);
+    EXPECT_EQ(
+        CallsStartingWith("glTexStorage2D"),
+        (std::vector<std::string>{"glTexStorage2D(" + Hex(GL_TEXTURE_2D) + ", 5, " + Hex(GL_RGBA8) + ", 1024, 512)"}));
+    // Mips 3 and 4 (128 x 64 and smaller) are the tail, committed at once.
+    EXPECT_EQ(PageAndUploadCalls(), (std::vector<std::string>{"glTexPageCommitment(" + Hex(GL_TEXTURE_2D) +
+                                                              ", 3, 0, 0, 0, 128, 64, 1, 0x1)"}));
+}
+
+TEST_F(SparseTextureGLESTest, TilesCommitOrReleaseTheirPageAndUploadClippedToTheMip)
+{
+    UseSparseDriver();
+    device->CreateSparseTexture(43, 1024, 512, kTexFormatRGBA32, 5, 0);
+    const std::string tex2D = Hex(GL_TEXTURE_2D);
+    const std::string pixels = Hex(GL_RGBA) + ", " + Hex(GL_UNSIGNED_BYTE) + ", ptr)";
+    struct Case
+    {
+        const char* name;
+        int tileX, tileY, mip;
+        bool withData;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a tile of mip 0 commits its page, then uploads",
+         1,
+         2,
+         0,
+         true,
+         {"glTexPageCommitment(" + tex2D + ", 0, 256, 256, 0, 256, 128, 1, 0x1)",
+          "glTexSubImage2D(" + tex2D + ", 0, 256, 256, 256, 128, " + pixels}},
+        {"a null tile releases its page and uploads nothing",
+         1,
+         2,
+         0,
+         false,
+         {"glTexPageCommitment(" + tex2D + ", 0, 256, 256, 0, 256, 128, 1, 0x0)"}},
+        {"a tile of the tail only uploads, clipped to the 64 x 32 mip",
+         0,
+         0,
+         4,
+         true,
+         {"glTexSubImage2D(" + tex2D + ", 4, 0, 0, 64, 32, " + pixels}},
+    };
+    for (const Case& c : cases)
+    {
+        ClearCalls();
+        device->UploadSparseTextureTile(43, c.tileX, c.tileY, c.mip, c.withData ? tile.data() : nullptr,
+                                        c.withData ? int(tile.size()) : 0);
+        EXPECT_EQ(PageAndUploadCalls(), c.expected) << c.name;
+    }
+}
+
+TEST_F(SparseTextureGLESTest, TilesOutsideTheTextureOrShortOfBytesAreRefused)
+{
+    UseSparseDriver();
+    device->CreateSparseTexture(44, 1024, 512, kTexFormatRGBA32, 5, 0);
+    struct Case
+    {
+        const char* name;
+        int tileX, tileY, mip, bytes;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"x past the width", 4, 0, 0, 256 * 128 * 4,
+         "OpenGL ES: sparse texture tile (4, 0) of mip 0 is outside the texture (1024 x 512, 5 mips)"},
+        {"y past the mip's height", 0, 2, 1, 256 * 128 * 4,
+         "OpenGL ES: sparse texture tile (0, 2) of mip 1 is outside the texture (1024 x 512, 5 mips)"},
+        {"negative tile", -1, 0, 0, 256 * 128 * 4,
+         "OpenGL ES: sparse texture tile (-1, 0) of mip 0 is outside the texture (1024 x 512, 5 mips)"},
+        {"mip past the chain", 0, 0, 5, 256 * 128 * 4,
+         "OpenGL ES: sparse texture tile (0, 0) of mip 5 is outside the texture (1024 x 512, 5 mips)"},
+        {"short data", 0, 0, 0, 100, "OpenGL ES: sparse texture tile upload needs 131072 bytes, 100 given"},
+    };
+    for (const Case& c : cases)
+    {
+        ClearCalls();
+        ReportCapture capture;
+        device->UploadSparseTextureTile(44, c.tileX, c.tileY, c.mip, tile.data(), c.bytes);
+        EXPECT_EQ(capture.Count(c.report), 1) << c.name;
+        EXPECT_TRUE(CallsStartingWith("glTexSubImage2D").empty()) << c.name;
+        EXPECT_TRUE(CallsStartingWith("glTexPageCommitment").empty()) << c.name;
+    }
+}
+
+TEST_F(SparseTextureGLESTest, DeletingOrRecreatingReplacesTheEntry)
+{
+    UseSparseDriver();
+    device->CreateSparseTexture(45, 1024, 512, kTexFormatRGBA32, 5, 0);
+    const std::uint32_t firstName = FindTextureRecordGLES(45)->name;
+    // A second creation for the id makes new storage on a new GL texture.
+    fake_gles::Get().integers[kVirtualPageSizeX] = 128;
+    EXPECT_EQ(device->CreateSparseTexture(45, 512, 512, kTexFormatRGBA32, 1, 0), MakeSparseTileSize(128, 128));
+    EXPECT_NE(FindTextureRecordGLES(45)->name, firstName);
+    ClearCalls();
+    device->UploadSparseTextureTile(45, 3, 0, 0, tile.data(), int(tile.size()));
+    EXPECT_EQ(
+        CallsStartingWith("glTexPageCommitment"),
+        (std::vector<std::string>{"glTexPageCommitment(" + Hex(GL_TEXTURE_2D) + ", 0, 384, 0, 0, 128, 128, 1, 0x1)"}));
+
+    device->DeleteTexture(45);
+    EXPECT_FALSE(device->HasSparseTexture(45));
+    ClearCalls();
+    device->UploadSparseTextureTile(45, 0, 0, 0, tile.data(), int(tile.size()));
+    EXPECT_TRUE(fake_gles::Get().calls.empty());
+}
+
 // --- fixed-function state objects on the fake GL ---------------------------------------------
 
 using StateObjectsGLESTest = RenderTargetGLESTest;
@@ -414,6 +634,40 @@ TEST_F(StateObjectsGLESTest, GlobalBiasAndForcedCullAdjustTheRasterState)
     EXPECT_EQ(device->GetStateObjects()->GetCurrentRaster()->sourceState.cullMode, 0);
     ClearCalls();
     device->SetForceCullMode(0);
+    EXPECT_TRUE(fake_gles::Get().calls.empty());
+}
+
+TEST_F(StateObjectsGLESTest, BlendBarriersOnlyWhereAdvancedBlendingIsNotCoherent)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> extensions;
+        bool barrier;
+    };
+    const Case cases[] = {
+        {"no advanced blending", {}, false},
+        {"KHR advanced blending", {"GL_KHR_blend_equation_advanced"}, true},
+        {"NV advanced blending", {"GL_NV_blend_equation_advanced"}, true},
+        {"coherent advanced blending",
+         {"GL_KHR_blend_equation_advanced", "GL_KHR_blend_equation_advanced_coherent"},
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        fake_gles::Get().extensions = c.extensions;
+        device.reset();
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, &fake_gles::Resolve)));
+        ClearCalls();
+        device->BlendBarrier();
+        EXPECT_EQ(CallsStartingWith("glBlendBarrier").size(), c.barrier ? 1u : 0u) << c.name;
+    }
+}
+
+TEST_F(StateObjectsGLESTest, TheRenderModeFlagChangesNothing)
+{
+    device->SetWireframe(true);
+    EXPECT_FALSE(device->GetWireframe());
     EXPECT_TRUE(fake_gles::Get().calls.empty());
 }
 
@@ -536,6 +790,22 @@ TEST_F(TexturesGLESHeadlessTest, ShortDataAndBadRectanglesAreRefused)
     EXPECT_EQ(capture.Count("is outside the 4 x 4 texture level"), 1);
     device->DeleteTexture(300);
     device->DeleteTexture(301);
+}
+
+// Mesa offers no sparse textures at ES levels: the answer is 1 by 1 and no
+// entry point of the missing extension is called (GL reports no error).
+TEST_F(TexturesGLESHeadlessTest, SparseTexturesFollowTheDriversExtension)
+{
+    std::vector<std::uint8_t> tile(256 * 256 * 4, 0x40);
+    const std::uint64_t tileSize = device->CreateSparseTexture(310, 512, 512, kTexFormatRGBA32, 1, 0);
+    device->UploadSparseTextureTile(310, 0, 0, 0, tile.data(), int(tile.size()));
+    EXPECT_EQ(device->GetApi().gl.glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(device->HasSparseTexture(310), GetGraphicsCaps().hasSparseTextures);
+    if (!GetGraphicsCaps().hasSparseTextures)
+    {
+        EXPECT_EQ(tileSize, MakeSparseTileSize(1, 1));
+    }
+    device->DeleteTexture(310);
 }
 
 TEST_F(TexturesGLESHeadlessTest, RenderTexturesAreDrawnIntoAndReadBack)

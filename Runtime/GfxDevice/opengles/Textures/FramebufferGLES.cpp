@@ -377,7 +377,14 @@ void FramebufferGLES::ApplyRects()
 void FramebufferGLES::Prepare()
 {
     if (!m_Dirty)
+    {
+        // Something outside the device (the shell's surfaces) bound another
+        // framebuffer through the API's cache since: the target comes back.
+        const ContextObjectGLES drawn = m_Api.GetFramebufferBinding(0);
+        if (!(drawn == m_BoundFramebuffer || (drawn.name == 0 && m_BoundFramebuffer.name == 0)))
+            Bind(m_Bound, m_BoundFramebuffer);
         return;
+    }
     Bind(m_Requested, m_RequestedFramebuffer);
     if (m_Device != nullptr)
         m_Device->GenerateMipsForRenderedSurfaces();
