@@ -13,12 +13,16 @@ BUILD="$ROOT/build-release"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRA_BUILD_TESTS=OFF >/dev/null
 JOBS=${OMBRA_JOBS:-$(nproc)}
 TARGETS=(ombra)
-# The player's data, once the data builder is part of the build. grep reads
-# the whole list (no -q): stopping at the first match would end ninja with
-# SIGPIPE, which pipefail turns into "no such target".
-if ninja -C "$BUILD" -t targets all 2>/dev/null | grep '^PlayerData:' >/dev/null; then
-  TARGETS+=(PlayerData)
-fi
+# The player's data and the managed runtime's metadata file, which the
+# player checks against its code at start. grep reads the whole list (no -q):
+# stopping at the first match would end ninja with SIGPIPE, which pipefail
+# turns into "no such target".
+ALL_TARGETS=$(ninja -C "$BUILD" -t targets all 2>/dev/null || true)
+for target in PlayerData QuarnMetadataFile; do
+  if grep "^${target}:" >/dev/null <<<"$ALL_TARGETS"; then
+    TARGETS+=("$target")
+  fi
+done
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
 ARGS=("$@")
