@@ -105,6 +105,9 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(MemoryManager& manager, int
         new (&m_Blocks[i]) Block{nullptr, {0}};
     // Without rows every thread counts on the shared one.
     m_FrameRows = static_cast<FrameCountRow*>(AllocateZeroed(kFrameCountRows, sizeof(FrameCountRow)));
+    if (m_FrameRows != nullptr)
+        for (int i = 0; i < kFrameCountRows; ++i)
+            new (&m_FrameRows[i]) FrameCountRow{};
     Mutex::AutoLock lock(m_Mutex);
     MakeFreshBlockCurrent(-1);
 }
