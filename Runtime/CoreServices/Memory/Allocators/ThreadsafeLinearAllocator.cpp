@@ -237,11 +237,15 @@ int ThreadsafeLinearAllocator::InBlock(const void* ptr) const
 
 void ThreadsafeLinearAllocator::Deallocate(void* ptr)
 {
-    if (ptr == nullptr)
-        return;
+    if (ptr != nullptr)
+        DeallocateInBlock(ptr, InBlock(ptr));
+}
+
+// `block` is the block ptr lies in (InBlock), -1 for none.
+void ThreadsafeLinearAllocator::DeallocateInBlock(void* ptr, int block)
+{
     // Read a header only where one can be: inside a block, or (while overflow
     // allocations live) in front of what may be one.
-    const int block = InBlock(ptr);
     if (block < 0 && m_LiveOverflow.load(std::memory_order_acquire) == 0)
     {
         ReportInvalidPointer();
@@ -281,10 +285,14 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
 
 bool ThreadsafeLinearAllocator::TryDeallocate(void* ptr)
 {
-    // Blocks freed twice are still inside a block: Deallocate reports them.
-    if (!Contains(ptr))
+    // Blocks freed twice are still inside a block: the free reports them.
+    // The block is looked up once, for the ownership answer and the free.
+    if (ptr == nullptr)
         return false;
-    Deallocate(ptr);
+    const int block = InBlock(ptr);
+    if (block < 0 && !ContainsOverflow(ptr))
+        return false;
+    DeallocateInBlock(ptr, block);
     return true;
 }
 
@@ -308,8 +316,11 @@ bool ThreadsafeLinearAllocator::Contains(const void* ptr) const
 {
     if (ptr == nullptr)
         return false;
-    if (InBlock(ptr) >= 0)
-        return true;
+    return InBlock(ptr) >= 0 || ContainsOverflow(ptr);
+}
+
+bool ThreadsafeLinearAllocator::ContainsOverflow(const void* ptr) const
+{
     if (m_LiveOverflow.load(std::memory_order_acquire) == 0)
         return false;
     // An overflow allocation starts one alignment into a raw block of the

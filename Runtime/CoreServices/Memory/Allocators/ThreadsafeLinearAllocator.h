@@ -103,6 +103,9 @@ private:
     static bool ResetIfEmpty(Block& block);
     bool MakeFreshBlockCurrent(int oldIndex);
     int InBlock(const void* ptr) const;
+    // A live overflow allocation (ptr is in no block).
+    bool ContainsOverflow(const void* ptr) const;
+    void DeallocateInBlock(void* ptr, int block);
 
     MemoryManager& m_Manager;
     Block* m_Blocks;
