@@ -690,8 +690,13 @@ JobRecord* JobQueue::FindWork(JobWorkerSlot* slot)
 
 JobRecord* JobQueue::StealWork(JobWorkerSlot* slot)
 {
-    // Thieves start at different victims (a per-thread xorshift), so they
-    // do not all queue up on the same deque.
+    // One try per call, at a victim picked by a per-thread xorshift (the
+    // next slot when that is the thief's own), so thieves spread over the
+    // deques. Scanning every deque on each call made each idle thread read
+    // every busy thread's indices between two of its pushes, and each read
+    // cost the owner a miss on its next push: scheduling got slower with
+    // every worker added. Callers poll again, and a worker looks at every
+    // deque before it parks (HasVisibleWork).
     thread_local std::uint32_t seed = 0;
     if (seed == 0)
         seed = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&seed) >> 4) | 1u;
@@ -699,16 +704,13 @@ JobRecord* JobQueue::StealWork(JobWorkerSlot* slot)
     seed ^= seed >> 17;
     seed ^= seed << 5;
     const int count = m_SlotCount;
-    int victim = static_cast<int>(seed % static_cast<std::uint32_t>(count));
-    for (int i = 0; i < count; ++i, victim = victim + 1 == count ? 0 : victim + 1)
-    {
-        JobWorkerSlot& candidate = m_Slots[victim];
-        if (&candidate == slot)
-            continue;
-        if (JobRecord* record = candidate.deque.Steal())
-            return record;
-    }
-    return nullptr;
+    const int victim = static_cast<int>(seed % static_cast<std::uint32_t>(count));
+    JobWorkerSlot* candidate = &m_Slots[victim];
+    if (candidate == slot)
+        candidate = &m_Slots[victim + 1 == count ? 0 : victim + 1];
+    if (candidate == slot)
+        return nullptr;
+    return candidate->deque.Steal();
 }
 
 bool JobQueue::HasVisibleWork() const
@@ -992,9 +994,10 @@ void JobQueue::WorkerLoop(int slotIndex)
         // More work usually follows within microseconds (the next loop of
         // the frame): poll a little before parking, as a park and a wake-up
         // cost two system calls and a reschedule. The polls thin out: each
-        // reads every deque, and a steal of a deque's only job races its
-        // owner (a thread that waits on a short job of its own runs it
-        // sooner when idle workers do not grab it first).
+        // reads another thread's deque and the shared lists, and a steal of
+        // a deque's only job races its owner (a thread that waits on a short
+        // job of its own runs it sooner when idle workers do not grab it
+        // first).
         if (idlePauses < kPausesBeforeParking)
         {
             for (int i = 0; i < backoff; ++i)
