@@ -137,7 +137,9 @@ endfunction()
 option(OMBRA_BATCH_LIBS "Compile engine libraries in batches of sources" ON)
 
 function(ombra_subsystem name)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  # TEST_EXCLUDE: a regular expression of test sources that belong to another
+  # test binary of the folder (one its CMakeLists makes itself).
+  cmake_parse_arguments(ARG "" "LABEL;TEST_EXCLUDE" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL ${name})
   endif()
@@ -189,6 +191,9 @@ function(ombra_subsystem name)
 
   if(OMBRA_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.cpp)
+    if(ARG_TEST_EXCLUDE)
+      list(FILTER test_sources EXCLUDE REGEX "${ARG_TEST_EXCLUDE}")
+    endif()
     if(test_sources)
       set(test ${name}Tests)
       add_executable(${test} ${test_sources})

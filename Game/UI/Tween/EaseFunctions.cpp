@@ -39,10 +39,8 @@ quarn::Ref<EaseFunction> EaseFunctions::Get(std::int32_t easeType)
         return function;
     switch (known ? easeType : EaseType::Linear)
     {
-#define GAME_EASE_CASE(number, name)                           \
-    case number:                                               \
-        function = EaseFunction::FromCallable(&EaseFunctions::name); \
-        break;
+#define GAME_EASE_CASE(number, name) \
+    case number: function = EaseFunction::FromCallable(&EaseFunctions::name); break;
         GAME_EASE_TYPES(GAME_EASE_CASE)
 #undef GAME_EASE_CASE
     }

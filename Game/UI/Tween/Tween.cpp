@@ -133,7 +133,8 @@ bool Tween::Update(float delta)
 {
     if (TweenManager::validateTargets && TargetIsGone())
     {
-        TweenManager::LogWarning(quarn::Str("A tween's target was destroyed while it ran: " + targetTypeName->ToUtf8()));
+        TweenManager::LogWarning(
+            quarn::Str("A tween's target was destroyed while it ran: " + targetTypeName->ToUtf8()));
         autoRemoveOnComplete = true;
         return true;
     }

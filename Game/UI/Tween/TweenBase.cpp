@@ -80,6 +80,10 @@ std::int32_t IterationsAt(float time, float duration, std::int32_t iterations)
 {
     if (!(duration > 0.0f))
         return iterations > 0 ? iterations : 0;
+    // Inside the first iteration (the common case) the quotient rounds below
+    // 1 as well: no division needed.
+    if (time >= 0.0f && time < duration)
+        return 0;
     const double quotient = std::floor(static_cast<double>(time / duration));
     if (!(quotient < static_cast<double>(std::numeric_limits<std::int32_t>::max())))
         return std::numeric_limits<std::int32_t>::max();

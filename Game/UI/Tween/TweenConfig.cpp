@@ -23,8 +23,8 @@ void TweenConfig::QuarnDescribe(quarn::ClassBuilder<TweenConfig>& quarnBuilder)
     QUARN_FIELD(onComplete);
     QUARN_FIELD(onBegin);
     QUARN_METHOD(SetDelay);
-    QUARN_METHOD_AS("SetIterations", static_cast<Ref<TweenConfig> (TweenConfig::*)(std::int32_t)>(
-                                         &TweenConfig::SetIterations));
+    QUARN_METHOD_AS("SetIterations",
+                    static_cast<Ref<TweenConfig> (TweenConfig::*)(std::int32_t)>(&TweenConfig::SetIterations));
     QUARN_METHOD_AS("SetIterations", static_cast<Ref<TweenConfig> (TweenConfig::*)(std::int32_t, std::int32_t)>(
                                          &TweenConfig::SetIterations));
     QUARN_METHOD(SetTimeScale);
@@ -41,10 +41,8 @@ void TweenConfig::QuarnDescribe(quarn::ClassBuilder<TweenConfig>& quarnBuilder)
 }
 
 TweenConfig::TweenConfig()
-    : properties(quarn::New<TweenPropertyList>()),
-      loopMode(TweenManager::defaultLoopMode),
-      easeType(TweenManager::defaultEaseType),
-      updatePass(TweenManager::defaultUpdatePass)
+    : properties(quarn::New<TweenPropertyList>()), loopMode(TweenManager::defaultLoopMode),
+      easeType(TweenManager::defaultEaseType), updatePass(TweenManager::defaultUpdatePass)
 {
 }
 

@@ -285,8 +285,8 @@ Ref<quarn::Object> Formatted(Ref<quarn::Object> message, const TweenManager::Log
     for (std::size_t at = 0; at < format.size(); ++at)
     {
         const std::size_t close = format[at] == '{' ? format.find('}', at) : std::string::npos;
-        if (close == std::string::npos || close == at + 1 ||
-            format.find_first_not_of("0123456789", at + 1) != close || close - at > 6)
+        if (close == std::string::npos || close == at + 1 || format.find_first_not_of("0123456789", at + 1) != close ||
+            close - at > 6)
         {
             result += format[at];
             continue;

@@ -49,25 +49,82 @@ double InOut(double x)
     return x < 0.5 ? In(2.0 * x) / 2.0 : 0.5 + Out(2.0 * x - 1.0) / 2.0;
 }
 
-double QuadIn(double x) { return x * x; }
-double QuadOut(double x) { return 1.0 - QuadIn(1.0 - x); }
-double CubicIn(double x) { return x * x * x; }
-double CubicOut(double x) { return 1.0 - CubicIn(1.0 - x); }
-double QuartIn(double x) { return x * x * x * x; }
-double QuartOut(double x) { return 1.0 - QuartIn(1.0 - x); }
-double QuintIn(double x) { return x * x * x * x * x; }
-double QuintOut(double x) { return 1.0 - QuintIn(1.0 - x); }
-double SineIn(double x) { return 1.0 - std::cos(x * kPi / 2.0); }
-double SineOut(double x) { return std::sin(x * kPi / 2.0); }
-double ExpoIn(double x) { return x == 0.0 ? 0.0 : std::pow(2.0, 10.0 * (x - 1.0)); }
-double ExpoOut(double x) { return x == 1.0 ? 1.0 : 1.0 - std::pow(2.0, -10.0 * x); }
-double CircIn(double x) { return 1.0 - std::sqrt(1.0 - x * x); }
-double CircOut(double x) { return std::sqrt(1.0 - (x - 1.0) * (x - 1.0)); }
-double BackIn(double x) { return x * x * ((1.70158 + 1.0) * x - 1.70158); }
-double BackOut(double x) { return 1.0 - BackIn(1.0 - x); }
-double BackInOutIn(double x) { return x * x * ((2.5949095 + 1.0) * x - 2.5949095); }
-double BackInOutOut(double x) { return 1.0 - BackInOutIn(1.0 - x); }
-double BounceIn(double x) { return 1.0 - BounceOutCurve(1.0 - x); }
+double QuadIn(double x)
+{
+    return x * x;
+}
+double QuadOut(double x)
+{
+    return 1.0 - QuadIn(1.0 - x);
+}
+double CubicIn(double x)
+{
+    return x * x * x;
+}
+double CubicOut(double x)
+{
+    return 1.0 - CubicIn(1.0 - x);
+}
+double QuartIn(double x)
+{
+    return x * x * x * x;
+}
+double QuartOut(double x)
+{
+    return 1.0 - QuartIn(1.0 - x);
+}
+double QuintIn(double x)
+{
+    return x * x * x * x * x;
+}
+double QuintOut(double x)
+{
+    return 1.0 - QuintIn(1.0 - x);
+}
+double SineIn(double x)
+{
+    return 1.0 - std::cos(x * kPi / 2.0);
+}
+double SineOut(double x)
+{
+    return std::sin(x * kPi / 2.0);
+}
+double ExpoIn(double x)
+{
+    return x == 0.0 ? 0.0 : std::pow(2.0, 10.0 * (x - 1.0));
+}
+double ExpoOut(double x)
+{
+    return x == 1.0 ? 1.0 : 1.0 - std::pow(2.0, -10.0 * x);
+}
+double CircIn(double x)
+{
+    return 1.0 - std::sqrt(1.0 - x * x);
+}
+double CircOut(double x)
+{
+    return std::sqrt(1.0 - (x - 1.0) * (x - 1.0));
+}
+double BackIn(double x)
+{
+    return x * x * ((1.70158 + 1.0) * x - 1.70158);
+}
+double BackOut(double x)
+{
+    return 1.0 - BackIn(1.0 - x);
+}
+double BackInOutIn(double x)
+{
+    return x * x * ((2.5949095 + 1.0) * x - 2.5949095);
+}
+double BackInOutOut(double x)
+{
+    return 1.0 - BackInOutIn(1.0 - x);
+}
+double BounceIn(double x)
+{
+    return 1.0 - BounceOutCurve(1.0 - x);
+}
 // The in-out elastic has a period of its own (0.45 of the whole duration).
 double ElasticInOut(double x)
 {
@@ -78,7 +135,10 @@ double ElasticInOut(double x)
     const double wave = std::sin((u - p / 4.0) * 2.0 * kPi / p);
     return u < 0.0 ? -0.5 * std::pow(2.0, 10.0 * u) * wave : 1.0 + 0.5 * std::pow(2.0, -10.0 * u) * wave;
 }
-double Linear(double x) { return x; }
+double Linear(double x)
+{
+    return x;
+}
 
 struct Curve
 {
@@ -135,8 +195,7 @@ TEST(EaseFunctions, EveryTypeFollowsItsCurveAtFivePoints)
         {
             const float t = d * static_cast<float>(quarter) / 4.0f;
             const double expected = b + c * curve.shape(quarter / 4.0);
-            EXPECT_NEAR(Eased(curve.type, t, b, c, d), expected, 2e-6 * c)
-                << curve.name << " at " << quarter << "/4";
+            EXPECT_NEAR(Eased(curve.type, t, b, c, d), expected, 2e-6 * c) << curve.name << " at " << quarter << "/4";
         }
     // Punch: amplitude c, no start value, decaying.
     for (int quarter = 0; quarter <= 4; ++quarter)

@@ -20,8 +20,8 @@ using Game::TweenState;
 
 struct Step
 {
-    float delta;           // pass seconds
-    float propertyTime;    // what the probe was ticked with (NaN: not ticked)
+    float delta;         // pass seconds
+    float propertyTime;  // what the probe was ticked with (NaN: not ticked)
     bool loopingBack;
     TweenState state;
     bool registered;
@@ -135,8 +135,8 @@ TEST(TweenManager, PassesAdvanceTheirOwnRunningTweens)
         bool moves;
     };
     const Row rows[] = {
-        {0, false, TweenPass::Frame, true},  {0, false, TweenPass::Late, false},   {1, false, TweenPass::Late, true},
-        {2, false, TweenPass::Fixed, true},  {2, false, TweenPass::Frame, false},  {3, false, TweenPass::RealTime, true},
+        {0, false, TweenPass::Frame, true},  {0, false, TweenPass::Late, false},  {1, false, TweenPass::Late, true},
+        {2, false, TweenPass::Fixed, true},  {2, false, TweenPass::Frame, false}, {3, false, TweenPass::RealTime, true},
         {7, false, TweenPass::Frame, false}, {0, true, TweenPass::Frame, false},
     };
     for (const Row& row : rows)
@@ -183,7 +183,8 @@ TEST(TweenManager, KilledTweensLeaveWithoutCompleting)
     auto done = New<CallCount>();
     auto target = New<TweenTarget>();
     auto other = New<TweenTarget>();
-    Ref<Game::Tween> first = TweenManager::To(target, 1.0f, ConfigWith(New<TweenProbe>())->SetOnComplete(done->Callback()));
+    Ref<Game::Tween> first =
+        TweenManager::To(target, 1.0f, ConfigWith(New<TweenProbe>())->SetOnComplete(done->Callback()));
     Ref<Game::Tween> second = TweenManager::To(target, 2.0f, ConfigWith(New<OtherTweenProbe>()));
     Ref<Game::Tween> kept = TweenManager::To(other, 1.0f, ConfigWith(New<TweenProbe>()));
     TweenManager::RunPass(TweenPass::Frame, 0.5f);
@@ -298,8 +299,8 @@ TEST(TweenManager, InvalidTweensAreNotRegistered)
     TweenManager::AddTween(tween);
     EXPECT_EQ(scope.Registered(), 0);
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { TweenManager::AddTween(nullptr); }));
-    EXPECT_TRUE(Raises<quarn::NullReferenceException>(
-        [] { TweenManager::To(nullptr, 1.0f, New<Game::TweenConfig>()); }));
+    EXPECT_TRUE(
+        Raises<quarn::NullReferenceException>([] { TweenManager::To(nullptr, 1.0f, New<Game::TweenConfig>()); }));
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { TweenManager::To(New<TweenTarget>(), 1.0f, nullptr); }));
     EXPECT_EQ(scope.Registered(), 0);
 }
@@ -343,7 +344,8 @@ TEST(TweenManager, TweensOfNoLengthShowTheirEndAndComplete)
             TweenManager::RunPass(TweenPass::Frame, 0.1f);
             EXPECT_EQ(probe->ticks, 0);
             TweenManager::RunPass(TweenPass::Frame, 0.1f);
-            const std::string row = "duration " + std::to_string(duration) + " iterations " + std::to_string(iterations);
+            const std::string row =
+                "duration " + std::to_string(duration) + " iterations " + std::to_string(iterations);
             EXPECT_EQ(probe->value, 30.0f) << row;
             EXPECT_EQ(done->value, iterations < 0 ? 0 : 1) << row;
             EXPECT_EQ(scope.IsRegistered(tween), iterations < 0) << row;

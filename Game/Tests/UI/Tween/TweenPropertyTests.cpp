@@ -80,10 +80,10 @@ TEST(TweenProperty, ATweenRefusesASecondEqualProperty)
 {
     TweenScope scope;
     LogCapture log;
-    Ref<Game::Tween> tween = TweenManager::To(
-        New<TweenTarget>(), 1.0f,
-        ConfigWith(New<NamedTweenProbe>("x"))->AddTweenProperty(New<NamedTweenProbeB>("x"))->AddTweenProperty(
-            New<NamedTweenProbe>("y")));
+    Ref<Game::Tween> tween = TweenManager::To(New<TweenTarget>(), 1.0f,
+                                              ConfigWith(New<NamedTweenProbe>("x"))
+                                                  ->AddTweenProperty(New<NamedTweenProbeB>("x"))
+                                                  ->AddTweenProperty(New<NamedTweenProbe>("y")));
     EXPECT_EQ(tween->properties->Count(), 2);
     EXPECT_TRUE(tween->ContainsProperty(New<NamedTweenProbeB>("y")));
     EXPECT_TRUE(tween->RemoveProperty(New<NamedTweenProbeB>("y")));
