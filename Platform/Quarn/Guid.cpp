@@ -38,8 +38,8 @@ std::u16string DigitsOf(std::u16string_view text)
         text.remove_prefix(1);
     while (!text.empty() && IsSpace(text.back()))
         text.remove_suffix(1);
-    if (text.size() == 38 && ((text.front() == u'{' && text.back() == u'}') ||
-                              (text.front() == u'(' && text.back() == u')')))
+    if (text.size() == 38 &&
+        ((text.front() == u'{' && text.back() == u'}') || (text.front() == u'(' && text.back() == u')')))
         text = text.substr(1, 36);
     std::u16string digits;
     if (text.size() == 36)
