@@ -212,6 +212,7 @@ PlayableGraphManager::PlayableGraphManager()
         auto* node = new PlayableHandleNode();
         node->version = kFirstPlayableHandleVersion;
         m_AllNodes.push_back(node);
+        m_NodeSet.insert(node);
         node->nextFree = m_PlayablePool;
         m_PlayablePool = node;
     }
@@ -247,6 +248,7 @@ PlayableHandleNode* PlayableGraphManager::TakeHandleNode(PlayableHandleNode*& po
     node = new PlayableHandleNode();
     node->version = newVersion;
     m_AllNodes.push_back(node);
+    m_NodeSet.insert(node);
     return node;
 }
 
@@ -453,6 +455,7 @@ void PlayableGraphManager::PrepareFrame()
             auto* node = new PlayableHandleNode();
             node->version = kLaterHandleVersion;
             m_AllNodes.push_back(node);
+            m_NodeSet.insert(node);
             node->nextFree = m_PlayablePool;
             m_PlayablePool = node;
         }
@@ -645,8 +648,9 @@ const PlayableGraphManager::ScriptCallbacks* PlayableGraphManager::FindScriptCal
     if (runtime == nullptr || playable.m_ManagedObject == nullptr)
         return nullptr;
     int16_t index = playable.m_ScriptCallbackIndex;
-    // An index of an older generation is resolved again.
-    if (index > 0 && (index & 3) != m_ScriptGeneration)
+    // An index of an older generation is resolved again; so is "none", through
+    // the class cache, so that a cleared cache looks the class up anew.
+    if (index < 0 || (index > 0 && (index & 3) != m_ScriptGeneration))
         index = 0;
     if (index == 0)
     {

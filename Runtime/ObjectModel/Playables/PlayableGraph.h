@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/CoreServices/Lockfree/AtomicContainers.h"
@@ -179,7 +180,7 @@ private:
     double m_Speed = 1.0;
     double m_Time = 0.0;
     int32_t m_PlayState = 1;
-    int32_t m_LastPlayState = 1;
+    int32_t m_LastPlayState = 0;  // not playing until its graph starts
     PlayableHandleNode* m_HandleNode = nullptr;
     int16_t m_ScriptCallbackIndex = 0;
     void* m_ManagedObject = nullptr;
@@ -299,7 +300,12 @@ public:
     // The script callback cache.
     void ClearScriptCallbackCache();
     int GetPlayingGraphCount() const { return int(m_Playing.size()); }
-    bool IsHandleValid(const PlayableHandle& handle) const { return handle.IsValid(); }
+    // Also false for a node this manager did not make (a handle that outlived
+    // an earlier manager, or one read from elsewhere): such a node is never read.
+    bool IsHandleValid(const PlayableHandle& handle) const
+    {
+        return handle.node != nullptr && m_NodeSet.count(handle.node) != 0 && handle.IsValid();
+    }
     // Flags a refill of the handle pool for the next frame hook.
     void RequestPoolRefill() { m_RefillRequested = true; }
     // A new audio configuration: the audio-clock fields start again.
@@ -368,6 +374,7 @@ private:
     PlayableHandleNode* m_PlayablePool = nullptr;
     PlayableHandleNode* m_GraphPool = nullptr;
     std::vector<PlayableHandleNode*> m_AllNodes;
+    std::unordered_set<const PlayableHandleNode*> m_NodeSet;  // the nodes of m_AllNodes
     bool m_RefillRequested = false;
 
     friend class Playable;
