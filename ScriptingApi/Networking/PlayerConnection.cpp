@@ -33,8 +33,8 @@ void ConnectionEvents::DispatchMessage(quarn::Guid messageId, quarn::Ref<quarn::
         }
     if (!any)
     {
-        Debug::LogError(quarn::Str(std::string(PlayerConnection::kNoSubscriberMessage) +
-                                   messageId.ToString()->ToUtf8()));
+        Debug::LogError(
+            quarn::Str(std::string(PlayerConnection::kNoSubscriberMessage) + messageId.ToString()->ToUtf8()));
         return;
     }
     auto arguments = quarn::New<MessageArguments>();

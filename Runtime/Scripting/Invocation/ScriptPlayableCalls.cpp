@@ -31,7 +31,8 @@ public:
         void* iterator = nullptr;
         while (const quarn::MethodInfo* method =
                    quarn::ScriptingClassGetMethods(static_cast<quarn::Class*>(klass), &iterator))
-            if (quarn::ScriptingMethodIsInstance(method) && std::strcmp(quarn::ScriptingMethodGetName(method), name) == 0)
+            if (quarn::ScriptingMethodIsInstance(method) &&
+                std::strcmp(quarn::ScriptingMethodGetName(method), name) == 0)
                 return const_cast<quarn::MethodInfo*>(method);
         return nullptr;
     }

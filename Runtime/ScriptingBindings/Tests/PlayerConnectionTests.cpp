@@ -130,7 +130,12 @@ TEST_F(PlayerConnectionTest, MessagesReachTheSubscribersOfTheirIdInListOrder)
     };
     const Case cases[] = {
         {"both entries of the id", body.data(), body.size(), 7, kMessageA, {"first 7 signal", "second 7 signal"}},
-        {"the id in capitals", body.data(), 3, 7, "0F8FAD5B-D9CB-469F-A165-70867728950E", {"first 7 sig", "second 7 sig"}},
+        {"the id in capitals",
+         body.data(),
+         3,
+         7,
+         "0F8FAD5B-D9CB-469F-A165-70867728950E",
+         {"first 7 sig", "second 7 sig"}},
         {"an empty body is null", nullptr, 0, 2, kMessageB, {"other 2 null"}},
         {"the low 32 bits of the player", body.data(), 1, 0x500000009ull, kMessageB, {"other 9 s"}},
         {"the high bit makes it negative", body.data(), 1, 0xFFFFFFFEull, kMessageB, {"other -2 s"}},
@@ -190,8 +195,9 @@ TEST_F(PlayerConnectionTest, BadMessagesAreRefusedOrRaise)
     // The managed side on its own: sizes no count holds, and ids that are no GUID.
     EXPECT_EQ(Raised([] { PC::PlayerConnection::MessageCallbackInternal(nullptr, ~0ull, 1, quarn::Str(kMessageA)); }),
               "OverflowException: Arithmetic operation resulted in an overflow.");
-    EXPECT_EQ(Raised([] { PC::PlayerConnection::MessageCallbackInternal(nullptr, 0, 1, quarn::Str("not an id")); })
-                  .rfind("FormatException: ", 0),
+    EXPECT_EQ(Raised([] {
+                  PC::PlayerConnection::MessageCallbackInternal(nullptr, 0, 1, quarn::Str("not an id"));
+              }).rfind("FormatException: ", 0),
               0u);
     {
         // Through the engine's call the exception is logged, not thrown.

@@ -153,7 +153,9 @@ protected:
     void ShutDown()
     {
         if (m_Booted)
+        {
             EXPECT_TRUE(PlayerCleanup(true));
+        }
         m_Booted = false;
         SetGfxDevice(nullptr);
         RuntimeCleanup();
@@ -201,11 +203,14 @@ TEST_F(PlayerPlayableGraphTest, TheLoopEvaluatesPlayingGraphsAtTheirSteps)
     // The world plays: the flagged graph is evaluated with its list only.
     EXPECT_EQ(notPlaying->processed, 4);
 
-    m_Device.valid = false;
-    RunFrames(3);
-    EXPECT_EQ(everyFrame->processed, 7);
-    EXPECT_EQ(rendering->processed, 4);
-    m_Device.valid = true;
+    {
+        ReportCapture lost;  // each frame says it skipped rendering
+        m_Device.valid = false;
+        RunFrames(3);
+        EXPECT_EQ(everyFrame->processed, 7);
+        EXPECT_EQ(rendering->processed, 4);
+        m_Device.valid = true;
+    }
     RunFrames(1);
     EXPECT_EQ(rendering->processed, 5);
 
@@ -236,14 +241,13 @@ TEST_F(PlayerPlayableGraphTest, AGraphWithoutOutputsWarnsOncePerEvaluation)
 {
     PlayableGraph* graph = m_Manager->CreateGraph();
     m_Manager->AddPlayable(*graph, new CountingPlayable());
-    m_Manager->PushCommand(*graph, PlayableGraphManager::kCommandStart);
-    m_Manager->ProcessCommands();
     ReportCapture capture;
+    m_Manager->PushCommand(*graph, PlayableGraphManager::kCommandStart);
     RunFrames(3);
     int warnings = 0;
     for (const ReportCapture::Report& report : capture.Reports())
         warnings += report.message == "PlayableGraph being evaluated with no outputs. Playables will not be updated";
-    EXPECT_EQ(warnings, 3);
+    EXPECT_EQ(warnings, 1 + 3) << "the start's evaluation, then one a frame";
 }
 
 TEST_F(PlayerPlayableGraphTest, ScriptPlayablesHearTheirCallbacksThroughTheBridge)
@@ -262,10 +266,9 @@ TEST_F(PlayerPlayableGraphTest, ScriptPlayablesHearTheirCallbacksThroughTheBridg
     m_Manager->PushCommand(graph, PlayableGraphManager::kCommandStop);
     RunFrames(1);
     const uint64_t startFrame = 1;
-    EXPECT_EQ(g_Heard, (std::vector<std::string>{"OnGraphStart", "OnPlayStateChanged 1 frame " +
-                                                                     std::to_string(startFrame),
-                                                 "OnPlayStateChanged 0 frame " + std::to_string(graph.GetFrameID()),
-                                                 "OnGraphStop"}));
+    EXPECT_EQ(g_Heard, (std::vector<std::string>{
+                           "OnGraphStart", "OnPlayStateChanged 1 frame " + std::to_string(startFrame),
+                           "OnPlayStateChanged 0 frame " + std::to_string(graph.GetFrameID()), "OnGraphStop"}));
 
     // A class without any of the six names: looked up once, cached as none,
     // looked up again only after the cache was cleared.
@@ -318,8 +321,7 @@ TEST_F(PlayerPlayableGraphTest, ThePlatformLayerRegistersItsVRDeviceRegistryAndM
     EXPECT_EQ(GetPlatformMainTexPropertyId(), ShaderPropertyId("_MainTex"));
     EXPECT_NE(GetPlatformMainTexPropertyId(), -1);
 
-    const auto* registry =
-        static_cast<const IVRDeviceRegistry*>(GetPluginInterface(kVRDeviceRegistryInterfaceGUID));
+    const auto* registry = static_cast<const IVRDeviceRegistry*>(GetPluginInterface(kVRDeviceRegistryInterfaceGUID));
     ASSERT_EQ(registry, &GetVRDeviceRegistry());
     BuildSettings* build = GetBuildSettingsPtr();
     ASSERT_NE(build, nullptr);
