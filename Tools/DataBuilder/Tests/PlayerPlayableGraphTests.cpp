@@ -18,15 +18,12 @@
 #include "Runtime/CoreServices/Modules/PluginInterfaces.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/ObjectModel/Playables/PlayableGraph.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Platform/PlatformServicesStartup.h"
 #include "Runtime/Player/Platform/VRDeviceRegistry.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Startup/PlayerStartup.h"
-#include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "Tools/DataBuilder/Tests/PlayerTestData.h"
@@ -133,15 +130,7 @@ protected:
         m_Folder = fs::temp_directory_path() / ("ombra-playables-" + std::to_string(::getpid()));
         const std::string managers = ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/GlobalGameManagers.json");
         ASSERT_TRUE(BuildTestPlayerData(m_Folder, managers, R"({"objects": []})"));
-        RuntimeInitialize();
-        SetScriptingRuntimeFolders(core::string(), core::string());
-        ASSERT_TRUE(PlayerInitEngineNoGraphics(core::string((m_Folder / "Data").string().c_str()),
-                                               core::string(m_Folder.string().c_str())));
-        SetGfxDevice(&m_Device);
-        m_Booted = true;
-        ASSERT_TRUE(PlayerInitEngineGraphics());
-        EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
-        SetRenderingEnabled(true);
+        m_Player.Boot(m_Folder, &m_Device);
         m_Manager = GetPlayableGraphManager();
         ASSERT_NE(m_Manager, nullptr);
     }
@@ -150,16 +139,7 @@ protected:
         ShutDown();
         fs::remove_all(m_Folder);
     }
-    void ShutDown()
-    {
-        if (m_Booted)
-        {
-            EXPECT_TRUE(PlayerCleanup(true));
-        }
-        m_Booted = false;
-        SetGfxDevice(nullptr);
-        RuntimeCleanup();
-    }
+    void ShutDown() { m_Player.ShutDown(); }
 
     // A started-on-command graph of one playable and one output in `list`.
     PlayableGraph& MakeGraph(Playable* playable, int list, uint32_t flags = 0)
@@ -181,7 +161,7 @@ protected:
 
     fs::path m_Folder;
     SwitchableDevice m_Device;
-    bool m_Booted = false;
+    InProcessPlayer m_Player;
     PlayableGraphManager* m_Manager = nullptr;
 };
 
