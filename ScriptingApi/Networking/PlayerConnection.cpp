@@ -70,6 +70,8 @@ void PlayerConnection::MessageCallbackInternal(void* data, std::uint64_t size, s
         // no array, the same overflow as one beyond a 64-bit count.
         if (size > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
             quarn::Throw<quarn::OverflowException>(kOverflowMessage);
+        if (data == nullptr)
+            quarn::Throw<quarn::ArgumentNullException>("Value cannot be null.\nParameter name: source");
         bytes = quarn::Array<std::uint8_t>::New(std::int32_t(size));
         std::memcpy(bytes->Data(), data, std::size_t(size));
     }

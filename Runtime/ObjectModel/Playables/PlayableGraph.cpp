@@ -209,10 +209,7 @@ PlayableGraphManager::PlayableGraphManager()
 {
     for (int i = 0; i < kInitialPlayableHandles; ++i)
     {
-        auto* node = new PlayableHandleNode();
-        node->version = kFirstPlayableHandleVersion;
-        m_AllNodes.push_back(node);
-        m_NodeSet.insert(node);
+        PlayableHandleNode* node = NewHandleNode(kFirstPlayableHandleVersion);
         node->nextFree = m_PlayablePool;
         m_PlayablePool = node;
     }
@@ -245,11 +242,25 @@ PlayableHandleNode* PlayableGraphManager::TakeHandleNode(PlayableHandleNode*& po
         node->nextFree = nullptr;
         return node;
     }
-    node = new PlayableHandleNode();
-    node->version = newVersion;
+    return NewHandleNode(newVersion);
+}
+
+PlayableHandleNode* PlayableGraphManager::NewHandleNode(uint32_t version)
+{
+    auto* node = new PlayableHandleNode();
+    node->version = version;
     m_AllNodes.push_back(node);
+    std::lock_guard<std::mutex> hold(m_NodeSetLock);
     m_NodeSet.insert(node);
     return node;
+}
+
+bool PlayableGraphManager::IsHandleValid(const PlayableHandle& handle) const
+{
+    if (handle.node == nullptr)
+        return false;
+    std::lock_guard<std::mutex> hold(m_NodeSetLock);
+    return m_NodeSet.count(handle.node) != 0 && handle.IsValid();
 }
 
 void PlayableGraphManager::ReleaseHandleNode(PlayableHandleNode*& pool, PlayableHandleNode* node)
@@ -452,10 +463,7 @@ void PlayableGraphManager::PrepareFrame()
         const size_t allocated = m_PlayablePool == nullptr ? m_AllNodes.size() : 0;
         for (size_t i = 0; i < allocated; ++i)
         {
-            auto* node = new PlayableHandleNode();
-            node->version = kLaterHandleVersion;
-            m_AllNodes.push_back(node);
-            m_NodeSet.insert(node);
+            PlayableHandleNode* node = NewHandleNode(kLaterHandleVersion);
             node->nextFree = m_PlayablePool;
             m_PlayablePool = node;
         }

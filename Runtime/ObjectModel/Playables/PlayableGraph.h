@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -301,11 +302,9 @@ public:
     void ClearScriptCallbackCache();
     int GetPlayingGraphCount() const { return int(m_Playing.size()); }
     // Also false for a node this manager did not make (a handle that outlived
-    // an earlier manager, or one read from elsewhere): such a node is never read.
-    bool IsHandleValid(const PlayableHandle& handle) const
-    {
-        return handle.node != nullptr && m_NodeSet.count(handle.node) != 0 && handle.IsValid();
-    }
+    // an earlier manager, or one read from managed memory): such a node is
+    // never read. Any thread.
+    bool IsHandleValid(const PlayableHandle& handle) const;
     // Flags a refill of the handle pool for the next frame hook.
     void RequestPoolRefill() { m_RefillRequested = true; }
     // A new audio configuration: the audio-clock fields start again.
@@ -357,6 +356,7 @@ private:
     void CopyTime(TimeBlock& block, bool fixedStep);
     static void EvaluateJob(void* userData, uint32_t index);
 
+    PlayableHandleNode* NewHandleNode(uint32_t version);
     PlayableHandleNode* TakeHandleNode(PlayableHandleNode*& pool, uint32_t newVersion);
     void ReleaseHandleNode(PlayableHandleNode*& pool, PlayableHandleNode* node);
 
@@ -374,7 +374,8 @@ private:
     PlayableHandleNode* m_PlayablePool = nullptr;
     PlayableHandleNode* m_GraphPool = nullptr;
     std::vector<PlayableHandleNode*> m_AllNodes;
-    std::unordered_set<const PlayableHandleNode*> m_NodeSet;  // the nodes of m_AllNodes
+    mutable std::mutex m_NodeSetLock;
+    std::unordered_set<const PlayableHandleNode*> m_NodeSet;  // the nodes of m_AllNodes, under m_NodeSetLock
     bool m_RefillRequested = false;
 
     friend class Playable;

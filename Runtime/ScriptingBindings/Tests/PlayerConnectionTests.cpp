@@ -196,6 +196,10 @@ TEST_F(PlayerConnectionTest, BadMessagesAreRefusedOrRaise)
     EXPECT_EQ(Raised([] { PC::PlayerConnection::MessageCallbackInternal(nullptr, ~0ull, 1, quarn::Str(kMessageA)); }),
               "OverflowException: Arithmetic operation resulted in an overflow.");
     EXPECT_EQ(Raised([] {
+                  PC::PlayerConnection::MessageCallbackInternal(nullptr, 4, 1, quarn::Str(kMessageA));
+              }).rfind("ArgumentNullException: ", 0),
+              0u);
+    EXPECT_EQ(Raised([] {
                   PC::PlayerConnection::MessageCallbackInternal(nullptr, 0, 1, quarn::Str("not an id"));
               }).rfind("FormatException: ", 0),
               0u);
