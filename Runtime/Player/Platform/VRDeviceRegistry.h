@@ -21,7 +21,7 @@
 #include "Runtime/CoreServices/Modules/PluginInterfaces.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
 
-// The registry's fixed interface id (the bytes of "OmbraVR\0" and "DevReg01").
+// The registry's fixed interface id, which VR plug-ins hard-code.
 inline constexpr PluginInterfaceGUID kVRDeviceRegistryInterfaceGUID = {0x4F6D62726156520Full, 0x4465765265673031ull};
 
 // A device as a plug-in describes it: its name first, then its callbacks.
