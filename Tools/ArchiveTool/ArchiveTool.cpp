@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/System/ProgramOptions.h"
+#include "Runtime/CoreServices/Hashing/Checksum.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageConverter.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
@@ -33,11 +35,13 @@ const char kUsage[] =
     "usage: ombra-archive <command> [arguments]\n"
     "\n"
     "  list <archive>                    print the archive's header, blocks and nodes\n"
-    "  extract <archive> <folder>        write every node of the archive below the folder\n"
+    "  verify <archive>                  check that the archive is intact (exit status 0 only then)\n"
+    "  extract <archive> <folder>        verify, then write every node of the archive below the folder\n"
     "  pack <folder> <archive> [options] pack the folder's files into an \"OmbraFS\" archive\n"
     "  convert <input> <output> [options]\n"
     "                                    copy or re-pack an archive as the engine does with downloads\n"
     "  --help                            print this text\n"
+    "  --version                         print the version\n"
     "\n"
     "options:\n"
     "  --lz4 | --lz4hc | --lzma          block compression (default: none)\n"
@@ -47,7 +51,14 @@ const char kUsage[] =
     "pack stores the files in byte order of their paths, each folder as a directory node;\n"
     "files with a serialized-file header are marked as serialized files.\n"
     "\n"
-    "exit status: 0 done, 1 an archive or file could not be read or written, 2 usage error\n";
+    "verify decodes every block (each must decode to its recorded size from exactly its\n"
+    "stored bytes) and checks the data against the CRC-32 and length that archives written\n"
+    "by this engine keep in their block info; extract does the same before it writes\n"
+    "anything. Archives without that checksum (written elsewhere, and the older layouts)\n"
+    "cannot be proven intact: their damage shows only where a block no longer decodes.\n"
+    "\n"
+    "exit status: 0 done, 1 an archive or file could not be read or written (or is damaged),\n"
+    "2 usage error, 3 done but the archive could not be proven intact (no checksum)\n";
 
 constexpr uint32_t kDefaultBlockSize = 131072;
 
@@ -60,6 +71,7 @@ struct Options
     bool infoFront = false;
     uint32_t blockSize = kDefaultBlockSize;
     bool help = false;
+    bool version = false;
 };
 
 struct Output
@@ -98,6 +110,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, const Out
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h")
             options.help = true;
+        else if (argument == "--version")
+            options.version = true;
         else if (argument == "--lz4" || argument == "--lz4hc" || argument == "--lzma")
         {
             if (options.compression != kCompressionNone)
@@ -123,7 +137,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, const Out
         else
             options.paths.push_back(argument);
     }
-    if (options.help)
+    if (options.help || options.version)
         return true;
 
     struct Command
@@ -134,10 +148,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, const Out
         bool infoFront;
     };
     static const Command kCommands[] = {
-        {"list", 1, false, false},
-        {"extract", 2, false, false},
-        {"pack", 2, true, true},
-        {"convert", 2, true, false},
+        {"list", 1, false, false}, {"verify", 1, false, false}, {"extract", 2, false, false},
+        {"pack", 2, true, true},   {"convert", 2, true, false},
     };
     for (const Command& command : kCommands)
     {
@@ -281,6 +293,84 @@ bool List(const Options& options, const Output& io)
 }
 
 // ---------------------------------------------------------------------------
+// verify
+
+enum class DataCheck
+{
+    Intact,
+    // Every block decodes, but the archive carries no checksum to compare with.
+    Unproven,
+    Damaged,
+};
+
+// Set when a command could not prove the data intact: it ends with
+// kExitUnproven instead of kExitOk.
+bool s_Unproven = false;
+
+// Reads the whole data stream (every block decoded, each checked by the
+// reader against its recorded sizes) and compares it with the data checksum
+// of the block info. Says on err why the data is not proven intact.
+DataCheck VerifyData(OpenedArchive& archive, const std::string& path, const Output& io)
+{
+    ArchiveStorageReader& reader = archive.Reader();
+    const ArchiveStorageHeader& header = reader.GetHeader();
+    std::error_code error;
+    const uint64_t fileSize = std::filesystem::file_size(path, error);
+    if (!error && header.signature == OMBRA_ARCHIVE_SIGNATURE_FS && fileSize != header.archiveSize)
+    {
+        io.Fail("'%s' is damaged: its header says %llu bytes, the file has %llu", path.c_str(),
+                (unsigned long long)header.archiveSize, (unsigned long long)fileSize);
+        return DataCheck::Damaged;
+    }
+    ArchiveDataChecksum expected;
+    const bool hasChecksum = DecodeArchiveDataChecksum(reader.GetBlockInfo().hash, expected);
+    std::vector<uint8_t> piece(4 << 20);
+    uint32_t crc = CRC32Begin();
+    const uint64_t size = reader.GetDataSize();
+    for (uint64_t at = 0; at < size;)
+    {
+        uint64_t got = 0;
+        const uint64_t want = std::min<uint64_t>(piece.size(), size - at);
+        if (!reader.Read(at, want, piece.data(), got) || got != want)
+        {
+            io.Fail("'%s' is damaged: its data cannot be decoded at byte %llu of %llu", path.c_str(),
+                    (unsigned long long)at, (unsigned long long)size);
+            return DataCheck::Damaged;
+        }
+        crc = CRC32Update(crc, piece.data(), size_t(got));
+        at += got;
+    }
+    if (!hasChecksum)
+    {
+        io.Fail("'%s' cannot be proven intact: its blocks decode, but it carries no data checksum (it was not "
+                "written by this engine's archive writer)",
+                path.c_str());
+        s_Unproven = true;
+        return DataCheck::Unproven;
+    }
+    if (expected.size != size || CRC32End(crc) != expected.crc)
+    {
+        io.Fail("'%s' is damaged: its data does not match the checksum it was written with", path.c_str());
+        return DataCheck::Damaged;
+    }
+    return DataCheck::Intact;
+}
+
+bool Verify(const Options& options, const Output& io)
+{
+    const std::string& path = options.paths[0];
+    OpenedArchive archive;
+    if (!archive.Open(path, io))
+        return false;
+    const DataCheck check = VerifyData(archive, path, io);
+    if (check != DataCheck::Intact)
+        return check == DataCheck::Unproven;
+    std::fprintf(io.out, "%s: intact (%llu bytes of data, %zu nodes)\n", path.c_str(),
+                 (unsigned long long)archive.Reader().GetDataSize(), archive.Reader().GetNodes().size());
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // extract
 
 // A node path the tool may create below the destination: relative, and
@@ -388,7 +478,9 @@ bool ExtractNode(ArchiveStorageReader& reader, const ArchiveNode& node, int dest
 bool Extract(const Options& options, const Output& io)
 {
     OpenedArchive archive;
-    if (!archive.Open(options.paths[0], io))
+    // Nothing is written from a damaged archive; one without a checksum is
+    // extracted, and the command ends with kExitUnproven.
+    if (!archive.Open(options.paths[0], io) || VerifyData(archive, options.paths[0], io) == DataCheck::Damaged)
         return false;
     const std::string& folder = options.paths[1];
     std::error_code error;
@@ -627,6 +719,7 @@ bool Convert(const Options& options, const Output& io)
 int RunArchiveTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
 {
     const Output io = {out, err};
+    s_Unproven = false;
     Options options;
     if (!ParseOptions(argc, argv, options, io))
     {
@@ -638,9 +731,16 @@ int RunArchiveTool(int argc, const char* const* argv, std::FILE* out, std::FILE*
         std::fputs(kUsage, out);
         return kExitOk;
     }
+    if (options.version)
+    {
+        std::fprintf(out, "ombra-archive %s\n", GetBuildVersionText());
+        return kExitOk;
+    }
     bool ok = false;
     if (options.command == "list")
         ok = List(options, io);
+    else if (options.command == "verify")
+        ok = Verify(options, io);
     else if (options.command == "extract")
         ok = Extract(options, io);
     else if (options.command == "pack")
@@ -648,5 +748,5 @@ int RunArchiveTool(int argc, const char* const* argv, std::FILE* out, std::FILE*
     else
         ok = Convert(options, io);
     std::fflush(out);
-    return ok ? kExitOk : kExitFailed;
+    return !ok ? kExitFailed : s_Unproven ? kExitUnproven : kExitOk;
 }
