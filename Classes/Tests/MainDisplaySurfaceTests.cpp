@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -371,26 +372,22 @@ TEST(MainDisplaySurfacesGLES, UnderSDLsOffscreenDriverTheWindowIsClearedAndReadB
     ExpectWindowFrame(bundle, run);
 }
 
-TEST(MainDisplaySurfacesGLES, InAnXWindowTheWindowIsClearedAndReadBack)
+// Runs the clearing shell in a window of the test's own X server (never on a
+// display another program shows, a desktop's); the run, or nothing when the
+// test must be skipped.
+std::optional<RunResult> RunInOwnXWindow(const ShellBundle& bundle, bool resize)
 {
-    // Never on a display another program shows (a desktop's): only on the
-    // test's own X server.
     const char* display = std::getenv("DISPLAY");
     const char* own = std::getenv("OMBRA_TEST_OWN_DISPLAY");
     if (display == nullptr || *display == '\0' || own == nullptr)
-        GTEST_SKIP() << "no display of the test's own (the Shell.WindowClearUnderXvfb test runs this under xvfb-run)";
-    ShellBundle bundle;
+        return std::nullopt;
     ScopedEnvironment audio("SDL_AUDIODRIVER", "dummy");
-    const RunResult run = RunClearingShell(bundle, 0, 0, 0, false);
-    ASSERT_EQ(run.status, 0);
-    ASSERT_FALSE(run.headless) << "the window opened";
-    ASSERT_TRUE(run.gles) << "the window has an OpenGL ES device";
-    ExpectWindowFrame(bundle, run);
+    return RunClearingShell(bundle, 0, 0, 0, false, false, false, resize);
 }
 
 // A bigger window is drawn whole: the engine's target and the screen buffer
 // follow the new size, and both halves reach the new edges.
-void ExpectResizedFrame(const ShellBundle& bundle, const RunResult& run)
+void ExpectResizedFrame(const ShellBundle& bundle)
 {
     Image frame;
     ASSERT_TRUE(LoadPNG(bundle.Path() + "/frame.png", frame));
@@ -404,6 +401,26 @@ void ExpectResizedFrame(const ShellBundle& bundle, const RunResult& run)
     }
 }
 
+TEST(MainDisplaySurfacesGLES, InAnXWindowTheWindowIsClearedAndReadBack)
+{
+    ShellBundle bundle;
+    for (bool resize : {false, true})
+    {
+        SCOPED_TRACE(resize ? "enlarged" : "at its first size");
+        const std::optional<RunResult> run = RunInOwnXWindow(bundle, resize);
+        if (!run)
+            GTEST_SKIP() << "no display of the test's own (the Shell.WindowClearUnderXvfb test runs this under "
+                            "xvfb-run)";
+        ASSERT_EQ(run->status, 0);
+        ASSERT_FALSE(run->headless) << "the window opened";
+        ASSERT_TRUE(run->gles) << "the window has an OpenGL ES device";
+        if (resize)
+            ExpectResizedFrame(bundle);
+        else
+            ExpectWindowFrame(bundle, *run);
+    }
+}
+
 TEST(MainDisplaySurfacesGLES, AResizedHeadlessScreenIsDrawnWhole)
 {
     ShellBundle bundle;
@@ -411,22 +428,7 @@ TEST(MainDisplaySurfacesGLES, AResizedHeadlessScreenIsDrawnWhole)
     ASSERT_EQ(run.status, 0);
     if (!run.gles)
         GTEST_SKIP() << "no OpenGL ES context on this machine";
-    ExpectResizedFrame(bundle, run);
-}
-
-TEST(MainDisplaySurfacesGLES, AnEnlargedXWindowIsDrawnWhole)
-{
-    const char* display = std::getenv("DISPLAY");
-    const char* own = std::getenv("OMBRA_TEST_OWN_DISPLAY");
-    if (display == nullptr || *display == '\0' || own == nullptr)
-        GTEST_SKIP() << "no display of the test's own (the Shell.WindowClearUnderXvfb test runs this under xvfb-run)";
-    ShellBundle bundle;
-    ScopedEnvironment audio("SDL_AUDIODRIVER", "dummy");
-    const RunResult run = RunClearingShell(bundle, 0, 0, 0, false, false, false, true);
-    ASSERT_EQ(run.status, 0);
-    ASSERT_FALSE(run.headless) << "the window opened";
-    ASSERT_TRUE(run.gles) << "the window has an OpenGL ES device";
-    ExpectResizedFrame(bundle, run);
+    ExpectResizedFrame(bundle);
 }
 
 TEST(MainDisplaySurfaces, AScreenshotWithoutAGraphicsDeviceIsReportedAndDropped)
