@@ -88,8 +88,8 @@ bool ProgramOptions::SplitEngineSwitches(int argc, const char* const* argv, std:
         {
             if (rule.name != name)
                 continue;
-            const bool known = !values.empty() && std::find(rule.values.begin(), rule.values.end(),
-                                                            values.front()) != rule.values.end();
+            const bool known = !values.empty() &&
+                               std::find(rule.values.begin(), rule.values.end(), values.front()) != rule.values.end();
             if (!known)
             {
                 error = values.empty() ? "-" + name + " needs one of: " + JoinValues(rule.values)
@@ -170,9 +170,7 @@ int ProgramOptions::Parse(int argc, const char* const* argv, std::FILE* out, std
     switch (ParseArguments(argc, argv, error))
     {
     case Outcome::Run: return -1;
-    case Outcome::Help:
-        std::fputs(m_App.help().c_str(), out);
-        return 0;
+    case Outcome::Help: std::fputs(m_App.help().c_str(), out); return 0;
     case Outcome::Version: std::fprintf(out, "%s %s\n", m_Program.c_str(), GetBuildVersionText()); return 0;
     case Outcome::Error:
         if (error.rfind("unknown option", 0) == 0 || error.rfind("unexpected argument", 0) == 0)
@@ -187,7 +185,6 @@ int ProgramOptions::Parse(int argc, const char* const* argv, std::FILE* out, std
 
 int ProgramOptions::Fail(const std::string& reason, std::FILE* err) const
 {
-    std::fprintf(err, "%s: %s\nRun '%s --help' for the usage.\n", m_Program.c_str(), reason.c_str(),
-                 m_Program.c_str());
+    std::fprintf(err, "%s: %s\nRun '%s --help' for the usage.\n", m_Program.c_str(), reason.c_str(), m_Program.c_str());
     return kUsageExitCode;
 }

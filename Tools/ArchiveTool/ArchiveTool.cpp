@@ -31,34 +31,19 @@ namespace
 // ---------------------------------------------------------------------------
 // The command line
 
-const char kUsage[] =
-    "usage: ombra-archive <command> [arguments]\n"
-    "\n"
-    "  list <archive>                    print the archive's header, blocks and nodes\n"
-    "  verify <archive>                  check that the archive is intact (exit status 0 only then)\n"
-    "  extract <archive> <folder>        verify, then write every node of the archive below the folder\n"
-    "  pack <folder> <archive> [options] pack the folder's files into an \"OmbraFS\" archive\n"
-    "  convert <input> <output> [options]\n"
-    "                                    copy or re-pack an archive as the engine does with downloads\n"
-    "  --help                            print this text\n"
-    "  --version                         print the version\n"
-    "\n"
-    "options:\n"
-    "  --lz4 | --lz4hc | --lzma          block compression (default: none)\n"
-    "  --info-front                      (pack) block info in front of the data, not at the end\n"
-    "  --block-size N                    bytes of data per block, 1 to 268435456 (default: 131072)\n"
-    "\n"
-    "pack stores the files in byte order of their paths, each folder as a directory node;\n"
-    "files with a serialized-file header are marked as serialized files.\n"
-    "\n"
-    "verify decodes every block (each must decode to its recorded size from exactly its\n"
-    "stored bytes) and checks the data against the CRC-32 and length that archives written\n"
-    "by this engine keep in their block info; extract does the same before it writes\n"
-    "anything. Archives without that checksum (written elsewhere, and the older layouts)\n"
-    "cannot be proven intact: their damage shows only where a block no longer decodes.\n"
-    "\n"
-    "exit status: 0 done, 1 an archive or file could not be read or written (or is damaged),\n"
-    "2 usage error, 3 done but the archive could not be proven intact (no checksum)\n";
+// What the usage adds below the commands and options CLI11 lists.
+const char kUsageNotes[] = "\n"
+                           "pack stores the files in byte order of their paths, each folder as a directory node;\n"
+                           "files with a serialized-file header are marked as serialized files.\n"
+                           "\n"
+                           "verify decodes every block (each must decode to its recorded size from exactly its\n"
+                           "stored bytes) and checks the data against the CRC-32 and length that archives written\n"
+                           "by this engine keep in their block info; extract does the same before it writes\n"
+                           "anything. Archives without that checksum (written elsewhere, and the older layouts)\n"
+                           "cannot be proven intact: their damage shows only where a block no longer decodes.\n"
+                           "\n"
+                           "Exit status: 0 done, 1 an archive or file could not be read or written (or is damaged),\n"
+                           "2 usage error, 3 done but the archive could not be proven intact (no checksum).\n";
 
 constexpr uint32_t kDefaultBlockSize = 131072;
 
@@ -70,8 +55,6 @@ struct Options
     uint32_t level = 0;
     bool infoFront = false;
     uint32_t blockSize = kDefaultBlockSize;
-    bool help = false;
-    bool version = false;
 };
 
 struct Output
@@ -102,69 +85,73 @@ bool ParseBlockSize(const char* text, uint32_t& size)
     return true;
 }
 
-// False (with the reason on err) for a command line the tool cannot run.
-bool ParseOptions(int argc, const char* const* argv, Options& options, const Output& io)
+// The commands: their paths (named for the usage) and the options they take.
+struct Command
 {
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h")
-            options.help = true;
-        else if (argument == "--version")
-            options.version = true;
-        else if (argument == "--lz4" || argument == "--lz4hc" || argument == "--lzma")
-        {
-            if (options.compression != kCompressionNone)
-                return io.Fail("give one compression option only");
-            options.compression = argument == "--lz4"     ? kCompressionLz4
-                                  : argument == "--lz4hc" ? kCompressionLz4HC
-                                                          : kCompressionLzma;
-            // lz4's own default levels: fast LZ4, level 9 for LZ4HC, preset 5 for LZMA.
-            options.level = argument == "--lz4" ? 1 : argument == "--lz4hc" ? 9 : 5;
-        }
-        else if (argument == "--info-front")
-            options.infoFront = true;
-        else if (argument == "--block-size")
-        {
-            if (i + 1 >= argc || !ParseBlockSize(argv[i + 1], options.blockSize))
-                return io.Fail("--block-size needs a number of bytes from 1 to %u", uint32_t(kMaxArchiveDecodedSize));
-            ++i;
-        }
-        else if (argument.size() > 1 && argument[0] == '-')
-            return io.Fail("unknown option '%s'", argument.c_str());
-        else if (options.command.empty())
-            options.command = argument;
-        else
-            options.paths.push_back(argument);
-    }
-    if (options.help || options.version)
-        return true;
+    const char* name;
+    const char* description;
+    std::vector<const char*> paths;
+    bool compression;
+    bool infoFront;
+};
+const Command kCommands[] = {
+    {"list", "Print the archive's header, blocks and nodes", {"archive"}, false, false},
+    {"verify", "Check that the archive is intact (exit status 0 only then)", {"archive"}, false, false},
+    {"extract", "Verify, then write every node of the archive below the folder", {"archive", "folder"}, false, false},
+    {"pack", "Pack the folder's files into an \"OmbraFS\" archive", {"folder", "archive"}, true, true},
+    {"convert", "Copy or re-pack an archive as the engine does with downloads", {"input", "output"}, true, false},
+};
 
-    struct Command
-    {
-        const char* name;
-        size_t paths;
-        bool compression;
-        bool infoFront;
-    };
-    static const Command kCommands[] = {
-        {"list", 1, false, false}, {"verify", 1, false, false}, {"extract", 2, false, false},
-        {"pack", 2, true, true},   {"convert", 2, true, false},
-    };
+// The command line read into `options`: -1 to go on, else the exit code
+// (help and version printed on out, mistakes on err).
+int ParseOptions(int argc, const char* const* argv, Options& options, const Output& io)
+{
+    ProgramOptions commandLine("ombra-archive", "Packs, lists, verifies, extracts and converts archives.");
+    CLI::App& app = commandLine.App();
+    app.footer(kUsageNotes);
+    app.require_subcommand(1);
+    std::vector<std::string> compressions;
     for (const Command& command : kCommands)
     {
-        if (options.command != command.name)
-            continue;
-        if (options.paths.size() != command.paths)
-            return io.Fail("%s takes %zu path%s", command.name, command.paths, command.paths == 1 ? "" : "s");
-        if (!command.compression && options.compression != kCompressionNone)
-            return io.Fail("%s takes no compression option", command.name);
-        if (!command.infoFront && options.infoFront)
-            return io.Fail("%s takes no --info-front", command.name);
-        return true;
+        CLI::App* sub = app.add_subcommand(command.name, command.description);
+        sub->callback([&options, name = command.name] { options.command = name; });
+        for (const char* path : command.paths)
+            sub->add_option_function<std::string>(
+                   path, [&options](const std::string& value) { options.paths.push_back(value); }, "")
+                ->type_name("PATH")
+                ->required();
+        if (command.compression)
+        {
+            for (const char* flag : {"--lz4", "--lz4hc", "--lzma"})
+                sub->add_flag_callback(
+                    flag, [&compressions, flag] { compressions.push_back(flag); }, "Block compression (default: none)");
+            sub->add_option_function<std::string>(
+                   "--block-size",
+                   [&options](const std::string& text) {
+                       if (!ParseBlockSize(text.c_str(), options.blockSize))
+                           throw CLI::ValidationError("--block-size needs a number of bytes from 1 to " +
+                                                      std::to_string(uint32_t(kMaxArchiveDecodedSize)));
+                   },
+                   "Bytes of data per block (default: 131072)")
+                ->type_name("N");
+        }
+        if (command.infoFront)
+            sub->add_flag("--info-front", options.infoFront, "Block info in front of the data, not at the end");
     }
-    return options.command.empty() ? io.Fail("no command given")
-                                   : io.Fail("unknown command '%s'", options.command.c_str());
+    if (const int exitCode = commandLine.Parse(argc, argv, io.out, io.err); exitCode >= 0)
+        return exitCode;
+    if (compressions.size() > 1)
+        return commandLine.Fail("give one compression option only", io.err);
+    if (!compressions.empty())
+    {
+        const std::string& flag = compressions.front();
+        options.compression = flag == "--lz4"     ? kCompressionLz4
+                              : flag == "--lz4hc" ? kCompressionLz4HC
+                                                  : kCompressionLzma;
+        // lz4's own default levels: fast LZ4, level 9 for LZ4HC, preset 5 for LZMA.
+        options.level = flag == "--lz4" ? 1 : flag == "--lz4hc" ? 9 : 5;
+    }
+    return -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -721,21 +708,8 @@ int RunArchiveTool(int argc, const char* const* argv, std::FILE* out, std::FILE*
     const Output io = {out, err};
     s_Unproven = false;
     Options options;
-    if (!ParseOptions(argc, argv, options, io))
-    {
-        std::fputs(kUsage, err);
-        return kExitUsage;
-    }
-    if (options.help)
-    {
-        std::fputs(kUsage, out);
-        return kExitOk;
-    }
-    if (options.version)
-    {
-        std::fprintf(out, "ombra-archive %s\n", GetBuildVersionText());
-        return kExitOk;
-    }
+    if (const int exitCode = ParseOptions(argc, argv, options, io); exitCode >= 0)
+        return exitCode;
     bool ok = false;
     if (options.command == "list")
         ok = List(options, io);

@@ -13,8 +13,8 @@
 //
 // Exit status: kExitOk, kExitFailed (an archive or file could not be read or
 // written, or is damaged: the engine's report or the tool's own message says
-// why, on the error stream), kExitUsage (the command line is wrong; the usage
-// follows), kExitUnproven (verify or extract did their work, but the archive
+// why, on the error stream), kExitUsage (the command line is wrong: the
+// reason follows), kExitUnproven (verify or extract did their work, but the archive
 // holds no data checksum, so its data could not be proven intact).
 //
 // RunArchiveTool needs the engine's file-system front (CreateFileSystem);

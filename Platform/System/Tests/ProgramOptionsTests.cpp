@@ -64,9 +64,9 @@ TEST(ProgramOptions, HelpVersionAndMistakesEndTheProgramWithTheirCodes)
     {
         const char* name;
         std::vector<const char*> arguments;
-        int exitCode;           // -1: the program goes on
-        const char* out;        // expected in the standard output (empty: nothing)
-        const char* err;        // expected in the error output (empty: nothing)
+        int exitCode;     // -1: the program goes on
+        const char* out;  // expected in the standard output (empty: nothing)
+        const char* err;  // expected in the error output (empty: nothing)
     };
     const Case cases[] = {
         {"nothing", {}, -1, "", ""},

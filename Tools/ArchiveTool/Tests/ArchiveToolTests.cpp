@@ -420,19 +420,20 @@ TEST_F(ArchiveToolTest, CommandLineMistakesAreUsageErrors)
         const char* message;
     };
     const Case cases[] = {
-        {{}, "no command given"},
-        {{"frobnicate"}, "unknown command 'frobnicate'"},
-        {{"list"}, "list takes 1 path"},
-        {{"pack", "a"}, "pack takes 2 paths"},
-        {{"list", "a", "--lz4"}, "list takes no compression option"},
-        {{"convert", "a", "b", "--info-front"}, "convert takes no --info-front"},
+        {{}, "A subcommand is required"},
+        {{"frobnicate"}, "unexpected argument 'frobnicate'"},
+        {{"list"}, "archive is required"},
+        {{"pack", "a"}, "archive is required"},
+        {{"list", "a", "--lz4"}, "unknown option '--lz4'"},
+        {{"convert", "a", "b", "--info-front"}, "unknown option '--info-front'"},
         {{"pack", "a", "b", "--lz4", "--lzma"}, "give one compression option only"},
         {{"pack", "a", "b", "--fast"}, "unknown option '--fast'"},
-        {{"pack", "a", "b", "--block-size"}, "--block-size needs a number of bytes from 1 to 268435456"},
-        {{"pack", "a", "b", "--block-size", "0"}, "--block-size needs a number"},
+        {{"pack", "a", "b", "--block-size"}, "option '--block-size' needs a value"},
+        {{"pack", "a", "b", "--block-size", "0"}, "--block-size needs a number of bytes from 1 to 268435456"},
         {{"pack", "a", "b", "--block-size", "268435457"}, "--block-size needs a number"},
         {{"pack", "a", "b", "--block-size", "12k"}, "--block-size needs a number"},
         {{"pack", "a", "b", "--block-size", "-5"}, "--block-size needs a number"},
+        {{"list", "a", "b"}, "unexpected argument 'b'"},
     };
     for (const Case& test : cases)
     {
@@ -440,10 +441,11 @@ TEST_F(ArchiveToolTest, CommandLineMistakesAreUsageErrors)
         const Result result = Run(test.arguments);
         EXPECT_EQ(result.status, kExitUsage);
         EXPECT_NE(result.err.find(std::string("ombra-archive: ") + test.message), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find("usage: ombra-archive"), std::string::npos);
+        EXPECT_NE(result.err.find("ombra-archive"), std::string::npos);
     }
     const Result help = Run({"--help"});
     EXPECT_EQ(help.status, kExitOk);
-    EXPECT_NE(help.out.find("usage: ombra-archive"), std::string::npos);
+    EXPECT_NE(help.out.find("Usage: ombra-archive"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("verify"), std::string::npos) << help.out;
 }
 }  // namespace archive_tool_tests
