@@ -91,9 +91,12 @@ endfunction()
 function(ombra_test_compile_options target)
   target_compile_options(${target} PRIVATE ${OMBRA_WARNINGS})
   # GCC 12 reports std::string concatenations of test code as out of bounds
-  # (a known false positive that the precompiled header brings out).
-  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
-                                           -Wno-subobject-linkage)
+  # (a known false positive that the precompiled header brings out). Clang
+  # knows none of these warnings but -Warray-bounds, which it gets right.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                                             -Wno-subobject-linkage)
+  endif()
   # Test code is most of what a clean build compiles: at -O1 and without
   # debug information it compiles in about half the time, while the code under
   # test keeps the build's own optimisation. OMBRA_TEST_DEBUG_INFO brings the
@@ -160,8 +163,11 @@ function(ombra_subsystem name)
     if(OMBRA_BATCH_LIBS)
       ombra_compile_in_batches(${lib})
       # A type of one source's anonymous namespace used inside a named type of
-      # another source of the batch is harmless within one translation unit.
-      target_compile_options(${lib} PRIVATE -Wno-subobject-linkage)
+      # another source of the batch is harmless within one translation unit
+      # (a warning only GCC has).
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${lib} PRIVATE -Wno-subobject-linkage)
+      endif()
     endif()
     set(scope PUBLIC)
   else()
