@@ -87,6 +87,24 @@ function(ombra_compile_in_batches target)
   target_sources(${target} PRIVATE ${batchFiles})
 endfunction()
 
+# Registers every case of a GoogleTest binary with ctest, found by listing
+# them before the tests run, with a label and the usual time limit (extra
+# arguments go to gtest_discover_tests). Until the binary is built ctest
+# knows only a placeholder test for it: that one gets the label too and names
+# the binary as a required file, so that `Tools/test.sh -L <label>` finds
+# what to build (Tools/TestTargets.cmake).
+function(ombra_discover_tests target label)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${ARGN}
+                       PROPERTIES LABELS ${label} TIMEOUT 120)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_placeholder.cmake)
+  file(GENERATE OUTPUT ${file} CONTENT
+       "if(NOT EXISTS \"$<TARGET_FILE:${target}>\")
+  set_tests_properties(${target}_NOT_BUILT PROPERTIES LABELS ${label} REQUIRED_FILES \"$<TARGET_FILE:${target}>\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # The compile options of test code.
 function(ombra_test_compile_options target)
   target_compile_options(${target} PRIVATE ${OMBRA_WARNINGS})
@@ -209,11 +227,7 @@ function(ombra_subsystem name)
       endif()
       # Tests run in their Tests folder (fixtures are found relative to it).
       if(OMBRA_TEST_EACH_CASE)
-        gtest_discover_tests(${test}
-          DISCOVERY_MODE PRE_TEST
-          DISCOVERY_TIMEOUT 60
-          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests
-          PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
+        ombra_discover_tests(${test} ${ARG_LABEL} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
       else()
         add_test(NAME ${test} COMMAND ${test} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
         set_tests_properties(${test} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900)
