@@ -116,8 +116,7 @@ TEST(QuarnBinaryReader, AValueCutShortRaisesEndOfStream)
     for (const auto& [name, read] : reads)
     {
         SCOPED_TRACE(name);
-        const auto& readOne = read;  // clang 14 cannot capture a structured binding
-        EXPECT_TRUE(Raises<quarn::EndOfStreamException>([&] { readOne(*ReaderOver({})); }));
+        EXPECT_TRUE(Raises<quarn::EndOfStreamException>([&read = read] { read(*ReaderOver({})); }));
     }
     // Three of the four bytes of an int32; a string whose bytes are missing.
     EXPECT_TRUE(Raises<quarn::EndOfStreamException>([] { ReaderOver({1, 2, 3})->ReadInt32(); }));
