@@ -38,6 +38,8 @@ PACKAGES=(
   # Runtime/Player/Platform: system fonts through fontconfig; DejaVu for its
   # tests, Noto for the player's fallback font list
   libfontconfig-dev fonts-dejavu-core fonts-noto-core
+  # Tools/target-graph.sh: the library graph of docs/ (dot, tred)
+  graphviz
 )
 
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${PACKAGES[@]}" 2>/dev/null |
