@@ -125,7 +125,8 @@ TEST_F(Invocation, ACopyPointsAtItsOwnSlotsAndHasNoMethod)
 
     ManagedInvocation again(copy);
     EXPECT_NE(again.GetArgumentPointer(0), copy.GetArgumentPointer(0));
-    again = again;
+    const auto& same = again;  // (through a reference: compilers warn on x = x)
+    again = same;
     EXPECT_EQ(again.ArgumentCount(), 3);
     again.SetMethod(ProbeMethod("Combine"));
     again.ClearArguments();
