@@ -182,7 +182,7 @@ void OmbraRegisterViewControllerListener(OmbraViewControllerListener* listener)
     std::vector<host::NotificationCenter::Token>& tokens = s_Listeners[listener];
     for (const auto& [name, method] : kMethods)
         tokens.push_back(host::NotificationCenter::Default().AddObserver(
-            name, nullptr, [listener, method](const host::Notification& n) { (listener->*method)(n); }));
+            name, nullptr, [listener, method = method](const host::Notification& n) { (listener->*method)(n); }));
 }
 
 void OmbraUnregisterViewControllerListener(OmbraViewControllerListener* listener)
