@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Platform/Host/Backend/Backend.h"
+#include "Platform/Host/Backend/SdlInput.h"
 #include "Platform/Host/Backend/SdlLibrary.h"
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Log.h"
@@ -91,6 +92,7 @@ public:
             return false;
         }
         s_WindowAlive = true;
+        StartSdlInput(*s_Sdl);
         m_Start = s_Sdl->SDL_GetPerformanceCounter();
         ReadSize();
         return true;
@@ -98,6 +100,7 @@ public:
 
     void Stop() override
     {
+        StopSdlInput();
         s_WindowAlive = false;
         if (m_FirstContext != nullptr)
             s_Sdl->SDL_GL_DeleteContext(m_FirstContext);
@@ -143,6 +146,7 @@ public:
     }
 
     void ShowWindow() override { s_Sdl->SDL_ShowWindow(m_Window); }
+    void SetTextInputActive(bool active) override { SetSdlTextInput(active); }
 
     void ShapeWindow(bool portrait) override
     {
@@ -205,6 +209,8 @@ private:
 
     void Handle(const SDL_Event& event, EventSink& sink)
     {
+        if (HandleSdlInputEvent(event))
+            return;
         switch (event.type)
         {
         case SDL_QUIT: sink.OnQuit(); break;

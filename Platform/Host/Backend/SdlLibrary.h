@@ -37,7 +37,17 @@
     X(SDL_GL_GetCurrentContext) \
     X(SDL_GL_GetDrawableSize) \
     X(SDL_GL_SwapWindow) \
-    X(SDL_GL_GetProcAddress)
+    X(SDL_GL_GetProcAddress) \
+    OMBRA_SDL_INPUT_FUNCTIONS(X)
+// Text input and game controllers (SdlInput.cpp).
+#define OMBRA_SDL_INPUT_FUNCTIONS(X) \
+    X(SDL_StartTextInput) \
+    X(SDL_StopTextInput) \
+    X(SDL_GameControllerOpen) \
+    X(SDL_GameControllerClose) \
+    X(SDL_GameControllerName) \
+    X(SDL_GameControllerGetJoystick) \
+    X(SDL_JoystickInstanceID)
 // clang-format on
 
 namespace host

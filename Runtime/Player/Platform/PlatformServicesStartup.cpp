@@ -4,6 +4,7 @@
 // here on.
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/Player/Platform/CaptureAuthorization.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 #include "Runtime/Player/Platform/PlayerPrefs.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
@@ -40,6 +41,7 @@ bool InstallPlatformServices()
 
 void RemovePlatformServices()
 {
+    CleanupCaptureAuthorization();
     if (g_WWWConstructorSlot.GetInstalled() == &iPhoneWWW::Create)
         g_WWWConstructorSlot.Set(nullptr);
     if (g_ReadIntPreference.GetInstalled() == &ReadIntPreference)
