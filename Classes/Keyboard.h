@@ -108,6 +108,9 @@ public:
 
     // The process-wide hide-input request (applied at the next placement).
     static void RequestHideInput(bool hide);
+    // The view the inputs are added to and frames are measured in: the
+    // shell's root view, unless a test gives another (null: the root view).
+    static void UseRootView(host::View* view);
 
 private:
     std::shared_ptr<host::Toolbar> CreateToolbarWithView(const std::shared_ptr<host::View>& view,
@@ -138,6 +141,10 @@ private:
     bool m_CanGetSelection = false;
     std::vector<host::NotificationCenter::Token> m_Observers;
 };
+
+// The multi-line edit view's height above the keyboard: 75 points on
+// screens above 300 DPI, else 100.
+double MultilineEditHeight(float screenDPI);
 
 // Whether a replacement text holds an emoji (walked by composed character
 // sequences over its UTF-16 units).

@@ -73,12 +73,12 @@ struct ReportedButton
     host::ControllerButton element;
 };
 constexpr ReportedButton kProfileButtons[] = {
-    {4, host::ControllerButton::DpadUp},        {5, host::ControllerButton::DpadRight},
-    {6, host::ControllerButton::DpadDown},      {7, host::ControllerButton::DpadLeft},
-    {14, host::ControllerButton::A},            {13, host::ControllerButton::B},
-    {12, host::ControllerButton::Y},            {15, host::ControllerButton::X},
-    {8, host::ControllerButton::LeftShoulder},  {9, host::ControllerButton::RightShoulder},
-    {10, host::ControllerButton::LeftTrigger},  {11, host::ControllerButton::RightTrigger},
+    {4, host::ControllerButton::DpadUp},       {5, host::ControllerButton::DpadRight},
+    {6, host::ControllerButton::DpadDown},     {7, host::ControllerButton::DpadLeft},
+    {14, host::ControllerButton::A},           {13, host::ControllerButton::B},
+    {12, host::ControllerButton::Y},           {15, host::ControllerButton::X},
+    {8, host::ControllerButton::LeftShoulder}, {9, host::ControllerButton::RightShoulder},
+    {10, host::ControllerButton::LeftTrigger}, {11, host::ControllerButton::RightTrigger},
 };
 // The standard profile has no triggers: the first ten of the list.
 constexpr size_t kStandardProfileButtonCount = 10;

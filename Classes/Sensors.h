@@ -104,8 +104,8 @@ class LocationServiceDelegate
 {
 public:
     // The last of the locations goes to the store.
-    void DidUpdateLocation(double timestamp, float latitude, float longitude, float altitude,
-                           float horizontalAccuracy, float verticalAccuracy);
+    void DidUpdateLocation(double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy,
+                           float verticalAccuracy);
     void DidUpdateHeading(float magneticHeading, float trueHeading, float rawX, float rawY, float rawZ,
                           double timestamp);
     bool ShouldDisplayHeadingCalibration() const { return false; }

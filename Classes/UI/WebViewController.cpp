@@ -2,8 +2,8 @@
 
 #include "Platform/Host/Application.h"
 #include "Platform/Host/View.h"
-#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Player/Platform/OpenURLWithSystem.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 
 namespace
 {

@@ -15,8 +15,9 @@ float ClampControllerValue(float value, float low)
 }
 
 // The names SDL gives its standard mapping's buttons and axes.
-constexpr const char* kButtonNames[] = {"a",     "b",      "x",           "y",           "dpup",         "dpright",
-                                        "dpdown", "dpleft", "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger"};
+constexpr const char* kButtonNames[] = {
+    "a",           "b",           "x", "y", "dpup", "dpright", "dpdown", "dpleft", "leftshoulder", "rightshoulder",
+    "lefttrigger", "righttrigger"};
 constexpr const char* kAxisNames[] = {"leftx", "lefty", "rightx", "righty"};
 static_assert(std::size(kButtonNames) == size_t(ControllerButton::Count));
 static_assert(std::size(kAxisNames) == size_t(ControllerAxis::Count));

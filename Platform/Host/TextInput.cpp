@@ -142,8 +142,8 @@ Rect KeyboardFrame(Size screen, bool shown)
 
 Rect KeyboardFrameFromUserInfo(const Value& userInfo)
 {
-    const Value* frame = userInfo.GetKind() == Value::Kind::Dictionary ? userInfo.Find(kKeyboardFrameEndUserInfoKey)
-                                                                       : nullptr;
+    const Value* frame =
+        userInfo.GetKind() == Value::Kind::Dictionary ? userInfo.Find(kKeyboardFrameEndUserInfoKey) : nullptr;
     if (frame == nullptr || frame->GetKind() != Value::Kind::Dictionary)
         return {};
     const auto number = [frame](const char* key) {
