@@ -53,16 +53,14 @@ TEST(SensorOrientation, VectorsHeadingsAndAttitudesTurnWithTheContent)
     struct Case
     {
         int orientation;
-        float x, y;       // (0.2, 0.5) turned
-        float heading;    // 10 degrees turned
+        float x, y;         // (0.2, 0.5) turned
+        float heading;      // 10 degrees turned
         Vector4f identity;  // the attitude (0, 0, 0, 1) turned
     };
     constexpr float h = 0.70710677f;
     const Case cases[] = {
-        {1, 0.2f, 0.5f, 10.0f, {0, 0, 0, 1}},
-        {2, -0.2f, -0.5f, 190.0f, {0, 0, 1, 0}},
-        {3, -0.5f, 0.2f, 100.0f, {0, 0, h, -h}},
-        {4, 0.5f, -0.2f, 280.0f, {0, 0, -h, -h}},
+        {1, 0.2f, 0.5f, 10.0f, {0, 0, 0, 1}},    {2, -0.2f, -0.5f, 190.0f, {0, 0, 1, 0}},
+        {3, -0.5f, 0.2f, 100.0f, {0, 0, h, -h}}, {4, 0.5f, -0.2f, 280.0f, {0, 0, -h, -h}},
         {0, 0.2f, 0.5f, 10.0f, {0, 0, 0, 1}},
     };
     for (const Case& c : cases)

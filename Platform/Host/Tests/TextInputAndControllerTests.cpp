@@ -153,7 +153,8 @@ TEST(HostTextInput, TheFirstResponderShowsAndHidesTheKeyboardBand)
     const std::string hide = std::string(kKeyboardWillHideNotification) + " 264 216";
     const std::string gone = std::string(kKeyboardDidChangeFrameNotification) + " 480 216";
     const std::string ended = std::string(kTextFieldTextDidEndEditingNotification) + " 0 0";
-    EXPECT_EQ(notifications.lines, (std::vector<std::string>{change, show, hide, gone, ended, change, show, hide, gone}));
+    EXPECT_EQ(notifications.lines,
+              (std::vector<std::string>{change, show, hide, gone, ended, change, show, hide, gone}));
     Screen::Main()->SetSize(previous, previousScale);
 }
 
@@ -254,7 +255,8 @@ TEST(HostHeadlessScript, RejectsMalformedTextAndControllerLines)
         {"1 controller-connect 0\n2 controller-connect 0", "line 2: controller 0 is connected already"},
         {"1 controller-connect 0\n2 controller-press 0 start down", "line 2: unknown controller button 'start'"},
         {"1 controller-connect 0\n2 controller-press 0 a pressed", "line 2: a controller button goes down or up"},
-        {"1 controller-connect 0\n2 controller-press 0 a", "line 2: controller-press needs: <controller> <button> down|up"},
+        {"1 controller-connect 0\n2 controller-press 0 a",
+         "line 2: controller-press needs: <controller> <button> down|up"},
         {"1 controller-connect 0\n2 controller-move 0 leftz 0",
          "line 2: unknown controller axis 'leftz' (leftx, lefty, rightx, righty)"},
         {"1 controller-connect 0\n2 controller-move 0 leftx 1.5", "line 2: an axis value is a number from -1 to 1"},
