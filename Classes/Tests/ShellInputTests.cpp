@@ -40,7 +40,6 @@ void RecordInputFrame()
                   Key(*input, "joystick 1 button 14"), input->GetJoystickPosition(1, 1));
     if (g_States.empty() || g_States.back() != state)
         g_States.push_back(state);
-
 }
 
 class InputController : public OmbraAppController
@@ -53,8 +52,8 @@ public:
         KeyboardDelegate::Instance()->SetKeyboardParams(params);
         KeyboardDelegate::Instance()->Show();
         OmbraAppController::StartOmbra();
-        hiddenByTheSceneLoad = KeyboardDelegate::Instance()->IsDone() &&
-                               host::TextInputView::GetFirstResponder() == nullptr;
+        hiddenByTheSceneLoad =
+            KeyboardDelegate::Instance()->IsDone() && host::TextInputView::GetFirstResponder() == nullptr;
         KeyboardDelegate::Instance()->SetKeyboardParams(params);
         OmbraRequestDeferredKeyboardShow();
         g_States.clear();

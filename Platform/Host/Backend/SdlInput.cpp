@@ -122,9 +122,11 @@ void StartSdlInput(const SdlLibrary& sdl)
     s_ControllersStarted = sdl.SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!s_ControllersStarted)
         Log("host: no game controllers: %s", sdl.SDL_GetError());
-    // SDL starts with text input on; the host asks for it when a text view edits.
+    // SDL starts with text input on; the host asks for it while a text view
+    // edits (one may be editing from an earlier run already).
     sdl.SDL_StopTextInput();
     s_TextInput = false;
+    SetSdlTextInput(TextInputView::GetFirstResponder() != nullptr);
 }
 
 void StopSdlInput()

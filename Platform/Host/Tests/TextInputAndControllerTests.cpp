@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 
+#include "Platform/Host/Backend/SdlInput.h"
+#include "Platform/Host/Backend/SdlLibrary.h"
 #include "Platform/Host/Controls.h"
 #include "Platform/Host/Foundation/NotificationCenter.h"
 #include "Platform/Host/GameController.h"
@@ -302,4 +305,86 @@ TEST(HostHeadlessScript, ARunTypesIntoTheFirstResponderAndDrivesControllers)
     EXPECT_EQ(textDelegate.returns, 1);
     EXPECT_EQ(seen, (std::vector<std::string>{"1", "1 0.250000", "0"}));
     field->ResignFirstResponder();
+}
+
+// SDL's events as the SDL back end turns them into text and controller
+// input; SDL's library is loaded, no window is needed.
+TEST(HostSdlInput, SdlEventsBecomeTypedTextAndControllerState)
+{
+    std::string error;
+    const SdlLibrary* sdl = LoadSdlLibrary(error);
+    if (sdl == nullptr)
+        GTEST_SKIP() << "SDL is not installed here: " << error;
+    GameController::DisconnectAll();
+    StartSdlInput(*sdl);
+    RecordingTextDelegate delegate;
+    auto field = View::Make<TextField>(Rect{{0, 0}, {100, 30}});
+    field->SetDelegate(&delegate);
+
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof(event.text.text), "%s", "ignored");
+    EXPECT_TRUE(HandleSdlInputEvent(event)) << "text events are always the text input's";
+    // What the SDL back end does when a text view becomes the first responder.
+    field->BecomeFirstResponder();
+    SetSdlTextInput(true);
+    std::snprintf(event.text.text, sizeof(event.text.text), "%s", "r\xC3\xA9");
+    HandleSdlInputEvent(event);
+    event = SDL_Event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = SDLK_BACKSPACE;
+    EXPECT_TRUE(HandleSdlInputEvent(event));
+    event.key.keysym.sym = SDLK_ESCAPE;
+    EXPECT_TRUE(HandleSdlInputEvent(event));
+    event.key.keysym.sym = SDLK_F11;
+    EXPECT_FALSE(HandleSdlInputEvent(event)) << "other keys stay the window's";
+    EXPECT_EQ(field->GetText(), "r");
+    EXPECT_EQ(delegate.escapes, 1);
+    field->ResignFirstResponder();
+    SetSdlTextInput(false);
+    event.key.keysym.sym = SDLK_ESCAPE;
+    EXPECT_FALSE(HandleSdlInputEvent(event)) << "without a text view Escape is the window's";
+
+    // A controller SDL knows by instance id 42.
+    auto controller = GameController::Connect(42, "pad");
+    int pauses = 0;
+    controller->SetPauseHandler([&](GameController&) { ++pauses; });
+    const auto button = [](Uint8 which, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        e.cbutton.which = 42;
+        e.cbutton.button = which;
+        e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+        return e;
+    };
+    const auto axis = [](Uint8 which, Sint16 value) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.which = 42;
+        e.caxis.axis = which;
+        e.caxis.value = value;
+        return e;
+    };
+    HandleSdlInputEvent(button(SDL_CONTROLLER_BUTTON_A, true));
+    HandleSdlInputEvent(button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true));
+    HandleSdlInputEvent(button(SDL_CONTROLLER_BUTTON_START, true));
+    HandleSdlInputEvent(button(SDL_CONTROLLER_BUTTON_START, false));
+    HandleSdlInputEvent(axis(SDL_CONTROLLER_AXIS_LEFTY, -32768));
+    HandleSdlInputEvent(axis(SDL_CONTROLLER_AXIS_RIGHTX, 16384));
+    HandleSdlInputEvent(axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767));
+    EXPECT_TRUE(controller->IsButtonPressed(ControllerButton::A));
+    EXPECT_TRUE(controller->IsButtonPressed(ControllerButton::DpadLeft));
+    EXPECT_EQ(pauses, 1) << "Start pauses once per press";
+    EXPECT_EQ(controller->GetAxis(ControllerAxis::LeftY), 1.0f) << "SDL's y grows downwards";
+    EXPECT_NEAR(controller->GetAxis(ControllerAxis::RightX), 0.5f, 1e-4f);
+    EXPECT_EQ(controller->GetButtonValue(ControllerButton::RightTrigger), 1.0f);
+    HandleSdlInputEvent(button(SDL_CONTROLLER_BUTTON_A, false));
+    EXPECT_FALSE(controller->IsButtonPressed(ControllerButton::A));
+
+    SDL_Event removed{};
+    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.which = 42;
+    EXPECT_TRUE(HandleSdlInputEvent(removed));
+    EXPECT_TRUE(GameController::Controllers().empty());
+    StopSdlInput();
 }
