@@ -11,6 +11,7 @@
 #include "Classes/OmbraView.h"
 #include "Classes/Sensors.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/ShellLog.h"
 #include "Platform/Host/Device.h"
 #include "Platform/Host/DisplayLink.h"
 #include "Platform/Host/Foundation/Bundle.h"
@@ -31,8 +32,7 @@ namespace
 // the process right after).
 void PrintLine(const char* line)
 {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
+    PrintShellLine(line);
 }
 }  // namespace
 

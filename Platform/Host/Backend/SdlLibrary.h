@@ -38,6 +38,15 @@
     X(SDL_GL_GetDrawableSize) \
     X(SDL_GL_SwapWindow) \
     X(SDL_GL_GetProcAddress) \
+    X(SDL_GL_SetSwapInterval) \
+    X(SDL_GetWindowFlags) \
+    X(SDL_SetWindowFullscreen) \
+    X(SDL_SetWindowIcon) \
+    X(SDL_RWFromFile) \
+    X(SDL_LoadBMP_RW) \
+    X(SDL_FreeSurface) \
+    X(SDL_GetWindowDisplayIndex) \
+    X(SDL_GetDisplayDPI) \
     OMBRA_SDL_INPUT_FUNCTIONS(X)
 // Text input and game controllers (SdlInput.cpp).
 #define OMBRA_SDL_INPUT_FUNCTIONS(X) \
