@@ -66,10 +66,10 @@ protected:
     ShaderPropertySheet m_Sheet{kMemTempAlloc};
 };
 
-#define EXPECT_VECTOR_EQ(actual, ex, ey, ez, ew)                                          \
-    do                                                                                    \
-    {                                                                                     \
-        const Vector4f v_ = (actual);                                                     \
+#define EXPECT_VECTOR_EQ(actual, ex, ey, ez, ew)                                                       \
+    do                                                                                                 \
+    {                                                                                                  \
+        const Vector4f v_ = (actual);                                                                  \
         EXPECT_EQ(std::vector<float>({v_.x, v_.y, v_.z, v_.w}), std::vector<float>({ex, ey, ez, ew})); \
     } while (0)
 
@@ -115,42 +115,76 @@ TEST_F(SheetTextureTest, SettersWriteTheTextureAndItsCompanions)
         std::vector<float> texelSize, scaleOffset, decode;
     };
     const Case cases[] = {
-        {"SetTexture", [](ShaderPropertySheet& s, std::int32_t id, const TextureBindingSource* t) { s.SetTexture(id, t); },
-         true, {41, 4, 3}, {1.0f / 64, -1.0f / 32, 64, 32}, {1, 1, 0, 0}, {2, 1, 0, 0}},
-        {"SetTexture null", [](ShaderPropertySheet& s, std::int32_t id, const TextureBindingSource* t) { s.SetTexture(id, t); },
-         false, {0, 0, 0}, {1, 1, 1, 1}, {1, 1, 0, 0}, {1, 1, 0, 0}},
+        {"SetTexture",
+         [](ShaderPropertySheet& s, std::int32_t id, const TextureBindingSource* t) { s.SetTexture(id, t); },
+         true,
+         {41, 4, 3},
+         {1.0f / 64, -1.0f / 32, 64, 32},
+         {1, 1, 0, 0},
+         {2, 1, 0, 0}},
+        {"SetTexture null",
+         [](ShaderPropertySheet& s, std::int32_t id, const TextureBindingSource* t) { s.SetTexture(id, t); },
+         false,
+         {0, 0, 0},
+         {1, 1, 1, 1},
+         {1, 1, 0, 0},
+         {1, 1, 0, 0}},
         {"SetTextureWithScaleOffset",
          [](ShaderPropertySheet& s, std::int32_t id, const TextureBindingSource* t) {
              s.SetTextureWithScaleOffset(id, t, Vector2f(2, 2), Vector2f(0.5f, 0));
          },
-         true, {41, 4, 3}, {1.0f / 64, -1.0f / 32, 64, 32}, {2, 2, 0.5f, 0}, {2, 1, 0, 0}},
+         true,
+         {41, 4, 3},
+         {1.0f / 64, -1.0f / 32, 64, 32},
+         {2, 2, 0.5f, 0},
+         {2, 1, 0, 0}},
         {"SetTextureWithDeviceSize",
          [](ShaderPropertySheet& s, std::int32_t id, const TextureBindingSource* t) {
              s.SetTextureWithDeviceSize(id, t, Vector2f(1, 1), Vector2f(0, 0));
          },
-         true, {42, 4, 3}, {1.0f / 64, -1.0f / 32, 128, 64}, {1, 1, 0, 0}, {2, 1, 0, 0}},
+         true,
+         {42, 4, 3},
+         {1.0f / 64, -1.0f / 32, 128, 64},
+         {1, 1, 0, 0},
+         {2, 1, 0, 0}},
         {"SetTexture2DById",
          [](ShaderPropertySheet& s, std::int32_t id, const TextureBindingSource*) {
              s.SetTexture2DById(id, 7, 16, 8, 0.0625f, 0.125f);
          },
-         true, {7, 2, 0}, {0.0625f, 0.125f, 16, 8}, {1, 1, 0, 0}, {1, 1, 0, 0}},
+         true,
+         {7, 2, 0},
+         {0.0625f, 0.125f, 16, 8},
+         {1, 1, 0, 0},
+         {1, 1, 0, 0}},
         {"SetTexture2DById 0",
          [](ShaderPropertySheet& s, std::int32_t id, const TextureBindingSource*) {
              s.SetTexture2DById(id, 0, 16, 8, 0.0625f, 0.125f);
          },
-         true, {0, 0, 0}, {1, 1, 1, 1}, {1, 1, 0, 0}, {1, 1, 0, 0}},
+         true,
+         {0, 0, 0},
+         {1, 1, 1, 1},
+         {1, 1, 0, 0},
+         {1, 1, 0, 0}},
         {"SetTextureFromBinding",
          [](ShaderPropertySheet& s, std::int32_t id, const TextureBindingSource*) {
              ShaderTextureBinding binding{9, 3, 1, Vector4f(0.5f, 0.5f, 2, 2), Vector4f(5, 1, 0, 1)};
              s.SetTextureFromBinding(id, &binding);
          },
-         true, {9, 3, 1}, {0.5f, 0.5f, 2, 2}, {1, 1, 0, 0}, {5, 1, 0, 1}},
+         true,
+         {9, 3, 1},
+         {0.5f, 0.5f, 2, 2},
+         {1, 1, 0, 0},
+         {5, 1, 0, 1}},
         {"SetTextureFromBinding id 0",
          [](ShaderPropertySheet& s, std::int32_t id, const TextureBindingSource*) {
              ShaderTextureBinding binding{0, 3, 1, Vector4f(0.5f, 0.5f, 2, 2), Vector4f(5, 1, 0, 1)};
              s.SetTextureFromBinding(id, &binding);
          },
-         true, {0, 0, 0}, {1, 1, 1, 1}, {1, 1, 0, 0}, {1, 1, 0, 0}},
+         true,
+         {0, 0, 0},
+         {1, 1, 1, 1},
+         {1, 1, 0, 0},
+         {1, 1, 0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -252,7 +286,8 @@ TEST_F(SheetTextureTest, CopyingATexturePropertyTakesItsCompanionsAlong)
     EXPECT_EQ(destination.GetPropertyCount(), 6) << "_Shift, _Tint, three companions, _Src";
 
     // A vector copy keeps the raw (already converted) value and the colour bit.
-    destination.CopyVectorProperty(m_Sheet, m_Sheet.FindPropertyIndex(ShaderPropertyId("_Tint"), kShaderPropertyVector));
+    destination.CopyVectorProperty(m_Sheet,
+                                   m_Sheet.FindPropertyIndex(ShaderPropertyId("_Tint"), kShaderPropertyVector));
     const int tint = destination.FindPropertyIndex(ShaderPropertyId("_Tint"), kShaderPropertyVector);
     EXPECT_NE(destination.GetDescriptor(tint) & kShaderPropertyColorBit, 0u);
     EXPECT_NEAR(destination.GetVectorAtIndex(tint).x, 0.5f, 1e-5f);
@@ -263,7 +298,8 @@ TEST_F(SheetTextureTest, EntriesPastTheDescriptorLimitsAreRefusedWithAReport)
     ReportCapture capture;
     EXPECT_EQ(m_Sheet.AddNewPropertyUninitialized(ShaderPropertyId("_Huge"), kShaderPropertyFloat, 1024), -1);
     ASSERT_EQ(capture.Reports().size(), 1u);
-    EXPECT_EQ(capture.Reports()[0].message, "Property (_Huge) array size 1024 is outside 1 to 1023; the property is not added.");
+    EXPECT_EQ(capture.Reports()[0].message,
+              "Property (_Huge) array size 1024 is outside 1 to 1023; the property is not added.");
 
     // 1 MiB of values: sixteen arrays of 1023 matrices (65472 bytes each) and
     // 252 floats leave room for one vector; the 20-bit offsets end there.
