@@ -36,9 +36,9 @@ class Shader;
 
 enum SharedMaterialFlag : std::uint8_t
 {
-    kSharedMaterialPropertiesValid = 1 << 0,         // m_Properties is built for m_ResolvedShader
+    kSharedMaterialPropertiesValid = 1 << 0,           // m_Properties is built for m_ResolvedShader
     kSharedMaterialEnableInstancingVariants = 1 << 1,  // the material's m_EnableInstancingVariants
-    kSharedMaterialStateKeysDirty = 1 << 2,          // the two hashes are stale
+    kSharedMaterialStateKeysDirty = 1 << 2,            // the two hashes are stale
 };
 
 class SharedMaterialData : public ThreadSharedObject

@@ -120,11 +120,11 @@ TEST_F(SavedSheetStoredForm, WritesEveryMapInNameOrder)
     sheet.m_Colors[Id("_Color")] = ColorRGBAf(1, 0.5f, 0.25f, 1);
 
     Bytes expected;
-    expected.Word(3);  // m_TexEnvs
+    expected.Word(3);                                                                  // m_TexEnvs
     expected.String("_AlphaTex").Word(0).Long(0).Float(2).Float(3).Float(0).Float(0);  // texture, scale, offset
     expected.String("_Control").Word(0).Long(0).Float(1).Float(1).Float(0.5f).Float(0.25f);
     expected.String("_MainTex").Word(12).Long(0).Float(1).Float(1).Float(0).Float(0);  // instance id 12 as file id
-    expected.Word(1);                                                                     // m_Floats
+    expected.Word(1);                                                                  // m_Floats
     const std::vector<std::uint8_t> cutoff = {0x07, 0, 0, 0, '_', 'C', 'u', 't', 'o', 'f', 'f', 0x00, 0, 0, 0, 0x3F};
     expected.Append(cutoff);  // length 7, the name, one byte of padding, 0.5f
     expected.Word(1).String("_Color").Float(1).Float(0.5f).Float(0.25f).Float(1);  // m_Colors
@@ -229,7 +229,8 @@ TEST_F(SavedSheetStoredForm, AVersion2SheetReadsItsRecordKeysAndIsWrittenInTheCu
 {
     StoredSheet<OldKey, OmbraTexEnv> old;
     old.version = 2;
-    old.m_TexEnvs.entries.push_back({OldKey{"_MainTex"}, OmbraTexEnv{Vector2f(2, 2), Vector2f(0, 0), PPtr<Texture>(5)}});
+    old.m_TexEnvs.entries.push_back(
+        {OldKey{"_MainTex"}, OmbraTexEnv{Vector2f(2, 2), Vector2f(0, 0), PPtr<Texture>(5)}});
     old.m_Floats.entries.push_back({OldKey{"_Metallic"}, 0.25f});
     old.m_Floats.entries.push_back({OldKey{"_Glossiness"}, 0.5f});
     old.m_Floats.entries.push_back({OldKey{"_Metallic"}, 0.75f});
@@ -317,6 +318,8 @@ TEST_F(SavedSheetStoredForm, TheTypeTreeDescribesThreeMapsOfNamedPairs)
                                 "            Vector2f m_Offset flags 2097152\n";
     EXPECT_NE(shape.find(texEnvs), std::string::npos) << shape;
     EXPECT_NE(shape.find("          float second\n    map m_Colors"), std::string::npos) << shape;
-    EXPECT_NE(shape.find("          ColorRGBA second flags 2097152\n            float r flags 2097152\n"), std::string::npos) << shape;
+    EXPECT_NE(shape.find("          ColorRGBA second flags 2097152\n            float r flags 2097152\n"),
+              std::string::npos)
+        << shape;
 }
 }  // namespace saved_sheet_tests
