@@ -111,7 +111,8 @@ TEST_F(MaterialPropertySheets, ATextureBindsItsIdsSizesAndDecodeValues)
         int colorSpace;
         float decodeX;
     };
-    const Case cases[] = {{"gamma", kGammaColorSpace, 2.0f}, {"linear, sampled as sRGB", kLinearColorSpace, 4.5947938f}};
+    const Case cases[] = {{"gamma", kGammaColorSpace, 2.0f},
+                          {"linear, sampled as sRGB", kLinearColorSpace, 4.5947938f}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
