@@ -41,31 +41,42 @@ protected:
 
 TEST_F(MaterialPropertySheets, SavedValuesReachOnlyTheEntriesTheShaderDeclares)
 {
-    m_Settings.colorSpace = kLinearColorSpace;
-    ShaderPropertySheet sheet(kMemTest);
-    DeclareProperties(sheet);
-    OmbraPropertySheet saved;
-    saved.m_Floats[Id("_Cutoff")] = 0.75f;
-    saved.m_Floats[Id("_Undeclared")] = 3;
-    saved.m_Floats[Id("_Color")] = 9;  // declared, but as a vector
-    saved.m_Colors[Id("_Color")] = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f);
-    saved.m_Colors[Id("_Offset")] = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f);
-    saved.m_TexEnvs[Id("_MainTex")].m_Scale = Vector2f(2, 2);
+    struct Case
+    {
+        const char* name;
+        int colorSpace;
+        float heldColor;
+    };
+    const Case cases[] = {{"gamma", kGammaColorSpace, 0.5f}, {"linear", kLinearColorSpace, 0.21404f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Settings.colorSpace = c.colorSpace;
+        ShaderPropertySheet sheet(kMemTest);
+        DeclareProperties(sheet);
+        OmbraPropertySheet saved;
+        saved.m_Floats[Id("_Cutoff")] = 0.75f;
+        saved.m_Floats[Id("_Undeclared")] = 3;
+        saved.m_Floats[Id("_Color")] = 9;  // declared, but as a vector
+        saved.m_Colors[Id("_Color")] = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f);
+        saved.m_Colors[Id("_Offset")] = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f);
+        saved.m_TexEnvs[Id("_MainTex")].m_Scale = Vector2f(2, 2);
 
-    ApplySavedPropertiesToSheet(saved, sheet);
-    EXPECT_EQ(sheet.GetFloatAtIndex(sheet.FindPropertyIndex(Id("_Cutoff"), kShaderPropertyFloat)), 0.75f);
-    EXPECT_FALSE(sheet.HasProperty(Id("_Undeclared")));
-    EXPECT_EQ(sheet.FindPropertyIndex(Id("_Color"), kShaderPropertyFloat), -1);
-    const Vector4f color = RawVector(sheet, "_Color");
-    EXPECT_NEAR(color.x, 0.21404f, 1e-5f) << "a colour entry holds linear values";
-    EXPECT_NEAR(color.z, 0.21404f, 1e-5f);
-    EXPECT_EQ(color.w, 0.5f);
-    EXPECT_EQ(RawVector(sheet, "_Offset").x, 0.5f) << "a plain vector is not converted";
-    EXPECT_EQ(RawVector(sheet, "_MainTex_ST").x, 2.0f);
+        ApplySavedPropertiesToSheet(saved, sheet);
+        EXPECT_EQ(sheet.GetFloatAtIndex(sheet.FindPropertyIndex(Id("_Cutoff"), kShaderPropertyFloat)), 0.75f);
+        EXPECT_FALSE(sheet.HasProperty(Id("_Undeclared")));
+        EXPECT_EQ(sheet.FindPropertyIndex(Id("_Color"), kShaderPropertyFloat), -1);
+        const Vector4f color = RawVector(sheet, "_Color");
+        EXPECT_NEAR(color.x, c.heldColor, 1e-5f) << "a colour entry holds values of the active colour space";
+        EXPECT_NEAR(color.z, c.heldColor, 1e-5f);
+        EXPECT_EQ(color.w, 0.5f);
+        EXPECT_EQ(RawVector(sheet, "_Offset").x, 0.5f) << "a plain vector is not converted";
+        EXPECT_EQ(RawVector(sheet, "_MainTex_ST").x, 2.0f);
 
-    EXPECT_FALSE(AddSheetPropertiesToSaved(saved, sheet)) << "everything declared is saved already";
-    EXPECT_EQ(saved.m_Colors.at(Id("_Color")), ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f)) << "saved values never change";
-    EXPECT_EQ(saved.m_Floats.at(Id("_Undeclared")), 3.0f) << "undeclared values stay saved";
+        EXPECT_FALSE(AddSheetPropertiesToSaved(saved, sheet)) << "everything declared is saved already";
+        EXPECT_EQ(saved.m_Colors.at(Id("_Color")), ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f)) << "saved values never change";
+        EXPECT_EQ(saved.m_Floats.at(Id("_Undeclared")), 3.0f) << "undeclared values stay saved";
+    }
 }
 
 TEST_F(MaterialPropertySheets, MissingSavedValuesAreAddedOnceAsTheSheetReportsThem)
