@@ -219,8 +219,8 @@ public:
     // the companions it has; the destination's companion slots are found
     // again by name.
     void CopyTextureProperty(const ShaderPropertySheet& source, std::int32_t id);
-    // SetVector of the source entry's raw value, then its colour and
-    // companion bits.
+    // The source entry's raw value (already in the active colour space, so
+    // never converted again) under its id, then its colour and companion bits.
     void CopyVectorProperty(const ShaderPropertySheet& source, int sourceEntry);
     // The companion's entry index (Vector range start plus the slot), or -1.
     int GetTextureCompanionIndex(int textureEntry, ShaderTextureCompanion companion) const;
