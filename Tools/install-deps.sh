@@ -19,6 +19,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-noto-core libfontconfig-dev
   # command-line tools that check outputs (sound, images, archives, timing)
   flac vorbis-tools lz4 xz-utils xxhash astcenc sox imagemagick gifsicle hyperfine
+  # the shader builder (Tools/ShaderBuilder) validates every shader stage with glslangValidator
+  glslang-tools
 )
 
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${PACKAGES[@]}" 2>/dev/null |

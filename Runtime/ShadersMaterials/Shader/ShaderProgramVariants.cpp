@@ -195,16 +195,14 @@ bool CheckProgramTypeSupported(int programType, const Shader* shader)
 {
     switch (CheckProgramTypeSupport(programType, GetLoadingRenderer()))
     {
-    case kProgramTypeSupported:
-        return true;
+    case kProgramTypeSupported: return true;
     case kProgramTypeFromOlderFormat:
         ReportFormat(kModeWarning, InstanceIDOf(shader),
                      "Failed to create a shader variant in '%s'. You probably have precompiled shader asset from an "
                      "old Ombra version.",
                      ShaderNameOf(shader));
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 

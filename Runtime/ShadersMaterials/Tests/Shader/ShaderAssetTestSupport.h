@@ -114,8 +114,8 @@ protected:
     // Installs a one-pass error shader.
     Shader* InstallErrorShader()
     {
-        Shader* error = MakeShader(Named("Hidden/InternalErrorShader", {SubShaderOf({NormalPass("", "error")})}),
-                                   false);
+        Shader* error =
+            MakeShader(Named("Hidden/InternalErrorShader", {SubShaderOf({NormalPass("", "error")})}), false);
         SetErrorShader(error);
         return error;
     }

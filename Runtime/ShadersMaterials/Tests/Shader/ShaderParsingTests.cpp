@@ -54,15 +54,14 @@ TEST_F(ShaderParsing, UnusableShadersEndWithTheErrorShader)
         const char* report;  // "" for none
     };
     const Row rows[] = {
-        {"a UsePass of a missing pass",
-         Named("Uses", {SubShaderOf({UsePass("Unlit/Base/MISSING")})}),
-         "WARNING: Shader Unsupported: 'Uses' - Setting to default shader.\n",
-         ""},
+        {"a UsePass of a missing pass", Named("Uses", {SubShaderOf({UsePass("Unlit/Base/MISSING")})}),
+         "WARNING: Shader Unsupported: 'Uses' - Setting to default shader.\n", ""},
         {"a UsePass without a shader part", Named("NoSlash", {SubShaderOf({UsePass("/PASS")})}),
          "WARNING: Shader Unsupported: 'NoSlash' - Setting to default shader.\n", ""},
         {"a UsePass of itself", Named("Self", {SubShaderOf({UsePass("Self/PASS")})}),
          "WARNING: Shader Unsupported: 'Self' - Setting to default shader.\n", ""},
-        {"no subshaders at all", Named("Empty"), "ERROR: Shader Empty - Has No SubShaders - Setting to default shader.\n",
+        {"no subshaders at all", Named("Empty"),
+         "ERROR: Shader Empty - Has No SubShaders - Setting to default shader.\n",
          "No valid subshaders in 'Empty'.shader"},
     };
     InstallErrorShader();
@@ -215,10 +214,14 @@ TEST_F(ShaderParsing, FindShaderTakesTheLastLiveShaderOfANameAndKnowsTheLegacyNa
         int hideFlags;
     };
     const Registered registered[] = {
-        {"Legacy Shaders/Diffuse", 0}, {"Legacy Shaders/Specular", 0},
-        {"Skybox/Cubemap", 0},         {"Nature/Terrain/Diffuse", 0},
-        {"Twice", 0},                  {"Twice", 0},
-        {"Hidden Twice", 0},           {"Hidden Twice", 61},
+        {"Legacy Shaders/Diffuse", 0},
+        {"Legacy Shaders/Specular", 0},
+        {"Skybox/Cubemap", 0},
+        {"Nature/Terrain/Diffuse", 0},
+        {"Twice", 0},
+        {"Twice", 0},
+        {"Hidden Twice", 0},
+        {"Hidden Twice", 61},
     };
     std::vector<Shader*> shaders;
     for (const Registered& entry : registered)
@@ -259,8 +262,12 @@ TEST_F(ShaderParsing, EveryLegacyNameHasItsAlias)
 {
     // The 44 names that take the "Legacy Shaders/" prefix and spot checks of
     // the 34 others.
-    const char* const prefixed[] = {"Diffuse", "Bumped Specular", "Decal", "Reflective/Bumped Unlit",
-                                    "Transparent/Cutout/Soft Edge Unlit", "Lightmapped/Bumped Specular",
+    const char* const prefixed[] = {"Diffuse",
+                                    "Bumped Specular",
+                                    "Decal",
+                                    "Reflective/Bumped Unlit",
+                                    "Transparent/Cutout/Soft Edge Unlit",
+                                    "Lightmapped/Bumped Specular",
                                     "Diffuse Fast"};
     for (const char* name : prefixed)
         EXPECT_EQ(std::string(FindLegacyShaderAlias(name)), std::string("Legacy Shaders/") + name);

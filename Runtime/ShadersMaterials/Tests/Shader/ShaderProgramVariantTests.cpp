@@ -69,11 +69,7 @@ TEST_F(ShaderProgramVariants, TiersAndProgramTypesDecideWhichVariantsLoad)
         {"its own tier", 1, 1, 4, true, ""},
         {"another tier is skipped silently", 0, 1, 4, false, ""},
         {"a Metal program on OpenGL ES", 2, 3, 23, false, ""},
-        {"a program type of an older format",
-         2,
-         3,
-         1,
-         false,
+        {"a program type of an older format", 2, 3, 1, false,
          "Failed to create a shader variant in '<unknown shader>'. You probably have precompiled shader asset from "
          "an old Ombra version."},
     };
