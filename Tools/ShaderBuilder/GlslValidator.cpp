@@ -83,8 +83,8 @@ GlslValidation ValidateGlslStage(const std::string& validator, GlslStage stage, 
     if (spawned != 0 || missing)
     {
         result.validatorMissing = true;
-        result.output = "cannot run '" + validator +
-                        "': install the Debian package glslang-tools (Tools/install-deps.sh does it)";
+        result.output =
+            "cannot run '" + validator + "': install the Debian package glslang-tools (Tools/install-deps.sh does it)";
         return result;
     }
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;

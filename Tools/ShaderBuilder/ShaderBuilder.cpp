@@ -10,8 +10,10 @@
 
 #include "Runtime/GfxDevice/Programs/GlslHelpers.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
+#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/ShadersMaterials/StoredForm/ProgramBlobEntry.h"
+#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 #include "Tools/ShaderBuilder/GlslValidator.h"
 #include "Tools/ShaderBuilder/ShaderSource.h"
 
@@ -66,11 +68,25 @@ struct UniformType
     int size;  // columns of a vector, rows of a matrix, dimension of a texture
 };
 constexpr UniformType kUniformTypes[] = {
-    {"float", 0, 0, 1},     {"vec2", 0, 0, 2},       {"vec3", 0, 0, 3},          {"vec4", 0, 0, 4},
-    {"int", 0, 1, 1},       {"ivec2", 0, 1, 2},      {"ivec3", 0, 1, 3},         {"ivec4", 0, 1, 4},
-    {"bool", 0, 2, 1},      {"uint", 0, 5, 1},       {"uvec4", 0, 5, 4},         {"mat2", 1, 0, 2},
-    {"mat3", 1, 0, 3},      {"mat4", 1, 0, 4},       {"sampler2D", 2, 0, 2},     {"sampler3D", 2, 0, 3},
-    {"samplerCube", 2, 0, 4}, {"sampler2DArray", 2, 0, 5}, {"sampler2DShadow", 2, 0, 2},
+    {"float", 0, 0, 1},
+    {"vec2", 0, 0, 2},
+    {"vec3", 0, 0, 3},
+    {"vec4", 0, 0, 4},
+    {"int", 0, 1, 1},
+    {"ivec2", 0, 1, 2},
+    {"ivec3", 0, 1, 3},
+    {"ivec4", 0, 1, 4},
+    {"bool", 0, 2, 1},
+    {"uint", 0, 5, 1},
+    {"uvec4", 0, 5, 4},
+    {"mat2", 1, 0, 2},
+    {"mat3", 1, 0, 3},
+    {"mat4", 1, 0, 4},
+    {"sampler2D", 2, 0, 2},
+    {"sampler3D", 2, 0, 3},
+    {"samplerCube", 2, 0, 4},
+    {"sampler2DArray", 2, 0, 5},
+    {"sampler2DShadow", 2, 0, 2},
 };
 
 // Vertex inputs and the source channel each reads.
@@ -80,8 +96,8 @@ struct VertexInput
     int channel;
 };
 constexpr VertexInput kVertexInputs[] = {
-    {"in_POSITION0", 0},  {"in_NORMAL0", 1},    {"in_COLOR0", 2},     {"in_TEXCOORD0", 3},
-    {"in_TEXCOORD1", 4},  {"in_TEXCOORD2", 5},  {"in_TEXCOORD3", 6},  {"in_TANGENT0", 7},
+    {"in_POSITION0", 0}, {"in_NORMAL0", 1},   {"in_COLOR0", 2},    {"in_TEXCOORD0", 3},
+    {"in_TEXCOORD1", 4}, {"in_TEXCOORD2", 5}, {"in_TEXCOORD3", 6}, {"in_TANGENT0", 7},
 };
 
 // Fills the record's parameters (and, for the vertex stage, its channel
@@ -89,7 +105,8 @@ constexpr VertexInput kVertexInputs[] = {
 // for what the engine cannot bind.
 bool Reflect(const std::string& text, bool vertex, SerializedSubProgram& record, std::string& error)
 {
-    static const std::regex uniform(R"(\buniform\s+(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
+    static const std::regex uniform(
+        R"(\buniform\s+(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
     static const std::regex input(R"(\bin\s+(?:(?:lowp|mediump|highp)\s+)?\w+\s+(\w+)\s*;)");
     int valueIndex = 0;
     int textureUnit = 0;
@@ -128,7 +145,8 @@ bool Reflect(const std::string& text, bool vertex, SerializedSubProgram& record,
                 found = &row;
         if (found == nullptr)
         {
-            error = "vertex input '" + name + "' is not one of in_POSITION0, in_NORMAL0, in_COLOR0, "
+            error = "vertex input '" + name +
+                    "' is not one of in_POSITION0, in_NORMAL0, in_COLOR0, "
                     "in_TEXCOORD0-3, in_TANGENT0";
             return false;
         }
@@ -345,6 +363,26 @@ bool Compiler::Compile(const ShaderSourceDescription& source)
     return true;
 }
 }  // namespace
+
+ShaderBuilderRegistries::ShaderBuilderRegistries()
+{
+    if ((m_PropertyNames = !AreFastPropertyNamesInitialized()))
+        InitializeFastPropertyNames();
+    if ((m_Keywords = !IsKeywordRegistryInitialized()))
+        InitKeywordRegistry();
+    if ((m_Tags = !AreShaderTagsInitialized()))
+        InitializeShaderTags();
+}
+
+ShaderBuilderRegistries::~ShaderBuilderRegistries()
+{
+    if (m_Tags)
+        CleanupShaderTags();
+    if (m_Keywords)
+        CleanupKeywordRegistry();
+    if (m_PropertyNames)
+        CleanupFastPropertyNames();
+}
 
 bool CompileShaderSource(const std::string& fileName, const std::string& text, const ShaderBuildOptions& options,
                          BuiltShader& built, std::vector<std::string>& errors)

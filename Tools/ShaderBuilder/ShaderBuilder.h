@@ -41,6 +41,22 @@ struct BuiltShader
     std::vector<core::string> usedShaders;
 };
 
+// Sets up the registries the builder interns into (property names, keywords,
+// shader tags) when the engine has not, and removes what it set up.
+class ShaderBuilderRegistries
+{
+public:
+    ShaderBuilderRegistries();
+    ~ShaderBuilderRegistries();
+    ShaderBuilderRegistries(const ShaderBuilderRegistries&) = delete;
+    ShaderBuilderRegistries& operator=(const ShaderBuilderRegistries&) = delete;
+
+private:
+    bool m_PropertyNames = false;
+    bool m_Keywords = false;
+    bool m_Tags = false;
+};
+
 // `fileName` only names the source in messages.
 bool CompileShaderSource(const std::string& fileName, const std::string& text, const ShaderBuildOptions& options,
                          BuiltShader& built, std::vector<std::string>& errors);

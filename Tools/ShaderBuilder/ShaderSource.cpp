@@ -64,9 +64,9 @@ struct NamedValue
     int value;
 };
 
-constexpr NamedValue kCompareFunctions[] = {{"Never", 1},    {"Less", 2},     {"Equal", 3},
-                                            {"LEqual", 4},   {"Greater", 5},  {"NotEqual", 6},
-                                            {"GEqual", 7},   {"Always", 8},   {"Disabled", 0}};
+constexpr NamedValue kCompareFunctions[] = {{"Never", 1},  {"Less", 2},    {"Equal", 3},
+                                            {"LEqual", 4}, {"Greater", 5}, {"NotEqual", 6},
+                                            {"GEqual", 7}, {"Always", 8},  {"Disabled", 0}};
 constexpr NamedValue kCullModes[] = {{"Off", 0}, {"Front", 1}, {"Back", 2}};
 constexpr NamedValue kOnOff[] = {{"Off", 0}, {"On", 1}};
 constexpr NamedValue kBlendFactors[] = {{"Zero", 0},
@@ -81,8 +81,8 @@ constexpr NamedValue kBlendFactors[] = {{"Zero", 0},
                                         {"SrcAlphaSaturate", 9},
                                         {"OneMinusSrcAlpha", 10}};
 constexpr NamedValue kBlendOps[] = {{"Add", 0}, {"Sub", 1}, {"RevSub", 2}, {"Min", 3}, {"Max", 4}};
-constexpr NamedValue kStencilOps[] = {{"Keep", 0},    {"Zero", 1},     {"Replace", 2},  {"IncrSat", 3},
-                                      {"DecrSat", 4}, {"Invert", 5},   {"IncrWrap", 6}, {"DecrWrap", 7}};
+constexpr NamedValue kStencilOps[] = {{"Keep", 0},    {"Zero", 1},   {"Replace", 2},  {"IncrSat", 3},
+                                      {"DecrSat", 4}, {"Invert", 5}, {"IncrWrap", 6}, {"DecrWrap", 7}};
 
 class SourceParser
 {
@@ -122,8 +122,7 @@ private:
     std::vector<std::string> m_Lines;
 };
 
-bool SourceParser::Value(const std::string& token, std::span<const NamedValue> table,
-                         SerializedShaderFloatValue& value)
+bool SourceParser::Value(const std::string& token, std::span<const NamedValue> table, SerializedShaderFloatValue& value)
 {
     if (token.size() > 2 && token.front() == '[' && token.back() == ']')
     {
@@ -220,7 +219,7 @@ void SourceParser::HandleProperty(const std::vector<std::string>& tokens)
 
 void SourceParser::HandleTags(const std::vector<std::string>& tokens)
 {
-    SerializedTagMap* tags = m_Pass != nullptr     ? &m_Pass->state.m_Tags
+    SerializedTagMap* tags = m_Pass != nullptr        ? &m_Pass->state.m_Tags
                              : m_SubShader != nullptr ? &m_SubShader->tags
                                                       : nullptr;
     if (tags == nullptr)

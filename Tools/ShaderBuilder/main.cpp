@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
-#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
-#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 #include "Tools/ShaderBuilder/ShaderBuilder.h"
 
 namespace
@@ -76,14 +73,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: ombra-shaderbuild [--validator <program>] <file.shader>...\n");
         return 2;
     }
-    InitializeFastPropertyNames();
-    InitKeywordRegistry();
-    InitializeShaderTags();
+    ShaderBuilderRegistries registries;
     bool ok = true;
     for (const char* file : files)
         ok = CompileOne(file, options) && ok;
-    CleanupShaderTags();
-    CleanupKeywordRegistry();
-    CleanupFastPropertyNames();
     return ok ? 0 : 1;
 }

@@ -72,22 +72,6 @@ Shader* LoadBuiltinShader(const char* name)
     return object != nullptr && object->Is<Shader>() ? static_cast<Shader*>(object) : nullptr;
 }
 
-// Every shader that shares the error shader's run-time form forgets it (and
-// parses again on next use) before the form is deleted: none keeps a
-// dangling pointer.
-void ForgetErrorRuntimeShader()
-{
-    ShaderLab::RuntimeShader* form = s_ErrorRuntimeShader;
-    if (form == nullptr)
-        return;
-    dynamic_array<Object*> shaders(kMemTempAlloc);
-    Object::FindObjectsOfType(*TypeOf<Shader>(), shaders, false);
-    for (Object* object : shaders)
-        static_cast<Shader*>(object)->ResetToUnparsed();
-    s_ErrorRuntimeShader = nullptr;
-    delete form;
-}
-
 bool IsBeingParsed(const Shader* shader)
 {
     return std::find(s_ParsingStack.begin(), s_ParsingStack.end(), shader) != s_ParsingStack.end();
@@ -381,7 +365,6 @@ Shader::Shader(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, 
 {
     if (s_ErrorRuntimeShader == nullptr)
         InitializeShaderSystem();
-    m_Shader = s_ErrorRuntimeShader;
     m_ParsedForm = OMBRA_NEW(SerializedShader, kMemShader)();
     if (mode == ObjectCreationMode::Register)
         SetUpAfterParsing();
@@ -390,6 +373,11 @@ Shader::Shader(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, 
 Shader::~Shader()
 {
     OMBRA_DELETE(m_ParsedForm, kMemShader);
+}
+
+ShaderLab::RuntimeShader* Shader::GetShaderLabShader() const
+{
+    return m_UsesErrorShader ? s_ErrorRuntimeShader : m_Shader;
 }
 
 void Shader::AwakeFromLoad(int awakeMode)
@@ -401,17 +389,12 @@ void Shader::AwakeFromLoad(int awakeMode)
 void Shader::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
-    InvalidateCacheEntry(GetInstanceID());
     if (this == s_ErrorShader)
-    {
-        ForgetErrorRuntimeShader();
         s_ErrorShader = nullptr;
-    }
     if (this == s_ClearShader)
         s_ClearShader = nullptr;
-    if (m_Shader != s_ErrorRuntimeShader)
-        delete m_Shader;
-    m_Shader = s_ErrorRuntimeShader;
+    DeleteRuntimeShader();
+    m_UsesErrorShader = true;
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;
     OMBRA_DELETE(m_ParsedForm, kMemShader);
@@ -423,17 +406,19 @@ void Shader::CleanupBeforeDestroy()
 void Shader::DeleteRuntimeShader()
 {
     InvalidateCacheEntry(GetInstanceID());
-    if (m_Shader != nullptr && m_Shader != s_ErrorRuntimeShader)
-        delete m_Shader;
+    // The error shader's own form is the one every unusable shader shares:
+    // they see null from now on, never a deleted form.
+    if (m_Shader != nullptr && m_Shader == s_ErrorRuntimeShader)
+        s_ErrorRuntimeShader = nullptr;
+    delete m_Shader;
     m_Shader = nullptr;
 }
 
 void Shader::Parse()
 {
     m_NeedsParsing = false;
-    if (m_Shader != s_ErrorRuntimeShader)
-        DeleteRuntimeShader();
-    m_Shader = nullptr;
+    DeleteRuntimeShader();
+    m_UsesErrorShader = false;
     if (m_ParsedForm == nullptr)
         m_ParsedForm = OMBRA_NEW(SerializedShader, kMemShader)();
     if (!m_ParsedForm->m_Name.empty())
@@ -453,7 +438,7 @@ void Shader::Parse()
     {
         PrintConsole("WARNING: Shader ");
         PrintConsole("Unsupported: '%s' - Setting to default shader.\n", GetName());
-        m_Shader = GetErrorRuntimeShader();
+        UseErrorShader();
         return;
     }
     if (built->GetSubShaderCount() == 0)
@@ -465,15 +450,24 @@ void Shader::Parse()
             message.resize(kMaxReportLength);
         ErrorStringObject(message, GetInstanceID());
         delete built;
-        m_Shader = GetErrorRuntimeShader();
+        UseErrorShader();
         return;
     }
     m_Shader = built;
 }
 
+void Shader::UseErrorShader()
+{
+    // Loads the error shader unless it is the one being parsed.
+    if (s_ErrorShader == nullptr && !IsBeingParsed(this))
+        GetErrorShader();
+    m_UsesErrorShader = this != s_ErrorShader;
+}
+
 Shader* Shader::EnsureParsed()
 {
-    if (m_NeedsParsing || m_Shader == nullptr)
+    // A shader whose parsed form is gone has nothing to parse again.
+    if ((m_NeedsParsing || GetShaderLabShader() == nullptr) && m_ParsedForm != nullptr)
     {
         Parse();
         SetUpAfterParsing();
@@ -483,9 +477,9 @@ Shader* Shader::EnsureParsed()
 
 void Shader::ResetToUnparsed()
 {
-    if (m_Shader == nullptr || m_Shader != s_ErrorRuntimeShader)
+    if (!m_UsesErrorShader)
         return;
-    m_Shader = nullptr;
+    m_UsesErrorShader = false;
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;
     m_NeedsParsing = true;
@@ -493,12 +487,13 @@ void Shader::ResetToUnparsed()
 
 void Shader::SetUpAfterParsing()
 {
-    if (m_Shader == nullptr)
+    ShaderLab::RuntimeShader* form = GetShaderLabShader();
+    if (form == nullptr)
     {
         m_ShadowCasterPassIndex = 0;
         return;
     }
-    m_Shader->PostLoad(this);
+    form->PostLoad(this);
     FindShadowCasterPass();
 }
 
@@ -506,11 +501,14 @@ void Shader::FindShadowCasterPass()
 {
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;
+    const ShaderLab::RuntimeShader* form = GetShaderLabShader();
+    if (form == nullptr)
+        return;
     const std::int32_t lightMode = GetPredefinedShaderTagID(kTagLightMode);
     const std::int32_t shadowCaster = GetPredefinedShaderTagID(kTagShadowCaster);
-    for (int s = 0; s < m_Shader->GetSubShaderCount(); ++s)
+    for (int s = 0; s < form->GetSubShaderCount(); ++s)
     {
-        const ShaderLab::SubShader& subShader = m_Shader->GetSubShader(s);
+        const ShaderLab::SubShader& subShader = form->GetSubShader(s);
         for (int p = 0; p < subShader.GetPassCount(); ++p)
         {
             if (HasTagValue(subShader.GetPass(p)->m_Tags, lightMode, shadowCaster))
@@ -525,20 +523,23 @@ void Shader::FindShadowCasterPass()
 
 bool Shader::IsSupported() const
 {
-    return m_Shader != nullptr && m_Shader != s_ErrorRuntimeShader;
+    const ShaderLab::RuntimeShader* form = GetShaderLabShader();
+    return form != nullptr && form != s_ErrorRuntimeShader;
 }
 
 int Shader::GetActiveSubShaderIndex() const
 {
-    return m_Shader != nullptr ? m_Shader->m_ActiveSubShader : 0;
+    const ShaderLab::RuntimeShader* form = GetShaderLabShader();
+    return form != nullptr ? form->m_ActiveSubShader : 0;
 }
 
 ShaderLab::Pass* Shader::GetShadowCasterPass(int subShaderIndex, int& passIndex) const
 {
     passIndex = 0;
-    if (m_Shader == nullptr || subShaderIndex < 0 || subShaderIndex >= m_Shader->GetSubShaderCount())
+    const ShaderLab::RuntimeShader* form = GetShaderLabShader();
+    if (form == nullptr || subShaderIndex < 0 || subShaderIndex >= form->GetSubShaderCount())
         return nullptr;
-    const ShaderLab::SubShader& subShader = m_Shader->GetSubShader(subShaderIndex);
+    const ShaderLab::SubShader& subShader = form->GetSubShader(subShaderIndex);
     if (!subShader.m_CastsShadows)
         return nullptr;
     if (subShader.m_ShadowCasterPass < 0)
@@ -552,10 +553,11 @@ ShaderLab::Pass* Shader::GetShadowCasterPass(int subShaderIndex, int& passIndex)
 
 int Shader::FindSubShaderWithTagValue(std::int32_t tag, std::int32_t value) const
 {
-    if (m_Shader == nullptr)
+    const ShaderLab::RuntimeShader* form = GetShaderLabShader();
+    if (form == nullptr)
         return -1;
-    for (int i = 0; i < m_Shader->GetSubShaderCount(); ++i)
-        if (HasTagValue(m_Shader->GetSubShader(i).m_Tags, tag, value))
+    for (int i = 0; i < form->GetSubShaderCount(); ++i)
+        if (HasTagValue(form->GetSubShader(i).m_Tags, tag, value))
             return i;
     return -1;
 }
@@ -582,7 +584,7 @@ void SetErrorShader(Shader* shader)
     if (shader == nullptr)
         return;
     shader->EnsureParsed();
-    // Only a usable shader stands in for the others.
+    // Its own form; null when even the error shader cannot run here.
     s_ErrorRuntimeShader = shader->GetShaderLabShader();
 }
 
@@ -600,11 +602,21 @@ Shader* GetClearShader()
 void UnloadErrorShaderRuntime()
 {
     if (s_ErrorShader != nullptr)
-        InvalidateCacheEntry(s_ErrorShader->GetInstanceID());
-    ForgetErrorRuntimeShader();
+        s_ErrorShader->DeleteRuntimeShader();
+    s_ErrorRuntimeShader = nullptr;
     s_ErrorShader = nullptr;
     s_ClearShader = nullptr;
     s_ShaderSystemInitialized = false;
+}
+
+void UnloadAllShaderRuntimes()
+{
+    dynamic_array<Object*> shaders(kMemTempAlloc);
+    Object::FindObjectsOfType(*TypeOf<Shader>(), shaders, false);
+    for (Object* object : shaders)
+        if (object != s_ErrorShader)
+            static_cast<Shader*>(object)->UnloadRuntimeShader();
+    UnloadErrorShaderRuntime();
 }
 
 // --- name lookups ----------------------------------------------------------------------------
@@ -693,7 +705,7 @@ void Shader::ResetShadowCasterAfterReload()
 void Shader::UnloadRuntimeShader()
 {
     DeleteRuntimeShader();
-    m_Shader = s_ErrorRuntimeShader;
+    m_UsesErrorShader = true;
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;
 }

@@ -74,7 +74,9 @@ public:
 
     // False when the shader fell back to the error shader's run-time form.
     bool IsSupported() const;
-    ShaderLab::RuntimeShader* GetShaderLabShader() const { return m_Shader; }
+    // The shader's own run-time form, or the error shader's while it uses
+    // that one (null before the error shader is loaded).
+    ShaderLab::RuntimeShader* GetShaderLabShader() const;
     int GetActiveSubShaderIndex() const;
     // The shadow-caster pass of the subshader (or the shader's first one when
     // the subshader names none of its own); null and 0 when it casts none.
@@ -86,7 +88,7 @@ public:
     // ShaderLab::ShaderOwner
     const char* GetShaderName() const override { return GetName(); }
     int GetShaderInstanceID() const override { return GetInstanceID(); }
-    ShaderLab::RuntimeShader* GetRuntimeShader() const override { return m_Shader; }
+    ShaderLab::RuntimeShader* GetRuntimeShader() const override { return GetShaderLabShader(); }
     void QueueReload() override { QueueReload(this); }
     void QueueUnload() override { QueueUnload(this); }
 
@@ -119,11 +121,18 @@ public:
     OMBRA_DECLARE_TRANSFER_SLOTS(Shader)
 
 private:
+    friend void UnloadErrorShaderRuntime();
+
     void SetUpAfterParsing();
     void FindShadowCasterPass();
     void DeleteRuntimeShader();
+    void UseErrorShader();
 
-    ShaderLab::RuntimeShader* m_Shader = nullptr;  // owned unless it is the error shader's
+    // The shader's own run-time form (owned), and whether it uses the error
+    // shader's instead: the shared form is never held as a pointer, so
+    // deleting it leaves nothing dangling.
+    ShaderLab::RuntimeShader* m_Shader = nullptr;
+    bool m_UsesErrorShader = true;
     ShaderLab::Pass* m_ShadowCasterPass = nullptr;
     std::int32_t m_ShadowCasterPassIndex = 0;
     bool m_NeedsParsing = false;
@@ -149,6 +158,10 @@ void SetErrorShader(Shader* shader);
 // Deletes the error shader's run-time form and forgets both built-in shaders;
 // run at graphics shutdown.
 void UnloadErrorShaderRuntime();
+// Deletes the run-time form of every live shader (they parse again on next
+// use, from a form read again) and then the error shader's: run when the
+// shader system shuts down, while the registries the forms use still exist.
+void UnloadAllShaderRuntimes();
 
 // A shader by name while another is parsed: baked shaders search only their
 // dependency list (names and legacy aliases), others ask the name map and

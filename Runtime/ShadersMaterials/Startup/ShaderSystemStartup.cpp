@@ -6,6 +6,9 @@
 // ends when the row goes at shutdown, the error shader's run-time form and the
 // pending lists included.
 //
+// The error shader is loaded at graphics start-up and stands in (through
+// g_ErrorShaderSlot) for passes that cannot be served.
+//
 // The graphics callback is registered first among the shader system's
 // after-engine-graphics callbacks: what loads the error shader and makes the
 // default material registers after it and finds the pass state made.
@@ -27,6 +30,14 @@ void StartShadersWithGraphics()
     if (GetShaderPassStatePtr() == nullptr)
         CreateShaderPassState();
     SetShaderTimeParameters(-1.0f);
+    // The error shader stands in for every shader that cannot run: loaded
+    // before anything draws.
+    GetErrorShader();
+}
+
+ShaderLab::ShaderOwner* GetErrorShaderOwner()
+{
+    return GetErrorShader();
 }
 
 bool InstallShaderSystem()
@@ -35,6 +46,7 @@ bool InstallShaderSystem()
     InitializeShaderTags();
     GetGlobalCallbacks().afterEngineGraphicsInitialized.Register(&StartShadersWithGraphics);
     InstallPlayerLoopStep(PlayerLoopSlot::ShaderReloads, PlayerLoopOwner::Graphics, &ProcessPendingShaderReloads);
+    g_ErrorShaderSlot.Set(&GetErrorShaderOwner);
     return true;
 }
 
@@ -43,7 +55,9 @@ void RemoveShaderSystem()
     GetGlobalCallbacks().afterEngineGraphicsInitialized.Unregister(&StartShadersWithGraphics);
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ShaderReloads] == &ProcessPendingShaderReloads)
         InstallPlayerLoopStep(PlayerLoopSlot::ShaderReloads, PlayerLoopOwner::Graphics, nullptr);
-    UnloadErrorShaderRuntime();
+    if (g_ErrorShaderSlot.Get() == &GetErrorShaderOwner)
+        g_ErrorShaderSlot.Set(nullptr);
+    UnloadAllShaderRuntimes();
     ClearPendingShaderReloads();
     DestroyShaderPassState();
     CleanupShaderTags();

@@ -111,7 +111,8 @@ TEST_F(ShaderBuilder, SourceErrorsNameTheirLine)
         {"no name", "#pragma subshader\n", "Fixture.shader:1: the shader has no '#pragma shader \"<name>\"' line"},
         {"unknown pragma", "#pragma shader \"X\"\n#pragma frobnicate\n",
          "Fixture.shader:2: unknown or malformed #pragma 'frobnicate'"},
-        {"pass outside a subshader", "#pragma shader \"X\"\n#pragma pass\n", "Fixture.shader:2: a pass belongs to a subshader"},
+        {"pass outside a subshader", "#pragma shader \"X\"\n#pragma pass\n",
+         "Fixture.shader:2: a pass belongs to a subshader"},
         {"code outside a pass", "#pragma shader \"X\"\nvoid main() {}\n", "Fixture.shader:2: code outside a pass"},
         {"bad property default", "#pragma shader \"X\"\n#pragma property _A Float \"A\" one\n",
          "Fixture.shader:2: 'one' is not a number"},
@@ -119,7 +120,8 @@ TEST_F(ShaderBuilder, SourceErrorsNameTheirLine)
          "Fixture.shader:2: a Color property takes 4 default value(s)"},
         {"bad range", "#pragma shader \"X\"\n#pragma property _A Range(0) \"A\" 1\n",
          "Fixture.shader:2: a range is written Range(<min>,<max>)"},
-        {"unknown state value", "#pragma shader \"X\"\n#pragma subshader\n#pragma pass\n#pragma state ZTest Sometimes\n",
+        {"unknown state value",
+         "#pragma shader \"X\"\n#pragma subshader\n#pragma pass\n#pragma state ZTest Sometimes\n",
          "Fixture.shader:4: unknown render-state value 'Sometimes'"},
         {"state outside a pass", "#pragma shader \"X\"\n#pragma subshader\n#pragma state Cull Off\n",
          "Fixture.shader:3: render state belongs to a pass"},
@@ -210,9 +212,8 @@ TEST_F(ShaderBuilder, RebuildsAreByteIdenticalAndAnEntryHasItsGoldenBytes)
     EXPECT_EQ(Bytes(first.blobTable.compressedBlob.bytes), Bytes(second.blobTable.compressedBlob.bytes));
 
     // The Metal fragment entry of the variant without keywords.
-    const std::uint32_t index = first.parsedForm.m_SubShaders[0].m_Passes[0].m_Programs[kProgramSlotFragment]
-                                    .m_SubPrograms[0]
-                                    .m_BlobIndex;
+    const std::uint32_t index =
+        first.parsedForm.m_SubShaders[0].m_Passes[0].m_Programs[kProgramSlotFragment].m_SubPrograms[0].m_BlobIndex;
     std::vector<std::uint8_t> expected;
     auto word = [&](std::uint32_t value) {
         for (int i = 0; i < 4; ++i)
@@ -246,9 +247,9 @@ TEST_F(ShaderBuilder, RebuildsAreByteIdenticalAndAnEntryHasItsGoldenBytes)
     word(0);  //     index
     word(1);  // bindings
     text("_MainTex");
-    word(0);                   // texture
-    word(0);                   // unit
-    word(2 | (0 << 8));        // dimension 2, sampler 0
+    word(0);             // texture
+    word(0);             // unit
+    word(2 | (0 << 8));  // dimension 2, sampler 0
     EXPECT_EQ(Entry(first.metalBlob, index), expected);
 }
 

@@ -310,7 +310,7 @@ TEST_F(ShaderParsing, UnloadingTheErrorShaderLeavesNoSharedFormBehind)
     ASSERT_NE(broken->GetShaderLabShader(), nullptr);
     UnloadErrorShaderRuntime();
     EXPECT_EQ(broken->GetShaderLabShader(), nullptr);
-    EXPECT_TRUE(broken->NeedsParsing());
+    EXPECT_FALSE(broken->IsSupported());
     EXPECT_EQ(GetErrorShader(), nullptr);  // no built-in resources here
 }
 }  // namespace shader_parsing_tests
