@@ -173,13 +173,13 @@ ShaderLab::SubProgram* LoadFromBlobEntry(const SerializedSubProgram& stored, con
     handled = true;
     const std::uint8_t* first = nullptr;
     const std::uint8_t* end = nullptr;
-    if (!GetProgramBlobEntry(blob, stored.m_BlobIndex, first, end))
-        return nullptr;
-    const int entryType = PeekBlobEntryProgramType(first, end);
+    // An entry the table places outside the data reads as a broken one.
+    const bool inside = GetProgramBlobEntry(blob, stored.m_BlobIndex, first, end);
+    const int entryType = inside ? PeekBlobEntryProgramType(first, end) : 0;
     if (entryType != 0 && !CheckProgramTypeSupported(entryType, &shader))
         return nullptr;
     SerializedSubProgram fromEntry;
-    if (!ReadSubProgramFromBlobEntry(first, end, fromEntry))
+    if (!inside || !ReadSubProgramFromBlobEntry(first, end, fromEntry))
     {
         ReportFormat(kModeWarning, shader.GetInstanceID(), "Failed to load GpuProgram from binary shader data in '%s'.",
                      shader.GetName());

@@ -42,10 +42,16 @@ protected:
             m_Loaded.push_back(variant);
         return variant;
     }
-    void TearDown() override
+    // Variants go through the device that made them.
+    void ReleaseLoaded()
     {
         for (ShaderLab::SubProgram* variant : m_Loaded)
             ShaderLab::SubProgram::Release(variant);
+        m_Loaded.clear();
+    }
+    void TearDown() override
+    {
+        ReleaseLoaded();
         ShaderAssetTest::TearDown();
     }
 
@@ -115,6 +121,19 @@ TEST_F(ShaderProgramVariants, ProgramDataEntriesGiveTheCodeAndMissingOnesAreRepo
     EXPECT_EQ(failed->message, "Failed to load GpuProgram from binary shader data in 'Variants'.");
     EXPECT_EQ(failed->mode, kModeWarning);
     EXPECT_EQ(failed->instanceID, shader->GetInstanceID());
+
+    // A table entry pointing past the data (offset 1000 of a 12-byte blob,
+    // 64-bit sums) reads as broken data, never outside it.
+    Shader* outside = Make<Shader>();
+    outside->SetName("Outside");
+    const std::uint32_t table[3] = {1, 1000, 0xFFFFFFF0u};
+    outside->GetProgramBlob().assign(reinterpret_cast<const std::uint8_t*>(table),
+                                     reinterpret_cast<const std::uint8_t*>(table) + sizeof(table));
+    stored.m_BlobIndex = 0;
+    capture.Clear();
+    EXPECT_EQ(Load(stored, outside), nullptr);
+    EXPECT_EQ(capture.Messages(),
+              std::vector<std::string>{"Failed to load GpuProgram from binary shader data in 'Outside'."});
 
     // One past the last entry: reported, then the record's own code is used.
     capture.Clear();
@@ -225,5 +244,40 @@ TEST_F(ShaderProgramVariants, BuildProgramKeepsTheVariantsThatLoadAndMakesTheFir
     EXPECT_EQ(program->GetVariantKeywords(1), shaderlab_test::Keywords("FOG_LINEAR"));
     EXPECT_EQ(CreatedPrograms(), std::vector<std::string>{"CreateGpuProgram(vertex:plain)"});
     ReleaseSharedObjectVirtual(program);
+}
+TEST_F(ShaderProgramVariants, EachRendererTakesItsOwnProgramTypesAndRendererFourTakesAll)
+{
+    struct Row
+    {
+        GfxDeviceRenderer renderer;
+        bool glesLoads;
+        bool metalLoads;
+        bool missingDataReported;
+    };
+    const Row rows[] = {
+        {kGfxRendererNull, true, true, false},
+        {kGfxRendererOpenGLES3x, true, false, true},
+        {kGfxRendererMetal, false, true, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(int(row.renderer));
+        shaderlab_test::ProgramRecordingDevice rendererDevice(row.renderer);
+        GfxDevice* previous = SetGfxDevice(&rendererDevice);
+        SerializedSubProgram gles = CodeVariant("gles");
+        SerializedSubProgram metal = CodeVariant("metal");
+        metal.m_GpuProgramType = 24;
+        EXPECT_EQ(Load(gles) != nullptr, row.glesLoads);
+        EXPECT_EQ(Load(metal) != nullptr, row.metalLoads);
+
+        SerializedSubProgram missing = CodeVariant(row.metalLoads && !row.glesLoads ? "metal" : "gles");
+        missing.m_GpuProgramType = row.metalLoads && !row.glesLoads ? 24 : 4;
+        missing.m_BlobIndex = 0;
+        ReportCapture capture;
+        EXPECT_NE(Load(missing), nullptr);
+        EXPECT_EQ(capture.Contains("Failed to find expected binary shader data"), row.missingDataReported);
+        ReleaseLoaded();
+        SetGfxDevice(previous);
+    }
 }
 }  // namespace shader_program_variant_tests
