@@ -32,8 +32,8 @@ struct Fixture
             Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, ObjectCreationMode::Register));
         for (int i = 0; i < kNames; ++i)
         {
-            auto* shader =
-                static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+            auto* shader = static_cast<Shader*>(
+                Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, ObjectCreationMode::Register));
             names.push_back("Game/Shader " + std::to_string(i * 7919 % 1000));
             mapper->GetShaders().Add(PPtr<Shader>(shader), names.back().c_str());
             plain.emplace(names.back(), shader);

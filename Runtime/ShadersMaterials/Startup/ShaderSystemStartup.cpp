@@ -6,8 +6,9 @@
 // ends when the row goes at shutdown, the error shader's run-time form and the
 // pending lists included.
 //
-// The error shader is loaded at graphics start-up and stands in (through
-// g_ErrorShaderSlot) for passes that cannot be served.
+// The error shader is loaded from the built-in resources on first use (a
+// shader that cannot run, or a pass that cannot be served through
+// g_ErrorShaderSlot).
 //
 // The graphics callback is registered first among the shader system's
 // after-engine-graphics callbacks: what loads the error shader and makes the
@@ -30,9 +31,6 @@ void StartShadersWithGraphics()
     if (GetShaderPassStatePtr() == nullptr)
         CreateShaderPassState();
     SetShaderTimeParameters(-1.0f);
-    // The error shader stands in for every shader that cannot run: loaded
-    // before anything draws.
-    GetErrorShader();
 }
 
 ShaderLab::ShaderOwner* GetErrorShaderOwner()

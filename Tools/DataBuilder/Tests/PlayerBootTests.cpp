@@ -156,8 +156,8 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     Object* soft = GetBuiltinResourceManager().GetResource(GetBuiltinType(BuiltinType::Texture2D), "Soft.psd");
     ASSERT_NE(soft, nullptr);
     EXPECT_STREQ(soft->GetName(), "Soft");
-    // The graphics start loaded the error shader from them, parsed into a
-    // run-time shader of its own; the clear shader has its eight passes.
+    // The error shader loads from them on first use, parsed into a run-time
+    // shader of its own; the clear shader has its eight passes.
     Shader* error = GetErrorShader();
     ASSERT_NE(error, nullptr);
     EXPECT_STREQ(error->GetName(), "Hidden/InternalErrorShader");

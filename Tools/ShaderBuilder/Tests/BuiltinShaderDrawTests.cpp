@@ -88,7 +88,8 @@ protected:
         EXPECT_TRUE(CompileShaderFile(OMBRA_ASSETS_FOLDER, std::string("Shaders/") + file, ShaderBuildOptions(),
                                       m_Built, errors))
             << (errors.empty() ? "" : errors[0]);
-        m_Shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        m_Shader =
+            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, ObjectCreationMode::Register));
         *m_Shader->GetParsedForm() = m_Built.parsedForm;
         m_Shader->GetProgramBlob().assign(m_Built.glesBlob.begin(), m_Built.glesBlob.end());
         m_Shader->ResetToUnparsed();
@@ -112,8 +113,8 @@ protected:
         // Position, colour (red, green, blue, white corners at half: the
         // screen-texture shader doubles it), uv.
         const float vertices[] = {
-            -0.75f, -0.75f, 0, 0.5f, 0, 0, 1, 0, 0,    0.75f, -0.75f, 0, 0, 0.5f, 0, 1, 1, 0,
-            -0.75f, 0.75f,  0, 0, 0, 0.5f, 1, 0, 1,    0.75f, 0.75f,  0, 0.5f, 0.5f, 0.5f, 1, 1, 1,
+            -0.75f, -0.75f, 0, 0.5f, 0, 0,    1, 0, 0, 0.75f, -0.75f, 0, 0,    0.5f, 0,    1, 1, 0,
+            -0.75f, 0.75f,  0, 0,    0, 0.5f, 1, 0, 1, 0.75f, 0.75f,  0, 0.5f, 0.5f, 0.5f, 1, 1, 1,
         };
         const std::uint16_t indices[] = {0, 2, 1, 2, 3, 1};  // clockwise: the engine's front faces
         GfxBufferDesc vertexDesc;
