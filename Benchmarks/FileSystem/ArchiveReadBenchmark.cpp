@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/FileSystem.h"

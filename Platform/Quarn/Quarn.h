@@ -19,6 +19,7 @@
 #include "Platform/Quarn/Enumerator.h"
 #include "Platform/Quarn/EqualityComparer.h"
 #include "Platform/Quarn/Exceptions.h"
+#include "Platform/Quarn/Guid.h"
 #include "Platform/Quarn/IO/BinaryReader.h"
 #include "Platform/Quarn/IO/BinaryWriter.h"
 #include "Platform/Quarn/IO/File.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Managed classes whose static methods the engine calls by name when things
 // happen (log messages, low memory, displays, scenes, mouse events, culling
-// groups, render pipelines, the player connection), the attribute queries it
+// groups, render pipelines), the attribute queries it
 // asks, and the remaining classes and value types the engine finds by name.
 // The methods' bodies come with the managed API of their areas.
 
@@ -264,6 +264,51 @@ protected:
 namespace OmbraEngine::Experimental::Director
 {
 
+// A native playable as managed code holds it: the handle node and the version
+// the node had when the handle was taken (stale once the native object goes).
+struct PlayableHandle
+{
+    void* m_Handle = nullptr;
+    std::int32_t m_Version = 0;
+
+    QUARN_STRUCT("OmbraEngine.Experimental.Director", PlayableHandle)
+    {
+        QUARN_FIELD(m_Handle, quarn::FieldFlags::Private);
+        QUARN_FIELD(m_Version, quarn::FieldFlags::Private);
+    }
+};
+
+// What a script playable's "OnPlayStateChanged" receives about the evaluation
+// (the engine passes its own record of this layout): the graph's frame id,
+// the delta time, the weights and speed along the path, and flags (1:
+// evaluated while the world is not playing).
+struct FrameData
+{
+    std::uint64_t m_FrameID = 0;
+    double m_DeltaTime = 0.0;
+    float m_Weight = 0.0f;
+    float m_EffectiveWeight = 0.0f;
+    double m_EffectiveSpeed = 0.0;
+    std::int32_t m_Flags = 0;
+
+    QUARN_STRUCT("OmbraEngine.Experimental.Director", FrameData)
+    {
+        QUARN_FIELD(m_FrameID, quarn::FieldFlags::Private);
+        QUARN_FIELD(m_DeltaTime, quarn::FieldFlags::Private);
+        QUARN_FIELD(m_Weight, quarn::FieldFlags::Private);
+        QUARN_FIELD(m_EffectiveWeight, quarn::FieldFlags::Private);
+        QUARN_FIELD(m_EffectiveSpeed, quarn::FieldFlags::Private);
+        QUARN_FIELD(m_Flags, quarn::FieldFlags::Private);
+    }
+};
+
+enum class PlayState : std::int32_t
+{
+    Paused = 0,
+    Playing = 1,
+};
+QUARN_ENUM("OmbraEngine.Experimental.Director", PlayState);
+
 class Playable : public quarn::Object
 {
 public:
@@ -295,26 +340,3 @@ public:
 };
 
 }  // namespace OmbraEngine::Experimental::Rendering
-
-namespace OmbraEngine::Networking::PlayerConnection
-{
-
-class PlayerConnection final : public quarn::Object
-{
-public:
-    static void MessageCallbackInternal(void* data, std::uint64_t size, std::uint64_t guid,
-                                        quarn::Ref<quarn::String> messageId)
-    {
-    }
-    static void ConnectedCallbackInternal(std::int32_t playerId) {}
-    static void DisconnectedCallback(std::int32_t playerId) {}
-
-    QUARN_CLASS("OmbraEngine.Networking.PlayerConnection", PlayerConnection, quarn::Object)
-    {
-        QUARN_METHOD(MessageCallbackInternal);
-        QUARN_METHOD(ConnectedCallbackInternal);
-        QUARN_METHOD(DisconnectedCallback);
-    }
-};
-
-}  // namespace OmbraEngine::Networking::PlayerConnection

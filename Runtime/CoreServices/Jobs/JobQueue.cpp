@@ -507,16 +507,19 @@ JobGroup* JobQueue::CreateSingleJobGroup(JobFunc function, void* userData, const
 JobGroup* JobQueue::CreateForEachJobGroup(JobForEachFunc function, void* userData, std::uint32_t count,
                                           JobFunc completion, const JobFence& dependency)
 {
-    JobGroup* group = CreateJobGroup(count, dependency.group, dependency.version);
-    std::uint32_t index = 0;
-    for (JobRecord* record = static_cast<JobRecord*>(group->state.LoadPointer()); record != nullptr;
-         record = record->NextRecord())
-    {
-        record->function.forEach = function;
-        record->userData = userData;
-        record->indexWord = index++ | kJobForEachBit;
-    }
-    if (count > 0 && completion != nullptr)
+    // One record over every iteration (see JobRecord); the counts are those
+    // of count jobs.
+    JobGroup* group = CreateJobGroup(count > 0 ? 1 : 0, dependency.group, dependency.version);
+    if (count == 0)
+        return group;
+    group->remaining.store(count, std::memory_order_relaxed);
+    group->uncountedJobs.store(static_cast<std::int32_t>(count), std::memory_order_relaxed);
+    JobRecord* record = static_cast<JobRecord*>(group->state.LoadPointer());
+    record->function.forEach = function;
+    record->userData = userData;
+    record->indexWord = kJobForEachBit;
+    record->rangeEnd = count;
+    if (completion != nullptr)
     {
         group->completion = completion;
         group->completionUserData = userData;
@@ -613,12 +616,12 @@ void JobQueue::AddPendingJobs(std::int32_t jobs)
         m_PendingJobs.fetch_add(jobs, std::memory_order_relaxed);
 }
 
-void JobQueue::CountJobRun()
+void JobQueue::CountJobsRun(JobWorkerSlot* slot, std::uint32_t jobs)
 {
-    if (JobWorkerSlot* slot = CurrentSlot())
-        slot->jobsRun.store(slot->jobsRun.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (slot != nullptr)
+        slot->jobsRun.store(slot->jobsRun.load(std::memory_order_relaxed) + jobs, std::memory_order_relaxed);
     else
-        m_PendingJobs.fetch_sub(1, std::memory_order_relaxed);
+        m_PendingJobs.fetch_sub(static_cast<std::int32_t>(jobs), std::memory_order_relaxed);
 }
 
 int JobQueue::GetPendingJobCount() const
@@ -811,19 +814,56 @@ int JobQueue::TakeGroupJobs(JobGroup* group, JobRecord* first, std::uint64_t tag
 
 // --- running jobs ----------------------------------------------------------------
 
+// Cuts the upper half of a range off as a new ready record whenever the
+// calling thread has no other ready job left (so a thief finds it), then runs
+// the iterations left. Returns how many ran.
+std::uint32_t JobQueue::RunForEachRange(JobRecord* record, JobWorkerSlot* slot)
+{
+    const JobForEachFunc function = record->function.forEach;
+    void* const userData = record->userData;
+    std::uint32_t index = record->indexWord & kJobIndexMask;
+    std::uint32_t end = record->rangeEnd;
+    const std::uint32_t first = index;
+    while (index < end)
+    {
+        if (end - index > 1 && m_WorkerCount > 0 && HasNoReadyJobOfItsOwn(slot))
+        {
+            const std::uint32_t middle = index + (end - index + 1) / 2;
+            JobRecord* upper = NewJobRecord(slot);
+            upper->function.forEach = function;
+            upper->userData = userData;
+            upper->indexWord = middle | kJobForEachBit;
+            upper->rangeEnd = end;
+            upper->group = record->group;
+            end = middle;
+            PushReady(upper, upper);
+        }
+        function(userData, index++);
+    }
+    return end - first;
+}
+
+bool JobQueue::HasNoReadyJobOfItsOwn(JobWorkerSlot* slot) const
+{
+    return slot != nullptr ? slot->deque.OwnerSeesEmpty() : m_ReadyStack->IsEmpty();
+}
+
 bool JobQueue::ExecuteJob(JobRecord* record, std::uint32_t decrement)
 {
-    CountJobRun();
     JobGroup* group = record->group;
     if (IsRealDependency(group->dependency.load(std::memory_order_relaxed)))
         CompleteDependency(group);
 
+    JobWorkerSlot* slot = CurrentSlot();
+    std::uint32_t jobsRun = 1;
     if (record->indexWord & kJobForEachBit)
-        record->function.forEach(record->userData, record->indexWord & kJobIndexMask);
+        jobsRun = RunForEachRange(record, slot);
     else
         record->function.single(record->userData);
-    JobWorkerSlot* slot = CurrentSlot();
+    CountJobsRun(slot, jobsRun);
     FreeJobRecord(slot, record);
+    // Every iteration of the range held a share of the count.
+    decrement += jobsRun - 1;
 
     // Read before the decrement: once this job no longer counts, the other
     // jobs may finish the group and it may already serve a new schedule.

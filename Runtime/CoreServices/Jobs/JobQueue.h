@@ -152,6 +152,8 @@ private:
     void WaitForJobGroup(JobGroup* group, std::uint32_t version);
     // Runs one record; true when it finished its group.
     bool ExecuteJob(JobRecord* record, std::uint32_t decrement);
+    std::uint32_t RunForEachRange(JobRecord* record, JobWorkerSlot* slot);
+    bool HasNoReadyJobOfItsOwn(JobWorkerSlot* slot) const;
 
     // The fence's dependency: dependsOn when not empty, else the sentinel
     // (or none with kJobScheduleNoSentinelDependency).
@@ -191,7 +193,7 @@ private:
     // main thread, null for any other thread (which uses the shared pools).
     JobWorkerSlot* CurrentSlot() const;
     void AddPendingJobs(std::int32_t jobs);
-    void CountJobRun();
+    void CountJobsRun(JobWorkerSlot* slot, std::uint32_t jobs);
 
     // Ready jobs of threads without a slot (and those that did not fit a
     // deque).

@@ -12,7 +12,9 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Lockfree/AtomicContainers.h"
 
-// Index word of a job record: bits 0-29 the iteration, bit 30 a for-each job.
+// Index word of a job record: bits 0-29 the first iteration, bit 30 a
+// for-each job (whose record covers the iterations from there up to its
+// range end).
 inline constexpr std::uint32_t kJobIndexMask = 0x3FFFFFFFu;
 inline constexpr std::uint32_t kJobForEachBit = 0x40000000u;
 // Bit 31 of a group's remaining count: held by a deferred FIFO (or a batch
@@ -62,6 +64,15 @@ inline bool JobParkBarrier()
 
 // One job; also a wake record (function = the wake marker, user data = the
 // waiting thread's semaphore, no group).
+//
+// A for-each record stands for a range of iterations, not one: a loop is
+// scheduled as a single record over all its iterations, and whoever runs a
+// range cuts off its upper half as a new record whenever its own ready jobs
+// run out (a thief took them, or there were none), so idle threads always
+// find half of a busy thread's range to steal. A loop costs a record per
+// steal instead of one per iteration, and the cutting adapts to how many
+// threads are actually free. The group's remaining count and the queue's
+// pending count still count iterations.
 struct JobRecord : AtomicNode
 {
     union {
@@ -70,6 +81,8 @@ struct JobRecord : AtomicNode
     } function;
     void* userData;
     std::uint32_t indexWord;
+    // For-each records: one past the last iteration of the range.
+    std::uint32_t rangeEnd;
     JobGroup* group;
 
     JobRecord* NextRecord() const { return static_cast<JobRecord*>(Next()); }
@@ -119,6 +132,7 @@ struct alignas(16) JobGroup : JobGroupHeader
 
     std::uint32_t Generation() const { return static_cast<std::uint32_t>(state.LoadTag()); }
 };
+static_assert(sizeof(JobRecord) == 40, "the range end fills the padding after the index word");
 static_assert(sizeof(JobGroup) == 128, "the first cache line ends after lastRecord, the record ends the pair");
 inline constexpr std::size_t kJobGroupAlignment = 128;
 
@@ -285,6 +299,10 @@ public:
     {
         return m_Bottom.load(std::memory_order_seq_cst) <= m_Top.load(std::memory_order_seq_cst);
     }
+
+    // Owner only: true when every job it pushed has been taken (a hint: a
+    // thief may take the last one just after).
+    bool OwnerSeesEmpty() const { return m_OwnerBottom <= m_Top.load(std::memory_order_relaxed); }
 
 private:
     static constexpr std::int64_t kMask = kCapacity - 1;

@@ -73,7 +73,12 @@ void StaticInitCleanupRegistry::RunCleanups()
 {
     for (int i = m_Count - 1; i >= 0; --i)
     {
-        if (m_Entries[i].cleanup != nullptr)
-            m_Entries[i].cleanup(m_Entries[i].userData);
+        Entry& entry = m_Entries[i];
+        if (entry.cleanup == nullptr)
+            continue;
+        entry.cleanup(entry.userData);
+        // What the clean-up undid is made again by the next init pass (a
+        // second engine start in the same process).
+        entry.done = false;
     }
 }

@@ -13,7 +13,9 @@
 // - Inits run once each, in ascending order (equal orders in no defined
 //   order). An init may register further entries: they run later in the same
 //   pass, in the order they were added. Clean-ups run from the last entry to
-//   the first, whether or not the entry's init ran.
+//   the first, whether or not the entry's init ran; an entry whose clean-up
+//   ran runs its init again at the next init pass (the engine started again
+//   in the same process), so inits with a clean-up must tolerate that.
 // - At most kMaxEntries registrations: one more ends the process with exit
 //   status -1 after printing why on the standard error.
 

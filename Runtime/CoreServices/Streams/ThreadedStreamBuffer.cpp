@@ -159,17 +159,24 @@ void ThreadedStreamBuffer::ReadReleaseData()
     WakeWriter();
 }
 
+// Each side publishes with a sequentially consistent exchange and announces
+// its sleep with a sequentially consistent addition before it looks once more
+// at the other side's total: a plain load of the flag after the exchange sees
+// every sleep announced before it, so the locked compare-and-swap (and the
+// write to a line the other side owns) is only paid for a sleeper.
 void ThreadedStreamBuffer::WakeReader()
 {
     std::int32_t sleeping = 1;
-    if (m_ReaderSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_seq_cst))
+    if (m_ReaderSleeping.load(std::memory_order_seq_cst) == 1 &&
+        m_ReaderSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_seq_cst))
         m_ReaderSemaphore->Signal();
 }
 
 void ThreadedStreamBuffer::WakeWriter()
 {
     std::int32_t sleeping = 1;
-    if (m_WriterSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_seq_cst))
+    if (m_WriterSleeping.load(std::memory_order_seq_cst) == 1 &&
+        m_WriterSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_seq_cst))
         m_WriterSemaphore->Signal();
 }
 

@@ -101,6 +101,18 @@ public:
         m_Writer.position = end;
         return m_Writer.buffer + start;
     }
+    // The writer's fast path: `size` bytes at the write position as it is
+    // (no alignment, no wrap, no wait), or null (nothing reserved) when they
+    // do not fit below the limit the writer already knows.
+    void* TryGetWritePointerInPlace(std::uint32_t size)
+    {
+        const std::uint32_t start = m_Writer.position;
+        const std::uint32_t end = start + size;
+        if (end < start || end > m_Writer.limit || std::int64_t(end) > std::int64_t(m_Writer.limit) - m_WriteReserve)
+            return nullptr;
+        m_Writer.position = end;
+        return m_Writer.buffer + start;
+    }
     template <class T>
     bool WriteValue(const T& value)
     {

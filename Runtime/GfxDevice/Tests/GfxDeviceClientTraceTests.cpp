@@ -97,6 +97,9 @@ void TextureScene(GfxDevice& device)
     // Uploaded by reference too: the pixels outlive the render thread's use.
     static std::vector<std::uint8_t> pixels(64 * 64 * 4);
     std::iota(pixels.begin(), pixels.end(), 0);
+    // A sparse tile of 256 x 128 texels: its own block, as big as the upload.
+    static std::vector<std::uint8_t> tile(256 * 128 * 4);
+    std::iota(tile.begin(), tile.end(), 0);
     device.UploadTexture2D(7, 2, pixels.data(), static_cast<int>(pixels.size()), 64, 64, 4, 1, 0, 0, 0);
     device.UploadTexture2D(8, 2, pixels.data(), static_cast<int>(pixels.size()), 64, 64, 4, 1, 1, 0, 1);
     device.UploadTextureSubData2D(7, pixels.data(), 16 * 16 * 4, 0, 8, 8, 16, 16, 4, 0);
@@ -104,7 +107,7 @@ void TextureScene(GfxDevice& device)
     device.UploadTexture3D(10, pixels.data(), 512, 4, 4, 8, 4, 1, 0);
     device.CopyTexture(7, 8);
     device.CreateSparseTexture(11, 512, 256, 4, 3, 0);
-    device.UploadSparseTextureTile(11, 1, 0, 0, pixels.data(), 256 * 128 * 4);
+    device.UploadSparseTextureTile(11, 1, 0, 0, tile.data(), static_cast<int>(tile.size()));
     device.UploadSparseTextureTile(11, 1, 0, 0, nullptr, 0);
     device.SetTextureName(7, "ground");
     device.SetTextureName(8, "");

@@ -41,7 +41,7 @@ std::uint8_t* GfxCommandWriter::Reserve(std::size_t size, std::uint32_t alignmen
     return destination;
 }
 
-void GfxCommandWriter::Item(const void* data, std::size_t size, std::uint32_t alignment)
+void GfxCommandWriter::ItemThroughReserve(const void* data, std::size_t size, std::uint32_t alignment)
 {
     if (size == 0)
         return;

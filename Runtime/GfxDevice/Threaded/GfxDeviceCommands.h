@@ -227,7 +227,33 @@ public:
     }
 
 private:
-    void Item(const void* data, std::size_t size, std::uint32_t alignment);
+    // An item: in place when it fits below the limit the writer knows (with
+    // the zero word that moves a misaligned 8-byte item on), else through
+    // Reserve, which may publish, wrap or wait. Both write the same bytes.
+    void Item(const void* data, std::size_t size, std::uint32_t alignment)
+    {
+        const std::uint32_t rounded = static_cast<std::uint32_t>((size + 3) & ~std::size_t(3));
+        const std::uint32_t padding = alignment >= 8 && (m_Stream.GetWritePosition() & 7) != 0 ? 4 : 0;
+        if (size != 0 && size <= kMaxInPlaceItem)
+        {
+            if (auto* destination = static_cast<std::uint8_t*>(m_Stream.TryGetWritePointerInPlace(padding + rounded)))
+            {
+                if (padding != 0)
+                {
+                    std::memset(destination, 0, 4);
+                    destination += 4;
+                }
+                if (rounded != size)
+                    std::memset(destination + rounded - 4, 0, 4);
+                std::memcpy(destination, data, size);
+                return;
+            }
+        }
+        ItemThroughReserve(data, size, alignment);
+    }
+    void ItemThroughReserve(const void* data, std::size_t size, std::uint32_t alignment);
+
+    static constexpr std::size_t kMaxInPlaceItem = 1u << 16;
 
     ThreadedStreamBuffer& m_Stream;
 };

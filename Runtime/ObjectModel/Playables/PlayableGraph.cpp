@@ -209,9 +209,7 @@ PlayableGraphManager::PlayableGraphManager()
 {
     for (int i = 0; i < kInitialPlayableHandles; ++i)
     {
-        auto* node = new PlayableHandleNode();
-        node->version = kFirstPlayableHandleVersion;
-        m_AllNodes.push_back(node);
+        PlayableHandleNode* node = NewHandleNode(kFirstPlayableHandleVersion);
         node->nextFree = m_PlayablePool;
         m_PlayablePool = node;
     }
@@ -244,10 +242,25 @@ PlayableHandleNode* PlayableGraphManager::TakeHandleNode(PlayableHandleNode*& po
         node->nextFree = nullptr;
         return node;
     }
-    node = new PlayableHandleNode();
-    node->version = newVersion;
+    return NewHandleNode(newVersion);
+}
+
+PlayableHandleNode* PlayableGraphManager::NewHandleNode(uint32_t version)
+{
+    auto* node = new PlayableHandleNode();
+    node->version = version;
     m_AllNodes.push_back(node);
+    std::lock_guard<std::mutex> hold(m_NodeSetLock);
+    m_NodeSet.insert(node);
     return node;
+}
+
+bool PlayableGraphManager::IsHandleValid(const PlayableHandle& handle) const
+{
+    if (handle.node == nullptr)
+        return false;
+    std::lock_guard<std::mutex> hold(m_NodeSetLock);
+    return m_NodeSet.count(handle.node) != 0 && handle.IsValid();
 }
 
 void PlayableGraphManager::ReleaseHandleNode(PlayableHandleNode*& pool, PlayableHandleNode* node)
@@ -450,9 +463,7 @@ void PlayableGraphManager::PrepareFrame()
         const size_t allocated = m_PlayablePool == nullptr ? m_AllNodes.size() : 0;
         for (size_t i = 0; i < allocated; ++i)
         {
-            auto* node = new PlayableHandleNode();
-            node->version = kLaterHandleVersion;
-            m_AllNodes.push_back(node);
+            PlayableHandleNode* node = NewHandleNode(kLaterHandleVersion);
             node->nextFree = m_PlayablePool;
             m_PlayablePool = node;
         }
@@ -645,8 +656,9 @@ const PlayableGraphManager::ScriptCallbacks* PlayableGraphManager::FindScriptCal
     if (runtime == nullptr || playable.m_ManagedObject == nullptr)
         return nullptr;
     int16_t index = playable.m_ScriptCallbackIndex;
-    // An index of an older generation is resolved again.
-    if (index > 0 && (index & 3) != m_ScriptGeneration)
+    // An index of an older generation is resolved again; so is "none", through
+    // the class cache, so that a cleared cache looks the class up anew.
+    if (index < 0 || (index > 0 && (index & 3) != m_ScriptGeneration))
         index = 0;
     if (index == 0)
     {

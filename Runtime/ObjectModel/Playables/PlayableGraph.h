@@ -22,6 +22,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/CoreServices/Lockfree/AtomicContainers.h"
@@ -179,7 +181,7 @@ private:
     double m_Speed = 1.0;
     double m_Time = 0.0;
     int32_t m_PlayState = 1;
-    int32_t m_LastPlayState = 1;
+    int32_t m_LastPlayState = 0;  // not playing until its graph starts
     PlayableHandleNode* m_HandleNode = nullptr;
     int16_t m_ScriptCallbackIndex = 0;
     void* m_ManagedObject = nullptr;
@@ -299,7 +301,10 @@ public:
     // The script callback cache.
     void ClearScriptCallbackCache();
     int GetPlayingGraphCount() const { return int(m_Playing.size()); }
-    bool IsHandleValid(const PlayableHandle& handle) const { return handle.IsValid(); }
+    // Also false for a node this manager did not make (a handle that outlived
+    // an earlier manager, or one read from managed memory): such a node is
+    // never read. Any thread.
+    bool IsHandleValid(const PlayableHandle& handle) const;
     // Flags a refill of the handle pool for the next frame hook.
     void RequestPoolRefill() { m_RefillRequested = true; }
     // A new audio configuration: the audio-clock fields start again.
@@ -351,6 +356,7 @@ private:
     void CopyTime(TimeBlock& block, bool fixedStep);
     static void EvaluateJob(void* userData, uint32_t index);
 
+    PlayableHandleNode* NewHandleNode(uint32_t version);
     PlayableHandleNode* TakeHandleNode(PlayableHandleNode*& pool, uint32_t newVersion);
     void ReleaseHandleNode(PlayableHandleNode*& pool, PlayableHandleNode* node);
 
@@ -368,6 +374,8 @@ private:
     PlayableHandleNode* m_PlayablePool = nullptr;
     PlayableHandleNode* m_GraphPool = nullptr;
     std::vector<PlayableHandleNode*> m_AllNodes;
+    mutable std::mutex m_NodeSetLock;
+    std::unordered_set<const PlayableHandleNode*> m_NodeSet;  // the nodes of m_AllNodes, under m_NodeSetLock
     bool m_RefillRequested = false;
 
     friend class Playable;

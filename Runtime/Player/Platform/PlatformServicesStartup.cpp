@@ -1,7 +1,9 @@
 // The platform services' row of the start-up order: the screen manager, the
 // touch store (with the engine's touch input reading it), fresh device
-// caches and the platform's download object behind WWW::Create exist from
-// here on.
+// caches, the platform's download object behind WWW::Create, the VR device
+// registry and the layer's "_MainTex" property id exist from here on.
+
+#include "Runtime/Player/Platform/PlatformServicesStartup.h"
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
@@ -9,9 +11,11 @@
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/Player/Platform/SystemInfo.h"
 #include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/Player/Platform/VRDeviceRegistry.h"
 #include "Runtime/Player/Platform/WWW/iPhoneWWW.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/System/PlatformIdentity.h"
+#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 
 namespace
 {
@@ -21,6 +25,7 @@ public:
     int GetSystemLanguage() override { return GetDeviceSystemLanguage(); }
 };
 DeviceSystemLanguage s_SystemLanguage;
+FastPropertyName s_MainTex;
 
 int32_t ReadIntPreference(const char* key, int32_t defaultValue)
 {
@@ -35,11 +40,15 @@ bool InstallPlatformServices()
     g_SystemLanguageSource.Set(&s_SystemLanguage);
     g_ReadIntPreference.Set(&ReadIntPreference);
     g_WWWConstructorSlot.Set(&iPhoneWWW::Create);
+    InstallVRDeviceRegistry();
+    s_MainTex.Init("_MainTex");
     return true;
 }
 
 void RemovePlatformServices()
 {
+    s_MainTex = FastPropertyName();
+    RemoveVRDeviceRegistry();
     if (g_WWWConstructorSlot.GetInstalled() == &iPhoneWWW::Create)
         g_WWWConstructorSlot.Set(nullptr);
     if (g_ReadIntPreference.GetInstalled() == &ReadIntPreference)
@@ -50,5 +59,10 @@ void RemovePlatformServices()
     DestroyScreenManager();
 }
 }  // namespace
+
+int32_t GetPlatformMainTexPropertyId()
+{
+    return s_MainTex.index;
+}
 
 OMBRA_STARTUP_STEP(StartupStep::PlatformServices, &InstallPlatformServices, &RemovePlatformServices);

@@ -164,6 +164,11 @@ void ManagedInvocation::AddEnum(int32_t value)
     AddInSlot(kManagedArgEnum, &value, sizeof(value));
 }
 
+void ManagedInvocation::AddUInt64(uint64_t value)
+{
+    AddInSlot(kManagedArgUInt64, &value, sizeof(value));
+}
+
 void ManagedInvocation::AddDateTime(int64_t ticks)
 {
     AddInSlot(kManagedArgDateTime, &ticks, sizeof(ticks));

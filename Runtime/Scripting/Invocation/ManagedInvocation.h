@@ -73,6 +73,7 @@ public:
     void AddStruct(void* value);
     void AddArray(ScriptingArrayPtr array);
     void AddEnum(int32_t value);
+    void AddUInt64(uint64_t value);
     void AddDateTime(int64_t ticks);
     void AddIntPtr(void* value);
     void AddRawPointer(void* address);

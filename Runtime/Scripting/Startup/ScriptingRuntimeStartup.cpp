@@ -5,6 +5,7 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
+#include "Runtime/Scripting/Invocation/ScriptPlayableCalls.h"
 #include "Runtime/Scripting/NativePeers/HeldPeers.h"
 #include "Runtime/Scripting/ScriptCache/QuarnScriptCache.h"
 #include "Runtime/Scripting/Serialization/ScriptFieldSerialization.h"
@@ -77,6 +78,7 @@ bool StartScriptingRuntime(const char* configFolder, const char* dataFolder, int
     InstallScriptLoadingSupport();
     InstallPlayerScriptingSupport();
     InstallScriptFieldSerialization();
+    InstallScriptPlayableCalls();
     s_AddedAttachedRole = !CurrentThreadHasRole(ThreadRole::Attached);
     if (s_AddedAttachedRole)
         AddCurrentThreadRole(ThreadRole::Attached);
@@ -91,6 +93,7 @@ void StopScriptingRuntime()
     // given back before the runtime goes.
     ReleaseHeldPeers();
     SetScriptStackTraceExtractor(nullptr);
+    RemoveScriptPlayableCalls();
     RemoveScriptFieldSerialization();
     RemovePlayerScriptingSupport();
     RemoveScriptLoadingSupport();

@@ -8,8 +8,9 @@
 //   passes the argument vector, sets the configuration folder and then the
 //   data folder, and starts the runtime with the root domain
 //   "QUARN Root Domain", whose GC handles then back the engine objects' twin
-//   holders. It returns true. The calling thread becomes the runtime's main
-//   thread and takes the Attached role.
+//   holders, and installs the bridge's seams (script playables among them).
+//   It returns true. The calling thread becomes the runtime's main thread and
+//   takes the Attached role.
 // - StopScriptingRuntime removes the log stack-trace extractor, releases the
 //   class tables and shuts the runtime down.
 // - The start-up row StartupStep::ScriptingRuntime runs both with the folders

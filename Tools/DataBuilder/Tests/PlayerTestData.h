@@ -104,17 +104,18 @@ inline bool BuildTestPlayerData(const fs::path& folder, const std::string& globa
 
 // The player booted in process on the data BuildTestPlayerData wrote into a
 // folder, the way the shell boots it, headless (the recording device draws
-// nothing). ShutDown cleans up what Boot started, also after a failed boot.
+// nothing, unless the test gives its own device). ShutDown cleans up what
+// Boot started, also after a failed boot.
 class InProcessPlayer
 {
 public:
-    void Boot(const fs::path& folder)
+    void Boot(const fs::path& folder, GfxDevice* device = nullptr)
     {
         RuntimeInitialize();
         SetScriptingRuntimeFolders(core::string(), core::string());
         ASSERT_TRUE(PlayerInitEngineNoGraphics(core::string((folder / "Data").string().c_str()),
                                                core::string(folder.string().c_str())));
-        SetGfxDevice(&m_Device);
+        SetGfxDevice(device != nullptr ? device : &m_Device);
         m_Booted = true;
         ASSERT_TRUE(PlayerInitEngineGraphics());
         EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);

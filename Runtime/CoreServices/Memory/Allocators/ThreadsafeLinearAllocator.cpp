@@ -1,5 +1,5 @@
-// Index: header word | construction | allocate | free | other operations |
-// frame housekeeping
+// Index: header word | per-thread frame counts | construction | allocate | free |
+// other operations | frame housekeeping
 
 #include "Runtime/CoreServices/Memory/Allocators/ThreadsafeLinearAllocator.h"
 
@@ -45,6 +45,49 @@ void ReportInvalidPointer()
 }
 }  // namespace
 
+// --- per-thread frame counts -------------------------------------------------------------
+
+namespace
+{
+// Row numbers are handed out once per thread for the whole process (every
+// allocator uses the same number); -1 once all are taken.
+std::atomic<int> s_NextFrameRow{0};
+thread_local int t_FrameRow = -2;
+}  // namespace
+
+ThreadsafeLinearAllocator::FrameCountRow* ThreadsafeLinearAllocator::ThreadRow()
+{
+    if (t_FrameRow == -2)
+    {
+        const int row = s_NextFrameRow.fetch_add(1, std::memory_order_relaxed);
+        t_FrameRow = row < kFrameCountRows ? row : -1;
+    }
+    return t_FrameRow >= 0 && m_FrameRows != nullptr ? &m_FrameRows[t_FrameRow] : nullptr;
+}
+
+void ThreadsafeLinearAllocator::CountFrame(int frame, std::int32_t change)
+{
+    if (FrameCountRow* row = ThreadRow())
+    {
+        // Only this thread writes its row: no locked instruction.
+        std::atomic<std::int32_t>& count = row->counts[frame];
+        count.store(count.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
+    }
+    else
+    {
+        m_SharedFrameRow.counts[frame].fetch_add(change, std::memory_order_relaxed);
+    }
+}
+
+std::int64_t ThreadsafeLinearAllocator::SumFrame(int frame) const
+{
+    std::int64_t sum = m_SharedFrameRow.counts[frame].load(std::memory_order_relaxed);
+    if (m_FrameRows != nullptr)
+        for (int i = 0; i < kFrameCountRows; ++i)
+            sum += m_FrameRows[i].counts[frame].load(std::memory_order_relaxed);
+    return sum;
+}
+
 // --- construction --------------------------------------------------------------------
 
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(MemoryManager& manager, int blockSize, int maxBlocks,
@@ -59,7 +102,12 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(MemoryManager& manager, int
         return;
     }
     for (int i = 0; i < m_MaxBlocks; ++i)
-        new (&m_Blocks[i]) Block{nullptr, {0}, {0}};
+        new (&m_Blocks[i]) Block{nullptr, {0}};
+    // Without rows every thread counts on the shared one.
+    m_FrameRows = static_cast<FrameCountRow*>(AllocateZeroed(kFrameCountRows, sizeof(FrameCountRow)));
+    if (m_FrameRows != nullptr)
+        for (int i = 0; i < kFrameCountRows; ++i)
+            new (&m_FrameRows[i]) FrameCountRow{};
     Mutex::AutoLock lock(m_Mutex);
     MakeFreshBlockCurrent(-1);
 }
@@ -70,6 +118,22 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     for (int i = 0; i < created; ++i)
         LowLevelAllocator::Free(m_Blocks[i].memory);
     LowLevelAllocator::Free(m_Blocks);
+    LowLevelAllocator::Free(m_FrameRows);
+}
+
+// Under m_Mutex: starts an empty block over (used bytes 0); false when it
+// holds live allocations. One compare-and-swap, so that an allocation of a
+// thread that still sees the block as current is either counted before the
+// reset (and the reset fails) or made in the fresh block.
+bool ThreadsafeLinearAllocator::ResetIfEmpty(Block& block)
+{
+    std::uint64_t word = block.liveAndUsed.load(std::memory_order_acquire);
+    while ((word & 0xffffffffu) == 0)
+    {
+        if (block.liveAndUsed.compare_exchange_weak(word, 0, std::memory_order_acq_rel))
+            return true;
+    }
+    return false;
 }
 
 bool ThreadsafeLinearAllocator::MakeFreshBlockCurrent(int oldIndex)
@@ -78,9 +142,8 @@ bool ThreadsafeLinearAllocator::MakeFreshBlockCurrent(int oldIndex)
     const int created = m_BlocksCreated.load(std::memory_order_acquire);
     for (int i = 0; i < created; ++i)
     {
-        if (i == oldIndex || m_Blocks[i].live.load(std::memory_order_acquire) != 0)
+        if (i == oldIndex || !ResetIfEmpty(m_Blocks[i]))
             continue;
-        m_Blocks[i].used.store(0, std::memory_order_release);
         m_CurrentBlock.store(i, std::memory_order_seq_cst);
         return true;
     }
@@ -90,8 +153,7 @@ bool ThreadsafeLinearAllocator::MakeFreshBlockCurrent(int oldIndex)
     if (memory == nullptr)
         return false;
     m_Blocks[created].memory = memory;
-    m_Blocks[created].used.store(0, std::memory_order_relaxed);
-    m_Blocks[created].live.store(0, std::memory_order_relaxed);
+    m_Blocks[created].liveAndUsed.store(0, std::memory_order_relaxed);
     m_BlocksCreated.store(created + 1, std::memory_order_release);
     m_CurrentBlock.store(created, std::memory_order_seq_cst);
     return true;
@@ -108,7 +170,7 @@ void* ThreadsafeLinearAllocator::Finish(unsigned char* raw, std::size_t size, st
     Header* header = Header::Of(ptr);
     header->size = size;
     header->word = blockBits | (static_cast<std::uint64_t>(ptr - raw) << 9) | (kLiveMarker << 32) | (frame << 60);
-    m_FrameCounts[frame].fetch_add(1, std::memory_order_relaxed);
+    CountFrame(static_cast<int>(frame), 1);
     return ptr;
 }
 
@@ -135,19 +197,23 @@ void* ThreadsafeLinearAllocator::Allocate(std::size_t size, int alignment)
     if (total >= m_BlockSize)
         return AllocateOverflow(size, align, total);
     const std::uint32_t need = static_cast<std::uint32_t>(total);
+    const std::uint64_t addition = kOneLive | static_cast<std::uint64_t>(need) << kUsedShift;
     for (;;)
     {
         const int index = m_CurrentBlock.load(std::memory_order_acquire);
         if (index < 0)
             return AllocateOverflow(size, align, total);
         Block& block = m_Blocks[index];
-        block.live.fetch_add(1, std::memory_order_acq_rel);
-        const std::uint32_t used = block.used.fetch_add(need, std::memory_order_acq_rel) + need;
+        const std::uint64_t before = block.liveAndUsed.fetch_add(addition, std::memory_order_acq_rel);
+        // Used bytes only grow past the block size by what the threads that
+        // still saw the block as current added (each once before it takes
+        // the mutex): far from wrapping the 32 bits.
+        const std::uint32_t used = static_cast<std::uint32_t>(before >> kUsedShift) + need;
         if (used <= m_BlockSize)
             return Finish(block.memory + used - need, size, align, static_cast<std::uint64_t>(index));
         // Full. The bytes added stay counted, so every later attempt on this
         // block fails too until it is made fresh.
-        block.live.fetch_sub(1, std::memory_order_acq_rel);
+        block.liveAndUsed.fetch_sub(kOneLive, std::memory_order_acq_rel);
         Mutex::AutoLock lock(m_Mutex);
         if (m_CurrentBlock.load(std::memory_order_acquire) == index && !MakeFreshBlockCurrent(index))
         {
@@ -171,11 +237,15 @@ int ThreadsafeLinearAllocator::InBlock(const void* ptr) const
 
 void ThreadsafeLinearAllocator::Deallocate(void* ptr)
 {
-    if (ptr == nullptr)
-        return;
+    if (ptr != nullptr)
+        DeallocateInBlock(ptr, InBlock(ptr));
+}
+
+// `block` is the block ptr lies in (InBlock), -1 for none.
+void ThreadsafeLinearAllocator::DeallocateInBlock(void* ptr, int block)
+{
     // Read a header only where one can be: inside a block, or (while overflow
     // allocations live) in front of what may be one.
-    const int block = InBlock(ptr);
     if (block < 0 && m_LiveOverflow.load(std::memory_order_acquire) == 0)
     {
         ReportInvalidPointer();
@@ -196,33 +266,33 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
         return;
     }
     const Header decoded{header->size, word};
-    m_FrameCounts[decoded.Frame()].fetch_sub(1, std::memory_order_relaxed);
+    CountFrame(decoded.Frame(), -1);
     if (decoded.IsOverflow())
     {
         m_Manager.Deallocate(static_cast<unsigned char*>(ptr) - decoded.Distance(), kMemTempOverflow);
         m_LiveOverflow.fetch_sub(1, std::memory_order_acq_rel);
         return;
     }
-    if (m_Blocks[block].live.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
-        m_CurrentBlock.load(std::memory_order_acquire) < 0)
+    const std::uint64_t before = m_Blocks[block].liveAndUsed.fetch_sub(kOneLive, std::memory_order_acq_rel);
+    if ((before & 0xffffffffu) == kOneLive && m_CurrentBlock.load(std::memory_order_acquire) < 0)
     {
         // Every block was full; this one is empty now: start over in it.
         Mutex::AutoLock lock(m_Mutex);
-        if (m_CurrentBlock.load(std::memory_order_acquire) < 0 &&
-            m_Blocks[block].live.load(std::memory_order_acquire) == 0)
-        {
-            m_Blocks[block].used.store(0, std::memory_order_release);
+        if (m_CurrentBlock.load(std::memory_order_acquire) < 0 && ResetIfEmpty(m_Blocks[block]))
             m_CurrentBlock.store(block, std::memory_order_seq_cst);
-        }
     }
 }
 
 bool ThreadsafeLinearAllocator::TryDeallocate(void* ptr)
 {
-    // Blocks freed twice are still inside a block: Deallocate reports them.
-    if (!Contains(ptr))
+    // Blocks freed twice are still inside a block: the free reports them.
+    // The block is looked up once, for the ownership answer and the free.
+    if (ptr == nullptr)
         return false;
-    Deallocate(ptr);
+    const int block = InBlock(ptr);
+    if (block < 0 && !ContainsOverflow(ptr))
+        return false;
+    DeallocateInBlock(ptr, block);
     return true;
 }
 
@@ -246,8 +316,11 @@ bool ThreadsafeLinearAllocator::Contains(const void* ptr) const
 {
     if (ptr == nullptr)
         return false;
-    if (InBlock(ptr) >= 0)
-        return true;
+    return InBlock(ptr) >= 0 || ContainsOverflow(ptr);
+}
+
+bool ThreadsafeLinearAllocator::ContainsOverflow(const void* ptr) const
+{
     if (m_LiveOverflow.load(std::memory_order_acquire) == 0)
         return false;
     // An overflow allocation starts one alignment into a raw block of the
@@ -280,9 +353,10 @@ std::size_t ThreadsafeLinearAllocator::GetUsedBytes() const
     const int created = m_BlocksCreated.load(std::memory_order_acquire);
     for (int i = 0; i < created; ++i)
     {
-        if (m_Blocks[i].live.load(std::memory_order_acquire) == 0)
+        const std::uint64_t word = m_Blocks[i].liveAndUsed.load(std::memory_order_acquire);
+        if ((word & 0xffffffffu) == 0)
             continue;
-        const std::uint32_t bytes = m_Blocks[i].used.load(std::memory_order_acquire);
+        const std::uint32_t bytes = static_cast<std::uint32_t>(word >> kUsedShift);
         used += bytes < m_BlockSize ? bytes : m_BlockSize;
     }
     return used;
@@ -298,7 +372,7 @@ int ThreadsafeLinearAllocator::GetAllocationCount() const
     int count = m_LiveOverflow.load(std::memory_order_acquire);
     const int created = m_BlocksCreated.load(std::memory_order_acquire);
     for (int i = 0; i < created; ++i)
-        count += m_Blocks[i].live.load(std::memory_order_acquire);
+        count += m_Blocks[i].Live();
     return count;
 }
 
@@ -312,8 +386,13 @@ void ThreadsafeLinearAllocator::DoFrameHousekeeping(bool isFinal)
 
     // The counter about to be reused still counts what was allocated four
     // frames ago and is still live.
+    // The counts are not reset (each row has its own writer): the count of a
+    // frame is its sum less the sum when its index last came round.
     const int next = (m_FrameIndex.load(std::memory_order_relaxed) + 1) % 4;
-    if (m_FrameCounts[next].exchange(0, std::memory_order_acq_rel) > 0)
+    const std::int64_t sum = SumFrame(next);
+    const std::int64_t old = sum - m_FrameBaselines[next];
+    m_FrameBaselines[next] = sum;
+    if (old > 0)
         WarningString("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed "
                       "and likely a leak");
     m_FrameIndex.store(next, std::memory_order_relaxed);
@@ -323,7 +402,7 @@ void ThreadsafeLinearAllocator::DoFrameHousekeeping(bool isFinal)
     const int created = m_BlocksCreated.load(std::memory_order_acquire);
     for (int i = 0; i < created; ++i)
     {
-        if (m_Blocks[i].live.load(std::memory_order_acquire) != 0)
+        if (m_Blocks[i].Live() != 0)
         {
             m_ReportedLeakAtShutdown = true;
             WarningString("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will "

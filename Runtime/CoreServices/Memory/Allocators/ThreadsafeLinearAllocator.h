@@ -21,6 +21,12 @@
 //   block index (bits 0-7), the overflow flag (bit 8), the distance from the
 //   raw start (bits 9-31), a live/freed marker (bits 32-59) and the frame
 //   index (bits 60-63).
+//
+// Cost: an allocation is one atomic addition (a block's live count and used
+// bytes share one word), a free one compare-and-swap of the header and one
+// atomic subtraction. The per-frame counts of live allocations are kept per
+// thread (each thread writes only its own, without a locked instruction) and
+// summed by the frame housekeeping.
 
 #include <atomic>
 #include <cstddef>
@@ -56,17 +62,50 @@ public:
     int GetLiveOverflowCount() const { return m_LiveOverflow.load(std::memory_order_acquire); }
 
 private:
+    // A block's live allocations (low half) and used bytes (high half), so
+    // that one addition counts an allocation and bumps the block.
+    static constexpr std::uint64_t kOneLive = 1;
+    static constexpr int kUsedShift = 32;
     struct Block
     {
         unsigned char* memory;
-        std::atomic<std::uint32_t> used;
-        std::atomic<std::int32_t> live;
+        std::atomic<std::uint64_t> liveAndUsed;
+
+        std::int32_t Live() const
+        {
+            return static_cast<std::int32_t>(liveAndUsed.load(std::memory_order_acquire) & 0xffffffffu);
+        }
+        std::uint32_t Used() const
+        {
+            return static_cast<std::uint32_t>(liveAndUsed.load(std::memory_order_acquire) >> kUsedShift);
+        }
     };
+    // Per-thread counts of live allocations by the frame they were made in.
+    // A thread adds to its own row when it allocates and subtracts from its
+    // own row when it frees (whoever allocated): the sum over the rows is
+    // the live count of each frame. The housekeeping never writes the rows;
+    // it keeps what a count read when it was last reset (the baseline).
+    static constexpr int kFrameCountRows = 128;
+    struct FrameCountRow
+    {
+        std::atomic<std::int32_t> counts[4];
+        // One row per 64 bytes: the rows of two threads never share a line.
+        unsigned char padding[48];
+    };
+    // The calling thread's row, or null when every row is taken (the thread
+    // then uses the shared row with locked additions).
+    FrameCountRow* ThreadRow();
+    void CountFrame(int frame, std::int32_t change);
+    std::int64_t SumFrame(int frame) const;
 
     void* AllocateOverflow(std::size_t size, std::size_t alignment, std::size_t total);
     void* Finish(unsigned char* raw, std::size_t size, std::size_t alignment, std::uint64_t blockBits);
+    static bool ResetIfEmpty(Block& block);
     bool MakeFreshBlockCurrent(int oldIndex);
     int InBlock(const void* ptr) const;
+    // A live overflow allocation (ptr is in no block).
+    bool ContainsOverflow(const void* ptr) const;
+    void DeallocateInBlock(void* ptr, int block);
 
     MemoryManager& m_Manager;
     Block* m_Blocks;
@@ -77,6 +116,8 @@ private:
     int m_MaxBlocks;
     Mutex m_Mutex;
     std::atomic<int> m_FrameIndex{0};  // written only by the per-frame housekeeping
-    std::atomic<std::int32_t> m_FrameCounts[4] = {};
+    FrameCountRow* m_FrameRows = nullptr;
+    FrameCountRow m_SharedFrameRow = {};
+    std::int64_t m_FrameBaselines[4] = {};
     bool m_ReportedLeakAtShutdown = false;
 };

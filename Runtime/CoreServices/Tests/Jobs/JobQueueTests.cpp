@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +125,59 @@ TEST_P(MainJobQueueTest, ForEachRunsEveryIndexOnceThenTheCompletionOnce)
         EXPECT_EQ(counters.indexHits[5].load(), 0);
         EXPECT_EQ(counters.completions.load(), 1);
         EXPECT_EQ(counters.callsSeenByCompletion.load(), 5) << "the completion runs after all jobs";
+    }
+}
+
+// A loop is handed out as ranges that idle threads split off a busy thread's
+// range. The first iteration holds its thread until an iteration of the
+// upper half ran elsewhere: were the rest of the range not split off for the
+// other threads, the loop would never end. Every index still runs once, the
+// completion once after all, and nothing stays pending.
+struct SplitLoop
+{
+    static constexpr std::uint32_t kIterations = 3000;
+    std::atomic<int> hits[kIterations] = {};
+    std::atomic<bool> upperHalfRan{false};
+    std::atomic<int> completions{0};
+    std::atomic<int> hitsSeenByCompletion{-1};
+    std::atomic<int> total{0};
+};
+
+void RunSplitIteration(void* data, std::uint32_t index)
+{
+    auto* loop = static_cast<SplitLoop*>(data);
+    if (index == 0)
+    {
+        EXPECT_TRUE(WaitUntil([loop] { return loop->upperHalfRan.load(); })) << "the rest of the range was not stolen";
+    }
+    if (index >= SplitLoop::kIterations / 2)
+        loop->upperHalfRan.store(true);
+    loop->hits[index].fetch_add(1);
+    loop->total.fetch_add(1);
+}
+
+void CompleteSplitLoop(void* data)
+{
+    auto* loop = static_cast<SplitLoop*>(data);
+    loop->hitsSeenByCompletion.store(loop->total.load());
+    loop->completions.fetch_add(1);
+}
+
+TEST_P(MainJobQueueTest, BusyThreadsHaveTheirRangesSplitAndStolen)
+{
+    for (int flags : {int(kJobScheduleDeferred), int(kJobScheduleImmediate)})
+    {
+        auto loop = std::make_unique<SplitLoop>();
+        JobFence fence;
+        ScheduleJobForEach(fence, &RunSplitIteration, loop.get(), SplitLoop::kIterations, &CompleteSplitLoop, flags);
+        SyncFence(fence);
+        int missed = 0;
+        for (const std::atomic<int>& hit : loop->hits)
+            missed += hit.load() != 1;
+        EXPECT_EQ(missed, 0) << "flags " << flags;
+        EXPECT_EQ(loop->completions.load(), 1);
+        EXPECT_EQ(loop->hitsSeenByCompletion.load(), int(SplitLoop::kIterations));
+        EXPECT_TRUE(WaitUntil([] { return GetJobQueue()->GetPendingJobCount() == 0; }));
     }
 }
 

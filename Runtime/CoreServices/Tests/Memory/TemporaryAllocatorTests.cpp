@@ -549,6 +549,31 @@ TEST_F(TempJobTest, MemoryOlderThanFourFramesIsReportedOnce)
     jobs.Deallocate(old);
 }
 
+// Frame ages are counted per thread: memory one thread allocates and another
+// frees leaves no age behind, and memory another thread keeps is still found.
+TEST_F(TempJobTest, FrameAgesHoldAcrossThreads)
+{
+    ReportCapture capture;
+    void* freedElsewhere = nullptr;
+    void* kept = nullptr;
+    std::thread([&] {
+        freedElsewhere = jobs.Allocate(64, 16);
+        kept = jobs.Allocate(64, 16);
+    }).join();
+    jobs.DoFrameHousekeeping(false);
+    jobs.Deallocate(freedElsewhere);
+    for (int frame = 0; frame < 2; ++frame)
+        jobs.DoFrameHousekeeping(false);
+    EXPECT_TRUE(capture.Reports().empty());
+    jobs.DoFrameHousekeeping(false);
+    ASSERT_EQ(capture.Reports().size(), 1u) << "the kept allocation is more than four frames old";
+    std::thread([&] { jobs.Deallocate(kept); }).join();
+    for (int frame = 0; frame < 8; ++frame)
+        jobs.DoFrameHousekeeping(false);
+    EXPECT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(jobs.GetAllocationCount(), 0);
+}
+
 TEST_F(TempJobTest, ThreadsAllocateAndFreeEachOthersMemory)
 {
     constexpr int kThreads = 4;

@@ -90,6 +90,17 @@ TEST_F(RegistryTest, RunningTheInitPassTwiceRunsEachInitOnce)
     EXPECT_EQ(m_Journal.inits, (std::vector<int>{1, 2, 0}));
 }
 
+TEST_F(RegistryTest, AnInitWithACleanupRunsAgainAfterTheCleanupPass)
+{
+    Add(1);
+    m_Registry->AddEntry(RecordInit, nullptr, 2, &MakeProbe(2));  // nothing undoes it: it stays done
+    m_Registry->RunInitializations();
+    m_Registry->RunCleanups();
+    m_Registry->RunInitializations();
+    EXPECT_EQ(m_Journal.inits, (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(m_Journal.cleanups, (std::vector<int>{1}));
+}
+
 TEST_F(RegistryTest, CleanupOnlyEntriesAndUnrunInitsAreStillCleanedUp)
 {
     m_Registry->AddEntry(nullptr, RecordCleanup, 7, &MakeProbe(7));

@@ -209,6 +209,26 @@ TEST(ThreadedStreamBufferTest, SpanThatDoesNotFitBeforeTheEndStartsTheNextLapOnB
     EXPECT_EQ(stream.GetReadPublished(), 104u);
 }
 
+// The writer's in-place path takes only what fits below the limit it knows
+// (never wrapping, never waiting) and leaves the position alone otherwise, so
+// the caller can take the general path instead.
+TEST(ThreadedStreamBufferTest, InPlaceWritesStopAtTheKnownLimit)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 64, kMemUtility);
+    char* base = static_cast<char*>(stream.GetBuffer());
+    ASSERT_EQ(stream.GetWritePointer(4, 4), base);  // learns the limit
+    const std::uint32_t limit = stream.GetWriteLimit();
+    ASSERT_GT(limit, 4u);
+
+    EXPECT_EQ(stream.TryGetWritePointerInPlace(8), base + 4);
+    EXPECT_EQ(stream.GetWritePosition(), 12u);
+    EXPECT_EQ(stream.TryGetWritePointerInPlace(limit - 12 + 1), nullptr) << "one byte past the limit";
+    EXPECT_EQ(stream.GetWritePosition(), 12u) << "a refusal reserves nothing";
+    EXPECT_EQ(stream.TryGetWritePointerInPlace(0xFFFFFFF8u), nullptr) << "a size that wraps the 32-bit range";
+    EXPECT_EQ(stream.TryGetWritePointerInPlace(limit - 12), base + 12) << "up to the limit exactly";
+    EXPECT_EQ(stream.GetWritePosition(), limit);
+}
+
 TEST(ThreadedStreamBufferTest, SpansLargerThanTheRingAreRefusedOnBothSides)
 {
     ReportCapture reports;

@@ -185,8 +185,8 @@ TEST_F(PlayableGraphTest, CommandsArrivingDuringAHookRunAtMostTenPasses)
     auto* output = new CountingOutput();
     output->SetSource(restarter);
     manager->AddOutput(*graph, output);
-    // The first start changes nothing (the playable already plays); stop it first.
-    manager->PushCommand(*graph, PlayableGraphManager::kCommandStop);
+    // A playable has not played before its graph's first start.
+    manager->PushCommand(*graph, PlayableGraphManager::kCommandStart);
     EXPECT_TRUE(manager->ProcessCommands());
     EXPECT_EQ(restarter->starts, 10);
     EXPECT_TRUE(manager->ProcessCommands()) << "the commands left run at the next hook";
