@@ -85,6 +85,36 @@ void UnloadAsset(quarn::Object* asset)
     ++EngineDouble::s_UnloadedAssets;
 }
 
+float DeltaTime()
+{
+    return EngineDouble::s_DeltaTime;
+}
+
+float RealTime()
+{
+    return EngineDouble::s_RealTime;
+}
+
+std::int32_t BehaviourEnabled(quarn::Object* behaviour)
+{
+    auto found = EngineDouble::s_Enabled.find(behaviour);
+    return found == EngineDouble::s_Enabled.end() || found->second ? 1 : 0;
+}
+
+void SetBehaviourEnabled(quarn::Object* behaviour, std::int32_t enabled)
+{
+    EngineDouble::s_Enabled[behaviour] = enabled != 0;
+}
+
+// The routine is kept for the test to step; no coroutine object comes back.
+quarn::Object* StartCoroutine(quarn::Object*, quarn::Object* routine)
+{
+    if (!EngineDouble::s_Coroutines)
+        EngineDouble::s_Coroutines = quarn::New<quarn::List<quarn::Ref<quarn::Object>>>();
+    EngineDouble::s_Coroutines->Add(routine);
+    return nullptr;
+}
+
 const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.DebugLogHandler::Internal_Log", &InternalLog);
     quarn::ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstanceFromType", &CreateScriptableObject);
@@ -95,6 +125,11 @@ const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.Resources::Load", &LoadResource);
     quarn::ScriptingAddInternalCall("OmbraEngine.TextAsset::get_text", &TextAssetText);
     quarn::ScriptingAddInternalCall("OmbraEngine.Resources::UnloadAsset", &UnloadAsset);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Time::get_deltaTime", &DeltaTime);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Time::get_realtimeSinceStartup", &RealTime);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Behaviour::get_enabled", &BehaviourEnabled);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Behaviour::set_enabled", &SetBehaviourEnabled);
+    quarn::ScriptingAddInternalCall("OmbraEngine.QuarnBehaviour::StartCoroutine_Auto_Internal", &StartCoroutine);
     return true;
 }();
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the game's tests share: the engine stand-ins the managed API calls
 // (the console behind Debug.Log, scriptable-object creation, the engine's
-// random range, the mouse position, the data paths and text resources), a
+// random range, the mouse position, the data paths and text resources, the
+// frame clock, behaviours' enabled flags and started coroutines), a
 // capture of the log lines, exception checks and text helpers. The binary
 // runs the collector in stress mode (GameTestMain.cpp), so a managed
 // reference kept where the collector cannot see it fails at once.
@@ -56,6 +57,15 @@ struct EngineDouble
     // and how many loaded assets were unloaded since the last Reset.
     static inline std::map<std::string, std::string> s_TextResources;
     static inline int s_UnloadedAssets = 0;
+    // What OmbraEngine.Time reports: the frame's scaled delta and the real
+    // time since start-up, in seconds.
+    static inline float s_DeltaTime = 0.0f;
+    static inline float s_RealTime = 0.0f;
+    // Behaviours' enabled flags by managed object (enabled when absent).
+    static inline std::map<const void*, bool> s_Enabled;
+    // The enumerators behaviours started as coroutines, in order (stepped by
+    // the test).
+    static inline quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> s_Coroutines;
     static void Reset()
     {
         s_RandomRange = 0.0f;
@@ -65,6 +75,10 @@ struct EngineDouble
         s_PersistentDataPath.clear();
         s_TextResources.clear();
         s_UnloadedAssets = 0;
+        s_DeltaTime = 0.0f;
+        s_RealTime = 0.0f;
+        s_Enabled.clear();
+        s_Coroutines = nullptr;
     }
 };
 

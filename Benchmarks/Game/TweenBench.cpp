@@ -1,0 +1,99 @@
+// The tween manager's pass over 100, 1,000 and 10,000 running tweens of one
+// property each (a quad in-out ease into a float), against a plain loop that
+// evaluates the same ease equation over as many floats: the manager's cost
+// per tween over the bare equation. The tweens are single iterations, as the
+// game's are, long enough to run for the whole measurement;
+// RunPassOverLoopingTweens measures endless loops past their first iteration.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Game/UI/Tween/EaseFunctions.h"
+#include "Game/UI/Tween/EaseType.h"
+#include "Game/UI/Tween/Tween.h"
+#include "Game/UI/Tween/TweenConfig.h"
+#include "Game/UI/Tween/TweenManager.h"
+#include "Game/UI/Tween/TweenProperty.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
+
+namespace TweenBench
+{
+
+// Eases its tween's time into one float.
+class FloatProbe final : public Game::TweenProperty
+{
+public:
+    float value = 0.0f;
+    void Tick(float time) override { value = Ease(time, 0.0f, 1.0f); }
+    void Prepare() override {}
+
+    QUARN_CLASS("TweenBench", FloatProbe, Game::TweenProperty) {}
+
+protected:
+    quarn::Ref<Game::TweenProperty> MemberwiseCopy() override { return quarn::New<FloatProbe>(*this); }
+};
+
+class Target final : public quarn::Object
+{
+public:
+    QUARN_CLASS("TweenBench", Target, quarn::Object) {}
+};
+
+constexpr float kDelta = 1.0f / 60.0f;
+
+void RunPasses(benchmark::State& state, std::int32_t iterations, float duration)
+{
+    quarn::ScriptingRuntimeInit("QUARN Root Domain");
+    const auto count = static_cast<std::int32_t>(state.range(0));
+    Game::TweenManager::tweens = nullptr;
+    auto registry = Game::TweenManager::Registry();
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        auto config = quarn::New<Game::TweenConfig>()
+                          ->SetIterations(iterations)
+                          ->SetEaseType(Game::EaseType::QuadInOut)
+                          ->AddTweenProperty(quarn::New<FloatProbe>());
+        // Registered directly: the benchmark has no engine to hold a manager component.
+        registry->Add(quarn::New<Game::Tween>(quarn::New<Target>(), duration + static_cast<float>(i % 7), config));
+    }
+    for (auto _ : state)
+        Game::TweenManager::RunPass(Game::TweenPass::Frame, kDelta);
+    state.SetItemsProcessed(state.iterations() * count);
+    Game::TweenManager::tweens = nullptr;
+}
+
+void RunPassOverRunningTweens(benchmark::State& state)
+{
+    RunPasses(state, 1, 1e6f);
+}
+BENCHMARK(RunPassOverRunningTweens)->Arg(100)->Arg(1000)->Arg(10000);
+
+void RunPassOverLoopingTweens(benchmark::State& state)
+{
+    RunPasses(state, -1, 0.1f);
+}
+BENCHMARK(RunPassOverLoopingTweens)->Arg(10000);
+
+void EaseLoopAnchor(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<float> times(count), values(count);
+    for (std::size_t i = 0; i < count; ++i)
+        times[i] = 0.5f / static_cast<float>(1 + i % 7);
+    for (auto _ : state)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            times[i] += kDelta;
+            values[i] = Game::EaseFunctions::QuadInOut(times[i], 0.0f, 1.0f, 1.0f + static_cast<float>(i % 7));
+        }
+        benchmark::DoNotOptimize(values.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+BENCHMARK(EaseLoopAnchor)->Arg(100)->Arg(1000)->Arg(10000);
+
+}  // namespace TweenBench

@@ -1,0 +1,81 @@
+#pragma once
+// The player booted in process for the game's tests: built once per test
+// suite from the project's content with an empty first scene, booted for each
+// test the way the shell boots it (every start-up row, the global managers,
+// the first scene) on the recording device, frames stepped by the test at a
+// fixed rate (Time.captureFramerate), the collector in stress mode while the
+// test runs.
+//
+// These tests build into their own binary (GamePlayerTests): the managed API
+// binds each internal call once per process, and the game's unit tests
+// (GameTests) bind theirs to small stand-ins.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Platform/Quarn/Quarn.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "ScriptingApi/Player/Time.h"
+#include "Tools/DataBuilder/Tests/PlayerTestData.h"
+
+namespace GameTests
+{
+
+class GamePlayerTest : public ::testing::Test
+{
+public:
+    // The fixed frame rate of the stepped frames.
+    static constexpr std::int32_t kFramesPerSecond = 10;
+
+    static void SetUpTestSuite()
+    {
+        using namespace player_test_data;
+        s_Folder = fs::temp_directory_path() / ("ombra-gameplayer-" + std::to_string(::getpid()));
+        s_Built = BuildTestPlayerData(s_Folder, GlobalManagersWithScripts("Game", "", ""), kEmptyScene);
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(s_Folder); }
+
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Built);
+        m_Player.Boot(s_Folder);
+        m_Running = true;
+        OmbraEngine::Time::set_captureFramerate(kFramesPerSecond);
+        // The first frame starts the clock; the frames after it are the test's.
+        PlayerLoop();
+        quarn::SetGCStress(16);
+    }
+
+    void TearDown() override { ShutDown(); }
+
+    void RunFrames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            PlayerLoop();
+    }
+
+    // The player's shutdown (the application quit included), once.
+    void ShutDown()
+    {
+        if (!m_Running)
+            return;
+        quarn::SetGCStress(0);
+        m_Player.ShutDown();
+        m_Running = false;
+    }
+
+private:
+    static constexpr const char* kEmptyScene = R"({"objects": []})";
+    static inline std::filesystem::path s_Folder;
+    static inline bool s_Built = false;
+
+    player_test_data::InProcessPlayer m_Player;
+    bool m_Running = false;
+};
+
+}  // namespace GameTests

@@ -1,0 +1,65 @@
+#pragma once
+// TweenConfig: the builder game code fills before TweenManager::To: the tween
+// properties to drive and the tween's settings. Every setter returns the
+// config itself, so calls chain:
+//
+//   auto config = quarn::New<TweenConfig>();
+//   config->SetDelay(0.2f)->SetEaseType(EaseType::QuadInOut)->AddTweenProperty(property);
+//   TweenManager::To(node, 0.45f, config);
+//
+// Contract:
+// - A new config: iterations 1, time scale 1, loop mode, ease type and update
+//   pass from the manager's defaults (TweenManager), everything else zero,
+//   false or none.
+// - The Tween constructor reads the config once. Its property objects go to
+//   the first tween; later tweens built from the same config get clones, so
+//   one config can start several tweens.
+// - Properties are not checked here: the tween checks them against its
+//   target when it is built.
+
+#include <cstdint>
+
+#include "Game/UI/Tween/TweenBase.h"
+#include "Platform/Quarn/Quarn.h"
+
+namespace Game
+{
+
+class TweenConfig final : public quarn::Object
+{
+public:
+    quarn::Ref<TweenPropertyList> properties;
+    std::int32_t id = 0;
+    float delay = 0.0f;
+    std::int32_t iterations = 1;
+    std::int32_t timeScale = 1;
+    std::int32_t loopMode = 0;
+    std::int32_t easeType = 0;
+    bool startPaused = false;
+    std::int32_t updatePass = 0;
+    bool isFrom = false;
+    quarn::Ref<TweenCallback> onComplete;
+    quarn::Ref<TweenCallback> onBegin;
+
+    TweenConfig();
+
+    quarn::Ref<TweenConfig> SetDelay(float seconds);
+    quarn::Ref<TweenConfig> SetIterations(std::int32_t count);
+    quarn::Ref<TweenConfig> SetIterations(std::int32_t count, std::int32_t mode);
+    // Whole numbers only: the tween's timeScale is its float value.
+    quarn::Ref<TweenConfig> SetTimeScale(std::int32_t scale);
+    quarn::Ref<TweenConfig> SetEaseType(std::int32_t type);
+    quarn::Ref<TweenConfig> StartPaused();
+    quarn::Ref<TweenConfig> SetUpdatePass(std::int32_t pass);
+    quarn::Ref<TweenConfig> SetIsFrom();
+    quarn::Ref<TweenConfig> SetOnComplete(quarn::Ref<TweenCallback> callback);
+    quarn::Ref<TweenConfig> SetOnBegin(quarn::Ref<TweenCallback> callback);
+    quarn::Ref<TweenConfig> SetId(std::int32_t value);
+    quarn::Ref<TweenConfig> AddTweenProperty(quarn::Ref<TweenProperty> property);
+    quarn::Ref<TweenConfig> ClearProperties();
+    quarn::Ref<TweenPropertyList> GetProperties() { return properties; }
+
+    QUARN_CLASS("Game", TweenConfig, quarn::Object);
+};
+
+}  // namespace Game
