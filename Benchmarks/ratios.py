@@ -13,7 +13,8 @@ count), oneTBB for the jobs (the same worker count), a memcpy of the mesh's byte
 the mesh refill and the mesh read, libcurl alone into a byte vector for the download object (the
 same loopback server), the same shader set-up recorded alone into the threaded
 client for pass application, a memcpy plus LZ4 decoding of the same bytes for
-the shader read."""
+the shader read, a linear scan of a plain array of the same ids for property
+sheet lookups."""
 import json
 import re
 import sys
@@ -34,6 +35,7 @@ RULES = [
     (r"^BM_WWWDownload$", lambda m: "BM_CurlDownload"),
     (r"^ApplyPass/cached$", lambda m: "SetShaders/alone"),
     (r"^BM_ReadShader(IntoNewObject)?$", lambda m: "BM_MemcpyAndLz4"),
+    (r"^(SheetFind|SheetSetVector)/(\d+)$", lambda m: f"PlainIdScan/{m.group(2)}"),
 ]
 
 

@@ -46,6 +46,8 @@ PACKAGES=(
   # Runtime/Textures/Image tests: ImageMagick's identify reads back the files
   # the image writers make (the test skips itself without it)
   imagemagick
+  # Tools/ShaderBuilder: every shader stage is validated with glslangValidator
+  glslang-tools
 )
 
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${PACKAGES[@]}" 2>/dev/null |

@@ -41,11 +41,14 @@
 #include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
+#include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
+#include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoding.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/MeshContent.h"
+#include "Tools/ShaderBuilder/ShaderBuilder.h"
 
 namespace fs = std::filesystem;
 
@@ -55,6 +58,9 @@ constexpr const char* kBuildDescription = "Build.json";
 constexpr const char* kTemporaryFolder = ".databuild-tmp";
 constexpr const char* kArchiveName = "data.ombra3d";
 constexpr const char* kPreloadDataName = "PreloadData";
+constexpr const char* kGlobalManagersName = "globalgamemanagers";
+// Global manager i is stored at path id i + 1.
+constexpr int64_t kShaderMapPathID = ManagerIndex::ScriptMapper + 1;
 constexpr uint32_t kArchiveChunkSize = 128 * 1024;
 
 struct ContentObject
@@ -71,6 +77,10 @@ struct ContentObject
     // built-in primitive.
     std::string mesh;
     std::string primitive;
+    // A shader compiled from a shader source (relative to the assets folder).
+    std::string shader;
+    // The name map of every shader of the build (generated).
+    bool shaderMap = false;
     int32_t instanceID = 0;
 };
 
@@ -505,7 +515,21 @@ private:
 
     void AddContentFile(const std::string& content, const std::string& output)
     {
-        if (ContentFile* file = NewContentFile(content, output); file != nullptr && ParseJson(content, file->document))
+        ContentFile* file = NewContentFile(content, output);
+        if (file == nullptr)
+            return;
+        if (output == kGlobalManagersName)
+        {
+            // The name map of the build's shaders, global manager 4.
+            ContentObject map;
+            map.name = "ScriptMapper";
+            map.type = TypeOf<ScriptMapper>();
+            map.pathID = kShaderMapPathID;
+            map.shaderMap = true;
+            file->byName.emplace(map.name, file->objects.size());
+            file->objects.push_back(map);
+        }
+        if (ParseJson(content, file->document))
             ReadObjects(*file);
     }
 
@@ -564,13 +588,14 @@ private:
     {
         const bool fromImage = entry.IsObject() && entry.HasMember("image");
         const bool fromMesh = entry.IsObject() && (entry.HasMember("mesh") || entry.HasMember("primitive"));
+        const bool fromShader = entry.IsObject() && entry.HasMember("shader");
         if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString() || !entry.HasMember("class") ||
             !entry["class"].IsString() ||
-            (!fromImage && !fromMesh && (!entry.HasMember("fields") || !entry["fields"].IsObject())))
+            (!fromImage && !fromMesh && !fromShader && (!entry.HasMember("fields") || !entry["fields"].IsObject())))
         {
             Fail(file.content, key,
                  "needs \"name\" and \"class\" strings and a \"fields\" object (or, for a texture, \"image\"; "
-                 "for a mesh, \"mesh\" or \"primitive\")");
+                 "for a mesh, \"mesh\" or \"primitive\"; for a shader, \"shader\")");
             return;
         }
         ContentObject object;
@@ -600,8 +625,27 @@ private:
         }
         else if (fromMesh && !ReadMeshSource(file, entry, object))
             return;
+        else if (fromShader)
+        {
+            if (object.type != TypeOf<Shader>() || !entry["shader"].IsString() || entry.HasMember("fields") ||
+                !IsPathInsideFolder(entry["shader"].GetString()))
+            {
+                Fail(file.content, object.name + ".shader",
+                     "only a Shader is made from a shader source, which must be a file inside the content folder, "
+                     "and the object has no \"fields\"");
+                return;
+            }
+            object.shader = entry["shader"].GetString();
+        }
         else if (!fromMesh)
+        {
+            if (object.type == TypeOf<ScriptMapper>())
+            {
+                Fail(file.content, object.name, "the shader name map is generated from the shaders of the build");
+                return;
+            }
             object.fields = &entry["fields"];
+        }
         if (entry.HasMember("pathID"))
         {
             if (!entry["pathID"].IsInt64() || entry["pathID"].GetInt64() <= 0)
@@ -915,7 +959,59 @@ private:
         for (WaitingObject& waiting : m_Waiting)
             FillWithDataDependentFields(waiting);
         m_Waiting.clear();
+        if (m_Errors == 0)
+            FillShaderNames();
         return m_Errors == 0;
+    }
+
+    // --- shaders from shader sources ------------------------------------------------------
+    void FillShader(const ContentFile& file, const ContentObject& content)
+    {
+        if (m_ShaderRegistries == nullptr)
+            m_ShaderRegistries = std::make_unique<ShaderBuilderRegistries>();
+        auto built = std::make_unique<BuiltShader>();
+        std::vector<std::string> errors;
+        if (!CompileShaderFile(m_Options.assetsFolder, content.shader, ShaderBuildOptions(), *built, errors))
+        {
+            for (const std::string& error : errors)
+                Fail(file.content, content.name + ".shader", error.c_str());
+            return;
+        }
+        auto* shader = static_cast<Shader*>(InstanceIDToObject(content.instanceID));
+        ApplyBuiltShader(*built, *shader);
+        m_Shaders.push_back({shader, built.get()});
+        m_BuiltShaders.push_back(std::move(built));
+    }
+
+    // Every shader's dependencies (the shaders its fallback and UsePass
+    // entries name, looked up among the build's shaders: a stored shader is
+    // baked), then the name map of global manager 4 with every shader.
+    void FillShaderNames()
+    {
+        std::map<std::string, Shader*> byName;
+        for (const auto& [shader, built] : m_Shaders)
+            byName.emplace(built->parsedForm.m_Name.c_str(), shader);
+        for (const auto& [shader, built] : m_Shaders)
+        {
+            for (const core::string& name : built->usedShaders)
+            {
+                const auto found = byName.find(name.c_str());
+                if (found == byName.end() || found->second == shader)
+                    continue;
+                dynamic_array<PPtr<Shader>>& dependencies = shader->GetDependencies();
+                if (std::find(dependencies.begin(), dependencies.end(), PPtr<Shader>(found->second)) ==
+                    dependencies.end())
+                    dependencies.push_back(PPtr<Shader>(found->second));
+            }
+        }
+        for (const auto& file : m_Files)
+            for (const ContentObject& object : file->objects)
+                if (object.shaderMap)
+                {
+                    auto* map = static_cast<ScriptMapper*>(InstanceIDToObject(object.instanceID));
+                    for (const auto& [shader, built] : m_Shaders)
+                        map->GetShaders().Add(PPtr<Shader>(shader), built->parsedForm.m_Name);
+                }
     }
 
     // --- textures from PNG files ---------------------------------------------------------
@@ -1058,6 +1154,13 @@ private:
             FillMesh(file, content);
             return;
         }
+        if (!content.shader.empty())
+        {
+            FillShader(file, content);
+            return;
+        }
+        if (content.shaderMap)
+            return;  // filled once every shader is
         Object* object = InstanceIDToObject(content.instanceID);
         TypeTree tree(kMemTempAlloc);
         GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);
@@ -1320,6 +1423,11 @@ private:
     std::vector<std::unique_ptr<ContentFile>> m_Files;
     std::vector<std::string> m_Copies;
     std::vector<int32_t> m_Created;
+    // The compiled shaders (their blob tables are written with the shaders)
+    // and the registries they intern into, while the build lasts.
+    std::unique_ptr<ShaderBuilderRegistries> m_ShaderRegistries;
+    std::vector<std::unique_ptr<BuiltShader>> m_BuiltShaders;
+    std::vector<std::pair<Shader*, const BuiltShader*>> m_Shaders;
     std::vector<WaitingObject> m_Waiting;
     // While set, unknown fields at the root of an object are listed here
     // instead of failing (the first filling pass).

@@ -27,7 +27,10 @@ public:
     virtual ~SharedObject() = default;
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
-    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    // Acquire: an owner that reads 1 here and then changes the object in place
+    // must see every read of the holders that released it before (their
+    // release is a full barrier).
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
 
 private:
     friend void ReleaseSharedObject(SharedObject* object, MemoryLabel label);

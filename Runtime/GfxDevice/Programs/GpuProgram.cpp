@@ -213,3 +213,20 @@ bool IsProgramKindUsable(int programKind, int renderer)
         return renderer == 16;
     return true;
 }
+
+ProgramTypeSupport CheckProgramTypeSupport(int programType, int renderer)
+{
+    if (renderer == 4)
+        return kProgramTypeSupported;
+    if (programType == 1)
+        return kProgramTypeFromOlderFormat;
+    if (renderer == 8 || renderer == 11 || renderer == 17)
+    {
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        const int count = std::clamp(caps.unsupportedProgramTypeCount, 0, kGraphicsCapsMaxProgramTypes);
+        if (std::find(caps.unsupportedProgramTypes, caps.unsupportedProgramTypes + count, programType) !=
+            caps.unsupportedProgramTypes + count)
+            return kProgramTypeUnsupported;
+    }
+    return IsProgramKindUsable(programType, renderer) ? kProgramTypeSupported : kProgramTypeUnsupported;
+}

@@ -182,3 +182,15 @@ struct GpuProgramCreateInfo
 
 // Whether a stored program kind can be used by the device of the renderer.
 bool IsProgramKindUsable(int programKind, int renderer);
+
+// The device's verdict on a program type: renderer 4 takes every type; the
+// retired type 1 is of an older stored format; on the OpenGL renderers (8,
+// 11, 17) the capabilities' unsupported-type list is refused; otherwise
+// IsProgramKindUsable decides.
+enum ProgramTypeSupport : int
+{
+    kProgramTypeSupported = 0,
+    kProgramTypeUnsupported = 1,
+    kProgramTypeFromOlderFormat = 2,
+};
+ProgramTypeSupport CheckProgramTypeSupport(int programType, int renderer);

@@ -248,9 +248,15 @@ int32_t CheckedReadTransfer::CheckArrayCount(int32_t count, size_t minimumElemen
 {
     if (count == 0)
         return 0;
+    // The stored element describes the bytes: an older layout's elements may
+    // be smaller than the current type's, so its bound is the one to use.
+    TypeTreeIterator array = GetCurrentStoredNode();
+    TypeTreeIterator sizeNode = array.IsNull() ? TypeTreeIterator() : array.Children();
+    TypeTreeIterator element = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.Next();
+    const uint64_t minimum = element.IsNull() ? std::max<uint64_t>(minimumElementSize, 1) : MinimumStoredSize(element);
     const uint64_t first = SaturatingAdd(GetCurrentPosition(), 4);
     const uint64_t left = m_Cache.GetBytesLeftFrom(first);
-    if (count < 0 || SaturatingMultiply(uint64_t(count), std::max<size_t>(minimumElementSize, 1)) > left)
+    if (count < 0 || SaturatingMultiply(uint64_t(count), minimum) > left)
     {
         m_Cache.FailBoundsTest();
         return 0;

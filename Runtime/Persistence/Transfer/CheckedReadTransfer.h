@@ -53,6 +53,12 @@ public:
     // "size" (or left unchanged when that is missing).
     bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& size);
     void EndArrayTransfer();
+    // The count of the array just begun, or 0 with the reader failed when the
+    // bytes left cannot hold that many stored elements (the stored element's
+    // least size; the given one when the stored array has no element node).
+    // Classes that read an array element by element themselves (into one
+    // scratch element) bound their loop with it.
+    int32_t CheckArrayCount(int32_t count, size_t minimumElementSize);
     // Set by EndTransfer, cleared by BeginTransfer: whether the last field was found.
     bool DidReadLastField() const { return m_DidReadLastField; }
 
@@ -171,8 +177,6 @@ private:
     // A lower bound (at least 1) of a stored node's bytes.
     uint64_t MinimumStoredSize(TypeTreeIterator node) const;
     int32_t ReadStoredCount(uint64_t position);
-    // The count, or 0 with the reader failed when the bytes left cannot hold it.
-    int32_t CheckArrayCount(int32_t count, size_t minimumElementSize);
     bool ReadBasicArrayAtOnce(void* elements, int32_t count, size_t elementSize, const char* elementType);
     bool NameMatches(const char* storedName, const char* name, const OldFieldNameSet* localSet,
                      const OldFieldNameSet* globalSet) const;

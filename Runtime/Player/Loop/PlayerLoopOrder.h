@@ -80,6 +80,7 @@ enum : uint8_t
     PlatformObjectRegistry = 85,
     AudioRenderUpdate = 86,  // the audio module's render-side operation
     DirectorStage6 = 87,
+    ShaderReloads = 88,           // the shaders' pending reloads and unloads
     BeforeRenderHooks = 89,       // calls hooks 114 and 113
     RenderFrame = 90,             // PlayerRenderFrame
     CamerasEndOfFrameBatch = 91,  // every camera's end of frame without rendering
@@ -245,7 +246,7 @@ inline constexpr PlayerLoopEntry kSequence[] = {
     Step(S::AudioRenderUpdate, Audio, "audio render update", kLoopRender | kLoopDeviceValid),
     Free(73),
     Step(S::DirectorStage6, Director, "director stage 6", kLoopRender | kLoopDeviceValid),
-    Free(88),
+    Step(S::ShaderReloads, Graphics, "pending shader reloads"),
     Step(S::BeforeRenderHooks, Player, "hooks 114, 113"),
     Free(109),
     Step(S::RenderFrame, Player, "render frame", kLoopRender | kLoopNotBatch),

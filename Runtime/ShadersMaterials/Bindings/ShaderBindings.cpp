@@ -1,12 +1,14 @@
-// The internal calls of OmbraEngine.Shader that the shader system serves.
-// Without a pass state (no graphics) a global value has nowhere to go and is
-// dropped.
+// The internal calls of OmbraEngine.Shader that the shader system serves:
+// finding a shader by name through the name map, whether a shader runs on
+// this device, and global values. Without a pass state (no graphics) a
+// global value has nowhere to go and is dropped.
 
 #include <cstdint>
 
 #include "Platform/Quarn/ScriptingRuntime.h"
-#include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
+#include "Runtime/ScriptingBindings/BindingsSupport.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+#include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
 
 namespace
 {
@@ -18,8 +20,24 @@ void Shader_SetGlobalFloatImpl(std::int32_t nameID, float value)
         state->properties.SetFloat(nameID, value);
 }
 
+// Shader.Find(string name): null when the name map is not loaded or knows
+// no such shader.
+ScriptingManagedObject Shader_Find(ScriptingStringPtr name)
+{
+    const ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(ScriptingStringToCore(name)) : nullptr;
+    return ScriptingReturnObject(shader);
+}
+
+ScriptingBool Shader_get_isSupported(ScriptingManagedObject self)
+{
+    return NativeBoolToScripting(ScriptingReceiver<Shader>(self).IsSupported());
+}
+
 void RegisterShaderBindings()
 {
+    quarn::ScriptingAddInternalCall("OmbraEngine.Shader::Find", &Shader_Find);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Shader::get_isSupported", &Shader_get_isSupported);
     quarn::ScriptingAddInternalCall("OmbraEngine.Shader::SetGlobalFloatImpl", &Shader_SetGlobalFloatImpl);
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 
 namespace
@@ -180,10 +181,24 @@ Vector4f ShaderPropertySheet::GetVectorAtIndex(int entry) const
 
 int ShaderPropertySheet::AddNewPropertyUninitialized(std::int32_t id, int kind, int count)
 {
+    // The descriptor holds 20 bits of offset and 10 of count: an entry past
+    // either would wrap into another entry's value, so it is refused.
+    if (count < 1 || count > kShaderPropertyMaxArraySize)
+    {
+        ErrorStringFormat("Property (%s) array size %d is outside 1 to %d; the property is not added.",
+                          FastPropertyName::GetName(id), count, kShaderPropertyMaxArraySize);
+        return -1;
+    }
     const int position = m_Ranges[kind + 1];
     const std::size_t valueOffset = m_Values.size;
     const std::size_t valueEnd = valueOffset + std::size_t(count) * kShaderPropertyElementBytes[kind];
-    AssertMsg(valueEnd <= kShaderPropertyOffsetMask + 1, "A shader property sheet holds at most 1 MiB of values");
+    if (valueEnd > kShaderPropertyOffsetMask + 1)
+    {
+        ErrorStringFormat("Property (%s) does not fit: a shader property sheet holds at most %u bytes of values; the "
+                          "property is not added.",
+                          FastPropertyName::GetName(id), unsigned(kShaderPropertyOffsetMask + 1));
+        return -1;
+    }
 
     const std::size_t entries = static_cast<std::size_t>(GetPropertyCount());
     if (entries + 1 > m_Names.capacity || !m_Names.owned)
@@ -201,6 +216,7 @@ int ShaderPropertySheet::AddNewPropertyUninitialized(std::int32_t id, int kind, 
 
     if (valueEnd > m_Values.capacity || !m_Values.owned)
         Reserve(m_Values, valueEnd);
+    std::memset(m_Values.data + valueOffset, 0, valueEnd - valueOffset);
     m_Values.size = valueEnd;
     return position;
 }
@@ -227,6 +243,8 @@ void ShaderPropertySheet::ConvertColorOnWrite(float* values, int components) con
 void ShaderPropertySheet::SetFloat(std::int32_t id, float value, std::uint32_t flags)
 {
     const int entry = GetOrAddProperty(id, kShaderPropertyFloat, 1, flags);
+    if (entry < 0)
+        return;
     if ((flags & kShaderPropertyFlagColor) != 0)
         m_Descriptors.data[entry] |= kShaderPropertyColorBit;
     if ((m_Descriptors.data[entry] & kShaderPropertyColorBit) != 0)
@@ -237,6 +255,8 @@ void ShaderPropertySheet::SetFloat(std::int32_t id, float value, std::uint32_t f
 void ShaderPropertySheet::SetVector(std::int32_t id, const Vector4f& value, std::uint32_t flags)
 {
     const int entry = GetOrAddProperty(id, kShaderPropertyVector, 1, flags);
+    if (entry < 0)
+        return;
     if ((flags & kShaderPropertyFlagColor) != 0)
         m_Descriptors.data[entry] |= kShaderPropertyColorBit;
     float components[4] = {value.x, value.y, value.z, value.w};
@@ -248,12 +268,16 @@ void ShaderPropertySheet::SetVector(std::int32_t id, const Vector4f& value, std:
 void ShaderPropertySheet::SetMatrix(std::int32_t id, const Matrix4x4f& value)
 {
     const int entry = GetOrAddProperty(id, kShaderPropertyMatrix, 1, 0);
+    if (entry < 0)
+        return;
     std::memcpy(GetValueAtIndex(entry), value.GetPtr(), sizeof(Matrix4x4f));
 }
 
 void ShaderPropertySheet::SetBuffer(std::int32_t id, std::uint32_t handle)
 {
     const int entry = GetOrAddProperty(id, kShaderPropertyBuffer, 1, 0);
+    if (entry < 0)
+        return;
     std::memcpy(GetValueAtIndex(entry), &handle, sizeof(handle));
 }
 
@@ -268,6 +292,8 @@ int ShaderPropertySheet::SetArrayProperty(std::int32_t id, int kind, const void*
         count = kShaderPropertyMaxArraySize;
     }
     const int entry = GetOrAddProperty(id, kind, count, 0);
+    if (entry < 0)
+        return -1;
     const int stored = GetArraySize(m_Descriptors.data[entry]);
     if (stored < count)
     {
@@ -299,6 +325,182 @@ int ShaderPropertySheet::AddArrayPropertyUninitialized(std::int32_t id, int kind
     return AddNewPropertyUninitialized(id, kind, count);
 }
 
+// --- textures ------------------------------------------------------------------
+
+namespace
+{
+constexpr const char* kTextureDimensionNames[kShaderTextureDimensionCount] = {"NONE",    "any",      "2D",       "3D",
+                                                                              "cubemap", "texarray", "cubearray"};
+constexpr const char* kCompanionSuffixes[kTextureCompanionCount] = {"_ST", "_TexelSize", "_HDR"};
+
+std::int32_t& CompanionSlot(TexturePropertyValue& value, ShaderTextureCompanion companion)
+{
+    switch (companion)
+    {
+    case kTextureCompanionScaleOffset: return value.scaleOffsetIndex;
+    case kTextureCompanionTexelSize: return value.texelSizeIndex;
+    default: return value.decodeIndex;
+    }
+}
+
+std::int32_t CompanionSlot(const TexturePropertyValue& value, ShaderTextureCompanion companion)
+{
+    return CompanionSlot(const_cast<TexturePropertyValue&>(value), companion);
+}
+
+ShaderTextureBinding NoTextureBinding()
+{
+    return ShaderTextureBinding();
+}
+
+ShaderTextureBinding BindingOf(const TextureBindingSource& texture, bool deviceSize)
+{
+    ShaderTextureBinding binding;
+    binding.textureID = deviceSize ? texture.deviceTextureID : texture.textureID;
+    binding.textureDimension = texture.textureDimension;
+    binding.extra = texture.extra;
+    const int width = deviceSize ? texture.deviceWidth : texture.dataWidth;
+    const int height = deviceSize ? texture.deviceHeight : texture.dataHeight;
+    binding.texelSize = Vector4f(texture.texelWidth, texture.texelHeight, float(width), float(height));
+    binding.decodeValues = texture.decodeValues;
+    return binding;
+}
+}  // namespace
+
+const char* GetTextureDimensionName(int dimension)
+{
+    return dimension >= 0 && dimension < kShaderTextureDimensionCount ? kTextureDimensionNames[dimension] : "unknown";
+}
+
+void TexturePropertyValue::Assign(std::int32_t texture, std::int32_t dimension, std::int32_t extraValue,
+                                  std::int32_t propertyID)
+{
+    textureID = texture;
+    textureDimension = dimension;
+    if ((texture != 0 || dimension != 0) && propertyDimension != 1 && propertyDimension != dimension)
+        ErrorStringFormat("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+                          GetTextureDimensionName(dimension), GetTextureDimensionName(propertyDimension),
+                          FastPropertyName::GetName(propertyID));
+    extra = extraValue;
+}
+
+int ShaderPropertySheet::AddTextureFromDescription(std::int32_t id, const ShaderTexturePropertyDescription* description)
+{
+    const int entry = AddNewPropertyUninitialized(id, kShaderPropertyTexture, 1);
+    if (entry < 0)
+        return -1;
+    TexturePropertyValue value;
+    if (description != nullptr)
+    {
+        value.propertyDimension = description->dimension;
+        if (description->defaultTextureName != nullptr && description->defaultTextureName[0] != '\0')
+            value.defaultTexture = ShaderPropertyId(description->defaultTextureName);
+    }
+    const int offset = static_cast<int>(GetOffset(m_Descriptors.data[entry]));
+    TextureValueAt(offset) = value;
+    WriteTextureCompanion(id, offset, kTextureCompanionScaleOffset, Vector4f(1, 1, 0, 0));
+    WriteTextureCompanion(id, offset, kTextureCompanionTexelSize, Vector4f(1, 1, 1, 1));
+    WriteTextureCompanion(id, offset, kTextureCompanionDecode, kDefaultTextureDecodeValues);
+    // Companions are Vectors, which lie before the Texture range: the entry moved.
+    return FindPropertyIndex(id, kShaderPropertyTexture);
+}
+
+int ShaderPropertySheet::GetOrCreateTextureProperty(std::int32_t id)
+{
+    const int offset = FindPropertyOffset(id, kShaderPropertyTexture);
+    if (offset >= 0)
+        return offset;
+    const int entry = AddTextureFromDescription(id, nullptr);
+    return entry < 0 ? -1 : static_cast<int>(GetOffset(m_Descriptors.data[entry]));
+}
+
+void ShaderPropertySheet::WriteTextureCompanion(std::int32_t id, int textureOffset, ShaderTextureCompanion companion,
+                                                const Vector4f& value)
+{
+    std::int32_t slot = CompanionSlot(TextureValueAt(textureOffset), companion);
+    if (slot < 0)
+    {
+        core::string name = FastPropertyName::GetName(id);
+        name += kCompanionSuffixes[companion];
+        const int entry = GetOrAddProperty(ShaderPropertyId(name.c_str()), kShaderPropertyVector, 1, 0);
+        if (entry < 0)
+            return;
+        m_Descriptors.data[entry] |= kShaderPropertyCompanionBit;
+        slot = entry - m_Ranges[kShaderPropertyVector];
+        CompanionSlot(TextureValueAt(textureOffset), companion) = slot;
+    }
+    const int entry = m_Ranges[kShaderPropertyVector] + slot;
+    std::memcpy(GetValueAtIndex(entry), &value, sizeof(value));
+}
+
+int ShaderPropertySheet::GetTextureCompanionIndex(int textureEntry, ShaderTextureCompanion companion) const
+{
+    const auto* value = static_cast<const TexturePropertyValue*>(GetValueAtIndex(textureEntry));
+    const std::int32_t slot = CompanionSlot(*value, companion);
+    return slot < 0 ? -1 : m_Ranges[kShaderPropertyVector] + slot;
+}
+
+void ShaderPropertySheet::ApplyTextureBinding(std::int32_t id, const ShaderTextureBinding& binding)
+{
+    const int offset = GetOrCreateTextureProperty(id);
+    if (offset < 0)
+        return;
+    TextureValueAt(offset).Assign(binding.textureID, binding.textureDimension, binding.extra, id);
+    WriteTextureCompanion(id, offset, kTextureCompanionTexelSize, binding.texelSize);
+    WriteTextureCompanion(id, offset, kTextureCompanionDecode, binding.decodeValues);
+}
+
+void ShaderPropertySheet::SetTexture(std::int32_t id, const TextureBindingSource* texture)
+{
+    ApplyTextureBinding(id, texture != nullptr ? BindingOf(*texture, false) : NoTextureBinding());
+}
+
+void ShaderPropertySheet::SetTextureWithScaleOffset(std::int32_t id, const TextureBindingSource* texture,
+                                                    const Vector2f& scale, const Vector2f& offset)
+{
+    SetTexture(id, texture);
+    SetTextureScaleOffset(id, scale, offset);
+}
+
+void ShaderPropertySheet::SetTextureWithDeviceSize(std::int32_t id, const TextureBindingSource* texture,
+                                                   const Vector2f& scale, const Vector2f& offset)
+{
+    ApplyTextureBinding(id, texture != nullptr ? BindingOf(*texture, true) : NoTextureBinding());
+    SetTextureScaleOffset(id, scale, offset);
+}
+
+void ShaderPropertySheet::SetTextureScaleOffset(std::int32_t id, const Vector2f& scale, const Vector2f& offset)
+{
+    const int textureOffset = GetOrCreateTextureProperty(id);
+    if (textureOffset < 0)
+        return;
+    constexpr float kEpsilon = 1e-6f;
+    Vector4f value(scale.x, scale.y, offset.x, offset.y);
+    if (std::fabs(value.x - 1.0f) <= kEpsilon && std::fabs(value.y - 1.0f) <= kEpsilon)
+        value.x = value.y = 1.0f;
+    if (std::fabs(value.z) <= kEpsilon && std::fabs(value.w) <= kEpsilon)
+        value.z = value.w = 0.0f;
+    WriteTextureCompanion(id, textureOffset, kTextureCompanionScaleOffset, value);
+}
+
+void ShaderPropertySheet::SetTextureFromBinding(std::int32_t id, const ShaderTextureBinding* binding)
+{
+    ApplyTextureBinding(id, binding != nullptr && binding->textureID != 0 ? *binding : NoTextureBinding());
+}
+
+void ShaderPropertySheet::SetTexture2DById(std::int32_t id, std::int32_t textureID, int width, int height,
+                                           float texelWidth, float texelHeight)
+{
+    ShaderTextureBinding binding;
+    if (textureID != 0)
+    {
+        binding.textureID = textureID;
+        binding.textureDimension = 2;
+        binding.texelSize = Vector4f(texelWidth, texelHeight, float(width), float(height));
+    }
+    ApplyTextureBinding(id, binding);
+}
+
 void ShaderPropertySheet::SetTextureRaw(std::int32_t id, std::int32_t textureID, std::int32_t dimension,
                                         std::int32_t extra)
 {
@@ -306,21 +508,59 @@ void ShaderPropertySheet::SetTextureRaw(std::int32_t id, std::int32_t textureID,
     if (entry < 0)
     {
         entry = AddNewPropertyUninitialized(id, kShaderPropertyTexture, 1);
+        if (entry < 0)
+            return;
         const TexturePropertyValue defaults;
         std::memcpy(GetValueAtIndex(entry), &defaults, sizeof(defaults));
     }
     TexturePropertyValue value;
     std::memcpy(&value, GetValueAtIndex(entry), sizeof(value));
-    value.textureID = textureID;
-    value.textureDimension = dimension;
-    value.extra = extra;
+    value.Assign(textureID, dimension, extra, id);
     std::memcpy(GetValueAtIndex(entry), &value, sizeof(value));
 }
 
 void ShaderPropertySheet::SetTextureValueRecord(std::int32_t id, const TexturePropertyValue& value)
 {
-    const int entry = GetOrAddProperty(id, kShaderPropertyTexture, 1, 0);
-    std::memcpy(GetValueAtIndex(entry), &value, sizeof(value));
+    const int offset = GetOrCreateTextureProperty(id);
+    if (offset >= 0)
+        std::memcpy(m_Values.data + offset, &value, sizeof(value));
+}
+
+void ShaderPropertySheet::CopyTextureProperty(const ShaderPropertySheet& source, std::int32_t id)
+{
+    const int sourceEntry = source.FindPropertyIndex(id, kShaderPropertyTexture);
+    AssertMsg(sourceEntry >= 0, "CopyTextureProperty: the source sheet has no texture property of that id");
+    if (sourceEntry < 0)
+        return;
+    TexturePropertyValue from;
+    std::memcpy(&from, source.GetValueAtIndex(sourceEntry), sizeof(from));
+    const int offset = GetOrCreateTextureProperty(id);
+    if (offset < 0)
+        return;
+    TexturePropertyValue& to = TextureValueAt(offset);
+    to.textureID = from.textureID;
+    to.textureDimension = from.textureDimension;
+    to.propertyDimension = from.propertyDimension;
+    to.extra = from.extra;
+    to.defaultTexture = from.defaultTexture;
+    to.scaleOffsetIndex = to.texelSizeIndex = to.decodeIndex = -1;
+    for (int c = 0; c < kTextureCompanionCount; ++c)
+    {
+        const int companion = source.GetTextureCompanionIndex(sourceEntry, ShaderTextureCompanion(c));
+        if (companion >= 0)
+            CopyVectorProperty(source, companion);
+    }
+}
+
+void ShaderPropertySheet::CopyVectorProperty(const ShaderPropertySheet& source, int sourceEntry)
+{
+    const std::int32_t id = source.GetNameID(sourceEntry);
+    const int entry = GetOrAddProperty(id, kShaderPropertyVector, 1, 0);
+    if (entry < 0)
+        return;
+    std::memcpy(GetValueAtIndex(entry), source.GetValueAtIndex(sourceEntry), sizeof(Vector4f));
+    m_Descriptors.data[entry] |=
+        source.GetDescriptor(sourceEntry) & (kShaderPropertyColorBit | kShaderPropertyCompanionBit);
 }
 
 void ShaderPropertySheet::ComputeHash()

@@ -11,6 +11,16 @@
 // - Colour entries are kept in the active colour space (GetActiveColorSpace);
 //   in linear space they convert on write and on GetFloatAtIndex /
 //   GetVectorAtIndex.
+// - Limits: the descriptor addresses 1 MiB of values and 1023 elements per
+//   entry. An entry that would pass either is refused with an error report:
+//   the adding call answers -1 and the setters then write nothing. New value
+//   bytes start zeroed, so hashes never read uninitialised memory.
+// - Texture entries carry three Vector companions, "<name>_ST" (scale and
+//   offset), "<name>_TexelSize" and "<name>_HDR" (decode values), created
+//   with the entry (AddTextureFromDescription) or on the first companion
+//   write; their slots count from the start of the Vector range. The sheet
+//   sits below the texture classes: setters take a TextureBindingSource (the
+//   shader subsystem's MakeTextureBindingSource fills one from a Texture).
 // - A sheet is shared by counted references (SharedObject, 1 at
 //   construction); the last ReleaseSharedObject destroys it with its own
 //   label. A sheet that other threads may read is never changed in place:
@@ -24,6 +34,7 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/CoreServices/Memory/SharedObject.h"
@@ -56,6 +67,50 @@ enum ShaderPropertyFlags : std::uint32_t
     kShaderPropertyFlagAppend = 1 << 1,  // append without looking for an existing entry
 };
 
+// Texture dimensions (0 none, 1 any, 2 2-D, 3 3-D, 4 cube, 5 2-D array, 6
+// cube array) and the names the dimension error prints.
+constexpr int kShaderTextureDimensionCount = 7;
+const char* GetTextureDimensionName(int dimension);
+
+// The decode values of a missing texture: those of decode kind 0 without the
+// linear variant (the texture code's GetTextureDecodeValues(0, 0)).
+inline constexpr Vector4f kDefaultTextureDecodeValues(1.0f, 1.0f, 0.0f, 0.0f);
+
+// A prepared texture binding: what a texture entry and its texel-size and
+// decode companions receive.
+struct ShaderTextureBinding
+{
+    std::int32_t textureID = 0;
+    std::int32_t textureDimension = 0;
+    std::int32_t extra = 0;
+    Vector4f texelSize{1.0f, 1.0f, 1.0f, 1.0f};
+    Vector4f decodeValues = kDefaultTextureDecodeValues;
+};
+
+// What the sheet needs to know of a texture object. `decodeValues` are the
+// texture's decode values for the active colour space.
+struct TextureBindingSource
+{
+    std::int32_t textureID = 0;
+    std::int32_t deviceTextureID = 0;  // the id of the copy uploaded at device size
+    std::int32_t textureDimension = 0;
+    std::int32_t extra = 0;
+    float texelWidth = 1.0f;
+    float texelHeight = 1.0f;  // negative for a texture stored upside down
+    int dataWidth = 0;
+    int dataHeight = 0;
+    int deviceWidth = 0;
+    int deviceHeight = 0;
+    Vector4f decodeValues = kDefaultTextureDecodeValues;
+};
+
+// A shader's declaration of a texture property.
+struct ShaderTexturePropertyDescription
+{
+    std::int32_t dimension = 1;
+    const char* defaultTextureName = nullptr;  // null or "": none
+};
+
 // The value of a Texture entry.
 struct TexturePropertyValue
 {
@@ -67,8 +122,21 @@ struct TexturePropertyValue
     std::int32_t scaleOffsetIndex = -1;
     std::int32_t texelSizeIndex = -1;
     std::int32_t decodeIndex = -1;
+
+    // Stores the texture; reports "Error assigning ..." when a texture of
+    // another dimension goes to a property that requires one (the assignment
+    // stands). `propertyID` names the property in the report.
+    void Assign(std::int32_t texture, std::int32_t dimension, std::int32_t extraValue, std::int32_t propertyID);
 };
 static_assert(sizeof(TexturePropertyValue) == 32);
+
+enum ShaderTextureCompanion : int
+{
+    kTextureCompanionScaleOffset = 0,  // "_ST"
+    kTextureCompanionTexelSize = 1,    // "_TexelSize"
+    kTextureCompanionDecode = 2,       // "_HDR"
+    kTextureCompanionCount = 3,
+};
 
 class ShaderPropertySheet : public SharedObject
 {
@@ -122,9 +190,40 @@ public:
     // kind (Float, Vector or Matrix); answers the entry, -1 for count 0.
     int SetArrayProperty(std::int32_t id, int kind, const void* source, int count);
     int AddArrayPropertyUninitialized(std::int32_t id, int kind, int count);
+    // --- textures ----------------------------------------------------------------
+    // Appends a Texture entry (the description's dimension and default
+    // texture, else any and none) with its three companions; answers the
+    // entry, -1 when the sheet refused it.
+    int AddTextureFromDescription(std::int32_t id, const ShaderTexturePropertyDescription* description = nullptr);
+    // The value offset of the id's Texture entry, made when absent; -1 when
+    // the sheet refused it.
+    int GetOrCreateTextureProperty(std::int32_t id);
+    // Null: no texture, texel size (1, 1, 1, 1), the default decode values.
+    void SetTexture(std::int32_t id, const TextureBindingSource* texture);
+    void SetTextureWithScaleOffset(std::int32_t id, const TextureBindingSource* texture, const Vector2f& scale,
+                                   const Vector2f& offset);
+    // As SetTextureWithScaleOffset with the device-side id and size.
+    void SetTextureWithDeviceSize(std::int32_t id, const TextureBindingSource* texture, const Vector2f& scale,
+                                  const Vector2f& offset);
+    // A scale within 1e-6 of (1, 1) is stored as exactly (1, 1), an offset
+    // within 1e-6 of (0, 0) as exactly (0, 0).
+    void SetTextureScaleOffset(std::int32_t id, const Vector2f& scale, const Vector2f& offset);
+    // Null or texture id 0: no texture.
+    void SetTextureFromBinding(std::int32_t id, const ShaderTextureBinding* binding);
+    void SetTexture2DById(std::int32_t id, std::int32_t textureID, int width, int height, float texelWidth,
+                          float texelHeight);
     // A texture entry without companions, then (texture, dimension, extra).
     void SetTextureRaw(std::int32_t id, std::int32_t textureID, std::int32_t dimension, std::int32_t extra);
     void SetTextureValueRecord(std::int32_t id, const TexturePropertyValue& value);
+    // Copies the texture value of `source`'s entry `id` (which must exist) and
+    // the companions it has; the destination's companion slots are found
+    // again by name.
+    void CopyTextureProperty(const ShaderPropertySheet& source, std::int32_t id);
+    // The source entry's raw value (already in the active colour space, so
+    // never converted again) under its id, then its colour and companion bits.
+    void CopyVectorProperty(const ShaderPropertySheet& source, int sourceEntry);
+    // The companion's entry index (Vector range start plus the slot), or -1.
+    int GetTextureCompanionIndex(int textureEntry, ShaderTextureCompanion companion) const;
 
     // --- hashes and the flat form -------------------------------------------
     void ComputeHash();
@@ -153,6 +252,14 @@ private:
     template <class T>
     void Release(Storage<T>& storage);
     void ConvertColorOnWrite(float* values, int components) const;
+    TexturePropertyValue& TextureValueAt(int offset)
+    {
+        return *reinterpret_cast<TexturePropertyValue*>(m_Values.data + offset);
+    }
+    // Writes a companion vector, creating the companion when its slot is -1.
+    void WriteTextureCompanion(std::int32_t id, int textureOffset, ShaderTextureCompanion companion,
+                               const Vector4f& value);
+    void ApplyTextureBinding(std::int32_t id, const ShaderTextureBinding& binding);
     void AssignFrom(const ShaderPropertySheet& other);
 
     std::int32_t m_Ranges[kShaderPropertyKindCount + 1] = {};

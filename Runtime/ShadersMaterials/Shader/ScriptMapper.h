@@ -14,9 +14,14 @@
 // - m_ObjectToName has one name per shader (the first stored one wins);
 //   the name index is rebuilt from it after every read (and remap), keeping
 //   shaders of one name side by side in reference order.
+// - FindShader: of the shaders registered under exactly that name, the
+//   last one that exists, except that a shader hidden with all of the hide
+//   flags 1, 4, 8, 16 and 32 does not replace one already found; when none
+//   is found and the name is a legacy name, the same for its alias.
 // - Main thread.
 
 #include <map>
+#include <string_view>
 
 #include "Runtime/CoreServices/Serialize/StoredMap.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
@@ -62,6 +67,8 @@ public:
     NameToObjectMap& GetShaders() { return m_Shaders; }
     const NameToObjectMap& GetShaders() const { return m_Shaders; }
     bool GetPreloadShaders() const { return m_PreloadShaders; }
+    // The shader of that name (see the contract), or null.
+    Shader* FindShader(const core::string& name) const;
     void SetPreloadShaders(bool preload) { m_PreloadShaders = preload; }
 
     OMBRA_DECLARE_TRANSFER_SLOTS(ScriptMapper)
@@ -70,6 +77,14 @@ private:
     NameToObjectMap m_Shaders;
     bool m_PreloadShaders = false;
 };
+
+// Global manager 4; null before it is loaded.
+ScriptMapper* GetScriptMapperPtr();
+ScriptMapper& GetScriptMapper();
+
+// The name a legacy shader name stands for ("Diffuse" is "Legacy
+// Shaders/Diffuse"), or null for any other name.
+const char* FindLegacyShaderAlias(std::string_view name);
 
 template <class TransferFunction>
 void NameToObjectMap::Transfer(TransferFunction& transfer)

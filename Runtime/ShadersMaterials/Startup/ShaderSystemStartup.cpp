@@ -2,16 +2,25 @@
 // keywords and the tag registry with the predefined tags (both after the
 // property names, which the graphics device's row starts); at graphics
 // start-up the process-wide pass state and the first shader time values.
-// Everything ends when the row goes at shutdown.
+// The player loop runs the shaders' pending reloads once per frame. Everything
+// ends when the row goes at shutdown, the error shader's run-time form and the
+// pending lists included.
+//
+// The error shader is loaded from the built-in resources on first use (a
+// shader that cannot run, or a pass that cannot be served through
+// g_ErrorShaderSlot).
 //
 // The graphics callback is registered first among the shader system's
 // after-engine-graphics callbacks: what loads the error shader and makes the
 // default material registers after it and finds the pass state made.
 
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/Player/Loop/PlayerLoopOrder.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+#include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 #include "Runtime/ShadersMaterials/Time/ShaderTimeParameters.h"
 
@@ -24,17 +33,30 @@ void StartShadersWithGraphics()
     SetShaderTimeParameters(-1.0f);
 }
 
+ShaderLab::ShaderOwner* GetErrorShaderOwner()
+{
+    return GetErrorShader();
+}
+
 bool InstallShaderSystem()
 {
     InitKeywordRegistry();
     InitializeShaderTags();
     GetGlobalCallbacks().afterEngineGraphicsInitialized.Register(&StartShadersWithGraphics);
+    InstallPlayerLoopStep(PlayerLoopSlot::ShaderReloads, PlayerLoopOwner::Graphics, &ProcessPendingShaderReloads);
+    g_ErrorShaderSlot.Set(&GetErrorShaderOwner);
     return true;
 }
 
 void RemoveShaderSystem()
 {
     GetGlobalCallbacks().afterEngineGraphicsInitialized.Unregister(&StartShadersWithGraphics);
+    if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ShaderReloads] == &ProcessPendingShaderReloads)
+        InstallPlayerLoopStep(PlayerLoopSlot::ShaderReloads, PlayerLoopOwner::Graphics, nullptr);
+    if (g_ErrorShaderSlot.Get() == &GetErrorShaderOwner)
+        g_ErrorShaderSlot.Set(nullptr);
+    UnloadAllShaderRuntimes();
+    ClearPendingShaderReloads();
     DestroyShaderPassState();
     CleanupShaderTags();
     CleanupKeywordRegistry();

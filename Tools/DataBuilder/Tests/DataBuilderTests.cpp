@@ -24,6 +24,7 @@
 #include "Runtime/Player/Scenes/PreloadData.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Scripting/Assets/TextAsset.h"
+#include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageEncoding.h"
 #include "Runtime/Textures/Image/SharedTextureData.h"
@@ -610,5 +611,79 @@ TEST_F(DataBuilderTest, ImageErrorsAreNamed)
         WriteFile(assets / "Textures/Stripe.png", c.file);
         ExpectBuildFailure(c.name, assets, out, c.expected);
     }
+}
+
+TEST_F(DataBuilderTest, ShaderErrorsAreNamedAndNothingIsWritten)
+{
+    const std::string good = "#pragma shader \"Test/Good\"\n#pragma subshader\n#pragma pass\n"
+                             "#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
+                             "#ifdef FRAGMENT\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n"
+                             "#endif\n";
+    std::string broken = good;
+    broken.replace(broken.find("vec4(1.0)"), 9, "missing");
+    struct Case
+    {
+        const char* name;
+        const char* object;
+        std::string source;  // Shaders/Test.shader
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a GLSL error", R"({"name": "Test", "class": "Shader", "shader": "Shaders/Test.shader"})", broken,
+         "Shaders.json: Test.shader: Shaders/Test.shader:10: 'missing' : undeclared identifier (fragment stage of "
+         "pass '')"},
+        {"a missing source", R"({"name": "Test", "class": "Shader", "shader": "Shaders/Missing.shader"})", good,
+         "Shaders.json: Test.shader: Shaders/Missing.shader: cannot be read (missing, not a file, or larger than 4 "
+         "MB)"},
+        {"a path out of the content", R"({"name": "Test", "class": "Shader", "shader": "../Test.shader"})", good,
+         "Shaders.json: Test.shader: only a Shader is made from a shader source, which must be a file inside the "
+         "content folder, and the object has no \"fields\""},
+        {"not a shader", R"({"name": "Test", "class": "TextAsset", "shader": "Shaders/Test.shader"})", good,
+         "Shaders.json: Test.shader: only a Shader is made from a shader source, which must be a file inside the "
+         "content folder, and the object has no \"fields\""},
+        {"a name map of its own", R"({"name": "Map", "class": "ScriptMapper", "fields": {}})", good,
+         "Shaders.json: Map: the shader name map is generated from the shaders of the build"},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path assets = m_Folder / "assets";
+        const fs::path out = m_Folder / "out";
+        fs::remove_all(assets);
+        fs::remove_all(out);
+        WriteFile(assets / "Build.json", R"({"files": [{"output": "shaders.assets", "content": "Shaders.json"}]})");
+        WriteFile(assets / "Shaders.json", std::string(R"({"objects": [)") + c.object + "]}");
+        WriteFile(assets / "Shaders/Test.shader", c.source);
+        ExpectBuildFailure(c.name, assets, out, c.expected);
+    }
+}
+
+TEST_F(DataBuilderTest, TheShaderNameMapListsEveryShaderOfTheBuild)
+{
+    const fs::path assets = m_Folder / "assets";
+    WriteFile(assets / "Build.json", R"({"files": [
+        {"output": "globalgamemanagers", "content": "Managers.json"},
+        {"output": "shaders.assets", "content": "Shaders.json"}]})");
+    WriteFile(assets / "Managers.json", R"({"objects": []})");
+    WriteFile(assets / "Shaders.json", R"({"objects": [
+        {"name": "Color", "class": "Shader", "shader": "Shaders/Unlit-Color.shader"},
+        {"name": "Error", "class": "Shader", "shader": "Shaders/Internal-ErrorShader.shader"}]})");
+    fs::create_directories(assets / "Shaders");
+    for (const char* file : {"Unlit-Color.shader", "Internal-ErrorShader.shader"})
+        fs::copy(fs::path(OMBRA_ASSETS_FOLDER) / "Shaders" / file, assets / "Shaders" / file);
+    ASSERT_TRUE(Build(assets, Out()));
+
+    // Global manager 4 at path id 5, naming both shaders.
+    const core::string managers((Out() / "globalgamemanagers").string().c_str());
+    const int32_t mapID = GetPersistentManager()->GetInstanceIDFromPathAndFileID(managers, 5);
+    InitPersistentObjectLoader();
+    GetPersistentObjectLoader()->LoadWholeFileAndAwake(managers);
+    auto* map = dynamic_cast<ScriptMapper*>(InstanceIDToObject(mapID));
+    ASSERT_NE(map, nullptr);
+    std::vector<std::string> names;
+    for (const auto& [name, shader] : map->GetShaders().GetNameIndex())
+        names.push_back(name.c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Hidden/InternalErrorShader", "Unlit/Color"}));
+    DestroySingleObject(map);
+    CleanupPersistentObjectLoader();
 }
 }  // namespace data_builder_tests

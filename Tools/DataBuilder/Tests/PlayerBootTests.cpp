@@ -30,6 +30,9 @@
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+#include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
+#include "Runtime/ShadersMaterials/Shader/Shader.h"
+#include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "ScriptingApi/Core/EngineObjects.h"
@@ -153,6 +156,27 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     Object* soft = GetBuiltinResourceManager().GetResource(GetBuiltinType(BuiltinType::Texture2D), "Soft.psd");
     ASSERT_NE(soft, nullptr);
     EXPECT_STREQ(soft->GetName(), "Soft");
+    // The error shader loads from them on first use, parsed into a run-time
+    // shader of its own; the clear shader has its eight passes.
+    Shader* error = GetErrorShader();
+    ASSERT_NE(error, nullptr);
+    EXPECT_STREQ(error->GetName(), "Hidden/InternalErrorShader");
+    ASSERT_NE(error->GetShaderLabShader(), nullptr);
+    EXPECT_EQ(GetErrorRuntimeShader(), error->GetShaderLabShader());
+    EXPECT_EQ(error->GetShaderLabShader()->GetSubShaderCount(), 1);
+    ASSERT_NE(GetClearShader(), nullptr);
+    EXPECT_EQ(GetClearShader()->GetShaderLabShader()->GetSubShader(0).GetPassCount(), 8);
+    // The name map of global manager 4 knows every shader of the build.
+    ASSERT_NE(GetScriptMapperPtr(), nullptr);
+    for (const char* name : {"Hidden/InternalErrorShader", "Hidden/Internal-Colored", "GUI/Text Shader",
+                             "Hidden/BlitCopy", "Hidden/Internal-GUITexture"})
+    {
+        SCOPED_TRACE(name);
+        Shader* shader = GetScriptMapper().FindShader(name);
+        ASSERT_NE(shader, nullptr);
+        shader->EnsureParsed();
+        EXPECT_TRUE(shader->IsSupported());
+    }
     EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
     SetRenderingEnabled(true);
     const std::uint32_t dynamicFrameBefore = DynamicVBO::GetMainThreadFrameID();

@@ -91,6 +91,8 @@ inline bool BuildTestPlayerData(const fs::path& folder, const std::string& globa
     WriteText(folder / "Assets/Scenes/Main.json", scene);
     WriteText(folder / "Assets/Project/DefaultResources.json",
               ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/DefaultResources.json"));
+    // The default resources' shaders are compiled from their sources.
+    fs::copy(fs::path(OMBRA_ASSETS_FOLDER) / "Shaders", folder / "Assets/Shaders", fs::copy_options::recursive);
     StartupScope builder(StartupStep::ScriptingRuntime);
     if (!builder.Succeeded())
         return false;

@@ -104,7 +104,7 @@ TEST(PlayerLoopOrder, OwnersOfTheSlots)
         {PlayerLoopOwner::Director, {31, 35, 38, 43, 57, 60, 62, 74, 76, 87}},
         {PlayerLoopOwner::Audio, {36, 72, 86}},
         {PlayerLoopOwner::Analytics, {8}},
-        {PlayerLoopOwner::Graphics, {66}},
+        {PlayerLoopOwner::Graphics, {66, 88}},
         {PlayerLoopOwner::TreeRendering, {53}},
         {PlayerLoopOwner::GlobalIllumination, {82}},
         {PlayerLoopOwner::PlatformLayer, {85}},

@@ -1,0 +1,94 @@
+#include "Tools/ShaderBuilder/GlslValidator.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+std::string MakePrivateFolder()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/ombra-glsl-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        return std::string();
+    return pattern;
+}
+
+// The validator's error lines (it also echoes the file name).
+std::string ErrorLines(const std::string& output)
+{
+    std::istringstream lines(output);
+    std::string line, errors;
+    while (std::getline(lines, line))
+        if (line.rfind("ERROR:", 0) == 0)
+            errors += line + "\n";
+    return errors.empty() ? output : errors;
+}
+}  // namespace
+
+GlslValidation ValidateGlslStage(const std::string& validator, GlslStage stage, const std::string& text)
+{
+    GlslValidation result;
+    const std::string folder = MakePrivateFolder();
+    if (folder.empty())
+    {
+        result.output = std::string("cannot make a temporary folder: ") + std::strerror(errno);
+        return result;
+    }
+    const std::string input = folder + "/stage.glsl";
+    const std::string log = folder + "/log.txt";
+    {
+        std::ofstream file(input, std::ios::binary);
+        file << text;
+    }
+
+    const char* stageName = stage == GlslStage::Vertex ? "vert" : "frag";
+    std::string program = validator;
+    std::string stageOption = "-S";
+    std::string stageValue = stageName;
+    std::string inputArgument = input;
+    char* argv[] = {program.data(), stageOption.data(), stageValue.data(), inputArgument.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned == 0)
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+
+    std::ifstream logFile(log, std::ios::binary);
+    std::ostringstream output;
+    output << logFile.rdbuf();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+
+    // The shell's "command not found" status: the program is not there.
+    const bool missing = spawned == ENOENT || (spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 127);
+    if (spawned != 0 || missing)
+    {
+        result.validatorMissing = true;
+        result.output =
+            "cannot run '" + validator + "': install the Debian package glslang-tools (Tools/install-deps.sh does it)";
+        return result;
+    }
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!result.ok)
+        result.output = ErrorLines(output.str());
+    return result;
+}

@@ -1,0 +1,428 @@
+// Index: keyword variants; reflection of the GLSL text; validation with
+// glslangValidator; entries and records of one pass; the shader.
+
+#include "Tools/ShaderBuilder/ShaderBuilder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "Runtime/GfxDevice/Programs/GlslHelpers.h"
+#include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
+#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
+#include "Runtime/ShadersMaterials/Shader/Shader.h"
+#include "Runtime/ShadersMaterials/StoredForm/ProgramBlobEntry.h"
+#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
+#include "Tools/ShaderBuilder/GlslValidator.h"
+#include "Tools/ShaderBuilder/ShaderSource.h"
+
+namespace
+{
+constexpr std::int32_t kGlesProgramType = 4;
+constexpr std::int32_t kMetalVertexProgramType = 23;
+constexpr std::int32_t kMetalFragmentProgramType = 24;
+constexpr const char* kVersionLine = "#version 300 es\n";
+// Largest source file the builder reads.
+constexpr std::uintmax_t kMaxSourceBytes = 4u << 20;
+
+// --- keyword variants ---------------------------------------------------------------------------
+
+// Every combination of one keyword per group, in order ("_" adds none).
+std::vector<std::vector<std::string>> KeywordVariants(const std::vector<std::vector<std::string>>& groups)
+{
+    std::vector<std::vector<std::string>> variants{{}};
+    for (const std::vector<std::string>& group : groups)
+    {
+        std::vector<std::vector<std::string>> next;
+        for (const std::vector<std::string>& variant : variants)
+        {
+            for (const std::string& keyword : group)
+            {
+                std::vector<std::string> extended = variant;
+                if (keyword != "_")
+                    extended.push_back(keyword);
+                next.push_back(std::move(extended));
+            }
+        }
+        variants = std::move(next);
+    }
+    return variants;
+}
+
+std::string Defines(const std::vector<std::string>& keywords)
+{
+    std::string defines;
+    for (const std::string& keyword : keywords)
+        defines += "#define " + keyword + " 1\n";
+    return defines;
+}
+
+// --- reflection of the GLSL text ------------------------------------------------------------------
+
+struct UniformType
+{
+    const char* name;
+    int kind;  // 0 vector, 1 matrix, 2 texture
+    int valueType;
+    int size;  // columns of a vector, rows of a matrix, dimension of a texture
+};
+constexpr UniformType kUniformTypes[] = {
+    {"float", 0, 0, 1},
+    {"vec2", 0, 0, 2},
+    {"vec3", 0, 0, 3},
+    {"vec4", 0, 0, 4},
+    {"int", 0, 1, 1},
+    {"ivec2", 0, 1, 2},
+    {"ivec3", 0, 1, 3},
+    {"ivec4", 0, 1, 4},
+    {"bool", 0, 2, 1},
+    {"uint", 0, 5, 1},
+    {"uvec4", 0, 5, 4},
+    {"mat2", 1, 0, 2},
+    {"mat3", 1, 0, 3},
+    {"mat4", 1, 0, 4},
+    {"sampler2D", 2, 0, 2},
+    {"sampler3D", 2, 0, 3},
+    {"samplerCube", 2, 0, 4},
+    {"sampler2DArray", 2, 0, 5},
+    {"sampler2DShadow", 2, 0, 2},
+};
+
+// Vertex inputs and the source channel each reads.
+struct VertexInput
+{
+    const char* name;
+    int channel;
+};
+constexpr VertexInput kVertexInputs[] = {
+    {"in_POSITION0", 0}, {"in_NORMAL0", 1},   {"in_COLOR0", 2},    {"in_TEXCOORD0", 3},
+    {"in_TEXCOORD1", 4}, {"in_TEXCOORD2", 5}, {"in_TEXCOORD3", 6}, {"in_TANGENT0", 7},
+};
+
+// Fills the record's parameters (and, for the vertex stage, its channel
+// bindings) from the declarations of the stage text; false with a message
+// for what the engine cannot bind.
+bool Reflect(const std::string& text, bool vertex, SerializedSubProgram& record, std::string& error)
+{
+    static const std::regex uniform(
+        R"(\buniform\s+(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
+    static const std::regex input(R"(\bin\s+(?:(?:lowp|mediump|highp)\s+)?\w+\s+(\w+)\s*;)");
+    int valueIndex = 0;
+    int textureUnit = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), uniform), end; it != end; ++it)
+    {
+        const std::string type = (*it)[1];
+        const std::string name = (*it)[2];
+        const int arraySize = (*it)[3].matched ? std::stoi((*it)[3]) : 0;
+        const UniformType* found = nullptr;
+        for (const UniformType& row : kUniformTypes)
+            if (type == row.name)
+                found = &row;
+        if (found == nullptr)
+        {
+            error = "uniform '" + name + "' has the type '" + type + "', which the engine does not bind";
+            return false;
+        }
+        if (found->kind == 0)
+            record.AddVectorParam(name.c_str(), valueIndex++, arraySize, found->valueType, found->size);
+        else if (found->kind == 1)
+            record.AddMatrixParam(name.c_str(), valueIndex++, arraySize, found->valueType, found->size);
+        else
+        {
+            record.AddTextureParam(name.c_str(), textureUnit, textureUnit, found->size);
+            ++textureUnit;
+        }
+    }
+    if (!vertex)
+        return true;
+    for (std::sregex_iterator it(text.begin(), text.end(), input), end; it != end; ++it)
+    {
+        const std::string name = (*it)[1];
+        const VertexInput* found = nullptr;
+        for (const VertexInput& row : kVertexInputs)
+            if (name == row.name)
+                found = &row;
+        if (found == nullptr)
+        {
+            error = "vertex input '" + name +
+                    "' is not one of in_POSITION0, in_NORMAL0, in_COLOR0, "
+                    "in_TEXCOORD0-3, in_TANGENT0";
+            return false;
+        }
+        core::string invalid;
+        if (!record.AddChannelBinding(found->channel, kFirstVertexInputTarget + found->channel, true, &invalid))
+        {
+            error = invalid.c_str();
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- validation ----------------------------------------------------------------------------------
+
+// "ERROR: 0:<line>: <message>" lines as "<file>:<line>: <message>".
+void AddValidatorErrors(const std::string& fileName, const std::string& output, const char* context,
+                        std::vector<std::string>& errors)
+{
+    static const std::regex located(R"(^ERROR: \d+:(\d+): (.*)$)");
+    std::istringstream lines(output);
+    std::string line;
+    bool any = false;
+    while (std::getline(lines, line))
+    {
+        std::smatch match;
+        if (std::regex_match(line, match, located))
+        {
+            std::string message = match[2].str();
+            message.erase(message.find_last_not_of(" \r") + 1);
+            errors.push_back(fileName + ":" + match[1].str() + ": " + message + " (" + context + ")");
+            any = true;
+        }
+    }
+    if (!any)
+        errors.push_back(fileName + ": " + output + " (" + context + ")");
+}
+
+// --- the builder ---------------------------------------------------------------------------------
+
+class Compiler
+{
+public:
+    Compiler(const std::string& fileName, const ShaderBuildOptions& options, BuiltShader& built,
+             std::vector<std::string>& errors)
+        : m_FileName(fileName), m_Options(options), m_Built(built), m_Errors(errors)
+    {
+    }
+
+    bool Compile(const ShaderSourceDescription& source);
+
+private:
+    void Fail(int line, const std::string& message)
+    {
+        m_Errors.push_back(m_FileName + ":" + std::to_string(line) + ": " + message);
+    }
+    bool Validate(const ShaderSourcePass& pass, const std::string& defines, const std::string& keywordsText);
+    bool CompilePass(const ShaderSourcePass& source, SerializedPass& pass);
+    bool AddVariant(const ShaderSourcePass& source, const std::vector<std::string>& keywords, SerializedPass& pass);
+
+    const std::string& m_FileName;
+    const ShaderBuildOptions& m_Options;
+    BuiltShader& m_Built;
+    std::vector<std::string>& m_Errors;
+    ProgramBlobBuilder m_Gles;
+    ProgramBlobBuilder m_Metal;
+    std::int32_t m_NextProgramID = 0;
+    bool m_ValidatorMissing = false;
+};
+
+bool Compiler::Validate(const ShaderSourcePass& pass, const std::string& defines, const std::string& keywordsText)
+{
+    bool ok = true;
+    for (const GlslStage stage : {GlslStage::Vertex, GlslStage::Fragment})
+    {
+        if (m_ValidatorMissing)
+            return false;
+        const bool vertex = stage == GlslStage::Vertex;
+        // "#line" makes the validator count the pass's lines as the file does.
+        const std::string text = std::string(kVersionLine) + (vertex ? "#define VERTEX 1\n" : "#define FRAGMENT 1\n") +
+                                 defines + "#line " + std::to_string(pass.codeFirstLine) + "\n" + pass.code;
+        const GlslValidation result = ValidateGlslStage(m_Options.validator, stage, text);
+        if (result.ok)
+            continue;
+        ok = false;
+        if (result.validatorMissing)
+        {
+            m_ValidatorMissing = true;
+            m_Errors.push_back(m_FileName + ": " + result.output);
+            return false;
+        }
+        const std::string context = std::string(vertex ? "vertex" : "fragment") + " stage of pass '" +
+                                    pass.state.m_Name.c_str() + "'" +
+                                    (keywordsText.empty() ? std::string() : ", keywords " + keywordsText);
+        AddValidatorErrors(m_FileName, result.output, context.c_str(), m_Errors);
+    }
+    return ok;
+}
+
+bool Compiler::AddVariant(const ShaderSourcePass& source, const std::vector<std::string>& keywords,
+                          SerializedPass& pass)
+{
+    std::string keywordsText;
+    ShaderKeywordSet keywordSet;
+    for (const std::string& keyword : keywords)
+    {
+        keywordsText += (keywordsText.empty() ? "" : " ") + keyword;
+        keywordSet.Enable(GetOrCreateKeywordIndex(keyword.c_str()));
+    }
+    const std::string defines = Defines(keywords);
+    if (!Validate(source, defines, keywordsText))
+        return false;
+
+    const std::string code = std::string(kVersionLine) + defines + source.code;
+    const core::string whole(code.c_str());
+    core::string withoutVertex;
+    core::string rest;
+    const core::string vertexBlock = ExtractIfdefBlocks("VERTEX", whole, &withoutVertex);
+    const core::string fragmentBlock = ExtractIfdefBlocks("FRAGMENT", withoutVertex, &rest);
+    const std::string common(rest.c_str(), rest.size());
+    const std::string stageTexts[2] = {common + vertexBlock.c_str(), common + fragmentBlock.c_str()};
+
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const bool vertex = stage == 0;
+        SerializedSubProgram entry;
+        entry.m_KeywordSet = keywordSet;
+        std::string error;
+        if (!Reflect(stageTexts[stage], vertex, entry, error))
+        {
+            Fail(source.codeFirstLine, error);
+            return false;
+        }
+        // OpenGL ES: the vertex variant holds the whole text, which the back
+        // end splits into its stages; the fragment variant holds none.
+        entry.m_GpuProgramType = kGlesProgramType;
+        if (vertex)
+            entry.m_Code.assign(reinterpret_cast<const std::uint8_t*>(code.data()),
+                                reinterpret_cast<const std::uint8_t*>(code.data() + code.size()));
+        dynamic_array<std::uint8_t> bytes(kMemTempAlloc);
+        WriteBlobEntry(entry, bytes);
+        const std::uint32_t index = m_Gles.AddEntry(bytes);
+
+        entry.m_GpuProgramType = vertex ? kMetalVertexProgramType : kMetalFragmentProgramType;
+        entry.m_Code.clear();
+        bytes.clear();
+        WriteBlobEntry(entry, bytes);
+        m_Metal.AddEntry(bytes);
+
+        SerializedSubProgram record;
+        record.m_BlobIndex = index;
+        record.m_KeywordSet = keywordSet;
+        pass.m_Programs[vertex ? kProgramSlotVertex : kProgramSlotFragment].m_SubPrograms.push_back(record);
+    }
+    return true;
+}
+
+bool Compiler::CompilePass(const ShaderSourcePass& source, SerializedPass& pass)
+{
+    pass.m_Type = source.type;
+    if (source.type == kSerializedPassUse)
+    {
+        pass.m_UseName = source.useName;
+        const size_t slash = source.useName.rfind('/');
+        if (slash != core::string::npos && slash != 0)
+            m_Built.usedShaders.push_back(core::string(source.useName.substr(0, slash)));
+        return true;
+    }
+    if (source.type == kSerializedPassGrab)
+    {
+        pass.m_TextureName = source.textureName;
+        pass.m_Tags = source.state.m_Tags;
+        return true;
+    }
+    pass.m_State = source.state;
+    pass.m_State.gpuProgramID = m_NextProgramID++;
+    pass.m_ProgramMask = (1u << kProgramSlotVertex) | (1u << kProgramSlotFragment);
+    bool ok = true;
+    for (const std::vector<std::string>& keywords : KeywordVariants(source.keywordGroups))
+        ok = AddVariant(source, keywords, pass) && ok;
+    return ok;
+}
+
+bool Compiler::Compile(const ShaderSourceDescription& source)
+{
+    SerializedShader& parsed = m_Built.parsedForm;
+    parsed = SerializedShader();
+    parsed.m_Name = source.name;
+    parsed.m_FallbackName = source.fallback;
+    parsed.m_PropInfo.m_Props = source.properties;
+    if (!source.fallback.empty())
+        m_Built.usedShaders.push_back(source.fallback);
+    bool ok = true;
+    for (const ShaderSourceSubShader& subSource : source.subShaders)
+    {
+        SerializedSubShader& subShader = parsed.m_SubShaders.emplace_back();
+        subShader.m_Tags = subSource.tags;
+        subShader.m_LOD = subSource.lod;
+        for (const ShaderSourcePass& passSource : subSource.passes)
+            ok = CompilePass(passSource, subShader.m_Passes.emplace_back()) && ok;
+    }
+    if (!ok)
+        return false;
+    m_Gles.Build(m_Built.glesBlob);
+    m_Metal.Build(m_Built.metalBlob);
+    std::vector<std::pair<std::uint32_t, dynamic_array<std::uint8_t>>> blobs;
+    blobs.emplace_back(kShaderPlatformGLES3x, m_Built.glesBlob);
+    blobs.emplace_back(kShaderPlatformMetal, m_Built.metalBlob);
+    if (!BuildShaderBlobTable(blobs, m_Built.blobTable))
+    {
+        m_Errors.push_back(m_FileName + ": the compiled programs are too large to store");
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+ShaderBuilderRegistries::ShaderBuilderRegistries()
+{
+    if ((m_PropertyNames = !AreFastPropertyNamesInitialized()))
+        InitializeFastPropertyNames();
+    if ((m_Keywords = !IsKeywordRegistryInitialized()))
+        InitKeywordRegistry();
+    if ((m_Tags = !AreShaderTagsInitialized()))
+        InitializeShaderTags();
+}
+
+ShaderBuilderRegistries::~ShaderBuilderRegistries()
+{
+    if (m_Tags)
+        CleanupShaderTags();
+    if (m_Keywords)
+        CleanupKeywordRegistry();
+    if (m_PropertyNames)
+        CleanupFastPropertyNames();
+}
+
+bool CompileShaderSource(const std::string& fileName, const std::string& text, const ShaderBuildOptions& options,
+                         BuiltShader& built, std::vector<std::string>& errors)
+{
+    ShaderSourceDescription description;
+    if (!ParseShaderSource(fileName, text, description, errors))
+        return false;
+    return Compiler(fileName, options, built, errors).Compile(description);
+}
+
+bool CompileShaderFile(const std::string& assetsFolder, const std::string& relativePath,
+                       const ShaderBuildOptions& options, BuiltShader& built, std::vector<std::string>& errors)
+{
+    namespace fs = std::filesystem;
+    const fs::path relative(relativePath);
+    bool escapes = relative.empty() || relative.is_absolute();
+    for (const fs::path& part : relative.lexically_normal())
+        escapes = escapes || part == "..";
+    if (escapes)
+    {
+        errors.push_back(relativePath + ": a shader path must stay inside the assets folder");
+        return false;
+    }
+    const fs::path path = fs::path(assetsFolder) / relative;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error || !fs::is_regular_file(path, error) || size > kMaxSourceBytes)
+    {
+        errors.push_back(relativePath + ": cannot be read (missing, not a file, or larger than 4 MB)");
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return CompileShaderSource(relativePath, text.str(), options, built, errors);
+}
+
+void ApplyBuiltShader(BuiltShader& built, Shader& shader)
+{
+    *shader.GetParsedForm() = built.parsedForm;
+    shader.SetName(built.parsedForm.m_Name.c_str());
+    shader.SetBlobTableToWrite(&built.blobTable);
+}

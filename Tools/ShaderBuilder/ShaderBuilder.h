@@ -1,0 +1,68 @@
+#pragma once
+// The shader builder: an authored shader source (ShaderSource.h) compiled
+// into the engine's stored shader form -- the parsed form, and per keyword
+// variant of every pass an OpenGL ES entry (program type 4: the pass's text
+// with the variant's keywords defined, its vertex channel bindings and its
+// declared uniforms and samplers as parameters, every tier) in the program
+// blob of platform 9, and a Metal stand-in entry (types 23 and 24, the same
+// reflection, no code) in the blob of platform 14.
+//
+// Contract:
+// - Every stage of every variant is validated with glslangValidator before
+//   anything is produced; errors name "<file>:<line>" of the source. A
+//   validator that cannot be run fails the build and names its package.
+// - The same source gives the same bytes (the keyword registry must be set
+//   up; keyword names are interned in the order the builder meets them).
+// - The built shader's blob table must outlive every write of the Shader
+//   object it was applied to.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
+#include "Runtime/ShadersMaterials/StoredForm/SerializedShader.h"
+#include "Runtime/ShadersMaterials/StoredForm/ShaderProgramBlob.h"
+
+class Shader;
+
+struct ShaderBuildOptions
+{
+    std::string validator = "glslangValidator";
+};
+
+struct BuiltShader
+{
+    SerializedShader parsedForm;
+    dynamic_array<std::uint8_t> glesBlob = dynamic_array<std::uint8_t>(kMemDynamicArray);
+    dynamic_array<std::uint8_t> metalBlob = dynamic_array<std::uint8_t>(kMemDynamicArray);
+    ShaderBlobTable blobTable;
+    // The names of the shaders it uses: its fallback and its UsePass shaders.
+    std::vector<core::string> usedShaders;
+};
+
+// Sets up the registries the builder interns into (property names, keywords,
+// shader tags) when the engine has not, and removes what it set up.
+class ShaderBuilderRegistries
+{
+public:
+    ShaderBuilderRegistries();
+    ~ShaderBuilderRegistries();
+    ShaderBuilderRegistries(const ShaderBuilderRegistries&) = delete;
+    ShaderBuilderRegistries& operator=(const ShaderBuilderRegistries&) = delete;
+
+private:
+    bool m_PropertyNames = false;
+    bool m_Keywords = false;
+    bool m_Tags = false;
+};
+
+// `fileName` only names the source in messages.
+bool CompileShaderSource(const std::string& fileName, const std::string& text, const ShaderBuildOptions& options,
+                         BuiltShader& built, std::vector<std::string>& errors);
+// The source at `relativePath` inside `assetsFolder`; a path that leaves the
+// folder (absolute, or through "..") is refused.
+bool CompileShaderFile(const std::string& assetsFolder, const std::string& relativePath,
+                       const ShaderBuildOptions& options, BuiltShader& built, std::vector<std::string>& errors);
+// Gives the shader object the built parsed form, name and blob table.
+void ApplyBuiltShader(BuiltShader& built, Shader& shader);

@@ -1,0 +1,315 @@
+// The shader builder: source errors with their lines, what a source compiles
+// to (passes, states, variants, entries of both platforms), byte-identical
+// rebuilds and golden entry bytes, validation failures, and every shader
+// under Assets/Shaders.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
+#include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
+#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
+#include "Runtime/ShadersMaterials/StoredForm/ProgramBlobEntry.h"
+#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
+#include "Tools/ShaderBuilder/ShaderBuilder.h"
+#include "Tools/ShaderBuilder/ShaderSource.h"
+
+namespace shader_builder_tests
+{
+// A one-pass shader with a keyword group, a property-driven state and both
+// stages.
+constexpr char kFixture[] = R"(// fixture
+#pragma shader "Test/Fixture"
+#pragma property _Color Color "Color" 1 0.5 0.25 1
+#pragma property _MainTex 2D "Texture" white
+#pragma property _Cull Float "Cull" 2
+#pragma fallback "Unlit/Color"
+#pragma subshader
+#pragma tags Queue=Transparent
+#pragma lod 200
+#pragma pass "MAIN"
+#pragma tags LightMode=ForwardBase
+#pragma state Blend SrcAlpha OneMinusSrcAlpha
+#pragma state Cull [_Cull]
+#pragma state ZWrite Off
+#pragma multi_compile _ TINT_ON
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+void main()
+{
+    gl_Position = in_POSITION0;
+    uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+in vec2 uv;
+out vec4 color;
+void main()
+{
+    color = texture(_MainTex, uv);
+#ifdef TINT_ON
+    color *= _Color;
+#endif
+}
+#endif
+#pragma usepass "Unlit/Color/MAIN"
+)";
+
+class ShaderBuilder : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InitializeFastPropertyNames();
+        InitKeywordRegistry();
+        InitializeShaderTags();
+    }
+    static void TearDownTestSuite()
+    {
+        CleanupShaderTags();
+        CleanupKeywordRegistry();
+        CleanupFastPropertyNames();
+    }
+
+    static bool Compile(const std::string& text, BuiltShader& built, std::vector<std::string>& errors,
+                        const ShaderBuildOptions& options = ShaderBuildOptions())
+    {
+        return CompileShaderSource("Fixture.shader", text, options, built, errors);
+    }
+    static std::vector<std::uint8_t> Bytes(const dynamic_array<std::uint8_t>& bytes)
+    {
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+    static std::vector<std::uint8_t> Entry(const dynamic_array<std::uint8_t>& blob, std::uint32_t index)
+    {
+        const std::uint8_t* first = nullptr;
+        const std::uint8_t* end = nullptr;
+        EXPECT_TRUE(GetProgramBlobEntry(blob, index, first, end));
+        return std::vector<std::uint8_t>(first, end);
+    }
+};
+
+TEST_F(ShaderBuilder, SourceErrorsNameTheirLine)
+{
+    struct Row
+    {
+        const char* name;
+        const char* source;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"no name", "#pragma subshader\n", "Fixture.shader:1: the shader has no '#pragma shader \"<name>\"' line"},
+        {"unknown pragma", "#pragma shader \"X\"\n#pragma frobnicate\n",
+         "Fixture.shader:2: unknown or malformed #pragma 'frobnicate'"},
+        {"pass outside a subshader", "#pragma shader \"X\"\n#pragma pass\n",
+         "Fixture.shader:2: a pass belongs to a subshader"},
+        {"code outside a pass", "#pragma shader \"X\"\nvoid main() {}\n", "Fixture.shader:2: code outside a pass"},
+        {"bad property default", "#pragma shader \"X\"\n#pragma property _A Float \"A\" one\n",
+         "Fixture.shader:2: 'one' is not a number"},
+        {"short colour", "#pragma shader \"X\"\n#pragma property _A Color \"A\" 1 1\n",
+         "Fixture.shader:2: a Color property takes 4 default value(s)"},
+        {"bad range", "#pragma shader \"X\"\n#pragma property _A Range(0) \"A\" 1\n",
+         "Fixture.shader:2: a range is written Range(<min>,<max>)"},
+        {"unknown state value",
+         "#pragma shader \"X\"\n#pragma subshader\n#pragma pass\n#pragma state ZTest Sometimes\n",
+         "Fixture.shader:4: unknown render-state value 'Sometimes'"},
+        {"state outside a pass", "#pragma shader \"X\"\n#pragma subshader\n#pragma state Cull Off\n",
+         "Fixture.shader:3: render state belongs to a pass"},
+        {"malformed tag", "#pragma shader \"X\"\n#pragma subshader\n#pragma tags Queue\n",
+         "Fixture.shader:3: a tag is written <name>=<value>"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        BuiltShader built;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(Compile(row.source, built, errors));
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0], row.error);
+    }
+}
+
+TEST_F(ShaderBuilder, AFixtureCompilesToPassesStatesVariantsAndEntriesOfBothPlatforms)
+{
+    BuiltShader built;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(Compile(kFixture, built, errors)) << (errors.empty() ? "" : errors[0]);
+    const SerializedShader& parsed = built.parsedForm;
+    EXPECT_EQ(parsed.m_Name, core::string("Test/Fixture"));
+    EXPECT_EQ(parsed.m_FallbackName, core::string("Unlit/Color"));
+    ASSERT_EQ(parsed.m_PropInfo.m_Props.size(), 3u);
+    EXPECT_EQ(parsed.m_PropInfo.m_Props[0].m_DefValue[1], 0.5f);
+    EXPECT_EQ(parsed.m_PropInfo.m_Props[1].m_DefTexture.m_DefaultName, core::string("white"));
+    EXPECT_EQ(parsed.m_PropInfo.m_Props[1].m_DefTexture.m_TexDim, 2);
+    ASSERT_EQ(parsed.m_SubShaders.size(), 1u);
+    const SerializedSubShader& subShader = parsed.m_SubShaders[0];
+    EXPECT_EQ(subShader.m_LOD, 200);
+    EXPECT_EQ(subShader.m_Tags.tags.Find(ShaderTag::GetID("Queue")), ShaderTag::GetID("Transparent"));
+    ASSERT_EQ(subShader.m_Passes.size(), 2u);
+
+    const SerializedPass& pass = subShader.m_Passes[0];
+    EXPECT_EQ(pass.m_State.m_Name, core::string("MAIN"));
+    EXPECT_EQ(pass.m_State.m_Tags.tags.Find(ShaderTag::GetID("LightMode")), ShaderTag::GetID("ForwardBase"));
+    EXPECT_EQ(pass.m_State.rtBlend[0].srcBlend.val, 5.0f);
+    EXPECT_EQ(pass.m_State.rtBlend[0].destBlend.val, 10.0f);
+    EXPECT_EQ(pass.m_State.zWrite.val, 0.0f);
+    EXPECT_EQ(pass.m_State.zTest.val, 4.0f);
+    EXPECT_STREQ(pass.m_State.culling.name.GetName(), "_Cull");
+    EXPECT_EQ(pass.m_ProgramMask, 0x6u);
+    const auto& vertexVariants = pass.m_Programs[kProgramSlotVertex].m_SubPrograms;
+    ASSERT_EQ(vertexVariants.size(), 2u);
+    EXPECT_TRUE(vertexVariants[0].m_KeywordSet.IsEmpty());
+    EXPECT_TRUE(vertexVariants[1].m_KeywordSet.IsEnabled(GetOrCreateKeywordIndex("TINT_ON")));
+    EXPECT_EQ(subShader.m_Passes[1].m_Type, kSerializedPassUse);
+    EXPECT_EQ(subShader.m_Passes[1].m_UseName, core::string("Unlit/Color/MAIN"));
+    EXPECT_EQ(built.usedShaders, (std::vector<core::string>{"Unlit/Color", "Unlit/Color"}));
+
+    // Entries: vertex, fragment of the first variant, then of the second.
+    ASSERT_EQ(GetProgramBlobEntryCount(built.glesBlob), 4u);
+    ASSERT_EQ(GetProgramBlobEntryCount(built.metalBlob), 4u);
+    const std::vector<std::uint8_t> glesVertex = Entry(built.glesBlob, vertexVariants[1].m_BlobIndex);
+    auto gles = ReadSubProgramFromBlobEntry(glesVertex.data(), glesVertex.data() + glesVertex.size());
+    ASSERT_NE(gles, nullptr);
+    EXPECT_EQ(gles->m_GpuProgramType, 4);
+    const std::string code(gles->m_Code.begin(), gles->m_Code.end());
+    EXPECT_EQ(code.rfind("#version 300 es\n#define TINT_ON 1\n", 0), 0u) << code;
+    ASSERT_EQ(gles->m_Channels.m_Channels.size(), 2u);
+    EXPECT_EQ(gles->m_Channels.m_Channels[1].source, 3);   // in_TEXCOORD0
+    EXPECT_EQ(gles->m_Channels.m_Channels[1].target, 15);  // vertex input 3
+    EXPECT_EQ(gles->m_Channels.m_SourceMap, 0x9);
+
+    const std::uint32_t fragmentIndex = pass.m_Programs[kProgramSlotFragment].m_SubPrograms[1].m_BlobIndex;
+    const std::vector<std::uint8_t> metalFragment = Entry(built.metalBlob, fragmentIndex);
+    auto metal = ReadSubProgramFromBlobEntry(metalFragment.data(), metalFragment.data() + metalFragment.size());
+    ASSERT_NE(metal, nullptr);
+    EXPECT_EQ(metal->m_GpuProgramType, 24);
+    EXPECT_TRUE(metal->m_Code.empty());
+    ASSERT_EQ(metal->m_TextureParams.size(), 1u);
+    EXPECT_EQ(metal->m_TextureParams[0].m_Name, core::string("_MainTex"));
+    ASSERT_EQ(metal->m_VectorParams.size(), 1u);
+    EXPECT_EQ(metal->m_VectorParams[0].m_Name, core::string("_Color"));
+    EXPECT_EQ(metal->m_VectorParams[0].m_Dim, 4);
+}
+
+TEST_F(ShaderBuilder, RebuildsAreByteIdenticalAndAnEntryHasItsGoldenBytes)
+{
+    BuiltShader first, second;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(Compile(kFixture, first, errors));
+    ASSERT_TRUE(Compile(kFixture, second, errors));
+    EXPECT_EQ(Bytes(first.glesBlob), Bytes(second.glesBlob));
+    EXPECT_EQ(Bytes(first.metalBlob), Bytes(second.metalBlob));
+    EXPECT_EQ(Bytes(first.blobTable.compressedBlob.bytes), Bytes(second.blobTable.compressedBlob.bytes));
+
+    // The Metal fragment entry of the variant without keywords.
+    const std::uint32_t index =
+        first.parsedForm.m_SubShaders[0].m_Passes[0].m_Programs[kProgramSlotFragment].m_SubPrograms[0].m_BlobIndex;
+    std::vector<std::uint8_t> expected;
+    auto word = [&](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            expected.push_back(std::uint8_t(value >> (8 * i)));
+    };
+    auto text = [&](const char* value) {
+        word(std::uint32_t(std::strlen(value)));
+        for (const char* c = value; *c != '\0'; ++c)
+            expected.push_back(std::uint8_t(*c));
+        while (expected.size() % 4 != 0)
+            expected.push_back(0);
+    };
+    word(201609010);  // stamp
+    word(24);         // Metal fragment program
+    for (int i = 0; i < 4; ++i)
+        word(0);  // words the reader skips
+    word(0);      // keywords
+    word(0);      // code length
+    word(0);      // source map
+    word(0);      // channel bindings
+    word(1);      // constant buffers: the program's own parameters
+    text("");     //   name
+    word(0);      //   size
+    word(1);      //   parameters
+    text("_Color");
+    word(0);  //     type float
+    word(1);  //     rows
+    word(4);  //     components
+    word(0);  //     not a matrix
+    word(0);  //     array size
+    word(0);  //     index
+    word(1);  // bindings
+    text("_MainTex");
+    word(0);             // texture
+    word(0);             // unit
+    word(2 | (0 << 8));  // dimension 2, sampler 0
+    EXPECT_EQ(Entry(first.metalBlob, index), expected);
+}
+
+TEST_F(ShaderBuilder, GlslErrorsFailTheBuildWithTheirFileAndLine)
+{
+    std::string broken = kFixture;
+    broken.replace(broken.find("uv = in_TEXCOORD0;"), std::strlen("uv = in_TEXCOORD0;"), "uv = undeclared;");
+    BuiltShader built;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(Compile(broken, built, errors));
+    ASSERT_FALSE(errors.empty());
+    // The assignment is on line 23 of the fixture; both variants fail there.
+    EXPECT_EQ(errors[0], "Fixture.shader:23: 'undeclared' : undeclared identifier (vertex stage of pass 'MAIN')");
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        "Fixture.shader:23: 'undeclared' : undeclared identifier (vertex stage of pass 'MAIN', "
+                        "keywords TINT_ON)"),
+              errors.end());
+    EXPECT_TRUE(built.glesBlob.empty());
+    EXPECT_TRUE(built.blobTable.platforms.empty());
+}
+
+TEST_F(ShaderBuilder, AMissingValidatorFailsNamingItsPackage)
+{
+    ShaderBuildOptions options;
+    options.validator = "ombra-no-such-validator";
+    BuiltShader built;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(Compile(kFixture, built, errors, options));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("install the Debian package glslang-tools"), std::string::npos) << errors[0];
+}
+
+TEST_F(ShaderBuilder, ShaderPathsStayInsideTheAssetsFolder)
+{
+    for (const char* path : {"../Shaders/Standard.shader", "/etc/passwd", "Shaders/../../x.shader", ""})
+    {
+        SCOPED_TRACE(path);
+        BuiltShader built;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(CompileShaderFile(OMBRA_ASSETS_FOLDER, path, ShaderBuildOptions(), built, errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("must stay inside the assets folder"), std::string::npos);
+    }
+}
+
+TEST_F(ShaderBuilder, EveryShaderOfTheAssetsCompiles)
+{
+    int count = 0;
+    for (const auto& file : std::filesystem::directory_iterator(std::string(OMBRA_ASSETS_FOLDER) + "/Shaders"))
+    {
+        if (file.path().extension() != ".shader")
+            continue;
+        SCOPED_TRACE(file.path().filename().string());
+        BuiltShader built;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(CompileShaderFile(OMBRA_ASSETS_FOLDER, "Shaders/" + file.path().filename().string(),
+                                      ShaderBuildOptions(), built, errors))
+            << (errors.empty() ? "" : errors[0]);
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+}
+}  // namespace shader_builder_tests

@@ -1,0 +1,81 @@
+// ombra-shaderbuild: compiles shader sources as the data builder does and
+// prints what each becomes (name, subshaders, passes, variants, program data
+// sizes). Exit status 1 when any source fails; its errors name file and line.
+//
+//   ombra-shaderbuild [--validator <program>] <file.shader>...
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tools/ShaderBuilder/ShaderBuilder.h"
+
+namespace
+{
+int CountVariants(const SerializedShader& shader)
+{
+    int count = 0;
+    for (const SerializedSubShader& subShader : shader.m_SubShaders)
+        for (const SerializedPass& pass : subShader.m_Passes)
+            count += int(pass.m_Programs[kProgramSlotVertex].m_SubPrograms.size());
+    return count;
+}
+
+bool CompileOne(const char* path, const ShaderBuildOptions& options)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+    {
+        std::fprintf(stderr, "%s: cannot be read\n", path);
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    BuiltShader built;
+    std::vector<std::string> errors;
+    if (!CompileShaderSource(path, text.str(), options, built, errors))
+    {
+        for (const std::string& error : errors)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    int passes = 0;
+    for (const SerializedSubShader& subShader : built.parsedForm.m_SubShaders)
+        passes += int(subShader.m_Passes.size());
+    std::printf("%s: \"%s\", %zu subshader(s), %d pass(es), %d variant(s), %zu + %zu bytes of program data\n", path,
+                built.parsedForm.m_Name.c_str(), built.parsedForm.m_SubShaders.size(), passes,
+                CountVariants(built.parsedForm), built.glesBlob.size(), built.metalBlob.size());
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ShaderBuildOptions options;
+    std::vector<const char*> files;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--validator") == 0 && i + 1 < argc)
+            options.validator = argv[++i];
+        else if (std::strcmp(argv[i], "--help") == 0 || argv[i][0] == '-')
+        {
+            std::printf("usage: ombra-shaderbuild [--validator <program>] <file.shader>...\n");
+            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+        }
+        else
+            files.push_back(argv[i]);
+    }
+    if (files.empty())
+    {
+        std::fprintf(stderr, "usage: ombra-shaderbuild [--validator <program>] <file.shader>...\n");
+        return 2;
+    }
+    ShaderBuilderRegistries registries;
+    bool ok = true;
+    for (const char* file : files)
+        ok = CompileOne(file, options) && ok;
+    return ok ? 0 : 1;
+}
