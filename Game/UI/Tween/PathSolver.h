@@ -100,8 +100,7 @@ public:
 class CubicBezierPathSolver final : public PathSolver
 {
 public:
-    CubicBezierPathSolver(quarn::Ref<PathNodeList> points, std::int32_t subdivisions)
-        : PathSolver(points, subdivisions)
+    CubicBezierPathSolver(quarn::Ref<PathNodeList> points, std::int32_t subdivisions) : PathSolver(points, subdivisions)
     {
     }
 
@@ -114,8 +113,7 @@ public:
 class CatmullRomPathSolver final : public PathSolver
 {
 public:
-    CatmullRomPathSolver(quarn::Ref<PathNodeList> points, std::int32_t subdivisions)
-        : PathSolver(points, subdivisions)
+    CatmullRomPathSolver(quarn::Ref<PathNodeList> points, std::int32_t subdivisions) : PathSolver(points, subdivisions)
     {
     }
 

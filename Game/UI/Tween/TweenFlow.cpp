@@ -19,9 +19,8 @@ Ref<TweenFlow> TweenFlow::Insert(float startTime, Ref<TweenBase> tween)
         return this;
     items->Add(item);
     // A stable sort: equal start times keep their insertion order.
-    items->Sort([](const Ref<TweenTimelineItem>& a, const Ref<TweenTimelineItem>& b) {
-        return a->startTime < b->startTime;
-    });
+    items->Sort(
+        [](const Ref<TweenTimelineItem>& a, const Ref<TweenTimelineItem>& b) { return a->startTime < b->startTime; });
     duration = std::max(duration, startTime + item->duration);
     UpdateTotalDuration();
     return this;

@@ -229,7 +229,8 @@ TEST(TweenPathFiles, RecordsDecodeInFileOrder)
     // A partial last record: the whole ones and a warning.
     LogCapture log;
     EXPECT_EQ(Copy(TweenPath::NodesFromBytes(Bytes(Records(nodes) + "abcde"))), nodes);
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{"A path file ends in a partial record: its last 5 bytes were ignored"});
+    EXPECT_EQ(log.Texts(),
+              std::vector<std::string>{"A path file ends in a partial record: its last 5 bytes were ignored"});
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { TweenPath::NodesFromBytes(nullptr); }));
 }
 

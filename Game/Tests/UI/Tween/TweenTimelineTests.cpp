@@ -162,8 +162,8 @@ TEST(TweenTimeline, PingPongRunsMembersBack)
     TweenScope scope;
     auto first = New<TweenProbe>();
     auto second = New<TweenProbe>();
-    auto flow = New<TweenFlow>(
-        New<TweenCollectionConfig>()->SetIterations(2, static_cast<std::int32_t>(LoopMode::PingPong)));
+    auto flow =
+        New<TweenFlow>(New<TweenCollectionConfig>()->SetIterations(2, static_cast<std::int32_t>(LoopMode::PingPong)));
     flow->Insert(0.0f, Member(first, 1.0f))->Insert(1.0f, Member(second, 1.0f));
     EXPECT_FLOAT_EQ(flow->totalDuration, 4.0f);
     flow->Play();
@@ -262,10 +262,8 @@ TEST(TweenTimeline, MembersAreDrivenByTheTimelineAlone)
 {
     TweenScope scope;
     auto probe = New<TweenProbe>();
-    auto config = New<Game::TweenConfig>()
-                      ->SetDelay(5.0f)
-                      ->SetTimeScale(3)
-                      ->SetUpdatePass(static_cast<std::int32_t>(TweenPass::Late));
+    auto config = New<Game::TweenConfig>()->SetDelay(5.0f)->SetTimeScale(3)->SetUpdatePass(
+        static_cast<std::int32_t>(TweenPass::Late));
     auto flow = New<TweenFlow>();
     flow->Insert(0.25f, Member(probe, 2.0f, config));
     flow->Play();
@@ -362,7 +360,8 @@ TEST(TweenTimeline, KilledMemberWarnsOnceAndStaysStill)
     for (int i = 0; i < 5; ++i)
         TweenManager::RunPass(TweenPass::Frame, 0.25f);
     EXPECT_EQ(probe->ticks, 1);
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{"A tween's target was destroyed while it ran: GameTests.TweenTarget"});
+    EXPECT_EQ(log.Texts(),
+              std::vector<std::string>{"A tween's target was destroyed while it ran: GameTests.TweenTarget"});
     EXPECT_TRUE(scope.IsRegistered(chain));
 }
 
