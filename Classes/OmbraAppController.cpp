@@ -9,6 +9,7 @@
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/OmbraView.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/ShellLog.h"
 #include "Platform/Host/Device.h"
 #include "Platform/Host/DisplayLink.h"
 #include "Platform/Host/Foundation/Bundle.h"
@@ -29,8 +30,7 @@ namespace
 // the process right after).
 void PrintLine(const char* line)
 {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
+    PrintShellLine(line);
 }
 }  // namespace
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/Host/Application.h"
@@ -198,3 +199,5 @@ host::GLContext* OmbraGetSelectionEAGLContext();
 bool OmbraIsProcessingTouchesInRunLoop();
 // Forgets the chosen rendering API (tests that launch the shell again).
 void ResetRenderingSelection();
+// The values the "-gfx-api" switch accepts, in the order of the usage text.
+std::vector<std::string> GetCommandLineRenderingApiNames();

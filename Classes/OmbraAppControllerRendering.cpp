@@ -25,20 +25,32 @@ bool s_RenderingAPISelected = false;
 std::unique_ptr<host::GLContext> s_SelectionContext;
 bool s_ProcessTouchesInRunLoop = false;
 
-// The list the command line asks for with "-gfx-api <gles2|gles3|gles31|metal>"
-// (0 entries: none asked for).
+// The values of "-gfx-api" and the API each asks for; "gles31" is the 3.1
+// level of the OpenGL ES 3 device.
+struct CommandLineApi
+{
+    const char* name;
+    int api;
+};
+constexpr CommandLineApi kCommandLineApis[] = {
+    {"gles2", apiOpenGLES2},
+    {"gles3", apiOpenGLES3},
+    {"gles31", apiOpenGLES3},
+    {"metal", apiMetal},
+};
+
+// The list the command line asks for with "-gfx-api <value>" (0 entries:
+// none asked for; the program refuses unknown values before the start).
 int CommandLineApiList(int* apis)
 {
     const core::string asked = GetCommandLineArgumentValue("gfx-api");
-    if (asked == "gles2")
-        apis[0] = apiOpenGLES2;
-    else if (asked == "gles3" || asked == "gles31")
-        apis[0] = apiOpenGLES3;
-    else if (asked == "metal")
-        apis[0] = apiMetal;
-    else
-        return 0;
-    return 1;
+    for (const CommandLineApi& entry : kCommandLineApis)
+        if (asked == entry.name)
+        {
+            apis[0] = entry.api;
+            return 1;
+        }
+    return 0;
 }
 
 bool TryRenderingAPI(int api)
@@ -68,6 +80,14 @@ host::GLContext* MainDisplayContext()
     return surface != nullptr ? surface->context.get() : nullptr;
 }
 }  // namespace
+
+std::vector<std::string> GetCommandLineRenderingApiNames()
+{
+    std::vector<std::string> names;
+    for (const CommandLineApi& entry : kCommandLineApis)
+        names.emplace_back(entry.name);
+    return names;
+}
 
 void OmbraAppController::SelectRenderingAPI()
 {

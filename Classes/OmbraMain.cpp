@@ -9,15 +9,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
+#include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/ShellFlags.h"
+#include "Classes/ShellLog.h"
 #include "Platform/Host/Application.h"
 #include "Platform/Host/Device.h"
 #include "Platform/Host/Log.h"
+#include "Platform/System/ApplicationBundle.h"
 #include "Platform/System/PlatformSystem.h"
+#include "Platform/System/ProgramOptions.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StartupTimings.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
@@ -72,14 +77,47 @@ void OmbraUncaughtExceptionHandler()
     std::abort();
 }
 
-// The console's lines also go to the system log; the engine still prints them.
-bool OmbraLogToSystem(ConsoleLevel level, const char* format, std::va_list args)
+// The player's command line: the host's options, the player's own, and the
+// engine's "-name" switches passed through. Lives for the run (the engine's
+// command line keeps pointers into it).
+struct PlayerCommandLine
 {
-    std::va_list copy;
-    va_copy(copy, args);
-    host::LogV(format, copy);
-    va_end(copy);
-    return true;
+    ProgramOptions parser{"ombra", "Ombra Metro: builds a subway network on a city map.\n"
+                                   "Engine switches (-name [value]) are passed to the engine, e.g. "
+                                   "-gfx-api gles3 (or -gfx-api=gles3), -startup-timings."};
+    host::Options host;
+    std::string logFile;
+    std::string dataFolder;
+    bool verbose = false;
+};
+std::unique_ptr<PlayerCommandLine> s_CommandLine;
+bool s_EndedAtCommandLine = false;
+
+// -1 when the run goes on; otherwise the exit code (help, version, errors).
+int ParsePlayerCommandLine(int argc, const char** argv)
+{
+    s_CommandLine = std::make_unique<PlayerCommandLine>();
+    PlayerCommandLine& line = *s_CommandLine;
+    host::Options::AddTo(line.parser, line.host);
+    CLI::App& app = line.parser.App();
+    app.add_option("--log-file", line.logFile, "Write the log to FILE (default: " + GetDefaultShellLogPath() + ")")
+        ->type_name("FILE");
+    app.add_option("--data-folder", line.dataFolder,
+                   "Start on the data folder FOLDER instead of the one beside the program")
+        ->type_name("FOLDER")
+        ->envname("OMBRA_DATA_FOLDER");
+    app.add_flag("--verbose,-v", line.verbose, "Print the long lists too (graphics extensions)");
+    line.parser.SetEngineSwitchRule("gfx-api", GetCommandLineRenderingApiNames());
+    if (const int exitCode = line.parser.Parse(argc, argv); exitCode >= 0)
+        return exitCode;
+    // Nobody ends a headless run without a frame count but a signal: its
+    // clock keeps to real time rather than spinning a core.
+    line.host.paceToRealTime = line.host.frameLimit < 0;
+    if (line.logFile.empty())
+        line.logFile = GetDefaultShellLogPath();
+    const std::string dataFolder = line.dataFolder.empty() ? GetBundlePath() + "/Data" : line.dataFolder;
+    line.host.iconPath = dataFolder + "/Icon/OmbraMetro.bmp";
+    return -1;
 }
 }  // namespace
 
@@ -95,13 +133,14 @@ void OmbraInitShell()
 
     std::fputs("\n", stdout);
     std::fflush(stdout);
-    // A terminal or a pipe (no position): the console lines go to the system
-    // log as well.
-    if (std::ftell(stdout) < 0)
-        SetConsolePrintHook(&OmbraLogToSystem);
+    std::string error;
+    const std::string logFile = s_CommandLine != nullptr ? s_CommandLine->logFile : std::string();
+    if (!InstallShellLog(logFile, error))
+        host::Log("%s", error.c_str());
+    SetVerboseConsole(s_CommandLine != nullptr && s_CommandLine->verbose);
 }
 
-void OmbraInitFromCommandLine(int argc, const char** argv)
+void OmbraInitFromCommandLine(int argc, const char* const* argv)
 {
     ParseCommandLine(argc, argv);
     RuntimeInitialize();
@@ -109,7 +148,7 @@ void OmbraInitFromCommandLine(int argc, const char** argv)
 
 void OmbraRegisterManagedModules()
 {
-    host::Log("-> registered mono modules %p\n", static_cast<const void*>(&kManagedModulesMarker));
+    host::Log("-> registered managed modules %p\n", static_cast<const void*>(&kManagedModulesMarker));
 }
 
 void OmbraClearFeatureSwitches()
@@ -123,15 +162,30 @@ void OmbraCrashNow()
     __builtin_trap();
 }
 
+bool OmbraEndedAtCommandLine()
+{
+    return s_EndedAtCommandLine;
+}
+
 int OmbraMain(int argc, const char** argv, OmbraAppController& controller)
 {
     GetTimeSinceStartup();
+    s_EndedAtCommandLine = false;
+    if (const int exitCode = ParsePlayerCommandLine(argc, argv); exitCode >= 0)
+    {
+        s_EndedAtCommandLine = true;
+        return exitCode;
+    }
     OmbraInitShell();
     StartupTimingMark("shell start (terminate handler, console)");
-    OmbraInitFromCommandLine(argc, argv);
+    const std::vector<const char*>& engineArguments = s_CommandLine->parser.GetEngineArguments();
+    OmbraInitFromCommandLine(int(engineArguments.size()), engineArguments.data());
+    OmbraSetDataFolder(s_CommandLine->dataFolder.c_str());
     OmbraRegisterManagedModules();
     OmbraClearFeatureSwitches();
     std::signal(SIGPIPE, SIG_IGN);
     StartupTimingMark("command line, managed modules, feature switches");
-    return host::ApplicationMain(argc, argv, controller);
+    const int status = host::ApplicationMain(s_CommandLine->host, controller);
+    UninstallShellLog();
+    return status;
 }

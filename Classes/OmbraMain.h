@@ -6,13 +6,16 @@
 
 class OmbraAppController;
 
-// Runs the application; returns the process's exit code (0, or the
-// platform's code when it could not start).
+// Runs the application; returns the process's exit code (0, the platform's
+// code when it could not start, or the command line's: 0 after --help or
+// --version, 2 for a usage error -- nothing is started then).
 int OmbraMain(int argc, const char** argv, OmbraAppController& controller);
+// True when the last OmbraMain ended at its command line.
+bool OmbraEndedAtCommandLine();
 
 // The steps of the entry, for tests.
 void OmbraInitShell();
-void OmbraInitFromCommandLine(int argc, const char** argv);
+void OmbraInitFromCommandLine(int argc, const char* const* argv);
 void OmbraRegisterManagedModules();
 void OmbraClearFeatureSwitches();
 // Ends the process at once with a trap, without clean-up.

@@ -17,6 +17,8 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth x11-utils mesa-utils
   # fonts the player renders with, and the system font lookup
   fonts-dejavu-core fonts-noto-core libfontconfig-dev
+  # the command line of the player and of every tool (Platform/System/ProgramOptions.h; headers only)
+  libcli11-dev
   # command-line tools that check outputs (sound, images, archives, timing)
   flac vorbis-tools lz4 xz-utils xxhash astcenc sox imagemagick gifsicle hyperfine
 )

@@ -206,16 +206,21 @@ function(ombra_subsystem name)
       if(NOT ARG_TEST_DEPS MATCHES "gtest_main")
         target_link_libraries(${test} PRIVATE GTest::gtest_main)
       endif()
-      # Tests run in their Tests folder (fixtures are found relative to it).
+      # Tests run in their Tests folder (fixtures are found relative to it),
+      # with a home and per-user folders of their own in the build folder:
+      # nothing a test does reaches the real home.
+      set(home ${CMAKE_BINARY_DIR}/TestHome/${test})
+      set(test_environment "HOME=${home}" "XDG_DATA_HOME=${home}/.local/share" "XDG_CONFIG_HOME=${home}/.config"
+                           "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state")
       if(OMBRA_TEST_EACH_CASE)
         gtest_discover_tests(${test}
           DISCOVERY_MODE PRE_TEST
           DISCOVERY_TIMEOUT 60
           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests
-          PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
+          PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120 ENVIRONMENT "${test_environment}")
       else()
         add_test(NAME ${test} COMMAND ${test} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
-        set_tests_properties(${test} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900)
+        set_tests_properties(${test} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900 ENVIRONMENT "${test_environment}")
       endif()
     endif()
   endif()

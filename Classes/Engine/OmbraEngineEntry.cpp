@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "Classes/Engine/SendMessageQueue.h"
 #include "Classes/Engine/ShellEngineServices.h"
@@ -20,11 +21,13 @@
 #include "Runtime/CoreServices/Threads/CurrentThread.h"
 #include "Runtime/CoreServices/Utilities/CommandLine.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectMessages.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/OnlineServices/WebRequest/AssetBundleStreamFeed.h"
+#include "Runtime/Player/GlobalManagers/GlobalManagersLoading.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyCodes.h"
 #include "Runtime/Player/Loop/PlayerFrameHooks.h"
@@ -94,9 +97,27 @@ public:
 ShellPlatformHooks s_PlatformHooks;
 
 // A start failure: the text after three spaces, then exit code 1.
-[[noreturn]] void FailStart(const char* text)
+// The data folder the command line or the environment chose (empty: the
+// bundle's "Data").
+std::string s_DataFolderOverride;
+
+// Without its global managers the data folder was never built (or is not
+// where the player looks): say how to make one and how to point at it.
+void HintAtDataFolder(const core::string& dataFolder)
+{
+    if (IsFileCreated(AppendPathName(dataFolder, core::string(kGlobalGameManagersPath))))
+        return;
+    std::printf("   No player data in %s: build it from the assets with ./Tools/play.sh, or with "
+                "\"ombra-databuild --assets Assets --out <folder>\" and start with --data-folder <folder> (or "
+                "OMBRA_DATA_FOLDER=<folder>)\n",
+                dataFolder.c_str());
+}
+
+[[noreturn]] void FailStart(const char* text, const core::string* dataFolder = nullptr)
 {
     std::printf("   %s\n", text);
+    if (dataFolder != nullptr)
+        HintAtDataFolder(*dataFolder);
     std::fflush(stdout);
     std::exit(1);
 }
@@ -141,17 +162,25 @@ int RequestedOrientationForSetting(int setting)
 
 // --- start and stop --------------------------------------------------------------------------------
 
+void OmbraSetDataFolder(const char* folder)
+{
+    s_DataFolderOverride = folder != nullptr ? folder : "";
+    while (s_DataFolderOverride.size() > 1 && s_DataFolderOverride.back() == '/')
+        s_DataFolderOverride.pop_back();
+}
+
 void OmbraStartEngineNoGraphics(const char* bundlePath)
 {
     const core::string bundle(bundlePath != nullptr ? bundlePath : "");
-    const core::string dataFolder = AppendPathName(bundle, core::string("Data"));
+    const core::string dataFolder = s_DataFolderOverride.empty() ? AppendPathName(bundle, core::string("Data"))
+                                                                 : core::string(s_DataFolderOverride.c_str());
     const core::string managedFolder = AppendPathName(dataFolder, core::string("Managed"));
     s_ShutDown = false;
 
     const char* const* arguments = GetCommandLineArguments();
     const char* program = GetCommandLineArgumentCount() > 0 && arguments != nullptr ? arguments[0] : nullptr;
     if (!StartManagedRuntime(managedFolder, program))
-        FailStart("QUARN intialization failed");
+        FailStart("QUARN intialization failed", &dataFolder);
 
     if (s_AssetCatalogHandler == nullptr)
         s_AssetCatalogHandler = std::make_unique<AssetCatalogFileSystemHandler>("res:", GetAssetCatalogFolder());
@@ -159,7 +188,7 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
         files->Mount(s_AssetCatalogHandler.get());
 
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
-        FailStart("engine intialization failed");
+        FailStart("engine intialization failed", &dataFolder);
     s_EngineStarted = true;
 
     InstallPlayerLoopStep(PlayerLoopSlot::ApplicationNotifications, PlayerLoopOwner::Player, &OmbraPlayerLoopIOSStep);

@@ -28,6 +28,9 @@ class Screen;
 }
 
 // --- start and stop -------------------------------------------------------------------------------
+// The data folder the engine starts on instead of the bundle's "Data" (null
+// or empty: the bundle's). Before OmbraStartEngineNoGraphics.
+void OmbraSetDataFolder(const char* folder);
 void OmbraStartEngineNoGraphics(const char* bundlePath);
 void OmbraStartGraphics(bool resetThreadingMode);
 void OmbraLoadFirstScene();

@@ -14,6 +14,8 @@ int main(int argc, const char** argv)
     StartupTimingMark("static initialisers");
     OmbraAppController controller;
     const int status = OmbraMain(argc, argv, controller);
+    if (OmbraEndedAtCommandLine())
+        return status;
     StartupTimingMark("application end (host back end stopped)");
     std::printf("-> frames: %" PRId64 "\n", OmbraGetFramesRun());
     // "-startup-timings": the phases of this run, from process start to here.

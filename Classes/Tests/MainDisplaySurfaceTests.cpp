@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,8 @@ public:
     void RenderCamerasForDisplay(int display) override
     {
         ++frame;
+        if (frame == resizeWindowAtFrame && !host::Application::Shared().IsHeadless())
+            ResizeTheWindow();
         GfxDevice& device = GetGfxDevice();
         gles = dynamic_cast<GfxDeviceGLES*>(&GetRealGfxDevice()) != nullptr;
         const int width = device.GetCurrentTargetWidth(), height = device.GetCurrentTargetHeight();
@@ -144,6 +149,24 @@ public:
         OmbraGLESBindFramebuffer(GL_FRAMEBUFFER, scratchFramebuffer, nullptr);
     }
 
+    // The window grows as a person's drag would (SDL's own call, from the
+    // library the host opened), between two frames.
+    static void ResizeTheWindow()
+    {
+        void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(sdl, nullptr) << "the window's SDL is loaded";
+        using CurrentWindow = void* (*)();
+        using SetSize = void (*)(void*, int, int);
+        auto current = reinterpret_cast<CurrentWindow>(dlsym(sdl, "SDL_GL_GetCurrentWindow"));
+        auto setSize = reinterpret_cast<SetSize>(dlsym(sdl, "SDL_SetWindowSize"));
+        ASSERT_TRUE(current != nullptr && setSize != nullptr && current() != nullptr);
+        setSize(current(), kResizedWidth, kResizedHeight);
+        dlclose(sdl);
+    }
+
+    static constexpr int kResizedWidth = 96;
+    static constexpr int kResizedHeight = 72;
+    int resizeWindowAtFrame = 0;
     bool bindShellFramebufferMidFrame = false;
     uint32_t scratchFramebuffer = 0;
     int frame = 0;
@@ -182,8 +205,10 @@ struct RunResult
     bool surfacesReleasedWhileTheDeviceLives = false;
 };
 
+// resize: the window (or the headless screen) grows to 96x72 points early in
+// the run, before the frames that are read back.
 RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, int height, bool headless = true,
-                           bool noDepth = false, bool bindShellFramebufferMidFrame = false)
+                           bool noDepth = false, bool bindShellFramebufferMidFrame = false, bool resize = false)
 {
     SurfaceController controller;
     controller.delegate.samples = samples;
@@ -192,11 +217,12 @@ RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, in
     controller.delegate.noDepth = noDepth;
     ClearingHooks hooks(bundle.Path());
     hooks.bindShellFramebufferMidFrame = bindShellFramebufferMidFrame;
+    hooks.resizeWindowAtFrame = resize ? 4 : 0;
     PlayerRenderingHooks* previous = g_PlayerRenderingHooks.Set(&hooks);
     testing::internal::CaptureStdout();
     RunResult result;
     result.status = RunShell(controller, bundle.Path(), {"--frames", "20", "--screen", "64x48@1", "-gfx-api", "gles3"},
-                             "", headless);
+                             resize && headless ? "6 resize 96 72\n" : "", headless);
     testing::internal::GetCapturedStdout();
     g_PlayerRenderingHooks.Set(previous);
     result.gles = hooks.gles;
@@ -346,18 +372,63 @@ TEST(MainDisplaySurfacesGLES, UnderSDLsOffscreenDriverTheWindowIsClearedAndReadB
     ExpectWindowFrame(bundle, run);
 }
 
-TEST(MainDisplaySurfacesGLES, InAnXWindowTheWindowIsClearedAndReadBack)
+// Runs the clearing shell in a window of the test's own X server (never on a
+// display another program shows, a desktop's); the run, or nothing when the
+// test must be skipped.
+std::optional<RunResult> RunInOwnXWindow(const ShellBundle& bundle, bool resize)
 {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        GTEST_SKIP() << "no X display (the Shell.WindowClearUnderXvfb test runs this under xvfb-run)";
-    ShellBundle bundle;
+    const char* own = std::getenv("OMBRA_TEST_OWN_DISPLAY");
+    if (display == nullptr || *display == '\0' || own == nullptr)
+        return std::nullopt;
     ScopedEnvironment audio("SDL_AUDIODRIVER", "dummy");
-    const RunResult run = RunClearingShell(bundle, 0, 0, 0, false);
+    return RunClearingShell(bundle, 0, 0, 0, false, false, false, resize);
+}
+
+// A bigger window is drawn whole: the engine's target and the screen buffer
+// follow the new size, and both halves reach the new edges.
+void ExpectResizedFrame(const ShellBundle& bundle)
+{
+    Image frame;
+    ASSERT_TRUE(LoadPNG(bundle.Path() + "/frame.png", frame));
+    EXPECT_EQ(frame.GetWidth(), ClearingHooks::kResizedWidth);
+    EXPECT_EQ(frame.GetHeight(), ClearingHooks::kResizedHeight);
+    const int width = frame.GetWidth(), height = frame.GetHeight();
+    for (int y : {0, height / 2, height - 1})
+    {
+        EXPECT_EQ(Pixel(frame, 0, y), "255,0,0") << "row " << y;
+        EXPECT_EQ(Pixel(frame, width - 1, y), "0,0,255") << "row " << y;
+    }
+}
+
+TEST(MainDisplaySurfacesGLES, InAnXWindowTheWindowIsClearedAndReadBack)
+{
+    ShellBundle bundle;
+    for (bool resize : {false, true})
+    {
+        SCOPED_TRACE(resize ? "enlarged" : "at its first size");
+        const std::optional<RunResult> run = RunInOwnXWindow(bundle, resize);
+        if (!run)
+            GTEST_SKIP() << "no display of the test's own (the Shell.WindowClearUnderXvfb test runs this under "
+                            "xvfb-run)";
+        ASSERT_EQ(run->status, 0);
+        ASSERT_FALSE(run->headless) << "the window opened";
+        ASSERT_TRUE(run->gles) << "the window has an OpenGL ES device";
+        if (resize)
+            ExpectResizedFrame(bundle);
+        else
+            ExpectWindowFrame(bundle, *run);
+    }
+}
+
+TEST(MainDisplaySurfacesGLES, AResizedHeadlessScreenIsDrawnWhole)
+{
+    ShellBundle bundle;
+    const RunResult run = RunClearingShell(bundle, 0, 0, 0, true, false, false, true);
     ASSERT_EQ(run.status, 0);
-    ASSERT_FALSE(run.headless) << "the window opened";
-    ASSERT_TRUE(run.gles) << "the window has an OpenGL ES device";
-    ExpectWindowFrame(bundle, run);
+    if (!run.gles)
+        GTEST_SKIP() << "no OpenGL ES context on this machine";
+    ExpectResizedFrame(bundle);
 }
 
 TEST(MainDisplaySurfaces, AScreenshotWithoutAGraphicsDeviceIsReportedAndDropped)

@@ -107,14 +107,18 @@ TEST(ShellLaunch, AHeadlessRunPrintsTheLifeCycleFromLaunchToTermination)
                                 "10 resign\n12 activate\n14 background\n16 foreground\n18 memory-warning\n");
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(
-        LifeCycleLines(output),
-        (std::vector<std::string>{"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
-                                  "-> applicationWillResignActive()", "-> applicationDidBecomeActive()",
-                                  "-> applicationWillResignActive()", "-> applicationDidEnterBackground()",
-                                  "-> applicationWillEnterForeground()", "-> applicationDidBecomeActive()",
-                                  "WARNING -> applicationDidReceiveMemoryWarning()", "-> applicationWillResignActive()",
-                                  "-> applicationDidEnterBackground()", "-> applicationWillTerminate()"}))
+    // The launch line comes first, on the same stream, with the marker's address.
+    std::vector<std::string> lines = LifeCycleLines(output);
+    ASSERT_FALSE(lines.empty()) << output;
+    EXPECT_EQ(lines.front().rfind("-> registered managed modules 0x", 0), 0u) << lines.front();
+    lines.erase(lines.begin());
+    EXPECT_EQ(lines, (std::vector<std::string>{"-> applicationDidFinishLaunching()", "-> applicationDidBecomeActive()",
+                                               "-> applicationWillResignActive()", "-> applicationDidBecomeActive()",
+                                               "-> applicationWillResignActive()", "-> applicationDidEnterBackground()",
+                                               "-> applicationWillEnterForeground()", "-> applicationDidBecomeActive()",
+                                               "WARNING -> applicationDidReceiveMemoryWarning()",
+                                               "-> applicationWillResignActive()", "-> applicationDidEnterBackground()",
+                                               "-> applicationWillTerminate()"}))
         << output;
     // The memory warning's message waits for the next frame, and finds no
     // game object of that name in this data.

@@ -18,6 +18,7 @@
 #include "Platform/Host/TerminationSignals.h"
 #include "Platform/Host/View.h"
 #include "Platform/Host/ViewController.h"
+#include "Platform/System/ProgramOptions.h"
 
 // Index:
 //   options            Options::Parse
@@ -47,49 +48,44 @@ bool ParseScreen(const char* text, Size& size, double& scale)
 }
 }  // namespace
 
+void Options::AddTo(ProgramOptions& commandLine, Options& options)
+{
+    CLI::App& app = commandLine.App();
+    app.add_flag("--headless", options.headless, "Run without a window even where a display is there");
+    app.add_option_function<std::string>(
+           "--frames",
+           [&options](const std::string& text) {
+               // The whole argument, in range: a count too large for the frame
+               // counter is refused, not clamped.
+               int64_t frames = -1;
+               const char* end = text.data() + text.size();
+               const auto [last, status] = std::from_chars(text.data(), end, frames);
+               if (status != std::errc() || last != end || frames < 0)
+                   throw CLI::ValidationError("--frames needs a whole number of frames (0 or more)");
+               options.frameLimit = frames;
+           },
+           "End after exactly N frames (display-link callbacks)")
+        ->type_name("N");
+    app.add_option("--script", options.scriptPath, "Headless: a script of timed input")->type_name("FILE");
+    app.add_option_function<std::string>(
+           "--screen",
+           [&options](const std::string& text) {
+               if (!ParseScreen(text.c_str(), options.screenSize, options.screenScale))
+                   throw CLI::ValidationError("--screen needs <width>x<height>[@<scale>], for example 1024x768@2");
+           },
+           "The window's size in points, and its scale")
+        ->type_name("WxH[@S]");
+    app.add_flag_callback(
+        "--no-vsync", [&options] { options.vsync = false; }, "Present without waiting for the display's refresh");
+}
+
 bool Options::Parse(int argc, const char* const* argv, Options& options, std::string& error)
 {
-    for (int i = 1; i < argc; ++i)
-    {
-        const char* argument = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argument, "--headless") == 0)
-            options.headless = true;
-        else if (std::strcmp(argument, "--frames") == 0)
-        {
-            // The whole argument, in range: a count too large for the frame
-            // counter is refused, not clamped.
-            int64_t frames = -1;
-            const char* text = hasValue ? argv[i + 1] : "";
-            const char* textEnd = text + std::strlen(text);
-            const auto [end, status] = std::from_chars(text, textEnd, frames);
-            if (!hasValue || status != std::errc() || end != textEnd || frames < 0)
-            {
-                error = "--frames needs a whole number of frames (0 or more)";
-                return false;
-            }
-            options.frameLimit = frames;
-            ++i;
-        }
-        else if (std::strcmp(argument, "--script") == 0)
-        {
-            if (!hasValue)
-            {
-                error = "--script needs the path of a script";
-                return false;
-            }
-            options.scriptPath = argv[++i];
-        }
-        else if (std::strcmp(argument, "--screen") == 0)
-        {
-            if (!hasValue || !ParseScreen(argv[i + 1], options.screenSize, options.screenScale))
-            {
-                error = "--screen needs <width>x<height>[@<scale>], for example 1024x768@2";
-                return false;
-            }
-            ++i;
-        }
-    }
+    ProgramOptions commandLine(argc > 0 && argv[0] != nullptr ? argv[0] : "host", "");
+    commandLine.AcceptEngineSwitches();
+    AddTo(commandLine, options);
+    if (!commandLine.TryParse(argc, argv, error))
+        return false;
     return true;
 }
 
@@ -585,11 +581,21 @@ int ApplicationMain(int argc, const char* const* argv, ApplicationDelegate& dele
     if (!Options::Parse(argc, argv, options, error))
     {
         Log("%s", error.c_str());
-        return 1;
+        return kUsageExitCode;
     }
+    return ApplicationMain(options, delegate);
+}
+
+int ApplicationMain(const Options& options, ApplicationDelegate& delegate)
+{
+    std::string error;
     std::unique_ptr<Backend> backend;
     if (!options.headless)
+    {
         backend = MakeSdlBackend();
+        if (backend == nullptr)
+            Log("no display: running headless");
+    }
     if (backend != nullptr && !backend->Start(options, error))
     {
         Log("host: the window could not be opened (%s); running headless", error.c_str());

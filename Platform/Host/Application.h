@@ -34,6 +34,8 @@
 #include "Platform/Host/Foundation/Value.h"
 #include "Platform/Host/Geometry.h"
 
+class ProgramOptions;
+
 namespace host
 {
 
@@ -99,9 +101,10 @@ enum class ApplicationState
 
 // How the host runs, from the command line:
 //   --headless            no window even when a display is there
-//   --frames N            end after the display links fired N times
+//   --frames N            end after exactly N display-link callbacks
 //   --script FILE         headless: timed input (see HeadlessScript.h)
 //   --screen WxH[@S]      the window's (or virtual screen's) size in points, and scale
+//   --no-vsync            the window presents without waiting for the display
 struct Options
 {
     bool headless = false;
@@ -109,9 +112,20 @@ struct Options
     std::string scriptPath;
     Size screenSize{1024.0, 768.0};
     double screenScale = 1.0;
+    bool vsync = true;
+    // The window's icon: a BMP file (empty or unreadable: SDL's default).
+    std::string iconPath;
+    // Headless only: each virtual refresh waits for its real time, so a run
+    // that nobody ends does not spin a core. The player sets it when no
+    // frame limit is given; otherwise the virtual clock runs as fast as the
+    // work allows (tests, CI).
+    bool paceToRealTime = false;
 
-    // Unknown arguments are left to the program; a malformed value of a
-    // known one is an error (false, with the reason).
+    // Adds the host's options to a program's command line, bound to `options`.
+    static void AddTo(ProgramOptions& commandLine, Options& options);
+    // The host's options alone (tests, and programs without options of their
+    // own); engine switches pass. False with the reason on any other argument
+    // or a malformed value.
     static bool Parse(int argc, const char* const* argv, Options& options, std::string& error);
 };
 
@@ -187,7 +201,9 @@ private:
 };
 
 // Runs the application with `delegate` until it ends; returns the process's
-// exit code (0, or 1 when the options or the back end could not start).
+// exit code (0, 1 when the back end could not start; the argument form also
+// 2 when the arguments are not the host's).
+int ApplicationMain(const Options& options, ApplicationDelegate& delegate);
 int ApplicationMain(int argc, const char* const* argv, ApplicationDelegate& delegate);
 
 }  // namespace host

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/System/ProgramOptions.h"
+#include "Runtime/CoreServices/Hashing/Checksum.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageConverter.h"
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
@@ -29,25 +31,19 @@ namespace
 // ---------------------------------------------------------------------------
 // The command line
 
-const char kUsage[] =
-    "usage: ombra-archive <command> [arguments]\n"
-    "\n"
-    "  list <archive>                    print the archive's header, blocks and nodes\n"
-    "  extract <archive> <folder>        write every node of the archive below the folder\n"
-    "  pack <folder> <archive> [options] pack the folder's files into an \"OmbraFS\" archive\n"
-    "  convert <input> <output> [options]\n"
-    "                                    copy or re-pack an archive as the engine does with downloads\n"
-    "  --help                            print this text\n"
-    "\n"
-    "options:\n"
-    "  --lz4 | --lz4hc | --lzma          block compression (default: none)\n"
-    "  --info-front                      (pack) block info in front of the data, not at the end\n"
-    "  --block-size N                    bytes of data per block, 1 to 268435456 (default: 131072)\n"
-    "\n"
-    "pack stores the files in byte order of their paths, each folder as a directory node;\n"
-    "files with a serialized-file header are marked as serialized files.\n"
-    "\n"
-    "exit status: 0 done, 1 an archive or file could not be read or written, 2 usage error\n";
+// What the usage adds below the commands and options CLI11 lists.
+const char kUsageNotes[] = "\n"
+                           "pack stores the files in byte order of their paths, each folder as a directory node;\n"
+                           "files with a serialized-file header are marked as serialized files.\n"
+                           "\n"
+                           "verify decodes every block (each must decode to its recorded size from exactly its\n"
+                           "stored bytes) and checks the data against the CRC-32 and length that archives written\n"
+                           "by this engine keep in their block info; extract does the same before it writes\n"
+                           "anything. Archives without that checksum (written elsewhere, and the older layouts)\n"
+                           "cannot be proven intact: their damage shows only where a block no longer decodes.\n"
+                           "\n"
+                           "Exit status: 0 done, 1 an archive or file could not be read or written (or is damaged),\n"
+                           "2 usage error, 3 done but the archive could not be proven intact (no checksum).\n";
 
 constexpr uint32_t kDefaultBlockSize = 131072;
 
@@ -59,7 +55,6 @@ struct Options
     uint32_t level = 0;
     bool infoFront = false;
     uint32_t blockSize = kDefaultBlockSize;
-    bool help = false;
 };
 
 struct Output
@@ -90,69 +85,73 @@ bool ParseBlockSize(const char* text, uint32_t& size)
     return true;
 }
 
-// False (with the reason on err) for a command line the tool cannot run.
-bool ParseOptions(int argc, const char* const* argv, Options& options, const Output& io)
+// The commands: their paths (named for the usage) and the options they take.
+struct Command
 {
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h")
-            options.help = true;
-        else if (argument == "--lz4" || argument == "--lz4hc" || argument == "--lzma")
-        {
-            if (options.compression != kCompressionNone)
-                return io.Fail("give one compression option only");
-            options.compression = argument == "--lz4"     ? kCompressionLz4
-                                  : argument == "--lz4hc" ? kCompressionLz4HC
-                                                          : kCompressionLzma;
-            // lz4's own default levels: fast LZ4, level 9 for LZ4HC, preset 5 for LZMA.
-            options.level = argument == "--lz4" ? 1 : argument == "--lz4hc" ? 9 : 5;
-        }
-        else if (argument == "--info-front")
-            options.infoFront = true;
-        else if (argument == "--block-size")
-        {
-            if (i + 1 >= argc || !ParseBlockSize(argv[i + 1], options.blockSize))
-                return io.Fail("--block-size needs a number of bytes from 1 to %u", uint32_t(kMaxArchiveDecodedSize));
-            ++i;
-        }
-        else if (argument.size() > 1 && argument[0] == '-')
-            return io.Fail("unknown option '%s'", argument.c_str());
-        else if (options.command.empty())
-            options.command = argument;
-        else
-            options.paths.push_back(argument);
-    }
-    if (options.help)
-        return true;
+    const char* name;
+    const char* description;
+    std::vector<const char*> paths;
+    bool compression;
+    bool infoFront;
+};
+const Command kCommands[] = {
+    {"list", "Print the archive's header, blocks and nodes", {"archive"}, false, false},
+    {"verify", "Check that the archive is intact (exit status 0 only then)", {"archive"}, false, false},
+    {"extract", "Verify, then write every node of the archive below the folder", {"archive", "folder"}, false, false},
+    {"pack", "Pack the folder's files into an \"OmbraFS\" archive", {"folder", "archive"}, true, true},
+    {"convert", "Copy or re-pack an archive as the engine does with downloads", {"input", "output"}, true, false},
+};
 
-    struct Command
-    {
-        const char* name;
-        size_t paths;
-        bool compression;
-        bool infoFront;
-    };
-    static const Command kCommands[] = {
-        {"list", 1, false, false},
-        {"extract", 2, false, false},
-        {"pack", 2, true, true},
-        {"convert", 2, true, false},
-    };
+// The command line read into `options`: -1 to go on, else the exit code
+// (help and version printed on out, mistakes on err).
+int ParseOptions(int argc, const char* const* argv, Options& options, const Output& io)
+{
+    ProgramOptions commandLine("ombra-archive", "Packs, lists, verifies, extracts and converts archives.");
+    CLI::App& app = commandLine.App();
+    app.footer(kUsageNotes);
+    app.require_subcommand(1);
+    std::vector<std::string> compressions;
     for (const Command& command : kCommands)
     {
-        if (options.command != command.name)
-            continue;
-        if (options.paths.size() != command.paths)
-            return io.Fail("%s takes %zu path%s", command.name, command.paths, command.paths == 1 ? "" : "s");
-        if (!command.compression && options.compression != kCompressionNone)
-            return io.Fail("%s takes no compression option", command.name);
-        if (!command.infoFront && options.infoFront)
-            return io.Fail("%s takes no --info-front", command.name);
-        return true;
+        CLI::App* sub = app.add_subcommand(command.name, command.description);
+        sub->callback([&options, name = command.name] { options.command = name; });
+        for (const char* path : command.paths)
+            sub->add_option_function<std::string>(
+                   path, [&options](const std::string& value) { options.paths.push_back(value); }, "")
+                ->type_name("PATH")
+                ->required();
+        if (command.compression)
+        {
+            for (const char* flag : {"--lz4", "--lz4hc", "--lzma"})
+                sub->add_flag_callback(
+                    flag, [&compressions, flag] { compressions.push_back(flag); }, "Block compression (default: none)");
+            sub->add_option_function<std::string>(
+                   "--block-size",
+                   [&options](const std::string& text) {
+                       if (!ParseBlockSize(text.c_str(), options.blockSize))
+                           throw CLI::ValidationError("--block-size needs a number of bytes from 1 to " +
+                                                      std::to_string(uint32_t(kMaxArchiveDecodedSize)));
+                   },
+                   "Bytes of data per block (default: 131072)")
+                ->type_name("N");
+        }
+        if (command.infoFront)
+            sub->add_flag("--info-front", options.infoFront, "Block info in front of the data, not at the end");
     }
-    return options.command.empty() ? io.Fail("no command given")
-                                   : io.Fail("unknown command '%s'", options.command.c_str());
+    if (const int exitCode = commandLine.Parse(argc, argv, io.out, io.err); exitCode >= 0)
+        return exitCode;
+    if (compressions.size() > 1)
+        return commandLine.Fail("give one compression option only", io.err);
+    if (!compressions.empty())
+    {
+        const std::string& flag = compressions.front();
+        options.compression = flag == "--lz4"     ? kCompressionLz4
+                              : flag == "--lz4hc" ? kCompressionLz4HC
+                                                  : kCompressionLzma;
+        // lz4's own default levels: fast LZ4, level 9 for LZ4HC, preset 5 for LZMA.
+        options.level = flag == "--lz4" ? 1 : flag == "--lz4hc" ? 9 : 5;
+    }
+    return -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -281,6 +280,84 @@ bool List(const Options& options, const Output& io)
 }
 
 // ---------------------------------------------------------------------------
+// verify
+
+enum class DataCheck
+{
+    Intact,
+    // Every block decodes, but the archive carries no checksum to compare with.
+    Unproven,
+    Damaged,
+};
+
+// Set when a command could not prove the data intact: it ends with
+// kExitUnproven instead of kExitOk.
+bool s_Unproven = false;
+
+// Reads the whole data stream (every block decoded, each checked by the
+// reader against its recorded sizes) and compares it with the data checksum
+// of the block info. Says on err why the data is not proven intact.
+DataCheck VerifyData(OpenedArchive& archive, const std::string& path, const Output& io)
+{
+    ArchiveStorageReader& reader = archive.Reader();
+    const ArchiveStorageHeader& header = reader.GetHeader();
+    std::error_code error;
+    const uint64_t fileSize = std::filesystem::file_size(path, error);
+    if (!error && header.signature == OMBRA_ARCHIVE_SIGNATURE_FS && fileSize != header.archiveSize)
+    {
+        io.Fail("'%s' is damaged: its header says %llu bytes, the file has %llu", path.c_str(),
+                (unsigned long long)header.archiveSize, (unsigned long long)fileSize);
+        return DataCheck::Damaged;
+    }
+    ArchiveDataChecksum expected;
+    const bool hasChecksum = DecodeArchiveDataChecksum(reader.GetBlockInfo().hash, expected);
+    std::vector<uint8_t> piece(4 << 20);
+    uint32_t crc = CRC32Begin();
+    const uint64_t size = reader.GetDataSize();
+    for (uint64_t at = 0; at < size;)
+    {
+        uint64_t got = 0;
+        const uint64_t want = std::min<uint64_t>(piece.size(), size - at);
+        if (!reader.Read(at, want, piece.data(), got) || got != want)
+        {
+            io.Fail("'%s' is damaged: its data cannot be decoded at byte %llu of %llu", path.c_str(),
+                    (unsigned long long)at, (unsigned long long)size);
+            return DataCheck::Damaged;
+        }
+        crc = CRC32Update(crc, piece.data(), size_t(got));
+        at += got;
+    }
+    if (!hasChecksum)
+    {
+        io.Fail("'%s' cannot be proven intact: its blocks decode, but it carries no data checksum (it was not "
+                "written by this engine's archive writer)",
+                path.c_str());
+        s_Unproven = true;
+        return DataCheck::Unproven;
+    }
+    if (expected.size != size || CRC32End(crc) != expected.crc)
+    {
+        io.Fail("'%s' is damaged: its data does not match the checksum it was written with", path.c_str());
+        return DataCheck::Damaged;
+    }
+    return DataCheck::Intact;
+}
+
+bool Verify(const Options& options, const Output& io)
+{
+    const std::string& path = options.paths[0];
+    OpenedArchive archive;
+    if (!archive.Open(path, io))
+        return false;
+    const DataCheck check = VerifyData(archive, path, io);
+    if (check != DataCheck::Intact)
+        return check == DataCheck::Unproven;
+    std::fprintf(io.out, "%s: intact (%llu bytes of data, %zu nodes)\n", path.c_str(),
+                 (unsigned long long)archive.Reader().GetDataSize(), archive.Reader().GetNodes().size());
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // extract
 
 // A node path the tool may create below the destination: relative, and
@@ -388,7 +465,9 @@ bool ExtractNode(ArchiveStorageReader& reader, const ArchiveNode& node, int dest
 bool Extract(const Options& options, const Output& io)
 {
     OpenedArchive archive;
-    if (!archive.Open(options.paths[0], io))
+    // Nothing is written from a damaged archive; one without a checksum is
+    // extracted, and the command ends with kExitUnproven.
+    if (!archive.Open(options.paths[0], io) || VerifyData(archive, options.paths[0], io) == DataCheck::Damaged)
         return false;
     const std::string& folder = options.paths[1];
     std::error_code error;
@@ -627,20 +706,15 @@ bool Convert(const Options& options, const Output& io)
 int RunArchiveTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err)
 {
     const Output io = {out, err};
+    s_Unproven = false;
     Options options;
-    if (!ParseOptions(argc, argv, options, io))
-    {
-        std::fputs(kUsage, err);
-        return kExitUsage;
-    }
-    if (options.help)
-    {
-        std::fputs(kUsage, out);
-        return kExitOk;
-    }
+    if (const int exitCode = ParseOptions(argc, argv, options, io); exitCode >= 0)
+        return exitCode;
     bool ok = false;
     if (options.command == "list")
         ok = List(options, io);
+    else if (options.command == "verify")
+        ok = Verify(options, io);
     else if (options.command == "extract")
         ok = Extract(options, io);
     else if (options.command == "pack")
@@ -648,5 +722,5 @@ int RunArchiveTool(int argc, const char* const* argv, std::FILE* out, std::FILE*
     else
         ok = Convert(options, io);
     std::fflush(out);
-    return ok ? kExitOk : kExitFailed;
+    return !ok ? kExitFailed : s_Unproven ? kExitUnproven : kExitOk;
 }

@@ -359,9 +359,15 @@ private:
     bool ParseJson(const std::string& relative, rapidjson::Document& document)
     {
         std::string text, error;
-        if (!ReadText(fs::path(m_Options.assetsFolder) / relative, text, error))
+        const fs::path path = fs::path(m_Options.assetsFolder) / relative;
+        if (!ReadText(path, text, error))
         {
-            Fail(relative, "(file)", Format("cannot be read: %s", error.c_str()));
+            // The description itself names the folder the builder was given:
+            // the first thing to check when it is not there.
+            if (relative == kBuildDescription)
+                Fail(relative, "(file)", Format("cannot be read from %s: %s", path.string().c_str(), error.c_str()));
+            else
+                Fail(relative, "(file)", Format("cannot be read: %s", error.c_str()));
             return false;
         }
         // Iterative: content nested a million levels deep is an error, not a

@@ -7,40 +7,44 @@
 // Exit status: 0 built, 1 the content has errors (each is printed), 2 usage.
 
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 
+#include "Platform/System/ProgramOptions.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--template") == 0)
+    ProgramOptions commandLine("ombra-databuild",
+                               "Builds the player's data folder from the content description (Build.json) "
+                               "under an assets folder.\nExit status: 0 built, 1 the content has errors, 2 usage.");
+    CLI::App& app = commandLine.App();
+    DataBuildOptions options;
+    std::string templateClass;
+    CLI::Option* assets =
+        app.add_option("--assets", options.assetsFolder, "The assets folder (holds Build.json)")->type_name("FOLDER");
+    CLI::Option* out = app.add_option("--out", options.outputFolder, "The data folder to write")->type_name("FOLDER");
+    CLI::Option* archive = app.add_flag("--archive", options.archive, "Pack the data into one archive");
+    CLI::Option* templateOption =
+        app.add_option("--template", templateClass, "Print the fields of a new object of CLASS")->type_name("CLASS");
+    templateOption->excludes(assets)->excludes(out)->excludes(archive);
+    if (const int exitCode = commandLine.Parse(argc, argv); exitCode >= 0)
+        return exitCode;
+
+    if (!templateClass.empty())
     {
         StartupScope engine(StartupStep::PlayerRuntimeServices);
         std::string text;
-        if (!engine.Succeeded() || !WriteContentTemplate(argv[2], text))
+        if (!engine.Succeeded() || !WriteContentTemplate(templateClass.c_str(), text))
             return 1;
         std::printf("%s\n", text.c_str());
         return 0;
     }
-    DataBuildOptions options;
-    bool unknown = false;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (std::strcmp(argv[i], "--archive") == 0)
-            options.archive = true;
-        else if (std::strcmp(argv[i], "--assets") == 0 && i + 1 < argc)
-            options.assetsFolder = argv[++i];
-        else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
-            options.outputFolder = argv[++i];
-        else
-            unknown = true;
-    }
-    if (unknown || options.assetsFolder.empty() || options.outputFolder.empty())
-    {
-        std::fprintf(stderr, "usage: %s --assets FOLDER --out FOLDER [--archive] | --template CLASS\n", argv[0]);
-        return 2;
-    }
+    if (options.assetsFolder.empty() || options.outputFolder.empty())
+        return commandLine.Fail("--assets FOLDER and --out FOLDER are both needed (or --template CLASS)");
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.assetsFolder, error))
+        return commandLine.Fail("the assets folder '" + options.assetsFolder + "' does not exist");
     // Up to the managed runtime: script components' fields follow their scripts' classes.
     StartupScope engine(StartupStep::ScriptingRuntime);
     if (!engine.Succeeded())

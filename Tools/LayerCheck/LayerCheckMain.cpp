@@ -7,24 +7,24 @@
 #include <fstream>
 #include <sstream>
 
+#include "Platform/System/ProgramOptions.h"
 #include "Tools/LayerCheck/LayerCheck.h"
 
 int main(int argc, char** argv)
 {
-    const char* root = nullptr;
-    const char* librariesPath = nullptr;
-    for (int i = 1; i + 1 < argc; i += 2)
-    {
-        if (std::strcmp(argv[i], "--root") == 0)
-            root = argv[i + 1];
-        else if (std::strcmp(argv[i], "--libraries") == 0)
-            librariesPath = argv[i + 1];
-    }
-    if (root == nullptr || librariesPath == nullptr)
-    {
-        std::fprintf(stderr, "usage: ombra-layer-check --root <source root> --libraries <file>\n");
-        return 2;
-    }
+    ProgramOptions commandLine("ombra-layer-check",
+                               "Lists every include of production code that reaches above its library's "
+                               "dependencies.\nExit status: 0 none, 1 some, 2 usage or unreadable input.");
+    CLI::App& app = commandLine.App();
+    std::string rootText, librariesText;
+    app.add_option("--root", rootText, "The source root")->type_name("FOLDER")->required();
+    app.add_option("--libraries", librariesText, "The libraries with their folders and dependencies")
+        ->type_name("FILE")
+        ->required();
+    if (const int exitCode = commandLine.Parse(argc, argv); exitCode >= 0)
+        return exitCode;
+    const char* root = rootText.c_str();
+    const char* librariesPath = librariesText.c_str();
     std::ifstream file(librariesPath);
     if (!file)
     {

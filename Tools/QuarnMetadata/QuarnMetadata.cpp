@@ -10,34 +10,31 @@
 
 #include "Platform/Quarn/Metadata/MetadataFile.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
-
-namespace
-{
-
-int Usage()
-{
-    std::fprintf(stderr, "usage: QuarnMetadata --write <file> | --check <file> | --print\n");
-    return 2;
-}
-
-}  // namespace
+#include "Platform/System/ProgramOptions.h"
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage();
+    ProgramOptions commandLine("QuarnMetadata", "Writes or checks the managed runtime's metadata file against the "
+                                                "registration linked into this program.");
+    CLI::App& app = commandLine.App();
+    std::string writePath, checkPath;
+    bool print = false;
+    CLI::Option* write = app.add_option("--write", writePath, "Write the file")->type_name("FILE");
+    CLI::Option* check =
+        app.add_option("--check", checkPath, "Exit with 0 only when the file matches")->type_name("FILE");
+    CLI::Option* printOption = app.add_flag("--print", print, "Print the description");
+    write->excludes(check)->excludes(printOption);
+    check->excludes(printOption);
+    app.require_option(1);
+    if (const int exitCode = commandLine.Parse(argc, argv); exitCode >= 0)
+        return exitCode;
     quarn::ScriptingRuntimeInit("QUARN Root Domain");
-    std::string mode = argv[1];
-    if (mode == "--print" && argc == 2)
+    if (print)
     {
         std::fputs(quarn::DescribeRegistration().c_str(), stdout);
         return 0;
     }
-    if (argc != 3)
-        return Usage();
-    if (mode == "--write")
-        return quarn::WriteMetadataFile(argv[2]) ? 0 : 1;
-    if (mode == "--check")
-        return quarn::CheckMetadataFile(argv[2]) == quarn::MetadataCheck::Match ? 0 : 1;
-    return Usage();
+    if (!writePath.empty())
+        return quarn::WriteMetadataFile(writePath.c_str()) ? 0 : 1;
+    return quarn::CheckMetadataFile(checkPath.c_str()) == quarn::MetadataCheck::Match ? 0 : 1;
 }

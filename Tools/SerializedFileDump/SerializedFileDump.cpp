@@ -2,19 +2,28 @@
 // inspects one -- header, type table (with the stored type trees), objects,
 // script references and external references.
 //
-//   SerializedFileDump [--no-trees] FILE...
+//   SerializedFileDump [--no-trees] [--values] FILE...
+//
+// --values also prints each object's fields: the object is made through its
+// class (when this program has the class), read from the file and written
+// out through the JSON write transfer.
 //
 // Exit status: 0 when every file was read, 1 when one could not be (the
 // reason is printed), 2 for a usage error.
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "Platform/System/ProgramOptions.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Persistence/SerializedFile/SerializedObjectFile.h"
+#include "Runtime/Persistence/Transfer/JsonWriteTransfer.h"
 
 namespace
 {
@@ -118,7 +127,39 @@ void PrintReferences(const SerializedObjectFile& file)
     }
 }
 
-bool DumpFile(const char* path, bool withTrees)
+// Each object's fields as JSON. Objects of classes this program does not have
+// are named and skipped.
+void PrintValues(SerializedObjectFile& file)
+{
+    const dynamic_array<ObjectEntry>& objects = file.GetObjects();
+    std::printf("Values (%zu)\n", objects.size());
+    for (const ObjectEntry& object : objects)
+    {
+        const TypeRecord* type = nullptr;
+        LocalSerializedObjectIdentifier script;
+        MemoryLabel label = kMemBaseObject;
+        Object* instance = nullptr;
+        if (file.GetProduceData(object.pathID, type, script, label) && type != nullptr)
+            instance = Object::Produce(type, 0, label, ObjectCreationMode::Register);
+        const char* className = type != nullptr ? type->className : ClassName(file.GetTypes()[object.typeIndex]);
+        if (instance == nullptr)
+        {
+            std::printf("  path id %lld  %s: (not a class this program can make)\n", (long long)object.pathID,
+                        className);
+            continue;
+        }
+        file.ReadObject(object.pathID, kReadForPersistentManager, false, nullptr, nullptr, *instance);
+        JsonWriteTransfer json;
+        instance->VirtualTransfer(json);
+        core::string text;
+        json.WriteToString(text, JsonWriteTransfer::kPretty);
+        std::printf("  path id %lld  %s\n", (long long)object.pathID, className);
+        PrintIndented(text, "    ");
+        DestroySingleObject(instance);
+    }
+}
+
+bool DumpFile(const char* path, bool withTrees, bool withValues)
 {
     const core::string name(path);
     std::printf("File %s\n", path);
@@ -140,6 +181,8 @@ bool DumpFile(const char* path, bool withTrees)
         PrintTypes(*file, withTrees);
         PrintObjects(*file);
         PrintReferences(*file);
+        if (withValues)
+            PrintValues(*file);
     }
     file->Release();
     return ok;
@@ -148,26 +191,30 @@ bool DumpFile(const char* path, bool withTrees)
 
 int main(int argc, char** argv)
 {
-    bool withTrees = true;
-    int first = 1;
-    if (first < argc && std::strcmp(argv[first], "--no-trees") == 0)
-    {
-        withTrees = false;
-        ++first;
-    }
-    if (first >= argc)
-    {
-        std::fprintf(stderr, "usage: %s [--no-trees] FILE...\n", argv[0]);
-        return 2;
-    }
+    ProgramOptions commandLine("SerializedFileDump",
+                               "Prints serialized data files: header, types with their stored type trees, objects, "
+                               "script references and external references.\nExit status: 0 every file was read, 1 one "
+                               "could not be, 2 usage.");
+    CLI::App& app = commandLine.App();
+    bool noTrees = false;
+    bool values = false;
+    std::vector<std::string> files;
+    app.add_flag("--no-trees", noTrees, "Leave out the stored type trees");
+    app.add_flag("--values", values, "Also print each object's field values (as JSON)");
+    app.add_option("files", files, "The files to print")->type_name("FILE")->required();
+    if (const int exitCode = commandLine.Parse(argc, argv); exitCode >= 0)
+        return exitCode;
 
-    // The rows the reader needs (no asynchronous reads, no job threads).
+    // The rows the reader needs (no asynchronous reads, no job threads); the
+    // objects' references resolve through the persistent manager.
     StartupScope engine =
-        StartupScope::Only({StartupStep::MainThread, StartupStep::FileSystem, StartupStep::TypeRegistry});
+        values ? StartupScope::Only({StartupStep::MainThread, StartupStep::FileSystem, StartupStep::TypeRegistry,
+                                     StartupStep::PersistentManager})
+               : StartupScope::Only({StartupStep::MainThread, StartupStep::FileSystem, StartupStep::TypeRegistry});
     if (!engine.Succeeded())
         return 1;
     bool ok = true;
-    for (int i = first; i < argc; ++i)
-        ok = DumpFile(argv[i], withTrees) && ok;
+    for (const std::string& file : files)
+        ok = DumpFile(file.c_str(), !noTrees, values) && ok;
     return ok ? 0 : 1;
 }

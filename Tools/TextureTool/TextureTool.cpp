@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/System/ProgramOptions.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoding.h"
 #include "Runtime/Textures/Image/ImageEncoding.h"
@@ -168,22 +169,20 @@ int PrintInfo(const char* path)
     return 0;
 }
 
-int Convert(int argc, char** argv)
+struct ConvertOptions
 {
-    const char* in = argv[2];
-    const std::string out = argv[3];
-    int width = 0, height = 0, quality = 75;
-    for (int i = 4; i + 1 < argc; i += 2)
-    {
-        if (std::strcmp(argv[i], "--size") == 0 && std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 &&
-            width > 0 && height > 0 && width <= kMaxDecodedImageSize && height <= kMaxDecodedImageSize)
-            continue;
-        if (std::strcmp(argv[i], "--quality") == 0 && std::sscanf(argv[i + 1], "%d", &quality) == 1)
-            continue;
-        return 2;
-    }
-    if ((argc - 4) % 2 != 0)
-        return 2;
+    std::string in;
+    std::string out;
+    int width = 0;
+    int height = 0;
+    int quality = 75;
+};
+
+int Convert(const ConvertOptions& options)
+{
+    const char* in = options.in.c_str();
+    const std::string& out = options.out;
+    const int width = options.width, height = options.height, quality = options.quality;
     Image image;
     if (!LoadImageFile(in, image))
         return 1;
@@ -204,7 +203,7 @@ int Convert(int argc, char** argv)
     else
     {
         std::fprintf(stderr, "ombra-texture: %s: write .png, .jpg or .exr\n", out.c_str());
-        return 2;
+        return kUsageExitCode;
     }
     FILE* file = encoded ? std::fopen(out.c_str(), "wb") : nullptr;
     bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -218,27 +217,39 @@ int Convert(int argc, char** argv)
     return 0;
 }
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: ombra-texture formats\n"
-                         "       ombra-texture info FILE\n"
-                         "       ombra-texture convert IN OUT [--size WxH] [--quality N]\n");
-    return 2;
-}
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage();
-    if (std::strcmp(argv[1], "formats") == 0 && argc == 2)
+    ProgramOptions commandLine("ombra-texture", "Inspects and converts texture data.\nExit status: 0 done, 1 a "
+                                                "command failed, 2 usage.");
+    CLI::App& app = commandLine.App();
+    app.require_subcommand(1);
+    CLI::App* formats = app.add_subcommand("formats", "Print the texture format table");
+    std::string infoFile;
+    CLI::App* info = app.add_subcommand("info", "Print \"<width> <height> <format>\" of a PNG, JPEG or EXR file");
+    info->add_option("file", infoFile, "The image")->type_name("FILE")->required();
+    ConvertOptions convert;
+    std::string size;
+    CLI::App* convertCommand =
+        app.add_subcommand("convert", "Read PNG, JPEG or EXR and write PNG, JPG or EXR (by OUT's extension)");
+    convertCommand->add_option("in", convert.in, "The image to read")->type_name("IN")->required();
+    convertCommand->add_option("out", convert.out, "The image to write")->type_name("OUT")->required();
+    convertCommand->add_option("--size", size, "Resize to WxH with the filtered resize")->type_name("WxH");
+    convertCommand->add_option("--quality", convert.quality, "JPEG quality")->type_name("N")->check(CLI::Range(1, 100));
+    if (const int exitCode = commandLine.Parse(argc, argv); exitCode >= 0)
+        return exitCode;
+
+    if (*formats)
         return PrintFormats();
-    if (std::strcmp(argv[1], "info") == 0 && argc == 3)
-        return PrintInfo(argv[2]);
-    if (std::strcmp(argv[1], "convert") == 0 && argc >= 4)
+    if (*info)
+        return PrintInfo(infoFile.c_str());
+    if (!size.empty())
     {
-        const int result = Convert(argc, argv);
-        return result == 2 ? Usage() : result;
+        char tail = 0;
+        if (std::sscanf(size.c_str(), "%dx%d%c", &convert.width, &convert.height, &tail) != 2 || convert.width <= 0 ||
+            convert.height <= 0 || convert.width > kMaxDecodedImageSize || convert.height > kMaxDecodedImageSize)
+            return commandLine.Fail("--size needs WxH, each from 1 to " + std::to_string(kMaxDecodedImageSize));
     }
-    return Usage();
+    return Convert(convert);
 }

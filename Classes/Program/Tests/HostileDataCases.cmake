@@ -20,6 +20,6 @@ set(hostile_data_cases
   "fifo-level0|level0=fifo||0|is not a regular file"
   "sparse-resource-image|level0.resG=sparse-30G||0|is larger than 268435456 bytes"
   "device-info-json|../Info.json=link-to-/dev/zero||0|Info.json is not a regular file"
-  "frames-out-of-range||--frames,99999999999999999999|1|--frames needs a whole number of frames"
+  "frames-out-of-range||--frames,99999999999999999999|2|--frames needs a whole number of frames"
   "build-of-an-older-engine|old-engine-build||1|Incompatible build settings."
 )

@@ -1,11 +1,14 @@
 # Runs the player program and checks what it prints and how it ends.
-#   -DPLAYER=<ombra> -DMODE=headless|noegl|window|nodata
+#   -DPLAYER=<ombra> -DMODE=headless|noegl|window|nodata|commandline|paced -DWORK=<folder>
 # headless: 120 frames without a display on the OpenGL ES device, with no
 # warning or error on the data built from Assets/; noegl: 30
 # frames without any EGL driver, on the null device; window: 60 frames in a
 # window under Xvfb on the OpenGL ES device (skipped with a message where
 # xvfb-run is missing); nodata: no data folder beside the program, so the
-# engine start must fail cleanly.
+# engine start must fail cleanly; commandline: help, version and mistakes end
+# the player before anything starts; paced: headless without a frame count
+# keeps to real time and ends on SIGINT with the whole life cycle. The player's
+# per-user folders (its log among them) go below WORK, never to the real home.
 
 function(expect_in output text)
   string(FIND "${output}" "${text}" at)
@@ -22,6 +25,12 @@ function(expect_frames output minimum)
 endfunction()
 
 set(ENV{SDL_AUDIODRIVER} dummy)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(ENV{HOME} ${WORK})
+set(ENV{XDG_DATA_HOME} ${WORK}/data)
+set(ENV{XDG_CONFIG_HOME} ${WORK}/config)
+set(ENV{XDG_CACHE_HOME} ${WORK}/cache)
 if(MODE STREQUAL "headless")
   set(ENV{EGL_PLATFORM} surfaceless)
   execute_process(COMMAND ${PLAYER} --headless --frames 120 RESULT_VARIABLE status OUTPUT_VARIABLE out
@@ -34,6 +43,24 @@ if(MODE STREQUAL "headless")
   expect_in("${out}" "-> applicationWillTerminate()")
   expect_in("${out}" "OPENGL LOG: Creating OpenGL ES")
   expect_frames("${out}" 120)
+  # One stream, each line once, and the same lines in the log file.
+  if(NOT err STREQUAL "")
+    message(FATAL_ERROR "the player wrote to the error stream:\n${err}")
+  endif()
+  string(REGEX MATCHALL "-> applicationDidBecomeActive\\(\\)" active "${out}")
+  list(LENGTH active activeLines)
+  if(NOT activeLines EQUAL 1)
+    message(FATAL_ERROR "a line printed ${activeLines} times:\n${out}")
+  endif()
+  file(READ ${WORK}/data/OmbraMetro/Logs/Player.log log)
+  expect_in("${log}" "-> applicationDidBecomeActive()")
+  expect_in("${log}" "-> registered managed modules 0x")
+  foreach(noise "Player data archive not found" "quarn error" "(Filename:  Line:")
+    string(FIND "${out}" "${noise}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "a normal run printed \"${noise}\":\n${out}")
+    endif()
+  endforeach()
   # The built data boots without a warning or an error: reports of those
   # modes print the place they come from.
   string(FIND "${out}${err}" "(Filename:" reported)
@@ -66,9 +93,9 @@ elseif(MODE STREQUAL "window")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
   endif()
-  string(FIND "${err}" "running headless" fellBack)
+  string(FIND "${out}${err}" "running headless" fellBack)
   if(NOT fellBack EQUAL -1)
-    message(FATAL_ERROR "the player did not open its window:\n${err}")
+    message(FATAL_ERROR "the player did not open its window:\n${out}\n${err}")
   endif()
   expect_in("${out}" "-> applicationWillTerminate()")
   expect_in("${out}" "OPENGL LOG: Creating OpenGL ES")
@@ -83,6 +110,83 @@ elseif(MODE STREQUAL "nodata")
   expect_in("${out}" "-> applicationDidFinishLaunching()")
   expect_in("${out}" "No GlobalGameManagers file was found at")
   expect_in("${out}" "   engine intialization failed\n")
+elseif(MODE STREQUAL "commandline")
+  # (arguments; exit code; text expected in the output, then in the errors;
+  # "-" for none)
+  set(cases
+      "--help|0|--frames|-"
+      "-h|0|--data-folder|-"
+      "--version|0|ombra |-"
+      "--bogus|2|-|ombra: unknown option '--bogus'"
+      "--headless,--frames,x|2|-|--frames needs a whole number of frames"
+      "--headless,-gfx-api,bogus|2|-|unknown value 'bogus' (accepted: gles2, gles3, gles31, metal)"
+      "--headless,-gfx-api=vulkan|2|-|accepted: gles2, gles3, gles31, metal")
+  foreach(entry IN LISTS cases)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 arguments)
+    list(GET fields 1 expected)
+    list(GET fields 2 inOut)
+    list(GET fields 3 inErr)
+    string(REPLACE "," ";" arguments "${arguments}")
+    string(REGEX REPLACE "^-$" "" inOut "${inOut}")
+    string(REGEX REPLACE "^-$" "" inErr "${inErr}")
+    execute_process(COMMAND ${PLAYER} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
+                    TIMEOUT 30)
+    if(NOT status EQUAL expected)
+      message(FATAL_ERROR "ombra ${arguments} ended with ${status}, not ${expected}:\n${out}\n${err}")
+    endif()
+    expect_in("${out}" "${inOut}")
+    expect_in("${err}" "${inErr}")
+    # Nothing started.
+    foreach(started "-> frames:" "applicationDidFinishLaunching")
+      string(FIND "${out}" "${started}" at)
+      if(NOT at EQUAL -1)
+        message(FATAL_ERROR "ombra ${arguments} started the player:\n${out}")
+      endif()
+    endforeach()
+  endforeach()
+  # -gfx-api=gles2 is read like -gfx-api gles2: the device is the ES 2 one.
+  set(ENV{EGL_PLATFORM} surfaceless)
+  execute_process(COMMAND ${PLAYER} --headless --frames 3 -gfx-api=gles2 RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the player ended with ${status}:\n${out}\n${err}")
+  endif()
+  expect_in("${out}" "OPENGL LOG: Creating OpenGL ES 2.0 graphics device")
+  # The data folder from the option or the environment; without data there,
+  # the failure says how the data is built.
+  foreach(how "--data-folder;${WORK}/no-data" "ENV")
+    set(arguments --headless --frames 3)
+    if(how STREQUAL "ENV")
+      set(ENV{OMBRA_DATA_FOLDER} ${WORK}/no-data)
+    else()
+      list(APPEND arguments ${how})
+    endif()
+    execute_process(COMMAND ${PLAYER} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
+                    TIMEOUT 100)
+    unset(ENV{OMBRA_DATA_FOLDER})
+    if(NOT status EQUAL 1)
+      message(FATAL_ERROR "without data (${how}) the player must end with 1, not ${status}:\n${out}\n${err}")
+    endif()
+    expect_in("${out}" "No player data in ${WORK}/no-data: build it from the assets with ./Tools/play.sh")
+  endforeach()
+elseif(MODE STREQUAL "paced")
+  # Unpaced, a headless second is thousands of frames; paced, about sixty.
+  set(ENV{EGL_PLATFORM} surfaceless)
+  unset(ENV{DISPLAY})
+  unset(ENV{WAYLAND_DISPLAY})
+  unset(ENV{SDL_VIDEODRIVER})
+  execute_process(COMMAND timeout --preserve-status -s INT 2 ${PLAYER} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err TIMEOUT 100)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "SIGINT must end the headless run with 0, not ${status}:\n${out}\n${err}")
+  endif()
+  expect_in("${out}" "no display: running headless")
+  expect_in("${out}" "-> applicationWillTerminate()")
+  string(REGEX MATCH "-> frames: ([0-9]+)" found "${out}")
+  if(NOT found OR CMAKE_MATCH_1 GREATER 1000)
+    message(FATAL_ERROR "an unpaced headless run (${CMAKE_MATCH_1} frames in 2 seconds):\n${out}")
+  endif()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()

@@ -13,6 +13,7 @@
 
 #include "Platform/Host/Application.h"
 #include "Platform/Host/Geometry.h"
+#include "Platform/Host/Keyboard.h"
 #include "Platform/Host/LocalNotification.h"
 #include "Platform/Host/Touch.h"
 
@@ -46,6 +47,8 @@ public:
     virtual void OnResize(Size points, double scale) = 0;
     virtual void OnMemoryWarning() = 0;
     virtual void OnQuit() = 0;
+    // A key the window did not keep for itself (Keyboard.h).
+    virtual void OnKey(const KeyEvent& event) { DeliverKey(event); }
     // What the platform hands the application about notifications (the
     // headless script's notification commands).
     virtual void OnLocalNotification(const LocalNotification& notification) = 0;

@@ -1,9 +1,12 @@
 // The headless back end: a virtual screen, a virtual clock that advances
-// 1/60 s per display refresh (as fast as the work allows), the events of a
+// 1/60 s per display refresh (as fast as the work allows, or paced to real
+// time when the options ask for it), the events of a
 // script (input, life cycle, screens and notifications), and OpenGL ES
 // contexts through EGL on Mesa without a display.
 
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Backend/EglSurfaceless.h"
@@ -24,6 +27,8 @@ public:
     {
         m_Size = options.screenSize;
         m_Scale = options.screenScale;
+        m_Paced = options.paceToRealTime;
+        m_RealStart = std::chrono::steady_clock::now();
         if (!options.scriptPath.empty() && !LoadHeadlessScript(options.scriptPath, m_Script, error))
             return false;
         return true;
@@ -44,6 +49,8 @@ public:
     void WaitForRefresh(EventSink& sink) override
     {
         ++m_Refresh;
+        if (m_Paced)
+            WaitForRealTime();
         PumpInput(sink);
         while (m_NextEvent < m_Script.size() && m_Script[m_NextEvent].refresh <= m_Refresh)
             Deliver(m_Script[m_NextEvent++], sink);
@@ -78,6 +85,23 @@ public:
     void* GetProcAddress(const char* name) override { return EglSurfaceless::GetProcAddress(name); }
 
 private:
+    // Sleeps until the refresh's real time. After a long frame the pace
+    // starts again from now rather than running fast to catch up.
+    void WaitForRealTime()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto refresh = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+        const Clock::time_point due = m_RealStart + refresh * (m_Refresh - m_PaceBase);
+        const Clock::time_point now = Clock::now();
+        if (now > due + refresh)
+        {
+            m_RealStart = now;
+            m_PaceBase = m_Refresh;
+            return;
+        }
+        std::this_thread::sleep_until(due);
+    }
+
     void Deliver(const ScriptEvent& event, EventSink& sink)
     {
         switch (event.kind)
@@ -122,6 +146,9 @@ private:
     Size m_Size;
     double m_Scale = 1.0;
     int64_t m_Refresh = 0;
+    bool m_Paced = false;
+    std::chrono::steady_clock::time_point m_RealStart;
+    int64_t m_PaceBase = 0;
     // The screens the script connected and has not disconnected yet.
     std::vector<Screen*> m_OtherScreens;
     std::vector<ScriptEvent> m_Script;

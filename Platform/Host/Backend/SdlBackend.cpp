@@ -1,7 +1,8 @@
 // The SDL back end: the main screen is one resizable window with an OpenGL
 // ES context through EGL; mouse and finger events become touches; focus,
 // minimising, resizing and closing become the application's life cycle;
-// refreshes follow a real 60 Hz clock.
+// refreshes follow a real 60 Hz clock. The window's own keys (Keyboard.h)
+// toggle fullscreen or close it; other keys go to the key observer.
 
 #include <cmath>
 #include <cstdlib>
@@ -77,13 +78,16 @@ public:
         // the window's framebuffer.
         s_Sdl->SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         s_Sdl->SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        m_PointScale = DisplayPointScale();
+        // The game's name as the bundle gives it.
         std::string title = "Ombra";
-        if (const Value* name = Bundle::Main().GetInfo("CFBundleDisplayName"); name && !name->AsText().empty())
-            title = name->AsText();
-        m_Window = s_Sdl->SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                           int(options.screenSize.width), int(options.screenSize.height),
-                                           SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
-                                               SDL_WINDOW_ALLOW_HIGHDPI);
+        for (const char* key : {"CFBundleName", "CFBundleDisplayName"})
+            if (const Value* name = Bundle::Main().GetInfo(key); name && !name->AsText().empty())
+                title = name->AsText();
+        m_Window = s_Sdl->SDL_CreateWindow(
+            title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(options.screenSize.width * m_PointScale),
+            int(options.screenSize.height * m_PointScale),
+            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (m_Window == nullptr)
         {
             error = s_Sdl->SDL_GetError();
@@ -91,6 +95,8 @@ public:
             return false;
         }
         s_WindowAlive = true;
+        m_Vsync = options.vsync;
+        SetIcon(options.iconPath);
         m_Start = s_Sdl->SDL_GetPerformanceCounter();
         ReadSize();
         return true;
@@ -146,7 +152,7 @@ public:
 
     void ShapeWindow(bool portrait) override
     {
-        int width = 0, height = 0;
+        int width = 0, height = 0;  // window units: the swap keeps them
         s_Sdl->SDL_GetWindowSize(m_Window, &width, &height);
         if ((height > width) != portrait)
             s_Sdl->SDL_SetWindowSize(m_Window, height, width);
@@ -166,7 +172,15 @@ public:
             return nullptr;
         }
         if (m_FirstContext == nullptr)
+        {
             m_FirstContext = context;
+            // Presenting waits for the display's refresh unless the options
+            // turned it off (an adaptive interval first where the driver has one).
+            if (!m_Vsync)
+                s_Sdl->SDL_GL_SetSwapInterval(0);
+            else if (s_Sdl->SDL_GL_SetSwapInterval(-1) != 0)
+                s_Sdl->SDL_GL_SetSwapInterval(1);
+        }
         return std::make_unique<SdlContext>(m_Window, context, context == m_FirstContext);
     }
     void ClearCurrentContext() override { s_Sdl->SDL_GL_MakeCurrent(m_Window, nullptr); }
@@ -179,14 +193,89 @@ public:
     void* GetProcAddress(const char* name) override { return s_Sdl->SDL_GL_GetProcAddress(name); }
 
 private:
+    void SetIcon(const std::string& path)
+    {
+        if (path.empty())
+            return;
+        SDL_Surface* icon = s_Sdl->SDL_LoadBMP_RW(s_Sdl->SDL_RWFromFile(path.c_str(), "rb"), 1);
+        if (icon == nullptr)
+        {
+            Log("host: no window icon (%s: %s)", path.c_str(), s_Sdl->SDL_GetError());
+            return;
+        }
+        s_Sdl->SDL_SetWindowIcon(m_Window, icon);
+        s_Sdl->SDL_FreeSurface(icon);
+    }
+
+    void ToggleFullscreen()
+    {
+        const bool fullscreen = (s_Sdl->SDL_GetWindowFlags(m_Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (s_Sdl->SDL_SetWindowFullscreen(m_Window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            Log("host: fullscreen could not be %s: %s", fullscreen ? "left" : "entered", s_Sdl->SDL_GetError());
+    }
+
+    static KeyEvent KeyFromSdl(const SDL_KeyboardEvent& key)
+    {
+        KeyEvent event;
+        event.down = key.type == SDL_KEYDOWN;
+        event.repeat = key.repeat != 0;
+        const Uint16 mod = key.keysym.mod;
+        event.modifiers = ((mod & KMOD_SHIFT) ? kKeyModifierShift : 0u) |
+                          ((mod & KMOD_CTRL) ? kKeyModifierControl : 0u) | ((mod & KMOD_ALT) ? kKeyModifierAlt : 0u) |
+                          ((mod & KMOD_GUI) ? kKeyModifierSuper : 0u);
+        const SDL_Keycode code = key.keysym.sym;
+        switch (code)
+        {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: event.key = kKeyReturn; break;
+        case SDLK_F11: event.key = kKeyF11; break;
+        case SDLK_LEFT: event.key = kKeyLeft; break;
+        case SDLK_RIGHT: event.key = kKeyRight; break;
+        case SDLK_UP: event.key = kKeyUp; break;
+        case SDLK_DOWN: event.key = kKeyDown; break;
+        default: event.key = code > 0 && code < 0x110000 ? int32_t(code) : kKeyOther; break;
+        }
+        return event;
+    }
+
+    void HandleKey(const SDL_KeyboardEvent& key, EventSink& sink)
+    {
+        const KeyEvent event = KeyFromSdl(key);
+        switch (WindowActionForKey(event))
+        {
+        case WindowKeyAction::ToggleFullscreen: ToggleFullscreen(); break;
+        case WindowKeyAction::Quit: sink.OnQuit(); break;
+        case WindowKeyAction::None: sink.OnKey(event); break;
+        }
+    }
+
+    // Window units per point. Where SDL scales the drawable itself (Wayland,
+    // a HiDPI-aware driver) a point is a window unit and the drawable is
+    // larger; on X11 the window is in pixels, and a display that reports a
+    // high density (144 dots per inch or more) gets points of 1.5, 2, ...
+    // pixels, rounded to halves.
+    double DisplayPointScale() const
+    {
+        float diagonal = 0, horizontal = 0, vertical = 0;
+        if (s_Sdl->SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical) != 0 || horizontal < 144.0f)
+            return 1.0;
+        return std::min(4.0, std::round(double(horizontal) / 96.0 * 2.0) / 2.0);
+    }
+
     void ReadSize()
     {
         int width = 0, height = 0, pixelsWide = 0, pixelsHigh = 0;
         s_Sdl->SDL_GetWindowSize(m_Window, &width, &height);
         s_Sdl->SDL_GL_GetDrawableSize(m_Window, &pixelsWide, &pixelsHigh);
-        m_Size = {double(std::max(1, width)), double(std::max(1, height))};
-        m_Scale = width > 0 && pixelsWide > 0 ? double(pixelsWide) / double(width) : 1.0;
+        // SDL's own scaling, when the drawable is larger than the window.
+        const bool sdlScales = width > 0 && pixelsWide > width;
+        const double unitsPerPoint = sdlScales ? 1.0 : m_PointScale;
+        m_UnitsPerPoint = unitsPerPoint;
+        m_Size = {std::max(1.0, double(width) / unitsPerPoint), std::max(1.0, double(height) / unitsPerPoint)};
+        m_Scale = width > 0 && pixelsWide > 0 ? double(pixelsWide) / double(width) * unitsPerPoint : 1.0;
     }
+
+    Point MousePoint(int x, int y) const { return {double(x) / m_UnitsPerPoint, double(y) / m_UnitsPerPoint}; }
 
     Point WindowPoint(float normalisedX, float normalisedY) const
     {
@@ -210,22 +299,24 @@ private:
         case SDL_QUIT: sink.OnQuit(); break;
         case SDL_APP_LOWMEMORY: sink.OnMemoryWarning(); break;
         case SDL_WINDOWEVENT: HandleWindow(event.window, sink); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: HandleKey(event.key, sink); break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
             {
                 m_MouseDown = true;
-                Touch(sink, kMouseFinger, TouchPhase::Began, {double(event.button.x), double(event.button.y)}, 1.0f);
+                Touch(sink, kMouseFinger, TouchPhase::Began, MousePoint(event.button.x, event.button.y), 1.0f);
             }
             break;
         case SDL_MOUSEMOTION:
             if (m_MouseDown && event.motion.which != SDL_TOUCH_MOUSEID)
-                Touch(sink, kMouseFinger, TouchPhase::Moved, {double(event.motion.x), double(event.motion.y)}, 1.0f);
+                Touch(sink, kMouseFinger, TouchPhase::Moved, MousePoint(event.motion.x, event.motion.y), 1.0f);
             break;
         case SDL_MOUSEBUTTONUP:
             if (m_MouseDown && event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
             {
                 m_MouseDown = false;
-                Touch(sink, kMouseFinger, TouchPhase::Ended, {double(event.button.x), double(event.button.y)}, 1.0f);
+                Touch(sink, kMouseFinger, TouchPhase::Ended, MousePoint(event.button.x, event.button.y), 1.0f);
             }
             break;
         case SDL_FINGERDOWN:
@@ -284,6 +375,9 @@ private:
     double m_Scale = 1.0;
     bool m_MouseDown = false;
     bool m_Minimised = false;
+    bool m_Vsync = true;
+    double m_PointScale = 1.0;
+    double m_UnitsPerPoint = 1.0;
 };
 
 // An X or Wayland display is named, or SDL is told which video driver to use

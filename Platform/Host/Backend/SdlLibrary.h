@@ -37,7 +37,16 @@
     X(SDL_GL_GetCurrentContext) \
     X(SDL_GL_GetDrawableSize) \
     X(SDL_GL_SwapWindow) \
-    X(SDL_GL_GetProcAddress)
+    X(SDL_GL_GetProcAddress) \
+    X(SDL_GL_SetSwapInterval) \
+    X(SDL_GetWindowFlags) \
+    X(SDL_SetWindowFullscreen) \
+    X(SDL_SetWindowIcon) \
+    X(SDL_RWFromFile) \
+    X(SDL_LoadBMP_RW) \
+    X(SDL_FreeSurface) \
+    X(SDL_GetWindowDisplayIndex) \
+    X(SDL_GetDisplayDPI)
 // clang-format on
 
 namespace host

@@ -80,7 +80,7 @@ TEST(HostHeadlessScript, RejectsMalformedLinesWithTheirReason)
     }
 }
 
-TEST(HostOptions, ParseTheHostsArgumentsAndLeaveOthers)
+TEST(HostOptions, ParseTheHostsArgumentsAndPassTheEngineSwitches)
 {
     struct Case
     {
@@ -95,7 +95,7 @@ TEST(HostOptions, ParseTheHostsArgumentsAndLeaveOthers)
         {{"p"}, true, false, -1, 1024, 1, ""},
         {{"p", "--headless", "--frames", "120", "-batchmode"}, true, true, 120, 1024, 1, ""},
         {{"p", "--screen", "768x1024@2"}, true, false, -1, 768, 2, ""},
-        {{"p", "--frames"}, false, false, -1, 1024, 1, "--frames needs a whole number of frames (0 or more)"},
+        {{"p", "--frames"}, false, false, -1, 1024, 1, "option '--frames' needs a value"},
         {{"p", "--frames", "-3"}, false, false, -1, 1024, 1, "--frames needs a whole number of frames (0 or more)"},
         {{"p", "--frames", "12x"}, false, false, -1, 1024, 1, "--frames needs a whole number of frames (0 or more)"},
         {{"p", "--frames", "99999999999999999999"},
@@ -114,7 +114,9 @@ TEST(HostOptions, ParseTheHostsArgumentsAndLeaveOthers)
          1024,
          1,
          "--screen needs <width>x<height>[@<scale>], for example 1024x768@2"},
-        {{"p", "--script"}, false, false, -1, 1024, 1, "--script needs the path of a script"},
+        {{"p", "--script"}, false, false, -1, 1024, 1, "option '--script' needs a value"},
+        {{"p", "--frames=7", "--no-vsync"}, true, false, 7, 1024, 1, ""},
+        {{"p", "--bogus"}, false, false, -1, 1024, 1, "unknown option '--bogus'"},
     };
     for (const Case& c : cases)
     {

@@ -26,6 +26,15 @@ using namespace host;
 
 namespace sdl_window_tests
 {
+// Only on the test's own X server (the ctest entry starts one and says so):
+// on a desktop's display another client's focus and windows get in the way.
+bool OnOwnDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* own = std::getenv("OMBRA_TEST_OWN_DISPLAY");
+    return display != nullptr && *display != '\0' && own != nullptr && std::string(own) == "1";
+}
+
 class PresentingDelegate : public ApplicationDelegate
 {
 public:
@@ -67,8 +76,7 @@ using namespace sdl_window_tests;
 
 TEST(HostSdlWindow, OpensAWindowWithAnOpenGLESContextAndPresentsSixtyFrames)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
+    if (!OnOwnDisplay())
         GTEST_SKIP() << "no X display (the Host.SdlWindow test runs this under xvfb-run)";
     PresentingDelegate delegate;
     const char* argv[] = {"host-test", "--frames", "60"};
@@ -264,8 +272,7 @@ private:
 
 TEST(HostSdlWindow, FocusMinimisingAndClosingTheWindowBecomeTheLifeCycle)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
+    if (!OnOwnDisplay())
         GTEST_SKIP() << "no X display (the Host.SdlWindow test runs this under xvfb-run)";
     XClient x;
     ASSERT_TRUE(x.IsOpen());

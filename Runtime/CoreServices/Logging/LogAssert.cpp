@@ -175,6 +175,11 @@ void SetConsolePrintHook(ConsolePrintHook hook)
     s_ConsoleHook.Set(hook);
 }
 
+ConsolePrintHook GetConsolePrintHook()
+{
+    return s_ConsoleHook.Get();
+}
+
 // --- listeners ---------------------------------------------------------------------
 
 // The listeners live in the engine-wide callback record (the log slot), so
@@ -286,11 +291,29 @@ void PrintReport(const LogMessageData& record, LogType type)
         text += record.stackTrace;
     }
     const bool multiLine = text.find('\n') != core::string::npos;
-    char errorText[32] = "";
-    if (record.errorNum != 0)
-        std::snprintf(errorText, sizeof(errorText), "Error: %i ", record.errorNum);
-    ConsolePrintf(level, "%s %s(%sFilename: %s Line: %i)%s", text.c_str(), multiLine ? "\n" : "", errorText,
-                  record.file ? record.file : "", record.line, multiLine ? "\n\n" : "\n");
+    // The place in parentheses only when there is one: a report without a
+    // file names no line either (only its error number, if any).
+    const bool hasFile = record.file != nullptr && record.file[0] != '\0';
+    char place[64] = "";
+    if (hasFile && record.errorNum != 0)
+        std::snprintf(place, sizeof(place), "(Error: %i Filename: ", record.errorNum);
+    else if (hasFile)
+        std::snprintf(place, sizeof(place), "(Filename: ");
+    else if (record.errorNum != 0)
+        std::snprintf(place, sizeof(place), "(Error: %i)", record.errorNum);
+    if (hasFile)
+        ConsolePrintf(level, "%s %s%s%s Line: %i)%s", text.c_str(), multiLine ? "\n" : "", place, record.file,
+                      record.line, multiLine ? "\n\n" : "\n");
+    else if (place[0] != '\0')
+        ConsolePrintf(level, "%s %s%s%s", text.c_str(), multiLine ? "\n" : "", place, multiLine ? "\n\n" : "\n");
+    else
+    {
+        // The message and its trace alone, without the blank lines that
+        // would stand around the place.
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        ConsolePrintf(level, "%s\n", text.c_str());
+    }
 }
 }  // namespace
 
@@ -389,6 +412,21 @@ void PrintPiece(const char* piece, std::size_t length)
     PrintConsole("%s\n", copy.c_str());
 }
 }  // namespace
+
+namespace
+{
+std::atomic<bool> s_VerboseConsole{false};
+}
+
+void SetVerboseConsole(bool verbose)
+{
+    s_VerboseConsole.store(verbose);
+}
+
+bool IsVerboseConsole()
+{
+    return s_VerboseConsole.load();
+}
 
 void PrintConsoleLines(const char* text, int width)
 {

@@ -129,9 +129,15 @@ void SetScriptStackTraceExtractor(ScriptStackTraceExtractor extractor);
 // Sees every console line first; returns false to suppress it.
 using ConsolePrintHook = bool (*)(ConsoleLevel level, const char* format, std::va_list args);
 void SetConsolePrintHook(ConsolePrintHook hook);
+// The hook in place (null for none): a new hook may hand lines on to it.
+ConsolePrintHook GetConsolePrintHook();
 
 void ConsolePrint(ConsoleLevel level, const char* format, std::va_list args);
 void PrintConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Whether the console also prints long lists (the graphics driver's
+// extensions): off unless the program is asked to be verbose.
+void SetVerboseConsole(bool verbose);
+bool IsVerboseConsole();
 // Prints a long text line by line; lines longer than width (1023 for -1) are
 // cut into pieces; empty lines are skipped.
 void PrintConsoleLines(const char* text, int width = -1);

@@ -573,3 +573,32 @@ uint64_t MaxArchiveDecodedSize(uint32_t compressionType, uint64_t storedSize)
         bound = storedSize * 65536 + 65536;
     return bound < kMaxArchiveDecodedSize ? bound : kMaxArchiveDecodedSize;
 }
+
+// ---------------------------------------------------------------------------
+// The data checksum
+
+namespace
+{
+constexpr uint8_t kDataChecksumMarker[4] = {'O', 'm', 'C', '1'};
+}
+
+void EncodeArchiveDataChecksum(const ArchiveDataChecksum& checksum, uint8_t (&hash)[kArchiveHashSize])
+{
+    std::memcpy(hash, kDataChecksumMarker, 4);
+    for (int i = 0; i < 4; ++i)
+        hash[4 + i] = uint8_t(checksum.crc >> (24 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        hash[8 + i] = uint8_t(checksum.size >> (56 - 8 * i));
+}
+
+bool DecodeArchiveDataChecksum(const uint8_t (&hash)[kArchiveHashSize], ArchiveDataChecksum& checksum)
+{
+    if (std::memcmp(hash, kDataChecksumMarker, 4) != 0)
+        return false;
+    checksum = ArchiveDataChecksum();
+    for (int i = 0; i < 4; ++i)
+        checksum.crc = (checksum.crc << 8) | hash[4 + i];
+    for (int i = 0; i < 8; ++i)
+        checksum.size = (checksum.size << 8) | hash[8 + i];
+    return true;
+}

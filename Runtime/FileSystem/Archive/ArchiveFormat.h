@@ -135,9 +135,24 @@ struct ArchiveBlock
 
 struct ArchiveBlockInfo
 {
-    uint8_t hash[kArchiveHashSize] = {};  // never verified
+    // The engine's reader never looks at it; the archive tool checks the
+    // data checksum kept there (below).
+    uint8_t hash[kArchiveHashSize] = {};
     dynamic_array<ArchiveBlock> blocks;
 };
+
+// The data checksum archives written by this engine keep in the block info's
+// data hash: the marker "OmC1", then the CRC-32 of the whole uncompressed data
+// stream and the stream's length, big-endian. Archives written elsewhere carry
+// 16 zero bytes there: nothing proves their data.
+struct ArchiveDataChecksum
+{
+    uint32_t crc = 0;
+    uint64_t size = 0;
+};
+void EncodeArchiveDataChecksum(const ArchiveDataChecksum& checksum, uint8_t (&hash)[kArchiveHashSize]);
+// False when the hash holds no checksum of this form.
+bool DecodeArchiveDataChecksum(const uint8_t (&hash)[kArchiveHashSize], ArchiveDataChecksum& checksum);
 
 struct ArchiveNode
 {

@@ -112,6 +112,8 @@ bool ArchiveWriter::Create(const char* path, bool blockInfoInFront)
     m_NodeByPath.clear();
     m_NodeByOffset.clear();
     m_BlockInfo = ArchiveBlockInfo();
+    m_DataCrc = CRC32Begin();
+    m_DataSize = 0;
     m_Header = ArchiveStorageHeader();
     m_UncompressedWritten = 0;
     m_StoredWritten = 0;
@@ -239,6 +241,8 @@ bool ArchiveWriter::WriteChunk()
     m_ChunkFill = 0;
     if (!m_TemporaryPath.empty())
         m_Crc = CRC32Update(m_Crc, m_Chunk, fill);
+    m_DataCrc = CRC32Update(m_DataCrc, m_Chunk, fill);
+    m_DataSize += fill;
 
     const void* stored = m_Chunk;
     size_t storedSize = fill;
@@ -302,6 +306,8 @@ bool ArchiveWriter::WriteStreamRecordPiece(const uint8_t* bytes, size_t size, bo
 {
     if (!m_TemporaryPath.empty())
         m_Crc = CRC32Update(m_Crc, bytes, size);
+    m_DataCrc = CRC32Update(m_DataCrc, bytes, size);
+    m_DataSize += size;
     if (m_Compressor == nullptr)
     {
         if (size != 0 && !WriteBytes(bytes, size))
@@ -440,6 +446,7 @@ bool ArchiveWriter::WriteDirectory()
         ErrorString(Format("Unable to write directory to archive file: '%s'", m_Path.c_str()));
         return false;
     }
+    EncodeArchiveDataChecksum({CRC32End(m_DataCrc), m_DataSize}, m_BlockInfo.hash);
     dynamic_array<uint8_t> info(kMemTempAlloc);
     BigEndianBuffer out(info, size_t(infoSize));
     out.Raw(m_BlockInfo.hash, kArchiveHashSize);

@@ -135,4 +135,8 @@ private:
     uint64_t m_UncompressedWritten;
     uint64_t m_StoredWritten;
     uint32_t m_Crc;
+    // The data checksum kept in the block info (ArchiveFormat.h), whichever
+    // side the block info is on.
+    uint32_t m_DataCrc = 0;
+    uint64_t m_DataSize = 0;
 };

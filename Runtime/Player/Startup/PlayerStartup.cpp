@@ -150,9 +150,14 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
         return false;
     }
     SetDefaultResourcePaths(applicationFolder);
-    // The archive layer says when there is no archive or it cannot be installed.
+    // The archive layer says when there is no archive or it cannot be
+    // installed. A data folder of loose files (its global managers beside the
+    // missing archive) expects none, so nothing is said then.
     const core::string archive = AppendPathName(dataFolder, core::string(kPlayerDataArchive));
-    GetFileSystem()->MountDataArchive(dataFolder.c_str(), archive.c_str());
+    const bool looseData =
+        !IsFileCreated(archive) && IsFileCreated(AppendPathName(dataFolder, core::string(kGlobalGameManagersPath)));
+    if (!looseData)
+        GetFileSystem()->MountDataArchive(dataFolder.c_str(), archive.c_str());
     StartupTimingMark("data archive mount");
     if (!LoadStartupManagers())
         return false;

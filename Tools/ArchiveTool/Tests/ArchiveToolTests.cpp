@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -303,8 +304,9 @@ TEST_F(ArchiveToolTest, ExtractReplacesPlantedLinksInsteadOfWritingThroughThem)
     fs::create_hard_link(PathOf("victim"), PathOf("dest/hard"));
     fs::create_symlink(PathOf("victim"), PathOf("dest/soft"));
 
+    // The fixture carries no data checksum: extracted, but not proven intact.
     const Result result = Run({"extract", PathOf("planted.ombra3d"), PathOf("dest")});
-    EXPECT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_EQ(result.status, kExitUnproven) << result.err;
     EXPECT_EQ(ReadWholeFile(PathOf("victim")), "keep me");
     EXPECT_EQ(ReadWholeFile(PathOf("dest/hard")), "01234");
     EXPECT_EQ(ReadWholeFile(PathOf("dest/soft")), "56789");
@@ -313,6 +315,59 @@ TEST_F(ArchiveToolTest, ExtractReplacesPlantedLinksInsteadOfWritingThroughThem)
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(PathOf("dest")))
         ++entries;
     EXPECT_EQ(entries, 2u);
+}
+
+// Damage anywhere in the data of an archive this engine wrote is found by
+// verify and stops extract before it writes anything: a flipped byte in a
+// stored block (plain, LZ4 and LZMA), a cut or a grown file. An intact one
+// verifies; one without a checksum is never called intact.
+TEST_F(ArchiveToolTest, VerifyAndExtractNeverPassADamagedArchive)
+{
+    WriteTree("Data", {{"a.txt", ToText(ArchiveFixtures::MakeData(200000, 7)), 0}, {"b.txt", "platform", 0}});
+    struct Damage
+    {
+        const char* name;
+        std::function<void(std::string&)> apply;
+    };
+    const Damage damages[] = {
+        {"a byte flipped early in the data", [](std::string& bytes) { bytes[bytes.size() / 4] ^= 0x20; }},
+        {"a byte flipped late in the data", [](std::string& bytes) { bytes[bytes.size() / 2] ^= 0x01; }},
+        {"the end cut off", [](std::string& bytes) { bytes.resize(bytes.size() - 3); }},
+        {"bytes appended", [](std::string& bytes) { bytes += "tail"; }},
+    };
+    for (const char* compression : {"", "--lz4", "--lzma"})
+    {
+        std::vector<std::string> pack = {"pack", PathOf("Data"), PathOf("good.ombra3d"), "--info-front"};
+        if (*compression != '\0')
+            pack.push_back(compression);
+        ASSERT_EQ(Run(pack).status, kExitOk);
+        const Result intact = Run({"verify", PathOf("good.ombra3d")});
+        EXPECT_EQ(intact.status, kExitOk) << compression << intact.err;
+        EXPECT_NE(intact.out.find("intact"), std::string::npos);
+        const std::string good = ReadWholeFile(PathOf("good.ombra3d"));
+        for (const Damage& damage : damages)
+        {
+            SCOPED_TRACE(std::string(compression) + ": " + damage.name);
+            std::string bytes = good;
+            damage.apply(bytes);
+            std::ofstream(PathOf("bad.ombra3d"), std::ios::binary | std::ios::trunc) << bytes;
+            ReportCapture reports;
+            EXPECT_EQ(Run({"verify", PathOf("bad.ombra3d")}).status, kExitFailed);
+            fs::remove_all(PathOf("out"));
+            EXPECT_EQ(Run({"extract", PathOf("bad.ombra3d"), PathOf("out")}).status, kExitFailed);
+            EXPECT_FALSE(fs::exists(PathOf("out/a.txt")));
+        }
+    }
+
+    ArchiveFixtures::FsArchive foreign;
+    foreign.data = {'a', 'b', 'c'};
+    foreign.nodes = {{"abc", 0, 3, 0}};
+    const ArchiveFixtures::Bytes bytes = ArchiveFixtures::BuildFs(foreign);
+    std::ofstream(PathOf("foreign.ombra3d"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const Result unproven = Run({"verify", PathOf("foreign.ombra3d")});
+    EXPECT_EQ(unproven.status, kExitUnproven);
+    EXPECT_NE(unproven.err.find("cannot be proven intact"), std::string::npos) << unproven.err;
 }
 
 // A damaged archive ends every command with the reader's report and status 1.
@@ -365,19 +420,20 @@ TEST_F(ArchiveToolTest, CommandLineMistakesAreUsageErrors)
         const char* message;
     };
     const Case cases[] = {
-        {{}, "no command given"},
-        {{"frobnicate"}, "unknown command 'frobnicate'"},
-        {{"list"}, "list takes 1 path"},
-        {{"pack", "a"}, "pack takes 2 paths"},
-        {{"list", "a", "--lz4"}, "list takes no compression option"},
-        {{"convert", "a", "b", "--info-front"}, "convert takes no --info-front"},
+        {{}, "A subcommand is required"},
+        {{"frobnicate"}, "unexpected argument 'frobnicate'"},
+        {{"list"}, "archive is required"},
+        {{"pack", "a"}, "archive is required"},
+        {{"list", "a", "--lz4"}, "unknown option '--lz4'"},
+        {{"convert", "a", "b", "--info-front"}, "unknown option '--info-front'"},
         {{"pack", "a", "b", "--lz4", "--lzma"}, "give one compression option only"},
         {{"pack", "a", "b", "--fast"}, "unknown option '--fast'"},
-        {{"pack", "a", "b", "--block-size"}, "--block-size needs a number of bytes from 1 to 268435456"},
-        {{"pack", "a", "b", "--block-size", "0"}, "--block-size needs a number"},
+        {{"pack", "a", "b", "--block-size"}, "option '--block-size' needs a value"},
+        {{"pack", "a", "b", "--block-size", "0"}, "--block-size needs a number of bytes from 1 to 268435456"},
         {{"pack", "a", "b", "--block-size", "268435457"}, "--block-size needs a number"},
         {{"pack", "a", "b", "--block-size", "12k"}, "--block-size needs a number"},
         {{"pack", "a", "b", "--block-size", "-5"}, "--block-size needs a number"},
+        {{"list", "a", "b"}, "unexpected argument 'b'"},
     };
     for (const Case& test : cases)
     {
@@ -385,10 +441,11 @@ TEST_F(ArchiveToolTest, CommandLineMistakesAreUsageErrors)
         const Result result = Run(test.arguments);
         EXPECT_EQ(result.status, kExitUsage);
         EXPECT_NE(result.err.find(std::string("ombra-archive: ") + test.message), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find("usage: ombra-archive"), std::string::npos);
+        EXPECT_NE(result.err.find("ombra-archive"), std::string::npos);
     }
     const Result help = Run({"--help"});
     EXPECT_EQ(help.status, kExitOk);
-    EXPECT_NE(help.out.find("usage: ombra-archive"), std::string::npos);
+    EXPECT_NE(help.out.find("Usage: ombra-archive"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("verify"), std::string::npos) << help.out;
 }
 }  // namespace archive_tool_tests

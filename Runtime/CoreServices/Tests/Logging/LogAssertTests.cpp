@@ -75,7 +75,7 @@ TEST_F(ReportTest, WarningAtLineFortyTwoHasTheDetailedForm)
 {
     ReportMessage("Something odd", 0, "", 42, kModeWarning, 0);
     ASSERT_EQ(capture.ConsoleLines().size(), 1u);
-    EXPECT_EQ(capture.Console(), "Something odd\n \n(Filename:  Line: 42)\n\n");
+    EXPECT_EQ(capture.Console(), "Something odd\n");
     EXPECT_EQ(capture.ConsoleLevels()[0], kConsoleWarning);
     ASSERT_EQ(capture.Reports().size(), 1u);
     EXPECT_EQ(capture.Reports()[0].message, "Something odd");
@@ -94,20 +94,24 @@ TEST_F(ReportTest, ErrorNumberAndFileAppearInTheDetailedForm)
 {
     ReportMessage("Read failed", 5, "Reader.cpp", 7, kModeError, 0);
     EXPECT_EQ(capture.Console(), "Read failed\n \n(Error: 5 Filename: Reader.cpp Line: 7)\n\n");
+    // Without a file there is no place to name, only the error number.
+    capture.Clear();
+    ReportMessage("Read failed", 5, "", 7, kModeError, 0);
+    EXPECT_EQ(capture.Console(), "Read failed\n \n(Error: 5)\n\n");
 }
 
 TEST_F(ReportTest, FullStackTraceModePrintsTheUnsupportedNote)
 {
     SetStackTraceLogTypeAll(kStackTraceFull);
     ReportMessage("Loaded", 0, "", 3, kModeLog, 0);
-    EXPECT_EQ(capture.Console(), "Loaded\nStacktrace is not supported on this platform. \n(Filename:  Line: 3)\n\n");
+    EXPECT_EQ(capture.Console(), "Loaded\nStacktrace is not supported on this platform.\n");
     ASSERT_EQ(capture.Reports().size(), 1u);
     EXPECT_EQ(capture.Reports()[0].stackTrace, kStackTraceNotSupported);
 
     // Bit 0x40000 asks for no trace; the error type still prints in detail.
     capture.Clear();
     ReportMessage("Bad data", 0, "", 4, kModeDontExtractStacktrace | kModeError, 0);
-    EXPECT_EQ(capture.Console(), "Bad data\n \n(Filename:  Line: 4)\n\n");
+    EXPECT_EQ(capture.Console(), "Bad data\n");
 }
 
 TEST_F(ReportTest, NoneModeUsesTheShortFormUnlessTheModeForcesDetail)
@@ -118,7 +122,7 @@ TEST_F(ReportTest, NoneModeUsesTheShortFormUnlessTheModeForcesDetail)
     EXPECT_EQ(capture.Console(), "plain error\n");
     capture.Clear();
     ReportMessage("scripting error", 0, "", 2, kModeScriptingError, 0);
-    EXPECT_EQ(capture.Console(), "scripting error\n \n(Filename:  Line: 2)\n\n");
+    EXPECT_EQ(capture.Console(), "scripting error\n");
 }
 
 TEST_F(ReportTest, StackTraceModesStartAsScriptOnlyExceptLog)
@@ -296,9 +300,8 @@ TEST_F(ReportTest, ListenerTableIsBounded)
 
 TEST_F(ReportTest, HelpersReportWithAnEmptyFileAndTheirLine)
 {
-    const int line = __LINE__ + 1;
     ErrorStringObject("object broke", 1234);
-    EXPECT_EQ(capture.Console(), "object broke\n \n(Filename:  Line: " + std::to_string(line) + ")\n\n");
+    EXPECT_EQ(capture.Console(), "object broke\n");
     capture.Clear();
     WarningString("careful");
     ErrorString("broken");

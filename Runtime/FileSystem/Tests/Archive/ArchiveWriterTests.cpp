@@ -179,7 +179,9 @@ TEST_F(ArchiveWriterTest, EmptyArchiveIsAHeaderAndTwentyFourBytesOfBlockInfo)
             .U32(24)                     // stored block-info size
             .U32(24)                     // uncompressed block-info size
             .U32(inFront ? 0x40 : 0xC0)  // directory in block info (+ block info at end)
-            .Zeros(16)                   // data hash
+            .Raw("OmC1", 4)              // data hash: the data checksum's marker,
+            .U32(0)                      //   the CRC-32 of no data,
+            .U64(0)                      //   and its length
             .U32(0)                      // block count
             .U32(0);                     // node count
         EXPECT_EQ(ReadFile("mem:/empty"), expected);
@@ -199,6 +201,31 @@ TEST_F(ArchiveWriterTest, CrcIsTheDataCrcWithBlockInfoInFrontAndZeroAtTheEnd)
         ASSERT_FALSE(Write("mem:/crc", data, {}, false, streamed, kCompressionNone, 4, Feed::Whole, &crc).empty());
         EXPECT_EQ(crc, 0u);
     }
+}
+
+// Whichever side the block info is on and however the data is fed, the
+// block info carries the CRC-32 and length of the whole data stream.
+TEST_F(ArchiveWriterTest, BlockInfoCarriesTheDataChecksum)
+{
+    const std::string text = "123456789";
+    const Bytes data(text.begin(), text.end());
+    for (bool inFront : {false, true})
+        for (bool streamed : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "in front " << inFront << ", streamed " << streamed);
+            ASSERT_FALSE(Write("mem:/sum", data, {}, inFront, streamed, kCompressionNone, 4, Feed::Whole).empty());
+            ArchiveStorageReader* reader = OMBRA_NEW(ArchiveStorageReader, kMemFile)();
+            ASSERT_EQ(reader->Open("mem:/sum", 0), 0);
+            ArchiveDataChecksum checksum;
+            ASSERT_TRUE(DecodeArchiveDataChecksum(reader->GetBlockInfo().hash, checksum));
+            EXPECT_EQ(checksum.crc, 0xCBF43926u);
+            EXPECT_EQ(checksum.size, data.size());
+            reader->ReleaseFile();
+            reader->Release();
+        }
+    const uint8_t zeros[kArchiveHashSize] = {};
+    ArchiveDataChecksum none;
+    EXPECT_FALSE(DecodeArchiveDataChecksum(zeros, none));
 }
 
 TEST_F(ArchiveWriterTest, NodesThatRepeatAPathOrOverlapAreRefused)

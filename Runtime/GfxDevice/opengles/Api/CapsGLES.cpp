@@ -126,8 +126,20 @@ void DetectGLCaps(GraphicsApiGLES& api, GraphicsCaps& caps, int& level)
         extensions.erase(0, 1);
     if (extensions.empty())
         PrintConsole("glGetString(GL_EXTENSIONS) - failure\n");
-    else
+    else if (IsVerboseConsole())
+    {
+        // One per line: the list runs to kilobytes.
+        std::replace(extensions.begin(), extensions.end(), ' ', '\n');
+        PrintConsole("Extensions:\n");
         PrintConsoleLines(extensions.c_str());
+    }
+    else
+    {
+        int count = 0;
+        for (size_t at = 0; at < extensions.size(); ++at)
+            count += extensions[at] != ' ' && (at == 0 || extensions[at - 1] == ' ') ? 1 : 0;
+        PrintConsole("Extensions: %d (listed in verbose mode)\n", count);
+    }
 
     // Vendor flags.
     g.isVideoCoreGpu = Contains(renderer, "VideoCore");

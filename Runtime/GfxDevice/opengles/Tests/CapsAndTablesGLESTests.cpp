@@ -122,13 +122,31 @@ TEST_F(CapsGLESTest, VersionStringsGiveTheESVersionAndDriverText)
 TEST_F(CapsGLESTest, TheDriverIsDescribedOnTheConsole)
 {
     fake_gles::Get().extensions = {"GL_A", "GL_B"};
-    ReportCapture capture;
-    Detect(kGLContextLevelES30);
-    const std::vector<std::string> lines = capture.ConsoleLines();
-    const std::vector<std::string> expected = {"Renderer: Fake Renderer\n", "Vendor:   Fake Vendor\n",
-                                               "Version:  OpenGL ES 3.0 Fake\n", "GLES:     3\n", "GL_A GL_B\n"};
-    ASSERT_GE(lines.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5), expected);
+    const std::vector<std::string> driver = {"Renderer: Fake Renderer\n", "Vendor:   Fake Vendor\n",
+                                             "Version:  OpenGL ES 3.0 Fake\n", "GLES:     3\n"};
+    // The extensions are counted; the verbose console lists them one per line.
+    struct Case
+    {
+        bool verbose;
+        std::vector<std::string> extensions;
+    };
+    const Case cases[] = {
+        {false, {"Extensions: 2 (listed in verbose mode)\n"}},
+        {true, {"Extensions:\n", "GL_A\n", "GL_B\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        SetVerboseConsole(c.verbose);
+        ReportCapture capture;
+        Detect(kGLContextLevelES30);
+        SetVerboseConsole(false);
+        std::vector<std::string> expected = driver;
+        expected.insert(expected.end(), c.extensions.begin(), c.extensions.end());
+        const std::vector<std::string> lines = capture.ConsoleLines();
+        ASSERT_GE(lines.size(), expected.size()) << c.verbose;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(expected.size())), expected)
+            << c.verbose;
+    }
 }
 
 TEST_F(CapsGLESTest, SuffixedFallbacksFillEmptySlotsOnlyWithTheirExtension)

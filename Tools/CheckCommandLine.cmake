@@ -1,0 +1,31 @@
+# A program's command line as a person meets it: --help and --version end
+# with 0 and print on the standard output; an unknown option ends with 2 and
+# names the option on the error stream.
+#   cmake -DPROGRAM=<path> -DNAME=<program name> -P CheckCommandLine.cmake
+set(ENV{HOME} ${CMAKE_CURRENT_BINARY_DIR}/CommandLineHome)
+set(ENV{XDG_DATA_HOME} ${CMAKE_CURRENT_BINARY_DIR}/CommandLineHome/data)
+
+function(check)
+  cmake_parse_arguments(ARG "" "STATUS;OUT;ERR" "ARGS" ${ARGN})
+  execute_process(COMMAND ${PROGRAM} ${ARG_ARGS} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 30)
+  if(NOT status EQUAL ARG_STATUS)
+    message(FATAL_ERROR "${NAME} ${ARG_ARGS}: ended with ${status}, not ${ARG_STATUS}:\n${out}\n${err}")
+  endif()
+  if(ARG_OUT)
+    string(FIND "${out}" "${ARG_OUT}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${NAME} ${ARG_ARGS}: expected \"${ARG_OUT}\" on the standard output:\n${out}")
+    endif()
+  endif()
+  if(ARG_ERR)
+    string(FIND "${err}" "${ARG_ERR}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${NAME} ${ARG_ARGS}: expected \"${ARG_ERR}\" on the error stream:\n${err}")
+    endif()
+  endif()
+endfunction()
+
+check(ARGS --help STATUS 0 OUT "sage")
+check(ARGS --version STATUS 0 OUT "${NAME} ")
+check(ARGS --bogus STATUS 2 ERR "unknown option '--bogus'")
