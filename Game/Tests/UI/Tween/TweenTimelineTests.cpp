@@ -108,16 +108,16 @@ TEST(TweenTimeline, FlowPlacesMembersAtTheirStartTimes)
 TEST(TweenTimeline, FlowKeepsInsertionOrderForEqualStartTimes)
 {
     TweenScope scope;
-    std::vector<Ref<Game::Tween>> members;
+    auto members = New<quarn::List<Ref<Game::Tween>>>();
     auto flow = New<TweenFlow>();
     for (int i = 0; i < 6; ++i)
     {
-        members.push_back(Member(New<TweenProbe>(), 1.0f));
-        flow->Insert(i % 2 == 0 ? 1.0f : 0.0f, members.back());
+        members->Add(Member(New<TweenProbe>(), 1.0f));
+        flow->Insert(i % 2 == 0 ? 1.0f : 0.0f, (*members)[i]);
     }
-    const std::vector<int> expected{1, 3, 5, 0, 2, 4};
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ((*flow->items)[static_cast<std::int32_t>(i)]->tween.Get(), members[expected[i]].Get()) << i;
+    const std::vector<std::int32_t> expected{1, 3, 5, 0, 2, 4};
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(expected.size()); ++i)
+        EXPECT_EQ((*flow->items)[i]->tween.Get(), (*members)[expected[i]].Get()) << i;
 }
 
 TEST(TweenTimeline, ChainPlaysMembersOneAfterAnother)
