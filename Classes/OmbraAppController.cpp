@@ -6,8 +6,10 @@
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Engine/SendMessageQueue.h"
 #include "Classes/Engine/ShellEngineServices.h"
+#include "Classes/Keyboard.h"
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/OmbraView.h"
+#include "Classes/Sensors.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/ShellLog.h"
 #include "Platform/Host/Device.h"
@@ -73,6 +75,7 @@ bool OmbraAppController::DidFinishLaunching(const host::Value& options)
     m_MainDisplay->CreateWithWindowAndView(m_Window, m_OmbraView);
     CreateUI();
     PreStartOmbra();
+    KeyboardDelegate::Initialize();
     StartupTimingMark("window, view, main display and UI");
     return true;
 }
@@ -178,6 +181,7 @@ void OmbraAppController::WillTerminate()
 {
     PrintLine("-> applicationWillTerminate()");
     OmbraShutdown();
+    StopMotionSensors();
 }
 
 void OmbraAppController::RemoveSnapshotView()

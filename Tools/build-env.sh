@@ -5,7 +5,7 @@ bash "$ROOT/Tools/install-deps.sh"
 
 # ccache hits across fresh clones only when the cache folder is fixed and
 # paths are hashed relative to the repository root.
-export CCACHE_DIR=${CCACHE_DIR:-${HOME:-/root}/.cache/ombra-ccache}
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/ombra-ccache}
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-4G}

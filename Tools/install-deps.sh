@@ -1,26 +1,51 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests, the tools and the player
-# need. Idempotent and quick: one dpkg query finds what is missing, and apt runs
-# only when something is. Later work adds its packages to this list.
+# need, each group with the code that uses it. Idempotent and quick: one dpkg
+# query finds what is missing, and apt runs only when something is. Work that
+# needs a new package adds it here with its user.
 set -euo pipefail
 
 PACKAGES=(
-  # build and test tools
-  cmake ninja-build pkg-config ccache mold g++ clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev
-  lcov gcovr clang clang-tidy cppcheck
-  # compression, images, fonts, data formats
-  zlib1g-dev libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libtinyexr-dev libstb-dev libfreetype-dev liblz4-dev
-  lzma-dev liblzma-dev rapidjson-dev libxxhash-dev libflac-dev libvorbis-dev libogg-dev
-  # runtime services
-  libgc-dev libcurl4-openssl-dev libssl-dev uuid-dev libastcenc-dev libsamplerate0-dev libicu-dev tzdata
-  # graphics, windowing, audio
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth x11-utils mesa-utils
-  # fonts the player renders with, and the system font lookup
-  fonts-dejavu-core fonts-noto-core libfontconfig-dev
-  # the command line of the player and of every tool (Platform/System/ProgramOptions.h; headers only)
+  # Building: CMakeLists.txt (CMake, Ninja, pkg-config, GCC), the compiler
+  # cache and the linker it picks up when present, and clang for the clang
+  # preset and the fuzz targets (Fuzz/).
+  cmake ninja-build pkg-config g++ ccache mold clang
+  # Tools/FormatCheck: the pinned clang-format (14)
+  clang-format
+  # Every test binary (GoogleTest and GoogleMock)
+  googletest libgtest-dev libgmock-dev
+  # Benchmarks/ (Google Benchmark; TBB is the job benchmarks' anchor, the lz4
+  # program the archive pack benchmark's)
+  libbenchmark-dev libtbb-dev lz4
+  # Runtime/CoreServices and Runtime/FileSystem: CRC-32 and zlib blocks,
+  # LZ4 blocks, the LZMA SDK decoder (cmake/LzmaSdk.cmake), xxHash
+  zlib1g-dev liblz4-dev lzma-dev libxxhash-dev
+  # Runtime/Textures/Image: PNG, JPEG, EXR, stb (resizing), ASTC decoding
+  libpng-dev libjpeg62-turbo-dev libtinyexr-dev libstb-dev libastcenc-dev
+  # JSON: the persistence JSON transfer, the host's property lists, the data builder
+  rapidjson-dev
+  # Platform/Quarn: the collected heap (Boehm GC)
+  libgc-dev
+  # Runtime/CoreServices (SHA-1, UUIDs), Platform/Host (URL connections over
+  # libcurl, TLS test servers), Platform/GameService (identifiers)
+  libssl-dev uuid-dev libcurl4-openssl-dev
+  # Platform/Host: time zones and calendars (ICU, the zoneinfo files)
+  libicu-dev tzdata
+  # Platform/Host and Runtime/GfxDevice/opengles: EGL and OpenGL ES on Mesa
+  # (llvmpipe headless), SDL2 windows and sound; xvfb-run (with xauth) for
+  # the window tests
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth
+  # Runtime/Player/Platform: system fonts through fontconfig; DejaVu for its
+  # tests, Noto for the player's fallback font list
+  libfontconfig-dev fonts-dejavu-core fonts-noto-core
+  # Tools/target-graph.sh: the library graph of docs/ (dot, tred)
+  graphviz
+  # Platform/System/ProgramOptions: the command line of the player and of
+  # every tool (CLI11, headers only)
   libcli11-dev
-  # command-line tools that check outputs (sound, images, archives, timing)
-  flac vorbis-tools lz4 xz-utils xxhash astcenc sox imagemagick gifsicle hyperfine
+  # Runtime/Textures/Image tests: ImageMagick's identify reads back the files
+  # the image writers make (the test skips itself without it)
+  imagemagick
 )
 
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${PACKAGES[@]}" 2>/dev/null |

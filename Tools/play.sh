@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the player (Release, into build-release/)
-# with its data folder, and starts it: in a window when a display is there,
-# headless otherwise. Arguments go to the player:
+# Installs what is missing, builds the player with its data folder and starts
+# it: in a window when a display is there, headless otherwise. It builds in
+# build/, the folder and configuration of Tools/test.sh (optimised, with debug
+# information and the engine's debug assertions), so that the two commands
+# compile the engine once between them; `cmake --preset release` builds a
+# Release player in build-release/ instead. Arguments go to the player:
 #   Tools/play.sh                        the player, until its window is closed
 #                                        (without a display: 300 frames headless, then exit 0)
 #   Tools/play.sh --headless --frames 120  120 frames without a display, then exit 0
@@ -9,8 +12,8 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/Tools/build-env.sh"
 
-BUILD="$ROOT/build-release"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRA_BUILD_TESTS=OFF >/dev/null
+BUILD="$ROOT/build"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
 JOBS=${OMBRA_JOBS:-$(nproc)}
 TARGETS=(ombra)
 # The player's data and the managed runtime's metadata file, which the

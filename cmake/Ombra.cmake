@@ -87,13 +87,43 @@ function(ombra_compile_in_batches target)
   target_sources(${target} PRIVATE ${batchFiles})
 endfunction()
 
+# The environment of a test binary's runs: a home and per-user folders of its
+# own in the build folder, so nothing a test does reaches the real home.
+function(ombra_test_environment test out)
+  set(home ${CMAKE_BINARY_DIR}/TestHome/${test})
+  set(${out} "HOME=${home}" "XDG_DATA_HOME=${home}/.local/share" "XDG_CONFIG_HOME=${home}/.config"
+             "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state" PARENT_SCOPE)
+endfunction()
+
+# Registers every case of a GoogleTest binary with ctest, found by listing
+# them before the tests run, with a label and the usual time limit (extra
+# arguments go to gtest_discover_tests). Until the binary is built ctest
+# knows only a placeholder test for it: that one gets the label too and names
+# the binary as a required file, so that `Tools/test.sh -L <label>` finds
+# what to build (Tools/TestTargets.cmake).
+function(ombra_discover_tests target label)
+  ombra_test_environment(${target} test_environment)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${ARGN}
+                       PROPERTIES LABELS ${label} TIMEOUT 120 ENVIRONMENT "${test_environment}")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_placeholder.cmake)
+  file(GENERATE OUTPUT ${file} CONTENT
+       "if(NOT EXISTS \"$<TARGET_FILE:${target}>\")
+  set_tests_properties(${target}_NOT_BUILT PROPERTIES LABELS ${label} REQUIRED_FILES \"$<TARGET_FILE:${target}>\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # The compile options of test code.
 function(ombra_test_compile_options target)
   target_compile_options(${target} PRIVATE ${OMBRA_WARNINGS})
   # GCC 12 reports std::string concatenations of test code as out of bounds
-  # (a known false positive that the precompiled header brings out).
-  target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
-                                           -Wno-subobject-linkage)
+  # (a known false positive that the precompiled header brings out). Clang
+  # knows none of these warnings but -Warray-bounds, which it gets right.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                                             -Wno-subobject-linkage)
+  endif()
   # Test code is most of what a clean build compiles: at -O1 and without
   # debug information it compiles in about half the time, while the code under
   # test keeps the build's own optimisation. OMBRA_TEST_DEBUG_INFO brings the
@@ -162,8 +192,11 @@ function(ombra_subsystem name)
     if(OMBRA_BATCH_LIBS)
       ombra_compile_in_batches(${lib})
       # A type of one source's anonymous namespace used inside a named type of
-      # another source of the batch is harmless within one translation unit.
-      target_compile_options(${lib} PRIVATE -Wno-subobject-linkage)
+      # another source of the batch is harmless within one translation unit
+      # (a warning only GCC has).
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${lib} PRIVATE -Wno-subobject-linkage)
+      endif()
     endif()
     set(scope PUBLIC)
   else()
@@ -209,15 +242,9 @@ function(ombra_subsystem name)
       # Tests run in their Tests folder (fixtures are found relative to it),
       # with a home and per-user folders of their own in the build folder:
       # nothing a test does reaches the real home.
-      set(home ${CMAKE_BINARY_DIR}/TestHome/${test})
-      set(test_environment "HOME=${home}" "XDG_DATA_HOME=${home}/.local/share" "XDG_CONFIG_HOME=${home}/.config"
-                           "XDG_CACHE_HOME=${home}/.cache" "XDG_STATE_HOME=${home}/.local/state")
+      ombra_test_environment(${test} test_environment)
       if(OMBRA_TEST_EACH_CASE)
-        gtest_discover_tests(${test}
-          DISCOVERY_MODE PRE_TEST
-          DISCOVERY_TIMEOUT 60
-          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests
-          PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120 ENVIRONMENT "${test_environment}")
+        ombra_discover_tests(${test} ${ARG_LABEL} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
       else()
         add_test(NAME ${test} COMMAND ${test} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
         set_tests_properties(${test} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900 ENVIRONMENT "${test_environment}")

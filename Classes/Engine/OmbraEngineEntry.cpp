@@ -10,9 +10,11 @@
 #include "Classes/Engine/SendMessageQueue.h"
 #include "Classes/Engine/ShellEngineServices.h"
 #include "Classes/GameCenter/GameCenterBridge.h"
+#include "Classes/Keyboard.h"
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/Ombra/OmbraWWWConnectionDelegate.h"
 #include "Classes/OmbraAppController.h"
+#include "Classes/Sensors.h"
 #include "Classes/ShellFlags.h"
 #include "Platform/Host/GLContext.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
@@ -34,9 +36,11 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopOrder.h"
 #include "Runtime/Player/Platform/AssetCatalogFileSystemHandler.h"
+#include "Runtime/Player/Platform/CaptureAuthorization.h"
 #include "Runtime/Player/Platform/PlayerPrefs.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
@@ -61,6 +65,7 @@ bool s_PauseMessagePending = false;
 bool s_ResumeMessagePending = false;
 bool s_DisplaysUpdatedPending = false;
 bool s_InputStarted = false;
+bool s_KeyboardShowRequested = false;
 bool s_EngineStarted = false;
 bool s_ShutDown = false;
 int64_t s_FramesRun = 0;
@@ -95,6 +100,15 @@ public:
     void DeliverGameServiceCallback() override { GameCenterDrainOne(); }
 };
 ShellPlatformHooks s_PlatformHooks;
+
+// The shell's part of a scene load when no other subsystem took the hooks:
+// the on-screen keyboard goes before the previous scene is unloaded.
+class ShellSceneLoadHooks final : public SceneLoadHooks
+{
+public:
+    void BeforeUnloadPreviousScene() override { OmbraKeyboardHide(); }
+};
+ShellSceneLoadHooks s_SceneLoadHooks;
 
 // A start failure: the text after three spaces, then exit code 1.
 // The data folder the command line or the environment chose (empty: the
@@ -194,6 +208,8 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
     InstallPlayerLoopStep(PlayerLoopSlot::ApplicationNotifications, PlayerLoopOwner::Player, &OmbraPlayerLoopIOSStep);
     InstallSendMessageDelivery();
     g_PlayerPlatformHooks.Set(&s_PlatformHooks);
+    if (!g_SceneLoadHooks.IsInstalled())
+        g_SceneLoadHooks.Set(&s_SceneLoadHooks);
     OmbraWWWInstallConnectionEntries();
 
     ScreenManagerIPhone& screen = GetScreenManager();
@@ -213,6 +229,7 @@ void OmbraStartGraphics(bool resetThreadingMode)
     StartupTimingMark("graphics device creation (context, device, display surfaces)");
     if (!PlayerInitEngineGraphics())
         FailStart("gfx intialization failed");
+    StartMotionSensors();
     OmbraResetInput();
 }
 
@@ -230,6 +247,8 @@ void OmbraShutdown()
     RemoveSendMessageDelivery();
     if (g_PlayerPlatformHooks.GetInstalled() == &s_PlatformHooks)
         g_PlayerPlatformHooks.Set(nullptr);
+    if (g_SceneLoadHooks.GetInstalled() == &s_SceneLoadHooks)
+        g_SceneLoadHooks.Set(nullptr);
     OmbraWWWRemoveConnectionEntries();
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ApplicationNotifications] == &OmbraPlayerLoopIOSStep)
         InstallPlayerLoopStep(PlayerLoopSlot::ApplicationNotifications, PlayerLoopOwner::Player, nullptr);
@@ -260,6 +279,7 @@ void OmbraShutdown()
     }
     s_EngineStarted = false;
     s_InputStarted = false;
+    s_KeyboardShowRequested = false;
     s_SkipNextPauseMessage = s_PauseMessagePending = s_ResumeMessagePending = s_DisplaysUpdatedPending = false;
     ResetDisplayTable();
     // The engine is gone. A quit handler may keep the application running:
@@ -308,12 +328,23 @@ void OmbraUpdateInput()
         OmbraResetInput();
         s_InputStarted = true;
     }
+    SampleMotionSensors();
+    // The touch hand-over, ended by the game controllers' poll.
     OmbraEndTouchFrame();
+    PollGameControllers();
 }
 
 void OmbraRepaintHook()
 {
-    // No deferred keyboard show is ever requested in this system.
+    if (!s_KeyboardShowRequested)
+        return;
+    s_KeyboardShowRequested = false;
+    OmbraKeyboardShow();
+}
+
+void OmbraRequestDeferredKeyboardShow()
+{
+    s_KeyboardShowRequested = true;
 }
 
 int64_t OmbraGetFramesRun()
@@ -339,6 +370,9 @@ void OmbraPlayerLoopIOSStep()
         s_ResumeMessagePending = false;
         SendPauseMessage(false);
     }
+    // The platform answered a camera or microphone request.
+    if (TakeCaptureAuthorizationAnswer())
+        CompleteCaptureAuthorization();
 }
 
 // --- life cycle ----------------------------------------------------------------------------------------
@@ -647,6 +681,5 @@ void OmbraSetJoystickAxis(int joystick, int axis, float value)
 
 bool OmbraIsGyroAvailable()
 {
-    // No motion sensors on this platform.
-    return false;
+    return HasGyroscope();
 }

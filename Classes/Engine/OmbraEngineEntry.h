@@ -40,7 +40,10 @@ bool OmbraIsShutDown();
 // --- per frame -------------------------------------------------------------------------------------
 void OmbraRunFrame();
 void OmbraUpdateInput();
+// Shows the keyboard when a deferred show was requested (nothing in the game
+// requests one).
 void OmbraRepaintHook();
+void OmbraRequestDeferredKeyboardShow();
 // Frames run by OmbraRunFrame since the start of the process.
 int64_t OmbraGetFramesRun();
 
@@ -53,7 +56,8 @@ void OmbraSetFocus(bool focused);
 void OmbraHandleLowMemory();
 void OmbraWarnIfNotMainThread();
 // The player-loop step of the platform layer (slot 29): displays changed,
-// then a queued pause, then a queued resume.
+// then a queued pause, then a queued resume, then the completion of a
+// camera or microphone request the platform answered.
 void OmbraPlayerLoopIOSStep();
 
 // --- rendering set-up -----------------------------------------------------------------------------------

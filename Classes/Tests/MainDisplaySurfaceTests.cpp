@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Classes/Engine/MainDisplaySurfaces.h"
+#include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/Ombra/DisplaySurfaceGLES.h"
 #include "Classes/Ombra/RenderPluginDelegate.h"

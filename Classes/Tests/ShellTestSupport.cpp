@@ -1,4 +1,6 @@
 #include "Classes/Tests/ShellTestSupport.h"
+#include "Classes/Keyboard.h"
+#include "Classes/Sensors.h"
 
 #include <unistd.h>
 
@@ -110,6 +112,9 @@ std::list<std::vector<const char*>> g_ArgvStorage;
 void ResetShellProcessState()
 {
     DisplayManager::Destroy();
+    KeyboardDelegate::DestroyInstance();
+    StopMotionSensors();
+    ResetGameControllers();
     ResetShellFlags();
     ResetRenderingSelection();
     SetConsolePrintHook(nullptr);

@@ -4,6 +4,7 @@
 // with the splash, and the game UI that replaces it.
 
 #include "Classes/Engine/OmbraEngineEntry.h"
+#include "Classes/Keyboard.h"
 #include "Classes/Ombra/DisplayManager.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/OmbraView.h"
@@ -124,10 +125,12 @@ void OmbraAppController::OrientInterface(int orientation)
     if (GetShellFlags().engineReady)
         OmbraFinishRendering();
     const int old = int(m_CurOrientation);
+    KeyboardDelegate::StartReorientation();
     InterfaceWillChangeOrientationTo(orientation);
     TransitionToViewController(CreateRootViewControllerForOrientation(orientation));
     InterfaceDidChangeOrientationFrom(old);
     host::Application::Shared().SetStatusBarOrientation(orientation);
+    KeyboardDelegate::FinishReorientation();
 }
 
 void OmbraAppController::CheckOrientationRequest()

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Classes/Engine/OmbraEngineEntry.h"
+#include "Classes/Keyboard.h"
 #include "Classes/OmbraAppController.h"
 #include "Classes/ShellFlags.h"
 #include "Classes/UI/Orientation.h"
@@ -55,6 +56,7 @@ OmbraViewControllerBase::OmbraViewControllerBase()
         host::Application::SetAnimationsEnabled(OmbraGetUseOSAutorotation());
         if (OmbraAppController* controller = GetAppController())
             controller->InterfaceWillChangeOrientationTo(to);
+        KeyboardDelegate::StartReorientation();
         OmbraPostViewControllerNotification(kOmbraInterfaceWillChangeOrientation);
     };
     hooks.didRotate = [this](int from) {
@@ -65,6 +67,7 @@ OmbraViewControllerBase::OmbraViewControllerBase()
         }
         if (OmbraAppController* controller = GetAppController())
             controller->InterfaceDidChangeOrientationFrom(from);
+        KeyboardDelegate::FinishReorientation();
         host::Application::SetAnimationsEnabled(true);
         OmbraPostViewControllerNotification(kOmbraInterfaceDidChangeOrientation);
     };
@@ -74,6 +77,7 @@ OmbraViewControllerBase::OmbraViewControllerBase()
         if ((SupportedInterfaceOrientations() & (1u << ClampOrientation(next))) == 0)
             return;
         host::Application::SetAnimationsEnabled(OmbraGetUseOSAutorotation());
+        KeyboardDelegate::StartReorientation();
         if (OmbraAppController* controller = GetAppController())
             controller->InterfaceWillChangeOrientationTo(next);
         coordinator.AnimateAlongsideTransition(nullptr, [this, current] {
@@ -81,6 +85,7 @@ OmbraViewControllerBase::OmbraViewControllerBase()
                 view->SetNeedsLayout();
             if (OmbraAppController* controller = GetAppController())
                 controller->InterfaceDidChangeOrientationFrom(current);
+            KeyboardDelegate::FinishReorientation();
             host::Application::SetAnimationsEnabled(true);
         });
     };
@@ -182,7 +187,7 @@ void OmbraRegisterViewControllerListener(OmbraViewControllerListener* listener)
     std::vector<host::NotificationCenter::Token>& tokens = s_Listeners[listener];
     for (const auto& [name, method] : kMethods)
         tokens.push_back(host::NotificationCenter::Default().AddObserver(
-            name, nullptr, [listener, method](const host::Notification& n) { (listener->*method)(n); }));
+            name, nullptr, [listener, method = method](const host::Notification& n) { (listener->*method)(n); }));
 }
 
 void OmbraUnregisterViewControllerListener(OmbraViewControllerListener* listener)

@@ -16,6 +16,7 @@
 #include "Platform/Host/Log.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/TerminationSignals.h"
+#include "Platform/Host/TextInput.h"
 #include "Platform/Host/View.h"
 #include "Platform/Host/ViewController.h"
 #include "Platform/System/ProgramOptions.h"
@@ -129,6 +130,7 @@ void Application::Reset()
     m_IgnoringInteraction = false;
     m_StatusBarOrientation = kOrientationPortrait;
     m_IdleTimerDisabled = false;
+    m_StatusBarHidden = true;
     m_TerminateRequested.store(false);
     m_FrameCount = 0;
     m_LastFetchResult = -1;
@@ -422,12 +424,14 @@ void ApplicationLoop::OnResize(Size points, double scale)
         Device::Current().SetOrientation(points.height > points.width ? kOrientationPortrait
                                                                       : kOrientationLandscapeRight);
     if (const int target = AutorotationTarget())
-    {
         Rotate(target);
-        return;
+    else
+    {
+        FitWindowsToScreen();
+        LayoutWindows();
     }
-    FitWindowsToScreen();
-    LayoutWindows();
+    // A shown keyboard follows the screen.
+    TextInputView::ScreenResized();
 }
 
 int ApplicationLoop::TapCountFor(Point location, double now)

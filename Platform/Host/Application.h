@@ -145,6 +145,11 @@ public:
     int GetStatusBarOrientation() const { return m_StatusBarOrientation; }
     void SetStatusBarOrientation(int orientation);
 
+    // The status bar: hidden while the game runs full screen; an in-app page
+    // shows it (the host draws none; the flag is kept for the shell).
+    bool IsStatusBarHidden() const { return m_StatusBarHidden; }
+    void SetStatusBarHidden(bool hidden) { m_StatusBarHidden = hidden; }
+
     bool IsIdleTimerDisabled() const { return m_IdleTimerDisabled; }
     void SetIdleTimerDisabled(bool disabled);
 
@@ -192,6 +197,7 @@ private:
     bool m_IgnoringInteraction = false;
     int m_StatusBarOrientation = kOrientationPortrait;
     bool m_IdleTimerDisabled = false;
+    bool m_StatusBarHidden = true;
     static inline bool s_AnimationsEnabled = true;
     Window* m_KeyWindow = nullptr;
     std::vector<Window*> m_Windows;

@@ -154,6 +154,62 @@ std::string ParseNotificationLine(const std::string& command, const std::string&
     return reason.empty() ? "" : command + ": " + reason;
 }
 
+// A typed text: one JSON text, UTF-8, at most kMaxTextInputBytes bytes.
+std::string ParseTextLine(const std::string& rest, ScriptEvent& event)
+{
+    event.kind = ScriptEvent::Kind::Text;
+    Value text;
+    if (!ReadJsonArgument(rest, text).empty() || text.GetKind() != Value::Kind::Text)
+        return "text needs the typed text as a JSON text";
+    if (!IsValidUtf8(text.AsText()))
+        return "the typed text is not UTF-8";
+    if (text.AsText().size() > kMaxTextInputBytes)
+        return "the typed text is longer than " + std::to_string(kMaxTextInputBytes) + " bytes";
+    event.text = text.AsText();
+    return "";
+}
+
+constexpr int64_t kMaxScriptController = 15;
+
+// The controller commands: the reason a line is wrong, or empty.
+std::string ParseControllerLine(const std::vector<std::string>& words, ScriptEvent& event)
+{
+    static const std::map<std::string, std::pair<ScriptEvent::Kind, size_t>> kCommands = {
+        {"controller-connect", {ScriptEvent::Kind::ControllerConnect, 3}},
+        {"controller-disconnect", {ScriptEvent::Kind::ControllerDisconnect, 3}},
+        {"controller-press", {ScriptEvent::Kind::ControllerPress, 5}},
+        {"controller-move", {ScriptEvent::Kind::ControllerMove, 5}},
+        {"controller-pause", {ScriptEvent::Kind::ControllerPause, 3}}};
+    const std::string& command = words[1];
+    const auto found = kCommands.find(command);
+    if (found == kCommands.end())
+        return "unknown command '" + command + "'";
+    const auto& [kind, wordCount] = found->second;
+    event.kind = kind;
+    if (words.size() != wordCount)
+        return wordCount == 3                               ? command + " needs: <controller>"
+               : kind == ScriptEvent::Kind::ControllerPress ? command + " needs: <controller> <button> down|up"
+                                                            : command + " needs: <controller> <axis> <value>";
+    if (!ReadInteger(words[2], event.controller) || event.controller < 0 || event.controller > kMaxScriptController)
+        return "the controller must be a whole number from 0 to " + std::to_string(kMaxScriptController);
+    if (kind == ScriptEvent::Kind::ControllerPress)
+    {
+        if (!ControllerButtonFromName(words[3], event.button))
+            return "unknown controller button '" + words[3] + "'";
+        if (words[4] != "down" && words[4] != "up")
+            return "a controller button goes down or up";
+        event.pressed = words[4] == "down";
+    }
+    if (kind == ScriptEvent::Kind::ControllerMove)
+    {
+        if (!ControllerAxisFromName(words[3], event.axis))
+            return "unknown controller axis '" + words[3] + "' (leftx, lefty, rightx, righty)";
+        if (!ReadNumber(words[4], event.value) || event.value < -1.0 || event.value > 1.0)
+            return "an axis value is a number from -1 to 1";
+    }
+    return "";
+}
+
 bool IsNotificationCommand(const std::string& command)
 {
     return command == "local-notification" || command == "remote-notification" || command == "device-token" ||
@@ -181,6 +237,19 @@ std::string ParseLine(const std::vector<std::string>& words, ScriptEvent& event)
         event.kind = simple->second;
         return words.size() == 2 ? "" : "'" + command + "' takes no arguments";
     }
+    if (command == "key")
+    {
+        static const std::map<std::string, TextKey> kKeys = {
+            {"return", TextKey::Return}, {"escape", TextKey::Escape}, {"backspace", TextKey::Backspace}};
+        event.kind = ScriptEvent::Kind::TextKey;
+        const auto key = words.size() == 3 ? kKeys.find(words[2]) : kKeys.end();
+        if (key == kKeys.end())
+            return "key needs: return, escape or backspace";
+        event.textKey = key->second;
+        return "";
+    }
+    if (command.rfind("controller-", 0) == 0)
+        return ParseControllerLine(words, event);
     if (command == "touch")
     {
         event.kind = ScriptEvent::Kind::Touch;
@@ -208,6 +277,29 @@ std::string ParseLine(const std::vector<std::string>& words, ScriptEvent& event)
     }
     return "unknown command '" + command + "'";
 }
+// A controller is used only between its connection and its disconnection.
+std::string CheckControllerOrder(const ScriptEvent& event, std::map<int64_t, bool>& connected)
+{
+    using Kind = ScriptEvent::Kind;
+    if (event.kind != Kind::ControllerConnect && event.kind != Kind::ControllerDisconnect &&
+        event.kind != Kind::ControllerPress && event.kind != Kind::ControllerMove &&
+        event.kind != Kind::ControllerPause)
+        return "";
+    bool& isConnected = connected[event.controller];
+    const std::string name = "controller " + std::to_string(event.controller);
+    if (event.kind == Kind::ControllerConnect)
+    {
+        if (isConnected)
+            return name + " is connected already";
+        isConnected = true;
+        return "";
+    }
+    if (!isConnected)
+        return name + " is not connected";
+    if (event.kind == Kind::ControllerDisconnect)
+        isConnected = false;
+    return "";
+}
 }  // namespace
 
 bool ParseHeadlessScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error)
@@ -217,6 +309,7 @@ bool ParseHeadlessScript(const std::string& text, std::vector<ScriptEvent>& even
     std::string line;
     int lineNumber = 0;
     std::map<int64_t, bool> fingerDown;
+    std::map<int64_t, bool> controllerConnected;
     int64_t lastRefresh = 0;
     int64_t connectedScreens = 0;
     while (std::getline(lines, line))
@@ -231,10 +324,12 @@ bool ParseHeadlessScript(const std::string& text, std::vector<ScriptEvent>& even
         std::getline(head, rest);
         ScriptEvent event;
         std::string reason;
-        if (!refreshWord.empty() && refreshWord[0] != '#' && IsNotificationCommand(command))
+        if (!refreshWord.empty() && refreshWord[0] != '#' && (IsNotificationCommand(command) || command == "text"))
         {
             if (!ReadInteger(refreshWord, event.refresh) || event.refresh < 1)
                 reason = "the refresh number must be a whole number from 1";
+            else if (command == "text")
+                reason = ParseTextLine(rest, event);
             else
                 reason = ParseNotificationLine(command, rest, event);
         }
@@ -262,6 +357,8 @@ bool ParseHeadlessScript(const std::string& text, std::vector<ScriptEvent>& even
             else
                 down = event.phase == TouchPhase::Began || event.phase == TouchPhase::Moved;
         }
+        if (reason.empty())
+            reason = CheckControllerOrder(event, controllerConnected);
         if (reason.empty() && event.kind == ScriptEvent::Kind::ScreenConnect)
             ++connectedScreens;
         if (reason.empty() && event.kind == ScriptEvent::Kind::ScreenDisconnect && connectedScreens-- == 0)

@@ -14,6 +14,13 @@
 //   <refresh> remote-notification <JSON object>  (the payload, "aps" and the rest)
 //   <refresh> device-token <hex digits>          (remote registration succeeded)
 //   <refresh> registration-failed [<JSON text>]  (failed, with the error's description or none)
+//   <refresh> text <JSON text>                   (typed into the first responder, TextInput.h)
+//   <refresh> key return|escape|backspace
+//   <refresh> controller-connect <c>             (game controllers, GameController.h)
+//   <refresh> controller-disconnect <c>
+//   <refresh> controller-press <c> <button> down|up
+//   <refresh> controller-move <c> leftx|lefty|rightx|righty <value -1..1>
+//   <refresh> controller-pause <c>
 // <refresh> counts display refreshes from 1 (the first after launch); the
 // events of one refresh are delivered in file order, before that refresh's
 // display-link callbacks. Positions and sizes are in points (window
@@ -26,7 +33,11 @@
 // connected fails with the line number and the reason. A JSON argument
 // runs to the end of its object or text, and only a comment may follow it;
 // a local notification must be valid in every entry (FromValue), a token
-// must have an even number of hexadecimal digits (2 to 512).
+// must have an even number of hexadecimal digits (2 to 512), a typed text
+// must be UTF-8 of at most kMaxTextInputBytes bytes. Controllers are small
+// whole numbers (0-15) that name one controller from its connection to its
+// disconnection; buttons: a, b, x, y, dpup, dpright, dpdown, dpleft,
+// leftshoulder, rightshoulder, lefttrigger, righttrigger.
 
 #include <cstdint>
 #include <string>
@@ -34,8 +45,10 @@
 
 #include "Platform/Host/Foundation/Error.h"
 #include "Platform/Host/Foundation/Value.h"
+#include "Platform/Host/GameController.h"
 #include "Platform/Host/Geometry.h"
 #include "Platform/Host/LocalNotification.h"
+#include "Platform/Host/TextInput.h"
 #include "Platform/Host/Touch.h"
 
 namespace host
@@ -59,6 +72,13 @@ struct ScriptEvent
         RemoteNotification,
         DeviceToken,
         RegistrationFailure,
+        Text,
+        TextKey,
+        ControllerConnect,
+        ControllerDisconnect,
+        ControllerPress,
+        ControllerMove,
+        ControllerPause,
     };
     int64_t refresh = 0;
     Kind kind = Kind::Touch;
@@ -71,6 +91,13 @@ struct ScriptEvent
     Value payload;               // a remote notification's
     std::vector<uint8_t> token;  // a device token
     Error error;                 // a registration failure
+    std::string text;            // typed text
+    host::TextKey textKey = host::TextKey::Return;
+    int64_t controller = 0;
+    ControllerButton button = ControllerButton::A;
+    ControllerAxis axis = ControllerAxis::LeftX;
+    bool pressed = false;
+    double value = 0.0;  // an axis position
 };
 
 bool ParseHeadlessScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error);

@@ -283,10 +283,12 @@ Class* ClassOf()
 
 namespace detail
 {
+// T is the object's exact class, so the destructor is called by name, not
+// through the virtual table (managed classes need no virtual destructor).
 template <class T>
 void DestroyAsFinalizer(Object* object)
 {
-    static_cast<T*>(object)->~T();
+    static_cast<T*>(object)->T::~T();
 }
 
 template <class T, class... Args>

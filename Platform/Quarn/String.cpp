@@ -6,91 +6,12 @@
 
 #include "Platform/Quarn/Exceptions.h"
 #include "Platform/Quarn/String.h"
+#include "Platform/System/Utf8Sequences.h"
 
 namespace quarn
 {
 namespace
 {
-
-constexpr char16_t kReplacement = 0xfffd;
-
-bool IsContinuation(unsigned char byte)
-{
-    return (byte & 0xc0) == 0x80;
-}
-
-// Decodes one code point at text[i], advancing i; malformed input gives
-// U+FFFD and advances one byte. Encoded surrogates are accepted, so that
-// unpaired surrogates written by the encoder below read back unchanged.
-char32_t DecodeUtf8(std::string_view text, std::size_t& i)
-{
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xe  ? 3
-                         : (lead >> 3) == 0x1e ? 4
-                                               : 0;
-    if (length == 0 || i + length > text.size())
-    {
-        ++i;
-        return kReplacement;
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7f >> length);
-    for (std::size_t k = 1; k < length; ++k)
-    {
-        if (!IsContinuation(byte(i + k)))
-        {
-            ++i;
-            return kReplacement;
-        }
-        code = (code << 6) | (byte(i + k) & 0x3f);
-    }
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10ffff)
-    {
-        ++i;
-        return kReplacement;
-    }
-    i += length;
-    return code;
-}
-
-std::size_t EncodeUtf8(char32_t code, char* out)
-{
-    if (code < 0x80)
-    {
-        out[0] = static_cast<char>(code);
-        return 1;
-    }
-    if (code < 0x800)
-    {
-        out[0] = static_cast<char>(0xc0 | (code >> 6));
-        out[1] = static_cast<char>(0x80 | (code & 0x3f));
-        return 2;
-    }
-    if (code < 0x10000)
-    {
-        out[0] = static_cast<char>(0xe0 | (code >> 12));
-        out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out[2] = static_cast<char>(0x80 | (code & 0x3f));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xf0 | (code >> 18));
-    out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-    out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out[3] = static_cast<char>(0x80 | (code & 0x3f));
-    return 4;
-}
-
-bool IsHighSurrogate(char16_t unit)
-{
-    return unit >= 0xd800 && unit <= 0xdbff;
-}
-bool IsLowSurrogate(char16_t unit)
-{
-    return unit >= 0xdc00 && unit <= 0xdfff;
-}
 
 // The C library's Unicode character classes, independent of the process's
 // own locale; null where the system has no C.UTF-8 (then only ASCII letters
@@ -109,12 +30,9 @@ std::size_t Utf16ToUtf8(const char16_t* units, std::size_t count, char* out) noe
     for (std::size_t i = 0; i < count; ++i)
     {
         char32_t code = units[i];
-        if (IsHighSurrogate(units[i]) && i + 1 < count && IsLowSurrogate(units[i + 1]))
-        {
-            code = 0x10000 + ((static_cast<char32_t>(units[i]) - 0xd800) << 10) + (units[i + 1] - 0xdc00);
-            ++i;
-        }
-        written += EncodeUtf8(code, out + written);
+        if (utf8::IsHighSurrogate(code) && i + 1 < count && utf8::IsLowSurrogate(units[i + 1]))
+            code = utf8::CombineSurrogates(code, units[++i]);
+        written += utf8::WriteSequence(code, out + written);
     }
     return written;
 }
@@ -126,22 +44,40 @@ std::string Utf16ToUtf8(std::u16string_view units)
     return result;
 }
 
-std::u16string Utf8ToUtf16(std::string_view utf8)
+std::u16string Utf8ToUtf16(std::string_view text)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::u16string result;
-    result.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();)
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();)
     {
-        char32_t code = DecodeUtf8(utf8, i);
-        if (code < 0x10000)
+        const std::size_t available = text.size() - i;
+        const utf8::Sequence sequence = utf8::ReadSequence(bytes + i, available);
+        if (sequence.kind == utf8::SequenceKind::Valid)
         {
-            result.push_back(static_cast<char16_t>(code));
+            if (sequence.code < 0x10000)
+            {
+                result.push_back(static_cast<char16_t>(sequence.code));
+            }
+            else
+            {
+                const char32_t above = sequence.code - 0x10000;
+                result.push_back(static_cast<char16_t>(0xd800 + (above >> 10)));
+                result.push_back(static_cast<char16_t>(0xdc00 + (above & 0x3ff)));
+            }
+            i += sequence.length;
+        }
+        else if (utf8::IsEncodedSurrogate(bytes + i, available))
+        {
+            // An unpaired surrogate as Utf16ToUtf8 writes it: read back unchanged.
+            result.push_back(utf8::EncodedSurrogateUnit(bytes + i));
+            i += 3;
         }
         else
         {
-            code -= 0x10000;
-            result.push_back(static_cast<char16_t>(0xd800 + (code >> 10)));
-            result.push_back(static_cast<char16_t>(0xdc00 + (code & 0x3ff)));
+            // A bad or cut sequence: one replacement character per byte it spoils.
+            result.push_back(static_cast<char16_t>(utf8::kReplacementCharacter));
+            ++i;
         }
     }
     return result;
@@ -298,7 +234,7 @@ char16_t String::ToUpper(char16_t unit) noexcept
     if (unit < 0x80)
         return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;
     const locale_t locale = UnicodeLocale();
-    if (locale == static_cast<locale_t>(nullptr) || IsHighSurrogate(unit) || IsLowSurrogate(unit))
+    if (locale == static_cast<locale_t>(nullptr) || utf8::IsHighSurrogate(unit) || utf8::IsLowSurrogate(unit))
         return unit;
     const wint_t upper = towupper_l(static_cast<wint_t>(unit), locale);
     return upper <= 0xffff ? static_cast<char16_t>(upper) : unit;

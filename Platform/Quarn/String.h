@@ -7,7 +7,9 @@
 // directions keep characters outside the basic plane as surrogate pairs. An
 // unpaired surrogate is written to UTF-8 as its own 3-byte form and read back
 // from that form, so every string round-trips; malformed UTF-8 bytes become
-// U+FFFD.
+// U+FFFD. Sequences are read and written by the rule the engine's own
+// converter shares (Platform/System/Utf8Sequences.h, which also lists the
+// decisions in which the two sides differ).
 //
 // Comparisons, searches and case mapping work unit by unit. The runtime's
 // culture is the invariant one: upper case is the C library's Unicode simple

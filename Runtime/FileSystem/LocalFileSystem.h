@@ -39,7 +39,9 @@ public:
     virtual core::string GetDataFolder() = 0;     // application folder + "/Data"
     virtual core::string GetCachesFolder() = 0;
     virtual core::string GetUserDataFolder() = 0;
-    // HOME + "/.config/ombra3d", created (0700) when missing; empty without HOME.
+    // "ombra3d" in the user's configuration folder: $XDG_CONFIG_HOME when it is
+    // an absolute path, else HOME + "/.config". Created (0700, with missing
+    // parents) when missing; empty without either.
     virtual core::string GetUserConfigFolder() = 0;
     virtual core::string GetLastErrorString() = 0;
     virtual int ReservedCountQuery() = 0;

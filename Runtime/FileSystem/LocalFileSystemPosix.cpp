@@ -653,15 +653,21 @@ core::string LocalFileSystemPosix::GetUserDataFolder()
 
 core::string LocalFileSystemPosix::GetUserConfigFolder()
 {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0')
+    // The XDG base-directory rule: a relative XDG_CONFIG_HOME is ignored.
+    core::string folder;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/')
+        folder = AppendPathName(core::string(config), core::string("ombra3d"));
+    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
+        folder = AppendPathName(core::string(home), core::string(".config/ombra3d"));
+    else
         return core::string();
-    const core::string folder = AppendPathName(core::string(home), core::string(".config/ombra3d"));
     if (!IsDirectoryCreated(folder))
     {
         PrintConsole("Creating user config folder: %s\n", folder.c_str());
-        // ".config" itself may be missing in a fresh home.
-        ::mkdir(DeleteLastPathNameComponent(folder).c_str(), 0700);
+        // The configuration folder itself (and its parents) may be missing in
+        // a fresh home; failures show when the folder is used.
+        for (size_t slash = folder.find('/', 1); slash != core::string::npos; slash = folder.find('/', slash + 1))
+            ::mkdir(folder.substr(0, slash).c_str(), 0700);
         ::mkdir(folder.c_str(), 0700);
     }
     return folder;

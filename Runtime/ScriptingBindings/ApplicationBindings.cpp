@@ -4,12 +4,14 @@
 // and forwarding the engine's log messages to managed log callbacks.
 
 #include "Platform/Quarn/Threads.h"
-#include "Platform/System/OpenURL.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/FileSystem/Utilities/ApplicationFolders.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Platform/CaptureAuthorization.h"
+#include "Runtime/Player/Platform/OpenURLWithSystem.h"
+#include "Runtime/Player/Platform/UserAuthorization.h"
 #include "Runtime/Player/Preload/AsyncOperation.h"
 #include "Runtime/Player/System/PlatformIdentity.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
@@ -79,21 +81,9 @@ void Application_Internal_ExternalCall(ManagedString script)
     ReportFormat(kModeLog, 0, "External Call: %s", text.c_str());
 }
 
-// Never through a shell: web addresses only, as one argument of the opener.
 void Application_OpenURL(ManagedString url)
 {
-    const core::string text = ScriptingStringToCore(url);
-    switch (OpenURLInBrowser(std::string(text.c_str(), text.size())))
-    {
-    case OpenURLResult::Opened: break;
-    case OpenURLResult::Refused:
-        ErrorStringFormat("OpenURL: only http and https addresses can be opened (\"%s\").", text.c_str());
-        break;
-    case OpenURLResult::NoOpener:
-        LogStringFormat("OpenURL: no program to open \"%s\" with (xdg-open is not installed).", text.c_str());
-        break;
-    case OpenURLResult::Failed: ErrorStringFormat("OpenURL: could not open \"%s\".", text.c_str()); break;
-    }
+    OpenURLWithSystem(ScriptingStringToCore(url));
 }
 
 void Application_set_targetFrameRate(int32_t rate)
@@ -137,26 +127,15 @@ void Application_SetLogCallbackDefined(ScriptingBool defined)
         RegisterLogListener(&ForwardLogToManaged);
 }
 
-// This player uses neither camera (bit 1) nor microphone (bit 2): both are
-// denied, so only a request for neither is granted, and a request finishes
-// at once.
-constexpr int32_t kAuthorizationDevices = 1 | 2;
-
-class FinishedAuthorization final : public AsyncOperation
+// Null (a request already pending) stays null.
+ManagedObject Application_RequestUserAuthorization(OmbraEngine::UserAuthorization mode)
 {
-public:
-    bool IsDone() override { return true; }
-    float GetProgress() override { return 1.0f; }
-};
-
-ManagedObject Application_RequestUserAuthorization(OmbraEngine::UserAuthorization /*mode*/)
-{
-    return WrapAsyncOperation(new FinishedAuthorization);
+    return WrapAsyncOperation(RequestCaptureAuthorization(static_cast<int32_t>(mode)));
 }
 
 ScriptingBool Application_HasUserAuthorization(OmbraEngine::UserAuthorization mode)
 {
-    return NativeBoolToScripting((static_cast<int32_t>(mode) & kAuthorizationDevices) == 0);
+    return NativeBoolToScripting(OmbraHasUserAuthorization(static_cast<int32_t>(mode)) == 1);
 }
 
 void RegisterApplicationBindings()

@@ -83,8 +83,10 @@ TEST(ManagedValueTypes, EqualsNeedsTheExactBoxedTypeAndHashesUseBitPatterns)
     EXPECT_TRUE(Rect::MinMaxRect(1, 2, 4, 6).Equals(quarn::Box(Rect(1, 2, 3, 4))));
 
     auto bits = [](float f) { return std::bit_cast<std::int32_t>(f); };
-    EXPECT_EQ(Rect(1, -2, 3, -4).GetHashCode(), bits(1) ^ (bits(3) << 2) ^ (bits(-2) >> 2) ^ (bits(-4) >> 1));
-    EXPECT_EQ(Quaternion(1, -2, 3, -4).GetHashCode(), bits(1) ^ (bits(-2) << 2) ^ (bits(3) >> 2) ^ (bits(-4) >> 1));
+    // A left shift that wraps, as the managed int's does.
+    auto shl = [](std::int32_t v, int n) { return std::int32_t(std::uint32_t(v) << n); };
+    EXPECT_EQ(Rect(1, -2, 3, -4).GetHashCode(), bits(1) ^ shl(bits(3), 2) ^ (bits(-2) >> 2) ^ (bits(-4) >> 1));
+    EXPECT_EQ(Quaternion(1, -2, 3, -4).GetHashCode(), bits(1) ^ shl(bits(-2), 2) ^ (bits(3) >> 2) ^ (bits(-4) >> 1));
 
     // Bounds compares centres first, then extents, each with Vector3's Equals.
     Bounds a(Vector3(kNaN, 1, 2), Vector3(2, 2, 2));

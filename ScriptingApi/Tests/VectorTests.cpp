@@ -70,12 +70,14 @@ TEST(ManagedVectors, EqualityOperatorIsApproximateAndEqualsExact)
 TEST(ManagedVectors, HashesCombineTheBitPatterns)
 {
     auto bits = [](float f) { return std::bit_cast<std::int32_t>(f); };
-    EXPECT_EQ(Vector2(1.5f, -2.0f).GetHashCode(), bits(1.5f) ^ (bits(-2.0f) << 2));
+    // A left shift that wraps, as the managed int's does.
+    auto shl = [](std::int32_t v, int n) { return std::int32_t(std::uint32_t(v) << n); };
+    EXPECT_EQ(Vector2(1.5f, -2.0f).GetHashCode(), bits(1.5f) ^ shl(bits(-2.0f), 2));
     // Right shifts keep the sign.
-    EXPECT_EQ(Vector3(1.0f, 2.0f, -3.0f).GetHashCode(), bits(1.0f) ^ (bits(2.0f) << 2) ^ (bits(-3.0f) >> 2));
+    EXPECT_EQ(Vector3(1.0f, 2.0f, -3.0f).GetHashCode(), bits(1.0f) ^ shl(bits(2.0f), 2) ^ (bits(-3.0f) >> 2));
     EXPECT_LT(bits(-3.0f) >> 2, 0);
     EXPECT_EQ(Vector4(1.0f, 2.0f, -3.0f, -4.0f).GetHashCode(),
-              bits(1.0f) ^ (bits(2.0f) << 2) ^ (bits(-3.0f) >> 2) ^ (bits(-4.0f) >> 1));
+              bits(1.0f) ^ shl(bits(2.0f), 2) ^ (bits(-3.0f) >> 2) ^ (bits(-4.0f) >> 1));
 }
 
 TEST(ManagedVectors, ArithmeticLerpAndConversions)

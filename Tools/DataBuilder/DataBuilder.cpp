@@ -1352,9 +1352,10 @@ void NullReferences(TypeTreeIterator node, rapidjson::Value& value)
         return;
     for (TypeTreeIterator child = node.Children(); child; child = child.Next())
     {
-        auto member = value.FindMember(child.Name());
-        if (member != value.MemberEnd())
-            NullReferences(child, member->value);
+        // (Not FindMember: comparing rapidjson's mutable member iterators is
+        // ambiguous under C++20's rewritten comparisons.)
+        if (value.HasMember(child.Name()))
+            NullReferences(child, value[child.Name()]);
     }
 }
 }  // namespace

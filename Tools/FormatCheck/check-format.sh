@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
 # Checks (or, with --fix, applies) the project's .clang-format on every tracked
 # C and C++ source. Exit 0 when every file is formatted; 1 lists the ones that
-# are not. Without clang-format the check is skipped (exit 0 with a note).
+# are not, and 1 too when the pinned clang-format is missing or another
+# version is found (other versions format differently).
 #   Tools/FormatCheck/check-format.sh [--fix]
+# The pinned version is Debian 12's, clang-format 14 (package clang-format,
+# which Tools/install-deps.sh installs); CLANG_FORMAT names another binary.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$ROOT"
-CLANG_FORMAT=${CLANG_FORMAT:-clang-format}
+PINNED_MAJOR=14
+if [[ -z ${CLANG_FORMAT:-} ]]; then
+  CLANG_FORMAT=clang-format
+  command -v "clang-format-$PINNED_MAJOR" >/dev/null && CLANG_FORMAT="clang-format-$PINNED_MAJOR"
+fi
 if ! command -v "$CLANG_FORMAT" >/dev/null; then
-  echo "check-format: $CLANG_FORMAT not found, format not checked"
-  exit 0
+  echo "check-format: $CLANG_FORMAT not found: install clang-format $PINNED_MAJOR (Tools/install-deps.sh does)" >&2
+  exit 1
+fi
+version=$("$CLANG_FORMAT" --version | sed -n 's/.*clang-format version \([0-9]*\)\..*/\1/p')
+if [[ $version != "$PINNED_MAJOR" ]]; then
+  echo "check-format: $CLANG_FORMAT is version ${version:-unknown}, the check needs $PINNED_MAJOR" >&2
+  exit 1
 fi
 # The lint tool's fixtures are inputs of a test, not our code.
 mapfile -t files < <(git ls-files '*.h' '*.hpp' '*.cpp' '*.c' 2>/dev/null | grep -v '^Tools/QuarnLint/Tests/' || true)

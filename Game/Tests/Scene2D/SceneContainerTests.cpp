@@ -297,7 +297,7 @@ TEST(SceneContainer, NullChildrenRaiseNullReference)
     for (const auto& [name, call] : cases)
     {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { call(box, inverse); }));
+        EXPECT_TRUE(Raises<quarn::NullReferenceException>([&, &call = call] { call(box, inverse); }));
         EXPECT_EQ(box->get_ChildCount(), 0);
         EXPECT_EQ(inverse->get_ChildCount(), 0);
     }

@@ -360,7 +360,7 @@ TEST(SceneNode, RenumberingWithoutAStageAndNullArgumentsRaiseNullReference)
     {
         SCOPED_TRACE(name);
         Ref<Scene2DLeaf> node = New<Scene2DLeaf>();
-        EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { call(node); }));
+        EXPECT_TRUE(Raises<quarn::NullReferenceException>([&, &call = call] { call(node); }));
     }
 }
 

@@ -88,6 +88,9 @@ public:
     virtual void PumpInput(EventSink& sink) = 0;
 
     virtual void ShowWindow() = 0;
+    // Text input in the window while a text view is the first responder
+    // (TextInput.h); the headless back end's text comes from its script.
+    virtual void SetTextInputActive(bool active) {}
     // Turns the window's shape to portrait (taller) or landscape (wider).
     virtual void ShapeWindow(bool portrait) = 0;
 

@@ -10,6 +10,7 @@
 
 #include "Platform/Host/Backend/Backend.h"
 #include "Platform/Host/Backend/EglSurfaceless.h"
+#include "Platform/Host/GameController.h"
 #include "Platform/Host/HeadlessScript.h"
 #include "Platform/Host/Screen.h"
 
@@ -33,9 +34,12 @@ public:
             return false;
         return true;
     }
-    // Screens the script left connected go when the run ends.
+    // Screens and controllers the script left connected go when the run ends.
     void Stop() override
     {
+        for (int64_t id : m_Controllers)
+            GameController::Disconnect(id);
+        m_Controllers.clear();
         while (!m_OtherScreens.empty())
         {
             Screen::Disconnect(m_OtherScreens.back());
@@ -133,6 +137,13 @@ private:
         case ScriptEvent::Kind::RemoteNotification: sink.OnRemoteNotification(event.payload); break;
         case ScriptEvent::Kind::DeviceToken: sink.OnDeviceToken(event.token); break;
         case ScriptEvent::Kind::RegistrationFailure: sink.OnRegistrationFailure(event.error); break;
+        case ScriptEvent::Kind::Text: DeliverTypedText(event.text); break;
+        case ScriptEvent::Kind::TextKey: DeliverTextKey(event.textKey); break;
+        case ScriptEvent::Kind::ControllerConnect:
+        case ScriptEvent::Kind::ControllerDisconnect:
+        case ScriptEvent::Kind::ControllerPress:
+        case ScriptEvent::Kind::ControllerMove:
+        case ScriptEvent::Kind::ControllerPause: DeliverController(event); break;
         case ScriptEvent::Kind::ScreenDisconnect:
             if (!m_OtherScreens.empty())
             {
@@ -143,9 +154,42 @@ private:
         }
     }
 
+    // The script's controllers carry ids of their own (below SDL's, which
+    // never runs together with this back end).
+    static int64_t ControllerId(int64_t scriptNumber) { return -1 - scriptNumber; }
+
+    void DeliverController(const ScriptEvent& event)
+    {
+        const int64_t id = ControllerId(event.controller);
+        switch (event.kind)
+        {
+        case ScriptEvent::Kind::ControllerConnect:
+            if (GameController::Connect(id, "Scripted controller " + std::to_string(event.controller)) != nullptr)
+                m_Controllers.push_back(id);
+            break;
+        case ScriptEvent::Kind::ControllerDisconnect:
+            GameController::Disconnect(id);
+            std::erase(m_Controllers, id);
+            break;
+        case ScriptEvent::Kind::ControllerPress:
+            if (GameController* controller = GameController::Find(id))
+                controller->SetButtonValue(event.button, event.pressed ? 1.0f : 0.0f);
+            break;
+        case ScriptEvent::Kind::ControllerMove:
+            if (GameController* controller = GameController::Find(id))
+                controller->SetAxis(event.axis, float(event.value));
+            break;
+        default:
+            if (GameController* controller = GameController::Find(id))
+                controller->PressPause();
+            break;
+        }
+    }
+
     Size m_Size;
     double m_Scale = 1.0;
     int64_t m_Refresh = 0;
+    std::vector<int64_t> m_Controllers;
     bool m_Paced = false;
     std::chrono::steady_clock::time_point m_RealStart;
     int64_t m_PaceBase = 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Platform/Host/Backend/Backend.h"
+#include "Platform/Host/Backend/SdlInput.h"
 #include "Platform/Host/Backend/SdlLibrary.h"
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/Host/Log.h"
@@ -97,6 +98,7 @@ public:
         s_WindowAlive = true;
         m_Vsync = options.vsync;
         SetIcon(options.iconPath);
+        StartSdlInput(*s_Sdl);
         m_Start = s_Sdl->SDL_GetPerformanceCounter();
         ReadSize();
         return true;
@@ -104,6 +106,7 @@ public:
 
     void Stop() override
     {
+        StopSdlInput();
         s_WindowAlive = false;
         if (m_FirstContext != nullptr)
             s_Sdl->SDL_GL_DeleteContext(m_FirstContext);
@@ -149,6 +152,7 @@ public:
     }
 
     void ShowWindow() override { s_Sdl->SDL_ShowWindow(m_Window); }
+    void SetTextInputActive(bool active) override { SetSdlTextInput(active); }
 
     void ShapeWindow(bool portrait) override
     {
@@ -294,6 +298,8 @@ private:
 
     void Handle(const SDL_Event& event, EventSink& sink)
     {
+        if (HandleSdlInputEvent(event))
+            return;
         switch (event.type)
         {
         case SDL_QUIT: sink.OnQuit(); break;

@@ -46,7 +46,17 @@
     X(SDL_LoadBMP_RW) \
     X(SDL_FreeSurface) \
     X(SDL_GetWindowDisplayIndex) \
-    X(SDL_GetDisplayDPI)
+    X(SDL_GetDisplayDPI) \
+    OMBRA_SDL_INPUT_FUNCTIONS(X)
+// Text input and game controllers (SdlInput.cpp).
+#define OMBRA_SDL_INPUT_FUNCTIONS(X) \
+    X(SDL_StartTextInput) \
+    X(SDL_StopTextInput) \
+    X(SDL_GameControllerOpen) \
+    X(SDL_GameControllerClose) \
+    X(SDL_GameControllerName) \
+    X(SDL_GameControllerGetJoystick) \
+    X(SDL_JoystickInstanceID)
 // clang-format on
 
 namespace host

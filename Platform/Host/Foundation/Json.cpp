@@ -286,10 +286,10 @@ bool FromTypedJson(const rapidjson::Value& json, Value& out, int depth)
         {
             if (!entry.IsArray() || entry.Size() != 2 || !entry[0].IsString())
                 return false;
-            auto& [key, item] = entries.emplace_back();
-            key.assign(entry[0].GetString(), entry[0].GetStringLength());
+            Value item;
             if (!FromTypedJson(entry[1], item, depth + 1))
                 return false;
+            entries.emplace_back(std::string(entry[0].GetString(), entry[0].GetStringLength()), std::move(item));
         }
         out = Value::Dictionary(std::move(entries));
     }

@@ -27,7 +27,7 @@ class GenericSlowGarbageCollector;
 class QuarnScriptCache;
 class Renderer;
 class Camera;
-class Matrix4x4f;
+struct Matrix4x4f;
 struct SceneCullingOutput;
 struct ShadowCasterCullingOutput;
 

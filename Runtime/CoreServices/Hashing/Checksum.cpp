@@ -1,10 +1,14 @@
 #include "Runtime/CoreServices/Hashing/Checksum.h"
 
-#include "Runtime/CoreServices/Hashing/Crc32Table.h"
+#include <zlib.h>
 
-// The engine keeps one CRC-32 table (Crc32Table.h); these are the
-// begin/update/end form of the same checksum.
+// zlib's crc32 takes and returns the finished value (complemented); the
+// running value here is the register itself, so it is complemented on the way
+// in and out. zlib works on several bytes per step, several times faster than
+// a byte-wise table.
 uint32_t CRC32Update(uint32_t crc, const void* data, size_t length)
 {
-    return UpdateCrc32(crc, data, length);
+    if (length == 0)
+        return crc;
+    return ~uint32_t(crc32_z(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), length));
 }

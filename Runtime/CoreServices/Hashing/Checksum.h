@@ -3,8 +3,8 @@
 // IEEE 802.3 and zlib). Archives and stored files check their data with it,
 // and property and field names are hashed with it.
 //
-// The table is the engine's one CRC-32 table (Modules/Crc32Table.h); this is
-// its begin/update/end form.
+// The bytes are run through zlib's crc32, the engine's one CRC-32
+// (Crc32Table.h holds its table and the one-call form).
 //
 // Usage: crc = CRC32Begin(); crc = CRC32Update(crc, data, n) for each piece;
 // result = CRC32End(crc). Pure functions, any thread.

@@ -4,8 +4,9 @@
 // code hash names with it.
 //
 // Contract: GetCrc32Table fills the table on its first call (thread-safe) and
-// returns it; ComputeCrc32 is the whole CRC (start with all ones, one table
-// step per byte, invert at the end).
+// returns it; its entries are zlib's, and ComputeCrc32 is zlib's crc32 over
+// the bytes (begin, update and end of Checksum.h in one call), so a name hash
+// and a data checksum can never disagree.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,4 @@ struct Crc32Table
 
 const Crc32Table& GetCrc32Table();
 
-// One table step per byte over a running value (start 0xFFFFFFFF).
-uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t length);
 uint32_t ComputeCrc32(const void* data, size_t length);

@@ -44,7 +44,7 @@ private:
     JobQueue* m_Queue;
     AtomicQueue* m_MainThreadJobs;
     AtomicStack* m_FreeNodes;
-    std::int32_t m_Reserved = 10;
+    [[maybe_unused]] std::int32_t m_Reserved = 10;
 };
 
 // The process-wide instance; null outside CreateJobSystem..DestroyJobSystem.

@@ -21,6 +21,11 @@
 
 namespace
 {
+// Fixed texts go out as they are, without an engine string made for them.
+void ReportStreamError(const char* message)
+{
+    ErrorString(message);
+}
 void ReportStreamError(const core::string& message)
 {
     ErrorString(message);

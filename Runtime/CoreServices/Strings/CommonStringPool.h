@@ -33,7 +33,7 @@ public:
     const dynamic_array<Entry, 8>& GetBucket(uint32_t index) const { return m_Buckets[index]; }
 
 private:
-    MemoryLabel m_Label;
+    [[maybe_unused]] MemoryLabel m_Label;
     dynamic_array<Entry, 8> m_Buckets[kBucketCount];
 };
 

@@ -55,7 +55,7 @@ private:
 
     MemoryFileData* m_Contents;
     uint32_t m_Mode;
-    MemoryLabel m_Label;
+    [[maybe_unused]] MemoryLabel m_Label;
     uint64_t m_Position;
 };
 

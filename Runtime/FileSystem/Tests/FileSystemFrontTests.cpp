@@ -76,7 +76,8 @@ TEST_F(FileSystemFront, CopiesKeepPathAndHandlerButNotTheOpenFile)
     assigned = entry;
     EXPECT_STREQ(assigned.GetPath(), entry.GetPath());
     EXPECT_EQ(assigned.m_File, nullptr);
-    assigned = assigned;
+    const auto& same = assigned;  // (through a reference: compilers warn on x = x)
+    assigned = same;
     EXPECT_STREQ(assigned.GetPath(), entry.GetPath());
 
     EXPECT_TRUE(entry.m_Handler->Close(entry));

@@ -17,13 +17,15 @@ void FileSystemTest::SetUp()
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     m_Root = pattern;
 
-    if (const char* home = std::getenv("HOME"))
+    // Per-user folders come from HOME alone unless a test sets the XDG ones.
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
     {
-        m_HadHome = true;
-        m_SavedHome = home;
+        const char* value = std::getenv(name);
+        m_SavedEnvironment.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
     }
     MakeDirectory(PathOf("home"));
     setenv("HOME", PathOf("home").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
     SetApplicationFoldersRoot(PathOf("app-root"));
     SetBundlePath(PathOf("bundle"));
 
@@ -36,10 +38,14 @@ void FileSystemTest::TearDown()
 {
     m_Startup.reset();
     FileSystem::SetCurrentDirectory(m_SavedCurrentDirectory.c_str());
-    if (m_HadHome)
-        setenv("HOME", m_SavedHome.c_str(), 1);
-    else
-        unsetenv("HOME");
+    for (const auto& [name, value] : m_SavedEnvironment)
+    {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    m_SavedEnvironment.clear();
     std::error_code ignored;
     std::filesystem::remove_all(m_Root, ignored);
 }

@@ -39,8 +39,8 @@ protected:
     ReportCapture m_Capture;
 
 private:
-    std::string m_SavedHome;
-    bool m_HadHome = false;
+    // The per-user folder variables as they were before the test (unset: none).
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_SavedEnvironment;
     core::string m_SavedCurrentDirectory;
     std::optional<StartupScope> m_Startup;
 };

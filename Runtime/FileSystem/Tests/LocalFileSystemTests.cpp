@@ -599,6 +599,32 @@ TEST_F(LocalFileSystem, UserConfigFolderIsCreatedUnderHome)
     EXPECT_EQ(std::string(Local().GetUserConfigFolder().c_str()), "");
 }
 
+TEST_F(LocalFileSystem, UserConfigFolderFollowsXdgConfigHome)
+{
+    struct Case
+    {
+        const char* name;
+        std::string xdgConfigHome;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"absolute, parents missing", PathOf("xdg/deeper/config"), PathOf("xdg/deeper/config/ombra3d")},
+        {"relative: ignored", "relative/config", PathOf("home/.config/ombra3d")},
+        {"empty: ignored", "", PathOf("home/.config/ombra3d")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        setenv("XDG_CONFIG_HOME", c.xdgConfigHome.c_str(), 1);
+        EXPECT_EQ(std::string(Local().GetUserConfigFolder().c_str()), c.expected);
+        EXPECT_TRUE(IsDirectoryOnDisk(c.expected));
+    }
+    // Without HOME the XDG folder still holds.
+    setenv("XDG_CONFIG_HOME", PathOf("xdg/deeper/config").c_str(), 1);
+    setenv("HOME", "", 1);
+    EXPECT_EQ(std::string(Local().GetUserConfigFolder().c_str()), PathOf("xdg/deeper/config/ombra3d"));
+}
+
 TEST_F(LocalFileSystem, PosixFoldersFollowTheApplicationPathAndHome)
 {
     LocalFileSystemPosix posix;

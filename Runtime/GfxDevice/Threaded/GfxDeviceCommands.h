@@ -62,8 +62,10 @@ bool IsGfxCommandId(std::uint32_t id);
 // client and the worker and written and read as one item (the ring places an
 // item that does not fit before its end at the start of the next lap, so both
 // sides always see it whole). The item holds the fields up to the end of the
-// last one, padding between them zeroed; a command without fields has an
-// empty record and no item.
+// last one, padding between them zeroed where the compiler can clear padding
+// (GCC; clang 14 cannot, and there padding holds whatever the caller's record
+// held: nothing reads it); a command without fields has an empty record and
+// no item.
 #define OMBRA_GFX_COMMAND_RECORD(Name, Id, Family, ...)                        \
     struct GfxCmd##Name                                                        \
     {                                                                          \

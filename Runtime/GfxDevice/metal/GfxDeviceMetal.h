@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -397,11 +398,23 @@ private:
     std::unique_ptr<MetalScratchBuffer> m_Scratch;
     std::unique_ptr<MetalConstantBufferStager> m_Stager;
 
-    // State objects and the current state.
+    // State objects and the current state. A store interns by the bytes of
+    // the description (only looked up, never walked in order); the keys are
+    // compared by length, then with memcmp (std::less on vectors of bytes
+    // makes GCC 12's optimiser warn about bounds inside the standard library).
+    struct BytesLess
+    {
+        bool operator()(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) const
+        {
+            if (a.size() != b.size())
+                return a.size() < b.size();
+            return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+        }
+    };
     template <class Object, class Description>
     struct StateStore
     {
-        std::map<std::vector<std::uint8_t>, std::unique_ptr<Object>> objects;
+        std::map<std::vector<std::uint8_t>, std::unique_ptr<Object>, BytesLess> objects;
         Object* Intern(const Description& description);
     };
     StateStore<DeviceBlendState, GfxBlendState> m_BlendStates;

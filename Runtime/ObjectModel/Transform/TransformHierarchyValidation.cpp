@@ -26,7 +26,11 @@ private:
     template <class... Args>
     bool Fail(const char* format, Args... args)
     {
-        if (m_Error != nullptr)
+        if (m_Error == nullptr)
+            return false;
+        if constexpr (sizeof...(Args) == 0)
+            *m_Error = format;
+        else
             *m_Error = Format(format, args...);
         return false;
     }

@@ -335,13 +335,18 @@ float OmbraGetScreenDPI()
     return s_ScreenDPI;
 }
 
+InstalledSlot<CapturePermissionSource> g_CapturePermissionSource;
+
 int OmbraGetCaptureAuthorizationStatus()
 {
-    return 2;
+    CapturePermissionSource* source = g_CapturePermissionSource.Get();
+    return source != nullptr ? source->GetStatus() : 2;
 }
 
 CaptureAuthorizationRequest OmbraRequestCaptureAuthorization(int mediaFlags, void* argument)
 {
+    if (CapturePermissionSource* source = g_CapturePermissionSource.Get())
+        source->Request(mediaFlags);
     return {mediaFlags, argument};
 }
 

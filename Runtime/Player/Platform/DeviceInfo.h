@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
+
 const char* OmbraGetBundlePath();
 const char* OmbraGetDocumentsPath();
 const char* OmbraGetLibraryPath();
@@ -44,15 +46,30 @@ int32_t OmbraGetDeviceGeneration();
 bool OmbraIsStylusDevice();
 float OmbraGetScreenDPI();
 // This build uses neither camera nor microphone: "not determined" is never
-// asked, the answer is always 2 (denied).
+// asked, the answer is always 2 (denied) -- unless a test installed a
+// permission source (below).
 int OmbraGetCaptureAuthorizationStatus();
 struct CaptureAuthorizationRequest
 {
     int mediaFlags;
     void* argument;
 };
-// Asks nothing (no capture in this build): the request comes back as given.
+// Asks nothing (no capture in this build): the request comes back as given
+// (an installed permission source is told of it).
 CaptureAuthorizationRequest OmbraRequestCaptureAuthorization(int mediaFlags, void* argument);
+
+// The seam of a platform that asks the user for capture permissions: its
+// status (0 not determined, 1 granted, 2 denied) for both devices, and the
+// requests (media flags 1 camera, 2 microphone). The program installs none;
+// tests do, to run the pending path of an authorisation request.
+class CapturePermissionSource
+{
+public:
+    virtual ~CapturePermissionSource() = default;
+    virtual int GetStatus() = 0;
+    virtual void Request(int mediaFlags) = 0;
+};
+extern InstalledSlot<CapturePermissionSource> g_CapturePermissionSource;
 
 // The rules behind the cached answers.
 int32_t DeviceGenerationFromModel(const char* model);

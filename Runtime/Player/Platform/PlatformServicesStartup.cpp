@@ -6,6 +6,7 @@
 #include "Runtime/Player/Platform/PlatformServicesStartup.h"
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/Player/Platform/CaptureAuthorization.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 #include "Runtime/Player/Platform/PlayerPrefs.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
@@ -47,6 +48,7 @@ bool InstallPlatformServices()
 
 void RemovePlatformServices()
 {
+    CleanupCaptureAuthorization();
     s_MainTex = FastPropertyName();
     RemoveVRDeviceRegistry();
     if (g_WWWConstructorSlot.GetInstalled() == &iPhoneWWW::Create)

@@ -16,6 +16,9 @@
 //   failing: the characters before it count.
 // - ConvertUTF16toUTF8: a high surrogate followed by a low one makes one
 //   4-byte character; an unpaired surrogate is encoded as it stands.
+// - Sequences are read and written by the rule the managed runtime's strings
+//   share (Platform/System/Utf8Sequences.h, which also lists the decisions
+//   in which the two sides differ).
 // - Any thread; no state.
 
 #include <cstddef>

@@ -2,10 +2,15 @@
 // results, the exception path and its log entry, checked calls, copies and
 // the string conversion.
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Platform/Quarn/ScriptingRuntime.h"
+#include "Platform/Quarn/String.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/Player/Strings/UTFConversion.h"
 #include "Runtime/Scripting/ClassLookup/ScriptingClassLookup.h"
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
@@ -125,7 +130,8 @@ TEST_F(Invocation, ACopyPointsAtItsOwnSlotsAndHasNoMethod)
 
     ManagedInvocation again(copy);
     EXPECT_NE(again.GetArgumentPointer(0), copy.GetArgumentPointer(0));
-    again = again;
+    const auto& same = again;  // (through a reference: compilers warn on x = x)
+    again = same;
     EXPECT_EQ(again.ArgumentCount(), 3);
     again.SetMethod(ProbeMethod("Combine"));
     again.ClearArguments();
@@ -167,6 +173,37 @@ TEST_F(Invocation, StringsConvertToUtf8WithFourByteFormsOutsideTheBasicPlane)
     std::string longText(1200, 'x');
     longText += "\xE2\x82\xAC";
     EXPECT_EQ(ScriptingStringToCore(quarn::ScriptingStringNew(longText.c_str())), longText.c_str());
+}
+
+// Engine text crossing into managed strings and back: the engine's
+// converter and the runtime's read UTF-8 by one rule, so well-formed text
+// survives the trip whole (characters above U+FFFF as surrogate pairs on the
+// managed side), and basic-plane text gives the engine's 16-bit text the same
+// units as the managed string.
+TEST_F(Invocation, EngineTextSurvivesTheTripThroughManagedStrings)
+{
+    const std::pair<const char*, std::string> texts[] = {
+        {"ascii", "Bank"},
+        {"two- and three-byte", "caf\xC3\xA9 \xE2\x82\xAC 5"},
+        {"right to left", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+        {"above U+FFFF", "\xF0\x9F\x9A\x87 go \xF4\x8F\xBF\xBF"},
+        {"empty", ""},
+    };
+    for (const auto& [name, text] : texts)
+    {
+        SCOPED_TRACE(name);
+        const core::string back = ScriptingStringToCore(ScriptingStringFromCore(core::string(text.c_str())));
+        EXPECT_EQ(std::string(back.c_str(), back.size()), text);
+
+        const std::u16string managed = quarn::Utf8ToUtf16(text);
+        std::vector<uint16_t> engine(text.size() + 1);
+        size_t count = 0;
+        ASSERT_TRUE(ConvertUTF8toUTF16(text.data(), text.size(), engine.data(), engine.size(), count));
+        if (managed.size() == count)  // nothing above U+FFFF
+            EXPECT_TRUE(std::equal(managed.begin(), managed.end(), engine.begin()));
+        else
+            EXPECT_NE(std::find(engine.begin(), engine.begin() + count, 0xFFFD), engine.begin() + count);
+    }
 }
 
 TEST_F(Invocation, NullArraysHaveNoElements)

@@ -9,6 +9,8 @@
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Platform/CaptureAuthorization.h"
+#include "Runtime/Player/Platform/DeviceInfo.h"
 #include "Runtime/ScriptingBindings/LoggingBindings.h"
 #include "Runtime/ScriptingBindings/ScreenshotRequest.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
@@ -191,6 +193,35 @@ TEST_F(ApplicationBindings, AnUncaughtExceptionIsLoggedWithItsChainAndThePlayerG
         nullptr, quarn::New<quarn::UnhandledExceptionEventArgs>(quarn::Str("text"), false));
     EXPECT_TRUE(GetLastUnhandledManagedException().typeName.empty());
     ClearLastUnhandledManagedException();
+}
+
+// A platform that asks the user: the answer is not known yet.
+class UndeterminedPermissions final : public CapturePermissionSource
+{
+public:
+    int GetStatus() override { return status; }
+    void Request(int) override {}
+    int status = 0;
+};
+
+TEST_F(ApplicationBindings, AnUnansweredAuthorizationRequestIsPendingAndASecondOneIsNull)
+{
+    UndeterminedPermissions platform;
+    g_CapturePermissionSource.Set(&platform);
+    ReportCapture reports;
+    quarn::Ref<OE::AsyncOperation> first = OE::Application::RequestUserAuthorization(OE::UserAuthorization::WebCam);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->get_isDone());
+    quarn::Ref<OE::AsyncOperation> second =
+        OE::Application::RequestUserAuthorization(OE::UserAuthorization::Microphone);
+    EXPECT_FALSE(second) << "a refused request gives null";
+    EXPECT_TRUE(reports.Contains("A RequestUserAuthorization is already pending."));
+    CompleteCaptureAuthorization();
+    EXPECT_TRUE(first->get_isDone());
+    platform.status = 1;
+    EXPECT_TRUE(OE::Application::HasUserAuthorization(OE::UserAuthorization::WebCam));
+    g_CapturePermissionSource.Set(nullptr);
+    CleanupCaptureAuthorization();
 }
 
 }  // namespace application_binding_tests

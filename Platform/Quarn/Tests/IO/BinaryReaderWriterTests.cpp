@@ -116,7 +116,7 @@ TEST(QuarnBinaryReader, AValueCutShortRaisesEndOfStream)
     for (const auto& [name, read] : reads)
     {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(Raises<quarn::EndOfStreamException>([&] { read(*ReaderOver({})); }));
+        EXPECT_TRUE(Raises<quarn::EndOfStreamException>([&read = read] { read(*ReaderOver({})); }));
     }
     // Three of the four bytes of an int32; a string whose bytes are missing.
     EXPECT_TRUE(Raises<quarn::EndOfStreamException>([] { ReaderOver({1, 2, 3})->ReadInt32(); }));

@@ -189,7 +189,8 @@ TEST(DynamicArray, CopyTakesTheSourceLabelAssignmentKeepsItsOwn)
     EXPECT_EQ(assigned.get_memory_label(), kMemTempAlloc);
     EXPECT_EQ(Contents(assigned), Contents(source));
 
-    assigned = assigned;  // self-assignment does nothing
+    const auto& same = assigned;  // self-assignment does nothing (through a reference: compilers warn on x = x)
+    assigned = same;
     EXPECT_EQ(Contents(assigned), Contents(source));
 }
 

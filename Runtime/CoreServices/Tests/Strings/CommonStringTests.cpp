@@ -148,7 +148,8 @@ TEST(PooledString, AssigningFromItselfKeepsTheText)
     PooledString name("Player Ship", kMemTest);
     name.Assign(name.c_str(), kMemTest);  // its own characters
     EXPECT_STREQ(name.c_str(), "Player Ship");
-    name = name;
+    PooledString& same = name;  // (through a reference: compilers warn on a plain x = x)
+    name = same;
     EXPECT_STREQ(name.c_str(), "Player Ship");
     EXPECT_EQ(name.GetReferenceCount(), 1);
 }
