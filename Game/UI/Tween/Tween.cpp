@@ -20,6 +20,7 @@ void Tween::QuarnDescribe(quarn::ClassBuilder<Tween>& quarnBuilder)
     QUARN_FIELD(properties);
     QUARN_FIELD(targetTypeName);
     QUARN_FIELD(easeType);
+    QUARN_FIELD(targetLossReported, quarn::FieldFlags::Private | quarn::FieldFlags::NotSerialized);
     QUARN_METHOD(Begin, MethodFlags::Virtual);
     QUARN_METHOD(Update, MethodFlags::Virtual);
     QUARN_METHOD(IsValid, MethodFlags::Virtual);
@@ -133,8 +134,11 @@ bool Tween::Update(float delta)
 {
     if (TweenManager::validateTargets && TargetIsGone())
     {
-        TweenManager::LogWarning(
-            quarn::Str("A tween's target was destroyed while it ran: " + targetTypeName->ToUtf8()));
+        // Once per tween: a timeline keeps driving a member whose target is gone.
+        if (!targetLossReported)
+            TweenManager::LogWarning(
+                quarn::Str("A tween's target was destroyed while it ran: " + targetTypeName->ToUtf8()));
+        targetLossReported = true;
         autoRemoveOnComplete = true;
         return true;
     }

@@ -17,7 +17,8 @@
 //   the time into the iteration (mirrored while a ping-pong loop runs back).
 // - While TweenManager::validateTargets is set, a target that is gone (a null
 //   reference, or an engine object whose native object was destroyed) ends
-//   the tween with one warning naming the target's type, without onComplete.
+//   the tween with one warning naming the target's type, without onComplete
+//   (one warning however often a timeline drives the tween afterwards).
 // - Destroy empties the property list and drops the target.
 
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
     quarn::Ref<TweenPropertyList> properties;
     quarn::Ref<quarn::String> targetTypeName;
     std::int32_t easeType = 0;
+    // Whether the loss of the target was reported (once is enough).
+    bool targetLossReported = false;
 
     Tween(quarn::Ref<quarn::Object> target, float duration, quarn::Ref<TweenConfig> config,
           quarn::Ref<TweenCallback> onCompleteOverride = nullptr);

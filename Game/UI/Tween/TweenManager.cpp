@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Game/UI/Tween/TweenCollection.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenProperty.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
@@ -143,15 +144,24 @@ bool TweenManager::ApplyDuplicatePropertyRule(Ref<Tween> tween)
 
 // ---- Searches -------------------------------------------------------------------------
 
-Ref<TweenManager::TargetTweenList> TweenManager::TweensWithTarget(Ref<quarn::Object> target, bool /*searchTimelines*/)
+Ref<TweenManager::TargetTweenList> TweenManager::TweensWithTarget(Ref<quarn::Object> target, bool searchTimelines)
 {
     auto found = quarn::New<TargetTweenList>();
     Ref<TweenList> registry = Registry();
     for (std::int32_t i = 0; i < registry->Count(); ++i)
     {
-        Ref<Tween> tween = quarn::As<Tween>((*registry)[i]);
-        if (tween && tween->target.Get() == target.Get())
-            found->Add(tween);
+        Ref<TweenBase> item = (*registry)[i];
+        if (Ref<Tween> tween = quarn::As<Tween>(item))
+        {
+            if (tween->target.Get() == target.Get())
+                found->Add(tween);
+        }
+        else if (Ref<TweenCollection> timeline = quarn::As<TweenCollection>(item); timeline && searchTimelines)
+        {
+            Ref<TargetTweenList> members = timeline->TweensWithTarget(target);
+            for (std::int32_t j = 0; j < members->Count(); ++j)
+                found->Add((*members)[j]);
+        }
     }
     return found;
 }
@@ -178,14 +188,22 @@ Ref<TweenManager::TweenList> TweenManager::TweensWithId(std::int32_t id)
     return found;
 }
 
-bool TweenManager::IsTweening(Ref<quarn::Object> target, bool /*searchTimelines*/)
+bool TweenManager::IsTweening(Ref<quarn::Object> target, bool searchTimelines)
 {
     Ref<TweenList> registry = Registry();
     for (std::int32_t i = 0; i < registry->Count(); ++i)
     {
-        Ref<Tween> tween = quarn::As<Tween>((*registry)[i]);
-        if (tween && tween->target.Get() == target.Get())
-            return true;
+        Ref<TweenBase> item = (*registry)[i];
+        if (Ref<Tween> tween = quarn::As<Tween>(item))
+        {
+            if (tween->target.Get() == target.Get())
+                return true;
+        }
+        else if (Ref<TweenCollection> timeline = quarn::As<TweenCollection>(item); timeline && searchTimelines)
+        {
+            if (timeline->ContainsTweenWithTarget(target))
+                return true;
+        }
     }
     return false;
 }

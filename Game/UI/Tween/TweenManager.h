@@ -67,6 +67,8 @@ public:
     static void AddTween(quarn::Ref<TweenBase> item);
     static bool RemoveTween(quarn::Ref<TweenBase> item);
     static void KillTweensOf(quarn::Ref<quarn::Object> target);
+    // The registered tweens that animate the target and, with searchTimelines,
+    // the members of registered timelines that do (nested ones included).
     static quarn::Ref<TargetTweenList> TweensWithTarget(quarn::Ref<quarn::Object> target, bool searchTimelines);
     // Null (not an empty list) when no item has the id.
     static quarn::Ref<TweenList> TweensWithId(std::int32_t id);
