@@ -5,12 +5,12 @@
 //   ombra-shaderbuild [--validator <program>] <file.shader>...
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Platform/System/ProgramOptions.h"
 #include "Tools/ShaderBuilder/ShaderBuilder.h"
 
 namespace
@@ -54,28 +54,19 @@ bool CompileOne(const char* path, const ShaderBuildOptions& options)
 
 int main(int argc, char** argv)
 {
+    ProgramOptions commandLine("ombra-shaderbuild", "Compiles shader sources as the data builder does and prints what "
+                                                    "each becomes; exit status 1 when any source fails.");
+    CLI::App& app = commandLine.App();
     ShaderBuildOptions options;
-    std::vector<const char*> files;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (std::strcmp(argv[i], "--validator") == 0 && i + 1 < argc)
-            options.validator = argv[++i];
-        else if (std::strcmp(argv[i], "--help") == 0 || argv[i][0] == '-')
-        {
-            std::printf("usage: ombra-shaderbuild [--validator <program>] <file.shader>...\n");
-            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
-        }
-        else
-            files.push_back(argv[i]);
-    }
-    if (files.empty())
-    {
-        std::fprintf(stderr, "usage: ombra-shaderbuild [--validator <program>] <file.shader>...\n");
-        return 2;
-    }
+    std::vector<std::string> files;
+    app.add_option("--validator", options.validator, "The GLSL validator to run (default: glslangValidator)")
+        ->type_name("PROGRAM");
+    app.add_option("files", files, "Shader sources (.shader)")->required()->type_name("FILE");
+    if (const int exitCode = commandLine.Parse(argc, argv); exitCode >= 0)
+        return exitCode;
     ShaderBuilderRegistries registries;
     bool ok = true;
-    for (const char* file : files)
-        ok = CompileOne(file, options) && ok;
+    for (const std::string& file : files)
+        ok = CompileOne(file.c_str(), options) && ok;
     return ok ? 0 : 1;
 }
