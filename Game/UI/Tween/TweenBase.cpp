@@ -244,7 +244,10 @@ void TweenBase::GoToAndPlay(float time)
 
 quarn::Ref<quarn::Enumerator> TweenBase::WaitForCompletion()
 {
-    while (state != TweenState::Complete && state != TweenState::Destroyed)
+    // The waiting coroutine holds its tween. (Reading the state through
+    // `this` directly also crashes clang 14's coroutine splitting at -O2.)
+    quarn::Ref<TweenBase> self(this);
+    while (self->state != TweenState::Complete && self->state != TweenState::Destroyed)
         co_yield nullptr;
 }
 
