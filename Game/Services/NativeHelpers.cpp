@@ -1,7 +1,10 @@
 #include "Game/Services/NativeHelpers.h"
 
+#include <algorithm>
+
 #include "Game/NativePlugins/CandidatePointFilter.h"
 #include "Game/NativePlugins/PluginReport.h"
+#include "Game/NativePlugins/ThickPolyline.h"
 
 namespace Game
 {
@@ -19,15 +22,28 @@ const bool kPluginReportsInstalled = [] {
     return true;
 }();
 
-float* DataOf(const NativeHelpers::FloatArray& array)
-{
-    return array ? array->Data() : nullptr;
-}
-
 // The number of (x, y) pairs the array holds; 0 for null.
 std::int32_t PairsIn(const NativeHelpers::FloatArray& array)
 {
     return array ? array->Length() / 2 : 0;
+}
+
+template <class T>
+T* DataOf(const quarn::Ref<quarn::Array<T>>& array)
+{
+    return array ? array->Data() : nullptr;
+}
+
+template <class T>
+std::int32_t LengthOf(const quarn::Ref<quarn::Array<T>>& array)
+{
+    return array ? array->Length() : 0;
+}
+
+float* FloatsOf(const NativeHelpers::Vector2Array& array)
+{
+    static_assert(sizeof(OmbraEngine::Vector2) == 2 * sizeof(float), "a Vector2 is an (x, y) float pair");
+    return array ? &array->Data()->x : nullptr;
 }
 
 void CheckPairs(const NativeHelpers::FloatArray& array, std::int32_t count, const char* what)
@@ -55,6 +71,18 @@ void NativeHelpers::CullPointsToRects(FloatArray accepted, std::int32_t& accepte
                         candidateCount, DataOf(occupied), occupiedCount, minDistance, boundsX, boundsY, boundsWidth,
                         boundsHeight, excludedX, excludedY, excludedWidth, fallback, excludedHeight, secondExcludedX,
                         secondExcludedY, secondExcludedWidth, secondExcludedHeight, PairsIn(accepted));
+}
+
+void NativeHelpers::BuildThickPolyline(Vector2Array positions, Vector2Array normals, IntArray alphas,
+                                       std::int32_t& vertexCount, IntArray indices, std::int32_t& indexCount,
+                                       Vector2Array points, std::int32_t pointCount, bool closed, bool inheritAlpha)
+{
+    if (pointCount > LengthOf(points))
+        quarn::Throw<quarn::ArgumentOutOfRangeException>("pointCount");
+    const std::int32_t vertexCapacity = std::min({LengthOf(positions), LengthOf(normals), LengthOf(alphas)});
+    ::BuildThickPolyline(FloatsOf(positions), FloatsOf(normals), DataOf(alphas), &vertexCount, DataOf(indices),
+                         &indexCount, FloatsOf(points), pointCount, closed ? 1 : 0, inheritAlpha ? 1 : 0,
+                         vertexCapacity, LengthOf(indices));
 }
 
 }  // namespace Game

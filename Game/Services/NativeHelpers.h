@@ -1,8 +1,9 @@
 #pragma once
 // NativeHelpers: the managed declarations of the game's native plug-in
 // entries (Game/NativePlugins). Each passes the addresses of managed arrays
-// (which never move) and of its out parameters, which start at 0, so an
-// output the plug-in leaves unwritten reads 0.
+// (which never move, so their storage stays put while the call holds the
+// references) and of its out parameters; pure out parameters start at 0, so
+// an output the plug-in leaves unwritten reads 0, in/out counts keep theirs.
 //
 // Contract:
 // - An input array shorter than the count given for it raises
@@ -14,6 +15,7 @@
 #include <cstdint>
 
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
 {
@@ -22,6 +24,8 @@ class NativeHelpers final : public quarn::Object
 {
 public:
     using FloatArray = quarn::Ref<quarn::Array<float>>;
+    using Vector2Array = quarn::Ref<quarn::Array<OmbraEngine::Vector2>>;
+    using IntArray = quarn::Ref<quarn::Array<std::int32_t>>;
 
     // Positions are (x, y) pairs in the arrays; see CandidatePointFilter.h.
     static void CullPointsToRects(FloatArray accepted, std::int32_t& acceptedCount, std::int32_t& bestIndex,
@@ -32,7 +36,19 @@ public:
                                   float secondExcludedX, float secondExcludedY, float secondExcludedWidth,
                                   float secondExcludedHeight);
 
-    QUARN_CLASS("Game", NativeHelpers, quarn::Object) { QUARN_METHOD(CullPointsToRects); }
+    // Appends the fringe band along the first pointCount points to the
+    // vertex and index arrays and advances both counts; see ThickPolyline.h.
+    // The plug-in is told how many entries the arrays hold (the shortest of
+    // the three vertex arrays) and refuses a call that might not fit.
+    static void BuildThickPolyline(Vector2Array positions, Vector2Array normals, IntArray alphas,
+                                   std::int32_t& vertexCount, IntArray indices, std::int32_t& indexCount,
+                                   Vector2Array points, std::int32_t pointCount, bool closed, bool inheritAlpha);
+
+    QUARN_CLASS("Game", NativeHelpers, quarn::Object)
+    {
+        QUARN_METHOD(CullPointsToRects);
+        QUARN_METHOD(BuildThickPolyline);
+    }
 };
 
 }  // namespace Game

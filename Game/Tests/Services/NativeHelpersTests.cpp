@@ -1,6 +1,7 @@
-// NativeHelpers: the managed declaration of the candidate point filter passes
-// its arrays and out parameters through, checks the input arrays against
-// their counts, and sends the plug-in's refusal to the runtime's log.
+// NativeHelpers: the managed declarations of the candidate point filter and
+// the band builder pass their arrays and out parameters through, check the
+// input arrays against their counts, and send the plug-ins' refusals to the
+// runtime's log.
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ namespace GameTests::native_helpers_tests
 
 using Game::NativeHelpers;
 using FloatArray = quarn::Ref<quarn::Array<float>>;
+using OmbraEngine::Vector2;
 
 FloatArray Floats(std::initializer_list<float> values)
 {
@@ -88,6 +90,47 @@ TEST(NativeHelpers, CullPointsToRectsChecksItsArrays)
     EXPECT_EQ(out.bestDistanceSq, 0.0f);
     EXPECT_EQ(s_Reports,
               (std::vector<std::string>{"CullPointsToRects: 2 candidates do not fit an output of 1 points; refused"}));
+}
+
+// The band of two points: four vertices, the caller's counts carried on.
+TEST(NativeHelpers, BuildThickPolylinePassesThrough)
+{
+    auto positions = quarn::Array<Vector2>::New(20);
+    auto normals = quarn::Array<Vector2>::New(20);
+    auto alphas = quarn::Array<std::int32_t>::New(20);
+    auto indices = quarn::Array<std::int32_t>::New(20);
+    auto points = quarn::Array<Vector2>::From({Vector2(0, 0), Vector2(0, 10), Vector2(99, 99)});
+    std::int32_t vertexCount = 1;
+    std::int32_t indexCount = 2;
+    NativeHelpers::BuildThickPolyline(positions, normals, alphas, vertexCount, indices, indexCount, points, 2, false,
+                                      false);
+    EXPECT_EQ(vertexCount, 5);
+    EXPECT_EQ(indexCount, 8);
+    EXPECT_TRUE((*positions)[2].Equals(Vector2(0, 10)));
+    EXPECT_TRUE((*normals)[2].Equals(Vector2(-1, 0)));
+    EXPECT_EQ(std::vector<std::int32_t>(indices->begin() + 2, indices->begin() + 8),
+              (std::vector<std::int32_t>{1, 2, 3, 1, 4, 2}));
+
+    EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>([&] {
+        NativeHelpers::BuildThickPolyline(positions, normals, alphas, vertexCount, indices, indexCount, points, 4,
+                                          false, false);
+    }));
+
+    // The shortest vertex array bounds the call.
+    static std::vector<std::string> s_Reports;
+    s_Reports.clear();
+    quarn::LogHandler previous = quarn::SetLogHandler([](quarn::LogSeverity severity, const char* message) {
+        if (severity == quarn::LogSeverity::Error)
+            s_Reports.push_back(message);
+    });
+    vertexCount = 0;
+    indexCount = 0;
+    NativeHelpers::BuildThickPolyline(positions, normals, quarn::Array<std::int32_t>::New(6), vertexCount, indices,
+                                      indexCount, points, 2, false, false);
+    quarn::SetLogHandler(previous);
+    EXPECT_EQ(vertexCount, 0);
+    EXPECT_EQ(s_Reports, (std::vector<std::string>{"BuildThickPolyline: 1 segments may not fit arrays of 6 vertices (0 "
+                                                   "used) and 20 indices (0 used); refused"}));
 }
 
 }  // namespace GameTests::native_helpers_tests
