@@ -3,8 +3,8 @@
 namespace Game
 {
 
-quarn::Ref<FacetType> FacetType::Create(quarn::Ref<quarn::String> typeName, std::int32_t vertices,
-                                        std::int32_t initial, std::int32_t expansion, std::int32_t maxEmpty)
+quarn::Ref<FacetType> FacetType::Create(quarn::Ref<quarn::String> typeName, std::int32_t vertices, std::int32_t initial,
+                                        std::int32_t expansion, std::int32_t maxEmpty)
 {
     if (!registry)
         registry = quarn::New<quarn::List<quarn::Ref<FacetType>>>();

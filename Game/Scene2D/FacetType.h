@@ -38,19 +38,15 @@ public:
     static inline quarn::Ref<FacetType> triangleType;
     static inline quarn::Ref<FacetType> defaultType;
 
-    FacetType(std::int32_t typeIndex, quarn::Ref<quarn::String> typeName, std::int32_t vertices,
-              std::int32_t initial, std::int32_t expansion, std::int32_t maxEmpty)
-        : index(typeIndex),
-          name(typeName),
-          verticesPerElement(vertices),
-          initialAmount(initial),
-          expansionAmount(expansion),
-          maxEmptyAmount(maxEmpty)
+    FacetType(std::int32_t typeIndex, quarn::Ref<quarn::String> typeName, std::int32_t vertices, std::int32_t initial,
+              std::int32_t expansion, std::int32_t maxEmpty)
+        : index(typeIndex), name(typeName), verticesPerElement(vertices), initialAmount(initial),
+          expansionAmount(expansion), maxEmptyAmount(maxEmpty)
     {
     }
 
-    static quarn::Ref<FacetType> Create(quarn::Ref<quarn::String> typeName, std::int32_t vertices,
-                                        std::int32_t initial, std::int32_t expansion, std::int32_t maxEmpty);
+    static quarn::Ref<FacetType> Create(quarn::Ref<quarn::String> typeName, std::int32_t vertices, std::int32_t initial,
+                                        std::int32_t expansion, std::int32_t maxEmpty);
     static void InitBuiltIns();
 
     QUARN_CLASS("Game", FacetType, quarn::Object)

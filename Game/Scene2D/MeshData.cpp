@@ -89,10 +89,8 @@ bool MeshEdge::Equals(quarn::Ref<quarn::Object> other) const
 // ---- The builder pool -------------------------------------------------------------------
 
 MeshBuilder::MeshBuilder()
-    : positions(quarn::Array<Vector2>::New(kCapacity)),
-      normals(quarn::Array<Vector2>::New(kCapacity)),
-      alphas(quarn::Array<std::int32_t>::New(kCapacity)),
-      indices(quarn::Array<std::int32_t>::New(kCapacity))
+    : positions(quarn::Array<Vector2>::New(kCapacity)), normals(quarn::Array<Vector2>::New(kCapacity)),
+      alphas(quarn::Array<std::int32_t>::New(kCapacity)), indices(quarn::Array<std::int32_t>::New(kCapacity))
 {
 }
 
@@ -170,8 +168,8 @@ void MeshData::Refresh()
     builder = nullptr;
 }
 
-quarn::Ref<MeshData> MeshData::CreateTransformed(quarn::Ref<MeshData> source, float offsetX, float offsetY,
-                                                 float scale, float rotation)
+quarn::Ref<MeshData> MeshData::CreateTransformed(quarn::Ref<MeshData> source, float offsetX, float offsetY, float scale,
+                                                 float rotation)
 {
     source->Refresh();
     std::int32_t count = source->positions->Length();
@@ -290,7 +288,8 @@ void MeshData::Append(quarn::Ref<MeshData> other)
 {
     if (builder)
     {
-        DebugLog::Assert(static_cast<bool>(other->builder), "MeshData.Append: the other mesh is not under construction");
+        DebugLog::Assert(static_cast<bool>(other->builder),
+                         "MeshData.Append: the other mesh is not under construction");
         DebugLog::Assert(other.Get() != this, "MeshData.Append: a mesh cannot consume itself");
         if (other.Get() == this)
             return;
@@ -411,7 +410,7 @@ quarn::Ref<quarn::List<quarn::Ref<PointPath>>> MeshData::FindOutlineLoops()
 {
     DebugLog::Assert(facetType == FacetType::triangleType, "MeshData.AddOutline: outlines need the triangle type");
     MeshBuilder& b = *builder;
-    const Vector2* p = b.positions->Data();
+    const auto& p = *b.positions;
 
     // How many triangles use each edge, and the edges in first-counted order.
     auto uses = quarn::New<quarn::Dictionary<MeshEdge, std::int32_t>>();

@@ -222,10 +222,10 @@ public:
         QUARN_METHOD(CreateTransformed);
         QUARN_METHOD(Refresh);
         QUARN_METHOD(MarkBoundsDirty);
-        QUARN_METHOD_AS("AddVertex", static_cast<std::int32_t (MeshData::*)(std::int32_t, bool, float, float, float,
-                                                                             float)>(&MeshData::AddVertex));
         QUARN_METHOD_AS("AddVertex",
-                        static_cast<std::int32_t (MeshData::*)(bool, float, float)>(&MeshData::AddVertex));
+                        static_cast<std::int32_t (MeshData::*)(std::int32_t, bool, float, float, float, float)>(
+                            &MeshData::AddVertex));
+        QUARN_METHOD_AS("AddVertex", static_cast<std::int32_t (MeshData::*)(bool, float, float)>(&MeshData::AddVertex));
         QUARN_METHOD(AddIndex);
         QUARN_METHOD(AddTriangle);
         QUARN_METHOD(Append);
