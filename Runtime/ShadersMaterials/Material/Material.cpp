@@ -49,9 +49,15 @@ void CreateDefaultMaterialWithGraphics()
         s_DefaultMaterial->SetHideFlags(kDefaultMaterialHideFlags);
 }
 
+void MarkMaterialDependencies(Object& object, GenericSlowGarbageCollector& collector)
+{
+    static_cast<Material&>(object).MarkDependencies(collector);
+}
+
 void InitializeMaterialClass()
 {
     g_ResetMaterialsUsingShaderSlot.Set(&ResetMaterialsUsingShader);
+    SetMarkDependenciesFunction(*TypeOf<Material>(), &MarkMaterialDependencies);
 }
 
 // Class post-initialisation runs as the engine's graphics start, after the
@@ -69,6 +75,7 @@ void CleanupMaterialClass()
     GetGlobalCallbacks().afterEngineGraphicsInitialized.Unregister(&CreateDefaultMaterialWithGraphics);
     if (g_ResetMaterialsUsingShaderSlot.Get() == &ResetMaterialsUsingShader)
         g_ResetMaterialsUsingShaderSlot.Set(nullptr);
+    SetMarkDependenciesFunction(*TypeOf<Material>(), nullptr);
     s_DefaultMaterial = nullptr;
     s_StandardDefaultMaterial = nullptr;
     s_StencilWriteMaterial = nullptr;

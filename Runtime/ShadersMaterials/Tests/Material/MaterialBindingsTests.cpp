@@ -191,7 +191,8 @@ TEST_F(MaterialBindings, CopyingFromANullOrDestroyedMaterialIsReported)
     quarn::Ref<managed::MaterialTwin> material = NewMaterial(color);
     quarn::Ref<managed::MaterialTwin> destroyed = NewMaterial(color);
     DestroySingleObject(&Native(destroyed));
-    for (managed::Managed source : {static_cast<managed::Managed>(nullptr), static_cast<managed::Managed>(destroyed.Get())})
+    for (managed::Managed source :
+         {static_cast<managed::Managed>(nullptr), static_cast<managed::Managed>(destroyed.Get())})
     {
         ReportCapture reports;
         managed::CopyPropertiesFromMaterial(material.Get(), source);

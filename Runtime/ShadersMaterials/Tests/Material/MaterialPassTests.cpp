@@ -27,8 +27,7 @@ protected:
         SerializedPass pass = NormalPass("", "plain");
         for (int slot : {kProgramSlotVertex, kProgramSlotFragment})
         {
-            SerializedSubProgram keyed =
-                CodeVariant(slot == kProgramSlotVertex ? "vertex:keyed" : "fragment:keyed");
+            SerializedSubProgram keyed = CodeVariant(slot == kProgramSlotVertex ? "vertex:keyed" : "fragment:keyed");
             keyed.m_KeywordSet.Enable(GetOrCreateKeywordIndex("KEYED"));
             pass.m_Programs[slot].m_SubPrograms.push_back(keyed);
         }
