@@ -609,8 +609,11 @@ Material* Material::GetInstantiatedMaterial(Material* material, const Object& re
     copy->m_Shader = material->m_Shader;
     copy->m_OwnerRendererID = rendererID;
 
+    // Holders never write the source's data, so it is copied as it is.
+    if (material->m_SharedMaterialData == nullptr)
+        material->GetWritableSharedData();
     ReleaseSharedMaterialData(copy->m_SharedMaterialData);
-    copy->m_SharedMaterialData = OMBRA_NEW(SharedMaterialData, kMemMaterial)(material->GetWritableSharedData());
+    copy->m_SharedMaterialData = OMBRA_NEW(SharedMaterialData, kMemMaterial)(*material->m_SharedMaterialData);
     copy->m_SharedMaterialData->m_OwnerInstanceID = copy->GetInstanceID();
     copy->CopySettingsFrom(*material);
     copy->m_SavedProperties = material->m_SavedProperties;
