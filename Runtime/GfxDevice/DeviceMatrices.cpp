@@ -18,12 +18,10 @@ int FloorToInt(float value)
 {
     return value >= 0.0f ? static_cast<int>(value) : static_cast<int>(value - 0.99999994f);
 }
-} // namespace
+}  // namespace
 
 SavedDeviceMatrices::SavedDeviceMatrices(GfxDevice& device)
-    : m_Device(device),
-      m_World(device.GetWorldMatrix()),
-      m_View(device.GetViewMatrix()),
+    : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
       m_Projection(device.GetProjectionMatrix())
 {
 }

@@ -84,4 +84,4 @@ TEST_F(ScreenProjection, CoversTheScreenInPixels)
     EXPECT_FLOAT_EQ(1.0f, high.x);
     EXPECT_FLOAT_EQ(1.0f, high.y);
 }
-} // namespace camera_module_tests
+}  // namespace camera_module_tests

@@ -154,4 +154,4 @@ TEST_F(DeviceMatrices, WorldMatrixWithWindingFlipsOnlyForOddNegativeScale)
     const std::vector<std::string> expected = {"SetOddNegativeScale(true)", "SetOddNegativeScale(false)"};
     EXPECT_EQ(expected, winding);
 }
-} // namespace device_matrices_tests
+}  // namespace device_matrices_tests
