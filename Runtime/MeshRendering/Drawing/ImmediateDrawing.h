@@ -1,0 +1,42 @@
+#pragma once
+// Small drawing routines that cameras, render loops and renderers share:
+// drawing a mesh or procedural geometry now (outside the render loops) and
+// the draw and release callbacks of mesh render nodes.
+//
+// Contract:
+// - Main thread, on the process-wide device (GetGfxDevice), except the node
+//   callbacks, which run where the render loops draw, and MeshNodeCleanup,
+//   which may run on any thread.
+// - Sub-mesh indices are clamped to the mesh's last sub-mesh; a mesh or node
+//   without buffers draws nothing.
+// - Only the procedural draws report ("Can't do instanced
+//   Graphics.DrawProcedural", "Can't do indirect Graphics.DrawProcedural",
+//   "Graphics.DrawProceduralIndirect with invalid buffer"; errors, id 0).
+
+#include <cstdint>
+
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+
+class Mesh;
+struct MeshBuffers;
+
+// Draws sub-mesh `subMeshIndex` (clamped) of prepared buffers.
+void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceCount, int subMeshIndex);
+// Prepares the mesh's buffers for `channels` and draws the sub-mesh.
+void DrawMeshNow(int instanceCount, Mesh& mesh, int subMeshIndex, uint32_t channels);
+// With the world matrix (and its winding) set for the draw and put back
+// after; sub-mesh -1 draws every sub-mesh in order.
+void DrawMeshNowWithMatrix(int instanceCount, Mesh& mesh, int subMeshIndex, const Matrix4x4f& matrix,
+                           uint32_t channels);
+
+void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount);
+void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset);
+
+// Mesh render-node callbacks (the node's custom data is its MeshRenderingData).
+void MeshNodeDraw(const RenderNode* nodes, uint32_t nodeIndex, int subMeshIndex, const RenderNodeDrawArgs& args);
+// Draws each item through MeshNodeDraw, setting each node's world matrix.
+void MeshNodeDrawBatch(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t itemCount,
+                       const RenderNodeDrawArgs& args);
+void MeshNodeCleanup(RenderNode* nodes, uint32_t nodeIndex);

@@ -1,0 +1,100 @@
+// Drawing meshes and procedural geometry now: sub-mesh choice, the world
+// matrix put back, the procedural draws' refusals and statistics.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
+#include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
+
+using namespace renderer_test_support;
+
+namespace
+{
+class ImmediateDrawingTest : public RendererFixture
+{
+protected:
+    // The ranges of the draws in the device log since the last call.
+    std::vector<std::string> TakeDrawRanges()
+    {
+        std::vector<std::string> ranges;
+        for (const std::string& line : TakeTrace())
+        {
+            const size_t at = line.find("range(");
+            if (line.rfind("DrawBuffers", 0) == 0 && at != std::string::npos)
+                ranges.push_back(line.substr(at, line.find(')', at) - at + 1));
+        }
+        return ranges;
+    }
+};
+}  // namespace
+
+TEST_F(ImmediateDrawingTest, AllSubMeshesDrawInOrderAndTheWorldMatrixIsPutBack)
+{
+    Mesh& mesh = MakeQuadsMesh(3);
+    Matrix4x4f before;
+    before.SetTranslate(Vector3f(1, 2, 3));
+    m_Device.SetWorldMatrix(before);
+    Matrix4x4f placed;
+    placed.SetScale(Vector3f(-1, 1, 1));
+    TakeTrace();
+
+    DrawMeshNowWithMatrix(1, mesh, -1, placed, 1);
+    EXPECT_EQ(TakeDrawRanges(), (std::vector<std::string>{"range(0 0 6 0 0 4 1 0)", "range(0 12 6 0 4 4 1 0)",
+                                                          "range(0 24 6 0 8 4 1 0)"}));
+    EXPECT_EQ(m_Device.GetWorldMatrix().GetPosition(), Vector3f(1, 2, 3));
+
+    // An index past the end draws the last sub-mesh.
+    DrawMeshNowWithMatrix(2, mesh, 9, placed, 1);
+    EXPECT_EQ(TakeDrawRanges(), (std::vector<std::string>{"range(0 24 6 0 8 4 2 0)"}));
+}
+
+TEST_F(ImmediateDrawingTest, ProceduralDrawsNeedTheirCapabilitiesAndCountWhatTheyDraw)
+{
+    struct Row
+    {
+        const char* name;
+        bool instancing;
+        bool compute;
+        int instances;       // 0: the indirect draw
+        ComputeBufferID buffer;
+        const char* report;  // null: drawn
+    };
+    const Row rows[] = {
+        {"one instance without instancing", false, false, 1, 0, nullptr},
+        {"instances without instancing", false, false, 3, 0, "Can't do instanced Graphics.DrawProcedural"},
+        {"instances with instancing", true, false, 3, 0, nullptr},
+        {"indirect without compute", true, false, 0, 5, "Can't do indirect Graphics.DrawProcedural"},
+        {"indirect without a buffer", true, true, 0, 0, "Graphics.DrawProceduralIndirect with invalid buffer"},
+        {"indirect", true, true, 0, 5, nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        GetGraphicsCaps().hasInstancing = row.instancing;
+        GetGraphicsCaps().hasComputeShaders = row.compute;
+        const GfxDrawStats before = m_Device.GetFrameStats().m_Draw;
+        ReportCapture capture;
+        if (row.instances > 0)
+            DrawProcedural(kPrimitiveTriangles, 6, row.instances);
+        else
+            DrawProceduralIndirect(kPrimitiveTriangles, row.buffer, 0);
+        const GfxDrawStats& after = m_Device.GetFrameStats().m_Draw;
+        if (row.report != nullptr)
+        {
+            ASSERT_EQ(capture.Reports().size(), 1u) << row.name;
+            EXPECT_EQ(capture.Reports()[0].message, row.report) << row.name;
+            EXPECT_EQ(capture.Reports()[0].instanceID, 0) << row.name;
+            EXPECT_EQ(after.batches, before.batches) << row.name;
+            continue;
+        }
+        EXPECT_TRUE(capture.Reports().empty()) << row.name;
+        const int elements = row.instances > 0 ? 6 * row.instances : 1;
+        EXPECT_EQ(after.batches - before.batches, 1) << row.name;
+        EXPECT_EQ(after.drawCalls - before.drawCalls, 1) << row.name;
+        EXPECT_EQ(after.primitives - before.primitives, elements) << row.name;
+        EXPECT_EQ(after.primitivesTotal - before.primitivesTotal, elements) << row.name;
+        EXPECT_EQ(after.vertices - before.vertices, elements) << row.name;
+    }
+}
