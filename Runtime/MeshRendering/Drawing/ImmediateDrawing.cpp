@@ -10,6 +10,13 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
 #include "Runtime/MeshRendering/Mesh/MeshRenderingData.h"
+#include "Runtime/ShadersMaterials/Material/Material.h"
+#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
+#include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
+#include "Runtime/ShadersMaterials/Shader/Shader.h"
+#include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
+#include "Runtime/Textures/Texture.h"
 
 namespace
 {
@@ -66,8 +73,7 @@ void DrawMeshNow(int instanceCount, Mesh& mesh, int subMeshIndex, uint32_t chann
     DrawMeshSubMesh(buffers, mesh, instanceCount, subMeshIndex);
 }
 
-void DrawMeshNowWithMatrix(int instanceCount, Mesh& mesh, int subMeshIndex, const Matrix4x4f& matrix,
-                           uint32_t channels)
+void DrawMeshNowWithMatrix(int instanceCount, Mesh& mesh, int subMeshIndex, const Matrix4x4f& matrix, uint32_t channels)
 {
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f saved = device.GetWorldMatrix();
@@ -148,4 +154,113 @@ void MeshNodeCleanup(RenderNode* nodes, uint32_t nodeIndex)
     auto* record = static_cast<MeshRenderingData*>(nodes[nodeIndex].customData);
     if (record != nullptr)
         record->Release();
+}
+
+// --- quads and clears --------------------------------------------------------------------------
+
+namespace
+{
+constexpr int kEngineObjectHideFlags = 61;
+constexpr int kClearShaderPassCount = 8;
+
+PPtr<Material> s_GUITextureMaterial;
+
+Material* GetGUITextureMaterial()
+{
+    if (Material* material = s_GUITextureMaterial.Resolve())
+        return material;
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-GUITexture") : nullptr;
+    Material* material = shader != nullptr ? Material::CreateMaterial(shader, kEngineObjectHideFlags) : nullptr;
+    s_GUITextureMaterial = material;
+    return material;
+}
+}  // namespace
+
+void DrawScreenTexture(const Rectf& screen, Texture* texture, const ColorRGBAf& color, const Rectf& uv)
+{
+    static const FastPropertyName kMainTex("_MainTex");
+    Material* material = GetGUITextureMaterial();
+    if (material == nullptr)
+        return;
+    material->SetTexture(kMainTex.index, texture);
+    const int channels = material->SetPass(0, GetShaderPassState(), 0);
+    if (channels < 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.ImmediateBegin(kPrimitiveQuads, channels);
+    device.ImmediateColor(color.r * 0.5f, color.g * 0.5f, color.b * 0.5f, color.a * 0.5f);
+    const float x = screen.x, y = screen.y, w = screen.width, h = screen.height;
+    const float u = uv.x, v = uv.y, uw = uv.width, vh = uv.height;
+    device.ImmediateTexCoordAll(u, v, 0.0f);
+    device.ImmediateVertex(x, y, 0.0f);
+    device.ImmediateTexCoordAll(u, v + vh, 0.0f);
+    device.ImmediateVertex(x, y + h, 0.0f);
+    device.ImmediateTexCoordAll(u + uw, v + vh, 0.0f);
+    device.ImmediateVertex(x + w, y + h, 0.0f);
+    device.ImmediateTexCoordAll(u + uw, v, 0.0f);
+    device.ImmediateVertex(x + w, y, 0.0f);
+    device.ImmediateEnd();
+}
+
+void ClearWithQuadFallback(uint32_t flags, const ColorRGBAf& color, int stencil, ShaderPassState& state, float depth)
+{
+    GfxDevice& device = GetGfxDevice();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const RectInt viewport = device.GetViewport();
+    const int width = std::max(device.GetCurrentTargetWidth(), 1);
+    const int height = std::max(device.GetCurrentTargetHeight(), 1);
+    const bool partial = viewport.x != 0 || viewport.y != 0 || viewport.width != width || viewport.height != height;
+    if ((!caps.clearLimitedToViewport && partial) || caps.alwaysClearWithQuad)
+    {
+        ClearWithQuad(flags, color, state);
+        return;
+    }
+    device.Clear(int(flags), color, depth, stencil);
+}
+
+void ClearWithQuad(uint32_t flags, const ColorRGBAf& color, ShaderPassState& state)
+{
+    Shader* shader = GetClearShader();
+    ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetShaderLabShader() : nullptr;
+    if (runtime == nullptr)
+        return;
+    ShaderLab::SubShader& subShader = runtime->GetSubShader(shader->GetActiveSubShaderIndex());
+    if (subShader.GetPassCount() != kClearShaderPassCount)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    SavedDeviceMatrices saved(device);
+    SetFullScreenOrthoProjection(device, kFullScreenNearPlane, kFullScreenFarPlane);
+    const int pass = int(flags & 7);
+    ShaderLab::SubProgram* programs[kShaderStageCount] = {};
+    const int channels =
+        subShader.GetPass(pass)->ApplyPass(0, runtime->GetDefaultProperties(), state, shader, pass, programs);
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    device.ImmediateBegin(kPrimitiveQuads, std::max(channels, 0));
+    device.ImmediateColor(color.r, color.g, color.b, color.a);
+    device.ImmediateVertex(0.0f, 0.0f, -100.0f);
+    device.ImmediateVertex(0.0f, 1.0f, -100.0f);
+    device.ImmediateVertex(1.0f, 1.0f, -100.0f);
+    device.ImmediateVertex(1.0f, 0.0f, -100.0f);
+    device.ImmediateEnd();
+    device.SetWireframe(wireframe);
+}
+
+void DrawTexturedQuad(GfxDevice& device, int channels, bool flip, const Rectf& uv)
+{
+    float bottom = uv.y, top = uv.y + uv.height;
+    if (flip)
+        std::swap(bottom, top);
+    device.ImmediateBegin(kPrimitiveQuads, channels);
+    device.ImmediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+    device.ImmediateTexCoordAll(uv.x, bottom, 0.0f);
+    device.ImmediateVertex(0.0f, 0.0f, 0.1f);
+    device.ImmediateTexCoordAll(uv.x, top, 0.0f);
+    device.ImmediateVertex(0.0f, 1.0f, 0.1f);
+    device.ImmediateTexCoordAll(uv.x + uv.width, top, 0.0f);
+    device.ImmediateVertex(1.0f, 1.0f, 0.1f);
+    device.ImmediateTexCoordAll(uv.x + uv.width, bottom, 0.0f);
+    device.ImmediateVertex(1.0f, 0.0f, 0.1f);
+    device.ImmediateEnd();
 }

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 
+class GfxDevice;
 class Mesh;
 struct MeshBuffers;
 
@@ -40,3 +41,24 @@ void MeshNodeDraw(const RenderNode* nodes, uint32_t nodeIndex, int subMeshIndex,
 void MeshNodeDrawBatch(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t itemCount,
                        const RenderNodeDrawArgs& args);
 void MeshNodeCleanup(RenderNode* nodes, uint32_t nodeIndex);
+
+// --- quads and clears --------------------------------------------------------------------------
+
+class Texture;
+struct ColorRGBAf;
+struct Rectf;
+struct ShaderPassState;
+
+// A texture over a screen rectangle with "Hidden/Internal-GUITexture", the
+// colour halved (the shader doubles it), texture coordinates from `uv`.
+void DrawScreenTexture(const Rectf& screen, Texture* texture, const ColorRGBAf& color, const Rectf& uv);
+// Clears through the device, or with a quad where the device cannot clear
+// part of a target or always clears with quads. Flags: 1 colour, 2 depth,
+// 4 stencil.
+void ClearWithQuadFallback(uint32_t flags, const ColorRGBAf& color, int stencil, ShaderPassState& state, float depth);
+// A full-screen quad with pass (flags & 7) of the clear shader, which must
+// have exactly 8 passes (nothing is drawn otherwise).
+void ClearWithQuad(uint32_t flags, const ColorRGBAf& color, ShaderPassState& state);
+// A 0..1 quad at depth 0.1 with texture coordinates from `uv`; `flip`
+// exchanges the v values.
+void DrawTexturedQuad(GfxDevice& device, int channels, bool flip, const Rectf& uv);

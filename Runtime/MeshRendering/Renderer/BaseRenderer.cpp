@@ -103,8 +103,8 @@ bool FillMaterialEntry(RenderNodeMaterial& entry, int32_t materialID, bool onJob
     Material* material = nullptr;
     if (materialID != 0)
     {
-        Object* object = onJob ? InstanceIDToObjectThreadSafe(materialID, kLookupLoadedOnly)
-                               : InstanceIDToObject(materialID);
+        Object* object =
+            onJob ? InstanceIDToObjectThreadSafe(materialID, kLookupLoadedOnly) : InstanceIDToObject(materialID);
         material = object != nullptr && object->Is<Material>() ? static_cast<Material*>(object) : nullptr;
         if (onJob && material == nullptr && IsObjectAvailable(materialID))
             return false;  // stored but not loaded yet: the main thread loads it

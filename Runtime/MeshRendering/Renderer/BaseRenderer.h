@@ -111,7 +111,7 @@ public:
     const ShaderPropertySheet* GetPropertySheet() const { return m_Settings.propertySheet; }
     void ClearPropertySheet();
 
-    int32_t m_LightProbeTetrahedron = -1;  // search hint kept between frames
+    int32_t m_LightProbeTetrahedron = -1;    // search hint kept between frames
     int32_t m_LightProbeVolumeOverride = 0;  // PPtr<GameObject>
     int32_t m_ProbeAnchor = 0;               // PPtr<Transform>
 

@@ -283,6 +283,7 @@ void UpdateMeshRendererTransforms(RendererTransformJobData& data, const Transfor
         const Vector3f center = world.MultiplyPoint3(local.m_Center);
         const Vector3f extent = Abs(world.GetAxisX()) * local.m_Extent.x + Abs(world.GetAxisY()) * local.m_Extent.y +
                                 Abs(world.GetAxisZ()) * local.m_Extent.z;
-        StoreRendererTransform(*renderer, data, world, AABB(center, extent), int32_t(transform.GetWorldTransformType()));
+        StoreRendererTransform(*renderer, data, world, AABB(center, extent),
+                               int32_t(transform.GetWorldTransformType()));
     }
 }

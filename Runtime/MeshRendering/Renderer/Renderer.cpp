@@ -211,6 +211,13 @@ Material* Renderer::GetMaterial(int index) const
     return InstanceIDToObjectOfType<Material>(m_Materials[size_t(index)]);
 }
 
+void Renderer::SetSharedMaterial(int32_t materialID)
+{
+    if (GetMaterialCount() == 0)
+        SetMaterialCount(1);
+    SetMaterialAt(0, materialID);
+}
+
 Material* Renderer::GetInstancedMaterial(int index, bool quiet)
 {
     if (index < 0)
@@ -386,7 +393,8 @@ void Renderer::InitializeClass()
         GetMessageHandler().RegisterMessageCallback(*TypeOf<Renderer>(), kOnLayersChanged, &OnLayersChanged, nullptr);
     GetGlobalCallbacks().afterSceneLoad.Register(&RefreshIdentityTransformHideFlags);
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch())
-        s_RendererHierarchySystem = dispatch->RegisterSystem(kHierarchyChangeReparentWithin, &OnRendererHierarchyChanged);
+        s_RendererHierarchySystem =
+            dispatch->RegisterSystem(kHierarchyChangeReparentWithin, &OnRendererHierarchyChanged);
 }
 
 void Renderer::PostInitializeClass()

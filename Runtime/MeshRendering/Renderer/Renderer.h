@@ -78,7 +78,11 @@ public:
     // The caller has made the list long enough.
     void SetMaterialAt(int index, int32_t materialID) { m_Materials[size_t(index)] = materialID; }
     const dynamic_array<int32_t>& GetMaterialIDs() const { return m_Materials; }
+    // The material of a slot (loaded on demand); null for an empty or dead
+    // slot and past the list.
     Material* GetMaterial(int index) const;
+    // Slot 0 becomes the material (0 for none); an empty list grows to one.
+    void SetSharedMaterial(int32_t materialID);
     // The renderer's own copy of material `index` (made and stored on first
     // use); past the list a copy of the standard default material.
     Material* GetInstancedMaterial(int index, bool quiet);

@@ -107,5 +107,4 @@ bool RegisterRendererKindCallback(int kind, RendererTypeCallbackArray::Callback 
                                   RendererTypeCallbackArray::CallbackWithUserData callbackWithUserData = nullptr,
                                   void* userData = nullptr);
 void UnregisterRendererKindCallback(int kind, RendererTypeCallbackArray::Callback callback, void* userData = nullptr);
-void UnregisterRendererKindCallback(int kind, RendererTypeCallbackArray::CallbackWithUserData callback,
-                                    void* userData);
+void UnregisterRendererKindCallback(int kind, RendererTypeCallbackArray::CallbackWithUserData callback, void* userData);

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
+#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
 using namespace renderer_test_support;
 
@@ -58,7 +59,7 @@ TEST_F(ImmediateDrawingTest, ProceduralDrawsNeedTheirCapabilitiesAndCountWhatThe
         const char* name;
         bool instancing;
         bool compute;
-        int instances;       // 0: the indirect draw
+        int instances;  // 0: the indirect draw
         ComputeBufferID buffer;
         const char* report;  // null: drawn
     };
@@ -96,5 +97,69 @@ TEST_F(ImmediateDrawingTest, ProceduralDrawsNeedTheirCapabilitiesAndCountWhatThe
         EXPECT_EQ(after.primitives - before.primitives, elements) << row.name;
         EXPECT_EQ(after.primitivesTotal - before.primitivesTotal, elements) << row.name;
         EXPECT_EQ(after.vertices - before.vertices, elements) << row.name;
+    }
+}
+
+TEST_F(ImmediateDrawingTest, TexturedQuadsWalkTheCornersAndFlipExchangesTheVValues)
+{
+    struct Row
+    {
+        bool flip;
+        std::vector<std::string> texCoords;
+    };
+    const Row rows[] = {
+        {false,
+         {"ImmediateTexCoordAll(0.25, 0.5, 0)", "ImmediateTexCoordAll(0.25, 0.75, 0)",
+          "ImmediateTexCoordAll(0.75, 0.75, 0)", "ImmediateTexCoordAll(0.75, 0.5, 0)"}},
+        {true,
+         {"ImmediateTexCoordAll(0.25, 0.75, 0)", "ImmediateTexCoordAll(0.25, 0.5, 0)",
+          "ImmediateTexCoordAll(0.75, 0.5, 0)", "ImmediateTexCoordAll(0.75, 0.75, 0)"}},
+    };
+    for (const Row& row : rows)
+    {
+        TakeTrace();
+        DrawTexturedQuad(m_Device, 1, row.flip, Rectf(0.25f, 0.5f, 0.5f, 0.25f));
+        std::vector<std::string> texCoords, vertices;
+        for (const std::string& line : TakeTrace())
+        {
+            if (line.rfind("ImmediateTexCoordAll", 0) == 0)
+                texCoords.push_back(line);
+            if (line.rfind("ImmediateVertex", 0) == 0)
+                vertices.push_back(line);
+        }
+        EXPECT_EQ(texCoords, row.texCoords) << row.flip;
+        EXPECT_EQ(vertices, (std::vector<std::string>{"ImmediateVertex(0, 0, 0.1)", "ImmediateVertex(0, 1, 0.1)",
+                                                      "ImmediateVertex(1, 1, 0.1)", "ImmediateVertex(1, 0, 0.1)"}));
+    }
+}
+
+TEST_F(ImmediateDrawingTest, PartialClearsOnDevicesThatClearWholeTargetsAreNotDeviceClears)
+{
+    struct Row
+    {
+        const char* name;
+        bool limitedToViewport;
+        bool alwaysQuad;
+        RectInt viewport;
+        bool deviceClear;
+    };
+    const int w = m_Device.GetCurrentTargetWidth(), h = m_Device.GetCurrentTargetHeight();
+    const Row rows[] = {
+        {"whole target", false, false, RectInt{0, 0, w, h}, true},
+        {"left half, whole-target device", false, false, RectInt{0, 0, w / 2, h}, false},
+        {"left half, viewport-limited device", true, false, RectInt{0, 0, w / 2, h}, true},
+        {"quads always", true, true, RectInt{0, 0, w, h}, false},
+    };
+    for (const Row& row : rows)
+    {
+        GetGraphicsCaps().clearLimitedToViewport = row.limitedToViewport;
+        GetGraphicsCaps().alwaysClearWithQuad = row.alwaysQuad;
+        m_Device.SetViewport(row.viewport);
+        TakeTrace();
+        ClearWithQuadFallback(7, ColorRGBAf(0, 0, 0, 1), 0, GetShaderPassState(), 1.0f);
+        int clears = 0;
+        for (const std::string& line : TakeTrace())
+            clears += line.rfind("Clear(", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(clears, row.deviceClear ? 1 : 0) << row.name;
     }
 }

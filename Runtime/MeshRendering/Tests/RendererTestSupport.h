@@ -115,10 +115,7 @@ public:
 class TestBuildJob : public RenderNodeBuildJob
 {
 public:
-    explicit TestBuildJob(size_t capacity) : nodes(capacity)
-    {
-        memory.Init(&pages);
-    }
+    explicit TestBuildJob(size_t capacity) : nodes(capacity) { memory.Init(&pages); }
     ~TestBuildJob() override { ReleaseAll(); }
 
     RenderNode* GetNodes() override { return nodes.data(); }

@@ -10,6 +10,7 @@
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/Transform/TransformChangeDispatch.h"
 #include "Runtime/Persistence/Tests/ObjectModelTransfers/ObjectTransferTestSupport.h"
+#include "Runtime/ShadersMaterials/Material/Material.h"
 
 using namespace renderer_test_support;
 
@@ -97,10 +98,10 @@ TEST_F(RendererTest, AnAdditionWhileTheSceneIteratesWaitsOrIsCancelled)
 TEST_F(RendererTest, HierarchyInterestLastsFromTheFirstAdditionToTheLastRemoval)
 {
     GameObject& gameObject = MakeGameObject("Pair");
-    auto* first = static_cast<MeshRenderer*>(Object::Produce(TypeOf<MeshRenderer>(), 0, kMemBaseObject,
-                                                              ObjectCreationMode::Register));
-    auto* second = static_cast<MeshRenderer*>(Object::Produce(TypeOf<MeshRenderer>(), 0, kMemBaseObject,
-                                                               ObjectCreationMode::Register));
+    auto* first = static_cast<MeshRenderer*>(
+        Object::Produce(TypeOf<MeshRenderer>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    auto* second = static_cast<MeshRenderer*>(
+        Object::Produce(TypeOf<MeshRenderer>(), 0, kMemBaseObject, ObjectCreationMode::Register));
     first->Reset();
     second->Reset();
     first->SetEnabled(false);
@@ -163,6 +164,35 @@ TEST_F(RendererTest, MaterialCountKeepsTheStaticBatchWithinItAndSubsetsFollowThe
     renderer.SetStaticBatchInfo(1, 3);
     renderer.SetMaterialCount(2);
     EXPECT_EQ(renderer.GetStaticBatchInfo().subMeshCount, 2);
+}
+
+TEST_F(RendererTest, SharedMaterialsFillSlotZeroAndInstancesAreMadeOnce)
+{
+    MeshRenderer& renderer = MakeMeshObject("Painted", nullptr);
+    renderer.SetMaterialCount(0);
+    EXPECT_EQ(renderer.GetMaterial(0), nullptr);  // get_sharedMaterial of an empty list
+
+    Material* red = Material::CreateEmpty();
+    Material* blue = Material::CreateEmpty();
+    red->SetName("Red");
+    renderer.SetSharedMaterial(red->GetInstanceID());
+    EXPECT_EQ(renderer.GetMaterialCount(), 1);
+    EXPECT_EQ(renderer.GetMaterial(0), red);
+
+    renderer.SetMaterialCount(3);
+    renderer.SetMaterialAt(2, blue->GetInstanceID());
+    renderer.SetSharedMaterial(blue->GetInstanceID());
+    EXPECT_EQ(renderer.GetMaterialCount(), 3);
+    EXPECT_EQ(renderer.GetMaterial(0), blue);
+
+    renderer.SetSharedMaterial(red->GetInstanceID());
+    Material* instance = renderer.GetInstancedMaterial(0, false);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance, red);
+    EXPECT_STREQ(instance->GetName(), "Red (Instance)");
+    EXPECT_EQ(renderer.GetMaterialID(0), instance->GetInstanceID());
+    EXPECT_EQ(renderer.GetInstancedMaterial(0, false), instance);
+    EXPECT_EQ(renderer.GetMaterial(2), blue);  // other slots keep their material
 }
 
 TEST_F(RendererTest, StoredSettingBytesKeepOnlyTheirOwnBits)
