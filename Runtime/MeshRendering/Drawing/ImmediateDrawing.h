@@ -13,9 +13,12 @@
 //   Graphics.DrawProcedural", "Can't do indirect Graphics.DrawProcedural",
 //   "Graphics.DrawProceduralIndirect with invalid buffer"; errors, id 0).
 
+#include <cstddef>
 #include <cstdint>
 
+#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 
@@ -45,8 +48,6 @@ void MeshNodeCleanup(RenderNode* nodes, uint32_t nodeIndex);
 // --- quads and clears --------------------------------------------------------------------------
 
 class Texture;
-struct ColorRGBAf;
-struct Rectf;
 struct ShaderPassState;
 
 // A texture over a screen rectangle with "Hidden/Internal-GUITexture", the
@@ -62,3 +63,33 @@ void ClearWithQuad(uint32_t flags, const ColorRGBAf& color, ShaderPassState& sta
 // A 0..1 quad at depth 0.1 with texture coordinates from `uv`; `flip`
 // exchanges the v values.
 void DrawTexturedQuad(GfxDevice& device, int channels, bool flip, const Rectf& uv);
+
+// --- the managed texture drawing -----------------------------------------------------------------
+
+class Material;
+namespace quarn
+{
+class Object;
+}
+
+// The record "OmbraEngine.Graphics::Internal_DrawTexture" receives by
+// reference, in the managed field order.
+struct InternalDrawTextureArguments
+{
+    Rectf screenRect;
+    Rectf sourceRect;  // (0, 0, 1, 1): the whole texture
+    int32_t leftBorder;
+    int32_t rightBorder;
+    int32_t topBorder;
+    int32_t bottomBorder;
+    ColorRGBA32 color;
+    int32_t pass;
+    quarn::Object* texture;
+    quarn::Object* material;  // null: the native side chooses
+};
+static_assert(offsetof(InternalDrawTextureArguments, texture) == 56,
+              "the managed record's references follow its values");
+
+// Draws the record with the resolved texture and material through the
+// render loops' GUI texture drawing (nothing while none is installed).
+void DrawTextureFromArguments(const InternalDrawTextureArguments& arguments, Texture* texture, Material* material);

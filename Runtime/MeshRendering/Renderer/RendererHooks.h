@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/CoreServices/Startup/InstalledSlot.h"
@@ -64,10 +65,12 @@ public:
     virtual Matrix4x4f GetWorldToCameraMatrix(Camera& camera) = 0;
 
     // --- GUI textures -------------------------------------------------------------------
-    // Draws a texture over a screen rectangle with borders (left, right,
-    // top, bottom) with a material pass (null material: the GUI default).
-    virtual void DrawGUITexture(Texture* texture, const Rectf& screenRect, const int32_t borders[4], int32_t flags,
-                                Material* material, int32_t pass) = 0;
+    // Draws the part `source` (0..1 texture space) of a texture over a pixel
+    // rectangle of the current target, nine-sliced by the borders (left,
+    // right, top, bottom; pixels, border scale 1), tinted by the colour, with
+    // a material pass (null material: the GUI default; pass -1: all).
+    virtual void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, const int32_t borders[4],
+                                ColorRGBA32 color, Material* material, int32_t pass) = 0;
 };
 
 extern InstalledSlot<RendererHooks> g_RendererHooks;

@@ -163,3 +163,25 @@ TEST_F(ImmediateDrawingTest, PartialClearsOnDevicesThatClearWholeTargetsAreNotDe
         EXPECT_EQ(clears, row.deviceClear ? 1 : 0) << row.name;
     }
 }
+
+TEST_F(ImmediateDrawingTest, TheManagedTextureDrawingHandsItsRecordToTheGUIDrawing)
+{
+    InternalDrawTextureArguments arguments{};
+    arguments.screenRect = Rectf(10, 20, 30, 40);
+    arguments.sourceRect = Rectf(0, 0, 1, 1);
+    arguments.leftBorder = 1;
+    arguments.rightBorder = 2;
+    arguments.topBorder = 3;
+    arguments.bottomBorder = 4;
+    arguments.color = ColorRGBA32(128, 128, 128, 128);
+    arguments.pass = -1;
+    DrawTextureFromArguments(arguments, nullptr, nullptr);
+    ASSERT_EQ(scene.guiDraws.size(), 1u);
+    const RecordingRendererScene::GUIDraw& draw = scene.guiDraws[0];
+    EXPECT_EQ(draw.screen.width, 30.0f);
+    EXPECT_EQ(draw.source.height, 1.0f);
+    EXPECT_EQ(draw.borders[3], 4);
+    EXPECT_EQ(draw.color.r, 128);
+    EXPECT_EQ(draw.pass, -1);
+    EXPECT_EQ(draw.material, nullptr);
+}

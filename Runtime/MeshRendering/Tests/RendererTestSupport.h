@@ -89,7 +89,12 @@ public:
     }
     Camera* GetCurrentCamera() override { return nullptr; }
     Matrix4x4f GetWorldToCameraMatrix(Camera&) override { return Matrix4x4f::identity; }
-    void DrawGUITexture(Texture*, const Rectf&, const int32_t*, int32_t, Material*, int32_t) override {}
+    void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, const int32_t borders[4],
+                        ColorRGBA32 color, Material* material, int32_t pass) override
+    {
+        guiDraws.push_back(
+            {screen, texture, source, {borders[0], borders[1], borders[2], borders[3]}, color, material, pass});
+    }
 
     // Ends an iteration: the queued renderers are added, as the scene does.
     void FinishIterating()
@@ -109,6 +114,17 @@ public:
     std::vector<uint8_t> lodMasks;
     std::vector<AABB> bounds;
     int probeFills = 0;
+    struct GUIDraw
+    {
+        Rectf screen;
+        Texture* texture;
+        Rectf source;
+        int32_t borders[4];
+        ColorRGBA32 color;
+        Material* material;
+        int32_t pass;
+    };
+    std::vector<GUIDraw> guiDraws;
 };
 
 // One job of a node build over a plain array sized for `capacity` nodes.
