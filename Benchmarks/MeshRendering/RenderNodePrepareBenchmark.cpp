@@ -13,14 +13,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "Benchmarks/MeshRendering/MeshBenchmarkSupport.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/MemoryPools/PageAllocator.h"
-#include "Runtime/CoreServices/Startup/StartupOrder.h"
-#include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
-#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/MeshRendering/Renderer/MeshFilter.h"
 #include "Runtime/MeshRendering/Renderer/MeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -51,25 +47,6 @@ private:
     PageBlock m_Memory;
 };
 
-struct Engine
-{
-    Engine()
-    {
-        StartupInstallThrough(StartupStep::TypeRegistry);
-        MeshVertexFormatManager::StaticInitialize();
-        UniqueIDGenerator::StaticInitialize();
-        SetGfxDevice(&device);
-    }
-    ~Engine()
-    {
-        SetGfxDevice(nullptr);
-        UniqueIDGenerator::StaticDestroy();
-        MeshVertexFormatManager::StaticDestroy();
-        StartupRemoveAll();
-    }
-    NullGfxDevice device;
-};
-
 // An uploaded quad: every renderer has a mesh of its own, as the game's
 // objects do, so the nodes' counts are not all taken on one record.
 Mesh& MakeQuadMesh()
@@ -94,7 +71,7 @@ void RunBlock(void* userData, uint32_t index)
 
 void RenderNodePrepare(benchmark::State& state)
 {
-    Engine engine;
+    MeshBenchmarkEngine engine;
     const uint32_t renderers = uint32_t(state.range(0));
     const uint32_t jobs = uint32_t(state.range(1));
 
@@ -161,5 +138,7 @@ BENCHMARK(RenderNodePrepare)
     ->Args({5000, 1, 0})
     ->Args({5000, 4, 0})
     ->Args({5000, 1, 1})
-    ->Args({5000, 4, 1})->UseRealTime()->Unit(benchmark::kMicrosecond);
+    ->Args({5000, 4, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 }  // namespace

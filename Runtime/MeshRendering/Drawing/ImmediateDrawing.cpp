@@ -264,3 +264,36 @@ void DrawTexturedQuad(GfxDevice& device, int channels, bool flip, const Rectf& u
     device.ImmediateVertex(1.0f, 0.0f, 0.1f);
     device.ImmediateEnd();
 }
+
+// --- render targets ------------------------------------------------------------------------------
+
+void SetRenderTargetsFromSurfaces(GfxDevice& device, int colorCount, RenderSurfaceBase* const* colors,
+                                  RenderSurfaceBase* depth, int mipLevel, int cubeFace, int depthSlice, int flags)
+{
+    RenderTargetSetup setup;
+    setup.colorCount = std::clamp(colorCount, 0, int(kMaxColorRenderTargets));
+    for (int i = 0; i < setup.colorCount; ++i)
+    {
+        RenderSurfaceBase* surface = colors[i];
+        setup.color[i] = surface;
+        if (surface == nullptr)
+            continue;
+        setup.colorLoadAction[i] = surface->loadAction;
+        setup.colorStoreAction[i] = surface->storeAction;
+        surface->loadAction = 0;
+        surface->storeAction = 0;
+    }
+    setup.depth = depth;
+    if (depth != nullptr)
+    {
+        setup.depthLoadAction = depth->loadAction;
+        setup.depthStoreAction = depth->storeAction;
+        depth->loadAction = 0;
+        depth->storeAction = 0;
+    }
+    setup.mipLevel = mipLevel;
+    setup.cubemapFace = cubeFace;
+    setup.depthSlice = depthSlice;
+    setup.flags = flags;
+    device.SetRenderTargets(setup);
+}

@@ -93,3 +93,11 @@ static_assert(offsetof(InternalDrawTextureArguments, texture) == 56,
 // Draws the record with the resolved texture and material through the
 // render loops' GUI texture drawing (nothing while none is installed).
 void DrawTextureFromArguments(const InternalDrawTextureArguments& arguments, Texture* texture, Material* material);
+
+// --- render targets ------------------------------------------------------------------------------
+
+// Sets the targets from surfaces: each surface's load and store actions go
+// into the set-up record and are reset on the surface (they apply once).
+// Runs where the device runs. At most kMaxColorRenderTargets colours.
+void SetRenderTargetsFromSurfaces(GfxDevice& device, int colorCount, RenderSurfaceBase* const* colors,
+                                  RenderSurfaceBase* depth, int mipLevel, int cubeFace, int depthSlice, int flags);

@@ -308,11 +308,12 @@ void Renderer::AddToScene()
     hooks->SetNodeLODMask(m_SceneHandle, 0);
     m_TransformInfo.transformUpdateFrame = -1;
 
-    Transform& transform = gameObject->GetTransform();
-    SetKindSystemInterest(*this, transform, true);
+    Transform* transform = gameObject->QueryTransform();
+    if (transform != nullptr)
+        SetKindSystemInterest(*this, *transform, true);
     int32_t& count = s_RenderersInScene[gameObject->GetInstanceID()];
-    if (count++ == 0)
-        SetHierarchyInterest(transform, true);
+    if (count++ == 0 && transform != nullptr)
+        SetHierarchyInterest(*transform, true);
     OnAddedToScene();
 }
 
@@ -320,8 +321,9 @@ void Renderer::RemoveFromScene()
 {
     RendererHooks* hooks = g_RendererHooks.Get();
     GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject != nullptr)
-        SetKindSystemInterest(*this, gameObject->GetTransform(), false);
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (transform != nullptr)
+        SetKindSystemInterest(*this, *transform, false);
     if (hooks != nullptr)
         hooks->RemoveRenderer(m_SceneHandle);
     m_SceneHandle = -1;
@@ -332,7 +334,8 @@ void Renderer::RemoveFromScene()
         auto found = s_RenderersInScene.find(gameObject->GetInstanceID());
         if (found != s_RenderersInScene.end() && --found->second <= 0)
         {
-            SetHierarchyInterest(gameObject->GetTransform(), false);
+            if (transform != nullptr)
+                SetHierarchyInterest(*transform, false);
             s_RenderersInScene.erase(found);
         }
     }

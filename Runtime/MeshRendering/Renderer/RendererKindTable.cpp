@@ -166,14 +166,15 @@ void RendererKindTable::MarkTransformChanged(Renderer& renderer)
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
     GameObject* gameObject = renderer.GetGameObjectPtr();
-    if (dispatch == nullptr || gameObject == nullptr)
+    // While a game object is torn down its transform may go first.
+    Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (dispatch == nullptr || transform == nullptr)
         return;
-    Transform& transform = gameObject->GetTransform();
-    transform.EnsureHierarchy();
-    TransformHierarchy* hierarchy = transform.GetHierarchy();
+    transform->EnsureHierarchy();
+    TransformHierarchy* hierarchy = transform->GetHierarchy();
     if (hierarchy == nullptr)
         return;
-    dispatch->MarkChanged(*hierarchy, transform.GetHierarchyIndex(), kTransformChangeKind3);
+    dispatch->MarkChanged(*hierarchy, transform->GetHierarchyIndex(), kTransformChangeKind3);
 }
 
 void RendererKindTable::UpdateTransformInfo(Renderer& renderer)
@@ -181,9 +182,10 @@ void RendererKindTable::UpdateTransformInfo(Renderer& renderer)
     const Entry& entry = m_Entries[renderer.GetRendererKind()];
     GameObject* gameObject = renderer.GetGameObjectPtr();
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    if (entry.createForOne == nullptr || entry.update == nullptr || gameObject == nullptr)
+    Transform* found = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    if (entry.createForOne == nullptr || entry.update == nullptr || found == nullptr)
         return;
-    Transform& transform = gameObject->GetTransform();
+    Transform& transform = *found;
     transform.EnsureHierarchy();
     TransformHierarchy* hierarchy = transform.GetHierarchy();
     if (hierarchy == nullptr)

@@ -185,3 +185,32 @@ TEST_F(ImmediateDrawingTest, TheManagedTextureDrawingHandsItsRecordToTheGUIDrawi
     EXPECT_EQ(draw.pass, -1);
     EXPECT_EQ(draw.material, nullptr);
 }
+
+TEST_F(ImmediateDrawingTest, SurfaceActionsGoToTheTargetSetUpOnce)
+{
+    struct SetUpDevice : RecordingGfxDevice
+    {
+        SetUpDevice() : RecordingGfxDevice(kGfxRendererNull) {}
+        void SetRenderTargetsImpl(const RenderTargetSetup& setup) override { last = setup; }
+        RenderTargetSetup last;
+    } device;
+    RenderSurfaceBase color0, color1, depth;
+    color0.colorSurface = color1.colorSurface = 1;
+    color0.loadAction = 1;
+    color0.storeAction = 2;
+    color1.loadAction = 2;
+    depth.storeAction = 1;
+    RenderSurfaceBase* colors[2] = {&color0, &color1};
+    SetRenderTargetsFromSurfaces(device, 2, colors, &depth, 1, -1, 0, 4);
+    const RenderTargetSetup& setup = device.last;
+    EXPECT_EQ(setup.colorCount, 2);
+    EXPECT_EQ(setup.color[1], &color1);
+    EXPECT_EQ(setup.colorLoadAction[0], 1);
+    EXPECT_EQ(setup.colorStoreAction[0], 2);
+    EXPECT_EQ(setup.colorLoadAction[1], 2);
+    EXPECT_EQ(setup.depthStoreAction, 1);
+    EXPECT_EQ(setup.mipLevel, 1);
+    EXPECT_EQ(setup.flags, 4);
+    for (const RenderSurfaceBase* surface : {&color0, &color1, &depth})
+        EXPECT_EQ(surface->loadAction + surface->storeAction, 0);
+}

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
 #include "Runtime/MeshRendering/Mesh/MeshRenderingData.h"
@@ -212,4 +214,39 @@ TEST_F(MeshRendererTest, WorldBoundsEncloseTheRotatedAndScaledLocalBox)
     // Half a unit wide scaled by 2, turned a quarter: about 1 along y.
     EXPECT_NEAR(info.worldAABB.m_Extent.y, 1.0f, 1e-5f);
     EXPECT_EQ(scene.bounds[size_t(renderer.GetSceneHandle())], info.worldAABB);
+}
+
+TEST_F(MeshRendererTest, JobsPrepareTheirOwnRangesAtOnceOverSharedMeshes)
+{
+    // Four threads prepare disjoint ranges of renderers that share one mesh,
+    // as the node queue's jobs do; the counts the nodes take must add up.
+    Mesh& mesh = MakeQuadsMesh(2);
+    mesh.UploadMeshData(false);
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 16;
+    std::vector<RenderNodeSourceItem> items;
+    for (int i = 0; i < kThreads * kPerThread; ++i)
+    {
+        MeshRenderer& renderer = MakeMeshObject("Shared", &mesh);
+        renderer.SetMaterialCount(0);
+        items.push_back(ItemOf(renderer));
+    }
+    std::vector<std::unique_ptr<TestBuildJob>> jobs;
+    for (int t = 0; t < kThreads; ++t)
+        jobs.push_back(std::make_unique<TestBuildJob>(size_t(kPerThread)));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { PrepareMeshRenderNodes(*jobs[t], items.data() + t * kPerThread, kPerThread); });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    for (const auto& job : jobs)
+    {
+        ASSERT_EQ(job->outputIndex, uint32_t(kPerThread));
+        EXPECT_TRUE(job->deferred.empty());
+    }
+    EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), 1 + kThreads * kPerThread);
+    for (auto& job : jobs)
+        job->ReleaseAll();
+    EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), 1);
 }
