@@ -208,8 +208,15 @@ void ClearWithQuadFallback(uint32_t flags, const ColorRGBAf& color, int stencil,
     GfxDevice& device = GetGfxDevice();
     const GraphicsCaps& caps = GetGraphicsCaps();
     const RectInt viewport = device.GetViewport();
-    const int width = std::max(device.GetCurrentTargetWidth(), 1);
-    const int height = std::max(device.GetCurrentTargetHeight(), 1);
+    int width = device.GetCurrentTargetWidth();
+    int height = device.GetCurrentTargetHeight();
+    if (!caps.clearLimitedToViewport)
+    {
+        // The viewport covers the mip level being drawn, not the target's top level.
+        const int mip = device.GetActiveMipLevel();
+        width = std::max(width >> mip, 1);
+        height = std::max(height >> mip, 1);
+    }
     const bool partial = viewport.x != 0 || viewport.y != 0 || viewport.width != width || viewport.height != height;
     if ((!caps.clearLimitedToViewport && partial) || caps.alwaysClearWithQuad)
     {

@@ -21,10 +21,16 @@ using namespace renderer_test_support;
 namespace
 {
 int s_FilterChangedMessages = 0;
+int s_BecameInvisibleMessages = 0;
 
 void CountFilterChanged(Object*, int, MessageData*)
 {
     ++s_FilterChangedMessages;
+}
+
+void CountBecameInvisible(Object*, int, MessageData*)
+{
+    ++s_BecameInvisibleMessages;
 }
 
 class MeshRendererTest : public RendererFixture
@@ -35,8 +41,10 @@ protected:
         RendererFixture::SetUp();
         // The filter itself hears what it sends to its game object.
         GetMessageHandler().RegisterMessageCallback(*TypeOf<MeshFilter>(), kOnMeshFilterChanged, &CountFilterChanged);
+        GetMessageHandler().RegisterMessageCallback(*TypeOf<MeshFilter>(), kOnBecameInvisible, &CountBecameInvisible);
         GetMessageHandler().ResolveCallbacks();
         s_FilterChangedMessages = 0;
+        s_BecameInvisibleMessages = 0;
     }
 
     static RenderNodeSourceItem ItemOf(MeshRenderer& renderer)
@@ -78,6 +86,17 @@ TEST_F(MeshRendererTest, ARendererAddedBesideAFilledFilterTakesItsMesh)
     filter.SetSharedMesh(mesh.GetInstanceID());
     EXPECT_EQ(s_FilterChangedMessages, 1);
     EXPECT_EQ(renderer.GetCachedMesh(), &mesh);
+}
+
+TEST_F(MeshRendererTest, AVisibleRendererLeavingTheSceneTellsItsGameObject)
+{
+    MeshRenderer& renderer = MakeMeshObject("Seen", nullptr);
+    renderer.RendererBecameVisible();
+    renderer.SetEnabled(false);
+    EXPECT_EQ(s_BecameInvisibleMessages, 1);
+    renderer.SetEnabled(true);
+    renderer.SetEnabled(false);  // not visible: nothing to tell
+    EXPECT_EQ(s_BecameInvisibleMessages, 1);
 }
 
 TEST_F(MeshRendererTest, TheFiltersOwnMeshIsMadeOnceAndNamedAfterTheGameObject)
