@@ -20,11 +20,6 @@
 
 namespace
 {
-bool IsTessellationActive(GfxDevice& device)
-{
-    return device.IsShaderActive(kShaderStageHull) || device.IsShaderActive(kShaderStageDomain);
-}
-
 // Bit 2 of a transform type: the matrix mirrors (odd negative scale).
 int MirrorTransformType(const Matrix4x4f& m)
 {
@@ -48,18 +43,12 @@ void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceC
 {
     GfxDevice& device = GetGfxDevice();
     const uint32_t subMeshes = mesh.GetSubMeshCount();
-    const uint32_t index = subMeshes == 0 ? 0 : std::min<uint32_t>(uint32_t(std::max(subMeshIndex, 0)), subMeshes - 1);
     if (subMeshes == 0)
         return;
-    const SubMeshDrawRange range = mesh.GetSubMeshForDraw(index, IsTessellationActive(device));
-    if (range.indexCount == 0)
+    const uint32_t index = std::min<uint32_t>(uint32_t(std::max(subMeshIndex, 0)), subMeshes - 1);
+    DrawBuffersRange draw = MakeDrawBuffersRange(mesh.GetSubMeshForDraw(index, IsTessellationActive(device)));
+    if (draw.indexCount == 0)
         return;
-    DrawBuffersRange draw;
-    draw.topology = range.topology;
-    draw.firstIndexByte = range.firstByte;
-    draw.indexCount = range.indexCount;
-    draw.firstVertex = range.firstVertex;
-    draw.vertexCount = range.vertexCount;
     draw.instanceCount = uint32_t(std::max(instanceCount, 1));
     device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &draw, 1,
                        buffers.vertexDeclaration, 0);
