@@ -74,7 +74,7 @@ void BM_Planes_FourLane(benchmark::State& state)
         benchmark::DoNotOptimize(list.size);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    }
+}
 BENCHMARK(BM_Planes_FourLane)->ArgName("boxes")->Arg(10000)->Arg(100000);
 
 void BM_Planes_Scalar(benchmark::State& state)
@@ -91,7 +91,7 @@ void BM_Planes_Scalar(benchmark::State& state)
         benchmark::DoNotOptimize(kept);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    }
+}
 BENCHMARK(BM_Planes_Scalar)->ArgName("boxes")->Arg(10000)->Arg(100000);
 
 void CullRange(void* userData, std::uint32_t index)

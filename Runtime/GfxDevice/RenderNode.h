@@ -67,7 +67,7 @@ struct RendererNodeSettings
     Vector4f lightmapSTDynamic{1.0f, 1.0f, 0.0f, 0.0f};
     uint16_t lightmapIndex = kNoLightmapIndex;
     uint16_t lightmapIndexDynamic = kNoLightmapIndex;
-    uint32_t rendererFlags = 0;                    // kind in bits 0-5, then the renderer's settings
+    uint32_t rendererFlags = 0;                      // kind in bits 0-5, then the renderer's settings
     LabelledSharedObject* sharedGeometry = nullptr;  // counted; null = none
 };
 
@@ -84,7 +84,7 @@ struct RenderNodeProbes
     int16_t lightProbeProxyVolumeIndex = -1;
     int16_t reflectionProbeIndices[2] = {-1, -1};
     float reflectionProbeBlend[2] = {0.0f, 0.0f};
-    uint32_t lightProbeUsage = 0;  // what the node uses: 0 off, 1 blend probes, 2 proxy volume
+    uint32_t lightProbeUsage = 0;                   // what the node uses: 0 off, 1 blend probes, 2 proxy volume
     const float* lightProbeCoefficients = nullptr;  // owned by the frame, null = none
     int32_t lightProbeTetrahedron = -1;
 };
@@ -92,7 +92,7 @@ struct RenderNodeProbes
 // The arguments a node's draw callbacks receive besides the node array.
 struct RenderNodeDrawArgs
 {
-    uint32_t channels = 0;   // vertex channels the applied pass reads
+    uint32_t channels = 0;  // vertex channels the applied pass reads
     int32_t instanceCount = 1;
 };
 

@@ -16,15 +16,12 @@ bool PassesLayerCullDistance(int layer, const AABB& box, const CullingParameters
     const float d = params.layerCullDistances[layer & 31];
     switch (params.layerCullMode)
     {
-    case kLayerCullSpherical:
-        return d == 0.0f || !(SqrMagnitude(box.m_Center - params.position) > d * d);
-    case kLayerCullPlanar:
-    {
+    case kLayerCullSpherical: return d == 0.0f || !(SqrMagnitude(box.m_Center - params.position) > d * d);
+    case kLayerCullPlanar: {
         const Plane layerFar(params.cullingPlanes[5].normal, d);
         return IntersectAABBPlanes(box, &layerFar, 1);
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -39,8 +36,8 @@ void CullNodeListByPlanes(const CullingParameters& params, const AABB* boxes, In
 {
     TransposedPlanes planes[kMaxTransposedPlaneGroups];
     const int planeCount = TransposePlanesSoA(params.cullingPlanes, params.cullingPlaneCount, planes);
-    culling_filters::CompactIndexList(list,
-                                      [&](std::int32_t i) { return IntersectAABBPlanesSoA(boxes[i], planes, planeCount); });
+    culling_filters::CompactIndexList(
+        list, [&](std::int32_t i) { return IntersectAABBPlanesSoA(boxes[i], planes, planeCount); });
 }
 
 MinMaxAABB CalculateNodeListBounds(const AABB* boxes, const IndexList& list)
@@ -55,8 +52,8 @@ MinMaxAABB CalculateNodeListBounds(const AABB* boxes, const IndexList& list)
     return bounds;
 }
 
-bool IntersectLocalAABBSpotFrustum(const AABB& localBox, const Matrix4x4f& localToWorld,
-                                   const Matrix4x4f& worldToLight, const Matrix4x4f& spotProjection)
+bool IntersectLocalAABBSpotFrustum(const AABB& localBox, const Matrix4x4f& localToWorld, const Matrix4x4f& worldToLight,
+                                   const Matrix4x4f& spotProjection)
 {
     const Matrix4x4f localToClip = spotProjection * worldToLight * localToWorld;
     Plane planes[6];

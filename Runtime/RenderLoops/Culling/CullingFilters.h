@@ -183,8 +183,7 @@ void CullNodeRangeByPlanes(IndexList& output, const CullingParameters& params, c
 void CullNodeListByPlanes(const CullingParameters& params, const AABB* boxes, IndexList& list);
 
 template <class Node>
-void CullNodeListByLayerDistance(const CullingParameters& params, const Node* nodes, const AABB* boxes,
-                                 IndexList& list)
+void CullNodeListByLayerDistance(const CullingParameters& params, const Node* nodes, const AABB* boxes, IndexList& list)
 {
     if (params.layerCullMode != kLayerCullPlanar && params.layerCullMode != kLayerCullSpherical)
         return;
@@ -280,8 +279,8 @@ void FilterPointLightShadowCasters(IndexList& list, const Node* nodes, const AAB
 
 // The precise spot test: the renderer's local box against the spot frustum
 // taken into the renderer's local space.
-bool IntersectLocalAABBSpotFrustum(const AABB& localBox, const Matrix4x4f& localToWorld,
-                                   const Matrix4x4f& worldToLight, const Matrix4x4f& spotProjection);
+bool IntersectLocalAABBSpotFrustum(const AABB& localBox, const Matrix4x4f& localToWorld, const Matrix4x4f& worldToLight,
+                                   const Matrix4x4f& spotProjection);
 
 template <class ShadowData, class Node>
 void FilterSpotLightShadowCasters(IndexList& list, const Node* nodes, const AABB* boxes,

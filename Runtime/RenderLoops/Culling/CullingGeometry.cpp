@@ -71,8 +71,8 @@ void GetAABBCorners(const AABB& box, Vector3f corners[8])
     {
         const Vector3f& c = box.m_Center;
         const Vector3f& e = box.m_Extent;
-        corners[i] = Vector3f((i & 1) ? c.x + e.x : c.x - e.x, (i & 2) ? c.y + e.y : c.y - e.y,
-                              (i & 4) ? c.z + e.z : c.z - e.z);
+        corners[i] =
+            Vector3f((i & 1) ? c.x + e.x : c.x - e.x, (i & 2) ? c.y + e.y : c.y - e.y, (i & 4) ? c.z + e.z : c.z - e.z);
     }
 }
 
@@ -335,8 +335,8 @@ bool IntersectScaledAABBSphere(const AABB& box, const Matrix4x4f& m, const Bound
         lengths[k] = Magnitude(columns[k]);
         axes[k] = lengths[k] > 0.0f ? columns[k] / lengths[k] : columns[k];
     }
-    const float skew = std::max({std::fabs(Dot(axes[0], axes[1])), std::fabs(Dot(axes[1], axes[2])),
-                                 std::fabs(Dot(axes[2], axes[0]))});
+    const float skew = std::max(
+        {std::fabs(Dot(axes[0], axes[1])), std::fabs(Dot(axes[1], axes[2])), std::fabs(Dot(axes[2], axes[0]))});
     const bool orthogonal = skew <= 1e-4f;
 
     Vector3f normals[3] = {axes[0], axes[1], axes[2]};
@@ -568,7 +568,8 @@ struct PolygonSet
     }
 };
 
-constexpr int kFrustumFaces[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {0, 3, 7, 4}, {1, 5, 6, 2}, {4, 5, 1, 0}, {6, 7, 3, 2}};
+constexpr int kFrustumFaces[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {0, 3, 7, 4},
+                                     {1, 5, 6, 2}, {4, 5, 1, 0}, {6, 7, 3, 2}};
 
 // Where the ray from `from` along `direction` leaves the box (slab method);
 // false when the ray misses it.

@@ -136,8 +136,7 @@ TEST(CullingFilters, LayerCullDistances)
     const Case cases[] = {
         {"spherical, no limit", kLayerCullSpherical, 0, AABB(Vector3f(0, 0, -90), Vector3f(1, 1, 1)), true},
         {"spherical, inside", kLayerCullSpherical, 1, AABB(Vector3f(0, 0, -9), Vector3f(1, 1, 1)), true},
-        {"spherical, centre on the sphere", kLayerCullSpherical, 1, AABB(Vector3f(0, 0, -10), Vector3f(1, 1, 1)),
-         true},
+        {"spherical, centre on the sphere", kLayerCullSpherical, 1, AABB(Vector3f(0, 0, -10), Vector3f(1, 1, 1)), true},
         {"spherical, straddling with the centre out", kLayerCullSpherical, 1,
          AABB(Vector3f(0, 0, -11), Vector3f(5, 5, 5)), false},
         // Planar entries already hold depth + far offset: the plane (0,0,1,10)
