@@ -19,7 +19,8 @@
 //   client whenever it moves a node.
 // - What the scene does to a renderer (rewrite its handle, became visible or
 //   invisible, re-add it, keep its previous matrix, release an intermediate
-//   renderer, the updates before culling) goes through the installed
+//   renderer, the updates before culling, what the visible-list gathering
+//   asks of it) goes through the installed
 //   RendererSceneClient, which the renderers' side provides; while none is
 //   installed those steps do nothing.
 // - Visibility byte per node: bit 0 visible this frame, bit 1 visible last
@@ -99,6 +100,12 @@ public:
     // renderer's last transform update was in `frame`.
     virtual void StorePreviousMatrix(BaseRenderer& renderer, std::int32_t frame) = 0;
     virtual void ReleaseIntermediateRenderer(IntermediateRenderer& renderer) = 0;
+    // The renderer's type (its flags' low 6 bits, 0-63).
+    virtual int GetRendererType(const BaseRenderer& renderer) = 0;
+    // Whether the renderer's game object listens to "OnWillRenderObject".
+    virtual bool WantsWillRenderObject(const BaseRenderer& renderer) = 0;
+    // Sends "OnWillRenderObject" to the renderer's game object.
+    virtual void SendWillRenderObject(BaseRenderer& renderer) = 0;
     // The renderer-type updates and bounds refresh, then the light-probe
     // proxy volumes, before anything is culled.
     virtual void UpdateRenderersBeforeCulling() = 0;

@@ -62,6 +62,12 @@ public:
         events.push_back("previous matrix " + AsFake(renderer).name);
     }
     void ReleaseIntermediateRenderer(IntermediateRenderer&) override { events.push_back("released"); }
+    int GetRendererType(const BaseRenderer&) override { return 0; }
+    bool WantsWillRenderObject(const BaseRenderer&) override { return false; }
+    void SendWillRenderObject(BaseRenderer& renderer) override
+    {
+        events.push_back("will render " + AsFake(renderer).name);
+    }
     void UpdateRenderersBeforeCulling() override {}
 
     std::vector<std::string> events;

@@ -54,8 +54,7 @@ struct RandomScene
     {
         std::vector<std::int32_t> visible;
         for (int i = 0; i < int(nodes.size()); ++i)
-            if (GetNodeShadowCastingMode(nodes[i]) != kShadowCastingShadowsOnly &&
-                IsNodeRenderable(nodes[i], params) &&
+            if (GetNodeShadowCastingMode(nodes[i]) != kShadowCastingShadowsOnly && IsNodeRenderable(nodes[i], params) &&
                 IntersectAABBPlanes(bounds[i], params.cullingPlanes, params.cullingPlaneCount) &&
                 PassesLayerCullDistance(nodes[i].layer, bounds[i], params))
                 visible.push_back(i);
@@ -108,8 +107,7 @@ TEST_P(SceneCullingOnWorkers, RandomScenesGiveTheBruteForceListOnEveryWorkerCoun
         EXPECT_EQ(Hash(list.indices, list.size), Hash(expected.data(), int(expected.size()))) << count;
         const std::vector<std::int32_t> secondExpected = second.BruteForce();
         const IndexList& secondList = output.lists[kCullSceneIntermediateRenderers];
-        EXPECT_EQ(Hash(secondList.indices, secondList.size),
-                  Hash(secondExpected.data(), int(secondExpected.size())));
+        EXPECT_EQ(Hash(secondList.indices, secondList.size), Hash(secondExpected.data(), int(secondExpected.size())));
         EXPECT_EQ(output.lists[kCullStaticRenderers].size, 0) << "an absent list has nothing visible";
     }
 }
