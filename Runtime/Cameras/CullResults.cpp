@@ -12,8 +12,8 @@ SharedRendererScene::~SharedRendererScene()
     SyncFence(fence);
 }
 
-CullResults::CullResults() : willRenderObjectRenderers(kMemTempJobAlloc), lightIndices(kMemTempJobAlloc),
-                             shadowedLights(kMemTempJobAlloc)
+CullResults::CullResults()
+    : willRenderObjectRenderers(kMemTempJobAlloc), lightIndices(kMemTempJobAlloc), shadowedLights(kMemTempJobAlloc)
 {
     for (dynamic_array<BaseRenderer*>& renderers : visibleRenderersByType)
         renderers.set_memory_label(kMemTempJobAlloc);
@@ -49,9 +49,9 @@ void CullResults::AllocateVisibleIndexArrays(const int listSizes[kSceneCullingLi
         IndexList& list = sceneCullingOutput.lists[n];
         OMBRA_FREE(kMemTempJobAlloc, list.indices);
         const int size = listSizes[n] > 0 ? listSizes[n] : 0;
-        list.indices = size > 0 ? static_cast<std::int32_t*>(
-                                      OMBRA_MALLOC(kMemTempJobAlloc, sizeof(std::int32_t) * size_t(size)))
-                                : nullptr;
+        list.indices =
+            size > 0 ? static_cast<std::int32_t*>(OMBRA_MALLOC(kMemTempJobAlloc, sizeof(std::int32_t) * size_t(size)))
+                     : nullptr;
         list.size = 0;
         list.reservedSize = size;
     }
@@ -102,8 +102,7 @@ void PrepareGatherJob(void* userData)
     for (GatherList& list : data.lists)
     {
         const int visible = list.visible != nullptr ? list.visible->size : 0;
-        list.jobCount =
-            visible > 0 ? ConfigureBlockRanges(list.ranges, visible, kVisibleListMinRenderersPerJob) : 0;
+        list.jobCount = visible > 0 ? ConfigureBlockRanges(list.ranges, visible, kVisibleListMinRenderersPerJob) : 0;
     }
 }
 
@@ -174,8 +173,7 @@ void ScheduleVisibleRendererLists(CullResults& results, const SceneCullingInput&
     JobFence prepared;
     ScheduleJobDepends(prepared, &PrepareGatherJob, data, results.fences[kCullFenceRenderers]);
     ScheduleJobForEachDepends(results.fences[kCullFenceVisibleLists], &GatherJob, data,
-                              std::uint32_t(kSceneCullingListCount * kMaxJobsPerLoop), prepared,
-                              &CombineGatheredLists);
+                              std::uint32_t(kSceneCullingListCount * kMaxJobsPerLoop), prepared, &CombineGatheredLists);
 }
 
 void SendWillRenderObject(const dynamic_array<BaseRenderer*>& renderers)

@@ -124,12 +124,16 @@ TEST(CullResults, DestructionWaitsForRunningJobs)
     s_Finished = 0;
     {
         CullResults results;
-        ScheduleJob(results.fences[kCullFenceOther], [](void*) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            s_Finished += 1;
-        }, nullptr);
+        ScheduleJob(
+            results.fences[kCullFenceOther],
+            [](void*) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                s_Finished += 1;
+            },
+            nullptr);
         // The snapshot's own job: the last release waits for it.
-        ScheduleJob(results.GetSharedRendererScene().fence, [](void*) { s_Finished += 2; }, nullptr);
+        ScheduleJob(
+            results.GetSharedRendererScene().fence, [](void*) { s_Finished += 2; }, nullptr);
     }
     EXPECT_EQ(s_Finished.load(), 3);
     DestroyMainJobQueue();

@@ -48,6 +48,13 @@ Matrix4x4f CameraWorldToClip()
     view.SetTranslate(Vector3f(-1.0f, -2.0f, -3.0f));
     return projection * view;
 }
+
+Matrix4x4f CameraClipToWorld()
+{
+    Matrix4x4f clipToWorld;
+    InvertMatrix4x4General(CameraWorldToClip(), clipToWorld);
+    return clipToWorld;
+}
 }  // namespace
 
 TEST(CullingGeometry, TouchingIsInsideForPlanesButBoxIntersectionsDiffer)
@@ -283,10 +290,8 @@ TEST(CullingGeometry, TransformedBoxSphereMatchesLocalAndWorldReferences)
 TEST(CullingGeometry, FrustumCornersAndPlanesAgree)
 {
     const Matrix4x4f worldToClip = CameraWorldToClip();
-    Matrix4x4f clipToWorld;
-    ASSERT_TRUE(InvertMatrix4x4General(worldToClip, clipToWorld));
     Vector3f corners[8];
-    GetFrustumCorners(clipToWorld, corners);
+    GetFrustumCorners(CameraClipToWorld(), corners);
     Plane planes[6];
     ExtractFrustumPlanes(worldToClip, planes);
     for (const Plane& p : planes)
@@ -315,7 +320,7 @@ TEST(CullingGeometry, FrustumCornersAndPlanesAgree)
         EXPECT_EQ(slice[i], corners[i]);
 
     // A w row that vanishes for every corner.
-    Matrix4x4f flat = clipToWorld;
+    Matrix4x4f flat = CameraClipToWorld();
     flat.SetRow(3, Vector4f(0, 0, 0, 0));
     GetFrustumCorners(flat, corners);
     for (const Vector3f& corner : corners)
@@ -324,11 +329,8 @@ TEST(CullingGeometry, FrustumCornersAndPlanesAgree)
 
 TEST(CullingGeometry, SpheresAroundFrustumSlicesAndFourPoints)
 {
-    const Matrix4x4f worldToClip = CameraWorldToClip();
-    Matrix4x4f clipToWorld;
-    ASSERT_TRUE(InvertMatrix4x4General(worldToClip, clipToWorld));
     Vector3f corners[8];
-    GetFrustumCorners(clipToWorld, corners);
+    GetFrustumCorners(CameraClipToWorld(), corners);
     const float fractions[][2] = {{0.0f, 0.01f}, {0.0f, 0.2f}, {0.3f, 0.6f}, {0.0f, 1.0f}};
     for (const auto& f : fractions)
     {
@@ -411,11 +413,8 @@ TEST(CullingGeometry, PolygonClipping)
 
 TEST(CullingGeometry, FrustumBoxPointsStayInTheBox)
 {
-    const Matrix4x4f worldToClip = CameraWorldToClip();
-    Matrix4x4f clipToWorld;
-    ASSERT_TRUE(InvertMatrix4x4General(worldToClip, clipToWorld));
     Vector3f corners[8];
-    GetFrustumCorners(clipToWorld, corners);
+    GetFrustumCorners(CameraClipToWorld(), corners);
     const Vector3f direction = Normalize(Vector3f(0.3f, -1.0f, 0.2f));
 
     struct Case
