@@ -1,5 +1,7 @@
 #include "Runtime/Cameras/RendererSceneHooks.h"
 
+#include <typeinfo>
+
 #include "Runtime/Cameras/RendererScene.h"
 
 namespace
@@ -27,7 +29,11 @@ CamerasPlayerRenderingHooks& GetCamerasPlayerRenderingHooks()
 
 void InstallCamerasPlayerRenderingHooks()
 {
-    if (g_PlayerRenderingHooks.GetInstalled() == &s_CamerasPlayerHooks)
+    // The cameras' hooks take the place of the textures' own (they keep
+    // their work); hooks that anything else installed (a program's or a
+    // test's) stay.
+    PlayerRenderingHooks* installed = g_PlayerRenderingHooks.GetInstalled();
+    if (installed != nullptr && typeid(*installed) != typeid(TexturePlayerRenderingHooks))
         return;
     s_PreviousPlayerHooks = g_PlayerRenderingHooks.Set(&s_CamerasPlayerHooks);
 }

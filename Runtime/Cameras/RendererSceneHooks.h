@@ -2,8 +2,8 @@
 // The renderer scene's place in the player loop: the cameras install the
 // player's rendering hooks (deriving from the textures' so that the
 // temporary render textures keep expiring) when the renderer scene is
-// created during the engine's static initialisation, and remove them with
-// it. ApplyRendererSceneChanges applies the scene's deferred additions and
+// created during the engine's static initialisation, in place of the
+// textures' own or where none are installed, and remove them with it. ApplyRendererSceneChanges applies the scene's deferred additions and
 // removals; RendererSceneEndOfFrame sends the frame's became-invisible
 // notifications and applies what they deferred.
 

@@ -276,3 +276,21 @@ TEST(RendererScene, PlayerHooksApplyChangesAndEndTheFrame)
     EXPECT_EQ(GetRendererScenePtr(), nullptr);
     EXPECT_NE(g_PlayerRenderingHooks.GetInstalled(), &GetCamerasPlayerRenderingHooks());
 }
+
+TEST(RendererScene, PlayerHooksReplaceOnlyTheTexturesOwn)
+{
+    PlayerRenderingHooks foreign;
+    TexturePlayerRenderingHooks textures;
+    PlayerRenderingHooks* previous = g_PlayerRenderingHooks.Set(&foreign);
+    InstallCamerasPlayerRenderingHooks();
+    EXPECT_EQ(g_PlayerRenderingHooks.GetInstalled(), &foreign) << "a program's own hooks stay";
+    RemoveCamerasPlayerRenderingHooks();
+    EXPECT_EQ(g_PlayerRenderingHooks.GetInstalled(), &foreign);
+
+    g_PlayerRenderingHooks.Set(&textures);
+    InstallCamerasPlayerRenderingHooks();
+    EXPECT_EQ(g_PlayerRenderingHooks.GetInstalled(), &GetCamerasPlayerRenderingHooks());
+    RemoveCamerasPlayerRenderingHooks();
+    EXPECT_EQ(g_PlayerRenderingHooks.GetInstalled(), &textures);
+    g_PlayerRenderingHooks.Set(previous);
+}
