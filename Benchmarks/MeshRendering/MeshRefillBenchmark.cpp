@@ -10,12 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/CoreServices/Startup/StartupOrder.h"
-#include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Benchmarks/MeshRendering/MeshBenchmarkSupport.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
-#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 
 namespace
 {
@@ -50,25 +46,6 @@ struct Layer
     std::vector<uint32_t> indices;
 };
 
-struct Engine
-{
-    Engine()
-    {
-        StartupInstallThrough(StartupStep::TypeRegistry);
-        MeshVertexFormatManager::StaticInitialize();
-        UniqueIDGenerator::StaticInitialize();
-        SetGfxDevice(&device);
-    }
-    ~Engine()
-    {
-        SetGfxDevice(nullptr);
-        UniqueIDGenerator::StaticDestroy();
-        MeshVertexFormatManager::StaticDestroy();
-        StartupRemoveAll();
-    }
-    NullGfxDevice device;
-};
-
 Mesh& MakeDynamicMesh()
 {
     auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
@@ -80,7 +57,7 @@ Mesh& MakeDynamicMesh()
 
 void MeshRefill(benchmark::State& state)
 {
-    Engine engine;
+    MeshBenchmarkEngine engine;
     const Layer layer(int(state.range(0)));
     Mesh& mesh = MakeDynamicMesh();
     layer.Refill(mesh);

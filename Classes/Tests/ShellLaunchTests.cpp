@@ -20,6 +20,9 @@
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/Tests/Support/LoopbackHttpServer.h"
 #include "Platform/Metal/MetalDevice.h"
+#include "Runtime/Cameras/RenderLoopHooks.h"
+#include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/Cameras/RendererSceneHooks.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/OnlineServices/WebRequest/AssetBundleStreamFeed.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
@@ -125,6 +128,26 @@ TEST(ShellLaunch, AHeadlessRunPrintsTheLifeCycleFromLaunchToTermination)
     EXPECT_NE(output.find("SendMessage: object Vorlix not found!"), std::string::npos) << output;
     EXPECT_EQ(controller.starts, 1);
     EXPECT_TRUE(OmbraIsShutDown());
+}
+
+// The running engine has its renderer scene, whose deferred changes and
+// end-of-frame notifications the player loop drives through the cameras'
+// rendering hooks.
+TEST(ShellLaunch, TheRunningEngineHasTheRendererSceneInItsPlayerLoop)
+{
+    ShellBundle bundle;
+    TestController controller;
+    bool sceneExists = false;
+    bool hooksInstalled = false;
+    controller.afterStart = [&] {
+        sceneExists = GetRendererScenePtr() != nullptr;
+        hooksInstalled = g_PlayerRenderingHooks.GetInstalled() == &GetCamerasPlayerRenderingHooks();
+    };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "3 quit\n"), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(sceneExists);
+    EXPECT_TRUE(hooksInstalled);
 }
 
 TEST(ShellLaunch, ThreeHundredTicksAtTargetThirtyRunOneHundredFiftyFrames)

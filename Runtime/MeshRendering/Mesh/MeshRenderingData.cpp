@@ -183,15 +183,24 @@ bool MeshRenderingData::GetSubMeshDraw(uint32_t channels, int subMeshIndex, Mesh
     if (subMeshes.empty())
         return true;
     const size_t index = std::min<size_t>(size_t(std::max(subMeshIndex, 0)), subMeshes.size() - 1);
-    GfxDevice& device = GetGfxDevice();
-    const bool tessellation = device.IsShaderActive(kShaderStageHull) || device.IsShaderActive(kShaderStageDomain);
-    const SubMeshDrawRange draw = GetSubMeshDrawRange(subMeshes[index], tessellation);
+    range = MakeDrawBuffersRange(GetSubMeshDrawRange(subMeshes[index], IsTessellationActive(GetGfxDevice())));
+    return true;
+}
+
+bool IsTessellationActive(GfxDevice& device)
+{
+    return device.IsShaderActive(kShaderStageHull) || device.IsShaderActive(kShaderStageDomain);
+}
+
+DrawBuffersRange MakeDrawBuffersRange(const SubMeshDrawRange& draw)
+{
+    DrawBuffersRange range;
     range.topology = draw.topology;
     range.firstIndexByte = draw.firstByte;
     range.indexCount = draw.indexCount;
     range.firstVertex = draw.firstVertex;
     range.vertexCount = draw.vertexCount;
-    return true;
+    return range;
 }
 
 // --- the mesh's upload --------------------------------------------------------------------------

@@ -68,6 +68,12 @@ uint32_t AppendMeshVertexStreams(const SharedMeshRenderingData& data, MeshBuffer
 void CompleteMeshBuffers(GfxDevice& device, MeshBuffers& buffers, uint32_t vertexCount, uint32_t channels,
                          uint32_t availableChannels, VertexFormat* format, VertexFormat* additionalFormat);
 
+// Whether the device's bound program has a hull or a domain stage (sub-mesh
+// ranges are then drawn for tessellation).
+bool IsTessellationActive(GfxDevice& device);
+// A sub-mesh's draw range as the device's buffer draw takes it (one instance).
+DrawBuffersRange MakeDrawBuffersRange(const SubMeshDrawRange& draw);
+
 struct MeshRenderingData
 {
     SharedMeshData* meshData = nullptr;

@@ -1,0 +1,107 @@
+#pragma once
+// CullResults: one camera cull's output, consumed by its render: the visible
+// indices of every culled renderer list, the visible renderers gathered per
+// renderer type and those that want "OnWillRenderObject", the visible and
+// shadowed lights, and the frame's shared scene snapshot.
+//
+// Contract:
+// - Made and destroyed on the main thread. The work scheduled for a record
+//   (renderer culling, the gathering of visible renderer lists, light
+//   culling, each shadowed light's caster culling) runs on jobs that write
+//   only into the record; the main thread reads it after waiting on the
+//   fences. Destruction waits for every fence before it frees anything.
+// - Arrays are allocated with TempJobAlloc.
+// - The shared scene snapshot is reference counted and may outlive the
+//   record (the render loop holds it); it waits for its own fence before it
+//   goes.
+// - Render nodes, visible lights and probe data are filled by the node
+//   queue and light culling that build on this record; until then the
+//   snapshot and the light arrays stay empty.
+//
+// Sections: shadowed lights; the shared scene; the record; jobs.
+
+#include <cstdint>
+
+#include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Jobs/JobQueue.h"
+#include "Runtime/CoreServices/Memory/SharedObject.h"
+
+// --- Shadowed lights --------------------------------------------------------
+
+// A visible light that casts shadows; shadow-caster culling fills its caster
+// lists and bounds.
+struct ShadowedLight
+{
+    int visibleLightIndex = 0;
+    CullingParameters cullingParameters;
+    IndexList visibleCasters[kSceneCullingListCount];
+    MinMaxAABB casterBounds;
+    JobFence fence;
+};
+
+// --- The shared scene -------------------------------------------------------
+
+// The frame's scene data as the render loop reads it.
+class SharedRendererScene : public SharedObject
+{
+public:
+    SharedRendererScene() = default;
+    // Waits for the per-renderer light job first.
+    ~SharedRendererScene() override;
+
+    JobFence fence;  // the per-renderer light job of the snapshot
+};
+
+// --- The record -------------------------------------------------------------
+
+enum CullResultsFence : int
+{
+    kCullFenceRenderers = 0,
+    kCullFenceVisibleLists,
+    kCullFenceLights,
+    kCullFenceShadowSetup,
+    kCullFenceOther,
+    kCullFenceCount
+};
+
+struct CullResults
+{
+    CullResults();
+    ~CullResults();
+    CullResults(const CullResults&) = delete;
+    CullResults& operator=(const CullResults&) = delete;
+
+    // The five per-list visible index arrays, one index per list entry.
+    void AllocateVisibleIndexArrays(const int listSizes[kSceneCullingListCount]);
+    // The snapshot, made on the first request; the caller takes no reference.
+    SharedRendererScene& GetSharedRendererScene();
+    // Waits for every fence of the record (not the shadowed lights').
+    void WaitForAllFences();
+
+    JobFence fences[kCullFenceCount];
+    SceneCullingOutput sceneCullingOutput;
+    dynamic_array<BaseRenderer*> visibleRenderersByType[kRendererTypeCount];
+    dynamic_array<BaseRenderer*> willRenderObjectRenderers;
+    dynamic_array<std::int32_t> lightIndices;
+    dynamic_array<ShadowedLight*> shadowedLights;
+    int visibleLightCount = 0;
+    bool hasMainLight = false;
+    SharedRendererScene* sharedScene = nullptr;
+};
+
+// --- Jobs -------------------------------------------------------------------
+
+inline constexpr int kVisibleListMinRenderersPerJob = 500;
+
+// After the renderer culling fence: collects the visible renderers of the
+// culled lists (`lists`, read until the gathering's fence is done) whose
+// type has visibility callbacks, per type, and those that want
+// "OnWillRenderObject".
+void ScheduleVisibleRendererLists(CullResults& results, const SceneCullingInput& lists);
+// With the renderer scene locked against changes, in order.
+void SendWillRenderObject(const dynamic_array<BaseRenderer*>& renderers);
+// Light culling for the record; false when there is nothing to cull (no
+// lights and no light-culling callback registered). Either way the record
+// starts with no visible light.
+bool ScheduleLightCulling(const CullingParameters& params, CullResults& results, int lightCount);
