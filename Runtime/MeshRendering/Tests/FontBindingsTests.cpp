@@ -51,8 +51,7 @@ void RequestCharactersInTexture(Managed font, quarn::String* characters, int32_t
                         "FontStyle)");
     call(font, characters, size, style);
 }
-bool GetCharacterInfo(Managed font, uint16_t character, OmbraEngine::CharacterInfo* info, int32_t size,
-                      int32_t style)
+bool GetCharacterInfo(Managed font, uint16_t character, OmbraEngine::CharacterInfo* info, int32_t size, int32_t style)
 {
     OMBRA_INTERNAL_CALL(ScriptingBool(Managed, uint16_t, OmbraEngine::CharacterInfo*, int32_t, int32_t),
                         "OmbraEngine.Font::GetCharacterInfo(System.Char,OmbraEngine.CharacterInfo&,System.Int32,"

@@ -181,8 +181,8 @@ protected:
     }
     static int GreyLevels(const SubUpload& glyph)
     {
-        return int(std::count_if(glyph.pixels.begin(), glyph.pixels.end(),
-                                 [](uint8_t v) { return v != 0 && v != 255; }));
+        return int(
+            std::count_if(glyph.pixels.begin(), glyph.pixels.end(), [](uint8_t v) { return v != 0 && v != 255; }));
     }
 };
 

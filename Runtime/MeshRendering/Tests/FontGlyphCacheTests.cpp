@@ -122,7 +122,7 @@ TEST_F(FontGlyphCache, AFullTextureGrowsOnceToHoldTheWholeRequest)
     EXPECT_EQ(impl.GetTextureWidth(), 512u);
     EXPECT_EQ(impl.GetTextureHeight(), 512u);
     EXPECT_EQ(impl.GetAreaSize(), 256u);  // four times the pixel size, as a power of two
-    EXPECT_EQ(TextureClears(font), 2);  // one rebuild, after which every character is in
+    EXPECT_EQ(TextureClears(font), 2);    // one rebuild, after which every character is in
     for (const char* c = text; *c != 0; ++c)
         EXPECT_TRUE(font.GetImpl().HasCharacterInTexture(uint16_t(*c), 64, 0)) << *c;
     EXPECT_EQ(GlyphUploads(font).size(), std::strlen(text));
@@ -195,10 +195,10 @@ TEST_F(StaticFontLookups, CaseConversionMapsCharactersThroughTheirLowByte)
         int32_t index;
     };
     const Row rows[] = {
-        {"upper case keeps A", 1, 65, 65},     {"upper case maps a", 1, 97, 65},
-        {"upper case maps 353", 1, 353, 65},   {"lower case maps A", 2, 65, 97},
-        {"lower case keeps z", 2, 122, 122},   {"a signed low byte", 1, 0xE9, int32_t(int8_t(0xE9))},
-        {"no conversion", 0, 353, 353},        {"dynamic fonts keep it", TextRendering::kDynamicFont, 97, 97},
+        {"upper case keeps A", 1, 65, 65},   {"upper case maps a", 1, 97, 65},
+        {"upper case maps 353", 1, 353, 65}, {"lower case maps A", 2, 65, 97},
+        {"lower case keeps z", 2, 122, 122}, {"a signed low byte", 1, 0xE9, int32_t(int8_t(0xE9))},
+        {"no conversion", 0, 353, 353},      {"dynamic fonts keep it", TextRendering::kDynamicFont, 97, 97},
     };
     for (const Row& row : rows)
     {

@@ -55,21 +55,21 @@ TEST_F(FontStoredForm, VersionFiveIsWrittenFieldByField)
 {
     const dynamic_array<uint8_t> bytes = Write(MakeStoredFont());
     Golden g;
-    g.U32(1).Bytes({'F'}).Align();           // m_Name
-    g.F32(1.5f);                             // m_LineSpacing
-    g.I32(0).I32(0).I32(0);                  // m_DefaultMaterial: file id, path id (64 bits)
-    g.F32(24.0f);                            // m_FontSize, as a float
-    g.I32(0).I32(0).I32(0);                  // m_Texture
-    g.I32(0).F32(1.0f).I32(0).I32(1).I32(0); // offset, tracking, spacing, padding, convert case
-    g.U32(1);                                // m_CharacterRects: one record of 41 bytes + 3
+    g.U32(1).Bytes({'F'}).Align();            // m_Name
+    g.F32(1.5f);                              // m_LineSpacing
+    g.I32(0).I32(0).I32(0);                   // m_DefaultMaterial: file id, path id (64 bits)
+    g.F32(24.0f);                             // m_FontSize, as a float
+    g.I32(0).I32(0).I32(0);                   // m_Texture
+    g.I32(0).F32(1.0f).I32(0).I32(1).I32(0);  // offset, tracking, spacing, padding, convert case
+    g.U32(1);                                 // m_CharacterRects: one record of 41 bytes + 3
     g.U32(65).Floats({0.25f, 0.5f, 0.125f, -0.125f}).Floats({1, 2, 3, -4}).F32(7).U8(1).Align();
-    g.U32(1).Bytes({65, 0, 86, 0}).F32(-1.5f); // m_KerningValues
-    g.F32(0.1f);                             // m_PixelScale
-    g.U32(3).Bytes({'x', 'y', 'z'}).Align(); // m_FontData
-    g.F32(20).F32(-5).U32(2);                // ascent, descent, default style
-    g.U32(1).U32(1).Bytes({'A'}).Align();    // m_FontNames
-    g.U32(0);                                // m_FallbackFonts
-    g.I32(1);                                // m_FontRenderingMode
+    g.U32(1).Bytes({65, 0, 86, 0}).F32(-1.5f);  // m_KerningValues
+    g.F32(0.1f);                                // m_PixelScale
+    g.U32(3).Bytes({'x', 'y', 'z'}).Align();    // m_FontData
+    g.F32(20).F32(-5).U32(2);                   // ascent, descent, default style
+    g.U32(1).U32(1).Bytes({'A'}).Align();       // m_FontNames
+    g.U32(0);                                   // m_FallbackFonts
+    g.I32(1);                                   // m_FontRenderingMode
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), g.Get());
 
     // Read back as it was written.
@@ -242,7 +242,9 @@ TEST_F(FontStoredForm, AGridOfImpossibleSizeIsReadAsAPlainFont)
         const char* name;
         int32_t x, y;
     };
-    const Row rows[] = {{"no columns", 0, 16}, {"negative rows", 4, -1}, {"too many cells", 65537, 1},
+    const Row rows[] = {{"no columns", 0, 16},
+                        {"negative rows", 4, -1},
+                        {"too many cells", 65537, 1},
                         {"overflowing product", 1 << 20, 1 << 20}};
     for (const Row& row : rows)
     {

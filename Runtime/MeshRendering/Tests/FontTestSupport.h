@@ -86,7 +86,7 @@ protected:
     // A dynamic font of the file's bytes at `size`, with a texture of its own,
     // awoken as made from code.
     static TextRendering::Font& MakeDynamicFont(const std::string& path, int32_t size,
-                                                 std::vector<core::string> names = {"Arial"})
+                                                std::vector<core::string> names = {"Arial"})
     {
         TextRendering::Font& font = MakeFont();
         font.SetName("Test Font");
@@ -125,8 +125,8 @@ protected:
         const TextureID id = font.GetTexture().Resolve()->GetTextureID();
         int clears = 0;
         for (const SubUpload& upload : m_Uploads.uploads)
-            clears += upload.texture == id && upload.x == 0 && upload.y == 0 && upload.width >= 256 &&
-                      upload.height >= 256;
+            clears +=
+                upload.texture == id && upload.x == 0 && upload.y == 0 && upload.width >= 256 && upload.height >= 256;
         return clears;
     }
 

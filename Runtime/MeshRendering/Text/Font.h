@@ -45,7 +45,7 @@ namespace TextRendering
 {
 class Font;
 
-inline constexpr int32_t kDynamicFont = -2;     // m_ConvertCase of a dynamic font
+inline constexpr int32_t kDynamicFont = -2;  // m_ConvertCase of a dynamic font
 inline constexpr int32_t kMaxFontPixelSize = 500;
 inline constexpr int kMaxFontTextureSize = 4096;
 inline constexpr int32_t kStyleBold = 1;
@@ -161,8 +161,7 @@ public:
     // True when every character is in the cache afterwards (always for a static font).
     bool RequestCharactersInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
                                     float scale = 1.0f);
-    int32_t GetCharacterIndexAtWidth(const uint16_t* text, int32_t count, int32_t size, int32_t style,
-                                     float width);
+    int32_t GetCharacterIndexAtWidth(const uint16_t* text, int32_t count, int32_t size, int32_t style, float width);
     // Empties the cache and re-creates the texture at the current size; false
     // past the texture limit or without a Texture2D.
     bool ResetCachedTexture();
@@ -224,8 +223,7 @@ private:
     struct RenderedGlyph;
     class RequestSet;
 
-    CharacterInfo MakeLookupKey(uint16_t character, int32_t size, int32_t style, uint32_t* dropped,
-                                float scale) const;
+    CharacterInfo MakeLookupKey(uint16_t character, int32_t size, int32_t style, uint32_t* dropped, float scale) const;
     CharacterInfo* FindGlyph(const CharacterInfo& key);
     bool AddCharacterToTexture(uint16_t character, int32_t size, int32_t style, float scale);
     bool RenderGlyph(uint16_t character, int32_t size, int32_t style, float scale, RenderedGlyph& out);

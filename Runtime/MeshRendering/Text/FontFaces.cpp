@@ -363,8 +363,7 @@ void FontImpl::LoadFontFaces()
         m_Owner.SetLineSpacing(lineSpacing);
         return;
     }
-    auto* builtin =
-        static_cast<Font*>(GetBuiltinResourceManager().GetResource(TypeOf<Font>(), "Arial.ttf"));
+    auto* builtin = static_cast<Font*>(GetBuiltinResourceManager().GetResource(TypeOf<Font>(), "Arial.ttf"));
     if (builtin != nullptr && builtin != &m_Owner)
     {
         m_Ascent = builtin->GetAscent();
@@ -372,8 +371,8 @@ void FontImpl::LoadFontFaces()
     }
 }
 
-bool FontImpl::ComputeAscentAndLineSpacing(const std::vector<core::string>& names, int32_t pixelSize,
-                                           float& ascent, float& lineSpacing)
+bool FontImpl::ComputeAscentAndLineSpacing(const std::vector<core::string>& names, int32_t pixelSize, float& ascent,
+                                           float& lineSpacing)
 {
     for (const core::string& name : names)
     {
@@ -399,8 +398,8 @@ const std::vector<core::string>& GetFontFallbacks()
     if (s_FontFallbacks->empty())
     {
         static const char* const kEngineFallbacks[] = {
-            "Arial",        "Arial Unicode MS", "Helvetica Neue", "Microsoft Sans Serif", "Microsoft YaHei",
-            "Gulim",        "Malgun Gothic",    "MS Gothic",      "Nirmala UI",
+            "Arial", "Arial Unicode MS", "Helvetica Neue", "Microsoft Sans Serif", "Microsoft YaHei",
+            "Gulim", "Malgun Gothic",    "MS Gothic",      "Nirmala UI",
         };
         for (const char* name : kEngineFallbacks)
             s_FontFallbacks->emplace_back(name);

@@ -56,11 +56,11 @@ int32_t LoadFlagsForRenderingMode(int32_t mode)
 {
     switch (mode)
     {
-        case 0:
-        case 3: return FT_LOAD_NO_HINTING;
-        case 1: return FT_LOAD_DEFAULT;
-        case 2: return FT_LOAD_TARGET_MONO;
-        default: ErrorString("Unknown font rendering mode."); return FT_LOAD_NO_HINTING;
+    case 0:
+    case 3: return FT_LOAD_NO_HINTING;
+    case 1: return FT_LOAD_DEFAULT;
+    case 2: return FT_LOAD_TARGET_MONO;
+    default: ErrorString("Unknown font rendering mode."); return FT_LOAD_NO_HINTING;
     }
 }
 
@@ -208,8 +208,8 @@ bool FontImpl::HasCharacterInTexture(uint16_t character, int32_t size, int32_t s
     return true;
 }
 
-void FontImpl::GetCharacterRects(uint16_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv,
-                                 bool& flipped, uint32_t* dropped, float scale)
+void FontImpl::GetCharacterRects(uint16_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped,
+                                 uint32_t* dropped, float scale)
 {
     const CharacterInfo* glyph = FindGlyph(MakeLookupKey(character, size, style, dropped, scale));
     vert = glyph != nullptr ? glyph->vert : Rectf();
@@ -240,8 +240,8 @@ int32_t FontImpl::GetCharacterIndexAtWidth(const uint16_t* text, int32_t count, 
     return count;
 }
 
-void FontImpl::AddCharacterInfo(const Rectf& uv, const Rectf& vert, uint16_t character, bool flipped,
-                                int32_t size, int32_t style, float advance, float scale)
+void FontImpl::AddCharacterInfo(const Rectf& uv, const Rectf& vert, uint16_t character, bool flipped, int32_t size,
+                                int32_t style, float advance, float scale)
 {
     CharacterInfo record;
     record.index = uint32_t(int32_t(character) - m_AsciiStartOffset);
@@ -480,8 +480,8 @@ bool FontImpl::AddCharacterToTexture(uint16_t character, int32_t size, int32_t s
         Texture2D* texture = ResolveTexture2D(m_Owner.GetTextureInstanceID());
         if (texture != nullptr)
             GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), pixels, pitch * rows, 0,
-                                                  int(texX) + m_CharacterPadding, int(texY) + m_CharacterPadding,
-                                                  pitch, rows, TextureFormatValue(kTexFormatAlpha8),
+                                                  int(texX) + m_CharacterPadding, int(texY) + m_CharacterPadding, pitch,
+                                                  rows, TextureFormatValue(kTexFormatAlpha8),
                                                   texture->GetActiveTextureColorSpace());
     }
     const float padded = 2.0f * float(m_CharacterPadding);
@@ -585,8 +585,8 @@ bool FontImpl::ResetCachedTexture()
     const size_t bytes = size_t(m_TexWidth) * size_t(m_TexHeight);
     dynamic_array<uint8_t> zeros(kMemTempAlloc);
     zeros.resize_initialized(bytes, 0);
-    GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), zeros.data(), int(bytes), 0, 0, 0,
-                                          int(m_TexWidth), int(m_TexHeight), TextureFormatValue(kTexFormatAlpha8),
+    GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), zeros.data(), int(bytes), 0, 0, 0, int(m_TexWidth),
+                                          int(m_TexHeight), TextureFormatValue(kTexFormatAlpha8),
                                           texture->GetActiveTextureColorSpace());
     ResetPacking();
     m_AreaNumber = 0;

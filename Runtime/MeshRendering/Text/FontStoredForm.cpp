@@ -141,8 +141,8 @@ void Font::TransferGridFont(TransferFunction& transfer)
     transfer.Transfer(kerning, "m_PerCharacterKerning");
     if (countX < 1 || countY < 1 || int64_t(countX) * countY > kMaxGridCells)
     {
-        ErrorStringFormat("Font '%s': a grid of %d by %d characters is not readable; read as a plain font",
-                          GetName(), countX, countY);
+        ErrorStringFormat("Font '%s': a grid of %d by %d characters is not readable; read as a plain font", GetName(),
+                          countX, countY);
         return;
     }
     FontImpl& impl = *m_Impl;
