@@ -76,10 +76,7 @@ protected:
     void SetUp() override
     {
         FontFixture::SetUp();
-        QuarnManager* manager = static_cast<QuarnManager*>(
-            Object::Produce(TypeOf<QuarnManager>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-        manager->GetAssemblyNames().push_back(core::string("OmbraEngine.dll"));
-        manager->AwakeFromLoad(kAwakeFromStoredFile);
+        mesh_test_support::AwakeEngineScriptManager();
     }
     void TearDown() override
     {

@@ -10,6 +10,8 @@
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/MeshRendering/Tests/FontTestSupport.h"
+#include "Runtime/MeshRendering/Text/TextRenderingModule.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 
 namespace font_face_tests
 {
@@ -213,6 +215,19 @@ TEST_F(FontRendering, BoldAndItalicAreSynthesisedOnARegularFace)
     EXPECT_GT(bold.width, plain.width);
     EXPECT_EQ(bold.height, plain.height);
     EXPECT_GT(italic.width, plain.width);
+}
+
+TEST_F(FontFaces, TheTextModuleIsPublishedWhileItRuns)
+{
+    ASSERT_EQ(GetTextRenderingModule(), nullptr);
+    TextRendering::InitializeTextRenderingModule();
+    TextRenderingModule* module = GetTextRenderingModule();
+    ASSERT_NE(module, nullptr);
+    Font& font = MakeDynamicFont(m_Liberation, 20);
+    const std::vector<uint16_t> text = Utf16("iii");
+    EXPECT_EQ(module->GetCharacterIndexAtWidth(font, text.data(), 3, 0, 0, 1000.0f), 3);
+    TextRendering::CleanupTextRenderingModule();
+    EXPECT_EQ(GetTextRenderingModule(), nullptr);
 }
 
 // --- FreeType ----------------------------------------------------------------------------------

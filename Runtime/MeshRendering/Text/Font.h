@@ -154,6 +154,11 @@ public:
     void NormalizeSizeAndStyle(int32_t& size, int32_t& style, uint32_t* dropped) const;
     bool HasCharacterInTexture(uint16_t character, int32_t size, int32_t style, uint32_t* dropped = nullptr,
                                float scale = 1.0f);
+    // The glyph's record (stamped with the current frame), or null: one
+    // lookup for what HasCharacterInTexture, GetCharacterRects and
+    // GetCharacterAdvance (record advance times m_Tracking) answer together.
+    const CharacterInfo* FindCharacterInTexture(uint16_t character, int32_t size, int32_t style,
+                                                uint32_t* dropped = nullptr, float scale = 1.0f);
     void GetCharacterRects(uint16_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped,
                            uint32_t* dropped = nullptr, float scale = 1.0f);
     float GetCharacterAdvance(uint16_t character, int32_t size, int32_t style, uint32_t* dropped = nullptr,
@@ -225,6 +230,7 @@ private:
 
     CharacterInfo MakeLookupKey(uint16_t character, int32_t size, int32_t style, uint32_t* dropped, float scale) const;
     CharacterInfo* FindGlyph(const CharacterInfo& key);
+    bool AllCharactersInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style, float scale);
     bool AddCharacterToTexture(uint16_t character, int32_t size, int32_t style, float scale);
     bool RenderGlyph(uint16_t character, int32_t size, int32_t style, float scale, RenderedGlyph& out);
     bool PlaceBox(int32_t w, int32_t h, int32_t& outX, int32_t& outY);

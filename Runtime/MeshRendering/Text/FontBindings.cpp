@@ -73,18 +73,17 @@ ScriptingBool Font_GetCharacterInfo(ManagedObject self, uint16_t character, Ombr
                                     int32_t size, int32_t style)
 {
     FontImpl& font = ScriptingReceiver<Font>(self).GetImpl();
-    if (info == nullptr || !font.HasCharacterInTexture(character, size, style, nullptr, 1.0f))
+    const CharacterInfo* glyph =
+        info != nullptr ? font.FindCharacterInTexture(character, size, style, nullptr, 1.0f) : nullptr;
+    if (glyph == nullptr)
         return NativeBoolToScripting(false);
-    Rectf vert, uv;
-    bool flipped = false;
-    font.GetCharacterRects(character, size, style, vert, uv, flipped, nullptr, 1.0f);
     info->charCode = character;
     info->fontSize = size;
     info->fontStyle = style;
-    info->texCoords = OmbraEngine::Rect(uv.x, uv.y, uv.width, uv.height);
-    info->glyphRect = OmbraEngine::Rect(vert.x, vert.y, vert.width, vert.height);
-    info->flipped = flipped;
-    info->advanceWidth = font.GetCharacterAdvance(character, size, style, nullptr, 1.0f);
+    info->texCoords = OmbraEngine::Rect(glyph->uv.x, glyph->uv.y, glyph->uv.width, glyph->uv.height);
+    info->glyphRect = OmbraEngine::Rect(glyph->vert.x, glyph->vert.y, glyph->vert.width, glyph->vert.height);
+    info->flipped = glyph->flipped;
+    info->advanceWidth = glyph->advance * font.m_Tracking;
     return NativeBoolToScripting(true);
 }
 

@@ -199,13 +199,18 @@ void FontImpl::InsertIntoCache(const CharacterInfo& record)
         m_GlyphCache.insert(it, record);
 }
 
-bool FontImpl::HasCharacterInTexture(uint16_t character, int32_t size, int32_t style, uint32_t* dropped, float scale)
+const CharacterInfo* FontImpl::FindCharacterInTexture(uint16_t character, int32_t size, int32_t style,
+                                                      uint32_t* dropped, float scale)
 {
     CharacterInfo* glyph = FindGlyph(MakeLookupKey(character, size, style, dropped, scale));
-    if (glyph == nullptr)
-        return false;
-    glyph->lastUsedFrame = CurrentFrame();
-    return true;
+    if (glyph != nullptr)
+        glyph->lastUsedFrame = CurrentFrame();
+    return glyph;
+}
+
+bool FontImpl::HasCharacterInTexture(uint16_t character, int32_t size, int32_t style, uint32_t* dropped, float scale)
+{
+    return FindCharacterInTexture(character, size, style, dropped, scale) != nullptr;
 }
 
 void FontImpl::GetCharacterRects(uint16_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped,
@@ -273,14 +278,35 @@ void FontImpl::RebuildCharacterCache()
 
 // --- requests --------------------------------------------------------------------------------
 
+// The common frame of a label: every character is already in the texture.
+// Each is stamped as the full request would stamp it; the first missing one
+// sends the request the long way.
+bool FontImpl::AllCharactersInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
+                                      float scale)
+{
+    const int32_t keySize = std::min(size != 0 ? size : m_Owner.GetFontSize(), kMaxFontPixelSize);
+    for (int32_t e = 0; e < count; ++e)
+    {
+        const auto character = uint16_t(uint32_t(GetCharacterIndex(characters[e])) + uint32_t(m_AsciiStartOffset));
+        if (character >= 32 && !HasCharacterInTexture(character, keySize, style, nullptr, scale))
+            return false;
+    }
+    return true;
+}
+
 bool FontImpl::RequestCharactersInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
                                           float scale)
 {
     ASSERT_MAIN_THREAD();
     if (!IsDynamic())
         return true;
+    // A render scale of 0 or below has no glyph size; its quads would divide by it.
+    if (!(scale > 0.0f))
+        return false;
     if (InstanceIDToObject(m_Owner.GetTextureInstanceID()) == nullptr && !ResetCachedTexture())
         return false;
+    if (AllCharactersInTexture(characters, count, size, style, scale))
+        return true;
 
     RequestSet request(size_t(std::max(count, 0)));
     for (int32_t e = 0; e < count; ++e)
