@@ -176,8 +176,7 @@ Vector2 GameUtil::ParseVector2(Ref<quarn::String> text)
     {
         switch (JsonNumberText::ParseSingle(texts[i], parts[i]))
         {
-        case JsonNumberText::Result::Parsed:
-            break;
+        case JsonNumberText::Result::Parsed: break;
         case JsonNumberText::Result::NotANumber:
             quarn::Throw<quarn::FormatException>("'" + quarn::Utf16ToUtf8(texts[i]) + "' is not a number");
         case JsonNumberText::Result::OutOfRange:

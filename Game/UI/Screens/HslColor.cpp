@@ -42,8 +42,8 @@ Color HslColor::ToColor(float hue, float saturation, float lightness, float alph
 {
     if (saturation == 0.0f)
         return Color(lightness, lightness, lightness, alpha);
-    const float q = lightness <= 0.5f ? lightness * (1.0f + saturation)
-                                      : lightness + saturation - lightness * saturation;
+    const float q =
+        lightness <= 0.5f ? lightness * (1.0f + saturation) : lightness + saturation - lightness * saturation;
     const float p = 2.0f * lightness - q;
     return Color(HueToChannel(p, q, hue + 120.0f), HueToChannel(p, q, hue), HueToChannel(p, q, hue - 120.0f), alpha);
 }

@@ -72,12 +72,14 @@ public:
     QUARN_CLASS("Game", ArrayUtil, quarn::Object)
     {
         QUARN_METHOD(MirrorSequence);
-        QUARN_METHOD_AS("ContainsText", static_cast<bool (*)(quarn::Ref<quarn::String>,
-                                                             quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>>)>(
-                                            &ArrayUtil::ContainsText));
-        QUARN_METHOD_AS("ContainsText",
-                        static_cast<bool (*)(quarn::Ref<quarn::String>, quarn::Ref<quarn::List<quarn::Ref<quarn::String>>>)>(
-                            &ArrayUtil::ContainsText));
+        QUARN_METHOD_AS(
+            "ContainsText",
+            static_cast<bool (*)(quarn::Ref<quarn::String>, quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>>)>(
+                &ArrayUtil::ContainsText));
+        QUARN_METHOD_AS(
+            "ContainsText",
+            static_cast<bool (*)(quarn::Ref<quarn::String>, quarn::Ref<quarn::List<quarn::Ref<quarn::String>>>)>(
+                &ArrayUtil::ContainsText));
         QUARN_METHOD(InRange);
     }
 };

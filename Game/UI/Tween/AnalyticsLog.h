@@ -31,8 +31,8 @@ public:
     // The report texts LogScreen and LogEvent build.
     static quarn::Ref<quarn::String> BuildScreenReport(quarn::Ref<quarn::String> screenName);
     static quarn::Ref<quarn::String> BuildEventReport(quarn::Ref<quarn::String> category,
-                                                      quarn::Ref<quarn::String> action,
-                                                      quarn::Ref<quarn::String> label, std::int32_t value);
+                                                      quarn::Ref<quarn::String> action, quarn::Ref<quarn::String> label,
+                                                      std::int32_t value);
 
     QUARN_CLASS("Game", AnalyticsLog, OmbraEngine::QuarnBehaviour)
     {

@@ -65,11 +65,10 @@ Ref<MapRule> MapRule::FromJson(Ref<JsonDict> data)
     if (!name || found == names.end())
         quarn::Throw<quarn::ArgumentException>("'" + text + "' is not a map rule kind");
     // A missing member keeps its default (the getters give it back).
-    return quarn::New<MapRule>(static_cast<TallyKind>(found - names.begin()),
-                               data->GetInt(quarn::Str(MapDataKeys::kRuleOrder), 1),
-                               data->GetInt(quarn::Str(MapDataKeys::kRuleTarget), 0),
-                               data->GetInt(quarn::Str(MapDataKeys::kRuleParam), 0),
-                               data->GetFloat(quarn::Str(MapDataKeys::kRuleScale), 1.0f));
+    return quarn::New<MapRule>(
+        static_cast<TallyKind>(found - names.begin()), data->GetInt(quarn::Str(MapDataKeys::kRuleOrder), 1),
+        data->GetInt(quarn::Str(MapDataKeys::kRuleTarget), 0), data->GetInt(quarn::Str(MapDataKeys::kRuleParam), 0),
+        data->GetFloat(quarn::Str(MapDataKeys::kRuleScale), 1.0f));
 }
 
 std::int32_t MapRule::Compare(Ref<MapRule> a, Ref<MapRule> b)

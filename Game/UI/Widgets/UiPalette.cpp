@@ -18,12 +18,9 @@ Ref<ColorPair> BuildEntry(const UiPaletteRow& row)
 {
     switch (row.build)
     {
-    case UiPaletteRow::Build::TwoColours:
-        return quarn::New<ColorPair>(ToColour(row.first), ToColour(row.second));
-    case UiPaletteRow::Build::OneColour:
-        return quarn::New<ColorPair>(ToColour(row.first), false);
-    case UiPaletteRow::Build::Inverted:
-        return quarn::New<ColorPair>(ToColour(row.first), true);
+    case UiPaletteRow::Build::TwoColours: return quarn::New<ColorPair>(ToColour(row.first), ToColour(row.second));
+    case UiPaletteRow::Build::OneColour: return quarn::New<ColorPair>(ToColour(row.first), false);
+    case UiPaletteRow::Build::Inverted: return quarn::New<ColorPair>(ToColour(row.first), true);
     }
     return nullptr;
 }
