@@ -22,8 +22,7 @@ std::string Text(const Ref<ColorPair>& pair)
     if (!pair)
         return "null";
     auto one = [](Color32 c) {
-        return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-               std::to_string(c.a);
+        return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
     };
     return one(pair->get_First()) + "/" + one(pair->get_Second());
 }

@@ -110,7 +110,8 @@ TEST(GameUtil, OverlapsClampsAndProjections)
 
     EXPECT_EQ(Text(GameUtil::ClampToRect(r, Vector2(-1.0f, 5.0f))), "(0, 2)");
     EXPECT_TRUE(GameUtil::CircleTouchesRect(Game::Circle(Vector2(3.0f, 1.0f), 1.0f), r));
-    EXPECT_FALSE(GameUtil::CircleTouchesRect(Game::Circle(Vector2(3.0f, 3.0f), 1.0f), r)) << "the corner is sqrt 2 away";
+    EXPECT_FALSE(GameUtil::CircleTouchesRect(Game::Circle(Vector2(3.0f, 3.0f), 1.0f), r))
+        << "the corner is sqrt 2 away";
 
     const Rect centred(-2.0f, -1.0f, 4.0f, 2.0f);
     EXPECT_EQ(Text(GameUtil::ProjectToRectBorder(centred, Vector2(1.0f, 0.5f))), "(1, 0.5)") << "inside stays";

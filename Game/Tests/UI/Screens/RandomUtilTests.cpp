@@ -56,13 +56,11 @@ TEST(RandomUtil, AShuffledCopyLeavesItsArgumentAlone)
     ASSERT_NE(copy.Get(), values.Get());
     EXPECT_EQ(Ref<quarn::Object>(values[0]).Get(), a.Get());
     EXPECT_EQ(Ref<quarn::Object>(values[2]).Get(), c.Get());
-    std::vector<quarn::Object*> items;
+    std::vector<std::string> items;
     for (const Ref<quarn::Object>& item : copy)
-        items.push_back(item.Get());
+        items.push_back(Utf8(quarn::Cast<quarn::String>(item)));
     std::sort(items.begin(), items.end());
-    std::vector<quarn::Object*> originals = {a.Get(), b.Get(), c.Get()};
-    std::sort(originals.begin(), originals.end());
-    EXPECT_EQ(items, originals);
+    EXPECT_EQ(items, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(RandomUtil, CertainChancesDrawNothing)
@@ -83,8 +81,8 @@ TEST(RandomUtil, PicksAndIndices)
     EXPECT_EQ(Game::PickRandomElement(quarn::Array<std::uint32_t>::From({4u})), 4u);
     auto text = quarn::Str("only");
     EXPECT_EQ(Game::PickRandomElement(quarn::Array<Ref<quarn::String>>::From({text})).Get(), text.Get());
-    EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>(
-        [] { Game::PickRandomElement(quarn::Array<std::int32_t>::New(0)); }));
+    EXPECT_TRUE(
+        Raises<quarn::IndexOutOfRangeException>([] { Game::PickRandomElement(quarn::Array<std::int32_t>::New(0)); }));
     EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>(
         [] { Game::PickRandomElement(quarn::Array<Ref<quarn::Object>>::New(0)); }));
 
@@ -142,8 +140,8 @@ TEST(ArrayUtil, ContainsTextAndInRange)
     EXPECT_TRUE(ArrayUtil::InRange(2, range));
     EXPECT_TRUE(ArrayUtil::InRange(4, range));
     EXPECT_FALSE(ArrayUtil::InRange(5, range));
-    EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>(
-        [] { ArrayUtil::InRange(0, quarn::Array<std::int32_t>::From({0})); }));
+    EXPECT_TRUE(
+        Raises<quarn::IndexOutOfRangeException>([] { ArrayUtil::InRange(0, quarn::Array<std::int32_t>::From({0})); }));
 }
 
 }  // namespace GameTests::random_util_tests

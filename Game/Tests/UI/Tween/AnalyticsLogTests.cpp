@@ -26,8 +26,7 @@ TEST(AnalyticsLog, BuildsEscapedReports)
         EXPECT_EQ(Utf8(AnalyticsLog::BuildEventReport(quarn::Str("game"), quarn::Str("line built"),
                                                       quarn::Str(row.label), row.value)),
                   row.expected);
-    EXPECT_EQ(Utf8(AnalyticsLog::BuildEventReport(quarn::Str("a"), quarn::Str("b"), nullptr, -1)),
-              "t=event&ec=a&ea=b");
+    EXPECT_EQ(Utf8(AnalyticsLog::BuildEventReport(quarn::Str("a"), quarn::Str("b"), nullptr, -1)), "t=event&ec=a&ea=b");
     EXPECT_EQ(Utf8(AnalyticsLog::BuildScreenReport(quarn::Str("Main Menu"))), "t=screenview&cd=Main+Menu");
     EXPECT_TRUE(AnalyticsLog::LogEvent(quarn::Str("game"), quarn::Str("start"), quarn::Str(""), -1));
     EXPECT_TRUE(AnalyticsLog::ConsultSwitch());

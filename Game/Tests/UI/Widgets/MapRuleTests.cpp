@@ -88,13 +88,12 @@ TEST(MapRule, FromJson)
         {R"({"kind": "Kind0", "scale": 2})", "kind 0 target 0 order 1 scale 2.000000 param 0"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(Text(MapRule::FromJson(JsonAccess::AsDict(JsonAccess::TryParse(quarn::Str(row.json))))),
-                  row.expected)
+        EXPECT_EQ(Text(MapRule::FromJson(JsonAccess::AsDict(JsonAccess::TryParse(quarn::Str(row.json))))), row.expected)
             << row.json;
     for (const char* bad : {R"({"kind": "kind3"})", R"({"kind": "Kind10"})", R"({"kind": 3})", R"({})"})
-        EXPECT_TRUE(Raises<quarn::ArgumentException>(
-            [&] { MapRule::FromJson(JsonAccess::AsDict(JsonAccess::TryParse(quarn::Str(bad)))); }))
-            << bad;
+        EXPECT_TRUE(Raises<quarn::ArgumentException>([&] {
+            MapRule::FromJson(JsonAccess::AsDict(JsonAccess::TryParse(quarn::Str(bad))));
+        })) << bad;
 }
 
 TEST(MapRule, SortsByKindThenOrder)
