@@ -38,6 +38,9 @@ PACKAGES=(
   # Runtime/Player/Platform: system fonts through fontconfig; DejaVu for its
   # tests, Noto for the player's fallback font list
   libfontconfig-dev fonts-dejavu-core fonts-noto-core
+  # Runtime/MeshRendering/Text: FreeType renders the fonts' glyphs; the data
+  # builder makes the built-in "Arial.ttf" from Liberation Sans
+  libfreetype-dev fonts-liberation2
   # Tools/target-graph.sh: the library graph of docs/ (dot, tred)
   graphviz
   # Platform/System/ProgramOptions: the command line of the player and of

@@ -39,6 +39,7 @@
 #include "Runtime/Player/Platform/CaptureAuthorization.h"
 #include "Runtime/Player/Platform/PlayerPrefs.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Platform/SystemFonts.h"
 #include "Runtime/Player/Platform/TouchStore.h"
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
@@ -190,6 +191,8 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
                                                                  : core::string(s_DataFolderOverride.c_str());
     const core::string managedFolder = AppendPathName(dataFolder, core::string("Managed"));
     s_ShutDown = false;
+    // The player's aliases of the fallback font families, read by the first font query.
+    SetSystemFontConfigFile(AppendPathName(dataFolder, core::string("Fonts/fonts.conf")));
 
     const char* const* arguments = GetCommandLineArguments();
     const char* program = GetCommandLineArgumentCount() > 0 && arguments != nullptr ? arguments[0] : nullptr;

@@ -1,6 +1,7 @@
 #include "Game/UI/RandomSource.h"
 
 #include <chrono>
+#include <cstdint>
 
 namespace Game
 {
@@ -47,6 +48,36 @@ std::int32_t RandomSource::NextIndex(std::int32_t n)
 double RandomSource::NextDouble()
 {
     return static_cast<double>(SharedGenerator().Next() >> 11) * 0x1.0p-53;
+}
+
+std::int32_t RandomSource::RangeInt(std::int32_t first, std::int32_t end)
+{
+    if (first == end)
+        return 0;
+    // In 64 bits: end - first may not fit in 32 (the sum always does).
+    const std::int64_t span = static_cast<std::int64_t>(end) - first;
+    return static_cast<std::int32_t>(first + NextInt() % span);
+}
+
+OmbraEngine::Vector2 RandomSource::RandomDirection2()
+{
+    const float x = Range(-1.0f, 1.0f);
+    const float y = Range(-1.0f, 1.0f);
+    return OmbraEngine::Vector2(x, y).get_normalized();
+}
+
+OmbraEngine::Vector3 RandomSource::RandomDirection3()
+{
+    const float x = Range(-1.0f, 1.0f);
+    const float y = Range(-1.0f, 1.0f);
+    const float z = Range(-1.0f, 1.0f);
+    return OmbraEngine::Vector3::Normalize(OmbraEngine::Vector3(x, y, z));
+}
+
+float RandomSource::FloatFromSeed(std::int32_t seed)
+{
+    SplitMix64 generator{static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed))};
+    return static_cast<float>(static_cast<double>(generator.Next() >> 11) * 0x1.0p-53);
 }
 
 void RandomSource::Reseed(std::uint64_t seed)

@@ -222,6 +222,14 @@ Ref<String> String::ToUpper() const
     return s;
 }
 
+Ref<String> String::ToLower() const
+{
+    String* s = Allocate(length_);
+    for (std::int32_t i = 0; i < length_; ++i)
+        s->MutableChars()[i] = ToLower(Chars()[i]);
+    return s;
+}
+
 bool String::IsWhiteSpace(char16_t unit) noexcept
 {
     return (unit >= 0x09 && unit <= 0x0d) || unit == 0x20 || unit == 0x85 || unit == 0xa0 || unit == 0x1680 ||
@@ -238,6 +246,17 @@ char16_t String::ToUpper(char16_t unit) noexcept
         return unit;
     const wint_t upper = towupper_l(static_cast<wint_t>(unit), locale);
     return upper <= 0xffff ? static_cast<char16_t>(upper) : unit;
+}
+
+char16_t String::ToLower(char16_t unit) noexcept
+{
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 0x20) : unit;
+    const locale_t locale = UnicodeLocale();
+    if (locale == static_cast<locale_t>(nullptr) || utf8::IsHighSurrogate(unit) || utf8::IsLowSurrogate(unit))
+        return unit;
+    const wint_t lower = towlower_l(static_cast<wint_t>(unit), locale);
+    return lower <= 0xffff ? static_cast<char16_t>(lower) : unit;
 }
 
 bool String::EqualsIgnoreCase(const String* a, const String* b) noexcept

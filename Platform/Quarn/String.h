@@ -71,11 +71,13 @@ public:
     Ref<String> Trim() const;
     // Without any of the given units at both ends.
     Ref<String> Trim(std::u16string_view units) const;
-    // Every unit in upper case.
+    // Every unit in upper case; in lower case.
     Ref<String> ToUpper() const;
+    Ref<String> ToLower() const;
 
     static bool IsWhiteSpace(char16_t unit) noexcept;
     static char16_t ToUpper(char16_t unit) noexcept;
+    static char16_t ToLower(char16_t unit) noexcept;
     // Ordinal equality with each unit compared by its upper case, and the
     // hash that goes with it (null equals only null and hashes to 0).
     static bool EqualsIgnoreCase(const String* a, const String* b) noexcept;

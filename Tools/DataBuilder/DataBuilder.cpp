@@ -29,6 +29,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
+#include "Runtime/MeshRendering/Text/Font.h"
 #include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
@@ -40,6 +41,7 @@
 #include "Runtime/Persistence/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Player/Platform/SystemFonts.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
@@ -79,6 +81,9 @@ struct ContentObject
     std::string primitive;
     // A shader compiled from a shader source (relative to the assets folder).
     std::string shader;
+    // A font whose data is the file of an installed font family, found
+    // through fontconfig (the family itself, never a substitute).
+    std::string systemFont;
     // The name map of every shader of the build (generated).
     bool shaderMap = false;
     int32_t instanceID = 0;
@@ -645,6 +650,17 @@ private:
                 return;
             }
             object.fields = &entry["fields"];
+            if (entry.HasMember("systemFont"))
+            {
+                if (object.type != TypeOf<TextRendering::Font>() || !entry["systemFont"].IsString() ||
+                    entry["systemFont"].GetStringLength() == 0)
+                {
+                    Fail(file.content, object.name + ".systemFont",
+                         "only a Font takes the family name of a system font");
+                    return;
+                }
+                object.systemFont = entry["systemFont"].GetString();
+            }
         }
         if (entry.HasMember("pathID"))
         {
@@ -1173,8 +1189,37 @@ private:
         if (!ok)
             return;
         ReadJson(*object, converted);
+        if (!content.systemFont.empty())
+            FillFontData(file, content, static_cast<TextRendering::Font&>(*object));
         if (!unknown.empty())
             m_Waiting.push_back(WaitingObject{&file, &content, std::move(converted)});
+    }
+
+    // The font's data becomes the bytes of the family's regular face.
+    void FillFontData(const ContentFile& file, const ContentObject& content, TextRendering::Font& font)
+    {
+        const std::string key = content.name + ".systemFont";
+        const SystemFontInfo found = FindSystemFont(content.systemFont.c_str(), false, 0);
+        if (found.path.empty() || found.familyName != content.systemFont.c_str())
+        {
+            Fail(file.content, key,
+                 Format("the font family \"%s\" is not installed (fontconfig finds no font of that family)",
+                        content.systemFont.c_str()));
+            return;
+        }
+        std::ifstream in(found.path.c_str(), std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+        {
+            Fail(file.content, key, Format("cannot read \"%s\"", found.path.c_str()));
+            return;
+        }
+        if (bytes.empty())
+        {
+            Fail(file.content, key, Format("\"%s\" is empty", found.path.c_str()));
+            return;
+        }
+        font.GetImpl().m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
     }
 
     static void ReadJson(Object& object, const rapidjson::Value& fields)

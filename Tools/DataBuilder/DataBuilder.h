@@ -40,6 +40,10 @@
 //   "Meshes/Track.json" }, or is a built-in primitive, { ..., "primitive":
 //   "cube" }; MeshContent.h describes both. It is stored uncompressed unless
 //   its mesh file asks for a compression level.
+// - A font may carry the file of an installed font family: { "name": ...,
+//   "class": "Font", "systemFont": "Liberation Sans", "fields": {...} }; its
+//   "m_FontData" becomes the bytes of the family's regular face as fontconfig
+//   finds it. A family that is not installed fails the build (no substitute).
 // - A reference is { "ref": "<name>" } for an object of the same file,
 //   { "ref": "<name>", "file": "<output>" } for one of another data file,
 //   or null. The target must exist and be of the referenced class.

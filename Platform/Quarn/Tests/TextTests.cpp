@@ -182,6 +182,8 @@ TEST(QuarnStrings, SearchTrimAndUpperCase)
 
     EXPECT_EQ(quarn::Str("content-type: \u00e9\u00df\u0434 \u03c9")->ToUpper()->ToUtf8(),
               "CONTENT-TYPE: \u00c9\u00df\u0414 \u03a9");
+    EXPECT_EQ(quarn::Str("HTTP://Host.EXAMPLE/\u00c9\u0414 \u03a9")->ToLower()->ToUtf8(),
+              "http://host.example/\u00e9\u0434 \u03c9");
     EXPECT_TRUE(String::EqualsIgnoreCase(quarn::Str("Stra\u00dfe").Get(), quarn::Str("STRA\u00dfE").Get()));
     EXPECT_FALSE(String::EqualsIgnoreCase(quarn::Str("a").Get(), nullptr));
 }

@@ -154,10 +154,7 @@ protected:
     void SetUp() override
     {
         MeshFixtureBase::SetUp();
-        QuarnManager* manager = static_cast<QuarnManager*>(
-            Object::Produce(TypeOf<QuarnManager>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-        manager->GetAssemblyNames().push_back(core::string("OmbraEngine.dll"));
-        manager->AwakeFromLoad(kAwakeFromStoredFile);
+        AwakeEngineScriptManager();
     }
     void TearDown() override
     {

@@ -18,6 +18,7 @@
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
+#include "Runtime/Scripting/Managers/QuarnManager.h"
 
 namespace mesh_test_support
 {
@@ -80,6 +81,16 @@ private:
     bool m_OwnsFormats = false;
     bool m_OwnsIDs = false;
 };
+
+// The script manager of a bindings test: made and awoken with the engine's
+// image open, as the global managers make it.
+inline void AwakeEngineScriptManager()
+{
+    QuarnManager* manager = static_cast<QuarnManager*>(
+        Object::Produce(TypeOf<QuarnManager>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    manager->GetAssemblyNames().push_back(core::string("OmbraEngine.dll"));
+    manager->AwakeFromLoad(kAwakeFromStoredFile);
+}
 
 class MeshTest : public MeshFixtureBase
 {

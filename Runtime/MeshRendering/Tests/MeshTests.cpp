@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/MeshRendering/Mesh/MeshRenderingData.h"
 #include "Runtime/MeshRendering/Tests/MeshTestSupport.h"
 
 using namespace mesh_test_support;

@@ -2,11 +2,14 @@
 
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 
@@ -16,12 +19,34 @@ constexpr uint32_t kTraitItalic = 1;
 constexpr uint32_t kTraitBold = 2;
 constexpr size_t kMaxFontPath = 256;
 
+core::string s_ConfigFile;
+bool s_ConfigFileLoaded = true;
+
 core::string PatternText(FcPattern* pattern, const char* object)
 {
     FcChar8* value = nullptr;
     if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || value == nullptr)
         return core::string();
     return core::string(reinterpret_cast<const char*>(value));
+}
+
+// Loads the player's alias file into fontconfig's current configuration, once.
+void LoadConfigFileOnce()
+{
+    if (s_ConfigFileLoaded)
+        return;
+    s_ConfigFileLoaded = true;
+    if (s_ConfigFile.empty() || access(s_ConfigFile.c_str(), R_OK) != 0)
+        return;
+    // fontconfig reads a relative name from its own configuration folder.
+    char* absolute = realpath(s_ConfigFile.c_str(), nullptr);
+    if (absolute == nullptr)
+        return;
+    const bool loaded =
+        FcConfigParseAndLoad(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(absolute), FcFalse) != FcFalse;
+    free(absolute);
+    if (!loaded)
+        ErrorString(("The font aliases in '" + s_ConfigFile + "' could not be read").c_str());
 }
 
 // The family itself and what fontconfig binds as strongly as it.
@@ -48,6 +73,7 @@ SystemFontInfo FindSystemFont(const core::string& familyName, bool bold, uint32_
     SystemFontInfo info;
     if (familyName.empty() || FcInit() == FcFalse)
         return info;
+    LoadConfigFileOnce();
     const uint32_t traits = SystemFontTraits(bold, italicFlags);
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyName.c_str()));
@@ -83,6 +109,15 @@ SystemFontInfo FindSystemFont(const core::string& familyName, bool bold, uint32_
     }
     FcPatternDestroy(match);
     return info;
+}
+
+void SetSystemFontConfigFile(const core::string& path)
+{
+    ASSERT_MAIN_THREAD();
+    if (path == s_ConfigFile)
+        return;
+    s_ConfigFile = path;
+    s_ConfigFileLoaded = false;
 }
 
 const char* const* GetSystemFallbackFontNames()

@@ -8,6 +8,9 @@
 // metric-compatible alias such as "Liberation Sans" for "Helvetica"); the
 // many substitutes fontconfig would offer for anything else do not count,
 // so an unknown family gives the empty record.
+// The player's own aliases (a fontconfig file in the data folder, naming the
+// families its fallback list asks for) are loaded by the first query after
+// SetSystemFontConfigFile; each file is loaded once.
 // Main thread only.
 
 #include <cstdint>
@@ -27,5 +30,8 @@ struct SystemFontInfo
 // Symbolic traits: the italic flags, with bit 1 (value 2) added for bold.
 uint32_t SystemFontTraits(bool bold, uint32_t italicFlags);
 SystemFontInfo FindSystemFont(const core::string& familyName, bool bold, uint32_t italicFlags);
+// The fontconfig file the next query loads into the current configuration
+// (nothing when it does not exist; a file fontconfig refuses is reported).
+void SetSystemFontConfigFile(const core::string& path);
 // The fifteen fallback family names (null-terminated list), computed once.
 const char* const* GetSystemFallbackFontNames();

@@ -16,11 +16,13 @@
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/MeshRendering/Text/Font.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Named/TagManager.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Player/GlobalManagers/GlobalManagersLoading.h"
+#include "Runtime/Player/Platform/SystemFonts.h"
 #include "Runtime/Player/Scenes/PreloadData.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Scripting/Assets/TextAsset.h"
@@ -685,5 +687,60 @@ TEST_F(DataBuilderTest, TheShaderNameMapListsEveryShaderOfTheBuild)
     EXPECT_EQ(names, (std::vector<std::string>{"Hidden/InternalErrorShader", "Unlit/Color"}));
     DestroySingleObject(map);
     CleanupPersistentObjectLoader();
+}
+}  // namespace data_builder_tests
+
+namespace data_builder_tests
+{
+TEST_F(DataBuilderTest, AFontCarriesTheFileOfAnInstalledFamily)
+{
+    std::string fields;
+    ASSERT_TRUE(WriteContentTemplate("Font", fields));
+    const fs::path assets = m_Folder / "assets";
+    WriteFile(assets / "Build.json", R"({"files": [{"output": "fonts.assets", "content": "Fonts.json"}]})");
+    WriteFile(assets / "Fonts.json", R"({"objects": [{"name": "Sans", "class": "Font", "pathID": 2,
+        "systemFont": "Liberation Sans", "fields": )" +
+                                         fields + "}]}");
+    ASSERT_TRUE(Build(assets, Out()));
+
+    const core::string path((Out() / "fonts.assets").string().c_str());
+    const int32_t fontID = GetPersistentManager()->GetInstanceIDFromPathAndFileID(path, 2);
+    InitPersistentObjectLoader();
+    GetPersistentObjectLoader()->LoadWholeFileAndAwake(path);
+    auto* font = dynamic_cast<TextRendering::Font*>(InstanceIDToObject(fontID));
+    ASSERT_NE(font, nullptr);
+    const std::string expected = ReadFile(FindSystemFont("Liberation Sans", false, 0).path.c_str());
+    const dynamic_array<char>& data = font->GetImpl().m_FontData;
+    EXPECT_EQ(std::string(data.begin(), data.end()), expected);
+    DestroySingleObject(font);
+    CleanupPersistentObjectLoader();
+}
+
+TEST_F(DataBuilderTest, AFontFamilyThatIsNotInstalledFailsTheBuild)
+{
+    std::string fields;
+    ASSERT_TRUE(WriteContentTemplate("Font", fields));
+    struct Case
+    {
+        const char* name;
+        std::string object;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a missing family",
+         R"({"name": "Sans", "class": "Font", "systemFont": "No Such Family Anywhere", "fields": )" + fields + "}",
+         "Fonts.json: Sans.systemFont: the font family \"No Such Family Anywhere\" is not installed (fontconfig finds "
+         "no font of that family)"},
+        {"not a font", R"({"name": "Text", "class": "TextAsset", "systemFont": "Liberation Sans", "fields": {}})",
+         "Fonts.json: Text.systemFont: only a Font takes the family name of a system font"},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path assets = m_Folder / "assets";
+        fs::remove_all(assets);
+        WriteFile(assets / "Build.json", R"({"files": [{"output": "fonts.assets", "content": "Fonts.json"}]})");
+        WriteFile(assets / "Fonts.json", R"({"objects": [)" + c.object + "]}");
+        ExpectBuildFailure(c.name, assets, Out(), c.expected);
+    }
 }
 }  // namespace data_builder_tests

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+#include <string>
+
 #include "Platform/Host/Foundation/Bundle.h"
 #include "Platform/System/ApplicationBundle.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
@@ -255,4 +258,28 @@ TEST(SystemFonts, InstalledFamiliesAreFoundAndOthersAreNot)
     EXPECT_FALSE(dejaVu.italic);
     EXPECT_EQ(access(dejaVu.path.c_str(), R_OK), 0);
     ASSERT_NE(GetSystemFallbackFontNames(), nullptr);
+}
+
+TEST(SystemFonts, ThePlayersAliasesBindTheFallbackFamiliesToInstalledOnes)
+{
+    const core::string unknown("Kohinoor Devanagari");
+    EXPECT_TRUE(FindSystemFont(unknown, false, 0).path.empty());
+    // The file the data builder copies into the data folder's "Fonts".
+    SetSystemFontConfigFile(core::string("../../../../Assets/Fonts/fonts.conf"));
+    const SystemFontInfo devanagari = FindSystemFont(unknown, false, 0);
+    EXPECT_EQ(devanagari.familyName, "Noto Sans Devanagari");
+    EXPECT_FALSE(devanagari.path.empty());
+
+    // Every fallback family has an installed counterpart, but the Japanese,
+    // Chinese and Korean ones, for which no font is installed.
+    const std::set<std::string> withoutFont = {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC",
+                                               "Apple SD Gothic Neo", "AppleGothic"};
+    for (const char* const* name = GetSystemFallbackFontNames(); *name != nullptr; ++name)
+    {
+        if (withoutFont.count(*name) == 0)
+        {
+            EXPECT_FALSE(FindSystemFont(core::string(*name), false, 0).path.empty()) << *name;
+        }
+    }
+    SetSystemFontConfigFile(core::string());
 }
