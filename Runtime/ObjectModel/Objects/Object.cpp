@@ -29,6 +29,7 @@ constexpr int32_t kRuntimeIDStep = 2;
 InstanceIDMap* s_InstanceIDMap = nullptr;
 std::atomic<int64_t> s_RuntimeIDCounter{kFirstRuntimeCounter};
 std::atomic<uint32_t> s_CallRestrictions{kCallRestrictionNone};
+std::atomic<bool> s_WorldPlaying{true};
 
 Mutex& RegistryMutex()
 {
@@ -428,6 +429,16 @@ void Object::StaticDestroy()
         s_InstanceIDMap = nullptr;
     }
     DestroyTypeRegistry();
+}
+
+bool IsWorldPlaying()
+{
+    return s_WorldPlaying.load(std::memory_order_relaxed);
+}
+
+void SetWorldPlayingForTests(bool playing)
+{
+    s_WorldPlaying.store(playing, std::memory_order_relaxed);
 }
 
 namespace

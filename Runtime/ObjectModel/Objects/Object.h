@@ -332,11 +332,10 @@ void DeleteObjectMemory(Object* object);
 // The destroy sequence alone; the caller holds the registry lock.
 void DestroySequenceNoLock(Object* object);
 
-// The player is always playing.
-inline bool IsWorldPlaying()
-{
-    return true;
-}
+// The player is always playing. Tests of what code does outside play mode
+// switch it off for a while and back on (main thread).
+bool IsWorldPlaying();
+void SetWorldPlayingForTests(bool playing);
 
 // The process-wide call-restriction word. Set returns the previous value, for
 // the caller to put back when its callback returns (CallRestrictionScope).

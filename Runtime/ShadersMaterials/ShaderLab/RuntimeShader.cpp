@@ -7,6 +7,7 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
 #include "Runtime/ShadersMaterials/ShaderLab/Programs.h"

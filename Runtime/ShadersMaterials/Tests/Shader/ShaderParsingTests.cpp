@@ -284,7 +284,8 @@ TEST_F(ShaderParsing, PendingUnloadsResetToTheErrorShaderAndTellTheMaterials)
     Shader* shader = MakeShader(Named("Queued", {SubShaderOf({NormalPass("P")})}));
     static std::vector<Shader*> s_Resets;
     s_Resets.clear();
-    g_ResetMaterialsUsingShaderSlot.Set([](Shader* reset) { s_Resets.push_back(reset); });
+    const ResetMaterialsUsingShaderFunction installed =
+        g_ResetMaterialsUsingShaderSlot.Set([](Shader* reset) { s_Resets.push_back(reset); });
 
     ProcessPendingShaderReloads();  // nothing queued: nothing happens
     EXPECT_TRUE(s_Resets.empty());
@@ -300,7 +301,7 @@ TEST_F(ShaderParsing, PendingUnloadsResetToTheErrorShaderAndTellTheMaterials)
 
     DestroySingleObject(shader);
     EXPECT_EQ(s_Resets.back(), shader);
-    g_ResetMaterialsUsingShaderSlot.Set(nullptr);
+    g_ResetMaterialsUsingShaderSlot.Set(installed);
 }
 
 TEST_F(ShaderParsing, UnloadingTheErrorShaderLeavesNoSharedFormBehind)
