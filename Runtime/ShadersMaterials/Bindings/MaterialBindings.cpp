@@ -32,7 +32,8 @@ std::int32_t VectorCountInArray(ManagedArray array)
     if (array == nullptr)
         return 0;
     quarn::Class* element = quarn::ScriptingClassGetElementClass(quarn::ScriptingObjectGetClass(array));
-    const std::uint64_t size = element != nullptr ? std::uint64_t(quarn::ScriptingClassGetArrayElementSize(element)) : 0;
+    const std::uint64_t size =
+        element != nullptr ? std::uint64_t(quarn::ScriptingClassGetArrayElementSize(element)) : 0;
     const std::uint64_t bytes = std::uint64_t(ScriptingArrayCount(array)) * size;
     return std::int32_t(std::min<std::uint64_t>(bytes / kVectorBytes, std::uint64_t(INT32_MAX)));
 }

@@ -107,8 +107,8 @@ int ApplyPassOf(ShaderLab::Pass& pass, const SharedMaterialData& data, ShaderPas
                 int passIndex, AppliedPass* applied)
 {
     AppliedPass chosen;
-    const int result = pass.ApplyPass(data.m_StateKey, &data.m_Properties, state, shader, passIndex,
-                                      chosen.subPrograms);
+    const int result =
+        pass.ApplyPass(data.m_StateKey, &data.m_Properties, state, shader, passIndex, chosen.subPrograms);
     if (applied != nullptr)
         *applied = chosen;
     return result;
@@ -624,8 +624,7 @@ void Material::CopySettingsFrom(const Material& other)
         data.m_KeywordSet = source->m_KeywordSet;
         data.m_TagMap = source->m_TagMap;
         data.m_DisabledPassTags = source->m_DisabledPassTags;
-        data.SetFlag(kSharedMaterialEnableInstancingVariants,
-                     source->HasFlag(kSharedMaterialEnableInstancingVariants));
+        data.SetFlag(kSharedMaterialEnableInstancingVariants, source->HasFlag(kSharedMaterialEnableInstancingVariants));
         return;
     }
     data.m_KeywordSet = ShaderKeywordSet();

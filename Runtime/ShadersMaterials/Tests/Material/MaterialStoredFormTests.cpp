@@ -32,21 +32,21 @@ protected:
             return bytes.Pad((4 - name.size() % 4) % 4);
         };
         Bytes bytes;
-        text(bytes, "M");                  // m_Name
-        word(bytes, 9).Long(0);            // m_Shader: file id 9, path id 0 (same in both orders)
-        text(bytes, "A B");                // m_ShaderKeywords, padded to 4
-        word(bytes, 4);                    // m_LightmapFlags
-        bytes.Byte(1).Byte(0).Pad(2);      // m_EnableInstancingVariants, m_DoubleSidedGI, aligned
-        word(bytes, 2450);                 // m_CustomRenderQueue
-        word(bytes, 1);                    // stringTagMap: one pair
-        text(bytes, "RenderType");         //   first
-        text(bytes, "Opaque");             //   second
-        word(bytes, 1);                    // disabledShaderPasses: one name
-        text(bytes, "SHADOWCASTER");       //
-        word(bytes, 0);                    // m_SavedProperties.m_TexEnvs: none
-        word(bytes, 1);                    // m_Floats: one pair
-        text(bytes, "_Glossiness");        //   first
-        std::uint32_t half;                //   second, 0.5f
+        text(bytes, "M");              // m_Name
+        word(bytes, 9).Long(0);        // m_Shader: file id 9, path id 0 (same in both orders)
+        text(bytes, "A B");            // m_ShaderKeywords, padded to 4
+        word(bytes, 4);                // m_LightmapFlags
+        bytes.Byte(1).Byte(0).Pad(2);  // m_EnableInstancingVariants, m_DoubleSidedGI, aligned
+        word(bytes, 2450);             // m_CustomRenderQueue
+        word(bytes, 1);                // stringTagMap: one pair
+        text(bytes, "RenderType");     //   first
+        text(bytes, "Opaque");         //   second
+        word(bytes, 1);                // disabledShaderPasses: one name
+        text(bytes, "SHADOWCASTER");   //
+        word(bytes, 0);                // m_SavedProperties.m_TexEnvs: none
+        word(bytes, 1);                // m_Floats: one pair
+        text(bytes, "_Glossiness");    //   first
+        std::uint32_t half;            //   second, 0.5f
         const float value = 0.5f;
         std::memcpy(&half, &value, 4);
         word(bytes, half);
@@ -88,10 +88,10 @@ TEST_F(MaterialStoredForm, TheTypeTreeNamesTheFieldsInOrderWithVersion6)
     const std::string shape = TypeTreeShape(TreeOf(*material), kShapeVersion);
     EXPECT_EQ(shape.rfind("Material Base v6\n", 0), 0u) << shape;
     std::size_t position = 0;
-    for (const char* field : {"string m_Name", "PPtr<Shader> m_Shader", "string m_ShaderKeywords",
-                              "unsigned int m_LightmapFlags", "bool m_EnableInstancingVariants", "bool m_DoubleSidedGI",
-                              "int m_CustomRenderQueue", "map stringTagMap", "vector disabledShaderPasses",
-                              "OmbraPropertySheet m_SavedProperties"})
+    for (const char* field :
+         {"string m_Name", "PPtr<Shader> m_Shader", "string m_ShaderKeywords", "unsigned int m_LightmapFlags",
+          "bool m_EnableInstancingVariants", "bool m_DoubleSidedGI", "int m_CustomRenderQueue", "map stringTagMap",
+          "vector disabledShaderPasses", "OmbraPropertySheet m_SavedProperties"})
     {
         const std::size_t found = shape.find(std::string("  ") + field, position);
         ASSERT_NE(found, std::string::npos) << field << " in\n" << shape;
