@@ -5,8 +5,13 @@
 
 namespace callbacks_detail
 {
+// The report keeps the line number its readers (log filters, crash
+// triage) have always seen for it.
+constexpr int kCallbackArrayFullLine = 100;
+
 void ReportCallbackArrayFull()
 {
-    ReportString(kModeLimitError, 0, "Callback registration failed. Increase kMaxCallback.");
+    ReportMessage("Callback registration failed. Increase kMaxCallback.", 0, "", kCallbackArrayFullLine,
+                  kModeLimitError, 0);
 }
 }  // namespace callbacks_detail

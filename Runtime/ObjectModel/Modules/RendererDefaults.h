@@ -8,13 +8,23 @@
 #include <cstdint>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
+#include "Runtime/CoreServices/Serialize/SerializeTraits.h"
 
 // Which sub-meshes of a statically batched mesh a renderer draws.
 struct StaticBatchInfo
 {
     uint16_t firstSubMesh = 0;
     uint16_t subMeshCount = 0;
+
+    DECLARE_SERIALIZE_WITH_TYPE_NAME("StaticBatchInfo")
 };
+
+template <class TransferFunction>
+void StaticBatchInfo::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(firstSubMesh);
+    TRANSFER(subMeshCount);
+}
 
 // The sub-mesh drawn with material `materialIndex`: firstSubMesh + i, where
 // materials beyond the batched sub-meshes reuse the last one (when the

@@ -1,0 +1,95 @@
+#pragma once
+// Small drawing routines that cameras, render loops and renderers share:
+// drawing a mesh or procedural geometry now (outside the render loops) and
+// the draw and release callbacks of mesh render nodes.
+//
+// Contract:
+// - Main thread, on the process-wide device (GetGfxDevice), except the node
+//   callbacks, which run where the render loops draw, and MeshNodeCleanup,
+//   which may run on any thread.
+// - Sub-mesh indices are clamped to the mesh's last sub-mesh; a mesh or node
+//   without buffers draws nothing.
+// - Only the procedural draws report ("Can't do instanced
+//   Graphics.DrawProcedural", "Can't do indirect Graphics.DrawProcedural",
+//   "Graphics.DrawProceduralIndirect with invalid buffer"; errors, id 0).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/CoreServices/Math/Matrix4x4.h"
+#include "Runtime/CoreServices/Math/Rect.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+
+class GfxDevice;
+class Mesh;
+struct MeshBuffers;
+
+// Draws sub-mesh `subMeshIndex` (clamped) of prepared buffers.
+void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceCount, int subMeshIndex);
+// Prepares the mesh's buffers for `channels` and draws the sub-mesh.
+void DrawMeshNow(int instanceCount, Mesh& mesh, int subMeshIndex, uint32_t channels);
+// With the world matrix (and its winding) set for the draw and put back
+// after; sub-mesh -1 draws every sub-mesh in order.
+void DrawMeshNowWithMatrix(int instanceCount, Mesh& mesh, int subMeshIndex, const Matrix4x4f& matrix,
+                           uint32_t channels);
+
+void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount);
+void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset);
+
+// Mesh render-node callbacks (the node's custom data is its MeshRenderingData).
+void MeshNodeDraw(const RenderNode* nodes, uint32_t nodeIndex, int subMeshIndex, const RenderNodeDrawArgs& args);
+// Draws each item through MeshNodeDraw, setting each node's world matrix.
+void MeshNodeDrawBatch(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t itemCount,
+                       const RenderNodeDrawArgs& args);
+void MeshNodeCleanup(RenderNode* nodes, uint32_t nodeIndex);
+
+// --- quads and clears --------------------------------------------------------------------------
+
+class Texture;
+struct ShaderPassState;
+
+// A texture over a screen rectangle with "Hidden/Internal-GUITexture", the
+// colour halved (the shader doubles it), texture coordinates from `uv`.
+void DrawScreenTexture(const Rectf& screen, Texture* texture, const ColorRGBAf& color, const Rectf& uv);
+// Clears through the device, or with a quad where the device cannot clear
+// part of a target or always clears with quads. Flags: 1 colour, 2 depth,
+// 4 stencil.
+void ClearWithQuadFallback(uint32_t flags, const ColorRGBAf& color, int stencil, ShaderPassState& state, float depth);
+// A full-screen quad with pass (flags & 7) of the clear shader, which must
+// have exactly 8 passes (nothing is drawn otherwise).
+void ClearWithQuad(uint32_t flags, const ColorRGBAf& color, ShaderPassState& state);
+// A 0..1 quad at depth 0.1 with texture coordinates from `uv`; `flip`
+// exchanges the v values.
+void DrawTexturedQuad(GfxDevice& device, int channels, bool flip, const Rectf& uv);
+
+// --- the managed texture drawing -----------------------------------------------------------------
+
+class Material;
+namespace quarn
+{
+class Object;
+}
+
+// The record "OmbraEngine.Graphics::Internal_DrawTexture" receives by
+// reference, in the managed field order.
+struct InternalDrawTextureArguments
+{
+    Rectf screenRect;
+    Rectf sourceRect;  // (0, 0, 1, 1): the whole texture
+    int32_t leftBorder;
+    int32_t rightBorder;
+    int32_t topBorder;
+    int32_t bottomBorder;
+    ColorRGBA32 color;
+    int32_t pass;
+    quarn::Object* texture;
+    quarn::Object* material;  // null: the native side chooses
+};
+static_assert(offsetof(InternalDrawTextureArguments, texture) == 56,
+              "the managed record's references follow its values");
+
+// Draws the record with the resolved texture and material through the
+// render loops' GUI texture drawing (nothing while none is installed).
+void DrawTextureFromArguments(const InternalDrawTextureArguments& arguments, Texture* texture, Material* material);

@@ -1,0 +1,3 @@
+#include "Runtime/MeshRendering/Renderer/RendererHooks.h"
+
+InstalledSlot<RendererHooks> g_RendererHooks;

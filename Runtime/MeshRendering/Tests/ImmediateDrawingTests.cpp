@@ -1,0 +1,187 @@
+// Drawing meshes and procedural geometry now: sub-mesh choice, the world
+// matrix put back, the procedural draws' refusals and statistics.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
+#include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
+#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+
+using namespace renderer_test_support;
+
+namespace
+{
+class ImmediateDrawingTest : public RendererFixture
+{
+protected:
+    // The ranges of the draws in the device log since the last call.
+    std::vector<std::string> TakeDrawRanges()
+    {
+        std::vector<std::string> ranges;
+        for (const std::string& line : TakeTrace())
+        {
+            const size_t at = line.find("range(");
+            if (line.rfind("DrawBuffers", 0) == 0 && at != std::string::npos)
+                ranges.push_back(line.substr(at, line.find(')', at) - at + 1));
+        }
+        return ranges;
+    }
+};
+}  // namespace
+
+TEST_F(ImmediateDrawingTest, AllSubMeshesDrawInOrderAndTheWorldMatrixIsPutBack)
+{
+    Mesh& mesh = MakeQuadsMesh(3);
+    Matrix4x4f before;
+    before.SetTranslate(Vector3f(1, 2, 3));
+    m_Device.SetWorldMatrix(before);
+    Matrix4x4f placed;
+    placed.SetScale(Vector3f(-1, 1, 1));
+    TakeTrace();
+
+    DrawMeshNowWithMatrix(1, mesh, -1, placed, 1);
+    EXPECT_EQ(TakeDrawRanges(), (std::vector<std::string>{"range(0 0 6 0 0 4 1 0)", "range(0 12 6 0 4 4 1 0)",
+                                                          "range(0 24 6 0 8 4 1 0)"}));
+    EXPECT_EQ(m_Device.GetWorldMatrix().GetPosition(), Vector3f(1, 2, 3));
+
+    // An index past the end draws the last sub-mesh.
+    DrawMeshNowWithMatrix(2, mesh, 9, placed, 1);
+    EXPECT_EQ(TakeDrawRanges(), (std::vector<std::string>{"range(0 24 6 0 8 4 2 0)"}));
+}
+
+TEST_F(ImmediateDrawingTest, ProceduralDrawsNeedTheirCapabilitiesAndCountWhatTheyDraw)
+{
+    struct Row
+    {
+        const char* name;
+        bool instancing;
+        bool compute;
+        int instances;  // 0: the indirect draw
+        ComputeBufferID buffer;
+        const char* report;  // null: drawn
+    };
+    const Row rows[] = {
+        {"one instance without instancing", false, false, 1, 0, nullptr},
+        {"instances without instancing", false, false, 3, 0, "Can't do instanced Graphics.DrawProcedural"},
+        {"instances with instancing", true, false, 3, 0, nullptr},
+        {"indirect without compute", true, false, 0, 5, "Can't do indirect Graphics.DrawProcedural"},
+        {"indirect without a buffer", true, true, 0, 0, "Graphics.DrawProceduralIndirect with invalid buffer"},
+        {"indirect", true, true, 0, 5, nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        GetGraphicsCaps().hasInstancing = row.instancing;
+        GetGraphicsCaps().hasComputeShaders = row.compute;
+        const GfxDrawStats before = m_Device.GetFrameStats().m_Draw;
+        ReportCapture capture;
+        if (row.instances > 0)
+            DrawProcedural(kPrimitiveTriangles, 6, row.instances);
+        else
+            DrawProceduralIndirect(kPrimitiveTriangles, row.buffer, 0);
+        const GfxDrawStats& after = m_Device.GetFrameStats().m_Draw;
+        if (row.report != nullptr)
+        {
+            ASSERT_EQ(capture.Reports().size(), 1u) << row.name;
+            EXPECT_EQ(capture.Reports()[0].message, row.report) << row.name;
+            EXPECT_EQ(capture.Reports()[0].instanceID, 0) << row.name;
+            EXPECT_EQ(after.batches, before.batches) << row.name;
+            continue;
+        }
+        EXPECT_TRUE(capture.Reports().empty()) << row.name;
+        const int elements = row.instances > 0 ? 6 * row.instances : 1;
+        EXPECT_EQ(after.batches - before.batches, 1) << row.name;
+        EXPECT_EQ(after.drawCalls - before.drawCalls, 1) << row.name;
+        EXPECT_EQ(after.primitives - before.primitives, elements) << row.name;
+        EXPECT_EQ(after.primitivesTotal - before.primitivesTotal, elements) << row.name;
+        EXPECT_EQ(after.vertices - before.vertices, elements) << row.name;
+    }
+}
+
+TEST_F(ImmediateDrawingTest, TexturedQuadsWalkTheCornersAndFlipExchangesTheVValues)
+{
+    struct Row
+    {
+        bool flip;
+        std::vector<std::string> texCoords;
+    };
+    const Row rows[] = {
+        {false,
+         {"ImmediateTexCoordAll(0.25, 0.5, 0)", "ImmediateTexCoordAll(0.25, 0.75, 0)",
+          "ImmediateTexCoordAll(0.75, 0.75, 0)", "ImmediateTexCoordAll(0.75, 0.5, 0)"}},
+        {true,
+         {"ImmediateTexCoordAll(0.25, 0.75, 0)", "ImmediateTexCoordAll(0.25, 0.5, 0)",
+          "ImmediateTexCoordAll(0.75, 0.5, 0)", "ImmediateTexCoordAll(0.75, 0.75, 0)"}},
+    };
+    for (const Row& row : rows)
+    {
+        TakeTrace();
+        DrawTexturedQuad(m_Device, 1, row.flip, Rectf(0.25f, 0.5f, 0.5f, 0.25f));
+        std::vector<std::string> texCoords, vertices;
+        for (const std::string& line : TakeTrace())
+        {
+            if (line.rfind("ImmediateTexCoordAll", 0) == 0)
+                texCoords.push_back(line);
+            if (line.rfind("ImmediateVertex", 0) == 0)
+                vertices.push_back(line);
+        }
+        EXPECT_EQ(texCoords, row.texCoords) << row.flip;
+        EXPECT_EQ(vertices, (std::vector<std::string>{"ImmediateVertex(0, 0, 0.1)", "ImmediateVertex(0, 1, 0.1)",
+                                                      "ImmediateVertex(1, 1, 0.1)", "ImmediateVertex(1, 0, 0.1)"}));
+    }
+}
+
+TEST_F(ImmediateDrawingTest, PartialClearsOnDevicesThatClearWholeTargetsAreNotDeviceClears)
+{
+    struct Row
+    {
+        const char* name;
+        bool limitedToViewport;
+        bool alwaysQuad;
+        RectInt viewport;
+        bool deviceClear;
+    };
+    const int w = m_Device.GetCurrentTargetWidth(), h = m_Device.GetCurrentTargetHeight();
+    const Row rows[] = {
+        {"whole target", false, false, RectInt{0, 0, w, h}, true},
+        {"left half, whole-target device", false, false, RectInt{0, 0, w / 2, h}, false},
+        {"left half, viewport-limited device", true, false, RectInt{0, 0, w / 2, h}, true},
+        {"quads always", true, true, RectInt{0, 0, w, h}, false},
+    };
+    for (const Row& row : rows)
+    {
+        GetGraphicsCaps().clearLimitedToViewport = row.limitedToViewport;
+        GetGraphicsCaps().alwaysClearWithQuad = row.alwaysQuad;
+        m_Device.SetViewport(row.viewport);
+        TakeTrace();
+        ClearWithQuadFallback(7, ColorRGBAf(0, 0, 0, 1), 0, GetShaderPassState(), 1.0f);
+        int clears = 0;
+        for (const std::string& line : TakeTrace())
+            clears += line.rfind("Clear(", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(clears, row.deviceClear ? 1 : 0) << row.name;
+    }
+}
+
+TEST_F(ImmediateDrawingTest, TheManagedTextureDrawingHandsItsRecordToTheGUIDrawing)
+{
+    InternalDrawTextureArguments arguments{};
+    arguments.screenRect = Rectf(10, 20, 30, 40);
+    arguments.sourceRect = Rectf(0, 0, 1, 1);
+    arguments.leftBorder = 1;
+    arguments.rightBorder = 2;
+    arguments.topBorder = 3;
+    arguments.bottomBorder = 4;
+    arguments.color = ColorRGBA32(128, 128, 128, 128);
+    arguments.pass = -1;
+    DrawTextureFromArguments(arguments, nullptr, nullptr);
+    ASSERT_EQ(scene.guiDraws.size(), 1u);
+    const RecordingRendererScene::GUIDraw& draw = scene.guiDraws[0];
+    EXPECT_EQ(draw.screen.width, 30.0f);
+    EXPECT_EQ(draw.source.height, 1.0f);
+    EXPECT_EQ(draw.borders[3], 4);
+    EXPECT_EQ(draw.color.r, 128);
+    EXPECT_EQ(draw.pass, -1);
+    EXPECT_EQ(draw.material, nullptr);
+}
