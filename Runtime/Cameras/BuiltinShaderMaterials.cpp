@@ -1,6 +1,7 @@
 #include "Runtime/Cameras/BuiltinShaderMaterials.h"
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
@@ -15,6 +16,7 @@ constexpr int kBuiltinShaderTypeCount = 8;
 constexpr int kMinimumPassCounts[kBuiltinShaderTypeCount] = {2, 1, 2, 1, 1, 1, 1, 1};
 
 Material* s_SettingsMaterials[kBuiltinShaderTypeCount] = {};
+StaticInitCleanupRegistration s_SettingsMaterialsCleanup(nullptr, &ResetBuiltinShaderSettingsMaterials, 0);
 
 bool HasEnoughPasses(const Shader& shader, int minimumPassCount)
 {
@@ -51,4 +53,10 @@ Material* GetBuiltinShaderSettingsMaterial(int builtinShaderType)
     const BuiltinShaderSettings& setting = settings->GetBuiltinShaderSettings(builtinShaderType);
     return GetBuiltinShaderMaterial(PPtr<Shader>(setting.m_Shader.instanceID), s_SettingsMaterials[builtinShaderType],
                                     kMinimumPassCounts[builtinShaderType]);
+}
+
+void ResetBuiltinShaderSettingsMaterials(void*)
+{
+    for (Material*& material : s_SettingsMaterials)
+        material = nullptr;
 }
