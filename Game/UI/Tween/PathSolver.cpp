@@ -238,6 +238,18 @@ Vector3 CatmullRomPathSolver::GetPoint(float t)
                    (-a + c) * u + 2.0f * b);
 }
 
+// The control point of a closed loop at its first node: `length` from
+// `first` in the direction of `along`. When `along` coincides with `first`
+// there is no direction to scale (the ratio would be 0 / 0); the point then
+// mirrors `other` through `first`, at the same length, so the loop keeps a
+// finite tangent instead of filling with NaN.
+static Vector3 LoopControlPoint(Vector3 first, Vector3 along, float alongLength, Vector3 other, float length)
+{
+    if (alongLength > 0.0f)
+        return first + (along - first) * (length / alongLength);
+    return first + (first - other);
+}
+
 void CatmullRomPathSolver::Close()
 {
     nodes->RemoveAt(0);
@@ -249,8 +261,8 @@ void CatmullRomPathSolver::Close()
     const Vector3 beforeLast = (*nodes)[nodes->Count() - 2];
     const float toSecond = Vector3::Distance(second, first);
     const float toBeforeLast = Vector3::Distance(beforeLast, first);
-    nodes->Insert(0, first + (beforeLast - first) * (toSecond / toBeforeLast));
-    nodes->Add(first + (second - first) * (toBeforeLast / toSecond));
+    nodes->Insert(0, LoopControlPoint(first, beforeLast, toBeforeLast, second, toSecond));
+    nodes->Add(LoopControlPoint(first, second, toSecond, beforeLast, toBeforeLast));
     built = false;
 }
 

@@ -399,7 +399,7 @@ void PlayableGraphManager::RebuildUpdateLists()
         // Script playables run managed code: their graphs stay on the main thread.
         bool onJob = (graph->flags & PlayableGraph::kEvaluateOnJob) != 0;
         for (Playable* playable : graph->m_Playables)
-            onJob = onJob && playable->m_ManagedObject == nullptr && playable->CanEvaluateOnJob();
+            onJob = onJob && playable->GetManagedObject() == nullptr && playable->CanEvaluateOnJob();
         if (onJob)
             m_JobEntries[list].push_back(JobEntry{TimeBlock(), graph});
         else
@@ -653,7 +653,7 @@ void PlayableGraphManager::ClearScriptCallbackCache()
 const PlayableGraphManager::ScriptCallbacks* PlayableGraphManager::FindScriptCallbacks(Playable& playable)
 {
     PlayableScriptRuntime* runtime = g_PlayableScriptRuntime.Get();
-    if (runtime == nullptr || playable.m_ManagedObject == nullptr)
+    if (runtime == nullptr || playable.GetManagedObject() == nullptr)
         return nullptr;
     int16_t index = playable.m_ScriptCallbackIndex;
     // An index of an older generation is resolved again; so is "none", through
@@ -662,7 +662,7 @@ const PlayableGraphManager::ScriptCallbacks* PlayableGraphManager::FindScriptCal
         index = 0;
     if (index == 0)
     {
-        void* klass = runtime->GetClassOf(playable.m_ManagedObject);
+        void* klass = runtime->GetClassOf(playable.GetManagedObject());
         auto found =
             std::lower_bound(m_ScriptClasses.begin(), m_ScriptClasses.end(), klass,
                              [](const std::pair<void*, int16_t>& entry, void* key) { return entry.first < key; });
@@ -718,7 +718,7 @@ void PlayableGraphManager::CallScript(Playable& playable, int callback, const Pl
                                           frame->effectiveSpeed,
                                           (frame->type == PlayableFrameData::kEvaluateNotPlaying ? 1 : 0) |
                                               ((playable.m_Flags & Playable::kExtraScriptState) != 0 ? 2 : 0)};
-    g_PlayableScriptRuntime.Get()->Invoke(callbacks->methods[callback], playable.m_ManagedObject,
+    g_PlayableScriptRuntime.Get()->Invoke(callbacks->methods[callback], playable.GetManagedObject(),
                                           frame != nullptr ? &scriptFrame : nullptr, state);
 }
 

@@ -28,6 +28,7 @@
 
 #include "Runtime/CoreServices/Lockfree/AtomicContainers.h"
 #include "Runtime/CoreServices/Startup/InstalledSlot.h"
+#include "Runtime/ObjectModel/Objects/ScriptingGCHandle.h"
 
 class Playable;
 class PlayableGraph;
@@ -163,7 +164,11 @@ public:
     uint16_t GetFlags() const { return m_Flags; }
     void SetFlags(uint16_t flags) { m_Flags = flags; }
     void MarkOutputsNeedUpdate() { m_Flags |= kOutputsNeedUpdate; }
-    void SetManagedObject(void* object) { m_ManagedObject = object; }
+    // The playable's managed object, held through a strong handle: native
+    // memory is invisible to the collector, so a bare pointer would dangle
+    // once nothing managed refers to the object any more.
+    void SetManagedObject(void* object) { m_ManagedObject.Acquire(object, kGCHandleStrong); }
+    void* GetManagedObject() const { return m_ManagedObject.Resolve(); }
     PlayableGraph* GetGraph() const { return m_Graph; }
     PlayableHandle GetHandle();
 
@@ -184,7 +189,7 @@ private:
     int32_t m_LastPlayState = 0;  // not playing until its graph starts
     PlayableHandleNode* m_HandleNode = nullptr;
     int16_t m_ScriptCallbackIndex = 0;
-    void* m_ManagedObject = nullptr;
+    ScriptingGCHandle m_ManagedObject;
     PlayableGraph* m_Graph = nullptr;
     Playable* m_Root = nullptr;
     uint16_t m_Flags = kVisitInputs;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Quarn/Quarn.h"
+#include "Platform/Quarn/QuarnTesting.h"
 #include "Runtime/CoreServices/Modules/PluginInterfaces.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
@@ -276,6 +277,42 @@ TEST_F(PlayerPlayableGraphTest, ScriptPlayablesHearTheirCallbacksThroughTheBridg
     m_Manager->PushCommand(quietGraph, PlayableGraphManager::kCommandDestroy);
     RunFrames(1);
     EXPECT_EQ(m_Manager->GetPlayingGraphCount(), 0);
+}
+
+// Gives `playable` a managed object that nothing else refers to, made in a
+// frame of its own so that no copy of its address stays on the test's stack;
+// returns a weak handle that tells whether the object still lives.
+[[gnu::noinline]] uint32_t GiveUnreferencedManagedObject(Playable& playable)
+{
+    quarn::Ref<PlayerPlayableGraphTests::ProbePlayable> probe = quarn::New<PlayerPlayableGraphTests::ProbePlayable>();
+    playable.SetManagedObject(probe.Get());
+    return quarn::NewWeakGCHandle(probe.Get());
+}
+
+// Whether the weak handle's object lives and is the one `playable` holds; the
+// object's address stays in this frame only.
+[[gnu::noinline]] bool HeldAndAlive(uint32_t weak, const Playable& playable)
+{
+    void* object = quarn::GCHandleTarget(weak);
+    return object != nullptr && playable.GetManagedObject() == object;
+}
+
+TEST_F(PlayerPlayableGraphTest, APlayableKeepsItsManagedObjectAliveUntilItGoes)
+{
+    auto* scripted = new CountingPlayable();
+    const uint32_t weak = GiveUnreferencedManagedObject(*scripted);
+    PlayableGraph& graph = MakeGraph(scripted, 2);
+    for (int i = 0; i < 3; ++i)
+    {
+        quarn::testing::ClobberStack();
+        quarn::Collect();
+    }
+    EXPECT_TRUE(HeldAndAlive(weak, *scripted));
+
+    m_Manager->PushCommand(graph, PlayableGraphManager::kCommandDestroy);
+    RunFrames(1);
+    EXPECT_TRUE(quarn::testing::CollectUntil([&] { return quarn::GCHandleTarget(weak) == nullptr; }));
+    quarn::FreeGCHandle(weak);
 }
 
 TEST_F(PlayerPlayableGraphTest, ShutdownRunsQueuedCommandsThenRemovesEveryHook)

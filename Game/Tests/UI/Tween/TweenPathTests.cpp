@@ -118,6 +118,18 @@ TEST(TweenPath, ClosedPathsWrap)
     ExpectNear(loop->GetPointUncorrected(0.0f), {0, 0, 0}, "loop start");
     ExpectNear(loop->GetPointUncorrected(0.25f), {1, 0, 0}, "loop quarter");
     ExpectNear(loop->GetPointUncorrected(1.0f), {0, 0, 0}, "loop end");
+
+    // A loop whose first node repeats has no direction to scale a control
+    // point along: the point mirrors the other neighbour instead of NaN.
+    auto repeated = New<TweenPath>(Nodes({{9, 9, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {9, 9, 0}}), false);
+    repeated->ClosePath();
+    EXPECT_EQ(Copy(repeated->GetNodes()),
+              (std::vector<Vector3>{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {-1, 0, 0}}));
+    for (float t : {0.0f, 0.3f, 0.7f, 1.0f})
+    {
+        const Vector3 point = repeated->GetPointUncorrected(t);
+        EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z)) << t;
+    }
 }
 
 TEST(TweenPath, ReversalFollowsTheWantedState)
