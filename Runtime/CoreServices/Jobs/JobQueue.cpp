@@ -28,8 +28,8 @@ namespace
 // (never destroyed) by FreeJobPools.
 AtomicStack s_GroupPool;
 AtomicStack s_RecordPool;
-// Groups a queue dropped from its deferred FIFO at shutdown: they keep their
-// deferred mark (never recycled) and are freed with the pools.
+// Groups a queue dropped at shutdown (waiting to be started, or with jobs
+// that never ran): never recycled, they are freed with the pools.
 AtomicStack s_DroppedGroups;
 
 JobQueue* s_MainQueue = nullptr;
@@ -404,22 +404,34 @@ void JobQueue::Shutdown(QuitMode mode)
 
 void JobQueue::DiscardQueuedWork()
 {
-    // Records handed out but never run go back to the pool; their groups
-    // never finish. Such a group is referenced by nothing but its records and
-    // the fences callers may still hold, so it joins the dropped groups (once)
-    // and is freed with the pools, like the deferred ones below.
-    std::vector<JobGroup*> startedGroups;
-    auto drop = [&](JobRecord* record) {
-        JobGroup* group = record->group;
+    // Groups still waiting to be started keep their deferred mark, so they
+    // are never recycled while a fence may still name them (a waiter may
+    // still start and run one itself). Records handed out but never run go
+    // back to the pool; their groups never finish. Such a group is
+    // referenced by nothing but its records and the fences callers may still
+    // hold. Either way the group joins the dropped groups, once, and is freed
+    // with the pools. The FIFO goes first: a group leaving it takes the
+    // dequeued node as its holder, the one the dropped groups may link.
+    std::vector<JobGroup*> droppedGroups;
+    auto dropGroup = [&](JobGroup* group) {
         if (group != nullptr && group != m_Sentinel && !group->isSentinel.load(std::memory_order_relaxed) &&
-            std::find(startedGroups.begin(), startedGroups.end(), group) == startedGroups.end())
-            startedGroups.push_back(group);
+            std::find(droppedGroups.begin(), droppedGroups.end(), group) == droppedGroups.end())
+            droppedGroups.push_back(group);
+    };
+    while (AtomicQueueNode* holder = m_DeferredGroups->Dequeue())
+    {
+        JobGroup* group = static_cast<JobGroup*>(holder->Data(0));
+        group->holder = holder;
+        dropGroup(group);
+    }
+    auto dropRecord = [&](JobRecord* record) {
+        dropGroup(record->group);
         ReleaseJobRecord(record);
     };
     for (JobRecord* record = static_cast<JobRecord*>(m_ReadyStack->PopAll()); record != nullptr;)
     {
         JobRecord* next = record->NextRecord();
-        drop(record);
+        dropRecord(record);
         record = next;
     }
     for (int i = 0; i < m_SlotCount; ++i)
@@ -427,21 +439,17 @@ void JobQueue::DiscardQueuedWork()
         while (!m_Slots[i].deque.LooksEmpty())
         {
             if (JobRecord* record = m_Slots[i].deque.Steal())
-                drop(record);
+                dropRecord(record);
+        }
+        while (!m_Slots[i].deferred.LooksEmpty())
+        {
+            if (JobRecord* entry = m_Slots[i].deferred.Steal())
+                dropGroup(entry->group);
         }
     }
-    for (JobGroup* group : startedGroups)
+    for (JobGroup* group : droppedGroups)
         if (group->holder != nullptr)
             s_DroppedGroups.Push(group->holder);
-    // Groups still in the deferred FIFO keep their deferred mark, so they are
-    // never recycled while a fence may still name them; a waiter may still
-    // start and run one itself.
-    while (AtomicQueueNode* holder = m_DeferredGroups->Dequeue())
-    {
-        JobGroup* group = static_cast<JobGroup*>(holder->Data(0));
-        group->holder = holder;
-        s_DroppedGroups.Push(holder);
-    }
 }
 
 // --- group creation and scheduling ------------------------------------------------
@@ -564,9 +572,16 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int flags)
     {
         group->remaining.store(group->remaining.load(std::memory_order_relaxed) | kJobDeferredMark,
                                std::memory_order_relaxed);
-        // The enqueue publishes the group (and everything above) to the
-        // thread that dequeues it.
-        m_DeferredGroups->Enqueue(group->holder);
+        // The push (or the enqueue) publishes the group, and everything
+        // above, to the thread that takes it. A thread with a slot keeps its
+        // deferred groups on its own deque: no locked instruction, and idle
+        // workers take the oldest from there as they would from the shared
+        // FIFO, which serves the threads without a slot (and what does not
+        // fit).
+        std::int64_t pushed = 0;
+        JobWorkerSlot* slot = CurrentSlot();
+        if (slot == nullptr || slot->deferred.PushChain(&group->inlineRecord, &group->inlineRecord, pushed) != nullptr)
+            m_DeferredGroups->Enqueue(group->holder);
         ReleaseWorkers(jobs);
     }
     return fence;
@@ -690,6 +705,12 @@ JobRecord* JobQueue::FindWork(JobWorkerSlot* slot)
 
 JobRecord* JobQueue::StealWork(JobWorkerSlot* slot)
 {
+    JobWorkerSlot* victim = PickVictim(slot);
+    return victim != nullptr ? victim->deque.Steal() : nullptr;
+}
+
+JobWorkerSlot* JobQueue::PickVictim(JobWorkerSlot* slot)
+{
     // One try per call, at a victim picked by a per-thread xorshift (the
     // next slot when that is the thief's own), so thieves spread over the
     // deques. Scanning every deque on each call made each idle thread read
@@ -708,9 +729,7 @@ JobRecord* JobQueue::StealWork(JobWorkerSlot* slot)
     JobWorkerSlot* candidate = &m_Slots[victim];
     if (candidate == slot)
         candidate = &m_Slots[victim + 1 == count ? 0 : victim + 1];
-    if (candidate == slot)
-        return nullptr;
-    return candidate->deque.Steal();
+    return candidate != slot ? candidate : nullptr;
 }
 
 bool JobQueue::HasVisibleWork() const
@@ -719,7 +738,7 @@ bool JobQueue::HasVisibleWork() const
         return true;
     for (int i = 0; i < m_SlotCount; ++i)
     {
-        if (!m_Slots[i].deque.LooksEmpty())
+        if (!m_Slots[i].deque.LooksEmpty() || !m_Slots[i].deferred.LooksEmpty())
             return true;
     }
     return false;
@@ -968,7 +987,7 @@ void JobQueue::WorkerLoop(int slotIndex)
     while (m_QuitMode.load(std::memory_order_acquire) != kQuitImmediately)
     {
         JobRecord* record = FindWork(slot);
-        AtomicQueueNode* deferred = record == nullptr ? m_DeferredGroups->Dequeue() : nullptr;
+        JobGroup* deferred = record == nullptr ? FindDeferredGroup(slot) : nullptr;
         if (record != nullptr || deferred != nullptr)
         {
             if (spinning)
@@ -984,7 +1003,9 @@ void JobQueue::WorkerLoop(int slotIndex)
                 StartDeferredGroup(deferred);
             continue;
         }
-        if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
+        // A poll looks at one other thread's deques: drained means none
+        // holds anything any more.
+        if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle && !HasVisibleWork())
             break;
         if (!spinning && backoff == kMaxIdleBackoff)
         {
@@ -1018,18 +1039,60 @@ void JobQueue::WorkerLoop(int slotIndex)
         m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-void JobQueue::StartDeferredGroup(AtomicQueueNode* holder)
+JobGroup* JobQueue::FindDeferredGroup(JobWorkerSlot* slot)
 {
-    JobGroup* group = static_cast<JobGroup*>(holder->Data(0));
-    group->holder = holder;
+    if (slot != nullptr)
+    {
+        if (JobRecord* entry = slot->deferred.Pop())
+            return entry->group;
+    }
+    if (!m_DeferredGroups->IsEmpty())
+    {
+        if (AtomicQueueNode* holder = m_DeferredGroups->Dequeue())
+        {
+            // The dequeued node carries the group from now on.
+            JobGroup* group = static_cast<JobGroup*>(holder->Data(0));
+            group->holder = holder;
+            return group;
+        }
+    }
+    if (JobWorkerSlot* victim = PickVictim(slot))
+    {
+        if (JobRecord* entry = victim->deferred.Steal())
+            return entry->group;
+    }
+    return nullptr;
+}
+
+void JobQueue::TakeBackStartedDeferredGroups(JobWorkerSlot* slot)
+{
+    for (;;)
+    {
+        const JobRecord* newest = slot->deferred.PeekNewest();
+        if (newest == nullptr)
+            return;
+        // A hint (a thief may take the entry meanwhile): what the pop returns
+        // is this entry, whose group its mark keeps from being reused.
+        const AtomicTaggedPointer::Value state = newest->group->state.LoadAcquire();
+        if (state.pointer != nullptr && (state.tag & 1) == 0)
+            return;  // not started: left for a worker or its waiter
+        JobRecord* entry = slot->deferred.Pop();
+        if (entry == nullptr)
+            return;
+        StartDeferredGroup(entry->group);
+    }
+}
+
+int JobQueue::StartDeferredGroup(JobGroup* group)
+{
     // The snapshot may mix halves of two states only once the state has
     // changed, that is once the group has started; the take then fails and
     // the mark is released, which is right for a started group.
     const AtomicTaggedPointer::Value state = group->state.LoadAcquire();
     if (state.pointer != nullptr && (state.tag & 1) == 0)
-        TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, kJobDeferredMark | 1, true);
-    else
-        ReleaseDeferredMark(group);  // started by a waiter, or finished
+        return TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, kJobDeferredMark | 1, true);
+    ReleaseDeferredMark(group);  // started by a waiter, or finished
+    return 0;
 }
 
 // --- waiting -------------------------------------------------------------------
@@ -1041,9 +1104,25 @@ void JobQueue::WaitForJobGroup(JobGroup* group, std::uint32_t version)
     const AtomicTaggedPointer::Value state = group->state.LoadAcquire();
     if (VersionBits(state.tag) == version - 2)
     {
-        const int taken = TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, 1, true);
-        if (taken != 0)
-            CountWaiterStart(group, version);
+        JobWorkerSlot* slot = CurrentSlot();
+        int taken;
+        if (slot != nullptr && slot->deferred.PeekNewest() == &group->inlineRecord && slot->deferred.Pop() != nullptr)
+        {
+            // The group's entry is the newest of this thread's deferred
+            // groups (the usual schedule-then-wait): taken back, the group
+            // starts as a worker would start it, its first job holding the
+            // mark, so a single job ends its group without a locked
+            // instruction and the group goes back to this thread's pool, in
+            // its cache. Entries below it of groups already started go too.
+            taken = StartDeferredGroup(group);
+            TakeBackStartedDeferredGroups(slot);
+        }
+        else
+        {
+            taken = TakeGroupJobs(group, static_cast<JobRecord*>(state.pointer), state.tag, 1, true);
+            if (taken != 0)
+                CountWaiterStart(group, version);
+        }
         if (taken > 0)
             return;
     }
@@ -1123,7 +1202,9 @@ void JobQueue::CountWaiterStart(JobGroup* own, std::uint32_t version)
         AtomicQueueNode* holder = m_DeferredGroups->Dequeue();
         if (holder == nullptr)
             return;
-        StartDeferredGroup(holder);
+        JobGroup* group = static_cast<JobGroup*>(holder->Data(0));
+        group->holder = holder;
+        StartDeferredGroup(group);
     }
 }
 

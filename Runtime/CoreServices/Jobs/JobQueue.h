@@ -21,8 +21,9 @@
 // - The jobs of a group run in any order and in parallel; the completion
 //   function runs once, after all of them, on the thread that ran the last.
 // - Scheduling never locks and, once the shared pools are warm, never
-//   allocates. Each worker and the main thread keep their own ready jobs
-//   (others steal from them when idle) and their own free groups and records.
+//   allocates. Each worker and the main thread keep their own ready jobs and
+//   deferred groups (others steal from them when idle) and their own free
+//   groups and records.
 // - The main queue lives from CreateMainJobQueue (CreateJobSystem) to
 //   DestroyMainJobQueue (DestroyJobSystem). Other queues share its pools of
 //   groups and job records: destroy them before the main queue, which frees
@@ -163,7 +164,17 @@ private:
 
     static void* WorkerEntry(void* worker);
     void WorkerLoop(int slotIndex);
-    void StartDeferredGroup(AtomicQueueNode* holder);
+    // A deferred group to start: the thread's own newest, else the shared
+    // FIFO's oldest, else another thread's oldest; null when none is in
+    // sight.
+    JobGroup* FindDeferredGroup(JobWorkerSlot* slot);
+    // Starts a deferred group taken from a deque or the FIFO, or only
+    // releases its mark when it has already started; the result is
+    // TakeGroupJobs's (0 for a release).
+    int StartDeferredGroup(JobGroup* group);
+    // Takes the newest entries off the thread's deferred deque while their
+    // groups have started, releasing their marks.
+    void TakeBackStartedDeferredGroups(JobWorkerSlot* slot);
     // Counts a deferred group its waiter started; when the workers fall
     // behind, takes entries of started groups out of the deferred FIFO.
     void CountWaiterStart(JobGroup* own, std::uint32_t version);
@@ -183,6 +194,9 @@ private:
     // one stolen from another thread's deque; null when none is in sight.
     JobRecord* FindWork(JobWorkerSlot* slot);
     JobRecord* StealWork(JobWorkerSlot* slot);
+    // Another thread's slot to steal from (spread by a per-thread random
+    // sequence), or null when the caller's is the only one.
+    JobWorkerSlot* PickVictim(JobWorkerSlot* slot);
     bool HasVisibleWork() const;
     // A worker that found work after spinning: the last spinner wakes a
     // sleeper when more work is in sight, so parallelism ramps up.
@@ -198,6 +212,8 @@ private:
     // Ready jobs of threads without a slot (and those that did not fit a
     // deque).
     AtomicStack* m_ReadyStack = nullptr;
+    // Deferred groups of threads without a slot (and those that did not fit
+    // a deferred deque), as their holders.
     AtomicQueue* m_DeferredGroups = nullptr;
     JobGroup* m_Sentinel = nullptr;
     std::uint32_t m_SentinelVersion = 0;

@@ -17,8 +17,9 @@
 // range end).
 inline constexpr std::uint32_t kJobIndexMask = 0x3FFFFFFFu;
 inline constexpr std::uint32_t kJobForEachBit = 0x40000000u;
-// Bit 31 of a group's remaining count: held by a deferred FIFO (or a batch
-// not yet kicked); keeps the group from being recycled.
+// Bit 31 of a group's remaining count: held by a deferred FIFO or a thread's
+// deferred deque (or a batch not yet kicked); keeps the group from being
+// recycled.
 inline constexpr std::uint32_t kJobDeferredMark = 0x80000000u;
 
 // A full barrier: stores before it are visible to every thread before loads
@@ -278,6 +279,16 @@ public:
         return record;
     }
 
+    // Owner only: the newest entry without taking it (null when its copy of
+    // the top says empty). A hint: a thief may take it meanwhile, which the
+    // next Pop sees.
+    JobRecord* PeekNewest() const
+    {
+        if (m_OwnerBottom <= m_OwnerTop)
+            return nullptr;
+        return m_Entries[(m_OwnerBottom - 1) & kMask].load(std::memory_order_relaxed);
+    }
+
     // Any thread: the oldest job, or null when empty or when another thread
     // took it first.
     JobRecord* Steal()
@@ -344,6 +355,10 @@ struct JobWaiterStarts
 struct alignas(64) JobWorkerSlot
 {
     JobWorkDeque deque;
+    // Deferred groups this thread scheduled, each as its group's inline
+    // record, waiting to be started by an idle worker (oldest first) or by
+    // their waiter; each entry holds its group's deferred mark.
+    JobWorkDeque deferred;
     JobQueue* queue = nullptr;
     int index = 0;
     // Free records (linked through their links) and free groups (linked

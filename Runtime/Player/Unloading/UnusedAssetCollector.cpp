@@ -31,6 +31,22 @@ constexpr BuiltinType kLeafClasses[] = {
     BuiltinType::TagManager,
 };
 
+struct DependencyMarker
+{
+    const TypeRecord* type;
+    MarkDependenciesFunction function;
+};
+constexpr int kMaxDependencyMarkers = 8;
+DependencyMarker s_DependencyMarkers[kMaxDependencyMarkers] = {};
+
+MarkDependenciesFunction FindDependencyMarker(const TypeRecord* type)
+{
+    for (const DependencyMarker& marker : s_DependencyMarkers)
+        if (marker.type == type)
+            return marker.function;
+    return nullptr;
+}
+
 bool IsLeafClass(const TypeRecord* type)
 {
     for (BuiltinType leaf : kLeafClasses)
@@ -127,9 +143,37 @@ void GenericSlowGarbageCollector::Scan(Object& object)
         static_cast<GameObject&>(object).MarkComponentsReachable(*this, &MarkThroughCollector);
         return;
     }
+    if (MarkDependenciesFunction marker = FindDependencyMarker(object.GetType()))
+    {
+        marker(object, *this);
+        return;
+    }
     PPtrRemapTransfer transfer(kReadWriteFromSerializedFile, false);
     transfer.SetGenerateIDFunctor(this);
     object.VirtualTransfer(transfer);
+}
+
+void SetMarkDependenciesFunction(const TypeRecord& type, MarkDependenciesFunction function)
+{
+    ASSERT_MAIN_THREAD();
+    DependencyMarker* free = nullptr;
+    for (DependencyMarker& marker : s_DependencyMarkers)
+    {
+        if (marker.type == &type)
+        {
+            marker.function = function;
+            if (function == nullptr)
+                marker.type = nullptr;
+            return;
+        }
+        if (marker.type == nullptr && free == nullptr)
+            free = &marker;
+    }
+    if (function == nullptr)
+        return;
+    AssertMsg(free != nullptr, "More classes mark their own dependencies than the collector has room for");
+    if (free != nullptr)
+        *free = DependencyMarker{&type, function};
 }
 
 void GenericSlowGarbageCollector::Drain()

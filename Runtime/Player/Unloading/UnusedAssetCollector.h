@@ -15,6 +15,9 @@
 //   and calls GenericSlowGarbageCollector::MarkInstanceID.
 // - Leaf classes (scripts, textures, meshes, bundles, tags, resources, preload
 //   data, the network manager) keep nothing alive: they are never scanned.
+// - A class may name its dependencies itself (SetMarkDependenciesFunction,
+//   for objects of exactly that class): the collector asks it instead of
+//   walking the object's references.
 // - An object that loads while marking is not deleted; the collector
 //   reports the inconsistency and goes on.
 
@@ -25,6 +28,7 @@
 #include "Runtime/Persistence/Transfer/PPtrRemapTransfer.h"
 
 class Object;
+struct TypeRecord;
 
 class GenericSlowGarbageCollector final : public GenerateIDFunctor
 {
@@ -64,6 +68,12 @@ private:
     std::unordered_map<int32_t, uint32_t> m_Mapping;
     std::vector<uint32_t> m_Stack;
 };
+
+// Marks what an object of the class depends on (MarkInstanceID of each).
+using MarkDependenciesFunction = void (*)(Object& object, GenericSlowGarbageCollector& collector);
+// Installs the class's marker (null removes it). Main thread, at class
+// initialisation and clean-up; a few classes at most.
+void SetMarkDependenciesFunction(const TypeRecord& type, MarkDependenciesFunction function);
 
 // One collection (the flag is passed on by the operation; it changes nothing
 // here). Prints the unload line and the timing line.

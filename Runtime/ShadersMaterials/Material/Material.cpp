@@ -49,9 +49,15 @@ void CreateDefaultMaterialWithGraphics()
         s_DefaultMaterial->SetHideFlags(kDefaultMaterialHideFlags);
 }
 
+void MarkMaterialDependencies(Object& object, GenericSlowGarbageCollector& collector)
+{
+    static_cast<Material&>(object).MarkDependencies(collector);
+}
+
 void InitializeMaterialClass()
 {
     g_ResetMaterialsUsingShaderSlot.Set(&ResetMaterialsUsingShader);
+    SetMarkDependenciesFunction(*TypeOf<Material>(), &MarkMaterialDependencies);
 }
 
 // Class post-initialisation runs as the engine's graphics start, after the
@@ -69,6 +75,7 @@ void CleanupMaterialClass()
     GetGlobalCallbacks().afterEngineGraphicsInitialized.Unregister(&CreateDefaultMaterialWithGraphics);
     if (g_ResetMaterialsUsingShaderSlot.Get() == &ResetMaterialsUsingShader)
         g_ResetMaterialsUsingShaderSlot.Set(nullptr);
+    SetMarkDependenciesFunction(*TypeOf<Material>(), nullptr);
     s_DefaultMaterial = nullptr;
     s_StandardDefaultMaterial = nullptr;
     s_StencilWriteMaterial = nullptr;
@@ -602,8 +609,11 @@ Material* Material::GetInstantiatedMaterial(Material* material, const Object& re
     copy->m_Shader = material->m_Shader;
     copy->m_OwnerRendererID = rendererID;
 
+    // Holders never write the source's data, so it is copied as it is.
+    if (material->m_SharedMaterialData == nullptr)
+        material->GetWritableSharedData();
     ReleaseSharedMaterialData(copy->m_SharedMaterialData);
-    copy->m_SharedMaterialData = OMBRA_NEW(SharedMaterialData, kMemMaterial)(material->GetWritableSharedData());
+    copy->m_SharedMaterialData = OMBRA_NEW(SharedMaterialData, kMemMaterial)(*material->m_SharedMaterialData);
     copy->m_SharedMaterialData->m_OwnerInstanceID = copy->GetInstanceID();
     copy->CopySettingsFrom(*material);
     copy->m_SavedProperties = material->m_SavedProperties;

@@ -29,6 +29,7 @@
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
+#include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
@@ -166,6 +167,16 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     EXPECT_EQ(error->GetShaderLabShader()->GetSubShaderCount(), 1);
     ASSERT_NE(GetClearShader(), nullptr);
     EXPECT_EQ(GetClearShader()->GetShaderLabShader()->GetSubShader(0).GetPassCount(), 8);
+    // The graphics start made the default material of empty renderer slots:
+    // hidden, without a shader, drawing with the error shader; the shader
+    // side reaches the materials through the installed reset.
+    Material* defaultMaterial = GetDefaultMaterial();
+    ASSERT_NE(defaultMaterial, nullptr);
+    EXPECT_EQ(defaultMaterial->GetHideFlags(), 61);
+    EXPECT_EQ(defaultMaterial->GetShaderPPtr().GetInstanceID(), 0);
+    EXPECT_EQ(defaultMaterial->GetShader(), error);
+    EXPECT_GT(defaultMaterial->GetPassCount(), 0);
+    EXPECT_EQ(g_ResetMaterialsUsingShaderSlot.Get(), &ResetMaterialsUsingShader);
     // The name map of global manager 4 knows every shader of the build.
     ASSERT_NE(GetScriptMapperPtr(), nullptr);
     for (const char* name : {"Hidden/InternalErrorShader", "Hidden/Internal-Colored", "GUI/Text Shader",
@@ -222,6 +233,7 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     EXPECT_EQ(PlayerBootTests::g_Calls.back(), "OnApplicationQuit");
     EXPECT_TRUE(GetBuiltinResourceManager().GetRows().empty());
     EXPECT_EQ(GetShaderPassStatePtr(), nullptr);
+    EXPECT_EQ(GetDefaultMaterial(), nullptr);
     EXPECT_FALSE(IsKeywordRegistryInitialized());
     SetGfxDevice(nullptr);
     RuntimeCleanup();

@@ -1,11 +1,15 @@
 // Every built-in shader compiled from Assets/Shaders, loaded as a shader
 // asset and drawn on llvmpipe (OpenGL ES through surfaceless EGL): a quad
 // with one colour per corner and a 2x2 texture over a grey background,
-// compared with a golden picture per shader and probed at its centre.
+// compared with a golden picture per shader and probed at its centre. Then
+// materials for "Unlit/Color" and "Standard" drawn the same way.
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
@@ -13,6 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
+#include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
@@ -23,6 +28,7 @@
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tools/ShaderBuilder/ShaderBuilder.h"
 
 namespace builtin_shader_draw_tests
@@ -97,6 +103,8 @@ protected:
         return m_Shader;
     }
 
+    // The row's pass applied with the shader's defaults, a blue-ish colour
+    // and the 2x2 texture, as a raw property sheet.
     void Draw(const Row& row, Image& result)
     {
         Shader* shader = Load(row.file);
@@ -109,7 +117,25 @@ protected:
                                          128, 128, 255, 255, 255, 255, 255, 255};
         device->UploadTexture2D(kQuadTexture, 2, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 1, 0, 0);
         device->SetTextureParams(kQuadTexture, 2, 0, 1, 1, 0.0f, false, 0, 1);
+        DrawQuad(result, [&] {
+            ShaderPassState& context = GetShaderPassState();
+            ShaderPropertySheet material(kMemTempAlloc);
+            material.CopyFrom(*form->GetDefaultProperties());
+            material.SetVector(ShaderPropertyId("_Color"), Vector4f(0.5f, 0.75f, 1.0f, 1.0f));
+            material.SetTextureRaw(ShaderPropertyId("_MainTex"), kQuadTexture, 2, 0);
+            const std::uint32_t key =
+                ShaderLab::ComputeStateKey(form->m_StateProperties, &material, &context.properties);
+            form->PrepareStateObjects(key, &material, &context.properties);
+            ShaderLab::Pass& pass = *form->GetSubShader(0).GetPass(row.pass);
+            return pass.ApplyPass(key, &material, context, shader, row.pass, nullptr);
+        });
+        device->DeleteTexture(kQuadTexture);
+    }
 
+    // A quad over most of the target on a 0.25 grey background, drawn after
+    // `applyPass` (which answers the channel mask); the target read back.
+    void DrawQuad(Image& result, const std::function<int()>& applyPass)
+    {
         // Position, colour (red, green, blue, white corners at half: the
         // screen-texture shader doubles it), uv.
         const float vertices[] = {
@@ -147,16 +173,7 @@ protected:
         device->SetViewMatrix(Matrix4x4f::identity);
         device->SetWorldMatrix(Matrix4x4f::identity);
 
-        // The material: the shader's defaults, a blue-ish colour, the texture.
-        ShaderPassState& context = GetShaderPassState();
-        ShaderPropertySheet material(kMemTempAlloc);
-        material.CopyFrom(*form->GetDefaultProperties());
-        material.SetVector(ShaderPropertyId("_Color"), Vector4f(0.5f, 0.75f, 1.0f, 1.0f));
-        material.SetTextureRaw(ShaderPropertyId("_MainTex"), kQuadTexture, 2, 0);
-        const std::uint32_t key = ShaderLab::ComputeStateKey(form->m_StateProperties, &material, &context.properties);
-        form->PrepareStateObjects(key, &material, &context.properties);
-        ShaderLab::Pass& pass = *form->GetSubShader(0).GetPass(row.pass);
-        const int channelMask = pass.ApplyPass(key, &material, context, shader, row.pass, nullptr);
+        const int channelMask = applyPass();
         EXPECT_GE(channelMask, 1);
         DrawBuffersRange range;
         range.indexCount = 6;
@@ -175,7 +192,6 @@ protected:
         device->DestroyRenderSurface(depth);
         device->DeleteBuffer(indexBuffer, 0);
         device->DeleteBuffer(vertexBuffer, 0);
-        device->DeleteTexture(kQuadTexture);
     }
 
     static inline StartupScope* s_Startup = nullptr;
@@ -232,3 +248,80 @@ INSTANTIATE_TEST_SUITE_P(Shaders, BuiltinShaderDrawRows, testing::ValuesIn(kRows
                              return name;
                          });
 }  // namespace builtin_shader_draw_tests
+
+namespace material_draw_tests
+{
+using builtin_shader_draw_tests::BuiltinShaderDraw;
+using builtin_shader_draw_tests::kSize;
+
+// Materials made for built-in shaders and drawn through the material's own
+// pass application: what the material's setters wrote reaches the programs.
+class MaterialDraw : public BuiltinShaderDraw
+{
+protected:
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+        BuiltinShaderDraw::TearDown();
+    }
+
+    template <class T>
+    T* Keep(T* object)
+    {
+        m_Objects.push_back(object);
+        return object;
+    }
+
+    void ExpectPixel(const Image& drawn, int x, int y, std::array<int, 3> rgb)
+    {
+        const std::uint8_t* pixel = drawn.GetRowPtr(y) + x * 4;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], rgb[c], 1) << "(" << x << ", " << y << ") channel " << c;
+    }
+
+private:
+    std::vector<Object*> m_Objects;
+};
+
+TEST_F(MaterialDraw, AnUnlitColorMaterialDrawsItsColour)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES context";
+    Material* material = Keep(Material::CreateMaterial(Load("Unlit-Color.shader"), 0));
+    material->SetColor(ShaderPropertyId("_Color"), ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    Image drawn(1, 1, kTexFormatRGBA32);
+    DrawQuad(drawn, [&] { return material->SetPass(0, GetShaderPassState(), 0); });
+    ASSERT_FALSE(HasFailure());
+    ExpectPixel(drawn, kSize / 2, kSize / 2, {255, 128, 64});
+    ExpectPixel(drawn, 0, 0, {64, 64, 64});  // the background
+    png_file_test_support::ExpectMatchesGoldenPNG(drawn, "Data/Material-UnlitColor.png");
+}
+
+TEST_F(MaterialDraw, AStandardMaterialDrawsItsTextureTimesItsColour)
+{
+    if (device == nullptr)
+        GTEST_SKIP() << "no OpenGL ES context";
+    // 2x2 texels: light red, light green (bottom row), light blue, white.
+    auto* texture = Keep(
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register)));
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    const ColorRGBA32 texels[4] = {
+        {255, 128, 128, 255}, {128, 255, 128, 255}, {128, 128, 255, 255}, {255, 255, 255, 255}};
+    ASSERT_TRUE(texture->SetPixels32(0, texels, 4));
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->Apply(false, false);
+
+    Material* material = Keep(Material::CreateMaterial(Load("Standard.shader"), 0));
+    material->SetColor(ShaderPropertyId("_Color"), ColorRGBAf(1.0f, 1.0f, 0.5f, 1.0f));
+    material->SetTexture(ShaderPropertyId("_MainTex"), texture);
+    Image drawn(1, 1, kTexFormatRGBA32);
+    DrawQuad(drawn, [&] { return material->SetPass(0, GetShaderPassState(), 0); });
+    ASSERT_FALSE(HasFailure());
+    // The quad has no normals, so only the ambient fifth of the albedo
+    // (texel times colour) shows.
+    ExpectPixel(drawn, 4, 4, {51, 26, 13});    // light red, blue halved
+    ExpectPixel(drawn, 11, 11, {51, 51, 26});  // white, blue halved
+    png_file_test_support::ExpectMatchesGoldenPNG(drawn, "Data/Material-Standard.png");
+}
+}  // namespace material_draw_tests

@@ -510,9 +510,30 @@ TEST_F(WorkerlessQueueTest, AWaiterStartsADeferredGroup)
     JobGroup* group = fence.group;
     m_Queue->WaitForFence(fence);
     EXPECT_EQ(trace.events, (std::vector<std::string>{"A"}));
-    // Still held by the deferred FIFO: the mark keeps it from the pool until a
-    // worker dequeues it.
-    EXPECT_EQ(group->remaining.load(), kJobDeferredMark);
+    // The waiter took its own entry back: the group is in the pool again.
+    EXPECT_EQ(group->remaining.load(), 0u);
+    JobFence next;
+    m_Queue->ScheduleJobDepends(next, &TraceB, &trace, JobFence(), kJobScheduleDeferred);
+    EXPECT_EQ(next.group, group) << "the waiter's thread reuses the group first";
+    m_Queue->WaitForFence(next);
+}
+
+// An entry under a newer one of a group nobody started keeps its mark (the
+// group stays out of the pool) until the entries above it are gone.
+TEST_F(WorkerlessQueueTest, AnEntryUnderAnUnstartedOneKeepsItsMark)
+{
+    Trace trace;
+    JobFence older, newer;
+    m_Queue->ScheduleJobDepends(older, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
+    m_Queue->ScheduleJobDepends(newer, &TraceB, &trace, JobFence(), kJobScheduleDeferred);
+    JobGroup* olderGroup = older.group;
+    JobGroup* newerGroup = newer.group;
+    m_Queue->WaitForFence(older);
+    EXPECT_EQ(olderGroup->remaining.load(), kJobDeferredMark);
+    m_Queue->WaitForFence(newer);
+    EXPECT_EQ(trace.events, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(newerGroup->remaining.load(), 0u);
+    EXPECT_EQ(olderGroup->remaining.load(), 0u);
 }
 
 // Without workers nobody else takes entries out of the deferred FIFO: the
@@ -580,15 +601,18 @@ TEST(JobQueueShutdownTest, WorkerThatDequeuesAGroupAWaiterRanReleasesItsMark)
     ASSERT_TRUE(WaitUntil([&] { return gate.started.load(); }));
 
     Trace trace;
-    JobFence deferred;
+    JobFence deferred, later;
     queue->ScheduleJobDepends(deferred, &TraceA, &trace, JobFence(), kJobScheduleDeferred);
+    // A newer entry of a group nobody started keeps the first entry queued.
+    queue->ScheduleJobDepends(later, &TraceB, &trace, JobFence(), kJobScheduleDeferred);
     JobGroup* group = deferred.group;
     queue->WaitForFence(deferred);  // the worker is busy: this thread runs it
     EXPECT_EQ(trace.events, (std::vector<std::string>{"A"}));
     EXPECT_EQ(group->remaining.load(), kJobDeferredMark);
 
     gate.open.store(true);
-    queue->Shutdown(JobQueue::kQuitWhenIdle);  // the worker drains the FIFO first
+    queue->Shutdown(JobQueue::kQuitWhenIdle);  // the worker drains what is queued first
+    EXPECT_EQ(trace.events, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(group->remaining.load(), 0u) << "the worker released the mark and recycled the group";
     EXPECT_EQ(queue->GetPendingJobCount(), 0);
     delete queue;

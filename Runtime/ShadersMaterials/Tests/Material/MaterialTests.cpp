@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Player/Unloading/UnusedAssetCollector.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Tests/Material/MaterialTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -342,6 +343,21 @@ TEST_F(MaterialBehaviour, AMaterialWhoseShaderIsDestroyedDrawsWithTheErrorShader
     ReleaseSharedMaterialData(held);
 }
 
+TEST_F(MaterialBehaviour, AShaderReloadUnsharesEveryMaterialsData)
+{
+    Shader* reloaded = MakeShader(ColorShader("Reloaded"));
+    Material* material = Material::CreateMaterial(reloaded, 0);
+    SharedMaterialData* held = material->AcquireSharedMaterialData();
+    Shader::QueueUnload(reloaded);
+    ProcessPendingShaderReloads();
+    // The job keeps its snapshot; the material goes on with a copy that still
+    // names its shader (now running the error shader's form).
+    EXPECT_NE(material->GetSharedMaterialData(), held);
+    EXPECT_EQ(material->GetSharedMaterialData()->m_ResolvedShader, reloaded);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    ReleaseSharedMaterialData(held);
+}
+
 // --- default materials ------------------------------------------------------------------------
 
 TEST_F(MaterialBehaviour, DefaultMaterialsAreHiddenAndForgottenWhenDestroyed)
@@ -357,3 +373,37 @@ TEST_F(MaterialBehaviour, DefaultMaterialsAreHiddenAndForgottenWhenDestroyed)
     EXPECT_EQ(again->GetHideFlags(), 61);
 }
 }  // namespace material_tests
+
+namespace material_collection_tests
+{
+using namespace material_test;
+
+// The engine up to the deletion thread, which the unused-asset collection
+// hands its deletions to.
+class MaterialCollection : public MaterialTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Startup = new StartupScope(StartupStep::ObjectDeletion);
+        InitKeywordRegistry();
+    }
+};
+
+TEST_F(MaterialCollection, TheCollectorKeepsTheShaderAndTexturesOfAKeptMaterial)
+{
+    Shader* used = MakeShader(ColorShader("Used"), false);
+    auto* texture = Make<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    auto* orphan = Make<Texture2D>();
+    Material* material = Material::CreateMaterial(used, 32);  // never unloaded: a root
+    material->SetTexture(Id("_MainTex"), texture);
+    const std::int32_t usedID = used->GetInstanceID(), textureID = texture->GetInstanceID(),
+                       orphanID = orphan->GetInstanceID();
+
+    UnloadUnusedAssetsImmediate(true);
+    EXPECT_EQ(InstanceIDToObject(usedID), used);
+    EXPECT_EQ(InstanceIDToObject(textureID), texture);
+    EXPECT_EQ(InstanceIDToObject(orphanID), nullptr);
+}
+}  // namespace material_collection_tests

@@ -6,6 +6,7 @@
 #include "Runtime/CoreServices/Serialize/StoredMap.h"
 #include "Runtime/Persistence/Tests/TypeTrees/TypeTreeShape.h"
 #include "Runtime/ShadersMaterials/Material/OmbraPropertySheet.h"
+#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/ShadersMaterials/Tests/StoredFormTestSupport.h"
 #include "Runtime/Textures/Texture.h"
 

@@ -1,0 +1,223 @@
+// The internal calls of OmbraEngine.Material reached through the wrapper
+// frame, as the managed Material class reaches them: creation for a shader,
+// values in and out, vector arrays cut to what the array holds, the queue,
+// and copying from a null material.
+
+#include "Platform/Quarn/QuarnTesting.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
+#include "Runtime/Scripting/Managers/QuarnManager.h"
+#include "Runtime/Scripting/Twins/ManagedTwins.h"
+#include "Runtime/ScriptingBindings/BindingsSupport.h"
+#include "Runtime/ScriptingBindings/InternalCallNames.h"
+#include "Runtime/ShadersMaterials/Tests/Material/MaterialTestSupport.h"
+#include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Core/InternalCallFrame.h"
+#include "ScriptingApi/Math/Colors.h"
+#include "ScriptingApi/Math/Vectors.h"
+
+// The managed side of these tests: twins of materials and shaders, and the
+// calls as the managed Material makes them.
+namespace ShadersMaterialsTests
+{
+class MaterialTwin final : public OmbraEngine::Object
+{
+public:
+    QUARN_CLASS("ShadersMaterialsTests", MaterialTwin, OmbraEngine::Object) {}
+};
+
+class ShaderTwin final : public OmbraEngine::Object
+{
+public:
+    QUARN_CLASS("ShadersMaterialsTests", ShaderTwin, OmbraEngine::Object) {}
+};
+
+using Managed = quarn::Object*;
+using ManagedArray = quarn::ArrayBase*;
+
+void Internal_CreateWithShader(Managed material, Managed shader)
+{
+    OMBRA_INTERNAL_CALL(void(Managed, Managed),
+                        "OmbraEngine.Material::Internal_CreateWithShader(OmbraEngine.Material,OmbraEngine.Shader)");
+    call(material, shader);
+}
+void SetFloatImpl(Managed material, std::int32_t id, float value)
+{
+    OMBRA_INTERNAL_CALL(void(Managed, std::int32_t, float),
+                        "OmbraEngine.Material::SetFloatImpl(System.Int32,System.Single)");
+    call(material, id, value);
+}
+void SetColorImpl(Managed material, std::int32_t id, OmbraEngine::Color value)
+{
+    OMBRA_INTERNAL_CALL(void(Managed, std::int32_t, OmbraEngine::Color*),
+                        "OmbraEngine.Material::INTERNAL_CALL_SetColorImpl(OmbraEngine.Material,System.Int32,"
+                        "OmbraEngine.Color&)");
+    call(material, id, &value);
+}
+void SetVectorImpl(Managed material, std::int32_t id, OmbraEngine::Vector4 value)
+{
+    OMBRA_INTERNAL_CALL(void(Managed, std::int32_t, OmbraEngine::Vector4*),
+                        "OmbraEngine.Material::INTERNAL_CALL_SetVectorImpl(OmbraEngine.Material,System.Int32,"
+                        "OmbraEngine.Vector4&)");
+    call(material, id, &value);
+}
+OmbraEngine::Color GetColorImpl(Managed material, std::int32_t id)
+{
+    OMBRA_INTERNAL_CALL(void(Managed, std::int32_t, OmbraEngine::Color*),
+                        "OmbraEngine.Material::INTERNAL_CALL_GetColorImpl(OmbraEngine.Material,System.Int32,"
+                        "OmbraEngine.Color&)");
+    OmbraEngine::Color value;
+    call(material, id, &value);
+    return value;
+}
+void SetVectorArrayImpl(Managed material, std::int32_t id, ManagedArray values)
+{
+    OMBRA_INTERNAL_CALL(void(Managed, std::int32_t, ManagedArray),
+                        "OmbraEngine.Material::SetVectorArrayImpl(System.Int32,OmbraEngine.Vector4[])");
+    call(material, id, values);
+}
+std::int32_t get_renderQueue(Managed material)
+{
+    OMBRA_INTERNAL_CALL(std::int32_t(Managed), "OmbraEngine.Material::get_renderQueue()");
+    return call(material);
+}
+void set_renderQueue(Managed material, std::int32_t queue)
+{
+    OMBRA_INTERNAL_CALL(void(Managed, std::int32_t), "OmbraEngine.Material::set_renderQueue(System.Int32)");
+    call(material, queue);
+}
+void CopyPropertiesFromMaterial(Managed material, Managed other)
+{
+    OMBRA_INTERNAL_CALL(void(Managed, Managed),
+                        "OmbraEngine.Material::CopyPropertiesFromMaterial(OmbraEngine.Material)");
+    call(material, other);
+}
+}  // namespace ShadersMaterialsTests
+
+QUARN_IMAGE("ShadersMaterialsTests.dll", "ShadersMaterialsTests");
+// The managed runtime runs in stress mode: a collection every 16 allocations.
+QUARN_TEST_ENVIRONMENT(16);
+
+namespace material_bindings_tests
+{
+using namespace material_test;
+namespace managed = ShadersMaterialsTests;
+
+class MaterialBindings : public MaterialTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Startup = new StartupScope(StartupStep::ScriptingRuntime);
+        InitKeywordRegistry();
+    }
+    void SetUp() override
+    {
+        MaterialTest::SetUp();
+        auto* manager = static_cast<QuarnManager*>(
+            Object::Produce(TypeOf<QuarnManager>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        manager->GetAssemblyNames().push_back(core::string("OmbraEngine.dll"));
+        manager->AwakeFromLoad(kAwakeFromStoredFile);
+    }
+    void TearDown() override
+    {
+        MaterialTest::TearDown();
+        ReleaseScriptingClassTables();
+    }
+
+    // A material made by its managed constructor for the shader's twin.
+    quarn::Ref<managed::MaterialTwin> NewMaterial(Shader* shader)
+    {
+        quarn::Ref<managed::ShaderTwin> shaderTwin = quarn::New<managed::ShaderTwin>();
+        LinkScriptingObject(shaderTwin.Get(), shader);
+        quarn::Ref<managed::MaterialTwin> twin = quarn::New<managed::MaterialTwin>();
+        managed::Internal_CreateWithShader(twin.Get(), shaderTwin.Get());
+        return twin;
+    }
+    static Material& Native(const quarn::Ref<managed::MaterialTwin>& twin)
+    {
+        return *static_cast<Material*>(twin->m_NativeObjectAddress);
+    }
+};
+
+TEST_F(MaterialBindings, AManagedConstructorMakesAMaterialForTheShader)
+{
+    quarn::Ref<managed::MaterialTwin> material = NewMaterial(color);
+    ASSERT_NE(material->m_NativeObjectAddress, nullptr);
+    EXPECT_STREQ(Native(material).GetName(), "Unlit/Color");
+    EXPECT_EQ(Native(material).GetHideFlags(), 0);
+    EXPECT_EQ(GetScriptingWrapper(&Native(material)), material.Get());
+    EXPECT_EQ(managed::get_renderQueue(material.Get()), 2000);
+    managed::set_renderQueue(material.Get(), 3001);
+    EXPECT_EQ(managed::get_renderQueue(material.Get()), 3001);
+}
+
+TEST_F(MaterialBindings, ValuesGoInAndComeOut)
+{
+    quarn::Ref<managed::MaterialTwin> material = NewMaterial(color);
+    managed::SetFloatImpl(material.Get(), Id("_Glossiness"), 0.125f);
+    managed::SetColorImpl(material.Get(), Id("_Color"), OmbraEngine::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    managed::SetVectorImpl(material.Get(), Id("_Offsets"), OmbraEngine::Vector4(1, 2, 3, 4));
+    EXPECT_EQ(Native(material).GetFloat(Id("_Glossiness")), 0.125f);
+    EXPECT_EQ(managed::GetColorImpl(material.Get(), Id("_Color")).b, 0.75f);
+    EXPECT_EQ(managed::GetColorImpl(material.Get(), Id("_Offsets")).a, 4.0f);
+    EXPECT_EQ(managed::GetColorImpl(material.Get(), Id("_Missing")).r, 0.0f);
+}
+
+TEST_F(MaterialBindings, AVectorArrayIsReadAsSixteenByteElementsOfTheArray)
+{
+    quarn::Ref<managed::MaterialTwin> material = NewMaterial(color);
+    quarn::Ref<quarn::Array<OmbraEngine::Vector4>> vectors = quarn::Array<OmbraEngine::Vector4>::New(3);
+    for (std::int32_t i = 0; i < 3; ++i)
+        (*vectors)[i] = OmbraEngine::Vector4(float(i), 0, 0, 1);
+    managed::SetVectorArrayImpl(material.Get(), Id("_Points"), vectors.Get());
+    const ShaderPropertySheet& sheet = Native(material).GetSharedMaterialData()->m_Properties;
+    int count = 0;
+    const auto* values = static_cast<const Vector4f*>(
+        sheet.GetPropertyData(Id("_Points"), kShaderPropertyVector, kShaderPropertyMaxArraySize, &count));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(values[2].x, 2.0f);
+
+    // Six ints are one and a half vectors: one is read.
+    quarn::Ref<quarn::Array<std::int32_t>> ints = quarn::Array<std::int32_t>::New(6);
+    managed::SetVectorArrayImpl(material.Get(), Id("_Short"), ints.Get());
+    sheet.GetPropertyData(Id("_Short"), kShaderPropertyVector, kShaderPropertyMaxArraySize, &count);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(MaterialBindings, CopyingFromANullOrDestroyedMaterialIsReported)
+{
+    quarn::Ref<managed::MaterialTwin> material = NewMaterial(color);
+    quarn::Ref<managed::MaterialTwin> destroyed = NewMaterial(color);
+    DestroySingleObject(&Native(destroyed));
+    for (managed::Managed source :
+         {static_cast<managed::Managed>(nullptr), static_cast<managed::Managed>(destroyed.Get())})
+    {
+        ReportCapture reports;
+        managed::CopyPropertiesFromMaterial(material.Get(), source);
+        const ReportCapture::Report* report = reports.Find("Trying to copy properties from null material.");
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->type, kLogTypeError);
+    }
+
+    quarn::Ref<managed::MaterialTwin> source = NewMaterial(color);
+    managed::SetFloatImpl(source.Get(), Id("_Glossiness"), 0.875f);
+    managed::CopyPropertiesFromMaterial(material.Get(), source.Get());
+    EXPECT_EQ(Native(material).GetFloat(Id("_Glossiness")), 0.875f);
+}
+
+TEST_F(MaterialBindings, TheFamilyRegistersEveryNameOfItsClass)
+{
+    size_t count = 0;
+    const char* const* names = GetInternalCallNames(count);
+    int materialNames = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (std::string(names[i]).rfind("OmbraEngine.Material::", 0) == 0)
+        {
+            ++materialNames;
+            EXPECT_NE(quarn::ScriptingLookupInternalCall(names[i]), nullptr) << names[i];
+        }
+    EXPECT_EQ(materialNames, 12);
+}
+}  // namespace material_bindings_tests
