@@ -14,7 +14,8 @@ the mesh refill and the mesh read, libcurl alone into a byte vector for the down
 same loopback server), the same shader set-up recorded alone into the threaded
 client for pass application, a memcpy plus LZ4 decoding of the same bytes for
 the shader read, a linear scan of a plain array of the same ids for property
-sheet lookups, one atomic increment and decrement for a material's snapshot."""
+sheet lookups, one atomic increment and decrement for a material's snapshot,
+one immediate-mode quad with a pass already applied for the blit."""
 import json
 import re
 import sys
@@ -37,6 +38,7 @@ RULES = [
     (r"^BM_ReadShader(IntoNewObject)?$", lambda m: "BM_MemcpyAndLz4"),
     (r"^(SheetFind|SheetSetVector)/(\d+)$", lambda m: f"PlainIdScan/{m.group(2)}"),
     (r"^AcquireRelease/built$", lambda m: "AtomicIncDec/alone"),
+    (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
 ]
 
 

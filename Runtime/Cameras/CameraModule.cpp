@@ -2,9 +2,23 @@
 
 #include <algorithm>
 
+#include "Runtime/CoreServices/Containers/VertexData.h"
+
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
 
-const CameraModuleNames g_CameraModuleNames;
+// Not const: start-up writes the ids into it.
+CameraModuleNames g_CameraModuleNames;
+
+namespace
+{
+StaticVertexFormat s_HaloVertexFormat((1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
+                                      (1u << kShaderChannelTexCoord0));
+}  // namespace
+
+StaticVertexFormat& GetHaloVertexFormat()
+{
+    return s_HaloVertexFormat;
+}
 
 dynamic_array<Camera*>& GetCameraList()
 {

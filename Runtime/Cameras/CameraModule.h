@@ -15,6 +15,7 @@
 
 class Camera;
 class Mesh;
+class StaticVertexFormat;
 
 // The property names of the camera module, interned at start-up in this
 // order. Blits keep a handle of their own to "_MainTex".
@@ -39,13 +40,18 @@ struct CameraModuleNames
     FastPropertyName lastCameraDepthTextureST{"_LastCameraDepthTexture_ST"};
     FastPropertyName lastCameraDepthNormalsTextureST{"_LastCameraDepthNormalsTexture_ST"};
 };
-extern const CameraModuleNames g_CameraModuleNames;
+extern CameraModuleNames g_CameraModuleNames;
 
 // The list of all live cameras.
 dynamic_array<Camera*>& GetCameraList();
 void AddToCameraList(Camera* camera);
 // Removes every entry of the camera; absent cameras are ignored.
 void RemoveFromCameraList(Camera* camera);
+
+// The vertex format of halo geometry: position, colour and the first texture
+// coordinate (channel mask 13), declared statically and resolved by the mesh
+// code at start-up.
+StaticVertexFormat& GetHaloVertexFormat();
 
 // Applies the mesh's pending vertex or index changes before a draw; returns
 // the mesh (null stays null).

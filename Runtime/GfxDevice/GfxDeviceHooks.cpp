@@ -45,6 +45,7 @@ std::atomic<bool> s_ParallelRendering{false};
 InstalledSlot<GfxShellHooks> g_GfxShellHooks{&s_NullShell};
 InstalledSlot<GfxTextureHooks> g_GfxTextureHooks{&s_NullTextures};
 InstalledSlot<GfxPluginHooks> g_GfxPluginHooks{&s_NullPlugins};
+InstalledFunctionSlot<StaticVertexFormatDeclarationFunction> g_StaticVertexFormatDeclaration;
 
 InstalledSlot<GfxDeviceFactory>& GetGfxDeviceFactorySlot(GfxBackEnd backEnd)
 {

@@ -12,6 +12,9 @@
 //                        buffer activation, texture reloads, async uploads,
 //                        default textures
 //   GfxPluginHooks       the native plug-in registry's event callbacks
+//   g_StaticVertexFormatDeclaration
+//                        the mesh code's vertex formats: the declaration of
+//                        a statically declared format
 //
 // Contract: install and remove on the main thread while no device exists
 // (back ends, shell) or while the device is idle (the others).
@@ -87,6 +90,16 @@ public:
     virtual void SendDeviceEvent(void* nativeDevice, int renderer, int event) {}
 };
 extern InstalledSlot<GfxPluginHooks> g_GfxPluginHooks;
+
+// The device declaration of a statically declared vertex format for the
+// channels a program reads: the mesh code resolves the declared formats and
+// installs this; null is the answer while it is not installed or the format
+// is not resolved. Lets code below the meshes (the shader warm-up) draw with
+// a declared format.
+class StaticVertexFormat;
+using StaticVertexFormatDeclarationFunction = VertexDeclaration* (*)(const StaticVertexFormat& format,
+                                                                     std::uint32_t channels);
+extern InstalledFunctionSlot<StaticVertexFormatDeclarationFunction> g_StaticVertexFormatDeclaration;
 
 // Sends a device event to the native plug-ins (through g_GfxPluginHooks).
 void SendGfxDeviceEventToPlugins(void* nativeDevice, int renderer, int event);

@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/GfxDevice/Buffers/DefaultVertexStreams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -19,9 +20,16 @@ StaticInitCleanupRegistration s_MeshVertexFormatManagerRegistration(&MeshVertexF
 // The mesh's own static format: a lone normal stream.
 StaticVertexFormat s_NormalStreamFormat(1u << kShaderChannelNormal);
 
+VertexDeclaration* GetStaticVertexFormatDeclaration(const StaticVertexFormat& format, uint32_t channels)
+{
+    auto* resolved = static_cast<VertexFormat*>(format.GetResolved());
+    return resolved != nullptr ? resolved->GetVertexDeclaration(channels) : nullptr;
+}
+
 void ResolveStaticVertexFormats()
 {
     StaticVertexFormat::ResolveAll(&ResolveStaticVertexFormat);
+    g_StaticVertexFormatDeclaration.Set(&GetStaticVertexFormatDeclaration);
 }
 
 // Static formats are resolved once the engine started without graphics:

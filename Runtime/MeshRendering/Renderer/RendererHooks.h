@@ -23,10 +23,14 @@
 class BaseRenderer;
 class Camera;
 class Material;
+class RenderTexture;
 class Renderer;
+class Shader;
+class SharedMaterialData;
 class Texture;
 struct AABB;
 struct RenderNode;
+struct ShaderPassState;
 
 class RendererHooks
 {
@@ -71,6 +75,18 @@ public:
     // a material pass (null material: the GUI default; pass -1: all).
     virtual void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, const int32_t borders[4],
                                 ColorRGBA32 color, Material* material, int32_t pass) = 0;
+
+    // --- blits (command buffers) --------------------------------------------------------
+    // Copies the source into the destination render texture (null: the back
+    // buffer); a null source copies the current picture.
+    virtual void BlitTexture(ShaderPassState& state, Texture* source, RenderTexture* destination,
+                             int32_t depthSlice) = 0;
+    // Draws a material's pass (-1: every pass) over the destination with the
+    // material's shared data and shader; `flags` bit 0 makes the destination
+    // the render target, bit 1 binds the source to _MainTex.
+    virtual void BlitMaterialPasses(ShaderPassState& state, Texture* source, RenderTexture* destination,
+                                    int32_t depthSlice, const SharedMaterialData& material, Shader* shader,
+                                    int32_t pass, uint32_t flags, int32_t cubeFace) = 0;
 };
 
 extern InstalledSlot<RendererHooks> g_RendererHooks;

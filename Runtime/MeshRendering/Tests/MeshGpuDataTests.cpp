@@ -240,6 +240,10 @@ TEST_F(MeshGpuData, StaticFormatsAreResolvedWhenTheEngineStartsWithoutGraphics)
     int resolved = 0;
     StaticVertexFormat::ForEach([&](StaticVertexFormat& declared) { resolved += declared.GetResolved() != nullptr; });
     EXPECT_GE(resolved, 2);  // the mesh's own normal stream too
+    // Code below the meshes reaches the format's declarations through the seam.
+    ASSERT_TRUE(g_StaticVertexFormatDeclaration.IsInstalled());
+    const uint32_t read = Bit(kShaderChannelVertex) | Bit(kShaderChannelColor);
+    EXPECT_EQ(g_StaticVertexFormatDeclaration.Get()(s_DeclaredForTests, read), format->GetVertexDeclaration(read));
 }
 
 TEST_F(MeshGpuData, RenderNodeRecordsHoldTheDataAndDrawTheChosenSubMesh)

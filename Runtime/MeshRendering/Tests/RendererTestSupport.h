@@ -95,6 +95,11 @@ public:
         guiDraws.push_back(
             {screen, texture, source, {borders[0], borders[1], borders[2], borders[3]}, color, material, pass});
     }
+    void BlitTexture(ShaderPassState&, Texture*, RenderTexture*, int32_t) override {}
+    void BlitMaterialPasses(ShaderPassState&, Texture*, RenderTexture*, int32_t, const SharedMaterialData&, Shader*,
+                            int32_t, uint32_t, int32_t) override
+    {
+    }
 
     // Ends an iteration: the queued renderers are added, as the scene does.
     void FinishIterating()

@@ -6,13 +6,26 @@
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 
-OMBRA_BIND_OBJECT_CLASS(GraphicsSettings, nullptr, nullptr, nullptr);
-OMBRA_INSTANTIATE_TRANSFER(GraphicsSettings);
-
 namespace
 {
 RefreshAllLightsFunction s_RefreshAllLights = nullptr;
+CameraRegistryLifetime s_CameraRegistryLifetime;
+
+void InitializeGraphicsSettingsClass()
+{
+    if (s_CameraRegistryLifetime.create != nullptr)
+        s_CameraRegistryLifetime.create();
 }
+
+void CleanupGraphicsSettingsClass()
+{
+    if (s_CameraRegistryLifetime.destroy != nullptr)
+        s_CameraRegistryLifetime.destroy();
+}
+}  // namespace
+
+OMBRA_BIND_OBJECT_CLASS(GraphicsSettings, &InitializeGraphicsSettingsClass, nullptr, &CleanupGraphicsSettingsClass);
+OMBRA_INSTANTIATE_TRANSFER(GraphicsSettings);
 
 GraphicsSettings::GraphicsSettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
 
@@ -81,6 +94,11 @@ GraphicsSettings* GetGraphicsSettingsPtr()
 void SetRefreshAllLightsFunction(RefreshAllLightsFunction function)
 {
     s_RefreshAllLights = function;
+}
+
+void SetCameraRegistryLifetime(const CameraRegistryLifetime& lifetime)
+{
+    s_CameraRegistryLifetime = lifetime;
 }
 
 void RefreshAllLights()

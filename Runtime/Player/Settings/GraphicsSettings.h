@@ -150,6 +150,17 @@ using RefreshAllLightsFunction = void (*)();
 void SetRefreshAllLightsFunction(RefreshAllLightsFunction function);
 void RefreshAllLights();
 
+// The camera registry lives as long as the classes are initialised: the
+// graphics settings' class-initialise hook creates it and its class-clean-up
+// hook destroys it. The camera code installs the two functions (this library
+// cannot reach the registry); without them the hooks do nothing.
+struct CameraRegistryLifetime
+{
+    void (*create)() = nullptr;
+    void (*destroy)() = nullptr;
+};
+void SetCameraRegistryLifetime(const CameraRegistryLifetime& lifetime);
+
 template <class TransferFunction>
 void BuiltinShaderSettings::Transfer(TransferFunction& transfer)
 {

@@ -158,9 +158,10 @@ void InitializeFastPropertyNames()
     s_Lock.Reset();
     std::int32_t scratch = Intern("");
     (void)scratch;
+    // Every start-up interns the static names again: after a clean-up their
+    // old ids would name nothing (or another name) in the new tables.
     for (int i = 0; i < s_DeferredCount; ++i)
         *s_Deferred[i].id = Intern(s_Deferred[i].name);
-    s_DeferredCount = 0;
 }
 
 void CleanupFastPropertyNames()
@@ -171,6 +172,8 @@ void CleanupFastPropertyNames()
         OMBRA_FREE(kMemShader, const_cast<char*>(entry.first));
     delete s_Tables;
     s_Tables = nullptr;
+    for (int i = 0; i < s_DeferredCount; ++i)
+        *s_Deferred[i].id = -1;
 }
 
 bool AreFastPropertyNamesInitialized()

@@ -7,8 +7,10 @@
 //   top bits 01, 10 and 11 the built-in vector, matrix and texture names
 //   (BuiltinShaderParams.h) or-ed with their index.
 // - Interning before InitializeFastPropertyNames is deferred: the id stays -1
-//   until start-up replays it, so the name must stay valid until then (string
-//   literals). At most 500 names may wait.
+//   until start-up replays it. Such names are static objects with string
+//   literals: every later start-up (the engine started again in the same
+//   process) interns them again, and CleanupFastPropertyNames sets their ids
+//   back to -1. At most 500 such names.
 // - Init, GetName and FindIdByHash may run on any thread at once; names and
 //   their texts live until CleanupFastPropertyNames.
 

@@ -10,6 +10,9 @@
 // shader that cannot run, or a pass that cannot be served through
 // g_ErrorShaderSlot).
 //
+// Once the graphics managers are loaded, the graphics settings' preloaded
+// shader variant collections are warmed up (when the settings exist).
+//
 // The graphics callback is registered first among the shader system's
 // after-engine-graphics callbacks: what loads the error shader and makes the
 // default material registers after it and finds the pass state made.
@@ -18,9 +21,11 @@
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/Player/Loop/PlayerLoopOrder.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
+#include "Runtime/ShadersMaterials/Shader/ShaderVariantCollection.h"
 #include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 #include "Runtime/ShadersMaterials/Time/ShaderTimeParameters.h"
 
@@ -33,6 +38,12 @@ void StartShadersWithGraphics()
     SetShaderTimeParameters(-1.0f);
 }
 
+void WarmUpPreloadedShadersOfSettings()
+{
+    if (const GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        WarmUpPreloadedShaders(*settings);
+}
+
 ShaderLab::ShaderOwner* GetErrorShaderOwner()
 {
     return GetErrorShader();
@@ -43,6 +54,7 @@ bool InstallShaderSystem()
     InitKeywordRegistry();
     InitializeShaderTags();
     GetGlobalCallbacks().afterEngineGraphicsInitialized.Register(&StartShadersWithGraphics);
+    GetGlobalCallbacks().afterGraphicsManagersLoaded.Register(&WarmUpPreloadedShadersOfSettings);
     InstallPlayerLoopStep(PlayerLoopSlot::ShaderReloads, PlayerLoopOwner::Graphics, &ProcessPendingShaderReloads);
     g_ErrorShaderSlot.Set(&GetErrorShaderOwner);
     return true;
@@ -51,6 +63,7 @@ bool InstallShaderSystem()
 void RemoveShaderSystem()
 {
     GetGlobalCallbacks().afterEngineGraphicsInitialized.Unregister(&StartShadersWithGraphics);
+    GetGlobalCallbacks().afterGraphicsManagersLoaded.Unregister(&WarmUpPreloadedShadersOfSettings);
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ShaderReloads] == &ProcessPendingShaderReloads)
         InstallPlayerLoopStep(PlayerLoopSlot::ShaderReloads, PlayerLoopOwner::Graphics, nullptr);
     if (g_ErrorShaderSlot.Get() == &GetErrorShaderOwner)

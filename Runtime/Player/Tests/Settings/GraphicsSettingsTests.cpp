@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Tests/PlayerTestFixture.h"
 
@@ -155,6 +156,22 @@ TEST_F(GraphicsSettingsTest, OldDataHasNoLightFlagsAndAbsentFlagsKeepTheirValue)
         EXPECT_TRUE(settings->GetLightsUseColorTemperature());
         EXPECT_EQ(g_Refreshes, 1);  // only the stored flag's change
     }
+}
+
+int g_RegistriesCreated = 0;
+int g_RegistriesDestroyed = 0;
+
+TEST_F(GraphicsSettingsTest, ClassHooksCreateAndDestroyTheCameraRegistry)
+{
+    g_RegistriesCreated = g_RegistriesDestroyed = 0;
+    SetCameraRegistryLifetime({[] { ++g_RegistriesCreated; }, [] { ++g_RegistriesDestroyed; }});
+    GetTypeRegistry()->CleanupAllClasses();
+    EXPECT_EQ(0, g_RegistriesCreated);
+    EXPECT_EQ(1, g_RegistriesDestroyed);
+    GetTypeRegistry()->InitializeAllClasses();
+    SetCameraRegistryLifetime({});
+    EXPECT_EQ(1, g_RegistriesCreated);
+    EXPECT_EQ(1, g_RegistriesDestroyed);
 }
 
 TEST_F(GraphicsSettingsTest, PassRecordsByTypeAndReset)

@@ -116,10 +116,11 @@ TEST(FastPropertyName, HashFindsTheLastMatchingName)
 // caller's name and result may be gone by the time start-up comes.
 TEST(FastPropertyName, AnIdAskedBeforeStartupIsUnsetAndNotReplayed)
 {
-    // Tables down with nothing waiting (start-up replays what waits).
+    // Tables down: the static name is unset until the next start-up.
     CleanupFastPropertyNames();
     InitializeFastPropertyNames();
     CleanupFastPropertyNames();
+    EXPECT_EQ(g_StaticName.index, -1);
     {
         // Freed before start-up: a replay of the name would read freed
         // memory (the address sanitizer reports it) or intern its garbage.
@@ -128,8 +129,11 @@ TEST(FastPropertyName, AnIdAskedBeforeStartupIsUnsetAndNotReplayed)
         EXPECT_EQ(ShaderPropertyId(name.data()), -1);
     }
     InitializeFastPropertyNames();
-    // Only the empty name was interned by start-up: the next name is 1.
-    EXPECT_EQ(ShaderPropertyId("_FirstAfterStartup"), 1);
+    // Start-up interned the empty name and the static name again, nothing
+    // else: the next name is 2.
+    EXPECT_EQ(g_StaticName.index, 1);
+    EXPECT_STREQ(g_StaticName.GetName(), "_StaticBeforeStartup");
+    EXPECT_EQ(ShaderPropertyId("_FirstAfterStartup"), 2);
     EXPECT_EQ(FastPropertyName::FindIdByHash(ComputePropertyNameHash("_AskedBeforeStartup")), -1);
 }
 }  // namespace fast_property_name_tests
