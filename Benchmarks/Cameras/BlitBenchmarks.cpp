@@ -21,6 +21,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/BlitQuad.h"
+#include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -110,6 +111,15 @@ struct Fixture
         client->FinishRendering();
     }
     void Sync() { client->WaitOnCPUFence(client->InsertCPUFence()); }
+    // Ends the frame and begins the next one as the player loop does, so the
+    // render thread's dynamic buffer starts afresh instead of growing.
+    void NextFrame()
+    {
+        client->EndFrame();
+        client->ResetDynamicResources(DynamicVBO::BeginMainThreadFrame());
+        client->BeginFrame();
+        Sync();
+    }
 
     BenchmarkFactory factory;
     GfxDeviceFactory* previousFactory = nullptr;
@@ -128,7 +138,7 @@ void RunBatches(benchmark::State& state, Fixture& fixture, Body body)
         for (int i = 0; i < kBatch; ++i)
             body();
         state.PauseTiming();
-        fixture.Sync();
+        fixture.NextFrame();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);

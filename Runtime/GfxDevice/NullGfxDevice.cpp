@@ -195,18 +195,28 @@ bool MemoryDynamicVBO::GetChunk(std::uint32_t stride, std::uint32_t vertexCount,
     // A frame that is never reset must not grow without end: the oldest half
     // of a long list of chunks goes.
     if (m_Chunks.size() >= kMaxMemoryChunks)
-        m_Chunks.erase(m_Chunks.begin(), m_Chunks.begin() + kMaxMemoryChunks / 2);
+        RetireChunks(kMaxMemoryChunks / 2);
     ChunkRecord* record = FindChunk(chunk->chunkID);
     if (record == nullptr)
     {
-        m_Chunks.push_back(std::make_unique<ChunkRecord>());
+        if (m_SpareChunks.empty())
+            m_Chunks.push_back(std::make_unique<ChunkRecord>());
+        else
+        {
+            m_Chunks.push_back(std::move(m_SpareChunks.back()));
+            m_SpareChunks.pop_back();
+        }
         record = m_Chunks.back().get();
         record->id = chunk->chunkID;
     }
+    // Only the counts a release names are ever read back: a reused record
+    // keeps its old bytes rather than clearing them.
     record->stride = stride;
     record->topology = topology;
-    record->vertices.assign(vertexBytes, 0);
-    record->indices.assign(indexCount, 0);
+    record->usedVertices = 0;
+    record->usedIndices = 0;
+    record->vertices.resize(vertexBytes);
+    record->indices.resize(indexCount);
     chunk->vertexData = record->vertices.empty() ? nullptr : record->vertices.data();
     chunk->indexData = record->indices.empty() ? nullptr : record->indices.data();
     return true;
@@ -273,5 +283,17 @@ bool MemoryDynamicVBO::GetLastChunkData(std::vector<std::uint8_t>& vertices, std
 void MemoryDynamicVBO::BeginRenderThreadFrame(std::uint32_t frameID)
 {
     DynamicVBO::BeginRenderThreadFrame(frameID);
-    m_Chunks.clear();
+    RetireChunks(m_Chunks.size());
+}
+
+void MemoryDynamicVBO::RetireChunks(std::size_t count)
+{
+    count = std::min(count, m_Chunks.size());
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        m_Chunks[i]->id = -1;
+        if (m_SpareChunks.size() < kMaxMemoryChunks)
+            m_SpareChunks.push_back(std::move(m_Chunks[i]));
+    }
+    m_Chunks.erase(m_Chunks.begin(), m_Chunks.begin() + static_cast<std::ptrdiff_t>(count));
 }

@@ -206,8 +206,14 @@ private:
         std::uint32_t usedIndices = 0;
     };
     ChunkRecord* FindChunk(std::int32_t id);
+    // Moves records to the spare list, whose storage later chunks reuse.
+    void RetireChunks(std::size_t count);
 
     GfxDevice& m_Owner;
     std::vector<std::unique_ptr<ChunkRecord>> m_Chunks;
+    // Records of ended frames: a chunk takes one of these before it
+    // allocates, so a frame of small draws neither allocates nor clears
+    // a chunk's worth of memory per draw.
+    std::vector<std::unique_ptr<ChunkRecord>> m_SpareChunks;
     std::int32_t m_LastReleasedID = -1;
 };

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
@@ -89,5 +90,40 @@ TEST_F(RecordingDevice, TheRamDynamicBufferDrawsThroughDrawBuffers)
     // A frame reset drops the chunks.
     m_Device.ResetDynamicResources(DynamicVBO::BeginMainThreadFrame());
     EXPECT_EQ(static_cast<MemoryDynamicVBO&>(buffer).GetChunkCount(), 0u);
+}
+
+// Chunks of later frames reuse the storage of ended ones: what a chunk
+// hands back is what was written into it in its own frame, never an older
+// chunk's bytes or counts.
+TEST_F(RecordingDevice, TheRamDynamicBufferReusesChunksAcrossFramesWithoutStaleData)
+{
+    auto& buffer = static_cast<MemoryDynamicVBO&>(m_Device.GetDynamicVBO());
+    auto fill = [&](std::uint32_t vertices, std::uint32_t released, std::uint8_t value) {
+        DynamicVBOChunk chunk;
+        ASSERT_TRUE(buffer.GetChunk(4, vertices, 0, kPrimitiveTriangles, &chunk));
+        std::memset(chunk.vertexData, value, std::size_t(released) * 4);
+        buffer.ReleaseChunk(chunk, released, 0);
+    };
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        fill(64, 64, 0xAA);
+        fill(16, 8, 0xBB);
+        m_Device.ResetDynamicResources(DynamicVBO::BeginMainThreadFrame());
+    }
+    std::vector<std::uint8_t> vertices;
+    std::vector<std::uint16_t> indices;
+    std::uint32_t stride = 0;
+    EXPECT_FALSE(buffer.GetLastChunkData(vertices, indices, stride));
+
+    fill(32, 3, 0xCC);
+    ASSERT_TRUE(buffer.GetLastChunkData(vertices, indices, stride));
+    EXPECT_EQ(stride, 4u);
+    EXPECT_EQ(vertices, std::vector<std::uint8_t>(12, 0xCC));
+    // A chunk taken and never released draws nothing of an older frame.
+    DynamicVBOChunk unreleased;
+    ASSERT_TRUE(buffer.GetChunk(4, 64, 0, kPrimitiveTriangles, &unreleased));
+    buffer.DrawChunk(unreleased, 1, 1, nullptr, nullptr, 0);
+    EXPECT_EQ(m_Device.GetLog().back(), "DrawBuffers(null, null, 0, stream(null 4), range(0 0 0 0 0 0 0 0))");
+    EXPECT_EQ(buffer.GetChunkCount(), 2u);
 }
 }  // namespace recording_gfx_device_tests
