@@ -7,8 +7,10 @@
 //   the per-draw sheet built, the pass applied and the quad drawn.
 // - ImmediateQuad/applied: the anchor, the same quad alone (DrawBlitQuad)
 //   with the copy pass applied once beforehand.
-// Each batch of 256 ends with a fence wait outside the timing, so the ring
-// never fills up. Goal: Blit/copy at most 4x the anchor.
+// Each batch of 256 ends, outside the timing, the frame and begins the next
+// (the render thread's dynamic buffer starts afresh, as in the player loop)
+// and waits on a fence, so the ring never fills up. Goal: Blit/copy at most
+// 4x the anchor.
 // Device creation prints to stdout: for Benchmarks/ratios.py write the
 // figures with --benchmark_out=FILE --benchmark_out_format=json.
 
