@@ -132,22 +132,29 @@ TEST(ShellLaunch, AHeadlessRunPrintsTheLifeCycleFromLaunchToTermination)
 
 // The running engine has its renderer scene, whose deferred changes and
 // end-of-frame notifications the player loop drives through the cameras'
-// rendering hooks.
+// rendering hooks; the renderers reach it through the cameras' renderer
+// hooks and it reaches them through the cameras' scene client.
 TEST(ShellLaunch, TheRunningEngineHasTheRendererSceneInItsPlayerLoop)
 {
     ShellBundle bundle;
     TestController controller;
     bool sceneExists = false;
     bool hooksInstalled = false;
+    bool rendererHooksInstalled = false;
+    bool sceneClientInstalled = false;
     controller.afterStart = [&] {
         sceneExists = GetRendererScenePtr() != nullptr;
         hooksInstalled = g_PlayerRenderingHooks.GetInstalled() == &GetCamerasPlayerRenderingHooks();
+        rendererHooksInstalled = g_RendererHooks.GetInstalled() == &GetCamerasRendererHooks();
+        sceneClientInstalled = g_RendererSceneClient.GetInstalled() == &GetCamerasRendererSceneClient();
     };
     testing::internal::CaptureStdout();
     EXPECT_EQ(RunShell(controller, bundle.Path(), {}, "3 quit\n"), 0);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(sceneExists);
     EXPECT_TRUE(hooksInstalled);
+    EXPECT_TRUE(rendererHooksInstalled);
+    EXPECT_TRUE(sceneClientInstalled);
 }
 
 TEST(ShellLaunch, ThreeHundredTicksAtTargetThirtyRunOneHundredFiftyFrames)

@@ -298,25 +298,37 @@ namespace renderer_scene
 alignas(RendererScene) unsigned char s_SceneStorage[sizeof(RendererScene)];
 RendererScene* s_Scene = nullptr;
 
-void CreateRendererScene(void*)
+void CreateSceneAtStart(void*)
+{
+    CreateRendererScene();
+}
+
+void DestroySceneAtEnd(void*)
+{
+    DestroyRendererScene();
+}
+
+StaticInitCleanupRegistration s_RendererSceneRegistration(&CreateSceneAtStart, &DestroySceneAtEnd, 0);
+}  // namespace renderer_scene
+
+void CreateRendererScene()
 {
     if (s_Scene != nullptr)
         return;
     s_Scene = new (s_SceneStorage) RendererScene();
     InstallCamerasPlayerRenderingHooks();
+    InstallCamerasRendererHooks();
 }
 
-void DestroyRendererScene(void*)
+void DestroyRendererScene()
 {
     if (s_Scene == nullptr)
         return;
+    RemoveCamerasRendererHooks();
     RemoveCamerasPlayerRenderingHooks();
     s_Scene->~RendererScene();
     s_Scene = nullptr;
 }
-
-StaticInitCleanupRegistration s_RendererSceneRegistration(&CreateRendererScene, &DestroyRendererScene, 0);
-}  // namespace renderer_scene
 
 RendererScene* GetRendererScenePtr()
 {

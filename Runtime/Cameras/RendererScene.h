@@ -21,8 +21,9 @@
 //   invisible, re-add it, keep its previous matrix, release an intermediate
 //   renderer, the updates before culling, what the visible-list gathering
 //   asks of it) goes through the installed
-//   RendererSceneClient, which the renderers' side provides; while none is
-//   installed those steps do nothing.
+//   RendererSceneClient (the one over Renderer is installed with the scene,
+//   RendererSceneHooks.h; tests install their own); while none is installed
+//   those steps do nothing.
 // - Visibility byte per node: bit 0 visible this frame, bit 1 visible last
 //   frame, bit 2 became-visible sent this frame.
 //
@@ -208,6 +209,11 @@ inline constexpr std::uint8_t kBecameVisibleSent = 1u << 2;
 // The process-wide scene: it exists from the engine's static initialisation
 // to its static clean-up (null outside).
 RendererScene* GetRendererScenePtr();
+// Makes the scene (with the cameras' hooks, RendererSceneHooks.h) and
+// destroys it; the static initialisation and clean-up call them, and tests
+// that need the scene without the whole engine.
+void CreateRendererScene();
+void DestroyRendererScene();
 RendererScene& GetRendererScene();
 
 // The renderer-side updates before anything is culled (camera rendering and

@@ -3,10 +3,19 @@
 // player's rendering hooks (deriving from the textures' so that the
 // temporary render textures keep expiring) when the renderer scene is
 // created during the engine's static initialisation, in place of the
-// textures' own or where none are installed, and remove them with it. ApplyRendererSceneChanges applies the scene's deferred additions and
+// textures' own or where none are installed, and remove them with it.
+// ApplyRendererSceneChanges applies the scene's deferred additions and
 // removals; RendererSceneEndOfFrame sends the frame's became-invisible
 // notifications and applies what they deferred.
+//
+// With them the scene installs the renderers' hooks (their scene entries on
+// the renderer scene, the blits through BlitRendererHooks) and the scene's
+// client (over Renderer), each only where nothing else is installed, so that
+// a test's own stays. Entries whose owner this engine lacks (the probe fill,
+// the current camera, GUI texture drawing) do nothing.
 
+#include "Runtime/Cameras/BlitRendererHooks.h"
+#include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/Textures/TextureSubsystem.h"
 
 class CamerasPlayerRenderingHooks : public TexturePlayerRenderingHooks
@@ -16,7 +25,51 @@ public:
     void RendererSceneEndOfFrame() override;
 };
 
+class CamerasRendererHooks : public BlitRendererHooks
+{
+public:
+    int AddRenderer(Renderer& renderer, int32_t layer) override;
+    void RemoveRenderer(int handle) override;
+    void CancelPendingAdd(Renderer& renderer) override;
+    void SetNodeLayer(int handle, int32_t layer) override;
+    void SetNodeFlags(int handle, uint32_t mask, uint32_t bits) override;
+    void SetNodeLODMask(int handle, uint8_t lodMask) override;
+    AABB* GetSceneBounds() override;
+    void ResetPreviousMatrices(int32_t frame) override;
+    void FillRenderNodeProbes(BaseRenderer&, RenderNode&) override {}
+    Camera* GetCurrentCamera() override { return nullptr; }
+    Matrix4x4f GetWorldToCameraMatrix(Camera&) override { return Matrix4x4f::identity; }
+    void DrawGUITexture(const Rectf&, Texture*, const Rectf&, const int32_t[4], ColorRGBA32, Material*,
+                        int32_t) override
+    {
+    }
+};
+
+// Every renderer in the scene is a Renderer component (only AddRenderer
+// fills it); intermediate renderers have no class in this engine.
+class CamerasRendererSceneClient : public RendererSceneClient
+{
+public:
+    void SetSceneHandle(BaseRenderer& renderer, int handle) override;
+    int GetSceneHandle(const BaseRenderer& renderer) override;
+    void BecameVisible(BaseRenderer& renderer) override;
+    void BecameInvisible(BaseRenderer& renderer) override;
+    void AddToScene(BaseRenderer& renderer) override;
+    void StorePreviousMatrix(BaseRenderer& renderer, std::int32_t frame) override;
+    void ReleaseIntermediateRenderer(IntermediateRenderer&) override {}
+    int GetRendererType(const BaseRenderer& renderer) override;
+    bool WantsWillRenderObject(const BaseRenderer& renderer) override;
+    void SendWillRenderObject(BaseRenderer& renderer) override;
+    void UpdateRenderersBeforeCulling() override;
+};
+
+CamerasRendererHooks& GetCamerasRendererHooks();
+CamerasRendererSceneClient& GetCamerasRendererSceneClient();
+
 // The instance the scene installs into g_PlayerRenderingHooks.
 CamerasPlayerRenderingHooks& GetCamerasPlayerRenderingHooks();
 void InstallCamerasPlayerRenderingHooks();
 void RemoveCamerasPlayerRenderingHooks();
+// The renderers' hooks and the scene's client, each where none is installed.
+void InstallCamerasRendererHooks();
+void RemoveCamerasRendererHooks();

@@ -148,10 +148,9 @@ struct RenderNode
 struct RenderNodeSourceItem
 {
     BaseRenderer* renderer = nullptr;
-    uint32_t sceneFlags = 0;  // the scene node's flags word (bit 29: removal pending)
+    uint32_t sceneFlags = 0;  // the scene node's flags word (CullingFilters.h: kSceneNodePendingRemoval)
     float lodFade = 0.0f;     // 0 unless the renderer is in a LOD group
 };
-constexpr uint32_t kSceneNodeRemovalPending = 1u << 29;
 
 // One job's share of a node build, as a preparation sees it. The node queue
 // implements it; a preparation writes nodes at `outputIndex` and advances it,

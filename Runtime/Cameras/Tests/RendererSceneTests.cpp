@@ -253,6 +253,8 @@ TEST(RendererScene, PlayerHooksApplyChangesAndEndTheFrame)
     StaticInitCleanupRegistry::ExecuteInitializations();
     ASSERT_NE(GetRendererScenePtr(), nullptr);
     EXPECT_EQ(g_PlayerRenderingHooks.GetInstalled(), &GetCamerasPlayerRenderingHooks());
+    EXPECT_EQ(g_RendererHooks.GetInstalled(), &GetCamerasRendererHooks());
+    EXPECT_EQ(g_RendererSceneClient.GetInstalled(), &GetCamerasRendererSceneClient());
 
     RendererScene& scene = GetRendererScene();
     {
@@ -275,6 +277,8 @@ TEST(RendererScene, PlayerHooksApplyChangesAndEndTheFrame)
     StaticInitCleanupRegistry::ExecuteCleanups();
     EXPECT_EQ(GetRendererScenePtr(), nullptr);
     EXPECT_NE(g_PlayerRenderingHooks.GetInstalled(), &GetCamerasPlayerRenderingHooks());
+    EXPECT_FALSE(g_RendererHooks.IsInstalled());
+    EXPECT_FALSE(g_RendererSceneClient.IsInstalled());
 }
 
 TEST(RendererScene, PlayerHooksReplaceOnlyTheTexturesOwn)

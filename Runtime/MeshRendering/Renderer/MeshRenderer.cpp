@@ -16,6 +16,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/RenderLoops/Culling/CullingFilters.h"
 
 OMBRA_BIND_OBJECT_CLASS(MeshRenderer, &MeshRenderer::InitializeClass, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(MeshRenderer);
@@ -80,7 +81,7 @@ bool FillMeshNode(RenderNode& node, const MeshRenderer& renderer, PageBlock& mem
 bool PrepareOne(RenderNodeBuildJob& job, const RenderNodeSourceItem& item, bool onMainThread)
 {
     auto* renderer = static_cast<MeshRenderer*>(static_cast<Renderer*>(item.renderer));
-    if ((item.sceneFlags & kSceneNodeRemovalPending) != 0 || renderer->GetCachedMesh() == nullptr)
+    if ((item.sceneFlags & kSceneNodePendingRemoval) != 0 || renderer->GetCachedMesh() == nullptr)
         return true;
     return renderer->AddAsRenderNode(job, item, onMainThread) != -1 || onMainThread;
 }

@@ -37,12 +37,17 @@ std::unordered_map<int32_t, int32_t> s_RenderersInScene;
 int s_RendererHierarchySystem = -1;
 PPtr<Transform> s_IdentityTransform;
 
-uint32_t WillRenderNodeBit(const GameObject& gameObject)
+bool ListensToWillRenderObject(const GameObject& gameObject)
 {
     const int id = kOnWillRenderObject.messageId;
     if (id < 0 || id >= 32 || !kOnWillRenderObject.HasOption(kMessageScriptMask))
-        return 0;
-    return (gameObject.GetSupportedMessages() & (1u << id)) != 0 ? kNodeWillRenderBit : 0;
+        return false;
+    return (gameObject.GetSupportedMessages() & (1u << id)) != 0;
+}
+
+uint32_t WillRenderNodeBit(const GameObject& gameObject)
+{
+    return ListensToWillRenderObject(gameObject) ? kNodeWillRenderBit : 0;
 }
 
 uint32_t ShadowCastingNodeBits(const BaseRenderer& renderer)
@@ -178,6 +183,17 @@ void Renderer::InvokeVisibilityCallbacks()
     Renderer* self = this;
     const Matrix4x4f worldToCamera = hooks->GetWorldToCameraMatrix(*camera);
     GetGlobalCallbacks().rendererTypeVisibility[GetRendererKind()].Invoke(&self, 1, *camera, worldToCamera);
+}
+
+bool Renderer::WantsWillRenderObject() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && ListensToWillRenderObject(*gameObject);
+}
+
+void Renderer::SendWillRenderObject()
+{
+    SendMessageToGameObject(kOnWillRenderObject);
 }
 
 void Renderer::RendererBecameVisible()

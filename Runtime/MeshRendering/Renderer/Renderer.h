@@ -68,6 +68,11 @@ public:
     }
     int32_t GetRendererInstanceID() const override { return GetInstanceID(); }
 
+    // Whether the game object's scripts implement "OnWillRenderObject"
+    // (read by culling jobs: it only reads the game object); sending it.
+    bool WantsWillRenderObject() const;
+    void SendWillRenderObject();
+
     // Called at the end of AddToScene and RemoveFromScene.
     virtual void OnAddedToScene() {}
     virtual void OnRemovedFromScene() {}

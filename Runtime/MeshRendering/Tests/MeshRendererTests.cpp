@@ -14,6 +14,7 @@
 #include "Runtime/MeshRendering/Renderer/RendererKindTable.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
+#include "Runtime/RenderLoops/Culling/CullingFilters.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 
 using namespace renderer_test_support;
@@ -184,7 +185,7 @@ TEST_F(MeshRendererTest, JobsDeferDirtyMeshesAndTheMainThreadUploadsThem)
     edited.SetMaterialCount(1);
 
     RenderNodeSourceItem items[4] = {ItemOf(ready), ItemOf(edited), ItemOf(empty), ItemOf(leaving)};
-    items[3].sceneFlags = kSceneNodeRemovalPending;
+    items[3].sceneFlags = kSceneNodePendingRemoval;
     TestBuildJob job(4);
     job.wantsProbes = true;
     PrepareMeshRenderNodes(job, items, 4);
