@@ -11,6 +11,7 @@
 
 #include "Game/App/DebugLog.h"
 #include "Game/NativePlugins/ThickPolyline.h"
+#include "Game/Scene2D/StreamLimits.h"
 #include "Game/Services/NativeHelpers.h"
 #include "Game/Shapes/Geometry2D.h"
 #include "ScriptingApi/Core/Logging.h"
@@ -59,20 +60,6 @@ float MaxOf(float a, float b)
 Vector2 Rotated(Vector2 v, float cosine, float sine)
 {
     return Vector2(v.x * cosine - v.y * sine, v.x * sine + v.y * cosine);
-}
-
-// What the reader's stream has left, or -1 when it cannot tell.
-std::int64_t BytesLeft(const quarn::Ref<quarn::BinaryReader>& reader)
-{
-    quarn::Ref<quarn::Stream> stream = reader->get_BaseStream();
-    if (!stream->get_CanSeek())
-        return -1;
-    return std::max<std::int64_t>(0, stream->get_Length() - stream->get_Position());
-}
-
-bool Exceeds(std::int64_t count, std::int64_t recordSize, std::int64_t left)
-{
-    return count < 0 || (left >= 0 && count * recordSize > left);
 }
 
 }  // namespace
@@ -560,7 +547,7 @@ quarn::Ref<MeshData> MeshData::Read(quarn::Ref<quarn::BinaryReader> reader)
         if (!type)
             return RefuseRead(std::to_string(perPrimitive) + " vertices per primitive");
         const std::int32_t indexCount = reader->ReadInt32();
-        if (Exceeds(indexCount, 4, BytesLeft(reader)) || indexCount % perPrimitive != 0)
+        if (CountExceedsStream(indexCount, 4, StreamBytesLeft(reader)) || indexCount % perPrimitive != 0)
             return RefuseRead("an index count of " + std::to_string(indexCount));
         std::vector<std::int32_t> readIndices;
         readIndices.reserve(static_cast<std::size_t>(std::min(indexCount, kUnboundedReserve)));
@@ -571,7 +558,7 @@ quarn::Ref<MeshData> MeshData::Read(quarn::Ref<quarn::BinaryReader> reader)
         const bool hasNormals = (flags & kFlagNormals) != 0;
         const bool hasAlphas = (flags & kFlagAlphas) != 0;
         const std::int64_t recordSize = 8 + (hasNormals ? 8 : 0) + (hasAlphas ? 4 : 0);
-        if (Exceeds(vertexCount, recordSize, BytesLeft(reader)))
+        if (CountExceedsStream(vertexCount, recordSize, StreamBytesLeft(reader)))
             return RefuseRead("a vertex count of " + std::to_string(vertexCount));
         for (std::int32_t index : readIndices)
             if (index < 0 || index >= vertexCount)

@@ -1,0 +1,27 @@
+#pragma once
+// GameTuning: the game's class-wide table of tuning values, read directly by
+// code all over the game. Only the circle detail is here so far.
+//
+// CircleSegments is the one value that changes while the game runs: the
+// display resize step sets it to 32 × max(1, the display scale) and the
+// high-resolution capture set-up multiplies it, so every circle and arc
+// built afterwards gets proportionally more points. Main thread only.
+
+#include <cstdint>
+
+#include "Platform/Quarn/Quarn.h"
+
+namespace Game
+{
+
+class GameTuning final : public quarn::Object
+{
+public:
+    // The number of points of a full circle at detail 1 (PointPath::AddCircle
+    // and AddArc multiply it by their detail factor).
+    static inline std::int32_t CircleSegments = 32;
+
+    QUARN_CLASS("Game", GameTuning, quarn::Object) { QUARN_STATIC_FIELD(CircleSegments); }
+};
+
+}  // namespace Game
