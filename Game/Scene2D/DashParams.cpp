@@ -43,8 +43,8 @@ struct DashWalker
 
 }  // namespace
 
-void DashParams::AddCrossSection(PointList points, quarn::Ref<SegmentList> segments, bool closed,
-                                 std::int32_t index, float distance, float b, float c)
+void DashParams::AddCrossSection(PointList points, quarn::Ref<SegmentList> segments, bool closed, std::int32_t index,
+                                 float distance, float b, float c)
 {
     const bool hollow = IsHollow();
     const float offsets[4] = {c, c - edgeWidth, b + edgeWidth, b};

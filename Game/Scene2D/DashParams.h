@@ -45,8 +45,7 @@ public:
     float fadeLength = 0.0f;
 
     DashParams(float bandWidth, float edge, float dash, float gap, float fadeFrom, float fadeOver)
-        : width(bandWidth), edgeWidth(edge), dashLength(dash), gapLength(gap), fadeStart(fadeFrom),
-          fadeLength(fadeOver)
+        : width(bandWidth), edgeWidth(edge), dashLength(dash), gapLength(gap), fadeStart(fadeFrom), fadeLength(fadeOver)
     {
     }
 

@@ -156,7 +156,8 @@ TEST_F(PointPathTest, FullTurnsHaveExactlyOnePointPerStepWhateverTheStart)
         for (float start : starts)
             for (float sweep : {6.2831855f, -6.2831855f, 40.0f})
             {
-                SCOPED_TRACE(std::to_string(detail) + " from " + std::to_string(start) + " by " + std::to_string(sweep));
+                SCOPED_TRACE(std::to_string(detail) + " from " + std::to_string(start) + " by " +
+                             std::to_string(sweep));
                 auto path = New<PointPath>(true);
                 path->AddArc(true, 0, 0, 1, start, sweep, detail);
                 EXPECT_EQ(path->get_Count(), static_cast<std::int32_t>(32 * detail));
@@ -256,9 +257,15 @@ TEST_F(PointPathTest, ToSegmentsWalksTheWholePathOrCutsAndSplitsIt)
     };
     const Case cases[] = {
         {"equal points are skipped", PathOf({o, o, a}), -1, 0, {"(0, 0)-(10, 0)"}},
-        {"a closed path gets its closing segment", PathOf({o, a, Vector2(10, 10)}, true), -1, 0,
+        {"a closed path gets its closing segment",
+         PathOf({o, a, Vector2(10, 10)}, true),
+         -1,
+         0,
          {"(0, 0)-(10, 0)", "(10, 0)-(10, 10)", "(10, 10)-(0, 0)"}},
-        {"a closed path ending on its start", PathOf({o, a, Vector2(10, 10), o}, true), -1, 0,
+        {"a closed path ending on its start",
+         PathOf({o, a, Vector2(10, 10), o}, true),
+         -1,
+         0,
          {"(0, 0)-(10, 0)", "(10, 0)-(10, 10)", "(10, 10)-(0, 0)"}},
         {"a closed path is never cut", PathOf({o, a}, true), 5, 2, {"(0, 0)-(10, 0)", "(10, 0)-(0, 0)"}},
         {"a single point", PathOf({o}), -1, 0, {}},
@@ -270,7 +277,10 @@ TEST_F(PointPathTest, ToSegmentsWalksTheWholePathOrCutsAndSplitsIt)
         {"a cut on a point", PathOf({o, a, b}), 10, -1, {"(0, 0)-(10, 0)"}},
         {"a cut within 0.1 after a point", PathOf({o, a, b}), 10.05f, -1, {"(0, 0)-(10, 0)"}},
         {"a cut past the end", PathOf({o, a, b}), 50, -1, {"(0, 0)-(10, 0)", "(10, 0)-(20, 0)"}},
-        {"equal points on a cut path", PathOf({o, o, a, a, b}), 15, 5,
+        {"equal points on a cut path",
+         PathOf({o, o, a, a, b}),
+         15,
+         5,
          {"(0, 0)-(5, 0)", "(5, 0)-(10, 0)", "(10, 0)-(15, 0)"}},
         {"a diagonal split", PathOf({o, Vector2(6, 8)}), 10, 5, {"(0, 0)-(3, 4)", "(3, 4)-(6, 8)"}},
     };
@@ -359,10 +369,9 @@ TEST_F(PointPathTest, FillModesFanOrTriangulateWithWeldedVertices)
     }
 
     // An L of six corners: four triangles covering its area of 75.
-    Ref<MeshData> ell = PathOf({Vector2(0, 0), Vector2(0, 10), Vector2(5, 10), Vector2(5, 5), Vector2(10, 5),
-                                Vector2(10, 0)},
-                               true)
-                            ->CreateFill(2, nullptr, false);
+    Ref<MeshData> ell =
+        PathOf({Vector2(0, 0), Vector2(0, 10), Vector2(5, 10), Vector2(5, 5), Vector2(10, 5), Vector2(10, 0)}, true)
+            ->CreateFill(2, nullptr, false);
     ASSERT_TRUE(ell);
     ell->Refresh();
     EXPECT_EQ(ell->GetPositions()->Length(), 6);
@@ -472,7 +481,8 @@ TEST_F(PointPathTest, StrokesComeFromTheBuilderAndFollowTheClip)
     EXPECT_FALSE(PathOf({Vector2(0, 0), Vector2(10, 0)})->CreateStroke(invisible, 2, true, &clip, true, 0));
 
     auto path = PathOf({Vector2(0, 0), Vector2(10, 0)});
-    EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { path->CreateStroke(nullptr, 2, true, nullptr, false, 0); }));
+    EXPECT_TRUE(
+        Raises<quarn::NullReferenceException>([&] { path->CreateStroke(nullptr, 2, true, nullptr, false, 0); }));
     EXPECT_TRUE(Raises<quarn::InvalidCastException>([&] { path->CreateStroke(path, 2, true, nullptr, false, 0); }));
 }
 
