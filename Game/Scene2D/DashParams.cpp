@@ -73,25 +73,11 @@ void DashParams::AddCrossSection(PointList points, quarn::Ref<SegmentList> segme
 quarn::Ref<MeshData> DashParams::BuildStroke(quarn::Ref<PointPath> path, std::int32_t alignment, bool outline,
                                              bool weld, float start)
 {
-    if (!path)
-        quarn::Throw<quarn::NullReferenceException>();
-    float b = 0.0f;
-    float c = 0.0f;
-    stroke::SideOffsets(alignment, width, b, c);
-
-    const bool closed = path->get_Closed();
-    const bool fading = fadeStart >= 0.0f && !closed;
-    float visible = -1.0f;
-    if (fading)
-    {
-        visible = fadeStart + fadeLength - start;
-        if (visible <= 0.0f)
-            return nullptr;
-    }
-    quarn::Ref<SegmentList> list = path->ToSegments(visible, fadeStart - start);
-    SegmentList::Hold hold;
-    if (list->get_Count() == 0)
+    const stroke::Setup setup = stroke::Prepare(path, alignment, width, fadeStart, fadeLength, start);
+    if (!setup.segments)
         return nullptr;
+    SegmentList::Hold hold;
+    const quarn::Ref<SegmentList>& list = setup.segments;
 
     // The walk: cross-sections in order, their alphas when fading, and how
     // many cross-sections each dash has.
@@ -103,8 +89,8 @@ quarn::Ref<MeshData> DashParams::BuildStroke(quarn::Ref<PointPath> path, std::in
     float x = start;
     std::int32_t laid = 0;
     auto lay = [&](float distance) {
-        AddCrossSection(sections, list, closed, walker.index, distance, b, c);
-        if (fading)
+        AddCrossSection(sections, list, setup.closed, walker.index, distance, setup.low, setup.high);
+        if (setup.fading)
             alphas->Add(stroke::FadeAlpha(x, fadeStart, fadeLength));
         ++laid;
     };
@@ -160,7 +146,7 @@ quarn::Ref<MeshData> DashParams::BuildStroke(quarn::Ref<PointPath> path, std::in
     const bool hollow = IsHollow();
     const std::int32_t perSection = hollow ? 4 : 2;
     auto mesh = quarn::New<MeshData>(FacetType::triangleType, weld);
-    auto alphaOf = [&](std::int32_t section) { return fading ? (*alphas)[section] : 255; };
+    auto alphaOf = [&](std::int32_t section) { return setup.fading ? (*alphas)[section] : 255; };
     auto point = [&](std::int32_t section, std::int32_t k) { return (*sections)[section * perSection + k]; };
     auto add = [&](std::int32_t alpha, Vector2 p) { return mesh->AddVertex(alpha, true, p.x, p.y, 0.0f, 0.0f); };
     bool faded = false;

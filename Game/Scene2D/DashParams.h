@@ -6,7 +6,7 @@
 // StrokeBuilder styles (the other is ShapeParams).
 //
 // Sides: a cross-section's points are P + n × offset for the segment normal
-// n = (dy, -dx) and the side offsets (b, c) of stroke::SideOffsets, taken as
+// n = (dy, -dx) and the side offsets (b, c) of stroke::Prepare, taken as
 // they are. Alignment 0, (b, c) = (-width, 0), therefore lies on the
 // left-hand side of the path, alignment 1 on the right, 2 centred: the
 // mirror of ShapeParams, whose callers expect its own sides.

@@ -418,11 +418,6 @@ quarn::Ref<PointPath> PointPath::Read(quarn::Ref<quarn::BinaryReader> reader)
 
 // ---- Registration ------------------------------------------------------------------------
 
-void StrokeBuilder::QuarnDescribe(quarn::ClassBuilder<StrokeBuilder>& quarnBuilder)
-{
-    QUARN_METHOD(BuildStroke);
-}
-
 void PointPath::QuarnDescribe(quarn::ClassBuilder<PointPath>& quarnBuilder)
 {
     using quarn::FieldFlags;

@@ -13,38 +13,24 @@ using OmbraEngine::Vector2;
 quarn::Ref<MeshData> ShapeParams::BuildStroke(quarn::Ref<PointPath> path, std::int32_t alignment, bool outline,
                                               bool weld, float start)
 {
-    if (!path)
-        quarn::Throw<quarn::NullReferenceException>();
-    float inner = 0.0f;
-    float outer = 0.0f;
-    stroke::SideOffsets(alignment, width, inner, outer);
-
-    const bool closed = path->get_Closed();
-    const bool fading = fadeStart >= 0.0f && !closed;
-    float visible = -1.0f;
-    if (fading)
-    {
-        visible = fadeStart + fadeLength - start;
-        if (visible <= 0.0f)
-            return nullptr;
-    }
-    quarn::Ref<SegmentList> list = path->ToSegments(visible, fadeStart - start);
-    SegmentList::Hold hold;
-    const std::int32_t segments = list->get_Count();
-    if (segments == 0)
+    const stroke::Setup setup = stroke::Prepare(path, alignment, width, fadeStart, fadeLength, start);
+    if (!setup.segments)
         return nullptr;
+    SegmentList::Hold hold;
+    const quarn::Ref<SegmentList>& list = setup.segments;
+    const std::int32_t segments = list->get_Count();
 
-    // Cross-section j joins segment j - 1 to segment j: its outer point at
-    // 2j, its inner one at 2j + 1. A closed path has one per segment (the
+    // Cross-section j joins segment j - 1 to segment j: its outer point (the
+    // high offset) at 2j, its inner one (low) at 2j + 1. A closed path has one per segment (the
     // last segment ends on cross-section 0), an open one a last one at its end.
-    const std::int32_t sections = closed ? segments : segments + 1;
+    const std::int32_t sections = setup.closed ? segments : segments + 1;
     auto offsets = quarn::Array<Vector2>::New(2 * sections);
     for (std::int32_t j = 0; j < sections; ++j)
     {
-        const Segment2D previous = j > 0 ? list->Get(j - 1) : closed ? list->Get(segments - 1) : Segment2D::Zero;
+        const Segment2D previous = j > 0 ? list->Get(j - 1) : setup.closed ? list->Get(segments - 1) : Segment2D::Zero;
         const Segment2D next = j < segments ? list->Get(j) : Segment2D::Zero;
-        (*offsets)[2 * j] = Geometry2D::OffsetCorner(previous, next, outer);
-        (*offsets)[2 * j + 1] = Geometry2D::OffsetCorner(previous, next, inner);
+        (*offsets)[2 * j] = Geometry2D::OffsetCorner(previous, next, setup.high);
+        (*offsets)[2 * j + 1] = Geometry2D::OffsetCorner(previous, next, setup.low);
     }
 
     auto mesh = quarn::New<MeshData>(FacetType::triangleType, weld);
@@ -55,7 +41,7 @@ quarn::Ref<MeshData> ShapeParams::BuildStroke(quarn::Ref<PointPath> path, std::i
     {
         std::int32_t a0 = 255;
         std::int32_t a1 = 255;
-        if (fading)
+        if (setup.fading)
         {
             a0 = stroke::FadeAlpha(distance, fadeStart, fadeLength);
             distance += list->Get(s).GetLength();
@@ -74,7 +60,7 @@ quarn::Ref<MeshData> ShapeParams::BuildStroke(quarn::Ref<PointPath> path, std::i
     if (outline)
     {
         auto edge = quarn::New<PointPath>(true);
-        if (closed)
+        if (setup.closed)
         {
             // Each edge of the ring is a loop of its own: the inner one
             // backwards, then the outer one forwards.

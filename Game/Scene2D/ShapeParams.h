@@ -5,7 +5,7 @@
 //
 // Sides: the band's edges are the path's offset lines (Geometry2D::
 // OffsetCorner, mitred at the joints) at the negated side offsets of
-// stroke::SideOffsets. Alignment 0 therefore lies on the right-hand side of
+// stroke::Prepare. Alignment 0 therefore lies on the right-hand side of
 // the path (the side of the normal (dy, -dx): the inner side of a clockwise
 // outline, where the shape library wants its rings and frames), alignment 1
 // on the left, 2 centred.

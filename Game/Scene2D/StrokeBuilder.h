@@ -23,6 +23,7 @@ namespace Game
 
 class MeshData;
 class PointPath;
+class SegmentList;
 
 class StrokeBuilder
 {
@@ -40,16 +41,6 @@ protected:
 namespace stroke
 {
 
-// The band's two side offsets along the right-hand normal (dy, -dx) of the
-// path, low then high: alignment 0 (-width, 0), 1 (0, width), 2 (-width / 2,
-// width / 2), any other value (0, 0), a band of no width. Each style says
-// which side a positive offset lands on.
-inline void SideOffsets(std::int32_t alignment, float width, float& low, float& high)
-{
-    low = alignment == 0 ? -width : alignment == 2 ? -width / 2.0f : 0.0f;
-    high = alignment == 1 ? width : alignment == 2 ? width / 2.0f : 0.0f;
-}
-
 // The alpha at stroke distance x of a fade that starts at fadeStart and
 // reaches 0 fadeLength later: 255 × (1 - clamp01((x - fadeStart) /
 // fadeLength)), truncated. Computed as 255 - 255 t: in single precision
@@ -64,6 +55,28 @@ inline std::int32_t FadeAlpha(float x, float fadeStart, float fadeLength)
     t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
     return static_cast<std::int32_t>(255.0f - 255.0f * t);
 }
+
+// What a style starts from: the band's two side offsets along the
+// right-hand normal (dy, -dx) of the path, low then high (alignment 0
+// (-width, 0), 1 (0, width), 2 (-width / 2, width / 2), any other value
+// (0, 0), a band of no width; each style says which side a positive offset
+// lands on); whether it fades (fadeStart >= 0 and the path open); and the
+// segments it strokes: the whole path, or, when fading, the path cut where
+// the fade ends and split where it begins, start being the stroke distance
+// of the first point. segments is the shared list (hold it while walking
+// it), or null when nothing is visible.
+struct Setup
+{
+    float low = 0.0f;
+    float high = 0.0f;
+    bool fading = false;
+    bool closed = false;
+    quarn::Ref<SegmentList> segments;
+};
+
+// A null path raises NullReferenceException.
+Setup Prepare(const quarn::Ref<PointPath>& path, std::int32_t alignment, float width, float fadeStart, float fadeLength,
+              float start);
 
 }  // namespace stroke
 

@@ -88,50 +88,80 @@ protected:
 
 // ---- ShapeParams -------------------------------------------------------------------------------------
 
-TEST_F(StrokeTest, ShapeBandsForEveryAlignment)
+TEST_F(StrokeTest, GoldenBandsForEveryAlignmentOfBothStyles)
 {
-    // East, then north: the joint at (10, 0) is mitred. Alignment 0 lies on
-    // the right of the path (below it, then to its right), 1 on the left.
-    const std::vector<std::int32_t> pattern = {0, 1, 2, 0, 3, 1, 3, 4, 1, 3, 5, 4};
+    // ShapeParams, width 2, along east then north: the joint at (10, 0) is
+    // mitred; alignment 0 lies on the right of the path (below it, then to
+    // its right), 1 on the left. DashParams, width 4, dash 10, gap 5 along
+    // (0, 0)-(30, 0): dashes 0-10 and 15-25 (the gap after the second
+    // reaches the end); alignment 0 lies on the left (above), 1 on the right.
+    const Ref<PointPath> bend = PathOf({Vector2(0, 0), Vector2(10, 0), Vector2(10, 10)});
+    const Ref<PointPath> line = PathOf({Vector2(0, 0), Vector2(30, 0)});
+    const Ref<ShapeParams> shape = New<ShapeParams>(2.0f, -1.0f, -1.0f);
+    const Ref<DashParams> dash = New<DashParams>(4.0f, 4.0f, 10.0f, 5.0f, -1.0f, 0.0f);
+    const std::vector<std::int32_t> bendPattern = {0, 1, 2, 0, 3, 1, 3, 4, 1, 3, 5, 4};
+    const std::vector<std::int32_t> dashPattern = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
     struct Case
     {
+        const char* name;
+        Ref<quarn::Object> style;
+        Ref<PointPath> path;
         std::int32_t alignment;
         std::vector<std::string> positions;
         std::vector<std::int32_t> indices;
     };
     const Case cases[] = {
-        {0, {"(0, 0)", "(12, -2)", "(0, -2)", "(10, 0)", "(12, 10)", "(10, 10)"}, pattern},
-        {1, {"(0, 2)", "(10, 0)", "(0, 0)", "(8, 2)", "(10, 10)", "(8, 10)"}, pattern},
-        {2, {"(0, 1)", "(11, -1)", "(0, -1)", "(9, 1)", "(11, 10)", "(9, 10)"}, pattern},
-        {3, {"(0, 0)", "(10, 0)", "(10, 10)"}, {0, 1, 0, 0, 1, 1, 1, 2, 1, 1, 2, 2}},
+        {"shape 0", shape, bend, 0, {"(0, 0)", "(12, -2)", "(0, -2)", "(10, 0)", "(12, 10)", "(10, 10)"}, bendPattern},
+        {"shape 1", shape, bend, 1, {"(0, 2)", "(10, 0)", "(0, 0)", "(8, 2)", "(10, 10)", "(8, 10)"}, bendPattern},
+        {"shape 2", shape, bend, 2, {"(0, 1)", "(11, -1)", "(0, -1)", "(9, 1)", "(11, 10)", "(9, 10)"}, bendPattern},
+        {"shape 3", shape, bend, 3, {"(0, 0)", "(10, 0)", "(10, 10)"}, {0, 1, 0, 0, 1, 1, 1, 2, 1, 1, 2, 2}},
+        {"shape 2, straight",
+         shape,
+         PathOf({Vector2(0, 0), Vector2(10, 0)}),
+         2,
+         {"(0, 1)", "(10, -1)", "(0, -1)", "(10, 1)"},
+         {0, 1, 2, 0, 3, 1}},
+        {"dash 0",
+         dash,
+         line,
+         0,
+         {"(0, 0)", "(0, 4)", "(10, 4)", "(10, 0)", "(15, 0)", "(15, 4)", "(25, 4)", "(25, 0)"},
+         dashPattern},
+        {"dash 1",
+         dash,
+         line,
+         1,
+         {"(0, -4)", "(0, 0)", "(10, 0)", "(10, -4)", "(15, -4)", "(15, 0)", "(25, 0)", "(25, -4)"},
+         dashPattern},
+        {"dash 2",
+         dash,
+         line,
+         2,
+         {"(0, -2)", "(0, 2)", "(10, 2)", "(10, -2)", "(15, -2)", "(15, 2)", "(25, 2)", "(25, -2)"},
+         dashPattern},
+        {"dash 7", dash, line, 7, {"(0, 0)", "(10, 0)", "(15, 0)", "(25, 0)"}, {0, 0, 1, 0, 1, 1, 2, 2, 3, 2, 3, 3}},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.alignment);
-        auto style = New<ShapeParams>(2.0f, -1.0f, -1.0f);
+        SCOPED_TRACE(c.name);
         Ref<MeshData> mesh =
-            style->BuildStroke(PathOf({Vector2(0, 0), Vector2(10, 0), Vector2(10, 10)}), c.alignment, false, true, 0);
+            quarn::AsInterface<Game::StrokeBuilder>(c.style)->BuildStroke(c.path, c.alignment, false, true, 0);
         ASSERT_TRUE(mesh);
         Mesh m = Finish(mesh);
         EXPECT_EQ(m.positions, c.positions);
         EXPECT_EQ(m.indices, c.indices);
         EXPECT_EQ(m.alphas, std::vector<std::int32_t>(c.positions.size(), 255));
     }
-
-    Ref<MeshData> straight =
-        New<ShapeParams>(2.0f, -1.0f, -1.0f)->BuildStroke(PathOf({Vector2(0, 0), Vector2(10, 0)}), 2, false, false, 0);
-    Mesh m = Finish(straight);
-    EXPECT_EQ(m.positions, (std::vector<std::string>{"(0, 1)", "(10, -1)", "(0, -1)", "(10, 1)"}));
-    EXPECT_EQ(m.indices, (std::vector<std::int32_t>{0, 1, 2, 0, 3, 1}));
 }
 
 TEST_F(StrokeTest, ShapeBandsOfClosedPathsJoinAtEveryCorner)
 {
     // A clockwise square: alignment 0 lies inside it, every corner mitred,
     // the last side ending on the first cross-section.
-    Ref<MeshData> mesh = New<ShapeParams>(1.0f, 0.0f, 1.0f)
-                             ->BuildStroke(PathOf({Vector2(0, 0), Vector2(0, 10), Vector2(10, 10), Vector2(10, 0)}, true),
-                                           0, false, true, 0);
+    Ref<MeshData> mesh =
+        New<ShapeParams>(1.0f, 0.0f, 1.0f)
+            ->BuildStroke(PathOf({Vector2(0, 0), Vector2(0, 10), Vector2(10, 10), Vector2(10, 0)}, true), 0, false,
+                          true, 0);
     ASSERT_TRUE(mesh);
     Mesh m = Finish(mesh);
     EXPECT_EQ(m.positions, (std::vector<std::string>{"(0, 0)", "(1, 9)", "(1, 1)", "(0, 10)", "(9, 9)", "(10, 10)",
@@ -148,8 +178,8 @@ TEST_F(StrokeTest, ShapeBandsFadeAndEndWhereTheFadeEnds)
 
     // From 0: split where the fade begins (x 10), cut where it ends (x 30).
     Mesh m = Finish(fading->BuildStroke(line, 2, false, true, 0));
-    EXPECT_EQ(m.positions, (std::vector<std::string>{"(0, 1)", "(10, -1)", "(0, -1)", "(10, 1)", "(30, -1)",
-                                                     "(30, 1)"}));
+    EXPECT_EQ(m.positions,
+              (std::vector<std::string>{"(0, 1)", "(10, -1)", "(0, -1)", "(10, 1)", "(30, -1)", "(30, 1)"}));
     EXPECT_EQ(m.alphas, (std::vector<std::int32_t>{255, 255, 255, 255, 0, 0}));
 
     // A stroke that starts 20 along: half faded at its first point.
@@ -169,8 +199,9 @@ TEST_F(StrokeTest, ShapeOutlinesFringeTheBandsRim)
     auto style = New<ShapeParams>(2.0f, -1.0f, -1.0f);
     const Ref<PointPath> line = PathOf({Vector2(0, 0), Vector2(10, 0)});
     Mesh fringed = Finish(style->BuildStroke(line, 2, true, true, 0));
-    Mesh expected = WithFringes(style->BuildStroke(line, 2, false, true, 0),
-                                {PathOf({Vector2(10, -1), Vector2(0, -1), Vector2(0, 1), Vector2(10, 1)}, true)}, false);
+    Mesh expected =
+        WithFringes(style->BuildStroke(line, 2, false, true, 0),
+                    {PathOf({Vector2(10, -1), Vector2(0, -1), Vector2(0, 1), Vector2(10, 1)}, true)}, false);
     EXPECT_GT(fringed.positions.size(), 4u);
     EXPECT_EQ(fringed.positions, expected.positions);
     EXPECT_EQ(fringed.indices, expected.indices);
@@ -195,42 +226,6 @@ TEST_F(StrokeTest, ShapeOutlinesFringeTheBandsRim)
 
 // ---- DashParams -------------------------------------------------------------------------------------
 
-TEST_F(StrokeTest, DashesForEveryAlignment)
-{
-    // Width 4, dash 10, gap 5 along (0, 0)-(30, 0): dashes 0-10 and 15-25;
-    // the gap after the second reaches the end. Alignment 0 lies on the left
-    // of the path (above it), 1 on the right.
-    const std::vector<std::int32_t> pattern = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
-    struct Case
-    {
-        std::int32_t alignment;
-        std::vector<std::string> positions;
-        std::vector<std::int32_t> indices;
-    };
-    const Case cases[] = {
-        {0,
-         {"(0, 0)", "(0, 4)", "(10, 4)", "(10, 0)", "(15, 0)", "(15, 4)", "(25, 4)", "(25, 0)"},
-         pattern},
-        {1,
-         {"(0, -4)", "(0, 0)", "(10, 0)", "(10, -4)", "(15, -4)", "(15, 0)", "(25, 0)", "(25, -4)"},
-         pattern},
-        {2,
-         {"(0, -2)", "(0, 2)", "(10, 2)", "(10, -2)", "(15, -2)", "(15, 2)", "(25, 2)", "(25, -2)"},
-         pattern},
-        {7, {"(0, 0)", "(10, 0)", "(15, 0)", "(25, 0)"}, {0, 0, 1, 0, 1, 1, 2, 2, 3, 2, 3, 3}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.alignment);
-        auto style = New<DashParams>(4.0f, 4.0f, 10.0f, 5.0f, -1.0f, 0.0f);
-        Ref<MeshData> mesh = style->BuildStroke(PathOf({Vector2(0, 0), Vector2(30, 0)}), c.alignment, false, true, 0);
-        ASSERT_TRUE(mesh);
-        Mesh m = Finish(mesh);
-        EXPECT_EQ(m.positions, c.positions);
-        EXPECT_EQ(m.indices, c.indices);
-    }
-}
-
 TEST_F(StrokeTest, HollowBandsLeaveTheMiddleOpen)
 {
     auto style = New<DashParams>(6.0f, 2.0f, 1.0f, 0.0f, -1.0f, 0.0f);
@@ -246,8 +241,8 @@ TEST_F(StrokeTest, ContinuousBandsLayACrossSectionAtEverySegmentEnd)
     // The 0.05 step gets no cross-section of its own; the others one at each
     // end, across their own segment.
     auto style = New<DashParams>(2.0f, 2.0f, 1.0f, 0.0f, -1.0f, 0.0f);
-    Mesh m = Finish(style->BuildStroke(
-        PathOf({Vector2(0, 0), Vector2(10, 0), Vector2(10, 0.05f), Vector2(10, 10)}), 2, false, false, 0));
+    Mesh m = Finish(style->BuildStroke(PathOf({Vector2(0, 0), Vector2(10, 0), Vector2(10, 0.05f), Vector2(10, 10)}), 2,
+                                       false, false, 0));
     EXPECT_EQ(m.positions, (std::vector<std::string>{"(0, -1)", "(0, 1)", "(10, 1)", "(10, -1)", "(10, -1)", "(10, 1)",
                                                      "(9, 10)", "(11, 10)"}));
     EXPECT_EQ(m.indices.size(), 12u);

@@ -22,7 +22,7 @@ TEST(AngleMath, ShortestDeltaTakesTheShortWayRound)
         {kPi / 4, 7 * kPi / 4, -kPi / 2},  // the same, both inside a turn
         {0.0f, 5 * kPi, -kPi},             // several turns, then a half turn: its sign flips
         {1.0f, 1.0f, 0.0f},
-        {0.0f, kPi, -kPi},                 // a half turn changes sign
+        {0.0f, kPi, -kPi},  // a half turn changes sign
         {0.0f, -kPi, kPi},
     };
     for (const Case& c : cases)
