@@ -6,8 +6,8 @@
 namespace Game
 {
 
-stroke::Setup stroke::Prepare(const quarn::Ref<PointPath>& path, std::int32_t alignment, float width,
-                             float fadeStart, float fadeLength, float start)
+stroke::Setup stroke::Prepare(const quarn::Ref<PointPath>& path, std::int32_t alignment, float width, float fadeStart,
+                              float fadeLength, float start)
 {
     if (!path)
         quarn::Throw<quarn::NullReferenceException>();

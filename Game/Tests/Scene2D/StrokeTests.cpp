@@ -169,6 +169,16 @@ TEST_F(StrokeTest, ShapeBandsOfClosedPathsJoinAtEveryCorner)
     EXPECT_EQ(m.indices.size(), 24u);
     EXPECT_EQ(m.indices[22], 0) << "the last side ends on the first corner";
     EXPECT_EQ(m.alphas, std::vector<std::int32_t>(8, 255)) << "a closed path never fades";
+
+    // Repeated points, the first one again at the end among them, change
+    // nothing: the band still closes on its mitred first corner.
+    Mesh repeated = Finish(New<ShapeParams>(1.0f, 0.0f, 1.0f)
+                               ->BuildStroke(PathOf({Vector2(0, 0), Vector2(0, 10), Vector2(0, 10), Vector2(10, 10),
+                                                     Vector2(10, 0), Vector2(0, 0)},
+                                                    true),
+                                             0, false, true, 0));
+    EXPECT_EQ(repeated.positions, m.positions);
+    EXPECT_EQ(repeated.indices, m.indices);
 }
 
 TEST_F(StrokeTest, ShapeBandsFadeAndEndWhereTheFadeEnds)
