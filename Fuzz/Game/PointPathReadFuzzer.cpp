@@ -2,8 +2,9 @@
 // (PointPath::Read). Whatever the bytes, Read either refuses them (a report
 // and no path) or gives a path that writes back to the bytes it read (with
 // the closed flag as 0 or 1) and reads back to the same path. The path is
-// then cut into segments both ways: when its points are finite, so is every
-// segment. The seeds in Corpus/PointPathRead are in the form
+// then cut into segments both ways: when its coordinates are finite and
+// small enough that a squared length cannot overflow, every segment is
+// finite (no NaN from a step of about zero length). The seeds in Corpus/PointPathRead are in the form
 // PointPath::Write gives.
 
 #include <cmath>
@@ -21,6 +22,12 @@ bool Finite(OmbraEngine::Vector2 v)
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
+// Coordinates whose squared differences stay finite in single precision.
+bool Moderate(OmbraEngine::Vector2 v)
+{
+    return std::fabs(v.x) < 1e15f && std::fabs(v.y) < 1e15f;
+}
+
 void CheckSegments(const quarn::Ref<Game::PointPath>& path, float end, float split)
 {
     quarn::Ref<Game::SegmentList> list = path->ToSegments(end, split);
@@ -28,7 +35,7 @@ void CheckSegments(const quarn::Ref<Game::PointPath>& path, float end, float spl
     {
         Game::Segment2D s = list->Get(i);
         if (!std::isfinite(s.GetLength()) || !Finite(s.GetDirection()))
-            GameFuzz::Fail(kTarget, "a segment of finite points is not finite");
+            GameFuzz::Fail(kTarget, "a segment of moderate points is not finite");
     }
 }
 
@@ -59,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GameFuzz::Fail(kTarget, "a written path reads back to other bytes");
 
     for (std::int32_t i = 0; i < path->get_Count(); ++i)
-        if (!Finite(path->GetPoint(i)))
+        if (!Moderate(path->GetPoint(i)))
             return 0;
     const float length = path->GetLength();
     CheckSegments(path, -1.0f, 0.0f);
