@@ -23,9 +23,16 @@ struct TagName
     int32_t flags;
 };
 constexpr TagName kTagNames[] = {
-    {"b", kFormatBold},     {"i", kFormatItalic},        {"color", kFormatColor}, {"size", kFormatSize},
-    {"material", kFormatMaterial}, {"quad", kFormatImage}, {"x", 0},            {"y", 0},
-    {"width", 0},           {"height", 0},
+    {"b", kFormatBold},
+    {"i", kFormatItalic},
+    {"color", kFormatColor},
+    {"size", kFormatSize},
+    {"material", kFormatMaterial},
+    {"quad", kFormatImage},
+    {"x", 0},
+    {"y", 0},
+    {"width", 0},
+    {"height", 0},
 };
 constexpr int kFirstAttributeName = 6;
 constexpr int kImageTag = 5;
@@ -177,7 +184,8 @@ bool ReadTag(const uint16_t* text, int32_t length, int32_t at, TextFormatChange&
 
     change = TextFormatChange();
     change.start = at;
-    change.flags = name >= kFirstAttributeName ? kFormatClosing : kTagNames[name].flags | (closing ? kFormatClosing : 0);
+    change.flags =
+        name >= kFirstAttributeName ? kFormatClosing : kTagNames[name].flags | (closing ? kFormatClosing : 0);
     int32_t end = after;
     if (!closing && name == kImageTag)
         end = ReadImageAttributes(text, length, after, change);

@@ -108,15 +108,15 @@ void TextMesh::ApplyToMesh()
     // around x = 0 by their alignment, so a centred or right-aligned block
     // first moves back by half or all of its width.
     const Rectf& rect = generated->GetRect();
-    Vector2f offset =
-        TextMeshGenerator::GetTextOffset(*generated, Rectf(0.0f, 0.0f, -rect.width, 2.0f * rect.height));
+    Vector2f offset = TextMeshGenerator::GetTextOffset(*generated, Rectf(0.0f, 0.0f, -rect.width, 2.0f * rect.height));
     if (generated->GetAlignment() == 1)
         offset.x += rect.width / 2.0f;
     else if (generated->GetAlignment() == 2)
         offset.x += rect.width;
 
     Object* used = InstanceIDToObject(generated->GetFontInstanceID());
-    const float pixelScale = used != nullptr && used->Is<Font>() ? static_cast<Font*>(used)->GetImpl().m_PixelScale : 1.0f;
+    const float pixelScale =
+        used != nullptr && used->Is<Font>() ? static_cast<Font*>(used)->GetImpl().m_PixelScale : 1.0f;
     const float scale = pixelScale * m_CharacterSize;
     Matrix4x4f matrix;
     matrix.SetScale(Vector3f(scale, -scale, scale));

@@ -24,20 +24,20 @@
 
 using TextRendering::Font;
 using TextRendering::FontImpl;
-using TextRendering::TextFormat;
-using TextRendering::TextFormatChange;
-using TextRendering::TextFormatStack;
 using TextRendering::kAlignFromAnchor;
 using TextRendering::kAnyAnchor;
+using TextRendering::KerningPair;
 using TextRendering::kFormatClosing;
 using TextRendering::kFormatImage;
 using TextRendering::kFormatMaterial;
 using TextRendering::kFormatSize;
-using TextRendering::KerningPair;
 using TextRendering::kMaxFontPixelSize;
 using TextRendering::kMaxTextMaterials;
 using TextRendering::kMaxTextMeshCharacters;
 using TextRendering::kTextMeshHideFlags;
+using TextRendering::TextFormat;
+using TextRendering::TextFormatChange;
+using TextRendering::TextFormatStack;
 
 // File-local helpers in a namespace of their own: the library compiles its
 // sources in batches that share one anonymous namespace.
@@ -131,9 +131,8 @@ struct FontMetrics
                                            return int32_t(pair.first.first) < key.first;
                                        return pair.first.second < key.second;
                                    });
-        return it != pairs.end() && int32_t(it->first.first) == previous && it->first.second == character
-                   ? it->second
-                   : 0.0f;
+        return it != pairs.end() && int32_t(it->first.first) == previous && it->first.second == character ? it->second
+                                                                                                          : 0.0f;
     }
 
     FontImpl* impl;
@@ -331,8 +330,7 @@ void TextMeshGenerator::Layout::Run()
     {
         ApplyChanges(i);
         const uint16_t character = i < m_Limit ? m_Text[i] : kLineFeed;
-        m_Positions[size_t(i)] =
-            Vector2f(m_Pen.x, m_Pen.y - Round(m_Font.Scale(m_Font.ascent, float(Top().size))));
+        m_Positions[size_t(i)] = Vector2f(m_Pen.x, m_Pen.y - Round(m_Font.Scale(m_Font.ascent, float(Top().size))));
         switch (character)
         {
         case kTab: Tab(i); break;
@@ -375,8 +373,7 @@ void TextMeshGenerator::Layout::Image(int32_t i)
     TextVertex* quad = Quad(i);
     const float x = m_Pen.x, y = m_Pen.y, z = m_Pen.z;
     quad[0] = {Vector3f(x, y - height, z), top.color, Vector2f(image.x, image.y + image.height)};
-    quad[1] = {Vector3f(x + width, y - height, z), top.color,
-               Vector2f(image.x + image.width, image.y + image.height)};
+    quad[1] = {Vector3f(x + width, y - height, z), top.color, Vector2f(image.x + image.width, image.y + image.height)};
     quad[2] = {Vector3f(x + width, y, z), top.color, Vector2f(image.x + image.width, image.y)};
     quad[3] = {Vector3f(x, y, z), top.color, Vector2f(image.x, image.y)};
     AddTriangles(i, top.material);
@@ -648,7 +645,8 @@ void TextMeshGenerator::Layout::FillMesh(Mesh& mesh) const
     const VertexData& data = mesh.GetVertexData();
     StrideIterator<Vector3f> position =
         GetVertexChannelIterator<Vector3f>(data, kShaderChannelVertex, kChannelFormatFloat, 3);
-    StrideIterator<Vector2f> uv = GetVertexChannelIterator<Vector2f>(data, kShaderChannelTexCoord0, kChannelFormatFloat, 2);
+    StrideIterator<Vector2f> uv =
+        GetVertexChannelIterator<Vector2f>(data, kShaderChannelTexCoord0, kChannelFormatFloat, 2);
     dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
     colors.resize_uninitialized(count);
     for (uint32_t v = 0; v < count; ++v, ++position, ++uv)
@@ -878,8 +876,9 @@ int32_t TextMeshGenerator::GetCursorIndexAtPosition(const TextMeshGenerator& gen
             high = middle - 1;
         else
         {
-            const float next =
-                middle + 1 < count && positions[size_t(middle) + 1].y == at.y ? positions[size_t(middle) + 1].x : 10000.0f;
+            const float next = middle + 1 < count && positions[size_t(middle) + 1].y == at.y
+                                   ? positions[size_t(middle) + 1].x
+                                   : 10000.0f;
             if ((at.x + next) / 2.0f < p.x)
             {
                 low = middle + 1;
