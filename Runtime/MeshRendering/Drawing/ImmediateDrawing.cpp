@@ -50,8 +50,15 @@ void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceC
     if (draw.indexCount == 0)
         return;
     draw.instanceCount = uint32_t(std::max(instanceCount, 1));
+    // The prepared declaration holds exactly the channels the pass reads
+    // (missing ones from default streams): the device binds those.
+    int channelMask = 0;
+    if (buffers.vertexDeclaration != nullptr)
+        for (int channel = 0; channel < kShaderChannelCount; ++channel)
+            if (buffers.vertexDeclaration->layout.channels[channel].dimension != 0)
+                channelMask |= 1 << channel;
     device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &draw, 1,
-                       buffers.vertexDeclaration, 0);
+                       buffers.vertexDeclaration, channelMask);
 }
 
 void DrawMeshNow(int instanceCount, Mesh& mesh, int subMeshIndex, uint32_t channels)

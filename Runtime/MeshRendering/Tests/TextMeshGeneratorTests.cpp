@@ -171,7 +171,10 @@ protected:
     {
         return Channel<Vector3f>(mesh, kShaderChannelVertex, kChannelFormatFloat, 3);
     }
-    static std::vector<Vector3f> Positions(const TextMeshGenerator& generated) { return Positions(*generated.GetMesh()); }
+    static std::vector<Vector3f> Positions(const TextMeshGenerator& generated)
+    {
+        return Positions(*generated.GetMesh());
+    }
     static std::vector<ColorRGBA32> Colors(const TextMeshGenerator& generated)
     {
         return Channel<ColorRGBA32>(*generated.GetMesh(), kShaderChannelColor, kChannelFormatColor, 4);
@@ -195,8 +198,8 @@ protected:
     static bool Degenerate(const std::vector<Vector3f>& positions, int i)
     {
         const Vector3f* quad = &positions[size_t(i) * 4];
-        return (quad[0].x == quad[1].x || quad[0].y == quad[3].y) && quad[0].x == quad[3].x &&
-               quad[1].x == quad[2].x && quad[0].y == quad[1].y && quad[2].y == quad[3].y;
+        return (quad[0].x == quad[1].x || quad[0].y == quad[3].y) && quad[0].x == quad[3].x && quad[1].x == quad[2].x &&
+               quad[0].y == quad[1].y && quad[2].y == quad[3].y;
     }
 
     delayed_call_test_support::FakeTime m_Time;
@@ -613,9 +616,9 @@ TEST_F(TextMeshGeneratorTest, ATextMeshIsScaledFlippedAndAnchoredIntoItsOwnMesh)
 TEST(FontFallbacks, TheEnginesNamesThenThePlatformsThenLastResort)
 {
     const std::vector<core::string>& names = TextRendering::GetFontFallbacks();
-    const char* const engine[] = {"Arial",          "Arial Unicode MS", "Helvetica Neue",
-                                  "Microsoft Sans Serif", "Microsoft YaHei", "Gulim",
-                                  "Malgun Gothic",  "MS Gothic",        "Nirmala UI"};
+    const char* const engine[] = {
+        "Arial",         "Arial Unicode MS", "Helvetica Neue", "Microsoft Sans Serif", "Microsoft YaHei", "Gulim",
+        "Malgun Gothic", "MS Gothic",        "Nirmala UI"};
     std::vector<std::string> expected(std::begin(engine), std::end(engine));
     for (const char* const* platform = GetSystemFallbackFontNames(); platform != nullptr && *platform != nullptr;
          ++platform)
