@@ -124,7 +124,8 @@ protected:
     void MakeMaterial()
     {
         std::vector<std::string> errors;
-        ASSERT_TRUE(CompileShaderFile(OMBRA_ASSETS_FOLDER, "Shaders/Font.shader", ShaderBuildOptions(), m_Built, errors))
+        ASSERT_TRUE(
+            CompileShaderFile(OMBRA_ASSETS_FOLDER, "Shaders/Font.shader", ShaderBuildOptions(), m_Built, errors))
             << (errors.empty() ? "" : errors[0]);
         Shader* shader = Make<Shader>();
         *shader->GetParsedForm() = m_Built.parsedForm;
