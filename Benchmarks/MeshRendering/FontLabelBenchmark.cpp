@@ -76,7 +76,9 @@ void FontLabelFrame(benchmark::State& state)
                 width += glyph->advance * impl.m_Tracking + glyph->uv.x;
         benchmark::DoNotOptimize(width);
     }
+    Texture* texture = font.GetTexture().Resolve();
     DestroySingleObject(&font);
+    DestroySingleObject(texture);
 }
 BENCHMARK(FontLabelFrame);
 
