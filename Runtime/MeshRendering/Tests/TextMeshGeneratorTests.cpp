@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Containers/VertexChannelLookup.h"
+#include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
 #include "Runtime/MeshRendering/Renderer/MeshFilter.h"
@@ -20,6 +22,7 @@
 #include "Runtime/MeshRendering/Text/TextRenderingModule.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Tests/DelayedCalls/FakeTime.h"
+#include "Runtime/Player/Loop/PlayerLoopOrder.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/Player/Platform/SystemFonts.h"
 
@@ -573,7 +576,18 @@ TEST_F(TextMeshGeneratorTest, TheModuleAnswersThroughTheCacheAndARebuildFlushesI
 
     module->Flush();
     EXPECT_EQ(TextMeshGenerator::GetCachedCount(), 0);
+
+    // The frame's ageing step, a scene load and the shutdown reach the cache too.
+    const PlayerLoopStep ageing = GetPlayerLoopCallbacks().steps[PlayerLoopSlot::TextMeshCacheHook];
+    EXPECT_EQ(ageing, &TextMeshGenerator::GarbageCollect);
+    for (CallbackArray<>* list : {&GetGlobalCallbacks().afterSceneLoad, &GetGlobalCallbacks().beforeDestroyAllObjects})
+    {
+        Generate("ab");
+        list->Invoke();
+        EXPECT_EQ(TextMeshGenerator::GetCachedCount(), 0);
+    }
     TextRendering::CleanupTextRenderingModule();
+    EXPECT_EQ(GetPlayerLoopCallbacks().steps[PlayerLoopSlot::TextMeshCacheHook], nullptr);
 }
 
 TEST_F(TextMeshGeneratorTest, ATextMeshIsScaledFlippedAndAnchoredIntoItsOwnMesh)

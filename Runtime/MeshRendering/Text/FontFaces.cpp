@@ -451,7 +451,10 @@ void InitializeTextRenderingModule()
         return;
     s_Module = OMBRA_NEW(TextRenderingModule, kMemFont)();
     SetTextRenderingModule(s_Module);
+    // Text meshes go when a scene load is integrated, and before the player
+    // destroys the remaining objects at shutdown.
     GetGlobalCallbacks().afterSceneLoad.Register(&TextMeshGenerator::Flush);
+    GetGlobalCallbacks().beforeDestroyAllObjects.Register(&TextMeshGenerator::Flush);
     InstallPlayerLoopStep(PlayerLoopSlot::TextMeshCacheHook, PlayerLoopOwner::Graphics,
                           &TextMeshGenerator::GarbageCollect);
 }
@@ -460,6 +463,7 @@ void CleanupTextRenderingModule()
 {
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::TextMeshCacheHook] == &TextMeshGenerator::GarbageCollect)
         InstallPlayerLoopStep(PlayerLoopSlot::TextMeshCacheHook, PlayerLoopOwner::Graphics, nullptr);
+    GetGlobalCallbacks().beforeDestroyAllObjects.Unregister(&TextMeshGenerator::Flush);
     GetGlobalCallbacks().afterSceneLoad.Unregister(&TextMeshGenerator::Flush);
     SetTextRenderingModule(nullptr);
     OMBRA_DELETE(s_Module, kMemFont);
