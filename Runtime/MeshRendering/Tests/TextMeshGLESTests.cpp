@@ -12,11 +12,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
-#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
@@ -25,17 +21,14 @@
 #include "Runtime/ObjectModel/Tests/DelayedCalls/FakeTime.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/Player/Platform/SystemFonts.h"
-#include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
-#include "Runtime/ShadersMaterials/Shader/Shader.h"
-#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureSubsystem.h"
-#include "Tools/ShaderBuilder/ShaderBuilder.h"
+#include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
 namespace text_mesh_gles_tests
 {
@@ -43,28 +36,16 @@ constexpr int kWidth = 128;
 constexpr int kHeight = 64;
 constexpr TextureID kTargetTexture = 930;
 
-class TextMeshGLES : public headless_gles::HeadlessDeviceTest
+class TextMeshGLES : public headless_gles::ShaderDeviceTest
 {
 protected:
-    TextMeshGLES() : HeadlessDeviceTest(kWidth, kHeight) {}
+    TextMeshGLES() : ShaderDeviceTest(kWidth, kHeight) {}
 
-    static void SetUpTestSuite() { s_Startup = new StartupScope(StartupStep::GraphicsDevice); }
-    static void TearDownTestSuite()
-    {
-        delete s_Startup;
-        s_Startup = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(s_Startup->Succeeded());
-        HeadlessDeviceTest::SetUp();
+        ShaderDeviceTest::SetUp();
         if (IsSkipped() || device == nullptr)
             return;
-        InitKeywordRegistry();
-        InitializeShaderTags();
-        InstallGfxDeviceGLES();
-        m_PreviousDevice = SetGfxDevice(device.get());
-        CreateShaderPassState();
         InstallTextureObjects();
         m_OwnsFormats = GetMeshVertexFormatManager() == nullptr;
         if (m_OwnsFormats)
@@ -74,7 +55,7 @@ protected:
             UniqueIDGenerator::StaticInitialize();
         m_PreviousServices = SetPlayerServices(&m_Time);
         MakeFont();
-        MakeMaterial();
+        m_Material = Material::CreateMaterial(CompileShader("Shaders/Font.shader"), 0);
     }
     void TearDown() override
     {
@@ -88,14 +69,8 @@ protected:
             if (m_OwnsFormats)
                 MeshVertexFormatManager::StaticDestroy();
             RemoveTextureObjects();
-            UnloadErrorShaderRuntime();
-            DestroyShaderPassState();
-            SetGfxDevice(m_PreviousDevice);
-            RemoveGfxDeviceGLES();
-            CleanupShaderTags();
-            CleanupKeywordRegistry();
         }
-        HeadlessDeviceTest::TearDown();
+        ShaderDeviceTest::TearDown();
     }
 
     template <class T>
@@ -119,20 +94,6 @@ protected:
         impl.m_FontNames = {"Arial"};
         m_Font->SetTexture(PPtr<Texture>(CreateTexture2D()));
         m_Font->AwakeFromLoad(kAwakeCreatedFromCode);
-    }
-
-    void MakeMaterial()
-    {
-        std::vector<std::string> errors;
-        ASSERT_TRUE(
-            CompileShaderFile(OMBRA_ASSETS_FOLDER, "Shaders/Font.shader", ShaderBuildOptions(), m_Built, errors))
-            << (errors.empty() ? "" : errors[0]);
-        Shader* shader = Make<Shader>();
-        *shader->GetParsedForm() = m_Built.parsedForm;
-        shader->GetProgramBlob().assign(m_Built.glesBlob.begin(), m_Built.glesBlob.end());
-        shader->ResetToUnparsed();
-        shader->EnsureParsed();
-        m_Material = Material::CreateMaterial(shader, 0);
     }
 
     // The text laid out and drawn with its layout origin at `origin` (in
@@ -183,14 +144,11 @@ protected:
         device->DestroyRenderSurface(depth);
     }
 
-    static inline StartupScope* s_Startup = nullptr;
     delayed_call_test_support::FakeTime m_Time;
-    BuiltShader m_Built;
     TextRendering::Font* m_Font = nullptr;
     Material* m_Material = nullptr;
 
 private:
-    GfxDevice* m_PreviousDevice = nullptr;
     PlayerServices* m_PreviousServices = nullptr;
     bool m_OwnsFormats = false;
     bool m_OwnsIDs = false;
