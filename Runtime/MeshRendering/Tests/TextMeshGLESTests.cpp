@@ -34,7 +34,6 @@ namespace text_mesh_gles_tests
 {
 constexpr int kWidth = 128;
 constexpr int kHeight = 64;
-constexpr TextureID kTargetTexture = 930;
 
 class TextMeshGLES : public headless_gles::ShaderDeviceTest
 {
@@ -108,40 +107,24 @@ protected:
         ASSERT_NE(generated->GetMesh(), nullptr);
         m_Material->SetTexture(ShaderPropertyId("_MainTex"), m_Font->GetTexture().Resolve());
 
-        RenderSurfaceHandle color = device->CreateRenderColorSurface(kTargetTexture, kWidth, kHeight, 1, 1, 2, 0, 0);
-        RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, kWidth, kHeight, 1, 1, 2, 2, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color.object;
-        setup.depth = depth.object;
-        setup.colorCount = 1;
-        device->BeginFrame();
-        device->SetRenderTargets(setup);
-        device->SetViewport(RectInt{0, 0, kWidth, kHeight});
-        device->Clear(1 | 2, ColorRGBAf(0.0f, 0.0f, 0.25f, 1.0f), 1.0f, 0);
-        // Pixels with y downwards, as the layout measures them.
-        Matrix4x4f projection;
-        projection.SetScale(Vector3f(2.0f / kWidth, -2.0f / kHeight, 1.0f));
-        projection.SetPosition(Vector3f(-1.0f, 1.0f, 0.0f));
-        device->SetProjectionMatrix(projection);
-        device->SetViewMatrix(Matrix4x4f::identity);
-        // As a camera draws: projection, view, the object's matrix, then the pass.
-        Matrix4x4f world;
-        world.SetTranslate(Vector3f(origin.x, origin.y, 0.0f));
-        device->SetWorldMatrix(world);
-        const int channels = m_Material->SetPass(0, GetShaderPassState(), 0);
-        ASSERT_GE(channels, 1);
-        DrawMeshNow(1, *generated->GetMesh(), 0, uint32_t(channels));
-
-        result.ReformatImage(kWidth, kHeight, kTexFormatRGBA32);
-        EXPECT_TRUE(device->ReadbackImage(0, 0, kWidth, kHeight, &result));
-        RenderTargetSetup backBuffer;
-        backBuffer.color[0] = device->GetBackBufferColorSurface().object;
-        backBuffer.depth = device->GetBackBufferDepthSurface().object;
-        backBuffer.colorCount = 1;
-        device->SetRenderTargets(backBuffer);
-        device->EndFrame();
-        device->DestroyRenderSurface(color);
-        device->DestroyRenderSurface(depth);
+        DrawOffscreen(
+            ColorRGBAf(0.0f, 0.0f, 0.25f, 1.0f),
+            [&] {
+                // Pixels with y downwards, as the layout measures them.
+                Matrix4x4f projection;
+                projection.SetScale(Vector3f(2.0f / kWidth, -2.0f / kHeight, 1.0f));
+                projection.SetPosition(Vector3f(-1.0f, 1.0f, 0.0f));
+                device->SetProjectionMatrix(projection);
+                device->SetViewMatrix(Matrix4x4f::identity);
+                // As a camera draws: projection, view, the object's matrix, then the pass.
+                Matrix4x4f world;
+                world.SetTranslate(Vector3f(origin.x, origin.y, 0.0f));
+                device->SetWorldMatrix(world);
+                const int channels = m_Material->SetPass(0, GetShaderPassState(), 0);
+                ASSERT_GE(channels, 1);
+                DrawMeshNow(1, *generated->GetMesh(), 0, uint32_t(channels));
+            },
+            result);
     }
 
     delayed_call_test_support::FakeTime m_Time;
