@@ -85,6 +85,16 @@ void UnloadAsset(quarn::Object* asset)
     ++EngineDouble::s_UnloadedAssets;
 }
 
+std::int32_t TouchCount()
+{
+    return EngineDouble::s_TouchCount;
+}
+
+std::int32_t KeyDown(std::int32_t code)
+{
+    return EngineDouble::s_KeysDown.contains(code) ? 1 : 0;
+}
+
 float DeltaTime()
 {
     return EngineDouble::s_DeltaTime;
@@ -120,6 +130,8 @@ const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstanceFromType", &CreateScriptableObject);
     quarn::ScriptingAddInternalCall("OmbraEngine.Random::Range", &RandomRange);
     quarn::ScriptingAddInternalCall("OmbraEngine.Input::INTERNAL_get_mousePosition", &MousePosition);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::get_touchCount", &TouchCount);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::GetKeyDownInt", &KeyDown);
     quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_dataPath", &DataPath);
     quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_persistentDataPath", &PersistentDataPath);
     quarn::ScriptingAddInternalCall("OmbraEngine.Resources::Load", &LoadResource);
