@@ -52,8 +52,8 @@ public:
     float ParamC = 0.0f;
     std::int32_t ListenerId = -1;  // the director's listener id, -1 when not registered
 
-    EventListenerModule(EventPattern filter, quarn::Ref<quarn::Object> sound, quarn::Ref<quarn::String> name,
-                        float a, float b, float c);
+    EventListenerModule(EventPattern filter, quarn::Ref<quarn::Object> sound, quarn::Ref<quarn::String> name, float a,
+                        float b, float c);
 
     // ---- Virtual operations, in slot order ----
     // The module's reaction to a matching event; empty here.

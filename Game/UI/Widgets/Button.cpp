@@ -42,14 +42,14 @@ std::int32_t Button::get_TouchPriority()
 
 // ---- Events ----
 
-#define OMBRA_BUTTON_EVENT(Name, Handler)                                                                             \
-    void Button::add_##Name(Ref<quarn::DelegateBase> handler)                                                         \
-    {                                                                                                                 \
-        quarn::InterlockedCombine(Name, quarn::Cast<Handler>(handler));                                               \
-    }                                                                                                                 \
-    void Button::remove_##Name(Ref<quarn::DelegateBase> handler)                                                      \
-    {                                                                                                                 \
-        quarn::InterlockedRemove(Name, quarn::Cast<Handler>(handler));                                                \
+#define OMBRA_BUTTON_EVENT(Name, Handler)                               \
+    void Button::add_##Name(Ref<quarn::DelegateBase> handler)           \
+    {                                                                   \
+        quarn::InterlockedCombine(Name, quarn::Cast<Handler>(handler)); \
+    }                                                                   \
+    void Button::remove_##Name(Ref<quarn::DelegateBase> handler)        \
+    {                                                                   \
+        quarn::InterlockedRemove(Name, quarn::Cast<Handler>(handler));  \
     }
 OMBRA_BUTTON_EVENT(Pressed, ButtonTouchHandler)
 OMBRA_BUTTON_EVENT(Activated, ButtonTouchHandler)
@@ -170,6 +170,10 @@ bool Button::OnTouchBegan(Ref<SceneTouch> touch)
     SetPressed(false);
     if (!get_IsVisibleInHierarchy())
         return false;
+    // Hover needs an enabled button, so a disabled one asks its hit test: a
+    // touch on it is taken and swallowed, and nothing below reacts.
+    if (!IsEnabled)
+        return HitTest(GetLocalMousePosition());
     if (Group)
         Group->UpdateFocus();
     else
@@ -178,16 +182,26 @@ bool Button::OnTouchBegan(Ref<SceneTouch> touch)
         return false;
     if (Group && Group->get_Current() != Ref<Button>(this))
         return false;
-    if (!IsEnabled)
-        return true;  // swallowed: nothing below reacts, nothing happens here
     Raise(Pressed, touch);
     SetPressed(true);
     return true;
 }
 
-void Button::OnTouchMoved(Ref<SceneTouch> touch)
+// A disabled button stays silent for the rest of a touch it swallowed (or
+// that it took before it was disabled): the press only ends.
+bool Button::IgnoresTouchPhase()
 {
     if (InputLocked)
+        return true;
+    if (IsEnabled)
+        return false;
+    SetPressed(false);
+    return true;
+}
+
+void Button::OnTouchMoved(Ref<SceneTouch> touch)
+{
+    if (IgnoresTouchPhase())
         return;
     SetPressed(IsHovered);
     Raise(Dragged, touch);
@@ -195,7 +209,7 @@ void Button::OnTouchMoved(Ref<SceneTouch> touch)
 
 void Button::OnTouchEnded(Ref<SceneTouch> touch)
 {
-    if (InputLocked)
+    if (IgnoresTouchPhase())
         return;
     if (IsPressed)
     {
@@ -214,7 +228,7 @@ void Button::OnTouchEnded(Ref<SceneTouch> touch)
 
 void Button::OnTouchCanceled(Ref<SceneTouch> touch)
 {
-    if (InputLocked)
+    if (IgnoresTouchPhase())
         return;
     SetPressed(false);
     Raise(ReleasedOutside, touch);

@@ -19,7 +19,7 @@
 // Contract:
 // - Store-and-notify setters return at once for an equal value.
 // - A disabled button still takes a touch that lands on it (nothing below it
-//   reacts) but raises and posts nothing.
+//   reacts) but raises and posts nothing for it.
 // - A radio button (IsToggle without CanDeselect) locks its input while it
 //   is selected: it ignores touches and keys until another member of its
 //   group is selected.
@@ -254,6 +254,8 @@ public:
 private:
     // The node's update callback of a button without a group.
     void PollHover();
+    // Locked: the phase is ignored; disabled: the press ends, nothing else.
+    bool IgnoresTouchPhase();
     void PostUiEvent(UiEventType type);
     void Raise(const quarn::Ref<ButtonTouchHandler>& handlers, const quarn::Ref<SceneTouch>& touch);
 };
