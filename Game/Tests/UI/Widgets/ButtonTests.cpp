@@ -91,9 +91,9 @@ const TraceCase kTraceCases[] = {
      kButtonKinds,
      {Finger(TouchPhase::Began, 0, 0), Finger(TouchPhase::Moved, 200, 0), Finger(TouchPhase::Moved, 200, 0),
       Finger(TouchPhase::Moved, 0, 0), Finger(TouchPhase::Moved, 0, 0), Finger(TouchPhase::Ended, 0, 0)},
-     {"A:HoverStarted", "A:focus+", "A:post1", "A:Pressed", "A:post4", "A:Dragged", "A:HoverEnded", "A:focus-",
-      "A:post2", "A:post8", "A:Dragged", "A:Dragged", "A:HoverStarted", "A:focus+", "A:post1", "A:post4",
-      "A:Dragged", "A:activated", "A:Activated", "A:post16", "A:post8"}},
+     {"A:HoverStarted", "A:focus+", "A:post1",   "A:Pressed",   "A:post4",     "A:Dragged",      "A:HoverEnded",
+      "A:focus-",       "A:post2",  "A:post8",   "A:Dragged",   "A:Dragged",   "A:HoverStarted", "A:focus+",
+      "A:post1",        "A:post4",  "A:Dragged", "A:activated", "A:Activated", "A:post16",       "A:post8"}},
     {"DisabledButtonSwallowsTheTouch",
      [](WidgetScene& scene) {
          scene.Add(nullptr, 'A', 0, 0, 5)->set_IsEnabled(false);
@@ -194,11 +194,10 @@ const TraceCase kTraceCases[] = {
          return Groups{group};
      },
      {"focus+", "focus-", "moved"},
-     {Finger(TouchPhase::Began, -30, 0), Finger(TouchPhase::Moved, 30, 0), Finger(TouchPhase::Moved, 80, 0),
-      NoInput()},
-     {"B:moved>A", "A:focus+",                           // only A under the finger
-      "A:focus-", "A:moved>B", "B:focus+",               // A kept it in the overlap, lost it beyond
-      "B:focus-", "B:moved>null", "A:moved>null"}},      // no touch: no focus
+     {Finger(TouchPhase::Began, -30, 0), Finger(TouchPhase::Moved, 30, 0), Finger(TouchPhase::Moved, 80, 0), NoInput()},
+     {"B:moved>A", "A:focus+",                       // only A under the finger
+      "A:focus-", "A:moved>B", "B:focus+",           // A kept it in the overlap, lost it beyond
+      "B:focus-", "B:moved>null", "A:moved>null"}},  // no touch: no focus
     {"DrawDepthOrdersButtonsWithoutAPriority",
      [](WidgetScene& scene) {
          Ref<TraceButton> a = scene.Add(nullptr, 'A', 0, 0, -1);
@@ -215,8 +214,8 @@ const TraceCase kTraceCases[] = {
          Ref<FocusGroup> group = New<FocusGroup>();
          Ref<TraceButton> a = scene.Add(group, 'A', 0, 0);
          a->Key = 49;
-         a->add_Activated(quarn::MakeDelegate<void(Ref<Button>, Ref<Game::SceneTouch>)>(
-             [group](Ref<Button>, Ref<Game::SceneTouch>) {
+         a->add_Activated(
+             quarn::MakeDelegate<void(Ref<Button>, Ref<Game::SceneTouch>)>([group](Ref<Button>, Ref<Game::SceneTouch>) {
                  group->Clear();
                  New<TraceButton>(group, 'C', 0, 0, 0)->Key = 50;
              }));

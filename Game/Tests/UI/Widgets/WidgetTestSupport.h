@@ -22,10 +22,10 @@
 namespace GameTests::widgets
 {
 
-using quarn::New;
-using quarn::Ref;
 using Game::Button;
 using Game::FocusGroup;
+using quarn::New;
+using quarn::Ref;
 
 // The trace of one test: "A:Pressed" (a callback), "A:focus+" (a hook),
 // "A:post4" (an interface event posted with sub-type 4 and A as source).
@@ -42,8 +42,8 @@ inline void Record(char label, const std::string& kind, const std::string& detai
 // Every kind but the focus-moved and group-selection hooks, which each
 // member of a group receives.
 inline const std::set<std::string> kButtonKinds = {
-    "Pressed", "Activated", "ReleasedOutside", "Dragged", "HoverStarted", "HoverEnded", "SelectionChanged",
-    "focus+",  "focus-",    "activated",       "selected+", "selected-",  "reset",      "post"};
+    "Pressed", "Activated", "ReleasedOutside", "Dragged",   "HoverStarted", "HoverEnded", "SelectionChanged",
+    "focus+",  "focus-",    "activated",       "selected+", "selected-",    "reset",      "post"};
 
 class TraceButton final : public Button
 {
@@ -136,12 +136,12 @@ public:
         director->recentEvents->Clear();
         Game::EventPattern everything;
         everything.Init(~std::uint64_t{0});
-        m_ListenerId = director->AddEventListener(
-            Game::GameEventCallback::FromCallable([](Ref<Game::GameEvent> event) {
-                Ref<TraceButton> source = quarn::As<TraceButton>(event->widget);
-                Record(source ? source->label : '?', "post", std::to_string(event->uiKind));
-            }),
-            everything);
+        m_ListenerId =
+            director->AddEventListener(Game::GameEventCallback::FromCallable([](Ref<Game::GameEvent> event) {
+                                           Ref<TraceButton> source = quarn::As<TraceButton>(event->widget);
+                                           Record(source ? source->label : '?', "post", std::to_string(event->uiKind));
+                                       }),
+                                       everything);
         Game::FocusGroup::ResetHandledKeys();
     }
     ~WidgetScene()
