@@ -40,13 +40,13 @@ public:
     {
         Game::EventPattern pattern;
         pattern.Init(kinds);
-        std::int32_t id = director->AddEventListener(
-            Game::GameEventCallback::FromCallable([name, then](Ref<Game::GameEvent> event) {
-                s_Calls.push_back(std::string(name) + ":" + std::to_string(event->kind));
-                if (then)
-                    then->Invoke(event);
-            }),
-            pattern);
+        std::int32_t id =
+            director->AddEventListener(Game::GameEventCallback::FromCallable([name, then](Ref<Game::GameEvent> event) {
+                                           s_Calls.push_back(std::string(name) + ":" + std::to_string(event->kind));
+                                           if (then)
+                                               then->Invoke(event);
+                                       }),
+                                       pattern);
         m_Ids.push_back(id);
         return id;
     }

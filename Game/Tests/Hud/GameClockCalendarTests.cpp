@@ -25,12 +25,10 @@ struct CalendarCase
 TEST(GameClockCalendar, DaysHoursAndWeekdays)
 {
     const CalendarCase cases[] = {
-        {19.99f, 0, 1, 0, 23.988f, 23.988f},
-        {20.0f, 1, 1, 1, 0.0f, 24.0f},
+        {19.99f, 0, 1, 0, 23.988f, 23.988f}, {20.0f, 1, 1, 1, 0.0f, 24.0f},
         {30.0f, 1, 2, 1, 12.0f, 36.0f},  // 1.5 days: the even neighbour
         {50.0f, 2, 2, 2, 12.0f, 60.0f},  // 2.5 days: the even neighbour
-        {4.1666665f, 0, 0, 0, 5.0f, 5.0f},
-        {150.0f, 7, 8, 0, 12.0f, 180.0f},
+        {4.1666665f, 0, 0, 0, 5.0f, 5.0f},   {150.0f, 7, 8, 0, 12.0f, 180.0f},
     };
     for (const CalendarCase& c : cases)
     {
@@ -56,10 +54,10 @@ struct SkipCase
 TEST(GameClockCalendar, SkipToWeekEndKeepsTheHourAndRestartsWeeks)
 {
     const SkipCase cases[] = {
-        {50.0f, 80.0f, 6},   // weekday 2, 12:00: four days on
-        {57.0f, 60.0f, 5},   // weekday 2, 20:24: three days on
-        {130.0f, 0.0f, 6},   // already on its weekday
-        {168.0f, 100.0f, 6}, // weekday 1 of week 1, 09:36
+        {50.0f, 80.0f, 6},    // weekday 2, 12:00: four days on
+        {57.0f, 60.0f, 5},    // weekday 2, 20:24: three days on
+        {130.0f, 0.0f, 6},    // already on its weekday
+        {168.0f, 100.0f, 6},  // weekday 1 of week 1, 09:36
     };
     for (const SkipCase& c : cases)
     {
@@ -84,7 +82,7 @@ TEST(GameClockCalendar, WeekFixingFreezesTheCurrentValues)
     EXPECT_EQ(clock->GetWeek(), 2);
     EXPECT_EQ(clock->GetNearestDayWeek(), 2);
     EXPECT_EQ(clock->GetWeekAt(clock->time), 5);  // the ...At forms are never frozen
-    clock->SetWeekFixed(true);                     // unchanged: nothing refrozen
+    clock->SetWeekFixed(true);                    // unchanged: nothing refrozen
     EXPECT_EQ(clock->GetWeek(), 2);
     clock->SetWeekFixed(false);
     EXPECT_EQ(clock->GetWeek(), 5);

@@ -4,8 +4,8 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Network/GameEvent.h"
-#include "Game/UI/Widgets/Widget.h"
 #include "Game/Tests/Support/GameTestSupport.h"
+#include "Game/UI/Widgets/Widget.h"
 
 namespace GameTests
 {
