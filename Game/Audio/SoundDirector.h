@@ -81,9 +81,6 @@ public:
     // Stores the setting when it is not the stored one.
     void SetTimeScale(quarn::Ref<TimeScale> scale);
 
-    // The recent events, oldest first (the director's own list).
-    quarn::Ref<quarn::List<quarn::Ref<GameEvent>>> GetRecentEvents() { return recentEvents; }
-
     QUARN_CLASS("Game", SoundDirector, quarn::Object)
     {
         QUARN_FIELD(timeScale, quarn::FieldFlags::Private);
@@ -98,7 +95,6 @@ public:
         QUARN_METHOD(GetDspTime);
         QUARN_METHOD(GetTimeScale);
         QUARN_METHOD(SetTimeScale);
-        QUARN_METHOD(GetRecentEvents);
     }
 
 private:

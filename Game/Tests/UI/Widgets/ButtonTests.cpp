@@ -13,7 +13,7 @@ namespace
 
 using OmbraEngine::TouchPhase;
 using Trace = std::vector<std::string>;
-using Groups = std::vector<Ref<FocusGroup>>;
+using Groups = quarn::GcVector<Ref<FocusGroup>>;
 
 struct TraceCase
 {

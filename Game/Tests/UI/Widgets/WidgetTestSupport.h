@@ -161,7 +161,7 @@ public:
     }
 
     // Runs the frames; the groups' focus updates follow in the given order.
-    void Run(const std::vector<Frame>& frames, const std::vector<Ref<FocusGroup>>& groups = {})
+    void Run(const std::vector<Frame>& frames, const quarn::GcVector<Ref<FocusGroup>>& groups = {})
     {
         for (const Frame& frame : frames)
         {
