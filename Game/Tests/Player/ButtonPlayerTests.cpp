@@ -30,7 +30,8 @@ protected:
     {
         GamePlayerTest::SetUp();
         GetScreenManager().UpdateScreenSize(1024, 768, 1);
-        m_Root = std::make_shared<host::View>(host::Rect{{0, 0}, {512, 384}});
+        host::Rect frame{{0, 0}, {512, 384}};
+        m_Root = std::make_shared<host::View>(frame);  // quarn-lint: allow (the shell's view)
         OmbraSetTouchRootView(m_Root);
     }
     void TearDown() override
@@ -51,7 +52,7 @@ protected:
         state.timestamp = m_Time += 0.1;
         if (!m_Touch)
         {
-            m_Touch = std::make_shared<host::Touch>();
+            m_Touch = std::make_shared<host::Touch>();  // quarn-lint: allow (a host touch, no managed object)
             m_Touch->SetView(m_Root, nullptr);
         }
         m_Touch->Update(state);
@@ -69,7 +70,7 @@ protected:
     }
 
 private:
-    std::shared_ptr<host::View> m_Root;
+    std::shared_ptr<host::View> m_Root;  // quarn-lint: allow (the shell's view)
     host::TouchRef m_Touch;
     double m_Time = 1.0;
 };
@@ -87,7 +88,7 @@ TEST_F(ButtonsInPlayer, TapAndShortcutThroughTheEngineInput)
     Frame(host::TouchPhase::Began, 200, 0, {}, group);
     Frame(host::TouchPhase::Ended, 200, 0, {49}, group);
     EXPECT_EQ(s_Trace, (Trace{"B:HoverStarted", "B:post1", "B:focus+", "B:Pressed", "B:post4",  // began
-                              "B:Activated", "B:post16", "B:post8",                            // ended
+                              "B:Activated", "B:post16", "B:post8",                             // ended
                               "A:post16", "A:Activated"}));  // the key: the first member only
 }
 
