@@ -21,8 +21,9 @@ namespace
 {
 void RemoveFrom(ImageFilterList& list, const ImageFilter& filter)
 {
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const ImageFilter& entry) { return entry.SameFilter(filter); }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [&](const ImageFilter& entry) { return entry.SameFilter(filter); }),
+        list.end());
 }
 }  // namespace
 

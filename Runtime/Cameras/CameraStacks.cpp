@@ -106,8 +106,7 @@ RenderTexture* CameraStackState::GetBuiltinTemporary(int type) const
 }
 
 RenderTexture* GetTemporaryBuiltinTexture(CameraStackState& state, int type, int width, int height, int depthFormat,
-                                          int colorFormat, std::uint32_t creationFlags, int readWrite,
-                                          int antiAliasing)
+                                          int colorFormat, std::uint32_t creationFlags, int readWrite, int antiAliasing)
 {
     if (type == kBuiltinActiveRenderTexture)
         return RenderTexture::GetActive(0);

@@ -80,6 +80,10 @@ struct CullResults
     void WaitForAllFences();
 
     JobFence fences[kCullFenceCount];
+    // The lists the cull ran over (what the output's indices index), kept
+    // for the render-node build; the renderer scene keeps them in place
+    // while the camera renders.
+    SceneCullingInput sceneCullingInput;
     SceneCullingOutput sceneCullingOutput;
     dynamic_array<BaseRenderer*> visibleRenderersByType[kRendererTypeCount];
     dynamic_array<BaseRenderer*> willRenderObjectRenderers;
