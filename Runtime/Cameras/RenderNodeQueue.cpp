@@ -41,10 +41,7 @@ public:
 
     RenderNode* GetNodes() override;
     PageBlock& GetNodeMemory() override { return memory; }
-    void* GetTypeData(int type) override
-    {
-        return type >= 0 && type < kRenderNodeTypeCount ? typeData[type] : nullptr;
-    }
+    void* GetTypeData(int type) override { return type >= 0 && type < kRenderNodeTypeCount ? typeData[type] : nullptr; }
     void DeferRenderNode(const RenderNodeSourceItem& item) override { deferred.push_back(item); }
     bool WantsLightProbes() const override;
 
@@ -145,9 +142,8 @@ void RunPrepareJob(void* userData, std::uint32_t index)
             run.Flush(job);
             run.type = type;
         }
-        run.items[run.count++] = RenderNodeSourceItem{sceneNode.renderer, sceneNode.flags,
-                                                      ComputeLODFade(sceneNode, input.lodDataSets,
-                                                                     input.lodDataSetCount)};
+        run.items[run.count++] = RenderNodeSourceItem{
+            sceneNode.renderer, sceneNode.flags, ComputeLODFade(sceneNode, input.lodDataSets, input.lodDataSetCount)};
     }
     run.Flush(job);
     job.written = job.outputIndex - job.start;
@@ -520,8 +516,8 @@ int AddProjectorNode(std::int32_t key, std::uint32_t index, const ProjectorData&
     auto* data = static_cast<ProjectorNodeData*>(memory.Append(sizeof(ProjectorNodeData)));
     if (data == nullptr)
         return 0;
-    *data = ProjectorNodeData{material->AcquireSharedMaterialData(), material, material->GetPassCount(), matrices,
-                              receivers, receiverCount};
+    *data = ProjectorNodeData{
+        material->AcquireSharedMaterialData(), material, material->GetPassCount(), matrices, receivers, receiverCount};
     RenderNode& node = *new (nodes + index) RenderNode();
     node.nodeKind = kRenderNodeProjector;
     node.layer = key;

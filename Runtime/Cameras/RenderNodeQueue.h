@@ -143,12 +143,12 @@ float ComputeLODFade(const RendererSceneNode& node, const LODDataSet* sets, int 
 struct ProjectorData
 {
     std::int32_t materialID = 0;
-    std::int32_t layer = 0;             // its game object's layer
-    std::uint32_t ignoreLayers = 0;     // receivers on these layers are skipped
-    Matrix4x4f worldToLocal;            // the projector transform's, without scale
+    std::int32_t layer = 0;          // its game object's layer
+    std::uint32_t ignoreLayers = 0;  // receivers on these layers are skipped
+    Matrix4x4f worldToLocal;         // the projector transform's, without scale
     bool orthographic = false;
     float orthographicSize = 10.0f;
-    float fieldOfView = 60.0f;          // degrees
+    float fieldOfView = 60.0f;  // degrees
     float aspectRatio = 1.0f;
     float nearClipPlane = 0.1f;
     float farClipPlane = 100.0f;

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "Runtime/Cameras/RenderNodeProbes.h"
 #include "Runtime/Cameras/RenderNodeQueue.h"
 #include "Runtime/CoreServices/Jobs/BlockRange.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
@@ -202,8 +203,9 @@ TEST_P(RenderNodeQueueOnWorkers, RandomVisibleSetsGiveTheSameQueueOnEveryWorkerC
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkerCounts, RenderNodeQueueOnWorkers, ::testing::Values(1, 2, 6),
-                         [](const ::testing::TestParamInfo<int>& info)
-                         { return std::to_string(info.param) + "Workers"; });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "Workers";
+                         });
 
 TEST_F(RenderNodeQueueTest, AJobWhoseItemsAreAllDeferredLeavesNoHole)
 {
@@ -256,7 +258,7 @@ TEST_F(RenderNodeQueueTest, TheCountIsPublishedOnlyWhenTheBuildEnds)
 TEST_F(RenderNodeQueueTest, NodesCarryTheRendererAndComponentKindsTheirInstanceID)
 {
     VisibleSet set;
-    set.Add(kCullDynamicRenderers, kWritesOnJob);     // id 0: an intermediate kind
+    set.Add(kCullDynamicRenderers, kWritesOnJob);       // id 0: an intermediate kind
     set.Add(kCullDynamicRenderers, kLineRendererKind);  // id 1: a component kind, through the defaults
     RenderNodeQueue queue;
     ASSERT_TRUE(PrepareRenderNodeQueue(set.Input(), 0, queue));
@@ -282,9 +284,9 @@ TEST(RenderNodeLODFade, ComesFromTheNodesGroupInItsDataSet)
         float fade;
     };
     const Case cases[] = {
-        {"group 2", 2, 1, 0, -0.5f},         {"group 1", 1, 3, 0, 0.25f},
-        {"no group", 0, 1, 0, 0.0f},         {"no mask", 2, 0, 0, 0.0f},
-        {"set without fades", 2, 1, 1, 0.0f}, {"set out of range", 2, 1, 2, 0.0f},
+        {"group 2", 2, 1, 0, -0.5f},           {"group 1", 1, 3, 0, 0.25f},
+        {"no group", 0, 1, 0, 0.0f},           {"no mask", 2, 0, 0, 0.0f},
+        {"set without fades", 2, 1, 1, 0.0f},  {"set out of range", 2, 1, 2, 0.0f},
         {"group out of range", 7, 1, 0, 0.0f},
     };
     for (const Case& c : cases)
@@ -294,6 +296,42 @@ TEST(RenderNodeLODFade, ComesFromTheNodesGroupInItsDataSet)
         node.lodMask = c.mask;
         node.lodDataSet = c.set;
         EXPECT_EQ(c.fade, ComputeLODFade(node, sets, 2)) << c.name;
+    }
+}
+
+TEST(RenderNodeProbes, LightProbeUsageAsTheNodeSeesIt)
+{
+    struct Case
+    {
+        const char* name;
+        int usage;
+        bool customProbe;
+        std::uint32_t nodeUsage;
+        std::int32_t nodeTetrahedron;
+    };
+    const Case cases[] = {
+        {"probes off", 0, false, 0, -1},
+        {"blend probes", 1, false, 1, 7},
+        {"proxy volume without a volume blends", 2, false, 1, 7},
+        {"custom probes keep only the hint", 1, true, 1, 7},
+        {"usage 3 is off", 3, false, 0, -1},
+    };
+    for (const Case& c : cases)
+    {
+        TestRenderer renderer(kWritesOnJob, 1);
+        renderer.SetRendererFlagBits(3u << kLightProbeUsageShift, std::uint32_t(c.usage) << kLightProbeUsageShift);
+        renderer.SetRendererFlagBits(kCustomProbeBit, c.customProbe ? kCustomProbeBit : 0);
+        renderer.m_LightProbeTetrahedron = 7;
+        RenderNode node;
+        node.probes.lightProbeProxyVolumeIndex = 3;  // stale values of an earlier frame
+        node.probes.reflectionProbeIndices[0] = 2;
+        FillRendererNodeProbes(renderer, node);
+        EXPECT_EQ(c.nodeUsage, node.probes.lightProbeUsage) << c.name;
+        EXPECT_EQ(c.nodeTetrahedron, node.probes.lightProbeTetrahedron) << c.name;
+        EXPECT_EQ(-1, node.probes.lightProbeProxyVolumeIndex) << c.name;
+        EXPECT_EQ(-1, node.probes.reflectionProbeIndices[0]) << c.name;
+        EXPECT_EQ(nullptr, node.probes.lightProbeCoefficients) << c.name;
+        EXPECT_EQ(7, renderer.m_LightProbeTetrahedron) << c.name;
     }
 }
 
