@@ -83,8 +83,7 @@ void Camera::InitializeClass()
         GetMessageHandler().RegisterMessageCallback(*TypeOf<Camera>(), kOnTransformChanged, &OnTransformChanged);
 }
 
-Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode)
+Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode)
 {
     m_NormalizedViewPortRect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     if (const GraphicsSettings* settings = GetGraphicsSettingsPtr())
@@ -281,8 +280,7 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
         Matrix4x4f flipZ;
         flipZ.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
         const Transform* transform = GetTransformPtr();
-        m_WorldToCameraMatrix =
-            transform != nullptr ? flipZ * transform->GetWorldToLocalMatrixNoScale() : flipZ;
+        m_WorldToCameraMatrix = transform != nullptr ? flipZ * transform->GetWorldToLocalMatrixNoScale() : flipZ;
         m_DirtyWorldToCameraMatrix = false;
     }
     return m_WorldToCameraMatrix;
@@ -330,8 +328,8 @@ const Matrix4x4f& Camera::GetSkyboxProjectionMatrix() const
 Matrix4x4f Camera::GetSkyboxProjectionMatrix(float nearDistance) const
 {
     Matrix4x4f result = GetSkyboxProjectionMatrix();
-    const bool orthographic = result.Get(3, 0) == 0.0f && result.Get(3, 1) == 0.0f && result.Get(3, 2) == 0.0f &&
-                              result.Get(3, 3) == 1.0f;
+    const bool orthographic =
+        result.Get(3, 0) == 0.0f && result.Get(3, 1) == 0.0f && result.Get(3, 2) == 0.0f && result.Get(3, 3) == 1.0f;
     if (orthographic)
     {
         // m22 = -2 / (f - n), m23 = -(f + n) / (f - n): recover f, then rebuild.

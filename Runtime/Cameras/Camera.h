@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Cameras/CameraImageFilters.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Rect.h"
@@ -224,6 +225,9 @@ public:
     // texture or null for the screen).
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    // Back to the back buffer: no first colour buffer, no depth buffer,
+    // one colour buffer (CameraStacks.cpp).
+    void ResetTargetBuffersToBackBuffer();
     // The camera forgets a surface or texture that goes away.
     void ForgetRenderSurface(const RenderSurfaceBase* surface);
     void ForgetTargetTexture(const RenderTexture* texture);
@@ -243,6 +247,14 @@ public:
 
     // --- the per-camera objects ------------------------------------------------------------------
     CameraRenderLoop* GetRenderLoop() const { return m_RenderLoop; }
+    // The script components with "OnRenderImage" on the camera's game object.
+    CameraImageFilters& GetImageFilters() { return m_ImageFilters; }
+    const CameraImageFilters& GetImageFilters() const { return m_ImageFilters; }
+    // The depth textures of the render in progress (CameraDepthTextures.h).
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    void SetDepthTexture(RenderTexture* texture) { m_DepthTexture = texture; }
+    void SetDepthNormalsTexture(RenderTexture* texture) { m_DepthNormalsTexture = texture; }
     bool IsRendering() const { return m_IsRendering; }
     bool IsCulling() const { return m_IsCulling; }
 
@@ -310,4 +322,7 @@ private:
     CameraRenderLoop* m_RenderLoop = nullptr;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     Matrix4x4f m_PreviousViewProjectionMatrix;
+    CameraImageFilters m_ImageFilters;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Runtime/Cameras/Blit.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -247,4 +249,29 @@ void RunImageFilterChain(ShaderPassState& state, RenderTexture* source, RenderTe
         BlitTexture(state, target, destination, 0);
     }
     ReleaseTemp(target);
+}
+
+namespace
+{
+std::int32_t CurrentCameraID(const CameraStackState& stack)
+{
+    const Camera* camera = stack.GetCurrentCamera();
+    return camera != nullptr ? camera->GetInstanceID() : 0;
+}
+}  // namespace
+
+RenderTexture* RenderOpaqueImageFilters(CameraStackState& stack, const ImageFilterList& filters)
+{
+    RenderTexture* target = stack.GetFilterTarget(true);
+    RunImageFilterChain(GetShaderPassState(), target, target, filters.data(), filters.size(), CurrentCameraID(stack));
+    return stack.GetIntermediateTarget();
+}
+
+RenderTexture* RenderFinalImageFilters(CameraStackState& stack, const ImageFilterList& filters)
+{
+    RunImageFilterChain(GetShaderPassState(), stack.GetFilterTarget(true), stack.GetFilterTarget(false), filters.data(),
+                        filters.size(), CurrentCameraID(stack));
+    if (stack.GetCurrentCamera() == stack.GetLastCamera())
+        return stack.GetFinalTarget();
+    return stack.GetIntermediateTarget();
 }

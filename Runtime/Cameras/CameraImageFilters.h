@@ -29,9 +29,10 @@ class RenderTexture;
 struct RenderTextureDesc;
 struct ShaderPassState;
 
-// Draws `source` into `destination` (either may be null: the back buffer) on
-// behalf of the filter component.
-using ImageFilterCallback = void (*)(Object& behaviour, RenderTexture* source, RenderTexture* destination);
+// Draws `source` into `destination` (render textures; either may be null:
+// the back buffer) on behalf of the filter component. The scripting bridge,
+// which links below the textures, supplies it.
+using ImageFilterCallback = void (*)(Object& behaviour, Object* source, Object* destination);
 
 struct ImageFilter
 {

@@ -72,9 +72,7 @@ RenderObjectInvoker SetRenderObjectInvoker(RenderObjectInvoker invoker)
 }
 
 CameraRegistry::CameraRegistry()
-    : m_OnscreenCameras(kMemRenderer),
-      m_OffscreenCameras(kMemRenderer),
-      m_PendingAdditions(kMemRenderer),
+    : m_OnscreenCameras(kMemRenderer), m_OffscreenCameras(kMemRenderer), m_PendingAdditions(kMemRenderer),
       m_PendingRemovals(kMemRenderer)
 {
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraModule.h"
 #include "Runtime/Cameras/CameraRegistry.h"
+#include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Player/Loop/PlayerFrameHooks.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/Textures/RenderTextures/RenderTextureCameraServices.h"
@@ -28,15 +29,19 @@ public:
         GetCameraScreenSize(width, height);
         return true;
     }
-    void ForgetRenderSurface(RenderSurfaceBase* surface) override
+    void ForgetRenderSurface(RenderSurfaceBase* surface, RenderTexture* owner) override
     {
-        for (Camera* camera : GetCameraList())
-            camera->ForgetRenderSurface(surface);
+        CheckReleasedTargetBuffer(surface, owner);
     }
     void ForgetTargetTexture(RenderTexture* texture) override
     {
+        CheckReleasedTargetTexture(texture);
         for (Camera* camera : GetCameraList())
             camera->ForgetTargetTexture(texture);
+        CameraRegistry* registry = GetCameraRegistry();
+        CameraStackState* stack = registry != nullptr ? registry->GetCurrentCameraStack() : nullptr;
+        if (stack != nullptr && stack->GetTargetInfo().targetTexture == texture)
+            stack->ClearTargetTexture();
     }
 };
 

@@ -25,15 +25,13 @@
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Math/Rect.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 
 class Camera;
 class RenderTexture;
-struct RenderSurfaceBase;
 
 // --- Targets and stacks --------------------------------------------------------------------
-
-inline constexpr int kMaxCameraColorBuffers = 8;
 
 // Where a stack's cameras draw.
 enum CameraStackTargetType : int
@@ -67,7 +65,7 @@ struct CameraTargetInfo
 {
     Rectf viewport;
     RenderTexture* targetTexture = nullptr;
-    RenderSurfaceBase* colorBuffers[kMaxCameraColorBuffers] = {};
+    RenderSurfaceBase* colorBuffers[kMaxColorRenderTargets] = {};
     RenderSurfaceBase* depthBuffer = nullptr;
     int targetDisplay = 0;
     // Colour buffers set and different from the back buffer's (not compared).

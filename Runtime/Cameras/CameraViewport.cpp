@@ -7,6 +7,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Cameras/CameraServices.h"
+#include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -78,7 +79,11 @@ void Camera::UpdateRegistryForNewTarget(bool hadTarget, bool hasTarget)
     // A camera that renders now keeps its place: only the target of the
     // render in progress changes.
     if (registry->GetCurrentCamera() == this && hadTarget && hasTarget)
+    {
+        if (CameraStackState* stack = registry->GetCurrentCameraStack())
+            stack->SetTargetTexture(GetTargetTexture());
         return;
+    }
     registry->RemoveCamera(this);
     registry->AddCamera(this);
 }

@@ -27,6 +27,8 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/SharedObject.h"
 
+class Shader;
+
 // --- Shadowed lights --------------------------------------------------------
 
 // A visible light that casts shadows; shadow-caster culling fills its caster
@@ -91,6 +93,10 @@ struct CullResults
     dynamic_array<ShadowedLight*> shadowedLights;
     int visibleLightCount = 0;
     bool hasMainLight = false;
+    // Light culling found a light whose shadows are collected in screen space.
+    bool needsScreenSpaceShadows = false;
+    // The replacement shader the cull was made with (null: none).
+    Shader* replacementShader = nullptr;
     SharedRendererScene* sharedScene = nullptr;
 };
 

@@ -245,20 +245,34 @@ TEST_F(CameraTest, StoredFormListsTheFieldsInOrder)
     for (const TypeTreeNode& node : tree.GetNodes())
         if (node.m_Level == 1)
             fields.push_back(std::string(tree.GetNameAt(node.m_Type)) + " " + tree.GetNameAt(node.m_Name));
-    const std::vector<std::string> expected = {
-        "PPtr<GameObject> m_GameObject", "UInt8 m_Enabled",          "unsigned int m_ClearFlags",
-        "ColorRGBA m_BackGroundColor",   "Rectf m_NormalizedViewPortRect", "float near clip plane",
-        "float far clip plane",          "float field of view",      "bool orthographic",
-        "float orthographic size",       "float m_Depth",            "BitField m_CullingMask",
-        "int m_RenderingPath",           "PPtr<RenderTexture> m_TargetTexture", "int m_TargetDisplay",
-        "int m_TargetEye",               "bool m_HDR",               "bool m_AllowMSAA",
-        "bool m_ForceIntoRT",            "bool m_OcclusionCulling",  "float m_StereoConvergence",
-        "float m_StereoSeparation",      "bool m_StereoMirrorMode"};
+    const std::vector<std::string> expected = {"PPtr<GameObject> m_GameObject",
+                                               "UInt8 m_Enabled",
+                                               "unsigned int m_ClearFlags",
+                                               "ColorRGBA m_BackGroundColor",
+                                               "Rectf m_NormalizedViewPortRect",
+                                               "float near clip plane",
+                                               "float far clip plane",
+                                               "float field of view",
+                                               "bool orthographic",
+                                               "float orthographic size",
+                                               "float m_Depth",
+                                               "BitField m_CullingMask",
+                                               "int m_RenderingPath",
+                                               "PPtr<RenderTexture> m_TargetTexture",
+                                               "int m_TargetDisplay",
+                                               "int m_TargetEye",
+                                               "bool m_HDR",
+                                               "bool m_AllowMSAA",
+                                               "bool m_ForceIntoRT",
+                                               "bool m_OcclusionCulling",
+                                               "float m_StereoConvergence",
+                                               "float m_StereoSeparation",
+                                               "bool m_StereoMirrorMode"};
     EXPECT_EQ(fields, expected);
     // Game object 12, enabled 4, then 4 + 16 + 16 + 3 x 4 + 4 (orthographic
     // padded) + 4 + 4 + 4 + 4 + 12 + 4 + 4 + 4 (four flags) + 4 + 4 + 1.
-    EXPECT_EQ(player_test::WriteObject(camera).size(), 12u + 4 + 4 + 16 + 16 + 12 + 4 + 4 + 4 + 4 + 4 + 12 + 4 + 4 +
-                                                            4 + 4 + 4 + 1);
+    EXPECT_EQ(player_test::WriteObject(camera).size(),
+              12u + 4 + 4 + 16 + 16 + 12 + 4 + 4 + 4 + 4 + 4 + 12 + 4 + 4 + 4 + 4 + 4 + 1);
 }
 
 TEST_F(CameraTest, StoredValuesSurviveBothByteOrders)
