@@ -93,10 +93,9 @@ void ReturnToPool(RenderTexture*& texture)
 RenderTexture* BeginDepthTarget(RenderTextureFormat format, const char* name, const ColorRGBAf& clearColor)
 {
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
-    RenderTexture* texture =
-        pool != nullptr ? pool->GetTempBuffer(-1, -1, int(DepthBufferFormat::Depth24), int(format), 0,
-                                              kRTReadWriteLinear, 1)
-                        : nullptr;
+    RenderTexture* texture = pool != nullptr ? pool->GetTempBuffer(-1, -1, int(DepthBufferFormat::Depth24), int(format),
+                                                                   0, kRTReadWriteLinear, 1)
+                                             : nullptr;
     if (texture == nullptr)
         return nullptr;
     texture->SetName(name);
@@ -140,8 +139,8 @@ void RenderDepthNormalsTexture(Camera& camera, SharedRendererScene& scene)
     RenderTexture* texture = camera.GetDepthNormalsTexture();
     ReturnToPool(texture);
     camera.SetDepthNormalsTexture(nullptr);
-    texture = BeginDepthTarget(RenderTextureFormat::RGBA8, "Camera DepthNormalsTexture",
-                               ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f));
+    texture =
+        BeginDepthTarget(RenderTextureFormat::RGBA8, "Camera DepthNormalsTexture", ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f));
     if (texture == nullptr)
         return;
     camera.SetDepthNormalsTexture(texture);

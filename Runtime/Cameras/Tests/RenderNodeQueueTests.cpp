@@ -155,15 +155,25 @@ protected:
     void SetUp() override
     {
         CreateMainJobQueue("Render Node Jobs", "Render Node Worker", WorkerCount());
+        // Only the test types: the renderers' own preparations (registered
+        // by their classes) come back afterwards.
+        for (int type = 0; type < kRenderNodeTypeCount; ++type)
+            m_Saved[type] = GetRenderNodeTypeCallbacks(type);
+        ClearRenderNodeTypes();
         RegisterRenderNodeType(kWritesOnJob, nullptr, &WriteAll, &InitialiseJobData, &CleanupJobData);
         RegisterRenderNodeType(kDefersOdd, nullptr, &DeferOdd);
     }
     void TearDown() override
     {
-        ClearRenderNodeTypes();
+        for (int type = 0; type < kRenderNodeTypeCount; ++type)
+            RegisterRenderNodeType(type, m_Saved[type].flatten, m_Saved[type].prepare, m_Saved[type].initialise,
+                                   m_Saved[type].cleanup);
         DestroyMainJobQueue();
     }
     virtual int WorkerCount() const { return 2; }
+
+private:
+    RenderNodeTypeCallbacks m_Saved[kRenderNodeTypeCount];
 };
 
 class RenderNodeQueueOnWorkers : public RenderNodeQueueTest, public ::testing::WithParamInterface<int>
