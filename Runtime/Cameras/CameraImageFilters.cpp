@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Scripting/Components/ScriptImageFilterHooks.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
@@ -68,6 +69,47 @@ void CameraImageFilters::Clear()
 {
     m_AfterOpaque.clear_dealloc();
     m_Final.clear_dealloc();
+}
+
+namespace
+{
+class CameraScriptImageFilters final : public ScriptImageFilterHooks
+{
+public:
+    void AddImageFilter(Behaviour& component, ScriptRenderImageCall call, bool transformsToLDR,
+                        bool afterOpaque) override
+    {
+        if (Camera* camera = CameraOf(component))
+            camera->GetImageFilters().AddImageFilter(
+                ImageFilter{component.GetInstanceID(), call, transformsToLDR, afterOpaque});
+    }
+    void RemoveImageFilter(Behaviour& component, ScriptRenderImageCall call) override
+    {
+        if (Camera* camera = CameraOf(component))
+            camera->GetImageFilters().RemoveImageFilter(ImageFilter{component.GetInstanceID(), call, false, false});
+    }
+
+private:
+    static Camera* CameraOf(const Behaviour& component)
+    {
+        const GameObject* gameObject = component.GetGameObjectPtr();
+        return gameObject != nullptr ? gameObject->QueryComponent<Camera>() : nullptr;
+    }
+};
+
+CameraScriptImageFilters s_ScriptImageFilters;
+}  // namespace
+
+void InstallScriptImageFilterHooks()
+{
+    if (!g_ScriptImageFilterHooks.IsInstalled())
+        g_ScriptImageFilterHooks.Set(&s_ScriptImageFilters);
+}
+
+void RemoveScriptImageFilterHooks()
+{
+    if (g_ScriptImageFilterHooks.GetInstalled() == &s_ScriptImageFilters)
+        g_ScriptImageFilterHooks.Set(nullptr);
 }
 
 // --- temporaries ----------------------------------------------------------------------------------

@@ -71,6 +71,11 @@ private:
     ImageFilterList m_Final;
 };
 
+// Script components become filters of the camera on their game object
+// through the scripting bridge's hooks (installed with the camera services).
+void InstallScriptImageFilterHooks();
+void RemoveScriptImageFilterHooks();
+
 // The index of an object among its game object's components (-1 when it is
 // no component or has no game object).
 int GetComponentIndexOfObject(std::int32_t instanceID);

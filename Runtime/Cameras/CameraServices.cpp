@@ -1,6 +1,7 @@
 #include "Runtime/Cameras/CameraServices.h"
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraImageFilters.h"
 #include "Runtime/Cameras/CameraModule.h"
 #include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Cameras/CameraStacks.h"
@@ -62,6 +63,7 @@ void GetCameraScreenSize(int& width, int& height)
 
 void InstallCameraServices()
 {
+    InstallScriptImageFilterHooks();
     if (g_RenderTextureCameraServices.IsInstalled())
         return;
     g_RenderTextureCameraServices.Set(&s_CameraServices);
@@ -70,6 +72,7 @@ void InstallCameraServices()
 
 void RemoveCameraServices()
 {
+    RemoveScriptImageFilterHooks();
     if (s_Installed && g_RenderTextureCameraServices.GetInstalled() == &s_CameraServices)
         g_RenderTextureCameraServices.Set(nullptr);
     s_Installed = false;
