@@ -5,115 +5,18 @@
 
 #include "Runtime/Cameras/CameraImageFilters.h"
 #include "Runtime/Cameras/CameraStacks.h"
-#include "Runtime/Cameras/Tests/CameraFixture.h"
+#include "Runtime/Cameras/Tests/CameraTargetFixture.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/MeshRendering/Renderer/MeshFilter.h"
 #include "Runtime/MeshRendering/Renderer/MeshRenderer.h"
-#include "Runtime/ObjectModel/Managers/GameManager.h"
-#include "Runtime/Player/Loop/PlayerFrameHooks.h"
-#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
-#include "Runtime/Textures/TextureSubsystem.h"
 
 namespace camera_stacks_tests
 {
-using camera_fixture::CameraFixture;
-
 void NoFilter(Object&, Object*, Object*) {}
 
-// A 320 x 200 screen.
-class SmallScreen : public PlayerPlatformHooks
-{
-public:
-    void GetScreenSize(int& width, int& height) override
-    {
-        width = 320;
-        height = 200;
-    }
-};
-
-class CameraStacks : public CameraFixture
-{
-protected:
-    void SetUp() override
-    {
-        CameraFixture::SetUp();
-        InstallTextureObjects();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.maxRenderTextureSize = 4096;
-        caps.npotRenderTextureSupport = 2;
-        for (bool& supported : caps.supportsRenderTextureFormat)
-            supported = true;
-        settings = static_cast<GraphicsSettings*>(
-            Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-        SetGameManager(ManagerIndex::GraphicsSettings, settings);
-        m_PreviousPlatform = g_PlayerPlatformHooks.Set(&m_Screen);
-    }
-    void TearDown() override
-    {
-        state.ReleaseTemporaries();
-        g_PlayerPlatformHooks.Set(m_PreviousPlatform);
-        SetGameManager(ManagerIndex::GraphicsSettings, nullptr);
-        GetTempRenderTexturePool()->ReleaseAll();
-        CameraFixture::TearDown();
-        RemoveTextureObjects();
-    }
-
-    static RenderTexture* MakeTexture(int width, int height, RenderTextureFormat format)
-    {
-        auto* texture = static_cast<RenderTexture*>(
-            Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-        texture->AwakeFromLoad(kAwakeCreatedFromCode);
-        texture->SetWidth(width);
-        texture->SetHeight(height);
-        texture->SetColorFormat(int(format));
-        return texture;
-    }
-    static void AddFilter(Camera& camera)
-    {
-        camera.GetImageFilters().AddImageFilter(ImageFilter{camera.GetInstanceID(), &NoFilter, false, false});
-    }
-
-    // The stacks of a list of cameras as "name name | name".
-    static std::string StacksOf(std::initializer_list<Camera*> cameras)
-    {
-        std::vector<std::int32_t> ids;
-        for (Camera* camera : cameras)
-            ids.push_back(camera->GetInstanceID());
-        CameraStackList list;
-        BuildCameraStacks(ids.data(), ids.size(), list);
-        std::string text;
-        for (const CameraStack& stack : list.stacks)
-        {
-            if (!text.empty())
-                text += " |";
-            for (std::uint32_t i = 0; i < stack.cameraCount; ++i)
-                text += std::string(" ") + PPtr<Camera>(list.cameraIDs[stack.firstCamera + i]).Resolve()->GetName();
-        }
-        return text;
-    }
-
-    // Begins the one stack the camera forms, as the registry does.
-    void BeginStackOf(Camera& camera)
-    {
-        const std::int32_t id = camera.GetInstanceID();
-        CameraStackList list;
-        BuildCameraStacks(&id, 1, list);
-        ASSERT_EQ(1u, list.stacks.size());
-        state.Reset();
-        state.BeginStack(list.stacks[0], list.cameraIDs.data(), true);
-        state.SetCurrentCamera(&camera);
-        Registry().SetCurrentCamera(&camera, &state);
-    }
-
-    GraphicsSettings* settings = nullptr;
-    CameraStackState state;
-
-private:
-    SmallScreen m_Screen;
-    PlayerPlatformHooks* m_PreviousPlatform = nullptr;
-};
+using CameraStacks = camera_target_fixture::CameraTargetFixture;
 
 TEST_F(CameraStacks, NeighboursWithEqualTargetsShareAStack)
 {
@@ -168,14 +71,25 @@ TEST(CameraStackTargetType, FollowsTheTargetAndTheStacksNeeds)
         {"deferred", {false, false, true, false}, none, 1, 0, kStackTargetIntermediate},
         {"own colour buffers", {true, false, false, false}, none, 1, 1, kStackTargetTexture},
         {"deferred with own colour buffers", {false, false, true, false}, none, 1, 1, kStackTargetIntermediate},
-        {"HDR into an LDR texture", {false, true, false, false}, RenderTextureFormat::RGBA8, 1, 0,
+        {"HDR into an LDR texture",
+         {false, true, false, false},
+         RenderTextureFormat::RGBA8,
+         1,
+         0,
          kStackTargetIntermediate},
-        {"HDR into an HDR texture", {false, true, false, false}, RenderTextureFormat::RGBAHalf, 1, 0,
+        {"HDR into an HDR texture",
+         {false, true, false, false},
+         RenderTextureFormat::RGBAHalf,
+         1,
+         0,
          kStackTargetTexture},
-        {"deferred into a multisampled texture", {false, false, true, false}, RenderTextureFormat::RGBA8, 4, 0,
+        {"deferred into a multisampled texture",
+         {false, false, true, false},
+         RenderTextureFormat::RGBA8,
+         4,
+         0,
          kStackTargetIntermediate},
-        {"filters into a texture", {true, false, false, false}, RenderTextureFormat::RGBA8, 1, 0,
-         kStackTargetTexture},
+        {"filters into a texture", {true, false, false, false}, RenderTextureFormat::RGBA8, 1, 0, kStackTargetTexture},
     };
     for (const Case& c : cases)
     {
@@ -194,6 +108,11 @@ TEST(CameraStackTargetType, FollowsTheTargetAndTheStacksNeeds)
         if (texture != nullptr)
             DestroySingleObject(texture);
     }
+}
+
+void AddFilter(Camera& camera)
+{
+    camera.GetImageFilters().AddImageFilter(ImageFilter{camera.GetInstanceID(), &NoFilter, false, false});
 }
 
 TEST_F(CameraStacks, AFilterGivesAScreenSizedIntermediateWithDepth)
@@ -279,8 +198,9 @@ TEST_F(CameraStacks, FilterListsKeepComponentOrderAndOneEntryPerComponent)
     GameObject& gameObject = camera.GetGameObject();
     MeshRenderer& second = Add<MeshRenderer>(gameObject);  // component 2 after Transform and Camera
     MeshFilter& third = Add<MeshFilter>(gameObject);
-    const auto filterOf = [](const Object& component, bool opaque)
-    { return ImageFilter{component.GetInstanceID(), &NoFilter, false, opaque}; };
+    const auto filterOf = [](const Object& component, bool opaque) {
+        return ImageFilter{component.GetInstanceID(), &NoFilter, false, opaque};
+    };
     CameraImageFilters& filters = camera.GetImageFilters();
     filters.AddImageFilter(filterOf(third, false));
     filters.AddImageFilter(filterOf(second, false));
