@@ -111,8 +111,7 @@ TEST_F(DepthTextures, TexturesAreNamedClearedAndPublished)
     EXPECT_STREQ("Camera DepthNormalsTexture", camera.GetDepthNormalsTexture()->GetName());
     EXPECT_EQ(int(RenderTextureFormat::Depth), camera.GetDepthTexture()->GetColorFormat());
     EXPECT_EQ(320, camera.GetDepthTexture()->GetDataWidth());
-    EXPECT_EQ((std::vector<std::string>{"Clear(7, (1 1 1 1), 1, 0)", "Clear(7, (0.5 0.5 1 1), 1, 0)"}),
-              Clears());
+    EXPECT_EQ((std::vector<std::string>{"Clear(7, (1 1 1 1), 1, 0)", "Clear(7, (0.5 0.5 1 1), 1, 0)"}), Clears());
     const ShaderPropertySheet& globals = GetShaderPassState().properties;
     EXPECT_NE(-1, globals.FindPropertyIndex(g_CameraModuleNames.lastCameraDepthTexture.index, kShaderPropertyTexture));
     EXPECT_NE(-1,
