@@ -27,18 +27,16 @@ bool IsFloatRenderTextureFormat(int format)
 {
     switch (format)
     {
-        case 1:
-        case 2:
-        case 3:
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-        case 22:
-            return true;
-        default:
-            return false;
+    case 1:
+    case 2:
+    case 3:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 22: return true;
+    default: return false;
     }
 }
 
@@ -139,7 +137,7 @@ void Camera::SetViewportForRender()
         RenderSurfaceBase* colors[kMaxColorRenderTargets] = {};
         for (int i = 0; i < m_TargetColorBufferCount; ++i)
             colors[i] = m_TargetColorBuffers[i].object != nullptr ? m_TargetColorBuffers[i].object
-                                                                   : device.GetBackBufferColorSurface().object;
+                                                                  : device.GetBackBufferColorSurface().object;
         RenderSurfaceBase* depth = m_TargetDepthBuffer.object != nullptr ? m_TargetDepthBuffer.object
                                                                          : device.GetBackBufferDepthSurface().object;
         RenderTexture::SetActiveSurfaces(m_TargetColorBufferCount, colors, depth, m_TargetBufferTextures[0], 0, -1, 0,
@@ -152,7 +150,8 @@ void Camera::SetViewportForRender()
 void Camera::SetupRenderWithParams(ShaderPassState& state, const CameraRenderingParams& params, int flags)
 {
     GfxDevice& device = GetGfxDevice();
-    m_UsingHDR = m_CurrentTargetTexture != nullptr && IsFloatRenderTextureFormat(m_CurrentTargetTexture->GetColorFormat());
+    m_UsingHDR =
+        m_CurrentTargetTexture != nullptr && IsFloatRenderTextureFormat(m_CurrentTargetTexture->GetColorFormat());
     state.keywords.Set(kHDRKeyword, m_UsingHDR);
 
     if (flags & kRenderFlagSetViewport)
