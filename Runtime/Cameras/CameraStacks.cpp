@@ -59,29 +59,9 @@ bool UsesHDR(const Camera& camera)
     return camera.GetHDR() && settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().graphicsTier).useHDR;
 }
 
-// The camera's rendering path after the tier and the device decided.
-int EffectiveRenderingPath(const Camera& camera)
-{
-    int path = camera.GetRenderingPathSetting();
-    if (path == kRenderPathUseTierSetting)
-    {
-        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-        path = settings != nullptr ? settings->GetTierSettings(GetGraphicsCaps().graphicsTier).renderingPath : 1;
-    }
-    if (path != 2 && path != 3)
-        return path;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    if ((path == 2 && !caps.supportsRenderingPath2) || (path == 3 && !caps.supportsRenderingPath3))
-        return 1;
-    const Matrix4x4f& projection = camera.GetProjectionMatrix();
-    if (camera.GetOrthographic() || projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f)
-        return 1;
-    return path;
-}
-
 bool IsDeferred(const Camera& camera)
 {
-    const int path = EffectiveRenderingPath(camera);
+    const int path = camera.GetRenderingPath();
     return path == 2 || path == 3;
 }
 

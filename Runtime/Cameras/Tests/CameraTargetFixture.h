@@ -2,7 +2,7 @@
 // What the camera target tests share (stacks, depth textures): the camera
 // fixture with the texture objects and their pool, capabilities that let
 // render textures be made, graphics and quality settings managers, and a
-// 320 x 200 screen.
+// 320 x 200 back buffer as the screen.
 
 #include <string>
 #include <vector>
@@ -10,7 +10,6 @@
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/Tests/CameraFixture.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
-#include "Runtime/Player/Loop/PlayerFrameHooks.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
@@ -19,17 +18,6 @@
 
 namespace camera_target_fixture
 {
-// A 320 x 200 screen.
-class SmallScreen : public PlayerPlatformHooks
-{
-public:
-    void GetScreenSize(int& width, int& height) override
-    {
-        width = 320;
-        height = 200;
-    }
-};
-
 class CameraTargetFixture : public camera_fixture::CameraFixture
 {
 protected:
@@ -49,12 +37,11 @@ protected:
             Object::Produce(TypeOf<QualitySettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
         quality->Reset();
         SetGameManager(ManagerIndex::QualitySettings, quality);
-        m_PreviousPlatform = g_PlayerPlatformHooks.Set(&m_Screen);
+        m_Device.SetBackBufferSize(320, 200);
     }
     void TearDown() override
     {
         state.ReleaseTemporaries();
-        g_PlayerPlatformHooks.Set(m_PreviousPlatform);
         SetGameManager(ManagerIndex::GraphicsSettings, nullptr);
         SetGameManager(ManagerIndex::QualitySettings, nullptr);
         GetTempRenderTexturePool()->ReleaseAll();
@@ -108,10 +95,6 @@ protected:
     GraphicsSettings* settings = nullptr;
     QualitySettings* quality = nullptr;
     CameraStackState state;
-
-private:
-    SmallScreen m_Screen;
-    PlayerPlatformHooks* m_PreviousPlatform = nullptr;
 };
 
 }  // namespace camera_target_fixture
