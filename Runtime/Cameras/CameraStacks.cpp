@@ -287,6 +287,36 @@ SingleCameraStackScope::~SingleCameraStackScope()
         registry->SetCurrentCamera(PPtr<Camera>(m_PreviousCameraID).Resolve(), m_PreviousState);
 }
 
+// --- Camera targets ----------------------------------------------------------------------------------------
+
+bool Camera::ActivateTargets()
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceBase* colors[kMaxColorRenderTargets] = {};
+    RenderSurfaceBase* depth = nullptr;
+    int count = 1;
+    if (m_CurrentTargetTexture != nullptr)
+    {
+        if (!m_CurrentTargetTexture->IsCreated())
+            m_CurrentTargetTexture->Create();
+        colors[0] = m_CurrentTargetTexture->GetColorSurface();
+        depth = m_CurrentTargetTexture->GetDepthSurface();
+    }
+    else
+    {
+        count = std::max(m_TargetColorBufferCount, 1);
+        for (int i = 0; i < count; ++i)
+            colors[i] = m_TargetColorBuffers[i].object;
+        if (colors[0] == nullptr)
+            colors[0] = device.GetBackBufferColorSurface().object;
+        depth = m_TargetDepthBuffer.object != nullptr ? m_TargetDepthBuffer.object
+                                                      : device.GetBackBufferDepthSurface().object;
+        m_CurrentTargetTexture = m_TargetBufferTextures[0];
+    }
+    RenderTexture::SetActiveSurfaces(count, colors, depth, m_CurrentTargetTexture, 0, -1, 0, kActivateKeepViewport);
+    return colors[0] != nullptr && colors[0]->backBuffer != 0;
+}
+
 // --- Released textures ------------------------------------------------------------------------------------
 
 void Camera::ResetTargetBuffersToBackBuffer()

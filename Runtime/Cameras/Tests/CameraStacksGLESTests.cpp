@@ -51,18 +51,14 @@ void InvertFilter(Object&, Object* source, Object* destination)
 class FilterRunningLoops final : public RenderLoopHooks
 {
 public:
-    CameraRenderLoop* CreateRenderLoop(Camera& camera) override
-    {
-        return reinterpret_cast<CameraRenderLoop*>(&camera);
-    }
+    CameraRenderLoop* CreateRenderLoop(Camera& camera) override { return reinterpret_cast<CameraRenderLoop*>(&camera); }
     void RunCameraRenderLoop(CameraRenderLoop& loop, int, CullResults&, ShadowMapCache*, bool) override
     {
         Camera& camera = reinterpret_cast<Camera&>(loop);
         camera.ClearCamera(false);
         CameraStackState* stack = GetCameraRegistry()->GetCurrentCameraStack();
         if (stack != nullptr)
-            camera.SetCurrentTargetTexture(
-                RenderFinalImageFilters(*stack, camera.GetImageFilters().GetFinalFilters()));
+            camera.SetCurrentTargetTexture(RenderFinalImageFilters(*stack, camera.GetImageFilters().GetFinalFilters()));
     }
 };
 
