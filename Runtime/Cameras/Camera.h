@@ -36,6 +36,7 @@
 #include "Runtime/ObjectModel/Behaviours/Behaviour.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+class Camera;
 class CameraRenderLoop;
 class CameraStackState;
 class Material;
