@@ -27,6 +27,8 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/SharedObject.h"
 
+class Shader;
+
 // --- Shadowed lights --------------------------------------------------------
 
 // A visible light that casts shadows; shadow-caster culling fills its caster
@@ -80,13 +82,29 @@ struct CullResults
     void WaitForAllFences();
 
     JobFence fences[kCullFenceCount];
+    // The lists the cull ran over (what the output's indices index), kept
+    // for the render-node build; the renderer scene keeps them in place
+    // while the camera renders.
+    SceneCullingInput sceneCullingInput;
     SceneCullingOutput sceneCullingOutput;
+    // What the camera's cull filled in besides: its parameters, the path
+    // and the replacement tag of the render, and whether the cull finished
+    // (a render skips results that were not culled).
+    CullingParameters cullingParameters;
+    int renderingPath = 0;
+    bool cullLights = false;
+    bool isCulled = false;
+    int replacementTagID = 0;
     dynamic_array<BaseRenderer*> visibleRenderersByType[kRendererTypeCount];
     dynamic_array<BaseRenderer*> willRenderObjectRenderers;
     dynamic_array<std::int32_t> lightIndices;
     dynamic_array<ShadowedLight*> shadowedLights;
     int visibleLightCount = 0;
     bool hasMainLight = false;
+    // Light culling found a light whose shadows are collected in screen space.
+    bool needsScreenSpaceShadows = false;
+    // The replacement shader the cull was made with (null: none).
+    Shader* replacementShader = nullptr;
     SharedRendererScene* sharedScene = nullptr;
 };
 
