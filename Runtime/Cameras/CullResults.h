@@ -28,6 +28,8 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/SharedObject.h"
 
+class Shader;
+
 // --- Shadowed lights --------------------------------------------------------
 
 // A visible light that casts shadows; shadow-caster culling fills its caster
@@ -83,6 +85,10 @@ struct CullResults
     void WaitForAllFences();
 
     JobFence fences[kCullFenceCount];
+    // The lists the cull ran over (what the output's indices index), kept
+    // for the render-node build; the renderer scene keeps them in place
+    // while the camera renders.
+    SceneCullingInput sceneCullingInput;
     SceneCullingOutput sceneCullingOutput;
     dynamic_array<BaseRenderer*> visibleRenderersByType[kRendererTypeCount];
     dynamic_array<BaseRenderer*> willRenderObjectRenderers;
@@ -90,6 +96,10 @@ struct CullResults
     VisibleLightList visibleLights;
     dynamic_array<std::int32_t> lightIndices;
     dynamic_array<ShadowedLight*> shadowedLights;
+    // Light culling found a light whose shadows are collected in screen space.
+    bool needsScreenSpaceShadows = false;
+    // The replacement shader the cull was made with (null: none).
+    Shader* replacementShader = nullptr;
     SharedRendererScene* sharedScene = nullptr;
 };
 

@@ -11,8 +11,8 @@
 // With them the scene installs the renderers' hooks (their scene entries on
 // the renderer scene, the blits through BlitRendererHooks) and the scene's
 // client (over Renderer), each only where nothing else is installed, so that
-// a test's own stays. Entries whose owner this engine lacks (the probe fill,
-// the current camera, GUI texture drawing) do nothing.
+// a test's own stays. Entries whose owner this engine lacks (the current
+// camera, GUI texture drawing) do nothing.
 
 #include "Runtime/Cameras/BlitRendererHooks.h"
 #include "Runtime/Cameras/RendererScene.h"
@@ -36,7 +36,7 @@ public:
     void SetNodeLODMask(int handle, uint8_t lodMask) override;
     AABB* GetSceneBounds() override;
     void ResetPreviousMatrices(int32_t frame) override;
-    void FillRenderNodeProbes(BaseRenderer&, RenderNode&) override {}
+    void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node) override;
     Camera* GetCurrentCamera() override { return nullptr; }
     Matrix4x4f GetWorldToCameraMatrix(Camera&) override { return Matrix4x4f::identity; }
     void DrawGUITexture(const Rectf&, Texture*, const Rectf&, const int32_t[4], ColorRGBA32, Material*,

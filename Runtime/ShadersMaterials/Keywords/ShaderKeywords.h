@@ -75,6 +75,7 @@ enum BuiltinShaderKeyword : int
     kKeywordShadowsCube = 7,
     kKeywordFogLinear = 16,
     kKeywordEmission = 19,
+    kKeywordSoftParticlesOn = 21,
     kKeywordInstancingOn = 25,
     kKeywordProceduralInstancingOn = 26,
     kKeywordEditorVisualization = 31,

@@ -34,7 +34,7 @@ public:
         height = screenHeight;
         return true;
     }
-    void ForgetRenderSurface(RenderSurfaceBase*) override { ++forgottenSurfaces; }
+    void ForgetRenderSurface(RenderSurfaceBase*, RenderTexture*) override { ++forgottenSurfaces; }
     void ForgetTargetTexture(RenderTexture*) override { ++forgottenTextures; }
 
     bool hasCamera = false;
