@@ -48,8 +48,7 @@ void CollectInHierarchy(const Transform& transform, dynamic_array<Renderer*>& ou
             if (!component.Is<Renderer>())
                 continue;
             Renderer& renderer = static_cast<Renderer&>(component);
-            if (renderer.GetLightProbeUsage() == kProxyVolumeUsage &&
-                HasBounds(renderer.GetTransformInfo().localAABB))
+            if (renderer.GetLightProbeUsage() == kProxyVolumeUsage && HasBounds(renderer.GetTransformInfo().localAABB))
                 out.push_back(&renderer);
         }
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
@@ -304,8 +303,8 @@ void LightProbeProxyVolume::EnsureVolumeTextures()
     for (int32_t& id : m_Textures)
     {
         Texture3D* texture = InstanceIDToObjectOfType<Texture3D>(id);
-        if (texture != nullptr && (texture->GetDataWidth() != width || texture->GetDataHeight() != height ||
-                                   texture->GetDepth() != depth))
+        if (texture != nullptr &&
+            (texture->GetDataWidth() != width || texture->GetDataHeight() != height || texture->GetDepth() != depth))
         {
             DestroySingleObject(texture);
             texture = nullptr;
@@ -404,8 +403,7 @@ void LightProbeProxyVolumeManager::UpdateAllVolumes()
     if (m_Volumes.empty())
         return;
     const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    const bool tierAllows =
-        settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().graphicsTier).enableLPPV;
+    const bool tierAllows = settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().graphicsTier).enableLPPV;
     m_Enabled = tierAllows && GetLightProbeCount(GetLightProbes()) > 0 && IsLightProbeProxyVolumeSupported();
     m_Records.clear();
     for (size_t i = 0; i < m_Volumes.size(); ++i)

@@ -61,8 +61,7 @@ void SetBuiltinTexture2D(const FastPropertyName& property, int32_t textureID)
     GfxDevice* device = GetUncheckedGfxDevice();
     if (device == nullptr || !IsBuiltinOfKind(property, kBuiltinTextureTag))
         return;
-    BuiltinTextureValue& stored =
-        device->GetBuiltinParamValues().textures[uint32_t(property.index) & ~kBuiltinTagMask];
+    BuiltinTextureValue& stored = device->GetBuiltinParamValues().textures[uint32_t(property.index) & ~kBuiltinTagMask];
     // The same check and report as a property sheet's texture entry.
     TexturePropertyValue value;
     value.propertyDimension = stored.propertyDimension;
@@ -108,8 +107,7 @@ void SetRendererLightmaps(const LightmapRenderingData& data, uint32_t bakedIndex
 void SetRendererShadowMask(bool usesShadowMask, const LightmapRenderingData& data, uint32_t bakedIndex,
                            ShaderKeywordSet& keywords)
 {
-    const LightmapTextureEntry entry =
-        IsLightmapIndex(bakedIndex) ? data.GetBaked(bakedIndex) : LightmapTextureEntry();
+    const LightmapTextureEntry entry = IsLightmapIndex(bakedIndex) ? data.GetBaked(bakedIndex) : LightmapTextureEntry();
     keywords.Set(kKeywordShadowsShadowmask, usesShadowMask);
     const int32_t texture = usesShadowMask && entry.shadowMask != 0 ? entry.shadowMask : WhiteTextureID();
     SetBuiltinTexture2D(s_Names.shadowMask, texture);

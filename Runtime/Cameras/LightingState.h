@@ -68,8 +68,8 @@ struct LightmapTextureEntry
 // lightmap settings).
 struct LightmapRenderingData
 {
-    int32_t lightmapsMode = 0;     // 2: no combined directional maps
-    int32_t directionalMode = 0;   // 1: combined directional lightmaps
+    int32_t lightmapsMode = 0;    // 2: no combined directional maps
+    int32_t directionalMode = 0;  // 1: combined directional lightmaps
     const LightmapTextureEntry* baked = nullptr;
     uint32_t bakedCount = 0;
     const LightmapTextureEntry* realtime = nullptr;

@@ -35,7 +35,7 @@ TEST(LightProbeProxyVolumeResolutionTest, AutomaticAndCustomResolutions)
         {10, 0.3f, 4},  // n 3, p 4: 3 - 2 is not below 4 - 3
         {20, 0.3f, 8},  // n 6, p 8: 2 is not below 2
         {10, 0.5f, 4},  // n 5, p 8: 1 is below 3
-        {1, 0.01f, 1},  {1, 0.0f, 1}, {1000, 5.0f, 32}, {3, 1.0f, 4},
+        {1, 0.01f, 1}, {1, 0.0f, 1}, {1000, 5.0f, 32}, {3, 1.0f, 4},
     };
     for (const Case& c : automatic)
         EXPECT_EQ(ComputeAutomaticProxyResolution(c.size, c.density), c.resolution) << c.size << " " << c.density;

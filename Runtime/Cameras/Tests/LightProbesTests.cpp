@@ -277,7 +277,7 @@ TEST(LightProbeLookupTest, ProbeSetIndexFindsSetsByHash)
     index.entries.push_back(ProbeSetIndexEntry{Hash128(7, 7), Hash128(7, 7), 5});  // emptied by the rebuild
     RebuildProbeSetIndex(sets, index);
     ASSERT_EQ(index.entries.size(), 4u);
-    EXPECT_EQ(index.entries[0].hash, Hash128(1, 5));  // first half first, then the second
+    EXPECT_EQ(index.entries[0].hash, Hash128(1, 5));                      // first half first, then the second
     EXPECT_EQ(index.entries[3].hash, Hash128(0xFFFFFFFFFFFFFFFFull, 1));  // compared unsigned
     EXPECT_EQ(index.entries[0].hashCopy, index.entries[0].hash);
     for (int i = 0; i < 4; ++i)

@@ -46,13 +46,37 @@ TEST_F(LightingStateTest, LightmapKeywordsAndTexturesForEachKindOfIndex)
     };
     const Case cases[] = {
         {"no lightmaps", 0xFFFE, 0xFFFF, 1, 1, {}, kUntouched, kUntouched, kUntouched, kUntouched},
-        {"baked, combined directional", 0, 0xFFFF, 1, 1, {"LIGHTMAP_ON", "DIRLIGHTMAP_COMBINED"}, 11, 12, kUntouched,
+        {"baked, combined directional",
+         0,
+         0xFFFF,
+         1,
+         1,
+         {"LIGHTMAP_ON", "DIRLIGHTMAP_COMBINED"},
+         11,
+         12,
+         kUntouched,
          kUntouched},
         {"baked past the count", 5, 0xFFFE, 1, 0, {"LIGHTMAP_ON"}, 0, 0, kUntouched, kUntouched},
         {"lightmaps mode 2 never combines", 1, 0xFFFF, 2, 1, {"LIGHTMAP_ON"}, 21, 22, kUntouched, kUntouched},
-        {"real-time without directionality", 0xFFFF, 0, 1, 0, {"DYNAMICLIGHTMAP_ON"}, kUntouched, kUntouched, 31,
+        {"real-time without directionality",
+         0xFFFF,
+         0,
+         1,
+         0,
+         {"DYNAMICLIGHTMAP_ON"},
+         kUntouched,
+         kUntouched,
+         31,
          kUntouched},
-        {"both, directional", 0, 0, 0, 1, {"LIGHTMAP_ON", "DIRLIGHTMAP_COMBINED", "DYNAMICLIGHTMAP_ON"}, 11, 12, 31,
+        {"both, directional",
+         0,
+         0,
+         0,
+         1,
+         {"LIGHTMAP_ON", "DIRLIGHTMAP_COMBINED", "DYNAMICLIGHTMAP_ON"},
+         11,
+         12,
+         31,
          32},
     };
     for (const Case& c : cases)
@@ -116,8 +140,8 @@ TEST_F(LightingStateTest, ABuiltinTextureOfAnotherDimensionReportsTheMismatch)
     ReportCapture reports;
     ShaderKeywordSet keywords;
     SetRendererShadowMask(false, LightmapRenderingData(), 0xFFFF, keywords);
-    EXPECT_TRUE(
-        reports.Contains("Error assigning 2D texture to cubemap texture property 'ombra_ShadowMask': Dimensions must match"));
+    EXPECT_TRUE(reports.Contains(
+        "Error assigning 2D texture to cubemap texture property 'ombra_ShadowMask': Dimensions must match"));
     EXPECT_EQ(BuiltinTexture("ombra_ShadowMask").textureID, WhiteID());  // the assignment stands
 }
 
@@ -126,8 +150,8 @@ TEST_F(LightingStateTest, DecodeValuesGoToTheSheet)
     ShaderPropertySheet sheet(kMemTest);
     SetLightmapDecodeValues(Vector4f(1, 2, 3, 4), Vector4f(5, 6, 7, 8), sheet);
     int count = 0;
-    const void* baked = sheet.GetPropertyData(g_LightingShaderPropertyNames.lightmapHDR.index,
-                                              kShaderPropertyVector, 1, &count);
+    const void* baked =
+        sheet.GetPropertyData(g_LightingShaderPropertyNames.lightmapHDR.index, kShaderPropertyVector, 1, &count);
     ASSERT_NE(baked, nullptr);
     EXPECT_EQ(*static_cast<const Vector4f*>(baked), Vector4f(1, 2, 3, 4));
     EXPECT_TRUE(sheet.HasProperty(g_LightingShaderPropertyNames.dynamicLightmapHDR.index));

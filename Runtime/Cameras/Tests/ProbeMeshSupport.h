@@ -83,9 +83,9 @@ inline ProbeTetrahedralization MakeLattice(int n, float jitter = 0.0f, unsigned 
     for (int z = 0; z < n; ++z)
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x)
-                mesh.positions.push_back(Vector3f(float(x), float(y), float(z)) +
-                                         (jitter > 0.0f ? Vector3f(offset(random), offset(random), offset(random))
-                                                        : Vector3f(0, 0, 0)));
+                mesh.positions.push_back(
+                    Vector3f(float(x), float(y), float(z)) +
+                    (jitter > 0.0f ? Vector3f(offset(random), offset(random), offset(random)) : Vector3f(0, 0, 0)));
     const Vector3f centre(0.5f * float(n - 1), 0.5f * float(n - 1), 0.5f * float(n - 1));
     for (const Vector3f& p : mesh.positions)
         mesh.hullRays.push_back(p - centre);
