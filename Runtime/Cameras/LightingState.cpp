@@ -27,7 +27,7 @@ struct LightmapTextureNames
     FastPropertyName dynamicDirectionality{"ombra_DynamicDirectionality"};
     FastPropertyName shadowMask{"ombra_ShadowMask"};
 };
-LightmapTextureNames s_Names;
+LightmapTextureNames s_LightmapTextureNames;
 
 LightmapTextureEntry EntryAt(const LightmapTextureEntry* entries, uint32_t count, uint32_t index)
 {
@@ -91,17 +91,17 @@ void SetRendererLightmaps(const LightmapRenderingData& data, uint32_t bakedIndex
     if (hasBaked)
     {
         const LightmapTextureEntry entry = data.GetBaked(bakedIndex);
-        SetBuiltinTexture2D(s_Names.lightmap, entry.lightmap);
-        SetBuiltinTexture2D(s_Names.lightmapInd, entry.directionalMap);
+        SetBuiltinTexture2D(s_LightmapTextureNames.lightmap, entry.lightmap);
+        SetBuiltinTexture2D(s_LightmapTextureNames.lightmapInd, entry.directionalMap);
     }
 
     keywords.Set(kKeywordDynamicLightmapOn, hasRealtime);
     if (!hasRealtime)
         return;
     const LightmapTextureEntry entry = data.GetRealtime(realtimeIndex);
-    SetBuiltinTexture2D(s_Names.dynamicLightmap, entry.lightmap);
+    SetBuiltinTexture2D(s_LightmapTextureNames.dynamicLightmap, entry.lightmap);
     if (data.directionalMode != 0)
-        SetBuiltinTexture2D(s_Names.dynamicDirectionality, entry.directionalMap);
+        SetBuiltinTexture2D(s_LightmapTextureNames.dynamicDirectionality, entry.directionalMap);
 }
 
 void SetRendererShadowMask(bool usesShadowMask, const LightmapRenderingData& data, uint32_t bakedIndex,
@@ -110,7 +110,7 @@ void SetRendererShadowMask(bool usesShadowMask, const LightmapRenderingData& dat
     const LightmapTextureEntry entry = IsLightmapIndex(bakedIndex) ? data.GetBaked(bakedIndex) : LightmapTextureEntry();
     keywords.Set(kKeywordShadowsShadowmask, usesShadowMask);
     const int32_t texture = usesShadowMask && entry.shadowMask != 0 ? entry.shadowMask : WhiteTextureID();
-    SetBuiltinTexture2D(s_Names.shadowMask, texture);
+    SetBuiltinTexture2D(s_LightmapTextureNames.shadowMask, texture);
 }
 
 void SetLightmapDecodeValues(const Vector4f& baked, const Vector4f& realtime, ShaderPropertySheet& sheet)

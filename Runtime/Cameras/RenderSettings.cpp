@@ -221,9 +221,9 @@ void RenderSettings::ApplyFog()
         SetBuiltinVector(s_Names.fogDensity, Splat(density));
         // x for exp2 fog (density / sqrt(ln 2)), y for exp fog (density / ln 2),
         // z and w for linear fog (-1 / (end - start), end / (end - start)).
-        SetBuiltinVector(s_Names.fogParams, Vector4f(density * 1.2011224f, density * 1.442695f,
-                                                     mode == kFogLinear ? -k : 0.0f,
-                                                     mode == kFogLinear ? end * k : 0.0f));
+        SetBuiltinVector(s_Names.fogParams,
+                         Vector4f(density * 1.2011224f, density * 1.442695f, mode == kFogLinear ? -k : 0.0f,
+                                  mode == kFogLinear ? end * k : 0.0f));
     }
     else
     {

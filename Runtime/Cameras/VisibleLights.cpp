@@ -154,8 +154,7 @@ void GatherLightsForCulling(const LightCullingParameters& params, GatheredLights
             output.directional.push_back(&light);
             break;
         case kLightSpot:
-        case kLightPoint:
-        {
+        case kLightPoint: {
             const float radius = GetLightRange(light) * (light.type == kLightSpot ? light.spotSecant : 1.0f);
             light.AddRef();
             output.lights.push_back(&light);
@@ -271,8 +270,8 @@ void MakeLocalVisibleLight(const LightCullingParameters& params, SharedLightData
             const Vector3f d = centre - casters.xyz();
             const float reach = r + casters.w;
             record.castsShadows =
-                Dot(d, d) <= reach * reach &&
-                (params.shadowCasterTest == nullptr || params.shadowCasterTest(record.bounds, params.shadowCasterTestData));
+                Dot(d, d) <= reach * reach && (params.shadowCasterTest == nullptr ||
+                                               params.shadowCasterTest(record.bounds, params.shadowCasterTestData));
         }
     }
 }
@@ -317,16 +316,9 @@ void InvokeLightCullingCallbacks(const LightCullingParameters& params, VisibleLi
 // --- Jobs -------------------------------------------------------------------
 
 LightCullingJobData::LightCullingJobData(const LightCullingParameters& p, const GatheredLights& g)
-    : params(p),
-      gathered(g),
-      visibleIndices(kMemTempJobAlloc),
-      offScreenIndices(kMemTempJobAlloc),
-      offScreenFades(kMemTempJobAlloc),
-      rects(kMemTempJobAlloc),
-      eyeMasks(kMemTempJobAlloc),
-      visible(kMemTempJobAlloc),
-      offScreen(kMemTempJobAlloc),
-      fades(kMemTempJobAlloc)
+    : params(p), gathered(g), visibleIndices(kMemTempJobAlloc), offScreenIndices(kMemTempJobAlloc),
+      offScreenFades(kMemTempJobAlloc), rects(kMemTempJobAlloc), eyeMasks(kMemTempJobAlloc), visible(kMemTempJobAlloc),
+      offScreen(kMemTempJobAlloc), fades(kMemTempJobAlloc)
 {
 }
 
@@ -361,8 +353,7 @@ void CullLightsJob(void* userData, std::uint32_t jobIndex)
         if (r > d)
         {
             data.visibleIndices[start + visible++] = i;
-            ComputeLightScreenRect(params, *data.gathered.lights[i], &data.rects[std::size_t(i) * 2],
-                                   data.eyeMasks[i]);
+            ComputeLightScreenRect(params, *data.gathered.lights[i], &data.rects[std::size_t(i) * 2], data.eyeMasks[i]);
         }
         else if (d < 2.0f * r)
         {
@@ -436,8 +427,7 @@ void BuildLocalVisibleLights(const LightCullingJobData& data, const VisibleLight
             if (CulledTypeOf(light.type) != type)
                 continue;
             VisibleLight record;
-            MakeLocalVisibleLight(data.params, light, gathered.spheres[offScreen[i]], noRects, false, fades[i],
-                                  record);
+            MakeLocalVisibleLight(data.params, light, gathered.spheres[offScreen[i]], noRects, false, fades[i], record);
             list.lights.push_back(record);
             ++count;
         }

@@ -146,14 +146,13 @@ TEST_F(VisibleLightCulling, RigListsLightsInTheirOrder)
     CullResults results;
     Cull(CameraParameters(), results);
     const VisibleLightList& list = results.visibleLights;
-    EXPECT_EQ(Describe(list),
-              "Sun visible fade 1.00\n"
-              "Down visible fade 1.00\n"
-              "Deep visible fade 1.00\n"
-              "Centre visible fade 1.00\n"
-              "Right visible fade 1.00\n"
-              "Near visible fade 1.00\n"
-              "Caster visible fade 1.00\n");
+    EXPECT_EQ(Describe(list), "Sun visible fade 1.00\n"
+                              "Down visible fade 1.00\n"
+                              "Deep visible fade 1.00\n"
+                              "Centre visible fade 1.00\n"
+                              "Right visible fade 1.00\n"
+                              "Near visible fade 1.00\n"
+                              "Caster visible fade 1.00\n");
     EXPECT_TRUE(list.hasMainLight);
     EXPECT_EQ(list.directionalCount, 1);
     EXPECT_EQ(list.onScreenCounts[kCulledSpot], 2);
@@ -207,10 +206,9 @@ TEST_F(VisibleLightCulling, OffScreenFadeByDistanceOutsideThePlanes)
     MakeLight(Point(Vector3f(0, 0, 10), 1), "BehindNear");
     CullResults results;
     Cull(params, results);
-    EXPECT_EQ(Describe(results.visibleLights),
-              "Inside visible fade 1.00\n"
-              "OneAndAHalf off-screen fade 0.50\n"
-              "BehindNear off-screen fade 1.00\n");
+    EXPECT_EQ(Describe(results.visibleLights), "Inside visible fade 1.00\n"
+                                               "OneAndAHalf off-screen fade 0.50\n"
+                                               "BehindNear off-screen fade 1.00\n");
     EXPECT_EQ(results.visibleLights.offScreenCounts[kCulledPoint], 2);
     EXPECT_EQ(results.visibleLights[1].screenRects[0], Rectf()) << "off-screen lights have no rectangle";
 }
@@ -295,10 +293,9 @@ TEST_F(VisibleLightCulling, CallbackRecordsFollowTheirTypesOnScreenLights)
     Cull(CameraParameters(), results);
     GetGlobalCallbacks().lightCulling.Unregister(&AddExtraLight, &extra);
     EXPECT_EQ(extra.types, (std::vector<int>{kLightSpot, kLightPoint}));
-    EXPECT_EQ(Describe(results.visibleLights),
-              "Spot visible fade 1.00\n"
-              "Source visible fade 1.00\n"
-              "Source visible fade 1.00\n");
+    EXPECT_EQ(Describe(results.visibleLights), "Spot visible fade 1.00\n"
+                                               "Source visible fade 1.00\n"
+                                               "Source visible fade 1.00\n");
     EXPECT_EQ(results.visibleLights.onScreenCounts[kCulledPoint], 2);
     ReleaseSharedObject(extra.record.light, extra.record.light->label);
 }
