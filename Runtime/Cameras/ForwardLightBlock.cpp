@@ -205,8 +205,8 @@ std::size_t WriteBlock(ForwardLightBlocks& blocks, const ForwardLightBlock& head
 }  // namespace
 
 std::size_t BuildForwardLightBlock(ForwardLightBlocks& blocks, const ForwardLightCandidate* lights, int count,
-                                   const VisibleLightList& visibleLights, const RenderNode& node,
-                                   bool excludeOffScreen, const ForwardLightSettings& settings, float occlusionBias)
+                                   const VisibleLightList& visibleLights, const RenderNode& node, bool excludeOffScreen,
+                                   const ForwardLightSettings& settings, float occlusionBias)
 {
     const std::uint32_t flags = settings.flags;
     const bool vertexLit = (flags & kForwardVertexLit) != 0;

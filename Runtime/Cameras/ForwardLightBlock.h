@@ -88,7 +88,10 @@ public:
     {
         return *reinterpret_cast<const ForwardLightBlock*>(m_Bytes.data() + offset);
     }
-    ForwardLightBlock& Get(std::size_t offset) { return *reinterpret_cast<ForwardLightBlock*>(m_Bytes.data() + offset); }
+    ForwardLightBlock& Get(std::size_t offset)
+    {
+        return *reinterpret_cast<ForwardLightBlock*>(m_Bytes.data() + offset);
+    }
 
     // Appends an empty block of `lightCount` lights; its offset.
     std::size_t Append(int perPixelCount, int vertexCount);
@@ -105,8 +108,8 @@ private:
 // the lights listed only because they lie near the view (not in vertex-lit
 // passes).
 std::size_t BuildForwardLightBlock(ForwardLightBlocks& blocks, const ForwardLightCandidate* lights, int count,
-                                   const VisibleLightList& visibleLights, const RenderNode& node,
-                                   bool excludeOffScreen, const ForwardLightSettings& settings, float occlusionBias);
+                                   const VisibleLightList& visibleLights, const RenderNode& node, bool excludeOffScreen,
+                                   const ForwardLightSettings& settings, float occlusionBias);
 
 // Folds one light into the SH of an object with the given bounds: directional
 // lights from their direction, others attenuated by their distance to the

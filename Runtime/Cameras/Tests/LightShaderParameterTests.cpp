@@ -39,8 +39,8 @@ protected:
         if (data.type == kLightDirectional)
             MakeDirectionalVisibleLight(data, record);
         else
-            MakeLocalVisibleLight(LightCullingParameters(), data, Vector4f(data.GetPosition(), data.range), rects,
-                                  true, 1.0f, record);
+            MakeLocalVisibleLight(LightCullingParameters(), data, Vector4f(data.GetPosition(), data.range), rects, true,
+                                  1.0f, record);
         list.lights.push_back(record);
         return list.lights.back();
     }
@@ -118,15 +118,15 @@ TEST_F(LightShaderParameters, ForwardBaseWritesMainAndVertexLights)
 
     // Without vertex lights the keyword goes and the arrays stay.
     const ForwardLightCandidate onlySun[] = {{0, 2.0f}};
-    const ForwardLightBlock& sunOnly = blocks.Get(BuildForwardLightBlock(blocks, onlySun, 1, list, node, false,
-                                                                         settings, 0.0f));
+    const ForwardLightBlock& sunOnly =
+        blocks.Get(BuildForwardLightBlock(blocks, onlySun, 1, list, node, false, settings, 0.0f));
     SetupForwardBaseLights(sunOnly, GetGfxDevice(), properties, keywords, nullptr, nullptr);
     EXPECT_FALSE(keywords.IsEnabled(kLightKeywordVertexLightOn));
     EXPECT_EQ(Vector("ombra_4LightAtten0"), Vector4f(6.25f, 1, 1, 1));
 
     // No main light: position and colour become 0.
-    const ForwardLightBlock& none = blocks.Get(BuildForwardLightBlock(blocks, nullptr, 0, VisibleLightList(), node,
-                                                                      false, settings, 0.0f));
+    const ForwardLightBlock& none =
+        blocks.Get(BuildForwardLightBlock(blocks, nullptr, 0, VisibleLightList(), node, false, settings, 0.0f));
     SetupForwardBaseLights(none, GetGfxDevice(), properties, keywords, nullptr, nullptr);
     EXPECT_EQ(Vector("_WorldSpaceLightPos0"), Vector4f());
     EXPECT_EQ(Vector("_LightColor0"), Vector4f());
