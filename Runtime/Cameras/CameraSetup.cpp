@@ -163,8 +163,8 @@ void Camera::SetupRenderWithParams(ShaderPassState& state, const CameraRendering
 
     const QualitySettings* quality = GetQualitySettingsPtr();
     const bool facePosition = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
-    static const int s_BillboardKeyword = GetOrCreateKeywordIndex("BILLBOARD_FACE_CAMERA_POS");
-    state.keywords.Set(s_BillboardKeyword, facePosition);
+    if (IsKeywordRegistryInitialized())
+        state.keywords.Set(GetOrCreateKeywordIndex("BILLBOARD_FACE_CAMERA_POS"), facePosition);
     SetBillboardValues(device.GetBuiltinParamValues(), params);
 }
 
