@@ -36,6 +36,7 @@
 #include "Runtime/ObjectModel/Behaviours/Behaviour.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+class Camera;
 class CameraRenderLoop;
 class CameraStackState;
 class Material;
@@ -110,7 +111,6 @@ struct RenderStateSnapshot
     bool scissorEnabled = false;
     bool sRGBWrite = false;
     std::int32_t activeTextureID = 0;
-    Camera* currentCamera = nullptr;
     std::int32_t currentCameraID = 0;
     CameraStackState* currentStack = nullptr;
     Matrix4x4f worldMatrix;

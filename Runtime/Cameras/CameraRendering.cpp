@@ -233,8 +233,8 @@ void Camera::SaveRenderState(RenderStateSnapshot& snapshot) const
     RenderTexture* active = RenderTexture::GetActive();
     snapshot.activeTextureID = active != nullptr ? active->GetInstanceID() : 0;
     CameraRegistry* registry = GetCameraRegistry();
-    snapshot.currentCamera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
-    snapshot.currentCameraID = snapshot.currentCamera != nullptr ? snapshot.currentCamera->GetInstanceID() : 0;
+    const Camera* current = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    snapshot.currentCameraID = current != nullptr ? current->GetInstanceID() : 0;
     snapshot.currentStack = registry != nullptr ? registry->GetCurrentCameraStack() : nullptr;
     snapshot.worldMatrix = device.GetWorldMatrix();
     snapshot.viewMatrix = device.GetViewMatrix();

@@ -43,8 +43,7 @@ public:
         return reinterpret_cast<CameraRenderLoop*>(new RecordedLoop{&camera});
     }
     void DestroyRenderLoop(CameraRenderLoop* loop) override { delete reinterpret_cast<RecordedLoop*>(loop); }
-    void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&, ShadowMapCache*,
-                             bool) override
+    void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&, ShadowMapCache*, bool) override
     {
         Camera& camera = *reinterpret_cast<RecordedLoop&>(loop).camera;
         g_Events.push_back(camera.GetName() + std::string(": render loop path ") + std::to_string(renderingPath));
@@ -132,10 +131,7 @@ private:
     }
     static void OnPreCull(Object* receiver, int, MessageData*) { Record(receiver, "OnPreCull", g_OnPreCull); }
     static void OnPreRender(Object* receiver, int, MessageData*) { Record(receiver, "OnPreRender", g_OnPreRender); }
-    static void OnPostRender(Object* receiver, int, MessageData*)
-    {
-        Record(receiver, "OnPostRender", g_OnPostRender);
-    }
+    static void OnPostRender(Object* receiver, int, MessageData*) { Record(receiver, "OnPostRender", g_OnPostRender); }
 
     RenderLoopHooks* m_PreviousLoop = nullptr;
     bool m_OwnsScene = false;

@@ -104,8 +104,8 @@ TEST(CameraClearColor, LinearSpaceConvertsTheBackground)
         float gamma;
         float linear;
     };
-    const Row rows[] = {{0.5f, 0.21404f}, {0.04f, 0.04f / 12.92f}, {1.0f, 1.0f}, {2.0f, std::pow(2.0f, 2.2f)},
-                        {0.0f, 0.0f}};
+    const Row rows[] = {
+        {0.5f, 0.21404f}, {0.04f, 0.04f / 12.92f}, {1.0f, 1.0f}, {2.0f, std::pow(2.0f, 2.2f)}, {0.0f, 0.0f}};
     for (const Row& row : rows)
     {
         const ColorRGBAf linear = CameraClearColor(ColorRGBAf(row.gamma, row.gamma, row.gamma, 0.5f), true);
@@ -394,10 +394,10 @@ TEST_F(CameraRenderTest, OneFrameOfTwoCamerasAsATrace)
     TakeTrace();
     GetCamerasPlayerRenderingHooks().PrepareCameras();
     GetCamerasPlayerRenderingHooks().RenderCamerasForDisplay(0);
-    EXPECT_EQ(g_Events, (std::vector<std::string>{"Back: OnPreCull", "Back: OnPreRender", "Back: render loop path 1",
-                                                  "Back: OnPostRender", "Back: finish", "Front: OnPreCull",
-                                                  "Front: OnPreRender", "Front: render loop path 1",
-                                                  "Front: OnPostRender", "Front: finish"}));
+    EXPECT_EQ(g_Events,
+              (std::vector<std::string>{"Back: OnPreCull", "Back: OnPreRender", "Back: render loop path 1",
+                                        "Back: OnPostRender", "Back: finish", "Front: OnPreCull", "Front: OnPreRender",
+                                        "Front: render loop path 1", "Front: OnPostRender", "Front: finish"}));
     std::vector<std::string> trace;
     for (const std::string& line : TakeTrace())
         for (const char* name : {"SetViewport(", "SetScissorRect(", "Clear("})
@@ -405,11 +405,10 @@ TEST_F(CameraRenderTest, OneFrameOfTwoCamerasAsATrace)
                 trace.push_back(line);
     // Each camera activates its target (the whole back buffer), sets its
     // viewport, and the loop clears that rectangle as its flags say.
-    EXPECT_EQ(trace, (std::vector<std::string>{"SetViewport((0 0 200 100))", "SetViewport((0 0 200 100))",
-                                               "SetScissorRect((0 0 200 100))", "Clear(7, (0.5 0.25 0 1), 1, 0)",
-                                               "SetViewport((0 0 200 100))", "SetViewport((100 50 100 50))",
-                                               "SetScissorRect((100 50 100 50))",
-                                               "Clear(6, (0.192157 0.301961 0.47451 0), 1, 0)"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{
+                         "SetViewport((0 0 200 100))", "SetViewport((0 0 200 100))", "SetScissorRect((0 0 200 100))",
+                         "Clear(7, (0.5 0.25 0 1), 1, 0)", "SetViewport((0 0 200 100))", "SetViewport((100 50 100 50))",
+                         "SetScissorRect((100 50 100 50))", "Clear(6, (0.192157 0.301961 0.47451 0), 1, 0)"}));
     EXPECT_EQ(Registry().GetCurrentCamera(), &front) << "the last camera rendered stays current";
     EXPECT_EQ(Registry().GetCurrentCameraStack(), nullptr);
 }
