@@ -112,8 +112,7 @@ void Camera_INTERNAL_CALL_ScreenPointToRay(ManagedObject self, OmbraEngine::Vect
 }
 void Camera_Render(ManagedObject self)
 {
-    Self(self).RenderStandalone(kRenderFlagSetViewport, nullptr, "",
-                                Camera::DefaultPerformRenderFunction::Instance());
+    Self(self).RenderStandalone(kRenderFlagSetViewport, nullptr, "", Camera::DefaultPerformRenderFunction::Instance());
 }
 
 // --- Enumeration ------------------------------------------------------------

@@ -125,7 +125,8 @@ TEST_F(CameraBindings, SettingsAndTheScreenRay)
     Camera& b = MakeCamera("B", 1.0f);
     set_depth(GetScriptingWrapper(&a), 5.0f);
     EXPECT_FLOAT_EQ(a.GetDepth(), 5.0f);
-    EXPECT_EQ(PPtr<Camera>(GetCameraRegistry()->GetOnscreenCameras()[0]).Resolve(), &b) << "the registry sees the new depth";
+    EXPECT_EQ(PPtr<Camera>(GetCameraRegistry()->GetOnscreenCameras()[0]).Resolve(), &b)
+        << "the registry sees the new depth";
 
     OmbraEngine::Vector3 centre(100.0f, 50.0f, 0.0f);
     OmbraEngine::Ray ray;
