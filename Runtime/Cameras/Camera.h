@@ -287,6 +287,11 @@ public:
     // texture or null for the screen).
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    // Binds the current target texture (created first when needed), else the
+    // camera's colour and depth buffers (the back buffer's where unset), as
+    // the device's render target; whether a back-buffer surface is bound
+    // (CameraStacks.cpp).
+    bool ActivateTargets();
     // Back to the back buffer: no first colour buffer, no depth buffer,
     // one colour buffer (CameraStacks.cpp).
     void ResetTargetBuffersToBackBuffer();

@@ -209,7 +209,10 @@ void PrepareFilterTarget(RenderTexture* target)
 
 bool IsHDRTexture(const RenderTexture* texture)
 {
-    return texture != nullptr && IsHDRTextureFormat(texture->GetColorFormat());
+    if (texture == nullptr)
+        return false;
+    const auto format = RenderTextureFormat(texture->GetColorFormat());
+    return IsHDROrDepthRenderTextureFormat(format) && !IsDepthRenderTextureFormat(format);
 }
 
 // What a chain keeps between filters: the picture so far and whether the

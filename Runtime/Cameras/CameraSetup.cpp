@@ -126,24 +126,7 @@ void Camera::SetupRender(ShaderPassState& state, int flags)
 void Camera::SetViewportForRender()
 {
     GfxDevice& device = GetGfxDevice();
-    if (m_CurrentTargetTexture != nullptr && !m_CurrentTargetTexture->IsCreated())
-        m_CurrentTargetTexture->Create();
-    if (m_CurrentTargetTexture != nullptr || m_TargetColorBuffers[0].object == nullptr)
-    {
-        RenderTexture::SetActive(m_CurrentTargetTexture);
-    }
-    else
-    {
-        RenderSurfaceBase* colors[kMaxColorRenderTargets] = {};
-        for (int i = 0; i < m_TargetColorBufferCount; ++i)
-            colors[i] = m_TargetColorBuffers[i].object != nullptr ? m_TargetColorBuffers[i].object
-                                                                  : device.GetBackBufferColorSurface().object;
-        RenderSurfaceBase* depth = m_TargetDepthBuffer.object != nullptr ? m_TargetDepthBuffer.object
-                                                                         : device.GetBackBufferDepthSurface().object;
-        RenderTexture::SetActiveSurfaces(m_TargetColorBufferCount, colors, depth, m_TargetBufferTextures[0], 0, -1, 0,
-                                         0);
-    }
-    const bool backBuffer = RenderTexture::GetActive() == nullptr;
+    const bool backBuffer = ActivateTargets();
     device.SetViewport(RoundRectToPixels(backBuffer ? GetScreenViewportRect() : GetRenderRect()));
 }
 
