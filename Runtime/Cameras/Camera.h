@@ -34,11 +34,18 @@
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ObjectModel/Behaviours/Behaviour.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 
+class Camera;
 class CameraRenderLoop;
+class CameraStackState;
+class Material;
 class RenderTexture;
 class Shader;
 class Transform;
+struct CullResults;
+struct CullingParameters;
+struct ShaderPassState;
 
 // Camera clear flags.
 enum CameraClearFlags : std::uint32_t
@@ -62,6 +69,61 @@ inline constexpr int kRenderPathUseTierSetting = -1;
 
 // The default background colour (gamma space).
 inline constexpr ColorRGBAf kDefaultCameraBackground(0.1921569f, 0.3019608f, 0.4745098f, 0.0f);
+
+// Bits of a cull's flags.
+enum CameraCullFlags : int
+{
+    kCullFlagForceEvenIfCameraIsNotActive = 0x1,
+    kCullFlagOcclusionCull = 0x2,
+    kCullFlagNeedsLighting = 0x4,
+};
+
+// Bits of a render's flags.
+enum CameraRenderFlags : int
+{
+    kRenderFlagStandalone = 0x1,  // render even when disabled
+    kRenderFlagSetViewport = 0x4,
+    kRenderFlagDontRestoreRenderState = 0x10,
+    kRenderFlagReplacement = 0x40,  // no pre- and post-render callbacks, no GUI layer
+};
+
+// What a cull is asked to do.
+struct CameraCullingRequest
+{
+    Shader* replacementShader = nullptr;
+    int replacementTagID = 0;
+    int flags = 0;
+};
+
+// One camera render's matrices and position.
+struct CameraRenderingParams
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position;
+};
+
+// What a standalone render saves of the graphics state and puts back.
+struct RenderStateSnapshot
+{
+    RectInt viewport;
+    RectInt scissor;
+    bool scissorEnabled = false;
+    bool sRGBWrite = false;
+    std::int32_t activeTextureID = 0;
+    std::int32_t currentCameraID = 0;
+    CameraStackState* currentStack = nullptr;
+    Matrix4x4f worldMatrix;
+    Matrix4x4f viewMatrix;
+    Matrix4x4f projectionMatrix;
+};
+
+// A ray: origin and unit direction.
+struct Ray
+{
+    Vector3f origin;
+    Vector3f direction;
+};
 
 // The matrices, set by hand or not, that SaveMatrices keeps.
 struct SavedCameraMatrices
@@ -225,6 +287,11 @@ public:
     // texture or null for the screen).
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    // Binds the current target texture (created first when needed), else the
+    // camera's colour and depth buffers (the back buffer's where unset), as
+    // the device's render target; whether a back-buffer surface is bound
+    // (CameraStacks.cpp).
+    bool ActivateTargets();
     // Back to the back buffer: no first colour buffer, no depth buffer,
     // one colour buffer (CameraStacks.cpp).
     void ResetTargetBuffersToBackBuffer();
@@ -244,6 +311,77 @@ public:
     // screen viewport rectangle.
     Rectf GetRenderRect() const;
     bool IsValidForRendering() const;
+
+    // --- render set-up (CameraSetup.cpp) ------------------------------------------------------
+    CameraRenderingParams GetCameraRenderingParams() const;
+    // The HDR state and keyword, the target and viewport (flag
+    // kRenderFlagSetViewport), the device matrices, the shader globals and
+    // the billboard values.
+    void SetupRender(ShaderPassState& state, int flags);
+    void SetupRenderWithParams(ShaderPassState& state, const CameraRenderingParams& params, int flags);
+    // Activates the render's target and sets the device viewport on it.
+    void SetViewportForRender();
+    // Clears the render rectangle as the clear flags say (nothing for 4).
+    void ClearCamera(bool colorOnly);
+    // The render settings' skybox material, or null.
+    Material* GetSkyboxMaterial() const;
+    void RenderSkybox();
+
+    // --- culling (CameraCulling.cpp) ---------------------------------------------------------------
+    // The registry's cull: lights and shadow casters, occlusion when asked.
+    void Cull(CullResults& results, int extraFlags = 0);
+    // A script's or a cubemap render's cull: even a disabled camera.
+    void CustomCull(Shader* replacement, const char* replacementTag, CullResults& results);
+    // The re-entry guard, "OnPreCull", the parameters and the culling jobs;
+    // results it leaves unculled are skipped by the render.
+    void CullImpl(const CameraCullingRequest& request, CullResults& results);
+    // The path the render takes: the tier's for -1, forward (1) where a
+    // deferred path cannot run.
+    int GetRenderingPath() const;
+    void FillCullingParameters(CullingParameters& params) const;
+
+    // --- rendering (CameraRendering.cpp) ------------------------------------------------------------
+    // Draws a camera's culled scene: (camera, rendering path, results).
+    class PerformRenderFunction
+    {
+    public:
+        virtual ~PerformRenderFunction() = default;
+        virtual void operator()(Camera* camera, int renderingPath, CullResults* results) = 0;
+    };
+    // Runs the camera's render loop with the path and the results.
+    class DefaultPerformRenderFunction final : public PerformRenderFunction
+    {
+    public:
+        void operator()(Camera* camera, int renderingPath, CullResults* results) override;
+        static DefaultPerformRenderFunction& Instance();
+    };
+
+    // Renders culled results (skipped when they were not culled or the
+    // camera cannot render); `params` null takes the camera's own.
+    void Render(CullResults& results, ShaderPassState& state, const CameraRenderingParams* params, int flags,
+                PerformRenderFunction& performRender);
+    // A script's Camera.Render: cull and render on its own, the graphics
+    // state saved before and restored after (unless
+    // kRenderFlagDontRestoreRenderState).
+    void RenderStandalone(int flags, Shader* replacement, const char* replacementTag,
+                          PerformRenderFunction& performRender);
+    void SaveRenderState(RenderStateSnapshot& snapshot) const;
+    void RestoreRenderState(const RenderStateSnapshot& snapshot);
+    // The per-render temporaries go (depth textures, the render loop's data).
+    void CleanupAfterRender();
+
+    // --- conversions (CameraConversions.cpp) -----------------------------------------------------
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    Matrix4x4f GetClipToWorldMatrix() const;
+    // A ray from the near plane through a screen pixel; the transform's
+    // position and +z when the point cannot be unprojected.
+    Ray ScreenPointToRay(float x, float y) const;
+    // z is the view depth in world units; (0, 0, 0) when the point cannot
+    // be unprojected.
+    Vector3f ScreenToWorldPoint(const Vector3f& screen) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& screen) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& viewport) const;
+    Vector3f ViewportToCameraPlanePoint(const Vector3f& viewport) const;
 
     // --- the per-camera objects ------------------------------------------------------------------
     CameraRenderLoop* GetRenderLoop() const { return m_RenderLoop; }
@@ -265,6 +403,15 @@ private:
     void ResetSettings();
     void UpdateRegistryForNewTarget(bool hadTarget, bool hasTarget);
     Transform* GetTransformPtr() const;
+    void SetCameraShaderGlobals(ShaderPassState& state, const CameraRenderingParams& params);
+    void InvokeRendererTypeCallbacks(const CullResults& results);
+    // "OnPreRender" with the scene deferring changes; false when the
+    // callbacks destroyed the camera.
+    bool RunPreRenderCallbacks();
+    // "OnPostRender" unless a replacement render; false when the camera is gone.
+    bool AfterRenderCallbacks(int flags);
+    void PrepareSceneForRender();
+    void DrawGUILayer();
 
     // The settings record: constructed, reset and stored as a unit.
     mutable Matrix4x4f m_WorldToCameraMatrix;
@@ -326,3 +473,22 @@ private:
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
 };
+
+// Extracts the six world clip planes from the device's view-projection into
+// the built-in values "ombra_CameraWorldClipPlanes0" to "...5".
+void SetCameraWorldClipPlanes();
+
+// The background colour a clear uses: converted to linear space when asked.
+ColorRGBAf CameraClearColor(const ColorRGBAf& gamma, bool linear);
+
+// Screen point to world point over the given matrices; false (and the
+// origin) when the point cannot be unprojected.
+bool UnprojectScreenPoint(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
+                          const RectInt& pixelRect, Vector3f& output);
+
+// Calls a static managed camera callback (Camera.FireOnPreCull, ...) with the
+// camera's managed object, when scripting runs.
+void FireManagedCameraCallback(ScriptingMethodPtr method, Camera& camera);
+// The camera of the id, or null once it is gone: callers look their camera
+// up again after every script callback, which may destroy it.
+Camera* FindCameraAgain(std::int32_t instanceID);

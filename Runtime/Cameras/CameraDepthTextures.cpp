@@ -30,26 +30,6 @@ bool IsDeferredPath(int path)
     return path == 2 || path == 3;
 }
 
-// The camera's rendering path after the tier and the device decided.
-int RenderingPathOf(const Camera& camera)
-{
-    int path = camera.GetRenderingPathSetting();
-    if (path == kRenderPathUseTierSetting)
-    {
-        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-        path = settings != nullptr ? settings->GetTierSettings(GetGraphicsCaps().graphicsTier).renderingPath : 1;
-    }
-    if (!IsDeferredPath(path))
-        return path;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    if ((path == 2 && !caps.supportsRenderingPath2) || (path == 3 && !caps.supportsRenderingPath3))
-        return 1;
-    const Matrix4x4f& projection = camera.GetProjectionMatrix();
-    if (camera.GetOrthographic() || projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f)
-        return 1;
-    return path;
-}
-
 bool SoftParticlesApply(const Camera& camera)
 {
     const QualitySettings* quality = GetQualitySettingsPtr();
@@ -122,6 +102,7 @@ void RenderDepthTexture(Camera& camera, const CullResults& results, SharedRender
     if (texture == nullptr)
         return;
     camera.SetDepthTexture(texture);
+    camera.SetupRenderWithParams(GetShaderPassState(), camera.GetCameraRenderingParams(), 0);
     if (RenderLoopHooks* loops = g_RenderLoopHooks.Get())
         loops->DepthPass(scene, results.replacementShader, false, &GetShaderPassState().properties);
     GetGfxDevice().SetOddNegativeScale(false);
@@ -144,6 +125,7 @@ void RenderDepthNormalsTexture(Camera& camera, SharedRendererScene& scene)
     if (texture == nullptr)
         return;
     camera.SetDepthNormalsTexture(texture);
+    camera.SetupRenderWithParams(GetShaderPassState(), camera.GetCameraRenderingParams(), 0);
     if (RenderLoopHooks* loops = g_RenderLoopHooks.Get())
         loops->ReplacementPass(scene, shader, "RenderType", &GetShaderPassState().properties);
     GetGfxDevice().SetOddNegativeScale(false);
@@ -157,7 +139,7 @@ void PrepareDepthTextures(Camera& camera, const CullResults& results, SharedRend
     ShaderKeywordSet& keywords = GetShaderPassState().keywords;
     keywords.Disable(kKeywordSoftParticlesOn);
     const bool softParticles = SoftParticlesApply(camera);
-    const bool deferred = IsDeferredPath(RenderingPathOf(camera));
+    const bool deferred = IsDeferredPath(camera.GetRenderingPath());
     if (softParticles && deferred)
         keywords.Enable(kKeywordSoftParticlesOn);
 

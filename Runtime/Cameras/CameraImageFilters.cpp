@@ -6,12 +6,14 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Scripting/Components/ScriptImageFilterHooks.h"
+#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
@@ -207,7 +209,10 @@ void PrepareFilterTarget(RenderTexture* target)
 
 bool IsHDRTexture(const RenderTexture* texture)
 {
-    return texture != nullptr && IsHDRTextureFormat(texture->GetColorFormat());
+    if (texture == nullptr)
+        return false;
+    const auto format = RenderTextureFormat(texture->GetColorFormat());
+    return IsHDROrDepthRenderTextureFormat(format) && !IsDepthRenderTextureFormat(format);
 }
 
 // What a chain keeps between filters: the picture so far and whether the

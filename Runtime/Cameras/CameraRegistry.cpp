@@ -5,10 +5,18 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraServices.h"
+#include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/Cameras/RendererSceneHooks.h"
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/MeshRendering/Renderer/RendererKindTable.h"
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
+#include "Runtime/Player/Loop/PlayerFrameHooks.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
 #include "Runtime/Scripting/ScriptCache/QuarnScriptCache.h"
+#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
 namespace
 {
@@ -35,6 +43,14 @@ void InvokeScriptRenderObject(Behaviour& behaviour)
 
 RenderObjectInvoker s_RenderObjectInvoker = &InvokeScriptRenderObject;
 
+// The player's drop of every intermediate renderer: the renderer scene's
+// (cameras hold none of their own in this engine).
+void ClearAllIntermediateRenderers()
+{
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
+}
+
 // The graphics settings' class hooks create and destroy the registry.
 struct RegistryLifetimeInstaller
 {
@@ -52,6 +68,7 @@ void CreateCameraRegistry()
     if (s_Registry != nullptr)
         return;
     s_Registry = new CameraRegistry();
+    GetGlobalCallbacks().dropIntermediateRenderers.Register(&ClearAllIntermediateRenderers);
     InstallCameraServices();
 }
 
@@ -60,6 +77,7 @@ void DestroyCameraRegistry()
     if (s_Registry == nullptr)
         return;
     RemoveCameraServices();
+    GetGlobalCallbacks().dropIntermediateRenderers.Unregister(&ClearAllIntermediateRenderers);
     delete s_Registry;
     s_Registry = nullptr;
 }
@@ -152,6 +170,98 @@ void CameraRegistry::SetCurrentCamera(Camera* camera, CameraStackState* stack)
     m_CurrentCameraStack = stack;
 }
 
+// --- Render passes ----------------------------------------------------------
+
+namespace
+{
+bool IsActiveAndEnabled(const Camera& camera)
+{
+    return camera.IsActive() && camera.GetEnabled();
+}
+
+void ApplyRendererSceneChanges()
+{
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ApplyPendingChanges();
+}
+
+bool TargetsActiveDisplay(const Camera& camera, int displayIndex)
+{
+    return camera.GetTargetDisplay() == displayIndex && g_PlayerPlatformHooks->IsDisplayActive(displayIndex);
+}
+}  // namespace
+
+void CameraRegistry::RenderOneCamera(Camera& camera, CameraStackState& stack)
+{
+    const std::int32_t id = camera.GetInstanceID();
+    ApplyRendererSceneChanges();
+    stack.SetCurrentCamera(&camera);
+    SetCurrentCamera(&camera, &stack);
+    {
+        CullResults results;
+        if (IsActiveAndEnabled(camera))
+            camera.Cull(results);
+        // The cull's callbacks may have destroyed or disabled the camera.
+        if (Camera* again = FindCameraAgain(id); again != nullptr && IsActiveAndEnabled(*again))
+        {
+            again->UpdateVelocity();
+            again->Render(results, GetShaderPassState(), nullptr, kRenderFlagSetViewport,
+                          Camera::DefaultPerformRenderFunction::Instance());
+        }
+    }
+    ApplyRendererSceneChanges();
+}
+
+void CameraRegistry::RenderCameraList(const CameraIDs& ids, bool (*accept)(const Camera&, int), int displayIndex,
+                                      AfterCameraFunction afterCamera, void* userData)
+{
+    CameraStackList stacks;
+    BuildCameraStacks(ids.data(), ids.size(), stacks);
+    for (size_t s = 0; s < stacks.stacks.size(); ++s)
+    {
+        const CameraStack& stack = stacks.stacks[s];
+        CameraStackState state;
+        state.Reset();
+        m_CurrentCameraStack = &state;
+        state.BeginStack(stack, stacks.cameraIDs.data(), s == 0);
+        for (std::uint32_t i = 0; i < stack.cameraCount; ++i)
+        {
+            const std::int32_t id = stacks.cameraIDs[stack.firstCamera + i];
+            Camera* camera = Resolve(id);
+            if (camera == nullptr || !IsActiveAndEnabled(*camera) ||
+                (accept != nullptr && !accept(*camera, displayIndex)))
+                continue;
+            // Stereo cameras draw only through a VR device's eye loop; this
+            // program has none, so they never render.
+            if (camera->IsStereoEnabled())
+                continue;
+            RenderOneCamera(*camera, state);
+            if (afterCamera != nullptr)
+                if (Camera* again = Resolve(id))
+                    afterCamera(*again, userData);
+        }
+        state.EndStack();
+        state.ReleaseTemporaries();
+        m_CurrentCameraStack = nullptr;
+    }
+}
+
+void CameraRegistry::RenderOffscreenCameras()
+{
+    m_InsideRender = true;
+    RenderCameraList(m_OffscreenCameras, nullptr, 0, nullptr, nullptr);
+    m_InsideRender = false;
+    ApplyPendingChanges();
+}
+
+void CameraRegistry::RenderCameras(int displayIndex, AfterCameraFunction afterCamera, void* userData)
+{
+    m_InsideRender = true;
+    RenderCameraList(m_OnscreenCameras, &TargetsActiveDisplay, displayIndex, afterCamera, userData);
+    m_InsideRender = false;
+    ApplyPendingChanges();
+}
+
 // --- Per-frame work ---------------------------------------------------------
 
 void CameraRegistry::ResetImplicitAspects()
@@ -216,4 +326,38 @@ void CameraRegistry::InvokeRenderObjectBehaviours()
         if (Behaviour* behaviour = node->GetOwner())
             s_RenderObjectInvoker(*behaviour);
     }
+}
+
+// --- The player's hooks and the renderers' current camera -------------------
+
+void CamerasPlayerRenderingHooks::PrepareCameras()
+{
+    if (CameraRegistry* registry = GetCameraRegistry())
+        registry->RenderOffscreenCameras();
+}
+
+void CamerasPlayerRenderingHooks::RenderCamerasForDisplay(int display)
+{
+    if (CameraRegistry* registry = GetCameraRegistry())
+        registry->RenderCameras(display);
+}
+
+void CamerasPlayerRenderingHooks::StorePreviousCameraMatrices()
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    if (registry == nullptr || !registry->AnyCameraWantsMotionVectors())
+        return;
+    GetRendererKindTable().AdvanceFrame();
+    registry->UpdatePreviousViewProjections();
+}
+
+Camera* CamerasRendererHooks::GetCurrentCamera()
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    return registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+}
+
+Matrix4x4f CamerasRendererHooks::GetWorldToCameraMatrix(Camera& camera)
+{
+    return camera.GetWorldToCameraMatrix();
 }

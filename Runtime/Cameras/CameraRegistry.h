@@ -55,6 +55,13 @@ public:
     CameraStackState* GetCurrentCameraStack() const { return m_CurrentCameraStack; }
     void SetCurrentCamera(Camera* camera, CameraStackState* stack = nullptr);
 
+    // --- render passes ---------------------------------------------------------------------
+    // Every active off-screen camera, stack by stack: culled, then rendered.
+    void RenderOffscreenCameras();
+    // Every active on-screen camera of an active display, stack by stack;
+    // `afterCamera` (may be null) after each camera.
+    void RenderCameras(int displayIndex, AfterCameraFunction afterCamera = nullptr, void* userData = nullptr);
+
     // --- per-frame work ------------------------------------------------------------------
     // Every on-screen camera whose aspect is implicit recomputes it.
     void ResetImplicitAspects();
@@ -79,6 +86,11 @@ public:
 
 private:
     static void RemoveAll(CameraIDs& ids, std::int32_t id);
+    // Groups the list's active cameras into stacks and renders them; a
+    // camera is skipped unless `accept` (may be null) takes it.
+    void RenderCameraList(const CameraIDs& ids, bool (*accept)(const Camera&, int), int displayIndex,
+                          AfterCameraFunction afterCamera, void* userData);
+    void RenderOneCamera(Camera& camera, CameraStackState& stack);
 
     std::int32_t m_CurrentCamera = 0;
     CameraStackState* m_CurrentCameraStack = nullptr;

@@ -5,12 +5,21 @@
 #include "Runtime/Cameras/CameraModule.h"
 #include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Cameras/CameraStacks.h"
-#include "Runtime/Player/Loop/PlayerFrameHooks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/Textures/RenderTextures/RenderTextureCameraServices.h"
 
 namespace
 {
+bool GetScreenManagerSize(int& width, int& height)
+{
+    const ScreenManagerIPhone* screen = GetScreenManagerPtr();
+    width = screen != nullptr ? screen->GetWidth() : 0;
+    height = screen != nullptr ? screen->GetHeight() : 0;
+    return width > 0 && height > 0;
+}
+
 class CameraServices final : public RenderTextureCameraServices
 {
 public:
@@ -25,11 +34,9 @@ public:
         info.stereo = camera->IsStereoEnabled();
         return true;
     }
-    bool GetScreenSize(int& width, int& height) override
-    {
-        GetCameraScreenSize(width, height);
-        return true;
-    }
+    // Unknown without a screen manager: the render textures then take the
+    // device's back buffer.
+    bool GetScreenSize(int& width, int& height) override { return GetScreenManagerSize(width, height); }
     void ForgetRenderSurface(RenderSurfaceBase* surface, RenderTexture* owner) override
     {
         CheckReleasedTargetBuffer(surface, owner);
@@ -52,13 +59,12 @@ bool s_Installed = false;
 
 void GetCameraScreenSize(int& width, int& height)
 {
-    if (const ScreenManagerIPhone* screen = GetScreenManagerPtr())
-    {
-        width = screen->GetWidth();
-        height = screen->GetHeight();
+    if (GetScreenManagerSize(width, height))
         return;
-    }
-    g_PlayerPlatformHooks->GetScreenSize(width, height);
+    GfxDevice* device = GetUncheckedGfxDevice();
+    const RenderSurfaceBase* backBuffer = device != nullptr ? device->GetBackBufferColorSurface().object : nullptr;
+    width = backBuffer != nullptr ? backBuffer->width : 0;
+    height = backBuffer != nullptr ? backBuffer->height : 0;
 }
 
 void InstallCameraServices()

@@ -5,7 +5,7 @@
 // registry, where no other implementation (a test's) is installed.
 
 // The screen size in pixels a camera without a target renders to: the
-// screen manager's, else what the player's platform reports.
+// screen manager's, else the device's back buffer (0 x 0 without either).
 void GetCameraScreenSize(int& width, int& height);
 
 void InstallCameraServices();

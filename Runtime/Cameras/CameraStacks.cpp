@@ -59,29 +59,9 @@ bool UsesHDR(const Camera& camera)
     return camera.GetHDR() && settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().graphicsTier).useHDR;
 }
 
-// The camera's rendering path after the tier and the device decided.
-int EffectiveRenderingPath(const Camera& camera)
-{
-    int path = camera.GetRenderingPathSetting();
-    if (path == kRenderPathUseTierSetting)
-    {
-        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-        path = settings != nullptr ? settings->GetTierSettings(GetGraphicsCaps().graphicsTier).renderingPath : 1;
-    }
-    if (path != 2 && path != 3)
-        return path;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    if ((path == 2 && !caps.supportsRenderingPath2) || (path == 3 && !caps.supportsRenderingPath3))
-        return 1;
-    const Matrix4x4f& projection = camera.GetProjectionMatrix();
-    if (camera.GetOrthographic() || projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f)
-        return 1;
-    return path;
-}
-
 bool IsDeferred(const Camera& camera)
 {
-    const int path = EffectiveRenderingPath(camera);
+    const int path = camera.GetRenderingPath();
     return path == 2 || path == 3;
 }
 
@@ -305,6 +285,36 @@ SingleCameraStackScope::~SingleCameraStackScope()
     m_State.ReleaseTemporaries();
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->SetCurrentCamera(PPtr<Camera>(m_PreviousCameraID).Resolve(), m_PreviousState);
+}
+
+// --- Camera targets ----------------------------------------------------------------------------------------
+
+bool Camera::ActivateTargets()
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceBase* colors[kMaxColorRenderTargets] = {};
+    RenderSurfaceBase* depth = nullptr;
+    int count = 1;
+    if (m_CurrentTargetTexture != nullptr)
+    {
+        if (!m_CurrentTargetTexture->IsCreated())
+            m_CurrentTargetTexture->Create();
+        colors[0] = m_CurrentTargetTexture->GetColorSurface();
+        depth = m_CurrentTargetTexture->GetDepthSurface();
+    }
+    else
+    {
+        count = std::max(m_TargetColorBufferCount, 1);
+        for (int i = 0; i < count; ++i)
+            colors[i] = m_TargetColorBuffers[i].object;
+        if (colors[0] == nullptr)
+            colors[0] = device.GetBackBufferColorSurface().object;
+        depth = m_TargetDepthBuffer.object != nullptr ? m_TargetDepthBuffer.object
+                                                      : device.GetBackBufferDepthSurface().object;
+        m_CurrentTargetTexture = m_TargetBufferTextures[0];
+    }
+    RenderTexture::SetActiveSurfaces(count, colors, depth, m_CurrentTargetTexture, 0, -1, 0, kActivateKeepViewport);
+    return colors[0] != nullptr && colors[0]->backBuffer != 0;
 }
 
 // --- Released textures ------------------------------------------------------------------------------------

@@ -90,6 +90,14 @@ struct CullResults
     // while the camera renders.
     SceneCullingInput sceneCullingInput;
     SceneCullingOutput sceneCullingOutput;
+    // What the camera's cull filled in besides: its parameters, the path
+    // and the replacement tag of the render, and whether the cull finished
+    // (a render skips results that were not culled).
+    CullingParameters cullingParameters;
+    int renderingPath = 0;
+    bool cullLights = false;
+    bool isCulled = false;
+    int replacementTagID = 0;
     dynamic_array<BaseRenderer*> visibleRenderersByType[kRendererTypeCount];
     dynamic_array<BaseRenderer*> willRenderObjectRenderers;
     // Filled by the light culling; read after kCullFenceLights.

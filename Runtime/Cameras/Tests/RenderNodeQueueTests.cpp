@@ -3,10 +3,12 @@
 #include <atomic>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Runtime/Cameras/RenderNodeProbes.h"
 #include "Runtime/Cameras/RenderNodeQueue.h"
+#include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/CoreServices/Jobs/BlockRange.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
 #include "Runtime/RenderLoops/Culling/CullingGeometry.h"
@@ -26,13 +28,18 @@ class TestRenderer final : public BaseRenderer
 {
 public:
     TestRenderer(int kind, std::int32_t id) : BaseRenderer(kind), m_ID(id) {}
+    // Materials by instance id; the layer on its own.
+    TestRenderer(int kind, std::int32_t id, std::vector<std::int32_t> materials, std::int32_t layer)
+        : BaseRenderer(kind), m_ID(id), m_Materials(std::move(materials)), m_Layer(layer)
+    {
+    }
 
     void InvokeVisibilityCallbacks() override {}
     void RendererBecameVisible() override {}
     void RendererBecameInvisible() override {}
-    std::int32_t GetLayer() const override { return m_ID % 32; }
-    int GetMaterialCount() const override { return 0; }
-    std::int32_t GetMaterialID(int) const override { return 0; }
+    std::int32_t GetLayer() const override { return m_Layer >= 0 ? m_Layer : m_ID % 32; }
+    int GetMaterialCount() const override { return int(m_Materials.size()); }
+    std::int32_t GetMaterialID(int index) const override { return m_Materials[std::size_t(index)]; }
     int GetSubsetIndex(int index) const override { return index; }
     std::int32_t GetRendererInstanceID() const override { return m_ID; }
     std::int32_t GetID() const { return m_ID; }
@@ -40,6 +47,8 @@ public:
 
 private:
     std::int32_t m_ID;
+    std::vector<std::int32_t> m_Materials;
+    std::int32_t m_Layer = -1;
 };
 
 std::int32_t IDOf(const BaseRenderer* renderer)
@@ -373,6 +382,146 @@ TEST(ProjectorMatrices, MapTheProjectorsAxisToTheTextureCentreAndDepthToItsRange
             << "behind the projector";
         EXPECT_FALSE(IntersectAABBFrustum(AABB(Vector3f(0.0f, 0.0f, 9.0f), Vector3f(0.1f, 0.1f, 0.1f)), planes))
             << "beyond its far plane";
+    }
+}
+// --- Projectors ----------------------------------------------------------------------
+
+// Receivers draw by logging "<renderer id>:<sub-mesh>".
+std::vector<std::string> s_Draws;
+void LogDraw(const RenderNode* nodes, std::uint32_t index, int subMesh, const RenderNodeDrawArgs&)
+{
+    s_Draws.push_back(std::to_string(IDOf(nodes[index].renderer)) + ":" + std::to_string(subMesh));
+}
+void WriteDrawable(RenderNodeBuildJob& job, const RenderNodeSourceItem* items, std::uint32_t count)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const int index = items[i].renderer->AddAsRenderNode(job, items[i], true);
+        if (index >= 0)
+            job.GetNodes()[index].draw = &LogDraw;
+    }
+}
+
+class ProjectorNodes : public camera_test::CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        m_OwnsJobs = GetJobQueue() == nullptr;
+        if (m_OwnsJobs)
+            CreateMainJobQueue("Projector Jobs", "Projector Worker", 1);
+        m_Saved = GetRenderNodeTypeCallbacks(kWritesOnJob);
+        RegisterRenderNodeType(kWritesOnJob, &DefaultFlattenRenderNodes, &WriteDrawable);
+        Shader* projectorShader = MakeShader(PassesShader("Projector", 2));
+        projectorMaterial = Material::CreateMaterial(projectorShader, 0);
+        SerializedShader ignoring = PassesShader("Ignores", 1);
+        ignoring.m_SubShaders[0].m_Tags.tags.Set(ShaderTag::GetID("IgnoreProjector"), ShaderTag::GetID("True"));
+        ignoresProjectors = Material::CreateMaterial(MakeShader(ignoring), 0);
+        receives = Material::CreateMaterial(MakeShader(PassesShader("Receives", 1)), 0);
+        projector.materialID = projectorMaterial->GetInstanceID();
+        projector.ignoreLayers = 1u << 3;
+        projector.fieldOfView = 60.0f;
+        projector.nearClipPlane = 0.1f;
+        projector.farClipPlane = 100.0f;
+        s_Draws.clear();
+    }
+    void TearDown() override
+    {
+        RegisterRenderNodeType(kWritesOnJob, m_Saved.flatten, m_Saved.prepare, m_Saved.initialise, m_Saved.cleanup);
+        if (m_OwnsJobs)
+            DestroyMainJobQueue();
+        CameraTest::TearDown();
+    }
+
+    // A receiver at z along the projector's axis.
+    void AddReceiver(std::int32_t id, float z, std::vector<std::int32_t> materials, std::int32_t layer = 0)
+    {
+        renderers.push_back(std::make_unique<TestRenderer>(kWritesOnJob, id, std::move(materials), layer));
+        renderers.back()->SetWorldBounds(AABB(Vector3f(0.0f, 0.0f, z), Vector3f(0.5f, 0.5f, 0.5f)));
+        RendererSceneNode node;
+        node.renderer = renderers.back().get();
+        nodes.push_back(node);
+    }
+    bool Build(RenderNodeQueue& queue, std::uint32_t cullingMask = 0xFFFFFFFFu)
+    {
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            visible.push_back(std::int32_t(i));
+        output.lists[kCullDynamicRenderers] = {visible.data(), int(visible.size()), int(visible.size())};
+        input.lists.lists[kCullDynamicRenderers] = {nodes.data(), nullptr, int(nodes.size())};
+        input.visible = &output;
+        input.wantsLightProbes = false;
+        input.projectors = &entry;
+        input.projectorCount = 1;
+        input.cameraCullingMask = cullingMask;
+        return PrepareRenderNodeQueue(input, kPrepareProjectorNodes, queue);
+    }
+
+    Material* projectorMaterial = nullptr;
+    Material* ignoresProjectors = nullptr;
+    Material* receives = nullptr;
+    ProjectorData projector;
+    ProjectorEntry entry{5, &projector};
+    std::vector<std::unique_ptr<TestRenderer>> renderers;
+    std::vector<RendererSceneNode> nodes;
+    std::vector<std::int32_t> visible;
+    SceneCullingOutput output;
+    RenderNodePrepareInput input;
+
+private:
+    RenderNodeTypeCallbacks m_Saved;
+    bool m_OwnsJobs = false;
+};
+
+TEST_F(ProjectorNodes, AProjectorDrawsItsReceiversExceptIgnoredLayersAndShaders)
+{
+    AddReceiver(1, 10.0f, {receives->GetInstanceID()});
+    AddReceiver(2, 20.0f, {ignoresProjectors->GetInstanceID(), receives->GetInstanceID()});
+    AddReceiver(3, -10.0f, {receives->GetInstanceID()});    // behind the projector
+    AddReceiver(4, 15.0f, {receives->GetInstanceID()}, 3);  // an ignored layer
+    RenderNodeQueue queue;
+    ASSERT_TRUE(Build(queue));
+    ASSERT_EQ(5u, queue.GetNodeCount());
+    EXPECT_EQ(4u, queue.GetJobNodeCount());
+    EXPECT_EQ(1u, queue.GetExtraNodeCount());
+    const RenderNode& node = queue.GetNode(4);
+    EXPECT_EQ(kRenderNodeProjector, node.nodeKind);
+    EXPECT_EQ(5, node.layer);
+
+    node.draw(queue.GetNodes(), 4, 0, RenderNodeDrawArgs{});
+    // Per receiver, per projector pass, the sub-meshes whose shader does not
+    // ignore projectors.
+    EXPECT_EQ((std::vector<std::string>{"1:0", "1:0", "2:1", "2:1"}), s_Draws);
+    EXPECT_EQ((std::vector<std::string>{"Apply(vertex:Projector:0)", "Apply(vertex:Projector:1)",
+                                        "Apply(vertex:Projector:0)", "Apply(vertex:Projector:1)"}),
+              TraceOf({"Apply"}));
+}
+
+TEST_F(ProjectorNodes, NoNodeWithoutReceiversMaterialOrTheCamerasLayer)
+{
+    struct Case
+    {
+        const char* name;
+        float receiverZ;
+        bool material;
+        std::uint32_t cullingMask;
+    };
+    const Case cases[] = {
+        {"nothing in its frustum", -10.0f, true, 0xFFFFFFFFu},
+        {"no material", 10.0f, false, 0xFFFFFFFFu},
+        {"the camera skips its layer", 10.0f, true, 0xFFFFFFFEu},
+    };
+    for (const Case& c : cases)
+    {
+        renderers.clear();
+        nodes.clear();
+        visible.clear();
+        AddReceiver(1, c.receiverZ, {receives->GetInstanceID()});
+        projector.materialID = c.material ? projectorMaterial->GetInstanceID() : 0;
+        RenderNodeQueue queue;
+        EXPECT_TRUE(Build(queue, c.cullingMask)) << c.name;
+        EXPECT_EQ(1u, queue.GetNodeCount()) << c.name;
+        EXPECT_EQ(0u, queue.GetExtraNodeCount()) << c.name;
     }
 }
 }  // namespace render_node_queue_tests
