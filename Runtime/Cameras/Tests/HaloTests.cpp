@@ -35,11 +35,11 @@ TEST(HaloGeometry, ColourFadesNearTheCamera)
         ColorRGBA32 color;
         ColorRGBA32 expected;
     } cases[] = {
-        {-2.0f, false, {255, 128, 0, 255}, {255, 128, 0, 255}},    // at -2 size: full colour
-        {-10.0f, false, {255, 128, 0, 255}, {255, 128, 0, 255}},   // beyond
-        {-1.5f, false, {255, 128, 0, 255}, {128, 64, 0, 128}},     // x 129/256
-        {-1.0f, false, {255, 128, 0, 255}, {0, 0, 0, 0}},          // at the size: nothing
-        {-5.0f, true, {128, 128, 128, 255}, {55, 55, 55, 255}},    // grey 128 in linear space
+        {-2.0f, false, {255, 128, 0, 255}, {255, 128, 0, 255}},   // at -2 size: full colour
+        {-10.0f, false, {255, 128, 0, 255}, {255, 128, 0, 255}},  // beyond
+        {-1.5f, false, {255, 128, 0, 255}, {128, 64, 0, 128}},    // x 129/256
+        {-1.0f, false, {255, 128, 0, 255}, {0, 0, 0, 0}},         // at the size: nothing
+        {-5.0f, true, {128, 128, 128, 255}, {55, 55, 55, 255}},   // grey 128 in linear space
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetHaloDrawColor(HaloAt(Vector3f(0, 0, c.z), 1.0f, c.color), c.linear), c.expected) << c.z;
@@ -53,9 +53,8 @@ std::string Strip(const HaloVertex* vertices, int count, const Halo& halo)
     {
         const char* name;
         float x, y, u, v;
-    } places[] = {{"L", -1, 0, 0, 0.5f}, {"BL", -1, -1, 0, 0}, {"B", 0, -1, 0.5f, 0},
-                  {"BR", 1, -1, 1, 0},   {"R", 1, 0, 1, 0.5f},  {"TR", 1, 1, 1, 1},
-                  {"T", 0, 1, 0.5f, 1},  {"TL", -1, 1, 0, 1}};
+    } places[] = {{"L", -1, 0, 0, 0.5f}, {"BL", -1, -1, 0, 0}, {"B", 0, -1, 0.5f, 0}, {"BR", 1, -1, 1, 0},
+                  {"R", 1, 0, 1, 0.5f},  {"TR", 1, 1, 1, 1},   {"T", 0, 1, 0.5f, 1},  {"TL", -1, 1, 0, 1}};
     std::string text;
     const Vector3f p = halo.viewPosition;
     for (int i = 0; i < count; ++i)
@@ -114,7 +113,7 @@ TEST_F(HaloDrawing, SixtyFiveHalosDrawInTwoRanges)
     HaloList halos;
     for (int i = 0; i < 65; ++i)
         halos.Update(halos.Add(), Vector3f(float(i), 0, -10), ColorRGBA32(255, 255, 255, 255), 1, 1.0f);
-    halos.Update(halos.Add(), Vector3f(0, 0, 5), ColorRGBA32(255, 255, 255, 255), 1, 1.0f);      // behind
+    halos.Update(halos.Add(), Vector3f(0, 0, 5), ColorRGBA32(255, 255, 255, 255), 1, 1.0f);     // behind
     halos.Update(halos.Add(), Vector3f(0, 0, 0.2f), ColorRGBA32(255, 255, 255, 255), 1, 1.0f);  // too near
     Matrix4x4f view;
     view.SetTranslate(Vector3f(0, 0, -1));
