@@ -45,6 +45,7 @@ class Shader;
 class Transform;
 struct CullResults;
 struct CullingParameters;
+struct LightCullingParameters;
 struct ShaderPassState;
 
 // Camera clear flags.
@@ -339,6 +340,9 @@ public:
     // deferred path cannot run.
     int GetRenderingPath() const;
     void FillCullingParameters(CullingParameters& params) const;
+    // What light culling needs of the camera: its plane, distances, shadow
+    // distance, mask and planes.
+    LightCullingParameters GetLightCullingParameters(const CullingParameters& culling) const;
 
     // --- rendering (CameraRendering.cpp) ------------------------------------------------------------
     // Draws a camera's culled scene: (camera, rendering path, results).

@@ -13,6 +13,7 @@
 #include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/Halos.h"
 #include "Runtime/Cameras/RenderLoopHooks.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
@@ -164,11 +165,16 @@ void Camera::Render(CullResults& results, ShaderPassState& state, const CameraRe
         }
         if ((flags & kRenderFlagStandalone) != 0 || GetEnabled())
         {
-            if (results.replacementShader == nullptr && registry != nullptr)
+            if (results.replacementShader == nullptr)
             {
-                registry->InvokeRenderObjectBehaviours();
-                if (FindCameraAgain(cameraID) != this)
-                    return;
+                if (HaloList* halos = GetHaloList())
+                    DrawHalos(*halos, results, state, GetWorldToCameraMatrix());
+                if (registry != nullptr)
+                {
+                    registry->InvokeRenderObjectBehaviours();
+                    if (FindCameraAgain(cameraID) != this)
+                        return;
+                }
             }
             if (m_RenderLoop != nullptr)
                 g_RenderLoopHooks->FinishRenderLoop(*m_RenderLoop, false);

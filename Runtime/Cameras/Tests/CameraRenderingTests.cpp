@@ -403,12 +403,12 @@ TEST_F(CameraRenderTest, OneFrameOfTwoCamerasAsATrace)
         for (const char* name : {"SetViewport(", "SetScissorRect(", "Clear("})
             if (line.rfind(name, 0) == 0)
                 trace.push_back(line);
-    // Each camera activates its target (the whole back buffer), sets its
-    // viewport, and the loop clears that rectangle as its flags say.
-    EXPECT_EQ(trace, (std::vector<std::string>{
-                         "SetViewport((0 0 200 100))", "SetViewport((0 0 200 100))", "SetScissorRect((0 0 200 100))",
-                         "Clear(7, (0.5 0.25 0 1), 1, 0)", "SetViewport((0 0 200 100))", "SetViewport((100 50 100 50))",
-                         "SetScissorRect((100 50 100 50))", "Clear(6, (0.192157 0.301961 0.47451 0), 1, 0)"}));
+    // Each camera sets its viewport on its target, and the loop clears that
+    // rectangle as the camera's flags say.
+    EXPECT_EQ(trace, (std::vector<std::string>{"SetViewport((0 0 200 100))", "SetScissorRect((0 0 200 100))",
+                                               "Clear(7, (0.5 0.25 0 1), 1, 0)", "SetViewport((100 50 100 50))",
+                                               "SetScissorRect((100 50 100 50))",
+                                               "Clear(6, (0.192157 0.301961 0.47451 0), 1, 0)"}));
     EXPECT_EQ(Registry().GetCurrentCamera(), &front) << "the last camera rendered stays current";
     EXPECT_EQ(Registry().GetCurrentCameraStack(), nullptr);
 }
