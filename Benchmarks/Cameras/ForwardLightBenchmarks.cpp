@@ -56,10 +56,9 @@ struct Scene
             ForwardLightCandidate* row = &candidates[std::size_t(o) * kLightCount];
             for (int l = 0; l < kLightCount; ++l)
                 row[l] = {std::uint32_t(l + 1), Score(nodes[o], lights[std::size_t(l + 1)])};
-            std::sort(row, row + kLightCount,
-                      [](const ForwardLightCandidate& a, const ForwardLightCandidate& b) {
-                          return a.importance > b.importance;
-                      });
+            std::sort(row, row + kLightCount, [](const ForwardLightCandidate& a, const ForwardLightCandidate& b) {
+                return a.importance > b.importance;
+            });
         }
         settings.perPixelLimit = 2;
         settings.ambient.AddAmbient(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
