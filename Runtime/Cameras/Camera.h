@@ -45,6 +45,7 @@ class Shader;
 class Transform;
 struct CullResults;
 struct CullingParameters;
+struct LightCullingParameters;
 struct ShaderPassState;
 
 // Camera clear flags.
@@ -111,7 +112,6 @@ struct RenderStateSnapshot
     bool scissorEnabled = false;
     bool sRGBWrite = false;
     std::int32_t activeTextureID = 0;
-    Camera* currentCamera = nullptr;
     std::int32_t currentCameraID = 0;
     CameraStackState* currentStack = nullptr;
     Matrix4x4f worldMatrix;
@@ -340,6 +340,9 @@ public:
     // deferred path cannot run.
     int GetRenderingPath() const;
     void FillCullingParameters(CullingParameters& params) const;
+    // What light culling needs of the camera: its plane, distances, shadow
+    // distance, mask and planes.
+    LightCullingParameters GetLightCullingParameters(const CullingParameters& culling) const;
 
     // --- rendering (CameraRendering.cpp) ------------------------------------------------------------
     // Draws a camera's culled scene: (camera, rendering path, results).

@@ -2,6 +2,7 @@
 // culling parameters of the camera, and the culling jobs it drives into the
 // caller's CullResults (renderers of the scene, culling groups, lights).
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Cameras/Camera.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Cameras/RenderLoopHooks.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/Cameras/SceneCulling.h"
+#include "Runtime/Cameras/VisibleLights.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -19,6 +21,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/Culling/CullingGeometry.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
@@ -142,6 +145,29 @@ void Camera::FillCullingParameters(CullingParameters& params) const
     params.cullingMask = m_CullingMask;
 }
 
+LightCullingParameters Camera::GetLightCullingParameters(const CullingParameters& culling) const
+{
+    LightCullingParameters params;
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    params.cameraPosition = cameraToWorld.GetPosition();
+    params.cameraForward = NormalizeSafe(-cameraToWorld.GetAxisZ(), Vector3f(0.0f, 0.0f, 1.0f));
+    params.cameraPlane = PlaneFrom(params.cameraForward, -Dot(params.cameraForward, params.cameraPosition));
+    params.nearDistance = m_NearClip;
+    params.farDistance = m_FarClip;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    params.shadowDistance = std::min(m_FarClip, quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0f);
+    params.shadowsPossible = params.shadowDistance > m_NearClip;
+    params.cullingMask = culling.cullingMask;
+    for (int i = 0; i < culling.cullingPlaneCount; ++i)
+        params.cullingPlanes[i] = culling.cullingPlanes[i];
+    params.cullingPlaneCount = culling.cullingPlaneCount;
+    params.eyeCount = 1;
+    params.worldToClip[0] = GetWorldToClipMatrix();
+    params.worldToClip[1] = params.worldToClip[0];
+    params.renderingPath = GetRenderingPath();
+    return params;
+}
+
 void Camera::CullImpl(const CameraCullingRequest& request, CullResults& results)
 {
     if (m_IsCulling)
@@ -209,7 +235,7 @@ void Camera::CullImpl(const CameraCullingRequest& request, CullResults& results)
     ScheduleSceneCulling(results.fences[kCullFenceRenderers], input, results.sceneCullingOutput, params);
     ScheduleVisibleRendererLists(results, input);
     if (results.cullLights)
-        ScheduleLightCulling(params, results, 0);
+        ScheduleLightCulling(GetLightCullingParameters(params), results);
     SyncFence(results.fences[kCullFenceRenderers]);
     SyncFence(results.fences[kCullFenceVisibleLists]);
     SyncFence(results.fences[kCullFenceLights]);

@@ -13,6 +13,7 @@
 #include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/Halos.h"
 #include "Runtime/Cameras/RenderLoopHooks.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
@@ -164,11 +165,16 @@ void Camera::Render(CullResults& results, ShaderPassState& state, const CameraRe
         }
         if ((flags & kRenderFlagStandalone) != 0 || GetEnabled())
         {
-            if (results.replacementShader == nullptr && registry != nullptr)
+            if (results.replacementShader == nullptr)
             {
-                registry->InvokeRenderObjectBehaviours();
-                if (FindCameraAgain(cameraID) != this)
-                    return;
+                if (HaloList* halos = GetHaloList())
+                    DrawHalos(*halos, results, state, GetWorldToCameraMatrix());
+                if (registry != nullptr)
+                {
+                    registry->InvokeRenderObjectBehaviours();
+                    if (FindCameraAgain(cameraID) != this)
+                        return;
+                }
             }
             if (m_RenderLoop != nullptr)
                 g_RenderLoopHooks->FinishRenderLoop(*m_RenderLoop, false);
@@ -233,8 +239,8 @@ void Camera::SaveRenderState(RenderStateSnapshot& snapshot) const
     RenderTexture* active = RenderTexture::GetActive();
     snapshot.activeTextureID = active != nullptr ? active->GetInstanceID() : 0;
     CameraRegistry* registry = GetCameraRegistry();
-    snapshot.currentCamera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
-    snapshot.currentCameraID = snapshot.currentCamera != nullptr ? snapshot.currentCamera->GetInstanceID() : 0;
+    const Camera* current = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    snapshot.currentCameraID = current != nullptr ? current->GetInstanceID() : 0;
     snapshot.currentStack = registry != nullptr ? registry->GetCurrentCameraStack() : nullptr;
     snapshot.worldMatrix = device.GetWorldMatrix();
     snapshot.viewMatrix = device.GetViewMatrix();

@@ -6,6 +6,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RenderLoopHooks.h"
+#include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -13,6 +14,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
+#include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
 #include "Runtime/ShadersMaterials/Time/ShaderTimeParameters.h"
@@ -146,8 +148,8 @@ void Camera::SetupRenderWithParams(ShaderPassState& state, const CameraRendering
 
     const QualitySettings* quality = GetQualitySettingsPtr();
     const bool facePosition = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
-    static const int s_BillboardKeyword = GetOrCreateKeywordIndex("BILLBOARD_FACE_CAMERA_POS");
-    state.keywords.Set(s_BillboardKeyword, facePosition);
+    if (IsKeywordRegistryInitialized())
+        state.keywords.Set(GetOrCreateKeywordIndex("BILLBOARD_FACE_CAMERA_POS"), facePosition);
     SetBillboardValues(device.GetBuiltinParamValues(), params);
 }
 
@@ -265,8 +267,8 @@ void Camera::ClearCamera(bool colorOnly)
 
 Material* Camera::GetSkyboxMaterial() const
 {
-    // The render settings' skybox; this engine has no render settings yet.
-    return nullptr;
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->m_SkyboxMaterial.Resolve() : nullptr;
 }
 
 void Camera::RenderSkybox()
