@@ -41,7 +41,8 @@ void CountProceduralDraw(GfxDevice& device, int vertices)
 }
 }  // namespace
 
-void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceCount, int subMeshIndex)
+void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceCount, int subMeshIndex,
+                     uint32_t channels)
 {
     GfxDevice& device = GetGfxDevice();
     const uint32_t subMeshes = mesh.GetSubMeshCount();
@@ -53,7 +54,7 @@ void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceC
         return;
     draw.instanceCount = uint32_t(std::max(instanceCount, 1));
     device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &draw, 1,
-                       buffers.vertexDeclaration, 0);
+                       buffers.vertexDeclaration, int(channels));
 }
 
 void DrawMeshNow(int instanceCount, Mesh& mesh, int subMeshIndex, uint32_t channels)
@@ -61,7 +62,7 @@ void DrawMeshNow(int instanceCount, Mesh& mesh, int subMeshIndex, uint32_t chann
     MeshBuffers buffers;
     if (!mesh.GetMeshBuffers(buffers, channels) || buffers.indexBuffer == nullptr)
         return;
-    DrawMeshSubMesh(buffers, mesh, instanceCount, subMeshIndex);
+    DrawMeshSubMesh(buffers, mesh, instanceCount, subMeshIndex, channels);
 }
 
 void DrawMeshNowWithMatrix(int instanceCount, Mesh& mesh, int subMeshIndex, const Matrix4x4f& matrix, uint32_t channels)
@@ -126,7 +127,7 @@ void MeshNodeDraw(const RenderNode* nodes, uint32_t nodeIndex, int subMeshIndex,
         device.SetShaderPropertiesShared(*node.settings.propertySheet);
     range.instanceCount = uint32_t(std::max(args.instanceCount, 1));
     device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &range, 1,
-                       buffers.vertexDeclaration, 0);
+                       buffers.vertexDeclaration, int(args.channels));
 }
 
 void MeshNodeDrawBatch(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t itemCount,

@@ -27,8 +27,11 @@ class GfxDevice;
 class Mesh;
 struct MeshBuffers;
 
-// Draws sub-mesh `subMeshIndex` (clamped) of prepared buffers.
-void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceCount, int subMeshIndex);
+// Draws sub-mesh `subMeshIndex` (clamped) of prepared buffers. `channels`
+// (the applied pass's vertex channels) go to the device's draw, which binds
+// the vertex inputs from them.
+void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceCount, int subMeshIndex,
+                     uint32_t channels);
 // Prepares the mesh's buffers for `channels` and draws the sub-mesh.
 void DrawMeshNow(int instanceCount, Mesh& mesh, int subMeshIndex, uint32_t channels);
 // With the world matrix (and its winding) set for the draw and put back

@@ -24,8 +24,8 @@ struct WorkPoint
 {
     Vector4f point;
     Vector2f normal;
-    Vector2f offset;   // the corner offset of this point (interior points)
-    float length = 0;  // of the segment ending here
+    Vector2f offset;     // the corner offset of this point (interior points)
+    float length = 0;    // of the segment ending here
     float distance = 0;  // running sum of the lengths, this one included
 };
 
@@ -78,8 +78,8 @@ Vector2f XY(const Vector4f& p)
 // Transforms the positions and finds each point's segment length, normal
 // and corner offset. Closed lines get the last position before the first and
 // the first two after the last, so every strip point is interior.
-void PrepareWorkPoints(WorkPoint* work, uint32_t count, const LineParameters& parameters,
-                       const Matrix4x4f& toAlignment, const Vector3f* positions, uint32_t n, bool closed)
+void PrepareWorkPoints(WorkPoint* work, uint32_t count, const LineParameters& parameters, const Matrix4x4f& toAlignment,
+                       const Vector3f* positions, uint32_t n, bool closed)
 {
     auto place = [&](uint32_t slot, const Vector3f& p) {
         work[slot].point = toAlignment.MultiplyVector4(Vector4f(p.x, p.y, p.z, 1.0f));
@@ -111,8 +111,8 @@ void PrepareWorkPoints(WorkPoint* work, uint32_t count, const LineParameters& pa
         // A degenerate segment borrows the next one's direction, or the last good one.
         if (squared >= kMinSquaredLength)
             lastGood = e;
-        else if (d < count - 1 && Dot4(work[d].point - work[d + 1].point, work[d].point - work[d + 1].point) >=
-                                      kMinSquaredLength)
+        else if (d < count - 1 &&
+                 Dot4(work[d].point - work[d + 1].point, work[d].point - work[d + 1].point) >= kMinSquaredLength)
             lastGood = work[d].point - work[d + 1].point;
         e = lastGood;
 
@@ -289,20 +289,16 @@ uint32_t LineBuilder::BuildStrip(LineVertex* out, uint32_t capacity, const LineP
         float t, u;
         switch (parameters.textureMode)
         {
-            case kLineTextureTile:
-                t = work[i].distance / total;
-                u = work[i].distance;
-                break;
-            case kLineTextureDistributePerSegment:
-                t = u = float(i) / float(count - 1);
-                break;
-            case kLineTextureRepeatPerSegment:
-                t = float(i) / float(count - 1);
-                u = float(i);
-                break;
-            default:
-                t = u = work[i].distance / total;
-                break;
+        case kLineTextureTile:
+            t = work[i].distance / total;
+            u = work[i].distance;
+            break;
+        case kLineTextureDistributePerSegment: t = u = float(i) / float(count - 1); break;
+        case kLineTextureRepeatPerSegment:
+            t = float(i) / float(count - 1);
+            u = float(i);
+            break;
+        default: t = u = work[i].distance / total; break;
         }
         t = std::clamp(t, 0.0f, 1.0f);
         PointStyle style;

@@ -41,9 +41,8 @@ namespace LineBuilder
 // `toAlignment` takes positions into the alignment space (camera space when
 // the parameters' alignment is 0), `toWorld` takes strip points back.
 // Answers the vertices written (at most `capacity`).
-uint32_t BuildStrip(LineVertex* out, uint32_t capacity, const LineParameters& parameters,
-                    const Matrix4x4f& toAlignment, const Matrix4x4f& toWorld, const Vector3f* positions,
-                    uint32_t positionCount, bool closed);
+uint32_t BuildStrip(LineVertex* out, uint32_t capacity, const LineParameters& parameters, const Matrix4x4f& toAlignment,
+                    const Matrix4x4f& toWorld, const Vector3f* positions, uint32_t positionCount, bool closed);
 
 // The offset of a corner between the unit normals `a` and `b` of its two
 // segments: where the two offset edges meet, falling back to `a` for nearly

@@ -8,14 +8,9 @@ LineParameters::LineParameters(MemoryLabel label) : m_Label(label)
 }
 
 LineParameters::LineParameters(const LineParameters& other, MemoryLabel label)
-    : widthMultiplier(other.widthMultiplier),
-      widthCurve(other.widthCurve),
-      colorGradient(other.colorGradient),
-      numCornerVertices(other.numCornerVertices),
-      numCapVertices(other.numCapVertices),
-      alignment(other.alignment),
-      textureMode(other.textureMode),
-      m_Label(label)
+    : widthMultiplier(other.widthMultiplier), widthCurve(other.widthCurve), colorGradient(other.colorGradient),
+      numCornerVertices(other.numCornerVertices), numCapVertices(other.numCapVertices), alignment(other.alignment),
+      textureMode(other.textureMode), m_Label(label)
 {
 }
 

@@ -19,8 +19,8 @@ inline constexpr int kMaxLineRoundVertices = 90;
 
 enum LineTextureMode : int32_t
 {
-    kLineTextureStretch = 0,        // u runs 0 to 1 by distance
-    kLineTextureTile = 1,           // u is the distance along the line
+    kLineTextureStretch = 0,               // u runs 0 to 1 by distance
+    kLineTextureTile = 1,                  // u is the distance along the line
     kLineTextureDistributePerSegment = 2,  // u runs 0 to 1 by point index
     kLineTextureRepeatPerSegment = 3,      // u is the point index
 };

@@ -20,8 +20,8 @@ struct FlatLine
 
     std::vector<LineVertex> Build(const std::vector<Vector3f>& positions, bool closed, uint32_t spare = 16)
     {
-        const uint64_t count =
-            CountLineVertices(uint32_t(positions.size()), parameters.numCornerVertices, parameters.numCapVertices, closed);
+        const uint64_t count = CountLineVertices(uint32_t(positions.size()), parameters.numCornerVertices,
+                                                 parameters.numCapVertices, closed);
         std::vector<LineVertex> out(size_t(count) + spare);
         const uint32_t written =
             LineBuilder::BuildStrip(out.data(), uint32_t(out.size()), parameters, Matrix4x4f::identity,
