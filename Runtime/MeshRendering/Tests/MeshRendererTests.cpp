@@ -56,6 +56,25 @@ protected:
         return item;
     }
 
+    // Each of `threads` threads prepares its equal share of the items, as
+    // the node queue's jobs do, into a job of its own.
+    static std::vector<std::unique_ptr<TestBuildJob>> PrepareOnThreads(const std::vector<RenderNodeSourceItem>& items,
+                                                                       int threads)
+    {
+        const size_t share = items.size() / size_t(threads);
+        std::vector<std::unique_ptr<TestBuildJob>> jobs;
+        for (int t = 0; t < threads; ++t)
+            jobs.push_back(std::make_unique<TestBuildJob>(share));
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t)
+            running.emplace_back([&, t] {
+                PrepareMeshRenderNodes(*jobs[size_t(t)], items.data() + size_t(t) * share, uint32_t(share));
+            });
+        for (std::thread& thread : running)
+            thread.join();
+        return jobs;
+    }
+
     // The draw lines of the device log since the last call.
     std::vector<std::string> TakeDraws()
     {
@@ -252,14 +271,7 @@ TEST_F(MeshRendererTest, JobsPrepareTheirOwnRangesAtOnceOverSharedMeshes)
         renderer.SetMaterialCount(0);
         items.push_back(ItemOf(renderer));
     }
-    std::vector<std::unique_ptr<TestBuildJob>> jobs;
-    for (int t = 0; t < kThreads; ++t)
-        jobs.push_back(std::make_unique<TestBuildJob>(size_t(kPerThread)));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] { PrepareMeshRenderNodes(*jobs[t], items.data() + t * kPerThread, kPerThread); });
-    for (std::thread& thread : threads)
-        thread.join();
+    const std::vector<std::unique_ptr<TestBuildJob>> jobs = PrepareOnThreads(items, kThreads);
 
     for (const auto& job : jobs)
     {
@@ -319,14 +331,7 @@ TEST_F(MeshRendererTest, JobsTakeSharedMaterialsOnceEachNodeAndDeferWhatIsNotRea
         }
         items.push_back(ItemOf(renderer));
     }
-    std::vector<std::unique_ptr<TestBuildJob>> jobs;
-    for (int t = 0; t < kThreads; ++t)
-        jobs.push_back(std::make_unique<TestBuildJob>(size_t(kPerThread)));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] { PrepareMeshRenderNodes(*jobs[t], items.data() + t * kPerThread, kPerThread); });
-    for (std::thread& thread : threads)
-        thread.join();
+    const std::vector<std::unique_ptr<TestBuildJob>> jobs = PrepareOnThreads(items, kThreads);
 
     for (const auto& job : jobs)
     {

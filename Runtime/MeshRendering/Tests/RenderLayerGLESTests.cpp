@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
@@ -22,7 +23,6 @@
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
-#include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
 namespace render_layer_gles_tests
