@@ -61,8 +61,8 @@ void RenderNodePrepare(benchmark::State& state)
     const uint32_t jobs = uint32_t(state.range(1));
 
     Material* material = Material::CreateEmpty();
-    // Built once on the main thread, as the first frame that draws it does:
-    // jobs then take its shared data without deferring.
+    // Without a shader the material never builds: every job finds it not
+    // ready and defers the item (the row measures the lookups that decide so).
     ReleaseSharedMaterialData(material->AcquireSharedMaterialData());
 
     static const char* const kComponents[] = {"Transform", "MeshFilter", "MeshRenderer", nullptr};
