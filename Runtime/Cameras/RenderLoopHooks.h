@@ -26,7 +26,6 @@ class ShadowMapCache;
 class SharedRendererScene;
 struct CullingParameters;
 struct CullResults;
-struct SharedLightData;
 struct ShadowCullData;
 
 class RenderLoopHooks
@@ -74,11 +73,6 @@ public:
                                         const Rectf& pixelRect)
     {
     }
-
-    // --- lights ------------------------------------------------------------------------
-    // The values a light derives from its settings on each refresh (final
-    // colour, spot cotangent and secant, shader record, area range).
-    virtual void PrecalculateLightDerivedValues(SharedLightData& light) {}
 };
 
 extern InstalledSlot<RenderLoopHooks> g_RenderLoopHooks;

@@ -40,6 +40,10 @@ float GammaToLinearSpace(float value)
 
 float LinearToGammaSpace(float value)
 {
+    // Nothing is darker than black: a negative linear value has no gamma
+    // value (the power below would not be defined for it).
+    if (value <= 0.0f)
+        return 0.0f;
     // 0.0031308 is 0.04045 / 12.92, the point where the two pieces meet.
     if (value <= 0.0031308f)
         return value * 12.92f;

@@ -111,7 +111,8 @@ uint8_t NormalizedToByte(float value);
 
 // Gamma to linear: values up to 0.04045 are divided by 12.92, values below 1
 // become ((x + 0.055) / 1.055) ^ 2.4, 1 stays 1, values above 1 are raised to
-// 2.2. LinearToGammaSpace is its inverse, piece by piece.
+// 2.2. LinearToGammaSpace is its inverse, piece by piece, and gives 0 for
+// values of 0 or less.
 float GammaToLinearSpace(float value);
 float LinearToGammaSpace(float value);
 ColorRGBAf GammaToLinearSpace(const ColorRGBAf& color);

@@ -12,6 +12,7 @@
 //   Gradient                 keys, times, mode, counts; counts repaired on read
 //   ColorRGBA32              "rgba" bytes r, g, b, a in either byte order
 //   Rectf                    "x", "y", "width", "height"; type version 2
+//   SphericalHarmonicsL2     "sh[ 0]" ... "sh[26]", one float each, no version
 
 #include <cstdint>
 
@@ -22,6 +23,7 @@
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Rect.h"
+#include "Runtime/CoreServices/Math/SphericalHarmonics.h"
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
@@ -54,6 +56,7 @@ OMBRA_VALUE_TRAITS(AnimationCurve, "AnimationCurve", 16)
 OMBRA_VALUE_TRAITS(Gradient, "Gradient", 168)
 OMBRA_VALUE_TRAITS(ColorRGBA32, "ColorRGBA", 4)
 OMBRA_VALUE_TRAITS(Rectf, "Rectf", 16)
+OMBRA_VALUE_TRAITS(SphericalHarmonicsL2, "SphericalHarmonicsL2", 108)
 
 // --- rectangles ------------------------------------------------------------------------------
 
@@ -123,6 +126,12 @@ namespace math_transfer_detail
 // "eRC": the element of row R and column C; listed row by row.
 inline constexpr const char* kMatrixFieldNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
                                                       "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+// "sh[" + the index right-aligned in two characters + "]": the blank before
+// one-digit indices is part of the name a checked read matches.
+inline constexpr const char* kSphericalHarmonicsNames[SphericalHarmonicsL2::kFloatCount] = {
+    "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]",
+    "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]", "sh[14]", "sh[15]", "sh[16]", "sh[17]",
+    "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
 inline constexpr const char* kGradientKeyNames[8] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
 inline constexpr const char* kGradientColorTimeNames[8] = {"ctime0", "ctime1", "ctime2", "ctime3",
                                                            "ctime4", "ctime5", "ctime6", "ctime7"};
@@ -224,4 +233,15 @@ void SerializeTraits<ColorRGBA32>::Transfer(ColorRGBA32& data, TransferFunction&
             SwapEndianBytes(rgba);
         data = ColorRGBA32(uint8_t(rgba), uint8_t(rgba >> 8), uint8_t(rgba >> 16), uint8_t(rgba >> 24));
     }
+}
+
+// --- SphericalHarmonicsL2 --------------------------------------------------------------------------
+
+// The 27 coefficients in memory order (108 bytes, nothing to align); a
+// checked read keeps the current value of any coefficient the file lacks.
+template <class TransferFunction>
+void SerializeTraits<SphericalHarmonicsL2>::Transfer(SphericalHarmonicsL2& data, TransferFunction& transfer)
+{
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        transfer.Transfer(data.sh[i], math_transfer_detail::kSphericalHarmonicsNames[i]);
 }

@@ -41,6 +41,7 @@ enum : uint8_t
     X(Renderer, "", 25, Component, kClassAbstract)                                \
     X(LineRenderer, "", 120, Renderer, kClassConcrete)                            \
     X(GUILayer, "", 92, Behaviour, kClassConcrete)                                \
+    X(Light, "", 108, Behaviour, kClassFinal)                                     \
     X(Mesh, "", 43, NamedObject, kClassConcrete)                                  \
     X(NamedObject, "", 130, EditorExtension, kClassAbstract)                      \
     X(QuarnBehaviour, "", 114, Behaviour, kClassFinal)                            \
@@ -135,7 +136,7 @@ inline constexpr int kBuiltinTypeCount = int(BuiltinType::Count);
 // Rows of the enumeration: classes, then pseudo types, then unregistered classes.
 inline constexpr int kFirstPseudoType = kBuiltinClassCount;
 
-static_assert(kBuiltinClassCount == 58, "the engine has 58 classes");
+static_assert(kBuiltinClassCount == 59, "the engine has 59 classes");
 static_assert(kPseudoTypeCount == 12, "the engine has 12 pseudo types");
 
 // The static records, one per row (and Object), indexed by BuiltinType.

@@ -68,6 +68,7 @@ TEST(ColorConversion, LinearToGammaInvertsGammaToLinear)
         SCOPED_TRACE(x);
         EXPECT_NEAR(LinearToGammaSpace(GammaToLinearSpace(x)), x, 1e-5f * std::fmax(1.0f, x));
     }
+    EXPECT_EQ(LinearToGammaSpace(-0.5f), 0.0f);
     const ColorRGBAf linear = GammaToLinearSpace(ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
     EXPECT_EQ(linear.a, 0.5f) << "alpha is not converted";
 }

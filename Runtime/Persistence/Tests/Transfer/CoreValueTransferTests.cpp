@@ -192,4 +192,67 @@ TEST(CoreValueTransferTest, AABBAndKeyframeTrees)
     EXPECT_EQ(keyTree.Root().GetNode().m_Version, 2);
     EXPECT_EQ(keyTree.Root().ByteSize(), 16);
 }
+
+// Spherical harmonics as a writer stored them with the coefficient names it
+// chose: `names[i]` (null: not stored) holds the value 100 + i.
+struct StoredHarmonics
+{
+    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+            if (names[i] != nullptr)
+                transfer.Transfer(values[i], names[i]);
+    }
+    const char* names[SphericalHarmonicsL2::kFloatCount] = {};
+    float values[SphericalHarmonicsL2::kFloatCount] = {};
+};
+
+TEST(CoreValueTransferTest, SphericalHarmonicsAreTwentySevenNamedFloats)
+{
+    SphericalHarmonicsL2 sh;
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        sh.sh[i] = float(i) + 0.5f;
+    for (uint32_t flags : {0u, uint32_t(kSwapEndianess)})
+    {
+        const dynamic_array<uint8_t> data = WriteValue(sh, flags);
+        ASSERT_EQ(data.size(), 108u) << flags;
+        // Coefficient 1 (red y) is the second float: 1.5 is 0x3FC00000.
+        const std::vector<uint8_t> second(data.begin() + 4, data.begin() + 8);
+        const std::vector<uint8_t> expected =
+            flags ? std::vector<uint8_t>{0x3F, 0xC0, 0, 0} : std::vector<uint8_t>{0, 0, 0xC0, 0x3F};
+        EXPECT_EQ(second, expected);
+        SphericalHarmonicsL2 read;
+        if (flags)
+            ReadValue<BinaryReadSwappedTransfer>(read, data, flags);
+        else
+            ReadValue<BinaryReadTransfer>(read, data, flags);
+        EXPECT_EQ(read, sh) << flags;
+    }
+    TypeTree tree = GenerateValueTree(sh);
+    EXPECT_STREQ(tree.Root().Type(), "SphericalHarmonicsL2");
+    EXPECT_EQ(tree.Root().ByteSize(), 108);
+    ASSERT_EQ(tree.GetNodeCount(), 28u);
+    EXPECT_STREQ(TypeTreeIterator(&tree, 6).Name(), "sh[ 5]");
+    EXPECT_STREQ(TypeTreeIterator(&tree, 27).Name(), "sh[26]");
+}
+
+TEST(CoreValueTransferTest, CheckedHarmonicsMatchCoefficientsByTheirExactName)
+{
+    StoredHarmonics stored;
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+    {
+        stored.names[i] = math_transfer_detail::kSphericalHarmonicsNames[i];
+        stored.values[i] = 100.0f + float(i);
+    }
+    stored.names[13] = nullptr;  // missing: the coefficient keeps its value
+    stored.names[5] = "sh[5]";   // without the blank: names no coefficient
+    SphericalHarmonicsL2 sh;
+    for (float& value : sh.sh)
+        value = -1.0f;
+    CheckedReadValue(sh, GenerateValueTree(stored), WriteValue(stored));
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        EXPECT_EQ(sh.sh[i], i == 13 || i == 5 ? -1.0f : 100.0f + float(i)) << i;
+}
 }  // namespace core_value_transfer_tests
