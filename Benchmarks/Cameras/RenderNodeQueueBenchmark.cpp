@@ -1,8 +1,8 @@
 // Building a camera's render-node queue from its culled lists:
 // - RenderNodeQueueBuild/<renderers>/<workers>: 5,000 visible mesh renderers
-//   (an uploaded quad each, one shared material built beforehand, so no item
-//   waits for the main thread) turned into the queue's nodes on a job system
-//   of <workers> workers; the nodes are released outside the timed part.
+//   (an uploaded quad each, no material, so no item waits for the main
+//   thread) turned into the queue's nodes on a job system of <workers>
+//   workers; the nodes are released outside the timed part.
 // - RenderNodeCopy/<renderers>: copying as many nodes of the same size, the
 //   anchor of the same run. The goal: the 4-worker build at most 3 x the copy.
 
@@ -20,24 +20,9 @@
 #include "Runtime/MeshRendering/Renderer/MeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
-#include "Runtime/ShadersMaterials/Material/Material.h"
-#include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
 
 namespace
 {
-Mesh& MakeQuadMesh()
-{
-    auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-    mesh->Reset();
-    mesh->AwakeFromLoad(kAwakeCreatedFromCode);
-    const Vector3f quad[4] = {Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0), Vector3f(1, 0, 0)};
-    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
-    mesh->SetVertices(quad, 4);
-    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, true);
-    mesh->UploadMeshData(false);
-    return *mesh;
-}
-
 // The main job queue with the given worker count for the benchmark's life
 // (the start-up's own queue comes back afterwards).
 struct WorkerScope
@@ -60,17 +45,15 @@ void RenderNodeQueueBuild(benchmark::State& state)
     WorkerScope workers(int(state.range(1)));
     const int renderers = int(state.range(0));
 
-    Material* material = Material::CreateEmpty();
-    ReleaseSharedMaterialData(material->AcquireSharedMaterialData());
     static const char* const kComponents[] = {"Transform", "MeshFilter", "MeshRenderer", nullptr};
-    std::vector<RendererSceneNode> nodes(std::size_t(renderers));
-    std::vector<std::int32_t> visible(std::size_t(renderers));
+    std::vector<RendererSceneNode> nodes(static_cast<std::size_t>(renderers));
+    std::vector<std::int32_t> visible(static_cast<std::size_t>(renderers));
     for (int i = 0; i < renderers; ++i)
     {
         GameObject* gameObject = CreateGameObject("Renderer", kComponents);
         gameObject->QueryComponent<MeshFilter>()->SetSharedMesh(MakeQuadMesh().GetInstanceID());
         auto* renderer = gameObject->QueryComponent<MeshRenderer>();
-        renderer->SetSharedMaterial(material->GetInstanceID());
+        renderer->SetMaterialCount(0);
         nodes[std::size_t(i)].renderer = renderer;
         visible[std::size_t(i)] = i;
     }
@@ -115,3 +98,4 @@ void RenderNodeCopy(benchmark::State& state)
 }
 BENCHMARK(RenderNodeCopy)->ArgNames({"renderers"})->Arg(5000)->Unit(benchmark::kMicrosecond);
 }  // namespace
+BENCHMARK_MAIN();

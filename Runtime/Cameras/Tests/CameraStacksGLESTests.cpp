@@ -16,6 +16,7 @@
 #include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/RenderLoopHooks.h"
+#include "Runtime/Cameras/Tests/CameraGLESSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -31,7 +32,6 @@
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Textures/TextureSubsystem.h"
-#include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
 namespace camera_stacks_gles_tests
 {
@@ -62,56 +62,36 @@ public:
     }
 };
 
-class CameraStacksGLES : public headless_gles::ShaderDeviceTest
+class CameraStacksGLES : public camera_gles::CameraDeviceTest
 {
 protected:
-    CameraStacksGLES() : ShaderDeviceTest(kSize, kSize) {}
+    CameraStacksGLES() : CameraDeviceTest(kSize, kSize) {}
 
     void SetUp() override
     {
-        ShaderDeviceTest::SetUp();
+        CameraDeviceTest::SetUp();
         if (IsSkipped() || device == nullptr)
             return;
-        InstallTextureObjects();
         GetMessageHandler().ResolveCallbacks();
-        m_Mapper = Make<ScriptMapper>();
-        SetGameManager(ManagerIndex::ScriptMapper, m_Mapper);
         m_OwnsRegistry = GetCameraRegistry() == nullptr;
         if (m_OwnsRegistry)
             CreateCameraRegistry();
         m_PreviousLoops = g_RenderLoopHooks.Set(&m_Loops);
-        device->BeginFrame();
     }
     void TearDown() override
     {
         if (device != nullptr)
         {
-            device->EndFrame();
-            ResetBlitMaterials();
-            RenderTexture::SetActive(nullptr);
             object_test_support::DestroyEveryLiveObject();
             g_RenderLoopHooks.Set(m_PreviousLoops);
             if (m_OwnsRegistry)
                 DestroyCameraRegistry();
             GetTempRenderTexturePool()->ReleaseAll();
-            SetGameManager(ManagerIndex::ScriptMapper, nullptr);
-            RemoveTextureObjects();
         }
         s_Invert = nullptr;
-        ShaderDeviceTest::TearDown();
+        CameraDeviceTest::TearDown();
     }
 
-    template <class T>
-    static T* Make()
-    {
-        return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-    }
-    Shader* LoadShader(const std::string& assetPath, const std::string& text = "")
-    {
-        Shader* shader = CompileShader(assetPath, text);
-        m_Mapper->GetShaders().Add(PPtr<Shader>(shader), shader->GetName());
-        return shader;
-    }
     static Camera& MakeCamera(const char* name, float depth, const ColorRGBAf& background)
     {
         static const char* const kTransform[] = {"Transform", nullptr};
@@ -122,18 +102,16 @@ protected:
         camera.SetBackgroundColor(background);
         return camera;
     }
-    // The colour at a texel of the active target.
+    // The colour at a texel of a target (null: the back buffer).
     ColorRGBA32 TexelOf(RenderTexture* texture, int x, int y)
     {
-        RenderTexture::SetActive(texture);
         Image image(kSize, kSize, kTexFormatRGBA32);
-        EXPECT_TRUE(device->ReadbackImage(0, 0, kSize, kSize, &image));
+        ReadBack(texture, kSize, kSize, image);
         const std::uint8_t* texel = image.GetRowPtr(y) + x * 4;
         return ColorRGBA32(texel[0], texel[1], texel[2], texel[3]);
     }
 
 private:
-    ScriptMapper* m_Mapper = nullptr;
     FilterRunningLoops m_Loops;
     RenderLoopHooks* m_PreviousLoops = nullptr;
     bool m_OwnsRegistry = false;

@@ -178,6 +178,26 @@ TEST_F(CameraStacks, ReleasingATargetTextureSendsItsActiveCamerasToTheScreen)
     EXPECT_EQ(nullptr, active.GetCurrentTargetTexture());
 }
 
+TEST_F(CameraStacks, ReleasingATargetBufferSendsItsCameraToTheScreen)
+{
+    RenderTexture* texture = MakeTexture(64, 64, RenderTextureFormat::RGBA8);
+    ASSERT_TRUE(texture->Create());
+    Camera& camera = MakeCamera("Buffers");
+    const RenderSurfaceHandle color(texture->GetColorSurface());
+    RenderTexture* const owners[1] = {texture};
+    camera.SetTargetBuffers(1, &color, RenderSurfaceHandle(texture->GetDepthSurface()), owners, nullptr);
+
+    ReportCapture capture;
+    DestroySingleObject(texture);
+    EXPECT_EQ((std::vector<std::string>{"Releasing render texture whose render buffer is set as Camera's target "
+                                        "buffer with Camera.SetTargetBuffers!"}),
+              capture.Messages());
+    EXPECT_EQ(nullptr, camera.GetTargetColorBuffer(0).object);
+    EXPECT_EQ(nullptr, camera.GetTargetDepthBuffer().object);
+    EXPECT_EQ(1, camera.GetTargetColorBufferCount());
+    EXPECT_EQ(nullptr, camera.GetTargetBufferTexture(0));
+}
+
 TEST_F(CameraStacks, SettingTheSameTargetTwiceChangesNothing)
 {
     RenderTexture* texture = MakeTexture(64, 64, RenderTextureFormat::RGBA8);

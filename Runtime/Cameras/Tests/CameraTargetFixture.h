@@ -14,6 +14,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Textures/TextureSubsystem.h"
 
 namespace camera_target_fixture
@@ -25,11 +26,7 @@ protected:
     {
         CameraFixture::SetUp();
         InstallTextureObjects();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.maxRenderTextureSize = 4096;
-        caps.npotRenderTextureSupport = 2;
-        for (bool& supported : caps.supportsRenderTextureFormat)
-            supported = true;
+        render_texture_test_support::AllowRenderTextures(GetGraphicsCaps());
         settings = static_cast<GraphicsSettings*>(
             Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
         SetGameManager(ManagerIndex::GraphicsSettings, settings);
