@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "Runtime/GfxDevice/RenderNode.h"
 
@@ -40,16 +39,16 @@ ForwardLightBlocks::ForwardLightBlocks(MemoryLabel label)
 {
 }
 
-std::size_t ForwardLightBlocks::Append(int perPixelCount, int vertexCount)
+std::size_t ForwardLightBlocks::Append(const ForwardLightBlock& header)
 {
-    const std::size_t lights = std::size_t(perPixelCount + vertexCount);
+    const std::size_t lights = std::size_t(header.perPixelCount + header.vertexCount);
     std::size_t size = sizeof(ForwardLightBlock) + lights * (sizeof(const VisibleLight*) + sizeof(float));
     size = (size + 15) & ~std::size_t(15);
     const std::size_t offset = m_Bytes.size();
     m_Bytes.resize_uninitialized(offset + size);
-    ForwardLightBlock* block = new (m_Bytes.data() + offset) ForwardLightBlock();
-    block->perPixelCount = perPixelCount;
-    block->vertexCount = vertexCount;
+    // The header is a plain record: copied as bytes, with no second pass
+    // over its 27 SH floats.
+    std::memcpy(m_Bytes.data() + offset, &header, sizeof(header));
     return offset;
 }
 
@@ -185,21 +184,16 @@ void SelectLights(ForwardLightBlocks& blocks, const ForwardLightCandidate* light
 }
 
 // The header and the chosen lights into the buffer, with weights of 1.
-std::size_t WriteBlock(ForwardLightBlocks& blocks, const ForwardLightBlock& header)
+std::size_t WriteBlock(ForwardLightBlocks& blocks, ForwardLightBlock& header)
 {
-    const int pixelCount = int(blocks.pixelLights.size());
-    const int vertexCount = int(blocks.vertexLights.size());
-    const std::size_t offset = blocks.Append(pixelCount, vertexCount);
+    header.perPixelCount = int(blocks.pixelLights.size());
+    header.vertexCount = int(blocks.vertexLights.size());
+    const std::size_t offset = blocks.Append(header);
     ForwardLightBlock& block = blocks.Get(offset);
-    block.ambientSH = header.ambientSH;
-    block.mainLight = header.mainLight;
-    block.mainLightWeight = header.mainLightWeight;
-    block.pixelVertexFade = header.pixelVertexFade;
-    block.vertexAmbientFade = header.vertexAmbientFade;
     const VisibleLight** lights = block.GetLights();
     std::copy(blocks.pixelLights.begin(), blocks.pixelLights.end(), lights);
-    std::copy(blocks.vertexLights.begin(), blocks.vertexLights.end(), lights + pixelCount);
-    std::fill_n(block.GetWeights(), pixelCount + vertexCount, 1.0f);
+    std::copy(blocks.vertexLights.begin(), blocks.vertexLights.end(), lights + header.perPixelCount);
+    std::fill_n(block.GetWeights(), header.perPixelCount + header.vertexCount, 1.0f);
     return offset;
 }
 }  // namespace

@@ -16,6 +16,7 @@
 // - Any thread may build blocks into a buffer of its own.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/Cameras/VisibleLights.h"
 #include "Runtime/CoreServices/Math/SphericalHarmonics.h"
@@ -60,6 +61,9 @@ struct ForwardLightSettings
 // then one weight per light follow it in the buffer.
 struct ForwardLightBlock
 {
+    // Blocks are copied into the buffer as bytes.
+    static_assert(std::is_trivially_copyable_v<SphericalHarmonicsL2>);
+
     SphericalHarmonicsL2 ambientSH;
     const VisibleLight* mainLight = nullptr;
     float mainLightWeight = 1.0f;
@@ -93,8 +97,9 @@ public:
         return *reinterpret_cast<ForwardLightBlock*>(m_Bytes.data() + offset);
     }
 
-    // Appends an empty block of `lightCount` lights; its offset.
-    std::size_t Append(int perPixelCount, int vertexCount);
+    // Appends a copy of the header with room for its lights and weights
+    // behind it; the block's offset.
+    std::size_t Append(const ForwardLightBlock& header);
 
     dynamic_array<ForwardLightCandidate> candidates;
     dynamic_array<const VisibleLight*> pixelLights;
