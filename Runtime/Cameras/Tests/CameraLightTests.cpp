@@ -1,6 +1,5 @@
 // A camera's cull takes the lights in front of it into its visible lights.
 
-
 #include <gtest/gtest.h>
 
 #include "Runtime/Cameras/Light.h"

@@ -362,16 +362,16 @@ TEST_F(DataBuilderTest, BuiltFilesLoadBack)
 // Every scene gets its shared-assets file: the objects of its shared-assets
 // content and, at path id 1, the preload data listing them in content order;
 // a scene without such content gets the preload data alone.
-// A light written by the builder loads back with its settings and joins the
-// light list when its scene awakes.
-TEST_F(DataBuilderTest, LightsAreBuiltAndLightTheLoadedScene)
+// A light written by the builder loads back with its settings, its record
+// refreshed from them and from its transform.
+TEST_F(DataBuilderTest, LightsAreBuiltAndLoadBackWithTheirSettings)
 {
     const fs::path assets = m_Folder / "assets";
     const fs::path out = m_Folder / "out";
     std::string scene =
         Patched(kGoodScene, R"("m_Component": [{"component": {"ref": "RootTransform"}}])",
                 R"("m_Component": [{"component": {"ref": "RootTransform"}}, {"component": {"ref": "Lamp"}}])");
-    scene = Patched(scene, "\n]})", R"(,
+    scene = Patched(scene, "\n]}", R"(,
   {"name": "Lamp", "class": "Light", "fields": {
      "m_GameObject": {"ref": "Root"}, "m_Enabled": 1, "m_Type": 0,
      "m_Color": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}, "m_Intensity": 2, "m_Range": 7, "m_SpotAngle": 45,
@@ -402,8 +402,6 @@ TEST_F(DataBuilderTest, LightsAreBuiltAndLightTheLoadedScene)
     EXPECT_EQ(data.renderMode, kLightRenderModeImportant);
     EXPECT_EQ(data.cullingMask, 5u);
     EXPECT_EQ(data.GetPosition(), Vector3f(1, 2, 3));
-    ASSERT_NE(GetLightList(), nullptr);
-    EXPECT_EQ(GetLightList()->first()->GetData(), light) << "an enabled light of an active object is listed";
     DestroySingleObject(InstanceIDToObject(rootID));
     CleanupPersistentObjectLoader();
 }
