@@ -28,6 +28,19 @@ int MirrorTransformType(const Matrix4x4f& m)
     return determinant < 0.0f ? 4 : 0;
 }
 
+// The channels a draw binds: those of its prepared declaration, which holds
+// exactly what the pass reads (a channel the mesh lacks from a default
+// stream). A device binds no vertex input the mask leaves out.
+int DeclaredChannels(const MeshBuffers& buffers)
+{
+    int mask = 0;
+    if (buffers.vertexDeclaration != nullptr)
+        for (int channel = 0; channel < kShaderChannelCount; ++channel)
+            if (buffers.vertexDeclaration->layout.channels[channel].dimension != 0)
+                mask |= 1 << channel;
+    return mask;
+}
+
 void CountProceduralDraw(GfxDevice& device, int vertices)
 {
     GfxDrawStats& stats = device.GetFrameStats().m_Draw;
@@ -51,7 +64,7 @@ void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceC
         return;
     draw.instanceCount = uint32_t(std::max(instanceCount, 1));
     device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &draw, 1,
-                       buffers.vertexDeclaration, 0);
+                       buffers.vertexDeclaration, DeclaredChannels(buffers));
 }
 
 void DrawMeshNow(int instanceCount, Mesh& mesh, int subMeshIndex, uint32_t channels)
@@ -124,7 +137,7 @@ void MeshNodeDraw(const RenderNode* nodes, uint32_t nodeIndex, int subMeshIndex,
         device.SetShaderPropertiesShared(*node.settings.propertySheet);
     range.instanceCount = uint32_t(std::max(args.instanceCount, 1));
     device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &range, 1,
-                       buffers.vertexDeclaration, 0);
+                       buffers.vertexDeclaration, DeclaredChannels(buffers));
 }
 
 void MeshNodeDrawBatch(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t itemCount,

@@ -52,6 +52,31 @@ TEST_F(ImmediateDrawingTest, AllSubMeshesDrawInOrderAndTheWorldMatrixIsPutBack)
     EXPECT_EQ(TakeDrawRanges(), (std::vector<std::string>{"range(0 24 6 0 8 4 2 0)"}));
 }
 
+// The device binds the channels a draw names: those the pass reads, a
+// channel the mesh lacks coming from a default stream.
+TEST_F(ImmediateDrawingTest, ADrawNamesTheChannelsOfItsDeclaration)
+{
+    Mesh& mesh = MakeQuadsMesh(1);
+    struct Row
+    {
+        uint32_t channels;
+        const char* mask;
+    };
+    const Row rows[] = {{1u << kShaderChannelVertex, ", 1, stream("},
+                        {1u << kShaderChannelVertex | 1u << kShaderChannelColor, ", 5, stream("}};
+    for (const Row& row : rows)
+    {
+        TakeTrace();
+        DrawMeshNow(1, mesh, 0, row.channels);
+        std::vector<std::string> draws;
+        for (const std::string& line : TakeTrace())
+            if (line.rfind("DrawBuffers", 0) == 0)
+                draws.push_back(line);
+        ASSERT_EQ(draws.size(), 1u) << row.channels;
+        EXPECT_NE(draws[0].find(row.mask), std::string::npos) << draws[0];
+    }
+}
+
 TEST_F(ImmediateDrawingTest, ProceduralDrawsNeedTheirCapabilitiesAndCountWhatTheyDraw)
 {
     struct Row

@@ -143,6 +143,8 @@ TEST_F(MeshRendererTest, ADestroyedMeshLeavesNoNodeButPreparedNodesStillDraw)
     const std::vector<std::string> draws = TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_NE(draws[0].find("range(0 0 6 "), std::string::npos) << draws[0];
+    // The device is told to bind the position channel the pass reads.
+    EXPECT_NE(draws[0].find(", 1, stream("), std::string::npos) << draws[0];
 }
 
 TEST_F(MeshRendererTest, StaticBatchRangesBoundTheirSubMeshesAndNeverReachPastTheMesh)
