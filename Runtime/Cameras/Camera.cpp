@@ -107,10 +107,11 @@ Camera::~Camera()
 
 void Camera::CleanupBeforeDestroy()
 {
-    if (GetTargetTexture() != nullptr)
-        SetTargetTexture(nullptr);
-    if (m_RenderLoop != nullptr)
-        g_RenderLoopHooks->CleanupRenderLoop(*m_RenderLoop);
+    // The target's device surfaces go with the camera; the texture makes
+    // them again when something else draws into it.
+    if (RenderTexture* target = GetTargetTexture())
+        target->Release();
+    CleanupAfterRender();
     RemoveFromCameraList(this);
     Super::CleanupBeforeDestroy();
 }

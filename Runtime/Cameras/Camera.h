@@ -370,7 +370,8 @@ public:
     void RenderStandalone(int flags, Shader* replacement, const char* replacementTag,
                           PerformRenderFunction& performRender);
     void SaveRenderState(RenderStateSnapshot& snapshot) const;
-    void RestoreRenderState(const RenderStateSnapshot& snapshot);
+    // Static: it runs after the camera that saved the state may be gone.
+    static void RestoreRenderState(const RenderStateSnapshot& snapshot);
     // The per-render temporaries go (depth textures, the render loop's data).
     void CleanupAfterRender();
 

@@ -281,32 +281,38 @@ void Camera::RenderStandalone(int flags, Shader* replacement, const char* replac
     if (restore)
         SaveRenderState(snapshot);
     const std::int32_t cameraID = GetInstanceID();
+    bool restoreAfter = restore;
     {
         SingleCameraStackScope scope(*this);
         if (m_ImplicitAspect)
             ResetAspect();
         CullResults results;
         CustomCull(replacement, replacementTag, results);
-        if (FindCameraAgain(cameraID) != this)
-            return;
-        GfxDevice& device = GetGfxDevice();
-        const bool beganFrame = !device.IsInsideFrame();
-        if (beganFrame)
-            device.BeginFrame();
-        if (!device.IsValidState())
+        // A camera its "OnPreCull" destroyed draws nothing; the state still
+        // goes back.
+        if (FindCameraAgain(cameraID) == this)
         {
+            GfxDevice& device = GetGfxDevice();
+            const bool beganFrame = !device.IsInsideFrame();
+            if (beganFrame)
+                device.BeginFrame();
+            if (!device.IsValidState())
+            {
+                // A lost device: the render is skipped and nothing restored.
+                restoreAfter = false;
+            }
+            else
+            {
+                UpdateVelocity();
+                int renderFlags = flags | kRenderFlagStandalone;
+                if (replacement != nullptr)
+                    renderFlags |= kRenderFlagReplacement;
+                Render(results, state, nullptr, renderFlags, performRender);
+            }
             if (beganFrame)
                 device.EndFrame();
-            return;
         }
-        UpdateVelocity();
-        int renderFlags = flags | kRenderFlagStandalone;
-        if (replacement != nullptr)
-            renderFlags |= kRenderFlagReplacement;
-        Render(results, state, nullptr, renderFlags, performRender);
-        if (beganFrame)
-            device.EndFrame();
     }
-    if (restore)
+    if (restoreAfter)
         RestoreRenderState(snapshot);
 }

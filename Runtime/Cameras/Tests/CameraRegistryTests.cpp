@@ -65,6 +65,13 @@ TEST_F(CameraRegistryTest, ATargetTextureMovesACameraOffscreen)
     camera.SetTargetTexture(nullptr);
     EXPECT_EQ(Onscreen(), (std::vector<const Camera*>{&screen, &camera}));
     EXPECT_TRUE(Offscreen().empty());
+
+    // A camera that goes takes its target's device surfaces with it.
+    camera.SetTargetTexture(texture);
+    EXPECT_TRUE(texture->IsCreated());
+    DestroyObjectHighLevel(&camera.GetGameObject());
+    EXPECT_FALSE(texture->IsCreated());
+    EXPECT_TRUE(Offscreen().empty());
 }
 
 TEST_F(CameraRegistryTest, RemovingTheCurrentCameraChoosesTheFirstOnscreenOne)

@@ -346,6 +346,17 @@ TEST_F(CameraRenderTest, ACameraDestroyedByItsCallbackEndsItsWork)
     CullAndRender(MakeScriptedCamera("Rendered"));
     EXPECT_EQ(g_Events, (std::vector<std::string>{"Rendered: OnPreCull", "Rendered: OnPreRender",
                                                   "Rendered: render loop path 1", "Rendered: OnPostRender"}));
+
+    // A standalone render whose camera goes in its cull still puts the
+    // graphics state back.
+    g_Events.clear();
+    g_OnPostRender = nullptr;
+    g_OnPreCull = [](Camera& self) { DestroyObjectHighLevel(&self.GetGameObject()); };
+    m_Device.SetViewport(RectInt{1, 2, 3, 4});
+    MakeScriptedCamera("Standalone")
+        .RenderStandalone(kRenderFlagSetViewport, nullptr, "", Camera::DefaultPerformRenderFunction::Instance());
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"Standalone: OnPreCull"}));
+    EXPECT_EQ(m_Device.GetViewport(), (RectInt{1, 2, 3, 4}));
 }
 
 TEST_F(CameraRenderTest, StandaloneRenderRestoresTheGraphicsState)
