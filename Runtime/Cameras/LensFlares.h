@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-
 class LensFlareManager
 {
 public:

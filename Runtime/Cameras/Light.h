@@ -23,9 +23,9 @@
 
 #include "Runtime/Cameras/SharedLightData.h"
 #include "Runtime/CoreServices/Serialize/BitField.h"
-#include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/ObjectModel/Behaviours/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/ObjectList.h"
+#include "Runtime/ObjectModel/GameObjects/PPtr.h"
 
 class Texture;
 

@@ -25,15 +25,15 @@ constexpr int kHiddenGeneratedFlags = 61;
 constexpr int kProxyVolumeUsage = 2;
 const char* const kCoefficientTextureName = "LPPV_SHCoefficients";
 
-LightProbeProxyVolumeManager* s_Manager = nullptr;
+LightProbeProxyVolumeManager* s_ProxyVolumeManager = nullptr;
 
-bool IsSet(const Vector3f& size)
+bool IsCustomSizeSet(const Vector3f& size)
 {
     const float inf = std::numeric_limits<float>::infinity();
     return !(size.x == inf && size.y == inf && size.z == inf);
 }
 
-bool HasBounds(const AABB& box)
+bool HasProxyBounds(const AABB& box)
 {
     return SqrMagnitude(box.m_Extent) > 1.0f / float(1 << 23);
 }
@@ -48,7 +48,8 @@ void CollectInHierarchy(const Transform& transform, dynamic_array<Renderer*>& ou
             if (!component.Is<Renderer>())
                 continue;
             Renderer& renderer = static_cast<Renderer&>(component);
-            if (renderer.GetLightProbeUsage() == kProxyVolumeUsage && HasBounds(renderer.GetTransformInfo().localAABB))
+            if (renderer.GetLightProbeUsage() == kProxyVolumeUsage &&
+                HasProxyBounds(renderer.GetTransformInfo().localAABB))
                 out.push_back(&renderer);
         }
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
@@ -210,7 +211,7 @@ void LightProbeProxyVolume::UpdateVolumeBounds()
     CollectRenderers(renderers);
     if (m_BoundingBoxMode == kCustom)
     {
-        if (!IsSet(m_CustomSize))
+        if (!IsCustomSizeSet(m_CustomSize))
         {
             const AABB local = LocalRendererBounds(renderers);
             m_CustomSize = local.GetSize();
@@ -373,8 +374,8 @@ namespace
 {
 void MarkAutomaticVolumesDirtyCallback()
 {
-    if (s_Manager != nullptr)
-        s_Manager->MarkAutomaticVolumesDirty();
+    if (s_ProxyVolumeManager != nullptr)
+        s_ProxyVolumeManager->MarkAutomaticVolumesDirty();
 }
 }  // namespace
 
@@ -457,17 +458,17 @@ bool IsLightProbeProxyVolumeSupported()
 
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager()
 {
-    return s_Manager;
+    return s_ProxyVolumeManager;
 }
 
 void CreateLightProbeProxyVolumeManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = OMBRA_NEW(LightProbeProxyVolumeManager, kMemRenderer)();
+    if (s_ProxyVolumeManager == nullptr)
+        s_ProxyVolumeManager = OMBRA_NEW(LightProbeProxyVolumeManager, kMemRenderer)();
 }
 
 void DestroyLightProbeProxyVolumeManager()
 {
-    OMBRA_DELETE(s_Manager, kMemRenderer);
-    s_Manager = nullptr;
+    OMBRA_DELETE(s_ProxyVolumeManager, kMemRenderer);
+    s_ProxyVolumeManager = nullptr;
 }

@@ -130,10 +130,10 @@ struct LightRecordFields
     float colorTemperature = 6570.0f;
     bool useColorTemperature = false;
     LightShadowSettings shadows;
-    LightShaderRecord shaderRecord;        // derived
-    ColorRGBAf finalColor;                 // derived, linear, intensity applied
-    float areaRange = 0.0f;                // derived
-    Matrix4x4f localToWorld;               // column 2 forward, column 3 position
+    LightShaderRecord shaderRecord;  // derived
+    ColorRGBAf finalColor;           // derived, linear, intensity applied
+    float areaRange = 0.0f;          // derived
+    Matrix4x4f localToWorld;         // column 2 forward, column 3 position
     Matrix4x4f worldToLocal;
     float bounceIntensity = 1.0f;
 };

@@ -64,10 +64,10 @@ TEST(LightClassification, BakeModeByBits)
         int bits;
         int mode;
     } cases[] = {
-        {kLightPoint, 0, kLightBakeModeRealtime},      {kLightPoint, 1, kLightBakeModeRealtime},
-        {kLightPoint, 2, kLightBakeModeBaked},         {kLightPoint, 4, kLightBakeModeMixed},
-        {kLightPoint, 2 | 4, kLightBakeModeBaked},     {kLightPoint, 1 | 2, kLightBakeModeRealtime},
-        {kLightPoint, 8, kLightBakeModeRealtime},      {kLightArea, 1, kLightBakeModeBaked},
+        {kLightPoint, 0, kLightBakeModeRealtime},  {kLightPoint, 1, kLightBakeModeRealtime},
+        {kLightPoint, 2, kLightBakeModeBaked},     {kLightPoint, 4, kLightBakeModeMixed},
+        {kLightPoint, 2 | 4, kLightBakeModeBaked}, {kLightPoint, 1 | 2, kLightBakeModeRealtime},
+        {kLightPoint, 8, kLightBakeModeRealtime},  {kLightArea, 1, kLightBakeModeBaked},
     };
     for (const auto& c : cases)
     {

@@ -11,6 +11,7 @@
 
 #include "Runtime/Cameras/LightingState.h"
 #include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Tests/LightTestSupport.h"
 #include "Runtime/Cameras/Tests/LightingTestSupport.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Player/Resources/BuiltinResourceManager.h"
@@ -72,33 +73,46 @@ TEST_F(RenderSettingsTest, Version8StoredBytesAndLayout)
     for (int i = 0; i < 27; ++i)
         settings->m_AmbientProbe.sh[i] = float(i);
     StoredBytes expected;
-    expected.Put(uint8_t(0)).Put(uint8_t(0)).Put(uint16_t(0))  // m_Fog off, aligned
-        .Color(0.5f, 0.5f, 0.5f, 1.0f)                           // m_FogColor
-        .Int(3)                                                  // m_FogMode: exponential squared
-        .Float(0.01f).Float(0.0f).Float(300.0f)                  // density, linear start and end
-        .Color(0.212f, 0.227f, 0.259f, 1.0f)                     // m_AmbientSkyColor
-        .Color(0.114f, 0.125f, 0.133f, 1.0f)                     // m_AmbientEquatorColor
-        .Color(0.047f, 0.043f, 0.035f, 1.0f)                     // m_AmbientGroundColor
-        .Float(1.0f).Int(0)                                      // m_AmbientIntensity, m_AmbientMode
-        .Color(0.42f, 0.478f, 0.627f, 1.0f)                      // m_SubtractiveShadowColor
-        .NullReference()                                         // m_SkyboxMaterial
-        .Float(0.5f).Float(1.0f).Float(3.0f)                     // halo, flare strength, flare fade speed
-        .NullReference().NullReference()                         // m_HaloTexture, m_SpotCookie
-        .Int(0).Int(128).Int(1).Float(1.0f)                      // reflection mode, resolution, bounces, intensity
-        .NullReference();                                        // m_CustomReflection
+    expected.Put(uint8_t(0))
+        .Put(uint8_t(0))
+        .Put(uint16_t(0))               // m_Fog off, aligned
+        .Color(0.5f, 0.5f, 0.5f, 1.0f)  // m_FogColor
+        .Int(3)                         // m_FogMode: exponential squared
+        .Float(0.01f)
+        .Float(0.0f)
+        .Float(300.0f)                        // density, linear start and end
+        .Color(0.212f, 0.227f, 0.259f, 1.0f)  // m_AmbientSkyColor
+        .Color(0.114f, 0.125f, 0.133f, 1.0f)  // m_AmbientEquatorColor
+        .Color(0.047f, 0.043f, 0.035f, 1.0f)  // m_AmbientGroundColor
+        .Float(1.0f)
+        .Int(0)                              // m_AmbientIntensity, m_AmbientMode
+        .Color(0.42f, 0.478f, 0.627f, 1.0f)  // m_SubtractiveShadowColor
+        .NullReference()                     // m_SkyboxMaterial
+        .Float(0.5f)
+        .Float(1.0f)
+        .Float(3.0f)  // halo, flare strength, flare fade speed
+        .NullReference()
+        .NullReference()  // m_HaloTexture, m_SpotCookie
+        .Int(0)
+        .Int(128)
+        .Int(1)
+        .Float(1.0f)       // reflection mode, resolution, bounces, intensity
+        .NullReference();  // m_CustomReflection
     for (int i = 0; i < 27; ++i)
-        expected.Float(float(i));                                 // m_AmbientProbe
-    expected.NullReference().NullReference()                      // m_GeneratedSkyboxReflection, m_Sun
-        .Color(0.0f, 0.0f, 0.0f, 1.0f);                           // m_IndirectSpecularColor
+        expected.Float(float(i));  // m_AmbientProbe
+    expected.NullReference()
+        .NullReference()                 // m_GeneratedSkyboxReflection, m_Sun
+        .Color(0.0f, 0.0f, 0.0f, 1.0f);  // m_IndirectSpecularColor
     const dynamic_array<uint8_t> bytes = player_test::WriteObject(*settings, 0);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected.data);
 
     const TypeTree tree = player_test::TreeOfObject(*settings);
     EXPECT_EQ(tree.GetNodes()[0].m_Version, 8);
     const std::string shape = player_test::Shape(tree);
-    for (const char* line : {"  bool m_Fog align\n  ColorRGBA m_FogColor", "  int m_AmbientMode align\n",
-                             "  PPtr<Material> m_SkyboxMaterial", "  SphericalHarmonicsL2 m_AmbientProbe\n    float sh[ 0]",
-                             "  PPtr<Light> m_Sun\n", "  ColorRGBA m_IndirectSpecularColor"})
+    for (const char* line :
+         {"  bool m_Fog align\n  ColorRGBA m_FogColor", "  int m_AmbientMode align\n",
+          "  PPtr<Material> m_SkyboxMaterial", "  SphericalHarmonicsL2 m_AmbientProbe\n    float sh[ 0]",
+          "  PPtr<Light> m_Sun\n", "  ColorRGBA m_IndirectSpecularColor"})
         EXPECT_NE(shape.find(line), std::string::npos) << line << "\n" << shape;
 
     RenderSettings* read = Make<RenderSettings>();
@@ -269,8 +283,8 @@ TEST_F(RenderSettingsTest, FogVectorsAndKeywords)
         settings->SetUseFog(c.fog);
         EXPECT_EQ(Enabled(keywords, fogKeywords), c.keywords) << c.mode;
         EXPECT_EQ(BuiltinVector("ombra_FogParams"), c.params) << c.mode;
-        EXPECT_EQ(BuiltinVector("ombra_FogStart"), Vector4f(c.fog ? 10 : 10000, c.fog ? 10 : 10000,
-                                                            c.fog ? 10 : 10000, c.fog ? 10 : 10000));
+        EXPECT_EQ(BuiltinVector("ombra_FogStart"),
+                  Vector4f(c.fog ? 10 : 10000, c.fog ? 10 : 10000, c.fog ? 10 : 10000, c.fog ? 10 : 10000));
         EXPECT_EQ(BuiltinVector("ombra_FogEnd").w, c.fog ? 30.0f : 20000.0f);
         EXPECT_EQ(BuiltinVector("ombra_FogDensity").x, c.fog ? 0.5f : 0.0f);
         EXPECT_EQ(BuiltinVector("ombra_FogColor"), Vector4f(0.5f, 0.25f, 1.0f, 0.5f));  // gamma space
@@ -349,7 +363,8 @@ TEST_F(RenderSettingsTest, AmbientShaderGlobals)
     EXPECT_EQ(BuiltinVector("ombra_ShadowColor"), Vector4f(0.42f, 0.478f, 0.627f, 1.0f));
     player.colorSpace = kLinearColorSpace;
     settings->SetAmbientShaderGlobals();
-    EXPECT_EQ(BuiltinVector("ombra_AmbientSky"), Vector4f(GammaToLinearSpace(0.5f), GammaToLinearSpace(0.2f), 1.0f, 0.8f));
+    EXPECT_EQ(BuiltinVector("ombra_AmbientSky"),
+              Vector4f(GammaToLinearSpace(0.5f), GammaToLinearSpace(0.2f), 1.0f, 0.8f));
     EXPECT_EQ(BuiltinVector("ombra_IndirectSpecColor"), Vector4f(0.5f, 0.5f, 0.5f, 1.0f));  // never converted
 }
 
@@ -414,5 +429,36 @@ TEST_F(RenderSettingsTest, OnlyTheActiveScenesSettingsApplyOnAwake)
     SetGameManager(ManagerIndex::RenderSettings, settings);
     GetGlobalCallbacks().activeSceneChanged.Invoke(nullptr, nullptr);
     EXPECT_FALSE(keywords.IsEnabled(GetOrCreateKeywordIndex("FOG_EXP2")));
+}
+
+class RenderSettingsSunTest : public light_test::LightFixture
+{
+};
+
+TEST_F(RenderSettingsSunTest, TheSunIsTheSetLightElseTheMostImportantDirectionalOne)
+{
+    auto* settings = static_cast<RenderSettings*>(
+        Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    settings->Reset();
+    EXPECT_EQ(settings->GetSun(), nullptr);
+
+    light_test::LightSpec dim;
+    dim.type = kLightDirectional;
+    dim.intensity = 0.5f;
+    light_test::LightSpec bright = dim;
+    bright.intensity = 2.0f;
+    MakeLight(dim, "Dim");
+    Light& brightest = MakeLight(bright, "Bright");
+    light_test::LightSpec point;
+    point.intensity = 8.0f;
+    MakeLight(point, "Point");
+    // Baked lights are not active, and still count: the activity filter is off.
+    brightest.GetSharedData().bakeTypeBits = kLightBakeTypeBaked;
+    EXPECT_EQ(settings->GetSun(), &brightest);
+
+    Light& chosen = MakeLight(dim, "Chosen");
+    settings->m_Sun = PPtr<Light>(&chosen);
+    EXPECT_EQ(settings->GetSun(), &chosen);
+    DestroySingleObject(settings);
 }
 }  // namespace render_settings_tests
