@@ -162,6 +162,11 @@ int ComputeAutomaticProxyResolution(float worldSize, float density)
     return ClampProxyResolution(n - p / 2 < p - n ? p / 2 : p);
 }
 
+uint32_t GetProxyVolumeJobCount(uint32_t samples)
+{
+    return (samples + LightProbeProxyVolume::kSamplesPerJob - 1) / LightProbeProxyVolume::kSamplesPerJob;
+}
+
 // --- the volume ------------------------------------------------------------------------------
 
 LightProbeProxyVolume::LightProbeProxyVolume(Transform& transform)
@@ -324,7 +329,7 @@ void LightProbeProxyVolume::ComputeVolumeSH()
         return;
 
     const uint32_t samples = uint32_t(m_Resolution[0] * m_Resolution[1] * m_Resolution[2]);
-    const uint32_t jobCount = (samples + kSamplesPerJob - 1) / kSamplesPerJob;
+    const uint32_t jobCount = GetProxyVolumeJobCount(samples);
     dynamic_array<SampleJob> jobs(jobCount, SampleJob(), kMemTempJobAlloc);
     SampleJob shared;
     shared.probes = GetLightProbes();

@@ -117,6 +117,8 @@ private:
 // value; always within [1, 32].
 int ComputeAutomaticProxyResolution(float worldSize, float density);
 int ClampProxyResolution(int value);
+// The job records a volume's samples are cut into: at most 64 samples each.
+uint32_t GetProxyVolumeJobCount(uint32_t samples);
 
 class LightProbeProxyVolumeManager
 {

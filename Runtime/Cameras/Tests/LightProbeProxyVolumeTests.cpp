@@ -42,6 +42,9 @@ TEST(LightProbeProxyVolumeResolutionTest, AutomaticAndCustomResolutions)
     const int custom[][2] = {{0, 1}, {1, 1}, {-4, 1}, {2, 2}, {5, 5}, {32, 32}, {100, 32}};
     for (const auto& c : custom)
         EXPECT_EQ(ClampProxyResolution(c[0]), c[1]) << c[0];
+    const uint32_t jobs[][2] = {{1, 1}, {64, 1}, {65, 2}, {128, 2}, {129, 3}, {32 * 32 * 32, 512}};
+    for (const auto& c : jobs)
+        EXPECT_EQ(GetProxyVolumeJobCount(c[0]), c[1]) << c[0];
 }
 
 class LightProbeProxyVolumeTest : public camera_test::CameraTest
