@@ -252,3 +252,12 @@ function(ombra_subsystem name)
     endif()
   endif()
 endfunction()
+
+# Test binaries that draw with compiled shaders on llvmpipe share one fixture
+# (Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h) over the OpenGL ES tests'
+# headless shell; the target links OmbraShaderBuilder and the GLES device.
+function(ombra_shader_device_tests target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/Runtime/GfxDevice/opengles/Tests/HeadlessGLES.cpp
+                                   ${CMAKE_SOURCE_DIR}/Tools/ShaderBuilder/Tests/ShaderDeviceGLES.cpp)
+  target_compile_definitions(${target} PRIVATE OMBRA_ASSETS_FOLDER="${CMAKE_SOURCE_DIR}/Assets")
+endfunction()

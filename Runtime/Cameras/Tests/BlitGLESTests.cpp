@@ -16,7 +16,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
@@ -30,7 +29,7 @@
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureSubsystem.h"
-#include "Tools/ShaderBuilder/ShaderBuilder.h"
+#include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
 namespace blit_gles_tests
 {
@@ -38,28 +37,16 @@ constexpr int kBlurWidth = 256;
 constexpr int kBlurHeight = 8;
 constexpr int kCopySize = 16;
 
-class BlitGLES : public headless_gles::HeadlessDeviceTest
+class BlitGLES : public headless_gles::ShaderDeviceTest
 {
 protected:
-    BlitGLES() : HeadlessDeviceTest(kCopySize, kCopySize) {}
+    BlitGLES() : ShaderDeviceTest(kCopySize, kCopySize) {}
 
-    static void SetUpTestSuite() { s_Startup = new StartupScope(StartupStep::GraphicsDevice); }
-    static void TearDownTestSuite()
-    {
-        delete s_Startup;
-        s_Startup = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(s_Startup->Succeeded());
-        HeadlessDeviceTest::SetUp();
+        ShaderDeviceTest::SetUp();
         if (IsSkipped() || device == nullptr)
             return;
-        InitKeywordRegistry();
-        InitializeShaderTags();
-        InstallGfxDeviceGLES();
-        m_Previous = SetGfxDevice(device.get());
-        CreateShaderPassState();
         InstallTextureObjects();
         m_Mapper = Make<ScriptMapper>();
         SetGameManager(ManagerIndex::ScriptMapper, m_Mapper);
@@ -75,14 +62,8 @@ protected:
             SetGameManager(ManagerIndex::ScriptMapper, nullptr);
             object_test_support::DestroyEveryLiveObject();
             RemoveTextureObjects();
-            UnloadErrorShaderRuntime();
-            DestroyShaderPassState();
-            SetGfxDevice(m_Previous);
-            RemoveGfxDeviceGLES();
-            CleanupShaderTags();
-            CleanupKeywordRegistry();
         }
-        HeadlessDeviceTest::TearDown();
+        ShaderDeviceTest::TearDown();
     }
 
     template <class T>
@@ -92,21 +73,11 @@ protected:
     }
 
     // The shader of a source (relative to the assets folder, or given as
-    // text), parsed on the device and found by name from then on.
+    // text), found by name from then on.
     Shader* LoadShader(const std::string& assetPath, const std::string& text = "")
     {
-        std::vector<std::string> errors;
-        auto& built = m_Built.emplace_back(std::make_unique<BuiltShader>());
-        const bool compiled =
-            text.empty() ? CompileShaderFile(OMBRA_ASSETS_FOLDER, assetPath, ShaderBuildOptions(), *built, errors)
-                         : CompileShaderSource(assetPath, text, ShaderBuildOptions(), *built, errors);
-        EXPECT_TRUE(compiled) << (errors.empty() ? "" : errors[0]);
-        Shader* shader = Make<Shader>();
-        *shader->GetParsedForm() = built->parsedForm;
-        shader->GetProgramBlob().assign(built->glesBlob.begin(), built->glesBlob.end());
-        shader->ResetToUnparsed();
-        shader->EnsureParsed();
-        m_Mapper->GetShaders().Add(PPtr<Shader>(shader), built->parsedForm.m_Name);
+        Shader* shader = CompileShader(assetPath, text);
+        m_Mapper->GetShaders().Add(PPtr<Shader>(shader), shader->GetName());
         return shader;
     }
 
@@ -141,12 +112,7 @@ protected:
         RenderTexture::SetActive(nullptr);
     }
 
-    static inline StartupScope* s_Startup = nullptr;
-    std::vector<std::unique_ptr<BuiltShader>> m_Built;
     ScriptMapper* m_Mapper = nullptr;
-
-private:
-    GfxDevice* m_Previous = nullptr;
 };
 
 TEST_F(BlitGLES, ACopyReproducesTheSourceTexelForTexel)

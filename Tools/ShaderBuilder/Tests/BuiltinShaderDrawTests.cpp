@@ -15,7 +15,6 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/HeadlessGLES.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
@@ -29,7 +28,7 @@
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Tools/ShaderBuilder/ShaderBuilder.h"
+#include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
 namespace builtin_shader_draw_tests
 {
@@ -48,60 +47,13 @@ struct Row
     std::uint8_t centre[3];
 };
 
-class BuiltinShaderDraw : public headless_gles::HeadlessDeviceTest
+class BuiltinShaderDraw : public headless_gles::ShaderDeviceTest
 {
 protected:
-    BuiltinShaderDraw() : HeadlessDeviceTest(kSize, kSize) {}
-
-    static void SetUpTestSuite() { s_Startup = new StartupScope(StartupStep::GraphicsDevice); }
-    static void TearDownTestSuite()
-    {
-        delete s_Startup;
-        s_Startup = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_Startup->Succeeded());
-        HeadlessDeviceTest::SetUp();
-        if (IsSkipped() || device == nullptr)
-            return;
-        InitKeywordRegistry();
-        InitializeShaderTags();
-        InstallGfxDeviceGLES();
-        m_Previous = SetGfxDevice(device.get());
-        CreateShaderPassState();
-    }
-    void TearDown() override
-    {
-        if (device != nullptr)
-        {
-            if (m_Shader != nullptr)
-                DestroySingleObject(m_Shader);
-            UnloadErrorShaderRuntime();
-            DestroyShaderPassState();
-            SetGfxDevice(m_Previous);
-            RemoveGfxDeviceGLES();
-            CleanupShaderTags();
-            CleanupKeywordRegistry();
-        }
-        HeadlessDeviceTest::TearDown();
-    }
+    BuiltinShaderDraw() : ShaderDeviceTest(kSize, kSize) {}
 
     // The shader asset of a source under Assets/Shaders, parsed on the device.
-    Shader* Load(const char* file)
-    {
-        std::vector<std::string> errors;
-        EXPECT_TRUE(CompileShaderFile(OMBRA_ASSETS_FOLDER, std::string("Shaders/") + file, ShaderBuildOptions(),
-                                      m_Built, errors))
-            << (errors.empty() ? "" : errors[0]);
-        m_Shader =
-            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-        *m_Shader->GetParsedForm() = m_Built.parsedForm;
-        m_Shader->GetProgramBlob().assign(m_Built.glesBlob.begin(), m_Built.glesBlob.end());
-        m_Shader->ResetToUnparsed();
-        m_Shader->EnsureParsed();
-        return m_Shader;
-    }
+    Shader* Load(const char* file) { return CompileShader(std::string("Shaders/") + file); }
 
     // The row's pass applied with the shader's defaults, a blue-ish colour
     // and the 2x2 texture, as a raw property sheet.
@@ -193,13 +145,6 @@ protected:
         device->DeleteBuffer(indexBuffer, 0);
         device->DeleteBuffer(vertexBuffer, 0);
     }
-
-    static inline StartupScope* s_Startup = nullptr;
-    BuiltShader m_Built;
-    Shader* m_Shader = nullptr;
-
-private:
-    GfxDevice* m_Previous = nullptr;
 };
 
 class BuiltinShaderDrawRows : public BuiltinShaderDraw, public testing::WithParamInterface<Row>
