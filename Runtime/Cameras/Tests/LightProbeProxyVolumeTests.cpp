@@ -10,6 +10,7 @@
 
 #include "Runtime/Cameras/LightProbeProxyVolume.h"
 #include "Runtime/Cameras/LightProbes.h"
+#include "Runtime/Cameras/RendererSceneHooks.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/Cameras/Tests/ProbeMeshSupport.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
@@ -206,7 +207,8 @@ TEST_F(LightProbeProxyVolumeTest, UpdatesRecomputeOnlyDirtyVolumesAndProbeChange
     InstallProbes();
     LightProbeProxyVolume& volume = MakeVolume("Volume");
     LightProbeProxyVolumeManager& manager = *GetLightProbeProxyVolumeManager();
-    manager.UpdateAllVolumes();
+    // The renderer scene's update before culling brings the volumes up to date.
+    GetCamerasRendererSceneClient().UpdateRenderersBeforeCulling();
     ASSERT_TRUE(manager.IsEnabled());
     ASSERT_EQ(manager.GetRecords().size(), 1u);
     const LightProbeProxyVolumeRecord first = manager.GetRecords()[0];
