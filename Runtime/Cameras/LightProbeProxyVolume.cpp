@@ -178,6 +178,9 @@ LightProbeProxyVolume::LightProbeProxyVolume(Transform& transform)
 
 LightProbeProxyVolume::~LightProbeProxyVolume()
 {
+    // A volume that goes leaves the manager's list with it.
+    if (s_ProxyVolumeManager != nullptr)
+        s_ProxyVolumeManager->RemoveVolume(*this);
     for (int32_t id : m_Textures)
         if (Texture3D* texture = InstanceIDToObjectOfType<Texture3D>(id))
             DestroySingleObject(texture);

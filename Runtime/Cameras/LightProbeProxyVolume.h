@@ -18,6 +18,7 @@
 // - A volume owns its two coefficient textures: a new texture is written
 //   while the previous one may still be bound, then becomes the current one.
 //   Textures are made again only when the resolution changes.
+// - A volume that is destroyed removes itself from the manager's list.
 
 #include <cstdint>
 

@@ -232,6 +232,10 @@ TEST_F(LightProbeProxyVolumeTest, UpdatesRecomputeOnlyDirtyVolumesAndProbeChange
     SetSceneLightProbes(&probes);
     manager.UpdateAllVolumes();
     EXPECT_NE(manager.GetRecords()[0].textureID, first.textureID);  // written into the other texture
+
+    volumes.clear();  // a destroyed volume leaves the list
+    EXPECT_TRUE(manager.GetVolumes().empty());
+    SetSceneLightProbes(nullptr);
 }
 
 class ProxyVolumeWorkers : public LightProbeProxyVolumeTest, public ::testing::WithParamInterface<int>
