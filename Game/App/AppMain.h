@@ -6,6 +6,10 @@
 // each selects is said where it is read. This table is their only statement.
 // IsMobileBuild is true in this build: every per-build value (PlatformValue)
 // reads its mobile entry.
+//
+// Update (the engine's per-frame message): the sound director advances by the
+// frame's delta time; last, the keyboard shortcuts handled in the frame are
+// forgotten, so each key can activate one button again next frame.
 
 #include "ScriptingApi/Core/EngineObjects.h"
 
@@ -25,6 +29,8 @@ public:
     static constexpr bool BuildSwitchH() { return false; }
     static constexpr bool IsMobileBuild() { return true; }
 
+    void Update();
+
     QUARN_CLASS("Game", AppMain, OmbraEngine::QuarnBehaviour)
     {
         QUARN_METHOD(BuildSwitchA);
@@ -36,6 +42,7 @@ public:
         QUARN_METHOD(BuildSwitchG);
         QUARN_METHOD(BuildSwitchH);
         QUARN_METHOD(IsMobileBuild);
+        QUARN_METHOD(Update);
     }
 };
 

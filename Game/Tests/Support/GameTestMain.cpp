@@ -46,9 +46,15 @@ float RandomRange(float, float)
     return EngineDouble::s_RandomRange;
 }
 
+// The first touch moves the mouse, as the engine's simulated mouse does.
 void MousePosition(OmbraEngine::Vector3* position)
 {
     *position = EngineDouble::s_MousePosition;
+    if (!EngineDouble::s_Touches.empty())
+    {
+        OmbraEngine::Vector2 first = EngineDouble::s_Touches.front().get_position();
+        *position = OmbraEngine::Vector3(first.x, first.y, 0.0f);
+    }
 }
 
 quarn::String* DataPath()
@@ -83,6 +89,23 @@ void UnloadAsset(quarn::Object* asset)
 {
     static_cast<OmbraEngine::Object*>(asset)->m_NativeObjectAddress = nullptr;
     ++EngineDouble::s_UnloadedAssets;
+}
+
+std::int32_t TouchCount()
+{
+    return static_cast<std::int32_t>(EngineDouble::s_Touches.size());
+}
+
+void GetTouch(std::int32_t index, OmbraEngine::Touch* touch)
+{
+    *touch = EngineDouble::s_Touches.at(static_cast<std::size_t>(index));
+}
+
+void SetMultiTouchEnabled(std::int32_t) {}
+
+std::int32_t KeyDown(std::int32_t code)
+{
+    return EngineDouble::s_KeysDown.contains(code) ? 1 : 0;
 }
 
 float DeltaTime()
@@ -120,6 +143,10 @@ const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstanceFromType", &CreateScriptableObject);
     quarn::ScriptingAddInternalCall("OmbraEngine.Random::Range", &RandomRange);
     quarn::ScriptingAddInternalCall("OmbraEngine.Input::INTERNAL_get_mousePosition", &MousePosition);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::get_touchCount", &TouchCount);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::INTERNAL_CALL_GetTouch", &GetTouch);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::set_multiTouchEnabled", &SetMultiTouchEnabled);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::GetKeyDownInt", &KeyDown);
     quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_dataPath", &DataPath);
     quarn::ScriptingAddInternalCall("OmbraEngine.Application::get_persistentDataPath", &PersistentDataPath);
     quarn::ScriptingAddInternalCall("OmbraEngine.Resources::Load", &LoadResource);

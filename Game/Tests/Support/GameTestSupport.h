@@ -1,8 +1,9 @@
 #pragma once
 // What the game's tests share: the engine stand-ins the managed API calls
 // (the console behind Debug.Log, scriptable-object creation, the engine's
-// random range, the mouse position, the data paths and text resources, the
-// frame clock, behaviours' enabled flags and started coroutines), a
+// random range, the mouse position, the touches and the keys down, the
+// data paths and text resources, the frame clock, behaviours' enabled flags
+// and started coroutines), a
 // capture of the log lines, exception checks and text helpers. The binary
 // runs the collector in stress mode (GameTestMain.cpp), so a managed
 // reference kept where the collector cannot see it fails at once.
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "Platform/Quarn/QuarnTesting.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Math/Vectors.h"
+#include "ScriptingApi/Player/Input.h"
 
 namespace GameTests
 {
@@ -50,6 +53,10 @@ struct EngineDouble
     static inline bool s_CreateDestroyed = false;
     // The mouse position in pixels that OmbraEngine.Input reports.
     static inline OmbraEngine::Vector3 s_MousePosition;
+    // The engine's touches of this frame (the first also moves the mouse,
+    // as on a touch screen) and the key codes that went down this frame.
+    static inline std::vector<OmbraEngine::Touch> s_Touches;
+    static inline std::set<std::int32_t> s_KeysDown;
     // What OmbraEngine.Application::get_dataPath and get_persistentDataPath answer.
     static inline std::string s_DataPath;
     static inline std::string s_PersistentDataPath;
@@ -71,6 +78,8 @@ struct EngineDouble
         s_RandomRange = 0.0f;
         s_CreateDestroyed = false;
         s_MousePosition = OmbraEngine::Vector3();
+        s_Touches.clear();
+        s_KeysDown.clear();
         s_DataPath.clear();
         s_PersistentDataPath.clear();
         s_TextResources.clear();

@@ -1,0 +1,104 @@
+#include "Game/Audio/SoundDirector.h"
+
+#include "Game/Simulation/TimeStep.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+namespace
+{
+Ref<SoundDirector> s_Instance;
+std::int32_t s_NextListenerId = 1;
+}  // namespace
+
+SoundDirector::SoundDirector()
+    : timeScale(TimeScale::get_Normal()), recentEvents(quarn::New<quarn::List<Ref<GameEvent>>>()),
+      listeners(quarn::New<quarn::List<EventListenerEntry>>())
+{
+}
+
+Ref<SoundDirector> SoundDirector::GetInstance()
+{
+    if (!s_Instance)
+        s_Instance = quarn::New<SoundDirector>();
+    return s_Instance;
+}
+
+void SoundDirector::Update(float deltaTime)
+{
+    simulatedTime += static_cast<double>(deltaTime);
+    ExpireEvents();
+}
+
+void SoundDirector::ExpireEvents()
+{
+    double oldest = GetDspTime() - kEventLifetime;
+    quarn::List<Ref<GameEvent>>& events = *recentEvents;
+    std::int32_t expired = 0;
+    while (expired < events.Count() && events[expired]->time < oldest)
+        ++expired;
+    if (expired == 0)
+        return;
+    std::int32_t kept = events.Count() - expired;
+    for (std::int32_t i = 0; i < kept; ++i)
+        events[i] = events[i + expired];
+    while (events.Count() > kept)
+        events.RemoveAt(events.Count() - 1);
+}
+
+void SoundDirector::PostEvent(Ref<GameEvent> event)
+{
+    if (!event)
+        return;
+    recentEvents->Add(event);
+    Ref<quarn::Array<EventListenerEntry>> snapshot = listeners->ToArray();
+    for (std::int32_t i = 0; i < snapshot->Length(); ++i)
+    {
+        const EventListenerEntry& entry = (*snapshot)[i];
+        if (entry.filter.Matches(event) && IsRegistered(entry.id))
+            entry.callback->Invoke(event);
+    }
+}
+
+bool SoundDirector::IsRegistered(std::int32_t id)
+{
+    for (const EventListenerEntry& entry : *listeners)
+    {
+        if (entry.id == id)
+            return true;
+    }
+    return false;
+}
+
+std::int32_t SoundDirector::AddEventListener(Ref<GameEventCallback> callback, EventPattern filter)
+{
+    EventListenerEntry entry;
+    entry.id = s_NextListenerId++;
+    entry.callback = callback;
+    entry.filter = filter;
+    listeners->Add(entry);
+    return entry.id;
+}
+
+void SoundDirector::RemoveEventListener(std::int32_t id)
+{
+    for (std::int32_t i = 0; i < listeners->Count(); ++i)
+    {
+        if ((*listeners)[i].id == id)
+        {
+            listeners->RemoveAt(i);
+            return;
+        }
+    }
+}
+
+void SoundDirector::SetTimeScale(Ref<TimeScale> scale)
+{
+    if (scale == timeScale)
+        return;
+    timeScale = scale;
+}
+
+}  // namespace Game

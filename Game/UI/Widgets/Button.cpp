@@ -1,0 +1,237 @@
+#include "Game/UI/Widgets/Button.h"
+
+#include "Game/Audio/SoundDirector.h"
+#include "Game/Network/GameEvent.h"
+#include "Game/UI/Widgets/FocusGroup.h"
+#include "ScriptingApi/Player/Input.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+Button::Button(Ref<FocusGroup> group)
+{
+    if (group)
+    {
+        Group = group;
+        group->Add(Ref<Button>(this));
+    }
+    else
+    {
+        SetUpdateCallback(quarn::MakeDelegate(Ref<Button>(this), &Button::PollHover));
+    }
+    AttachSingleTouch();
+}
+
+void Button::PollHover()
+{
+    if (!InputLocked)
+        UpdateHover();
+}
+
+bool Button::HitTest(OmbraEngine::Vector2 /*point*/)
+{
+    return false;
+}
+
+std::int32_t Button::get_TouchPriority()
+{
+    return TouchPriority == -1 ? depth : TouchPriority;
+}
+
+// ---- Events ----
+
+#define OMBRA_BUTTON_EVENT(Name, Handler)                               \
+    void Button::add_##Name(Ref<quarn::DelegateBase> handler)           \
+    {                                                                   \
+        quarn::InterlockedCombine(Name, quarn::Cast<Handler>(handler)); \
+    }                                                                   \
+    void Button::remove_##Name(Ref<quarn::DelegateBase> handler)        \
+    {                                                                   \
+        quarn::InterlockedRemove(Name, quarn::Cast<Handler>(handler));  \
+    }
+OMBRA_BUTTON_EVENT(Pressed, ButtonTouchHandler)
+OMBRA_BUTTON_EVENT(Activated, ButtonTouchHandler)
+OMBRA_BUTTON_EVENT(ReleasedOutside, ButtonTouchHandler)
+OMBRA_BUTTON_EVENT(Dragged, ButtonTouchHandler)
+OMBRA_BUTTON_EVENT(HoverStarted, ButtonTouchHandler)
+OMBRA_BUTTON_EVENT(HoverEnded, ButtonTouchHandler)
+OMBRA_BUTTON_EVENT(SelectionChanged, ButtonHandler)
+#undef OMBRA_BUTTON_EVENT
+
+void Button::Raise(const Ref<ButtonTouchHandler>& handlers, const Ref<SceneTouch>& touch)
+{
+    if (handlers)
+        handlers->Invoke(Ref<Button>(this), touch);
+}
+
+void Button::PostUiEvent(UiEventType type)
+{
+    Ref<GameEvent> event =
+        GameEvent::CreateUiEvent(static_cast<std::int32_t>(type), Ref<Button>(this), nullptr, -1, false, -1.0f);
+    SoundDirector::GetInstance()->PostEvent(event);
+}
+
+// ---- State ----
+
+void Button::set_IsEnabled(bool enabled)
+{
+    if (enabled == IsEnabled)
+        return;
+    IsEnabled = enabled;
+    OnEnabledChanged(enabled);
+}
+
+void Button::set_IsSelected(bool selected)
+{
+    if (selected == IsSelected)
+        return;
+    IsSelected = selected;
+    if (selected && Group)
+        Group->SelectExclusive(Ref<Button>(this));
+    OnSelectedChanged(IsSelected);
+    if (SelectionChanged)
+        SelectionChanged->Invoke(Ref<Button>(this));
+    if (IsToggle && !CanDeselect)
+        set_InputLocked(IsSelected);
+}
+
+void Button::SetHovered(bool hovered)
+{
+    if (hovered == IsHovered)
+        return;
+    IsHovered = hovered;
+    Raise(hovered ? HoverStarted : HoverEnded, nullptr);
+    if (!Group)
+        OnFocusChanged(hovered);
+    UiEventType type = hovered ? UiEventType::HoverStarted : UiEventType::HoverEnded;
+    if (!PlaysOwnSound(type))
+        PostUiEvent(type);
+}
+
+void Button::SetPressed(bool pressed)
+{
+    if (pressed == IsPressed)
+        return;
+    IsPressed = pressed;
+    OnPressedChanged(pressed);
+    PostUiEvent(pressed ? UiEventType::PressStarted : UiEventType::PressEnded);
+}
+
+void Button::UpdateHover()
+{
+    bool hovered = OmbraEngine::Input::get_touchCount() != 0 && isVisible && !InputLocked && IsEnabled &&
+                   HitTest(GetLocalMousePosition());
+    SetHovered(hovered);
+}
+
+void Button::ApplyToggleRule()
+{
+    set_IsSelected(CanDeselect ? !IsSelected : true);
+}
+
+void Button::RefreshRadioLock()
+{
+    if (!InputLocked && IsToggle && !CanDeselect && IsSelected)
+        set_InputLocked(true);
+}
+
+// ---- Activation ----
+
+void Button::Activate()
+{
+    if (!IsEnabled)
+        return;
+    OnActivated();
+    if (IsToggle)
+        ApplyToggleRule();
+    Raise(Activated, nullptr);
+    PostUiEvent(UiEventType::Activated);
+}
+
+void Button::OnKeyActivated()
+{
+    if (InputLocked || (!IsEnabled && !KeyWhenDisabled))
+        return;
+    PostUiEvent(UiEventType::Activated);
+    OnActivated();
+    if (IsToggle)
+        ApplyToggleRule();
+    Raise(Activated, nullptr);
+}
+
+// ---- Touch phases ----
+
+bool Button::OnTouchBegan(Ref<SceneTouch> touch)
+{
+    if (InputLocked || !isVisible)
+        return false;
+    SetPressed(false);
+    if (!get_IsVisibleInHierarchy())
+        return false;
+    // Hover needs an enabled button, so a disabled one asks its hit test: a
+    // touch on it is taken and swallowed, and nothing below reacts.
+    if (!IsEnabled)
+        return HitTest(GetLocalMousePosition());
+    if (Group)
+        Group->UpdateFocus();
+    else
+        UpdateHover();
+    if (!IsHovered)
+        return false;
+    if (Group && Group->get_Current() != Ref<Button>(this))
+        return false;
+    Raise(Pressed, touch);
+    SetPressed(true);
+    return true;
+}
+
+// A disabled button stays silent for the rest of a touch it swallowed (or
+// that it took before it was disabled): the press only ends.
+bool Button::IgnoresTouchPhase()
+{
+    if (InputLocked)
+        return true;
+    if (IsEnabled)
+        return false;
+    SetPressed(false);
+    return true;
+}
+
+void Button::OnTouchMoved(Ref<SceneTouch> touch)
+{
+    if (IgnoresTouchPhase())
+        return;
+    SetPressed(IsHovered);
+    Raise(Dragged, touch);
+}
+
+void Button::OnTouchEnded(Ref<SceneTouch> touch)
+{
+    if (IgnoresTouchPhase())
+        return;
+    if (IsPressed)
+    {
+        OnActivated();
+        if (IsToggle)
+            ApplyToggleRule();
+        Raise(Activated, touch);
+        PostUiEvent(UiEventType::Activated);
+    }
+    else
+    {
+        Raise(ReleasedOutside, touch);
+    }
+    SetPressed(false);
+}
+
+void Button::OnTouchCanceled(Ref<SceneTouch> touch)
+{
+    if (IgnoresTouchPhase())
+        return;
+    SetPressed(false);
+    Raise(ReleasedOutside, touch);
+}
+
+}  // namespace Game
