@@ -12,58 +12,21 @@
 #include <string_view>
 #include <vector>
 
-#include "Runtime/CoreServices/Startup/StartupOrder.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Benchmarks/MeshRendering/FontBenchmarkSupport.h"
 #include "Runtime/MeshRendering/Text/Font.h"
-#include "Runtime/Player/Platform/SystemFonts.h"
-#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
 constexpr char kLabel[] = "Line 4 - Central Station, 12 min to go!!";
 static_assert(sizeof(kLabel) - 1 == 40, "a label of 40 characters");
 
-struct Engine
-{
-    Engine()
-    {
-        StartupInstallThrough(StartupStep::TypeRegistry);
-        SetGfxDevice(&device);
-        GetGraphicsCaps().maxTextureSize = 4096;
-    }
-    ~Engine()
-    {
-        SetGfxDevice(nullptr);
-        StartupRemoveAll();
-    }
-    NullGfxDevice device;
-};
-
-TextRendering::Font& MakeFont()
-{
-    auto* font = static_cast<TextRendering::Font*>(
-        Object::Produce(TypeOf<TextRendering::Font>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-    font->Reset();
-    font->SetFontSize(24);
-    TextRendering::FontImpl& impl = font->GetImpl();
-    impl.m_ConvertCase = TextRendering::kDynamicFont;
-    impl.m_FontNames = {"Liberation Sans"};
-    font->SetTexture(PPtr<Texture>(CreateTexture2D()));
-    font->AwakeFromLoad(kAwakeCreatedFromCode);
-    return *font;
-}
-
 void FontLabelFrame(benchmark::State& state)
 {
-    Engine engine;
-    if (FindSystemFont("Liberation Sans", false, 0).path.empty())
-    {
-        state.SkipWithError("Liberation Sans is not installed");
+    font_benchmark_support::FontEngine engine;
+    TextRendering::Font* made = font_benchmark_support::MakeFont(state, 24);
+    if (made == nullptr)
         return;
-    }
-    TextRendering::Font& font = MakeFont();
+    TextRendering::Font& font = *made;
     TextRendering::FontImpl& impl = font.GetImpl();
     std::vector<uint16_t> text(kLabel, kLabel + 40);
     impl.RequestCharactersInTexture(text.data(), 40, 0, 0);
@@ -76,7 +39,7 @@ void FontLabelFrame(benchmark::State& state)
                 width += glyph->advance * impl.m_Tracking + glyph->uv.x;
         benchmark::DoNotOptimize(width);
     }
-    DestroySingleObject(&font);
+    font_benchmark_support::DestroyFont(font);
 }
 BENCHMARK(FontLabelFrame);
 

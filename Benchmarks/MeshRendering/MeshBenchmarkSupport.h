@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/MeshRendering/Mesh/Mesh.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 
 struct MeshBenchmarkEngine
@@ -30,3 +31,18 @@ struct MeshBenchmarkEngine
 
     NullGfxDevice device;
 };
+
+// An uploaded quad: every renderer of a benchmark gets a mesh of its own, as
+// the game's objects do, so the nodes' counts are not all taken on one record.
+inline Mesh& MakeQuadMesh()
+{
+    auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    mesh->Reset();
+    mesh->AwakeFromLoad(kAwakeCreatedFromCode);
+    const Vector3f quad[4] = {Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0), Vector3f(1, 0, 0)};
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetVertices(quad, 4);
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, true);
+    mesh->UploadMeshData(false);
+    return *mesh;
+}

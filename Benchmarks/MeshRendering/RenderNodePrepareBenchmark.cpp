@@ -47,21 +47,6 @@ private:
     PageBlock m_Memory;
 };
 
-// An uploaded quad: every renderer has a mesh of its own, as the game's
-// objects do, so the nodes' counts are not all taken on one record.
-Mesh& MakeQuadMesh()
-{
-    auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-    mesh->Reset();
-    mesh->AwakeFromLoad(kAwakeCreatedFromCode);
-    const Vector3f quad[4] = {Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0), Vector3f(1, 0, 0)};
-    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
-    mesh->SetVertices(quad, 4);
-    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, true);
-    mesh->UploadMeshData(false);
-    return *mesh;
-}
-
 void RunBlock(void* userData, uint32_t index)
 {
     BlockJob& job = static_cast<BlockJob**>(userData)[0][index];
@@ -76,8 +61,8 @@ void RenderNodePrepare(benchmark::State& state)
     const uint32_t jobs = uint32_t(state.range(1));
 
     Material* material = Material::CreateEmpty();
-    // Built once on the main thread, as the first frame that draws it does:
-    // jobs then take its shared data without deferring.
+    // Without a shader the material never builds: every job finds it not
+    // ready and defers the item (the row measures the lookups that decide so).
     ReleaseSharedMaterialData(material->AcquireSharedMaterialData());
 
     static const char* const kComponents[] = {"Transform", "MeshFilter", "MeshRenderer", nullptr};

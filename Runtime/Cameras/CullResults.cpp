@@ -2,8 +2,11 @@
 
 #include <new>
 
+#include "Runtime/Cameras/Light.h"
+#include "Runtime/Cameras/RenderLoopHooks.h"
 #include "Runtime/CoreServices/Jobs/BlockRange.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 // --- The shared scene and the record ----------------------------------------
 
@@ -60,7 +63,11 @@ void CullResults::AllocateVisibleIndexArrays(const int listSizes[kSceneCullingLi
 SharedRendererScene& CullResults::GetSharedRendererScene()
 {
     if (sharedScene == nullptr)
+    {
         sharedScene = OMBRA_NEW(SharedRendererScene, kMemTempJobAlloc)();
+        SyncFence(fences[kCullFenceLights]);
+        sharedScene->visibleLights.CopyFrom(visibleLights);
+    }
     return *sharedScene;
 }
 
@@ -196,12 +203,85 @@ void SendWillRenderObject(const dynamic_array<BaseRenderer*>& renderers)
 
 // --- Light culling ------------------------------------------------------------
 
-bool ScheduleLightCulling(const CullingParameters& params, CullResults& results, int lightCount)
+namespace cull_results
 {
-    results.visibleLightCount = 0;
-    results.hasMainLight = false;
-    // Without lights and without a light-culling callback there is nothing
-    // to set up. Otherwise the visible-light culling jobs take over; they
-    // are not part of this library yet, so no light becomes visible.
-    return !(lightCount == 0 && GetGlobalCallbacks().lightCulling.GetCount() == 0);
+// One block of TempJobAlloc memory for one light culling; freed by its
+// finishing job.
+struct LightCullingHeader
+{
+    LightCullingHeader(const LightCullingParameters& p, CullResults& r) : params(p), results(r), jobs(params, gathered)
+    {
+    }
+
+    LightCullingParameters params;
+    CullResults& results;
+    GatheredLights gathered;
+    LightCullingJobData jobs;
+    VisibleLightList extra;
+    int extraCounts[kCulledLightTypeCount] = {};
+    bool shadowsEnabled = false;
+};
+
+// A shadowed light for every record of [first, end) that is visible, casts
+// shadows here and whose light has a shadow type; the others get slot -1.
+void AddShadowedLights(CullResults& results, std::size_t first, std::size_t end)
+{
+    for (std::size_t i = first; i < end; ++i)
+    {
+        VisibleLight& record = results.visibleLights[i];
+        record.occlusionChannel = -1;
+        if (!record.visible || !record.castsShadows || !record.light->CastsShadows())
+            continue;
+        record.occlusionChannel = int(results.shadowedLights.size());
+        ShadowedLight* shadowed = OMBRA_NEW(ShadowedLight, kMemTempJobAlloc)();
+        shadowed->visibleLightIndex = int(i);
+        results.shadowedLights.push_back(shadowed);
+    }
+}
+
+void FinishLightCulling(void* userData)
+{
+    LightCullingHeader* header = static_cast<LightCullingHeader*>(userData);
+    CullResults& results = header->results;
+    const std::size_t localStart = results.visibleLights.size();
+    BuildLocalVisibleLights(header->jobs, header->extra, header->extraCounts, results.visibleLights);
+    if (header->shadowsEnabled && header->params.renderingPath != 0)
+    {
+        const int firstShadowed = int(results.shadowedLights.size());
+        AddShadowedLights(results, localStart, results.visibleLights.size());
+        const int endShadowed = int(results.shadowedLights.size());
+        if (endShadowed != firstShadowed)
+            if (RenderLoopHooks* hooks = g_RenderLoopHooks.Get())
+                hooks->ScheduleShadowCasterCulling(firstShadowed, endShadowed, results);
+    }
+    OMBRA_DELETE(header, kMemTempJobAlloc);
+}
+}  // namespace cull_results
+
+bool ScheduleLightCulling(const LightCullingParameters& params, CullResults& results)
+{
+    results.visibleLights.Clear();
+    RefreshMovedLights();
+    const LightList* lights = GetLightList();
+    if ((lights == nullptr || lights->empty()) && GetGlobalCallbacks().lightCulling.GetCount() == 0)
+        return false;
+
+    LightCullingHeader* header = OMBRA_NEW(LightCullingHeader, kMemTempJobAlloc)(params, results);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    header->shadowsEnabled = quality != nullptr && quality->GetCurrent().shadows != 0;
+    GatherLightsForCulling(header->params, header->gathered);
+    const std::size_t directionalCount = header->gathered.directional.size();
+    results.visibleLights.lights.reserve(directionalCount + header->gathered.lights.size());
+    results.shadowedLights.reserve(directionalCount + header->gathered.lights.size());
+    AddDirectionalVisibleLights(header->gathered.directional.data(), int(directionalCount), results.visibleLights);
+    AddShadowedLights(results, 0, results.visibleLights.size());
+    InvokeLightCullingCallbacks(header->params, header->extra, header->extraCounts);
+
+    JobFence culled;
+    ScheduleLightCullingJobs(culled, JobFence(), header->jobs);
+    if (!results.shadowedLights.empty())
+        if (RenderLoopHooks* hooks = g_RenderLoopHooks.Get())
+            hooks->ScheduleShadowCasterCulling(0, int(results.shadowedLights.size()), results);
+    ScheduleJobDepends(results.fences[kCullFenceLights], &FinishLightCulling, header, culled);
+    return true;
 }

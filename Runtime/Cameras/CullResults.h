@@ -23,9 +23,12 @@
 #include <cstdint>
 
 #include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/Cameras/VisibleLights.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/SharedObject.h"
+
+class Shader;
 
 // --- Shadowed lights --------------------------------------------------------
 
@@ -51,6 +54,8 @@ public:
     ~SharedRendererScene() override;
 
     JobFence fence;  // the per-renderer light job of the snapshot
+    // The results' visible lights, each with one more reference.
+    VisibleLightList visibleLights;
 };
 
 // --- The record -------------------------------------------------------------
@@ -80,13 +85,29 @@ struct CullResults
     void WaitForAllFences();
 
     JobFence fences[kCullFenceCount];
+    // The lists the cull ran over (what the output's indices index), kept
+    // for the render-node build; the renderer scene keeps them in place
+    // while the camera renders.
+    SceneCullingInput sceneCullingInput;
     SceneCullingOutput sceneCullingOutput;
+    // What the camera's cull filled in besides: its parameters, the path
+    // and the replacement tag of the render, and whether the cull finished
+    // (a render skips results that were not culled).
+    CullingParameters cullingParameters;
+    int renderingPath = 0;
+    bool cullLights = false;
+    bool isCulled = false;
+    int replacementTagID = 0;
     dynamic_array<BaseRenderer*> visibleRenderersByType[kRendererTypeCount];
     dynamic_array<BaseRenderer*> willRenderObjectRenderers;
+    // Filled by the light culling; read after kCullFenceLights.
+    VisibleLightList visibleLights;
     dynamic_array<std::int32_t> lightIndices;
     dynamic_array<ShadowedLight*> shadowedLights;
-    int visibleLightCount = 0;
-    bool hasMainLight = false;
+    // Light culling found a light whose shadows are collected in screen space.
+    bool needsScreenSpaceShadows = false;
+    // The replacement shader the cull was made with (null: none).
+    Shader* replacementShader = nullptr;
     SharedRendererScene* sharedScene = nullptr;
 };
 
@@ -101,7 +122,9 @@ inline constexpr int kVisibleListMinRenderersPerJob = 500;
 void ScheduleVisibleRendererLists(CullResults& results, const SceneCullingInput& lists);
 // With the renderer scene locked against changes, in order.
 void SendWillRenderObject(const dynamic_array<BaseRenderer*>& renderers);
-// Light culling for the record; false when there is nothing to cull (no
-// lights and no light-culling callback registered). Either way the record
-// starts with no visible light.
-bool ScheduleLightCulling(const CullingParameters& params, CullResults& results, int lightCount);
+// Light culling for the record: the directional records at once, the spot
+// and point ones on jobs; the results' light fence is done when the visible
+// lights and their shadowed lights are complete. Moved lights are refreshed
+// first. False when there is nothing to cull (no lights and no light-culling
+// callback registered). Either way the record starts with no visible light.
+bool ScheduleLightCulling(const LightCullingParameters& params, CullResults& results);

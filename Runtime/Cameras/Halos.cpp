@@ -2,7 +2,19 @@
 
 #include <cmath>
 
+#include "Runtime/Cameras/BuiltinShaderMaterials.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraModule.h"
+#include "Runtime/Cameras/CameraRegistry.h"
+#include "Runtime/Cameras/CullResults.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/ShadersMaterials/Material/Material.h"
+#include "Runtime/ShadersMaterials/Shader/Shader.h"
 
 // --- Records and the list ---------------------------------------------------
 
@@ -116,4 +128,119 @@ void BuildHaloGeometry(const HaloChunk& chunk, bool linearColorSpace, HaloVertex
         *v++ = centre;
         *v = centre;
     }
+}
+
+// --- Drawing ----------------------------------------------------------------
+
+namespace
+{
+// The chunks and job descriptions of one draw: one block, freed by the
+// geometry jobs' completion.
+struct HaloJobData
+{
+    HaloJobData() : chunks(kMemTempJobAlloc), jobs(kMemTempJobAlloc) {}
+
+    dynamic_array<HaloChunk> chunks;
+    dynamic_array<DynamicGeometryJobDescription> jobs;
+    bool linearColorSpace = false;
+};
+
+void HaloGeometryJob(void* userData, std::uint32_t index)
+{
+    const HaloJobData& data = *static_cast<const HaloJobData*>(userData);
+    const DynamicGeometryJobDescription& job = data.jobs[index];
+    if (job.vertexData != nullptr)
+        BuildHaloGeometry(data.chunks[index], data.linearColorSpace, static_cast<HaloVertex*>(job.vertexData));
+}
+
+void FreeHaloJobData(void* userData)
+{
+    OMBRA_DELETE(static_cast<HaloJobData*>(userData), kMemTempJobAlloc);
+}
+
+std::uint32_t GetCurrentCullingMask()
+{
+    const CameraRegistry* registry = GetCameraRegistry();
+    const Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    return camera != nullptr ? camera->GetCullingMask() : 0xFFFFFFFFu;
+}
+}  // namespace
+
+void DrawHalos(HaloList& halos, const CullResults& results, ShaderPassState& state, const Matrix4x4f& worldToCamera)
+{
+    if (halos.empty() || results.replacementShader != nullptr)
+        return;
+    Material* material = GetBuiltinShaderSettingsMaterial(kBuiltinShaderLightHalo);
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    if (shader == nullptr)
+        return;
+    const int subShader = shader->GetActiveSubShaderIndex();
+
+    HaloJobData* data = OMBRA_NEW(HaloJobData, kMemTempJobAlloc)();
+    data->linearColorSpace = GetActiveColorSpace() == kLinearColorSpace;
+    data->chunks.reserve((halos.size() + kMaxHalosPerChunk - 1) / kMaxHalosPerChunk);
+    const std::uint32_t cullingMask = GetCurrentCullingMask();
+    Matrix4x4f cameraToWorld;
+    InvertAffineMatrix4x4(worldToCamera, cameraToWorld);
+    for (std::size_t i = 0; i < halos.size(); ++i)
+    {
+        Halo& halo = halos[i];
+        halo.viewPosition = worldToCamera.MultiplyPoint3(halo.position);
+        // Behind the camera or too near it, or not in its layers.
+        if (halo.viewPosition.z > -halo.size || (halo.layerMask & cullingMask) == 0)
+            continue;
+        if (data->chunks.empty() || data->chunks.back().count == kMaxHalosPerChunk)
+        {
+            data->chunks.push_back(HaloChunk());
+            data->chunks.back().cameraPosition = cameraToWorld.GetPosition();
+        }
+        HaloChunk& chunk = data->chunks.back();
+        chunk.halos[chunk.count++] = halo;
+    }
+    if (data->chunks.empty())
+    {
+        FreeHaloJobData(data);
+        return;
+    }
+
+    // One draw range per chunk, laid out one after another in the buffer.
+    const int chunkCount = int(data->chunks.size());
+    dynamic_array<DynamicVBODrawParams> ranges(kMemTempAlloc);
+    std::uint32_t firstVertex = 0;
+    for (const HaloChunk& chunk : data->chunks)
+    {
+        DynamicGeometryJobDescription job;
+        job.vertexCount = std::uint32_t(chunk.count * kHaloVertexCount);
+        job.vertexStride = sizeof(HaloVertex);
+        data->jobs.push_back(job);
+        DynamicVBODrawParams range;
+        range.stride = sizeof(HaloVertex);
+        range.vertexByteOffset = firstVertex * std::uint32_t(sizeof(HaloVertex));
+        range.vertexCount = job.vertexCount;
+        ranges.push_back(range);
+        firstVertex += job.vertexCount;
+    }
+
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBOChunk vertices;
+    device.ScheduleDynamicGeometryJobs(&HaloGeometryJob, &FreeHaloJobData, nullptr, data, data->jobs.data(), chunkCount,
+                                       kPrimitiveTriangleStrip, &vertices);
+
+    // The geometry is in view space.
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    device.SetViewMatrix(Matrix4x4f());
+    device.SetWorldMatrix(Matrix4x4f());
+    const int channels = material->SetPass(0, state, subShader);
+    if (channels != -1 && vertices.vertexData != nullptr)
+    {
+        const std::uint32_t available = GetHaloVertexFormat().GetChannelMask();
+        VertexDeclaration* declaration = nullptr;
+        if (StaticVertexFormatDeclarationFunction declare = g_StaticVertexFormatDeclaration.Get())
+            declaration = declare(GetHaloVertexFormat(), std::uint32_t(channels));
+        device.GetDynamicVBO().DrawChunk(vertices, std::uint32_t(channels), available, declaration, ranges.data(),
+                                         chunkCount);
+    }
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
 }

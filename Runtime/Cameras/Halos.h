@@ -20,7 +20,7 @@
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector2.h"
 
-class ShaderPropertySheet;
+struct ShaderPassState;
 struct CullResults;
 
 // --- Records and the list ---------------------------------------------------
@@ -97,9 +97,9 @@ void BuildHaloGeometry(const HaloChunk& chunk, bool linearColorSpace, HaloVertex
 
 // --- Drawing ----------------------------------------------------------------
 
-// Draws the list's halos that lie in front of the camera and in its culling
-// mask with the graphics settings' halo material, from view space; nothing
-// when the list is empty, the render uses a replacement shader, or there is
-// no halo material.
-void DrawHalos(HaloList& halos, const CullResults& results, ShaderPropertySheet* properties,
-               const Matrix4x4f& worldToCamera, std::uint32_t cullingMask);
+// Draws the list's halos that lie in front of the camera and in the current
+// camera's culling mask with the graphics settings' halo material, from view
+// space (V: world to camera); nothing when the list is empty, the cull used a
+// replacement shader, or there is no halo material. The geometry is built on
+// jobs into the device's dynamic vertex buffer, 64 halos per job.
+void DrawHalos(HaloList& halos, const CullResults& results, ShaderPassState& state, const Matrix4x4f& worldToCamera);

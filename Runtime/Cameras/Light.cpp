@@ -4,6 +4,7 @@
 
 #include "Runtime/Cameras/Halos.h"
 #include "Runtime/Cameras/LensFlares.h"
+#include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -18,7 +19,6 @@ OMBRA_INSTANTIATE_TRANSFER(Light);
 namespace
 {
 LightList* s_LightList = nullptr;
-float s_HaloStrength = 0.5f;
 }  // namespace
 
 // --- Life cycle ---------------------------------------------------------------------------
@@ -205,10 +205,13 @@ void Light::RefreshRenderData()
 void Light::UpdateHalo()
 {
     HaloList* halos = GetHaloList();
+    const RenderSettings* settings = GetRenderSettingsPtr();
     const SharedLightData& data = *m_Shared;
-    if (data.drawHalo && IsLitInScene() && halos != nullptr)
+    // Halos take their strength from the scene's render settings: without
+    // them there is none to draw.
+    if (data.drawHalo && IsLitInScene() && halos != nullptr && settings != nullptr)
     {
-        const float strength = GetHaloStrength();
+        const float strength = settings->GetHaloStrength();
         if (m_HaloHandle == 0)
             m_HaloHandle = halos->Add();
         if (m_HaloHandle == 0)
@@ -286,14 +289,4 @@ void RefreshMovedLights()
         if (!std::equal(localToWorld.GetPtr(), localToWorld.GetPtr() + 16, stored.GetPtr()))
             light->RefreshRenderData();
     });
-}
-
-void SetHaloStrength(float strength)
-{
-    s_HaloStrength = strength;
-}
-
-float GetHaloStrength()
-{
-    return s_HaloStrength;
 }

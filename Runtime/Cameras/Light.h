@@ -122,11 +122,6 @@ void RefreshAllLightsInList();
 // Refreshes the lights whose transform no longer matches their record.
 void RefreshMovedLights();
 
-// The render settings' halo strength, which they set whenever it changes;
-// 0.5 until they do.
-void SetHaloStrength(float strength);
-float GetHaloStrength();
-
 // Needs Behaviour::Transfer and the PPtr transfer at instantiation.
 template <class TransferFunction>
 void Light::Transfer(TransferFunction& transfer)

@@ -185,7 +185,6 @@ void RenderSettings::ApplyRenderSettings()
     UpdateAmbientProbe();
     ApplyFog();
     ApplyHaloTexture();
-    SetHaloStrength(m_HaloStrength);
     RefreshLightHalosAndFlares(0);
     // The reflection probe system's default reflection would be set here;
     // reflection probes are not part of this program yet.

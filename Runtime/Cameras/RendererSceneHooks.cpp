@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "Runtime/Cameras/LightProbeProxyVolume.h"
+#include "Runtime/Cameras/RenderNodeProbes.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/MeshRendering/Renderer/Renderer.h"
@@ -220,4 +221,9 @@ void RemoveCamerasRendererHooks()
         g_RendererSceneClient.Set(nullptr);
     s_RendererHooksInstalled = false;
     s_SceneClientInstalled = false;
+}
+
+void CamerasRendererHooks::FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node)
+{
+    FillRendererNodeProbes(renderer, node);
 }

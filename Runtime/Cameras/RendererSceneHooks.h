@@ -11,8 +11,8 @@
 // With them the scene installs the renderers' hooks (their scene entries on
 // the renderer scene, the blits through BlitRendererHooks) and the scene's
 // client (over Renderer), each only where nothing else is installed, so that
-// a test's own stays. Entries whose owner this engine lacks (the probe fill,
-// the current camera, GUI texture drawing) do nothing.
+// a test's own stays. Entries whose owner this engine lacks (GUI texture
+// drawing) do nothing.
 
 #include "Runtime/Cameras/BlitRendererHooks.h"
 #include "Runtime/Cameras/RendererScene.h"
@@ -23,6 +23,11 @@ class CamerasPlayerRenderingHooks : public TexturePlayerRenderingHooks
 public:
     void ApplyRendererSceneChanges() override;
     void RendererSceneEndOfFrame() override;
+    // The camera registry's (CameraRegistry.cpp): the off-screen cameras,
+    // the cameras of a display, and the motion-vector step.
+    void PrepareCameras() override;
+    void RenderCamerasForDisplay(int display) override;
+    void StorePreviousCameraMatrices() override;
 };
 
 class CamerasRendererHooks : public BlitRendererHooks
@@ -36,9 +41,10 @@ public:
     void SetNodeLODMask(int handle, uint8_t lodMask) override;
     AABB* GetSceneBounds() override;
     void ResetPreviousMatrices(int32_t frame) override;
-    void FillRenderNodeProbes(BaseRenderer&, RenderNode&) override {}
-    Camera* GetCurrentCamera() override { return nullptr; }
-    Matrix4x4f GetWorldToCameraMatrix(Camera&) override { return Matrix4x4f::identity; }
+    void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node) override;
+    // The camera registry's current camera and its view matrix.
+    Camera* GetCurrentCamera() override;
+    Matrix4x4f GetWorldToCameraMatrix(Camera& camera) override;
     void DrawGUITexture(const Rectf&, Texture*, const Rectf&, const int32_t[4], ColorRGBA32, Material*,
                         int32_t) override
     {

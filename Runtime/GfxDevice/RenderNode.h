@@ -117,6 +117,8 @@ constexpr uint32_t kRenderNodeProjector = 1;
 constexpr uint32_t kRenderNodeBatchable = 1u << 0;     // the node draws through the batching paths
 constexpr uint32_t kRenderNodeNotBatchable = 1u << 1;  // the renderer asked not to be dynamically batched
 
+// The fields are the union of what the node queue fills, the render loops
+// read (as their visible-renderer record) and the device and meshes read.
 struct RenderNode
 {
     Matrix4x4f worldMatrix = Matrix4x4f::identity;
@@ -140,7 +142,21 @@ struct RenderNode
     RenderNodeCleanupCallback cleanup = nullptr;
     int32_t instanceID = 0;  // the renderer component's, 0 for intermediate renderers
     BaseRenderer* renderer = nullptr;
+
+    // What the render loops keep per node while they sort and batch (the
+    // sort group and the sort-point override word are the settings' sort key
+    // and sorting group).
+    int32_t renderQueue = 0;       // callback nodes: the queue at which the node is called
+    int32_t staticBatchIndex = 0;  // index of its static batch
+    float sortBias = 0.0f;         // added to the distance when sorting
+    uint32_t batchValue = 0;       // the renderer's part of the batch key
+    uint32_t propertyBlockID = 0;  // instancing compatibility id of the property sheet, 0 none
+    uint16_t tieValue = 0;         // late tie-break of the sorts
+    uint32_t batchGroup = 0;
 };
+
+// The render loops' name for a node: one record, not two.
+using VisibleRenderer = RenderNode;
 
 // --- how a renderer type's visible renderers become nodes ------------------------------------
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Cameras/Blit.h"
+#include "Runtime/Cameras/Tests/CameraGLESSupport.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -29,7 +30,6 @@
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureSubsystem.h"
-#include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
 namespace blit_gles_tests
 {
@@ -37,49 +37,10 @@ constexpr int kBlurWidth = 256;
 constexpr int kBlurHeight = 8;
 constexpr int kCopySize = 16;
 
-class BlitGLES : public headless_gles::ShaderDeviceTest
+class BlitGLES : public camera_gles::CameraDeviceTest
 {
 protected:
-    BlitGLES() : ShaderDeviceTest(kCopySize, kCopySize) {}
-
-    void SetUp() override
-    {
-        ShaderDeviceTest::SetUp();
-        if (IsSkipped() || device == nullptr)
-            return;
-        InstallTextureObjects();
-        m_Mapper = Make<ScriptMapper>();
-        SetGameManager(ManagerIndex::ScriptMapper, m_Mapper);
-        device->BeginFrame();
-    }
-    void TearDown() override
-    {
-        if (device != nullptr)
-        {
-            device->EndFrame();
-            ResetBlitMaterials();
-            RenderTexture::SetActive(nullptr);
-            SetGameManager(ManagerIndex::ScriptMapper, nullptr);
-            object_test_support::DestroyEveryLiveObject();
-            RemoveTextureObjects();
-        }
-        ShaderDeviceTest::TearDown();
-    }
-
-    template <class T>
-    static T* Make()
-    {
-        return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-    }
-
-    // The shader of a source (relative to the assets folder, or given as
-    // text), found by name from then on.
-    Shader* LoadShader(const std::string& assetPath, const std::string& text = "")
-    {
-        Shader* shader = CompileShader(assetPath, text);
-        m_Mapper->GetShaders().Add(PPtr<Shader>(shader), shader->GetName());
-        return shader;
-    }
+    BlitGLES() : CameraDeviceTest(kCopySize, kCopySize) {}
 
     static Texture2D* MakeSourceTexture(int width, int height, const std::vector<ColorRGBA32>& pixels)
     {
@@ -106,13 +67,8 @@ protected:
 
     void ReadBack(RenderTexture* texture, Image& image)
     {
-        RenderTexture::SetActive(texture);
-        image.ReformatImage(texture->GetDataWidth(), texture->GetDataHeight(), kTexFormatRGBA32);
-        EXPECT_TRUE(device->ReadbackImage(0, 0, texture->GetDataWidth(), texture->GetDataHeight(), &image));
-        RenderTexture::SetActive(nullptr);
+        CameraDeviceTest::ReadBack(texture, texture->GetDataWidth(), texture->GetDataHeight(), image);
     }
-
-    ScriptMapper* m_Mapper = nullptr;
 };
 
 TEST_F(BlitGLES, ACopyReproducesTheSourceTexelForTexel)

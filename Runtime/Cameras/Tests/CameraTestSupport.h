@@ -42,10 +42,7 @@ protected:
         MaterialTest::SetUp();
         InstallTextureObjects();
         GraphicsCaps& caps = GetGraphicsCaps();
-        caps.maxRenderTextureSize = 4096;
-        caps.npotRenderTextureSupport = 2;
-        for (bool& supported : caps.supportsRenderTextureFormat)
-            supported = true;
+        render_texture_test_support::AllowRenderTextures(caps);
         caps.hasMultisampledRenderTextures = true;
         traced.SetBackBufferSize(640, 480);
         m_PreviousDevice = SetGfxDevice(&traced);

@@ -142,8 +142,9 @@ TEST(CullResults, DestructionWaitsForRunningJobs)
 TEST(CullResults, NoLightsScheduleNoLightCulling)
 {
     CullResults results;
-    results.visibleLightCount = 4;
-    EXPECT_FALSE(ScheduleLightCulling(CullingParameters(), results, 0));
-    EXPECT_EQ(results.visibleLightCount, 0);
-    EXPECT_TRUE(ScheduleLightCulling(CullingParameters(), results, 3));
+    results.visibleLights.hasMainLight = true;
+    EXPECT_FALSE(ScheduleLightCulling(LightCullingParameters(), results));
+    EXPECT_EQ(results.visibleLights.size(), 0u);
+    EXPECT_FALSE(results.visibleLights.hasMainLight);
+    EXPECT_TRUE(results.fences[kCullFenceLights].IsEmpty()) << "nothing was scheduled";
 }

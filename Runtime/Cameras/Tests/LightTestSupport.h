@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Cameras/Light.h"
+#include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 #include "Runtime/MeshRendering/Tests/MeshTestSupport.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
@@ -63,6 +65,15 @@ protected:
         MeshFixtureBase::SetUp();
         GetMessageHandler().ResolveCallbacks();
         ASSERT_NE(GetLightList(), nullptr) << "the Light class sets up the light list";
+        renderSettings = static_cast<RenderSettings*>(
+            Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        renderSettings->Reset();
+        SetGameManager(ManagerIndex::RenderSettings, renderSettings);
+    }
+    void TearDown() override
+    {
+        SetGameManager(ManagerIndex::RenderSettings, nullptr);
+        MeshFixtureBase::TearDown();
     }
 
     static Light& MakeLight(const LightSpec& spec, const char* name = "Light")
@@ -85,5 +96,7 @@ protected:
         light.SetRenderMode(spec.renderMode);
         return light;
     }
+
+    RenderSettings* renderSettings = nullptr;
 };
 }  // namespace light_test

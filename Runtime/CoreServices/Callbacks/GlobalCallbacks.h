@@ -29,6 +29,8 @@ class Renderer;
 class Camera;
 struct Matrix4x4f;
 struct SceneCullingOutput;
+struct LightCullingParameters;
+class VisibleLightList;
 struct ShadowCasterCullingOutput;
 
 constexpr int kRendererTypeCount = 10;
@@ -92,9 +94,11 @@ struct GlobalCallbacks
     LogCallbackArray logMessage;                                           // 49
     ScenePairCallbackArray activeSceneChanged;                             // 50 previous, new
     ScenePairCallbackArray activeSceneChangedNotify;                       // 51 walked by RuntimeSceneManager
-    CallbackArray<Camera&> lightCulling;                                   // 52
-    CallbackArray<> lightProbesChanged;                                    // 53
-    CallbackArray<const ShadowCasterCullingOutput&> beforeShadowCasters;   // 54
+    // 52: the camera's light culling values, the list the callback appends
+    // its records to, the counter of records it added, the light type.
+    CallbackArray<const LightCullingParameters&, VisibleLightList&, int&, int> lightCulling;
+    CallbackArray<> lightProbesChanged;                                   // 53
+    CallbackArray<const ShadowCasterCullingOutput&> beforeShadowCasters;  // 54
 };
 
 // The single record.

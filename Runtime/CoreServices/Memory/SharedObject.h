@@ -27,6 +27,9 @@ public:
     virtual ~SharedObject() = default;
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
+    // Takes `count` references at once (the caller already holds one, so the
+    // object cannot end in between).
+    void AddRefs(int32_t count) { m_RefCount.fetch_add(count, std::memory_order_seq_cst); }
     // Acquire: an owner that reads 1 here and then changes the object in place
     // must see every read of the holders that released it before (their
     // release is a full barrier).

@@ -9,6 +9,22 @@ PageAllocator::PageAllocator(const char* name, MemoryLabel label) : m_Label(labe
 PageAllocator::~PageAllocator()
 {
     ReleaseAll();
+    const int spares = m_SpareCount.load(std::memory_order_acquire);
+    for (int i = 0; i < spares; ++i)
+        FreeMemory(m_Spares[i], m_Label);
+}
+
+void* PageAllocator::TakeSparePage()
+{
+    int count = m_SpareCount.load(std::memory_order_acquire);
+    while (count > 0)
+    {
+        // Only takers change the count while pages are handed out, so the
+        // thread whose exchange succeeds owns slot count - 1.
+        if (m_SpareCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
+            return m_Spares[count - 1];
+    }
+    return nullptr;
 }
 
 void* PageAllocator::AllocatePage(std::size_t size)
@@ -20,19 +36,29 @@ void* PageAllocator::AllocatePage(std::size_t size)
                      FormatBytes(kMaxReportedMemory).c_str());
         return nullptr;
     }
-    void* page = AllocateMemory(size, kPageAlignment, m_Label, 0, __FILE__, __LINE__);
+    void* page = size <= kStandardPageSize ? TakeSparePage() : nullptr;
+    if (page != nullptr)
+        size = kStandardPageSize;
+    else
+        page = AllocateMemory(size, kPageAlignment, m_Label, 0, __FILE__, __LINE__);
     m_Pages[index] = page;
+    m_PageSizes[index] = page != nullptr ? static_cast<std::uint32_t>(size) : 0;
     return page;
 }
 
 void PageAllocator::ReleaseAll()
 {
     const int count = m_PageCount.load(std::memory_order_acquire);
+    int spares = m_SpareCount.load(std::memory_order_acquire);
     for (int i = 0; i < count && i < kMaxPages; ++i)
     {
-        FreeMemory(m_Pages[i], m_Label);
+        if (m_Pages[i] != nullptr && m_PageSizes[i] == kStandardPageSize && spares < kMaxSparePages)
+            m_Spares[spares++] = m_Pages[i];
+        else
+            FreeMemory(m_Pages[i], m_Label);
         m_Pages[i] = nullptr;
     }
+    m_SpareCount.store(spares, std::memory_order_release);
     m_PageCount.store(0, std::memory_order_release);
 }
 

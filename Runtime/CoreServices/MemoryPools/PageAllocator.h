@@ -4,7 +4,11 @@
 //
 // Contract:
 // - A PageAllocator hands out up to 8192 pages (128-byte aligned, under its
-//   label) and keeps them until ReleaseAll() or its destruction. A further
+//   label) and keeps them until ReleaseAll() or its destruction. ReleaseAll
+//   keeps up to kMaxSparePages pages of the standard size (32768 bytes) as
+//   spares that later requests of at most that size reuse, so a steady
+//   per-frame stream writes to memory already mapped instead of faulting in
+//   fresh pages every frame; the destructor frees them. A further
 //   page is refused with "<name> Page Allocator out of memory. Maximum allowed
 //   memory: 256.0 MB" and null; earlier pages stay valid.
 // - AllocatePage() may be called from several threads at once; ReleaseAll()
@@ -27,6 +31,8 @@ public:
     static constexpr std::size_t kPageAlignment = 128;
     // The page table's reach as the out-of-memory report states it.
     static constexpr std::int64_t kMaxReportedMemory = 268435456;
+    static constexpr std::uint32_t kStandardPageSize = 32768;
+    static constexpr int kMaxSparePages = 256;
 
     // The name is not copied: it must outlive the allocator.
     PageAllocator(const char* name, MemoryLabel label);
@@ -39,18 +45,26 @@ public:
 
     // Pages asked for since the last ReleaseAll (refused ones included).
     int GetPageCount() const { return m_PageCount.load(std::memory_order_acquire); }
+    // Standard-size pages kept for reuse.
+    int GetSparePageCount() const { return m_SpareCount.load(std::memory_order_acquire); }
     const char* GetName() const { return m_Name; }
 
 private:
+    // Takes a spare page (several threads may at once), or null.
+    void* TakeSparePage();
+
     MemoryLabel m_Label;
     const char* m_Name;
     void* m_Pages[kMaxPages] = {};
+    std::uint32_t m_PageSizes[kMaxPages] = {};
     std::atomic<int> m_PageCount{0};
+    void* m_Spares[kMaxSparePages] = {};
+    std::atomic<int> m_SpareCount{0};
 };
 
 struct PageBlock
 {
-    static constexpr std::uint32_t kDefaultPageSize = 32768;
+    static constexpr std::uint32_t kDefaultPageSize = PageAllocator::kStandardPageSize;
 
     unsigned char* m_Page = nullptr;
     std::uint32_t m_Used = 0;

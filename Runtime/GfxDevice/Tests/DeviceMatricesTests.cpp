@@ -135,6 +135,7 @@ TEST(RoundRectToPixels, RoundsCornersHalfUp)
         {"below half rounds down", {0.4f, 0.49f, 9.0f, 9.0f}, {0, 0, 9, 9}},
         {"edges stay shared", {10.3f, 0, 10.4f, 1}, {10, 0, 11, 1}},
         {"negative corner", {-1.7f, -0.6f, 4.0f, 4.0f}, {-2, -1, 4, 4}},
+        {"half below zero rounds to zero", {-0.5f, 0.49f, 10.2f, 10.2f}, {0, 0, 10, 11}},
         {"whole negative corner", {-3.0f, -1.0f, 4.0f, 2.0f}, {-3, -1, 4, 2}},
     };
     for (const Case& c : cases)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
+#include "Runtime/GfxDevice/Programs/GraphicsHelper.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
 
@@ -182,6 +183,45 @@ TEST_F(ParameterBuffer, UsedIdsStaySortedWithoutBuiltins)
     layout.AddTextureParam("_Tex", 0, -1, 2, &used);
     EXPECT_EQ(used.size(), 3u);
     EXPECT_TRUE(std::is_sorted(used.begin(), used.end()));
+}
+
+// Each stage's block starts where the buffer ended before the stage wrote,
+// even when a later stage made the buffer grow (and move); stages without a
+// program or a layout get nulls and write nothing.
+TEST_F(ParameterBuffer, PreparedStagesPointIntoTheFinalBufferAfterItGrew)
+{
+    GpuProgramParameters vertexLayout, fragmentLayout;
+    vertexLayout.AddVectorParam("_Colors", 0, 64, 0, 4, -1, nullptr);
+    fragmentLayout.AddVectorParam("_Tint", 0, 1, 0, 4, -1, nullptr);
+    vertexLayout.MakeReady();
+    fragmentLayout.MakeReady();
+    m_Sheet.SetVector(ShaderPropertyId("_Tint"), Vector4f(7, 7, 7, 7));
+    GpuProgram vertexProgram, fragmentProgram;
+    GfxProgramBinding stages[kShaderStageCount];
+    stages[kShaderStageVertex] = {&vertexProgram, &vertexLayout, kShaderStageVertex};
+    stages[kShaderStageFragment] = {&fragmentProgram, &fragmentLayout, kShaderStageFragment};
+    stages[kShaderStageGeometry] = {nullptr, &vertexLayout, kShaderStageGeometry};  // a layout without a program
+
+    dynamic_array<std::uint8_t> buffer(kMemTempAlloc);
+    buffer.push_back(0xAB);  // what the caller had in the buffer stays first
+    buffer.shrink_to_fit();
+    GraphicsHelper::PreparedShaders prepared;
+    GraphicsHelper::PrepareSetShaders(buffer, prepared, stages, &m_Sheet, nullptr, &m_Device.GetBuiltinParamValues());
+
+    const dynamic_array<std::uint8_t> vertexAlone = Write(vertexLayout, &m_Sheet);
+    const dynamic_array<std::uint8_t> fragmentAlone = Write(fragmentLayout, &m_Sheet);
+    ASSERT_EQ(buffer.size(), 1 + vertexAlone.size() + fragmentAlone.size());
+    EXPECT_EQ(buffer[0], 0xAB);
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        const bool used = stage == kShaderStageVertex || stage == kShaderStageFragment;
+        EXPECT_EQ(prepared.programs[stage] != nullptr, used) << "stage " << stage;
+        EXPECT_EQ(prepared.layouts[stage] != nullptr, used) << "stage " << stage;
+        EXPECT_EQ(prepared.blocks[stage] != nullptr, used) << "stage " << stage;
+    }
+    EXPECT_EQ(prepared.blocks[kShaderStageVertex], buffer.data() + 1);
+    EXPECT_EQ(prepared.blocks[kShaderStageFragment], buffer.data() + 1 + vertexAlone.size());
+    EXPECT_EQ(std::memcmp(prepared.blocks[kShaderStageFragment], fragmentAlone.data(), fragmentAlone.size()), 0);
 }
 
 TEST(GpuProgramKinds, UsabilityFollowsRendererAndCaps)

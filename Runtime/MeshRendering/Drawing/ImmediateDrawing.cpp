@@ -4,12 +4,14 @@
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/Buffers/DefaultVertexStreams.h"
+#include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
 #include "Runtime/MeshRendering/Mesh/MeshRenderingData.h"
+#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
@@ -26,6 +28,19 @@ int MirrorTransformType(const Matrix4x4f& m)
     const Vector3f x = m.GetAxisX(), y = m.GetAxisY(), z = m.GetAxisZ();
     const float determinant = Dot(Cross(x, y), z);
     return determinant < 0.0f ? 4 : 0;
+}
+
+// The channels a draw binds: those of its prepared declaration, which holds
+// exactly what the pass reads (a channel the mesh lacks from a default
+// stream). A device binds no vertex input the mask leaves out.
+int DeclaredChannels(const MeshBuffers& buffers)
+{
+    int mask = 0;
+    if (buffers.vertexDeclaration != nullptr)
+        for (int channel = 0; channel < kShaderChannelCount; ++channel)
+            if (buffers.vertexDeclaration->layout.channels[channel].dimension != 0)
+                mask |= 1 << channel;
+    return mask;
 }
 
 void CountProceduralDraw(GfxDevice& device, int vertices)
@@ -51,7 +66,7 @@ void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceC
         return;
     draw.instanceCount = uint32_t(std::max(instanceCount, 1));
     device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &draw, 1,
-                       buffers.vertexDeclaration, 0);
+                       buffers.vertexDeclaration, DeclaredChannels(buffers));
 }
 
 void DrawMeshNow(int instanceCount, Mesh& mesh, int subMeshIndex, uint32_t channels)
@@ -124,7 +139,7 @@ void MeshNodeDraw(const RenderNode* nodes, uint32_t nodeIndex, int subMeshIndex,
         device.SetShaderPropertiesShared(*node.settings.propertySheet);
     range.instanceCount = uint32_t(std::max(args.instanceCount, 1));
     device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &range, 1,
-                       buffers.vertexDeclaration, 0);
+                       buffers.vertexDeclaration, DeclaredChannels(buffers));
 }
 
 void MeshNodeDrawBatch(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t itemCount,
@@ -143,6 +158,94 @@ void MeshNodeCleanup(RenderNode* nodes, uint32_t nodeIndex)
     auto* record = static_cast<MeshRenderingData*>(nodes[nodeIndex].customData);
     if (record != nullptr)
         record->Release();
+}
+
+// --- nodes with geometry in the frame's dynamic buffer --------------------------------------------
+
+namespace
+{
+const DynamicNodeGeometry* DrawableDynamicGeometry(const RenderNode& node, DynamicVBO& buffer)
+{
+    const auto* geometry = static_cast<const DynamicNodeGeometry*>(node.customData);
+    if (geometry == nullptr || geometry->vertexFormat == nullptr || geometry->vertexCount == 0)
+        return nullptr;
+    // A chunk from an earlier frame names space the buffer has reused.
+    return buffer.IsCurrentFrameHandle(geometry->chunk) ? geometry : nullptr;
+}
+
+DynamicVBODrawParams MakeDynamicDrawParams(const DynamicNodeGeometry& geometry)
+{
+    return {geometry.stride, geometry.vertexByteOffset, geometry.vertexCount, geometry.firstIndexByte,
+            geometry.indexCount};
+}
+
+void DrawDynamicRanges(DynamicVBO& buffer, const DynamicNodeGeometry& geometry, const DynamicVBODrawParams* params,
+                       int count, uint32_t channels)
+{
+    VertexFormat& format = *geometry.vertexFormat;
+    buffer.DrawChunk(geometry.chunk, channels, format.GetChannelMask(), format.GetVertexDeclaration(channels), params,
+                     count);
+}
+
+bool SameDynamicRun(const DynamicNodeGeometry& a, const DynamicNodeGeometry& b)
+{
+    return a.chunk.chunkID == b.chunk.chunkID && a.chunk.frameID == b.chunk.frameID &&
+           a.vertexFormat == b.vertexFormat && a.stride == b.stride;
+}
+}  // namespace
+
+void DynamicNodeDraw(const RenderNode* nodes, uint32_t nodeIndex, int, const RenderNodeDrawArgs& args)
+{
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& buffer = device.GetDynamicVBO();
+    const RenderNode& node = nodes[nodeIndex];
+    const DynamicNodeGeometry* geometry = DrawableDynamicGeometry(node, buffer);
+    if (geometry == nullptr)
+        return;
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    if (node.settings.propertySheet != nullptr)
+        device.SetShaderPropertiesShared(*node.settings.propertySheet);
+    const DynamicVBODrawParams params = MakeDynamicDrawParams(*geometry);
+    DrawDynamicRanges(buffer, *geometry, &params, 1, args.channels);
+}
+
+void DynamicNodeDrawBatch(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t itemCount,
+                          const RenderNodeDrawArgs& args)
+{
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& buffer = device.GetDynamicVBO();
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    DynamicVBODrawParams stackParams[kDynamicNodeStackRanges];
+    dynamic_array<DynamicVBODrawParams> heapParams(kMemTempAlloc);
+    DynamicVBODrawParams* params = stackParams;
+    if (itemCount > kDynamicNodeStackRanges)
+    {
+        heapParams.resize_uninitialized(itemCount);
+        params = heapParams.data();
+    }
+    // The chunk of a run's first node gives the buffers: a node of another
+    // chunk (or layout) starts a new run rather than drawing from the wrong one.
+    const DynamicNodeGeometry* run = nullptr;
+    int count = 0;
+    for (uint32_t i = 0; i < itemCount; ++i)
+    {
+        const RenderNode& node = nodes[items[i].node];
+        const DynamicNodeGeometry* geometry = DrawableDynamicGeometry(node, buffer);
+        if (geometry == nullptr)
+            continue;
+        if (run != nullptr && !SameDynamicRun(*run, *geometry))
+        {
+            DrawDynamicRanges(buffer, *run, params, count, args.channels);
+            count = 0;
+        }
+        if (count == 0)
+            run = geometry;
+        if (node.settings.propertySheet != nullptr)
+            device.SetShaderPropertiesShared(*node.settings.propertySheet);
+        params[count++] = MakeDynamicDrawParams(*geometry);
+    }
+    if (count != 0)
+        DrawDynamicRanges(buffer, *run, params, count, args.channels);
 }
 
 // --- quads and clears --------------------------------------------------------------------------

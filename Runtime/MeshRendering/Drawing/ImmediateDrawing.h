@@ -1,7 +1,8 @@
 #pragma once
 // Small drawing routines that cameras, render loops and renderers share:
-// drawing a mesh or procedural geometry now (outside the render loops) and
-// the draw and release callbacks of mesh render nodes.
+// drawing a mesh or procedural geometry now (outside the render loops), the
+// draw and release callbacks of mesh render nodes and of nodes whose geometry
+// lies in the frame's DynamicVBO (line renderers).
 //
 // Contract:
 // - Main thread, on the process-wide device (GetGfxDevice), except the node
@@ -26,7 +27,8 @@ class GfxDevice;
 class Mesh;
 struct MeshBuffers;
 
-// Draws sub-mesh `subMeshIndex` (clamped) of prepared buffers.
+// Draws sub-mesh `subMeshIndex` (clamped) of prepared buffers; the device
+// binds the vertex inputs of their prepared declaration.
 void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceCount, int subMeshIndex);
 // Prepares the mesh's buffers for `channels` and draws the sub-mesh.
 void DrawMeshNow(int instanceCount, Mesh& mesh, int subMeshIndex, uint32_t channels);
@@ -44,6 +46,36 @@ void MeshNodeDraw(const RenderNode* nodes, uint32_t nodeIndex, int subMeshIndex,
 void MeshNodeDrawBatch(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t itemCount,
                        const RenderNodeDrawArgs& args);
 void MeshNodeCleanup(RenderNode* nodes, uint32_t nodeIndex);
+
+// --- nodes with geometry in the frame's dynamic buffer --------------------------------------------
+
+class VertexFormat;
+
+// What a node drawn by DynamicNodeDraw holds at the start of its custom data
+// (a renderer type may append its own fields after it). The chunk belongs to
+// the device's DynamicVBO and is drawn only in the frame that acquired it.
+struct DynamicNodeGeometry
+{
+    DynamicVBOChunk chunk;
+    VertexFormat* vertexFormat = nullptr;  // the layout of the vertices (its channels)
+    uint32_t stride = 0;                   // bytes per vertex
+    uint32_t vertexByteOffset = 0;         // where the node's vertices start in the chunk
+    uint32_t vertexCount = 0;
+    uint32_t firstIndexByte = 0;  // where its indices start in the chunk (indexed chunks)
+    uint32_t indexCount = 0;
+};
+
+// Draws the node's range of its chunk with the identity world matrix and its
+// property sheet; nothing for a chunk of an earlier frame, no vertex format
+// or an empty range. The sub-mesh index is ignored.
+void DynamicNodeDraw(const RenderNode* nodes, uint32_t nodeIndex, int subMeshIndex, const RenderNodeDrawArgs& args);
+// The same for many nodes: the identity world matrix once, each node's
+// property sheet handed over, then one draw of one range per node. Nodes are
+// drawn in runs that share a chunk and a vertex format (one draw per run);
+// ranges are kept on the stack up to kDynamicNodeStackRanges nodes.
+void DynamicNodeDrawBatch(const RenderNode* nodes, const RenderNodeBatchItem* items, uint32_t itemCount,
+                          const RenderNodeDrawArgs& args);
+inline constexpr uint32_t kDynamicNodeStackRanges = 99;
 
 // --- quads and clears --------------------------------------------------------------------------
 

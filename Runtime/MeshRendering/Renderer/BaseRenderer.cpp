@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/MemoryPools/PageAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/MeshRendering/Renderer/RendererHooks.h"
@@ -94,12 +95,99 @@ void ReleaseMaterialList(RenderNodeMaterial* list, int count)
             ReleaseSharedMaterialData(list[i].sharedMaterialData);
     }
 }
+}  // namespace
+
+struct RenderNodeMaterialCacheAccess
+{
+    using Entry = RenderNodeMaterialCacheScope::Entry;
+    static thread_local RenderNodeMaterialCacheScope* t_Current;
+
+    static Entry* Find(int32_t materialID)
+    {
+        if (t_Current == nullptr)
+            return nullptr;
+        for (Entry& entry : t_Current->m_Entries)
+            if (entry.used != 0 && entry.materialID == materialID)
+                return &entry;
+        return nullptr;
+    }
+    // Remembers a material whose data the caller acquired (one reference),
+    // or null for one that is not ready; the entry it replaces hands over
+    // what it held.
+    static void Remember(int32_t materialID, SharedMaterialData* data, int32_t queue)
+    {
+        if (t_Current == nullptr)
+            return;
+        Entry& entry = t_Current->m_Entries[t_Current->m_Next];
+        t_Current->m_Next = (t_Current->m_Next + 1) % RenderNodeMaterialCacheScope::kEntryCount;
+        Flush(entry);
+        entry = Entry{materialID, 1, data, queue, 0};
+    }
+    // Gives back a reference taken through the cache (a deferred item's).
+    static bool Return(SharedMaterialData* data)
+    {
+        if (t_Current == nullptr)
+            return false;
+        for (Entry& entry : t_Current->m_Entries)
+            if (entry.data == data && entry.heldReferences > 0)
+            {
+                --entry.heldReferences;
+                return true;
+            }
+        return false;
+    }
+    static void Flush(Entry& entry)
+    {
+        if (entry.data != nullptr && entry.heldReferences > 0)
+            entry.data->AddRefs(entry.heldReferences);
+        entry = Entry{};
+    }
+};
+
+thread_local RenderNodeMaterialCacheScope* RenderNodeMaterialCacheAccess::t_Current = nullptr;
+
+RenderNodeMaterialCacheScope::RenderNodeMaterialCacheScope() : m_Outer(RenderNodeMaterialCacheAccess::t_Current)
+{
+    AssertMsg(m_Outer == nullptr, "A render-node material cache is already active on this thread.");
+    RenderNodeMaterialCacheAccess::t_Current = this;
+}
+
+RenderNodeMaterialCacheScope::~RenderNodeMaterialCacheScope()
+{
+    for (Entry& entry : m_Entries)
+        RenderNodeMaterialCacheAccess::Flush(entry);
+    RenderNodeMaterialCacheAccess::t_Current = m_Outer;
+}
+
+namespace
+{
+// Releases the entries a failed job fill took, the cached ones back to the cache.
+void ReleaseJobMaterialList(RenderNodeMaterial* list, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        SharedMaterialData* data = list[i].sharedMaterialData;
+        if (data != nullptr && !RenderNodeMaterialCacheAccess::Return(data))
+            ReleaseSharedMaterialData(data);
+    }
+}
 
 // Fills entry i from slot i: the material's shared data and queue, the
 // default material with -1 for an empty or dead slot. `onJob` reads only
 // loaded materials that are built already.
 bool FillMaterialEntry(RenderNodeMaterial& entry, int32_t materialID, bool onJob)
 {
+    if (onJob && materialID != 0)
+    {
+        if (RenderNodeMaterialCacheScope::Entry* cached = RenderNodeMaterialCacheAccess::Find(materialID))
+        {
+            entry = RenderNodeMaterial{cached->data, cached->customRenderQueue};
+            if (cached->data == nullptr)
+                return false;
+            ++cached->heldReferences;
+            return true;
+        }
+    }
     Material* material = nullptr;
     if (materialID != 0)
     {
@@ -121,6 +209,8 @@ bool FillMaterialEntry(RenderNodeMaterial& entry, int32_t materialID, bool onJob
     }
     SharedMaterialData* data = onJob ? material->TryAcquireSharedMaterialData() : material->AcquireSharedMaterialData();
     entry = RenderNodeMaterial{data, queue};
+    if (onJob && materialID != 0 && material->GetInstanceID() == materialID)
+        RenderNodeMaterialCacheAccess::Remember(materialID, data, queue);
     return data != nullptr;
 }
 
@@ -138,7 +228,7 @@ bool FillMaterials(BaseRenderer& renderer, RenderNode& node, PageBlock& memory, 
     {
         if (!FillMaterialEntry(list[i], renderer.GetMaterialID(i), onJob) && onJob)
         {
-            ReleaseMaterialList(list, i);
+            ReleaseJobMaterialList(list, i);
             return false;
         }
     }

@@ -123,3 +123,36 @@ protected:
 // Drops the counts a node holds of its property sheet, shared geometry and
 // materials (the node's own clean-up callback is the caller's to run first).
 void ReleaseRenderNodeReferences(RenderNode& node);
+
+// Put around a job's loop over its items: while it lives, the job-thread
+// material fills of this thread remember the last materials they found (or
+// found not ready), so renderers sharing a material skip the object registry
+// (a process-wide lock) and take the node references of that material's
+// shared data in one step when the scope ends, instead of one contended
+// atomic each. Valid
+// because no material is destroyed or rebuilt while the node jobs run (the
+// main thread waits for them). One scope per thread at a time.
+class RenderNodeMaterialCacheScope
+{
+public:
+    RenderNodeMaterialCacheScope();
+    ~RenderNodeMaterialCacheScope();
+    RenderNodeMaterialCacheScope(const RenderNodeMaterialCacheScope&) = delete;
+    RenderNodeMaterialCacheScope& operator=(const RenderNodeMaterialCacheScope&) = delete;
+
+    struct Entry
+    {
+        int32_t materialID = 0;
+        int32_t used = 0;                    // 1: an entry; data null: the material is not ready
+        SharedMaterialData* data = nullptr;  // one reference taken for real
+        int32_t customRenderQueue = -1;
+        int32_t heldReferences = 0;  // further references, added when the scope ends
+    };
+    static constexpr int kEntryCount = 8;
+
+private:
+    Entry m_Entries[kEntryCount];
+    int m_Next = 0;  // the entry replaced next (round robin)
+    RenderNodeMaterialCacheScope* m_Outer = nullptr;
+    friend struct RenderNodeMaterialCacheAccess;
+};

@@ -241,6 +241,7 @@ int MeshRenderer::AddAsRenderNode(RenderNodeBuildJob& job, const RenderNodeSourc
 
 void PrepareMeshRenderNodes(RenderNodeBuildJob& job, const RenderNodeSourceItem* items, uint32_t count)
 {
+    RenderNodeMaterialCacheScope materials;
     for (uint32_t i = 0; i < count; ++i)
     {
         if (items[i].renderer == nullptr || items[i].renderer->GetRendererKind() != kMeshRendererKind)

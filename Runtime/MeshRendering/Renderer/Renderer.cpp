@@ -178,11 +178,12 @@ void Renderer::InvokeVisibilityCallbacks()
 {
     RendererHooks* hooks = g_RendererHooks.Get();
     Camera* camera = hooks != nullptr ? hooks->GetCurrentCamera() : nullptr;
-    if (camera == nullptr)
-        return;  // the lists take a camera: without one there is nothing to tell them
+    const int kind = GetRendererKind();
+    if (camera == nullptr || kind >= kRendererTypeCount)
+        return;  // the lists take a camera; kinds above the table have no list
     Renderer* self = this;
     const Matrix4x4f worldToCamera = hooks->GetWorldToCameraMatrix(*camera);
-    GetGlobalCallbacks().rendererTypeVisibility[GetRendererKind()].Invoke(&self, 1, *camera, worldToCamera);
+    GetGlobalCallbacks().rendererTypeVisibility[kind].Invoke(&self, 1, *camera, worldToCamera);
 }
 
 bool Renderer::WantsWillRenderObject() const

@@ -109,9 +109,9 @@ TEST_F(FontGlyphCache, ARenderScaleOfZeroOrBelowIsRefused)
     Font& font = MakeDynamicFont(m_Sans, 24);
     const std::vector<uint16_t> text = Utf16("AB");
     for (float scale : {0.0f, -1.0f, std::nanf("")})
-        EXPECT_FALSE(font.GetImpl().RequestCharactersInTexture(text.data(), 2, 0, 0, scale)) << scale;
+        EXPECT_FALSE(font.GetImpl().RequestCharactersInTexture(text.data(), 2, 0, 0, nullptr, scale)) << scale;
     EXPECT_TRUE(font.GetImpl().GetGlyphCache().empty());
-    EXPECT_TRUE(font.GetImpl().RequestCharactersInTexture(text.data(), 2, 0, 0, 2.0f));
+    EXPECT_TRUE(font.GetImpl().RequestCharactersInTexture(text.data(), 2, 0, 0, nullptr, 2.0f));
     EXPECT_TRUE(font.GetImpl().HasCharacterInTexture('A', 24, 0, nullptr, 2.0f));
     EXPECT_FALSE(font.GetImpl().HasCharacterInTexture('A', 24, 0, nullptr, 1.0f));
 }

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
+#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
@@ -17,16 +21,22 @@ namespace
 class ImmediateDrawingTest : public RendererFixture
 {
 protected:
-    // The ranges of the draws in the device log since the last call.
-    std::vector<std::string> TakeDrawRanges()
+    // The ranges of the draws in the device log since the last call (with
+    // `drawCount`, how many draws they came in).
+    std::vector<std::string> TakeDrawRanges(size_t* drawCount = nullptr)
     {
         std::vector<std::string> ranges;
+        size_t draws = 0;
         for (const std::string& line : TakeTrace())
         {
-            const size_t at = line.find("range(");
-            if (line.rfind("DrawBuffers", 0) == 0 && at != std::string::npos)
+            if (line.rfind("DrawBuffers", 0) != 0)
+                continue;
+            ++draws;
+            for (size_t at = line.find("range("); at != std::string::npos; at = line.find("range(", at + 1))
                 ranges.push_back(line.substr(at, line.find(')', at) - at + 1));
         }
+        if (drawCount != nullptr)
+            *drawCount = draws;
         return ranges;
     }
 };
@@ -50,6 +60,31 @@ TEST_F(ImmediateDrawingTest, AllSubMeshesDrawInOrderAndTheWorldMatrixIsPutBack)
     // An index past the end draws the last sub-mesh.
     DrawMeshNowWithMatrix(2, mesh, 9, placed, 1);
     EXPECT_EQ(TakeDrawRanges(), (std::vector<std::string>{"range(0 24 6 0 8 4 2 0)"}));
+}
+
+// The device binds the channels a draw names: those the pass reads, a
+// channel the mesh lacks coming from a default stream.
+TEST_F(ImmediateDrawingTest, ADrawNamesTheChannelsOfItsDeclaration)
+{
+    Mesh& mesh = MakeQuadsMesh(1);
+    struct Row
+    {
+        uint32_t channels;
+        const char* mask;
+    };
+    const Row rows[] = {{1u << kShaderChannelVertex, ", 1, stream("},
+                        {1u << kShaderChannelVertex | 1u << kShaderChannelColor, ", 5, stream("}};
+    for (const Row& row : rows)
+    {
+        TakeTrace();
+        DrawMeshNow(1, mesh, 0, row.channels);
+        std::vector<std::string> draws;
+        for (const std::string& line : TakeTrace())
+            if (line.rfind("DrawBuffers", 0) == 0)
+                draws.push_back(line);
+        ASSERT_EQ(draws.size(), 1u) << row.channels;
+        EXPECT_NE(draws[0].find(row.mask), std::string::npos) << draws[0];
+    }
 }
 
 TEST_F(ImmediateDrawingTest, ProceduralDrawsNeedTheirCapabilitiesAndCountWhatTheyDraw)
@@ -213,4 +248,111 @@ TEST_F(ImmediateDrawingTest, SurfaceActionsGoToTheTargetSetUpOnce)
     EXPECT_EQ(setup.flags, 4);
     for (const RenderSurfaceBase* surface : {&color0, &color1, &depth})
         EXPECT_EQ(surface->loadAction + surface->storeAction, 0);
+}
+
+namespace
+{
+// Nodes whose geometry lies in one frame's dynamic chunk: node i has 4
+// vertices of 24 bytes at vertex 4 i.
+class DynamicNodeDrawTest : public ImmediateDrawingTest
+{
+protected:
+    static constexpr uint32_t kLineChannels =
+        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+
+    void MakeNodes(uint32_t count, DynamicVBOChunk chunk)
+    {
+        auto* format = static_cast<VertexFormat*>(ResolveStaticVertexFormat(kLineChannels));
+        ASSERT_NE(format, nullptr);
+        geometry.resize(count);
+        nodes.resize(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            geometry[i] = {chunk, format, 24, 24 * 4 * i, 4, 0, 0};
+            nodes[i].customData = &geometry[i];
+        }
+    }
+    DynamicVBOChunk AcquireChunk(uint32_t vertices)
+    {
+        DynamicVBOChunk chunk;
+        m_Device.GetDynamicVBO().GetChunk(24, vertices, 0, kPrimitiveTriangleStrip, &chunk);
+        m_Device.GetDynamicVBO().ReleaseChunk(chunk, vertices, 0);
+        return chunk;
+    }
+    std::vector<RenderNodeBatchItem> Items(std::initializer_list<uint32_t> order)
+    {
+        std::vector<RenderNodeBatchItem> items;
+        for (uint32_t node : order)
+            items.push_back({node, 0});
+        return items;
+    }
+    std::vector<DynamicNodeGeometry> geometry;
+    std::vector<RenderNode> nodes;
+    RenderNodeDrawArgs args{kLineChannels, 1};
+};
+}  // namespace
+
+TEST_F(DynamicNodeDrawTest, ANodeDrawsItsRangeWithTheIdentityMatrixOnlyInItsOwnFrame)
+{
+    MakeNodes(3, AcquireChunk(12));
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(5, 0, 0));
+    m_Device.SetWorldMatrix(moved);
+    TakeTrace();
+    DynamicNodeDraw(nodes.data(), 2, 7, args);
+    EXPECT_EQ(TakeDrawRanges(), (std::vector<std::string>{"range(1 0 0 0 8 4 0 0)"}));
+    EXPECT_EQ(std::memcmp(m_Device.GetWorldMatrix().GetPtr(), Matrix4x4f::identity.GetPtr(), 64), 0);
+
+    // Neither a node without a layout nor one of an earlier frame's chunk draws.
+    geometry[0].vertexFormat = nullptr;
+    DynamicNodeDraw(nodes.data(), 0, 0, args);
+    DynamicVBO::BeginMainThreadFrame();
+    DynamicNodeDraw(nodes.data(), 1, 0, args);
+    RenderNodeBatchItem item{1, 0};
+    DynamicNodeDrawBatch(nodes.data(), &item, 1, args);
+    EXPECT_TRUE(TakeDrawRanges().empty());
+}
+
+TEST_F(DynamicNodeDrawTest, ABatchIsOneDrawPerChunkWithARangePerNode)
+{
+    struct Row
+    {
+        const char* name;
+        uint32_t nodes;  // all in one chunk
+    };
+    // 99 ranges fit the stack scratch, 100 take the heap.
+    const Row rows[] = {{"one", 1}, {"stack", kDynamicNodeStackRanges}, {"heap", kDynamicNodeStackRanges + 1}};
+    for (const Row& row : rows)
+    {
+        MakeNodes(row.nodes, AcquireChunk(4 * row.nodes));
+        std::vector<RenderNodeBatchItem> items;
+        for (uint32_t i = 0; i < row.nodes; ++i)
+            items.push_back({row.nodes - 1 - i, 0});  // any order: the ranges follow the items
+        std::vector<std::string> expected;
+        for (const RenderNodeBatchItem& item : items)
+            expected.push_back("range(1 0 0 0 " + std::to_string(4 * item.node) + " 4 0 0)");
+        TakeTrace();
+        DynamicNodeDrawBatch(nodes.data(), items.data(), uint32_t(items.size()), args);
+        size_t draws = 0;
+        EXPECT_EQ(TakeDrawRanges(&draws), expected) << row.name;
+        EXPECT_EQ(draws, 1u) << row.name;
+    }
+}
+
+TEST_F(DynamicNodeDrawTest, NodesOfAnotherChunkStartANewRunInsteadOfDrawingFromTheFirst)
+{
+    MakeNodes(2, AcquireChunk(8));
+    const DynamicVBOChunk second = AcquireChunk(4);
+    geometry.push_back(geometry[0]);
+    geometry.back().chunk = second;
+    nodes.emplace_back();
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i].customData = &geometry[i];
+    TakeTrace();
+    const std::vector<RenderNodeBatchItem> items = Items({0, 2, 1});
+    DynamicNodeDrawBatch(nodes.data(), items.data(), 3, args);
+    size_t draws = 0;
+    EXPECT_EQ(TakeDrawRanges(&draws),
+              (std::vector<std::string>{"range(1 0 0 0 0 4 0 0)", "range(1 0 0 0 0 4 0 0)", "range(1 0 0 0 4 4 0 0)"}));
+    EXPECT_EQ(draws, 3u);
 }

@@ -16,6 +16,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/RenderLoops/Culling/CullingFilters.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
+#include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
 
 using namespace renderer_test_support;
 
@@ -53,6 +54,25 @@ protected:
         RenderNodeSourceItem item;
         item.renderer = &renderer;
         return item;
+    }
+
+    // Each of `threads` threads prepares its equal share of the items, as
+    // the node queue's jobs do, into a job of its own.
+    static std::vector<std::unique_ptr<TestBuildJob>> PrepareOnThreads(const std::vector<RenderNodeSourceItem>& items,
+                                                                       int threads)
+    {
+        const size_t share = items.size() / size_t(threads);
+        std::vector<std::unique_ptr<TestBuildJob>> jobs;
+        for (int t = 0; t < threads; ++t)
+            jobs.push_back(std::make_unique<TestBuildJob>(share));
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t)
+            running.emplace_back([&, t] {
+                PrepareMeshRenderNodes(*jobs[size_t(t)], items.data() + size_t(t) * share, uint32_t(share));
+            });
+        for (std::thread& thread : running)
+            thread.join();
+        return jobs;
     }
 
     // The draw lines of the device log since the last call.
@@ -143,6 +163,8 @@ TEST_F(MeshRendererTest, ADestroyedMeshLeavesNoNodeButPreparedNodesStillDraw)
     const std::vector<std::string> draws = TakeDraws();
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_NE(draws[0].find("range(0 0 6 "), std::string::npos) << draws[0];
+    // The device is told to bind the position channel the pass reads.
+    EXPECT_NE(draws[0].find(", 1, stream("), std::string::npos) << draws[0];
 }
 
 TEST_F(MeshRendererTest, StaticBatchRangesBoundTheirSubMeshesAndNeverReachPastTheMesh)
@@ -251,14 +273,7 @@ TEST_F(MeshRendererTest, JobsPrepareTheirOwnRangesAtOnceOverSharedMeshes)
         renderer.SetMaterialCount(0);
         items.push_back(ItemOf(renderer));
     }
-    std::vector<std::unique_ptr<TestBuildJob>> jobs;
-    for (int t = 0; t < kThreads; ++t)
-        jobs.push_back(std::make_unique<TestBuildJob>(size_t(kPerThread)));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] { PrepareMeshRenderNodes(*jobs[t], items.data() + t * kPerThread, kPerThread); });
-    for (std::thread& thread : threads)
-        thread.join();
+    const std::vector<std::unique_ptr<TestBuildJob>> jobs = PrepareOnThreads(items, kThreads);
 
     for (const auto& job : jobs)
     {
@@ -269,4 +284,74 @@ TEST_F(MeshRendererTest, JobsPrepareTheirOwnRangesAtOnceOverSharedMeshes)
     for (auto& job : jobs)
         job->ReleaseAll();
     EXPECT_EQ(mesh.GetSharedMeshData().GetRefCount(), 1);
+}
+
+namespace
+{
+// A material whose shared data reads as built, as the first frame that draws
+// it leaves it (jobs may take it); answers that data with one count held.
+SharedMaterialData* MakeReadyMaterial(Material*& material)
+{
+    material = Material::CreateEmpty();
+    SharedMaterialData* data = material->AcquireSharedMaterialData();
+    data->SetFlag(kSharedMaterialPropertiesValid, true);
+    return data;
+}
+}  // namespace
+
+TEST_F(MeshRendererTest, JobsTakeSharedMaterialsOnceEachNodeAndDeferWhatIsNotReady)
+{
+    Mesh& mesh = MakeQuadsMesh(1);
+    mesh.UploadMeshData(false);
+    Material *redMaterial = nullptr, *blueMaterial = nullptr;
+    SharedMaterialData* redData = MakeReadyMaterial(redMaterial);
+    SharedMaterialData* blueData = MakeReadyMaterial(blueMaterial);
+    Material& red = *redMaterial;
+    Material& blue = *blueMaterial;
+    Material* unbuilt = Material::CreateEmpty();
+    const int redBefore = redData->GetRefCount(), blueBefore = blueData->GetRefCount();
+
+    // Per renderer its slots; every fifth renderer also names the unbuilt
+    // material and is deferred, giving back what its slots took.
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 20;
+    std::vector<RenderNodeSourceItem> items;
+    int redSlots = 0, blueSlots = 0;
+    for (int i = 0; i < kThreads * kPerThread; ++i)
+    {
+        MeshRenderer& renderer = MakeMeshObject("Shared", &mesh);
+        const bool deferred = i % 5 == 4;
+        renderer.SetMaterialCount(deferred ? 3 : 2);
+        renderer.SetMaterialAt(0, (i % 3 == 0 ? blue : red).GetInstanceID());
+        renderer.SetMaterialAt(1, red.GetInstanceID());
+        if (deferred)
+            renderer.SetMaterialAt(2, unbuilt->GetInstanceID());
+        else
+        {
+            (i % 3 == 0 ? blueSlots : redSlots) += 1;
+            redSlots += 1;
+        }
+        items.push_back(ItemOf(renderer));
+    }
+    const std::vector<std::unique_ptr<TestBuildJob>> jobs = PrepareOnThreads(items, kThreads);
+
+    for (const auto& job : jobs)
+    {
+        EXPECT_EQ(job->outputIndex, uint32_t(kPerThread - kPerThread / 5));
+        EXPECT_EQ(job->deferred.size(), size_t(kPerThread / 5));
+        for (uint32_t n = 0; n < job->outputIndex; ++n)
+        {
+            const RenderNode& node = job->nodes[n];
+            ASSERT_EQ(node.materialCount, 2u);
+            EXPECT_EQ(node.materials[1].sharedMaterialData, redData);
+        }
+    }
+    EXPECT_EQ(redData->GetRefCount(), redBefore + redSlots);
+    EXPECT_EQ(blueData->GetRefCount(), blueBefore + blueSlots);
+    for (auto& job : jobs)
+        job->ReleaseAll();
+    EXPECT_EQ(redData->GetRefCount(), redBefore);
+    EXPECT_EQ(blueData->GetRefCount(), blueBefore);
+    ReleaseSharedMaterialData(redData);
+    ReleaseSharedMaterialData(blueData);
 }

@@ -34,6 +34,7 @@
 #include "Runtime/CoreServices/Serialize/SerializeTraits.h"
 #include "Runtime/CoreServices/Serialize/StoredMap.h"
 #include "Runtime/CoreServices/Strings/CoreString.h"
+#include "Runtime/MeshRendering/Text/TextFormat.h"
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/ObjectModel/Named/NamedObject.h"
 
@@ -163,9 +164,12 @@ public:
                            uint32_t* dropped = nullptr, float scale = 1.0f);
     float GetCharacterAdvance(uint16_t character, int32_t size, int32_t style, uint32_t* dropped = nullptr,
                               float scale = 1.0f);
-    // True when every character is in the cache afterwards (always for a static font).
+    // True when every character is in the cache afterwards (always for a
+    // static font). With markup changes (TextFormat.h) each character is
+    // asked for at the size and style in force at it, and the tags' own
+    // units are skipped.
     bool RequestCharactersInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
-                                    float scale = 1.0f);
+                                    const dynamic_array<TextFormatChange>* changes = nullptr, float scale = 1.0f);
     int32_t GetCharacterIndexAtWidth(const uint16_t* text, int32_t count, int32_t size, int32_t style, float width);
     // Empties the cache and re-creates the texture at the current size; false
     // past the texture limit or without a Texture2D.
@@ -230,7 +234,11 @@ private:
 
     CharacterInfo MakeLookupKey(uint16_t character, int32_t size, int32_t style, uint32_t* dropped, float scale) const;
     CharacterInfo* FindGlyph(const CharacterInfo& key);
-    bool AllCharactersInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style, float scale);
+    template <class Visit>
+    bool ForEachRequestedCharacter(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
+                                   const dynamic_array<TextFormatChange>* changes, Visit&& visit) const;
+    bool AllCharactersInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
+                                const dynamic_array<TextFormatChange>* changes, float scale);
     bool AddCharacterToTexture(uint16_t character, int32_t size, int32_t style, float scale);
     bool RenderGlyph(uint16_t character, int32_t size, int32_t style, float scale, RenderedGlyph& out);
     bool PlaceBox(int32_t w, int32_t h, int32_t& outX, int32_t& outY);
@@ -307,7 +315,7 @@ private:
 // Re-creates the texture of every live font (no managed notification), then
 // rebuilds the text meshes.
 void ResetAllFontTextures();
-// Flushes the text-mesh cache (and would refresh text mesh components).
+// Flushes the text-mesh cache and refreshes every live text mesh.
 void RebuildAllTextMeshes();
 // The fallback family names, built on first use.
 const std::vector<core::string>& GetFontFallbacks();

@@ -66,7 +66,7 @@ void Font_RequestCharactersInTexture(ManagedObject self, quarn::String* characte
     const int32_t length = characters != nullptr ? quarn::ScriptingStringLength(characters) : 0;
     const char16_t* units = characters != nullptr ? quarn::ScriptingStringChars(characters) : nullptr;
     std::vector<uint16_t> text(units, units + length);
-    font.GetImpl().RequestCharactersInTexture(text.data(), length, size, style, 1.0f);
+    font.GetImpl().RequestCharactersInTexture(text.data(), length, size, style);
 }
 
 ScriptingBool Font_GetCharacterInfo(ManagedObject self, uint16_t character, OmbraEngine::CharacterInfo* info,

@@ -18,11 +18,13 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Modules/ModuleCallbacks.h"
+#include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/MeshRendering/Text/FontBindings.h"
 #include "Runtime/MeshRendering/Text/TextRenderingModule.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/Persistence/TypeTrees/FieldRenames.h"
+#include "Runtime/Player/Loop/PlayerLoopOrder.h"
 #include "Runtime/Player/Platform/SystemFonts.h"
 #include "Runtime/Player/Resources/BuiltinResourceManager.h"
 
@@ -449,16 +451,24 @@ void InitializeTextRenderingModule()
         return;
     s_Module = OMBRA_NEW(TextRenderingModule, kMemFont)();
     SetTextRenderingModule(s_Module);
-    GetGlobalCallbacks().afterSceneLoad.Register(&TextMeshCacheFlush);
+    // Text meshes go when a scene load is integrated, and before the player
+    // destroys the remaining objects at shutdown.
+    GetGlobalCallbacks().afterSceneLoad.Register(&TextMeshGenerator::Flush);
+    GetGlobalCallbacks().beforeDestroyAllObjects.Register(&TextMeshGenerator::Flush);
+    InstallPlayerLoopStep(PlayerLoopSlot::TextMeshCacheHook, PlayerLoopOwner::Graphics,
+                          &TextMeshGenerator::GarbageCollect);
 }
 
 void CleanupTextRenderingModule()
 {
-    GetGlobalCallbacks().afterSceneLoad.Unregister(&TextMeshCacheFlush);
+    if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::TextMeshCacheHook] == &TextMeshGenerator::GarbageCollect)
+        InstallPlayerLoopStep(PlayerLoopSlot::TextMeshCacheHook, PlayerLoopOwner::Graphics, nullptr);
+    GetGlobalCallbacks().beforeDestroyAllObjects.Unregister(&TextMeshGenerator::Flush);
+    GetGlobalCallbacks().afterSceneLoad.Unregister(&TextMeshGenerator::Flush);
     SetTextRenderingModule(nullptr);
     OMBRA_DELETE(s_Module, kMemFont);
     s_Module = nullptr;
-    TextMeshCacheFlush();
+    TextMeshGenerator::Flush();
 }
 
 namespace
@@ -480,9 +490,27 @@ OMBRA_STATIC_MODULE(&TextRendering::RegisterTextRenderingModule);
 
 // --- the module object ---------------------------------------------------------------------------------
 
+TextMeshGenerator* TextRenderingModule::GetGeneratedText(const uint16_t* text, int32_t length,
+                                                         TextRendering::FontImpl* font,
+                                                         const TextMeshGenerator::Settings& settings)
+{
+    return TextMeshGenerator::Get(text, length, font, settings);
+}
+
+Vector2f TextRenderingModule::GetCursorPosition(const TextMeshGenerator& generator, const Rectf& rect, int32_t index)
+{
+    return TextMeshGenerator::GetCursorPosition(generator, rect, index);
+}
+
+int32_t TextRenderingModule::GetCursorIndexAtPosition(const TextMeshGenerator& generator, const Rectf& rect,
+                                                      const Vector2f& point)
+{
+    return TextMeshGenerator::GetCursorIndexAtPosition(generator, rect, point);
+}
+
 void TextRenderingModule::Flush()
 {
-    TextMeshCacheFlush();
+    TextMeshGenerator::Flush();
 }
 
 int32_t TextRenderingModule::GetCharacterIndexAtWidth(TextRendering::Font& font, const uint16_t* text, int32_t count,
@@ -490,6 +518,3 @@ int32_t TextRenderingModule::GetCharacterIndexAtWidth(TextRendering::Font& font,
 {
     return font.GetImpl().GetCharacterIndexAtWidth(text, count, size, style, width);
 }
-
-void TextMeshCacheGarbageCollect() {}
-void TextMeshCacheFlush() {}

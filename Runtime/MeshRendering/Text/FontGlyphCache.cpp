@@ -20,7 +20,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/MeshRendering/Text/FontFaces.h"
-#include "Runtime/MeshRendering/Text/TextRenderingModule.h"
+#include "Runtime/MeshRendering/Text/TextFormat.h"
+#include "Runtime/MeshRendering/Text/TextMesh.h"
+#include "Runtime/MeshRendering/Text/TextMeshGenerator.h"
 #include "Runtime/Player/Resources/BuiltinResourceManager.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -231,7 +233,7 @@ float FontImpl::GetCharacterAdvance(uint16_t character, int32_t size, int32_t st
 int32_t FontImpl::GetCharacterIndexAtWidth(const uint16_t* text, int32_t count, int32_t size, int32_t style,
                                            float width)
 {
-    RequestCharactersInTexture(text, count, 0, 0, 1.0f);
+    RequestCharactersInTexture(text, count, 0, 0, nullptr, 1.0f);
     float sum = 0.0f;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -278,24 +280,54 @@ void FontImpl::RebuildCharacterCache()
 
 // --- requests --------------------------------------------------------------------------------
 
-// The common frame of a label: every character is already in the texture.
-// Each is stamped as the full request would stamp it; the first missing one
-// sends the request the long way.
-bool FontImpl::AllCharactersInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
-                                      float scale)
+// Walks the characters of a request with the size and style in force at
+// each: markup changes apply as layout applies them, and a tag's own units
+// are skipped. Calls visit(character, key size, style) until it answers false;
+// returns false when it did.
+template <class Visit>
+bool FontImpl::ForEachRequestedCharacter(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
+                                         const dynamic_array<TextFormatChange>* changes, Visit&& visit) const
 {
-    const int32_t keySize = std::min(size != 0 ? size : m_Owner.GetFontSize(), kMaxFontPixelSize);
+    TextFormatStack stack(kMemTempAlloc);
+    TextFormat base;
+    base.style = style;
+    base.size = size;
+    stack.push_back(base);
+    size_t next = 0;
+    const size_t changeCount = changes != nullptr ? changes->size() : 0;
     for (int32_t e = 0; e < count; ++e)
     {
-        const auto character = uint16_t(uint32_t(GetCharacterIndex(characters[e])) + uint32_t(m_AsciiStartOffset));
-        if (character >= 32 && !HasCharacterInTexture(character, keySize, style, nullptr, scale))
+        while (next < changeCount && (*changes)[next].start <= e)
+        {
+            const TextFormatChange& change = (*changes)[next++];
+            ApplyFormatChange(stack, change);
+            e += change.length;
+        }
+        if (e >= count)
+            break;
+        const TextFormat& top = stack.back();
+        const int32_t keySize = std::min(top.size != 0 ? top.size : m_Owner.GetFontSize(), kMaxFontPixelSize);
+        if (!visit(characters[e], keySize, top.style))
             return false;
     }
     return true;
 }
 
+// The common frame of a label: every character is already in the texture.
+// Each is stamped as the full request would stamp it; the first missing one
+// sends the request the long way.
+bool FontImpl::AllCharactersInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
+                                      const dynamic_array<TextFormatChange>* changes, float scale)
+{
+    return ForEachRequestedCharacter(
+        characters, count, size, style, changes, [&](uint16_t unit, int32_t keySize, int32_t keyStyle) {
+            const auto character = uint16_t(uint32_t(GetCharacterIndex(unit)) + uint32_t(m_AsciiStartOffset));
+            return character < 32 || HasCharacterInTexture(character, keySize, keyStyle, nullptr, scale);
+        });
+}
+
 bool FontImpl::RequestCharactersInTexture(const uint16_t* characters, int32_t count, int32_t size, int32_t style,
-                                          float scale)
+                                          const dynamic_array<TextFormatChange>* changes, float scale)
 {
     ASSERT_MAIN_THREAD();
     if (!IsDynamic())
@@ -305,19 +337,20 @@ bool FontImpl::RequestCharactersInTexture(const uint16_t* characters, int32_t co
         return false;
     if (InstanceIDToObject(m_Owner.GetTextureInstanceID()) == nullptr && !ResetCachedTexture())
         return false;
-    if (AllCharactersInTexture(characters, count, size, style, scale))
+    if (AllCharactersInTexture(characters, count, size, style, changes, scale))
         return true;
 
     RequestSet request(size_t(std::max(count, 0)));
-    for (int32_t e = 0; e < count; ++e)
-    {
-        CharacterInfo key;
-        key.index = uint32_t(GetCharacterIndex(characters[e]));
-        key.size = std::min(size != 0 ? size : m_Owner.GetFontSize(), kMaxFontPixelSize);
-        key.style = style;
-        key.scale = scale;
-        request.Add(key);
-    }
+    ForEachRequestedCharacter(characters, count, size, style, changes,
+                              [&](uint16_t unit, int32_t keySize, int32_t keyStyle) {
+                                  CharacterInfo key;
+                                  key.index = uint32_t(GetCharacterIndex(unit));
+                                  key.size = keySize;
+                                  key.style = keyStyle;
+                                  key.scale = scale;
+                                  request.Add(key);
+                                  return true;
+                              });
 
     bool rebuilt = false;
     for (size_t i = 0; i < request.size(); ++i)
@@ -625,7 +658,8 @@ bool FontImpl::ResetCachedTexture()
 
 void RebuildAllTextMeshes()
 {
-    TextMeshCacheFlush();
+    TextMeshGenerator::Flush();
+    TextMesh::ApplyToAllTextMeshes();
 }
 
 void ResetAllFontTextures()

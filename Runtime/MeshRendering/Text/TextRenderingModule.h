@@ -1,12 +1,12 @@
 #pragma once
 // TextRenderingModule: the object through which other modules reach text
 // rendering (published with SetTextRenderingModule while the module runs).
-// Operations in slot order; main thread only.
-//
-// The text-mesh operations forward to the text mesh cache, which does not
-// exist yet: they answer nothing and flushing does nothing.
+// Operations in slot order; main thread only. The first four answer through
+// the text mesh cache (TextMeshGenerator.h).
 
 #include <cstdint>
+
+#include "Runtime/MeshRendering/Text/TextMeshGenerator.h"
 
 namespace TextRendering
 {
@@ -17,8 +17,14 @@ class TextRenderingModule
 {
 public:
     virtual ~TextRenderingModule() = default;
-    // Slots 1-3 (text mesh request, cursor position, cursor index) belong to
-    // the text mesh cache and are added with it.
+    // 1: the laid-out text (TextMeshGenerator::Get).
+    virtual TextMeshGenerator* GetGeneratedText(const uint16_t* text, int32_t length, TextRendering::FontImpl* font,
+                                                const TextMeshGenerator::Settings& settings);
+    // 2: the cursor before character `index`, offset into `rect`.
+    virtual Vector2f GetCursorPosition(const TextMeshGenerator& generator, const Rectf& rect, int32_t index);
+    // 3: the character index nearest to `point`.
+    virtual int32_t GetCursorIndexAtPosition(const TextMeshGenerator& generator, const Rectf& rect,
+                                             const Vector2f& point);
     // 4: drops every cached text mesh.
     virtual void Flush();
     // 5: the character index at which the text's advances exceed `width`
@@ -26,7 +32,3 @@ public:
     virtual int32_t GetCharacterIndexAtWidth(TextRendering::Font& font, const uint16_t* text, int32_t count,
                                              int32_t size, int32_t style, float width);
 };
-
-// The text mesh cache's per-frame collection and flush.
-void TextMeshCacheGarbageCollect();
-void TextMeshCacheFlush();

@@ -36,6 +36,9 @@ public:
 
     virtual int GetDisplayCount() { return 1; }
     virtual bool IsDisplayActive(int display) { return display == 0; }
+    // The rendering size of a display that has a native screen; false for
+    // an index outside the list (a camera then targets the main screen).
+    virtual bool GetDisplayRenderingSize(int display, int& width, int& height) { return false; }
     // Makes the display current on the screen manager.
     virtual void SetCurrentDisplay(int display) {}
     virtual bool IsStereoEnabled() { return false; }

@@ -77,6 +77,7 @@ struct LODDataSet
 {
     const std::uint8_t* shownLODMasks = nullptr;
     std::uint32_t groupCount = 0;
+    const float* fadeValues = nullptr;  // per group the cross-fade value of its nodes; null: none fade
 };
 
 // An extra culling step a pass may add after the others: (nodes, boxes,

@@ -9,7 +9,9 @@
 #include "Runtime/Persistence/Cachers/CacheReader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Components/ScriptCalls.h"
+#include "Runtime/Scripting/Components/ScriptImageFilterHooks.h"
 #include "Runtime/Scripting/Components/ScriptMessageDelivery.h"
 #include "Runtime/Scripting/Coroutines/ScriptCoroutines.h"
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
@@ -32,6 +34,8 @@ struct KeptScriptFields
     std::unique_ptr<TypeTree> storedTree;
 };
 
+InstalledSlot<ScriptImageFilterHooks> g_ScriptImageFilterHooks;
+
 OMBRA_BIND_OBJECT_CLASS(QuarnBehaviour, &QuarnBehaviour::InitializeClass, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(QuarnBehaviour);
 
@@ -49,6 +53,30 @@ int StartCall(Object* object, void*)
     if (object != nullptr && object->Is<QuarnBehaviour>())
         static_cast<QuarnBehaviour*>(object)->StartIfNeeded();
     return 1;
+}
+
+// The component's "OnRenderImage" with the managed wrappers of the two
+// textures, the script started first.
+void RenderImage(Object& component, Object* source, Object* destination)
+{
+    auto& behaviour = static_cast<QuarnBehaviour&>(component);
+    ScriptingMethodPtr method = behaviour.GetMethod(kSlotOnRenderImage);
+    if (behaviour.GetInstance() == nullptr || method == nullptr)
+        return;
+    behaviour.StartIfNeeded();
+    if (!behaviour.IsInstanceLinked())
+        return;
+    ManagedInvocation invocation(behaviour.GetInstance(), method);
+    invocation.SetInstanceID(behaviour.GetInstanceID());
+    invocation.AddObject(GetScriptingWrapper(source));
+    invocation.AddObject(GetScriptingWrapper(destination));
+    invocation.Invoke();
+}
+
+bool MethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attribute)
+{
+    return attribute != nullptr &&
+           quarn::ScriptingCustomAttrsHasAttr(quarn::ScriptingCustomAttrsFromMethod(method), attribute);
 }
 
 bool IsScriptTypeUsable(int32_t type)
@@ -446,6 +474,15 @@ void QuarnBehaviour::AddToManager()
         if (!IsInstanceLinked() || !GetEnabled())
             return;
     }
+    ScriptingMethodPtr onRenderImage = GetMethod(kSlotOnRenderImage);
+    ScriptImageFilterHooks* filters = g_ScriptImageFilterHooks.Get();
+    if (onRenderImage != nullptr && filters != nullptr)
+    {
+        const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+        filters->AddImageFilter(*this, &RenderImage,
+                                MethodHasAttribute(onRenderImage, classes.imageEffectTransformsToLDR),
+                                MethodHasAttribute(onRenderImage, classes.imageEffectOpaque));
+    }
 }
 
 void QuarnBehaviour::LeaveManagerLists()
@@ -458,6 +495,9 @@ void QuarnBehaviour::LeaveManagerLists()
 void QuarnBehaviour::RemoveFromManager()
 {
     LeaveManagerLists();
+    ScriptImageFilterHooks* filters = g_ScriptImageFilterHooks.Get();
+    if (filters != nullptr && GetInstance() != nullptr && GetMethod(kSlotOnRenderImage) != nullptr)
+        filters->RemoveImageFilter(*this, &RenderImage);
     if (!IsInstanceLinked())
         return;
     if (m_DidAwake)

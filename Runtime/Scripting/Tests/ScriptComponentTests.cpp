@@ -7,6 +7,7 @@
 #include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Scripting/Assets/QuarnScript.h"
+#include "Runtime/Scripting/Components/ScriptImageFilterHooks.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
@@ -116,6 +117,42 @@ TEST_F(ScriptComponents, DisableAndReenable)
     EXPECT_EQ(TakeCalls(), Calls{"OnEnable"});
     RunFrame();
     EXPECT_EQ(TakeCalls(), (Calls{"Start", "FixedUpdate", "Update", "LateUpdate"}));
+}
+
+// The cameras' side of image filters, as a log of "add"/"remove" with the
+// component's name and the flags; the last call is kept to be run.
+class FilterLog final : public ScriptImageFilterHooks
+{
+public:
+    void AddImageFilter(Behaviour& component, ScriptRenderImageCall call, bool toLDR, bool opaque) override
+    {
+        log.push_back(std::string("add ") + component.GetName() + (toLDR ? " ldr" : "") + (opaque ? " opaque" : ""));
+        lastCall = call;
+    }
+    void RemoveImageFilter(Behaviour& component, ScriptRenderImageCall) override
+    {
+        log.push_back(std::string("remove ") + component.GetName());
+    }
+    Calls log;
+    ScriptRenderImageCall lastCall = nullptr;
+};
+
+TEST_F(ScriptComponents, AComponentWithOnRenderImageIsAFilterWhileEnabled)
+{
+    FilterLog filters;
+    ScriptImageFilterHooks* previous = g_ScriptImageFilterHooks.Set(&filters);
+    GameObject& gameObject = MakeGameObject("Effect");
+    QuarnBehaviour& component = AddScript<ScriptingTests::RenderImageTextures>(gameObject);
+    AddScript<ScriptingTests::LifeCycleProbe>(gameObject);
+    component.SetEnabled(false);
+    component.SetEnabled(true);
+    EXPECT_EQ(filters.log, (Calls{"add Effect", "remove Effect", "add Effect"}));
+
+    TakeCalls();
+    ASSERT_NE(nullptr, filters.lastCall);
+    filters.lastCall(component, nullptr, nullptr);
+    EXPECT_EQ(TakeCalls(), Calls{"OnRenderImage"});
+    g_ScriptImageFilterHooks.Set(previous);
 }
 
 TEST_F(ScriptComponents, OnGUIPrintsTheStrippedLineOnEveryAdd)

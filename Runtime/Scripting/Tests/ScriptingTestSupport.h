@@ -202,7 +202,10 @@ public:
 class RenderImageTextures final : public OmbraEngine::QuarnBehaviour
 {
 public:
-    void OnRenderImage(quarn::Ref<OmbraEngine::Texture>, quarn::Ref<OmbraEngine::Texture>) {}
+    void OnRenderImage(quarn::Ref<OmbraEngine::Texture>, quarn::Ref<OmbraEngine::Texture>)
+    {
+        g_ScriptCalls.push_back("OnRenderImage");
+    }
     QUARN_CLASS("ScriptingTests", RenderImageTextures, OmbraEngine::QuarnBehaviour) { QUARN_METHOD(OnRenderImage); }
 };
 

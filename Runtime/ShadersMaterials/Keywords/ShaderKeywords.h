@@ -82,6 +82,7 @@ enum BuiltinShaderKeyword : int
     kKeywordFogExp = 17,
     kKeywordFogExp2 = 18,
     kKeywordEmission = 19,
+    kKeywordSoftParticlesOn = 21,
     kKeywordInstancingOn = 25,
     kKeywordProceduralInstancingOn = 26,
     kKeywordEditorVisualization = 31,

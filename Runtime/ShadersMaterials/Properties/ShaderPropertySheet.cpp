@@ -47,6 +47,7 @@ ShaderPropertySheet::~ShaderPropertySheet()
     Release(m_Names);
     Release(m_Descriptors);
     Release(m_Values);
+    Release(m_Pending);
 }
 
 template <class T>
@@ -91,6 +92,11 @@ void ShaderPropertySheet::AssignFrom(const ShaderPropertySheet& other)
         std::memcpy(m_Values.data, other.m_Values.data, other.m_Values.size);
     m_Names.size = m_Descriptors.size = entries;
     m_Values.size = other.m_Values.size;
+    m_Pending.size = 0;
+    Reserve(m_Pending, other.m_Pending.size);
+    if (other.m_Pending.size != 0)
+        std::memcpy(m_Pending.data, other.m_Pending.data, other.m_Pending.size * sizeof(PendingProperty));
+    m_Pending.size = other.m_Pending.size;
     m_ContentHash = other.m_ContentHash;
     m_LayoutHash = other.m_LayoutHash;
 }
@@ -107,13 +113,14 @@ void ShaderPropertySheet::Clear(bool keepMemory)
     m_ContentHash = m_LayoutHash = 0;
     if (keepMemory && m_Names.owned && m_Descriptors.owned && m_Values.owned)
     {
-        m_Names.size = m_Descriptors.size = m_Values.size = 0;
+        m_Names.size = m_Descriptors.size = m_Values.size = m_Pending.size = 0;
         return;
     }
-    m_Names.size = m_Descriptors.size = m_Values.size = 0;
+    m_Names.size = m_Descriptors.size = m_Values.size = m_Pending.size = 0;
     Release(m_Names);
     Release(m_Descriptors);
     Release(m_Values);
+    Release(m_Pending);
 }
 
 void ShaderPropertySheet::ReserveProperties(int count)
@@ -179,7 +186,7 @@ Vector4f ShaderPropertySheet::GetVectorAtIndex(int entry) const
     return value;
 }
 
-int ShaderPropertySheet::AddNewPropertyUninitialized(std::int32_t id, int kind, int count)
+std::int64_t ShaderPropertySheet::AppendValues(std::int32_t id, int kind, int count)
 {
     // The descriptor holds 20 bits of offset and 10 of count: an entry past
     // either would wrap into another entry's value, so it is refused.
@@ -189,7 +196,6 @@ int ShaderPropertySheet::AddNewPropertyUninitialized(std::int32_t id, int kind, 
                           FastPropertyName::GetName(id), count, kShaderPropertyMaxArraySize);
         return -1;
     }
-    const int position = m_Ranges[kind + 1];
     const std::size_t valueOffset = m_Values.size;
     const std::size_t valueEnd = valueOffset + std::size_t(count) * kShaderPropertyElementBytes[kind];
     if (valueEnd > kShaderPropertyOffsetMask + 1)
@@ -199,7 +205,19 @@ int ShaderPropertySheet::AddNewPropertyUninitialized(std::int32_t id, int kind, 
                           FastPropertyName::GetName(id), unsigned(kShaderPropertyOffsetMask + 1));
         return -1;
     }
+    if (valueEnd > m_Values.capacity || !m_Values.owned)
+        Reserve(m_Values, std::max(valueEnd, m_Values.capacity * 2));
+    std::memset(m_Values.data + valueOffset, 0, valueEnd - valueOffset);
+    m_Values.size = valueEnd;
+    return static_cast<std::int64_t>(valueOffset);
+}
 
+int ShaderPropertySheet::AddNewPropertyUninitialized(std::int32_t id, int kind, int count)
+{
+    const std::int64_t valueOffset = AppendValues(id, kind, count);
+    if (valueOffset < 0)
+        return -1;
+    const int position = m_Ranges[kind + 1];
     const std::size_t entries = static_cast<std::size_t>(GetPropertyCount());
     if (entries + 1 > m_Names.capacity || !m_Names.owned)
         Reserve(m_Names, std::max(entries + 1, m_Names.capacity * 2));
@@ -213,12 +231,69 @@ int ShaderPropertySheet::AddNewPropertyUninitialized(std::int32_t id, int kind, 
     m_Names.size = m_Descriptors.size = entries + 1;
     for (int k = kind + 1; k <= kShaderPropertyKindCount; ++k)
         ++m_Ranges[k];
-
-    if (valueEnd > m_Values.capacity || !m_Values.owned)
-        Reserve(m_Values, valueEnd);
-    std::memset(m_Values.data + valueOffset, 0, valueEnd - valueOffset);
-    m_Values.size = valueEnd;
     return position;
+}
+
+void* ShaderPropertySheet::AddPendingProperty(std::int32_t id, int kind, int count)
+{
+    if (kind < kShaderPropertyFloat || kind > kShaderPropertyMatrix)
+    {
+        ErrorStringFormat("Property (%s) of kind %d cannot be added as a pending property.",
+                          FastPropertyName::GetName(id), kind);
+        return nullptr;
+    }
+    const std::int64_t valueOffset = AppendValues(id, kind, count);
+    if (valueOffset < 0)
+        return nullptr;
+    if (m_Pending.size + 1 > m_Pending.capacity)
+        Reserve(m_Pending, std::max<std::size_t>(m_Pending.size + 1, m_Pending.capacity * 2));
+    m_Pending.data[m_Pending.size++] = {kind, id, MakeDescriptor(static_cast<std::uint32_t>(valueOffset), count)};
+    return m_Values.data + valueOffset;
+}
+
+void ShaderPropertySheet::CommitPendingProperties()
+{
+    if (m_Pending.size == 0)
+        return;
+    // inserted[k]: pending entries of the kinds before k, i.e. how far group k moves up.
+    int perKind[kShaderPropertyKindCount] = {};
+    for (std::size_t i = 0; i < m_Pending.size; ++i)
+        ++perKind[m_Pending.data[i].kind];
+    int inserted[kShaderPropertyKindCount + 1] = {};
+    for (int k = 0; k < kShaderPropertyKindCount; ++k)
+        inserted[k + 1] = inserted[k] + perKind[k];
+    const std::size_t entries = static_cast<std::size_t>(GetPropertyCount());
+    const std::size_t total = entries + m_Pending.size;
+    if (total > m_Names.capacity || !m_Names.owned)
+        Reserve(m_Names, std::max(total, m_Names.capacity * 2));
+    if (total > m_Descriptors.capacity || !m_Descriptors.owned)
+        Reserve(m_Descriptors, std::max(total, m_Descriptors.capacity * 2));
+
+    // From the last group down, so no group overwrites one not yet moved.
+    for (int k = kShaderPropertyKindCount - 1; k > 0; --k)
+    {
+        const int begin = m_Ranges[k], count = m_Ranges[k + 1] - m_Ranges[k];
+        if (inserted[k] == 0 || count == 0)
+            continue;
+        std::memmove(m_Names.data + begin + inserted[k], m_Names.data + begin, count * sizeof(std::int32_t));
+        std::memmove(m_Descriptors.data + begin + inserted[k], m_Descriptors.data + begin,
+                     count * sizeof(std::uint32_t));
+    }
+    // The end of each group after the move is where its pending entries go.
+    int writeAt[kShaderPropertyKindCount];
+    for (int k = 0; k < kShaderPropertyKindCount; ++k)
+        writeAt[k] = m_Ranges[k + 1] + inserted[k];
+    for (int k = 1; k <= kShaderPropertyKindCount; ++k)
+        m_Ranges[k] += inserted[k];
+    for (std::size_t i = 0; i < m_Pending.size; ++i)
+    {
+        const PendingProperty& pending = m_Pending.data[i];
+        const int position = writeAt[pending.kind]++;
+        m_Names.data[position] = pending.id;
+        m_Descriptors.data[position] = pending.descriptor;
+    }
+    m_Names.size = m_Descriptors.size = total;
+    m_Pending.size = 0;
 }
 
 int ShaderPropertySheet::GetOrAddProperty(std::int32_t id, int kind, int count, std::uint32_t flags)

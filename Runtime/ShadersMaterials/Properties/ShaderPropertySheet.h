@@ -28,6 +28,12 @@
 // - The flat form (GetSerializedSize / SerializeTo / AttachSerialized) is one
 //   block that can be attached without copying; AttachSerialized checks the
 //   block's counts and offsets against its size and refuses a bad block.
+// - Pending entries (the fast path of per-draw properties): AddPendingProperty
+//   appends a Float, Vector or Matrix value without searching or moving the
+//   groups; the entry is invisible to lookups, hashes and the flat form until
+//   CommitPendingProperties puts every pending entry at the end of its kind's
+//   group, in the order added. The render loops commit before they hand a
+//   sheet to the device. Clear drops pending entries; copies keep them.
 // - No lock; one thread changes a sheet at a time.
 
 #include <cstddef>
@@ -190,6 +196,17 @@ public:
     // kind (Float, Vector or Matrix); answers the entry, -1 for count 0.
     int SetArrayProperty(std::int32_t id, int kind, const void* source, int count);
     int AddArrayPropertyUninitialized(std::int32_t id, int kind, int count);
+    // --- pending entries ---------------------------------------------------------
+    // Appends a value of `count` elements (zeroed) of kind Float, Vector or
+    // Matrix as a pending entry; answers its bytes to fill (valid until the
+    // next addition), null when the sheet refused it (reported as for
+    // AddNewPropertyUninitialized, or a kind that has no fast path).
+    void* AddPendingProperty(std::int32_t id, int kind, int count = 1);
+    int GetPendingPropertyCount() const { return static_cast<int>(m_Pending.size); }
+    // Moves every pending entry to the end of its kind's group (in the order
+    // added), shifting the later groups; the value bytes stay where they are.
+    void CommitPendingProperties();
+
     // --- textures ----------------------------------------------------------------
     // Appends a Texture entry (the description's dimension and default
     // texture, else any and none) with its three companions; answers the
@@ -237,6 +254,12 @@ public:
     bool AttachSerialized(const std::uint8_t* block, std::size_t size);
 
 private:
+    struct PendingProperty
+    {
+        std::int32_t kind;
+        std::int32_t id;
+        std::uint32_t descriptor;
+    };
     // An array that owns its storage, or borrows someone else's until it has
     // to grow.
     template <class T>
@@ -261,11 +284,15 @@ private:
                                const Vector4f& value);
     void ApplyTextureBinding(std::int32_t id, const ShaderTextureBinding& binding);
     void AssignFrom(const ShaderPropertySheet& other);
+    // Appends `count` zeroed elements of the kind to the values; answers their
+    // offset, -1 (reported) when the entry would pass the sheet's limits.
+    std::int64_t AppendValues(std::int32_t id, int kind, int count);
 
     std::int32_t m_Ranges[kShaderPropertyKindCount + 1] = {};
     Storage<std::int32_t> m_Names;
     Storage<std::uint32_t> m_Descriptors;
     Storage<std::uint8_t> m_Values;
+    Storage<PendingProperty> m_Pending;
     std::uint32_t m_ContentHash = 0;
     std::uint32_t m_LayoutHash = 0;
     MemoryLabel m_Label;

@@ -593,7 +593,7 @@ void RenderTexture::DestroySurfaces()
         if (*surface == nullptr)
             continue;
         if (cameras != nullptr)
-            cameras->ForgetRenderSurface(*surface);
+            cameras->ForgetRenderSurface(*surface, this);
         if (device != nullptr)
         {
             RenderSurfaceHandle handle(*surface);

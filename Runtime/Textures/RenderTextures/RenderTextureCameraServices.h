@@ -30,8 +30,8 @@ public:
     virtual bool GetCurrentCamera(CurrentCameraInfo& info) = 0;
     // The screen size in pixels; false when the screen is not known.
     virtual bool GetScreenSize(int& width, int& height) = 0;
-    // Every camera forgets a surface that is being destroyed.
-    virtual void ForgetRenderSurface(RenderSurfaceBase* surface) = 0;
+    // Every camera forgets a surface of `owner` that is being destroyed.
+    virtual void ForgetRenderSurface(RenderSurfaceBase* surface, RenderTexture* owner) = 0;
     // Every camera (and the current stereo target) forgets a texture that is
     // being cleaned up.
     virtual void ForgetTargetTexture(RenderTexture* texture) = 0;

@@ -17,6 +17,16 @@
 
 namespace render_texture_test_support
 {
+// Capabilities under which render textures of any format and size up to
+// 4096 can be made.
+inline void AllowRenderTextures(GraphicsCaps& caps)
+{
+    caps.maxRenderTextureSize = 4096;
+    caps.npotRenderTextureSupport = 2;
+    for (bool& supported : caps.supportsRenderTextureFormat)
+        supported = true;
+}
+
 // A camera the tests describe directly.
 class StandInCameras final : public RenderTextureCameraServices
 {
@@ -34,7 +44,7 @@ public:
         height = screenHeight;
         return true;
     }
-    void ForgetRenderSurface(RenderSurfaceBase*) override { ++forgottenSurfaces; }
+    void ForgetRenderSurface(RenderSurfaceBase*, RenderTexture*) override { ++forgottenSurfaces; }
     void ForgetTargetTexture(RenderTexture*) override { ++forgottenTextures; }
 
     bool hasCamera = false;
@@ -65,10 +75,7 @@ protected:
         InstallTextureObjects();
         m_SavedCaps = GetGraphicsCaps();
         GraphicsCaps& caps = GetGraphicsCaps();
-        caps.maxRenderTextureSize = 4096;
-        caps.npotRenderTextureSupport = 2;
-        for (bool& supported : caps.supportsRenderTextureFormat)
-            supported = true;
+        AllowRenderTextures(caps);
         caps.hasDepthTextures = true;
         caps.hasDepthStencilTextures = true;
         caps.hasShadowMapTextures = true;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Cameras/Light.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/MeshRendering/Text/Font.h"
@@ -361,6 +362,50 @@ TEST_F(DataBuilderTest, BuiltFilesLoadBack)
 // Every scene gets its shared-assets file: the objects of its shared-assets
 // content and, at path id 1, the preload data listing them in content order;
 // a scene without such content gets the preload data alone.
+// A light written by the builder loads back with its settings, its record
+// refreshed from them and from its transform.
+TEST_F(DataBuilderTest, LightsAreBuiltAndLoadBackWithTheirSettings)
+{
+    const fs::path assets = m_Folder / "assets";
+    const fs::path out = m_Folder / "out";
+    std::string scene =
+        Patched(kGoodScene, R"("m_Component": [{"component": {"ref": "RootTransform"}}])",
+                R"("m_Component": [{"component": {"ref": "RootTransform"}}, {"component": {"ref": "Lamp"}}])");
+    scene = Patched(scene, "\n]}", R"(,
+  {"name": "Lamp", "class": "Light", "fields": {
+     "m_GameObject": {"ref": "Root"}, "m_Enabled": 1, "m_Type": 0,
+     "m_Color": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}, "m_Intensity": 2, "m_Range": 7, "m_SpotAngle": 45,
+     "m_Shadows": {"m_Type": 1, "m_Strength": 0.75}, "m_Cookie": null, "m_DrawHalo": true,
+     "m_RenderMode": 1, "m_CullingMask": {"m_Bits": 5}}}
+]})");
+    WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
+    WriteFile(assets / "Scenes/Main.json", scene);
+    ASSERT_TRUE(Build(assets, out));
+
+    PersistentManager* manager = GetPersistentManager();
+    const core::string level((out / "level0").string().c_str());
+    const int32_t rootID = manager->GetInstanceIDFromPathAndFileID(level, 1);
+    const int32_t lightID = manager->GetInstanceIDFromPathAndFileID(level, 3);
+    InitPersistentObjectLoader();
+    GetPersistentObjectLoader()->LoadWholeFileAndAwake(level);
+    auto* light = dynamic_cast<Light*>(InstanceIDToObject(lightID));
+    ASSERT_NE(light, nullptr);
+    const SharedLightData& data = light->GetSharedData();
+    EXPECT_EQ(data.type, kLightSpot);
+    EXPECT_EQ(data.color, ColorRGBAf(1, 0.5f, 0.25f, 1));
+    EXPECT_EQ(data.intensity, 2.0f);
+    EXPECT_EQ(data.range, 7.0f);
+    EXPECT_EQ(data.spotAngle, 45.0f);
+    EXPECT_EQ(data.shadows.type, 1);
+    EXPECT_EQ(data.shadows.strength, 0.75f);
+    EXPECT_TRUE(data.drawHalo);
+    EXPECT_EQ(data.renderMode, kLightRenderModeImportant);
+    EXPECT_EQ(data.cullingMask, 5u);
+    EXPECT_EQ(data.GetPosition(), Vector3f(1, 2, 3));
+    DestroySingleObject(InstanceIDToObject(rootID));
+    CleanupPersistentObjectLoader();
+}
+
 TEST_F(DataBuilderTest, ScenesGetSharedAssetsWithTheirPreloadData)
 {
     const fs::path assets = m_Folder / "assets";

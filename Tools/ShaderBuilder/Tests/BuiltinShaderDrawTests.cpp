@@ -33,7 +33,6 @@
 namespace builtin_shader_draw_tests
 {
 constexpr int kSize = 16;
-constexpr TextureID kTargetTexture = 920;
 constexpr TextureID kQuadTexture = 921;
 
 struct Row
@@ -109,39 +108,23 @@ protected:
         VertexDeclaration* declaration = device->GetVertexDeclaration(channels);
         const VertexStreamSource stream{vertexBuffer, 36, 0};
 
-        RenderSurfaceHandle color = device->CreateRenderColorSurface(kTargetTexture, kSize, kSize, 1, 1, 2, 0, 0);
-        RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, kSize, kSize, 1, 1, 2, 2, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color.object;
-        setup.depth = depth.object;
-        setup.colorCount = 1;
-        device->BeginFrame();
-        device->SetRenderTargets(setup);
-        device->SetViewport(RectInt{0, 0, kSize, kSize});
-        device->Clear(1 | 2, ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f), 1.0f, 0);
-        // As a camera does: projection, then view (which derives the
-        // view-projection matrix), then the object's world matrix.
-        device->SetProjectionMatrix(Matrix4x4f::identity);
-        device->SetViewMatrix(Matrix4x4f::identity);
-        device->SetWorldMatrix(Matrix4x4f::identity);
+        DrawOffscreen(
+            ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f),
+            [&] {
+                // As a camera does: projection, then view (which derives the
+                // view-projection matrix), then the object's world matrix.
+                device->SetProjectionMatrix(Matrix4x4f::identity);
+                device->SetViewMatrix(Matrix4x4f::identity);
+                device->SetWorldMatrix(Matrix4x4f::identity);
 
-        const int channelMask = applyPass();
-        EXPECT_GE(channelMask, 1);
-        DrawBuffersRange range;
-        range.indexCount = 6;
-        range.vertexCount = 4;
-        device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, channelMask);
-
-        result.ReformatImage(kSize, kSize, kTexFormatRGBA32);
-        EXPECT_TRUE(device->ReadbackImage(0, 0, kSize, kSize, &result));
-        RenderTargetSetup backBuffer;
-        backBuffer.color[0] = device->GetBackBufferColorSurface().object;
-        backBuffer.depth = device->GetBackBufferDepthSurface().object;
-        backBuffer.colorCount = 1;
-        device->SetRenderTargets(backBuffer);
-        device->EndFrame();
-        device->DestroyRenderSurface(color);
-        device->DestroyRenderSurface(depth);
+                const int channelMask = applyPass();
+                EXPECT_GE(channelMask, 1);
+                DrawBuffersRange range;
+                range.indexCount = 6;
+                range.vertexCount = 4;
+                device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, channelMask);
+            },
+            result);
         device->DeleteBuffer(indexBuffer, 0);
         device->DeleteBuffer(vertexBuffer, 0);
     }

@@ -142,3 +142,57 @@ Gradient::AlphaKey Gradient::GetAlphaKey(int index) const
     index = std::clamp(index, 0, kMaxKeys - 1);
     return AlphaKey{m_Keys[index].a, FractionToTime(m_AlphaTimes[index])};
 }
+
+namespace
+{
+// Where a time falls among sorted key times: the two keys to blend and the
+// weight of the second (first == second: that key alone).
+struct KeySpan
+{
+    int first = 0;
+    int second = 0;
+    float weight = 0.0f;
+};
+
+KeySpan FindKeySpan(const uint16_t* times, int count, float time, bool blend)
+{
+    if (time <= Gradient::FractionToTime(times[0]))
+        return {};
+    for (int i = 1; i < count; ++i)
+    {
+        const float end = Gradient::FractionToTime(times[i]);
+        if (time > end)
+            continue;
+        if (!blend)
+            return {i, i, 0.0f};
+        const float start = Gradient::FractionToTime(times[i - 1]);
+        const float span = end - start;
+        return {i - 1, i, span > 0.0f ? (time - start) / span : 1.0f};
+    }
+    return {count - 1, count - 1, 0.0f};
+}
+}  // namespace
+
+ColorRGBA32 Gradient::Evaluate(float time) const
+{
+    time = Clamp01(time);
+    const bool blend = m_Mode == 0;
+    ColorRGBAf color(1.0f, 1.0f, 1.0f, 1.0f);
+    // Stored counts are repaired on read; a count of 0 still must not index.
+    if (const int colors = std::min<int>(m_NumColorKeys, kMaxKeys); colors > 0)
+    {
+        const KeySpan span = FindKeySpan(m_ColorTimes, colors, time, blend);
+        const ColorRGBAf& a = m_Keys[span.first];
+        const ColorRGBAf& b = m_Keys[span.second];
+        color.r = a.r + (b.r - a.r) * span.weight;
+        color.g = a.g + (b.g - a.g) * span.weight;
+        color.b = a.b + (b.b - a.b) * span.weight;
+    }
+    if (const int alphas = std::min<int>(m_NumAlphaKeys, kMaxKeys); alphas > 0)
+    {
+        const KeySpan span = FindKeySpan(m_AlphaTimes, alphas, time, blend);
+        color.a = m_Keys[span.first].a + (m_Keys[span.second].a - m_Keys[span.first].a) * span.weight;
+    }
+    return ColorRGBA32(NormalizedToByte(color.r), NormalizedToByte(color.g), NormalizedToByte(color.b),
+                       NormalizedToByte(color.a));
+}

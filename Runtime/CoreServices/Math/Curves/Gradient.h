@@ -8,9 +8,9 @@
 // are set, counted and sorted apart.
 //
 // Contract: after any set-up each list holds at least 2 keys. Set-up takes at
-// most 8 keys and drops the rest. Evaluation of a gradient lives with its
-// users; this type only holds and orders the keys. A plain value type with no
-// allocation: copy it freely.
+// most 8 keys and drops the rest. Evaluate reads only (any thread may evaluate
+// a gradient no one changes). A plain value type with no allocation: copy it
+// freely.
 
 #include <cstdint>
 
@@ -46,6 +46,13 @@ public:
     // data read from storage.
     void ValidateColorKeys();
     void ValidateAlphaKeys();
+
+    // The colour at `time` (clamped to [0, 1]) as bytes (NormalizedToByte),
+    // red, green and blue from the colour keys and alpha from the alpha keys.
+    // Mode 0 blends linearly between the keys around the time; other modes
+    // take the first key at or after it. Before the first key the first key
+    // holds, after the last the last.
+    ColorRGBA32 Evaluate(float time) const;
 
     int GetColorKeyCount() const { return m_NumColorKeys; }
     int GetAlphaKeyCount() const { return m_NumAlphaKeys; }

@@ -128,4 +128,40 @@ TEST(Gradient, ValidateRepairsDamagedCounts)
     EXPECT_EQ(gradient.m_ColorTimes[1], 65535);
     EXPECT_EQ(gradient.m_NumAlphaKeys, Gradient::kMaxKeys);
 }
+
+TEST(Gradient, EvaluateBlendsOrStepsEachListApart)
+{
+    Gradient gradient;
+    const Gradient::ColorKey colors[] = {{kRed, 0.25f}, {kBlue, 0.75f}};
+    const Gradient::AlphaKey alphas[] = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+    gradient.SetColorKeys(colors, 2);
+    gradient.SetAlphaKeys(alphas, 2);
+    struct Row
+    {
+        int mode;
+        float time;
+        ColorRGBA32 expected;
+    };
+    const Row rows[] = {
+        {0, -1.0f, ColorRGBA32(255, 0, 0, 0)},      // clamped to 0: before both first keys
+        {0, 0.25f, ColorRGBA32(255, 0, 0, 64)},     // at the first colour key; alpha a quarter up
+        {0, 0.45f, ColorRGBA32(153, 0, 102, 115)},  // colour 40 % of the way from red to blue
+        {0, 2.0f, ColorRGBA32(0, 0, 255, 255)},
+        {1, 0.3f, ColorRGBA32(0, 0, 255, 255)},  // fixed: the first key at or after the time
+        {1, 0.25f, ColorRGBA32(255, 0, 0, 255)},
+        {1, 0.0f, ColorRGBA32(255, 0, 0, 0)},
+    };
+    for (const Row& row : rows)
+    {
+        gradient.m_Mode = row.mode;
+        EXPECT_EQ(gradient.Evaluate(row.time), row.expected) << "mode " << row.mode << " at " << row.time;
+    }
+    EXPECT_EQ(Gradient().Evaluate(0.7f), ColorRGBA32(255, 255, 255, 255));
+    // Keys of one time: the later one takes over past it.
+    const Gradient::ColorKey step[] = {{kRed, 0.0f}, {kRed, 0.5f}, {kGreen, 0.5f}, {kGreen, 1.0f}};
+    gradient.SetColorKeys(step, 4);
+    gradient.m_Mode = 0;
+    EXPECT_EQ(gradient.Evaluate(0.5f).r, 255);
+    EXPECT_EQ(gradient.Evaluate(0.6f).g, 255);
+}
 }  // namespace gradient_tests

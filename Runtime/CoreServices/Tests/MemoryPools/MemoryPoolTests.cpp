@@ -120,6 +120,55 @@ TEST(PageAllocator, PagesAreAlignedAndReleasedTogether)
     EXPECT_EQ(allocator->GetAllocationCount(), before);
 }
 
+TEST(PageAllocator, StandardPagesAreKeptForTheNextStreamAndFreedAtTheEnd)
+{
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemRenderer);
+    const int before = allocator->GetAllocationCount();
+    {
+        PageAllocator pages("RenderNodeQueue", kMemRenderer);
+        std::vector<void*> first;
+        for (int i = 0; i < 3; ++i)
+            first.push_back(pages.AllocatePage(PageAllocator::kStandardPageSize));
+        void* large = pages.AllocatePage(PageAllocator::kStandardPageSize * 2);
+        ASSERT_NE(large, nullptr);
+        pages.ReleaseAll();
+        EXPECT_EQ(pages.GetPageCount(), 0);
+        EXPECT_EQ(pages.GetSparePageCount(), 3) << "the large page is freed";
+        EXPECT_EQ(allocator->GetAllocationCount(), before + 3);
+
+        // The next stream reuses them (a smaller request too) before it allocates.
+        std::vector<void*> second = {pages.AllocatePage(100), pages.AllocatePage(PageAllocator::kStandardPageSize),
+                                     pages.AllocatePage(PageAllocator::kStandardPageSize)};
+        EXPECT_EQ(pages.GetSparePageCount(), 0);
+        EXPECT_EQ(allocator->GetAllocationCount(), before + 3);
+        std::sort(first.begin(), first.end());
+        std::sort(second.begin(), second.end());
+        EXPECT_EQ(first, second);
+        // A reused page counts as a standard one again: it is kept once more.
+        static_cast<char*>(second[0])[PageAllocator::kStandardPageSize - 1] = 1;
+        pages.ReleaseAll();
+        EXPECT_EQ(pages.GetSparePageCount(), 3);
+
+        // Threads taking spares at once each get their own.
+        for (int i = 0; i < 8; ++i)  // the three spares and five new pages
+            pages.AllocatePage(PageAllocator::kStandardPageSize);
+        pages.ReleaseAll();
+        ASSERT_EQ(pages.GetSparePageCount(), 8);
+        std::vector<void*> taken(8);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 2; ++i)
+                    taken[std::size_t(2 * t + i)] = pages.AllocatePage(PageAllocator::kStandardPageSize);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).size(), 8u);
+        EXPECT_EQ(allocator->GetAllocationCount(), before + 8);
+    }
+    EXPECT_EQ(allocator->GetAllocationCount(), before);
+}
+
 TEST(PageAllocator, ThePageTableHasAnEnd)
 {
     ReportCapture capture;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/CoreServices/Math/Color.h"
@@ -149,5 +150,88 @@ TEST_F(SheetTest, HashesOfAnEmptySheetAreZero)
     m_Sheet.SetFloat(ShaderPropertyId("_H"), 2.0f);
     m_Sheet.ComputeHash();
     EXPECT_NE(m_Sheet.GetContentHash(), first);
+}
+
+// Pending entries of every fast-path kind into a sheet that already holds one
+// entry of each kind: each lands at the end of its own group, in the order
+// added, and no value of the entries already there moves.
+TEST_F(SheetTest, CommittedPendingEntriesJoinTheEndOfTheirGroupsAndKeepEveryValue)
+{
+    const std::int32_t f0 = ShaderPropertyId("_F0"), v0 = ShaderPropertyId("_V0"), m0 = ShaderPropertyId("_M0");
+    const std::int32_t b0 = ShaderPropertyId("_B0");
+    m_Sheet.SetFloat(f0, 1.0f);
+    m_Sheet.SetVector(v0, Vector4f(2, 3, 4, 5));
+    m_Sheet.SetMatrix(m0, Matrix4x4f::identity);
+    m_Sheet.SetBuffer(b0, 77);
+
+    struct Pending
+    {
+        const char* name;
+        int kind;
+        float first;
+    };
+    const Pending pending[] = {
+        {"_PV1", kShaderPropertyVector, 10.0f}, {"_PF1", kShaderPropertyFloat, 11.0f},
+        {"_PM1", kShaderPropertyMatrix, 12.0f}, {"_PV2", kShaderPropertyVector, 13.0f},
+        {"_PF2", kShaderPropertyFloat, 14.0f},
+    };
+    for (const Pending& p : pending)
+    {
+        auto* value = static_cast<float*>(m_Sheet.AddPendingProperty(ShaderPropertyId(p.name), p.kind));
+        ASSERT_NE(value, nullptr) << p.name;
+        value[0] = p.first;
+    }
+    EXPECT_EQ(m_Sheet.GetPendingPropertyCount(), 5);
+    EXPECT_EQ(m_Sheet.FindPropertyIndex(ShaderPropertyId("_PF1"), kShaderPropertyFloat), -1) << "not yet visible";
+    EXPECT_EQ(m_Sheet.GetPropertyCount(), 4);
+
+    m_Sheet.CommitPendingProperties();
+    EXPECT_EQ(m_Sheet.GetPendingPropertyCount(), 0);
+    const std::vector<std::int32_t> expectedOrder = {f0, ShaderPropertyId("_PF1"), ShaderPropertyId("_PF2"),  // floats
+                                                     v0, ShaderPropertyId("_PV1"), ShaderPropertyId("_PV2"),  // vectors
+                                                     m0, ShaderPropertyId("_PM1"),  // matrices
+                                                     b0};                           // buffers
+    ASSERT_EQ(m_Sheet.GetPropertyCount(), int(expectedOrder.size()));
+    for (int i = 0; i < m_Sheet.GetPropertyCount(); ++i)
+        EXPECT_EQ(m_Sheet.GetNameID(i), expectedOrder[std::size_t(i)]) << "entry " << i;
+    const int ranges[] = {0, 3, 6, 8, 8, 9};
+    for (int kind = 0; kind <= kShaderPropertyKindCount; ++kind)
+        EXPECT_EQ(kind < kShaderPropertyKindCount ? m_Sheet.GetKindBegin(kind) : m_Sheet.GetPropertyCount(),
+                  ranges[kind])
+            << "kind " << kind;
+
+    EXPECT_EQ(m_Sheet.GetFloatAtIndex(m_Sheet.FindPropertyIndex(f0, kShaderPropertyFloat)), 1.0f);
+    EXPECT_EQ(m_Sheet.GetVectorAtIndex(m_Sheet.FindPropertyIndex(v0, kShaderPropertyVector)), Vector4f(2, 3, 4, 5));
+    std::uint32_t buffer = 0;
+    std::memcpy(&buffer, m_Sheet.GetValueAtIndex(m_Sheet.FindPropertyIndex(b0, kShaderPropertyBuffer)), 4);
+    EXPECT_EQ(buffer, 77u);
+    for (const Pending& p : pending)
+    {
+        const int entry = m_Sheet.FindPropertyIndex(ShaderPropertyId(p.name), p.kind);
+        ASSERT_GE(entry, 0) << p.name;
+        float first;
+        std::memcpy(&first, m_Sheet.GetValueAtIndex(entry), 4);
+        EXPECT_EQ(first, p.first) << p.name;
+    }
+}
+
+TEST_F(SheetTest, PendingEntriesAreRefusedOutsideTheFastPathAndDroppedByClear)
+{
+    ReportCapture reports;
+    EXPECT_EQ(m_Sheet.AddPendingProperty(ShaderPropertyId("_Tex"), kShaderPropertyTexture), nullptr);
+    EXPECT_EQ(m_Sheet.AddPendingProperty(ShaderPropertyId("_Big"), kShaderPropertyVector, 2000), nullptr);
+    EXPECT_EQ(reports.Reports().size(), 2u);
+    EXPECT_EQ(m_Sheet.GetPendingPropertyCount(), 0);
+
+    ASSERT_NE(m_Sheet.AddPendingProperty(ShaderPropertyId("_Arr"), kShaderPropertyVector, 3), nullptr);
+    ShaderPropertySheet copy(m_Sheet, kMemTempAlloc);
+    m_Sheet.Clear(true);
+    m_Sheet.CommitPendingProperties();
+    EXPECT_EQ(m_Sheet.GetPropertyCount(), 0);
+    // A copy takes the pending entry along.
+    copy.CommitPendingProperties();
+    const int entry = copy.FindPropertyIndex(ShaderPropertyId("_Arr"), kShaderPropertyVector);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(ShaderPropertySheet::GetArraySize(copy.GetDescriptor(entry)), 3);
 }
 }  // namespace shader_property_sheet_tests

@@ -1,0 +1,65 @@
+#include "Runtime/Cameras/RenderNodeProbes.h"
+
+#include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+
+namespace
+{
+constexpr int kLightProbesBlend = 1;
+constexpr int kLightProbesProxyVolume = 2;
+
+// The anchor's transform when it is loaded; never loads it from disk.
+const Transform* ResolveProbeAnchor(std::int32_t anchorID)
+{
+    if (anchorID == 0)
+        return nullptr;
+    Object* object = InstanceIDToObjectThreadSafe(anchorID, kLookupLoadedOnly);
+    return object != nullptr && object->Is<Transform>() ? static_cast<const Transform*>(object) : nullptr;
+}
+
+// The scene's proxy volume for the renderer, -1 none.
+int FindProxyVolumeIndex(const BaseRenderer&)
+{
+    return -1;
+}
+
+// The light probes interpolated at a position, searching from the hint;
+// false (hint kept) while the scene has no light probes.
+bool InterpolateLightProbes(const Vector3f&, std::int32_t&, const float*&)
+{
+    return false;
+}
+}  // namespace
+
+void FillRendererNodeProbes(BaseRenderer& renderer, RenderNode& node)
+{
+    RenderNodeProbes& probes = node.probes;
+    probes = RenderNodeProbes{};
+    const Transform* anchor = ResolveProbeAnchor(renderer.m_ProbeAnchor);
+    // The reflection-probe pair stays "none": no reflection probe exists.
+    probes.lightProbeProxyVolumeIndex = std::int16_t(FindProxyVolumeIndex(renderer));
+
+    int usage = renderer.GetLightProbeUsage();
+    if (usage == kLightProbesProxyVolume && probes.lightProbeProxyVolumeIndex == -1)
+        usage = kLightProbesBlend;  // no volume: lit by blended probes
+    if (usage != kLightProbesBlend && usage != kLightProbesProxyVolume)
+        return;
+    probes.lightProbeUsage = std::uint32_t(usage);
+    if ((renderer.GetRendererFlags() & kCustomProbeBit) != 0)
+    {
+        // The caller supplies the probe values: only the hint is kept.
+        probes.lightProbeTetrahedron = renderer.m_LightProbeTetrahedron;
+        return;
+    }
+    const Vector3f position =
+        anchor != nullptr ? anchor->GetPosition() : renderer.GetTransformInfoRaw().worldAABB.m_Center;
+    std::int32_t tetrahedron = renderer.m_LightProbeTetrahedron;
+    const float* coefficients = nullptr;
+    if (InterpolateLightProbes(position, tetrahedron, coefficients))
+    {
+        renderer.m_LightProbeTetrahedron = tetrahedron;
+        probes.lightProbeCoefficients = coefficients;
+    }
+    probes.lightProbeTetrahedron = renderer.m_LightProbeTetrahedron;
+}
