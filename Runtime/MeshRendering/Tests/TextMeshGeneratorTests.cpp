@@ -20,6 +20,7 @@
 #include "Runtime/MeshRendering/Text/TextMesh.h"
 #include "Runtime/MeshRendering/Text/TextMeshGenerator.h"
 #include "Runtime/MeshRendering/Text/TextRenderingModule.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Tests/DelayedCalls/FakeTime.h"
 #include "Runtime/Player/Loop/PlayerLoopOrder.h"
