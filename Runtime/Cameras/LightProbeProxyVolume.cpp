@@ -25,15 +25,15 @@ constexpr int kHiddenGeneratedFlags = 61;
 constexpr int kProxyVolumeUsage = 2;
 const char* const kCoefficientTextureName = "LPPV_SHCoefficients";
 
-LightProbeProxyVolumeManager* s_Manager = nullptr;
+LightProbeProxyVolumeManager* s_ProxyVolumeManager = nullptr;
 
-bool IsSet(const Vector3f& size)
+bool IsCustomSizeSet(const Vector3f& size)
 {
     const float inf = std::numeric_limits<float>::infinity();
     return !(size.x == inf && size.y == inf && size.z == inf);
 }
 
-bool HasBounds(const AABB& box)
+bool HasProxyBounds(const AABB& box)
 {
     return SqrMagnitude(box.m_Extent) > 1.0f / float(1 << 23);
 }
@@ -48,7 +48,8 @@ void CollectInHierarchy(const Transform& transform, dynamic_array<Renderer*>& ou
             if (!component.Is<Renderer>())
                 continue;
             Renderer& renderer = static_cast<Renderer&>(component);
-            if (renderer.GetLightProbeUsage() == kProxyVolumeUsage && HasBounds(renderer.GetTransformInfo().localAABB))
+            if (renderer.GetLightProbeUsage() == kProxyVolumeUsage &&
+                HasProxyBounds(renderer.GetTransformInfo().localAABB))
                 out.push_back(&renderer);
         }
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
@@ -161,6 +162,11 @@ int ComputeAutomaticProxyResolution(float worldSize, float density)
     return ClampProxyResolution(n - p / 2 < p - n ? p / 2 : p);
 }
 
+uint32_t GetProxyVolumeJobCount(uint32_t samples)
+{
+    return (samples + LightProbeProxyVolume::kSamplesPerJob - 1) / LightProbeProxyVolume::kSamplesPerJob;
+}
+
 // --- the volume ------------------------------------------------------------------------------
 
 LightProbeProxyVolume::LightProbeProxyVolume(Transform& transform)
@@ -172,6 +178,9 @@ LightProbeProxyVolume::LightProbeProxyVolume(Transform& transform)
 
 LightProbeProxyVolume::~LightProbeProxyVolume()
 {
+    // A volume that goes leaves the manager's list with it.
+    if (s_ProxyVolumeManager != nullptr)
+        s_ProxyVolumeManager->RemoveVolume(*this);
     for (int32_t id : m_Textures)
         if (Texture3D* texture = InstanceIDToObjectOfType<Texture3D>(id))
             DestroySingleObject(texture);
@@ -210,7 +219,7 @@ void LightProbeProxyVolume::UpdateVolumeBounds()
     CollectRenderers(renderers);
     if (m_BoundingBoxMode == kCustom)
     {
-        if (!IsSet(m_CustomSize))
+        if (!IsCustomSizeSet(m_CustomSize))
         {
             const AABB local = LocalRendererBounds(renderers);
             m_CustomSize = local.GetSize();
@@ -323,7 +332,7 @@ void LightProbeProxyVolume::ComputeVolumeSH()
         return;
 
     const uint32_t samples = uint32_t(m_Resolution[0] * m_Resolution[1] * m_Resolution[2]);
-    const uint32_t jobCount = (samples + kSamplesPerJob - 1) / kSamplesPerJob;
+    const uint32_t jobCount = GetProxyVolumeJobCount(samples);
     dynamic_array<SampleJob> jobs(jobCount, SampleJob(), kMemTempJobAlloc);
     SampleJob shared;
     shared.probes = GetLightProbes();
@@ -373,8 +382,8 @@ namespace
 {
 void MarkAutomaticVolumesDirtyCallback()
 {
-    if (s_Manager != nullptr)
-        s_Manager->MarkAutomaticVolumesDirty();
+    if (s_ProxyVolumeManager != nullptr)
+        s_ProxyVolumeManager->MarkAutomaticVolumesDirty();
 }
 }  // namespace
 
@@ -457,17 +466,17 @@ bool IsLightProbeProxyVolumeSupported()
 
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager()
 {
-    return s_Manager;
+    return s_ProxyVolumeManager;
 }
 
 void CreateLightProbeProxyVolumeManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = OMBRA_NEW(LightProbeProxyVolumeManager, kMemRenderer)();
+    if (s_ProxyVolumeManager == nullptr)
+        s_ProxyVolumeManager = OMBRA_NEW(LightProbeProxyVolumeManager, kMemRenderer)();
 }
 
 void DestroyLightProbeProxyVolumeManager()
 {
-    OMBRA_DELETE(s_Manager, kMemRenderer);
-    s_Manager = nullptr;
+    OMBRA_DELETE(s_ProxyVolumeManager, kMemRenderer);
+    s_ProxyVolumeManager = nullptr;
 }

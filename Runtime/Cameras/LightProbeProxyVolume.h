@@ -18,6 +18,7 @@
 // - A volume owns its two coefficient textures: a new texture is written
 //   while the previous one may still be bound, then becomes the current one.
 //   Textures are made again only when the resolution changes.
+// - A volume that is destroyed removes itself from the manager's list.
 
 #include <cstdint>
 
@@ -117,6 +118,8 @@ private:
 // value; always within [1, 32].
 int ComputeAutomaticProxyResolution(float worldSize, float density);
 int ClampProxyResolution(int value);
+// The job records a volume's samples are cut into: at most 64 samples each.
+uint32_t GetProxyVolumeJobCount(uint32_t samples);
 
 class LightProbeProxyVolumeManager
 {

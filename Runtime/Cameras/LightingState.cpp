@@ -1,5 +1,6 @@
 #include "Runtime/Cameras/LightingState.h"
 
+#include "Runtime/Cameras/SharedLightData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -26,6 +27,7 @@ struct LightmapTextureNames
     FastPropertyName dynamicLightmap{"ombra_DynamicLightmap"};
     FastPropertyName dynamicDirectionality{"ombra_DynamicDirectionality"};
     FastPropertyName shadowMask{"ombra_ShadowMask"};
+    FastPropertyName occlusionMaskSelector{"ombra_OcclusionMaskSelector"};
 };
 LightmapTextureNames s_LightmapTextureNames;
 
@@ -111,6 +113,42 @@ void SetRendererShadowMask(bool usesShadowMask, const LightmapRenderingData& dat
     keywords.Set(kKeywordShadowsShadowmask, usesShadowMask);
     const int32_t texture = usesShadowMask && entry.shadowMask != 0 ? entry.shadowMask : WhiteTextureID();
     SetBuiltinTexture2D(s_LightmapTextureNames.shadowMask, texture);
+}
+
+LightOcclusionInfo GetLightOcclusionInfo(const SharedLightData& light)
+{
+    LightOcclusionInfo info;
+    info.shadowMaskChannel = light.occlusionMaskChannel;
+    info.bakeMode = GetLightBakeMode(light);
+    return info;
+}
+
+void SetLightOcclusionMaskSelector(bool mixing, const LightOcclusionInfo& light, ShaderKeywordSet& keywords)
+{
+    // Only channels 0-3 have a lane; any other value counts as no channel.
+    const int channel = light.shadowMaskChannel;
+    if (channel >= 0 && channel < 4)
+    {
+        Vector4f selector(0.0f, 0.0f, 0.0f, 0.0f);
+        selector[channel] = 1.0f;
+        SetBuiltinVector(s_LightmapTextureNames.occlusionMaskSelector, selector);
+    }
+    if ((light.bakingOutputFlags & kLightBakingOutputShadowMask) != 0)
+    {
+        keywords.Enable(kKeywordShadowsShadowmask);
+        keywords.Set(kKeywordLightmapShadowMixing, mixing);
+        return;
+    }
+    SetBuiltinVector(s_LightmapTextureNames.occlusionMaskSelector, Vector4f(1.0f, 0.0f, 0.0f, 0.0f));
+    keywords.Disable(kKeywordShadowsShadowmask);
+    keywords.Set(kKeywordLightmapShadowMixing, light.bakeMode != 0);
+}
+
+void SetRendererShadowMaskState(bool mixing, const LightOcclusionInfo& light, const LightmapRenderingData& data,
+                                uint32_t bakedIndex, ShaderKeywordSet& keywords)
+{
+    SetLightOcclusionMaskSelector(mixing, light, keywords);
+    SetRendererShadowMask((light.bakingOutputFlags & kLightBakingOutputShadowMask) != 0, data, bakedIndex, keywords);
 }
 
 void SetLightmapDecodeValues(const Vector4f& baked, const Vector4f& realtime, ShaderPropertySheet& sheet)

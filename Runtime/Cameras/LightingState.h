@@ -25,6 +25,7 @@
 
 class Material;
 class Shader;
+struct SharedLightData;
 class ShaderPropertySheet;
 struct RenderNode;
 namespace ShaderLab
@@ -88,6 +89,26 @@ void SetRendererLightmaps(const LightmapRenderingData& data, uint32_t bakedIndex
 // mask when the renderer uses one (white when it has none), else white.
 void SetRendererShadowMask(bool usesShadowMask, const LightmapRenderingData& data, uint32_t bakedIndex,
                            ShaderKeywordSet& keywords);
+// What the occlusion-mask selector reads of a light.
+struct LightOcclusionInfo
+{
+    int32_t shadowMaskChannel = -1;  // 0-3, or none
+    uint32_t bakingOutputFlags = 0;  // kLightBakingOutputShadowMask: baked into the shadow mask
+    int32_t bakeMode = 0;            // GetLightBakeMode: 0 realtime
+};
+constexpr uint32_t kLightBakingOutputShadowMask = 8;
+// The light record's values. Nothing bakes lights in this program, so a
+// record reports no baking output.
+LightOcclusionInfo GetLightOcclusionInfo(const SharedLightData& light);
+
+// "ombra_OcclusionMaskSelector" (1 in the lane of the light's shadow-mask
+// channel; channels outside 0-3 select no lane) and the keywords
+// "SHADOWS_SHADOWMASK" and "LIGHTMAP_SHADOW_MIXING".
+void SetLightOcclusionMaskSelector(bool mixing, const LightOcclusionInfo& light, ShaderKeywordSet& keywords);
+// The selector, then the renderer's shadow mask when the light is baked into it.
+void SetRendererShadowMaskState(bool mixing, const LightOcclusionInfo& light, const LightmapRenderingData& data,
+                                uint32_t bakedIndex, ShaderKeywordSet& keywords);
+
 // "ombra_Lightmap_HDR" and "ombra_DynamicLightmap_HDR" on the sheet.
 void SetLightmapDecodeValues(const Vector4f& baked, const Vector4f& realtime, ShaderPropertySheet& sheet);
 

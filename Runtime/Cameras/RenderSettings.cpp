@@ -37,7 +37,7 @@ struct RenderSettingsNames
     FastPropertyName indirectSpecColor{"ombra_IndirectSpecColor"};
     FastPropertyName shadowColor{"ombra_ShadowColor"};
 };
-RenderSettingsNames s_Names;
+RenderSettingsNames s_RenderSettingsNames;
 
 // Fog that is off: far beyond any view, no density.
 constexpr float kNoFogStart = 10000.0f;
@@ -59,12 +59,12 @@ void SetGlobalTexture(ShaderPropertySheet& sheet, const FastPropertyName& name, 
     sheet.SetTexture(name.index, &source);
 }
 
-Vector4f AsVector(const ColorRGBAf& color)
+Vector4f ColorAsVector(const ColorRGBAf& color)
 {
     return Vector4f(color.r, color.g, color.b, color.a);
 }
 
-Vector4f Splat(float value)
+Vector4f FogSplat(float value)
 {
     return Vector4f(value, value, value, value);
 }
@@ -185,7 +185,30 @@ void RenderSettings::ApplyRenderSettings()
     UpdateAmbientProbe();
     ApplyFog();
     ApplyHaloTexture();
+    RefreshLightHalosAndFlares(0);
+    // The reflection probe system's default reflection would be set here;
+    // reflection probes are not part of this program yet.
     UpdateIndirectSpecularColor();
+}
+
+Light* RenderSettings::GetSun() const
+{
+    if (Light* sun = m_Sun.Resolve())
+        return sun;
+    return FindMainDirectionalLight(false);
+}
+
+void RefreshLightHalosAndFlares(int mode)
+{
+    LightList* lights = GetLightList();
+    if (lights == nullptr)
+        return;
+    lights->ForEach([mode](Light* light) {
+        if (mode != 2)
+            light->UpdateHalo();
+        if (mode != 1)
+            light->UpdateFlare();
+    });
 }
 
 void RenderSettings::ApplyHaloTexture() const
@@ -216,23 +239,23 @@ void RenderSettings::ApplyFog()
             const float d = end - start;
             k = std::fabs(d) > 0.0001f ? 1.0f / d : 0.0f;
         }
-        SetBuiltinVector(s_Names.fogStart, Splat(start));
-        SetBuiltinVector(s_Names.fogEnd, Splat(end));
-        SetBuiltinVector(s_Names.fogDensity, Splat(density));
+        SetBuiltinVector(s_RenderSettingsNames.fogStart, FogSplat(start));
+        SetBuiltinVector(s_RenderSettingsNames.fogEnd, FogSplat(end));
+        SetBuiltinVector(s_RenderSettingsNames.fogDensity, FogSplat(density));
         // x for exp2 fog (density / sqrt(ln 2)), y for exp fog (density / ln 2),
         // z and w for linear fog (-1 / (end - start), end / (end - start)).
-        SetBuiltinVector(s_Names.fogParams,
+        SetBuiltinVector(s_RenderSettingsNames.fogParams,
                          Vector4f(density * 1.2011224f, density * 1.442695f, mode == kFogLinear ? -k : 0.0f,
                                   mode == kFogLinear ? end * k : 0.0f));
     }
     else
     {
-        SetBuiltinVector(s_Names.fogStart, Splat(kNoFogStart));
-        SetBuiltinVector(s_Names.fogEnd, Splat(kNoFogEnd));
-        SetBuiltinVector(s_Names.fogDensity, Splat(0.0f));
-        SetBuiltinVector(s_Names.fogParams, Splat(0.0f));
+        SetBuiltinVector(s_RenderSettingsNames.fogStart, FogSplat(kNoFogStart));
+        SetBuiltinVector(s_RenderSettingsNames.fogEnd, FogSplat(kNoFogEnd));
+        SetBuiltinVector(s_RenderSettingsNames.fogDensity, FogSplat(0.0f));
+        SetBuiltinVector(s_RenderSettingsNames.fogParams, FogSplat(0.0f));
     }
-    SetBuiltinVector(s_Names.fogColor, AsVector(ToActiveColorSpace(m_FogColor)));
+    SetBuiltinVector(s_RenderSettingsNames.fogColor, ColorAsVector(ToActiveColorSpace(m_FogColor)));
 
     ShaderPassState* state = GetShaderPassStatePtr();
     if (state == nullptr)
@@ -251,12 +274,13 @@ void RenderSettings::ApplyFog()
 
 void RenderSettings::SetAmbientShaderGlobals() const
 {
-    SetBuiltinVector(s_Names.lightModelAmbient, AsVector(ToActiveColorSpace(m_AmbientSkyColor) * 0.5f));
-    SetBuiltinVector(s_Names.ambientSky, AsVector(ToActiveColorSpace(m_AmbientSkyColor)));
-    SetBuiltinVector(s_Names.ambientEquator, AsVector(ToActiveColorSpace(m_AmbientEquatorColor)));
-    SetBuiltinVector(s_Names.ambientGround, AsVector(ToActiveColorSpace(m_AmbientGroundColor)));
-    SetBuiltinVector(s_Names.indirectSpecColor, AsVector(m_IndirectSpecularColor));
-    SetBuiltinVector(s_Names.shadowColor, AsVector(ToActiveColorSpace(m_SubtractiveShadowColor)));
+    SetBuiltinVector(s_RenderSettingsNames.lightModelAmbient,
+                     ColorAsVector(ToActiveColorSpace(m_AmbientSkyColor) * 0.5f));
+    SetBuiltinVector(s_RenderSettingsNames.ambientSky, ColorAsVector(ToActiveColorSpace(m_AmbientSkyColor)));
+    SetBuiltinVector(s_RenderSettingsNames.ambientEquator, ColorAsVector(ToActiveColorSpace(m_AmbientEquatorColor)));
+    SetBuiltinVector(s_RenderSettingsNames.ambientGround, ColorAsVector(ToActiveColorSpace(m_AmbientGroundColor)));
+    SetBuiltinVector(s_RenderSettingsNames.indirectSpecColor, ColorAsVector(m_IndirectSpecularColor));
+    SetBuiltinVector(s_RenderSettingsNames.shadowColor, ColorAsVector(ToActiveColorSpace(m_SubtractiveShadowColor)));
 }
 
 void RenderSettings::UpdateAmbientProbe()

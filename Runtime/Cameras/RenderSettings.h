@@ -29,20 +29,16 @@
 
 #include <cstdint>
 
+#include "Runtime/Cameras/Light.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/SphericalHarmonics.h"
 #include "Runtime/CoreServices/Serialize/MathTransfer.h"
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
-#include "Runtime/Player/Settings/GraphicsSettings.h"
 
 class Cubemap;
-class Light;
 class Material;
 class Texture2D;
-
-inline constexpr char kLightReferenceType[] = "PPtr<Light>";
-using LightReference = StoredObjectReference<kLightReferenceType>;
 
 // Ambient modes: 0 skybox, 3 flat, 4 custom, any other value trilight.
 enum AmbientMode : int32_t
@@ -129,7 +125,7 @@ public:
     int32_t m_ReflectionBounces = 0;
     PPtr<Cubemap> m_CustomReflection;
     PPtr<Cubemap> m_GeneratedSkyboxReflection;
-    LightReference m_Sun;  // the Light's instance id
+    PPtr<Light> m_Sun;
     ColorRGBAf m_IndirectSpecularColor;
 
 private:
@@ -141,6 +137,10 @@ private:
 
     SphericalHarmonicsL2 m_AmbientProbeInUse;
 };
+
+// Every light of the light list updates its halo (mode 0 and 1) and its
+// lens flare (mode 0 and 2).
+void RefreshLightHalosAndFlares(int mode);
 
 // The active scene's render settings (manager-table entry 26), or null.
 RenderSettings* GetRenderSettingsPtr();

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "Runtime/Cameras/LightProbeProxyVolume.h"
 #include "Runtime/Cameras/RenderNodeProbes.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -182,9 +183,10 @@ void CamerasRendererSceneClient::SendWillRenderObject(BaseRenderer& renderer)
 
 void CamerasRendererSceneClient::UpdateRenderersBeforeCulling()
 {
-    // Light-probe proxy volumes have no component in this engine: the
-    // renderer kinds' transform and bounds updates are the whole step.
     GetRendererKindTable().UpdateAllTransforms();
+    // The proxy volumes follow their renderers' new bounds.
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        volumes->UpdateAllVolumes();
 }
 
 CamerasRendererHooks& GetCamerasRendererHooks()

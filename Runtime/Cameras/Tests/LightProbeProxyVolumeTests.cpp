@@ -10,6 +10,7 @@
 
 #include "Runtime/Cameras/LightProbeProxyVolume.h"
 #include "Runtime/Cameras/LightProbes.h"
+#include "Runtime/Cameras/RendererSceneHooks.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/Cameras/Tests/ProbeMeshSupport.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
@@ -42,6 +43,9 @@ TEST(LightProbeProxyVolumeResolutionTest, AutomaticAndCustomResolutions)
     const int custom[][2] = {{0, 1}, {1, 1}, {-4, 1}, {2, 2}, {5, 5}, {32, 32}, {100, 32}};
     for (const auto& c : custom)
         EXPECT_EQ(ClampProxyResolution(c[0]), c[1]) << c[0];
+    const uint32_t jobs[][2] = {{1, 1}, {64, 1}, {65, 2}, {128, 2}, {129, 3}, {32 * 32 * 32, 512}};
+    for (const auto& c : jobs)
+        EXPECT_EQ(GetProxyVolumeJobCount(c[0]), c[1]) << c[0];
 }
 
 class LightProbeProxyVolumeTest : public camera_test::CameraTest
@@ -203,7 +207,8 @@ TEST_F(LightProbeProxyVolumeTest, UpdatesRecomputeOnlyDirtyVolumesAndProbeChange
     InstallProbes();
     LightProbeProxyVolume& volume = MakeVolume("Volume");
     LightProbeProxyVolumeManager& manager = *GetLightProbeProxyVolumeManager();
-    manager.UpdateAllVolumes();
+    // The renderer scene's update before culling brings the volumes up to date.
+    GetCamerasRendererSceneClient().UpdateRenderersBeforeCulling();
     ASSERT_TRUE(manager.IsEnabled());
     ASSERT_EQ(manager.GetRecords().size(), 1u);
     const LightProbeProxyVolumeRecord first = manager.GetRecords()[0];
@@ -227,6 +232,10 @@ TEST_F(LightProbeProxyVolumeTest, UpdatesRecomputeOnlyDirtyVolumesAndProbeChange
     SetSceneLightProbes(&probes);
     manager.UpdateAllVolumes();
     EXPECT_NE(manager.GetRecords()[0].textureID, first.textureID);  // written into the other texture
+
+    volumes.clear();  // a destroyed volume leaves the list
+    EXPECT_TRUE(manager.GetVolumes().empty());
+    SetSceneLightProbes(nullptr);
 }
 
 class ProxyVolumeWorkers : public LightProbeProxyVolumeTest, public ::testing::WithParamInterface<int>

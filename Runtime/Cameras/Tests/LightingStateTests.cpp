@@ -225,3 +225,57 @@ TEST(LightingStateDecisionTest, ReplacementSubShaderByTagValue)
         EXPECT_EQ(FindReplacementSubShader(*replacement, c.tag, c.materialValue, *c.own), c.expected) << c.name;
 }
 }  // namespace lighting_state_tests
+
+namespace lighting_state_tests
+{
+TEST_F(LightingStateTest, OcclusionMaskSelectorAndShadowMaskKeywords)
+{
+    const std::vector<const char*> names = {"SHADOWS_SHADOWMASK", "LIGHTMAP_SHADOW_MIXING"};
+    const Vector4f kPrevious(9, 9, 9, 9);
+    struct Case
+    {
+        const char* name;
+        LightOcclusionInfo light;
+        bool mixing;
+        Vector4f selector;
+        std::vector<std::string> keywords;
+    };
+    const Case cases[] = {
+        {"channel 2, baked into the mask",
+         {2, kLightBakingOutputShadowMask, 1},
+         true,
+         Vector4f(0, 0, 1, 0),
+         {"SHADOWS_SHADOWMASK", "LIGHTMAP_SHADOW_MIXING"}},
+        {"in the mask without mixing",
+         {0, kLightBakingOutputShadowMask, 1},
+         false,
+         Vector4f(1, 0, 0, 0),
+         {"SHADOWS_SHADOWMASK"}},
+        {"channel 7 counts as none", {7, kLightBakingOutputShadowMask, 1}, false, kPrevious, {"SHADOWS_SHADOWMASK"}},
+        {"realtime light", {-1, 0, 0}, true, Vector4f(1, 0, 0, 0), {}},
+        {"mixed light outside the mask", {3, 0, 1}, false, Vector4f(1, 0, 0, 0), {"LIGHTMAP_SHADOW_MIXING"}},
+    };
+    int index = -1;
+    ASSERT_TRUE(FindBuiltinVector("ombra_OcclusionMaskSelector", &index));
+    for (const Case& c : cases)
+    {
+        GetGfxDevice().GetBuiltinParamValues().GetVector(index) = kPrevious;
+        ShaderKeywordSet keywords;
+        keywords.Enable(GetOrCreateKeywordIndex("SHADOWS_SHADOWMASK"));
+        SetLightOcclusionMaskSelector(c.mixing, c.light, keywords);
+        EXPECT_EQ(BuiltinVector("ombra_OcclusionMaskSelector"), c.selector) << c.name;
+        EXPECT_EQ(Enabled(keywords, names), c.keywords) << c.name;
+    }
+
+    // The renderer's shadow mask follows the light's baking output.
+    LightmapRenderingData data;
+    data.baked = baked;
+    data.bakedCount = 2;
+    ShaderKeywordSet keywords;
+    SetRendererShadowMaskState(false, {1, kLightBakingOutputShadowMask, 1}, data, 0, keywords);
+    EXPECT_EQ(BuiltinTexture("ombra_ShadowMask").textureID, 13);
+    SetRendererShadowMaskState(false, {1, 0, 0}, data, 0, keywords);
+    EXPECT_EQ(BuiltinTexture("ombra_ShadowMask").textureID, WhiteID());
+    EXPECT_FALSE(keywords.IsEnabled(GetOrCreateKeywordIndex("SHADOWS_SHADOWMASK")));
+}
+}  // namespace lighting_state_tests

@@ -11,6 +11,7 @@
 
 #include "Runtime/Cameras/LightingState.h"
 #include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Tests/LightTestSupport.h"
 #include "Runtime/Cameras/Tests/LightingTestSupport.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Player/Resources/BuiltinResourceManager.h"
@@ -428,5 +429,36 @@ TEST_F(RenderSettingsTest, OnlyTheActiveScenesSettingsApplyOnAwake)
     SetGameManager(ManagerIndex::RenderSettings, settings);
     GetGlobalCallbacks().activeSceneChanged.Invoke(nullptr, nullptr);
     EXPECT_FALSE(keywords.IsEnabled(GetOrCreateKeywordIndex("FOG_EXP2")));
+}
+
+class RenderSettingsSunTest : public light_test::LightFixture
+{
+};
+
+TEST_F(RenderSettingsSunTest, TheSunIsTheSetLightElseTheMostImportantDirectionalOne)
+{
+    auto* settings = static_cast<RenderSettings*>(
+        Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    settings->Reset();
+    EXPECT_EQ(settings->GetSun(), nullptr);
+
+    light_test::LightSpec dim;
+    dim.type = kLightDirectional;
+    dim.intensity = 0.5f;
+    light_test::LightSpec bright = dim;
+    bright.intensity = 2.0f;
+    MakeLight(dim, "Dim");
+    Light& brightest = MakeLight(bright, "Bright");
+    light_test::LightSpec point;
+    point.intensity = 8.0f;
+    MakeLight(point, "Point");
+    // Baked lights are not active, and still count: the activity filter is off.
+    brightest.GetSharedData().bakeTypeBits = kLightBakeTypeBaked;
+    EXPECT_EQ(settings->GetSun(), &brightest);
+
+    Light& chosen = MakeLight(dim, "Chosen");
+    settings->m_Sun = PPtr<Light>(&chosen);
+    EXPECT_EQ(settings->GetSun(), &chosen);
+    DestroySingleObject(settings);
 }
 }  // namespace render_settings_tests

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Quarn/Quarn.h"
+#include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
@@ -118,7 +119,20 @@ const char* kScene = R"({"objects": [
   {"name": "Commuter Behaviour", "class": "QuarnBehaviour", "fields": {
      "m_GameObject": {"ref": "Commuter"}, "m_Enabled": 1,
      "m_Script": {"ref": "Commuter Script", "file": "globalgamemanagers"}, "m_Name": "",
-     "stops": 12, "line": "circle", "anchor": {"ref": "Commuter Transform"}}}
+     "stops": 12, "line": "circle", "anchor": {"ref": "Commuter Transform"}}},
+  {"name": "Render Settings", "class": "RenderSettings", "fields": {
+     "m_Fog": true, "m_FogColor": {"r": 0.5, "g": 0.5, "b": 0.5, "a": 1}, "m_FogMode": 2,
+     "m_FogDensity": 0.25, "m_LinearFogStart": 0, "m_LinearFogEnd": 300,
+     "m_AmbientSkyColor": {"r": 0.2, "g": 0.2, "b": 0.2, "a": 1},
+     "m_AmbientEquatorColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1},
+     "m_AmbientGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}, "m_AmbientIntensity": 1, "m_AmbientMode": 3,
+     "m_SubtractiveShadowColor": {"r": 0.42, "g": 0.478, "b": 0.627, "a": 1}, "m_SkyboxMaterial": null,
+     "m_HaloStrength": 0.5, "m_FlareStrength": 1, "m_FlareFadeSpeed": 3, "m_HaloTexture": null,
+     "m_SpotCookie": null, "m_DefaultReflectionMode": 0, "m_DefaultReflectionResolution": 128,
+     "m_ReflectionBounces": 1, "m_ReflectionIntensity": 1, "m_CustomReflection": null,
+     "m_AmbientProbe": {"sh[ 0]": 0, "sh[ 1]": 0, "sh[ 2]": 0, "sh[ 3]": 0, "sh[ 4]": 0, "sh[ 5]": 0, "sh[ 6]": 0, "sh[ 7]": 0, "sh[ 8]": 0, "sh[ 9]": 0, "sh[10]": 0, "sh[11]": 0, "sh[12]": 0, "sh[13]": 0, "sh[14]": 0, "sh[15]": 0, "sh[16]": 0, "sh[17]": 0, "sh[18]": 0, "sh[19]": 0, "sh[20]": 0, "sh[21]": 0, "sh[22]": 0, "sh[23]": 0, "sh[24]": 0, "sh[25]": 0, "sh[26]": 0},
+     "m_GeneratedSkyboxReflection": null, "m_Sun": null,
+     "m_IndirectSpecularColor": {"r": 0, "g": 0, "b": 0, "a": 1}}}
 ]})";
 
 class PlayerBootTest : public ::testing::Test
@@ -189,6 +203,12 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
         EXPECT_TRUE(shader->IsSupported());
     }
     EXPECT_EQ(PlayerLoadFirstScene(false), nullptr);
+    // The scene's render settings applied themselves when they awoke: their
+    // fog keyword, and the built-in cookie in place of the missing one.
+    RenderSettings* settings = GetRenderSettingsPtr();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(GetShaderPassState().keywords.IsEnabled(GetOrCreateKeywordIndex("FOG_EXP")));
+    EXPECT_EQ(settings->GetSpotCookie(), soft);
     SetRenderingEnabled(true);
     const std::uint32_t dynamicFrameBefore = DynamicVBO::GetMainThreadFrameID();
     for (int frame = 0; frame < 3; ++frame)
