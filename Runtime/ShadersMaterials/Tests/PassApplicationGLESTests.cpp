@@ -46,7 +46,6 @@ void main()
 constexpr char kGoldenPath[] = "Data/PassMaterialsGolden.png";
 constexpr int kWidth = 64;
 constexpr int kHeight = 32;
-constexpr TextureID kTargetTexture = 910;
 constexpr int kGlslProgramType = 4;  // GLSL ES 3.00
 
 struct MaterialValues
@@ -153,50 +152,33 @@ protected:
         VertexDeclaration* declaration = device->GetVertexDeclaration(channels);
         const VertexStreamSource stream{vertices, 12, 0};
 
-        RenderSurfaceHandle color = device->CreateRenderColorSurface(kTargetTexture, kWidth, kHeight, 1, 1, 2, 0, 0);
-        RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, kWidth, kHeight, 1, 1, 2, 2, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color.object;
-        setup.depth = depth.object;
-        setup.colorCount = 1;
-        device->BeginFrame();
-        device->SetRenderTargets(setup);
-        device->SetViewport(RectInt{0, 0, kWidth, kHeight});
-        device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-
-        ShaderLab::Pass& pass = *shader->GetSubShader(0).GetPass(0);
-        for (const MaterialValues& values : kMaterials)
-        {
-            ShaderPropertySheet material(kMemTempAlloc);
-            material.SetVector(ShaderPropertyId("_Rect"), values.rect);
-            material.SetFloat(ShaderPropertyId("_Depth"), values.depth);
-            material.SetVector(ShaderPropertyId("_Color"), values.color);
-            material.SetFloat(ShaderPropertyId("_SrcBlend"), values.srcBlend);
-            material.SetFloat(ShaderPropertyId("_DstBlend"), values.dstBlend);
-            material.SetFloat(ShaderPropertyId("_ZTest"), values.zTest);
-            // As a material does: its state key, prepared before it draws.
-            const std::uint32_t key =
-                ShaderLab::ComputeStateKey(shader->m_StateProperties, &material, &context.properties);
-            shader->PrepareStateObjects(key, &material, &context.properties);
-            const int channelMask = pass.ApplyPass(key, &material, context, nullptr, 0, nullptr);
-            ASSERT_EQ(channelMask, 1 << kShaderChannelVertex);
-            DrawBuffersRange range;
-            range.indexCount = 6;
-            range.vertexCount = 4;
-            device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, channelMask);
-        }
-        EXPECT_EQ(pass.m_State.GetStateCache().size(), 4u) << "key 0 and one key per material";
-
-        result.ReformatImage(kWidth, kHeight, kTexFormatRGBA32);
-        EXPECT_TRUE(device->ReadbackImage(0, 0, kWidth, kHeight, &result));
-        RenderTargetSetup backBuffer;
-        backBuffer.color[0] = device->GetBackBufferColorSurface().object;
-        backBuffer.depth = device->GetBackBufferDepthSurface().object;
-        backBuffer.colorCount = 1;
-        device->SetRenderTargets(backBuffer);
-        device->EndFrame();
-        device->DestroyRenderSurface(color);
-        device->DestroyRenderSurface(depth);
+        DrawOffscreen(
+            ColorRGBAf(0, 0, 0, 1),
+            [&] {
+                ShaderLab::Pass& pass = *shader->GetSubShader(0).GetPass(0);
+                for (const MaterialValues& values : kMaterials)
+                {
+                    ShaderPropertySheet material(kMemTempAlloc);
+                    material.SetVector(ShaderPropertyId("_Rect"), values.rect);
+                    material.SetFloat(ShaderPropertyId("_Depth"), values.depth);
+                    material.SetVector(ShaderPropertyId("_Color"), values.color);
+                    material.SetFloat(ShaderPropertyId("_SrcBlend"), values.srcBlend);
+                    material.SetFloat(ShaderPropertyId("_DstBlend"), values.dstBlend);
+                    material.SetFloat(ShaderPropertyId("_ZTest"), values.zTest);
+                    // As a material does: its state key, prepared before it draws.
+                    const std::uint32_t key =
+                        ShaderLab::ComputeStateKey(shader->m_StateProperties, &material, &context.properties);
+                    shader->PrepareStateObjects(key, &material, &context.properties);
+                    const int channelMask = pass.ApplyPass(key, &material, context, nullptr, 0, nullptr);
+                    ASSERT_EQ(channelMask, 1 << kShaderChannelVertex);
+                    DrawBuffersRange range;
+                    range.indexCount = 6;
+                    range.vertexCount = 4;
+                    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, channelMask);
+                }
+                EXPECT_EQ(pass.m_State.GetStateCache().size(), 4u) << "key 0 and one key per material";
+            },
+            result);
         device->DeleteBuffer(indexBuffer, 0);
         device->DeleteBuffer(vertices, 0);
     }

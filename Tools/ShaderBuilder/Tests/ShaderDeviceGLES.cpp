@@ -1,13 +1,11 @@
 #include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
-#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
-#include "Runtime/Textures/Image/Image.h"
 
 namespace headless_gles
 {
@@ -69,30 +67,5 @@ Shader* ShaderDeviceTest::CompileShader(const std::string& assetPath, const std:
     shader->EnsureParsed();
     m_Shaders.push_back(shader->GetInstanceID());
     return shader;
-}
-void ShaderDeviceTest::DrawOffscreen(const ColorRGBAf& background, const std::function<void()>& draw, Image& result)
-{
-    constexpr TextureID kOffscreenTexture = 990;
-    RenderSurfaceHandle color = device->CreateRenderColorSurface(kOffscreenTexture, m_Width, m_Height, 1, 1, 2, 0, 0);
-    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, m_Width, m_Height, 1, 1, 2, 2, 0);
-    RenderTargetSetup setup;
-    setup.color[0] = color.object;
-    setup.depth = depth.object;
-    setup.colorCount = 1;
-    device->BeginFrame();
-    device->SetRenderTargets(setup);
-    device->SetViewport(RectInt{0, 0, m_Width, m_Height});
-    device->Clear(1 | 2, background, 1.0f, 0);
-    draw();
-    result.ReformatImage(m_Width, m_Height, kTexFormatRGBA32);
-    EXPECT_TRUE(device->ReadbackImage(0, 0, m_Width, m_Height, &result));
-    RenderTargetSetup backBuffer;
-    backBuffer.color[0] = device->GetBackBufferColorSurface().object;
-    backBuffer.depth = device->GetBackBufferDepthSurface().object;
-    backBuffer.colorCount = 1;
-    device->SetRenderTargets(backBuffer);
-    device->EndFrame();
-    device->DestroyRenderSurface(color);
-    device->DestroyRenderSurface(depth);
 }
 }  // namespace headless_gles

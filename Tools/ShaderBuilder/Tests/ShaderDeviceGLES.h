@@ -4,7 +4,6 @@
 // the shader run time started (keywords, tags, the pass state), and shaders
 // compiled from their sources as the data builder compiles them.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,16 +13,14 @@
 #include "Tools/ShaderBuilder/ShaderBuilder.h"
 
 class GfxDevice;
-class Image;
 class Shader;
-struct ColorRGBAf;
 
 namespace headless_gles
 {
 class ShaderDeviceTest : public HeadlessDeviceTest
 {
 protected:
-    ShaderDeviceTest(int width, int height) : HeadlessDeviceTest(width, height), m_Width(width), m_Height(height) {}
+    ShaderDeviceTest(int width, int height) : HeadlessDeviceTest(width, height) {}
 
     static void SetUpTestSuite();
     static void TearDownTestSuite();
@@ -37,16 +34,8 @@ protected:
     // object. Shaders still alive at TearDown are destroyed there.
     Shader* CompileShader(const std::string& assetPath, const std::string& text = "");
 
-    // One frame into an offscreen colour and depth target of the fixture's
-    // size: cleared to `background`, `draw` run, read back into `result`
-    // (RGBA32, row 0 at the bottom); the back buffer is the target again
-    // afterwards.
-    void DrawOffscreen(const ColorRGBAf& background, const std::function<void()>& draw, Image& result);
-
 private:
     static inline StartupScope* s_Startup = nullptr;
-    int m_Width;
-    int m_Height;
     std::vector<std::unique_ptr<BuiltShader>> m_Built;
     std::vector<int> m_Shaders;
     GfxDevice* m_Previous = nullptr;

@@ -56,7 +56,6 @@ void main()
 constexpr char kGoldenPath[] = "Data/TexturedQuadGolden.png";
 constexpr int kTargetSize = 64;
 constexpr TextureID kQuadTexture = 900;
-constexpr TextureID kTargetTexture = 901;
 
 // The parameter buffer of the quad program: _Tint, then _MainTex.
 std::vector<std::uint8_t> QuadParameters(const GpuProgramParameters& layout, const float tint[4])
@@ -144,56 +143,43 @@ protected:
         VertexDeclaration* declaration = device->GetVertexDeclaration(channels);
         const VertexStreamSource stream{vertexBuffer, 20, 0};
 
-        RenderSurfaceHandle color =
-            device->CreateRenderColorSurface(kTargetTexture, kTargetSize, kTargetSize, 1, 1, 2, 0, 0);
-        RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, kTargetSize, kTargetSize, 1, 1, 2, 2, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color.object;
-        setup.depth = depth.object;
-        setup.colorCount = 1;
-        device->BeginFrame();
-        device->SetRenderTargets(setup);
-        device->SetViewport(RectInt{0, 0, kTargetSize, kTargetSize});
-        device->Clear(1 | 2, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
-
-        const float tint[4] = {1.0f, 0.5f, 1.0f, 1.0f};
-        const std::vector<std::uint8_t> parameters = QuadParameters(layout, tint);
-        GpuProgram* programs[kShaderStageCount] = {program.get()};
-        const GpuProgramParameters* layouts[kShaderStageCount] = {&layout};
-        const std::uint8_t* blocks[kShaderStageCount] = {parameters.data()};
-        device->SetShadersThreadable(programs, layouts, blocks);
-        Matrix4x4f half;
-        half.SetScale(Vector3f(0.5f, 0.5f, 1.0f));
-        device->SetWorldMatrix(half);
-        if (dynamicGeometry)
-        {
-            // One quad, wound clockwise: (-1,-1), (-1,1), (1,1), (1,-1).
-            const int order[4] = {0, 2, 3, 1};
-            DynamicVBO& dynamic = device->GetDynamicVBO();
-            // Each draw in a frame of its own: the second reuses the first's buffer.
-            dynamic.BeginRenderThreadFrame(DynamicVBO::BeginMainThreadFrame());
-            DynamicVBOChunk chunk;
-            ASSERT_TRUE(dynamic.GetChunk(20, 4, 0, kPrimitiveQuads, &chunk));
-            for (int v = 0; v < 4; ++v)
-                std::memcpy(static_cast<std::uint8_t*>(chunk.vertexData) + v * 20, vertices + order[v] * 5, 20);
-            dynamic.ReleaseChunk(chunk, 4, 0);
-            dynamic.DrawChunk(chunk, channelMask, channelMask, declaration, nullptr, 0);
-        }
-        else
-        {
-            DrawBuffersRange range;
-            range.topology = kPrimitiveTriangles;
-            range.indexCount = 6;
-            range.vertexCount = 4;
-            device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, int(channelMask));
-        }
-
-        result.ReformatImage(kTargetSize, kTargetSize, kTexFormatRGBA32);
-        EXPECT_TRUE(device->ReadbackImage(0, 0, kTargetSize, kTargetSize, &result));
-        device->EndFrame();
+        DrawOffscreen(
+            ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f),
+            [&] {
+                const float tint[4] = {1.0f, 0.5f, 1.0f, 1.0f};
+                const std::vector<std::uint8_t> parameters = QuadParameters(layout, tint);
+                GpuProgram* programs[kShaderStageCount] = {program.get()};
+                const GpuProgramParameters* layouts[kShaderStageCount] = {&layout};
+                const std::uint8_t* blocks[kShaderStageCount] = {parameters.data()};
+                device->SetShadersThreadable(programs, layouts, blocks);
+                Matrix4x4f half;
+                half.SetScale(Vector3f(0.5f, 0.5f, 1.0f));
+                device->SetWorldMatrix(half);
+                if (dynamicGeometry)
+                {
+                    // One quad, wound clockwise: (-1,-1), (-1,1), (1,1), (1,-1).
+                    const int order[4] = {0, 2, 3, 1};
+                    DynamicVBO& dynamic = device->GetDynamicVBO();
+                    // Each draw in a frame of its own: the second reuses the first's buffer.
+                    dynamic.BeginRenderThreadFrame(DynamicVBO::BeginMainThreadFrame());
+                    DynamicVBOChunk chunk;
+                    ASSERT_TRUE(dynamic.GetChunk(20, 4, 0, kPrimitiveQuads, &chunk));
+                    for (int v = 0; v < 4; ++v)
+                        std::memcpy(static_cast<std::uint8_t*>(chunk.vertexData) + v * 20, vertices + order[v] * 5, 20);
+                    dynamic.ReleaseChunk(chunk, 4, 0);
+                    dynamic.DrawChunk(chunk, channelMask, channelMask, declaration, nullptr, 0);
+                }
+                else
+                {
+                    DrawBuffersRange range;
+                    range.topology = kPrimitiveTriangles;
+                    range.indexCount = 6;
+                    range.vertexCount = 4;
+                    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, int(channelMask));
+                }
+            },
+            result, kTargetSize, kTargetSize);
         device->DestroyGpuProgram(program.release());
-        device->DestroyRenderSurface(color);
-        device->DestroyRenderSurface(depth);
         device->DeleteTexture(kQuadTexture);
     }
 

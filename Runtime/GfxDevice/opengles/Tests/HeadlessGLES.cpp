@@ -16,6 +16,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Textures/Image/Image.h"
 
 namespace headless_gles
 {
@@ -193,5 +194,34 @@ void HeadlessDeviceTest::TearDown()
     if (HasTextureIdMap())
         DestroyTextureIdMap();
     ResetGraphicsCaps();
+}
+
+void HeadlessDeviceTest::DrawOffscreen(const ColorRGBAf& background, const std::function<void()>& draw, Image& result,
+                                       int width, int height)
+{
+    width = width > 0 ? width : m_Width;
+    height = height > 0 ? height : m_Height;
+    constexpr TextureID kOffscreenTexture = 990;
+    RenderSurfaceHandle color = device->CreateRenderColorSurface(kOffscreenTexture, width, height, 1, 1, 2, 0, 0);
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, width, height, 1, 1, 2, 2, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.depth = depth.object;
+    setup.colorCount = 1;
+    device->BeginFrame();
+    device->SetRenderTargets(setup);
+    device->SetViewport(RectInt{0, 0, width, height});
+    device->Clear(1 | 2, background, 1.0f, 0);
+    draw();
+    result.ReformatImage(width, height, kTexFormatRGBA32);
+    EXPECT_TRUE(device->ReadbackImage(0, 0, width, height, &result));
+    RenderTargetSetup backBuffer;
+    backBuffer.color[0] = device->GetBackBufferColorSurface().object;
+    backBuffer.depth = device->GetBackBufferDepthSurface().object;
+    backBuffer.colorCount = 1;
+    device->SetRenderTargets(backBuffer);
+    device->EndFrame();
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
 }
 }  // namespace headless_gles

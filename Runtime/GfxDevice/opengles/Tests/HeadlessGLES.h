@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+class Image;
+struct ColorRGBAf;
 
 namespace headless_gles
 {
@@ -57,6 +61,13 @@ protected:
     HeadlessDeviceTest(int width, int height) : m_Width(width), m_Height(height) {}
     void SetUp() override;
     void TearDown() override;
+
+    // One frame into an offscreen colour and depth target (the fixture's size
+    // unless `width` and `height` are given): cleared to `background`, `draw`
+    // run, read back into `result` (RGBA32, row 0 at the bottom); the back
+    // buffer is the target again afterwards.
+    void DrawOffscreen(const ColorRGBAf& background, const std::function<void()>& draw, Image& result, int width = 0,
+                       int height = 0);
 
     std::unique_ptr<HeadlessShell> shell;
     std::unique_ptr<GfxDeviceGLES> device;
