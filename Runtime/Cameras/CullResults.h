@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Cameras/ReflectionProbes.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/Cameras/VisibleLights.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
@@ -56,6 +57,8 @@ public:
     JobFence fence;  // the per-renderer light job of the snapshot
     // The results' visible lights, each with one more reference.
     VisibleLightList visibleLights;
+    // The reflection probes as this frame sees them (GetRendererReflectionProbeBlend).
+    ReflectionProbesCullingData reflectionProbes;
 };
 
 // --- The record -------------------------------------------------------------

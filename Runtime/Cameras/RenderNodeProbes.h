@@ -1,6 +1,7 @@
 #pragma once
-// The probe data of a renderer's node: the probe anchor, the reflection-probe
-// pair, the light-probe proxy volume and the interpolated light probes.
+// The probe data of a renderer's node: the probe anchor (the reflection probe
+// it selects and the bounds the reflection probes are blended over), the
+// light-probe proxy volume and the interpolated light probes.
 //
 // Contract: runs on the job that prepares the node (or the main thread for
 // deferred renderers); it writes only the node and the renderer's
