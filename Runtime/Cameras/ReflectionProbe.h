@@ -89,9 +89,9 @@ public:
     std::int32_t m_RefreshID = 0;
     std::int32_t m_LastRefreshFrame = -1;
     std::int32_t m_DataIndex = -1;
-    void* m_RenderData = nullptr;         // the system's render-data entry in use
-    std::int32_t m_TargetTexture = 0;     // instance id of the refresh target, 0 none
-    bool m_TextureValid = false;          // the probe's own texture holds a finished refresh
+    void* m_RenderData = nullptr;                // the system's render-data entry in use
+    std::int32_t m_TargetTexture = 0;            // instance id of the refresh target, 0 none
+    bool m_TextureValid = false;                 // the probe's own texture holds a finished refresh
     RenderTexture* m_RealtimeTexture = nullptr;  // the probe's own texture, made on demand
 
 private:

@@ -13,23 +13,23 @@
 #include "Runtime/Cameras/ReflectionProbe.h"
 #include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/CoreServices/Hashing/Hash128.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Math/Color.h"
-#include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
-#include "Runtime/ObjectModel/Objects/Object.h"
-#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -96,9 +96,8 @@ bool Contains(const AABB& outer, const AABB& inner)
 AABB Encapsulate(const AABB& box, const Vector3f& point)
 {
     const Vector3f bMin = box.GetMin(), bMax = box.GetMax();
-    return AABB::FromMinMax(
-        Vector3f(std::min(bMin.x, point.x), std::min(bMin.y, point.y), std::min(bMin.z, point.z)),
-        Vector3f(std::max(bMax.x, point.x), std::max(bMax.y, point.y), std::max(bMax.z, point.z)));
+    return AABB::FromMinMax(Vector3f(std::min(bMin.x, point.x), std::min(bMin.y, point.y), std::min(bMin.z, point.z)),
+                            Vector3f(std::max(bMax.x, point.x), std::max(bMax.y, point.y), std::max(bMax.z, point.z)));
 }
 
 struct BlendCandidate
@@ -542,8 +541,7 @@ void ReflectionProbes::ExecuteRequest(const UpdateRequest& request)
         FilterProbe(*probe, 2);
         FinishRefresh(*probe);
         break;
-    case kProbeUpdateFullRefresh:
-    {
+    case kProbeUpdateFullRefresh: {
         const RenderSettings* settings = GetRenderSettingsPtr();
         const int bounces = settings != nullptr ? std::max(settings->m_ReflectionBounces, 1) : 1;
         for (int bounce = 0; bounce < bounces && FindProbe(request.probeID) == probe; ++bounce)
@@ -656,8 +654,8 @@ Camera* ReflectionProbes::GetProbeCamera()
     if (Camera* camera = PPtr<Camera>(m_ProbeCamera).Resolve())
         return camera;
     static const char* const kComponents[] = {"Camera", nullptr};
-    GameObject* gameObject = CreateGameObjectWithHideFlags(kReflectionProbesCameraName, true, kProbeHideFlags,
-                                                           kComponents);
+    GameObject* gameObject =
+        CreateGameObjectWithHideFlags(kReflectionProbesCameraName, true, kProbeHideFlags, kComponents);
     Camera* camera = gameObject != nullptr ? gameObject->QueryComponent<Camera>() : nullptr;
     if (camera == nullptr)
         return nullptr;
@@ -685,8 +683,8 @@ void ReflectionProbes::RenderProbeFaces(ReflectionProbe& probe, std::uint32_t fa
     if (firstBounceOnly)
         ClearProbeTexturesForFirstBounce();
 
-    RenderData& data = probe.m_RenderData != nullptr ? *static_cast<RenderData*>(probe.m_RenderData)
-                                                     : AcquireRenderData(probe);
+    RenderData& data =
+        probe.m_RenderData != nullptr ? *static_cast<RenderData*>(probe.m_RenderData) : AcquireRenderData(probe);
     Camera* camera = GetProbeCamera();
     if (camera != nullptr && data.first != nullptr)
     {
@@ -727,7 +725,8 @@ void ReflectionProbes::RenderProbeFaces(ReflectionProbe& probe, std::uint32_t fa
             camera->SetOrthographicSize(height);
             camera->SetAspect(std::max(scale.x, 0.01f) / height);
             camera->SetTargetTexture(data.first);
-            camera->RenderStandalone(kStandaloneRenderFlags, nullptr, "", Camera::DefaultPerformRenderFunction::Instance());
+            camera->RenderStandalone(kStandaloneRenderFlags, nullptr, "",
+                                     Camera::DefaultPerformRenderFunction::Instance());
         }
     }
     if (firstBounceOnly)
@@ -747,8 +746,8 @@ void ReflectionProbes::FilterProbe(ReflectionProbe& probe, int step)
 
 void ReflectionProbes::FinishRefresh(ReflectionProbe& probe)
 {
-    RenderData& data = probe.m_RenderData != nullptr ? *static_cast<RenderData*>(probe.m_RenderData)
-                                                     : AcquireRenderData(probe);
+    RenderData& data =
+        probe.m_RenderData != nullptr ? *static_cast<RenderData*>(probe.m_RenderData) : AcquireRenderData(probe);
     if (RenderTexture* target = ResolveRenderTexture(probe.m_TargetTexture))
     {
         CubemapBlend(data.first, data.first, target, 1.0f);
@@ -814,9 +813,9 @@ ReflectionProbes::RenderData& ReflectionProbes::AcquireRenderData(ReflectionProb
 RenderTexture* ReflectionProbes::CreateProbeTexture(ReflectionProbe& probe, bool mips)
 {
     GfxDevice* device = GetUncheckedGfxDevice();
-    const int format = device == nullptr                ? 0
-                       : probe.m_HDR                     ? device->GetDefaultHDRRenderTextureFormat()
-                                                         : device->GetDefaultRenderTextureFormat();
+    const int format = device == nullptr ? 0
+                       : probe.m_HDR     ? device->GetDefaultHDRRenderTextureFormat()
+                                         : device->GetDefaultRenderTextureFormat();
     const bool sRGB = GetActiveColorSpace() == kLinearColorSpace && !probe.m_HDR;
     int resolution = probe.m_Resolution;
     if (const RenderTexture* target = ResolveRenderTexture(probe.m_TargetTexture))

@@ -206,8 +206,8 @@ bool GrabPass::PrepareForRenderLoop(GrabTextureMap& map, const ShaderLab::Pass& 
     g_GrabPassCameraServices->GetGrabCameraInfo(camera, info);
     GrabRecord& record = map.Add(name);
     record.surface = RenderSurfaceHandle(surface);
-    const RectInt rect = info.singlePassStereo ? RectInt{0, 0, info.stereoTargetWidth, info.stereoTargetHeight}
-                                               : info.renderPixelRect;
+    const RectInt rect =
+        info.singlePassStereo ? RectInt{0, 0, info.stereoTargetWidth, info.stereoTargetHeight} : info.renderPixelRect;
     record.x = rect.x;
     record.y = rect.y;
     record.width = rect.width;
