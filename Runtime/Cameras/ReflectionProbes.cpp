@@ -467,7 +467,9 @@ int ReflectionProbes::RenderProbe(ReflectionProbe& probe, int timeSlicing, std::
             ScheduleUpdate(kProbeUpdateRenderFaces, probe, kAllFaces);
         ScheduleUpdate(kProbeUpdateFilterStep1, probe, kAllFaces);
         ScheduleUpdate(kProbeUpdateFilterStep2AndFinish, probe, kAllFaces);
-        probe.m_RefreshInProgress = true;
+        // A refused schedule leaves no refresh running: marked in progress,
+        // the probe would ignore every later request that is not forced.
+        probe.m_RefreshInProgress = m_CanSchedule;
     }
     const TimeManager* time = GetTimeManagerPtr();
     probe.m_RefreshID = time != nullptr ? time->GetFrameCount() : 0;
@@ -823,20 +825,7 @@ RenderTexture* ReflectionProbes::CreateProbeTexture(ReflectionProbe& probe, bool
         resolution = target->GetDataWidth();
         mips = mips && (target->GetFlags() & kRTFlagMipMap) != 0;
     }
-    if (resolution < kMinResolution)
-    {
-        WarningStringFormat("The minimum cubemap resolution is %d. The reflection probe '%s' will use this "
-                            "resolution instead when baking the cubemap.",
-                            kMinResolution, probe.GetName());
-        resolution = kMinResolution;
-    }
-    else if (resolution > kMaxResolution)
-    {
-        WarningStringFormat("The maximum cubemap resolution is %d. The reflection probe '%s' will use this "
-                            "resolution instead when baking the cubemap.",
-                            kMaxResolution, probe.GetName());
-        resolution = kMaxResolution;
-    }
+    resolution = ClampProbeResolution(resolution, probe.GetName());
 
     RenderTexture* texture = static_cast<RenderTexture*>(
         Object::Produce(TypeOf<RenderTexture>(), 0, kMemBaseObject, ObjectCreationMode::Register));
@@ -859,6 +848,25 @@ RenderTexture* ReflectionProbes::CreateProbeTexture(ReflectionProbe& probe, bool
     texture->Create();
     texture->AwakeFromLoad(kAwakeCreatedFromCode);
     return texture;
+}
+
+int ClampProbeResolution(int resolution, const char* probeName)
+{
+    if (resolution < ReflectionProbes::kMinResolution)
+    {
+        WarningStringFormat("The minimum cubemap resolution is %d. The reflection probe '%s' will use this "
+                            "resolution instead when baking the cubemap.",
+                            ReflectionProbes::kMinResolution, probeName);
+        return ReflectionProbes::kMinResolution;
+    }
+    if (resolution > ReflectionProbes::kMaxResolution)
+    {
+        WarningStringFormat("The maximum cubemap resolution is %d. The reflection probe '%s' will use this "
+                            "resolution instead when baking the cubemap.",
+                            ReflectionProbes::kMaxResolution, probeName);
+        return ReflectionProbes::kMaxResolution;
+    }
+    return resolution;
 }
 
 void ReflectionProbes::ReleaseRenderData(bool destroy)

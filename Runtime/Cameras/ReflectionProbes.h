@@ -208,6 +208,10 @@ void GetRendererReflectionProbeBlend(const ReflectionProbesCullingData& data, co
 // none; then usage counts as 3), `anchorImportance` its importance.
 void ComputeReflectionProbeBlend(const ReflectionProbesCullingData& data, const AABB& bounds, int anchor,
                                  int anchorImportance, int usage, ReflectionProbeBlend& out);
+// A probe texture's resolution within [16, 2048]; a value outside is
+// replaced with a warning that names the probe.
+int ClampProbeResolution(int resolution, const char* probeName);
+
 // The bounds, probe index and importance a renderer's probe anchor gives.
 void GetRendererProbeAnchor(const Transform* anchor, const AABB& rendererBounds, AABB& outBounds, int& outIndex,
                             int& outImportance);

@@ -78,10 +78,7 @@ protected:
         return MakeShader(Named(name, {SubShaderOf({Grab(textureName), NormalPass("", name)})}));
     }
 
-    static ShaderLab::SubShader& FirstSubShader(Shader& shader)
-    {
-        return shader.GetShaderLabShader()->GetSubShader(0);
-    }
+    static ShaderLab::SubShader& FirstSubShader(Shader& shader) { return shader.GetShaderLabShader()->GetSubShader(0); }
 
     // What a forward loop does before it draws: a record per grab pass.
     void Prepare(GrabTextureMap& map, Shader& shader)
