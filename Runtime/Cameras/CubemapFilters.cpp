@@ -199,9 +199,14 @@ void DrawCubeFace(GfxDevice& device, CubeFilterPass& pass, RenderTexture& destin
 
 // --- blend --------------------------------------------------------------------------------------
 
+Material* GetCubemapBlendMaterial()
+{
+    return GetFilterMaterial(s_Materials.blend, "Hidden/CubeBlend");
+}
+
 int CubemapBlend(RenderTexture* a, RenderTexture* b, RenderTexture* destination, float t)
 {
-    Material* material = GetFilterMaterial(s_Materials.blend, "Hidden/CubeBlend");
+    Material* material = GetCubemapBlendMaterial();
     if (material == nullptr || destination == nullptr)
         return 0;
     const CameraModuleNames& names = g_CameraModuleNames;
@@ -245,7 +250,8 @@ float GetGlossySampleLevel(int mip, int width)
         --c;
     const float low = std::ldexp(1.0f, c);
     const float high = std::ldexp(1.0f, c + 1);
-    return float(c - 1) + (v - low) / (high - low);
+    // Below 2 the interpolation falls under level 0: sample level 0.
+    return std::max(0.0f, float(c - 1) + (v - low) / (high - low));
 }
 
 int CubemapConvolve(RenderTexture* a, RenderTexture* b, std::uint32_t flags, std::uint32_t faceMask, int firstMip,

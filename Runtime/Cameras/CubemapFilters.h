@@ -70,5 +70,9 @@ int CubemapConvolve(RenderTexture* a, RenderTexture* b, std::uint32_t flags, std
 // `width` wide.
 float GetGlossySampleLevel(int mip, int width);
 
+// The blend material (which holds the blend's textures and factor), made on
+// first use; null while its shader is missing.
+Material* GetCubemapBlendMaterial();
+
 // Forgets the cached materials (they are not destroyed).
 void ResetCubemapFilterMaterials(void* = nullptr);
