@@ -35,9 +35,7 @@ void SnapshotCamera(const Camera& camera, RenderLoopCameraSnapshot& snapshot)
 
 // The forward loop over one of the context's lists. The forward loop links
 // into this library beside the dispatch; until it does, nothing draws.
-void RunForwardPass(RenderLoopContext&, bool /*opaque*/, bool /*clearFirst*/)
-{
-}
+void RunForwardPass(RenderLoopContext&, bool /*opaque*/, bool /*clearFirst*/) {}
 }  // namespace
 
 void SetupTransparencySorting(CameraRenderLoop& loop, bool skipCallbackNodes, bool replacementActive)

@@ -64,15 +64,14 @@ float BiasSquaredDistance(float root, float bias)
 }
 }  // namespace
 
-void ComputeSortDistance(const RenderLoopContext& context, const Vector3f& point, float& sortDistance,
-                         float& viewDepth, float sortBias)
+void ComputeSortDistance(const RenderLoopContext& context, const Vector3f& point, float& sortDistance, float& viewDepth,
+                         float sortBias)
 {
     const float* m = context.worldToCamera.GetPtr();
     const float depth = point.x * m[2] + point.y * m[6] + point.z * m[10] + m[14];
     switch (context.transparencySortMode)
     {
-    case kTransparencySortPerspective:
-    {
+    case kTransparencySortPerspective: {
         const Vector3f d = point - context.cameraPosition;
         float distance = d.x * d.x + d.y * d.y + d.z * d.z;
         if (sortBias != 0.0f)
@@ -80,11 +79,8 @@ void ComputeSortDistance(const RenderLoopContext& context, const Vector3f& point
         sortDistance = -distance;
         break;
     }
-    case kTransparencySortOrthographic:
-        sortDistance = depth - sortBias;
-        break;
-    case kTransparencySortCustomAxis:
-    {
+    case kTransparencySortOrthographic: sortDistance = depth - sortBias; break;
+    case kTransparencySortCustomAxis: {
         const Vector3f& axis = context.transparencySortAxis;
         float distance = point.x * axis.x + point.y * axis.y + point.z * axis.z;
         if (sortBias != 0.0f)
@@ -95,8 +91,7 @@ void ComputeSortDistance(const RenderLoopContext& context, const Vector3f& point
         sortDistance = -distance;
         break;
     }
-    default:
-        return;
+    default: return;
     }
     viewDepth = depth;
 }
@@ -226,7 +221,8 @@ std::uint32_t BitsOf(float value)
 
 std::uint32_t LightmapWordOf(const VisibleRenderer& renderer)
 {
-    return std::uint32_t(renderer.settings.lightmapIndex) | (std::uint32_t(renderer.settings.lightmapIndexDynamic) << 16);
+    return std::uint32_t(renderer.settings.lightmapIndex) |
+           (std::uint32_t(renderer.settings.lightmapIndexDynamic) << 16);
 }
 
 // The keys of the opaque order, first to last; 0 when every key is equal.
