@@ -107,5 +107,5 @@ void AddLightWithScore(const VisibleLightList& lights, const Vector3f& centre, i
 // lightmapped renderer, its culling mask lacks the layer bit, its box misses
 // the renderer's world box, or the renderer's local box lies outside its
 // cone.
-bool CullRendererBySpotLight(const VisibleLight& light, std::uint32_t layerBit, bool lightmapped,
-                             const AABB& worldBox, const AABB& localBox, const VisibleRenderer& renderer);
+bool CullRendererBySpotLight(const VisibleLight& light, std::uint32_t layerBit, bool lightmapped, const AABB& worldBox,
+                             const AABB& localBox, const VisibleRenderer& renderer);
