@@ -55,6 +55,14 @@ struct SortPointOverride
     std::uint32_t sortGroup = 0;
 };
 
+// What the render loops keep with a shared scene (the per-renderer light
+// lists): theirs to make, destroyed with the scene after its fence.
+class SharedSceneLoopData
+{
+public:
+    virtual ~SharedSceneLoopData() = default;
+};
+
 // The frame's scene data as the render loop reads it: the camera's visible
 // renderers as render nodes (the render loops' visible-renderer records), in
 // culling order, and the visible lights.
@@ -66,6 +74,8 @@ public:
     ~SharedRendererScene() override;
 
     JobFence fence;  // the per-renderer light job of the snapshot
+    // Made by the render loops' light culling (null: none).
+    SharedSceneLoopData* loopData = nullptr;
     // The results' visible lights, each with one more reference.
     VisibleLightList visibleLights;
     // The visible renderers' nodes, built when the snapshot is made.

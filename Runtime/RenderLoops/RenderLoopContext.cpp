@@ -7,6 +7,7 @@
 #include "Runtime/Cameras/LightingState.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/RenderLoops/RenderLoopsHooks.h"
 #include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
@@ -35,6 +36,7 @@ RenderLoopContext* BeginCameraRenderLoop(Camera& camera, SharedRendererScene& vi
     context->extraNodeCount = nodes.GetNodeCount() - nodes.GetJobNodeCount();
     context->sortPointOverrides = visible.sortPointOverrides.data();
     context->sortPointOverrideCount = std::uint32_t(visible.sortPointOverrides.size());
+    context->lightLists = GetRendererLightLists(visible);
     loop.m_Context = context;
     return context;
 }

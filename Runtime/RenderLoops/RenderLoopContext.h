@@ -33,6 +33,7 @@ class CameraRenderLoop;
 class SharedMaterialData;
 class Shader;
 class ShadowMapCache;
+struct RendererLightLists;
 
 // --- Draw items --------------------------------------------------------------------------------
 
@@ -127,6 +128,9 @@ public:
     std::uint32_t extraNodeCount = 0;
     const SortPointOverride* sortPointOverrides = nullptr;
     std::uint32_t sortPointOverrideCount = 0;
+    // The per-renderer light lists (null: none scheduled); read after
+    // SyncFence on their fence.
+    const RendererLightLists* lightLists = nullptr;
 
     dynamic_array<DrawItem> opaqueItems;
     dynamic_array<DrawItem> transparentItems;

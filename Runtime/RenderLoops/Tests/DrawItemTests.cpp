@@ -52,8 +52,8 @@ TEST_F(DrawItemTest, TheLastOpaqueQueueIs2500)
 TEST_F(DrawItemTest, EachSlotDrawsItsSubMeshWithinTheStaticBatchRange)
 {
     const std::vector<SlotRow> threeSlots = {{opaque}, {opaque}, {opaque}};
-    SetRenderers({{.slots = threeSlots},
-                  {.slots = threeSlots, .firstSubMesh = 4, .subMeshCount = 2, .staticBatchIndex = 7}});
+    SetRenderers(
+        {{.slots = threeSlots}, {.slots = threeSlots, .firstSubMesh = 4, .subMeshCount = 2, .staticBatchIndex = 7}});
     RenderLoopContext& context = MakeContext({});
     BuildDrawItems(context);
     ASSERT_EQ(context.opaqueItems.size(), 6u);
