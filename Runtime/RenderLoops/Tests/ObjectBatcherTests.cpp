@@ -118,8 +118,8 @@ TEST_F(ObjectBatcherTest, LODFadeFlushesOnlyWhenItsSixteenthChanges)
         fade.Apply(c.second);
         batcher.Add(1, 0);
         batcher.End();
-        const std::vector<std::string> expected =
-            c.joins ? std::vector<std::string>{"DrawBatch(0:0,1:0)"} : std::vector<std::string>{"Draw(0:0)", "Draw(1:0)"};
+        const std::vector<std::string> expected = c.joins ? std::vector<std::string>{"DrawBatch(0:0,1:0)"}
+                                                          : std::vector<std::string>{"Draw(0:0)", "Draw(1:0)"};
         EXPECT_EQ(DrawLog(), expected) << c.name;
     }
     SetRenderers({{}});
