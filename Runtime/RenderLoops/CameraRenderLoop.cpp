@@ -134,16 +134,3 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
     RunForwardPass(*context, false, false);
     ApplyCameraViewAndProjection(camera, true);
 }
-
-void RenderForwardLeftovers(int renderingPath, RenderLoopContext& context, CullResults& results, bool depthCopied,
-                            RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,
-                            const dynamic_array<DrawItem>& leftovers)
-{
-    (void)renderingPath;
-    (void)context;
-    (void)results;
-    (void)depthCopied;
-    (void)depthTexture;
-    (void)depthNormalsTexture;
-    (void)leftovers;
-}
