@@ -1,5 +1,5 @@
 // The shared routines: the lighting snapshot of a render and the per-object
-// property sheet that splits built-in values from ordinary ones.
+// property sheet.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST(LightingEnvironment, ProbesCountOnlyWhenThereIsOne)
 
 using RoutinesTest = render_loop_test::RenderLoopTest;
 
-TEST_F(RoutinesTest, ThePerObjectSheetPutsBuiltinValuesInTheBlockAndOthersInTheSheet)
+TEST_F(RoutinesTest, ThePerObjectSheetCarriesEveryValueAndBuiltinOnesIntoTheBlockToo)
 {
     BuiltinShaderParamValues block;
     DynamicPropertySheet sheet(&block);
@@ -54,17 +54,19 @@ TEST_F(RoutinesTest, ThePerObjectSheetPutsBuiltinValuesInTheBlockAndOthersInTheS
     Matrix4x4f scale;
     scale.SetScale(Vector3f(2, 2, 2));
     sheet.SetMatrixValue(lightmapMatrix, scale);
-    EXPECT_FALSE(sheet.HasEntries());
+    sheet.SetVectorValue(tint, Vector4f(1, 2, 3, 4));
+    // Built-in values are in the block at once ...
     EXPECT_EQ(block.GetVector(int(std::uint32_t(lodFade) & ~kBuiltinTagMask)), Vector4f(0.5f, 0.5f, 0, 0));
     EXPECT_EQ(block.GetMatrix(int(std::uint32_t(lightmapMatrix) & ~kBuiltinTagMask)).Get(0, 0), 2.0f);
-
-    sheet.SetVectorValue(tint, Vector4f(1, 2, 3, 4));
+    // ... and every value reaches the device's program through the sheet,
+    // once it is finalised.
     EXPECT_TRUE(sheet.HasEntries());
-    EXPECT_EQ(sheet.FindPropertyIndex(tint, kShaderPropertyVector), -1);  // pending until finalised
+    EXPECT_EQ(sheet.FindPropertyIndex(tint, kShaderPropertyVector), -1);
     sheet.Finalize();
-    const int entry = sheet.FindPropertyIndex(tint, kShaderPropertyVector);
-    ASSERT_NE(entry, -1);
-    EXPECT_EQ(sheet.GetVectorAtIndex(entry), Vector4f(1, 2, 3, 4));
+    for (std::int32_t id : {lodFade, tint})
+        EXPECT_NE(sheet.FindPropertyIndex(id, kShaderPropertyVector), -1) << id;
+    EXPECT_NE(sheet.FindPropertyIndex(lightmapMatrix, kShaderPropertyMatrix), -1);
+    EXPECT_EQ(sheet.GetVectorAtIndex(sheet.FindPropertyIndex(tint, kShaderPropertyVector)), Vector4f(1, 2, 3, 4));
     sheet.Clear();
     EXPECT_FALSE(sheet.HasEntries());
 }
