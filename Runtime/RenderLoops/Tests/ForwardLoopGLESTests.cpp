@@ -1,0 +1,178 @@
+// The forward loop on llvmpipe: a small 3-D scene (cubes lit by one
+// directional light and the ambient probe) drawn with the engine's lit shader
+// and compared with a golden picture.
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Cameras/ForwardLightBlock.h"
+#include "Runtime/Cameras/Light.h"
+#include "Runtime/Cameras/LightShaderParameters.h"
+#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/CoreServices/Math/SphericalHarmonics.h"
+#include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
+#include "Runtime/GfxDevice/DeviceMatrices.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
+#include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
+#include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"
+#include "Runtime/ShadersMaterials/Material/Material.h"
+#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+#include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
+#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
+#include "Runtime/Textures/Image/Image.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Tests/PngFileTestSupport.h"
+#include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
+
+namespace forward_loop_gles_tests
+{
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+constexpr TextureID kTargetTexture = 960;
+
+class ForwardLoopGLES : public headless_gles::ShaderDeviceTest
+{
+protected:
+    ForwardLoopGLES() : ShaderDeviceTest(kWidth, kHeight) {}
+
+    void SetUp() override
+    {
+        ShaderDeviceTest::SetUp();
+        if (IsSkipped() || device == nullptr)
+            return;
+        MeshVertexFormatManager::StaticInitialize();
+        UniqueIDGenerator::StaticInitialize();
+        GetMessageHandler().ResolveCallbacks();
+        m_PreviousHooks = g_RendererHooks.Set(&m_Scene);
+        m_RenderSettings = static_cast<RenderSettings*>(
+            Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        m_RenderSettings->Reset();
+        SetGameManager(ManagerIndex::RenderSettings, m_RenderSettings);
+    }
+    void TearDown() override
+    {
+        if (device != nullptr)
+        {
+            SetGameManager(ManagerIndex::RenderSettings, nullptr);
+            object_test_support::DestroyEveryLiveObject();
+            g_RendererHooks.Set(m_PreviousHooks);
+            UniqueIDGenerator::StaticDestroy();
+            MeshVertexFormatManager::StaticDestroy();
+        }
+        ShaderDeviceTest::TearDown();
+    }
+
+    renderer_test_support::RecordingRendererScene m_Scene;
+    RendererHooks* m_PreviousHooks = nullptr;
+    RenderSettings* m_RenderSettings = nullptr;
+};
+
+TEST_F(ForwardLoopGLES, LitCubesUnderOneDirectionalLight)
+{
+    if (device == nullptr)
+        return;
+    Shader* shader = CompileShader("Shaders/Lit.shader");
+    const ColorRGBAf colors[3] = {ColorRGBAf(0.9f, 0.3f, 0.2f, 1), ColorRGBAf(0.3f, 0.8f, 0.3f, 1),
+                                  ColorRGBAf(0.3f, 0.4f, 0.9f, 1)};
+    const Vector3f places[3] = {Vector3f(-1.6f, 0, 0), Vector3f(0, 0, 0.8f), Vector3f(1.6f, 0, 0)};
+    const float yaws[3] = {20.0f, 45.0f, -30.0f};
+    auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    mesh->Reset();
+    mesh->AwakeFromLoad(kAwakeCreatedFromCode);
+    forward_scene::FillCubeMesh(*mesh);
+    // The albedo: one white texel (the shader's default texture is not
+    // bound without the engine's built-in textures).
+    auto* white =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    ASSERT_TRUE(white->InitTexture(1, 1, kTexFormatRGBA32, 0));
+    const ColorRGBA32 texel(255, 255, 255, 255);
+    ASSERT_TRUE(white->SetPixels32(0, &texel, 1));
+    white->Apply(false, false);
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < 3; ++i)
+    {
+        Material* material = Material::CreateMaterial(shader, 0);
+        material->SetColor(ShaderPropertyId("_Color"), colors[i]);
+        material->SetTexture(ShaderPropertyId("_MainTex"), white);
+        renderers.push_back(&forward_scene::MakeCube(*mesh, material->GetInstanceID(), places[i], yaws[i]));
+    }
+
+    // Scaffold: draw each cube's base pass directly.
+    static const char* const kTransform[] = {"Transform", nullptr};
+    GameObject* sunObject = CreateGameObject("Sun", kTransform);
+    Quaternionf rotation;
+    ASSERT_TRUE(LookRotationToQuaternion(Normalize(Vector3f(0.4f, -1.0f, 0.6f)), Vector3f(0, 1, 0), rotation));
+    sunObject->GetTransform().SetRotation(rotation);
+    Light& sun = *static_cast<Light*>(AddComponent(*sunObject, TypeOf<Light>()));
+    sun.SetLightType(kLightDirectional);
+    sun.SetIntensity(1.0f);
+    sun.SetColor(ColorRGBAf(1, 0.95f, 0.85f, 1));
+    VisibleLightList lights(kMemTempAlloc);
+    VisibleLight record;
+    MakeDirectionalVisibleLight(sun.GetSharedData(), record);
+    lights.lights.push_back(record);
+    lights.hasMainLight = true;
+
+    RenderSurfaceHandle color = device->CreateRenderColorSurface(kTargetTexture, kWidth, kHeight, 1, 1, 2, 0, 0);
+    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, kWidth, kHeight, 1, 1, 2, 2, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.depth = depth.object;
+    setup.colorCount = 1;
+    device->BeginFrame();
+    device->SetRenderTargets(setup);
+    device->SetViewport(RectInt{0, 0, kWidth, kHeight});
+    device->Clear(1 | 2, ColorRGBAf(0.1f, 0.12f, 0.15f, 1.0f), 1.0f, 0);
+    Matrix4x4f projection;
+    projection.SetPerspective(40.0f, float(kWidth) / float(kHeight), 0.3f, 50.0f);
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(forward_scene::LookAtWorldToCamera(Vector3f(0, 2.5f, -6.0f), Vector3f(0, 0, 0.3f)));
+    SphericalHarmonicsL2 ambient;
+    ambient.Get(0, 0) = ambient.Get(1, 0) = ambient.Get(2, 0) = 0.25f;
+    Vector4f shVectors[7];
+    ambient.GetShaderConstants(shVectors);
+    const char* const kSH[7] = {"ombra_SHAr", "ombra_SHAg", "ombra_SHAb", "ombra_SHBr", "ombra_SHBg", "ombra_SHBb", "ombra_SHC"};
+    for (int i = 0; i < 7; ++i)
+    {
+        int index = -1;
+        ASSERT_TRUE(FindBuiltinVector(kSH[i], &index));
+        device->GetBuiltinParamValues().GetVector(index) = shVectors[i];
+    }
+    ForwardLightBlocks blocks(kMemTempAlloc);
+    const ForwardLightCandidate candidates[] = {{0, 1.0f}};
+    ForwardLightSettings settings;
+    for (MeshRenderer* renderer : renderers)
+    {
+        renderer_test_support::TestBuildJob job(1);
+        RenderNodeSourceItem item;
+        item.renderer = renderer;
+        renderer->UpdateTransformInfo();
+        ASSERT_EQ(FlattenMeshRenderNodes(job, &item, 1, 0), 0);
+        const RenderNode& node = job.nodes[0];
+        const ForwardLightBlock& block =
+            blocks.Get(BuildForwardLightBlock(blocks, candidates, 1, lights, node, false, settings, 0.0f));
+        SetupForwardBaseLights(block, *device, GetShaderPassState().properties, GetShaderPassState().keywords, nullptr,
+                               nullptr);
+        SetWorldMatrixWithWinding(node.worldMatrix, node.transformType);
+        Material* material = renderer->GetMaterial(0);
+        const int channels = material->SetPass(0, GetShaderPassState(), 0);
+        ASSERT_GE(channels, 1);
+        node.draw(job.nodes.data(), 0, 0, RenderNodeDrawArgs{uint32_t(channels), 1});
+        job.ReleaseAll();
+    }
+    Image drawn(kWidth, kHeight, kTexFormatRGBA32);
+    EXPECT_TRUE(device->ReadbackImage(0, 0, kWidth, kHeight, &drawn));
+    device->EndFrame();
+    RenderTargetSetup backBuffer;
+    backBuffer.color[0] = device->GetBackBufferColorSurface().object;
+    backBuffer.depth = device->GetBackBufferDepthSurface().object;
+    backBuffer.colorCount = 1;
+    device->SetRenderTargets(backBuffer);
+    device->DestroyRenderSurface(color);
+    device->DestroyRenderSurface(depth);
+    png_file_test_support::ExpectMatchesGoldenPNG(drawn, "Data/ForwardCubes.png");
+}
+}  // namespace forward_loop_gles_tests
