@@ -23,8 +23,8 @@
 #include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/Textures/Image/Image.h"
-#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
 namespace forward_loop_gles_tests
@@ -134,7 +134,8 @@ TEST_F(ForwardLoopGLES, LitCubesUnderOneDirectionalLight)
     ambient.Get(0, 0) = ambient.Get(1, 0) = ambient.Get(2, 0) = 0.25f;
     Vector4f shVectors[7];
     ambient.GetShaderConstants(shVectors);
-    const char* const kSH[7] = {"ombra_SHAr", "ombra_SHAg", "ombra_SHAb", "ombra_SHBr", "ombra_SHBg", "ombra_SHBb", "ombra_SHC"};
+    const char* const kSH[7] = {"ombra_SHAr", "ombra_SHAg", "ombra_SHAb", "ombra_SHBr",
+                                "ombra_SHBg", "ombra_SHBb", "ombra_SHC"};
     for (int i = 0; i < 7; ++i)
     {
         int index = -1;
