@@ -1,0 +1,72 @@
+#include "Runtime/RenderLoops/RenderLoopsHooks.h"
+
+#include "Runtime/Cameras/CullResults.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+#include "Runtime/RenderLoops/CameraRenderLoop.h"
+
+namespace
+{
+RenderLoopsHooks s_Hooks;
+bool s_Installed = false;
+
+void InstallAtStart(void*)
+{
+    InstallRenderLoopsHooks();
+}
+
+void RemoveAtEnd(void*)
+{
+    RemoveRenderLoopsHooks();
+}
+
+StaticInitCleanupRegistration s_HooksRegistration(&InstallAtStart, &RemoveAtEnd, 0);
+}  // namespace
+
+CameraRenderLoop* RenderLoopsHooks::CreateRenderLoop(Camera& camera)
+{
+    return OMBRA_NEW(CameraRenderLoop, kMemRenderer)(camera);
+}
+
+void RenderLoopsHooks::DestroyRenderLoop(CameraRenderLoop* loop)
+{
+    if (loop != nullptr)
+        OMBRA_DELETE(loop, kMemRenderer);
+}
+
+void RenderLoopsHooks::RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& results,
+                                           ShadowMapCache* shadowMaps, bool skipCallbackNodes)
+{
+    BeginCameraRenderLoop(loop.GetCamera(), results.GetSharedRendererScene(), loop);
+    ::RunCameraRenderLoop(loop, renderingPath, results, shadowMaps, skipCallbackNodes);
+}
+
+void RenderLoopsHooks::FinishRenderLoop(CameraRenderLoop& loop, bool afterOpaqueEffects)
+{
+    RenderCameraImageEffects(loop, afterOpaqueEffects);
+}
+
+void RenderLoopsHooks::CleanupRenderLoop(CameraRenderLoop& loop)
+{
+    EndCameraRenderLoop(loop);
+}
+
+RenderLoopsHooks& GetRenderLoopsHooks()
+{
+    return s_Hooks;
+}
+
+void InstallRenderLoopsHooks()
+{
+    if (g_RenderLoopHooks.IsInstalled())
+        return;
+    g_RenderLoopHooks.Set(&s_Hooks);
+    s_Installed = true;
+}
+
+void RemoveRenderLoopsHooks()
+{
+    if (s_Installed && g_RenderLoopHooks.GetInstalled() == &s_Hooks)
+        g_RenderLoopHooks.Set(nullptr);
+    s_Installed = false;
+}
