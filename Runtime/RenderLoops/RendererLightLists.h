@@ -33,6 +33,10 @@
 
 class VisibleLightList;
 struct VisibleLight;
+namespace ShaderLab
+{
+class RuntimeShader;
+}
 
 // --- The output -----------------------------------------------------------------------------
 
@@ -92,6 +96,10 @@ void ScheduleRendererLightCulling(int renderingPath, const VisibleRenderer* rend
 // the main light is mixed, uses light probes, has a material slot above the
 // opaque queues, or a slot whose shader has no pass for the path.
 bool RendererNeedsLightList(const VisibleRenderer& renderer, int renderingPath, bool mainLightMixed);
+// The material slot's part of it: its queue (the slot's own, or the shader's
+// when negative) is above 2500, or its shader (null: none) has no pass for
+// the path.
+bool SlotNeedsLightList(int customRenderQueue, const ShaderLab::RuntimeShader* shader, int renderingPath);
 
 // --- The steps of a job -----------------------------------------------------------------------
 
@@ -107,5 +115,5 @@ void AddLightWithScore(const VisibleLightList& lights, const Vector3f& centre, i
 // lightmapped renderer, its culling mask lacks the layer bit, its box misses
 // the renderer's world box, or the renderer's local box lies outside its
 // cone.
-bool CullRendererBySpotLight(const VisibleLight& light, std::uint32_t layerBit, bool lightmapped,
-                             const AABB& worldBox, const AABB& localBox, const VisibleRenderer& renderer);
+bool CullRendererBySpotLight(const VisibleLight& light, std::uint32_t layerBit, bool lightmapped, const AABB& worldBox,
+                             const AABB& localBox, const VisibleRenderer& renderer);
