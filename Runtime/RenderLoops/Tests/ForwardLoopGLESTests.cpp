@@ -100,7 +100,7 @@ TEST_F(ForwardLoopGLES, LitCubesUnderOneDirectionalLight)
         renderers.push_back(&forward_scene::MakeCube(*mesh, material->GetInstanceID(), places[i], yaws[i]));
     }
 
-    // Scaffold: draw each cube's base pass directly.
+    // The sun, and the ambient light of the render settings (flat grey).
     static const char* const kTransform[] = {"Transform", nullptr};
     GameObject* sunObject = CreateGameObject("Sun", kTransform);
     Quaternionf rotation;
@@ -110,11 +110,9 @@ TEST_F(ForwardLoopGLES, LitCubesUnderOneDirectionalLight)
     sun.SetLightType(kLightDirectional);
     sun.SetIntensity(1.0f);
     sun.SetColor(ColorRGBAf(1, 0.95f, 0.85f, 1));
-    VisibleLightList lights(kMemTempAlloc);
-    VisibleLight record;
-    MakeDirectionalVisibleLight(sun.GetSharedData(), record);
-    lights.lights.push_back(record);
-    lights.hasMainLight = true;
+    m_RenderSettings->m_AmbientMode = kAmbientFlat;
+    m_RenderSettings->m_AmbientSkyColor = ColorRGBAf(0.55f, 0.55f, 0.6f, 1);
+    m_RenderSettings->UpdateAmbientProbe();
 
     RenderSurfaceHandle color = device->CreateRenderColorSurface(kTargetTexture, kWidth, kHeight, 1, 1, 2, 0, 0);
     RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, kWidth, kHeight, 1, 1, 2, 2, 0);
@@ -129,41 +127,13 @@ TEST_F(ForwardLoopGLES, LitCubesUnderOneDirectionalLight)
     Matrix4x4f projection;
     projection.SetPerspective(40.0f, float(kWidth) / float(kHeight), 0.3f, 50.0f);
     device->SetProjectionMatrix(projection);
-    device->SetViewMatrix(forward_scene::LookAtWorldToCamera(Vector3f(0, 2.5f, -6.0f), Vector3f(0, 0, 0.3f)));
-    SphericalHarmonicsL2 ambient;
-    ambient.Get(0, 0) = ambient.Get(1, 0) = ambient.Get(2, 0) = 0.25f;
-    Vector4f shVectors[7];
-    ambient.GetShaderConstants(shVectors);
-    const char* const kSH[7] = {"ombra_SHAr", "ombra_SHAg", "ombra_SHAb", "ombra_SHBr",
-                                "ombra_SHBg", "ombra_SHBb", "ombra_SHC"};
-    for (int i = 0; i < 7; ++i)
-    {
-        int index = -1;
-        ASSERT_TRUE(FindBuiltinVector(kSH[i], &index));
-        device->GetBuiltinParamValues().GetVector(index) = shVectors[i];
-    }
-    ForwardLightBlocks blocks(kMemTempAlloc);
-    const ForwardLightCandidate candidates[] = {{0, 1.0f}};
-    ForwardLightSettings settings;
+
+    forward_scene::ForwardRender render(Vector3f(0, 2.5f, -6.0f), Vector3f(0, 0, 0.3f));
+    render.AddLight(sun);
     for (MeshRenderer* renderer : renderers)
-    {
-        renderer_test_support::TestBuildJob job(1);
-        RenderNodeSourceItem item;
-        item.renderer = renderer;
-        renderer->UpdateTransformInfo();
-        ASSERT_EQ(FlattenMeshRenderNodes(job, &item, 1, 0), 0);
-        const RenderNode& node = job.nodes[0];
-        const ForwardLightBlock& block =
-            blocks.Get(BuildForwardLightBlock(blocks, candidates, 1, lights, node, false, settings, 0.0f));
-        SetupForwardBaseLights(block, *device, GetShaderPassState().properties, GetShaderPassState().keywords, nullptr,
-                               nullptr);
-        SetWorldMatrixWithWinding(node.worldMatrix, node.transformType);
-        Material* material = renderer->GetMaterial(0);
-        const int channels = material->SetPass(0, GetShaderPassState(), 0);
-        ASSERT_GE(channels, 1);
-        node.draw(job.nodes.data(), 0, 0, RenderNodeDrawArgs{uint32_t(channels), 1});
-        job.ReleaseAll();
-    }
+        render.AddRenderer(*renderer);
+    render.Run();
+
     Image drawn(kWidth, kHeight, kTexFormatRGBA32);
     EXPECT_TRUE(device->ReadbackImage(0, 0, kWidth, kHeight, &drawn));
     device->EndFrame();

@@ -2,21 +2,30 @@
 // The small 3-D scene the forward loop tests draw: a unit cube mesh (24
 // vertices with normals and texture coordinates), cubes made as the player
 // makes them (Transform, MeshFilter, MeshRenderer with one material each),
-// one directional light, and a camera looking at them given as its matrices.
+// lights, and a render of them as a camera's render loop sees it: the
+// camera's values, its visible renderers' nodes, its visible lights and the
+// draw lists built from them, drawn with the forward loop.
 
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/Light.h"
+#include "Runtime/Cameras/VisibleLights.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
 #include "Runtime/MeshRendering/Renderer/MeshFilter.h"
 #include "Runtime/MeshRendering/Renderer/MeshRenderer.h"
+#include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
 
 namespace forward_scene
 {
@@ -87,4 +96,83 @@ inline Matrix4x4f LookAtWorldToCamera(const Vector3f& eye, const Vector3f& targe
     m.Get(2, 3) = Dot(forward, eye);
     return m;
 }
+
+// One camera render of the scene through the forward loop: the camera at
+// `eye` looking at `target` (perspective sorting), the renderers added and
+// the lights added (the first directional one the main light). The device's
+// target, viewport and projection are the caller's.
+class ForwardRender
+{
+public:
+    ForwardRender(const Vector3f& eye, const Vector3f& target, std::size_t capacity = 64)
+        : m_Job(capacity), m_Eye(eye), m_WorldToCamera(LookAtWorldToCamera(eye, target))
+    {
+        m_Scene = OMBRA_NEW(SharedRendererScene, kMemTempJobAlloc)();
+    }
+    ~ForwardRender()
+    {
+        if (m_Scene != nullptr)
+            ReleaseSharedObject(m_Scene, kMemTempJobAlloc);
+    }
+    ForwardRender(const ForwardRender&) = delete;
+    ForwardRender& operator=(const ForwardRender&) = delete;
+
+    void AddLight(Light& light)
+    {
+        VisibleLight record;
+        SharedLightData& data = light.GetSharedData();
+        if (data.type == kLightDirectional)
+        {
+            MakeDirectionalVisibleLight(data, record);
+            m_Scene->visibleLights.hasMainLight = m_Scene->visibleLights.lights.empty();
+        }
+        else
+        {
+            const Rectf rects[2];
+            MakeLocalVisibleLight(LightCullingParameters(), data, Vector4f(data.GetPosition(), data.range), rects, true,
+                                  1.0f, record);
+        }
+        m_Scene->visibleLights.lights.push_back(record);
+    }
+    // The renderer's node, prepared on the main thread.
+    void AddRenderer(MeshRenderer& renderer)
+    {
+        renderer.UpdateTransformInfo();
+        RenderNodeSourceItem item;
+        item.renderer = &renderer;
+        FlattenMeshRenderNodes(m_Job, &item, 1, m_Job.outputIndex);
+        m_Job.outputIndex += 1;
+    }
+
+    // Builds the draw lists and draws the opaque, then the transparent list.
+    // `cullLights` false: the cull made no light list (lighting off).
+    void Run(bool cullLights = true)
+    {
+        RenderLoopContext* context = OMBRA_NEW(RenderLoopContext, kMemTempJobAlloc)();
+        context->visibleList = m_Scene;  // the context's reference from now on
+        m_Scene = nullptr;
+        context->renderers = m_Job.nodes.data();
+        context->rendererCount = m_Job.outputIndex;
+        context->worldToCamera = m_WorldToCamera;
+        context->cameraPosition = m_Eye;
+        context->transparencySortMode = kTransparencySortPerspective;
+        BuildDrawItems(*context);
+        opaqueItems = std::uint32_t(context->opaqueItems.size());
+        transparentItems = std::uint32_t(context->transparentItems.size());
+        CullResults results;
+        results.cullLights = cullLights;
+        RunForwardLoop(*context, context->opaqueItems, results, true, 0, false, 0);
+        RunForwardLoop(*context, context->transparentItems, results, false, 0, false, 0);
+        ReleaseSharedObject(context, kMemTempJobAlloc);
+    }
+
+    std::uint32_t opaqueItems = 0;
+    std::uint32_t transparentItems = 0;
+
+private:
+    renderer_test_support::TestBuildJob m_Job;
+    SharedRendererScene* m_Scene = nullptr;
+    Vector3f m_Eye;
+    Matrix4x4f m_WorldToCamera;
+};
 }  // namespace forward_scene
