@@ -480,9 +480,12 @@ void SplitForwardDrawJobs(ForwardShaderRenderLoop& loop, GfxDevice& device, Shad
 
     dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempJobAlloc);
     scratches.reserve(std::size_t(parts));
+    // The active colour surface's size (the viewport's where the device
+    // keeps no surface record).
     const RenderSurfaceBase* target = device.GetActiveRenderColorSurface(0);
-    const int width = target != nullptr ? target->width : 0;
-    const int height = target != nullptr ? target->height : 0;
+    const RectInt viewport = device.GetViewport();
+    const int width = target != nullptr ? target->width : viewport.width;
+    const int height = target != nullptr ? target->height : viewport.height;
     for (int p = 0; p < parts; ++p)
     {
         auto* scratch = OMBRA_NEW(ForwardShaderRenderLoopScratch, kMemTempJobAlloc)(context, passState);

@@ -57,6 +57,7 @@ protected:
         if (device != nullptr)
         {
             SetGameManager(ManagerIndex::RenderSettings, nullptr);
+            forward_scene::DestroyGameObjects();
             object_test_support::DestroyEveryLiveObject();
             g_RendererHooks.Set(m_PreviousHooks);
             UniqueIDGenerator::StaticDestroy();
@@ -101,15 +102,11 @@ TEST_F(ForwardLoopGLES, LitCubesUnderOneDirectionalLight)
     }
 
     // The sun, and the ambient light of the render settings (flat grey).
-    static const char* const kTransform[] = {"Transform", nullptr};
-    GameObject* sunObject = CreateGameObject("Sun", kTransform);
-    Quaternionf rotation;
-    ASSERT_TRUE(LookRotationToQuaternion(Normalize(Vector3f(0.4f, -1.0f, 0.6f)), Vector3f(0, 1, 0), rotation));
-    sunObject->GetTransform().SetRotation(rotation);
-    Light& sun = *static_cast<Light*>(AddComponent(*sunObject, TypeOf<Light>()));
-    sun.SetLightType(kLightDirectional);
-    sun.SetIntensity(1.0f);
-    sun.SetColor(ColorRGBAf(1, 0.95f, 0.85f, 1));
+    forward_scene::LightSpec sunSpec;
+    sunSpec.type = kLightDirectional;
+    sunSpec.forward = Normalize(Vector3f(0.4f, -1.0f, 0.6f));
+    sunSpec.color = ColorRGBAf(1, 0.95f, 0.85f, 1);
+    Light& sun = forward_scene::MakeLight(sunSpec);
     m_RenderSettings->m_AmbientMode = kAmbientFlat;
     m_RenderSettings->m_AmbientSkyColor = ColorRGBAf(0.55f, 0.55f, 0.6f, 1);
     m_RenderSettings->UpdateAmbientProbe();

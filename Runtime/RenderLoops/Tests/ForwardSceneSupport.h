@@ -81,6 +81,46 @@ inline MeshRenderer& MakeCube(Mesh& mesh, int32_t materialID, const Vector3f& po
     return *renderer;
 }
 
+// A light of the scene: type, place, the direction it faces, and settings.
+struct LightSpec
+{
+    int type = kLightPoint;
+    Vector3f position;
+    Vector3f forward{0.0f, 0.0f, 1.0f};
+    float range = 10.0f;
+    float intensity = 1.0f;
+    ColorRGBAf color{1.0f, 1.0f, 1.0f, 1.0f};
+    int renderMode = kLightRenderModeAuto;
+};
+
+inline Light& MakeLight(const LightSpec& spec)
+{
+    static const char* const kTransform[] = {"Transform", nullptr};
+    GameObject* gameObject = CreateGameObject("Light", kTransform);
+    Transform& transform = gameObject->GetTransform();
+    transform.SetPosition(spec.position);
+    Quaternionf rotation;
+    if (LookRotationToQuaternion(spec.forward, Vector3f(0, 1, 0), rotation))
+        transform.SetRotation(rotation);
+    Light& light = *static_cast<Light*>(AddComponent(*gameObject, TypeOf<Light>()));
+    light.SetLightType(spec.type);
+    light.SetRange(spec.range);
+    light.SetIntensity(spec.intensity);
+    light.SetColor(spec.color);
+    light.SetRenderMode(spec.renderMode);
+    return light;
+}
+
+// Destroys the scene's game objects (with their components) before anything
+// else goes, so that no component outlives the transform or mesh it uses.
+inline void DestroyGameObjects()
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(*TypeOf<GameObject>(), objects, false);
+    for (Object* object : objects)
+        DestroyObjectHighLevel(object, true);
+}
+
 // World-to-camera matrix of a camera at `eye` looking at `target`, y up: the
 // world is left-handed, camera space right-handed (the camera looks down its
 // negative z axis), as the cameras make it.
@@ -117,22 +157,27 @@ public:
     ForwardRender(const ForwardRender&) = delete;
     ForwardRender& operator=(const ForwardRender&) = delete;
 
+    // Lights in the visible list's order: directional lights first (the
+    // first one the main light), then spot lights, then point lights.
     void AddLight(Light& light)
     {
         VisibleLight record;
         SharedLightData& data = light.GetSharedData();
+        VisibleLightList& lights = m_Scene->visibleLights;
         if (data.type == kLightDirectional)
         {
             MakeDirectionalVisibleLight(data, record);
-            m_Scene->visibleLights.hasMainLight = m_Scene->visibleLights.lights.empty();
+            lights.hasMainLight = true;
+            ++lights.directionalCount;
         }
         else
         {
-            const Rectf rects[2];
-            MakeLocalVisibleLight(LightCullingParameters(), data, Vector4f(data.GetPosition(), data.range), rects, true,
-                                  1.0f, record);
+            const Rectf wholeScreen[2] = {Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1)};
+            MakeLocalVisibleLight(LightCullingParameters(), data, Vector4f(data.GetPosition(), data.range), wholeScreen,
+                                  true, 1.0f, record);
+            ++lights.onScreenCounts[data.type == kLightSpot ? kCulledSpot : kCulledPoint];
         }
-        m_Scene->visibleLights.lights.push_back(record);
+        lights.lights.push_back(record);
     }
     // The renderer's node, prepared on the main thread.
     void AddRenderer(MeshRenderer& renderer)
@@ -140,8 +185,7 @@ public:
         renderer.UpdateTransformInfo();
         RenderNodeSourceItem item;
         item.renderer = &renderer;
-        FlattenMeshRenderNodes(m_Job, &item, 1, m_Job.outputIndex);
-        m_Job.outputIndex += 1;
+        FlattenMeshRenderNodes(m_Job, &item, 1, m_Job.outputIndex);  // advances the job's output index
     }
 
     // Builds the draw lists and draws the opaque, then the transparent list.
