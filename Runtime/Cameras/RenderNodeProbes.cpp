@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Cameras/LightProbes.h"
+#include "Runtime/Cameras/ReflectionProbes.h"
 #include "Runtime/CoreServices/MemoryPools/PageAllocator.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
@@ -57,7 +58,14 @@ void FillRendererNodeProbes(BaseRenderer& renderer, RenderNode& node, PageBlock&
     RenderNodeProbes& probes = node.probes;
     probes = RenderNodeProbes{};
     const Transform* anchor = ResolveProbeAnchor(renderer.m_ProbeAnchor);
-    // The reflection-probe pair stays "none": no reflection probe exists.
+    AABB probeBounds;
+    int anchorProbe = -1;
+    int anchorImportance = -1;
+    GetRendererProbeAnchor(anchor, renderer.GetTransformInfoRaw().worldAABB, probeBounds, anchorProbe,
+                           anchorImportance);
+    probes.reflectionProbeIndices[0] = std::int16_t(anchorProbe);
+    probes.reflectionProbeIndices[1] = std::int16_t(anchorImportance);
+    probes.reflectionProbeBounds = probeBounds;
     probes.lightProbeProxyVolumeIndex = std::int16_t(FindProxyVolumeIndex(renderer));
 
     int usage = renderer.GetLightProbeUsage();

@@ -28,6 +28,9 @@ public:
     void PrepareCameras() override;
     void RenderCamerasForDisplay(int display) override;
     void StorePreviousCameraMatrices() override;
+    // The reflection probes' frame: every-frame probes scheduled, the
+    // culling data rebuilt, the pending refresh work run.
+    void UpdateReflectionProbes() override;
 };
 
 class CamerasRendererHooks : public BlitRendererHooks
