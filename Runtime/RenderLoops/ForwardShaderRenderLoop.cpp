@@ -13,6 +13,7 @@
 #include "Runtime/Cameras/LightProbes.h"
 #include "Runtime/Cameras/LightShaderParameters.h"
 #include "Runtime/Cameras/LightingState.h"
+#include "Runtime/Cameras/ReflectionProbes.h"
 #include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GI/LightmapSettings.h"
@@ -139,14 +140,13 @@ void GatherCandidates(const RendererLightLists& lists, std::uint32_t renderer,
         candidates.push_back(ForwardLightCandidate{std::uint32_t(lists.entries[e].lightIndex), lists.entries[e].score});
 }
 
-// The loop's grab registry: a grab pass's texture is registered once per
-// loop; registering one that is known again succeeds too.
+// Registers a grab pass's texture in the loop's grab textures (once per
+// name; a known one succeeds again). Without a camera nothing is grabbed.
 bool RegisterLoopGrabPass(ShaderLab::Pass& pass, void* userData)
 {
-    dynamic_array<std::int32_t>& textures = static_cast<ForwardShaderRenderLoop*>(userData)->grabTextures;
-    if (std::find(textures.begin(), textures.end(), pass.m_GrabTextureName) == textures.end())
-        textures.push_back(pass.m_GrabTextureName);
-    return true;
+    ForwardShaderRenderLoop& loop = *static_cast<ForwardShaderRenderLoop*>(userData);
+    Camera* camera = loop.context->camera;
+    return camera != nullptr && GrabPass::PrepareForRenderLoop(loop.grabTextures, pass, *camera);
 }
 
 // Steps of preparation per item: flags, sub-shader, light record, entries.
@@ -209,7 +209,7 @@ void PrepareItems(ForwardShaderRenderLoop& loop, const QualityValues& quality, b
         filter.hasAdditionalLights = block.perPixelCount > 0;
         filter.disabledPassTags = &item.materialData->m_DisabledPassTags;
         const bool lightmappedOrProbes = (flags & (kForwardItemLightmapped | kForwardItemLightProbes)) != 0;
-        if (AppendForwardPassEntries(subShader, filter, i, lightmappedOrProbes, loop.registerGrab, loop.grabUserData,
+        if (AppendForwardPassEntries(subShader, filter, i, lightmappedOrProbes, &RegisterLoopGrabPass, &loop,
                                      loop.passEntries))
             loop.loopFlags |= kForwardLoopSinglePart;
     }
@@ -263,6 +263,24 @@ struct ForwardDrawKey
     DrawStateKey state;
     std::uint32_t lightmapWord = 0;
 };
+
+// The batcher's record of a renderer's reflection probes.
+ReflectionProbeRecord ToReflectionProbeRecord(const ReflectionProbeBlend& blend)
+{
+    ReflectionProbeRecord record;
+    const ReflectionProbeBlendSlot& a = blend.slots[0];
+    const ReflectionProbeBlendSlot& b = blend.slots[1];
+    record.box0 = AABB(a.boxCenter, a.boxExtent);
+    record.texture0 = a.textureID;
+    record.hdr0 = a.hdrDecode;
+    record.position0 = Vector4f(a.probePosition, a.boxProjection);
+    record.box1 = AABB(b.boxCenter, b.boxExtent);
+    record.texture1 = b.textureID;
+    record.hdr1 = b.hdrDecode;
+    record.position1 = Vector4f(b.probePosition, b.boxProjection);
+    record.blend = blend.weight;
+    return record;
+}
 
 // The LOD-fade mode of a fade value: -1, 0 or +1 by its sign.
 int LODFadeMode(float fade)
@@ -378,7 +396,11 @@ void ForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDeviceAsyn
     ProbeVolumeState probeVolumes(batcher);
     LODFadeState lodFade(batcher);
     LightmapScaleOffsetState lightmapScaleOffset(batcher);
-    reflectionProbes.Apply(ReflectionProbeRecord());  // no reflection probe exists: the default record
+    batcher.grabTextures = &loop.grabTextures;
+    static const ReflectionProbesCullingData s_NoProbes;
+    const ReflectionProbesCullingData& probeData =
+        context.visibleList != nullptr ? context.visibleList->reflectionProbes : s_NoProbes;
+    ReflectionProbeBlend reflection;
 
     const ForwardPartStart start = scratch.partIndex < int(loop.partStarts.size())
                                        ? loop.partStarts[std::size_t(scratch.partIndex)]
@@ -435,6 +457,8 @@ void ForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDeviceAsyn
         lightProbes.Apply(lightMode == kLightModeForwardBase ? block.ambientSH.sh : s_ZeroSH);
         if (loop.lightingEnvironment.hasLightProbes)
             probeVolumes.Apply(renderer.probes.lightProbeProxyVolumeIndex, nullptr, 0);
+        GetRendererReflectionProbeBlend(probeData, renderer, probeData.defaultBlend, reflection);
+        reflectionProbes.Apply(ToReflectionProbeRecord(reflection));
 
         if (isAdd)
         {
@@ -562,8 +586,6 @@ void RunForwardLoop(RenderLoopContext& context, const dynamic_array<DrawItem>& i
                                      *loop->visibleLights, loop->lightLists);
         SyncFence(loop->lightLists.fence);
     }
-    loop->registerGrab = &RegisterLoopGrabPass;
-    loop->grabUserData = loop;
     PrepareItems(*loop, used, lightingOff);
 
     // Cameras keep the default opaque sort mode: near to far buckets first.

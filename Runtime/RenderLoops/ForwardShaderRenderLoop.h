@@ -30,6 +30,7 @@
 #include "Runtime/RenderLoops/RenderLoopRoutines.h"
 #include "Runtime/RenderLoops/RendererLightLists.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+#include "Runtime/ShadersMaterials/ShaderLab/GrabPass.h"
 
 class SharedLightmapSettingsData;
 class Texture;
@@ -77,11 +78,9 @@ public:
     JobFence sortFence;
     JobFence startsFence;
 
-    // The loop's grab registry: the texture names of the grab passes its
-    // entries use, each once.
-    dynamic_array<std::int32_t> grabTextures;
-    RegisterGrabPassFunc registerGrab = nullptr;
-    void* grabUserData = nullptr;
+    // The loop's grab textures: a record per texture of the grab passes its
+    // entries use, made before drawing.
+    GrabTextureMap grabTextures;
 };
 
 // --- The scratch ----------------------------------------------------------------------------------
