@@ -107,7 +107,7 @@ protected:
     }
 
     // The trace of one render of the scene on a device of the mode.
-    std::vector<std::string> Trace(Mode mode)
+    std::vector<std::string> Trace(Mode mode, bool lighting = true)
     {
         ResetGraphicsCaps();
         GraphicsCaps& caps = GetGraphicsCaps();
@@ -143,7 +143,7 @@ protected:
         settings->Reset();
         SetGameManager(ManagerIndex::RenderSettings, settings);
 
-        DrawScene(*device);
+        DrawScene(*device, lighting);
         device->FinishRendering();
         std::vector<std::string> log = real->GetLog();
         if (!log.empty() && log.back() == "FinishRendering()")
@@ -189,7 +189,7 @@ protected:
         return kept;
     }
 
-    void DrawScene(GfxDevice& device)
+    void DrawScene(GfxDevice& device, bool lighting)
     {
         BuiltShader built;
         std::vector<std::string> errors;
@@ -236,7 +236,7 @@ protected:
         device.BeginFrame();
         device.SetRenderTargets(setup);
         device.SetViewport(RectInt{0, 0, 64, 48});
-        render.Run();
+        render.Run(lighting);
         device.EndFrame();
         device.DestroyRenderSurface(color);
         device.DestroyRenderSurface(depth);
@@ -258,5 +258,17 @@ TEST_F(ForwardLoopTrace, EveryDeviceModeSeesTheSameCalls)
     EXPECT_EQ(4, draws) << "three base draws and one additive draw";
     EXPECT_EQ(direct, Trace(Mode::Client)) << "-force-gfx-st";
     EXPECT_EQ(direct, Trace(Mode::Threaded)) << "-force-gfx-mt";
+}
+// With lighting off (the cull made no light list) every item takes its
+// vertex-lit sub-shader; the lit shader has none, so nothing is drawn.
+TEST_F(ForwardLoopTrace, WithLightingOffAForwardOnlyShaderDrawsNothing)
+{
+    const std::vector<std::string> trace = Trace(Mode::Direct, false);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(0, std::count_if(trace.begin(), trace.end(),
+                               [](const std::string& line) { return line.rfind("DrawBuffers(", 0) == 0; }));
+    EXPECT_EQ(0, std::count_if(trace.begin(), trace.end(),
+                               [](const std::string& line) { return line.rfind("SetShadersThreadable(", 0) == 0; }))
+        << "no pass is applied either";
 }
 }  // namespace forward_loop_trace_tests
