@@ -107,10 +107,10 @@ struct RenderLoopScene
             const Vector3f place(float(i % 40) * 1.5f - 30.0f, float(i / 40) * 1.5f - 18.0f, 40.0f);
             forward_scene::MakeCube(*mesh, material->GetInstanceID(), place, float(i % 90));
         }
-        forward_scene::LightSpec sun;
+        light_test::LightSpec sun;
         sun.type = kLightDirectional;
         sun.forward = Normalize(Vector3f(0.4f, -1.0f, 0.6f));
-        forward_scene::MakeLight(sun);
+        light_test::MakeLight(sun);
         static const char* const kCameraComponents[] = {"Transform", "Camera", nullptr};
         camera = CreateGameObject("Camera", kCameraComponents)->QueryComponent<Camera>();
         camera->SetFar(200.0f);
@@ -136,34 +136,41 @@ struct RenderLoopScene
     Camera* camera = nullptr;
 };
 
-void RenderLoop_forward(benchmark::State& state)
+// One cull of the scene and the camera's render-loop object.
+struct CulledScene
 {
-    RenderLoopScene scene;
-    CullResults results;
-    scene.camera->Cull(results);
-    SharedRendererScene& visible = results.GetSharedRendererScene();
-    CameraRenderLoop loop(*scene.camera);
-    std::size_t items = 0;
-    for (auto _ : state)
+    CulledScene() { scene.camera->Cull(results); }
+
+    // One render of the culled scene; the context stays begun when `keep`.
+    void Render(bool keep)
     {
-        BeginCameraRenderLoop(*scene.camera, visible, loop);
+        BeginCameraRenderLoop(*scene.camera, results.GetSharedRendererScene(), loop);
         RunCameraRenderLoop(loop, kRenderPathForward, results, nullptr, false);
         items = loop.GetContext()->opaqueItems.size();
-        EndCameraRenderLoop(loop);
+        if (!keep)
+            EndCameraRenderLoop(loop);
     }
-    state.counters["items"] = double(items);
+
+    RenderLoopScene scene;
+    CullResults results;
+    CameraRenderLoop loop{*scene.camera};
+    std::size_t items = 0;
+};
+
+void RenderLoop_forward(benchmark::State& state)
+{
+    CulledScene culled;
+    for (auto _ : state)
+        culled.Render(false);
+    state.counters["items"] = double(culled.items);
     state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers);
 }
 
 void RenderLoop_sortOnly(benchmark::State& state)
 {
-    RenderLoopScene scene;
-    CullResults results;
-    scene.camera->Cull(results);
-    SharedRendererScene& visible = results.GetSharedRendererScene();
-    CameraRenderLoop loop(*scene.camera);
-    BeginCameraRenderLoop(*scene.camera, visible, loop);
-    RunCameraRenderLoop(loop, kRenderPathForward, results, nullptr, false);
+    CulledScene culled;
+    culled.Render(true);
+    CameraRenderLoop& loop = culled.loop;
     const RenderLoopContext& context = *loop.GetContext();
     const std::vector<DrawItem> source(context.opaqueItems.begin(), context.opaqueItems.end());
     std::vector<DrawItem> items;

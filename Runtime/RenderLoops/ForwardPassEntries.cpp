@@ -169,28 +169,59 @@ bool HasSortPointOverride(std::uint32_t overrideWord)
 }
 }  // namespace
 
+namespace
+{
+// The two entries of a comparison with their items and renderers.
+struct EntryPair
+{
+    EntryPair(const ForwardEntryOrderInput& input, const ForwardPassEntry& first, const ForwardPassEntry& second)
+        : a(first), b(second), ia(input.items[first.itemIndex]), ib(input.items[second.itemIndex]),
+          ra(input.renderers[ia.rendererIndex]), rb(input.renderers[ib.rendererIndex])
+    {
+    }
+    const ForwardPassEntry& a;
+    const ForwardPassEntry& b;
+    const DrawItem& ia;
+    const DrawItem& ib;
+    const VisibleRenderer& ra;
+    const VisibleRenderer& rb;
+};
+
+// The first keys of both orders: sort group (unsigned), then render queue.
+int CompareGroupAndQueue(const EntryPair& p)
+{
+    if (int c = Ascending(std::uint32_t(p.ia.sortGroup), std::uint32_t(p.ib.sortGroup)))
+        return c;
+    return Ascending(p.ia.renderQueue, p.ib.renderQueue);
+}
+
+// The keys both orders share after their own: first usable passes first,
+// the static batches (which, when they decide, end the comparison:
+// `decided`), then the batching keys.
+int CompareBatching(const ForwardEntryOrderInput& input, const EntryPair& p, bool& decided)
+{
+    decided = false;
+    if (int c = FirstPassFirst(p.a, p.b))
+        return c;
+    if (int c = CompareStaticBatch(p.ia, p.ra, p.ib, p.rb, decided); decided)
+        return c;
+    return CompareBatchingKeys(input, p.a, p.ia, p.ra, p.b, p.ib, p.rb);
+}
+}  // namespace
+
 bool ForwardOpaqueEntryLess(const ForwardEntryOrderInput& input, const ForwardPassEntry& a, const ForwardPassEntry& b)
 {
-    const DrawItem& ia = input.items[a.itemIndex];
-    const DrawItem& ib = input.items[b.itemIndex];
-    const VisibleRenderer& ra = input.renderers[ia.rendererIndex];
-    const VisibleRenderer& rb = input.renderers[ib.rendererIndex];
-    if (int c = Ascending(std::uint32_t(ia.sortGroup), std::uint32_t(ib.sortGroup)))
-        return c < 0;
-    if (int c = Ascending(ia.renderQueue, ib.renderQueue))
-        return c < 0;
-    if (int c = FirstPassFirst(a, b))
+    const EntryPair p(input, a, b);
+    if (int c = CompareGroupAndQueue(p))
         return c < 0;
     bool decided = false;
-    if (int c = CompareStaticBatch(ia, ra, ib, rb, decided); decided)
+    if (int c = CompareBatching(input, p, decided); c != 0 || decided)
         return c < 0;
-    if (int c = CompareBatchingKeys(input, a, ia, ra, b, ib, rb))
+    if (int c = Ascending(p.ib.staticBatchWord, p.ia.staticBatchWord))  // larger first
         return c < 0;
-    if (int c = Ascending(ib.staticBatchWord, ia.staticBatchWord))  // larger first
+    if (int c = Ascending(p.ib.sortDistance, p.ia.sortDistance))  // larger first
         return c < 0;
-    if (int c = Ascending(ib.sortDistance, ia.sortDistance))  // larger first
-        return c < 0;
-    if (int c = Ascending(rb.tieValue, ra.tieValue))  // larger first
+    if (int c = Ascending(p.rb.tieValue, p.ra.tieValue))  // larger first
         return c < 0;
     return a.itemIndex < b.itemIndex;
 }
@@ -198,30 +229,21 @@ bool ForwardOpaqueEntryLess(const ForwardEntryOrderInput& input, const ForwardPa
 bool ForwardTransparentEntryLess(const ForwardEntryOrderInput& input, const ForwardPassEntry& a,
                                  const ForwardPassEntry& b)
 {
-    const DrawItem& ia = input.items[a.itemIndex];
-    const DrawItem& ib = input.items[b.itemIndex];
-    const VisibleRenderer& ra = input.renderers[ia.rendererIndex];
-    const VisibleRenderer& rb = input.renderers[ib.rendererIndex];
-    if (int c = Ascending(std::uint32_t(ia.sortGroup), std::uint32_t(ib.sortGroup)))
+    const EntryPair p(input, a, b);
+    if (int c = CompareGroupAndQueue(p))
         return c < 0;
-    if (int c = Ascending(ia.renderQueue, ib.renderQueue))
+    if (int c = Ascending(p.ia.sortDistance, p.ib.sortDistance))
         return c < 0;
-    if (int c = Ascending(ia.sortDistance, ib.sortDistance))
-        return c < 0;
-    if (HasSortPointOverride(ia.overrideWord) || HasSortPointOverride(ib.overrideWord))
-        if (int c = Ascending(ia.overrideWord, ib.overrideWord))
+    if (HasSortPointOverride(p.ia.overrideWord) || HasSortPointOverride(p.ib.overrideWord))
+        if (int c = Ascending(p.ia.overrideWord, p.ib.overrideWord))
             return c < 0;
-    if (int c = Ascending(ra.tieValue, rb.tieValue))
+    if (int c = Ascending(p.ra.tieValue, p.rb.tieValue))
         return c < 0;
-    if (ia.rendererIndex == ib.rendererIndex && ia.batchKey != ib.batchKey)
-        if (int c = Ascending(ia.materialSlot, ib.materialSlot))
+    if (p.ia.rendererIndex == p.ib.rendererIndex && p.ia.batchKey != p.ib.batchKey)
+        if (int c = Ascending(p.ia.materialSlot, p.ib.materialSlot))
             return c < 0;
-    if (int c = FirstPassFirst(a, b))
-        return c < 0;
     bool decided = false;
-    if (int c = CompareStaticBatch(ia, ra, ib, rb, decided); decided)
-        return c < 0;
-    if (int c = CompareBatchingKeys(input, a, ia, ra, b, ib, rb))
+    if (int c = CompareBatching(input, p, decided); c != 0 || decided)
         return c < 0;
     return a.itemIndex < b.itemIndex;
 }

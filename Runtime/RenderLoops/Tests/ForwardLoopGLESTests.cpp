@@ -31,7 +31,6 @@ namespace forward_loop_gles_tests
 {
 constexpr int kWidth = 96;
 constexpr int kHeight = 64;
-constexpr TextureID kTargetTexture = 960;
 
 class ForwardLoopGLES : public headless_gles::ShaderDeviceTest
 {
@@ -102,45 +101,30 @@ TEST_F(ForwardLoopGLES, LitCubesUnderOneDirectionalLight)
     }
 
     // The sun, and the ambient light of the render settings (flat grey).
-    forward_scene::LightSpec sunSpec;
+    light_test::LightSpec sunSpec;
     sunSpec.type = kLightDirectional;
     sunSpec.forward = Normalize(Vector3f(0.4f, -1.0f, 0.6f));
     sunSpec.color = ColorRGBAf(1, 0.95f, 0.85f, 1);
-    Light& sun = forward_scene::MakeLight(sunSpec);
+    Light& sun = light_test::MakeLight(sunSpec);
     m_RenderSettings->m_AmbientMode = kAmbientFlat;
     m_RenderSettings->m_AmbientSkyColor = ColorRGBAf(0.55f, 0.55f, 0.6f, 1);
     m_RenderSettings->UpdateAmbientProbe();
-
-    RenderSurfaceHandle color = device->CreateRenderColorSurface(kTargetTexture, kWidth, kHeight, 1, 1, 2, 0, 0);
-    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, kWidth, kHeight, 1, 1, 2, 2, 0);
-    RenderTargetSetup setup;
-    setup.color[0] = color.object;
-    setup.depth = depth.object;
-    setup.colorCount = 1;
-    device->BeginFrame();
-    device->SetRenderTargets(setup);
-    device->SetViewport(RectInt{0, 0, kWidth, kHeight});
-    device->Clear(1 | 2, ColorRGBAf(0.1f, 0.12f, 0.15f, 1.0f), 1.0f, 0);
-    Matrix4x4f projection;
-    projection.SetPerspective(40.0f, float(kWidth) / float(kHeight), 0.3f, 50.0f);
-    device->SetProjectionMatrix(projection);
 
     forward_scene::ForwardRender render(Vector3f(0, 2.5f, -6.0f), Vector3f(0, 0, 0.3f));
     render.AddLight(sun);
     for (MeshRenderer* renderer : renderers)
         render.AddRenderer(*renderer);
-    render.Run();
-
-    Image drawn(kWidth, kHeight, kTexFormatRGBA32);
-    EXPECT_TRUE(device->ReadbackImage(0, 0, kWidth, kHeight, &drawn));
-    device->EndFrame();
-    RenderTargetSetup backBuffer;
-    backBuffer.color[0] = device->GetBackBufferColorSurface().object;
-    backBuffer.depth = device->GetBackBufferDepthSurface().object;
-    backBuffer.colorCount = 1;
-    device->SetRenderTargets(backBuffer);
-    device->DestroyRenderSurface(color);
-    device->DestroyRenderSurface(depth);
+    Image drawn(1, 1, kTexFormatRGBA32);
+    DrawOffscreen(
+        ColorRGBAf(0.1f, 0.12f, 0.15f, 1.0f),
+        [&] {
+            Matrix4x4f projection;
+            projection.SetPerspective(40.0f, float(kWidth) / float(kHeight), 0.3f, 50.0f);
+            device->SetProjectionMatrix(projection);
+            render.Run();
+        },
+        drawn);
+    EXPECT_EQ(3u, render.opaqueItems);
     png_file_test_support::ExpectMatchesGoldenPNG(drawn, "Data/ForwardCubes.png");
 }
 }  // namespace forward_loop_gles_tests

@@ -214,17 +214,17 @@ protected:
             Material* material = Material::CreateMaterial(shader, 0);
             render.AddRenderer(forward_scene::MakeCube(*mesh, material->GetInstanceID(), Vector3f(x, 0, 0), 30.0f));
         }
-        forward_scene::LightSpec sunSpec;
+        light_test::LightSpec sunSpec;
         sunSpec.type = kLightDirectional;
         sunSpec.forward = Normalize(Vector3f(0.4f, -1.0f, 0.6f));
-        render.AddLight(forward_scene::MakeLight(sunSpec));
+        render.AddLight(light_test::MakeLight(sunSpec));
         // An important point light (always per pixel) beside the left cube
         // only (range 1.5).
-        forward_scene::LightSpec pointSpec;
+        light_test::LightSpec pointSpec;
         pointSpec.position = Vector3f(-2.6f, 0.5f, 0.0f);
         pointSpec.range = 1.5f;
         pointSpec.renderMode = kLightRenderModeImportant;
-        render.AddLight(forward_scene::MakeLight(pointSpec));
+        render.AddLight(light_test::MakeLight(pointSpec));
 
         // A 64 x 48 target of our own: the light's scissor is in its pixels.
         RenderSurfaceHandle color = device.CreateRenderColorSurface(kTargetTexture, 64, 48, 1, 1, 2, 0, 0);

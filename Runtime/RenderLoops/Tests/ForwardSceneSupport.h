@@ -2,15 +2,17 @@
 // The small 3-D scene the forward loop tests draw: a unit cube mesh (24
 // vertices with normals and texture coordinates), cubes made as the player
 // makes them (Transform, MeshFilter, MeshRenderer with one material each),
-// lights, and a render of them as a camera's render loop sees it: the
-// camera's values, its visible renderers' nodes, its visible lights and the
-// draw lists built from them, drawn with the forward loop.
+// lights (light_test::MakeLight), and a render of them as a camera's render
+// loop sees it: the camera's values, its visible renderers' nodes, its
+// visible lights and the draw lists built from them, drawn with the forward
+// loop.
 
 #include <cmath>
 #include <vector>
 
 #include "Runtime/Cameras/CullResults.h"
 #include "Runtime/Cameras/Light.h"
+#include "Runtime/Cameras/Tests/LightTestSupport.h"
 #include "Runtime/Cameras/VisibleLights.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
@@ -79,36 +81,6 @@ inline MeshRenderer& MakeCube(Mesh& mesh, int32_t materialID, const Vector3f& po
     auto* renderer = cube->QueryComponent<MeshRenderer>();
     renderer->SetSharedMaterial(materialID);
     return *renderer;
-}
-
-// A light of the scene: type, place, the direction it faces, and settings.
-struct LightSpec
-{
-    int type = kLightPoint;
-    Vector3f position;
-    Vector3f forward{0.0f, 0.0f, 1.0f};
-    float range = 10.0f;
-    float intensity = 1.0f;
-    ColorRGBAf color{1.0f, 1.0f, 1.0f, 1.0f};
-    int renderMode = kLightRenderModeAuto;
-};
-
-inline Light& MakeLight(const LightSpec& spec)
-{
-    static const char* const kTransform[] = {"Transform", nullptr};
-    GameObject* gameObject = CreateGameObject("Light", kTransform);
-    Transform& transform = gameObject->GetTransform();
-    transform.SetPosition(spec.position);
-    Quaternionf rotation;
-    if (LookRotationToQuaternion(spec.forward, Vector3f(0, 1, 0), rotation))
-        transform.SetRotation(rotation);
-    Light& light = *static_cast<Light*>(AddComponent(*gameObject, TypeOf<Light>()));
-    light.SetLightType(spec.type);
-    light.SetRange(spec.range);
-    light.SetIntensity(spec.intensity);
-    light.SetColor(spec.color);
-    light.SetRenderMode(spec.renderMode);
-    return light;
 }
 
 // Destroys the scene's game objects (with their components) before anything
