@@ -13,6 +13,7 @@
 SharedRendererScene::~SharedRendererScene()
 {
     SyncFence(fence);
+    delete loopData;
 }
 
 CullResults::CullResults()

@@ -56,6 +56,14 @@ struct SortPointOverride
     std::uint32_t sortGroup = 0;
 };
 
+// What the render loops keep with a shared scene (the per-renderer light
+// lists): theirs to make, destroyed with the scene after its fence.
+class SharedSceneLoopData
+{
+public:
+    virtual ~SharedSceneLoopData() = default;
+};
+
 // The frame's scene data as the render loop reads it: the camera's visible
 // renderers as render nodes (the render loops' visible-renderer records), in
 // culling order, and the visible lights.
@@ -67,6 +75,8 @@ public:
     ~SharedRendererScene() override;
 
     JobFence fence;  // the per-renderer light job of the snapshot
+    // Made by the render loops' light culling (null: none).
+    SharedSceneLoopData* loopData = nullptr;
     // The results' visible lights, each with one more reference.
     VisibleLightList visibleLights;
     // The reflection probes as this frame sees them (GetRendererReflectionProbeBlend).

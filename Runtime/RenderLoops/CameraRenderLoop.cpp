@@ -88,6 +88,23 @@ void RenderCameraImageEffects(CameraRenderLoop& loop, bool afterOpaque)
         camera.SetupRender(*state, kSetupAfterImageEffects);
 }
 
+namespace
+{
+// Puts the device's render-state flag back however the loop ends.
+class RenderStateFlagScope
+{
+public:
+    explicit RenderStateFlagScope(GfxDevice& device) : m_Device(device), m_Flag(device.GetRenderStateFlag()) {}
+    ~RenderStateFlagScope() { m_Device.SetRenderStateFlag(m_Flag); }
+    RenderStateFlagScope(const RenderStateFlagScope&) = delete;
+    RenderStateFlagScope& operator=(const RenderStateFlagScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    bool m_Flag;
+};
+}  // namespace
+
 void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& results, ShadowMapCache* shadowMaps,
                          bool skipCallbackNodes)
 {
@@ -95,6 +112,8 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
     if (context == nullptr)
         return;
     Camera& camera = loop.GetCamera();
+    GfxDevice& device = GetGfxDevice();
+    const RenderStateFlagScope flagScope(device);
     SnapshotCamera(camera, context->snapshot);
     context->shadowMapCache = shadowMaps;
     context->replacementShader = results.replacementShader;
@@ -103,7 +122,6 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
     SetupTransparencySorting(loop, skipCallbackNodes, results.replacementShader != nullptr);
     BuildDrawItems(*context);
 
-    GfxDevice& device = GetGfxDevice();
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
     // The deferred paths are not part of this engine: every path draws its
@@ -118,17 +136,4 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
     ApplyCameraViewAndProjection(camera, camera.IsImplicitProjectionMatrix());
     RunForwardPass(*context, results, false, false);
     ApplyCameraViewAndProjection(camera, true);
-}
-
-void RenderForwardLeftovers(int renderingPath, RenderLoopContext& context, CullResults& results, bool depthCopied,
-                            RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,
-                            const dynamic_array<DrawItem>& leftovers)
-{
-    (void)renderingPath;
-    (void)context;
-    (void)results;
-    (void)depthCopied;
-    (void)depthTexture;
-    (void)depthNormalsTexture;
-    (void)leftovers;
 }

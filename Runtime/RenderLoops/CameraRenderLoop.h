@@ -24,7 +24,6 @@
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 
 class Camera;
-class RenderTexture;
 class ShadowMapCache;
 struct CullResults;
 
@@ -91,10 +90,3 @@ void RenderCameraImageEffects(CameraRenderLoop& loop, bool afterOpaque);
 // Sets the device view matrix to the camera's and its projection to the
 // computed one when `computed` is set, else to the camera's stored one.
 void ApplyCameraViewAndProjection(Camera& camera, bool computed);
-
-// The items a deferred path leaves to the forward loop, drawn without
-// dynamic batching (fog off for the duration under deferred shading), then
-// the depth-normals texture updated for them.
-void RenderForwardLeftovers(int renderingPath, RenderLoopContext& context, CullResults& results, bool depthCopied,
-                            RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,
-                            const dynamic_array<DrawItem>& leftovers);

@@ -39,8 +39,8 @@ int BatchingModeOf(const Shader* shader)
 ObjectBatcher::ObjectBatcher(GfxDevice& device, ShaderPassState& callerState, const VisibleRenderer* renderers,
                              bool allowBatching, bool allowInstancing, bool threaded)
     : m_Device(&device), m_BuiltinValues(&device.GetBuiltinParamValues()), m_Sheet(m_BuiltinValues),
-      m_Batch(kMemTempAlloc), m_AllowBatching(allowBatching), m_AllowInstancing(allowInstancing),
-      m_Threaded(threaded), m_CallerState(&callerState), m_Renderers(renderers)
+      m_Batch(kMemTempAlloc), m_AllowBatching(allowBatching), m_AllowInstancing(allowInstancing), m_Threaded(threaded),
+      m_CallerState(&callerState), m_Renderers(renderers)
 {
     m_Batch.reserve(kBatchReserve);
 }
@@ -84,8 +84,8 @@ int ObjectBatcher::ApplyShaderPass(ShaderPassState& passContext, const SharedMat
     Flush();
     if (shader == nullptr)
         shader = material.m_ResolvedShader;
-    const bool instanced = m_AllowInstancing &&
-                           material.HasFlag(kSharedMaterialEnableInstancingVariants) && pass.m_HasInstancingVariant;
+    const bool instanced =
+        m_AllowInstancing && material.HasFlag(kSharedMaterialEnableInstancingVariants) && pass.m_HasInstancingVariant;
     if ((instancingRequest & kInstancingRequestInstancing) != 0 && instanced)
     {
         passContext.keywords.Enable(kKeywordInstancingOn);
@@ -101,9 +101,9 @@ int ObjectBatcher::ApplyShaderPass(ShaderPassState& passContext, const SharedMat
     appliedPass = &pass;
 
     const bool batchable = m_PassResult != -1 && (m_PassResult & 1) != 0;
-    passFlags = std::uint8_t((batchable ? kBatcherPassBatchable : 0) |
-                             (suppressBatching ? kBatcherBatchingSuppressed : 0) |
-                             (BatchingModeOf(shader) << kBatcherBatchingModeShift));
+    passFlags =
+        std::uint8_t((batchable ? kBatcherPassBatchable : 0) | (suppressBatching ? kBatcherBatchingSuppressed : 0) |
+                     (BatchingModeOf(shader) << kBatcherBatchingModeShift));
     instancingFlags = std::uint8_t((instancingActive ? kBatcherInstanced : 0) |
                                    (((instancingRequest >> 1) & 3u) << kBatcherInstancingRequestShift));
     return m_PassResult;
@@ -161,8 +161,8 @@ void ObjectBatcher::Add(std::uint32_t rendererIndex, std::uint32_t subMesh)
             propertyBlockID = renderer.propertyBlockID;
             const ShaderPropertySheet* block = renderer.settings.propertySheet;
             const bool fits = propertyBlockID == 0 || PropertyBlockFits(block);
-            instancingFlags = std::uint8_t((instancingFlags & ~kBatcherPropertyBlockFits) |
-                                           (fits ? kBatcherPropertyBlockFits : 0));
+            instancingFlags =
+                std::uint8_t((instancingFlags & ~kBatcherPropertyBlockFits) | (fits ? kBatcherPropertyBlockFits : 0));
             if (!fits && block != nullptr)
                 m_Device->SetShaderPropertiesShared(*block);
         }

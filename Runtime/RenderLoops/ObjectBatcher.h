@@ -93,8 +93,8 @@ class ObjectBatcher
 public:
     // `renderers` is the loop's visible-renderer array; `callerState` the
     // pass context the loop applies its passes with.
-    ObjectBatcher(GfxDevice& device, ShaderPassState& callerState, const VisibleRenderer* renderers,
-                  bool allowBatching, bool allowInstancing, bool threaded);
+    ObjectBatcher(GfxDevice& device, ShaderPassState& callerState, const VisibleRenderer* renderers, bool allowBatching,
+                  bool allowInstancing, bool threaded);
     // Draws what is still pending.
     ~ObjectBatcher();
     ObjectBatcher(const ObjectBatcher&) = delete;
@@ -164,7 +164,6 @@ public:
     bool PropertyBlockFits(const ShaderPropertySheet* block) const;
 
 private:
-
     GfxDevice* m_Device;
     BuiltinShaderParamValues* m_BuiltinValues;
     DynamicPropertySheet m_Sheet;

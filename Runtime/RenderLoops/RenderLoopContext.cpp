@@ -7,6 +7,7 @@
 #include "Runtime/Cameras/LightingState.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/RenderLoops/RenderLoopsHooks.h"
 #include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
@@ -35,6 +36,7 @@ RenderLoopContext* BeginCameraRenderLoop(Camera& camera, SharedRendererScene& vi
     context->extraNodeCount = nodes.GetNodeCount() - nodes.GetJobNodeCount();
     context->sortPointOverrides = visible.sortPointOverrides.data();
     context->sortPointOverrideCount = std::uint32_t(visible.sortPointOverrides.size());
+    context->lightLists = GetRendererLightLists(visible);
     loop.m_Context = context;
     return context;
 }
@@ -64,15 +66,14 @@ float BiasSquaredDistance(float root, float bias)
 }
 }  // namespace
 
-void ComputeSortDistance(const RenderLoopContext& context, const Vector3f& point, float& sortDistance,
-                         float& viewDepth, float sortBias)
+void ComputeSortDistance(const RenderLoopContext& context, const Vector3f& point, float& sortDistance, float& viewDepth,
+                         float sortBias)
 {
     const float* m = context.worldToCamera.GetPtr();
     const float depth = point.x * m[2] + point.y * m[6] + point.z * m[10] + m[14];
     switch (context.transparencySortMode)
     {
-    case kTransparencySortPerspective:
-    {
+    case kTransparencySortPerspective: {
         const Vector3f d = point - context.cameraPosition;
         float distance = d.x * d.x + d.y * d.y + d.z * d.z;
         if (sortBias != 0.0f)
@@ -80,11 +81,8 @@ void ComputeSortDistance(const RenderLoopContext& context, const Vector3f& point
         sortDistance = -distance;
         break;
     }
-    case kTransparencySortOrthographic:
-        sortDistance = depth - sortBias;
-        break;
-    case kTransparencySortCustomAxis:
-    {
+    case kTransparencySortOrthographic: sortDistance = depth - sortBias; break;
+    case kTransparencySortCustomAxis: {
         const Vector3f& axis = context.transparencySortAxis;
         float distance = point.x * axis.x + point.y * axis.y + point.z * axis.z;
         if (sortBias != 0.0f)
@@ -95,8 +93,7 @@ void ComputeSortDistance(const RenderLoopContext& context, const Vector3f& point
         sortDistance = -distance;
         break;
     }
-    default:
-        return;
+    default: return;
     }
     viewDepth = depth;
 }
@@ -226,7 +223,8 @@ std::uint32_t BitsOf(float value)
 
 std::uint32_t LightmapWordOf(const VisibleRenderer& renderer)
 {
-    return std::uint32_t(renderer.settings.lightmapIndex) | (std::uint32_t(renderer.settings.lightmapIndexDynamic) << 16);
+    return std::uint32_t(renderer.settings.lightmapIndex) |
+           (std::uint32_t(renderer.settings.lightmapIndexDynamic) << 16);
 }
 
 // The keys of the opaque order, first to last; 0 when every key is equal.

@@ -21,18 +21,19 @@
 
 #include <cstdint>
 
+#include "Runtime/Cameras/CullResults.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Memory/SharedObject.h"
 #include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/Cameras/CullResults.h"
 
 class Camera;
 class CameraRenderLoop;
 class SharedMaterialData;
 class Shader;
 class ShadowMapCache;
+struct RendererLightLists;
 
 // --- Draw items --------------------------------------------------------------------------------
 
@@ -62,7 +63,7 @@ struct DrawItem
     std::int16_t subShaderIndex = -1;  // -1 without a replacement shader
     std::uint16_t materialSlot = 0;
     float sortDistance = 0.0f;
-    float viewDepth = 0.0f;  // the negated view-space depth of the sort point
+    float viewDepth = 0.0f;             // the negated view-space depth of the sort point
     std::uint32_t staticBatchWord = 0;  // low 16 bits the sub-mesh, high 16 the static-batch index
     std::int32_t sortGroup = 0;
     std::uint32_t overrideWord = 0;
@@ -127,6 +128,9 @@ public:
     std::uint32_t extraNodeCount = 0;
     const SortPointOverride* sortPointOverrides = nullptr;
     std::uint32_t sortPointOverrideCount = 0;
+    // The per-renderer light lists (null: none scheduled); read after
+    // SyncFence on their fence.
+    const RendererLightLists* lightLists = nullptr;
 
     dynamic_array<DrawItem> opaqueItems;
     dynamic_array<DrawItem> transparentItems;
@@ -150,8 +154,8 @@ void EndCameraRenderLoop(CameraRenderLoop& loop);
 
 // The sort distance of a point and its (not negated) view depth, by the
 // context's sort mode; an unknown mode writes neither.
-void ComputeSortDistance(const RenderLoopContext& context, const Vector3f& point, float& sortDistance,
-                         float& viewDepth, float sortBias);
+void ComputeSortDistance(const RenderLoopContext& context, const Vector3f& point, float& sortDistance, float& viewDepth,
+                         float sortBias);
 
 // Fills every DrawItem list of the context from its visible renderers:
 // opaque for queues up to 2500, transparent above.
@@ -160,8 +164,7 @@ void BuildDrawItems(RenderLoopContext& context);
 // The opaque order: true when `a` draws before `b`. With `distanceSort`
 // a coarse near-to-far bucket of the sort distance comes before the
 // lightmap and batch keys.
-bool CompareOpaqueDrawItems(const DrawItem& a, const DrawItem& b, const VisibleRenderer* renderers,
-                            bool distanceSort);
+bool CompareOpaqueDrawItems(const DrawItem& a, const DrawItem& b, const VisibleRenderer* renderers, bool distanceSort);
 
 // The comparison object of the opaque order for the engine's sort.
 struct OpaqueDrawItemOrder

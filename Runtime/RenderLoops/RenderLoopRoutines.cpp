@@ -57,7 +57,7 @@ int CanJoinCurrentBatch(ObjectBatcher& batcher, const VisibleRenderer& node, std
         return fitted ? kBatchJoins : kBatchBreakPropertyBlockMismatch;
     batcher.propertyBlockID = node.propertyBlockID;
     const bool fits = node.propertyBlockID == 0 || batcher.PropertyBlockFits(node.settings.propertySheet);
-    batcher.instancingFlags = std::uint8_t((batcher.instancingFlags & ~kBatcherPropertyBlockFits) |
-                                           (fits ? kBatcherPropertyBlockFits : 0));
+    batcher.instancingFlags =
+        std::uint8_t((batcher.instancingFlags & ~kBatcherPropertyBlockFits) | (fits ? kBatcherPropertyBlockFits : 0));
     return fitted && fits ? kBatchJoins : kBatchBreakPropertyBlockMismatch;
 }

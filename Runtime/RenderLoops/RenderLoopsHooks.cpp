@@ -4,9 +4,16 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/RenderLoops/RendererLightLists.h"
 
 namespace
 {
+// The light lists a shared scene keeps.
+struct SceneLightLists final : SharedSceneLoopData
+{
+    RendererLightLists lists;
+};
+
 RenderLoopsHooks s_Hooks;
 bool s_Installed = false;
 
@@ -49,6 +56,24 @@ void RenderLoopsHooks::FinishRenderLoop(CameraRenderLoop& loop, bool afterOpaque
 void RenderLoopsHooks::CleanupRenderLoop(CameraRenderLoop& loop)
 {
     EndCameraRenderLoop(loop);
+}
+
+void RenderLoopsHooks::ScheduleRendererLightCulling(SharedRendererScene& scene, int renderingPath)
+{
+    if (scene.loopData != nullptr)
+        return;
+    auto* data = new SceneLightLists;
+    scene.loopData = data;
+    const RenderNodeQueue& nodes = scene.renderNodes;
+    ::ScheduleRendererLightCulling(renderingPath, nodes.GetNodes(), nodes.GetJobNodeCount(), scene.visibleLights,
+                                   data->lists);
+    scene.fence = data->lists.fence;
+}
+
+const RendererLightLists* GetRendererLightLists(const SharedRendererScene& scene)
+{
+    const auto* data = dynamic_cast<const SceneLightLists*>(scene.loopData);
+    return data != nullptr ? &data->lists : nullptr;
 }
 
 RenderLoopsHooks& GetRenderLoopsHooks()

@@ -8,6 +8,8 @@
 // the camera, then per render RunCameraRenderLoop (begins the render's
 // context and runs the loop), FinishRenderLoop (the final image effects) and
 // CleanupRenderLoop (ends the context); DestroyRenderLoop with the camera.
+// When the camera makes its scene snapshot it schedules the per-renderer
+// light lists (ScheduleRendererLightCulling).
 
 #include "Runtime/Cameras/RenderLoopHooks.h"
 
@@ -20,7 +22,14 @@ public:
                              ShadowMapCache* shadowMaps, bool skipCallbackNodes) override;
     void FinishRenderLoop(CameraRenderLoop& loop, bool afterOpaqueEffects) override;
     void CleanupRenderLoop(CameraRenderLoop& loop) override;
+    // Schedules the per-renderer light lists of the scene's nodes; the
+    // scene keeps them, and its fence is theirs.
+    void ScheduleRendererLightCulling(SharedRendererScene& scene, int renderingPath) override;
 };
+
+struct RendererLightLists;
+// The light lists scheduled for the scene, or null when none were.
+const RendererLightLists* GetRendererLightLists(const SharedRendererScene& scene);
 
 RenderLoopsHooks& GetRenderLoopsHooks();
 // Installs the hooks unless others are installed; removes only its own.

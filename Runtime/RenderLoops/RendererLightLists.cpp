@@ -204,7 +204,8 @@ void RendererLightCullCombine(void* userData)
         for (std::uint32_t r = static_cast<std::uint32_t>(range.startIndex); r < end; ++r)
         {
             const std::uint32_t offset = data->offsets[r];
-            output.offsets[r] = (base + (offset & ~kRendererLightListSecondRun)) | (offset & kRendererLightListSecondRun);
+            output.offsets[r] =
+                (base + (offset & ~kRendererLightListSecondRun)) | (offset & kRendererLightListSecondRun);
         }
         const dynamic_array<LightEntry>& list = data->jobLists[job];
         output.entries.resize_uninitialized(base + list.size());
@@ -279,8 +280,8 @@ void AddLightWithScore(const VisibleLightList& lights, const Vector3f& centre, i
     list.push_back(LightEntry{lightIndex, ComputeLightScore(lights[lightIndex], centre)});
 }
 
-bool CullRendererBySpotLight(const VisibleLight& light, std::uint32_t layerBit, bool lightmapped,
-                             const AABB& worldBox, const AABB& localBox, const VisibleRenderer& renderer)
+bool CullRendererBySpotLight(const VisibleLight& light, std::uint32_t layerBit, bool lightmapped, const AABB& worldBox,
+                             const AABB& localBox, const VisibleRenderer& renderer)
 {
     if ((lightmapped && light.bakeMode != kLightBakeModeRealtime) || (light.cullingMask & layerBit) == 0 ||
         !IntersectAABBAABB(worldBox, light.bounds))
@@ -322,9 +323,9 @@ void ScheduleRendererLightCulling(int renderingPath, const VisibleRenderer* rend
     data->lights = &lights;
     data->output = &output;
     // The five groups in list order; counts that overrun the list end there.
-    const int groupSizes[kLightGroupCount] = {
-        lights.directionalCount, lights.onScreenCounts[kCulledSpot], lights.onScreenCounts[kCulledPoint],
-        lights.offScreenCounts[kCulledSpot], lights.offScreenCounts[kCulledPoint]};
+    const int groupSizes[kLightGroupCount] = {lights.directionalCount, lights.onScreenCounts[kCulledSpot],
+                                              lights.onScreenCounts[kCulledPoint], lights.offScreenCounts[kCulledSpot],
+                                              lights.offScreenCounts[kCulledPoint]};
     for (int g = 0; g < kLightGroupCount; ++g)
         data->groupBegin[g + 1] = std::min(data->groupBegin[g] + std::max(groupSizes[g], 0), int(lightCount));
     MarkRenderers(*data);

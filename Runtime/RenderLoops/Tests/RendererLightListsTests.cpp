@@ -115,8 +115,7 @@ VisibleRenderer MakeRenderer(Vector3f centre, float halfSize = 0.5f, int layer =
     VisibleRenderer renderer;
     const float yaw = yawDegrees * 3.14159265f / 180.0f;
     renderer.worldMatrix.SetPositionAndAxes(centre, Vector3f(std::cos(yaw), 0.0f, -std::sin(yaw)),
-                                            Vector3f(0.0f, 1.0f, 0.0f),
-                                            Vector3f(std::sin(yaw), 0.0f, std::cos(yaw)));
+                                            Vector3f(0.0f, 1.0f, 0.0f), Vector3f(std::sin(yaw), 0.0f, std::cos(yaw)));
     renderer.localAABB = AABB(Vector3f(), Vector3f(halfSize, halfSize, halfSize));
     TransformAABB(renderer.localAABB, renderer.worldMatrix, renderer.worldAABB);
     renderer.layer = layer;
@@ -227,14 +226,18 @@ TEST_F(RendererLightListTest, EachRendererGetsTheLightsThatReachItMostImportantF
         // Scores: 1, 0.5, spot 0.39, second-run point 0.28, 0.25, mixed point 0.1.
         {"at the origin", MakeRenderer(Vector3f()), {0, 1, 3, 6, 2, 4}, true},
         {"lightmapped: no mixed or baked light", MakeRenderer(Vector3f(), 0.5f, 0, 0), {0, 3, 6, 2}, true},
-        {"probe-lit only counts as not lightmapped", MakeRenderer(Vector3f(), 0.5f, 0, 0xFFFE), {0, 1, 3, 6, 2, 4},
+        {"probe-lit only counts as not lightmapped",
+         MakeRenderer(Vector3f(), 0.5f, 0, 0xFFFE),
+         {0, 1, 3, 6, 2, 4},
          true},
         {"on a layer a light excludes", MakeRenderer(Vector3f(), 0.5f, 5), {0, 1, 3, 6, 4}, true},
         {"behind the spot", MakeRenderer(Vector3f(0.0f, 0.0f, -10.0f)), {0, 1, 2}, false},
         {"beside the spot's cone", MakeRenderer(Vector3f(6.0f, 0.0f, 0.0f)), {0, 1, 2, 4}, false},
         // The small light touches the world box of the turned box, not the box.
-        {"turned box beside the small light", MakeRenderer(Vector3f(), 1.0f, 0, kNoLightmapIndex, 45.0f),
-         {0, 1, 3, 6, 2, 4}, true},
+        {"turned box beside the small light",
+         MakeRenderer(Vector3f(), 1.0f, 0, kNoLightmapIndex, 45.0f),
+         {0, 1, 3, 6, 2, 4},
+         true},
         {"unturned box as wide reaches it", MakeRenderer(Vector3f(), 1.42f), {0, 1, 3, 6, 2, 4, 5}, true},
     };
     VisibleLightList lights;
@@ -404,8 +407,8 @@ TEST_F(RendererLightListTest, TheJoinedListsAreTheSameForEveryWorkerCount)
     FillLightList(rig, lights);
     std::vector<VisibleRenderer> renderers;
     for (int i = 0; i < 1500; ++i)
-        renderers.push_back(MakeRenderer(Vector3f(float(i % 50) * 0.7f, float(i / 50 % 3), float(i / 150)),
-                                         0.3f, i % 7, i % 5 == 0 ? 2 : kNoLightmapIndex));
+        renderers.push_back(MakeRenderer(Vector3f(float(i % 50) * 0.7f, float(i / 50 % 3), float(i / 150)), 0.3f, i % 7,
+                                         i % 5 == 0 ? 2 : kNoLightmapIndex));
 
     std::vector<std::uint32_t> firstOffsets;
     std::vector<std::pair<int, float>> firstEntries;
