@@ -35,7 +35,7 @@
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& loopContext)
     : context(&loopContext), items(kMemTempJobAlloc), lightOffsets(kMemTempJobAlloc), lightData(kMemTempJobAlloc),
-      passEntries(kMemTempJobAlloc), lightLists(kMemTempJobAlloc), partStarts(kMemTempJobAlloc),
+      passEntries(kMemTempJobAlloc), ownLightLists(kMemTempJobAlloc), partStarts(kMemTempJobAlloc),
       grabTextures(kMemTempJobAlloc)
 {
     context->AddRef();
@@ -194,7 +194,7 @@ void PrepareItems(ForwardShaderRenderLoop& loop, const QualityValues& quality, b
                 flags |= kForwardItemOnlyDirectional;
         }
 
-        GatherCandidates(loop.lightLists, item.rendererIndex, candidates);
+        GatherCandidates(*loop.lightLists, item.rendererIndex, candidates);
         settings.flags = flags;
         const std::size_t offset = BuildForwardLightBlock(loop.lightData, candidates.data(), int(candidates.size()),
                                                           lights, renderer, true, settings, 0.0f);
@@ -578,14 +578,19 @@ void RunForwardLoop(RenderLoopContext& context, const dynamic_array<DrawItem>& i
     QualityValues used = quality;
     if (lightingOff)
         used.pixelLightCount = 0;
-    // The per-renderer light lists of the render (the forward path marks
-    // every renderer); waited for before the records are built.
-    if (!lightingOff && context.GetRendererCount() > 0)
+    // The per-renderer light lists the cull scheduled for the render, waited
+    // for before the records are built; a render whose cull made none gets
+    // its own (the forward path marks every renderer).
+    loop->lightLists = context.lightLists;
+    if (loop->lightLists == nullptr)
     {
-        ScheduleRendererLightCulling(kRenderPathForward, context.GetRenderers(), context.GetRendererCount(),
-                                     *loop->visibleLights, loop->lightLists);
-        SyncFence(loop->lightLists.fence);
+        if (!lightingOff && context.GetRendererCount() > 0)
+            ScheduleRendererLightCulling(kRenderPathForward, context.GetRenderers(), context.GetRendererCount(),
+                                         *loop->visibleLights, loop->ownLightLists);
+        loop->lightLists = &loop->ownLightLists;
     }
+    JobFence listsReady = loop->lightLists->fence;  // a fence is a handle: a copy waits for the same jobs
+    SyncFence(listsReady);
     PrepareItems(*loop, used, lightingOff);
 
     // Cameras keep the default opaque sort mode: near to far buckets first.

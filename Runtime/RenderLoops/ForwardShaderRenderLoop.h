@@ -70,7 +70,8 @@ public:
     // the renderers' light lists, the list kind, the split and the part
     // starts the second job finds.
     const VisibleLightList* visibleLights = nullptr;
-    RendererLightLists lightLists;
+    const RendererLightLists* lightLists = nullptr;  // the scene's, or ownLightLists
+    RendererLightLists ownLightLists;
     bool opaque = true;
     bool distanceSort = true;
     ForwardPartSplit split;
