@@ -296,6 +296,10 @@
 //   contents).
 // - SetStereoMode: 0 off, 1 double-wide, 2 instancing, 3 multiview
 //   (GfxDevice::GetStereoMode answers it).
+// The loops' other needs have their slots above: a renderer's per-object
+// property block goes through SetShaderPropertiesShared, the least a draw
+// part draws is GetMinRenderJobItems, the forced cull mode SetForceCullMode,
+// the extra stencil bits SetGlobalStencilRefBits.
 #define OMBRA_GFX_DEVICE_EXTENSION_OPERATIONS(X) \
     X(Base,  State, void, SetStencilRef, (int stencilRef), (stencilRef), ) \
     X(Const, State, std::uint64_t, CreateSparseTexture, (TextureID texture, int width, int height, TextureFormatValue format, int mipCount, int colorSpace), (texture, width, height, format, mipCount, colorSpace), MakeSparseTileSize(1, 1)) \

@@ -431,6 +431,9 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
         return;
     if (!m_EncodesCommands)
         return m_TargetDevice->SetShaderPropertiesShared(properties);
+    // The worker drops the reference taken here once it applied the sheet:
+    // a list replaying the command would drop it again.
+    MarkRecordingUnusable("SetShaderPropertiesShared");
     Emit(GfxCmdSetShaderPropertiesShared{const_cast<ShaderPropertySheet*>(&properties)});
     const_cast<ShaderPropertySheet&>(properties).AddRef();
 }
