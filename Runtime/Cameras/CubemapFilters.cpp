@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Cameras/Blit.h"
 #include "Runtime/Cameras/CameraModule.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+#include "Runtime/GfxDevice/DeviceFrameScope.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -15,7 +17,6 @@
 #include "Runtime/ShadersMaterials/Material/MaterialPropertySheets.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
-#include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
 
 // Corner directions per face, corners (0,0), (1,0), (1,1), (0,1).
@@ -27,7 +28,6 @@ const float kCubeFaceCornerDirections[6][4][3] = {
 
 namespace
 {
-constexpr int kFilterMaterialHideFlags = 61;
 constexpr int kFilterPoint = 0;
 constexpr int kFilterTrilinear = 2;
 constexpr int kFaceCount = 6;
@@ -44,17 +44,11 @@ struct FilterMaterials
 FilterMaterials s_Materials;
 StaticInitCleanupRegistration s_FilterMaterialsCleanup(nullptr, &ResetCubemapFilterMaterials, 0);
 
-// The cached material, else one made from the shader of that name; null
-// (looked up again next time) while the shader is missing.
+// The cached material of the filter's shader; null, silently, while the
+// shader is missing (looked up again next time).
 Material* GetFilterMaterial(Material*& slot, const char* shaderName)
 {
-    if (slot != nullptr)
-        return slot;
-    const ScriptMapper* mapper = GetScriptMapperPtr();
-    Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
-    if (shader != nullptr)
-        slot = Material::CreateMaterial(shader, kFilterMaterialHideFlags);
-    return slot;
+    return GetCachedBuiltinMaterial(slot, shaderName, nullptr);
 }
 
 // A render texture is drawn upside down when it allows the flip on a device
@@ -87,28 +81,6 @@ private:
     SavedDeviceMatrices m_Matrices;
     GfxDevice& m_Device;
     bool m_Invert;
-};
-
-// Begins a device frame when none is open, and ends it again.
-class FrameScope
-{
-public:
-    explicit FrameScope(GfxDevice& device) : m_Device(device), m_Began(!device.IsInsideFrame())
-    {
-        if (m_Began)
-            device.BeginFrame();
-    }
-    ~FrameScope()
-    {
-        if (m_Began)
-            m_Device.EndFrame();
-    }
-    FrameScope(const FrameScope&) = delete;
-    FrameScope& operator=(const FrameScope&) = delete;
-
-private:
-    GfxDevice& m_Device;
-    bool m_Began;
 };
 
 void SetTextureProperty(ShaderPropertySheet& sheet, std::int32_t id, const RenderTexture& texture)
@@ -267,7 +239,7 @@ int CubemapConvolve(RenderTexture* a, RenderTexture* b, std::uint32_t flags, std
     b->SetFilterMode(kFilterPoint);
 
     GfxDevice& device = GetGfxDevice();
-    FrameScope frame(device);
+    DeviceFrameScope frame(device);
     CubeFilterScope scope(device, *b);
     CubeFilterPass pass(device);
     FaceDrawer faces(pass, faceMask);

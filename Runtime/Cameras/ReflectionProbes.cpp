@@ -369,12 +369,15 @@ struct ReflectionProbes::RenderData
 
 ReflectionProbes::~ReflectionProbes()
 {
-    // The probes outlive the system only in tests; they forget it.
+    // Probes outlive the system only in tests; they forget it. The render
+    // data goes without its textures, which are objects of their own.
     for (ReflectionProbe* probe : m_Probes)
+    {
         probe->m_DataIndex = -1;
+        probe->m_RenderData = nullptr;
+    }
     for (RenderData* data : m_RenderDataCache)
-        if (!data->inUse)
-            OMBRA_DELETE(data, kMemRenderer);
+        OMBRA_DELETE(data, kMemRenderer);
 }
 
 void ReflectionProbes::AddProbe(ReflectionProbe& probe)

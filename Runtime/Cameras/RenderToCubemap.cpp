@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/CullResults.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/DeviceFrameScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -47,27 +48,6 @@ Matrix4x4f FaceWorldToCamera(int face, const Vector3f& position)
     return rotation * translation;
 }
 
-// The device frame the call renders in: begun when none is open.
-class CubemapFrame
-{
-public:
-    explicit CubemapFrame(GfxDevice& device) : m_Device(device), m_Began(!device.IsInsideFrame())
-    {
-        if (m_Began)
-            device.BeginFrame();
-    }
-    ~CubemapFrame()
-    {
-        if (m_Began)
-            m_Device.EndFrame();
-    }
-    CubemapFrame(const CubemapFrame&) = delete;
-    CubemapFrame& operator=(const CubemapFrame&) = delete;
-
-private:
-    GfxDevice& m_Device;
-    bool m_Began;
-};
 }  // namespace
 
 bool Camera::RenderToCubemap(Texture* texture, int faceMask)
@@ -109,7 +89,7 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
         return false;
     }
 
-    CubemapFrame frame(device);
+    DeviceFrameScope frame(device);
     if (!device.IsValidState())
         return false;
     const int size = texture->GetDataWidth();

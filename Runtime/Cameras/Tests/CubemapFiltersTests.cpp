@@ -48,8 +48,8 @@ public:
         const int level = sheet.FindPropertyIndex(ShaderPropertyId("_Level"), kShaderPropertyFloat);
         m_Level = level >= 0 ? sheet.GetFloatAtIndex(level) : -1.0f;
         const int texture = sheet.FindPropertyIndex(ShaderPropertyId("_MainTex"), kShaderPropertyTexture);
-        m_Source = texture >= 0 ? static_cast<const TexturePropertyValue*>(sheet.GetValueAtIndex(texture))->textureID
-                                : 0;
+        m_Source =
+            texture >= 0 ? static_cast<const TexturePropertyValue*>(sheet.GetValueAtIndex(texture))->textureID : 0;
         PassTracingDevice::SetShaderPropertiesCopied(sheet);
     }
     void ImmediateEnd() override
@@ -162,11 +162,29 @@ TEST_F(CubemapFilters, TheConvolutionBlursEachMipFromThePreviousOneAndCopiesTheO
          3,
          1,
          {"blur B@1 -> A2", "blur A@2 -> B3", "copy B@3 -> A3"}},
-        {"a last mip of -1 runs to the end", 8, 0, 0x3f, 2, -1, 1,
+        {"a last mip of -1 runs to the end",
+         8,
+         0,
+         0x3f,
+         2,
+         -1,
+         1,
          {"copy A@1 -> B1", "blur B@1 -> A2", "blur A@2 -> B3", "copy B@3 -> A3"}},
-        {"without face 5 the cube is not complete", 4, 0, 0x1f, 1, 2, 0, {"blur A@0 -> B1", "blur B@1 -> A2",
-                                                                          "copy B@1 -> A1"}},
-        {"short of the 1x1 mip the cube is not complete", 8, 0, 0x3f, 1, 2, 0,
+        {"without face 5 the cube is not complete",
+         4,
+         0,
+         0x1f,
+         1,
+         2,
+         0,
+         {"blur A@0 -> B1", "blur B@1 -> A2", "copy B@1 -> A1"}},
+        {"short of the 1x1 mip the cube is not complete",
+         8,
+         0,
+         0x3f,
+         1,
+         2,
+         0,
          {"blur A@0 -> B1", "blur B@1 -> A2", "copy B@1 -> A1"}},
     };
     for (const auto& row : cases)
@@ -190,9 +208,8 @@ TEST_F(CubemapFilters, TheGlossyPassResamplesEveryMipOfTheBlurredChain)
     EXPECT_EQ(CubemapConvolve(a, b, kConvolveKeepScratchMip, 0x3f, 1, -1, true), 1);
     // The chain (mip 0 and the even mips from A, the odd ones already in
     // B), then every mip of A from B at its glossy level.
-    const std::vector<std::string> expected = {
-        "blur A@0 -> B1", "blur B@1 -> A2", "blur A@2 -> B3", "copy A@0 -> B0", "copy A@2 -> B2",
-        "copy B@0 -> A1", "copy B@0 -> A2", "copy B@7 -> A3"};
+    const std::vector<std::string> expected = {"blur A@0 -> B1", "blur B@1 -> A2", "blur A@2 -> B3", "copy A@0 -> B0",
+                                               "copy A@2 -> B2", "copy B@0 -> A1", "copy B@0 -> A2", "copy B@7 -> A3"};
     EXPECT_EQ(FaceZeroDraws(*a, *b), expected);
     EXPECT_EQ(b->GetFilterMode(), 2);
     EXPECT_EQ(a->GetFilterMode(), 2);
@@ -206,11 +223,11 @@ TEST_F(CubemapFilters, GlossyLevelsGrowWithTheMip)
         int width;
         float level;
     } cases[] = {
-        {7, 128, 7.0f},      // the 1x1 mip
-        {1, 128, 2.0633f},   // v = (1/6)^1.9 x 256 = 8.507: between 2^3 and 2^4
-        {3, 128, 5.0718f},   // v = (3/6)^1.9 x 256 = 68.59: between 2^6 and 2^7
-        {2, 8, 0.0f},        // v = 1.98: below level 0, so level 0
-        {1, 8, 0.0f},        // v below 1: the full-resolution level
+        {7, 128, 7.0f},     // the 1x1 mip
+        {1, 128, 2.0633f},  // v = (1/6)^1.9 x 256 = 8.507: between 2^3 and 2^4
+        {3, 128, 5.0718f},  // v = (3/6)^1.9 x 256 = 68.59: between 2^6 and 2^7
+        {2, 8, 0.0f},       // v = 1.98: below level 0, so level 0
+        {1, 8, 0.0f},       // v below 1: the full-resolution level
     };
     for (const auto& row : cases)
         EXPECT_NEAR(GetGlossySampleLevel(row.mip, row.width), row.level, 1e-3f) << row.mip << " of " << row.width;

@@ -9,11 +9,13 @@
 #include "Runtime/Cameras/ReflectionProbe.h"
 #include "Runtime/Cameras/ReflectionProbes.h"
 #include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/RendererSceneHooks.h"
 #include "Runtime/Cameras/Tests/CameraRenderTestSupport.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Textures/TextureSubsystem.h"
@@ -377,5 +379,59 @@ TEST_F(ReflectionProbeSchedulingTest, TheHiddenCameraIsMadeOnceAndStaysOutOfTheR
     EXPECT_STREQ(camera->GetGameObject().GetName(), kReflectionProbesCameraName);
     EXPECT_FALSE(camera->GetEnabled());
     EXPECT_EQ(camera->GetGameObject().GetHideFlags(), 61);
+}
+TEST_F(ReflectionProbeSchedulingTest, ThePlayersStepRefreshesEveryFrameProbes)
+{
+    ReflectionProbe& probe = MakeProbe("Sky", ReflectionProbe::kTimeSlicingNone);
+    probe.m_RefreshMode = ReflectionProbe::kRefreshEveryFrame;
+    ReportCapture reports;
+    GetCamerasPlayerRenderingHooks().UpdateReflectionProbes();
+
+    EXPECT_TRUE(probe.m_TextureValid);
+    EXPECT_EQ(FaceRenders(), 6);
+    ASSERT_EQ(System().GetCullingData().data.size(), 1u);
+    ASSERT_NE(probe.m_RealtimeTexture, nullptr);
+    EXPECT_EQ(System().GetCullingData().data[0].textureID, std::int32_t(probe.m_RealtimeTexture->GetTextureID()));
+    EXPECT_EQ(System().GetCullingData().data[0].probeInstanceID, probe.GetInstanceID());
+}
+
+TEST_F(ReflectionProbeSchedulingTest, AProbeAnchorSelectsTheCubeProbeOnIt)
+{
+    ReflectionProbe& probe = MakeProbe("Anchor", ReflectionProbe::kTimeSlicingNone);
+    probe.m_Importance = 3;
+    System().RebuildCullingData();
+    const AABB renderer(Vector3f(5, 0, 0), Vector3f(1, 1, 1));
+    AABB bounds;
+    int index = 0;
+    int importance = 0;
+    GetRendererProbeAnchor(&probe.GetTransform(), renderer, bounds, index, importance);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(importance, 3);
+    EXPECT_EQ(bounds.m_Center, renderer.m_Center);
+
+    // An anchor without a probe moves the renderer's bounds onto itself.
+    Transform& elsewhere = MakeGameObject("Elsewhere").GetTransform();
+    elsewhere.SetPosition(Vector3f(0, 2, 0));
+    GetRendererProbeAnchor(&elsewhere, renderer, bounds, index, importance);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(bounds.m_Center, Vector3f(0, 2, 0));
+    EXPECT_EQ(bounds.m_Extent, renderer.m_Extent);
+}
+
+TEST_F(ReflectionProbeSchedulingTest, TheRenderSettingsChooseTheDefaultReflection)
+{
+    auto* custom =
+        static_cast<Cubemap*>(Object::Produce(TypeOf<Cubemap>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    custom->InitTexture(4, 4, kTexFormatRGBA32, 0);
+    settings->m_DefaultReflectionMode = 1;
+    settings->m_CustomReflection = PPtr<Cubemap>(custom);
+    settings->m_ReflectionIntensity = 0.5f;
+    settings->ApplyRenderSettings();
+
+    EXPECT_EQ(System().GetDefaultTexture(), custom->GetInstanceID());
+    EXPECT_EQ(System().GetDefaultIntensity(), 0.5f);
+    const ReflectionProbeBlend& blend = System().GetCullingData().defaultBlend;
+    EXPECT_EQ(blend.slots[0].textureID, std::int32_t(custom->GetTextureID()));
+    EXPECT_EQ(blend.slots[0].hdrDecode.x, 0.5f);
 }
 }  // namespace

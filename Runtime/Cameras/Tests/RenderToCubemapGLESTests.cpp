@@ -9,18 +9,13 @@
 #include <string>
 
 #include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Cameras/RenderLoopHooks.h"
 #include "Runtime/Cameras/Tests/CameraGLESSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/ObjectModel/GameObjects/GameObject.h"
-#include "Runtime/ObjectModel/Messages/MessageHandler.h"
-#include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Image/Image.h"
-#include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
 
 namespace render_to_cubemap_gles_tests
@@ -69,49 +64,24 @@ public:
     }
 };
 
-class RenderToCubemapGLES : public camera_gles::CameraDeviceTest
+class RenderToCubemapGLES : public camera_gles::CameraLoopDeviceTest
 {
 protected:
-    RenderToCubemapGLES() : CameraDeviceTest(kFaceSize, kFaceSize) {}
+    RenderToCubemapGLES() : CameraLoopDeviceTest(kFaceSize, kFaceSize, m_Loops) {}
 
     void SetUp() override
     {
-        CameraDeviceTest::SetUp();
+        CameraLoopDeviceTest::SetUp();
         if (IsSkipped() || device == nullptr)
             return;
-        GetMessageHandler().ResolveCallbacks();
-        m_OwnsRegistry = GetCameraRegistry() == nullptr;
-        if (m_OwnsRegistry)
-            CreateCameraRegistry();
-        m_PreviousLoops = g_RenderLoopHooks.Set(&m_Loops);
         LoadShader("Shaders/BlitCopy.shader");
         s_Colored = Material::CreateMaterial(LoadShader("Shaders/Internal-Colored.shader"), 0);
         s_Colored->SetFloat(ShaderPropertyId("_Cull"), 0.0f);
     }
     void TearDown() override
     {
-        if (device != nullptr)
-        {
-            object_test_support::DestroyEveryLiveObject();
-            g_RenderLoopHooks.Set(m_PreviousLoops);
-            if (m_OwnsRegistry)
-                DestroyCameraRegistry();
-            GetTempRenderTexturePool()->ReleaseAll();
-        }
+        CameraLoopDeviceTest::TearDown();
         s_Colored = nullptr;
-        CameraDeviceTest::TearDown();
-    }
-
-    static Camera& MakeCamera()
-    {
-        static const char* const kTransform[] = {"Transform", nullptr};
-        GameObject* gameObject = CreateGameObjectWithHideFlags("Cube camera", true, 0, kTransform);
-        auto& camera = *static_cast<Camera*>(AddComponent(*gameObject, TypeOf<Camera>()));
-        camera.SetClearFlags(kCameraClearSolidColor);
-        camera.SetBackgroundColor(ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f));
-        camera.SetNear(0.5f);
-        camera.SetFar(10.0f);
-        return camera;
     }
 
     void ReadFace(RenderTexture& cube, int face, Image& image)
@@ -124,8 +94,6 @@ protected:
 
 private:
     SquaresLoop m_Loops;
-    RenderLoopHooks* m_PreviousLoops = nullptr;
-    bool m_OwnsRegistry = false;
 };
 
 TEST_F(RenderToCubemapGLES, TheSixFacesOfACubeRenderTextureMatchTheirGoldenPictures)
@@ -143,7 +111,9 @@ TEST_F(RenderToCubemapGLES, TheSixFacesOfACubeRenderTextureMatchTheirGoldenPictu
     cubemap->InitTexture(kFaceSize, kFaceSize, kTexFormatRGBA32, 0);
     cubemap->SetReadable(true);
 
-    Camera& camera = MakeCamera();
+    Camera& camera = MakeCamera("Cube camera", 0.0f, ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f));
+    camera.SetNear(0.5f);
+    camera.SetFar(10.0f);
     ASSERT_TRUE(camera.RenderToCubemap(cube, 63));
     ASSERT_TRUE(camera.RenderToCubemap(cubemap, 63));
 

@@ -1,10 +1,12 @@
-// The camera's shadow-map cache: the first map of a light wins, clearing
-// gives every texture back to the pool once, and a camera's render ends with
-// an empty cache.
+// What a camera's render leaves behind: its shadow-map cache (the first map
+// of a light wins, clearing gives every texture back to the pool once) is
+// empty, and the grab textures of its render are back in the pool.
 #include <gtest/gtest.h>
 
+#include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/ShadowMapCache.h"
 #include "Runtime/Cameras/Tests/CameraRenderTestSupport.h"
+#include "Runtime/ShadersMaterials/ShaderLab/GrabPass.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Textures/TextureSubsystem.h"
@@ -13,7 +15,7 @@ namespace
 {
 using camera_render_test::CameraRenderTest;
 
-class ShadowMapCacheTest : public CameraRenderTest
+class CameraRenderCleanupTest : public CameraRenderTest
 {
 protected:
     void SetUp() override
@@ -43,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(ShadowMapCacheTest, TheFirstRecordOfALightIsKept)
+TEST_F(CameraRenderCleanupTest, TheFirstRecordOfALightIsKept)
 {
     ShadowMapCache cache;
     RenderTexture* first = TakeShadowMap();
@@ -61,7 +63,7 @@ TEST_F(ShadowMapCacheTest, TheFirstRecordOfALightIsKept)
     cache.Clear();
 }
 
-TEST_F(ShadowMapCacheTest, ClearGivesEveryMapBackOnceAndSkipsRecordsWithout)
+TEST_F(CameraRenderCleanupTest, ClearGivesEveryMapBackOnceAndSkipsRecordsWithout)
 {
     TempRenderTexturePool& pool = *GetTempRenderTexturePool();
     ShadowMapCache cache;
@@ -80,7 +82,7 @@ TEST_F(ShadowMapCacheTest, ClearGivesEveryMapBackOnceAndSkipsRecordsWithout)
     EXPECT_TRUE(reports.Messages().empty());
 }
 
-TEST_F(ShadowMapCacheTest, ACameraRenderEndsWithAnEmptyCache)
+TEST_F(CameraRenderCleanupTest, ACameraRenderEndsWithAnEmptyCache)
 {
     Camera& camera = MakeCamera("Lit");
     ShadowMapCache* seen = nullptr;
@@ -92,6 +94,24 @@ TEST_F(ShadowMapCacheTest, ACameraRenderEndsWithAnEmptyCache)
 
     EXPECT_EQ(seen, &camera.GetShadowMapCache());
     EXPECT_TRUE(camera.GetShadowMapCache().IsEmpty());
+    EXPECT_EQ(GetTempRenderTexturePool()->GetTakenCount(), 0u);
+}
+TEST_F(CameraRenderCleanupTest, ACameraRenderGivesItsGrabTexturesBack)
+{
+    Camera& camera = MakeCamera("Grabbing");
+    RenderTexture* grabbed = nullptr;
+    loop.onRun = [&](Camera&, ShadowMapCache*) {
+        // A blit of the loop grabs the screen for the current camera.
+        GrabPass::ApplyImmediately(-1, GetShaderPassState());
+        grabbed = GetDefaultGrabTexture();
+    };
+    {
+        SingleCameraStackScope current(camera);
+        CullAndRender(camera);
+    }
+
+    EXPECT_NE(grabbed, nullptr);
+    EXPECT_EQ(GetDefaultGrabTexture(), nullptr);
     EXPECT_EQ(GetTempRenderTexturePool()->GetTakenCount(), 0u);
 }
 }  // namespace
