@@ -1,10 +1,11 @@
 #pragma once
 // CameraRenderLoop: the render loops' per-camera object and the single entry
 // through which a camera draws its culled scene, RunCameraRenderLoop. It
-// builds the render's context and draw lists and runs the passes of the
-// camera's rendering path in a fixed order: opaque geometry (forward or
-// deferred), skybox, motion vectors, the after-opaque image effects,
-// transparent geometry, depth-texture updates.
+// builds the render's context and draw lists and runs the passes in a fixed
+// order: opaque geometry, skybox, the after-opaque image effects,
+// transparent geometry. Every rendering path draws forward: the deferred
+// paths, motion vectors and depth-texture updates are not part of this
+// engine.
 //
 // Contract:
 // - Main thread. One CameraRenderLoop per camera, made zeroed with the camera
@@ -18,38 +19,11 @@
 // - Draw parts run one after another on the calling thread: every part
 //   writes the device's one block of built-in values.
 
-#include <cstdint>
-
-#include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 
 class Camera;
 class ShadowMapCache;
 struct CullResults;
-
-// Rendering paths.
-enum RenderingPathKind : int
-{
-    kRenderPathLegacyVertexLit = 0,
-    kRenderPathForward = 1,
-    kRenderPathLegacyDeferredLighting = 2,
-    kRenderPathDeferredShading = 3,
-};
-
-// Camera events of the command buffers and render callbacks the loops run.
-enum CameraEvent : int
-{
-    kCameraEventBeforeForwardOpaque = 10,
-    kCameraEventAfterForwardOpaque = 11,
-    kCameraEventBeforeImageEffectsOpaque = 12,
-    kCameraEventAfterImageEffectsOpaque = 13,
-    kCameraEventBeforeSkybox = 14,
-    kCameraEventAfterSkybox = 15,
-    kCameraEventBeforeForwardAlpha = 16,
-    kCameraEventAfterForwardAlpha = 17,
-    kCameraEventBeforeImageEffects = 18,
-    kCameraEventAfterImageEffects = 19,
-};
 
 class CameraRenderLoop
 {
@@ -71,9 +45,8 @@ private:
     RenderLoopContext* m_Context = nullptr;
 };
 
-// Runs the passes of the rendering path (3 deferred shading, 2 legacy
-// deferred lighting, anything else forward) over the context's visible
-// renderers. The context must have been begun.
+// Runs the passes over the context's visible renderers (see above); the
+// context must have been begun.
 void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& results, ShadowMapCache* shadowMaps,
                          bool skipCallbackNodes);
 

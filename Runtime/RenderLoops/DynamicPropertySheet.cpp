@@ -26,39 +26,27 @@ DynamicPropertySheet::~DynamicPropertySheet() = default;
 
 void DynamicPropertySheet::SetVectorValue(std::int32_t id, const Vector4f& value)
 {
-    if (HasTag(id, kBuiltinVectorTag))
-    {
-        if (IndexOf(id) < kBuiltinVectorCount)
-            m_Builtins->GetVector(IndexOf(id)) = value;
-        return;
-    }
+    if (HasTag(id, kBuiltinVectorTag) && IndexOf(id) < kBuiltinVectorCount)
+        m_Builtins->GetVector(IndexOf(id)) = value;
     if (void* slot = AddPendingProperty(id, kShaderPropertyVector))
         std::memcpy(slot, &value, sizeof(value));
 }
 
 void DynamicPropertySheet::SetMatrixValue(std::int32_t id, const Matrix4x4f& value)
 {
-    if (HasTag(id, kBuiltinMatrixTag))
-    {
-        if (IndexOf(id) < kBuiltinMatrixCount)
-            m_Builtins->GetMatrix(IndexOf(id)) = value;
-        return;
-    }
+    if (HasTag(id, kBuiltinMatrixTag) && IndexOf(id) < kBuiltinMatrixCount)
+        m_Builtins->GetMatrix(IndexOf(id)) = value;
     if (void* slot = AddPendingProperty(id, kShaderPropertyMatrix))
         std::memcpy(slot, value.GetPtr(), sizeof(Matrix4x4f));
 }
 
 void DynamicPropertySheet::SetBuiltinTexture(std::int32_t id, std::int32_t textureID, std::int32_t dimension)
 {
-    if (HasTag(id, kBuiltinTextureTag))
+    if (HasTag(id, kBuiltinTextureTag) && IndexOf(id) < kBuiltinTextureCount)
     {
-        if (IndexOf(id) < kBuiltinTextureCount)
-        {
-            BuiltinTextureValue& texture = m_Builtins->textures[IndexOf(id)];
-            texture.textureID = textureID;
-            texture.dimension = dimension;
-        }
-        return;
+        BuiltinTextureValue& texture = m_Builtins->textures[IndexOf(id)];
+        texture.textureID = textureID;
+        texture.dimension = dimension;
     }
     SetTextureRaw(id, textureID, dimension, 0);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // DynamicPropertySheet: the per-object property sheet of a draw part. Values
-// of ordinary properties gather in the sheet (as pending entries, the fast
-// path) until the part hands it to the device; values of built-in
-// properties go straight into the device's block of built-in values the
-// sheet is bound to.
+// gather in the sheet (as pending entries, the fast path) until the part
+// hands it to the device, which applies them to the program in use; values
+// of built-in properties also go straight into the device's block of
+// built-in values the sheet is bound to, so that the next pass applied
+// reads them too.
 //
 // Contract:
 // - One sheet per draw part, on its stack, bound to the block of the device
@@ -31,7 +32,7 @@ public:
     void Finalize() { CommitPendingProperties(); }
     void Clear() { ShaderPropertySheet::Clear(true); }
 
-    // Built-in ids write the bound block; other ids become pending entries.
+    // Every id becomes an entry; built-in ids also write the bound block.
     void SetVectorValue(std::int32_t id, const Vector4f& value);
     void SetMatrixValue(std::int32_t id, const Matrix4x4f& value);
     void SetBuiltinTexture(std::int32_t id, std::int32_t textureID, std::int32_t dimension);

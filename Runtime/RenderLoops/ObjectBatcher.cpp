@@ -236,7 +236,8 @@ void ObjectBatcher::SetMirrored(GfxDevice& device, bool mirrored)
 
 namespace
 {
-void WriteSHVectors(ObjectBatcher& batcher, const float* coefficients)
+// Into the device's block, and through the sheet when `throughSheet`.
+void WriteSHVectors(ObjectBatcher& batcher, const float* coefficients, bool throughSheet)
 {
     SphericalHarmonicsL2 sh;
     std::memcpy(sh.sh, coefficients, sizeof(sh.sh));
@@ -245,13 +246,18 @@ void WriteSHVectors(ObjectBatcher& batcher, const float* coefficients)
     const PerObjectPropertyIds& ids = Ids();
     const FastPropertyName* names[] = {&ids.shAr, &ids.shAg, &ids.shAb, &ids.shBr, &ids.shBg, &ids.shBb, &ids.shC};
     for (int i = 0; i < SphericalHarmonicsL2::kShaderConstantCount; ++i)
-        batcher.GetSheet().SetVectorValue(names[i]->index, vectors[i]);
+    {
+        if (throughSheet)
+            batcher.GetSheet().SetVectorValue(names[i]->index, vectors[i]);
+        else
+            batcher.GetBuiltinValues().GetVector(BuiltinIndexOf(*names[i])) = vectors[i];
+    }
 }
 }  // namespace
 
 LightProbeState::LightProbeState(ObjectBatcher& batcher) : m_Batcher(batcher)
 {
-    WriteSHVectors(m_Batcher, m_Value);
+    WriteSHVectors(m_Batcher, m_Value, false);
 }
 
 void LightProbeState::Apply(const float* coefficients)
@@ -260,14 +266,15 @@ void LightProbeState::Apply(const float* coefficients)
         return;
     m_Batcher.Flush();
     std::memcpy(m_Value, coefficients, sizeof(m_Value));
-    WriteSHVectors(m_Batcher, m_Value);
+    m_Batcher.GetSheet().ReserveProperties(SphericalHarmonicsL2::kShaderConstantCount);
+    WriteSHVectors(m_Batcher, m_Value, true);
 }
 
 // --- Reflection probes -----------------------------------------------------------------------------
 
 ReflectionProbeState::ReflectionProbeState(ObjectBatcher& batcher) : m_Batcher(batcher)
 {
-    Write(m_Last);
+    Write(m_Last, false);
 }
 
 void ReflectionProbeState::Apply(const ReflectionProbeRecord& record)
@@ -276,27 +283,40 @@ void ReflectionProbeState::Apply(const ReflectionProbeRecord& record)
         return;
     m_Batcher.Flush();
     m_Last = record;
-    Write(record);
+    Write(record, true);
 }
 
-void ReflectionProbeState::Write(const ReflectionProbeRecord& record)
+void ReflectionProbeState::Write(const ReflectionProbeRecord& record, bool throughSheet)
 {
     const PerObjectPropertyIds& ids = Ids();
     DynamicPropertySheet& sheet = m_Batcher.GetSheet();
-    sheet.SetBuiltinTexture(ids.specCube0.index, record.texture0, 4);
-    sheet.SetBuiltinTexture(ids.specCube1.index, record.texture1, 4);
+    BuiltinShaderParamValues& block = m_Batcher.GetBuiltinValues();
+    const auto vector = [&](const FastPropertyName& name, const Vector4f& value) {
+        if (throughSheet)
+            sheet.SetVectorValue(name.index, value);
+        else
+            block.GetVector(BuiltinIndexOf(name)) = value;
+    };
+    const auto texture = [&](const FastPropertyName& name, std::int32_t textureID) {
+        if (throughSheet)
+            sheet.SetBuiltinTexture(name.index, textureID, 4);
+        else
+            block.textures[BuiltinIndexOf(name)].textureID = textureID;
+    };
+    texture(ids.specCube0, record.texture0);
+    texture(ids.specCube1, record.texture1);
     const Vector3f min0 = record.box0.GetMin();
     const Vector3f max0 = record.box0.GetMax();
     const Vector3f min1 = record.box1.GetMin();
     const Vector3f max1 = record.box1.GetMax();
-    sheet.SetVectorValue(ids.specCube0HDR.index, record.hdr0);
-    sheet.SetVectorValue(ids.specCube0BoxMin.index, Vector4f(min0.x, min0.y, min0.z, record.blend));
-    sheet.SetVectorValue(ids.specCube0BoxMax.index, Vector4f(max0.x, max0.y, max0.z, 1.0f));
-    sheet.SetVectorValue(ids.specCube0ProbePosition.index, record.position0);
-    sheet.SetVectorValue(ids.specCube1HDR.index, record.hdr1);
-    sheet.SetVectorValue(ids.specCube1BoxMin.index, Vector4f(min1.x, min1.y, min1.z, 1.0f));
-    sheet.SetVectorValue(ids.specCube1BoxMax.index, Vector4f(max1.x, max1.y, max1.z, 1.0f));
-    sheet.SetVectorValue(ids.specCube1ProbePosition.index, record.position1);
+    vector(ids.specCube0HDR, record.hdr0);
+    vector(ids.specCube0BoxMin, Vector4f(min0.x, min0.y, min0.z, record.blend));
+    vector(ids.specCube0BoxMax, Vector4f(max0.x, max0.y, max0.z, 1.0f));
+    vector(ids.specCube0ProbePosition, record.position0);
+    vector(ids.specCube1HDR, record.hdr1);
+    vector(ids.specCube1BoxMin, Vector4f(min1.x, min1.y, min1.z, 1.0f));
+    vector(ids.specCube1BoxMax, Vector4f(max1.x, max1.y, max1.z, 1.0f));
+    vector(ids.specCube1ProbePosition, record.position1);
 }
 
 // --- Probe volumes -----------------------------------------------------------------------------------

@@ -217,7 +217,8 @@ public:
     void Apply(const ReflectionProbeRecord& record);
 
 private:
-    void Write(const ReflectionProbeRecord& record);
+    // Into the device's block, and through the sheet when `throughSheet`.
+    void Write(const ReflectionProbeRecord& record, bool throughSheet);
 
     ObjectBatcher& m_Batcher;
     ReflectionProbeRecord m_Last;

@@ -396,10 +396,10 @@ private:
     // once per recording).
     void MarkRecordingUnusable(const char* operation);
     void CopyBackBufferRecords(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
-    // Encodes a release into the ring even while recording (see
-    // ReleaseAsyncArg).
+    // A release of ReleaseAsyncArg or ReleaseAsyncObject: into the ring even
+    // while recording, or at once through `releaseNow` without a render thread.
     template <class Command, class Object>
-    void ReleaseThroughRing(Object* object);
+    void ReleaseThroughRing(Object* object, void (GfxDevice::*releaseNow)(Object*));
     bool Failed() const;
 
     std::uint32_t m_CreationFlags = 0;

@@ -171,10 +171,16 @@ void GfxDeviceClient::WaitOnCPUFence(std::uint32_t fence)
 
 // Recorded commands may still use the object: with a render thread it is
 // dropped there, after the CPU fence that ends the frame (never inside a
-// display list, whose replays would drop it again).
+// display list, whose replays would drop it again). Without one, or once the
+// render thread has stopped, it goes at once.
 template <class Command, class Object>
-void GfxDeviceClient::ReleaseThroughRing(Object* object)
+void GfxDeviceClient::ReleaseThroughRing(Object* object, void (GfxDevice::*releaseNow)(Object*))
 {
+    ASSERT_MAIN_THREAD();
+    if (object == nullptr)
+        return;
+    if (!m_UsesRenderThread || Failed())
+        return (m_TargetDevice->*releaseNow)(object);
     ThreadedStreamBuffer* previous = m_ActiveStream;
     m_ActiveStream = m_StreamContexts[0].m_Stream;
     Emit(Command{object});
@@ -184,22 +190,12 @@ void GfxDeviceClient::ReleaseThroughRing(Object* object)
 
 void GfxDeviceClient::ReleaseAsyncArg(GfxDeviceAsyncCommand::Arg* loop)
 {
-    ASSERT_MAIN_THREAD();
-    if (loop == nullptr)
-        return;
-    if (!m_UsesRenderThread || Failed())
-        return m_TargetDevice->ReleaseAsyncArg(loop);
-    ReleaseThroughRing<GfxCmdReleaseAsyncArg>(loop);
+    ReleaseThroughRing<GfxCmdReleaseAsyncArg>(loop, &GfxDevice::ReleaseAsyncArg);
 }
 
 void GfxDeviceClient::ReleaseAsyncObject(SharedObject* object)
 {
-    ASSERT_MAIN_THREAD();
-    if (object == nullptr)
-        return;
-    if (!m_UsesRenderThread || Failed())
-        return m_TargetDevice->ReleaseAsyncObject(object);
-    ReleaseThroughRing<GfxCmdReleaseAsyncObject>(object);
+    ReleaseThroughRing<GfxCmdReleaseAsyncObject>(object, &GfxDevice::ReleaseAsyncObject);
 }
 
 // --- thread ownership ----------------------------------------------------------------------

@@ -89,6 +89,9 @@ TEST_F(ObjectBatcherTest, EveryLightmappedRendererFlushesFirst)
     EXPECT_EQ(written[0], Vector4f(2, 2, 0.5f, 0.5f));
     EXPECT_EQ(written[1], Vector4f(3, 3, 0, 0));
     EXPECT_EQ(written[3], Vector4f(1, 1, 0, 0));
+    // Each change reaches the program in use before the next draw: the
+    // values of both lightmapped renderers and the defaults once.
+    EXPECT_EQ(TraceOf({"SetShaderPropertiesCopied"}).size(), 3u);
 }
 
 TEST_F(ObjectBatcherTest, LODFadeFlushesOnlyWhenItsSixteenthChanges)
