@@ -42,6 +42,7 @@
 namespace
 {
 constexpr int kRenderers = 1000;
+constexpr int kForwardRenderingPath = 1;
 
 // Programs of the OpenGL ES kind for every request, on the null device.
 class BenchmarkFactory final : public GfxDeviceFactory
@@ -145,7 +146,7 @@ struct CulledScene
     void Render(bool keep)
     {
         BeginCameraRenderLoop(*scene.camera, results.GetSharedRendererScene(), loop);
-        RunCameraRenderLoop(loop, kRenderPathForward, results, nullptr, false);
+        RunCameraRenderLoop(loop, kForwardRenderingPath, results, nullptr, false);
         items = loop.GetContext()->opaqueItems.size();
         if (!keep)
             EndCameraRenderLoop(loop);

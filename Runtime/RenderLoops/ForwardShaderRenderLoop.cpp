@@ -80,6 +80,8 @@ namespace
 constexpr bool kRGBMLightmaps = false;
 
 constexpr int kOpaqueQueueRangeEnd = kLastOpaqueRenderQueue + 1;
+// The forward rendering path, as the light lists tell paths apart.
+constexpr int kForwardRenderingPath = 1;
 constexpr int kTransparentQueueRangeEnd = 5000;
 
 struct QualityValues
@@ -585,7 +587,7 @@ void RunForwardLoop(RenderLoopContext& context, const dynamic_array<DrawItem>& i
     if (loop->lightLists == nullptr)
     {
         if (!lightingOff && context.GetRendererCount() > 0)
-            ScheduleRendererLightCulling(kRenderPathForward, context.GetRenderers(), context.GetRendererCount(),
+            ScheduleRendererLightCulling(kForwardRenderingPath, context.GetRenderers(), context.GetRendererCount(),
                                          *loop->visibleLights, loop->ownLightLists);
         loop->lightLists = &loop->ownLightLists;
     }
