@@ -68,14 +68,14 @@ SharedRendererScene& CullResults::GetSharedRendererScene()
         sharedScene = OMBRA_NEW(SharedRendererScene, kMemTempJobAlloc)();
         SyncFence(fences[kCullFenceLights]);
         sharedScene->visibleLights.CopyFrom(visibleLights);
+        if (const ReflectionProbes* probes = GetReflectionProbes())
+            probes->CopyCullingData(sharedScene->reflectionProbes);
         // The render loops draw the visible renderers as nodes; the
         // per-renderer light lists are made over the same nodes.
         SyncFence(fences[kCullFenceRenderers]);
         PrepareRenderNodeQueue(*this, 0, sharedScene->renderNodes);
         if (RenderLoopHooks* hooks = g_RenderLoopHooks.Get())
             hooks->ScheduleRendererLightCulling(*sharedScene, renderingPath);
-        if (const ReflectionProbes* probes = GetReflectionProbes())
-            probes->CopyCullingData(sharedScene->reflectionProbes);
     }
     return *sharedScene;
 }

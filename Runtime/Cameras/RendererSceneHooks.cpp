@@ -234,7 +234,7 @@ void RemoveCamerasRendererHooks()
     s_SceneClientInstalled = false;
 }
 
-void CamerasRendererHooks::FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node)
+void CamerasRendererHooks::FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node, PageBlock& nodeMemory)
 {
-    FillRendererNodeProbes(renderer, node);
+    FillRendererNodeProbes(renderer, node, nodeMemory);
 }

@@ -44,7 +44,7 @@ public:
     void SetNodeLODMask(int handle, uint8_t lodMask) override;
     AABB* GetSceneBounds() override;
     void ResetPreviousMatrices(int32_t frame) override;
-    void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node) override;
+    void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node, PageBlock& nodeMemory) override;
     // The camera registry's current camera and its view matrix.
     Camera* GetCurrentCamera() override;
     Matrix4x4f GetWorldToCameraMatrix(Camera& camera) override;
