@@ -93,8 +93,8 @@ Matrix3x3f InvertUpper3x3(const Matrix4x4f& m)
             const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
             cofactors.Get(r, c) = e(r1, c1) * e(r2, c2) - e(r1, c2) * e(r2, c1);
         }
-    const float determinant = e(0, 0) * cofactors.Get(0, 0) + e(0, 1) * cofactors.Get(0, 1) +
-                              e(0, 2) * cofactors.Get(0, 2);
+    const float determinant =
+        e(0, 0) * cofactors.Get(0, 0) + e(0, 1) * cofactors.Get(0, 1) + e(0, 2) * cofactors.Get(0, 2);
     if (std::fabs(determinant) <= 1e-30f)
         return Matrix3x3f::identity;
     Matrix3x3f inverse;
@@ -139,9 +139,8 @@ LineRenderer::~LineRenderer()
 void LineRenderer::InitializeClass()
 {
     RegisterRenderNodeType(kLineRendererKind, &FlattenLineRenderNodes, &PrepareLineRenderNodes);
-    GetRendererKindTable().RegisterKind(kLineRendererKind, &LineRenderer::UpdateBounds,
-                                        &CreateRendererTransformJobData, &CreateRendererTransformJobDataForOne,
-                                        &DestroyRendererTransformJobData);
+    GetRendererKindTable().RegisterKind(kLineRendererKind, &LineRenderer::UpdateBounds, &CreateRendererTransformJobData,
+                                        &CreateRendererTransformJobDataForOne, &DestroyRendererTransformJobData);
     RegisterRendererKindCallback(kLineRendererKind, &LineRenderer::PrepareGeometry);
 }
 
@@ -312,8 +311,8 @@ void LineRenderer::ComputeBounds(const Matrix4x4f& world, AABB& worldBounds, AAB
     {
         worldBounds = box;
         const Matrix3x3f inverse = InvertUpper3x3(world);
-        localBounds = AABB(inverse.MultiplyVector3(box.m_Center - world.GetPosition()),
-                           AbsMultiply(inverse, box.m_Extent));
+        localBounds =
+            AABB(inverse.MultiplyVector3(box.m_Center - world.GetPosition()), AbsMultiply(inverse, box.m_Extent));
     }
     else
     {
@@ -493,8 +492,7 @@ void LineRenderer::PrepareGeometry(Renderer* const* renderers, size_t count, Cam
     }
     DynamicVBOChunk chunk;
     GetGfxDevice().ScheduleDynamicGeometryJobs(&BuildLineStripJob, &FreeLineJobBatch, nullptr, batch,
-                                               batch->descriptions, int(batch->count), kPrimitiveTriangleStrip,
-                                               &chunk);
+                                               batch->descriptions, int(batch->count), kPrimitiveTriangleStrip, &chunk);
     for (LineRenderer* line : built)
         line->m_GeometryChunk = chunk;
 }
