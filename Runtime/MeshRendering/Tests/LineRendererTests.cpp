@@ -280,7 +280,8 @@ TEST_F(LineRendererTest, GeometryIsBuiltOncePerCameraSetUpAndFrame)
         void (*apply)(RecordingRendererScene&, LineRenderer&);
     };
     const Change changes[] = {
-        {"moved camera", [](RecordingRendererScene& camera, LineRenderer&) { camera.worldToCamera.SetTranslate(Vector3f(0, 1, 0)); }},
+        {"moved camera",
+         [](RecordingRendererScene& camera, LineRenderer&) { camera.worldToCamera.SetTranslate(Vector3f(0, 1, 0)); }},
         {"projection", [](RecordingRendererScene& camera, LineRenderer&) { camera.projection.Get(0, 0) = 2.0f; }},
         {"culling mask", [](RecordingRendererScene& camera, LineRenderer&) { camera.cullingMask = 1; }},
         {"position count", [](RecordingRendererScene&, LineRenderer& l) { l.SetPositionCount(3); }},
@@ -329,7 +330,10 @@ TEST_F(LineRendererTest, NodesCarryTheLineGeometryAndDrawIt)
     StaticVertexFormat::ResolveAll(&ResolveStaticVertexFormat);
     struct Forget
     {
-        ~Forget() { StaticVertexFormat::ResolveAll([](uint32_t) -> void* { return nullptr; }); }
+        ~Forget()
+        {
+            StaticVertexFormat::ResolveAll([](uint32_t) -> void* { return nullptr; });
+        }
     } forget;
 
     TestBuildJob job(2);
@@ -409,14 +413,14 @@ void LegacyGradient::Transfer(TransferFunction& transfer)
 Golden DefaultParametersBytes()
 {
     Golden g;
-    g.F32(1.0f);                                     // widthMultiplier
-    g.U32(1).Floats({0.0f, 1.0f, 0.0f, 0.0f});       // widthCurve: one key (time, value, slopes)
-    g.I32(2).I32(2).I32(4);                          // wrap modes, rotation order
+    g.F32(1.0f);                                       // widthMultiplier
+    g.U32(1).Floats({0.0f, 1.0f, 0.0f, 0.0f});         // widthCurve: one key (time, value, slopes)
+    g.I32(2).I32(2).I32(4);                            // wrap modes, rotation order
     g.Floats({1, 1, 1, 1, 1, 1, 1, 1}).Zeros(6 * 16);  // key0..key7: white at 0 and 1
-    g.U16(0).U16(65535).Zeros(12);                    // ctime0..ctime7
-    g.U16(0).U16(65535).Zeros(12);                    // atime0..atime7
-    g.I32(0).U8(2).U8(2).Align();                    // m_Mode, the two counts, padding
-    g.I32(3).I32(2).I32(1).I32(2);                   // corners, caps, alignment, texture mode
+    g.U16(0).U16(65535).Zeros(12);                     // ctime0..ctime7
+    g.U16(0).U16(65535).Zeros(12);                     // atime0..atime7
+    g.I32(0).U8(2).U8(2).Align();                      // m_Mode, the two counts, padding
+    g.I32(3).I32(2).I32(1).I32(2);                     // corners, caps, alignment, texture mode
     return g;
 }
 
