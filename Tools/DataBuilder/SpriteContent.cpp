@@ -31,8 +31,7 @@ bool ReadNumbers(const rapidjson::Value& description, const char* key, int count
 }
 }  // namespace
 
-bool ReadSpriteDescription(const rapidjson::Value& description, SpriteDescription& out,
-                           const MeshContentFailure& fail)
+bool ReadSpriteDescription(const rapidjson::Value& description, SpriteDescription& out, const MeshContentFailure& fail)
 {
     if (!description.IsObject())
     {
@@ -136,8 +135,8 @@ bool BuildSprite(const SpriteDescription& description, int textureWidth, int tex
     subMesh.indexCount = 6;
     subMesh.topology = kPrimitiveTriangles;
     subMesh.vertexCount = 4;
-    subMesh.localAABB = AABB(Vector3f((left + right) / 2, (bottom + top) / 2, 0),
-                             Vector3f((right - left) / 2, (top - bottom) / 2, 0));
+    subMesh.localAABB =
+        AABB(Vector3f((left + right) / 2, (bottom + top) / 2, 0), Vector3f((right - left) / 2, (top - bottom) / 2, 0));
     mesh.m_SubMeshes.clear();
     mesh.m_SubMeshes.push_back(subMesh);
     return true;

@@ -34,8 +34,7 @@ struct SpriteDescription
 };
 
 // Reads everything of a "sprite" object but its texture reference.
-bool ReadSpriteDescription(const rapidjson::Value& description, SpriteDescription& out,
-                           const MeshContentFailure& fail);
+bool ReadSpriteDescription(const rapidjson::Value& description, SpriteDescription& out, const MeshContentFailure& fail);
 
 // Fills `sprite` for a texture of the given size (its reference is the
 // caller's); false when the rectangle does not lie inside the texture.

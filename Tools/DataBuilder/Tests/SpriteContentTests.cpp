@@ -132,7 +132,8 @@ TEST_F(DataBuilderTest, SpriteDescriptionErrorsAreNamed)
          R"({"name": "Sign", "class": "Sprite", "sprite": {"texture": {"ref": "Sheet"}, "rect": [0, 0, 1, 1], "tint": 1}})",
          "Sprites.json: Sign.sprite.tint: unknown key"},
         {"not a sprite", R"({"name": "Sign", "class": "Mesh", "sprite": {}})",
-         "Sprites.json: Sign.sprite: only a Sprite is made from a sprite description, and the object has no \"fields\""},
+         "Sprites.json: Sign.sprite: only a Sprite is made from a sprite description, and the object has no "
+         "\"fields\""},
     };
     for (const Case& c : cases)
     {
