@@ -54,8 +54,8 @@ LineRenderer& MakeLine(int index, bool rounded)
     auto& line = *gameObject->QueryComponent<LineRenderer>();
     line.SetPositionCount(kPointsPerLine);
     for (int p = 0; p < kPointsPerLine; ++p)
-        line.SetPosition(p, Vector3f(float(p) * 0.5f, (p % 2 == 0 ? 0.0f : 1.0f) + float(index) * 0.01f,
-                                     -10.0f - float(index % 7)));
+        line.SetPosition(
+            p, Vector3f(float(p) * 0.5f, (p % 2 == 0 ? 0.0f : 1.0f) + float(index) * 0.01f, -10.0f - float(index % 7)));
     LineParameters& parameters = line.GetWritableParameters();
     parameters.widthMultiplier = 0.2f;
     parameters.numCornerVertices = rounded ? 4 : 0;

@@ -51,11 +51,11 @@ std::vector<SheetLine> Sheet()
     // An uneven line: the texture modes of distance and of point index part.
     auto uneven = [&](float y) { return at({{0.5f, y}, {1.0f, y}, {1.5f, y}, {7.5f, y}}); };
     std::vector<SheetLine> sheet;
-    sheet.push_back({at({{0.8f, 7.0f}, {2.6f, 7.0f}}), white, white, 0, 4, 0, false});                // caps
-    sheet.push_back({at({{3.2f, 6.4f}, {4.2f, 7.4f}, {5.2f, 6.4f}, {6.0f, 7.4f}}), green, green, 3, 0}); // corners
-    sheet.push_back({at({{6.6f, 6.2f}, {7.6f, 6.2f}, {7.1f, 7.5f}}), yellow, yellow, 0, 0, 0, true});   // loop
-    sheet.push_back({at({{0.6f, 5.0f}, {2.8f, 5.0f}, {1.2f, 5.0f}}), red, red});                        // U-turn
-    sheet.push_back({at({{3.4f, 4.4f}, {6.0f, 5.0f}, {3.4f, 5.6f}}), blue, blue});                      // sharp corner
+    sheet.push_back({at({{0.8f, 7.0f}, {2.6f, 7.0f}}), white, white, 0, 4, 0, false});                    // caps
+    sheet.push_back({at({{3.2f, 6.4f}, {4.2f, 7.4f}, {5.2f, 6.4f}, {6.0f, 7.4f}}), green, green, 3, 0});  // corners
+    sheet.push_back({at({{6.6f, 6.2f}, {7.6f, 6.2f}, {7.1f, 7.5f}}), yellow, yellow, 0, 0, 0, true});     // loop
+    sheet.push_back({at({{0.6f, 5.0f}, {2.8f, 5.0f}, {1.2f, 5.0f}}), red, red});                          // U-turn
+    sheet.push_back({at({{3.4f, 4.4f}, {6.0f, 5.0f}, {3.4f, 5.6f}}), blue, blue});  // sharp corner
     for (int mode = 0; mode < 4; ++mode)
         sheet.push_back({uneven(3.2f - 0.8f * float(mode)), red, blue, 0, 0, mode});
     return sheet;
@@ -153,8 +153,7 @@ TEST_F(LineSheetGLES, CapsCornersLoopsAndTextureModesDrawAsTheGoldenSheet)
     {
         int unused = 0;
     } camera;
-    LineRenderer::PrepareGeometry(lines.data(), lines.size(), reinterpret_cast<Camera&>(camera),
-                                  m_Scene.worldToCamera);
+    LineRenderer::PrepareGeometry(lines.data(), lines.size(), reinterpret_cast<Camera&>(camera), m_Scene.worldToCamera);
     renderer_test_support::TestBuildJob job(lines.size());
     std::vector<RenderNodeSourceItem> items(lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
