@@ -26,7 +26,6 @@
 namespace line_sheet_gles_tests
 {
 constexpr int kSize = 128;
-constexpr TextureID kTargetTexture = 941;
 
 struct SheetLine
 {
@@ -135,51 +134,35 @@ TEST_F(LineSheetGLES, CapsCornersLoopsAndTextureModesDrawAsTheGoldenSheet)
     projection.SetOrtho(0, 8, 0, 8, 0.1f, 100.0f);
     m_Scene.projection = projection;
 
-    RenderSurfaceHandle color = device->CreateRenderColorSurface(kTargetTexture, kSize, kSize, 1, 1, 2, 0, 0);
-    RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, kSize, kSize, 1, 1, 2, 2, 0);
-    RenderTargetSetup setup;
-    setup.color[0] = color.object;
-    setup.depth = depth.object;
-    setup.colorCount = 1;
-    device->BeginFrame();
-    device->SetRenderTargets(setup);
-    device->SetViewport(RectInt{0, 0, kSize, kSize});
-    device->Clear(1 | 2, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 1.0f, 0);
-    device->SetProjectionMatrix(projection);
-    device->SetViewMatrix(Matrix4x4f::identity);
-
-    // The camera's callback after culling, then the nodes as the loop makes them.
-    struct
-    {
-        int unused = 0;
-    } camera;
-    LineRenderer::PrepareGeometry(lines.data(), lines.size(), reinterpret_cast<Camera&>(camera), m_Scene.worldToCamera);
-    renderer_test_support::TestBuildJob job(lines.size());
-    std::vector<RenderNodeSourceItem> items(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i)
-        items[i].renderer = lines[i];
-    ASSERT_EQ(FlattenLineRenderNodes(job, items.data(), uint32_t(items.size()), 0), int(lines.size()) - 1);
-    std::vector<RenderNodeBatchItem> batch;
-    for (uint32_t i = 0; i < job.outputIndex; ++i)
-        batch.push_back({i, 0});
-    const int channels = material->SetPass(0, GetShaderPassState(), 0);
-    ASSERT_GE(channels, 1);
-    const int before = device->GetFrameStats().m_Draw.drawCalls;
-    job.nodes[0].drawBatch(job.nodes.data(), batch.data(), uint32_t(batch.size()),
-                           RenderNodeDrawArgs{uint32_t(channels), 1});
-    EXPECT_GT(device->GetFrameStats().m_Draw.drawCalls, before);
-
-    Image drawn(kSize, kSize, kTexFormatRGBA32);
-    EXPECT_TRUE(device->ReadbackImage(0, 0, kSize, kSize, &drawn));
-    job.ReleaseAll();
-    device->EndFrame();
-    RenderTargetSetup backBuffer;
-    backBuffer.color[0] = device->GetBackBufferColorSurface().object;
-    backBuffer.depth = device->GetBackBufferDepthSurface().object;
-    backBuffer.colorCount = 1;
-    device->SetRenderTargets(backBuffer);
-    device->DestroyRenderSurface(color);
-    device->DestroyRenderSurface(depth);
+    Image drawn(1, 1, kTexFormatRGBA32);
+    DrawOffscreen(
+        ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f),
+        [&] {
+            device->SetProjectionMatrix(projection);
+            device->SetViewMatrix(Matrix4x4f::identity);
+            // The camera's callback after culling, then the nodes as the loop makes them.
+            struct
+            {
+                int unused = 0;
+            } camera;
+            LineRenderer::PrepareGeometry(lines.data(), lines.size(), reinterpret_cast<Camera&>(camera),
+                                          m_Scene.worldToCamera);
+            renderer_test_support::TestBuildJob job(lines.size());
+            std::vector<RenderNodeSourceItem> items(lines.size());
+            for (size_t i = 0; i < lines.size(); ++i)
+                items[i].renderer = lines[i];
+            ASSERT_EQ(FlattenLineRenderNodes(job, items.data(), uint32_t(items.size()), 0), int(lines.size()) - 1);
+            std::vector<RenderNodeBatchItem> batch;
+            for (uint32_t i = 0; i < job.outputIndex; ++i)
+                batch.push_back({i, 0});
+            const int channels = material->SetPass(0, GetShaderPassState(), 0);
+            ASSERT_GE(channels, 1);
+            const int before = device->GetFrameStats().m_Draw.drawCalls;
+            job.nodes[0].drawBatch(job.nodes.data(), batch.data(), uint32_t(batch.size()),
+                                   RenderNodeDrawArgs{uint32_t(channels), 1});
+            EXPECT_GT(device->GetFrameStats().m_Draw.drawCalls, before);
+        },
+        drawn);
     png_file_test_support::ExpectMatchesGoldenPNG(drawn, "Data/LineSheetGolden.png");
 }
 }  // namespace line_sheet_gles_tests
