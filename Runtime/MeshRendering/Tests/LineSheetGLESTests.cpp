@@ -9,19 +9,15 @@
 
 #include <vector>
 
-#include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
 #include "Runtime/MeshRendering/LineRenderer/LineRenderer.h"
-#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
-#include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
-#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
+#include "Runtime/MeshRendering/Tests/RendererGLESTestSupport.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
-#include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
 namespace line_sheet_gles_tests
 {
@@ -60,34 +56,10 @@ std::vector<SheetLine> Sheet()
     return sheet;
 }
 
-class LineSheetGLES : public headless_gles::ShaderDeviceTest
+class LineSheetGLES : public renderer_test_support::RendererDeviceTest
 {
 protected:
-    LineSheetGLES() : ShaderDeviceTest(kSize, kSize) {}
-
-    void SetUp() override
-    {
-        ShaderDeviceTest::SetUp();
-        if (IsSkipped() || device == nullptr)
-            return;
-        MeshVertexFormatManager::StaticInitialize();
-        StaticVertexFormat::ResolveAll(&ResolveStaticVertexFormat);
-        UniqueIDGenerator::StaticInitialize();
-        GetMessageHandler().ResolveCallbacks();
-        m_PreviousHooks = g_RendererHooks.Set(&m_Scene);
-    }
-    void TearDown() override
-    {
-        if (device != nullptr)
-        {
-            object_test_support::DestroyEveryLiveObject();
-            g_RendererHooks.Set(m_PreviousHooks);
-            UniqueIDGenerator::StaticDestroy();
-            StaticVertexFormat::ResolveAll([](uint32_t) -> void* { return nullptr; });
-            MeshVertexFormatManager::StaticDestroy();
-        }
-        ShaderDeviceTest::TearDown();
-    }
+    LineSheetGLES() : RendererDeviceTest(kSize, kSize) {}
 
     static LineRenderer& MakeLine(const SheetLine& description)
     {
@@ -109,9 +81,6 @@ protected:
         parameters.textureMode = description.textureMode;
         return line;
     }
-
-    renderer_test_support::RecordingRendererScene m_Scene;
-    RendererHooks* m_PreviousHooks = nullptr;
 };
 
 TEST_F(LineSheetGLES, CapsCornersLoopsAndTextureModesDrawAsTheGoldenSheet)
