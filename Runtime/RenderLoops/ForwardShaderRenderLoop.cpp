@@ -391,8 +391,8 @@ void ForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDeviceAsyn
     ShaderPassState& passContext = scratch.passContext;
     const VisibleRenderer* renderers = context.GetRenderers();
 
-    ObjectBatcher batcher(device, passContext, renderers, (loop.loopFlags & kForwardLoopDynamicBatching) != 0,
-                          (loop.loopFlags & kForwardLoopInstancing) != 0, passContext.parallelRendering);
+    ObjectBatcher batcher(device, renderers, (loop.loopFlags & kForwardLoopDynamicBatching) != 0,
+                          (loop.loopFlags & kForwardLoopInstancing) != 0);
     LightProbeState lightProbes(batcher);
     ReflectionProbeState reflectionProbes(batcher);
     ProbeVolumeState probeVolumes(batcher);

@@ -36,11 +36,10 @@ int BatchingModeOf(const Shader* shader)
 
 // --- The batcher ----------------------------------------------------------------------------------
 
-ObjectBatcher::ObjectBatcher(GfxDevice& device, ShaderPassState& callerState, const VisibleRenderer* renderers,
-                             bool allowBatching, bool allowInstancing, bool threaded)
+ObjectBatcher::ObjectBatcher(GfxDevice& device, const VisibleRenderer* renderers, bool allowBatching,
+                             bool allowInstancing)
     : m_Device(&device), m_BuiltinValues(&device.GetBuiltinParamValues()), m_Sheet(m_BuiltinValues),
-      m_Batch(kMemTempAlloc), m_AllowBatching(allowBatching), m_AllowInstancing(allowInstancing), m_Threaded(threaded),
-      m_CallerState(&callerState), m_Renderers(renderers)
+      m_Batch(kMemTempAlloc), m_AllowBatching(allowBatching), m_AllowInstancing(allowInstancing), m_Renderers(renderers)
 {
     m_Batch.reserve(kBatchReserve);
 }

@@ -91,10 +91,8 @@ struct InstancingLayout
 class ObjectBatcher
 {
 public:
-    // `renderers` is the loop's visible-renderer array; `callerState` the
-    // pass context the loop applies its passes with.
-    ObjectBatcher(GfxDevice& device, ShaderPassState& callerState, const VisibleRenderer* renderers, bool allowBatching,
-                  bool allowInstancing, bool threaded);
+    // `renderers` is the loop's visible-renderer array.
+    ObjectBatcher(GfxDevice& device, const VisibleRenderer* renderers, bool allowBatching, bool allowInstancing);
     // Draws what is still pending.
     ~ObjectBatcher();
     ObjectBatcher(const ObjectBatcher&) = delete;
@@ -171,8 +169,6 @@ private:
     dynamic_array<RenderNodeBatchItem> m_Batch;
     bool m_AllowBatching;
     bool m_AllowInstancing;
-    bool m_Threaded;
-    ShaderPassState* m_CallerState;
     const VisibleRenderer* m_Renderers;
     Signature m_Signature;
     int m_PassResult = -1;

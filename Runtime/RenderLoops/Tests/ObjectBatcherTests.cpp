@@ -38,7 +38,7 @@ protected:
     ObjectBatcher& Begin(Shader* of = nullptr)
     {
         of = of != nullptr ? of : shader;
-        m_Batcher.emplace(traced, GetShaderPassState(), nodes.data(), true, false, false);
+        m_Batcher.emplace(traced, nodes.data(), true, false);
         m_Batcher->ApplyShaderPass(GetShaderPassState(), *AddMaterial(of), of, PassOf(of), 0, 0, false);
         return *m_Batcher;
     }
