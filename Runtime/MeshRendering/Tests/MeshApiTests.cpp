@@ -50,15 +50,6 @@ protected:
     static Mesh& Native(const ManagedMesh& mesh) { return *static_cast<Mesh*>(mesh->m_NativeObjectAddress); }
 
     template <class T>
-    static quarn::Ref<quarn::Array<T>> ArrayOf(std::initializer_list<T> values)
-    {
-        quarn::Ref<quarn::Array<T>> array = quarn::Array<T>::New(std::int32_t(values.size()));
-        std::int32_t i = 0;
-        for (const T& value : values)
-            (*array)[i++] = value;
-        return array;
-    }
-    template <class T>
     static std::vector<T> Elements(const quarn::Ref<quarn::Array<T>>& array)
     {
         return std::vector<T>(array->begin(), array->end());
@@ -81,8 +72,8 @@ TEST_F(MeshApi, AMeshBuiltByScriptsReadsBackAndUploadsForGood)
     EXPECT_EQ(GetScriptingWrapper(&Native(mesh)), mesh.Get()) << "the new object is the mesh's twin";
     mesh->set_uv(ArrayOf({Vector2(0, 0), Vector2(0, 1), Vector2(1, 1), Vector2(1, 0)}));
     mesh->set_uv2(ArrayOf({Vector2(5, 0), Vector2(5, 1), Vector2(6, 1), Vector2(6, 0)}));
-    mesh->set_colors32(ArrayOf({Color32(255, 0, 0, 255), Color32(0, 255, 0, 255), Color32(0, 0, 255, 255),
-                                Color32(9, 9, 9, 128)}));
+    mesh->set_colors32(
+        ArrayOf({Color32(255, 0, 0, 255), Color32(0, 255, 0, 255), Color32(0, 0, 255, 255), Color32(9, 9, 9, 128)}));
 
     EXPECT_EQ(mesh->get_vertices()->Length(), 4);
     EXPECT_EQ((*mesh->get_vertices())[2].x, 1.0f);
@@ -122,7 +113,10 @@ TEST_F(MeshApi, AnUnreadableMeshIsNeverChangedAndAnswersEmptyArrays)
         {"get vertices", [](const ManagedMesh& m) { EXPECT_EQ(m->get_vertices()->Length(), 0); }, "vertices"},
         {"get triangles", [](const ManagedMesh& m) { EXPECT_EQ(m->get_triangles()->Length(), 0); },
          "triangles/indices"},
-        {"set triangles", [](const ManagedMesh& m) { m->set_triangles(ArrayOf<std::int32_t>({0, 1, 2})); },
+        {"set triangles",
+         [](const ManagedMesh& m) {
+             m->set_triangles(ArrayOf<std::int32_t>({0, 1, 2}));
+         },
          "triangles/indices"},
         {"set indices",
          [](const ManagedMesh& m) {
@@ -189,8 +183,9 @@ TEST_F(MeshApi, SubMeshIndicesAreCheckedBeforeAnythingIsSet)
     ReportCapture reports;
     mesh->SetIndices(ArrayOf<std::int32_t>({0, 1}), OmbraEngine::MeshTopology::Lines, mesh->get_subMeshCount());
     EXPECT_FALSE(mesh->CanAccessSubMesh(-1, true));
-    EXPECT_EQ(reports.Messages(), (std::vector<std::string>{"Failed getting indices. Submesh index is out of bounds.",
-                                                            "Failed getting triangles. Submesh index is out of bounds."}));
+    EXPECT_EQ(reports.Messages(),
+              (std::vector<std::string>{"Failed getting indices. Submesh index is out of bounds.",
+                                        "Failed getting triangles. Submesh index is out of bounds."}));
     EXPECT_EQ(Native(mesh).GetSubMesh(0).indexCount, 6u);
 
     mesh->SetIndices(ArrayOf<std::int32_t>({0, 1, 1, 2}), OmbraEngine::MeshTopology::Lines, 0);

@@ -175,15 +175,6 @@ protected:
     }
 
     template <class T>
-    static quarn::Ref<quarn::Array<T>> ArrayOf(std::initializer_list<T> values)
-    {
-        quarn::Ref<quarn::Array<T>> array = quarn::Array<T>::New(std::int32_t(values.size()));
-        std::int32_t i = 0;
-        for (const T& value : values)
-            (*array)[i++] = value;
-        return array;
-    }
-    template <class T>
     static quarn::Ref<quarn::Array<T>> AsArray(quarn::ArrayBase* array)
     {
         return quarn::Cast<quarn::Array<T>>(quarn::Ref<quarn::Object>(array));

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "Platform/Quarn/Quarn.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -81,6 +84,17 @@ private:
     bool m_OwnsFormats = false;
     bool m_OwnsIDs = false;
 };
+
+// A managed array of the values, in order.
+template <class T>
+quarn::Ref<quarn::Array<T>> ArrayOf(std::initializer_list<T> values)
+{
+    quarn::Ref<quarn::Array<T>> array = quarn::Array<T>::New(std::int32_t(values.size()));
+    std::int32_t i = 0;
+    for (const T& value : values)
+        (*array)[i++] = value;
+    return array;
+}
 
 // The script manager of a bindings test: made and awoken with the engine's
 // image open, as the global managers make it.

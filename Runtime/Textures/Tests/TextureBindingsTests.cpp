@@ -33,7 +33,7 @@ constexpr const char* kAtlasNotReadable =
 
 // "<class>: <message>" of the managed exception the body raises, or "none".
 template <class Body>
-std::string Raised(Body body)
+std::string RaisedText(Body body)
 {
     try
     {
@@ -125,7 +125,7 @@ TEST_F(TextureApi, TheSizeConstructorsMakeTexturesAndTheSizeIsFixed)
     EXPECT_EQ(Native<Texture2D>(plain).CountMipmaps(), 1);
 
     ReportCapture reports;
-    EXPECT_EQ(Raised([] { quarn::New<OE::Texture2D>(-1, 4); }),
+    EXPECT_EQ(RaisedText([] { quarn::New<OE::Texture2D>(-1, 4); }),
               "OmbraException: Failed to create texture because of invalid parameters.");
 }
 
@@ -182,12 +182,12 @@ TEST_F(TextureApi, RawDataIsBoundedByItsArray)
     }
     const std::string overread =
         "OmbraException: LoadRawTextureData: not enough data provided (will result in overread).";
-    EXPECT_EQ(Raised([&] { texture->LoadRawTextureData(Bytes(8)); }), overread);
+    EXPECT_EQ(RaisedText([&] { texture->LoadRawTextureData(Bytes(8)); }), overread);
 
     // A size beyond the array is cut to the array: never read past its end.
     OMBRA_INTERNAL_CALL(void(quarn::Object*, quarn::ArrayBase*, std::int32_t),
                         "OmbraEngine.Texture2D::LoadRawTextureData_ImplPointer(System.Byte[],System.Int32)");
-    EXPECT_EQ(Raised([&] { call(texture.Get(), Bytes(4).Get(), 1 << 20); }), overread);
+    EXPECT_EQ(RaisedText([&] { call(texture.Get(), Bytes(4).Get(), 1 << 20); }), overread);
     call(texture.Get(), Bytes(16, 10).Get(), 1 << 20);
     const OE::Color32 pixel = (*texture->GetPixels32())[1];
     EXPECT_EQ(pixel.r, 14);
@@ -216,7 +216,7 @@ TEST_F(TextureApi, AnUnreadableTextureRaisesNamingItAndKeepsItsPixels)
         {"EncodeToPNG", [](const ManagedTexture& t) { t->EncodeToPNG(); }},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Raised([&] { c.act(texture); }), kAtlasNotReadable) << c.name;
+        EXPECT_EQ(RaisedText([&] { c.act(texture); }), kAtlasNotReadable) << c.name;
     native.SetReadable(true);
     EXPECT_EQ(texture->GetPixel(1, 1).r, 1.0f);
 }
@@ -283,8 +283,8 @@ TEST_F(TextureApi, TemporaryTexturesTakeTheirDepthClassFromTheBitCount)
 
     // The short form is the long one with its defaults: the pool hands the
     // texture just given back out again.
-    quarn::Ref<OE::RenderTexture> full = OE::RenderTexture::GetTemporary(
-        64, 32, 0, OE::RenderTextureFormat::Default, OE::RenderTextureReadWrite::Default, 1);
+    quarn::Ref<OE::RenderTexture> full = OE::RenderTexture::GetTemporary(64, 32, 0, OE::RenderTextureFormat::Default,
+                                                                         OE::RenderTextureReadWrite::Default, 1);
     OE::RenderTexture::ReleaseTemporary(full);
     EXPECT_EQ(OE::RenderTexture::GetTemporary(64, 32), full);
     OE::RenderTexture::ReleaseTemporary(nullptr);
@@ -305,8 +305,7 @@ TEST_F(TextureApi, TheFamiliesRegisterEveryNameOfTheirClasses)
 {
     size_t count = 0;
     const char* const* names = GetInternalCallNames(count);
-    for (const std::string prefix :
-         {"OmbraEngine.Texture::", "OmbraEngine.Texture2D::", "OmbraEngine.RenderTexture::"})
+    for (const std::string prefix : {"OmbraEngine.Texture::", "OmbraEngine.Texture2D::", "OmbraEngine.RenderTexture::"})
     {
         int listed = 0;
         for (size_t i = 0; i < count; ++i)
