@@ -31,22 +31,9 @@ std::string CantAccess(const char* what)
            " on mesh 'Layer' (isReadable is false; Read/Write must be enabled in import settings)";
 }
 
-class MeshApi : public MeshFixtureBase
+class MeshApi : public MeshScriptingFixture
 {
 protected:
-    MeshApi() : MeshFixtureBase(StartupStep::ScriptingRuntime) {}
-
-    void SetUp() override
-    {
-        MeshFixtureBase::SetUp();
-        AwakeEngineScriptManager();
-    }
-    void TearDown() override
-    {
-        MeshFixtureBase::TearDown();
-        ReleaseScriptingClassTables();
-    }
-
     static Mesh& Native(const ManagedMesh& mesh) { return *static_cast<Mesh*>(mesh->m_NativeObjectAddress); }
 
     template <class T>

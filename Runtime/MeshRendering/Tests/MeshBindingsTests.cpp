@@ -146,22 +146,9 @@ using OmbraEngine::Color32;
 using OmbraEngine::Vector2;
 using OmbraEngine::Vector3;
 
-class MeshBindings : public MeshFixtureBase
+class MeshBindings : public MeshScriptingFixture
 {
 protected:
-    MeshBindings() : MeshFixtureBase(StartupStep::ScriptingRuntime) {}
-
-    void SetUp() override
-    {
-        MeshFixtureBase::SetUp();
-        AwakeEngineScriptManager();
-    }
-    void TearDown() override
-    {
-        MeshFixtureBase::TearDown();
-        ReleaseScriptingClassTables();
-    }
-
     // A mesh made by its managed constructor.
     quarn::Ref<managed::MeshTwin> NewMesh()
     {

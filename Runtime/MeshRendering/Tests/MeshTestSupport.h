@@ -21,6 +21,7 @@
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
 
 namespace mesh_test_support
@@ -105,6 +106,25 @@ inline void AwakeEngineScriptManager()
     manager->GetAssemblyNames().push_back(core::string("OmbraEngine.dll"));
     manager->AwakeFromLoad(kAwakeFromStoredFile);
 }
+
+// The mesh fixture with the managed runtime started and the engine's script
+// manager awake, so that engine objects get their managed twins.
+class MeshScriptingFixture : public MeshFixtureBase
+{
+protected:
+    MeshScriptingFixture() : MeshFixtureBase(StartupStep::ScriptingRuntime) {}
+
+    void SetUp() override
+    {
+        MeshFixtureBase::SetUp();
+        AwakeEngineScriptManager();
+    }
+    void TearDown() override
+    {
+        MeshFixtureBase::TearDown();
+        ReleaseScriptingClassTables();
+    }
+};
 
 class MeshTest : public MeshFixtureBase
 {
