@@ -28,6 +28,9 @@ public:
     void PrepareCameras() override;
     void RenderCamerasForDisplay(int display) override;
     void StorePreviousCameraMatrices() override;
+    // The reflection probes' frame: every-frame probes scheduled, the
+    // culling data rebuilt, the pending refresh work run.
+    void UpdateReflectionProbes() override;
 };
 
 class CamerasRendererHooks : public BlitRendererHooks
@@ -41,10 +44,12 @@ public:
     void SetNodeLODMask(int handle, uint8_t lodMask) override;
     AABB* GetSceneBounds() override;
     void ResetPreviousMatrices(int32_t frame) override;
-    void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node) override;
-    // The camera registry's current camera and its view matrix.
+    void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node, PageBlock& nodeMemory) override;
+    // The camera registry's current camera, its matrices and culling mask.
     Camera* GetCurrentCamera() override;
     Matrix4x4f GetWorldToCameraMatrix(Camera& camera) override;
+    Matrix4x4f GetProjectionMatrix(Camera& camera) override;
+    uint32_t GetCullingMask(Camera& camera) override;
     void DrawGUITexture(const Rectf&, Texture*, const Rectf&, const int32_t[4], ColorRGBA32, Material*,
                         int32_t) override
     {

@@ -29,6 +29,7 @@ class Shader;
 class SharedMaterialData;
 class Texture;
 struct AABB;
+struct PageBlock;
 struct RenderNode;
 struct ShaderPassState;
 
@@ -60,13 +61,18 @@ public:
 
     // --- render nodes -------------------------------------------------------------------
     // The node's lightmap context, reflection probes, proxy volume and light
-    // probes for its renderer (the probe fields of the node).
-    virtual void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node) = 0;
+    // probes for its renderer (the probe fields of the node). Values the node
+    // points at (its interpolated light probes) go into `nodeMemory`, the
+    // build job's node memory, which lives as long as the node.
+    virtual void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node, PageBlock& nodeMemory) = 0;
 
     // --- cameras ------------------------------------------------------------------------
     // The camera being rendered, or null.
     virtual Camera* GetCurrentCamera() = 0;
     virtual Matrix4x4f GetWorldToCameraMatrix(Camera& camera) = 0;
+    virtual Matrix4x4f GetProjectionMatrix(Camera& camera) = 0;
+    // The layers the camera draws.
+    virtual uint32_t GetCullingMask(Camera& camera) = 0;
 
     // --- GUI textures -------------------------------------------------------------------
     // Draws the part `source` (0..1 texture space) of a texture over a pixel
