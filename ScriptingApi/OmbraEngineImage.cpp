@@ -24,5 +24,9 @@
 #include "ScriptingApi/Player/Screen.h"
 #include "ScriptingApi/Player/SocialPlatform.h"
 #include "ScriptingApi/Player/Time.h"
+#include "ScriptingApi/Rendering/Materials.h"
+#include "ScriptingApi/Rendering/Mesh.h"
+#include "ScriptingApi/Rendering/Renderers.h"
+#include "ScriptingApi/Rendering/Textures.h"
 
 QUARN_IMAGE("OmbraEngine.dll", "OmbraEngine");

@@ -146,22 +146,9 @@ using OmbraEngine::Color32;
 using OmbraEngine::Vector2;
 using OmbraEngine::Vector3;
 
-class MeshBindings : public MeshFixtureBase
+class MeshBindings : public MeshScriptingFixture
 {
 protected:
-    MeshBindings() : MeshFixtureBase(StartupStep::ScriptingRuntime) {}
-
-    void SetUp() override
-    {
-        MeshFixtureBase::SetUp();
-        AwakeEngineScriptManager();
-    }
-    void TearDown() override
-    {
-        MeshFixtureBase::TearDown();
-        ReleaseScriptingClassTables();
-    }
-
     // A mesh made by its managed constructor.
     quarn::Ref<managed::MeshTwin> NewMesh()
     {
@@ -174,15 +161,6 @@ protected:
         return *static_cast<Mesh*>(twin->m_NativeObjectAddress);
     }
 
-    template <class T>
-    static quarn::Ref<quarn::Array<T>> ArrayOf(std::initializer_list<T> values)
-    {
-        quarn::Ref<quarn::Array<T>> array = quarn::Array<T>::New(std::int32_t(values.size()));
-        std::int32_t i = 0;
-        for (const T& value : values)
-            (*array)[i++] = value;
-        return array;
-    }
     template <class T>
     static quarn::Ref<quarn::Array<T>> AsArray(quarn::ArrayBase* array)
     {

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "Platform/Quarn/Quarn.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -18,6 +21,7 @@
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
 
 namespace mesh_test_support
@@ -82,6 +86,17 @@ private:
     bool m_OwnsIDs = false;
 };
 
+// A managed array of the values, in order.
+template <class T>
+quarn::Ref<quarn::Array<T>> ArrayOf(std::initializer_list<T> values)
+{
+    quarn::Ref<quarn::Array<T>> array = quarn::Array<T>::New(std::int32_t(values.size()));
+    std::int32_t i = 0;
+    for (const T& value : values)
+        (*array)[i++] = value;
+    return array;
+}
+
 // The script manager of a bindings test: made and awoken with the engine's
 // image open, as the global managers make it.
 inline void AwakeEngineScriptManager()
@@ -91,6 +106,25 @@ inline void AwakeEngineScriptManager()
     manager->GetAssemblyNames().push_back(core::string("OmbraEngine.dll"));
     manager->AwakeFromLoad(kAwakeFromStoredFile);
 }
+
+// The mesh fixture with the managed runtime started and the engine's script
+// manager awake, so that engine objects get their managed twins.
+class MeshScriptingFixture : public MeshFixtureBase
+{
+protected:
+    MeshScriptingFixture() : MeshFixtureBase(StartupStep::ScriptingRuntime) {}
+
+    void SetUp() override
+    {
+        MeshFixtureBase::SetUp();
+        AwakeEngineScriptManager();
+    }
+    void TearDown() override
+    {
+        MeshFixtureBase::TearDown();
+        ReleaseScriptingClassTables();
+    }
+};
 
 class MeshTest : public MeshFixtureBase
 {
