@@ -28,8 +28,8 @@ protected:
 
     static Texture2D* MakeTexture(bool mipmaps)
     {
-        auto* texture =
-            static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        auto* texture = static_cast<Texture2D*>(
+            Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
         texture->InitTexture(8, 8, kTexFormatRGBA32, mipmaps ? uint32_t(kTexInitMipMaps) : 0u);
         return texture;
     }

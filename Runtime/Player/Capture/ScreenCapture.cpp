@@ -147,8 +147,8 @@ bool RequestScreenCapture(const core::string& documentsFolder, const core::strin
         ErrorString("CaptureScreenshot: there is no documents folder to write the screenshot to.");
         return false;
     }
-    s_Pending = ScreenCaptureRequest{AppendPathName(documentsFolder, fileName),
-                                     std::clamp(factor, 0, kMaxScreenCaptureFactor)};
+    s_Pending =
+        ScreenCaptureRequest{AppendPathName(documentsFolder, fileName), std::clamp(factor, 0, kMaxScreenCaptureFactor)};
     return true;
 }
 
@@ -189,8 +189,8 @@ void CaptureScreenNow(int width, int height)
     const int64_t pixels = int64_t(width) * factor * int64_t(height) * factor;
     if (pixels > kMaxScreenCapturePixels)
     {
-        ErrorStringFormat("Failed to capture screen shot: %d x %d at super-size %d is more than %lld pixels",
-                          width, height, factor, static_cast<long long>(kMaxScreenCapturePixels));
+        ErrorStringFormat("Failed to capture screen shot: %d x %d at super-size %d is more than %lld pixels", width,
+                          height, factor, static_cast<long long>(kMaxScreenCapturePixels));
         return;
     }
 
