@@ -26,7 +26,7 @@ void Gizmos::set_color(Color value)
 
 quarn::Ref<GUIElement> GUILayer::HitTest(Vector3 screenPosition)
 {
-    OMBRA_INTERNAL_CALL(quarn::Object*(quarn::Object*, Vector3*),
+    OMBRA_INTERNAL_CALL(quarn::Object * (quarn::Object*, Vector3*),
                         "OmbraEngine.GUILayer::INTERNAL_CALL_HitTest(OmbraEngine.GUILayer,OmbraEngine.Vector3&)");
     return quarn::Cast<GUIElement>(quarn::Ref<quarn::Object>(call(this, &screenPosition)));
 }

@@ -33,9 +33,8 @@ protected:
 
     static quarn::Ref<Font::TextureRebuiltHandler> Listener(quarn::Ref<Journal> journal)
     {
-        return quarn::MakeDelegate<void(quarn::Ref<Font>)>([journal](quarn::Ref<Font> font) {
-            journal->Add(font == nullptr ? "event:null " : "event ");
-        });
+        return quarn::MakeDelegate<void(quarn::Ref<Font>)>(
+            [journal](quarn::Ref<Font> font) { journal->Add(font == nullptr ? "event:null " : "event "); });
     }
 };
 
@@ -56,8 +55,8 @@ TEST_F(FontEvents, AHandlerAddedTwiceRunsTwiceAndOneRemovalLeavesOne)
 {
     auto journal = quarn::New<Journal>();
     auto font = quarn::New<Font>();
-    const auto handler = quarn::MakeDelegate<void(quarn::Ref<Font>)>(
-        [journal](quarn::Ref<Font>) { journal->Add("h "); });
+    const auto handler =
+        quarn::MakeDelegate<void(quarn::Ref<Font>)>([journal](quarn::Ref<Font>) { journal->Add("h "); });
     Font::add_textureRebuilt(handler);
     Font::add_textureRebuilt(handler);
     Font::InvokeTextureRebuilt_Internal(font);
