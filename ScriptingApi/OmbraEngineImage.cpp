@@ -12,6 +12,7 @@
 #include "ScriptingApi/Core/ScriptingUtils.h"
 #include "ScriptingApi/Core/WWW.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
+#include "ScriptingApi/Graphics/Camera.h"
 #include "ScriptingApi/Loading/AssetBundleRequests.h"
 #include "ScriptingApi/Loading/Resources.h"
 #include "ScriptingApi/Loading/SceneManagement.h"

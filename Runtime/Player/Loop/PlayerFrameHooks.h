@@ -41,6 +41,10 @@ public:
     virtual bool GetDisplayRenderingSize(int display, int& width, int& height) { return false; }
     // Makes the display current on the screen manager.
     virtual void SetCurrentDisplay(int display) {}
+    // The rendering size (or the screen's own size) of the display whose
+    // native handle the shell handed to managed code; null is the main
+    // display. False, sizes untouched, for a handle the shell does not list.
+    virtual bool GetDisplayExtents(const void* handle, bool rendering, int& width, int& height) { return false; }
     virtual bool IsStereoEnabled() { return false; }
 
     // Releases the streamed asset-bundle loads of finished downloads.
