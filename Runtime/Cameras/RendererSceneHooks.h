@@ -49,9 +49,11 @@ public:
     AABB* GetSceneBounds() override;
     void ResetPreviousMatrices(int32_t frame) override;
     void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node) override;
-    // The camera registry's current camera and its view matrix.
+    // The camera registry's current camera, its matrices and culling mask.
     Camera* GetCurrentCamera() override;
     Matrix4x4f GetWorldToCameraMatrix(Camera& camera) override;
+    Matrix4x4f GetProjectionMatrix(Camera& camera) override;
+    uint32_t GetCullingMask(Camera& camera) override;
     void DrawGUITexture(const Rectf&, Texture*, const Rectf&, const int32_t[4], ColorRGBA32, Material*,
                         int32_t) override
     {
