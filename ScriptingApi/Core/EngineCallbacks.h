@@ -315,8 +315,8 @@ struct PlayableHandle
         QUARN_FIELD(m_Version, quarn::FieldFlags::Private);
         QUARN_METHOD(IsValid);
         QUARN_METHOD(IsValidInternal, quarn::MethodFlags::Private);
-        QUARN_METHOD_AS("Equals",
-                        static_cast<bool (PlayableHandle::*)(quarn::Ref<quarn::Object>) const>(&PlayableHandle::Equals));
+        QUARN_METHOD_AS(
+            "Equals", static_cast<bool (PlayableHandle::*)(quarn::Ref<quarn::Object>) const>(&PlayableHandle::Equals));
         QUARN_METHOD(GetHashCode);
         QUARN_METHOD(op_Equality);
         QUARN_METHOD(op_Inequality);

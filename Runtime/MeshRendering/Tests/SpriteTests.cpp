@@ -201,8 +201,7 @@ TEST_F(SpriteTest, OlderRenderDataBecomesOneTriangleSubMeshOfPositionsAndTexture
     EXPECT_EQ(mesh.m_SubMeshes[0].indexCount, 6u);
     EXPECT_EQ(mesh.m_SubMeshes[0].vertexCount, 4u);
     EXPECT_EQ(mesh.m_SubMeshes[0].topology, kPrimitiveTriangles);
-    EXPECT_EQ(mesh.m_VertexData.GetChannelMask(),
-              (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0));
+    EXPECT_EQ(mesh.m_VertexData.GetChannelMask(), (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0));
     StrideIterator<Vector2f> uv = mesh.m_VertexData.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0);
     StrideIterator<Vector3f> position = mesh.m_VertexData.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
     ASSERT_NE(uv.GetPointer(), nullptr);
