@@ -27,5 +27,9 @@
 #include "ScriptingApi/Player/Time.h"
 #include "ScriptingApi/Rendering/Font.h"
 #include "ScriptingApi/Rendering/Gizmos.h"
+#include "ScriptingApi/Rendering/Materials.h"
+#include "ScriptingApi/Rendering/Mesh.h"
+#include "ScriptingApi/Rendering/Renderers.h"
+#include "ScriptingApi/Rendering/Textures.h"
 
 QUARN_IMAGE("OmbraEngine.dll", "OmbraEngine");

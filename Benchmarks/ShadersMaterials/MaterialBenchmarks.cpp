@@ -5,6 +5,12 @@
 //   counter (what taking and dropping a reference costs at least).
 // Goal: the snapshot at most 3x the anchor.
 //
+// A script's Material.SetFloat by property id, next to the engine's own call:
+// - SetFloat/binding: the managed Material.SetFloat(int, float) through its
+//   internal call (bound slot, receiver mapping, the native setter).
+// - SetFloat/native: Material::SetFloat on the same material and property.
+// Goal: the binding at most 2x the native call.
+//
 //   build-bench/Benchmarks/ShadersMaterials/MaterialBenchmarks --benchmark_repetitions=8
 //       --benchmark_enable_random_interleaving=true --benchmark_format=json > material.json
 //   Benchmarks/ratios.py material.json
@@ -18,12 +24,14 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Scripting/Twins/ManagedTwins.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
+#include "ScriptingApi/Rendering/Materials.h"
 
 namespace
 {
@@ -32,7 +40,8 @@ struct Fixture
     Fixture() : device(kGfxRendererOpenGLES3x)
     {
         SetConsolePrintHook([](ConsoleLevel, const char*, std::va_list) { return false; });
-        if (!StartupInstallThrough(StartupStep::GraphicsDevice))
+        // Through the scripting runtime: its internal calls are registered.
+        if (!StartupInstallThrough(StartupStep::ScriptingRuntime))
             FatalError("the engine did not start");
         InitKeywordRegistry();
         InitializeShaderTags();
@@ -99,6 +108,36 @@ void AtomicIncDec(benchmark::State& state)
     }
 }
 BENCHMARK(AtomicIncDec)->Name("AtomicIncDec/alone");
+
+void SetFloatThroughBinding(benchmark::State& state)
+{
+    Material* native = GetFixture().material;
+    quarn::Ref<OmbraEngine::Material> managed = quarn::Cast<OmbraEngine::Material>(
+        quarn::Ref<quarn::Object>(LinkScriptingObject(quarn::New<OmbraEngine::Material>().Get(), native)));
+    const std::int32_t id = ShaderPropertyId("_Glossiness");
+    float value = 0.0f;
+    for (auto _ : state)
+    {
+        managed->SetFloat(id, value);
+        value += 1.0f;
+    }
+    benchmark::DoNotOptimize(native->GetFloat(id));
+}
+BENCHMARK(SetFloatThroughBinding)->Name("SetFloat/binding");
+
+void SetFloatNative(benchmark::State& state)
+{
+    Material& material = *GetFixture().material;
+    const std::int32_t id = ShaderPropertyId("_Glossiness");
+    float value = 0.0f;
+    for (auto _ : state)
+    {
+        material.SetFloat(id, value);
+        value += 1.0f;
+    }
+    benchmark::DoNotOptimize(material.GetFloat(id));
+}
+BENCHMARK(SetFloatNative)->Name("SetFloat/native");
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1093,6 +1093,11 @@ bool Texture2D::LoadImage(const uint8_t* data, std::size_t size, bool compress, 
     return true;
 }
 
+int GetMinimumBlockSize(int format)
+{
+    return IsCompressedTextureFormat(format) ? DecompressionBlockSize(format) : 1;
+}
+
 Texture2D* CreateTexture2D()
 {
     auto* texture =

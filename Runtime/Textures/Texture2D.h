@@ -33,6 +33,9 @@ struct RectInt;
 
 // The bytes of a CPU copy (null for none or an empty one).
 uint8_t* GetTextureDataBytes(SharedTextureData* data);
+// The smallest side a mip level of the format is read out in: 1 for
+// uncompressed formats, the whole decoded block for compressed ones.
+int GetMinimumBlockSize(int format);
 
 class Texture2D;
 

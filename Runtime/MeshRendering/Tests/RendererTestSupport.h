@@ -176,7 +176,7 @@ public:
 class RendererFixture : public mesh_test_support::MeshFixtureBase
 {
 protected:
-    RendererFixture() : MeshFixtureBase(StartupStep::TypeRegistry) {}
+    explicit RendererFixture(StartupStep last = StartupStep::TypeRegistry) : MeshFixtureBase(last) {}
 
     void SetUp() override
     {

@@ -94,9 +94,10 @@ void Material_set_renderQueue(ManagedObject self, std::int32_t queue)
     ScriptingReceiver<Material>(self).SetCustomRenderQueue(queue);
 }
 
+// The shader is required: null or destroyed raises as a receiver does.
 void Material_Internal_CreateWithShader(ManagedObject self, ManagedObject shader)
 {
-    Material* material = Material::CreateMaterial(ScriptingObjectParameter<Shader>(shader), 0);
+    Material* material = Material::CreateMaterial(&ScriptingReceiver<Shader>(shader), 0);
     if (material != nullptr)
         LinkScriptingObject(self, material);
 }

@@ -1,6 +1,6 @@
 // The internal calls of OmbraEngine.Shader that the shader system serves:
 // finding a shader by name through the name map, whether a shader runs on
-// this device, and global values. Without a pass state (no graphics) a
+// this device, property names turned into ids, and global values. Without a pass state (no graphics) a
 // global value has nowhere to go and is dropped.
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
 
 namespace
@@ -29,6 +30,15 @@ ScriptingManagedObject Shader_Find(ScriptingStringPtr name)
     return ScriptingReturnObject(shader);
 }
 
+// Shader.PropertyToID(string name): -1 for a null name; a new name is
+// interned and keeps its id for the rest of the run.
+std::int32_t Shader_PropertyToID(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return -1;
+    return ShaderPropertyId(ScriptingStringToCore(name).c_str());
+}
+
 ScriptingBool Shader_get_isSupported(ScriptingManagedObject self)
 {
     return NativeBoolToScripting(ScriptingReceiver<Shader>(self).IsSupported());
@@ -39,6 +49,7 @@ void RegisterShaderBindings()
     quarn::ScriptingAddInternalCall("OmbraEngine.Shader::Find", &Shader_Find);
     quarn::ScriptingAddInternalCall("OmbraEngine.Shader::get_isSupported", &Shader_get_isSupported);
     quarn::ScriptingAddInternalCall("OmbraEngine.Shader::SetGlobalFloatImpl", &Shader_SetGlobalFloatImpl);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Shader::PropertyToID", &Shader_PropertyToID);
 }
 }  // namespace
 

@@ -70,6 +70,8 @@ public:
 class RenderTextureTest : public ::testing::Test
 {
 protected:
+    explicit RenderTextureTest(StartupStep last = StartupStep::PersistentManager) : m_Startup(last) {}
+
     void SetUp() override
     {
         InstallTextureObjects();
@@ -107,7 +109,7 @@ protected:
         return texture;
     }
 
-    StartupScope m_Startup{StartupStep::PersistentManager};
+    StartupScope m_Startup;
     SetupKeepingDevice m_Device;
     StandInCameras m_Cameras;
     GraphicsCaps m_SavedCaps;

@@ -1,7 +1,8 @@
 // The internal calls of OmbraEngine.Material reached through the wrapper
 // frame, as the managed Material class reaches them: creation for a shader,
 // values in and out, vector arrays cut to what the array holds, the queue,
-// and copying from a null material.
+// and copying from a null material. Then the managed Material and Shader
+// themselves: properties by name, the checks of vector arrays, property ids.
 
 #include "Platform/Quarn/QuarnTesting.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
@@ -15,6 +16,7 @@
 #include "ScriptingApi/Core/InternalCallFrame.h"
 #include "ScriptingApi/Math/Colors.h"
 #include "ScriptingApi/Math/Vectors.h"
+#include "ScriptingApi/Rendering/Materials.h"
 
 // The managed side of these tests: twins of materials and shaders, and the
 // calls as the managed Material makes them.
@@ -128,8 +130,8 @@ protected:
     // A material made by its managed constructor for the shader's twin.
     quarn::Ref<managed::MaterialTwin> NewMaterial(Shader* shader)
     {
-        quarn::Ref<managed::ShaderTwin> shaderTwin = quarn::New<managed::ShaderTwin>();
-        LinkScriptingObject(shaderTwin.Get(), shader);
+        // The shader's twin: the first one linked stays its twin.
+        quarn::Ref<quarn::Object> shaderTwin = LinkScriptingObject(quarn::New<managed::ShaderTwin>().Get(), shader);
         quarn::Ref<managed::MaterialTwin> twin = quarn::New<managed::MaterialTwin>();
         managed::Internal_CreateWithShader(twin.Get(), shaderTwin.Get());
         return twin;
@@ -205,6 +207,75 @@ TEST_F(MaterialBindings, CopyingFromANullOrDestroyedMaterialIsReported)
     managed::SetFloatImpl(source.Get(), Id("_Glossiness"), 0.875f);
     managed::CopyPropertiesFromMaterial(material.Get(), source.Get());
     EXPECT_EQ(Native(material).GetFloat(Id("_Glossiness")), 0.875f);
+}
+
+TEST_F(MaterialBindings, TheManagedMaterialSetsPropertiesByNameOrId)
+{
+    auto shader = quarn::Cast<OmbraEngine::Shader>(quarn::Ref<quarn::Object>(ScriptingReturnObject(color)));
+    auto material = quarn::New<OmbraEngine::Material>(shader);
+    Material& native = *static_cast<Material*>(material->m_NativeObjectAddress);
+    EXPECT_EQ(material->get_shader(), shader);
+
+    material->SetFloat(quarn::Str("_Glossiness"), 0.5f);
+    material->SetFloat(Id("_Cutoff"), 0.25f);
+    EXPECT_EQ(native.GetFloat(Id("_Glossiness")), 0.5f);
+    EXPECT_EQ(native.GetFloat(Id("_Cutoff")), 0.25f);
+    material->set_color(OmbraEngine::Color(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(native.GetColor(Id("_Color")).g, 0.5f);
+    EXPECT_EQ(material->GetColor(quarn::Str("_Color")).b, 0.75f);
+    material->SetVector(Id("_Offsets"), OmbraEngine::Vector4(1, 2, 3, 4));
+    EXPECT_EQ(material->GetColor(Id("_Offsets")).a, 4.0f) << "vectors and colours share their storage";
+    material->set_renderQueue(3000);
+    EXPECT_EQ(material->get_renderQueue(), 3000);
+
+    auto copy = quarn::New<OmbraEngine::Material>(shader);
+    copy->CopyPropertiesFromMaterial(material);
+    EXPECT_EQ(copy->GetColor(Id("_Color")).g, 0.5f);
+
+    // A material needs a shader, as a receiver is needed.
+    EXPECT_TRUE(quarn::testing::Raises<quarn::NullReferenceException>(
+        [] { quarn::New<OmbraEngine::Material>(quarn::Ref<OmbraEngine::Shader>()); }));
+}
+
+TEST_F(MaterialBindings, VectorArraysAreCheckedBeforeTheEngineIsCalled)
+{
+    auto shader = quarn::Cast<OmbraEngine::Shader>(quarn::Ref<quarn::Object>(ScriptingReturnObject(color)));
+    auto material = quarn::New<OmbraEngine::Material>(shader);
+    using Vectors = quarn::Array<OmbraEngine::Vector4>;
+    EXPECT_TRUE(quarn::testing::Raises<quarn::ArgumentNullException>(
+        [&] { material->SetVectorArray(quarn::Str("_Points"), nullptr); }));
+    EXPECT_TRUE(quarn::testing::Raises<quarn::ArgumentException>(
+        [&] { material->SetVectorArray(Id("_Points"), Vectors::New(0)); }));
+    const ShaderPropertySheet& sheet =
+        static_cast<Material*>(material->m_NativeObjectAddress)->GetSharedMaterialData()->m_Properties;
+    int count = 0;
+    EXPECT_EQ(sheet.GetPropertyData(Id("_Points"), kShaderPropertyVector, kShaderPropertyMaxArraySize, &count),
+              nullptr);
+
+    quarn::Ref<Vectors> one = Vectors::New(1);
+    (*one)[0] = OmbraEngine::Vector4(7, 0, 0, 0);
+    material->SetVectorArray(quarn::Str("_Points"), one);
+    const auto* values = static_cast<const Vector4f*>(
+        sheet.GetPropertyData(Id("_Points"), kShaderPropertyVector, kShaderPropertyMaxArraySize, &count));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(values[0].x, 7.0f);
+}
+
+TEST_F(MaterialBindings, PropertyIdsComeFromTheEnginesNameTable)
+{
+    EXPECT_EQ(OmbraEngine::Shader::PropertyToID(nullptr), -1);
+    EXPECT_EQ(OmbraEngine::Shader::PropertyToID(quarn::Str("_Glossiness")), Id("_Glossiness"));
+    const std::int32_t fresh = OmbraEngine::Shader::PropertyToID(quarn::Str("_NeverSeenBefore"));
+    EXPECT_GE(fresh, 0);
+    EXPECT_EQ(OmbraEngine::Shader::PropertyToID(quarn::Str("_NeverSeenBefore")), fresh);
+    EXPECT_STREQ(FastPropertyName::GetName(fresh), "_NeverSeenBefore");
+
+    auto shader = quarn::Cast<OmbraEngine::Shader>(quarn::Ref<quarn::Object>(ScriptingReturnObject(color)));
+    EXPECT_EQ(shader->get_isSupported(), color->IsSupported());
+    DestroySingleObject(color);
+    color = nullptr;
+    EXPECT_TRUE(quarn::testing::Raises<quarn::NullReferenceException>([&] { shader->get_isSupported(); }));
 }
 
 TEST_F(MaterialBindings, TheFamilyRegistersEveryNameOfItsClass)
