@@ -27,6 +27,8 @@
 #include "ScriptingApi/Player/Time.h"
 #include "ScriptingApi/Rendering/Font.h"
 #include "ScriptingApi/Rendering/Gizmos.h"
+#include "ScriptingApi/Rendering/Graphics.h"
+#include "ScriptingApi/Rendering/LineRenderer.h"
 #include "ScriptingApi/Rendering/Materials.h"
 #include "ScriptingApi/Rendering/Mesh.h"
 #include "ScriptingApi/Rendering/Renderers.h"

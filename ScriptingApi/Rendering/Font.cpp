@@ -25,6 +25,12 @@ void Font::InvokeTextureRebuilt_Internal(quarn::Ref<Font> font)
         own->Invoke();
 }
 
+quarn::Ref<Material> Font::get_material()
+{
+    OMBRA_INTERNAL_CALL(quarn::Object * (quarn::Object*), "OmbraEngine.Font::get_material()");
+    return quarn::Cast<Material>(quarn::Ref<quarn::Object>(call(this)));
+}
+
 void Font::RequestCharactersInTexture(quarn::Ref<quarn::String> characters, std::int32_t size, FontStyle style)
 {
     OMBRA_INTERNAL_CALL(void(quarn::Object*, quarn::String*, std::int32_t, std::int32_t),

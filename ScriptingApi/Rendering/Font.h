@@ -10,6 +10,7 @@
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Math/ValueTypes.h"
+#include "ScriptingApi/Rendering/Materials.h"
 
 namespace OmbraEngine
 {
@@ -39,6 +40,8 @@ public:
     // NullReferenceException after the event has run.
     static void InvokeTextureRebuilt_Internal(quarn::Ref<Font> font);
 
+    // The material the font's text is drawn with.
+    quarn::Ref<Material> get_material();
     void RequestCharactersInTexture(quarn::Ref<quarn::String> characters, std::int32_t size, FontStyle style);
     // Fills `info` for a character already requested at the size and style.
     bool GetCharacterInfo(char16_t character, CharacterInfo& info, std::int32_t size, FontStyle style);
@@ -54,6 +57,7 @@ public:
         QUARN_METHOD(add_textureRebuilt);
         QUARN_METHOD(remove_textureRebuilt);
         QUARN_METHOD(InvokeTextureRebuilt_Internal);
+        QUARN_METHOD(get_material);
         QUARN_METHOD(RequestCharactersInTexture);
         QUARN_METHOD(GetCharacterInfo);
         QUARN_METHOD(get_ascent);

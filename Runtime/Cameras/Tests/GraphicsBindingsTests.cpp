@@ -1,5 +1,5 @@
-// The internal calls of OmbraEngine.Graphics and OmbraEngine.Gizmos as the
-// managed classes reach them: the blits' refusal of a missing material,
+// The internal calls of OmbraEngine.Graphics and OmbraEngine.Gizmos through
+// the managed classes: the blits' refusal of a missing material,
 // the instanced-drawing limit, the gizmos that draw nothing, and every name
 // of both classes registered.
 
@@ -8,22 +8,17 @@
 #include "Platform/Quarn/QuarnTesting.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/MeshRendering/Tests/MeshTestSupport.h"
+#include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 #include "Runtime/ScriptingBindings/InternalCallNames.h"
+#include "Runtime/ShadersMaterials/Material/Material.h"
 #include "ScriptingApi/Rendering/Gizmos.h"
+#include "ScriptingApi/Rendering/Graphics.h"
 
 namespace graphics_bindings_tests
 {
-using Managed = quarn::Object*;
-
-void Internal_BlitMaterial(Managed source, Managed destination, Managed material, std::int32_t pass, bool setTarget)
-{
-    OMBRA_INTERNAL_CALL(void(Managed, Managed, Managed, std::int32_t, ScriptingBool),
-                        "OmbraEngine.Graphics::Internal_BlitMaterial(OmbraEngine.Texture,OmbraEngine.RenderTexture,"
-                        "OmbraEngine.Material,System.Int32,System.Boolean)");
-    call(source, destination, material, pass, setTarget ? 1 : 0);
-}
+using OmbraEngine::Graphics;
 
 class GraphicsBindings : public mesh_test_support::MeshFixtureBase
 {
@@ -57,11 +52,39 @@ protected:
     }
 };
 
-TEST_F(GraphicsBindings, ABlitWithoutAMaterialIsRefused)
+TEST_F(GraphicsBindings, ABlitWithANullOrDestroyedMaterialIsRefused)
 {
-    EXPECT_TRUE(quarn::testing::Raises<quarn::ArgumentException>(
-        [] { Internal_BlitMaterial(nullptr, nullptr, nullptr, -1, true); }));
-    EXPECT_EQ(RaisedMessage([] { Internal_BlitMaterial(nullptr, nullptr, nullptr, 0, false); }), "material is null");
+    EXPECT_TRUE(quarn::testing::Raises<quarn::ArgumentException>([] { Graphics::Blit(nullptr, nullptr, nullptr); }));
+    EXPECT_EQ(RaisedMessage([] { Graphics::Blit(nullptr, nullptr, nullptr, 0); }), "material is null");
+
+    Material* material = Material::CreateEmpty();
+    const quarn::Ref<OmbraEngine::Material> twin =
+        quarn::Cast<OmbraEngine::Material>(quarn::Ref<quarn::Object>(GetScriptingWrapper(material)));
+    ASSERT_NE(twin, nullptr);
+    DestroySingleObject(material);
+    EXPECT_EQ(RaisedMessage([&] { Graphics::Blit(nullptr, nullptr, twin, -1); }), "material is null");
+    EXPECT_TRUE(TakeTrace().empty()) << "nothing reached the device";
+}
+
+TEST_F(GraphicsBindings, TheDrawTextureRecordArrivesWhole)
+{
+    renderer_test_support::RecordingRendererScene scene;
+    RendererHooks* previous = g_RendererHooks.Set(&scene);
+    const quarn::Ref<OmbraEngine::Texture2D> texture = quarn::New<OmbraEngine::Texture2D>(4, 4);
+    Graphics::DrawTexture(OmbraEngine::Rect(1, 2, 3, 4), texture, 5, 6, 7, 8, nullptr, 2);
+    g_RendererHooks.Set(previous);
+
+    ASSERT_EQ(scene.guiDraws.size(), 1u);
+    const auto& draw = scene.guiDraws[0];
+    EXPECT_EQ(draw.screen, Rectf(1, 2, 3, 4));
+    EXPECT_EQ(draw.source, Rectf(0, 0, 1, 1));
+    EXPECT_EQ(draw.borders[0], 5);
+    EXPECT_EQ(draw.borders[3], 8);
+    EXPECT_EQ(draw.color, ColorRGBA32(128, 128, 128, 128));
+    EXPECT_EQ(draw.texture, NativeObjectFromScriptingObject(texture.Get()));
+    EXPECT_NE(draw.texture, nullptr);
+    EXPECT_EQ(draw.material, nullptr);
+    EXPECT_EQ(draw.pass, 2);
 }
 
 TEST_F(GraphicsBindings, GizmosDrawNothingAndTheirColourReadsWhite)

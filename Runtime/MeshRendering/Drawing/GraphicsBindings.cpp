@@ -14,6 +14,7 @@
 #include "Runtime/Textures/Texture.h"
 #include "ScriptingApi/Math/Colors.h"
 #include "ScriptingApi/Math/Vectors.h"
+#include "ScriptingApi/Rendering/Graphics.h"
 
 void DrawTextureFromArguments(const InternalDrawTextureArguments& arguments, Texture* texture, Material* material)
 {
@@ -31,13 +32,27 @@ namespace
 // The most instances one instanced mesh draw takes.
 constexpr int32_t kMaxDrawMeshInstanceCount = 1023;
 
-void Graphics_Internal_DrawTexture(InternalDrawTextureArguments* arguments)
+// The managed record arrives typed as the managed class declares it (the
+// binding's signature must be that type); the drawing reads the engine's copy.
+void Graphics_Internal_DrawTexture(OmbraEngine::Internal_DrawTextureArguments* managed)
 {
-    if (arguments == nullptr)
+    if (managed == nullptr)
         return;
-    Texture* texture = ScriptingObjectParameter<Texture>(arguments->texture);
-    Material* material = ScriptingObjectParameter<Material>(arguments->material);
-    DrawTextureFromArguments(*arguments, texture, material);
+    InternalDrawTextureArguments arguments;
+    arguments.screenRect =
+        Rectf(managed->screenRect.x, managed->screenRect.y, managed->screenRect.width, managed->screenRect.height);
+    arguments.sourceRect =
+        Rectf(managed->sourceRect.x, managed->sourceRect.y, managed->sourceRect.width, managed->sourceRect.height);
+    arguments.leftBorder = managed->leftBorder;
+    arguments.rightBorder = managed->rightBorder;
+    arguments.topBorder = managed->topBorder;
+    arguments.bottomBorder = managed->bottomBorder;
+    arguments.color = ColorRGBA32(managed->color.r, managed->color.g, managed->color.b, managed->color.a);
+    arguments.pass = managed->pass;
+    arguments.texture = managed->texture.Get();
+    arguments.material = managed->material.Get();
+    DrawTextureFromArguments(arguments, ScriptingObjectParameter<Texture>(arguments.texture),
+                             ScriptingObjectParameter<Material>(arguments.material));
 }
 
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()

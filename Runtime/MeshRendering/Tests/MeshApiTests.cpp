@@ -81,8 +81,8 @@ TEST_F(MeshApi, AMeshBuiltByScriptsReadsBackAndUploadsForGood)
     EXPECT_EQ(GetScriptingWrapper(&Native(mesh)), mesh.Get()) << "the new object is the mesh's twin";
     mesh->set_uv(ArrayOf({Vector2(0, 0), Vector2(0, 1), Vector2(1, 1), Vector2(1, 0)}));
     mesh->set_uv2(ArrayOf({Vector2(5, 0), Vector2(5, 1), Vector2(6, 1), Vector2(6, 0)}));
-    mesh->set_colors32(ArrayOf({Color32(255, 0, 0, 255), Color32(0, 255, 0, 255), Color32(0, 0, 255, 255),
-                                Color32(9, 9, 9, 128)}));
+    mesh->set_colors32(
+        ArrayOf({Color32(255, 0, 0, 255), Color32(0, 255, 0, 255), Color32(0, 0, 255, 255), Color32(9, 9, 9, 128)}));
 
     EXPECT_EQ(mesh->get_vertices()->Length(), 4);
     EXPECT_EQ((*mesh->get_vertices())[2].x, 1.0f);
@@ -122,7 +122,10 @@ TEST_F(MeshApi, AnUnreadableMeshIsNeverChangedAndAnswersEmptyArrays)
         {"get vertices", [](const ManagedMesh& m) { EXPECT_EQ(m->get_vertices()->Length(), 0); }, "vertices"},
         {"get triangles", [](const ManagedMesh& m) { EXPECT_EQ(m->get_triangles()->Length(), 0); },
          "triangles/indices"},
-        {"set triangles", [](const ManagedMesh& m) { m->set_triangles(ArrayOf<std::int32_t>({0, 1, 2})); },
+        {"set triangles",
+         [](const ManagedMesh& m) {
+             m->set_triangles(ArrayOf<std::int32_t>({0, 1, 2}));
+         },
          "triangles/indices"},
         {"set indices",
          [](const ManagedMesh& m) {
@@ -189,8 +192,9 @@ TEST_F(MeshApi, SubMeshIndicesAreCheckedBeforeAnythingIsSet)
     ReportCapture reports;
     mesh->SetIndices(ArrayOf<std::int32_t>({0, 1}), OmbraEngine::MeshTopology::Lines, mesh->get_subMeshCount());
     EXPECT_FALSE(mesh->CanAccessSubMesh(-1, true));
-    EXPECT_EQ(reports.Messages(), (std::vector<std::string>{"Failed getting indices. Submesh index is out of bounds.",
-                                                            "Failed getting triangles. Submesh index is out of bounds."}));
+    EXPECT_EQ(reports.Messages(),
+              (std::vector<std::string>{"Failed getting indices. Submesh index is out of bounds.",
+                                        "Failed getting triangles. Submesh index is out of bounds."}));
     EXPECT_EQ(Native(mesh).GetSubMesh(0).indexCount, 6u);
 
     mesh->SetIndices(ArrayOf<std::int32_t>({0, 1, 1, 2}), OmbraEngine::MeshTopology::Lines, 0);

@@ -16,8 +16,8 @@
 
 namespace renderer_api_tests
 {
-using renderer_test_support::RendererFixture;
 using quarn::testing::Raises;
+using renderer_test_support::RendererFixture;
 
 class RendererApi : public RendererFixture
 {

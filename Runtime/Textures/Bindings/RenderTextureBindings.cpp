@@ -37,8 +37,8 @@ ScriptingManagedObject RenderTexture_GetTemporary(int32_t width, int32_t height,
     if (pool == nullptr)
         return nullptr;
     const int depthFormat = static_cast<int>(DepthBufferFormatFromBits(depthBuffer));
-    return ScriptingReturnObject(pool->GetTempBuffer(width, height, depthFormat, format, kTempRequestCreateOnDemand,
-                                                     readWrite, antiAliasing));
+    return ScriptingReturnObject(
+        pool->GetTempBuffer(width, height, depthFormat, format, kTempRequestCreateOnDemand, readWrite, antiAliasing));
 }
 
 void RenderTexture_ReleaseTemporary(ManagedObject texture)
@@ -104,11 +104,9 @@ void RegisterRenderTextureBindings()
     quarn::ScriptingAddInternalCall("OmbraEngine.RenderTexture::GetTemporary", &RenderTexture_GetTemporary);
     quarn::ScriptingAddInternalCall("OmbraEngine.RenderTexture::ReleaseTemporary", &RenderTexture_ReleaseTemporary);
     quarn::ScriptingAddInternalCall("OmbraEngine.RenderTexture::Internal_GetWidth", &RenderTexture_Internal_GetWidth);
-    quarn::ScriptingAddInternalCall("OmbraEngine.RenderTexture::Internal_GetHeight",
-                                    &RenderTexture_Internal_GetHeight);
+    quarn::ScriptingAddInternalCall("OmbraEngine.RenderTexture::Internal_GetHeight", &RenderTexture_Internal_GetHeight);
     quarn::ScriptingAddInternalCall("OmbraEngine.RenderTexture::Internal_SetWidth", &RenderTexture_Internal_SetWidth);
-    quarn::ScriptingAddInternalCall("OmbraEngine.RenderTexture::Internal_SetHeight",
-                                    &RenderTexture_Internal_SetHeight);
+    quarn::ScriptingAddInternalCall("OmbraEngine.RenderTexture::Internal_SetHeight", &RenderTexture_Internal_SetHeight);
     quarn::ScriptingAddInternalCall("OmbraEngine.RenderTexture::Internal_SetSRGBReadWrite",
                                     &RenderTexture_Internal_SetSRGBReadWrite);
     quarn::ScriptingAddInternalCall("OmbraEngine.RenderTexture::set_depth", &RenderTexture_set_depth);

@@ -77,8 +77,8 @@ void Texture_set_wrapMode(ManagedObject self, int32_t mode)
 
 // --- Texture2D -------------------------------------------------------------------------------
 
-void Texture2D_Internal_Create(ManagedObject self, int32_t width, int32_t height, int32_t format,
-                               ScriptingBool mipmap, ScriptingBool linear, intptr_t nativeTexture)
+void Texture2D_Internal_Create(ManagedObject self, int32_t width, int32_t height, int32_t format, ScriptingBool mipmap,
+                               ScriptingBool linear, intptr_t nativeTexture)
 {
     auto* texture =
         static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register));

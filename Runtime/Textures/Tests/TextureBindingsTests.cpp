@@ -283,8 +283,8 @@ TEST_F(TextureApi, TemporaryTexturesTakeTheirDepthClassFromTheBitCount)
 
     // The short form is the long one with its defaults: the pool hands the
     // texture just given back out again.
-    quarn::Ref<OE::RenderTexture> full = OE::RenderTexture::GetTemporary(
-        64, 32, 0, OE::RenderTextureFormat::Default, OE::RenderTextureReadWrite::Default, 1);
+    quarn::Ref<OE::RenderTexture> full = OE::RenderTexture::GetTemporary(64, 32, 0, OE::RenderTextureFormat::Default,
+                                                                         OE::RenderTextureReadWrite::Default, 1);
     OE::RenderTexture::ReleaseTemporary(full);
     EXPECT_EQ(OE::RenderTexture::GetTemporary(64, 32), full);
     OE::RenderTexture::ReleaseTemporary(nullptr);
@@ -305,8 +305,7 @@ TEST_F(TextureApi, TheFamiliesRegisterEveryNameOfTheirClasses)
 {
     size_t count = 0;
     const char* const* names = GetInternalCallNames(count);
-    for (const std::string prefix :
-         {"OmbraEngine.Texture::", "OmbraEngine.Texture2D::", "OmbraEngine.RenderTexture::"})
+    for (const std::string prefix : {"OmbraEngine.Texture::", "OmbraEngine.Texture2D::", "OmbraEngine.RenderTexture::"})
     {
         int listed = 0;
         for (size_t i = 0; i < count; ++i)
