@@ -15,6 +15,7 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/Player/Capture/ScreenCapture.h"
 #include "Runtime/Player/Loop/PlayerFrameHooks.h"
+#include "Runtime/Player/Loop/PlayerLoopSteps.h"
 #include "Runtime/Player/Tests/Loop/PlayerLoopTestSupport.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoding.h"
@@ -61,7 +62,10 @@ public:
 class PatternDevice final : public NullGfxDevice
 {
 public:
-    explicit PatternDevice(const CaptureRendering& passes) : NullGfxDevice(kGfxRendererOpenGLES3x), m_Passes(passes) {}
+    PatternDevice(GfxDeviceRenderer renderer, const CaptureRendering& passes)
+        : NullGfxDevice(renderer), m_Passes(passes)
+    {
+    }
 
     bool ReadbackImage(int x, int y, int width, int height, ImageReference* destination) override
     {
@@ -140,7 +144,7 @@ protected:
     std::string folder;
     CapturePlatform platform;
     CaptureRendering rendering;
-    PatternDevice device{rendering};
+    PatternDevice device{kGfxRendererOpenGLES3x, rendering};
 };
 
 TEST_F(ScreenCaptureTest, TheFactorGivesTheImageSizeAndThePassesInterleave)
@@ -259,5 +263,25 @@ TEST_F(ScreenCaptureTest, AFileThatCannotBeWrittenIsReportedByTheWriter)
     CaptureScreenNow();
     WaitForScreenCaptureWriter();
     EXPECT_TRUE(reports.Contains("Failed to store screen shot (" + missing + "/lost.png)"));
+}
+TEST_F(ScreenCaptureTest, TheLoopCapturesOnMetalAndLeavesOpenGLESToTheShell)
+{
+    PlayerLoopStep step = nullptr;
+    for (const PlayerLoopInstallation& installation : GetPlayerLoopInstalledSteps())
+        if (installation.slot == PlayerLoopSlot::MetalScreenshot)
+            step = installation.step;
+    ASSERT_NE(step, nullptr);
+
+    ASSERT_TRUE(RequestScreenCapture(folder.c_str(), "loop.png", 1));
+    step();
+    EXPECT_TRUE(IsScreenCapturePending()) << "OpenGL ES: the shell's present path captures";
+
+    PatternDevice metal(kGfxRendererMetal, rendering);
+    SetGfxDevice(&metal);
+    step();
+    WaitForScreenCaptureWriter();
+    SetGfxDevice(&device);
+    EXPECT_FALSE(IsScreenCapturePending());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/loop.png"));
 }
 }  // namespace screen_capture_tests
