@@ -17,7 +17,9 @@ the shader read, a linear scan of a plain array of the same ids for property
 sheet lookups, one atomic increment and decrement for a material's snapshot, the
 engine's own Material::SetFloat for the script's SetFloat through its binding,
 one immediate-mode quad with a pass already applied for the blit, scoring the
-same object-light pairs in a plain loop for the forward light blocks."""
+same object-light pairs in a plain loop for the forward light blocks,
+std::sort with the same order over the same draw items for the engine's
+sort."""
 import json
 import re
 import sys
@@ -43,6 +45,7 @@ RULES = [
     (r"^SetFloat/binding$", lambda m: "SetFloat/native"),
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
+    (r"^EngineSort/DrawItems/(\d+)$", lambda m: f"StdSort/DrawItems/{m.group(1)}"),
 ]
 
 
