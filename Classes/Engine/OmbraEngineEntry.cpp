@@ -97,6 +97,26 @@ public:
             screen->SetMouseInsideScreen(inside);
     }
     void TargetFrameRateChanged(int rate) override { OmbraFramerateChanged(GetDisplayLinkFrameRate(rate)); }
+    // A handle is only compared with the table's screens before it is used:
+    // managed code may hold one of a display that is gone.
+    bool GetDisplayExtents(const void* handle, bool rendering, int& width, int& height) override
+    {
+        const host::Screen* screen = handle == nullptr && s_DisplayCount > 0 ? s_Displays[0].screen : nullptr;
+        for (int i = 0; i < s_DisplayCount && screen == nullptr; ++i)
+            if (s_Displays[i].screen != nullptr && s_Displays[i].screen == handle)
+                screen = s_Displays[i].screen;
+        if (screen == nullptr)
+            return false;
+        int32_t w = 0;
+        int32_t h = 0;
+        if (rendering)
+            OmbraGetDisplayRenderingSize(screen, &w, &h);
+        else
+            OmbraGetDisplaySystemSize(screen, &w, &h);
+        width = w;
+        height = h;
+        return true;
+    }
     void ReleaseFinishedDownloadStreams() override { SweepStreamFeeds(); }
     void DeliverGameServiceCallback() override { GameCenterDrainOne(); }
 };

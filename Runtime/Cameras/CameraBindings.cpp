@@ -1,12 +1,16 @@
 // The internal calls of OmbraEngine.Camera: its settings, the pixel
 // rectangle, the target texture, the ray through a screen point, the
-// enumeration of every registered camera and the scripted render. Value
-// types arrive by address.
+// enumeration of every registered camera, the scripted render and the
+// picking raycasts through the physics modules. Value types arrive by
+// address.
 
 #include <bit>
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraRegistry.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/Modules/PhysicsRaycastInterfaces.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
@@ -115,6 +119,44 @@ void Camera_Render(ManagedObject self)
     Self(self).RenderStandalone(kRenderFlagSetViewport, nullptr, "", Camera::DefaultPerformRenderFunction::Instance());
 }
 
+// --- Picking raycasts --------------------------------------------------------
+
+// Distances below the single epsilon hit nothing.
+constexpr float kMinimumRaycastDistance = 1.1920929e-7f;
+// Layer 2 ("Ignore Raycast") is never hit through a camera.
+constexpr std::uint32_t kIgnoreRaycastLayerBit = 1u << 2;
+
+// The layer-mask argument of the managed call is not used: the camera's
+// culling mask and event mask decide what it can pick.
+template <class Module>
+ManagedObject RaycastThroughModule(Module* module, const Camera& camera, const OmbraEngine::Ray& ray, float distance)
+{
+    if (distance < kMinimumRaycastDistance || module == nullptr)
+        return nullptr;
+    const Vector3f direction(ray.direction.x, ray.direction.y, ray.direction.z);
+    const float length = Magnitude(direction);
+    if (!(length > kVectorNormalizeEpsilon))
+        return nullptr;
+    const Vector3f origin(ray.origin.x, ray.origin.y, ray.origin.z);
+    const std::uint32_t mask = camera.GetCullingMask() & camera.GetEventMask() & ~kIgnoreRaycastLayerBit;
+    GameObject* hit = module->RaycastGameObject(origin, direction / length, distance, mask);
+    return hit != nullptr ? ScriptingReturnObject(hit) : nullptr;
+}
+
+ManagedObject Camera_INTERNAL_CALL_RaycastTry(ManagedObject self, OmbraEngine::Ray* ray, float distance,
+                                              std::int32_t /*layerMask*/)
+{
+    const Camera& camera = Self(self);
+    return RaycastThroughModule(GetPhysicsRaycastInterface(), camera, *ray, distance);
+}
+
+ManagedObject Camera_INTERNAL_CALL_RaycastTry2D(ManagedObject self, OmbraEngine::Ray* ray, float distance,
+                                                std::int32_t /*layerMask*/)
+{
+    const Camera& camera = Self(self);
+    return RaycastThroughModule(GetPhysics2DRaycastInterface(), camera, *ray, distance);
+}
+
 // --- Enumeration ------------------------------------------------------------
 
 int RegisteredCameraCount()
@@ -151,7 +193,7 @@ ManagedArray Camera_get_allCameras()
 std::int32_t Camera_GetAllCameras(ManagedArray cameras)
 {
     if (cameras == nullptr)
-        RaiseNullReferenceException("cameras");
+        RaiseNullReferenceException("(null)");
     const int count = RegisteredCameraCount();
     const int length = int(ScriptingArrayCount(cameras));
     if (length < count)
@@ -188,6 +230,8 @@ void RegisterCameraBindings()
     ScriptingAddInternalCall("OmbraEngine.Camera::get_allCamerasCount", &Camera_get_allCamerasCount);
     ScriptingAddInternalCall("OmbraEngine.Camera::GetAllCameras", &Camera_GetAllCameras);
     ScriptingAddInternalCall("OmbraEngine.Camera::Render", &Camera_Render);
+    ScriptingAddInternalCall("OmbraEngine.Camera::INTERNAL_CALL_RaycastTry", &Camera_INTERNAL_CALL_RaycastTry);
+    ScriptingAddInternalCall("OmbraEngine.Camera::INTERNAL_CALL_RaycastTry2D", &Camera_INTERNAL_CALL_RaycastTry2D);
 }
 }  // namespace
 

@@ -28,6 +28,13 @@ public:
     void PrepareCameras() override;
     void RenderCamerasForDisplay(int display) override;
     void StorePreviousCameraMatrices() override;
+    // The super-sampled screen capture (ScreenCaptureCameras.cpp): the
+    // textures' part, and every registered camera's viewport rectangle and
+    // projection remembered, shifted by each pass's sub-pixel offset and put
+    // back (a camera with an automatic aspect recomputes it).
+    void BeginSuperSampledCapture(int factor) override;
+    void OffsetCamerasForCapturePass(int column, int row, int factor) override;
+    void EndSuperSampledCapture() override;
     // The reflection probes' frame: every-frame probes scheduled, the
     // culling data rebuilt, the pending refresh work run.
     void UpdateReflectionProbes() override;

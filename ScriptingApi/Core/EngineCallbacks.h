@@ -11,6 +11,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Graphics/Camera.h"
 
 namespace OmbraEngine
 {
@@ -138,6 +139,17 @@ public:
 
     void* nativeDisplay = nullptr;
 
+    Display() = default;
+    explicit Display(void* display) : nativeDisplay(display) {}
+
+    // The sizes in pixels the shell reports for this display's native
+    // handle: the size the engine renders at and the screen's own size. 0
+    // for a handle the shell no longer lists.
+    std::int32_t get_renderingWidth();
+    std::int32_t get_renderingHeight();
+    std::int32_t get_systemWidth();
+    std::int32_t get_systemHeight();
+
     // Every display, the main one first (the class's static initialiser runs
     // first: the one default display).
     static quarn::Ref<quarn::Array<quarn::Ref<Display>>> get_displays();
@@ -154,6 +166,10 @@ public:
     QUARN_CLASS("OmbraEngine", Display, quarn::Object)
     {
         QUARN_FIELD(nativeDisplay);
+        QUARN_METHOD(get_renderingWidth);
+        QUARN_METHOD(get_renderingHeight);
+        QUARN_METHOD(get_systemWidth);
+        QUARN_METHOD(get_systemHeight);
         QUARN_METHOD(get_displays);
         QUARN_METHOD(get_main);
         QUARN_METHOD(RecreateDisplayList);
@@ -162,6 +178,9 @@ public:
 
 private:
     static void RunStaticInitializer();
+    // (width, height) from one of the two extent calls.
+    static void GetRenderingExt(void* display, std::int32_t* width, std::int32_t* height);
+    static void GetSystemExt(void* display, std::int32_t* width, std::int32_t* height);
     static inline quarn::Ref<quarn::Array<quarn::Ref<Display>>> s_Displays;
     static inline quarn::Ref<Display> s_MainDisplay;
 };
@@ -271,10 +290,36 @@ struct PlayableHandle
     void* m_Handle = nullptr;
     std::int32_t m_Version = 0;
 
+    // Whether the engine's graph still holds the node at this version.
+    bool IsValid() { return IsValidInternal(this); }
+    static bool IsValidInternal(PlayableHandle* handle);
+
+    // Equal when both handle and version are; false for anything but a
+    // boxed PlayableHandle.
+    bool Equals(quarn::Ref<quarn::Object> other) const;
+    bool operator==(const PlayableHandle& other) const
+    {
+        return m_Handle == other.m_Handle && m_Version == other.m_Version;
+    }
+    static bool op_Equality(PlayableHandle x, PlayableHandle y) { return x == y; }
+    static bool op_Inequality(PlayableHandle x, PlayableHandle y) { return !(x == y); }
+    // The handle's low 32 bits XOR the version.
+    std::int32_t GetHashCode() const
+    {
+        return std::int32_t(std::uint32_t(reinterpret_cast<std::uintptr_t>(m_Handle))) ^ m_Version;
+    }
+
     QUARN_STRUCT("OmbraEngine.Experimental.Director", PlayableHandle)
     {
         QUARN_FIELD(m_Handle, quarn::FieldFlags::Private);
         QUARN_FIELD(m_Version, quarn::FieldFlags::Private);
+        QUARN_METHOD(IsValid);
+        QUARN_METHOD(IsValidInternal, quarn::MethodFlags::Private);
+        QUARN_METHOD_AS(
+            "Equals", static_cast<bool (PlayableHandle::*)(quarn::Ref<quarn::Object>) const>(&PlayableHandle::Equals));
+        QUARN_METHOD(GetHashCode);
+        QUARN_METHOD(op_Equality);
+        QUARN_METHOD(op_Inequality);
     }
 };
 
@@ -309,16 +354,45 @@ enum class PlayState : std::int32_t
 };
 QUARN_ENUM("OmbraEngine.Experimental.Director", PlayState);
 
+// The managed side of a native playable: its handle, in place.
 class Playable : public quarn::Object
 {
 public:
-    QUARN_CLASS("OmbraEngine.Experimental.Director", Playable, quarn::Object) {}
+    PlayableHandle handle;
+
+    // The playable's handle; a null playable raises NullReferenceException.
+    static PlayableHandle op_Implicit(quarn::Ref<Playable> playable) { return playable->handle; }
+
+    QUARN_CLASS("OmbraEngine.Experimental.Director", Playable, quarn::Object)
+    {
+        QUARN_FIELD(handle, quarn::FieldFlags::Private);
+        QUARN_METHOD(op_Implicit);
+    }
 };
 
+// The base of script-defined playables. The engine's graph finds the six
+// callbacks by name on the script's class and its bases down to this one;
+// these defaults do nothing. A callback gets as many of (frame, play state)
+// as it declares.
 class ScriptPlayable : public Playable
 {
 public:
-    QUARN_CLASS("OmbraEngine.Experimental.Director", ScriptPlayable, Playable) {}
+    virtual void PrepareFrame(FrameData) {}
+    virtual void ProcessFrame(FrameData) {}
+    virtual void OnDestroy() {}
+    virtual void OnPlayStateChanged(FrameData, PlayState) {}
+    virtual void OnGraphStart() {}
+    virtual void OnGraphStop() {}
+
+    QUARN_CLASS("OmbraEngine.Experimental.Director", ScriptPlayable, Playable)
+    {
+        QUARN_METHOD(PrepareFrame, quarn::MethodFlags::Virtual);
+        QUARN_METHOD(ProcessFrame, quarn::MethodFlags::Virtual);
+        QUARN_METHOD(OnDestroy, quarn::MethodFlags::Virtual);
+        QUARN_METHOD(OnPlayStateChanged, quarn::MethodFlags::Virtual);
+        QUARN_METHOD(OnGraphStart, quarn::MethodFlags::Virtual);
+        QUARN_METHOD(OnGraphStop, quarn::MethodFlags::Virtual);
+    }
 };
 
 }  // namespace OmbraEngine::Experimental::Director
@@ -326,17 +400,89 @@ public:
 namespace OmbraEngine::Experimental::Rendering
 {
 
+// The engine's render loop as a scriptable pipeline sees it: a native pointer.
+struct ScriptableRenderContext
+{
+    void* m_Ptr = nullptr;
+
+    ScriptableRenderContext() = default;
+    explicit ScriptableRenderContext(void* ptr) : m_Ptr(ptr) {}
+
+    QUARN_STRUCT("OmbraEngine.Experimental.Rendering", ScriptableRenderContext)
+    {
+        QUARN_FIELD(m_Ptr, quarn::FieldFlags::Private);
+    }
+};
+
+// A script-defined pipeline: renders the cameras it is given until it says
+// it is disposed.
+class IPipeline
+{
+public:
+    virtual bool get_isDisposed() = 0;
+    virtual void Render(ScriptableRenderContext renderContext,
+                        quarn::Ref<quarn::Array<quarn::Ref<Camera>>> cameras) = 0;
+
+    QUARN_INTERFACE("OmbraEngine.Experimental.Rendering", IPipeline)
+    {
+        QUARN_METHOD(get_isDisposed);
+        QUARN_METHOD(Render);
+    }
+
+protected:
+    ~IPipeline() = default;
+};
+
+// The asset a pipeline is made from; it keeps the pipelines it created.
+class IPipelineAsset
+{
+public:
+    // Drops every pipeline the asset created.
+    virtual void ReleasePipelines() = 0;
+    // A new object implementing IPipeline.
+    virtual quarn::Ref<quarn::Object> CreatePipeline() = 0;
+
+    QUARN_INTERFACE("OmbraEngine.Experimental.Rendering", IPipelineAsset)
+    {
+        QUARN_METHOD(ReleasePipelines);
+        QUARN_METHOD(CreatePipeline);
+    }
+
+protected:
+    ~IPipelineAsset() = default;
+};
+
+// How the engine hands its cameras to a script-defined pipeline. The asset
+// the engine passes selects the pipeline: a new asset releases the previous
+// asset's pipelines; a pipeline that reports itself disposed is replaced by a
+// new one from the asset at the next render. Main thread only; exceptions
+// from the script's pipeline reach the engine's managed invocation.
 class RenderPipelineManager final : public quarn::Object
 {
 public:
-    static void CleanupRenderPipeline() {}
-    static bool DoRenderLoop_Internal(quarn::Ref<quarn::Object> pipe, void* loopPtr) { return false; }
+    // Releases the current asset's pipelines and forgets asset and pipeline.
+    static void CleanupRenderPipeline();
+    // False without an asset; otherwise makes sure a live pipeline exists.
+    static bool PrepareRenderPipeline(quarn::Ref<quarn::Object> pipe);
+    // Renders the cameras through the asset's pipeline; false without an asset.
+    static bool DoRenderLoop_Internal(quarn::Ref<quarn::Object> pipe,
+                                      quarn::Ref<quarn::Array<quarn::Ref<Camera>>> cameras, void* loopPtr);
+
+    static quarn::Ref<quarn::Object> get_currentPipeline() { return s_CurrentPipeline; }
+    static void set_currentPipeline(quarn::Ref<quarn::Object> value) { s_CurrentPipeline = value; }
 
     QUARN_CLASS("OmbraEngine.Experimental.Rendering", RenderPipelineManager, quarn::Object)
     {
         QUARN_METHOD(CleanupRenderPipeline);
+        QUARN_METHOD(PrepareRenderPipeline);
         QUARN_METHOD(DoRenderLoop_Internal);
+        QUARN_METHOD(get_currentPipeline);
+        QUARN_METHOD(set_currentPipeline, quarn::MethodFlags::Private);
     }
+
+private:
+    static inline quarn::Ref<quarn::Object> s_CurrentPipelineAsset;
+    static inline quarn::Ref<quarn::Object> s_CurrentPipeline;
 };
 
 }  // namespace OmbraEngine::Experimental::Rendering

@@ -515,22 +515,6 @@ inline quarn::Class* DrivenPropertiesHandlerName::DeclaringType()
     return quarn::ClassOf<RectTransform>();
 }
 
-class Camera final : public Behaviour
-{
-public:
-    // The engine's per-camera callbacks.
-    static void FireOnPreCull(quarn::Ref<Camera> camera) {}
-    static void FireOnPreRender(quarn::Ref<Camera> camera) {}
-    static void FireOnPostRender(quarn::Ref<Camera> camera) {}
-
-    QUARN_CLASS("OmbraEngine", Camera, Behaviour)
-    {
-        QUARN_METHOD(FireOnPreCull);
-        QUARN_METHOD(FireOnPreRender);
-        QUARN_METHOD(FireOnPostRender);
-    }
-};
-
 // A text or binary file of the project, kept as its bytes.
 class TextAsset : public Object
 {

@@ -104,6 +104,8 @@ std::u16string FormatArgument(quarn::Object* argument, const std::string& spec)
         text = FormatInteger(*static_cast<const std::int64_t*>(value), spec);
     else if (klass == quarn::ClassOf<std::uint32_t>())
         text = FormatInteger(*static_cast<const std::uint32_t*>(value), spec);
+    else if (klass == quarn::ClassOf<std::uint8_t>())
+        text = FormatInteger(std::uint32_t(*static_cast<const std::uint8_t*>(value)), spec);
     else if (klass == quarn::ClassOf<bool>())
         text = *static_cast<const bool*>(value) ? "True" : "False";
     else

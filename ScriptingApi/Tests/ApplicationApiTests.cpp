@@ -10,6 +10,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
+#include "ScriptingApi/Graphics/Camera.h"
 
 namespace ScriptingApiTests
 {

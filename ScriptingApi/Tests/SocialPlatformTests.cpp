@@ -31,6 +31,11 @@ Strings g_Calls;
 bool g_RecordQueries = false;
 bool g_Authenticated = false;
 bool g_Loading = false;
+// The engine's back end holds a leaderboard while it loads; the platform holds
+// it only weakly. Tests that ask about a load in progress hold it here, so a
+// collection in between (the stress mode's) cannot take it.
+bool g_HoldLoaders = false;
+quarn::Ref<quarn::Object> g_HeldLoader;
 int g_TexturesMade = 0;
 
 void Record(const std::string& call)
@@ -156,8 +161,10 @@ void RegisterStandIns()
         });
     ScriptingAddInternalCall(
         OMBRA_GCL("Internal_LoadScores"),
-        +[](quarn::Object*, quarn::String* board, std::int32_t from, std::int32_t count, quarn::ArrayBase* users,
+        +[](quarn::Object* loader, quarn::String* board, std::int32_t from, std::int32_t count, quarn::ArrayBase* users,
             std::int32_t userScope, std::int32_t timeScope, quarn::Object* callback) {
+            if (g_HoldLoaders)
+                g_HeldLoader = loader;
             Record("GcLeaderboard.LoadScores(" + Text(board) + ", " + std::to_string(from) + ", " +
                    std::to_string(count) + ", " + DescribeTexts(users) + ", " + std::to_string(userScope) + ", " +
                    std::to_string(timeScope) + ", " + DescribeCallback(callback) + ")");
@@ -255,6 +262,8 @@ protected:
         g_RecordQueries = false;
         g_Authenticated = false;
         g_Loading = false;
+        g_HoldLoaders = false;
+        g_HeldLoader = nullptr;
         g_TexturesMade = 0;
         m_Platform = quarn::New<GameCenterPlatform>();
     }
@@ -673,6 +682,7 @@ TEST_F(SocialPlatform, ALeaderboardLoadPassesItsSettingsAndTheAnswerFillsIt)
     (*filter)[0] = quarn::Str("G:7");
     board->SetUserFilter(filter);
     EXPECT_FALSE(m_Platform->GetLoading(board)) << "never loaded";
+    g_HoldLoaders = true;
     m_Platform->LoadScores(board, SuccessRecorder(1));
     EXPECT_EQ(TakeCalls(), Strings{"GcLeaderboard.LoadScores(high, 5, 20, [G:7], 1, 0, callback)"});
 

@@ -1,7 +1,7 @@
 // The internal calls of OmbraEngine.Camera as the managed Camera reaches
 // them: the enumeration of the registered cameras with its refusal of a
-// short array, settings through their calls, and the ray through a screen
-// point.
+// short or null array, settings through their calls, the ray through a
+// screen point and the picking raycasts through a recording physics module.
 
 #include "Platform/Quarn/QuarnTesting.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
@@ -9,6 +9,8 @@
 #include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/MeshRendering/Tests/MeshTestSupport.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/Modules/PhysicsRaycastInterfaces.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
@@ -136,7 +138,7 @@ TEST_F(CameraBindings, SettingsAndTheScreenRay)
     EXPECT_TRUE(quarn::testing::Raises<quarn::NullReferenceException>([] { set_depth(nullptr, 1.0f); }));
 }
 
-TEST_F(CameraBindings, TheCameraFamilyRegistersEveryNameButThePhysicsRaycasts)
+TEST_F(CameraBindings, TheCameraFamilyRegistersEveryName)
 {
     size_t count = 0;
     const char* const* names = GetInternalCallNames(count);
@@ -144,11 +146,129 @@ TEST_F(CameraBindings, TheCameraFamilyRegistersEveryNameButThePhysicsRaycasts)
     for (size_t i = 0; i < count; ++i)
     {
         const std::string name = names[i];
-        if (name.rfind("OmbraEngine.Camera::", 0) != 0 || name.find("Raycast") != std::string::npos)
+        if (name.rfind("OmbraEngine.Camera::", 0) != 0)
             continue;
         ++cameraNames;
         EXPECT_NE(quarn::ScriptingLookupInternalCall(names[i]), nullptr) << name;
     }
     EXPECT_GT(cameraNames, 0);
+}
+
+TEST_F(CameraBindings, ANullArrayToFillRaisesWithTheNullText)
+{
+    try
+    {
+        GetAllCameras(nullptr);
+        ADD_FAILURE() << "a null array is refused";
+    }
+    catch (const quarn::ManagedException& e)
+    {
+        ASSERT_TRUE(e.As<quarn::NullReferenceException>());
+        EXPECT_EQ(e.GetException()->get_Message()->ToUtf8(), "(null)");
+    }
+}
+
+// A physics module that records what picking asked and answers with one game
+// object (or nothing).
+template <class Interface>
+class RecordingPhysics final : public Interface
+{
+public:
+    GameObject* RaycastGameObject(const Vector3f& origin, const Vector3f& direction, float distance,
+                                  std::uint32_t layerMask) override
+    {
+        ++calls;
+        lastOrigin = origin;
+        lastDirection = direction;
+        lastDistance = distance;
+        lastMask = layerMask;
+        return answer;
+    }
+    GameObject* answer = nullptr;
+    int calls = 0;
+    Vector3f lastOrigin, lastDirection;
+    float lastDistance = 0.0f;
+    std::uint32_t lastMask = 0;
+};
+
+using RaycastCall = Managed (*)(Managed, OmbraEngine::Ray*, float, std::int32_t);
+
+Managed RaycastTry(Managed camera, OmbraEngine::Ray* ray, float distance, std::int32_t mask)
+{
+    OMBRA_INTERNAL_CALL(Managed(Managed, OmbraEngine::Ray*, float, std::int32_t),
+                        "OmbraEngine.Camera::INTERNAL_CALL_RaycastTry(OmbraEngine.Camera,OmbraEngine.Ray&,"
+                        "System.Single,System.Int32)");
+    return call(camera, ray, distance, mask);
+}
+Managed RaycastTry2D(Managed camera, OmbraEngine::Ray* ray, float distance, std::int32_t mask)
+{
+    OMBRA_INTERNAL_CALL(Managed(Managed, OmbraEngine::Ray*, float, std::int32_t),
+                        "OmbraEngine.Camera::INTERNAL_CALL_RaycastTry2D(OmbraEngine.Camera,OmbraEngine.Ray&,"
+                        "System.Single,System.Int32)");
+    return call(camera, ray, distance, mask);
+}
+
+// Both kinds behave alike, each through its own module slot.
+template <class Interface>
+void CheckRaycastsThroughModule(Camera& camera, GameObject& target, RaycastCall raycast, Interface* (*get)(),
+                                void (*set)(Interface*))
+{
+    const Managed managedCamera = GetScriptingWrapper(&camera);
+    OmbraEngine::Ray ray(OmbraEngine::Vector3(1, 2, 3), OmbraEngine::Vector3(0, 0, 2));
+    EXPECT_EQ(raycast(managedCamera, &ray, 10.0f, -1), nullptr) << "no module: nothing";
+
+    RecordingPhysics<Interface> physics;
+    physics.answer = &target;
+    Interface* previous = get();
+    set(&physics);
+    camera.SetCullingMask(0xFFFFFFFFu);
+    camera.SetEventMask(0xFFFFFFFFu);
+
+    struct Case
+    {
+        const char* name;
+        float distance;
+        OmbraEngine::Vector3 direction;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"distance 0", 0.0f, {0, 0, 2}, false},
+        {"distance below the epsilon", 1e-8f, {0, 0, 2}, false},
+        {"a direction too short", 10.0f, {0, 0, 1e-6f}, false},
+        {"a real ray", 10.0f, {0, 0, 2}, true},
+    };
+    for (const Case& c : cases)
+    {
+        physics.calls = 0;
+        ray = OmbraEngine::Ray(OmbraEngine::Vector3(1, 2, 3), c.direction);
+        const Managed hit = raycast(managedCamera, &ray, c.distance, 0);
+        EXPECT_EQ(physics.calls, c.asks ? 1 : 0) << c.name;
+        EXPECT_EQ(hit, c.asks ? GetScriptingWrapper(&target) : nullptr) << c.name;
+    }
+    EXPECT_EQ(physics.lastMask, 0xFFFFFFFBu) << "every layer but 2; the argument mask is not used";
+    EXPECT_FLOAT_EQ(physics.lastDirection.z, 1.0f) << "the direction is normalised";
+    EXPECT_FLOAT_EQ(physics.lastOrigin.y, 2.0f);
+    EXPECT_FLOAT_EQ(physics.lastDistance, 10.0f);
+
+    camera.SetCullingMask(0b1110u);
+    camera.SetEventMask(0b0111u);
+    raycast(managedCamera, &ray, 10.0f, -1);
+    EXPECT_EQ(physics.lastMask, 0b0010u) << "culling mask AND event mask";
+
+    physics.answer = nullptr;
+    EXPECT_EQ(raycast(managedCamera, &ray, 10.0f, -1), nullptr) << "a miss";
+    EXPECT_TRUE(quarn::testing::Raises<quarn::NullReferenceException>([&] { raycast(nullptr, &ray, 1.0f, 0); }));
+    set(previous);
+}
+
+TEST_F(CameraBindings, PickingRaycastsAskTheirModuleWithTheCamerasMasks)
+{
+    Camera& camera = MakeCamera("Picker", 0.0f);
+    static const char* const kComponents[] = {"Transform", nullptr};
+    GameObject* target = CreateGameObjectWithHideFlags("Target", true, 0, kComponents);
+    CheckRaycastsThroughModule<PhysicsRaycastInterface>(camera, *target, &RaycastTry, &GetPhysicsRaycastInterface,
+                                                        &SetPhysicsRaycastInterface);
+    CheckRaycastsThroughModule<Physics2DRaycastInterface>(camera, *target, &RaycastTry2D, &GetPhysics2DRaycastInterface,
+                                                          &SetPhysics2DRaycastInterface);
 }
 }  // namespace camera_bindings_tests

@@ -7,6 +7,8 @@ namespace
 InstalledSlot<AudioModule> s_AudioModule;
 InstalledSlot<GIModule> s_GIModule;
 InstalledSlot<TextRenderingModule> s_TextRenderingModule;
+InstalledSlot<PhysicsRaycastInterface> s_PhysicsRaycast;
+InstalledSlot<Physics2DRaycastInterface> s_Physics2DRaycast;
 }  // namespace
 
 AudioModule* GetAudioModule()
@@ -37,4 +39,24 @@ TextRenderingModule* GetTextRenderingModule()
 void SetTextRenderingModule(TextRenderingModule* module)
 {
     s_TextRenderingModule.Set(module);
+}
+
+PhysicsRaycastInterface* GetPhysicsRaycastInterface()
+{
+    return s_PhysicsRaycast.Get();
+}
+
+void SetPhysicsRaycastInterface(PhysicsRaycastInterface* module)
+{
+    s_PhysicsRaycast.Set(module);
+}
+
+Physics2DRaycastInterface* GetPhysics2DRaycastInterface()
+{
+    return s_Physics2DRaycast.Get();
+}
+
+void SetPhysics2DRaycastInterface(Physics2DRaycastInterface* module)
+{
+    s_Physics2DRaycast.Set(module);
 }

@@ -9,8 +9,10 @@
 // - Every user asks for the pointer at the point of use and skips its feature
 //   when it is null; nobody caches it across frames.
 // - Only the audio, global-illumination and text-rendering interfaces are
-//   installed in this program. All other getters always answer null: those
-//   modules are not part of it, and their features are absent.
+//   installed in this program. The two picking-raycast slots stay empty (no
+//   physics module is part of it) but can be filled, as tests do. All other
+//   getters always answer null: those modules are not part of it, and their
+//   features are absent.
 // - Set and read on the main thread (start-up and shutdown install them).
 //
 // The interface classes are the modules' own; here they are only the types
@@ -34,20 +36,24 @@ class PlayerLoopStepInterface;
 class SceneLoadRendererRefreshInterface;
 class RendererCullingInterface;
 
-// The three slots this program fills.
+// The slots this program can fill.
 AudioModule* GetAudioModule();
 void SetAudioModule(AudioModule* module);
 GIModule* GetGIModule();
 void SetGIModule(GIModule* module);
 TextRenderingModule* GetTextRenderingModule();
 void SetTextRenderingModule(TextRenderingModule* module);
+// The picking raycasts of the 3-D and 2-D physics modules
+// (Runtime/ObjectModel/Modules/PhysicsRaycastInterfaces.h).
+PhysicsRaycastInterface* GetPhysicsRaycastInterface();
+void SetPhysicsRaycastInterface(PhysicsRaycastInterface* module);
+Physics2DRaycastInterface* GetPhysics2DRaycastInterface();
+void SetPhysics2DRaycastInterface(Physics2DRaycastInterface* module);
 
 // X(Getter, Interface): interfaces no module of this program installs.
 #define OMBRA_ABSENT_MODULE_INTERFACES(X)                                      \
     X(GetAnimationInterface, AnimationInterface)                               \
     X(GetPhysicsInterface, PhysicsInterface)                                   \
-    X(GetPhysicsRaycastInterface, PhysicsRaycastInterface)                     \
-    X(GetPhysics2DRaycastInterface, Physics2DRaycastInterface)                 \
     X(GetTerrainInterface, TerrainInterface)                                   \
     X(GetVRDeviceInterface, VRDeviceInterface)                                 \
     X(GetIMGUIModule, IMGUIModule)                                             \

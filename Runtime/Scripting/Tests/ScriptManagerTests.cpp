@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/Assets/QuarnScript.h"
 #include "Runtime/Scripting/ClassLookup/ScriptingClassLookup.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
+#include "ScriptingApi/Graphics/Camera.h"
 
 using namespace scripting_test;
 using namespace object_transfer_test;
