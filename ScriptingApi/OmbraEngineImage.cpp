@@ -13,6 +13,7 @@
 #include "ScriptingApi/Core/WWW.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
 #include "ScriptingApi/Graphics/Camera.h"
+#include "ScriptingApi/Graphics/SendMouseEvents.h"
 #include "ScriptingApi/Loading/AssetBundleRequests.h"
 #include "ScriptingApi/Loading/Resources.h"
 #include "ScriptingApi/Loading/SceneManagement.h"

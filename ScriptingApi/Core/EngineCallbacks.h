@@ -12,6 +12,7 @@
 #include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Graphics/Camera.h"
+#include "ScriptingApi/Graphics/SendMouseEvents.h"
 
 namespace OmbraEngine
 {
@@ -185,19 +186,6 @@ private:
     static inline quarn::Ref<Display> s_MainDisplay;
 };
 
-class SendMouseEvents final : public quarn::Object
-{
-public:
-    static void SetMouseMoved() {}
-    static void DoSendMouseEvents(std::int32_t skipRTCameras) {}
-
-    QUARN_CLASS("OmbraEngine", SendMouseEvents, quarn::Object)
-    {
-        QUARN_METHOD(SetMouseMoved);
-        QUARN_METHOD(DoSendMouseEvents);
-    }
-};
-
 // One key of an animation curve: time, value, in-slope, out-slope.
 struct Keyframe
 {
@@ -315,8 +303,8 @@ struct PlayableHandle
         QUARN_FIELD(m_Version, quarn::FieldFlags::Private);
         QUARN_METHOD(IsValid);
         QUARN_METHOD(IsValidInternal, quarn::MethodFlags::Private);
-        QUARN_METHOD_AS("Equals",
-                        static_cast<bool (PlayableHandle::*)(quarn::Ref<quarn::Object>) const>(&PlayableHandle::Equals));
+        QUARN_METHOD_AS(
+            "Equals", static_cast<bool (PlayableHandle::*)(quarn::Ref<quarn::Object>) const>(&PlayableHandle::Equals));
         QUARN_METHOD(GetHashCode);
         QUARN_METHOD(op_Equality);
         QUARN_METHOD(op_Inequality);

@@ -86,13 +86,15 @@ std::int32_t Camera::get_eventMask()
 
 Color Camera::get_backgroundColor()
 {
-    OMBRA_INTERNAL_CALL(void(ManagedObject, Color*), "OmbraEngine.Camera::INTERNAL_get_backgroundColor(OmbraEngine.Color&)");
+    OMBRA_INTERNAL_CALL(void(ManagedObject, Color*),
+                        "OmbraEngine.Camera::INTERNAL_get_backgroundColor(OmbraEngine.Color&)");
     return GetValueByReference<Color>(call, static_cast<ManagedObject>(this));
 }
 
 void Camera::set_backgroundColor(Color value)
 {
-    OMBRA_INTERNAL_CALL(void(ManagedObject, Color*), "OmbraEngine.Camera::INTERNAL_set_backgroundColor(OmbraEngine.Color&)");
+    OMBRA_INTERNAL_CALL(void(ManagedObject, Color*),
+                        "OmbraEngine.Camera::INTERNAL_set_backgroundColor(OmbraEngine.Color&)");
     SetValueByReference(call, value, static_cast<ManagedObject>(this));
 }
 
@@ -157,9 +159,10 @@ void Camera::Render()
 
 quarn::Ref<GameObject> Camera::RaycastTry(Ray ray, float distance, std::int32_t layerMask)
 {
-    OMBRA_INTERNAL_CALL(ManagedObject(ManagedObject, Ray*, float, std::int32_t),
-                        "OmbraEngine.Camera::INTERNAL_CALL_RaycastTry(OmbraEngine.Camera,OmbraEngine.Ray&,System.Single,"
-                        "System.Int32)");
+    OMBRA_INTERNAL_CALL(
+        ManagedObject(ManagedObject, Ray*, float, std::int32_t),
+        "OmbraEngine.Camera::INTERNAL_CALL_RaycastTry(OmbraEngine.Camera,OmbraEngine.Ray&,System.Single,"
+        "System.Int32)");
     return quarn::Cast<GameObject>(quarn::Ref<quarn::Object>(call(this, &ray, distance, layerMask)));
 }
 

@@ -34,9 +34,15 @@ TEST(ManagedColor, ToColor32TruncatesAndClampsEachChannel)
         int out;
     };
     const Case cases[] = {
-        {"full", 1.0f, 255},       {"half truncates", 0.5f, 127}, {"just below one", 0.999f, 254},
-        {"negative", -0.2f, 0},    {"above one", 2.0f, 255},      {"NaN", kNaN, 0},
-        {"infinite", 1e30f, 255},  {"zero", 0.0f, 0},             {"128/255 round-trips", 128.0f / 255.0f, 128},
+        {"full", 1.0f, 255},
+        {"half truncates", 0.5f, 127},
+        {"just below one", 0.999f, 254},
+        {"negative", -0.2f, 0},
+        {"above one", 2.0f, 255},
+        {"NaN", kNaN, 0},
+        {"infinite", 1e30f, 255},
+        {"zero", 0.0f, 0},
+        {"128/255 round-trips", 128.0f / 255.0f, 128},
     };
     for (const Case& c : cases)
         ExpectBytes(Color32::op_Implicit(Color(c.in, c.in, c.in, c.in)), c.out, c.out, c.out, c.out, c.name);
@@ -64,8 +70,9 @@ TEST(ManagedColor, Color32LerpClampsAndTruncates)
     const Color32 black(0, 0, 0, 0);
     const Color32 white(255, 255, 255, 255);
     const Case cases[] = {
-        {"half", black, white, 0.5f, 127}, {"beyond one", black, white, 2.0f, 255}, {"below zero", black, white, -1.0f, 0},
-        {"downwards", white, black, 0.5f, 127}, {"NaN gives zero", white, white, kNaN, 0},
+        {"half", black, white, 0.5f, 127},         {"beyond one", black, white, 2.0f, 255},
+        {"below zero", black, white, -1.0f, 0},    {"downwards", white, black, 0.5f, 127},
+        {"NaN gives zero", white, white, kNaN, 0},
     };
     for (const Case& c : cases)
         ExpectBytes(Color32::Lerp(c.from, c.to, c.t), c.out, c.out, c.out, c.out, c.name);

@@ -210,8 +210,8 @@ Managed RaycastTry2D(Managed camera, OmbraEngine::Ray* ray, float distance, std:
 
 // Both kinds behave alike, each through its own module slot.
 template <class Interface>
-void CheckRaycastsThroughModule(Camera& camera, GameObject& target, RaycastCall raycast,
-                                Interface* (*get)(), void (*set)(Interface*))
+void CheckRaycastsThroughModule(Camera& camera, GameObject& target, RaycastCall raycast, Interface* (*get)(),
+                                void (*set)(Interface*))
 {
     const Managed managedCamera = GetScriptingWrapper(&camera);
     OmbraEngine::Ray ray(OmbraEngine::Vector3(1, 2, 3), OmbraEngine::Vector3(0, 0, 2));
@@ -268,7 +268,7 @@ TEST_F(CameraBindings, PickingRaycastsAskTheirModuleWithTheCamerasMasks)
     GameObject* target = CreateGameObjectWithHideFlags("Target", true, 0, kComponents);
     CheckRaycastsThroughModule<PhysicsRaycastInterface>(camera, *target, &RaycastTry, &GetPhysicsRaycastInterface,
                                                         &SetPhysicsRaycastInterface);
-    CheckRaycastsThroughModule<Physics2DRaycastInterface>(camera, *target, &RaycastTry2D,
-                                                          &GetPhysics2DRaycastInterface, &SetPhysics2DRaycastInterface);
+    CheckRaycastsThroughModule<Physics2DRaycastInterface>(camera, *target, &RaycastTry2D, &GetPhysics2DRaycastInterface,
+                                                          &SetPhysics2DRaycastInterface);
 }
 }  // namespace camera_bindings_tests

@@ -9,8 +9,8 @@
 #include "Runtime/Scripting/Assets/QuarnScript.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
-#include "ScriptingApi/Graphics/Camera.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
+#include "ScriptingApi/Graphics/Camera.h"
 
 using namespace scripting_test;
 
