@@ -56,7 +56,7 @@ bool IsAlive(const quarn::Ref<Object>& object)
 // The GUI element under the point as the layer's native side finds it.
 quarn::Ref<Component> GuiLayerHitTest(const quarn::Ref<Component>& layer, Vector3 position)
 {
-    OMBRA_INTERNAL_CALL(quarn::Object*(quarn::Object*, Vector3*),
+    OMBRA_INTERNAL_CALL(quarn::Object * (quarn::Object*, Vector3*),
                         "OmbraEngine.GUILayer::INTERNAL_CALL_HitTest(OmbraEngine.GUILayer,OmbraEngine.Vector3&)");
     return quarn::Cast<Component>(quarn::Ref<quarn::Object>(call(layer.Get(), &position)));
 }
