@@ -26,5 +26,7 @@
 #include "ScriptingApi/Player/Screen.h"
 #include "ScriptingApi/Player/SocialPlatform.h"
 #include "ScriptingApi/Player/Time.h"
+#include "ScriptingApi/Rendering/Font.h"
+#include "ScriptingApi/Rendering/Gizmos.h"
 
 QUARN_IMAGE("OmbraEngine.dll", "OmbraEngine");

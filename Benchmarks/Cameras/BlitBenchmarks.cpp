@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Support/BatchTiming.h"
 #include "Runtime/Cameras/Blit.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
@@ -132,20 +133,6 @@ struct Fixture
     RenderTexture* destination = nullptr;
 };
 
-template <class Body>
-void RunBatches(benchmark::State& state, Fixture& fixture, Body body)
-{
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            body();
-        state.PauseTiming();
-        fixture.NextFrame();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
-}
-
 // The engine stays up for the whole run: its start-up is process-wide.
 Fixture& GetFixture()
 {
@@ -157,7 +144,9 @@ void BM_BlitCopy(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     ShaderPassState& passState = GetShaderPassState();
-    RunBatches(state, fixture, [&] { BlitTexture(passState, fixture.source, fixture.destination, 0); });
+    RunBatches(
+        state, kBatch, [&] { BlitTexture(passState, fixture.source, fixture.destination, 0); },
+        [&] { fixture.NextFrame(); });
 }
 BENCHMARK(BM_BlitCopy)->Name("Blit/copy");
 
@@ -173,8 +162,9 @@ void BM_ImmediateQuadApplied(benchmark::State& state)
     RenderTexture::SetActive(fixture.destination);
     const int channels = material->SetPass(0, GetShaderPassState(), 0);
     const Rectf texCoords(0.0f, 0.0f, 1.0f, 1.0f);
-    RunBatches(state, fixture,
-               [&] { DrawBlitQuad(*fixture.client, static_cast<std::uint32_t>(channels), false, texCoords); });
+    RunBatches(
+        state, kBatch, [&] { DrawBlitQuad(*fixture.client, static_cast<std::uint32_t>(channels), false, texCoords); },
+        [&] { fixture.NextFrame(); });
 }
 BENCHMARK(BM_ImmediateQuadApplied)->Name("ImmediateQuad/applied");
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/Support/BatchTiming.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -138,36 +139,26 @@ struct Fixture
     GfxProgramBinding stages[kShaderStageCount];
 };
 
-template <class Body>
-void RunBatches(benchmark::State& state, Fixture& fixture, Body body)
-{
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kBatch; ++i)
-            body();
-        state.PauseTiming();
-        fixture.Sync();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
-}
-
 void BM_ApplyPassCached(benchmark::State& state)
 {
     Fixture fixture;
-    RunBatches(state, fixture, [&] {
-        benchmark::DoNotOptimize(
-            fixture.pass->ApplyPass(fixture.key, &fixture.material, fixture.context, nullptr, 0, nullptr));
-    });
+    RunBatches(
+        state, kBatch,
+        [&] {
+            benchmark::DoNotOptimize(
+                fixture.pass->ApplyPass(fixture.key, &fixture.material, fixture.context, nullptr, 0, nullptr));
+        },
+        [&] { fixture.Sync(); });
 }
 BENCHMARK(BM_ApplyPassCached)->Name("ApplyPass/cached");
 
 void BM_SetShadersAlone(benchmark::State& state)
 {
     Fixture fixture;
-    RunBatches(state, fixture, [&] {
-        fixture.client->SetShadersMainThread(fixture.stages, fixture.material, &fixture.context.properties);
-    });
+    RunBatches(
+        state, kBatch,
+        [&] { fixture.client->SetShadersMainThread(fixture.stages, fixture.material, &fixture.context.properties); },
+        [&] { fixture.Sync(); });
 }
 BENCHMARK(BM_SetShadersAlone)->Name("SetShaders/alone");
 

@@ -1,16 +1,10 @@
 #include "Classes/Engine/MainDisplaySurfaces.h"
 
-#include "Runtime/CoreServices/Containers/dynamic_array.h"
-#include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/FileSystem/Utilities/WholeFileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/Api/ContextManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/ScriptingBindings/ScreenshotRequest.h"
-#include "Runtime/Textures/Image/Image.h"
-#include "Runtime/Textures/Image/ImageEncoding.h"
-#include "Runtime/Textures/Image/TextureFormat.h"
+#include "Runtime/Player/Capture/ScreenCapture.h"
 
 namespace
 {
@@ -147,39 +141,31 @@ void OmbraBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, 
 
 bool OmbraIsScreenshotPending()
 {
-    return IsScreenshotPending();
+    return IsScreenCapturePending();
 }
 
 void OmbraCaptureScreenshot(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    ScreenshotRequest request;
-    if (!TakePendingScreenshot(request))
+    if (!IsScreenCapturePending())
         return;
     GfxDevice* device = GetUncheckedRealGfxDevice();
-    if (device == nullptr)
-    {
-        ErrorStringFormat("CaptureScreenshot: no graphics device to read \"%s\" from.", request.path.c_str());
-        return;
-    }
-    if (color == nullptr)
+    if (device != nullptr && color == nullptr)
     {
         color = device->GetBackBufferColorSurface().object;
         depth = device->GetBackBufferDepthSurface().object;
     }
-    if (color == nullptr || color->width <= 0 || color->height <= 0)
+    if (device == nullptr || color == nullptr)
     {
-        ErrorStringFormat("CaptureScreenshot: nothing was drawn to write \"%s\" from.", request.path.c_str());
+        CaptureScreenNow(0, 0);  // reports the failure and drops the request
         return;
     }
 
-    // Read the pair through the device's read-back, then go back to the
-    // target the frame had.
+    // The capture reads what is bound: the pair, then the frame's own target again.
     RenderSurfaceBase* previousColors[kMaxColorRenderTargets] = {};
     RenderSurfaceBase* previousDepth = nullptr;
     const int previousCount = device->GetActiveRenderSurfaces(previousColors, &previousDepth);
     OmbraSetRenderTargetSurfaces(color, depth);
-    Image image(color->width, color->height, kTexFormatRGBA32);
-    const bool read = device->ReadbackImage(0, 0, color->width, color->height, &image);
+    CaptureScreenNow(color->width, color->height);
     RenderTargetSetup previous;
     for (int i = 0; i < previousCount; ++i)
         previous.color[i] = previousColors[i];
@@ -187,13 +173,4 @@ void OmbraCaptureScreenshot(RenderSurfaceBase* color, RenderSurfaceBase* depth)
     previous.colorCount = previousCount;
     if (previousCount > 0 && previousColors[0] != nullptr)
         device->SetRenderTargets(previous);
-
-    dynamic_array<uint8_t> png(kMemTempAlloc);
-    if (!read || !EncodeImageToPNG(image, png))
-    {
-        ErrorStringFormat("CaptureScreenshot: the frame could not be read back for \"%s\".", request.path.c_str());
-        return;
-    }
-    if (!WriteBytesToFile(png.data(), png.size(), request.path))
-        ErrorStringFormat("CaptureScreenshot: \"%s\" could not be written.", request.path.c_str());
 }

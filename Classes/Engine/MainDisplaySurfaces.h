@@ -64,9 +64,9 @@ void OmbraBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, 
 
 // Whether a script requested a screenshot that no frame has taken yet.
 bool OmbraIsScreenshotPending();
-// Takes the pending request and writes the PNG of `color` (with `depth`, the
-// pair the frame was drawn into or resolved to; null: the device's back
-// buffer) to the requested path. Failures are reported; the request is gone
-// either way. Size factors above 1 cannot be honoured after the frame was
-// drawn: the capture has the surface's size.
+// Performs the pending capture (CaptureScreenNow) from `color` (with
+// `depth`, the pair the frame was drawn into or resolved to; null: the
+// device's back buffer) at that surface's size, then binds the frame's
+// target again. The PNG is written by the capture's writer thread. Failures
+// are reported; the request is gone either way.
 void OmbraCaptureScreenshot(RenderSurfaceBase* color = nullptr, RenderSurfaceBase* depth = nullptr);

@@ -34,8 +34,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Player/Capture/ScreenCapture.h"
 #include "Runtime/Player/Loop/PlayerFrameHooks.h"
-#include "Runtime/ScriptingBindings/ScreenshotRequest.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Image/ImageDecoding.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
@@ -77,7 +77,9 @@ public:
 
 // Draws every frame: the left half of the target one colour, the right half
 // another. Asks for a screenshot on frame 10; on frame 12 reads what the
-// previous present left in the screen buffer.
+// previous present left in the screen buffer; on frame 14, when asked, for a
+// super-sampled one at factor 2 (the present's capture draws the frame four
+// more times).
 class ClearingHooks final : public PlayerRenderingHooks
 {
 public:
@@ -118,7 +120,9 @@ public:
         device.Clear(1, kRight, 1.0f, 0);
         device.DisableScissor();
         if (frame == 10)
-            QueueScreenshot(m_Folder.c_str(), "frame.png", 1);
+            RequestScreenCapture(m_Folder.c_str(), "frame.png", 1);
+        if (frame == 14 && superSample)
+            RequestScreenCapture(m_Folder.c_str(), "super.png", 2);
         OmbraAppController* controller = GetAppController();
         OmbraDisplaySurfaceBase* surface = controller->GetMainDisplay()->GetSurface();
         hadSystemWrappers = surface->systemColorBuffer != nullptr;
@@ -135,7 +139,7 @@ public:
         headless = host::Application::Shared().IsHeadless();
         if (frame == 12 && surface->systemColorBuffer != nullptr)
         {
-            QueueScreenshot(m_Folder.c_str(), "screen.png", 1);
+            RequestScreenCapture(m_Folder.c_str(), "screen.png", 1);
             OmbraCaptureScreenshot(surface->systemColorBuffer, surface->systemDepthBuffer);
         }
     }
@@ -168,6 +172,7 @@ public:
     static constexpr int kResizedWidth = 96;
     static constexpr int kResizedHeight = 72;
     int resizeWindowAtFrame = 0;
+    bool superSample = false;
     bool bindShellFramebufferMidFrame = false;
     uint32_t scratchFramebuffer = 0;
     int frame = 0;
@@ -209,7 +214,8 @@ struct RunResult
 // resize: the window (or the headless screen) grows to 96x72 points early in
 // the run, before the frames that are read back.
 RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, int height, bool headless = true,
-                           bool noDepth = false, bool bindShellFramebufferMidFrame = false, bool resize = false)
+                           bool noDepth = false, bool bindShellFramebufferMidFrame = false, bool resize = false,
+                           bool superSample = false)
 {
     SurfaceController controller;
     controller.delegate.samples = samples;
@@ -219,6 +225,7 @@ RunResult RunClearingShell(const ShellBundle& bundle, int samples, int width, in
     ClearingHooks hooks(bundle.Path());
     hooks.bindShellFramebufferMidFrame = bindShellFramebufferMidFrame;
     hooks.resizeWindowAtFrame = resize ? 4 : 0;
+    hooks.superSample = superSample;
     PlayerRenderingHooks* previous = g_PlayerRenderingHooks.Set(&hooks);
     testing::internal::CaptureStdout();
     RunResult result;
@@ -290,7 +297,7 @@ TEST(MainDisplaySurfacesGLES, WithoutDepthAndStencilTheEngineDepthIsAPlaceholder
 TEST(MainDisplaySurfacesGLES, AtTheScreensSizeTheEngineDrawsIntoTheScreenBuffer)
 {
     ShellBundle bundle;
-    const RunResult run = RunClearingShell(bundle, 0, 0, 0);
+    const RunResult run = RunClearingShell(bundle, 0, 0, 0, true, false, false, false, true);
     ASSERT_EQ(run.status, 0);
     if (!run.gles)
         GTEST_SKIP() << "no OpenGL ES context on this machine";
@@ -304,6 +311,16 @@ TEST(MainDisplaySurfacesGLES, AtTheScreensSizeTheEngineDrawsIntoTheScreenBuffer)
     EXPECT_EQ(frame.GetHeight(), 48);
     EXPECT_EQ(Pixel(frame, 10, 40), "255,0,0");
     EXPECT_EQ(Pixel(frame, 50, 5), "0,0,255");
+
+    // At factor 2 the frame drawn again four times, interleaved at twice the size.
+    Image super;
+    ASSERT_TRUE(LoadPNG(bundle.Path() + "/super.png", super));
+    EXPECT_EQ(super.GetWidth(), 128);
+    EXPECT_EQ(super.GetHeight(), 96);
+    EXPECT_EQ(Pixel(super, 20, 80), "255,0,0");
+    EXPECT_EQ(Pixel(super, 63, 0), "255,0,0");
+    EXPECT_EQ(Pixel(super, 64, 0), "0,0,255");
+    EXPECT_EQ(Pixel(super, 127, 95), "0,0,255");
 }
 
 TEST(MainDisplaySurfacesGLES, AFramebufferTheShellBindsMidFrameDoesNotCatchTheEnginesDraws)
@@ -436,10 +453,9 @@ TEST(MainDisplaySurfaces, AScreenshotWithoutAGraphicsDeviceIsReportedAndDropped)
 {
     ASSERT_EQ(GetUncheckedRealGfxDevice(), nullptr);
     ReportCapture reports;
-    ASSERT_TRUE(QueueScreenshot("/docs", "shot.png", 1));
+    ASSERT_TRUE(RequestScreenCapture("/docs", "shot.png", 1));
     EXPECT_TRUE(OmbraIsScreenshotPending());
     OmbraCaptureScreenshot();
     EXPECT_FALSE(OmbraIsScreenshotPending()) << "the request is gone";
-    EXPECT_EQ(reports.Messages(),
-              std::vector<std::string>{"CaptureScreenshot: no graphics device to read \"/docs/shot.png\" from."});
+    EXPECT_EQ(reports.Messages(), std::vector<std::string>{"Failed to capture screen shot"});
 }

@@ -361,3 +361,13 @@ Matrix4x4f CamerasRendererHooks::GetWorldToCameraMatrix(Camera& camera)
 {
     return camera.GetWorldToCameraMatrix();
 }
+
+Matrix4x4f CamerasRendererHooks::GetProjectionMatrix(Camera& camera)
+{
+    return camera.GetProjectionMatrix();
+}
+
+uint32_t CamerasRendererHooks::GetCullingMask(Camera& camera)
+{
+    return camera.GetCullingMask();
+}

@@ -28,6 +28,13 @@ public:
     void PrepareCameras() override;
     void RenderCamerasForDisplay(int display) override;
     void StorePreviousCameraMatrices() override;
+    // The super-sampled screen capture (ScreenCaptureCameras.cpp): the
+    // textures' part, and every registered camera's viewport rectangle and
+    // projection remembered, shifted by each pass's sub-pixel offset and put
+    // back (a camera with an automatic aspect recomputes it).
+    void BeginSuperSampledCapture(int factor) override;
+    void OffsetCamerasForCapturePass(int column, int row, int factor) override;
+    void EndSuperSampledCapture() override;
 };
 
 class CamerasRendererHooks : public BlitRendererHooks
@@ -42,9 +49,11 @@ public:
     AABB* GetSceneBounds() override;
     void ResetPreviousMatrices(int32_t frame) override;
     void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node) override;
-    // The camera registry's current camera and its view matrix.
+    // The camera registry's current camera, its matrices and culling mask.
     Camera* GetCurrentCamera() override;
     Matrix4x4f GetWorldToCameraMatrix(Camera& camera) override;
+    Matrix4x4f GetProjectionMatrix(Camera& camera) override;
+    uint32_t GetCullingMask(Camera& camera) override;
     void DrawGUITexture(const Rectf&, Texture*, const Rectf&, const int32_t[4], ColorRGBA32, Material*,
                         int32_t) override
     {

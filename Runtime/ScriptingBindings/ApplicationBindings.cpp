@@ -7,6 +7,7 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/FileSystem/Utilities/ApplicationFolders.h"
+#include "Runtime/Player/Capture/ScreenCapture.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Platform/CaptureAuthorization.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
 #include "Runtime/ScriptingBindings/AsyncOperationHolders.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
-#include "Runtime/ScriptingBindings/ScreenshotRequest.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 
 namespace
@@ -52,7 +52,7 @@ int32_t Application_get_platform()
 
 void Application_CaptureScreenshot(ManagedString fileName, int32_t sizeFactor)
 {
-    QueueScreenshot(GetPersistentDataPath(), ScriptingStringToCore(fileName), sizeFactor);
+    RequestScreenCapture(GetPersistentDataPath(), ScriptingStringToCore(fileName), sizeFactor);
 }
 
 ManagedString Application_get_dataPath()

@@ -4,6 +4,9 @@
 
 #include "Runtime/Textures/TextureSubsystem.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -12,6 +15,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Upload/AsyncUploadManager.h"
 
 namespace
@@ -76,6 +80,55 @@ void TexturePlayerRenderingHooks::PurgeTemporaryRenderTextures()
 {
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         pool->ExpireUnused(kTempRenderTextureMaxAge);
+}
+
+namespace
+{
+// What a super-sampled capture changes of the textures, to be put back.
+struct CaptureTextureState
+{
+    int32_t instanceID;
+    float mipBias;
+};
+dynamic_array<CaptureTextureState> s_CaptureTextures(kMemTexture);
+int32_t s_CaptureMinAniso = 1;
+int32_t s_CaptureMaxAniso = 16;
+}  // namespace
+
+void TexturePlayerRenderingHooks::BeginSuperSampledCapture(int factor)
+{
+    GetAnisoLimits(s_CaptureMinAniso, s_CaptureMaxAniso);
+    const float sharpen = 1.0f + std::log2(float(std::max(factor, 1)));
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(*TypeOf<Texture>(), textures, false);
+    s_CaptureTextures.clear();
+    for (Object* object : textures)
+    {
+        Texture& texture = *static_cast<Texture*>(object);
+        s_CaptureTextures.push_back({texture.GetInstanceID(), texture.GetSettings().m_MipBias});
+        if (texture.HasMipMap() && texture.GetDimension() == kTexDim2D)
+        {
+            texture.GetSettings().m_MipBias -= sharpen;
+            texture.ApplySettings();
+        }
+    }
+    SetAnisoLimits(16, 16);
+}
+
+void TexturePlayerRenderingHooks::EndSuperSampledCapture()
+{
+    SetAnisoLimits(s_CaptureMinAniso, s_CaptureMaxAniso);
+    for (const CaptureTextureState& state : s_CaptureTextures)
+    {
+        // Only live textures: the passes never load one that was unloaded meanwhile.
+        Object* object = InstanceIDToObjectThreadSafe(state.instanceID, kLookupLoadedOnly);
+        if (object == nullptr || !object->Is<Texture>())
+            continue;
+        Texture& texture = *static_cast<Texture*>(object);
+        texture.GetSettings().m_MipBias = state.mipBias;
+        texture.ApplySettings();
+    }
+    s_CaptureTextures.clear();
 }
 
 bool InstallTextureObjects()

@@ -19,12 +19,17 @@ inline constexpr int kTempRenderTextureMaxAge = 15;
 
 // The player loop's rendering hooks as far as the textures serve them: once
 // per frame the temporary render-texture pool drops what was not asked for in
-// 15 frames. A rendering library that installs its own hooks derives from
+// 15 frames; around a super-sampled screen capture every 2-D texture with
+// mipmaps samples 1 + log2(factor) levels sharper and both anisotropic limits
+// are 16, and afterwards every texture's mip bias and the limits are what
+// they were (textures destroyed meanwhile are skipped). A rendering library that installs its own hooks derives from
 // this class (or calls this function) so that the expiry keeps running.
 class TexturePlayerRenderingHooks : public PlayerRenderingHooks
 {
 public:
     void PurgeTemporaryRenderTextures() override;
+    void BeginSuperSampledCapture(int factor) override;
+    void EndSuperSampledCapture() override;
 };
 
 bool InstallTextureObjects();

@@ -9,7 +9,8 @@
 //   Matrix4x4f               "e00" ... "e33", row by row
 //   AABB, Keyframe
 //   AnimationCurve           keys, wrap modes, rotation order; cache reset on read
-//   Gradient                 keys, times, mode, counts; counts repaired on read
+//   Gradient                 keys, times, mode, counts; counts repaired on read;
+//                            version 1 keys read as 32-bit colours
 //   ColorRGBA32              "rgba" bytes r, g, b, a in either byte order
 //   Rectf                    "x", "y", "width", "height"; type version 2
 //   SphericalHarmonicsL2     "sh[ 0]" ... "sh[26]", one float each, no version
@@ -195,8 +196,19 @@ void SerializeTraits<Gradient>::Transfer(Gradient& data, TransferFunction& trans
 {
     using namespace math_transfer_detail;
     transfer.SetVersion(2);
+    // Version 1 kept each key as a 32-bit colour; it is read into the float keys.
+    const bool byteKeys = transfer.IsReading() && transfer.IsStoredVersionAtMost(1);
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
-        transfer.Transfer(data.m_Keys[i], kGradientKeyNames[i], kHideInEditorMask);
+    {
+        if (!byteKeys)
+        {
+            transfer.Transfer(data.m_Keys[i], kGradientKeyNames[i], kHideInEditorMask);
+            continue;
+        }
+        ColorRGBA32 key(data.m_Keys[i]);
+        transfer.Transfer(key, kGradientKeyNames[i], kHideInEditorMask);
+        data.m_Keys[i] = key.ToColorRGBAf();
+    }
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
         transfer.Transfer(data.m_ColorTimes[i], kGradientColorTimeNames[i], kHideInEditorMask);
     for (int i = 0; i < Gradient::kMaxKeys; ++i)

@@ -1,5 +1,7 @@
 #include "Runtime/MeshRendering/LineRenderer/LineParameters.h"
 
+#include <algorithm>
+
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 
 LineParameters::LineParameters(MemoryLabel label) : m_Label(label)
@@ -26,6 +28,21 @@ void LineParameters::Reset()
     numCapVertices = 0;
     alignment = 0;
     textureMode = kLineTextureStretch;
+}
+
+void LineParameters::ApplyLegacyWidthsAndColors(float startWidth, float endWidth, ColorRGBA32 startColor,
+                                                ColorRGBA32 endColor)
+{
+    const float larger = std::max(startWidth, endWidth);
+    widthMultiplier = larger > 1.0f ? larger : 1.0f;
+    const Keyframe keys[2] = {Keyframe(0.0f, startWidth / widthMultiplier), Keyframe(1.0f, endWidth / widthMultiplier)};
+    widthCurve.Assign(keys, keys + 2);
+    const ColorRGBAf start = startColor.ToColorRGBAf();
+    const ColorRGBAf end = endColor.ToColorRGBAf();
+    const Gradient::ColorKey colors[2] = {{start, 0.0f}, {end, 1.0f}};
+    const Gradient::AlphaKey alphas[2] = {{start.a, 0.0f}, {end.a, 1.0f}};
+    colorGradient.SetColorKeys(colors, 2);
+    colorGradient.SetAlphaKeys(alphas, 2);
 }
 
 void MakeLineParametersUnique(LineParameters*& block)

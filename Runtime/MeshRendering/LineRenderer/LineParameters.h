@@ -13,6 +13,7 @@
 #include "Runtime/CoreServices/Math/Curves/Gradient.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/CoreServices/Memory/SharedObject.h"
+#include "Runtime/CoreServices/Serialize/MathTransfer.h"
 
 // Vertices per rounded corner or cap are limited to this at every use.
 inline constexpr int kMaxLineRoundVertices = 90;
@@ -37,6 +38,15 @@ public:
     // gradient's mode is left as it is.
     void Reset();
 
+    // Stored as "LineParameters" version 2. Reads of version 1 also take its
+    // start and end widths and 32-bit colours (ApplyLegacyWidthsAndColors).
+    DECLARE_SERIALIZE(LineParameters)
+
+    // The older layout's widths and colours as a width curve of two keys
+    // (the multiplier is the larger width when above 1, else 1) and a
+    // gradient of two colour and two alpha keys.
+    void ApplyLegacyWidthsAndColors(float startWidth, float endWidth, ColorRGBA32 startColor, ColorRGBA32 endColor);
+
     float widthMultiplier = 1.0f;
     AnimationCurve widthCurve;
     Gradient colorGradient;
@@ -53,3 +63,28 @@ private:
 // the old block's label) replaces it and the old block loses one count.
 void MakeLineParametersUnique(LineParameters*& block);
 void ReleaseLineParameters(LineParameters* block);
+
+template <class TransferFunction>
+void LineParameters::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(widthMultiplier, "widthMultiplier");
+    transfer.Transfer(widthCurve, "widthCurve");
+    transfer.Transfer(colorGradient, "colorGradient");
+    transfer.Transfer(numCornerVertices, "numCornerVertices");
+    transfer.Transfer(numCapVertices, "numCapVertices");
+    transfer.Transfer(alignment, "alignment");
+    transfer.Transfer(textureMode, "textureMode");
+    if (!transfer.IsReading() || !transfer.IsStoredVersionAtMost(1))
+        return;
+    // A legacy field the data lacks keeps what the line shows now.
+    float startWidth = widthCurve.EvaluateWithoutCache(0.0f) * widthMultiplier;
+    float endWidth = widthCurve.EvaluateWithoutCache(1.0f) * widthMultiplier;
+    ColorRGBA32 startColor = colorGradient.Evaluate(0.0f);
+    ColorRGBA32 endColor = colorGradient.Evaluate(1.0f);
+    transfer.Transfer(startWidth, "startWidth");
+    transfer.Transfer(endWidth, "endWidth");
+    transfer.Transfer(startColor, "m_StartColor");
+    transfer.Transfer(endColor, "m_EndColor");
+    ApplyLegacyWidthsAndColors(startWidth, endWidth, startColor, endColor);
+}

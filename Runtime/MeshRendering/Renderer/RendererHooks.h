@@ -67,6 +67,9 @@ public:
     // The camera being rendered, or null.
     virtual Camera* GetCurrentCamera() = 0;
     virtual Matrix4x4f GetWorldToCameraMatrix(Camera& camera) = 0;
+    virtual Matrix4x4f GetProjectionMatrix(Camera& camera) = 0;
+    // The layers the camera draws.
+    virtual uint32_t GetCullingMask(Camera& camera) = 0;
 
     // --- GUI textures -------------------------------------------------------------------
     // Draws the part `source` (0..1 texture space) of a texture over a pixel

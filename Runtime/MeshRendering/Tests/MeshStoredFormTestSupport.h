@@ -22,6 +22,7 @@ public:
     Golden& U32(uint32_t value) { return Raw(&value, 4); }
     Golden& I32(int32_t value) { return Raw(&value, 4); }
     Golden& F32(float value) { return Raw(&value, 4); }
+    Golden& U16(uint16_t value) { return Raw(&value, 2); }
     Golden& U8(uint8_t value) { return Raw(&value, 1); }
     Golden& Floats(std::initializer_list<float> values)
     {

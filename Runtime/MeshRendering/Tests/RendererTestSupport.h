@@ -87,8 +87,10 @@ public:
         ++probeFills;
         node.probes.lightProbeUsage = 1;
     }
-    Camera* GetCurrentCamera() override { return nullptr; }
-    Matrix4x4f GetWorldToCameraMatrix(Camera&) override { return Matrix4x4f::identity; }
+    Camera* GetCurrentCamera() override { return currentCamera; }
+    Matrix4x4f GetWorldToCameraMatrix(Camera&) override { return worldToCamera; }
+    Matrix4x4f GetProjectionMatrix(Camera&) override { return projection; }
+    uint32_t GetCullingMask(Camera&) override { return cullingMask; }
     void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, const int32_t borders[4],
                         ColorRGBA32 color, Material* material, int32_t pass) override
     {
@@ -110,6 +112,13 @@ public:
         for (Renderer* renderer : queued)
             renderer->RefreshSceneRegistration();
     }
+
+    // The camera the renderers see: never dereferenced here, so a test may
+    // name any distinct address as its camera.
+    Camera* currentCamera = nullptr;
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
+    Matrix4x4f projection = Matrix4x4f::identity;
+    uint32_t cullingMask = 0xFFFFFFFFu;
 
     bool iterating = false;
     std::vector<Renderer*> renderers;

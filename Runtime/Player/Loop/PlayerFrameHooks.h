@@ -71,8 +71,6 @@ public:
     virtual void UpdateReflectionProbes() {}
     // Every camera's per-frame bookkeeping without drawing.
     virtual void CamerasEndOfFrameWithoutRendering() {}
-    // A requested screenshot on a device that captures it at the end of the frame.
-    virtual void CaptureRequestedScreenshot() {}
     virtual void RendererSceneEndOfFrame() {}
     virtual void ProcessShadersQueuedForRelease() {}
 
@@ -82,5 +80,16 @@ public:
     virtual void RenderCamerasForDisplay(int display) {}
     // Overlays drawn over the cameras (the splash screen while it shows).
     virtual void DrawOverlays() {}
+
+    // --- super-sampled screen capture (CaptureScreenNow) -----------------------------------
+    // Before the passes of a capture at `factor` (2-16): remember what the
+    // passes change (cameras' viewports and projections, texture mip biases,
+    // anisotropic limits) and sharpen texture sampling for the larger image.
+    virtual void BeginSuperSampledCapture(int factor) {}
+    // Before each pass: every camera's projection shifted by the pass's
+    // sub-pixel offset (column and row offsets 0 to factor - 1).
+    virtual void OffsetCamerasForCapturePass(int column, int row, int factor) {}
+    // After the passes: everything BeginSuperSampledCapture remembered is put back.
+    virtual void EndSuperSampledCapture() {}
 };
 extern InstalledSlot<PlayerRenderingHooks> g_PlayerRenderingHooks;

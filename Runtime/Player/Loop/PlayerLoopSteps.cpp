@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/Behaviours/BehaviourManager.h"
 #include "Runtime/ObjectModel/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/Player/Capture/ScreenCapture.h"
 #include "Runtime/Player/Input/InputEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerFrameHooks.h"
@@ -163,7 +164,7 @@ void MetalScreenshot()
 {
     const GfxDevice* device = GetUncheckedGfxDevice();
     if (device != nullptr && device->GetRenderer() == kGfxRendererMetal)
-        g_PlayerRenderingHooks.Get()->CaptureRequestedScreenshot();
+        CaptureScreenNow();
 }
 
 void RendererSceneEndOfFrame()

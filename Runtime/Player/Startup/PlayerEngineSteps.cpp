@@ -19,6 +19,7 @@
 #include "Runtime/ObjectModel/Types/TypeRegistry.h"
 #include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
 #include "Runtime/Persistence/PersistentManager/PersistentManager.h"
+#include "Runtime/Player/Capture/ScreenCapture.h"
 #include "Runtime/Player/Preload/PreloadManager.h"
 #include "Runtime/Player/Resources/BuiltinResourceManager.h"
 #include "Runtime/Player/Scenes/LoadOperations.h"
@@ -58,6 +59,8 @@ void CleanupPlayerEngine()
         DestroyAllObjects();
         StartupTimingMark("shutdown: every object destroyed");
     }
+    // A screenshot still being encoded is finished before the process goes.
+    WaitForScreenCaptureWriter();
     InvokeModuleCleanupCallbacks();
     CleanupEngineGraphics();
     CleanupPersistentObjectLoader();

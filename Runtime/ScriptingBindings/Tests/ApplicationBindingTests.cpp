@@ -7,12 +7,12 @@
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/Player/Capture/ScreenCapture.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Platform/CaptureAuthorization.h"
 #include "Runtime/Player/Platform/DeviceInfo.h"
 #include "Runtime/ScriptingBindings/LoggingBindings.h"
-#include "Runtime/ScriptingBindings/ScreenshotRequest.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/Exceptions.h"
@@ -30,8 +30,8 @@ protected:
     {
         OE::Application::SetLogCallbackDefined(false);
         OE::Application::s_LogCallbackHandler = nullptr;
-        ScreenshotRequest dropped;
-        TakePendingScreenshot(dropped);
+        ScreenCaptureRequest dropped;
+        TakePendingScreenCapture(dropped);
         BindingsTest::TearDown();
     }
 };
@@ -94,32 +94,32 @@ TEST_F(ApplicationBindings, ScreenshotsStayInTheDocumentsFolderWithAClampedFacto
     };
     for (const Case& c : cases)
     {
-        ScreenshotRequest request;
-        EXPECT_EQ(QueueScreenshot("/docs", c.name, c.factor), c.path != nullptr) << c.name;
-        EXPECT_EQ(IsScreenshotPending(), c.path != nullptr) << c.name;
-        ASSERT_EQ(TakePendingScreenshot(request), c.path != nullptr) << c.name;
-        EXPECT_FALSE(IsScreenshotPending()) << "taken";
+        ScreenCaptureRequest request;
+        EXPECT_EQ(RequestScreenCapture("/docs", c.name, c.factor), c.path != nullptr) << c.name;
+        EXPECT_EQ(IsScreenCapturePending(), c.path != nullptr) << c.name;
+        ASSERT_EQ(TakePendingScreenCapture(request), c.path != nullptr) << c.name;
+        EXPECT_FALSE(IsScreenCapturePending()) << "taken";
         if (c.path != nullptr)
         {
             EXPECT_EQ(std::string(request.path.c_str()), c.path);
-            EXPECT_EQ(request.sizeFactor, c.queuedFactor) << c.name;
+            EXPECT_EQ(request.factor, c.queuedFactor) << c.name;
         }
     }
     EXPECT_EQ(reports.Count("is not a plain file name"), 7);
-    EXPECT_FALSE(QueueScreenshot("", "shot.png", 0));
+    EXPECT_FALSE(RequestScreenCapture("", "shot.png", 0));
     EXPECT_TRUE(reports.Contains("there is no documents folder"));
 
     // A newer request replaces the pending one.
-    QueueScreenshot("/docs", "first.png", 0);
-    QueueScreenshot("/docs", "second.png", 1);
-    ScreenshotRequest request;
-    ASSERT_TRUE(TakePendingScreenshot(request));
+    RequestScreenCapture("/docs", "first.png", 0);
+    RequestScreenCapture("/docs", "second.png", 1);
+    ScreenCaptureRequest request;
+    ASSERT_TRUE(TakePendingScreenCapture(request));
     EXPECT_EQ(std::string(request.path.c_str()), "/docs/second.png");
-    EXPECT_FALSE(TakePendingScreenshot(request));
+    EXPECT_FALSE(TakePendingScreenCapture(request));
 
     // Through the managed call, a name leaving the folder queues nothing.
     OE::Application::CaptureScreenshot(quarn::Str("../../escape.png"), 1);
-    EXPECT_FALSE(TakePendingScreenshot(request));
+    EXPECT_FALSE(TakePendingScreenCapture(request));
 }
 
 TEST_F(ApplicationBindings, PlayerStateQuitFrameRateAndWebAddresses)
