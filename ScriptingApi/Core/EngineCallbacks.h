@@ -11,8 +11,8 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineObjects.h"
-#include "ScriptingApi/Graphics/Camera.h"
-#include "ScriptingApi/Graphics/SendMouseEvents.h"
+#include "ScriptingApi/Rendering/Camera.h"
+#include "ScriptingApi/Rendering/SendMouseEvents.h"
 
 namespace OmbraEngine
 {

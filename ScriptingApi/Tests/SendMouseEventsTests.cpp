@@ -15,7 +15,7 @@
 #include "Platform/Quarn/Quarn.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
-#include "ScriptingApi/Graphics/SendMouseEvents.h"
+#include "ScriptingApi/Rendering/SendMouseEvents.h"
 
 using namespace OmbraEngine;
 

@@ -22,8 +22,8 @@
 #include <cstdint>
 
 #include "Platform/Quarn/Quarn.h"
-#include "ScriptingApi/Graphics/Camera.h"
-#include "ScriptingApi/Graphics/MouseMessages.h"
+#include "ScriptingApi/Rendering/Camera.h"
+#include "ScriptingApi/Rendering/MouseMessages.h"
 
 namespace OmbraEngine
 {

@@ -1,7 +1,7 @@
 // The mouse-event dispatch: hit detection through every camera, then the
 // messages per kind of hit.
 
-#include "ScriptingApi/Graphics/SendMouseEvents.h"
+#include "ScriptingApi/Rendering/SendMouseEvents.h"
 
 #include <cmath>
 
