@@ -531,22 +531,4 @@ public:
     }
 };
 
-class Texture : public Object
-{
-public:
-    QUARN_CLASS("OmbraEngine", Texture, Object) {}
-};
-
-class Texture2D : public Texture
-{
-public:
-    QUARN_CLASS("OmbraEngine", Texture2D, Texture) {}
-};
-
-class RenderTexture : public Texture
-{
-public:
-    QUARN_CLASS("OmbraEngine", RenderTexture, Texture) {}
-};
-
 }  // namespace OmbraEngine

@@ -18,6 +18,7 @@
 
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Rendering/Textures.h"
 
 namespace OmbraEngine::SocialPlatforms
 {

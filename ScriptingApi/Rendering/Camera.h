@@ -19,6 +19,7 @@
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Math/Colors.h"
 #include "ScriptingApi/Math/ValueTypes.h"
+#include "ScriptingApi/Rendering/Textures.h"
 
 namespace OmbraEngine
 {

@@ -5,9 +5,10 @@
 
 #include <cmath>
 
-#include "ScriptingApi/Core/InternalCallFrame.h"
+#include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Math/Mathf.h"
 #include "ScriptingApi/Player/Input.h"
+#include "ScriptingApi/Rendering/Gizmos.h"
 
 namespace OmbraEngine
 {
@@ -30,7 +31,6 @@ quarn::Ref<HitArray> s_MouseDownHit;
 quarn::Ref<HitArray> s_CurrentHit;
 quarn::Ref<quarn::Array<quarn::Ref<Camera>>> s_CameraBuffer;
 quarn::Ref<quarn::Array<quarn::Ref<quarn::String>>> s_MessageNames;
-quarn::Ref<quarn::String> s_GuiLayerClassName;
 
 // The class's static initialiser: three empty entries per array, and the
 // managed forms of the message names.
@@ -45,7 +45,6 @@ void EnsureState()
     for (std::int32_t i = 0; i < std::int32_t(MouseMessage::Count); ++i)
         names[i] = quarn::Str(kMouseMessageNames[i]);
     s_MessageNames = names;
-    s_GuiLayerClassName = quarn::Str("GUILayer");
 }
 
 bool IsAlive(const quarn::Ref<Object>& object)
@@ -53,22 +52,14 @@ bool IsAlive(const quarn::Ref<Object>& object)
     return Object::op_Implicit(object);
 }
 
-// The GUI element under the point as the layer's native side finds it.
-quarn::Ref<Component> GuiLayerHitTest(const quarn::Ref<Component>& layer, Vector3 position)
-{
-    OMBRA_INTERNAL_CALL(quarn::Object * (quarn::Object*, Vector3*),
-                        "OmbraEngine.GUILayer::INTERNAL_CALL_HitTest(OmbraEngine.GUILayer,OmbraEngine.Vector3&)");
-    return quarn::Cast<Component>(quarn::Ref<quarn::Object>(call(layer.Get(), &position)));
-}
-
 // Kind 0: a camera with a GUI layer sets the hit, found or not; one without
 // leaves it as an earlier camera left it.
 void HitThroughGuiLayer(const quarn::Ref<Camera>& camera, Vector3 position)
 {
-    const quarn::Ref<Component> layer = camera->GetComponentByName(s_GuiLayerClassName);
+    const quarn::Ref<GUILayer> layer = camera->GetComponent<GUILayer>();
     if (!IsAlive(layer))
         return;
-    const quarn::Ref<Component> element = GuiLayerHitTest(layer, position);
+    const quarn::Ref<GUIElement> element = layer->HitTest(position);
     (*s_CurrentHit)[kGuiElementHit] = IsAlive(element) ? HitInfo{element->get_gameObject(), camera} : HitInfo{};
 }
 

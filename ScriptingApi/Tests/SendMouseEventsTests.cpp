@@ -15,6 +15,7 @@
 #include "Platform/Quarn/Quarn.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
+#include "ScriptingApi/Rendering/Gizmos.h"
 #include "ScriptingApi/Rendering/SendMouseEvents.h"
 
 using namespace OmbraEngine;
@@ -51,7 +52,7 @@ struct FixtureCamera
 {
     CameraSpec spec;
     quarn::Handle<Camera> twin;
-    quarn::Handle<Component> guiLayer;
+    quarn::Handle<GUILayer> guiLayer;
 };
 
 struct World
@@ -123,10 +124,13 @@ void PixelRect(Managed camera, Rect* rect)
 {
     *rect = CameraOf(camera).spec.pixelRect;
 }
-Managed GetComponentByName(Managed camera, quarn::String* name)
+// Only the GUI layer is asked for: the component lands in the slot before
+// the address.
+Managed GetComponentFastPath(Managed camera, Managed type, std::intptr_t address)
 {
-    EXPECT_EQ(name->ToUtf8(), "GUILayer");
-    return CameraOf(camera).guiLayer.Get().Get();
+    EXPECT_EQ(type, quarn::ScriptingTypeGetObject(quarn::ScriptingClassGetType(quarn::ClassOf<GUILayer>())));
+    reinterpret_cast<Managed*>(address)[-1] = CameraOf(camera).guiLayer.Get().Get();
+    return nullptr;
 }
 Managed GuiHitTest(Managed layer, Vector3*)
 {
@@ -137,7 +141,7 @@ Managed GuiHitTest(Managed layer, Vector3*)
             // stands in, get_gameObject answers it.
             if (ObjectNamed(g_World->cameras[i].spec.gui[Half()]) == nullptr)
                 return nullptr;
-            quarn::Ref<Component> element = quarn::New<Component>();
+            quarn::Ref<GUIElement> element = quarn::New<GUIElement>();
             element->m_NativeObjectAddress = &g_World->objects[2];
             return element.Get();
         }
@@ -213,7 +217,7 @@ void RegisterFixtureCalls()
     ScriptingAddInternalCall("OmbraEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &ScreenPointToRay);
     ScriptingAddInternalCall("OmbraEngine.Camera::INTERNAL_CALL_RaycastTry", &Raycast3D);
     ScriptingAddInternalCall("OmbraEngine.Camera::INTERNAL_CALL_RaycastTry2D", &Raycast2D);
-    ScriptingAddInternalCall("OmbraEngine.Component::GetComponent", &GetComponentByName);
+    ScriptingAddInternalCall("OmbraEngine.Component::GetComponentFastPath", &GetComponentFastPath);
     ScriptingAddInternalCall("OmbraEngine.Component::get_gameObject", &ElementGameObject);
     ScriptingAddInternalCall("OmbraEngine.GUILayer::INTERNAL_CALL_HitTest", &GuiHitTest);
     ScriptingAddInternalCall("OmbraEngine.GameObject::SendMessage", &SendMessage);
@@ -364,7 +368,7 @@ protected:
             camera.guiLayer.Reset();
             if (camera.spec.hasGuiLayer)
             {
-                camera.guiLayer = quarn::New<Component>();
+                camera.guiLayer = quarn::New<GUILayer>();
                 camera.guiLayer->m_NativeObjectAddress = &camera;
             }
         }

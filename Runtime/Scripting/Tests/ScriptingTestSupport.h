@@ -25,6 +25,7 @@
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Core/WWW.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
+#include "ScriptingApi/Rendering/Textures.h"
 
 namespace ScriptingTests
 {
