@@ -35,7 +35,8 @@ std::int32_t Shader::PropertyToID(quarn::Ref<quarn::String> name)
 
 void Shader::SetGlobalFloatImpl(std::int32_t nameID, float value)
 {
-    OMBRA_INTERNAL_CALL(void(std::int32_t, float), "OmbraEngine.Shader::SetGlobalFloatImpl(System.Int32,System.Single)");
+    OMBRA_INTERNAL_CALL(void(std::int32_t, float),
+                        "OmbraEngine.Shader::SetGlobalFloatImpl(System.Int32,System.Single)");
     call(nameID, value);
 }
 

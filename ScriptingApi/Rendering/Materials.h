@@ -127,8 +127,7 @@ public:
         QUARN_METHOD_AS("SetVectorArray",
                         static_cast<void (Material::*)(std::int32_t, quarn::Ref<quarn::Array<Vector4>>)>(
                             &Material::SetVectorArray));
-        QUARN_METHOD_AS("GetColor",
-                        static_cast<Color (Material::*)(quarn::Ref<quarn::String>)>(&Material::GetColor));
+        QUARN_METHOD_AS("GetColor", static_cast<Color (Material::*)(quarn::Ref<quarn::String>)>(&Material::GetColor));
         QUARN_METHOD_AS("GetColor", static_cast<Color (Material::*)(std::int32_t)>(&Material::GetColor));
         QUARN_METHOD_AS("GetTexture", static_cast<quarn::Ref<Texture> (Material::*)(quarn::Ref<quarn::String>)>(
                                           &Material::GetTexture));

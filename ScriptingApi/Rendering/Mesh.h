@@ -77,7 +77,10 @@ public:
     void Clear(bool keepVertexLayout);
     void set_bounds(Bounds value);
     quarn::Ref<quarn::Array<Vector3>> get_vertices() { return GetChannelArray<Vector3>(InternalShaderChannel::Vertex); }
-    void set_vertices(quarn::Ref<quarn::Array<Vector3>> value) { SetChannelArray(InternalShaderChannel::Vertex, value); }
+    void set_vertices(quarn::Ref<quarn::Array<Vector3>> value)
+    {
+        SetChannelArray(InternalShaderChannel::Vertex, value);
+    }
     void set_normals(quarn::Ref<quarn::Array<Vector3>> value) { SetChannelArray(InternalShaderChannel::Normal, value); }
     void set_uv(quarn::Ref<quarn::Array<Vector2>> value) { SetChannelArray(InternalShaderChannel::TexCoord0, value); }
     void set_uv2(quarn::Ref<quarn::Array<Vector2>> value) { SetChannelArray(InternalShaderChannel::TexCoord1, value); }
@@ -181,11 +184,10 @@ public:
     void PrintErrorCantAccessMeshForIndices();
     void PrintErrorBadSubmeshIndexTriangles();
     void PrintErrorBadSubmeshIndexIndices();
-    void SetArrayForChannelImpl(InternalShaderChannel channel, InternalVertexChannelType format,
-                                std::int32_t dimension, quarn::Ref<quarn::ArrayBase> values, std::int32_t count);
+    void SetArrayForChannelImpl(InternalShaderChannel channel, InternalVertexChannelType format, std::int32_t dimension,
+                                quarn::Ref<quarn::ArrayBase> values, std::int32_t count);
     quarn::Ref<quarn::ArrayBase> GetAllocArrayFromChannelImpl(InternalShaderChannel channel,
-                                                              InternalVertexChannelType format,
-                                                              std::int32_t dimension);
+                                                              InternalVertexChannelType format, std::int32_t dimension);
     bool HasChannel(InternalShaderChannel channel);
     // The backing array of a List<T> (null for null).
     static quarn::Ref<quarn::ArrayBase> ExtractArrayFromList(quarn::Ref<quarn::Object> list);
@@ -222,8 +224,10 @@ public:
         QUARN_METHOD_AS("SetIndices",
                         static_cast<void (Mesh::*)(quarn::Ref<quarn::Array<std::int32_t>>, MeshTopology, std::int32_t)>(
                             &Mesh::SetIndices));
-        QUARN_METHOD_AS("SetIndices", static_cast<void (Mesh::*)(quarn::Ref<quarn::Array<std::int32_t>>, MeshTopology,
-                                                                 std::int32_t, bool)>(&Mesh::SetIndices));
+        QUARN_METHOD_AS(
+            "SetIndices",
+            static_cast<void (Mesh::*)(quarn::Ref<quarn::Array<std::int32_t>>, MeshTopology, std::int32_t, bool)>(
+                &Mesh::SetIndices));
         QUARN_METHOD(CanAccessSubMeshIndices, quarn::MethodFlags::Private);
         QUARN_METHOD(CanAccessSubMesh, quarn::MethodFlags::Private);
         QUARN_METHOD(get_canAccess, quarn::MethodFlags::Private);

@@ -31,7 +31,8 @@ void Texture::set_height(std::int32_t)
 
 void Texture::set_filterMode(FilterMode value)
 {
-    OMBRA_INTERNAL_CALL(void(ManagedObject, std::int32_t), "OmbraEngine.Texture::set_filterMode(OmbraEngine.FilterMode)");
+    OMBRA_INTERNAL_CALL(void(ManagedObject, std::int32_t),
+                        "OmbraEngine.Texture::set_filterMode(OmbraEngine.FilterMode)");
     call(this, static_cast<std::int32_t>(value));
 }
 
@@ -59,10 +60,10 @@ std::int32_t Texture::Internal_GetHeight(quarn::Ref<Texture> texture)
 void Texture2D::Internal_Create(quarn::Ref<Texture2D> texture, std::int32_t width, std::int32_t height,
                                 TextureFormat format, bool mipmap, bool linear, std::intptr_t nativeTexture)
 {
-    OMBRA_INTERNAL_CALL(void(ManagedObject, std::int32_t, std::int32_t, std::int32_t, ScriptingBool, ScriptingBool,
-                             std::intptr_t),
-                        "OmbraEngine.Texture2D::Internal_Create(OmbraEngine.Texture2D,System.Int32,System.Int32,"
-                        "OmbraEngine.TextureFormat,System.Boolean,System.Boolean,System.IntPtr)");
+    OMBRA_INTERNAL_CALL(
+        void(ManagedObject, std::int32_t, std::int32_t, std::int32_t, ScriptingBool, ScriptingBool, std::intptr_t),
+        "OmbraEngine.Texture2D::Internal_Create(OmbraEngine.Texture2D,System.Int32,System.Int32,"
+        "OmbraEngine.TextureFormat,System.Boolean,System.Boolean,System.IntPtr)");
     call(texture.Get(), width, height, static_cast<std::int32_t>(format), mipmap ? 1 : 0, linear ? 1 : 0,
          nativeTexture);
 }
@@ -136,17 +137,17 @@ RenderTexture::RenderTexture(std::int32_t width, std::int32_t height, std::int32
     Internal_SetSRGBReadWrite(this, QualitySettings::get_activeColorSpace() == ColorSpace::Linear);
 }
 
-quarn::Ref<RenderTexture> RenderTexture::GetTemporary(std::int32_t width, std::int32_t height,
-                                                      std::int32_t depthBuffer, RenderTextureFormat format,
-                                                      RenderTextureReadWrite readWrite, std::int32_t antiAliasing)
+quarn::Ref<RenderTexture> RenderTexture::GetTemporary(std::int32_t width, std::int32_t height, std::int32_t depthBuffer,
+                                                      RenderTextureFormat format, RenderTextureReadWrite readWrite,
+                                                      std::int32_t antiAliasing)
 {
-    OMBRA_INTERNAL_CALL(ManagedObject(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                      std::int32_t),
-                        "OmbraEngine.RenderTexture::GetTemporary(System.Int32,System.Int32,System.Int32,"
-                        "OmbraEngine.RenderTextureFormat,OmbraEngine.RenderTextureReadWrite,System.Int32)");
-    return quarn::Cast<RenderTexture>(quarn::Ref<quarn::Object>(
-        call(width, height, depthBuffer, static_cast<std::int32_t>(format), static_cast<std::int32_t>(readWrite),
-             antiAliasing)));
+    OMBRA_INTERNAL_CALL(
+        ManagedObject(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t),
+        "OmbraEngine.RenderTexture::GetTemporary(System.Int32,System.Int32,System.Int32,"
+        "OmbraEngine.RenderTextureFormat,OmbraEngine.RenderTextureReadWrite,System.Int32)");
+    return quarn::Cast<RenderTexture>(
+        quarn::Ref<quarn::Object>(call(width, height, depthBuffer, static_cast<std::int32_t>(format),
+                                       static_cast<std::int32_t>(readWrite), antiAliasing)));
 }
 
 void RenderTexture::ReleaseTemporary(quarn::Ref<RenderTexture> texture)

@@ -122,10 +122,7 @@ class Texture2D final : public Texture
 public:
     Texture2D() = default;
     // A new RGBA32 texture with a full mipmap chain, sRGB.
-    Texture2D(std::int32_t width, std::int32_t height)
-        : Texture2D(width, height, TextureFormat::RGBA32, true)
-    {
-    }
+    Texture2D(std::int32_t width, std::int32_t height) : Texture2D(width, height, TextureFormat::RGBA32, true) {}
     Texture2D(std::int32_t width, std::int32_t height, TextureFormat format, bool mipmap)
     {
         Internal_Create(this, width, height, format, mipmap, false, 0);
@@ -163,9 +160,8 @@ public:
         QUARN_METHOD_AS("LoadImage", static_cast<bool (Texture2D::*)(quarn::Ref<quarn::Array<std::uint8_t>>)>(
                                          &Texture2D::LoadImage));
         QUARN_METHOD(LoadRawTextureData);
-        QUARN_METHOD_AS("GetPixels32",
-                        static_cast<quarn::Ref<quarn::Array<Color32>> (Texture2D::*)(std::int32_t)>(
-                            &Texture2D::GetPixels32));
+        QUARN_METHOD_AS("GetPixels32", static_cast<quarn::Ref<quarn::Array<Color32>> (Texture2D::*)(std::int32_t)>(
+                                           &Texture2D::GetPixels32));
         QUARN_METHOD_AS("GetPixels32",
                         static_cast<quarn::Ref<quarn::Array<Color32>> (Texture2D::*)()>(&Texture2D::GetPixels32));
         QUARN_METHOD_AS("Apply", static_cast<void (Texture2D::*)(bool, bool)>(&Texture2D::Apply));
@@ -220,10 +216,11 @@ public:
 
     QUARN_CLASS("OmbraEngine", RenderTexture, Texture)
     {
-        QUARN_METHOD_AS("GetTemporary",
-                        static_cast<quarn::Ref<RenderTexture> (*)(std::int32_t, std::int32_t, std::int32_t,
-                                                                  RenderTextureFormat, RenderTextureReadWrite,
-                                                                  std::int32_t)>(&RenderTexture::GetTemporary));
+        QUARN_METHOD_AS(
+            "GetTemporary",
+            static_cast<quarn::Ref<RenderTexture> (*)(std::int32_t, std::int32_t, std::int32_t, RenderTextureFormat,
+                                                      RenderTextureReadWrite, std::int32_t)>(
+                &RenderTexture::GetTemporary));
         QUARN_METHOD_AS("GetTemporary", static_cast<quarn::Ref<RenderTexture> (*)(std::int32_t, std::int32_t)>(
                                             &RenderTexture::GetTemporary));
         QUARN_METHOD(ReleaseTemporary);

@@ -59,8 +59,8 @@ TEST_F(DisplayBindings, SizesComeFromTheShellForListedHandlesOnly)
     };
     for (const Case& c : cases)
         EXPECT_EQ(((*c.display).*c.size)(), c.expected) << c.name;
-    EXPECT_EQ(platform.asked, (std::vector<const void*>{nullptr, nullptr, &platform.listed, &platform.listed, &gone,
-                                                         &gone}));
+    EXPECT_EQ(platform.asked,
+              (std::vector<const void*>{nullptr, nullptr, &platform.listed, &platform.listed, &gone, &gone}));
     g_PlayerPlatformHooks.Set(previous);
 }
 }  // namespace display_binding_tests
