@@ -3,13 +3,8 @@
 // viewport.
 
 #include "Platform/Quarn/QuarnTesting.h"
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraRegistry.h"
-#include "Runtime/MeshRendering/Tests/MeshTestSupport.h"
-#include "Runtime/ObjectModel/GameObjects/GameObject.h"
-#include "Runtime/Player/Objects/GameObjectUtility.h"
+#include "Runtime/Cameras/Tests/ScriptedCameraFixture.h"
 #include "Runtime/RenderLoops/GUILayer.h"
-#include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 #include "ScriptingApi/Math/Vectors.h"
 
@@ -24,46 +19,15 @@ Managed HitTest(Managed layer, OmbraEngine::Vector3* position)
     return call(layer, position);
 }
 
-class GUILayerTest : public mesh_test_support::MeshFixtureBase
-{
-protected:
-    GUILayerTest() : MeshFixtureBase(StartupStep::ScriptingRuntime) {}
-
-    void SetUp() override
-    {
-        MeshFixtureBase::SetUp();
-        mesh_test_support::AwakeEngineScriptManager();
-        m_OwnsRegistry = GetCameraRegistry() == nullptr;
-        if (m_OwnsRegistry)
-            CreateCameraRegistry();
-        m_Device.SetBackBufferSize(200, 100);
-    }
-    void TearDown() override
-    {
-        object_test_support::DestroyEveryLiveObject();
-        if (m_OwnsRegistry)
-            DestroyCameraRegistry();
-        MeshFixtureBase::TearDown();
-        ReleaseScriptingClassTables();
-    }
-    // A GUI layer needs a camera on its game object.
-    static GUILayer& MakeLayer(const char* name)
-    {
-        static const char* const kComponents[] = {"Transform", "Camera", "GUILayer", nullptr};
-        return *CreateGameObjectWithHideFlags(name, true, 0, kComponents)->QueryComponent<GUILayer>();
-    }
-
-private:
-    bool m_OwnsRegistry = false;
-};
+using GUILayerTest = camera_test::ScriptedCameraFixture;
 
 TEST_F(GUILayerTest, NothingIsEverUnderThePointAndABadReceiverRaises)
 {
-    GUILayer& onCamera = MakeLayer("Layer");
+    GUILayer& onCamera = *MakeCameraObject("Layer", "GUILayer").QueryComponent<GUILayer>();
     const Managed layer = GetScriptingWrapper(&onCamera);
     ASSERT_NE(layer, nullptr);
-    for (OmbraEngine::Vector3 point : {OmbraEngine::Vector3(100, 50, 0), OmbraEngine::Vector3(200, 50, 0),
-                                       OmbraEngine::Vector3(-1, 50, 7)})
+    for (OmbraEngine::Vector3 point :
+         {OmbraEngine::Vector3(100, 50, 0), OmbraEngine::Vector3(200, 50, 0), OmbraEngine::Vector3(-1, 50, 7)})
         EXPECT_EQ(HitTest(layer, &point), nullptr);
 
     OmbraEngine::Vector3 centre(100, 50, 0);
