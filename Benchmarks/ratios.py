@@ -16,7 +16,9 @@ client for pass application, a memcpy plus LZ4 decoding of the same bytes for
 the shader read, a linear scan of a plain array of the same ids for property
 sheet lookups, one atomic increment and decrement for a material's snapshot,
 one immediate-mode quad with a pass already applied for the blit, scoring the
-same object-light pairs in a plain loop for the forward light blocks."""
+same object-light pairs in a plain loop for the forward light blocks,
+std::sort with the same order over the same draw items for the engine's
+sort."""
 import json
 import re
 import sys
@@ -41,6 +43,7 @@ RULES = [
     (r"^AcquireRelease/built$", lambda m: "AtomicIncDec/alone"),
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
+    (r"^EngineSort/DrawItems/(\d+)$", lambda m: f"StdSort/DrawItems/{m.group(1)}"),
 ]
 
 

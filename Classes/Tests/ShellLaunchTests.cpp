@@ -32,6 +32,7 @@
 #include "Runtime/Player/Platform/WWW/iPhoneWWW.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/RenderLoops/RenderLoopsHooks.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 
 using namespace shell_test;
@@ -133,7 +134,9 @@ TEST(ShellLaunch, AHeadlessRunPrintsTheLifeCycleFromLaunchToTermination)
 // The running engine has its renderer scene, whose deferred changes and
 // end-of-frame notifications the player loop drives through the cameras'
 // rendering hooks; the renderers reach it through the cameras' renderer
-// hooks and it reaches them through the cameras' scene client.
+// hooks and it reaches them through the cameras' scene client. The cameras
+// reach the render loops (their render loop, the per-renderer light lists)
+// through the loops' hooks.
 TEST(ShellLaunch, TheRunningEngineHasTheRendererSceneInItsPlayerLoop)
 {
     ShellBundle bundle;
@@ -142,7 +145,9 @@ TEST(ShellLaunch, TheRunningEngineHasTheRendererSceneInItsPlayerLoop)
     bool hooksInstalled = false;
     bool rendererHooksInstalled = false;
     bool sceneClientInstalled = false;
+    bool renderLoopsInstalled = false;
     controller.afterStart = [&] {
+        renderLoopsInstalled = g_RenderLoopHooks.GetInstalled() == &GetRenderLoopsHooks();
         sceneExists = GetRendererScenePtr() != nullptr;
         hooksInstalled = g_PlayerRenderingHooks.GetInstalled() == &GetCamerasPlayerRenderingHooks();
         rendererHooksInstalled = g_RendererHooks.GetInstalled() == &GetCamerasRendererHooks();
@@ -155,6 +160,7 @@ TEST(ShellLaunch, TheRunningEngineHasTheRendererSceneInItsPlayerLoop)
     EXPECT_TRUE(hooksInstalled);
     EXPECT_TRUE(rendererHooksInstalled);
     EXPECT_TRUE(sceneClientInstalled);
+    EXPECT_TRUE(renderLoopsInstalled);
 }
 
 TEST(ShellLaunch, ThreeHundredTicksAtTargetThirtyRunOneHundredFiftyFrames)

@@ -13,6 +13,7 @@
 SharedRendererScene::~SharedRendererScene()
 {
     SyncFence(fence);
+    delete loopData;
 }
 
 CullResults::CullResults()
@@ -67,6 +68,12 @@ SharedRendererScene& CullResults::GetSharedRendererScene()
         sharedScene = OMBRA_NEW(SharedRendererScene, kMemTempJobAlloc)();
         SyncFence(fences[kCullFenceLights]);
         sharedScene->visibleLights.CopyFrom(visibleLights);
+        // The render loops draw the visible renderers as nodes; the
+        // per-renderer light lists are made over the same nodes.
+        SyncFence(fences[kCullFenceRenderers]);
+        PrepareRenderNodeQueue(*this, 0, sharedScene->renderNodes);
+        if (RenderLoopHooks* hooks = g_RenderLoopHooks.Get())
+            hooks->ScheduleRendererLightCulling(*sharedScene, renderingPath);
     }
     return *sharedScene;
 }

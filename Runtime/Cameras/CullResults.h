@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Cameras/RenderNodeQueue.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/Cameras/VisibleLights.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
@@ -45,7 +46,26 @@ struct ShadowedLight
 
 // --- The shared scene -------------------------------------------------------
 
-// The frame's scene data as the render loop reads it.
+// A sort point that a group of renderers share (a renderer's override
+// index selects it): its bounds' centre sorts them, its group is their first
+// sort key.
+struct SortPointOverride
+{
+    AABB bounds;
+    std::uint32_t sortGroup = 0;
+};
+
+// What the render loops keep with a shared scene (the per-renderer light
+// lists): theirs to make, destroyed with the scene after its fence.
+class SharedSceneLoopData
+{
+public:
+    virtual ~SharedSceneLoopData() = default;
+};
+
+// The frame's scene data as the render loop reads it: the camera's visible
+// renderers as render nodes (the render loops' visible-renderer records), in
+// culling order, and the visible lights.
 class SharedRendererScene : public SharedObject
 {
 public:
@@ -54,8 +74,15 @@ public:
     ~SharedRendererScene() override;
 
     JobFence fence;  // the per-renderer light job of the snapshot
+    // Made by the render loops' light culling (null: none).
+    SharedSceneLoopData* loopData = nullptr;
     // The results' visible lights, each with one more reference.
     VisibleLightList visibleLights;
+    // The visible renderers' nodes, built when the snapshot is made.
+    RenderNodeQueue renderNodes;
+    // The sort points renderers' override indices select (none yet: no
+    // sorting group fills them).
+    dynamic_array<SortPointOverride> sortPointOverrides{kMemTempJobAlloc};
 };
 
 // --- The record -------------------------------------------------------------

@@ -18,7 +18,8 @@
 
 // Sections: operation tables; construction; state; matrices; render targets
 // and surfaces; textures and programs; default streams and the buffer list;
-// geometry and render jobs; frames, statistics and plug-ins; state transfer.
+// geometry and render jobs; the render loops' operations; frames, statistics and
+// plug-ins; state transfer.
 
 #define OMBRA_GFX_OPERATION_NAME(Kind, Log, Ret, Name, Params, Args, Value) #Name,
 const char* const kGfxDeviceOperationNames[kGfxDeviceOperationCount] = {
@@ -916,6 +917,66 @@ void GfxDevice::ReleaseSharedTempJobData(SharedObject* object)
 {
     if (object != nullptr)
         ReleaseSharedObject(object, kMemTempJobAlloc);
+}
+
+// --- the render loops' operations -----------------------------------------------------
+
+int GfxDevice::GetDrawJobCount(int)
+{
+    return IsGfxParallelRenderingEnabled() ? std::max(GetJobQueueWorkerCount(), 1) : 1;
+}
+
+void GfxDevice::ExecuteScratchArray(int count, GfxDeviceAsyncCommand::Func callback,
+                                    GfxDeviceAsyncCommand::ArgScratch** scratches, GfxDeviceAsyncCommand::Arg* loop,
+                                    JobFence& fence)
+{
+    SyncFence(fence);
+    // One part after another on this thread: every part writes the device's
+    // one block of built-in values, so two parts may never overlap.
+    for (int i = 0; i < count; ++i)
+    {
+        GfxDeviceAsyncCommand::ArgScratch* scratch = scratches[i];
+        scratch->device = this;
+        callback(scratch, loop);
+        scratch->Finish();
+    }
+}
+
+void GfxDevice::ReleaseAsyncArg(GfxDeviceAsyncCommand::Arg* loop)
+{
+    if (loop != nullptr)
+        ReleaseSharedObject(loop, kMemTempJobAlloc);
+}
+
+void GfxDevice::ReleaseAsyncObject(SharedObject* object)
+{
+    if (object != nullptr)
+        ReleaseSharedObject(object, kMemTempJobAlloc);
+}
+
+bool GfxDevice::GetRenderStateFlag()
+{
+    return m_RenderStateFlag;
+}
+
+void GfxDevice::SetRenderStateFlag(bool value)
+{
+    m_RenderStateFlag = value;
+}
+
+int GfxDevice::GetRenderModeFlag()
+{
+    return m_RenderModeFlag;
+}
+
+void GfxDevice::SetRenderModeFlag(int value)
+{
+    m_RenderModeFlag = value;
+}
+
+void GfxDevice::SetStereoMode(int mode)
+{
+    m_StereoMode = mode;
 }
 
 // --- frames, statistics and plug-ins ---------------------------------------------------

@@ -204,6 +204,11 @@ public:
     {
         return m_RenderKeywordMode;
     }
+    // The value SetStereoMode stored last (0 off).
+    int GetStereoMode() const
+    {
+        return m_StereoMode;
+    }
     int GetMatrixChangeBits() const
     {
         return m_MatrixChangeBits;
@@ -329,6 +334,9 @@ protected:
     bool m_UserBackfaceMode = false;
     std::int32_t m_ForceCullMode = -1;
     std::int32_t m_MatrixChangeBits = 0;
+    bool m_RenderStateFlag = false;
+    std::int32_t m_RenderModeFlag = 0;
+    std::int32_t m_StereoMode = 0;
     GfxDeviceRenderer m_Renderer = GfxDeviceRenderer(0);
     std::int32_t m_MaxBufferedFrames = 0;
     std::int32_t m_BackEndSurfaceDefault = 0;

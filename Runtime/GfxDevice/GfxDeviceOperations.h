@@ -14,7 +14,9 @@
 //   Nop    does nothing
 //   Const  returns Value
 // Log: State for operations that change something (the recording device logs
-//   them with their arguments), Query for operations that only answer.
+//   them with their arguments), Query for operations that only answer, Quiet
+//   for operations that change no device state of their own (what they run or
+//   release shows in the calls it makes; not logged).
 //
 // Sections follow the device's groups: state and state objects; matrices;
 // viewport, textures and shaders; buffers and drawing; render surfaces;
@@ -271,10 +273,49 @@
 // 1 by 1 where the device has no sparse storage, as the base device);
 // UploadSparseTextureTile commits one tile of a mip and uploads its pixels, or
 // releases the tile when data is null.
+//
+// The render loops' operations:
+// - GetDrawJobCount: the parts a loop splits the drawing of `entryCount`
+//   entries into: the job workers' count while the shader state allows
+//   parallel rendering, else 1 (GetMinRenderJobItems is the least a part
+//   draws).
+// - ExecuteScratchArray: waits for the fence, then runs the parts in order on
+//   the calling thread: stores the device in the scratch, calls the callback
+//   with the scratch and the loop object, calls the scratch's Finish. The
+//   parts' draws go where every draw of the device goes (with the threaded
+//   client, into its command stream).
+// - ReleaseAsyncArg, ReleaseAsyncObject: drop one reference of a loop object,
+//   or of another object of the job-temporary label that recorded commands
+//   use. The base device drops it at once; the threaded client has its render
+//   thread drop it after the CPU fence that ends the frame that recorded it.
+// - Get/SetRenderStateFlag, Get/SetRenderModeFlag: two device-wide flags that
+//   the render loops save and restore around their passes (stored; a change
+//   marks the Metal pipeline dirty).
+// - BeginShadowRendering, EndDepthSurfaceUse: notifications around shadow maps
+//   and depth surfaces (the threaded client forgets the surface's pending
+//   contents).
+// - SetStereoMode: 0 off, 1 double-wide, 2 instancing, 3 multiview
+//   (GfxDevice::GetStereoMode answers it).
+// The loops' other needs have their slots above: a renderer's per-object
+// property block goes through SetShaderPropertiesShared, the least a draw
+// part draws is GetMinRenderJobItems, the forced cull mode SetForceCullMode,
+// the extra stencil bits SetGlobalStencilRefBits.
 #define OMBRA_GFX_DEVICE_EXTENSION_OPERATIONS(X) \
     X(Base,  State, void, SetStencilRef, (int stencilRef), (stencilRef), ) \
     X(Const, State, std::uint64_t, CreateSparseTexture, (TextureID texture, int width, int height, TextureFormatValue format, int mipCount, int colorSpace), (texture, width, height, format, mipCount, colorSpace), MakeSparseTileSize(1, 1)) \
-    X(Nop,   State, void, UploadSparseTextureTile, (TextureID texture, int tileX, int tileY, int mipLevel, const std::uint8_t* data, int dataSize), (texture, tileX, tileY, mipLevel, data, dataSize), )
+    X(Nop,   State, void, UploadSparseTextureTile, (TextureID texture, int tileX, int tileY, int mipLevel, const std::uint8_t* data, int dataSize), (texture, tileX, tileY, mipLevel, data, dataSize), ) \
+    /* the render loops */ \
+    X(Base,  Query, int, GetDrawJobCount, (int entryCount), (entryCount), ) \
+    X(Base,  Quiet, void, ExecuteScratchArray, (int count, GfxDeviceAsyncCommand::Func callback, GfxDeviceAsyncCommand::ArgScratch** scratches, GfxDeviceAsyncCommand::Arg* loop, JobFence& fence), (count, callback, scratches, loop, fence), ) \
+    X(Base,  Quiet, void, ReleaseAsyncArg, (GfxDeviceAsyncCommand::Arg* loop), (loop), ) \
+    X(Base,  Quiet, void, ReleaseAsyncObject, (SharedObject* object), (object), ) \
+    X(Base,  Query, bool, GetRenderStateFlag, (), (), ) \
+    X(Base,  State, void, SetRenderStateFlag, (bool value), (value), ) \
+    X(Base,  Query, int, GetRenderModeFlag, (), (), ) \
+    X(Base,  State, void, SetRenderModeFlag, (int value), (value), ) \
+    X(Nop,   State, void, BeginShadowRendering, (), (), ) \
+    X(Nop,   State, void, EndDepthSurfaceUse, (RenderSurfaceHandle surface), (surface), ) \
+    X(Base,  State, void, SetStereoMode, (int mode), (mode), )
 
 #define OMBRA_GFX_DEVICE_OPERATIONS(X) OMBRA_GFX_DEVICE_INTERFACE_OPERATIONS(X) OMBRA_GFX_DEVICE_EXTENSION_OPERATIONS(X)
 // clang-format on

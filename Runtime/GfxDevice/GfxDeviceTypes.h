@@ -558,3 +558,34 @@ public:
     GfxDevice* device = nullptr;
 };
 using RenderJobFunc = int (*)(RenderJobContext* context, void* userData);
+
+// --- the render loops' loop objects and draw parts ----------------------------------------
+
+// What GfxDevice::ExecuteScratchArray runs. A loop object (Arg) holds what
+// every part of one loop reads; each part has a scratch object (ArgScratch)
+// with its own range and state. Both are reference counted, allocated with
+// the job-temporary label (kMemTempJobAlloc) and released with
+// ReleaseSharedObject under that label, or through the device's
+// ReleaseAsyncArg when recorded commands may still need them.
+struct GfxDeviceAsyncCommand
+{
+    class Arg : public SharedObject
+    {
+    public:
+        ~Arg() override = default;
+    };
+
+    class ArgScratch : public Arg
+    {
+    public:
+        // Called once the part's callback has returned, on the same thread:
+        // drops what the part held.
+        virtual void Finish() {}
+
+        // The device the part draws with, set just before its callback.
+        GfxDevice* device = nullptr;
+    };
+
+    // The body of one part: draws the scratch's range with scratch->device.
+    using Func = void (*)(ArgScratch* scratch, Arg* loop);
+};

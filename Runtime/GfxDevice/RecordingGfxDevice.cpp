@@ -360,6 +360,7 @@ void RecordingGfxDevice::RecordCall(const char* name, const TextureID& texture)
         return NullGfxDevice::Name Args;                          \
     }
 #define OMBRA_GFX_RECORDING_DEFINE_Query(Ret, Name, Params, Args)
+#define OMBRA_GFX_RECORDING_DEFINE_Quiet(Ret, Name, Params, Args)
 #define OMBRA_GFX_RECORDING_DEFINE(Kind, Log, Ret, Name, Params, Args, Value) \
     OMBRA_GFX_RECORDING_DEFINE_##Log(Ret, Name, Params, Args)
 OMBRA_GFX_DEVICE_OPERATIONS(OMBRA_GFX_RECORDING_DEFINE)

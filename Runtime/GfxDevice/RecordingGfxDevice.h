@@ -11,7 +11,8 @@
 //   its byte count and a content hash, never as an address.
 // - The log is guarded by a lock: the device may run on the render thread
 //   while a test reads the log after a synchronisation point.
-// - Queries are not logged.
+// - Queries are not logged, nor the operations that change no device state
+//   of their own (the parts ExecuteScratchArray runs log their own calls).
 
 #include <map>
 #include <mutex>
@@ -38,6 +39,7 @@ public:
 
 #define OMBRA_GFX_RECORDING_DECLARE_State(Ret, Name, Params) Ret Name Params override;
 #define OMBRA_GFX_RECORDING_DECLARE_Query(Ret, Name, Params)
+#define OMBRA_GFX_RECORDING_DECLARE_Quiet(Ret, Name, Params)
 #define OMBRA_GFX_RECORDING_DECLARE(Kind, Log, Ret, Name, Params, Args, Value) \
     OMBRA_GFX_RECORDING_DECLARE_##Log(Ret, Name, Params)
     OMBRA_GFX_DEVICE_OPERATIONS(OMBRA_GFX_RECORDING_DECLARE)

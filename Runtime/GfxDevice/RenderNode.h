@@ -94,6 +94,11 @@ struct RenderNodeDrawArgs
 {
     uint32_t channels = 0;  // vertex channels the applied pass reads
     int32_t instanceCount = 1;
+    // Batches: whether the renderer kind may merge the items into one draw
+    // (dynamic batching allowed and not suppressed), and whether the pass
+    // draws procedurally instanced geometry.
+    bool dynamicBatching = false;
+    bool procedural = false;
 };
 
 // One item of a batched draw: a node and the sub-mesh it draws.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
@@ -389,6 +391,87 @@ TEST_F(GfxDeviceBase, PluginEventsWrapEachCallbackInPluginRenderBrackets)
     EXPECT_EQ(events, (std::vector<int>{7, 70}));
     EXPECT_EQ(m_Device.CountCalls("BeforePluginRender"), 2);
     EXPECT_EQ(m_Device.CountCalls("AfterPluginRender"), 2);
+}
+
+// A loop object and its parts as the render loops make them: each part draws
+// its own count and says when it finished.
+struct TestLoop : GfxDeviceAsyncCommand::Arg
+{
+    std::vector<std::string> events;
+    int valueSetByJob = 0;
+};
+struct TestScratch : GfxDeviceAsyncCommand::ArgScratch
+{
+    explicit TestScratch(int index, TestLoop& owner) : part(index), loop(owner) {}
+    void Finish() override { loop.events.push_back("finish " + std::to_string(part)); }
+    int part;
+    TestLoop& loop;
+};
+
+void DrawTestPart(GfxDeviceAsyncCommand::ArgScratch* scratch, GfxDeviceAsyncCommand::Arg* arg)
+{
+    auto* part = static_cast<TestScratch*>(scratch);
+    auto* loop = static_cast<TestLoop*>(arg);
+    loop->events.push_back("part " + std::to_string(part->part) + " after job " + std::to_string(loop->valueSetByJob));
+    part->device->DrawNullGeometry(kPrimitiveTriangles, 3, part->part + 1);
+}
+
+TEST_F(GfxDeviceBase, ScratchPartsRunInOrderAfterTheFenceWithTheDeviceSet)
+{
+    TestLoop* loop = OMBRA_NEW(TestLoop, kMemTempJobAlloc)();
+    GfxDeviceAsyncCommand::ArgScratch* parts[3];
+    for (int i = 0; i < 3; ++i)
+        parts[i] = OMBRA_NEW(TestScratch, kMemTempJobAlloc)(i, *loop);
+    JobFence fence;
+    ScheduleJob(
+        fence, [](void* data) { static_cast<TestLoop*>(data)->valueSetByJob = 7; }, loop);
+    m_Device.ClearLog();
+    m_Device.ExecuteScratchArray(3, &DrawTestPart, parts, loop, fence);
+    EXPECT_EQ(loop->events, (std::vector<std::string>{"part 0 after job 7", "finish 0", "part 1 after job 7",
+                                                      "finish 1", "part 2 after job 7", "finish 2"}));
+    for (GfxDeviceAsyncCommand::ArgScratch* part : parts)
+        EXPECT_EQ(part->device, &m_Device);
+    // The parts' own calls are the trace; the scratch array is not logged.
+    EXPECT_EQ(m_Device.GetLog(), (std::vector<std::string>{"DrawNullGeometry(0, 3, 1)", "DrawNullGeometry(0, 3, 2)",
+                                                           "DrawNullGeometry(0, 3, 3)"}));
+
+    // Releases drop one reference at once on the base device, unlogged.
+    loop->AddRef();
+    m_Device.ReleaseAsyncArg(loop);
+    EXPECT_EQ(loop->GetRefCount(), 1);
+    for (GfxDeviceAsyncCommand::ArgScratch* part : parts)
+        m_Device.ReleaseAsyncArg(part);
+    m_Device.ReleaseAsyncObject(loop);
+    m_Device.ReleaseAsyncArg(nullptr);
+    m_Device.ReleaseAsyncObject(nullptr);
+    EXPECT_EQ(m_Device.GetLog().size(), 3u);
+}
+
+TEST_F(GfxDeviceBase, RenderLoopFlagsAreStoredAndLoggedAndDrawJobsFollowTheParallelSwitch)
+{
+    m_Device.ClearLog();
+    EXPECT_FALSE(m_Device.GetRenderStateFlag());
+    EXPECT_EQ(m_Device.GetRenderModeFlag(), 0);
+    EXPECT_EQ(m_Device.GetStereoMode(), 0);
+    m_Device.SetRenderStateFlag(true);
+    m_Device.SetRenderModeFlag(3);
+    m_Device.SetStereoMode(2);
+    m_Device.BeginShadowRendering();
+    m_Device.EndDepthSurfaceUse(RenderSurfaceHandle());
+    EXPECT_TRUE(m_Device.GetRenderStateFlag());
+    EXPECT_EQ(m_Device.GetRenderModeFlag(), 3);
+    EXPECT_EQ(m_Device.GetStereoMode(), 2);
+    EXPECT_EQ(m_Device.GetLog(),
+              (std::vector<std::string>{"SetRenderStateFlag(true)", "SetRenderModeFlag(3)", "SetStereoMode(2)",
+                                        "BeginShadowRendering()", "EndDepthSurfaceUse(null)"}));
+
+    const bool wasParallel = IsGfxParallelRenderingEnabled();
+    SetGfxParallelRenderingEnabled(false);
+    EXPECT_EQ(m_Device.GetDrawJobCount(100000), 1);
+    SetGfxParallelRenderingEnabled(true);
+    EXPECT_EQ(m_Device.GetDrawJobCount(100000), std::max(GetJobQueueWorkerCount(), 1));
+    SetGfxParallelRenderingEnabled(wasParallel);
+    EXPECT_EQ(m_Device.GetMinRenderJobItems(), 128);
 }
 
 TEST(GfxDeviceHelpers, PrimitiveCountsFollowTheTopology)

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <numeric>
 #include <thread>
 
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceClientTestSupport.h"
@@ -378,6 +380,66 @@ TEST_F(GfxClientTest, CpuFencesCountFromOneWrapPastZeroAndRejectFutureIds)
     EXPECT_EQ(client.InsertCPUFence(), 1u);
 }
 
+// A loop object that says when, and on which thread, its last reference went.
+struct WatchedLoop : GfxDeviceAsyncCommand::Arg
+{
+    WatchedLoop(std::atomic<int>& count, std::thread::id& thread) : destroyed(count), destroyedOn(thread) {}
+    ~WatchedLoop() override
+    {
+        destroyedOn = std::this_thread::get_id();
+        destroyed.fetch_add(1);
+    }
+    std::atomic<int>& destroyed;
+    std::thread::id& destroyedOn;
+};
+
+TEST_F(GfxClientTest, ReleasedLoopObjectsGoOnTheRenderThreadAfterTheFrameFence)
+{
+    std::atomic<int> destroyed{0};
+    std::thread::id destroyedOn;
+    auto watched = [&] { return OMBRA_NEW(WatchedLoop, kMemTempJobAlloc)(destroyed, destroyedOn); };
+
+    // Without a render thread nothing recorded can still use it: at once.
+    GfxDeviceClient& unthreaded = Client(false);
+    unthreaded.ReleaseAsyncArg(watched());
+    unthreaded.ReleaseAsyncObject(watched());
+    EXPECT_EQ(destroyed.load(), 2);
+
+    destroyed = 0;
+    GfxDeviceClient& client = Client(true);
+    client.BeginFrame();
+    client.ReleaseAsyncArg(watched());
+    // Released inside a recording: into the ring, not into the list, so the
+    // list's replays never drop it again.
+    ASSERT_TRUE(client.BeginRecording());
+    client.ReleaseAsyncObject(watched());
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client.EndRecording(&list, nullptr));
+    ASSERT_NE(list, nullptr);
+    list->Call(nullptr);
+    list->Call(nullptr);
+    ReleaseSharedObject(list, kMemGfxDevice);
+    SyncedLog();  // everything so far has run on the render thread
+    EXPECT_EQ(destroyed.load(), 0) << "dropped before the frame's fence";
+
+    const std::uint32_t fenceBefore = client.GetNextCPUFence();
+    client.EndFrame();
+    EXPECT_EQ(client.GetNextCPUFence(), fenceBefore + 1) << "the frame that released ends with a fence";
+    client.WaitOnCPUFence(fenceBefore);
+    EXPECT_EQ(destroyed.load(), 2);
+    EXPECT_NE(destroyedOn, std::this_thread::get_id());
+
+    // A frame that released nothing inserts no fence.
+    client.BeginFrame();
+    client.EndFrame();
+    EXPECT_EQ(client.GetNextCPUFence(), fenceBefore + 1);
+
+    // What is still parked when the device goes is dropped with it.
+    client.ReleaseAsyncArg(watched());
+    DestroyDevice();
+    EXPECT_EQ(destroyed.load(), 3);
+}
+
 TEST_F(GfxClientTest, BlockingReadBacksAnswerFromTheRenderThread)
 {
     GfxDeviceClient& client = Client(true);
@@ -435,7 +497,7 @@ protected:
 TEST_F(GfxWorkerTest, IdsOutsideTheCommandsStopTheWorkerWithoutRunningTheirPayload)
 {
     const std::uint32_t ids[] = {10000, 10021, 10024, 10027, 10038, 10043, 10083, 10111,
-                                 10119, 10126, 10132, 10140, 10166, 10171, 10173, 10185};
+                                 10119, 10126, 10132, 10140, 10166, 10171, 10173, 10192};
     for (std::uint32_t id : ids)
     {
         m_Stream.ResetGrowable();
@@ -454,7 +516,7 @@ TEST_F(GfxWorkerTest, IdsOutsideTheCommandsStopTheWorkerWithoutRunningTheirPaylo
         EXPECT_FALSE(IsGfxCommandId(id)) << id;
     }
     EXPECT_TRUE(IsGfxCommandId(10001));
-    EXPECT_TRUE(IsGfxCommandId(10184));
+    EXPECT_TRUE(IsGfxCommandId(10191));
 }
 
 TEST_F(GfxWorkerTest, NothingAfterQuitRuns)

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
+
 #include "Runtime/GfxDevice/Tests/GfxDeviceClientTestSupport.h"
 
 namespace gfx_client_trace_tests
@@ -174,6 +176,52 @@ void ComputeScene(GfxDevice& device)
     device.DestroyComputeBuffer(3);
 }
 
+// A loop object with two parts as the render loops make them; each part
+// draws and its finish sets a stencil reference, so the trace shows the order.
+struct TraceLoop : GfxDeviceAsyncCommand::Arg
+{
+    int vertices = 3;
+};
+struct TracePart : GfxDeviceAsyncCommand::ArgScratch
+{
+    explicit TracePart(int index) : part(index) {}
+    void Finish() override { device->SetStencilRef(part); }
+    int part;
+};
+
+void RenderLoopScene(GfxDevice& device)
+{
+    device.BeginFrame();
+    const bool stateFlag = device.GetRenderStateFlag();
+    device.SetRenderStateFlag(!stateFlag);
+    device.SetRenderModeFlag(0);
+    device.SetStereoMode(1);
+    TraceLoop* loop = OMBRA_NEW(TraceLoop, kMemTempJobAlloc)();
+    GfxDeviceAsyncCommand::ArgScratch* parts[2] = {OMBRA_NEW(TracePart, kMemTempJobAlloc)(0),
+                                                   OMBRA_NEW(TracePart, kMemTempJobAlloc)(1)};
+    JobFence noFence;
+    device.ExecuteScratchArray(
+        2,
+        [](GfxDeviceAsyncCommand::ArgScratch* scratch, GfxDeviceAsyncCommand::Arg* arg) {
+            const int vertices = static_cast<TraceLoop*>(arg)->vertices;
+            scratch->device->DrawNullGeometry(kPrimitiveTriangles, vertices, static_cast<TracePart*>(scratch)->part);
+        },
+        parts, loop, noFence);
+    for (GfxDeviceAsyncCommand::ArgScratch* part : parts)
+        device.ReleaseAsyncArg(part);
+    device.ReleaseAsyncArg(loop);
+    device.BeginShadowRendering();
+    RenderSurfaceBase* depth = device.AllocRenderSurface(false);
+    depth->width = depth->height = 32;
+    device.CreateDepthSurfacePlatform(depth, 2);
+    device.EndDepthSurfaceUse(RenderSurfaceHandle(depth));
+    device.SetStereoMode(0);
+    device.SetRenderStateFlag(stateFlag);
+    device.EndFrame();
+    device.DestroyRenderSurfacePlatform(depth);
+    device.DeallocRenderSurface(depth);
+}
+
 struct SceneCase
 {
     const char* name;
@@ -181,8 +229,8 @@ struct SceneCase
 };
 
 const SceneCase kScenes[] = {
-    {"state", &StateScene},      {"buffers", &BufferScene}, {"textures", &TextureScene},
-    {"surfaces", &SurfaceScene}, {"frames", &FrameScene},   {"compute", &ComputeScene},
+    {"state", &StateScene},  {"buffers", &BufferScene},  {"textures", &TextureScene},       {"surfaces", &SurfaceScene},
+    {"frames", &FrameScene}, {"compute", &ComputeScene}, {"renderloops", &RenderLoopScene},
 };
 
 class GfxClientTraceTest : public GfxClientFixture, public testing::WithParamInterface<SceneCase>

@@ -57,7 +57,7 @@ TEST(GfxDeviceOperations, NamesAreUniqueAndKeepTheGroupsInOrder)
         {106, "CreateTextureID"},      {123, "IsReadyToRender"},
         {140, "ImmediateVertex"},      {179, "CreateComputeBufferID"},
         {206, "SetStereoTarget"},      {226, "SetRenderTargetsImpl"},
-        {227, "SetStencilRef"},
+        {227, "SetStencilRef"},        {230, "GetDrawJobCount"},
     };
     for (const Landmark& landmark : landmarks)
         EXPECT_STREQ(kGfxDeviceOperationNames[landmark.slot], landmark.name) << landmark.slot;

@@ -5,11 +5,13 @@
 
 #include <cstring>
 
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceClientTestSupport.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
+#include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
 
 namespace gfx_display_list_tests
 {
@@ -66,6 +68,32 @@ TEST_P(GfxDisplayListTest, ARecordingThatUploadsIsDiscardedButRunsOnce)
                             "once and is discarded"),
               1);
     EXPECT_EQ(capture.Count("CopyTexture cannot be recorded"), 0);
+}
+
+// The worker drops what a release or a shared sheet hands it; a list that
+// replayed those commands would drop the objects once per replay.
+TEST_P(GfxDisplayListTest, RecordedReleasesAndSharedSheetsDropTheirObjectOnce)
+{
+    Client();
+    auto* object = OMBRA_NEW(LabelledSharedObject, kMemTempJobAlloc)(kMemTempJobAlloc);
+    object->AddRef();  // the test's own
+    auto* sheet = OMBRA_NEW(ShaderPropertySheet, kMemTempAlloc)(kMemTempAlloc);
+    sheet->SetFloat(ShaderPropertyId("_Glossiness"), 0.5f);
+    ReportCapture capture;
+    ThreadedDisplayList* list = Record(
+        [&] {
+            m_Client->SetShaderPropertiesShared(*sheet);
+            m_Client->ReleaseSharedData(object);
+        },
+        false);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(capture.Count("Gfx client: SetShaderPropertiesShared cannot be recorded into a display list"), 1);
+    SyncedLog();
+    EXPECT_EQ(m_Real->CountCalls("SetShaderPropertiesShared"), 1);
+    EXPECT_EQ(object->GetRefCount(), 1);
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    ReleaseSharedObject(object, kMemTempJobAlloc);
+    ReleaseSharedObject(sheet, kMemTempAlloc);
 }
 
 TEST_P(GfxDisplayListTest, AListReplaysAndOutlivesItsOwnersReference)

@@ -245,6 +245,21 @@ public:
                                       int colorSpace) override;
     void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const std::uint8_t* data,
                                  int dataSize) override;
+    // The render loops' operations. The parts of a scratch array run on the
+    // calling thread (the base behaviour), their draws encoded like any
+    // other. With a render thread a released loop object or shared object
+    // travels through the ring (never into a recording) and the worker drops
+    // it after the next CPU fence; EndFrame inserts that fence when the frame
+    // released any.
+    int GetDrawJobCount(int entryCount) override;
+    void ReleaseAsyncArg(GfxDeviceAsyncCommand::Arg* loop) override;
+    void ReleaseAsyncObject(SharedObject* object) override;
+    void SetRenderStateFlag(bool value) override;
+    void SetRenderModeFlag(int value) override;
+    void BeginShadowRendering() override;
+    // Also forgets the surface's pending contents: nothing loads them again.
+    void EndDepthSurfaceUse(RenderSurfaceHandle surface) override;
+    void SetStereoMode(int mode) override;
     bool IsReadyToRender() override;
     void SyncParallelRecordingCaches() override;
     void BeginFrame() override;
@@ -381,6 +396,10 @@ private:
     // once per recording).
     void MarkRecordingUnusable(const char* operation);
     void CopyBackBufferRecords(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
+    // A release of ReleaseAsyncArg or ReleaseAsyncObject: into the ring even
+    // while recording, or at once through `releaseNow` without a render thread.
+    template <class Command, class Object>
+    void ReleaseThroughRing(Object* object, void (GfxDevice::*releaseNow)(Object*));
     bool Failed() const;
 
     std::uint32_t m_CreationFlags = 0;
@@ -411,6 +430,9 @@ private:
     bool m_CachedWireframe = false;
     bool m_CachedSRGBWrite = false;
     bool m_InBaseCall = false;
+    // A loop object or shared object was released through the ring since the
+    // last CPU fence.
+    bool m_AsyncReleasesSinceFence = false;
     ClientRenderSurface* m_BackBufferColorRecord = nullptr;
     ClientRenderSurface* m_BackBufferDepthRecord = nullptr;
 };

@@ -116,11 +116,14 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsLay
     return GetThreadedVertexDeclarationCache()->GetVertexDeclaration(layout);
 }
 
+// A release happens once: a display list that held one would drop the object
+// again at every replay.
 void GfxDeviceClient::ReleaseSharedData(LabelledSharedObject* object)
 {
     ASSERT_MAIN_THREAD();
     if (!m_UsesRenderThread)
         return m_TargetDevice->ReleaseSharedData(object);
+    MarkRecordingUnusable("ReleaseSharedData");
     Emit(GfxCmdReleaseSharedData{object});
 }
 
@@ -129,6 +132,7 @@ void GfxDeviceClient::ReleaseSharedTextureData(SharedObject* object)
     ASSERT_MAIN_THREAD();
     if (!m_UsesRenderThread)
         return m_TargetDevice->ReleaseSharedTextureData(object);
+    MarkRecordingUnusable("ReleaseSharedTextureData");
     Emit(GfxCmdReleaseSharedTextureData{object});
 }
 
@@ -137,6 +141,7 @@ void GfxDeviceClient::ReleaseSharedTempJobData(SharedObject* object)
     ASSERT_MAIN_THREAD();
     if (!m_UsesRenderThread)
         return m_TargetDevice->ReleaseSharedTempJobData(object);
+    MarkRecordingUnusable("ReleaseSharedTempJobData");
     Emit(GfxCmdReleaseSharedTempJobData{object});
 }
 

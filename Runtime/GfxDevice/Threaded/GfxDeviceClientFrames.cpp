@@ -52,6 +52,9 @@ void GfxDeviceClient::EndFrame()
         Emit(GfxCmdEndFrame{});
     else
         m_TargetDevice->EndFrame();
+    // The fence after which the render thread drops what this frame released.
+    if (m_AsyncReleasesSinceFence && !IsRecording())
+        InsertCPUFence();
     if (!AreGfxGraphicsJobsEnabled())
         SyncParallelRecordingCaches();
 }
@@ -139,6 +142,8 @@ std::uint32_t GfxDeviceClient::InsertCPUFence()
     if (!m_UsesRenderThread)
         return 0;
     Emit(GfxCmdInsertCPUFence{}).Publish();
+    if (!IsRecording())
+        m_AsyncReleasesSinceFence = false;
     m_LastCPUFence = NextFenceId(m_LastCPUFence);
     return m_LastCPUFence;
 }
@@ -160,6 +165,37 @@ void GfxDeviceClient::WaitOnCPUFence(std::uint32_t fence)
     }
     while (static_cast<std::int32_t>(fence - m_WorkerObject->GetReachedFence()) > 0 && !Failed())
         m_WorkerObject->GetFenceSemaphore().WaitForSignal();
+}
+
+// --- released loop objects ---------------------------------------------------------------------
+
+// Recorded commands may still use the object: with a render thread it is
+// dropped there, after the CPU fence that ends the frame (never inside a
+// display list, whose replays would drop it again). Without one, or once the
+// render thread has stopped, it goes at once.
+template <class Command, class Object>
+void GfxDeviceClient::ReleaseThroughRing(Object* object, void (GfxDevice::*releaseNow)(Object*))
+{
+    ASSERT_MAIN_THREAD();
+    if (object == nullptr)
+        return;
+    if (!m_UsesRenderThread || Failed())
+        return (m_TargetDevice->*releaseNow)(object);
+    ThreadedStreamBuffer* previous = m_ActiveStream;
+    m_ActiveStream = m_StreamContexts[0].m_Stream;
+    Emit(Command{object});
+    m_ActiveStream = previous;
+    m_AsyncReleasesSinceFence = true;
+}
+
+void GfxDeviceClient::ReleaseAsyncArg(GfxDeviceAsyncCommand::Arg* loop)
+{
+    ReleaseThroughRing<GfxCmdReleaseAsyncArg>(loop, &GfxDevice::ReleaseAsyncArg);
+}
+
+void GfxDeviceClient::ReleaseAsyncObject(SharedObject* object)
+{
+    ReleaseThroughRing<GfxCmdReleaseAsyncObject>(object, &GfxDevice::ReleaseAsyncObject);
 }
 
 // --- thread ownership ----------------------------------------------------------------------

@@ -99,6 +99,11 @@ int GfxDeviceClient::GetMinRenderJobItems()
     return m_TargetDevice->GetMinRenderJobItems();
 }
 
+int GfxDeviceClient::GetDrawJobCount(int entryCount)
+{
+    return m_TargetDevice->GetDrawJobCount(entryCount);
+}
+
 // --- state objects -----------------------------------------------------------------------
 
 // One client record per distinct description; its real object appears when
@@ -181,6 +186,33 @@ void GfxDeviceClient::SetStencilRef(int stencilRef)
     if (!m_EncodesCommands)
         return m_TargetDevice->SetStencilRef(stencilRef);
     Emit(GfxCmdSetStencilRef{stencilRef});
+}
+
+void GfxDeviceClient::SetRenderStateFlag(bool value)
+{
+    ASSERT_MAIN_THREAD();
+    GfxDevice::SetRenderStateFlag(value);
+    if (!m_EncodesCommands)
+        return m_TargetDevice->SetRenderStateFlag(value);
+    Emit(GfxCmdSetRenderStateFlag{value});
+}
+
+void GfxDeviceClient::SetRenderModeFlag(int value)
+{
+    ASSERT_MAIN_THREAD();
+    GfxDevice::SetRenderModeFlag(value);
+    if (!m_EncodesCommands)
+        return m_TargetDevice->SetRenderModeFlag(value);
+    Emit(GfxCmdSetRenderModeFlag{value});
+}
+
+void GfxDeviceClient::SetStereoMode(int mode)
+{
+    ASSERT_MAIN_THREAD();
+    GfxDevice::SetStereoMode(mode);
+    if (!m_EncodesCommands)
+        return m_TargetDevice->SetStereoMode(mode);
+    Emit(GfxCmdSetStereoMode{mode});
 }
 
 void GfxDeviceClient::SetGlobalStencilRefBits(int bits)
@@ -399,6 +431,9 @@ void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& prope
         return;
     if (!m_EncodesCommands)
         return m_TargetDevice->SetShaderPropertiesShared(properties);
+    // The worker drops the reference taken here once it applied the sheet:
+    // a list replaying the command would drop it again.
+    MarkRecordingUnusable("SetShaderPropertiesShared");
     Emit(GfxCmdSetShaderPropertiesShared{const_cast<ShaderPropertySheet*>(&properties)});
     const_cast<ShaderPropertySheet&>(properties).AddRef();
 }

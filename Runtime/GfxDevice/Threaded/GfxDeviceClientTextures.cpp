@@ -294,6 +294,23 @@ void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderS
     Emit(GfxCmdResolveDepthIntoTexture{color.object, depth.object});
 }
 
+void GfxDeviceClient::BeginShadowRendering()
+{
+    ASSERT_MAIN_THREAD();
+    if (!m_EncodesCommands)
+        return m_TargetDevice->BeginShadowRendering();
+    Emit(GfxCmdBeginShadowRendering{});
+}
+
+void GfxDeviceClient::EndDepthSurfaceUse(RenderSurfaceHandle surface)
+{
+    ASSERT_MAIN_THREAD();
+    SetLoadState(surface.object, kSurfaceContentsNotNeeded);
+    if (!m_EncodesCommands)
+        return m_TargetDevice->EndDepthSurfaceUse(RealHandleOf(surface.object));
+    Emit(GfxCmdEndDepthSurfaceUse{surface.object});
+}
+
 void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
 {
     ASSERT_MAIN_THREAD();

@@ -240,5 +240,13 @@
     X(CreateSparseTexture,            10183, Textures, TextureID texture; std::int32_t width, height, format, mipCount, colorSpace; \
                                                        std::uint64_t* answer;) \
     /* followed by `dataSize` bytes when hasData (null data releases the tile) */ \
-    X(UploadSparseTextureTile,        10184, Textures, TextureID texture; std::int32_t tileX, tileY, mip, dataSize; bool hasData;)
+    X(UploadSparseTextureTile,        10184, Textures, TextureID texture; std::int32_t tileX, tileY, mip, dataSize; bool hasData;) \
+    X(SetRenderStateFlag,             10185, State,    bool value;) \
+    X(SetRenderModeFlag,              10186, State,    std::int32_t value;) \
+    X(BeginShadowRendering,           10187, Textures) \
+    X(EndDepthSurfaceUse,             10188, Textures, RenderSurfaceBase* surface;) \
+    X(SetStereoMode,                  10189, State,    std::int32_t mode;) \
+    /* always in the ring; the worker drops the reference after the next CPU fence */ \
+    X(ReleaseAsyncArg,                10190, Frames,   GfxDeviceAsyncCommand::Arg* loop;) \
+    X(ReleaseAsyncObject,             10191, Frames,   SharedObject* object;)
 // clang-format on

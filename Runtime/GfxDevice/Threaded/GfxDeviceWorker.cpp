@@ -36,6 +36,7 @@ GfxDeviceWorker::GfxDeviceWorker(int maxPlaybackDepth, ThreadedStreamBuffer* mai
 GfxDeviceWorker::~GfxDeviceWorker()
 {
     JoinThread();
+    DropParkedReleases();
     if (m_Device != nullptr)
     {
         SetRealGfxDeviceThreadOwnership();

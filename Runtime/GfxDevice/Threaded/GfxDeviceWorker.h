@@ -124,6 +124,9 @@ private:
     void Stop(int command);
     void Drain();
     void PopDisplayList();
+    // Drops the loop objects and shared objects released since the last CPU
+    // fence, through the device (GfxDeviceWorkerFrames.cpp).
+    void DropParkedReleases();
 
     dynamic_array<std::uint8_t> m_ScratchData = dynamic_array<std::uint8_t>(kMemDynamicArray);
     Semaphore m_PresentSemaphore;
@@ -145,6 +148,14 @@ private:
     std::atomic<bool> m_Stopped{false};
     std::atomic<bool> m_EndDrain{false};
     AtomicQueue* m_ProgramRequests = nullptr;
+    // Released through the ring; dropped at the next CPU fence, at quit or
+    // when the worker goes.
+    struct ParkedRelease
+    {
+        SharedObject* object = nullptr;
+        bool loopObject = false;  // a GfxDeviceAsyncCommand::Arg
+    };
+    dynamic_array<ParkedRelease> m_ParkedReleases = dynamic_array<ParkedRelease>(kMemGfxDevice);
 };
 
 void* GfxDeviceWorkerThreadMain(void* userData);

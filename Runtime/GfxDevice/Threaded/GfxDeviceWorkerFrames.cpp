@@ -45,6 +45,8 @@ void GfxDeviceWorker::Execute(const GfxCmdFinishRendering&, GfxCommandReader&)
 void GfxDeviceWorker::Execute(const GfxCmdInsertCPUFence&, GfxCommandReader& reader)
 {
     reader.Release();
+    // Every command before the fence has run: nothing recorded uses them now.
+    DropParkedReleases();
     std::uint32_t fence = m_ReachedFence.load(std::memory_order_relaxed) + 1;
     if (fence == 0)
         fence = 1;
@@ -52,8 +54,35 @@ void GfxDeviceWorker::Execute(const GfxCmdInsertCPUFence&, GfxCommandReader& rea
     m_FenceSemaphore.Signal();
 }
 
+void GfxDeviceWorker::Execute(const GfxCmdReleaseAsyncArg& command, GfxCommandReader&)
+{
+    if (command.loop != nullptr)
+        m_ParkedReleases.push_back(ParkedRelease{command.loop, true});
+}
+
+void GfxDeviceWorker::Execute(const GfxCmdReleaseAsyncObject& command, GfxCommandReader&)
+{
+    if (command.object != nullptr)
+        m_ParkedReleases.push_back(ParkedRelease{command.object, false});
+}
+
+void GfxDeviceWorker::DropParkedReleases()
+{
+    for (const ParkedRelease& parked : m_ParkedReleases)
+    {
+        if (m_Device == nullptr)
+            ReleaseSharedObject(parked.object, kMemTempJobAlloc);
+        else if (parked.loopObject)
+            m_Device->ReleaseAsyncArg(static_cast<GfxDeviceAsyncCommand::Arg*>(parked.object));
+        else
+            m_Device->ReleaseAsyncObject(parked.object);
+    }
+    m_ParkedReleases.clear();
+}
+
 void GfxDeviceWorker::Execute(const GfxCmdQuit&, GfxCommandReader&)
 {
+    DropParkedReleases();
     m_Quit = true;
     m_AckSemaphore.Signal();
 }

@@ -91,6 +91,21 @@ void GfxDeviceWorker::Execute(const GfxCmdSetStencilState& command, GfxCommandRe
     m_Device->SetStencilState(RealStateOf(command.state), command.stencilRef);
 }
 
+void GfxDeviceWorker::Execute(const GfxCmdSetRenderStateFlag& command, GfxCommandReader&)
+{
+    m_Device->SetRenderStateFlag(command.value);
+}
+
+void GfxDeviceWorker::Execute(const GfxCmdSetRenderModeFlag& command, GfxCommandReader&)
+{
+    m_Device->SetRenderModeFlag(command.value);
+}
+
+void GfxDeviceWorker::Execute(const GfxCmdSetStereoMode& command, GfxCommandReader&)
+{
+    m_Device->SetStereoMode(command.mode);
+}
+
 void GfxDeviceWorker::Execute(const GfxCmdSetStencilRef& command, GfxCommandReader&)
 {
     m_Device->SetStencilRef(command.stencilRef);

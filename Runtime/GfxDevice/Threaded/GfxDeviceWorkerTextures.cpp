@@ -272,6 +272,16 @@ void GfxDeviceWorker::Execute(const GfxCmdResolveDepthIntoTexture& command, GfxC
     reader.Release();
 }
 
+void GfxDeviceWorker::Execute(const GfxCmdBeginShadowRendering&, GfxCommandReader&)
+{
+    m_Device->BeginShadowRendering();
+}
+
+void GfxDeviceWorker::Execute(const GfxCmdEndDepthSurfaceUse& command, GfxCommandReader&)
+{
+    m_Device->EndDepthSurfaceUse(RealHandleOf(command.surface));
+}
+
 void GfxDeviceWorker::Execute(const GfxCmdSetBackBufferColorDepthSurface& command, GfxCommandReader&)
 {
     m_Device->SetBackBufferColorDepthSurface(RealSurfaceOf(command.color), RealSurfaceOf(command.depth));

@@ -154,6 +154,12 @@ public:
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetStencilRef(int stencilRef) override;
+    // A change of either flag sets the pipeline state again at the next draw.
+    void SetRenderStateFlag(bool value) override;
+    void SetRenderModeFlag(int value) override;
+    // The pipeline state the last draw set (null after InvalidateState or a
+    // flag change, until the next draw).
+    metal::MTLRenderPipelineState* GetCurrentRenderPipeline() const { return m_CurrentPipeline; }
     void SetUserBackfaceMode(bool enable) override;
     void SetForceCullMode(int mode) override;
     void SetGlobalDepthBias(float bias, float slopeBias) override;

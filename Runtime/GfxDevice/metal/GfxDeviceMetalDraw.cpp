@@ -177,6 +177,20 @@ void GfxDeviceMetal::SetStencilRef(int stencilRef)
     m_StencilRef = stencilRef;
 }
 
+void GfxDeviceMetal::SetRenderStateFlag(bool value)
+{
+    if (value != GetRenderStateFlag())
+        m_CurrentPipeline = nullptr;
+    NullGfxDevice::SetRenderStateFlag(value);
+}
+
+void GfxDeviceMetal::SetRenderModeFlag(int value)
+{
+    if (value != GetRenderModeFlag())
+        m_CurrentPipeline = nullptr;
+    NullGfxDevice::SetRenderModeFlag(value);
+}
+
 void GfxDeviceMetal::SetUserBackfaceMode(bool enable)
 {
     m_RasterDirty |= enable != GetUserBackfaceMode();

@@ -287,6 +287,43 @@ TEST_F(MetalDraws, AStencilReferenceAloneReachesTheNextDraw)
     EXPECT_EQ(device.GetStencilRef(), 6);
 }
 
+// The render loops' two device flags: a change makes the next draw set its
+// pipeline state again; writing the same value keeps it.
+TEST_F(MetalDraws, ARenderFlagChangeMarksThePipelineDirty)
+{
+    GfxDeviceMetal& device = Device();
+    device.BeginFrame();
+    Bind();
+    device.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    ASSERT_NE(device.GetCurrentRenderPipeline(), nullptr);
+    struct Step
+    {
+        const char* name;
+        void (*change)(GfxDeviceMetal& device);
+        bool dirty;
+    };
+    const Step steps[] = {
+        {"state flag set", [](GfxDeviceMetal& d) { d.SetRenderStateFlag(true); }, true},
+        {"state flag again", [](GfxDeviceMetal& d) { d.SetRenderStateFlag(true); }, false},
+        {"mode flag set", [](GfxDeviceMetal& d) { d.SetRenderModeFlag(1); }, true},
+        {"mode flag again", [](GfxDeviceMetal& d) { d.SetRenderModeFlag(1); }, false},
+        {"mode flag back", [](GfxDeviceMetal& d) { d.SetRenderModeFlag(0); }, true},
+        {"stereo mode", [](GfxDeviceMetal& d) { d.SetStereoMode(1); }, false},
+    };
+    for (const Step& step : steps)
+    {
+        step.change(device);
+        EXPECT_EQ(device.GetCurrentRenderPipeline() == nullptr, step.dirty) << step.name;
+        device.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        EXPECT_NE(device.GetCurrentRenderPipeline(), nullptr) << step.name;
+    }
+    EXPECT_TRUE(device.GetRenderStateFlag());
+    EXPECT_EQ(device.GetRenderModeFlag(), 0);
+    const std::vector<DrawRecord> draws = Draws();
+    ASSERT_EQ(draws.size(), 7u);
+    EXPECT_EQ(draws[6].state.pipeline.Get(), draws[0].state.pipeline.Get());
+}
+
 TEST_F(MetalDraws, RasterStateIsAppliedWithNegatedBiasAndOnlyWhenItChanged)
 {
     GfxDeviceMetal& device = Device();

@@ -1,0 +1,136 @@
+#include "Runtime/RenderLoops/CameraRenderLoop.h"
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraImageFilters.h"
+#include "Runtime/Cameras/CameraRegistry.h"
+#include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/Cameras/CullResults.h"
+#include "Runtime/CoreServices/Math/Color.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+
+CameraRenderLoop::~CameraRenderLoop()
+{
+    EndCameraRenderLoop(*this);
+}
+
+namespace
+{
+// The pass flag of a camera set-up after the image effects.
+constexpr int kSetupAfterImageEffects = 4;
+
+void SnapshotCamera(const Camera& camera, RenderLoopCameraSnapshot& snapshot)
+{
+    snapshot.worldToCamera = camera.GetWorldToCameraMatrix();
+    snapshot.projection = camera.GetProjectionMatrix();
+    snapshot.worldToClip = camera.GetWorldToClipMatrix();
+    snapshot.cameraToWorld = camera.GetCameraToWorldMatrix();
+    snapshot.position = snapshot.cameraToWorld.GetPosition();
+    snapshot.nearClip = camera.GetNear();
+    snapshot.farClip = camera.GetFar();
+    snapshot.orthographic = camera.GetOrthographic();
+    snapshot.cullingMask = camera.GetCullingMask();
+}
+
+// The forward loop over one of the context's lists. The forward loop links
+// into this library beside the dispatch; until it does, nothing draws.
+void RunForwardPass(RenderLoopContext&, bool /*opaque*/, bool /*clearFirst*/) {}
+}  // namespace
+
+void SetupTransparencySorting(CameraRenderLoop& loop, bool skipCallbackNodes, bool replacementActive)
+{
+    RenderLoopContext& context = *loop.GetContext();
+    const Camera& camera = loop.GetCamera();
+    context.worldToCamera = camera.GetWorldToCameraMatrix();
+    context.cameraPosition = camera.GetCameraToWorldMatrix().GetPosition();
+    context.cameraValues[0] = camera.GetNear();
+    context.cameraValues[1] = camera.GetFar();
+    context.cameraValues[2] = camera.GetOrthographicSize();
+    context.cameraValues[3] = camera.GetFov();
+    // The camera keeps the graphics settings' mode and axis unless a script
+    // gave it its own, so its values are the ones to use.
+    int mode = camera.GetTransparencySortMode();
+    if (mode == kTransparencySortDefault)
+        mode = camera.GetOrthographic() ? kTransparencySortOrthographic : kTransparencySortPerspective;
+    context.transparencySortMode = mode;
+    context.transparencySortAxis = camera.GetTransparencySortAxis();
+    context.skipCallbackNodes = skipCallbackNodes;
+    context.replacementActive = replacementActive;
+}
+
+void ApplyCameraViewAndProjection(Camera& camera, bool computed)
+{
+    // An explicit projection is the camera's stored one; the implicit one is
+    // computed from its settings. The camera answers whichever it uses.
+    (void)computed;
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+    device.SetProjectionMatrix(camera.GetProjectionMatrix());
+}
+
+void RenderCameraImageEffects(CameraRenderLoop& loop, bool afterOpaque)
+{
+    Camera& camera = loop.GetCamera();
+    const CameraImageFilters& filters = camera.GetImageFilters();
+    const ImageFilterList& list = afterOpaque ? filters.GetAfterOpaqueFilters() : filters.GetFinalFilters();
+    CameraRegistry* registry = GetCameraRegistry();
+    CameraStackState* stack = registry != nullptr ? registry->GetCurrentCameraStack() : nullptr;
+    if (stack == nullptr)
+        return;
+    RenderTexture* target =
+        afterOpaque ? RenderOpaqueImageFilters(*stack, list) : RenderFinalImageFilters(*stack, list);
+    camera.SetCurrentTargetTexture(target);
+    if (ShaderPassState* state = GetShaderPassStatePtr())
+        camera.SetupRender(*state, kSetupAfterImageEffects);
+}
+
+namespace
+{
+// Puts the device's render-state flag back however the loop ends.
+class RenderStateFlagScope
+{
+public:
+    explicit RenderStateFlagScope(GfxDevice& device) : m_Device(device), m_Flag(device.GetRenderStateFlag()) {}
+    ~RenderStateFlagScope() { m_Device.SetRenderStateFlag(m_Flag); }
+    RenderStateFlagScope(const RenderStateFlagScope&) = delete;
+    RenderStateFlagScope& operator=(const RenderStateFlagScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    bool m_Flag;
+};
+}  // namespace
+
+void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& results, ShadowMapCache* shadowMaps,
+                         bool skipCallbackNodes)
+{
+    RenderLoopContext* context = loop.GetContext();
+    if (context == nullptr)
+        return;
+    Camera& camera = loop.GetCamera();
+    GfxDevice& device = GetGfxDevice();
+    const RenderStateFlagScope flagScope(device);
+    SnapshotCamera(camera, context->snapshot);
+    context->shadowMapCache = shadowMaps;
+    context->replacementShader = results.replacementShader;
+    context->replacementTag = results.replacementTagID;
+
+    SetupTransparencySorting(loop, skipCallbackNodes, results.replacementShader != nullptr);
+    BuildDrawItems(*context);
+
+    device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+
+    // The deferred paths are not part of this engine: every path draws its
+    // opaque geometry forward.
+    (void)renderingPath;
+    RunForwardPass(*context, true, true);
+
+    if (camera.GetClearFlags() == kCameraClearSkybox)
+        camera.RenderSkybox();
+
+    RenderCameraImageEffects(loop, true);
+    ApplyCameraViewAndProjection(camera, camera.IsImplicitProjectionMatrix());
+    RunForwardPass(*context, false, false);
+    ApplyCameraViewAndProjection(camera, true);
+}

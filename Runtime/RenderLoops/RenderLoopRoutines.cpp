@@ -1,0 +1,63 @@
+#include "Runtime/RenderLoops/RenderLoopRoutines.h"
+
+#include <cstring>
+
+#include "Runtime/Cameras/LightProbes.h"
+#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/RenderLoops/ObjectBatcher.h"
+
+// --- The lighting environment ----------------------------------------------------------------------
+
+void SnapshotLightingEnvironment(LightingEnvironment& environment, const LightProbes* probes, int lightmapMode,
+                                 const RenderSettings* renderSettings)
+{
+    environment = LightingEnvironment();
+    if (renderSettings != nullptr)
+        std::memcpy(environment.ambientSH, renderSettings->GetAmbientProbeInUse().sh, sizeof(environment.ambientSH));
+    environment.lightmapMode = lightmapMode;
+    if (probes != nullptr && probes->GetProbeCount() > 0)
+    {
+        environment.lightProbes = probes;
+        environment.hasLightProbes = true;
+        environment.hasProbeOcclusion = probes->HasOcclusion();
+    }
+}
+
+// --- Draw-state comparison ------------------------------------------------------------------------
+
+int CompareDrawStateNoStencil(const DrawStateKey& current, const DrawStateKey& last)
+{
+    if (current.material != last.material)
+        return 1;
+    if (current.pass != last.pass)
+        return 2;
+    return current.drawKey != last.drawKey ? 3 : 0;
+}
+
+int CompareDrawState(const DrawStateKey& current, const DrawStateKey& last)
+{
+    if (int difference = CompareDrawStateNoStencil(current, last))
+        return difference;
+    return current.stencilRef != last.stencilRef ? 4 : 0;
+}
+
+// --- The batcher's join test ----------------------------------------------------------------------
+
+int CanJoinCurrentBatch(ObjectBatcher& batcher, const VisibleRenderer& node, std::uint32_t batchFlags)
+{
+    if ((batcher.instancingFlags & kBatcherInstanced) != 0 &&
+        ((batchFlags >> 1) & 3u) != ((batcher.instancingFlags >> kBatcherInstancingRequestShift) & 3u))
+        return kBatchBreakInstancingMode;
+    if (node.batchValue == batcher.batchValue)
+        return kBatchJoins;
+    if (!batcher.instancingActive)
+        return kBatchBreakDifferentBatchValue;
+    const bool fitted = (batcher.instancingFlags & kBatcherPropertyBlockFits) != 0;
+    if (node.propertyBlockID == batcher.propertyBlockID)
+        return fitted ? kBatchJoins : kBatchBreakPropertyBlockMismatch;
+    batcher.propertyBlockID = node.propertyBlockID;
+    const bool fits = node.propertyBlockID == 0 || batcher.PropertyBlockFits(node.settings.propertySheet);
+    batcher.instancingFlags =
+        std::uint8_t((batcher.instancingFlags & ~kBatcherPropertyBlockFits) | (fits ? kBatcherPropertyBlockFits : 0));
+    return fitted && fits ? kBatchJoins : kBatchBreakPropertyBlockMismatch;
+}
