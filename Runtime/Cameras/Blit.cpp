@@ -44,23 +44,6 @@ BlitMaterials s_BlitMaterials;
 
 StaticInitCleanupRegistration s_BlitMaterialsCleanup(nullptr, &ResetBlitMaterials, 0);
 
-// The cached material, else one made from the shader of that name, else
-// null after the report.
-Material* GetCachedBlitMaterial(Material*& slot, const char* shaderName, const char* missingMessage)
-{
-    if (slot != nullptr)
-        return slot;
-    const ScriptMapper* mapper = GetScriptMapperPtr();
-    Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
-    if (shader == nullptr)
-    {
-        ErrorString(missingMessage);
-        return nullptr;
-    }
-    slot = Material::CreateMaterial(shader, kBlitMaterialHideFlags);
-    return slot;
-}
-
 // Puts the device state a blit changes back on every exit.
 class BlitStateScope
 {
@@ -160,17 +143,33 @@ RectInt GetGrabRect(const RenderTexture& destination)
 
 // --- built-in materials -------------------------------------------------------------------
 
+Material* GetCachedBuiltinMaterial(Material*& slot, const char* shaderName, const char* missingMessage)
+{
+    if (slot != nullptr)
+        return slot;
+    const ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
+    if (shader == nullptr)
+    {
+        if (missingMessage != nullptr)
+            ErrorString(missingMessage);
+        return nullptr;
+    }
+    slot = Material::CreateMaterial(shader, kBlitMaterialHideFlags);
+    return slot;
+}
+
 Material* GetBlitCopyMaterial(bool fromTextureArray)
 {
     if (fromTextureArray)
-        return GetCachedBlitMaterial(s_BlitMaterials.arrayCopy, "Hidden/VR/BlitCopyFromTexArray",
-                                     kArrayBlitShaderMissingMessage);
-    return GetCachedBlitMaterial(s_BlitMaterials.copy, "Hidden/BlitCopy", kBlitShaderMissingMessage);
+        return GetCachedBuiltinMaterial(s_BlitMaterials.arrayCopy, "Hidden/VR/BlitCopyFromTexArray",
+                                        kArrayBlitShaderMissingMessage);
+    return GetCachedBuiltinMaterial(s_BlitMaterials.copy, "Hidden/BlitCopy", kBlitShaderMissingMessage);
 }
 
 Material* GetBlitCopyDepthMaterial()
 {
-    return GetCachedBlitMaterial(s_BlitMaterials.depthCopy, "Hidden/BlitCopyDepth", kBlitShaderMissingMessage);
+    return GetCachedBuiltinMaterial(s_BlitMaterials.depthCopy, "Hidden/BlitCopyDepth", kBlitShaderMissingMessage);
 }
 
 void ResetBlitMaterials(void*)

@@ -59,6 +59,11 @@ void BlitMaterialPasses(ShaderPassState& state, Texture* source, RenderTexture* 
                         std::uint32_t flags, int cubeFace, const Vector2f& scale = kBlitScale,
                         const Vector2f& offset = kBlitOffset);
 
+// A built-in material in `slot`: the cached one, else one made (hide flags
+// 61) from the shader of that name; null while the shader is missing, after
+// reporting `missingMessage` when one is given. Nothing is cached then, so
+// the next call looks again.
+Material* GetCachedBuiltinMaterial(Material*& slot, const char* shaderName, const char* missingMessage);
 // The cached copy materials; null (after a report) while their shader is
 // missing.
 Material* GetBlitCopyMaterial(bool fromTextureArray);

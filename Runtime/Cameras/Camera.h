@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "Runtime/Cameras/CameraImageFilters.h"
+#include "Runtime/Cameras/ShadowMapCache.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Rect.h"
@@ -42,6 +43,7 @@ class CameraStackState;
 class Material;
 class RenderTexture;
 class Shader;
+class Texture;
 class Transform;
 struct CullResults;
 struct CullingParameters;
@@ -372,8 +374,19 @@ public:
     void SaveRenderState(RenderStateSnapshot& snapshot) const;
     // Static: it runs after the camera that saved the state may be gone.
     static void RestoreRenderState(const RenderStateSnapshot& snapshot);
-    // The per-render temporaries go (depth textures, the render loop's data).
+    // The per-render temporaries go (depth textures, the render loop's data,
+    // the cached shadow maps).
     void CleanupAfterRender();
+
+    // --- render to cubemap (RenderToCubemap.cpp) ---------------------------------------------------
+    // Renders the faces of `faceMask` (bit i: face i) from the camera's
+    // position into a readable Cubemap (read back into its image, which is
+    // uploaded again) or a cube RenderTexture (each face blitted in). The
+    // camera's field of view, aspect, rendering path, view matrix and target
+    // are overridden for the call and restored before it returns. False,
+    // after a report, for an unusable texture; false silently when the device
+    // is lost.
+    bool RenderToCubemap(Texture* texture, int faceMask);
 
     // --- conversions (CameraConversions.cpp) -----------------------------------------------------
     Matrix4x4f GetCameraToWorldMatrix() const;
@@ -400,6 +413,8 @@ public:
     void SetDepthNormalsTexture(RenderTexture* texture) { m_DepthNormalsTexture = texture; }
     bool IsRendering() const { return m_IsRendering; }
     bool IsCulling() const { return m_IsCulling; }
+    // The shadow maps of the render in progress; emptied when it ends.
+    ShadowMapCache& GetShadowMapCache() { return m_ShadowMapCache; }
 
 private:
     template <class TransferFunction>
@@ -472,6 +487,7 @@ private:
     bool m_IsRendering = false;
     bool m_IsCulling = false;
     CameraRenderLoop* m_RenderLoop = nullptr;
+    ShadowMapCache m_ShadowMapCache;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     Matrix4x4f m_PreviousViewProjectionMatrix;
     CameraImageFilters m_ImageFilters;

@@ -25,6 +25,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+#include "Runtime/ShadersMaterials/ShaderLab/GrabPass.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
 
 constexpr const char* kRenderReentryMessage =
@@ -42,7 +43,8 @@ void Camera::DefaultPerformRenderFunction::operator()(Camera* camera, int render
 {
     if (camera == nullptr || results == nullptr || camera->m_RenderLoop == nullptr)
         return;
-    g_RenderLoopHooks->RunCameraRenderLoop(*camera->m_RenderLoop, renderingPath, *results, nullptr, false);
+    g_RenderLoopHooks->RunCameraRenderLoop(*camera->m_RenderLoop, renderingPath, *results, &camera->m_ShadowMapCache,
+                                           false);
 }
 
 Camera::DefaultPerformRenderFunction& Camera::DefaultPerformRenderFunction::Instance()
@@ -193,6 +195,10 @@ void Camera::Render(CullResults& results, ShaderPassState& state, const CameraRe
     for (ShadowedLight* light : results.shadowedLights)
         SyncFence(light->fence);
     CleanupAfterRender();
+    // The next camera grabs anew (also when no render loop ran). Not in
+    // CleanupAfterRender: a camera destroyed during another's render must
+    // leave that render's grab textures alone.
+    ReleaseGrabTextures();
 }
 
 void Camera::PrepareSceneForRender()
@@ -225,6 +231,7 @@ void Camera::CleanupAfterRender()
     ReleaseDepthTextures(*this);
     if (m_RenderLoop != nullptr)
         g_RenderLoopHooks->CleanupRenderLoop(*m_RenderLoop);
+    m_ShadowMapCache.Clear();
 }
 
 // --- Standalone render --------------------------------------------------------------------------------

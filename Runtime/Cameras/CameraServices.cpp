@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/ShadersMaterials/ShaderLab/GrabPass.h"
 #include "Runtime/Textures/RenderTextures/RenderTextureCameraServices.h"
 
 namespace
@@ -53,8 +54,30 @@ public:
     }
 };
 
+// What grab passes read of the cameras.
+class GrabCameraServices final : public GrabPassCameraServices
+{
+public:
+    Camera* GetCurrentCamera() override
+    {
+        CameraRegistry* registry = GetCameraRegistry();
+        return registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    }
+    void GetGrabCameraInfo(Camera& camera, GrabCameraInfo& info) override
+    {
+        info = GrabCameraInfo();
+        info.screenPixelRect = camera.GetPixelRect();
+        info.renderPixelRect = RoundRectToPixels(camera.GetRenderRect());
+        info.temporaryFormat = ChooseTemporaryTargetFormat(camera.GetHDR(), false, 0);
+        // Without a VR device no camera renders both eyes in one pass.
+        info.singlePassStereo = false;
+    }
+};
+
 CameraServices s_CameraServices;
+GrabCameraServices s_GrabCameraServices;
 bool s_Installed = false;
+bool s_GrabInstalled = false;
 }  // namespace
 
 void GetCameraScreenSize(int& width, int& height)
@@ -70,6 +93,11 @@ void GetCameraScreenSize(int& width, int& height)
 void InstallCameraServices()
 {
     InstallScriptImageFilterHooks();
+    if (!g_GrabPassCameraServices.IsInstalled())
+    {
+        g_GrabPassCameraServices.Set(&s_GrabCameraServices);
+        s_GrabInstalled = true;
+    }
     if (g_RenderTextureCameraServices.IsInstalled())
         return;
     g_RenderTextureCameraServices.Set(&s_CameraServices);
@@ -79,6 +107,9 @@ void InstallCameraServices()
 void RemoveCameraServices()
 {
     RemoveScriptImageFilterHooks();
+    if (s_GrabInstalled && g_GrabPassCameraServices.GetInstalled() == &s_GrabCameraServices)
+        g_GrabPassCameraServices.Set(nullptr);
+    s_GrabInstalled = false;
     if (s_Installed && g_RenderTextureCameraServices.GetInstalled() == &s_CameraServices)
         g_RenderTextureCameraServices.Set(nullptr);
     s_Installed = false;

@@ -68,6 +68,8 @@ SharedRendererScene& CullResults::GetSharedRendererScene()
         sharedScene = OMBRA_NEW(SharedRendererScene, kMemTempJobAlloc)();
         SyncFence(fences[kCullFenceLights]);
         sharedScene->visibleLights.CopyFrom(visibleLights);
+        if (const ReflectionProbes* probes = GetReflectionProbes())
+            probes->CopyCullingData(sharedScene->reflectionProbes);
         // The render loops draw the visible renderers as nodes; the
         // per-renderer light lists are made over the same nodes.
         SyncFence(fences[kCullFenceRenderers]);

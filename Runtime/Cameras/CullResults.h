@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Cameras/ReflectionProbes.h"
 #include "Runtime/Cameras/RenderNodeQueue.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/Cameras/VisibleLights.h"
@@ -78,6 +79,8 @@ public:
     SharedSceneLoopData* loopData = nullptr;
     // The results' visible lights, each with one more reference.
     VisibleLightList visibleLights;
+    // The reflection probes as this frame sees them (GetRendererReflectionProbeBlend).
+    ReflectionProbesCullingData reflectionProbes;
     // The visible renderers' nodes, built when the snapshot is made.
     RenderNodeQueue renderNodes;
     // The sort points renderers' override indices select (none yet: no

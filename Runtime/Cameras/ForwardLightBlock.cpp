@@ -1,6 +1,7 @@
 #include "Runtime/Cameras/ForwardLightBlock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -256,4 +257,19 @@ std::size_t BuildForwardLightBlock(ForwardLightBlocks& blocks, const ForwardLigh
         ApplyBakedOcclusionWeights(block, node, settings, block.GetLightCount(), occlusionBias);
     }
     return offset;
+}
+
+bool LightSetupEquals(const ForwardLightBlock& a, const ForwardLightBlock& b)
+{
+    constexpr float kEpsilon = 1e-6f;
+    auto close = [](float x, float y) { return std::fabs(x - y) <= kEpsilon; };
+    if (a.mainLight != b.mainLight || a.perPixelCount != b.perPixelCount || a.vertexCount != b.vertexCount ||
+        !close(a.mainLightWeight, b.mainLightWeight) || !close(a.pixelVertexFade, b.pixelVertexFade) ||
+        !close(a.vertexAmbientFade, b.vertexAmbientFade))
+        return false;
+    const int count = a.GetLightCount();
+    for (int i = 0; i < count; ++i)
+        if (a.GetLights()[i] != b.GetLights()[i] || !close(a.GetWeights()[i], b.GetWeights()[i]))
+            return false;
+    return true;
 }

@@ -109,6 +109,12 @@ private:
     dynamic_array<std::uint8_t, 16> m_Bytes;
 };
 
+// Whether two objects light alike, so the second may share the first's
+// draw state: the same main light, per-pixel and vertex lights in the same
+// order, and weights and fades within 1e-6. The ambient SH is not compared
+// (it is the object's probe value, applied on its own).
+bool LightSetupEquals(const ForwardLightBlock& a, const ForwardLightBlock& b);
+
 // Appends the object's block; returns its offset. `excludeOffScreen` drops
 // the lights listed only because they lie near the view (not in vertex-lit
 // passes).

@@ -1,5 +1,10 @@
 #include "Runtime/Cameras/RenderNodeProbes.h"
 
+#include <cstring>
+
+#include "Runtime/Cameras/LightProbes.h"
+#include "Runtime/Cameras/ReflectionProbes.h"
+#include "Runtime/CoreServices/MemoryPools/PageAllocator.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -24,20 +29,43 @@ int FindProxyVolumeIndex(const BaseRenderer&)
     return -1;
 }
 
-// The light probes interpolated at a position, searching from the hint;
-// false (hint kept) while the scene has no light probes.
-bool InterpolateLightProbes(const Vector3f&, std::int32_t&, const float*&)
+// The light probes interpolated at a position, searching from the hint
+// (which becomes the cell found), copied into the node memory; false (hint
+// kept) while the scene has no light probes or no memory could be had.
+bool InterpolateLightProbes(const Vector3f& position, std::int32_t& tetrahedron, PageBlock& nodeMemory,
+                            const float*& coefficients)
 {
-    return false;
+    const LightProbes* probes = GetLightProbes();
+    if (GetLightProbeCount(probes) == 0)
+        return false;
+    LightProbeInterpolation at;
+    if (!probes->Interpolate(position, tetrahedron, at))
+        return false;
+    auto* sh = static_cast<float*>(nodeMemory.Append(sizeof(SphericalHarmonicsL2)));
+    if (sh == nullptr)
+        return false;
+    SphericalHarmonicsL2 value;
+    probes->GetInterpolatedSH(at, value);
+    std::memcpy(sh, value.sh, sizeof(value.sh));
+    tetrahedron = at.tetrahedron;
+    coefficients = sh;
+    return true;
 }
 }  // namespace
 
-void FillRendererNodeProbes(BaseRenderer& renderer, RenderNode& node)
+void FillRendererNodeProbes(BaseRenderer& renderer, RenderNode& node, PageBlock& nodeMemory)
 {
     RenderNodeProbes& probes = node.probes;
     probes = RenderNodeProbes{};
     const Transform* anchor = ResolveProbeAnchor(renderer.m_ProbeAnchor);
-    // The reflection-probe pair stays "none": no reflection probe exists.
+    AABB probeBounds;
+    int anchorProbe = -1;
+    int anchorImportance = -1;
+    GetRendererProbeAnchor(anchor, renderer.GetTransformInfoRaw().worldAABB, probeBounds, anchorProbe,
+                           anchorImportance);
+    probes.reflectionProbeIndices[0] = std::int16_t(anchorProbe);
+    probes.reflectionProbeIndices[1] = std::int16_t(anchorImportance);
+    probes.reflectionProbeBounds = probeBounds;
     probes.lightProbeProxyVolumeIndex = std::int16_t(FindProxyVolumeIndex(renderer));
 
     int usage = renderer.GetLightProbeUsage();
@@ -56,7 +84,7 @@ void FillRendererNodeProbes(BaseRenderer& renderer, RenderNode& node)
         anchor != nullptr ? anchor->GetPosition() : renderer.GetTransformInfoRaw().worldAABB.m_Center;
     std::int32_t tetrahedron = renderer.m_LightProbeTetrahedron;
     const float* coefficients = nullptr;
-    if (InterpolateLightProbes(position, tetrahedron, coefficients))
+    if (InterpolateLightProbes(position, tetrahedron, nodeMemory, coefficients))
     {
         renderer.m_LightProbeTetrahedron = tetrahedron;
         probes.lightProbeCoefficients = coefficients;

@@ -5,6 +5,7 @@
 
 #include "Runtime/Cameras/LightProbeProxyVolume.h"
 #include "Runtime/Cameras/LightingState.h"
+#include "Runtime/Cameras/ReflectionProbes.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
@@ -69,6 +70,14 @@ Vector4f FogSplat(float value)
     return Vector4f(value, value, value, value);
 }
 
+// A new scene's probes take new render data: the free entries go, with
+// their textures.
+void ReleaseReflectionProbeRenderData(OmbraScene*, OmbraScene*)
+{
+    if (ReflectionProbes* probes = GetReflectionProbes())
+        probes->ReleaseRenderData(true);
+}
+
 void OnActiveSceneChanged(OmbraScene*, OmbraScene*)
 {
     if (RenderSettings* settings = GetRenderSettingsPtr())
@@ -96,6 +105,8 @@ RenderSettings* GetRenderSettingsPtr()
 
 void RenderSettings::InitializeClass()
 {
+    CreateReflectionProbes();
+    GetGlobalCallbacks().activeSceneChanged.Register(&ReleaseReflectionProbeRenderData);
     CreateLightProbeProxyVolumeManager();
     GetGlobalCallbacks().activeSceneChanged.Register(&OnActiveSceneChanged);
 }
@@ -104,6 +115,8 @@ void RenderSettings::CleanupClass()
 {
     GetGlobalCallbacks().activeSceneChanged.Unregister(&OnActiveSceneChanged);
     DestroyLightProbeProxyVolumeManager();
+    GetGlobalCallbacks().activeSceneChanged.Unregister(&ReleaseReflectionProbeRenderData);
+    DestroyReflectionProbes();
 }
 
 RenderSettings::RenderSettings(MemoryLabel label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
@@ -186,8 +199,14 @@ void RenderSettings::ApplyRenderSettings()
     ApplyFog();
     ApplyHaloTexture();
     RefreshLightHalosAndFlares(0);
-    // The reflection probe system's default reflection would be set here;
-    // reflection probes are not part of this program yet.
+    if (ReflectionProbes* probes = GetReflectionProbes())
+    {
+        const PPtr<Cubemap>& reflection =
+            m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection : m_CustomReflection;
+        probes->SetDefaultTexture(reflection.GetInstanceID());
+        probes->SetDefaultIntensity(m_ReflectionIntensity);
+        probes->RebuildCullingData();
+    }
     UpdateIndirectSpecularColor();
 }
 

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "Runtime/Cameras/LightProbeProxyVolume.h"
+#include "Runtime/Cameras/ReflectionProbes.h"
 #include "Runtime/Cameras/RenderNodeProbes.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -25,6 +26,16 @@ void CamerasPlayerRenderingHooks::RendererSceneEndOfFrame()
 {
     if (RendererScene* scene = GetRendererScenePtr())
         scene->NotifyBecameInvisible();
+}
+
+void CamerasPlayerRenderingHooks::UpdateReflectionProbes()
+{
+    ReflectionProbes* probes = GetReflectionProbes();
+    if (probes == nullptr)
+        return;
+    probes->ScheduleEveryFrameProbes();
+    probes->RebuildCullingData();
+    probes->ProcessUpdates();
 }
 
 CamerasPlayerRenderingHooks& GetCamerasPlayerRenderingHooks()
@@ -223,7 +234,7 @@ void RemoveCamerasRendererHooks()
     s_SceneClientInstalled = false;
 }
 
-void CamerasRendererHooks::FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node)
+void CamerasRendererHooks::FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node, PageBlock& nodeMemory)
 {
-    FillRendererNodeProbes(renderer, node);
+    FillRendererNodeProbes(renderer, node, nodeMemory);
 }

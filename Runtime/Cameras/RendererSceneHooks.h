@@ -35,6 +35,9 @@ public:
     void BeginSuperSampledCapture(int factor) override;
     void OffsetCamerasForCapturePass(int column, int row, int factor) override;
     void EndSuperSampledCapture() override;
+    // The reflection probes' frame: every-frame probes scheduled, the
+    // culling data rebuilt, the pending refresh work run.
+    void UpdateReflectionProbes() override;
 };
 
 class CamerasRendererHooks : public BlitRendererHooks
@@ -48,7 +51,7 @@ public:
     void SetNodeLODMask(int handle, uint8_t lodMask) override;
     AABB* GetSceneBounds() override;
     void ResetPreviousMatrices(int32_t frame) override;
-    void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node) override;
+    void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node, PageBlock& nodeMemory) override;
     // The camera registry's current camera, its matrices and culling mask.
     Camera* GetCurrentCamera() override;
     Matrix4x4f GetWorldToCameraMatrix(Camera& camera) override;

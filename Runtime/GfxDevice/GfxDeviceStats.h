@@ -35,7 +35,8 @@ struct GfxDrawStats
     std::int32_t instancedDrawCalls = 0;
     std::int32_t instancedObjects = 0;
     std::int32_t setPassCalls = 0;
-    std::int32_t otherCounters[5] = {};
+    std::int32_t grabs = 0;  // copies of the active target into a texture
+    std::int32_t otherCounters[4] = {};
     std::int64_t dynamicBatchTicks = 0;  // time spent closing dynamic batches
 };
 

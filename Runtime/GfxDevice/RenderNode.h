@@ -82,7 +82,11 @@ struct RenderNodeMaterial
 struct RenderNodeProbes
 {
     int16_t lightProbeProxyVolumeIndex = -1;
+    // The reflection-probe anchor: the probe index it selects (-1 none) and
+    // that probe's importance; the bounds the probes are blended over (the
+    // renderer's, centred on an anchor without a probe).
     int16_t reflectionProbeIndices[2] = {-1, -1};
+    AABB reflectionProbeBounds;
     float reflectionProbeBlend[2] = {0.0f, 0.0f};
     uint32_t lightProbeUsage = 0;                   // what the node uses: 0 off, 1 blend probes, 2 proxy volume
     const float* lightProbeCoefficients = nullptr;  // owned by the frame, null = none

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
 CameraRenderLoop::~CameraRenderLoop()
@@ -33,9 +34,11 @@ void SnapshotCamera(const Camera& camera, RenderLoopCameraSnapshot& snapshot)
     snapshot.cullingMask = camera.GetCullingMask();
 }
 
-// The forward loop over one of the context's lists. The forward loop links
-// into this library beside the dispatch; until it does, nothing draws.
-void RunForwardPass(RenderLoopContext&, bool /*opaque*/, bool /*clearFirst*/) {}
+// The forward loop over one of the context's lists, both pass-flag words 0.
+void RunForwardPass(RenderLoopContext& context, CullResults& results, bool opaque, bool clearFirst)
+{
+    RunForwardLoop(context, opaque ? context.opaqueItems : context.transparentItems, results, opaque, 0, clearFirst, 0);
+}
 }  // namespace
 
 void SetupTransparencySorting(CameraRenderLoop& loop, bool skipCallbackNodes, bool replacementActive)
@@ -124,13 +127,13 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
     // The deferred paths are not part of this engine: every path draws its
     // opaque geometry forward.
     (void)renderingPath;
-    RunForwardPass(*context, true, true);
+    RunForwardPass(*context, results, true, true);
 
     if (camera.GetClearFlags() == kCameraClearSkybox)
         camera.RenderSkybox();
 
     RenderCameraImageEffects(loop, true);
     ApplyCameraViewAndProjection(camera, camera.IsImplicitProjectionMatrix());
-    RunForwardPass(*context, false, false);
+    RunForwardPass(*context, results, false, false);
     ApplyCameraViewAndProjection(camera, true);
 }

@@ -57,8 +57,8 @@ int ObjectBatcher::ApplyPass(ShaderPassState& passContext, const SharedMaterialD
     const ShaderKeywordSet saved = passContext.keywords;
     passContext.keywords |= material.m_KeywordSet;
     ShaderLab::SubProgram* programs[6] = {};
-    const int result =
-        pass.ApplyPass(material.m_StateKey, &material.m_Properties, passContext, shader, passIndex, programs);
+    const int result = pass.ApplyPass(material.m_StateKey, &material.m_Properties, passContext, shader, passIndex,
+                                      programs, grabTextures);
     passContext.keywords = saved;
     InstancingLayout layout;
     std::memcpy(layout.programs, programs, sizeof(programs));

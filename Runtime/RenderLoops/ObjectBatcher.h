@@ -29,6 +29,7 @@
 #include "Runtime/RenderLoops/DynamicPropertySheet.h"
 
 class GfxDevice;
+class GrabTextureMap;
 class Shader;
 class SharedMaterialData;
 struct BuiltinShaderParamValues;
@@ -136,6 +137,9 @@ public:
     bool instancingActive = false;
     InstancingLayout instancingLayout;
     ShaderLab::Pass* appliedPass = nullptr;
+    // The render loop's grab textures, handed to every pass applied (null:
+    // a grab pass grabs at once, outside any loop).
+    GrabTextureMap* grabTextures = nullptr;
 
 private:
     struct Signature

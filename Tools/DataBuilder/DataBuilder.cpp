@@ -29,6 +29,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
+#include "Runtime/MeshRendering/Sprites/Sprite.h"
 #include "Runtime/MeshRendering/Text/Font.h"
 #include "Runtime/ObjectModel/GameObjects/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
@@ -50,6 +51,7 @@
 #include "Runtime/Textures/Image/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/MeshContent.h"
+#include "Tools/DataBuilder/SpriteContent.h"
 #include "Tools/ShaderBuilder/ShaderBuilder.h"
 
 namespace fs = std::filesystem;
@@ -84,6 +86,9 @@ struct ContentObject
     // A font whose data is the file of an installed font family, found
     // through fontconfig (the family itself, never a substitute).
     std::string systemFont;
+    // A sprite made from a texture of the build and a rectangle of it (its
+    // "sprite" object, SpriteContent.h).
+    const rapidjson::Value* sprite = nullptr;
     // The name map of every shader of the build (generated).
     bool shaderMap = false;
     int32_t instanceID = 0;
@@ -594,13 +599,15 @@ private:
         const bool fromImage = entry.IsObject() && entry.HasMember("image");
         const bool fromMesh = entry.IsObject() && (entry.HasMember("mesh") || entry.HasMember("primitive"));
         const bool fromShader = entry.IsObject() && entry.HasMember("shader");
+        const bool fromSprite = entry.IsObject() && entry.HasMember("sprite");
         if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString() || !entry.HasMember("class") ||
             !entry["class"].IsString() ||
-            (!fromImage && !fromMesh && !fromShader && (!entry.HasMember("fields") || !entry["fields"].IsObject())))
+            (!fromImage && !fromMesh && !fromShader && !fromSprite &&
+             (!entry.HasMember("fields") || !entry["fields"].IsObject())))
         {
             Fail(file.content, key,
                  "needs \"name\" and \"class\" strings and a \"fields\" object (or, for a texture, \"image\"; "
-                 "for a mesh, \"mesh\" or \"primitive\"; for a shader, \"shader\")");
+                 "for a mesh, \"mesh\" or \"primitive\"; for a shader, \"shader\"; for a sprite, \"sprite\")");
             return;
         }
         ContentObject object;
@@ -630,6 +637,16 @@ private:
         }
         else if (fromMesh && !ReadMeshSource(file, entry, object))
             return;
+        else if (fromSprite)
+        {
+            if (object.type != TypeOf<Sprite>() || entry.HasMember("fields"))
+            {
+                Fail(file.content, object.name + ".sprite",
+                     "only a Sprite is made from a sprite description, and the object has no \"fields\"");
+                return;
+            }
+            object.sprite = &entry["sprite"];
+        }
         else if (fromShader)
         {
             if (object.type != TypeOf<Shader>() || !entry["shader"].IsString() || entry.HasMember("fields") ||
@@ -642,7 +659,7 @@ private:
             }
             object.shader = entry["shader"].GetString();
         }
-        else if (!fromMesh)
+        else if (!fromMesh && !fromSprite)
         {
             if (object.type == TypeOf<ScriptMapper>())
             {
@@ -975,6 +992,11 @@ private:
         for (WaitingObject& waiting : m_Waiting)
             FillWithDataDependentFields(waiting);
         m_Waiting.clear();
+        // Sprites need their textures' sizes: every texture is filled by now.
+        for (auto& file : m_Files)
+            for (const ContentObject& object : file->objects)
+                if (object.sprite != nullptr)
+                    FillSprite(*file, object);
         if (m_Errors == 0)
             FillShaderNames();
         return m_Errors == 0;
@@ -1175,6 +1197,8 @@ private:
             FillShader(file, content);
             return;
         }
+        if (content.sprite != nullptr)
+            return;  // filled once every texture is
         if (content.shaderMap)
             return;  // filled once every shader is
         Object* object = InstanceIDToObject(content.instanceID);
@@ -1193,6 +1217,33 @@ private:
             FillFontData(file, content, static_cast<TextRendering::Font&>(*object));
         if (!unknown.empty())
             m_Waiting.push_back(WaitingObject{&file, &content, std::move(converted)});
+    }
+
+    // --- sprites ---------------------------------------------------------------------------
+    void FillSprite(const ContentFile& file, const ContentObject& content)
+    {
+        auto* sprite = static_cast<Sprite*>(InstanceIDToObject(content.instanceID));
+        sprite->SetName(content.name.c_str());
+        const std::string key = content.name + ".sprite";
+        auto fail = [&](const std::string& below, const std::string& message) {
+            Fail(file.content, below.empty() ? key : key + "." + below, message.c_str());
+        };
+        SpriteDescription description;
+        if (!ReadSpriteDescription(*content.sprite, description, fail))
+            return;
+        const rapidjson::Value& reference = (*content.sprite)["texture"];
+        const bool shaped = reference.IsObject() && reference.HasMember("ref") && reference["ref"].IsString() &&
+                            reference.MemberCount() == (reference.HasMember("file") ? 2u : 1u) &&
+                            (!reference.HasMember("file") || reference["file"].IsString());
+        const ContentObject* target = shaped ? FindTarget(file, reference) : nullptr;
+        if (target == nullptr || target->type != TypeOf<Texture2D>())
+        {
+            fail("texture", "must be {\"ref\": name} of a Texture2D of the build");
+            return;
+        }
+        auto* texture = static_cast<Texture2D*>(InstanceIDToObject(target->instanceID));
+        if (BuildSprite(description, texture->GetDataWidth(), texture->GetDataHeight(), *sprite, fail))
+            sprite->GetRenderData().texture = PPtr<Texture2D>(texture);
     }
 
     // The font's data becomes the bytes of the family's regular face.

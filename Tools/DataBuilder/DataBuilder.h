@@ -40,6 +40,9 @@
 //   "Meshes/Track.json" }, or is a built-in primitive, { ..., "primitive":
 //   "cube" }; MeshContent.h describes both. It is stored uncompressed unless
 //   its mesh file asks for a compression level.
+// - A sprite is made from a texture of the build and a rectangle of it:
+//   { "name": ..., "class": "Sprite", "sprite": { "texture": { "ref": ... },
+//   "rect": [x, y, width, height], ... } } (SpriteContent.h), with a quad mesh.
 // - A font may carry the file of an installed font family: { "name": ...,
 //   "class": "Font", "systemFont": "Liberation Sans", "fields": {...} }; its
 //   "m_FontData" becomes the bytes of the family's regular face as fontconfig

@@ -1,20 +1,29 @@
 #pragma once
 // What the camera tests that draw on llvmpipe share: the shader device
 // fixture with the texture objects, a script mapper that finds the compiled
-// shaders by name, a frame begun on the device, and read-backs.
+// shaders by name, a frame begun on the device, and read-backs; and for the
+// tests that render cameras, the camera registry, a render loop of the
+// test's own and cameras that clear to a colour.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Runtime/Cameras/Blit.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraRegistry.h"
+#include "Runtime/Cameras/RenderLoopHooks.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
+#include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Textures/TextureSubsystem.h"
 #include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
@@ -75,5 +84,56 @@ protected:
 
 private:
     ScriptMapper* m_Mapper = nullptr;
+};
+
+// Cameras rendered through the test's render loop.
+class CameraLoopDeviceTest : public CameraDeviceTest
+{
+protected:
+    CameraLoopDeviceTest(int width, int height, RenderLoopHooks& loops)
+        : CameraDeviceTest(width, height), m_Loops(loops)
+    {
+    }
+
+    void SetUp() override
+    {
+        CameraDeviceTest::SetUp();
+        if (IsSkipped() || device == nullptr)
+            return;
+        GetMessageHandler().ResolveCallbacks();
+        m_OwnsRegistry = GetCameraRegistry() == nullptr;
+        if (m_OwnsRegistry)
+            CreateCameraRegistry();
+        m_PreviousLoops = g_RenderLoopHooks.Set(&m_Loops);
+    }
+    void TearDown() override
+    {
+        if (device != nullptr)
+        {
+            object_test_support::DestroyEveryLiveObject();
+            g_RenderLoopHooks.Set(m_PreviousLoops);
+            if (m_OwnsRegistry)
+                DestroyCameraRegistry();
+            GetTempRenderTexturePool()->ReleaseAll();
+        }
+        CameraDeviceTest::TearDown();
+    }
+
+    // A camera on its own game object that clears to `background`.
+    static Camera& MakeCamera(const char* name, float depth, const ColorRGBAf& background)
+    {
+        static const char* const kTransform[] = {"Transform", nullptr};
+        GameObject* gameObject = CreateGameObjectWithHideFlags(name, true, 0, kTransform);
+        auto& camera = *static_cast<Camera*>(AddComponent(*gameObject, TypeOf<Camera>()));
+        camera.SetDepth(depth);
+        camera.SetClearFlags(kCameraClearSolidColor);
+        camera.SetBackgroundColor(background);
+        return camera;
+    }
+
+private:
+    RenderLoopHooks& m_Loops;
+    RenderLoopHooks* m_PreviousLoops = nullptr;
+    bool m_OwnsRegistry = false;
 };
 }  // namespace camera_gles

@@ -43,11 +43,14 @@ public:
         return reinterpret_cast<CameraRenderLoop*>(new RecordedLoop{&camera});
     }
     void DestroyRenderLoop(CameraRenderLoop* loop) override { delete reinterpret_cast<RecordedLoop*>(loop); }
-    void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&, ShadowMapCache*, bool) override
+    void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&, ShadowMapCache* shadowMaps,
+                             bool) override
     {
         Camera& camera = *reinterpret_cast<RecordedLoop&>(loop).camera;
         g_Events.push_back(camera.GetName() + std::string(": render loop path ") + std::to_string(renderingPath));
         camera.ClearCamera(false);
+        if (onRun)
+            onRun(camera, shadowMaps);
     }
     void FinishRenderLoop(CameraRenderLoop& loop, bool) override
     {
@@ -60,6 +63,8 @@ public:
     }
 
     std::function<void(std::int32_t)> onCullingGroups;
+    // What the loop does after its clear (shadow maps, grabs).
+    std::function<void(Camera&, ShadowMapCache*)> onRun;
 };
 
 class CameraRenderTest : public camera_fixture::CameraFixture

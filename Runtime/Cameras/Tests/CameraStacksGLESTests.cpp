@@ -62,46 +62,17 @@ public:
     }
 };
 
-class CameraStacksGLES : public camera_gles::CameraDeviceTest
+class CameraStacksGLES : public camera_gles::CameraLoopDeviceTest
 {
 protected:
-    CameraStacksGLES() : CameraDeviceTest(kSize, kSize) {}
+    CameraStacksGLES() : CameraLoopDeviceTest(kSize, kSize, m_Loops) {}
 
-    void SetUp() override
-    {
-        CameraDeviceTest::SetUp();
-        if (IsSkipped() || device == nullptr)
-            return;
-        GetMessageHandler().ResolveCallbacks();
-        m_OwnsRegistry = GetCameraRegistry() == nullptr;
-        if (m_OwnsRegistry)
-            CreateCameraRegistry();
-        m_PreviousLoops = g_RenderLoopHooks.Set(&m_Loops);
-    }
     void TearDown() override
     {
-        if (device != nullptr)
-        {
-            object_test_support::DestroyEveryLiveObject();
-            g_RenderLoopHooks.Set(m_PreviousLoops);
-            if (m_OwnsRegistry)
-                DestroyCameraRegistry();
-            GetTempRenderTexturePool()->ReleaseAll();
-        }
+        CameraLoopDeviceTest::TearDown();
         s_Invert = nullptr;
-        CameraDeviceTest::TearDown();
     }
 
-    static Camera& MakeCamera(const char* name, float depth, const ColorRGBAf& background)
-    {
-        static const char* const kTransform[] = {"Transform", nullptr};
-        GameObject* gameObject = CreateGameObjectWithHideFlags(name, true, 0, kTransform);
-        auto& camera = *static_cast<Camera*>(AddComponent(*gameObject, TypeOf<Camera>()));
-        camera.SetDepth(depth);
-        camera.SetClearFlags(kCameraClearSolidColor);
-        camera.SetBackgroundColor(background);
-        return camera;
-    }
     // The colour at a texel of a target (null: the back buffer).
     ColorRGBA32 TexelOf(RenderTexture* texture, int x, int y)
     {
@@ -113,8 +84,6 @@ protected:
 
 private:
     FilterRunningLoops m_Loops;
-    RenderLoopHooks* m_PreviousLoops = nullptr;
-    bool m_OwnsRegistry = false;
 };
 
 TEST_F(CameraStacksGLES, AFilteredCameraIntoATextureAndAnOverlayCameraToTheScreen)

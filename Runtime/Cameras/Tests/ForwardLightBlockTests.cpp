@@ -328,4 +328,41 @@ TEST(ForwardLightBlock, ProbePathWeightsFromBakedOcclusion)
     EXPECT_EQ(proxied.GetWeights()[1], 0.1f);
     EXPECT_EQ(proxied.GetWeights()[2], 0.5f);
 }
+// Two objects share a light set-up when the same lights with the same
+// weights light them; their ambient SH does not matter.
+TEST(ForwardLightBlock, LightSetupEqualsComparesLightsAndWeights)
+{
+    VisibleSet set({LightRow{kLightDirectional}, LightRow(), LightRow(), LightRow()}, true);
+    ForwardLightSettings settings;
+    settings.perPixelLimit = 1;
+    ForwardLightBlocks blocks(kMemTempAlloc);
+    auto build = [&](std::vector<ForwardLightCandidate> lights, const ForwardLightSettings& with) {
+        return BuildForwardLightBlock(blocks, lights.data(), int(lights.size()), set.list, RenderNode(), false, with,
+                                      0);
+    };
+    const std::size_t base = build({{0, 9}, {1, 3}, {2, 2}}, settings);
+    ForwardLightSettings brighter = settings;
+    brighter.ambient.AddAmbient(ColorRGBAf(1, 1, 1, 1));
+    struct Row
+    {
+        const char* name;
+        std::size_t other;
+        bool equal;
+    };
+    const Row rows[] = {
+        {"the same lights", build({{0, 9}, {1, 3}, {2, 2}}, settings), true},
+        {"another ambient", build({{0, 9}, {1, 3}, {2, 2}}, brighter), true},
+        {"vertex lights swapped", build({{0, 9}, {2, 3}, {1, 2}}, settings), false},
+        {"one light fewer", build({{0, 9}, {1, 3}}, settings), false},
+        {"another main light", build({{1, 9}, {2, 3}, {3, 2}}, settings), false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.equal, LightSetupEquals(blocks.Get(base), blocks.Get(row.other))) << row.name;
+
+    const std::size_t copy = build({{0, 9}, {1, 3}, {2, 2}}, settings);
+    blocks.Get(copy).GetWeights()[1] += 5e-7f;
+    EXPECT_TRUE(LightSetupEquals(blocks.Get(base), blocks.Get(copy))) << "within 1e-6";
+    blocks.Get(copy).GetWeights()[1] += 1e-5f;
+    EXPECT_FALSE(LightSetupEquals(blocks.Get(base), blocks.Get(copy)));
+}
 }  // namespace forward_light_block_tests

@@ -55,6 +55,29 @@ struct LightSpec
     int renderMode = kLightRenderModeAuto;
 };
 
+// A light on a game object of its own, at the spec's place and facing its
+// direction.
+inline Light& MakeLight(const LightSpec& spec, const char* name = "Light")
+{
+    static const char* const kTransform[] = {"Transform", nullptr};
+    GameObject* gameObject = CreateGameObjectWithHideFlags(name, true, 0, kTransform);
+    Transform& transform = gameObject->GetTransform();
+    transform.SetPosition(spec.position);
+    Quaternionf rotation;
+    if (LookRotationToQuaternion(spec.forward, Vector3f(0.0f, 1.0f, 0.0f), rotation) ||
+        LookRotationToQuaternion(spec.forward, Vector3f(1.0f, 0.0f, 0.0f), rotation))
+        transform.SetRotation(rotation);
+    Light& light = *static_cast<Light*>(AddComponent(*gameObject, TypeOf<Light>()));
+    light.SetLightType(spec.type);
+    light.SetRange(spec.range);
+    light.SetIntensity(spec.intensity);
+    light.SetSpotAngle(spec.spotAngle);
+    light.SetColor(spec.color);
+    light.SetShadowType(spec.shadowType);
+    light.SetRenderMode(spec.renderMode);
+    return light;
+}
+
 class LightFixture : public mesh_test_support::MeshFixtureBase
 {
 protected:
@@ -78,23 +101,7 @@ protected:
 
     static Light& MakeLight(const LightSpec& spec, const char* name = "Light")
     {
-        static const char* const kTransform[] = {"Transform", nullptr};
-        GameObject* gameObject = CreateGameObjectWithHideFlags(name, true, 0, kTransform);
-        Transform& transform = gameObject->GetTransform();
-        transform.SetPosition(spec.position);
-        Quaternionf rotation;
-        if (LookRotationToQuaternion(spec.forward, Vector3f(0.0f, 1.0f, 0.0f), rotation) ||
-            LookRotationToQuaternion(spec.forward, Vector3f(1.0f, 0.0f, 0.0f), rotation))
-            transform.SetRotation(rotation);
-        Light& light = *static_cast<Light*>(AddComponent(*gameObject, TypeOf<Light>()));
-        light.SetLightType(spec.type);
-        light.SetRange(spec.range);
-        light.SetIntensity(spec.intensity);
-        light.SetSpotAngle(spec.spotAngle);
-        light.SetColor(spec.color);
-        light.SetShadowType(spec.shadowType);
-        light.SetRenderMode(spec.renderMode);
-        return light;
+        return light_test::MakeLight(spec, name);
     }
 
     RenderSettings* renderSettings = nullptr;

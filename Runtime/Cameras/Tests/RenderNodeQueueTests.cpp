@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Cameras/LightProbes.h"
 #include "Runtime/Cameras/RenderNodeProbes.h"
 #include "Runtime/Cameras/RenderNodeQueue.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
+#include "Runtime/Cameras/Tests/ProbeMeshSupport.h"
 #include "Runtime/CoreServices/Jobs/BlockRange.h"
+#include "Runtime/CoreServices/MemoryPools/PageAllocator.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
 #include "Runtime/RenderLoops/Culling/CullingGeometry.h"
 
@@ -318,7 +321,18 @@ TEST(RenderNodeLODFade, ComesFromTheNodesGroupInItsDataSet)
     }
 }
 
-TEST(RenderNodeProbes, LightProbeUsageAsTheNodeSeesIt)
+// Node memory as a build job has it.
+class RenderNodeProbes : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_NodeMemory.Init(&m_Pages)); }
+    void TearDown() override { SetSceneLightProbes(nullptr); }
+
+    PageAllocator m_Pages{"RenderNodeQueue", kMemRenderer};
+    PageBlock m_NodeMemory;
+};
+
+TEST_F(RenderNodeProbes, LightProbeUsageAsTheNodeSeesIt)
 {
     struct Case
     {
@@ -344,7 +358,7 @@ TEST(RenderNodeProbes, LightProbeUsageAsTheNodeSeesIt)
         RenderNode node;
         node.probes.lightProbeProxyVolumeIndex = 3;  // stale values of an earlier frame
         node.probes.reflectionProbeIndices[0] = 2;
-        FillRendererNodeProbes(renderer, node);
+        FillRendererNodeProbes(renderer, node, m_NodeMemory);
         EXPECT_EQ(c.nodeUsage, node.probes.lightProbeUsage) << c.name;
         EXPECT_EQ(c.nodeTetrahedron, node.probes.lightProbeTetrahedron) << c.name;
         EXPECT_EQ(-1, node.probes.lightProbeProxyVolumeIndex) << c.name;
@@ -523,5 +537,39 @@ TEST_F(ProjectorNodes, NoNodeWithoutReceiversMaterialOrTheCamerasLayer)
         EXPECT_EQ(1u, queue.GetNodeCount()) << c.name;
         EXPECT_EQ(0u, queue.GetExtraNodeCount()) << c.name;
     }
+}
+// With the scene's probes installed, a blending renderer's node points at
+// the probes interpolated at its bounds' centre, copied into the node
+// memory: a later lookup for another renderer leaves the first node's value
+// as it was, and the renderer keeps the cell as its next search hint.
+TEST_F(RenderNodeProbes, InterpolatedProbesAreCopiedIntoTheNodeMemory)
+{
+    LightProbes probes;
+    dynamic_array<SphericalHarmonicsL2> values(kMemTest);
+    ProbeTetrahedralization mesh = probe_mesh::MakeLattice(2);
+    for (const Vector3f& p : mesh.positions)
+    {
+        SphericalHarmonicsL2 sh;
+        sh.Get(0, 0) = 10.0f * p.x;  // red constant term grows along x
+        values.push_back(sh);
+    }
+    ASSERT_TRUE(probes.SetData(std::move(mesh), values, dynamic_array<LightProbeOcclusion>(kMemTest)));
+    SetSceneLightProbes(&probes);
+
+    const float xs[] = {0.25f, 0.75f};
+    RenderNode nodes[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        TestRenderer renderer(kWritesOnJob, i + 1);
+        renderer.SetRendererFlagBits(3u << kLightProbeUsageShift, 1u << kLightProbeUsageShift);
+        renderer.SetWorldBounds(AABB(Vector3f(xs[i], 0.5f, 0.5f), Vector3f(0.1f, 0.1f, 0.1f)));
+        FillRendererNodeProbes(renderer, nodes[i], m_NodeMemory);
+        ASSERT_NE(nullptr, nodes[i].probes.lightProbeCoefficients) << i;
+        EXPECT_GE(nodes[i].probes.lightProbeTetrahedron, 0) << i;
+        EXPECT_EQ(nodes[i].probes.lightProbeTetrahedron, renderer.m_LightProbeTetrahedron) << i;
+    }
+    EXPECT_NE(nodes[0].probes.lightProbeCoefficients, nodes[1].probes.lightProbeCoefficients);
+    EXPECT_NEAR(2.5f, nodes[0].probes.lightProbeCoefficients[0], 1e-4f);
+    EXPECT_NEAR(7.5f, nodes[1].probes.lightProbeCoefficients[0], 1e-4f);
 }
 }  // namespace render_node_queue_tests

@@ -491,14 +491,6 @@ void Mesh::SetSubMeshCount(uint32_t count, bool recalculateBounds)
         RecalculateBoundsAndNotify();
 }
 
-void Mesh::SwapIndexBytes()
-{
-    UnshareMeshData();
-    uint16_t* indices = m_SharedData->GetIndices();
-    for (uint32_t i = 0, n = m_SharedData->GetIndexCount(); i < n; ++i)
-        indices[i] = uint16_t((indices[i] >> 8) | (indices[i] << 8));
-}
-
 // --- clearing and resizing -----------------------------------------------------------------------
 
 void Mesh::Clear(bool keepVertexLayout)

@@ -114,7 +114,6 @@ public:
     // The source's geometry, positions transformed by the matrix, normals and
     // tangents by its 3x3 part (normalised); bounds are the caller's.
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
-    void SwapIndexBytes();
     void MarkDynamic();
     // Texture coordinate set `set` (0-3) of every vertex as `dimension` (1-4)
     // floats, contiguous (zeros where the mesh lacks the set). Both copies

@@ -128,39 +128,15 @@ void Mesh::TransferGeometry(TransferFunction& transfer, bool compressed)
         return;
     }
 
-    // Index and vertex bytes are kept in this machine's order: data of the
-    // other order is swapped after a read, and written from swapped copies.
-    const bool readSwapped = transfer.IsReading() && transfer.ConvertEndianess();
-    const bool writeSwapped = transfer.IsWriting() && transfer.ConvertEndianess();
-    if (writeSwapped)
-    {
-        dynamic_array<uint8_t> indexBuffer(kMemTempAlloc);
-        indexBuffer.assign(shared.m_IndexBuffer.begin(), shared.m_IndexBuffer.end());
-        for (size_t i = 0; i + 1 < indexBuffer.size(); i += 2)
-            std::swap(indexBuffer[i], indexBuffer[i + 1]);
-        transfer.Transfer(indexBuffer, "m_IndexBuffer", kMeshField);
-    }
-    else
-        transfer.Transfer(shared.m_IndexBuffer, "m_IndexBuffer", kMeshField);
-    transfer.Align();
-    if (readSwapped && WasFieldStored(transfer))
-        SwapIndexBytes();
+    TransferIndexBufferInMachineOrder(transfer, shared.m_IndexBuffer, "m_IndexBuffer", kMeshField);
     transfer.Transfer(shared.m_Skin, "m_Skin", kMeshField);
     if (transfer.IsReading() && transfer.IsStoredVersionAtMost(5))
-        TransferOldVertexArrays(transfer);
-    else if (writeSwapped)
     {
-        VertexData vertices(shared.m_VertexData, shared.m_VertexData.m_CurrentChannels, kMemTempAlloc);
-        vertices.SwapEndianness();
-        transfer.Transfer(vertices, "m_VertexData", kMeshField);
+        TransferOldVertexArrays(transfer);
+        transfer.Align();
     }
     else
-    {
-        transfer.Transfer(shared.m_VertexData, "m_VertexData", kMeshField);
-        if (readSwapped && WasFieldStored(transfer))
-            shared.m_VertexData.SwapEndianness();
-    }
-    transfer.Align();
+        TransferVertexDataInMachineOrder(transfer, shared.m_VertexData, "m_VertexData", kMeshField);
     CompressedMesh empty;
     transfer.Transfer(empty, "m_CompressedMesh", kMeshField);
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Runtime/CoreServices/Containers/VertexData.h"
@@ -130,6 +131,53 @@ public:
 };
 
 // --- stored forms ------------------------------------------------------------------
+
+// The index bytes and the vertex data of a stored form are kept in this
+// machine's byte order: data of the other order is swapped after a read
+// (when the field was stored) and written from a swapped copy. Each is
+// followed by an alignment to 4.
+template <class TransferFunction>
+void TransferIndexBufferInMachineOrder(TransferFunction& transfer, dynamic_array<uint8_t>& indexBuffer,
+                                       const char* name, TransferMetaFlags flags)
+{
+    auto swapPairs = [](dynamic_array<uint8_t>& bytes) {
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
+    };
+    if (transfer.IsWriting() && transfer.ConvertEndianess())
+    {
+        dynamic_array<uint8_t> swapped(kMemTempAlloc);
+        swapped.assign(indexBuffer.begin(), indexBuffer.end());
+        swapPairs(swapped);
+        transfer.Transfer(swapped, name, flags);
+    }
+    else
+    {
+        transfer.Transfer(indexBuffer, name, flags);
+        if (transfer.IsReading() && transfer.ConvertEndianess() && WasFieldStored(transfer))
+            swapPairs(indexBuffer);
+    }
+    transfer.Align();
+}
+
+template <class TransferFunction>
+void TransferVertexDataInMachineOrder(TransferFunction& transfer, VertexData& vertices, const char* name,
+                                      TransferMetaFlags flags)
+{
+    if (transfer.IsWriting() && transfer.ConvertEndianess())
+    {
+        VertexData swapped(vertices, vertices.GetChannelMask(), kMemTempAlloc);
+        swapped.SwapEndianness();
+        transfer.Transfer(swapped, name, flags);
+    }
+    else
+    {
+        transfer.Transfer(vertices, name, flags);
+        if (transfer.IsReading() && transfer.ConvertEndianess() && WasFieldStored(transfer))
+            vertices.SwapEndianness();
+    }
+    transfer.Align();
+}
 
 template <class TransferFunction>
 void BlendShapeVertex::Transfer(TransferFunction& transfer)

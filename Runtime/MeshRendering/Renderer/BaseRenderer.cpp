@@ -73,10 +73,10 @@ void BaseRenderer::FillRenderNode(RenderNode& node, float lodFade)
     node.cleanup = nullptr;
 }
 
-void BaseRenderer::FillRenderNodeProbes(RenderNode& node)
+void BaseRenderer::FillRenderNodeProbes(RenderNode& node, PageBlock& nodeMemory)
 {
     if (RendererHooks* hooks = g_RendererHooks.Get())
-        hooks->FillRenderNodeProbes(*this, node);
+        hooks->FillRenderNodeProbes(*this, node, nodeMemory);
 }
 
 namespace
@@ -254,7 +254,7 @@ int BaseRenderer::AddAsRenderNode(RenderNodeBuildJob& job, const RenderNodeSourc
     RenderNode& node = job.GetNodes()[index];
     FillRenderNode(node, item.lodFade);
     if (job.WantsLightProbes())
-        FillRenderNodeProbes(node);
+        FillRenderNodeProbes(node, job.GetNodeMemory());
     if (onMainThread)
         FillRenderNodeMaterials(node, job.GetNodeMemory());
     else if (!TryFillRenderNodeMaterials(node, job.GetNodeMemory()))

@@ -75,8 +75,9 @@ public:
     // The common data (matrices, bounds, settings, layer, ids), probes left
     // cleared. Takes the counts of the sheet and the shared geometry.
     void FillRenderNode(RenderNode& node, float lodFade);
-    // The probe data, through the cameras' hooks.
-    void FillRenderNodeProbes(RenderNode& node);
+    // The probe data, through the cameras' hooks; what the node points at
+    // comes from `nodeMemory`.
+    void FillRenderNodeProbes(RenderNode& node, PageBlock& nodeMemory);
     // The material list from `memory`: main thread, loading on demand.
     void FillRenderNodeMaterials(RenderNode& node, PageBlock& memory);
     // The same on a job thread: false (nothing kept) when a material is not

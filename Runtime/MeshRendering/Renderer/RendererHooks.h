@@ -29,6 +29,7 @@ class Shader;
 class SharedMaterialData;
 class Texture;
 struct AABB;
+struct PageBlock;
 struct RenderNode;
 struct ShaderPassState;
 
@@ -60,8 +61,10 @@ public:
 
     // --- render nodes -------------------------------------------------------------------
     // The node's lightmap context, reflection probes, proxy volume and light
-    // probes for its renderer (the probe fields of the node).
-    virtual void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node) = 0;
+    // probes for its renderer (the probe fields of the node). Values the node
+    // points at (its interpolated light probes) go into `nodeMemory`, the
+    // build job's node memory, which lives as long as the node.
+    virtual void FillRenderNodeProbes(BaseRenderer& renderer, RenderNode& node, PageBlock& nodeMemory) = 0;
 
     // --- cameras ------------------------------------------------------------------------
     // The camera being rendered, or null.

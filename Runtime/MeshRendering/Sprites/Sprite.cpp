@@ -35,11 +35,6 @@ void SpriteVertex::Transfer(TransferFunction& transfer)
         TRANSFER(uv);
 }
 
-void SwapIndexBytes(dynamic_array<uint8_t>& indices)
-{
-    for (size_t i = 0; i + 1 < indices.size(); i += 2)
-        std::swap(indices[i], indices[i + 1]);
-}
 }  // namespace
 
 // --- SpriteRenderData ------------------------------------------------------------------------------
@@ -109,35 +104,8 @@ void SpriteRenderData::TransferGeometry(TransferFunction& transfer)
         return;
     }
 
-    // Index and vertex bytes are kept in this machine's order: data of the
-    // other order is swapped after a read and written from swapped copies.
-    const bool readSwapped = transfer.IsReading() && transfer.ConvertEndianess();
-    const bool writeSwapped = transfer.IsWriting() && transfer.ConvertEndianess();
-    if (writeSwapped)
-    {
-        dynamic_array<uint8_t> indices(kMemTempAlloc);
-        indices.assign(mesh.m_IndexBuffer.begin(), mesh.m_IndexBuffer.end());
-        SwapIndexBytes(indices);
-        transfer.Transfer(indices, "m_IndexBuffer", kHideInEditorMask);
-    }
-    else
-        transfer.Transfer(mesh.m_IndexBuffer, "m_IndexBuffer", kHideInEditorMask);
-    transfer.Align();
-    if (readSwapped && WasFieldStored(transfer))
-        SwapIndexBytes(mesh.m_IndexBuffer);
-    if (writeSwapped)
-    {
-        VertexData vertices(mesh.m_VertexData, mesh.m_VertexData.GetChannelMask(), kMemTempAlloc);
-        vertices.SwapEndianness();
-        transfer.Transfer(vertices, "m_VertexData", kHideInEditorMask);
-    }
-    else
-    {
-        transfer.Transfer(mesh.m_VertexData, "m_VertexData", kHideInEditorMask);
-        if (readSwapped && WasFieldStored(transfer))
-            mesh.m_VertexData.SwapEndianness();
-    }
-    transfer.Align();
+    TransferIndexBufferInMachineOrder(transfer, mesh.m_IndexBuffer, "m_IndexBuffer", kHideInEditorMask);
+    TransferVertexDataInMachineOrder(transfer, mesh.m_VertexData, "m_VertexData", kHideInEditorMask);
 }
 
 template <class TransferFunction>

@@ -319,6 +319,47 @@ TEST_F(LineRendererTest, LinesOfOneCameraShareAChunkEachInItsOwnRange)
     EXPECT_EQ(closed.GetParametersBlock()->GetRefCount(), 1);
 }
 
+TEST_F(LineRendererTest, ChangesWhileTheJobsRunReachOnlyTheNextGeometry)
+{
+    // Many lines, so that jobs are still running while the main thread
+    // changes and destroys them (the thread sanitizer run checks the same).
+    constexpr int kLines = 64;
+    std::vector<LineRenderer*> lines;
+    for (int i = 0; i < kLines; ++i)
+    {
+        LineRenderer& line = MakeLine({Vector3f(0, 0, -5), Vector3f(1, float(i), -5), Vector3f(2, 0, -5)});
+        line.GetWritableParameters().numCornerVertices = 8;
+        lines.push_back(&line);
+    }
+    // What each line gives before the changes, built here on this thread.
+    std::vector<std::vector<LineVertex>> expected;
+    for (LineRenderer* line : lines)
+    {
+        std::vector<LineVertex> strip(CountLineVertices(3, 8, 0, false));
+        Matrix4x4f identity;
+        LineBuilder::BuildStrip(strip.data(), uint32_t(strip.size()), line->GetParameters(), identity, identity,
+                                line->GetPositions().data(), 3, false);
+        expected.push_back(strip);
+    }
+    std::vector<Renderer*> renderers(lines.begin(), lines.end());
+    LineRenderer::PrepareGeometry(renderers.data(), renderers.size(), GetCamera(), scene.worldToCamera);
+    for (LineRenderer* line : lines)
+    {
+        line->SetPosition(1, Vector3f(9, 9, -5));
+        line->SetStartWidth(7.0f);
+        line->GetWritableParameters().numCornerVertices = 1;
+    }
+    DestroyObjectHighLevel(&lines.back()->GetGameObject());
+    m_Device.ReleaseSharedGeometryChunk();
+
+    for (int i = 0; i + 1 < kLines; ++i)
+    {
+        const std::vector<LineVertex> built = VerticesOf(*lines[size_t(i)]);
+        ASSERT_EQ(built.size(), expected[size_t(i)].size()) << i;
+        EXPECT_EQ(std::memcmp(built.data(), expected[size_t(i)].data(), built.size() * sizeof(LineVertex)), 0) << i;
+    }
+}
+
 TEST_F(LineRendererTest, NodesCarryTheLineGeometryAndDrawIt)
 {
     LineRenderer& line = MakeLine({Vector3f(0, 0, -5), Vector3f(2, 0, -5)});

@@ -8,22 +8,17 @@
 
 #include <vector>
 
-#include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
-#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/MeshRendering/Renderer/MeshFilter.h"
 #include "Runtime/MeshRendering/Renderer/MeshRenderer.h"
-#include "Runtime/MeshRendering/Renderer/RendererHooks.h"
-#include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
-#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
+#include "Runtime/MeshRendering/Tests/RendererGLESTestSupport.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
-#include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
 namespace render_layer_gles_tests
 {
@@ -31,32 +26,10 @@ constexpr int kSize = 32;
 constexpr TextureID kTargetTexture = 940;
 constexpr int kFrames = 100;
 
-class RenderLayerGLES : public headless_gles::ShaderDeviceTest
+class RenderLayerGLES : public renderer_test_support::RendererDeviceTest
 {
 protected:
-    RenderLayerGLES() : ShaderDeviceTest(kSize, kSize) {}
-
-    void SetUp() override
-    {
-        ShaderDeviceTest::SetUp();
-        if (IsSkipped() || device == nullptr)
-            return;
-        MeshVertexFormatManager::StaticInitialize();
-        UniqueIDGenerator::StaticInitialize();
-        GetMessageHandler().ResolveCallbacks();
-        m_PreviousHooks = g_RendererHooks.Set(&m_Scene);
-    }
-    void TearDown() override
-    {
-        if (device != nullptr)
-        {
-            object_test_support::DestroyEveryLiveObject();
-            g_RendererHooks.Set(m_PreviousHooks);
-            UniqueIDGenerator::StaticDestroy();
-            MeshVertexFormatManager::StaticDestroy();
-        }
-        ShaderDeviceTest::TearDown();
-    }
+    RenderLayerGLES() : RendererDeviceTest(kSize, kSize) {}
 
     // Frame f: (f % 4) + 1 quads, one per quadrant, each moved by f / 400
     // and coloured by its quadrant, with the layer's own bounds.
@@ -85,9 +58,6 @@ protected:
         mesh.SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, true);
         mesh.UploadMeshData(false);
     }
-
-    renderer_test_support::RecordingRendererScene m_Scene;
-    RendererHooks* m_PreviousHooks = nullptr;
 };
 
 TEST_F(RenderLayerGLES, ARefilledLayerDrawsItsLastFrameThroughTheNodeCallback)

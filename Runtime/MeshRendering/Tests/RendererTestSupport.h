@@ -82,7 +82,7 @@ public:
             if (renderer->GetTransformInfoRaw().transformUpdateFrame == frame)
                 renderer->RememberTransform();
     }
-    void FillRenderNodeProbes(BaseRenderer&, RenderNode& node) override
+    void FillRenderNodeProbes(BaseRenderer&, RenderNode& node, PageBlock&) override
     {
         ++probeFills;
         node.probes.lightProbeUsage = 1;

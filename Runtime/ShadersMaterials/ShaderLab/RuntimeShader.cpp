@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
+#include "Runtime/ShadersMaterials/ShaderLab/GrabPass.h"
 #include "Runtime/ShadersMaterials/ShaderLab/Programs.h"
 #include "Runtime/ShadersMaterials/ShaderLab/ShaderOwner.h"
 
@@ -138,14 +139,20 @@ void SetActiveRenderPipelineName(const core::string& name)
 Pass::Pass(int kind) : m_Kind(kind) {}
 
 int Pass::ApplyPass(std::uint32_t stateKey, const ShaderPropertySheet* material, ShaderPassState& context,
-                    ShaderOwner* shader, int passIndex, SubProgram** outSubPrograms)
+                    ShaderOwner* shader, int passIndex, SubProgram** outSubPrograms, GrabTextureMap* grabTextures)
 {
     (void)passIndex;
     GetGfxDevice().CountSetPassCall();
     if (m_Kind == kPassKindNormal)
         return m_State.Apply(stateKey, material, context, shader, *this, outSubPrograms);
-    // Grab passes are applied by the render loop that owns the grab
-    // textures; a pass used by name that was never resolved applies nothing.
+    if (m_Kind == kPassKindGrab)
+    {
+        if (grabTextures != nullptr)
+            GrabPass::ApplyInRenderLoop(m_GrabTextureName, context, *grabTextures);
+        else
+            GrabPass::ApplyImmediately(m_GrabTextureName, context);
+    }
+    // A pass used by name that was never resolved applies nothing.
     if (outSubPrograms != nullptr)
         std::fill(outSubPrograms, outSubPrograms + kProgramSlotCount, nullptr);
     return -1;

@@ -35,6 +35,7 @@
 #include "Runtime/ShadersMaterials/ShaderLab/PassState.h"
 #include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 
+class GrabTextureMap;
 class ShaderPropertySheet;
 struct ShaderPassState;
 
@@ -82,10 +83,12 @@ public:
     Pass& operator=(const Pass&) = delete;
 
     // Counts one pass set-up on the device and applies a normal pass
-    // (PassState::Apply). Other kinds apply nothing here and return -1 with
-    // the out array cleared.
+    // (PassState::Apply). A grab pass grabs (GrabPass.h: through the render
+    // loop's map when one is given, else immediately); it and the other
+    // kinds draw nothing and return -1 with the out array cleared.
     int ApplyPass(std::uint32_t stateKey, const ShaderPropertySheet* material, ShaderPassState& context,
-                  ShaderOwner* shader, int passIndex, SubProgram** outSubPrograms);
+                  ShaderOwner* shader, int passIndex, SubProgram** outSubPrograms,
+                  GrabTextureMap* grabTextures = nullptr);
     // m_State.m_LightMode and m_PassFlags from the tags.
     void ParseLightModeAndFlags();
     // Whether the device can run the pass; prints why not for a pass without

@@ -723,7 +723,17 @@ void RenderTexture::GrabPixels(int x, int y, int width, int height)
     if (device == nullptr || source == nullptr)
         return;
     ClampRect(x, y, width, height);
-    device->GrabIntoTexture(RenderSurfaceHandle(source), RenderSurfaceHandle(m_DepthSurface), x, y, width, height);
+    GrabIntoSurface(RenderSurfaceHandle(source), RenderSurfaceHandle(m_DepthSurface), x, y, width, height);
+}
+
+void RenderTexture::GrabIntoSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                                    int height)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    device->GrabIntoTexture(color, depth, x, y, width, height);
+    ++device->GetFrameStats().m_Draw.grabs;
 }
 
 void RenderTexture::SetFlipped(bool flipped)

@@ -145,7 +145,13 @@ public:
     static void DiscardContents(RenderTexture* texture, bool color, bool depth);
     void ResolveAntiAliasedSurface();
     void ResolveInto(RenderTexture& other);
+    // Copies the rectangle of the active colour target into this texture
+    // (created first when needed); the rectangle is clamped to the texture.
     void GrabPixels(int x, int y, int width, int height);
+    // The device's grab into a caller's surface, counted as one grab in the
+    // device statistics.
+    static void GrabIntoSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                                int height);
     void ClampRect(int& x, int& y, int& width, int& height) const;
     void SetFlipped(bool flipped);
 

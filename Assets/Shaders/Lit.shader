@@ -1,0 +1,155 @@
+// The forward path's lit surface: albedo texture times colour, diffuse only.
+// The base pass adds the object's ambient spherical harmonics, the main
+// directional light per pixel and up to four vertex lights; each additive
+// pass adds one more per-pixel light (directional, point or spot) on top.
+#pragma shader "Lit"
+#pragma property _Color Color "Color" 1 1 1 1
+#pragma property _MainTex 2D "Albedo" white
+#pragma subshader
+#pragma tags RenderType=Opaque
+#pragma lod 200
+#pragma pass "FORWARD"
+#pragma tags LightMode=ForwardBase
+#pragma multi_compile _ VERTEXLIGHT_ON
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
+uniform vec4 ombra_SHAr;
+uniform vec4 ombra_SHAg;
+uniform vec4 ombra_SHAb;
+uniform vec4 ombra_SHBr;
+uniform vec4 ombra_SHBg;
+uniform vec4 ombra_SHBb;
+uniform vec4 ombra_SHC;
+#ifdef VERTEXLIGHT_ON
+uniform vec4 ombra_4LightPosX0;
+uniform vec4 ombra_4LightPosY0;
+uniform vec4 ombra_4LightPosZ0;
+uniform vec4 ombra_4LightAtten0;
+uniform vec4 ombra_LightColor0;
+uniform vec4 ombra_LightColor1;
+uniform vec4 ombra_LightColor2;
+uniform vec4 ombra_LightColor3;
+#endif
+out vec3 worldNormal;
+out vec3 ambient;
+out vec2 uv;
+
+// Second-order spherical harmonics at a unit normal: the band 0 and 1 terms
+// (A), the quadratic terms (B) and the last one (C), per colour channel.
+vec3 ShadeSH9(vec3 n)
+{
+    vec4 n1 = vec4(n, 1.0);
+    vec3 linear = vec3(dot(ombra_SHAr, n1), dot(ombra_SHAg, n1), dot(ombra_SHAb, n1));
+    vec4 b = n.xyzz * n.yzzx;
+    vec3 quadratic = vec3(dot(ombra_SHBr, b), dot(ombra_SHBg, b), dot(ombra_SHBb, b));
+    return linear + quadratic + ombra_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+
+void main()
+{
+    vec4 world = hlslcc_mtx4x4ombra_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ombra_ObjectToWorld[1] * in_POSITION0.y +
+                 hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
+                  hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
+    worldNormal = normalize(mat3(hlslcc_mtx4x4ombra_ObjectToWorld[0].xyz, hlslcc_mtx4x4ombra_ObjectToWorld[1].xyz,
+                                 hlslcc_mtx4x4ombra_ObjectToWorld[2].xyz) * in_NORMAL0);
+    ambient = max(ShadeSH9(worldNormal), vec3(0.0));
+#ifdef VERTEXLIGHT_ON
+    // Four point lights at once: attenuation 1 / (1 + factor * d²).
+    vec4 dx = ombra_4LightPosX0 - world.x;
+    vec4 dy = ombra_4LightPosY0 - world.y;
+    vec4 dz = ombra_4LightPosZ0 - world.z;
+    vec4 lengthSq = max(dx * dx + dy * dy + dz * dz, vec4(1e-6));
+    vec4 ndotl = max((dx * worldNormal.x + dy * worldNormal.y + dz * worldNormal.z) * inversesqrt(lengthSq), vec4(0.0));
+    vec4 lit = ndotl / (1.0 + lengthSq * ombra_4LightAtten0);
+    ambient += ombra_LightColor0.rgb * lit.x + ombra_LightColor1.rgb * lit.y + ombra_LightColor2.rgb * lit.z +
+               ombra_LightColor3.rgb * lit.w;
+#endif
+    uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+in vec3 worldNormal;
+in vec3 ambient;
+in vec2 uv;
+out vec4 color;
+void main()
+{
+    vec4 albedo = texture(_MainTex, uv) * _Color;
+    // The main light is directional: its direction towards the light, w 0.
+    float diffuse = max(dot(normalize(worldNormal), normalize(_WorldSpaceLightPos0.xyz + vec3(0.0, 0.0, 1e-6))), 0.0);
+    color = vec4(albedo.rgb * (ambient + _LightColor0.rgb * diffuse), albedo.a);
+}
+#endif
+#pragma pass "FORWARD_DELTA"
+#pragma tags LightMode=ForwardAdd
+#pragma state Blend One One
+#pragma state ZWrite Off
+#pragma state ZTest LEqual
+#pragma multi_compile DIRECTIONAL POINT SPOT
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
+out vec3 worldNormal;
+out vec3 worldPosition;
+out vec2 uv;
+void main()
+{
+    vec4 world = hlslcc_mtx4x4ombra_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ombra_ObjectToWorld[1] * in_POSITION0.y +
+                 hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
+                  hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
+    worldNormal = mat3(hlslcc_mtx4x4ombra_ObjectToWorld[0].xyz, hlslcc_mtx4x4ombra_ObjectToWorld[1].xyz,
+                       hlslcc_mtx4x4ombra_ObjectToWorld[2].xyz) * in_NORMAL0;
+    worldPosition = world.xyz;
+    uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform vec4 hlslcc_mtx4x4ombra_WorldToLight[4];
+in vec3 worldNormal;
+in vec3 worldPosition;
+in vec2 uv;
+out vec4 color;
+void main()
+{
+    vec4 albedo = texture(_MainTex, uv) * _Color;
+    // Directional lights give their direction (w 0), the others their position (w 1).
+    vec3 toLight = _WorldSpaceLightPos0.xyz - worldPosition * _WorldSpaceLightPos0.w;
+    float diffuse = max(dot(normalize(worldNormal), normalize(toLight + vec3(0.0, 0.0, 1e-6))), 0.0);
+    float attenuation = 1.0;
+#if defined(POINT) || defined(SPOT)
+    // Light space: the light's range is 1; the falloff of the engine's light
+    // curve, 1 / (1 + 25 d²), fading to 0 between 0.8 and 1 of the range.
+    vec4 light = hlslcc_mtx4x4ombra_WorldToLight[0] * worldPosition.x + hlslcc_mtx4x4ombra_WorldToLight[1] * worldPosition.y +
+                 hlslcc_mtx4x4ombra_WorldToLight[2] * worldPosition.z + hlslcc_mtx4x4ombra_WorldToLight[3];
+#if defined(POINT)
+    float distanceSq = dot(light.xyz, light.xyz);
+#else
+    float distanceSq = light.z * light.z;
+    // Inside the cone: the projected point lies within the disc of radius 0.5.
+    vec2 cone = light.xy / max(light.w, 1e-6);
+    attenuation = light.z > 0.0 ? clamp((0.5 - length(cone)) * 16.0, 0.0, 1.0) : 0.0;
+#endif
+    attenuation *= clamp((1.0 - distanceSq) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * distanceSq);
+#endif
+    color = vec4(albedo.rgb * _LightColor0.rgb * (diffuse * attenuation), 0.0);
+}
+#endif

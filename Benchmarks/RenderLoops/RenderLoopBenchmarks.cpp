@@ -1,0 +1,194 @@
+// The main thread's cost of a camera's render loop, in the same run as its
+// anchor:
+// - RenderLoop/forward: RunCameraRenderLoop over one cull of 1,000 visible
+//   cubes lit by one directional light (forward path, our lit shader, null
+//   device): the context begun, the draw lists built, the forward loop's
+//   preparation, sort and draw parts for the opaque and the (empty)
+//   transparent list, the context ended. The cull and the render nodes are
+//   made once, outside the figure.
+// - RenderLoop/sortOnly: the anchor, SortWithEngineSort of the same render's
+//   1,000 opaque draw items in the opaque order.
+// Goal: forward at most 10x sortOnly.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraRegistry.h"
+#include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/RenderLoops/EngineSort.h"
+#include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"
+#include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
+#include "Runtime/ShadersMaterials/Material/Material.h"
+#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+#include "Runtime/ShadersMaterials/Shader/Shader.h"
+#include "Runtime/ShadersMaterials/ShaderLab/Programs.h"
+#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
+#include "Tools/ShaderBuilder/ShaderBuilder.h"
+
+namespace
+{
+constexpr int kRenderers = 1000;
+constexpr int kForwardRenderingPath = 1;
+
+// Programs of the OpenGL ES kind for every request, on the null device.
+class BenchmarkFactory final : public GfxDeviceFactory
+{
+public:
+    GfxDevice* CreateDevice(GfxDeviceRenderer renderer) override { return new NullGfxDevice(renderer); }
+    GpuProgram* CreateGpuProgram(int, const std::uint8_t*, std::size_t, GpuProgramCreateInfo&) override
+    {
+        auto* program = new GpuProgram();
+        program->m_ProgramKind = ShaderLab::kGpuProgramKindGLES;
+        return program;
+    }
+};
+
+struct RenderLoopScene
+{
+    RenderLoopScene()
+    {
+        SetConsolePrintHook([](ConsoleLevel, const char*, std::va_list) { return false; });
+        if (!StartupInstallThrough(StartupStep::GraphicsDevice))
+            FatalError("the engine did not start");
+        MeshVertexFormatManager::StaticInitialize();
+        UniqueIDGenerator::StaticInitialize();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.gles.supportedProgramTypes[0] = 4;  // OpenGL ES 3.0 programs
+        caps.gles.supportedProgramTypeCount = 1;
+        previousFactory = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(&factory);
+        SetGfxDevice(&device);
+        device.SetBackBufferSize(1280, 720);
+        if (!IsKeywordRegistryInitialized())
+            InitKeywordRegistry();
+        InitializeShaderTags();
+        if (GetShaderPassStatePtr() == nullptr)
+            CreateShaderPassState();
+        if (GetRendererScenePtr() == nullptr)
+            CreateRendererScene();
+        if (GetCameraRegistry() == nullptr)
+            CreateCameraRegistry();
+        settings = static_cast<RenderSettings*>(
+            Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        settings->Reset();
+        SetGameManager(ManagerIndex::RenderSettings, settings);
+
+        BuiltShader built;
+        std::vector<std::string> errors;
+        if (!CompileShaderFile(OMBRA_ASSETS_FOLDER, "Shaders/Lit.shader", ShaderBuildOptions(), built, errors))
+            FatalError("the lit shader did not compile");
+        shader =
+            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        *shader->GetParsedForm() = built.parsedForm;
+        shader->GetProgramBlob().assign(built.glesBlob.begin(), built.glesBlob.end());
+        shader->ResetToUnparsed();
+        shader->EnsureParsed();
+        material = Material::CreateMaterial(shader, 0);
+
+        // A 40 x 25 grid of cubes in front of the camera, all of them seen.
+        mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        mesh->Reset();
+        mesh->AwakeFromLoad(kAwakeCreatedFromCode);
+        forward_scene::FillCubeMesh(*mesh);
+        for (int i = 0; i < kRenderers; ++i)
+        {
+            const Vector3f place(float(i % 40) * 1.5f - 30.0f, float(i / 40) * 1.5f - 18.0f, 40.0f);
+            forward_scene::MakeCube(*mesh, material->GetInstanceID(), place, float(i % 90));
+        }
+        light_test::LightSpec sun;
+        sun.type = kLightDirectional;
+        sun.forward = Normalize(Vector3f(0.4f, -1.0f, 0.6f));
+        light_test::MakeLight(sun);
+        static const char* const kCameraComponents[] = {"Transform", "Camera", nullptr};
+        camera = CreateGameObject("Camera", kCameraComponents)->QueryComponent<Camera>();
+        camera->SetFar(200.0f);
+        UpdateRenderersBeforeCulling();
+        GetRendererScene().ApplyPendingChanges();
+    }
+
+    ~RenderLoopScene()
+    {
+        forward_scene::DestroyGameObjects();
+        SetGameManager(ManagerIndex::RenderSettings, nullptr);
+        SetGfxDevice(nullptr);
+        GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(previousFactory);
+    }
+
+    BenchmarkFactory factory;
+    GfxDeviceFactory* previousFactory = nullptr;
+    NullGfxDevice device{kGfxRendererOpenGLES3x};
+    RenderSettings* settings = nullptr;
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+    Mesh* mesh = nullptr;
+    Camera* camera = nullptr;
+};
+
+// One cull of the scene and the camera's render-loop object.
+struct CulledScene
+{
+    CulledScene() { scene.camera->Cull(results); }
+
+    // One render of the culled scene; the context stays begun when `keep`.
+    void Render(bool keep)
+    {
+        BeginCameraRenderLoop(*scene.camera, results.GetSharedRendererScene(), loop);
+        RunCameraRenderLoop(loop, kForwardRenderingPath, results, nullptr, false);
+        items = loop.GetContext()->opaqueItems.size();
+        if (!keep)
+            EndCameraRenderLoop(loop);
+    }
+
+    RenderLoopScene scene;
+    CullResults results;
+    CameraRenderLoop loop{*scene.camera};
+    std::size_t items = 0;
+};
+
+void RenderLoop_forward(benchmark::State& state)
+{
+    CulledScene culled;
+    for (auto _ : state)
+        culled.Render(false);
+    state.counters["items"] = double(culled.items);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers);
+}
+
+void RenderLoop_sortOnly(benchmark::State& state)
+{
+    CulledScene culled;
+    culled.Render(true);
+    CameraRenderLoop& loop = culled.loop;
+    const RenderLoopContext& context = *loop.GetContext();
+    const std::vector<DrawItem> source(context.opaqueItems.begin(), context.opaqueItems.end());
+    std::vector<DrawItem> items;
+    const OpaqueDrawItemOrder order{context.GetRenderers(), true};
+    for (auto _ : state)
+    {
+        items = source;
+        SortWithEngineSort(items.begin(), items.end(), order);
+        benchmark::DoNotOptimize(items.data());
+    }
+    EndCameraRenderLoop(loop);
+    state.counters["items"] = double(source.size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers);
+}
+
+BENCHMARK(RenderLoop_forward)->Name("RenderLoop/forward")->Unit(benchmark::kMicrosecond);
+BENCHMARK(RenderLoop_sortOnly)->Name("RenderLoop/sortOnly")->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+BENCHMARK_MAIN();
