@@ -12,7 +12,6 @@
 #include "ScriptingApi/Core/ScriptingUtils.h"
 #include "ScriptingApi/Core/WWW.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
-#include "ScriptingApi/Graphics/Camera.h"
 #include "ScriptingApi/Loading/AssetBundleRequests.h"
 #include "ScriptingApi/Loading/Resources.h"
 #include "ScriptingApi/Loading/SceneManagement.h"
@@ -25,6 +24,7 @@
 #include "ScriptingApi/Player/Screen.h"
 #include "ScriptingApi/Player/SocialPlatform.h"
 #include "ScriptingApi/Player/Time.h"
+#include "ScriptingApi/Rendering/Camera.h"
 #include "ScriptingApi/Rendering/Font.h"
 #include "ScriptingApi/Rendering/Gizmos.h"
 #include "ScriptingApi/Rendering/Graphics.h"
@@ -32,6 +32,7 @@
 #include "ScriptingApi/Rendering/Materials.h"
 #include "ScriptingApi/Rendering/Mesh.h"
 #include "ScriptingApi/Rendering/Renderers.h"
+#include "ScriptingApi/Rendering/SendMouseEvents.h"
 #include "ScriptingApi/Rendering/Textures.h"
 
 QUARN_IMAGE("OmbraEngine.dll", "OmbraEngine");

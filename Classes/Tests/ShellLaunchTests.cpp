@@ -331,15 +331,26 @@ TEST(ShellLaunch, ManagedCodeHearsOfTheDisplaysAsTheyChange)
     struct Seen
     {
         std::vector<const void*> displays;
+        std::vector<int> systemWidths;
         int updates = 0;
+        int formerSecondWidth = -1;
     };
     static int updates = 0;
     updates = 0;
     std::vector<Seen> seen;
-    const auto look = [&seen] {
+    // The second screen's Display, kept by "a script" after the screen went.
+    quarn::Handle<Display> secondDisplay;
+    const auto look = [&seen, &secondDisplay] {
         Seen now;
         for (int i = 0; i < Display::get_displays()->Length(); ++i)
+        {
             now.displays.push_back(Display::get_displays()[i]->nativeDisplay);
+            now.systemWidths.push_back(Display::get_displays()[i]->get_systemWidth());
+        }
+        if (Display::get_displays()->Length() > 1 && Display::get_displays()[1]->nativeDisplay != nullptr)
+            secondDisplay = quarn::Ref<Display>(Display::get_displays()[1]);
+        if (secondDisplay)
+            now.formerSecondWidth = secondDisplay->get_systemWidth();
         now.updates = updates;
         seen.push_back(now);
     };
@@ -369,6 +380,14 @@ TEST(ShellLaunch, ManagedCodeHearsOfTheDisplaysAsTheyChange)
     EXPECT_EQ(seen[1].updates, 1);
     EXPECT_EQ(seen[2].displays, (std::vector<const void*>{mainScreen, nullptr}));
     EXPECT_EQ(seen[2].updates, 2);
+
+    // Sizes come from the shell for the screens it lists; the handle of a
+    // screen that went away reads 0 and is never followed.
+    ASSERT_EQ(seen[1].systemWidths.size(), 2u);
+    EXPECT_GT(seen[0].systemWidths[0], 0);
+    EXPECT_EQ(seen[1].systemWidths[1], 640);
+    EXPECT_EQ(seen[1].formerSecondWidth, 640);
+    EXPECT_EQ(seen[2].formerSecondWidth, 0);
 }
 
 // The shell installs the sweep of the downloads' stream feeds as the player

@@ -11,7 +11,8 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/Attributes.h"
 #include "ScriptingApi/Core/EngineObjects.h"
-#include "ScriptingApi/Graphics/Camera.h"
+#include "ScriptingApi/Rendering/Camera.h"
+#include "ScriptingApi/Rendering/SendMouseEvents.h"
 
 namespace OmbraEngine
 {
@@ -183,19 +184,6 @@ private:
     static void GetSystemExt(void* display, std::int32_t* width, std::int32_t* height);
     static inline quarn::Ref<quarn::Array<quarn::Ref<Display>>> s_Displays;
     static inline quarn::Ref<Display> s_MainDisplay;
-};
-
-class SendMouseEvents final : public quarn::Object
-{
-public:
-    static void SetMouseMoved() {}
-    static void DoSendMouseEvents(std::int32_t skipRTCameras) {}
-
-    QUARN_CLASS("OmbraEngine", SendMouseEvents, quarn::Object)
-    {
-        QUARN_METHOD(SetMouseMoved);
-        QUARN_METHOD(DoSendMouseEvents);
-    }
 };
 
 // One key of an animation curve: time, value, in-slope, out-slope.

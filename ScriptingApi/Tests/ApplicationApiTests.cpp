@@ -10,7 +10,7 @@
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
-#include "ScriptingApi/Graphics/Camera.h"
+#include "ScriptingApi/Rendering/Camera.h"
 
 namespace ScriptingApiTests
 {

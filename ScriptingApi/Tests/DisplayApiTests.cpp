@@ -64,4 +64,34 @@ TEST(ManagedDisplay, TheEngineRebuildsTheListAndAnnouncesTheChange)
     Display::onDisplaysUpdated = nullptr;
     EXPECT_EQ(g_Updates, 1);
 }
+std::vector<void*> g_AskedDisplays;
+
+void RenderingExtents(void* display, std::int32_t* width, std::int32_t* height)
+{
+    g_AskedDisplays.push_back(display);
+    *width = 640;
+    *height = 480;
+}
+
+void SystemExtents(void* display, std::int32_t* width, std::int32_t* height)
+{
+    g_AskedDisplays.push_back(display);
+    *width = 1280;
+    *height = 960;
+}
+
+TEST(ManagedDisplay, SizesComeFromTheNativeSideForTheDisplaysOwnPointer)
+{
+    quarn::ScriptingAddInternalCall("OmbraEngine.Display::GetRenderingExtImpl", &RenderingExtents);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Display::GetSystemExtImpl", &SystemExtents);
+    int marker = 0;
+    const quarn::Ref<Display> display = quarn::New<Display>(&marker);
+    g_AskedDisplays.clear();
+    EXPECT_EQ(display->get_renderingWidth(), 640);
+    EXPECT_EQ(display->get_renderingHeight(), 480);
+    EXPECT_EQ(display->get_systemWidth(), 1280);
+    EXPECT_EQ(display->get_systemHeight(), 960);
+    EXPECT_EQ(g_AskedDisplays, std::vector<void*>(4, &marker));
+    EXPECT_EQ(quarn::New<Display>()->nativeDisplay, nullptr) << "the default display's pointer is zero";
+}
 }  // namespace display_api_tests

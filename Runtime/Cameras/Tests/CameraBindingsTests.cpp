@@ -5,19 +5,16 @@
 
 #include "Platform/Quarn/QuarnTesting.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraRegistry.h"
-#include "Runtime/MeshRendering/Tests/MeshTestSupport.h"
+#include "Runtime/Cameras/Tests/ScriptedCameraFixture.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Modules/PhysicsRaycastInterfaces.h"
-#include "Runtime/Player/Objects/GameObjectUtility.h"
-#include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 #include "Runtime/ScriptingBindings/InternalCallNames.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
 #include "ScriptingApi/Math/ValueTypes.h"
+#include "ScriptingApi/Rendering/Camera.h"
 
 namespace camera_bindings_tests
 {
@@ -52,43 +49,13 @@ void ScreenPointToRay(Managed camera, OmbraEngine::Vector3* position, OmbraEngin
     call(camera, position, ray);
 }
 
-class CameraBindings : public mesh_test_support::MeshFixtureBase
+class CameraBindings : public camera_test::ScriptedCameraFixture
 {
 protected:
-    CameraBindings() : MeshFixtureBase(StartupStep::ScriptingRuntime) {}
-
-    void SetUp() override
-    {
-        MeshFixtureBase::SetUp();
-        mesh_test_support::AwakeEngineScriptManager();
-        m_OwnsRegistry = GetCameraRegistry() == nullptr;
-        if (m_OwnsRegistry)
-            CreateCameraRegistry();
-        m_Device.SetBackBufferSize(200, 100);
-    }
-    void TearDown() override
-    {
-        object_test_support::DestroyEveryLiveObject();
-        if (m_OwnsRegistry)
-            DestroyCameraRegistry();
-        MeshFixtureBase::TearDown();
-        ReleaseScriptingClassTables();
-    }
-    static Camera& MakeCamera(const char* name, float depth)
-    {
-        static const char* const kComponents[] = {"Transform", "Camera", nullptr};
-        GameObject* gameObject = CreateGameObjectWithHideFlags(name, true, 0, kComponents);
-        Camera& camera = *gameObject->QueryComponent<Camera>();
-        camera.SetDepth(depth);
-        return camera;
-    }
     static ManagedArray NewCameraArray(int length)
     {
         return ScriptingArrayNewOf(GetCoreScriptingClasses().camera, size_t(length));
     }
-
-private:
-    bool m_OwnsRegistry = false;
 };
 
 TEST_F(CameraBindings, EnumerationFillsInListOrderAndRefusesAShortArray)
@@ -270,5 +237,39 @@ TEST_F(CameraBindings, PickingRaycastsAskTheirModuleWithTheCamerasMasks)
                                                         &SetPhysicsRaycastInterface);
     CheckRaycastsThroughModule<Physics2DRaycastInterface>(camera, *target, &RaycastTry2D, &GetPhysics2DRaycastInterface,
                                                           &SetPhysics2DRaycastInterface);
+}
+// What the managed callbacks heard: the camera twin each time (static
+// storage, which the collector scans).
+std::vector<quarn::Object*> g_Heard;
+
+TEST_F(CameraBindings, TheEngineRaisesEachManagedCallbackWithTheCamerasTwin)
+{
+    using ManagedCamera = OmbraEngine::Camera;
+    Camera& camera = MakeCamera("Cam", 0.0f);
+    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    struct Case
+    {
+        const char* name;
+        ScriptingMethodPtr method;
+        quarn::Ref<ManagedCamera::CameraCallback>* field;
+    };
+    const Case cases[] = {
+        {"pre-cull", classes.camera_FireOnPreCull, &ManagedCamera::onPreCull},
+        {"pre-render", classes.camera_FireOnPreRender, &ManagedCamera::onPreRender},
+        {"post-render", classes.camera_FireOnPostRender, &ManagedCamera::onPostRender},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(c.method, nullptr) << c.name << ": found by name at start-up";
+        g_Heard.clear();
+        FireManagedCameraCallback(c.method, camera);
+        EXPECT_TRUE(g_Heard.empty()) << c.name << ": no callback, nothing happens";
+        *c.field = ManagedCamera::CameraCallback::FromCallable(
+            [](quarn::Ref<ManagedCamera> seen) { g_Heard.push_back(seen.Get()); });
+        FireManagedCameraCallback(c.method, camera);
+        *c.field = nullptr;
+        EXPECT_EQ(g_Heard, std::vector<quarn::Object*>{GetScriptingWrapper(&camera)}) << c.name;
+    }
+    g_Heard.clear();
 }
 }  // namespace camera_bindings_tests

@@ -10,7 +10,7 @@
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
 #include "Runtime/Scripting/Twins/ManagedTwins.h"
-#include "ScriptingApi/Graphics/Camera.h"
+#include "ScriptingApi/Rendering/Camera.h"
 
 using namespace scripting_test;
 

@@ -9,7 +9,7 @@
 #include "Runtime/Scripting/Assets/QuarnScript.h"
 #include "Runtime/Scripting/ClassLookup/ScriptingClassLookup.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
-#include "ScriptingApi/Graphics/Camera.h"
+#include "ScriptingApi/Rendering/Camera.h"
 
 using namespace scripting_test;
 using namespace object_transfer_test;

@@ -32,6 +32,8 @@ void RenderPipelineManager::CleanupRenderPipeline()
 
 bool RenderPipelineManager::PrepareRenderPipeline(quarn::Ref<quarn::Object> pipe)
 {
+    if (pipe)
+        As<IPipelineAsset>(pipe);  // another class raises before anything changes
     if (pipe.Get() != s_CurrentPipelineAsset.Get())
     {
         if (s_CurrentPipelineAsset)

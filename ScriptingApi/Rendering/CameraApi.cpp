@@ -3,7 +3,7 @@
 
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
-#include "ScriptingApi/Graphics/Camera.h"
+#include "ScriptingApi/Rendering/Camera.h"
 
 namespace OmbraEngine
 {
