@@ -55,8 +55,8 @@ struct LightSpec
     int renderMode = kLightRenderModeAuto;
 };
 
-// A light on a game object of its own, at the spec's place and facing its
-// direction.
+// A light on a game object of its own, at the described position and facing
+// the described direction.
 inline Light& MakeLight(const LightSpec& spec, const char* name = "Light")
 {
     static const char* const kTransform[] = {"Transform", nullptr};
