@@ -251,8 +251,9 @@ TEST_F(PlayerPlayableGraphTest, ScriptPlayablesHearTheirCallbacksThroughTheBridg
                            "OnGraphStart", "OnPlayStateChanged 1 frame " + std::to_string(startFrame),
                            "OnPlayStateChanged 0 frame " + std::to_string(graph.GetFrameID()), "OnGraphStop"}));
 
-    // A class without any of the six names: looked up once, cached as none,
-    // looked up again only after the cache was cleared.
+    // A class without any of the six names of its own: looked up once (the
+    // lookup finds ScriptPlayable's empty callbacks), cached, looked up again
+    // only after the cache was cleared.
     quarn::Handle<SilentPlayable> silent(quarn::New<SilentPlayable>());
     auto* quiet = new CountingPlayable();
     quiet->SetManagedObject(silent.Get().Get());
