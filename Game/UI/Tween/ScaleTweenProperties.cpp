@@ -17,7 +17,8 @@ namespace
 // Either scale property drives the same value.
 bool DrivesTheScale(quarn::Object* other)
 {
-    return dynamic_cast<ScaleTweenProperty*>(other) != nullptr || dynamic_cast<ScalePathTweenProperty*>(other) != nullptr;
+    return dynamic_cast<ScaleTweenProperty*>(other) != nullptr ||
+           dynamic_cast<ScalePathTweenProperty*>(other) != nullptr;
 }
 
 }  // namespace

@@ -43,9 +43,7 @@ public:
     OmbraEngine::Vector3 startValue;
     quarn::Ref<TweenPath> path;
 
-    ScalePathTweenProperty(quarn::Ref<TweenPath> tweenPath, bool relative) : TweenProperty(relative), path(tweenPath)
-    {
-    }
+    ScalePathTweenProperty(quarn::Ref<TweenPath> tweenPath, bool relative) : TweenProperty(relative), path(tweenPath) {}
 
     bool ValidateTarget(quarn::Ref<quarn::Object> target) override;
     void Prepare() override;

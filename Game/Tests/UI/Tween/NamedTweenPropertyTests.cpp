@@ -95,10 +95,10 @@ public:
 
 namespace
 {
-using Game::EaseType::Linear;
 using Game::TweenConfig;
 using Game::TweenManager;
 using Game::TweenPass;
+using Game::EaseType::Linear;
 
 std::vector<float> Components(std::int32_t v)
 {
@@ -203,7 +203,8 @@ TEST(NamedIntTweenProperty, WrittenValues)
             {"relative from runs as absolute from", 10, 2, true, true, Linear, 0.5f, 6},
             {"back out overshoots unclamped", 0, 100, false, false, Game::EaseType::BackOut, 0.5f, overshoot},
         },
-        &Gauge::count, [](Ref<TweenConfig> c, std::int32_t v, bool r) { return c->AddIntProperty(Name("Count"), v, r); });
+        &Gauge::count,
+        [](Ref<TweenConfig> c, std::int32_t v, bool r) { return c->AddIntProperty(Name("Count"), v, r); });
 }
 
 TEST(FloatPropertyTween, WrittenValues)
@@ -305,8 +306,8 @@ TEST(NamedVector3PathTweenProperty, MovesAlongThePath)
         TweenScope scope;
         auto gauge = New<Gauge>();
         gauge->position = Vector3(1, 1, 1);
-        Ref<TweenConfig> config =
-            New<TweenConfig>()->AddNamedVector3Path(Name("Position"), Path(Vector3(0, 0, 0), Vector3(8, 0, 0)), row.relative);
+        Ref<TweenConfig> config = New<TweenConfig>()->AddNamedVector3Path(
+            Name("Position"), Path(Vector3(0, 0, 0), Vector3(8, 0, 0)), row.relative);
         if (row.from)
             config->SetIsFrom();
         RunFrameAt(gauge, config, row.time);
@@ -333,12 +334,13 @@ TEST(NamedColourTweenProperties, WrittenValues)
             {"from ends at the current colour", Color32(200, 200, 200, 200), Color32(0, 0, 0, 0), false, true, Linear,
              1.0f, Color32(200, 200, 200, 200)},
         },
-        &Gauge::tint,
-        [](Ref<TweenConfig> c, Color32 v, bool r) { return c->AddColor32Property(Name("Tint"), v, r); });
+        &Gauge::tint, [](Ref<TweenConfig> c, Color32 v, bool r) { return c->AddColor32Property(Name("Tint"), v, r); });
     CheckCases<Color>(
         {
-            {"to", Color(0, 0, 0, 0), Color(1, 0.5f, 0.25f, 1), false, false, Linear, 0.5f, Color(0.5f, 0.25f, 0.125f, 0.5f)},
-            {"relative", Color(0.5f, 0.5f, 0.5f, 1), Color(1, 0, -1, 0), true, false, Linear, 1.0f, Color(1.5f, 0.5f, -0.5f, 1)},
+            {"to", Color(0, 0, 0, 0), Color(1, 0.5f, 0.25f, 1), false, false, Linear, 0.5f,
+             Color(0.5f, 0.25f, 0.125f, 0.5f)},
+            {"relative", Color(0.5f, 0.5f, 0.5f, 1), Color(1, 0, -1, 0), true, false, Linear, 1.0f,
+             Color(1.5f, 0.5f, -0.5f, 1)},
             {"from", Color(1, 1, 1, 1), Color(0, 0, 0, 0), false, true, Linear, 0.5f, Color(0.5f, 0.5f, 0.5f, 0.5f)},
         },
         &Gauge::shade, [](Ref<TweenConfig> c, Color v, bool r) { return c->AddColorProperty(Name("Shade"), r, v); });

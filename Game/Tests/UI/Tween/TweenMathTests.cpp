@@ -48,8 +48,8 @@ TEST(TweenMath, LerpColor32KeepsTheLowByteOfTheCutValue)
     };
     for (const Row& row : rows)
     {
-        Color32 got = TweenMath::LerpColor32(row.start, Changes(row.change[0], row.change[1], row.change[2], row.change[3]),
-                                             row.t);
+        Color32 got = TweenMath::LerpColor32(
+            row.start, Changes(row.change[0], row.change[1], row.change[2], row.change[3]), row.t);
         EXPECT_EQ(got, row.expected) << row.name;
     }
 }
@@ -57,8 +57,7 @@ TEST(TweenMath, LerpColor32KeepsTheLowByteOfTheCutValue)
 TEST(TweenMath, LerpColor32NeedsFourChanges)
 {
     auto shortChange = quarn::Array<std::int32_t>::New(3);
-    EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>(
-        [&] { TweenMath::LerpColor32(Color32(), shortChange, 0.5f); }));
+    EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>([&] { TweenMath::LerpColor32(Color32(), shortChange, 0.5f); }));
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { TweenMath::LerpColor32(Color32(), nullptr, 0.5f); }));
     // More than four: the rest is not read.
     EXPECT_EQ(TweenMath::LerpColor32(Color32(1, 2, 3, 4), quarn::Array<std::int32_t>::New(9), 1.0f),
@@ -67,15 +66,18 @@ TEST(TweenMath, LerpColor32NeedsFourChanges)
 
 TEST(TweenMath, VectorsAndColoursAreStartPlusChangeTimesT)
 {
-    OmbraEngine::Vector4 v4 = TweenMath::LerpVector4(OmbraEngine::Vector4(1, 2, 3, 4), OmbraEngine::Vector4(2, 2, -2, 0), 1.5f);
+    OmbraEngine::Vector4 v4 =
+        TweenMath::LerpVector4(OmbraEngine::Vector4(1, 2, 3, 4), OmbraEngine::Vector4(2, 2, -2, 0), 1.5f);
     EXPECT_TRUE(v4.Equals(OmbraEngine::Vector4(4, 5, 0, 4)));
-    OmbraEngine::Vector3 v3 = TweenMath::LerpVector3(OmbraEngine::Vector3(1, 1, 1), OmbraEngine::Vector3(4, 0, -4), -0.25f);
+    OmbraEngine::Vector3 v3 =
+        TweenMath::LerpVector3(OmbraEngine::Vector3(1, 1, 1), OmbraEngine::Vector3(4, 0, -4), -0.25f);
     EXPECT_EQ(v3.x, 0.0f);
     EXPECT_EQ(v3.z, 2.0f);
     OmbraEngine::Vector2 v2 = TweenMath::LerpVector2(OmbraEngine::Vector2(0, 10), OmbraEngine::Vector2(10, -10), 0.5f);
     EXPECT_EQ(v2.x, 5.0f);
     EXPECT_EQ(v2.y, 5.0f);
-    OmbraEngine::Color c = TweenMath::LerpColor(OmbraEngine::Color(0, 0.5f, 1, 1), OmbraEngine::Color(1, 1, -1, 0), 2.0f);
+    OmbraEngine::Color c =
+        TweenMath::LerpColor(OmbraEngine::Color(0, 0.5f, 1, 1), OmbraEngine::Color(1, 1, -1, 0), 2.0f);
     EXPECT_TRUE(c.Equals(OmbraEngine::Color(2, 2.5f, -1, 1)));
 }
 
