@@ -41,8 +41,7 @@ public:
     // The node's alpha to the value.
     static quarn::Ref<Tween> TweenIntProperty(quarn::Ref<SceneNode> node, std::int32_t value, float duration);
     static quarn::Ref<Tween> MoveTo(quarn::Ref<SceneNode> node, float x, float y, float duration);
-    static quarn::Ref<Tween> MoveToAndRemove(quarn::Ref<SceneNode> node, bool remove, float x, float y,
-                                             float duration);
+    static quarn::Ref<Tween> MoveToAndRemove(quarn::Ref<SceneNode> node, bool remove, float x, float y, float duration);
 
     QUARN_CLASS("Game", NodeTweens, quarn::Object)
     {

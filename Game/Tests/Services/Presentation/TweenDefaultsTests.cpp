@@ -29,7 +29,8 @@ TEST(TweenDefaults, RemoveTargetOnCompleteTakesTheNodeOutOfItsContainer)
     TweenDefaults::RemoveTargetOnComplete(nullptr);
 
     // One handler for every config.
-    EXPECT_EQ(TweenDefaults::RemoveTargetOnCompleteHandler().Get(), TweenDefaults::RemoveTargetOnCompleteHandler().Get());
+    EXPECT_EQ(TweenDefaults::RemoveTargetOnCompleteHandler().Get(),
+              TweenDefaults::RemoveTargetOnCompleteHandler().Get());
 }
 
 }  // namespace
