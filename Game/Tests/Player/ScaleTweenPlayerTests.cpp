@@ -49,8 +49,7 @@ TEST_F(ScaleTweensInPlayer, ScalesOfARealTransform)
     const Row rows[] = {
         {"to", New<Game::TweenConfig>()->AddScale(false, Vector3(3, 1, 5)), Vector3(2, 1.5f, 3.5f)},
         {"relative uniform", New<Game::TweenConfig>()->AddScale(true, 2.0f), Vector3(2, 3, 3)},
-        {"relative path", New<Game::TweenConfig>()->AddScalePath(New<Game::TweenPath>(nodes), true),
-         Vector3(3, 2, 6)},
+        {"relative path", New<Game::TweenConfig>()->AddScalePath(New<Game::TweenPath>(nodes), true), Vector3(3, 2, 6)},
     };
     for (const Row& row : rows)
     {
