@@ -49,8 +49,8 @@ public:
     // Whether the diagonal from point i to point j lies inside the polygon.
     static bool CanSee(quarn::Ref<PointList> points, std::int32_t i, std::int32_t j);
     // The crossing of the infinite lines p1p2 and q1q2; (0, 0) for parallel lines.
-    static OmbraEngine::Vector2 LineIntersect(OmbraEngine::Vector2 p1, OmbraEngine::Vector2 p2,
-                                              OmbraEngine::Vector2 q1, OmbraEngine::Vector2 q2);
+    static OmbraEngine::Vector2 LineIntersect(OmbraEngine::Vector2 p1, OmbraEngine::Vector2 p2, OmbraEngine::Vector2 q1,
+                                              OmbraEngine::Vector2 q2);
     // The crossing of p1p2 and q1q2, each a segment or an infinite line as its
     // flag says; false (point untouched) when there is none, when they are
     // parallel, or when they meet at both starts.

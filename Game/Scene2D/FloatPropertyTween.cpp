@@ -7,19 +7,13 @@ using quarn::Ref;
 
 void FloatPropertyTween::QuarnDescribe(quarn::ClassBuilder<FloatPropertyTween>& quarnBuilder)
 {
-    using quarn::MethodFlags;
-    QUARN_IMPLEMENTS(INamedTweenProperty);
     QUARN_FIELD(propertyName);
     QUARN_FIELD(setter);
     QUARN_FIELD(configuredValue);
     QUARN_FIELD(startValue);
     QUARN_FIELD(endValue);
     QUARN_FIELD(change);
-    QUARN_METHOD(GetPropertyName);
-    QUARN_METHOD(SetPropertyName);
-    QUARN_METHOD(ValidateTarget, MethodFlags::Virtual);
-    QUARN_METHOD(Prepare, MethodFlags::Virtual);
-    QUARN_METHOD(Tick, MethodFlags::Virtual);
+    GAME_NAMED_TWEEN_PROPERTY_REGISTRATION();
 }
 
 FloatPropertyTween::FloatPropertyTween(Ref<quarn::String> name, float value, bool relative)
@@ -29,14 +23,12 @@ FloatPropertyTween::FloatPropertyTween(Ref<quarn::String> name, float value, boo
 
 bool FloatPropertyTween::ValidateTarget(Ref<quarn::Object> target)
 {
-    setter = named_value::SetterFor<float>(target, propertyName);
-    return bool(setter);
+    return named_value::BindSetter(setter, target, propertyName);
 }
 
 void FloatPropertyTween::Prepare()
 {
-    const float current = named_value::ReadCurrent<float>(owner, propertyName);
-    named_value::Prepare(owner, isRelative, configuredValue, current, startValue, endValue, change);
+    named_value::PrepareFromProperty(owner, propertyName, isRelative, configuredValue, startValue, endValue, change);
 }
 
 void FloatPropertyTween::Tick(float time)

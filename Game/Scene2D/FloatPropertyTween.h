@@ -33,11 +33,7 @@ public:
 
     FloatPropertyTween(quarn::Ref<quarn::String> name, float value, bool relative);
 
-    quarn::Ref<quarn::String> GetPropertyName() override { return propertyName; }
-    void SetPropertyName(quarn::Ref<quarn::String> name) { propertyName = name; }
-    bool ValidateTarget(quarn::Ref<quarn::Object> target) override;
-    void Prepare() override;
-    void Tick(float time) override;
+    GAME_NAMED_TWEEN_PROPERTY_OPERATIONS();
 
     QUARN_CLASS("Game", FloatPropertyTween, TweenProperty);
 

@@ -6,7 +6,7 @@
 
 #include "Game/Scene2D/NodeTweens.h"
 #include "Game/Scene2D/SceneContainer.h"
-#include "Game/Tests/Support/GamePlayer.h"
+#include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "Game/UI/Tween/EaseType.h"
 
@@ -18,27 +18,7 @@ using Game::NodeTweens;
 using Game::SceneNode;
 using Game::TweenManager;
 
-class NodeTweensInPlayer : public GamePlayerTest
-{
-protected:
-    void SetUp() override
-    {
-        ResetManager();
-        GamePlayerTest::SetUp();
-    }
-    void TearDown() override
-    {
-        GamePlayerTest::TearDown();
-        ResetManager();
-    }
-    static void ResetManager()
-    {
-        TweenManager::tweens = nullptr;
-        TweenManager::instance = nullptr;
-        TweenManager::applicationIsQuitting = false;
-        TweenManager::quitRefusalReported = false;
-    }
-};
+using NodeTweensInPlayer = TweenPlayerTest;
 
 struct NodeState
 {

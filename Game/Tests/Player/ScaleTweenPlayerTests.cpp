@@ -1,7 +1,7 @@
 // The scale tween properties on a real engine transform: the local scale
 // they read when the tween begins and write every frame.
 
-#include "Game/Tests/Support/GamePlayer.h"
+#include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "Game/UI/Tween/TweenPath.h"
 
@@ -12,27 +12,7 @@ namespace
 using Game::TweenManager;
 using OmbraEngine::Vector3;
 
-class ScaleTweensInPlayer : public GamePlayerTest
-{
-protected:
-    void SetUp() override
-    {
-        ResetManager();
-        GamePlayerTest::SetUp();
-    }
-    void TearDown() override
-    {
-        GamePlayerTest::TearDown();
-        ResetManager();
-    }
-    static void ResetManager()
-    {
-        TweenManager::tweens = nullptr;
-        TweenManager::instance = nullptr;
-        TweenManager::applicationIsQuitting = false;
-        TweenManager::quitRefusalReported = false;
-    }
-};
+using ScaleTweensInPlayer = TweenPlayerTest;
 
 // Frames of 0.1 s; the tweens last 0.4 s, linear.
 TEST_F(ScaleTweensInPlayer, ScalesOfARealTransform)

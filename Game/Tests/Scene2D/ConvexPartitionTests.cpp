@@ -3,8 +3,8 @@
 // outlines checked piece by piece, and outlines it cannot decompose, which
 // must still end.
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>

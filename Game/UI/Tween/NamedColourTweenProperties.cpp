@@ -83,8 +83,7 @@ void NamedColor32TweenProperty::Init(Ref<Tween> ownerTween)
 
 bool NamedColor32TweenProperty::ValidateTarget(Ref<quarn::Object> target)
 {
-    setter = named_value::SetterFor<Color32>(target, propertyName);
-    return bool(setter);
+    return named_value::BindSetter(setter, target, propertyName);
 }
 
 void NamedColor32TweenProperty::Prepare()
@@ -106,15 +105,9 @@ void NamedColor32TweenProperty::Tick(float time)
 
 void NamedColorTweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedColorTweenProperty>& quarnBuilder)
 {
-    using quarn::MethodFlags;
-    QUARN_IMPLEMENTS(INamedTweenProperty);
     QUARN_FIELD(propertyName);
     QUARN_FIELD(setter);
-    QUARN_METHOD(GetPropertyName);
-    QUARN_METHOD(SetPropertyName);
-    QUARN_METHOD(ValidateTarget, MethodFlags::Virtual);
-    QUARN_METHOD(Prepare, MethodFlags::Virtual);
-    QUARN_METHOD(Tick, MethodFlags::Virtual);
+    GAME_NAMED_TWEEN_PROPERTY_REGISTRATION();
 }
 
 NamedColorTweenProperty::NamedColorTweenProperty(Ref<quarn::String> name, bool relative, Color endColour)
@@ -124,8 +117,7 @@ NamedColorTweenProperty::NamedColorTweenProperty(Ref<quarn::String> name, bool r
 
 bool NamedColorTweenProperty::ValidateTarget(Ref<quarn::Object> target)
 {
-    setter = named_value::SetterFor<Color>(target, propertyName);
-    return bool(setter);
+    return named_value::BindSetter(setter, target, propertyName);
 }
 
 void NamedColorTweenProperty::Prepare()

@@ -63,11 +63,7 @@ public:
 
     NamedColorTweenProperty(quarn::Ref<quarn::String> name, bool relative, OmbraEngine::Color endColour);
 
-    quarn::Ref<quarn::String> GetPropertyName() override { return propertyName; }
-    void SetPropertyName(quarn::Ref<quarn::String> name) { propertyName = name; }
-    bool ValidateTarget(quarn::Ref<quarn::Object> target) override;
-    void Prepare() override;
-    void Tick(float time) override;
+    GAME_NAMED_TWEEN_PROPERTY_OPERATIONS();
 
     QUARN_CLASS("Game", NamedColorTweenProperty, ColourTweenProperty);
 

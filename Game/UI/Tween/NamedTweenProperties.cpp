@@ -25,19 +25,13 @@ float& ComponentOf(Vector3& vector, std::int32_t axis)
 
 void NamedIntTweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedIntTweenProperty>& quarnBuilder)
 {
-    using quarn::MethodFlags;
-    QUARN_IMPLEMENTS(INamedTweenProperty);
     QUARN_FIELD(propertyName);
     QUARN_FIELD(setter);
     QUARN_FIELD(configuredEnd);
     QUARN_FIELD(start);
     QUARN_FIELD(end);
     QUARN_FIELD(change);
-    QUARN_METHOD(GetPropertyName);
-    QUARN_METHOD(SetPropertyName);
-    QUARN_METHOD(ValidateTarget, MethodFlags::Virtual);
-    QUARN_METHOD(Prepare, MethodFlags::Virtual);
-    QUARN_METHOD(Tick, MethodFlags::Virtual);
+    GAME_NAMED_TWEEN_PROPERTY_REGISTRATION();
 }
 
 NamedIntTweenProperty::NamedIntTweenProperty(Ref<quarn::String> name, std::int32_t endValue, bool relative)
@@ -47,14 +41,12 @@ NamedIntTweenProperty::NamedIntTweenProperty(Ref<quarn::String> name, std::int32
 
 bool NamedIntTweenProperty::ValidateTarget(Ref<quarn::Object> target)
 {
-    setter = named_value::SetterFor<std::int32_t>(target, propertyName);
-    return bool(setter);
+    return named_value::BindSetter(setter, target, propertyName);
 }
 
 void NamedIntTweenProperty::Prepare()
 {
-    const std::int32_t current = named_value::ReadCurrent<std::int32_t>(owner, propertyName);
-    named_value::Prepare(owner, isRelative, configuredEnd, current, start, end, change);
+    named_value::PrepareFromProperty(owner, propertyName, isRelative, configuredEnd, start, end, change);
 }
 
 void NamedIntTweenProperty::Tick(float time)
@@ -67,19 +59,13 @@ void NamedIntTweenProperty::Tick(float time)
 
 void NamedVector2TweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedVector2TweenProperty>& quarnBuilder)
 {
-    using quarn::MethodFlags;
-    QUARN_IMPLEMENTS(INamedTweenProperty);
     QUARN_FIELD(propertyName);
     QUARN_FIELD(setter);
     QUARN_FIELD(configuredEnd);
     QUARN_FIELD(start);
     QUARN_FIELD(end);
     QUARN_FIELD(change);
-    QUARN_METHOD(GetPropertyName);
-    QUARN_METHOD(SetPropertyName);
-    QUARN_METHOD(ValidateTarget, MethodFlags::Virtual);
-    QUARN_METHOD(Prepare, MethodFlags::Virtual);
-    QUARN_METHOD(Tick, MethodFlags::Virtual);
+    GAME_NAMED_TWEEN_PROPERTY_REGISTRATION();
 }
 
 NamedVector2TweenProperty::NamedVector2TweenProperty(Ref<quarn::String> name, Vector2 endValue, bool relative)
@@ -89,14 +75,12 @@ NamedVector2TweenProperty::NamedVector2TweenProperty(Ref<quarn::String> name, Ve
 
 bool NamedVector2TweenProperty::ValidateTarget(Ref<quarn::Object> target)
 {
-    setter = named_value::SetterFor<Vector2>(target, propertyName);
-    return bool(setter);
+    return named_value::BindSetter(setter, target, propertyName);
 }
 
 void NamedVector2TweenProperty::Prepare()
 {
-    const Vector2 current = named_value::ReadCurrent<Vector2>(owner, propertyName);
-    named_value::Prepare(owner, isRelative, configuredEnd, current, start, end, change);
+    named_value::PrepareFromProperty(owner, propertyName, isRelative, configuredEnd, start, end, change);
 }
 
 void NamedVector2TweenProperty::Tick(float time)
@@ -108,17 +92,11 @@ void NamedVector2TweenProperty::Tick(float time)
 
 void NamedVector3PathTweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedVector3PathTweenProperty>& quarnBuilder)
 {
-    using quarn::MethodFlags;
-    QUARN_IMPLEMENTS(INamedTweenProperty);
     QUARN_FIELD(propertyName);
     QUARN_FIELD(setter);
     QUARN_FIELD(path);
     QUARN_FIELD(start);
-    QUARN_METHOD(GetPropertyName);
-    QUARN_METHOD(SetPropertyName);
-    QUARN_METHOD(ValidateTarget, MethodFlags::Virtual);
-    QUARN_METHOD(Prepare, MethodFlags::Virtual);
-    QUARN_METHOD(Tick, MethodFlags::Virtual);
+    GAME_NAMED_TWEEN_PROPERTY_REGISTRATION();
 }
 
 NamedVector3PathTweenProperty::NamedVector3PathTweenProperty(Ref<quarn::String> name, Ref<TweenPath> tweenPath,
@@ -129,8 +107,7 @@ NamedVector3PathTweenProperty::NamedVector3PathTweenProperty(Ref<quarn::String> 
 
 bool NamedVector3PathTweenProperty::ValidateTarget(Ref<quarn::Object> target)
 {
-    setter = named_value::SetterFor<Vector3>(target, propertyName);
-    return bool(setter);
+    return named_value::BindSetter(setter, target, propertyName);
 }
 
 void NamedVector3PathTweenProperty::Prepare()
@@ -153,15 +130,9 @@ void NamedVector3PathTweenProperty::Tick(float time)
 
 void NamedVector3TweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedVector3TweenProperty>& quarnBuilder)
 {
-    using quarn::MethodFlags;
-    QUARN_IMPLEMENTS(INamedTweenProperty);
     QUARN_FIELD(propertyName);
     QUARN_FIELD(setter);
-    QUARN_METHOD(GetPropertyName);
-    QUARN_METHOD(SetPropertyName);
-    QUARN_METHOD(ValidateTarget, MethodFlags::Virtual);
-    QUARN_METHOD(Prepare, MethodFlags::Virtual);
-    QUARN_METHOD(Tick, MethodFlags::Virtual);
+    GAME_NAMED_TWEEN_PROPERTY_REGISTRATION();
 }
 
 NamedVector3TweenProperty::NamedVector3TweenProperty(Ref<quarn::String> name, Vector3 endValue, bool relative)
@@ -171,8 +142,7 @@ NamedVector3TweenProperty::NamedVector3TweenProperty(Ref<quarn::String> name, Ve
 
 bool NamedVector3TweenProperty::ValidateTarget(Ref<quarn::Object> target)
 {
-    setter = named_value::SetterFor<Vector3>(target, propertyName);
-    return bool(setter);
+    return named_value::BindSetter(setter, target, propertyName);
 }
 
 void NamedVector3TweenProperty::Prepare()
@@ -191,8 +161,6 @@ void NamedVector3TweenProperty::Tick(float time)
 
 void NamedVector3XTweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedVector3XTweenProperty>& quarnBuilder)
 {
-    using quarn::MethodFlags;
-    QUARN_IMPLEMENTS(INamedTweenProperty);
     QUARN_FIELD(propertyName);
     QUARN_FIELD(setter);
     QUARN_FIELD(getter);
@@ -200,11 +168,7 @@ void NamedVector3XTweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedVector3X
     QUARN_FIELD(start);
     QUARN_FIELD(end);
     QUARN_FIELD(change);
-    QUARN_METHOD(GetPropertyName);
-    QUARN_METHOD(SetPropertyName);
-    QUARN_METHOD(ValidateTarget, MethodFlags::Virtual);
-    QUARN_METHOD(Prepare, MethodFlags::Virtual);
-    QUARN_METHOD(Tick, MethodFlags::Virtual);
+    GAME_NAMED_TWEEN_PROPERTY_REGISTRATION();
 }
 
 void NamedVector3YTweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedVector3YTweenProperty>& quarnBuilder)
@@ -228,8 +192,7 @@ NamedVector3XTweenProperty::NamedVector3XTweenProperty(Ref<quarn::String> name, 
 
 bool NamedVector3XTweenProperty::ValidateTarget(Ref<quarn::Object> target)
 {
-    setter = named_value::SetterFor<Vector3>(target, propertyName);
-    return bool(setter);
+    return named_value::BindSetter(setter, target, propertyName);
 }
 
 void NamedVector3XTweenProperty::PrepareComponent(std::int32_t axis)
@@ -251,19 +214,13 @@ void NamedVector3XTweenProperty::TickComponent(std::int32_t axis, float time)
 
 void NamedVector4TweenProperty::QuarnDescribe(quarn::ClassBuilder<NamedVector4TweenProperty>& quarnBuilder)
 {
-    using quarn::MethodFlags;
-    QUARN_IMPLEMENTS(INamedTweenProperty);
     QUARN_FIELD(propertyName);
     QUARN_FIELD(setter);
     QUARN_FIELD(configuredEnd);
     QUARN_FIELD(start);
     QUARN_FIELD(end);
     QUARN_FIELD(change);
-    QUARN_METHOD(GetPropertyName);
-    QUARN_METHOD(SetPropertyName);
-    QUARN_METHOD(ValidateTarget, MethodFlags::Virtual);
-    QUARN_METHOD(Prepare, MethodFlags::Virtual);
-    QUARN_METHOD(Tick, MethodFlags::Virtual);
+    GAME_NAMED_TWEEN_PROPERTY_REGISTRATION();
 }
 
 NamedVector4TweenProperty::NamedVector4TweenProperty(Ref<quarn::String> name, Vector4 endValue, bool relative)
@@ -273,14 +230,12 @@ NamedVector4TweenProperty::NamedVector4TweenProperty(Ref<quarn::String> name, Ve
 
 bool NamedVector4TweenProperty::ValidateTarget(Ref<quarn::Object> target)
 {
-    setter = named_value::SetterFor<Vector4>(target, propertyName);
-    return bool(setter);
+    return named_value::BindSetter(setter, target, propertyName);
 }
 
 void NamedVector4TweenProperty::Prepare()
 {
-    const Vector4 current = named_value::ReadCurrent<Vector4>(owner, propertyName);
-    named_value::Prepare(owner, isRelative, configuredEnd, current, start, end, change);
+    named_value::PrepareFromProperty(owner, propertyName, isRelative, configuredEnd, start, end, change);
 }
 
 void NamedVector4TweenProperty::Tick(float time)

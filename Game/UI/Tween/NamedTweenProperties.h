@@ -45,11 +45,7 @@ public:
 
     NamedIntTweenProperty(quarn::Ref<quarn::String> name, std::int32_t endValue, bool relative);
 
-    quarn::Ref<quarn::String> GetPropertyName() override { return propertyName; }
-    void SetPropertyName(quarn::Ref<quarn::String> name) { propertyName = name; }
-    bool ValidateTarget(quarn::Ref<quarn::Object> target) override;
-    void Prepare() override;
-    void Tick(float time) override;
+    GAME_NAMED_TWEEN_PROPERTY_OPERATIONS();
 
     QUARN_CLASS("Game", NamedIntTweenProperty, TweenProperty);
 
@@ -69,11 +65,7 @@ public:
 
     NamedVector2TweenProperty(quarn::Ref<quarn::String> name, OmbraEngine::Vector2 endValue, bool relative);
 
-    quarn::Ref<quarn::String> GetPropertyName() override { return propertyName; }
-    void SetPropertyName(quarn::Ref<quarn::String> name) { propertyName = name; }
-    bool ValidateTarget(quarn::Ref<quarn::Object> target) override;
-    void Prepare() override;
-    void Tick(float time) override;
+    GAME_NAMED_TWEEN_PROPERTY_OPERATIONS();
 
     QUARN_CLASS("Game", NamedVector2TweenProperty, TweenProperty);
 
@@ -91,11 +83,7 @@ public:
 
     NamedVector3PathTweenProperty(quarn::Ref<quarn::String> name, quarn::Ref<TweenPath> tweenPath, bool relative);
 
-    quarn::Ref<quarn::String> GetPropertyName() override { return propertyName; }
-    void SetPropertyName(quarn::Ref<quarn::String> name) { propertyName = name; }
-    bool ValidateTarget(quarn::Ref<quarn::Object> target) override;
-    void Prepare() override;
-    void Tick(float time) override;
+    GAME_NAMED_TWEEN_PROPERTY_OPERATIONS();
 
     QUARN_CLASS("Game", NamedVector3PathTweenProperty, TweenProperty);
 
@@ -112,11 +100,7 @@ public:
 
     NamedVector3TweenProperty(quarn::Ref<quarn::String> name, OmbraEngine::Vector3 endValue, bool relative);
 
-    quarn::Ref<quarn::String> GetPropertyName() override { return propertyName; }
-    void SetPropertyName(quarn::Ref<quarn::String> name) { propertyName = name; }
-    bool ValidateTarget(quarn::Ref<quarn::Object> target) override;
-    void Prepare() override;
-    void Tick(float time) override;
+    GAME_NAMED_TWEEN_PROPERTY_OPERATIONS();
 
     QUARN_CLASS("Game", NamedVector3TweenProperty, Vector3TweenProperty);
 
@@ -194,11 +178,7 @@ public:
 
     NamedVector4TweenProperty(quarn::Ref<quarn::String> name, OmbraEngine::Vector4 endValue, bool relative);
 
-    quarn::Ref<quarn::String> GetPropertyName() override { return propertyName; }
-    void SetPropertyName(quarn::Ref<quarn::String> name) { propertyName = name; }
-    bool ValidateTarget(quarn::Ref<quarn::Object> target) override;
-    void Prepare() override;
-    void Tick(float time) override;
+    GAME_NAMED_TWEEN_PROPERTY_OPERATIONS();
 
     QUARN_CLASS("Game", NamedVector4TweenProperty, TweenProperty);
 

@@ -35,6 +35,15 @@ quarn::Ref<ValueSetter<T>> SetterFor(const quarn::Ref<quarn::Object>& target, co
     return PropertyAccess::CreateSetter<ValueSetter<T>>(target, name);
 }
 
+// Binds `setter` for a by-name property's ValidateTarget: whether one was found.
+template <class T>
+bool BindSetter(quarn::Ref<ValueSetter<T>>& setter, const quarn::Ref<quarn::Object>& target,
+                const quarn::Ref<quarn::String>& name)
+{
+    setter = SetterFor<T>(target, name);
+    return bool(setter);
+}
+
 template <class T>
 quarn::Ref<ValueGetter<T>> GetterFor(const quarn::Ref<quarn::Object>& target, const quarn::Ref<quarn::String>& name)
 {
@@ -84,6 +93,38 @@ void Prepare(const quarn::Ref<Tween>& owner, bool relative, const T& configured,
     change = ChangeOf(relative, isFrom, start, end);
 }
 
+// The same, reading the value now through the owner target's property `name`.
+template <class T>
+void PrepareFromProperty(const quarn::Ref<Tween>& owner, const quarn::Ref<quarn::String>& name, bool relative,
+                         const T& configured, T& start, T& end, T& change)
+{
+    Prepare(owner, relative, configured, ReadCurrent<T>(owner, name), start, end, change);
+}
+
 }  // namespace named_value
 
 }  // namespace Game
+
+// The operations every by-name property class declares (inside the class)
+// and registers (inside its QuarnDescribe); the class has the fields
+// `propertyName` and `setter`.
+#define GAME_NAMED_TWEEN_PROPERTY_OPERATIONS()                      \
+    quarn::Ref<quarn::String> GetPropertyName() override            \
+    {                                                               \
+        return propertyName;                                        \
+    }                                                               \
+    void SetPropertyName(quarn::Ref<quarn::String> name)            \
+    {                                                               \
+        propertyName = name;                                        \
+    }                                                               \
+    bool ValidateTarget(quarn::Ref<quarn::Object> target) override; \
+    void Prepare() override;                                        \
+    void Tick(float time) override
+
+#define GAME_NAMED_TWEEN_PROPERTY_REGISTRATION()               \
+    QUARN_IMPLEMENTS(INamedTweenProperty);                     \
+    QUARN_METHOD(GetPropertyName);                             \
+    QUARN_METHOD(SetPropertyName);                             \
+    QUARN_METHOD(ValidateTarget, quarn::MethodFlags::Virtual); \
+    QUARN_METHOD(Prepare, quarn::MethodFlags::Virtual);        \
+    QUARN_METHOD(Tick, quarn::MethodFlags::Virtual)
