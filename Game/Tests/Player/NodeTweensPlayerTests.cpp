@@ -2,8 +2,6 @@
 // ease it gives its tween, where the node ends after the frames, and which
 // operations take the node out of its container when they complete.
 
-#include <functional>
-
 #include "Game/Scene2D/NodeTweens.h"
 #include "Game/Scene2D/SceneContainer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
@@ -45,7 +43,7 @@ void ExpectState(const NodeState& got, const NodeState& expected, const char* na
 // the tweens last 0.3 s (three frames here).
 TEST_F(NodeTweensInPlayer, EachOperationsStartEaseEndAndRemoval)
 {
-    using Operation = std::function<Ref<Game::Tween>(Ref<SceneNode>)>;
+    using Operation = Ref<Game::Tween> (*)(Ref<SceneNode>);
     struct Row
     {
         const char* name;

@@ -381,7 +381,11 @@ TEST(NamedColourTweenProperties, InitKeepsTheTargetsMaterial)
 // the property left out, nothing thrown.
 TEST(NamedTweenProperties, AMissingPropertyIsDroppedWithALogLine)
 {
-    const std::vector<std::pair<const char*, Ref<Game::TweenProperty>>> rows = {
+    const struct
+    {
+        const char* className;
+        Ref<Game::TweenProperty> property;
+    } rows[] = {
         {"Game.NamedIntTweenProperty", New<Game::NamedIntTweenProperty>(Name("Missing"), 1, false)},
         {"Game.NamedVector3XTweenProperty", New<Game::NamedVector3XTweenProperty>(Name("Missing"), false, 1.0f)},
         {"Game.NamedColor32TweenProperty", New<Game::NamedColor32TweenProperty>(Name("Missing"), Color32(), false)},
