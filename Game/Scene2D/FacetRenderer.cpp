@@ -78,8 +78,7 @@ void RenderGroup::QuarnDescribe(quarn::ClassBuilder<RenderGroup>& quarnBuilder)
     QUARN_METHOD(DestroyAllLayers);
 }
 
-RenderGroup::RenderGroup(Ref<FacetRenderer> owner, std::int32_t groupNumber, Ref<quarn::String> groupName,
-                         bool dynamic)
+RenderGroup::RenderGroup(Ref<FacetRenderer> owner, std::int32_t groupNumber, Ref<quarn::String> groupName, bool dynamic)
     : number(groupNumber), name(groupName), markDynamic(dynamic), renderer(owner), allLayers(quarn::New<Layers>()),
       liveLayers(quarn::New<Layers>()), pendingLayers(quarn::New<Layers>()), openedLayers(quarn::New<Layers>()),
       inactiveLayers(quarn::New<Layers>()), externals(quarn::New<quarn::List<Ref<quarn::Object>>>()),
@@ -279,8 +278,8 @@ void FacetRenderer::QuarnDescribe(quarn::ClassBuilder<FacetRenderer>& quarnBuild
 }
 
 FacetRenderer::FacetRenderer(Ref<Stage> owner)
-    : groupIndexByNumber(quarn::New<quarn::List<std::int32_t>>()),
-      groups(quarn::New<quarn::List<Ref<RenderGroup>>>()), stage(owner)
+    : groupIndexByNumber(quarn::New<quarn::List<std::int32_t>>()), groups(quarn::New<quarn::List<Ref<RenderGroup>>>()),
+      stage(owner)
 {
 }
 

@@ -41,8 +41,8 @@
 #include "Platform/Quarn/IO/BinaryWriter.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/ValueTypes.h"
-#include "ScriptingApi/Rendering/Mesh.h"
 #include "ScriptingApi/Math/Vectors.h"
+#include "ScriptingApi/Rendering/Mesh.h"
 
 namespace Game
 {

@@ -11,6 +11,7 @@
 #include "Game/Scene2D/SceneNode.h"
 #include "Game/Scene2D/SceneShader.h"
 #include "Game/Scene2D/Stage.h"
+#include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Player/Time.h"
 
 namespace Game
@@ -435,8 +436,8 @@ Ref<quarn::String> QuadRenderLayer::TrimPool()
 
 Ref<LayerBuffers> QuadRenderLayer::CreateBuffers(std::int32_t sizeClass)
 {
-    auto set = quarn::New<LayerBuffers>(sizeClass * kVerticesPerElement, sizeClass * kIndicesPerElement,
-                                        CurrentFrame());
+    auto set =
+        quarn::New<LayerBuffers>(sizeClass * kVerticesPerElement, sizeClass * kIndicesPerElement, CurrentFrame());
     quarn::Array<std::int32_t>& indices = *set->indices;
     for (std::int32_t k = 0; k < sizeClass; ++k)
     {
@@ -469,8 +470,8 @@ Ref<quarn::String> TriangleRenderLayer::TrimPool()
 
 Ref<LayerBuffers> TriangleRenderLayer::CreateBuffers(std::int32_t sizeClass)
 {
-    auto set = quarn::New<LayerBuffers>(sizeClass * kVerticesPerElement, sizeClass * kIndicesPerElement,
-                                        CurrentFrame());
+    auto set =
+        quarn::New<LayerBuffers>(sizeClass * kVerticesPerElement, sizeClass * kIndicesPerElement, CurrentFrame());
     quarn::Array<std::int32_t>& indices = *set->indices;
     for (std::int32_t i = 0; i < sizeClass * kIndicesPerElement; ++i)
         indices[i] = i;

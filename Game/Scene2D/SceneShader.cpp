@@ -37,8 +37,7 @@ SceneShader::SceneShader()
     quarn::Throw<quarn::NotSupportedException>(kNotSupportedMessage);
 }
 
-SceneShader::SceneShader(Ref<quarn::String> shaderName, Ref<OmbraEngine::Shader> engineShader,
-                         std::int32_t shaderIndex)
+SceneShader::SceneShader(Ref<quarn::String> shaderName, Ref<OmbraEngine::Shader> engineShader, std::int32_t shaderIndex)
     : index(shaderIndex), name(shaderName), shader(engineShader)
 {
     // A destroyed engine shader counts as missing, as the engine compares it.

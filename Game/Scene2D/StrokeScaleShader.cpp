@@ -27,8 +27,8 @@ void StrokeScaleShader::UpdateLayer(Ref<RenderLayer> layer)
 {
     const FacetKey& key = layer->key;
     // The node's (or the stage's) x scale times those of its containers.
-    const float scale = key.transformNode ? key.transformNode->get_ConcatenatedScale()
-                                          : layer->GetStage()->get_ConcatenatedScale();
+    const float scale =
+        key.transformNode ? key.transformNode->get_ConcatenatedScale() : layer->GetStage()->get_ConcatenatedScale();
     layer->GetMaterial()->SetFloat(strokeScaleId, SceneFramework::pointsPerPixel / scale);
 }
 

@@ -672,7 +672,8 @@ TEST(FacetType, CreateReturnsTheTypeRegisteredUnderTheName)
     EXPECT_EQ(FacetType::quadType, quad) << "registering again changes nothing";
 
     const std::int32_t next = FacetType::nextIndex;
-    Ref<FacetType> other = FacetType::Create(quarn::Str("MeshDataTests.Other" + std::to_string(next)), 5, 1, 2, 3, nullptr);
+    Ref<FacetType> other =
+        FacetType::Create(quarn::Str("MeshDataTests.Other" + std::to_string(next)), 5, 1, 2, 3, nullptr);
     EXPECT_EQ(other->index, next);
     EXPECT_EQ(FacetType::nextIndex, next + 1);
     EXPECT_EQ(FacetType::Create(quarn::Str("MeshDataTests.Other" + std::to_string(next)), 6, 0, 0, 0, nullptr), other);
