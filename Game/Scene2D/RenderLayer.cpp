@@ -22,44 +22,13 @@ using OmbraEngine::Vector2;
 using OmbraEngine::Vector3;
 using quarn::Ref;
 
-namespace
-{
-
-// Size classes: the first row whose bound is at least the element count
-// gives the class; above the last bound the kind's largest class applies.
-struct SizeRow
-{
-    std::int32_t upTo;
-    std::int32_t size;
-};
-constexpr SizeRow kSharedSizes[] = {{1, 1},       {100, 100},   {500, 500},   {1000, 1000},
-                                    {2000, 2000}, {3000, 3000}, {4000, 4000}, {5000, 5000}};
-constexpr SizeRow kQuadSizes[] = {{10000, 10000}};
-constexpr SizeRow kTriangleSizes[] = {{10000, 10000}, {15000, 15000}, {20000, 20000}};
-
-template <std::size_t N>
-std::int32_t LookUpSize(std::int32_t n, const SizeRow (&ownRows)[N], std::int32_t largest)
-{
-    for (const SizeRow& row : kSharedSizes)
-        if (n <= row.upTo)
-            return row.size;
-    for (const SizeRow& row : ownRows)
-        if (n <= row.upTo)
-            return row.size;
-    return largest;
-}
-
 std::int32_t CurrentFrame()
 {
     return OmbraEngine::Time::get_frameCount();
 }
 
-Ref<LayerPool> EnsurePool(Ref<LayerPool>& pool, std::int32_t threshold)
+namespace
 {
-    if (!pool)
-        pool = quarn::New<LayerPool>(threshold);
-    return pool;
-}
 
 void ParkVertices(quarn::Array<Vector3>& vertices, std::int32_t from)
 {
@@ -96,6 +65,13 @@ Ref<LayerBuffers> LayerPool::TakeExact(std::int32_t vertexCount)
         }
     }
     return nullptr;
+}
+
+Ref<LayerPool> LayerPool::Ensure(Ref<LayerPool>& slot, const LayerKind& kind)
+{
+    if (!slot)
+        slot = quarn::New<LayerPool>(kind.trimThreshold);
+    return slot;
 }
 
 void LayerPool::CountCreated(Ref<LayerBuffers> set)
@@ -254,12 +230,12 @@ bool RenderLayer::HasRoom(std::int32_t n)
     // class (a quad layer would otherwise admit 16250 elements into sets
     // made for 10833).
     const std::int64_t elements = static_cast<std::int64_t>(nextElement) + n;
-    return GetVerticesPerElement() * elements < kMaxLayerVertices + 1 && elements <= GetLargestSizeClass();
+    return GetVerticesPerElement() * elements < kMaxLayerVertices + 1 && elements <= GetKind().largestSizeClass;
 }
 
 void RenderLayer::AllocateBuffers()
 {
-    const std::int32_t size = GetSizeClass(elementCount);
+    const std::int32_t size = GetKind().SizeClass(elementCount);
     DebugLog::Assert(size >= elementCount, "RenderLayer.AllocateBuffers: more elements than the largest size class");
     Ref<LayerPool> pool = GetPool();
     Ref<LayerBuffers> set = pool->TakeExact(size * GetVerticesPerElement());
@@ -417,28 +393,19 @@ void RenderLayer::UploadMesh()
     mesh->UploadMeshData(false);
 }
 
+Ref<LayerBuffers> RenderLayer::CreateBuffers(std::int32_t sizeClass)
+{
+    const LayerKind& kind = GetKind();
+    auto set = quarn::New<LayerBuffers>(sizeClass * kind.verticesPerElement, sizeClass * kind.indicesPerElement,
+                                        CurrentFrame());
+    FillIndices(*set->indices, sizeClass);
+    return set;
+}
+
 // ---- The two kinds ----------------------------------------------------------------------
 
-std::int32_t QuadRenderLayer::SizeClass(std::int32_t n)
+void QuadRenderLayer::FillIndices(quarn::Array<std::int32_t>& indices, std::int32_t sizeClass)
 {
-    return LookUpSize(n, kQuadSizes, kLargestSizeClass);
-}
-
-Ref<LayerPool> QuadRenderLayer::GetKindPool()
-{
-    return EnsurePool(pool, kTrimThreshold);
-}
-
-Ref<quarn::String> QuadRenderLayer::TrimPool()
-{
-    return GetKindPool()->Trim(CurrentFrame());
-}
-
-Ref<LayerBuffers> QuadRenderLayer::CreateBuffers(std::int32_t sizeClass)
-{
-    auto set =
-        quarn::New<LayerBuffers>(sizeClass * kVerticesPerElement, sizeClass * kIndicesPerElement, CurrentFrame());
-    quarn::Array<std::int32_t>& indices = *set->indices;
     for (std::int32_t k = 0; k < sizeClass; ++k)
     {
         const std::int32_t v = 4 * k;
@@ -450,32 +417,12 @@ Ref<LayerBuffers> QuadRenderLayer::CreateBuffers(std::int32_t sizeClass)
         indices[i + 4] = v + 2;
         indices[i + 5] = v + 3;
     }
-    return set;
 }
 
-std::int32_t TriangleRenderLayer::SizeClass(std::int32_t n)
+void TriangleRenderLayer::FillIndices(quarn::Array<std::int32_t>& indices, std::int32_t sizeClass)
 {
-    return LookUpSize(n, kTriangleSizes, kLargestSizeClass);
-}
-
-Ref<LayerPool> TriangleRenderLayer::GetKindPool()
-{
-    return EnsurePool(pool, kTrimThreshold);
-}
-
-Ref<quarn::String> TriangleRenderLayer::TrimPool()
-{
-    return GetKindPool()->Trim(CurrentFrame());
-}
-
-Ref<LayerBuffers> TriangleRenderLayer::CreateBuffers(std::int32_t sizeClass)
-{
-    auto set =
-        quarn::New<LayerBuffers>(sizeClass * kVerticesPerElement, sizeClass * kIndicesPerElement, CurrentFrame());
-    quarn::Array<std::int32_t>& indices = *set->indices;
-    for (std::int32_t i = 0; i < sizeClass * kIndicesPerElement; ++i)
+    for (std::int32_t i = 0; i < sizeClass * 3; ++i)
         indices[i] = i;
-    return set;
 }
 
 }  // namespace Game

@@ -25,7 +25,9 @@
 // - A key without shader, engine shader or atlas fails at construction with
 //   NullReferenceException. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "Game/Scene2D/FacetKey.h"
 #include "Platform/Quarn/Quarn.h"
@@ -49,6 +51,38 @@ inline constexpr float kParkedY = 0.0f;
 inline constexpr float kParkedZ = 10000.0f;
 // Vertices one engine mesh may hold (16-bit indices).
 inline constexpr std::int32_t kMaxLayerVertices = 65000;
+
+// Size classes: the first row whose bound is at least the element count
+// gives the class; above the last bound the kind's largest class applies.
+struct SizeRow
+{
+    std::int32_t upTo;
+    std::int32_t size;
+};
+
+// What distinguishes the layer kinds.
+struct LayerKind
+{
+    std::int32_t verticesPerElement;
+    std::int32_t indicesPerElement;
+    // The largest size class; it keeps a layer inside one engine mesh.
+    std::int32_t largestSizeClass;
+    // A pool trim drops anything only while it holds more vertices than this.
+    std::int32_t trimThreshold;
+    const SizeRow* sizes;
+    std::size_t sizeCount;
+
+    constexpr std::int32_t SizeClass(std::int32_t n) const
+    {
+        for (std::size_t i = 0; i < sizeCount; ++i)
+            if (n <= sizes[i].upTo)
+                return sizes[i].size;
+        return largestSizeClass;
+    }
+};
+
+// The engine's frame count, which stamps the sets a pool gets back.
+std::int32_t CurrentFrame();
 
 // One pooled set of vertex arrays; every array keeps its length for the
 // set's life, the indices are filled once at creation.
@@ -93,6 +127,9 @@ public:
     std::int32_t verticesCreated = 0;
 
     explicit LayerPool(std::int32_t threshold);
+
+    // The kind's pool, made on first use.
+    static quarn::Ref<LayerPool> Ensure(quarn::Ref<LayerPool>& slot, const LayerKind& kind);
 
     // Takes out the first set of exactly that many vertices; null when none.
     quarn::Ref<LayerBuffers> TakeExact(std::int32_t vertexCount);
@@ -145,13 +182,13 @@ public:
     RenderLayer(quarn::Ref<RenderGroup> owner, FacetKey layerKey, bool markDynamic);
 
     // ---- The kind ----
-    virtual std::int32_t GetVerticesPerElement() = 0;
-    // The element count a set is made for (never below n up to the largest class).
-    virtual std::int32_t GetSizeClass(std::int32_t n) = 0;
-    virtual std::int32_t GetLargestSizeClass() = 0;
+    virtual const LayerKind& GetKind() = 0;
     virtual quarn::Ref<LayerPool> GetPool() = 0;
+    // The indices of sizeClass elements.
+    virtual void FillIndices(quarn::Array<std::int32_t>& indices, std::int32_t sizeClass) = 0;
+    std::int32_t GetVerticesPerElement() { return GetKind().verticesPerElement; }
     // A new set of sizeClass elements with its indices filled.
-    virtual quarn::Ref<LayerBuffers> CreateBuffers(std::int32_t sizeClass) = 0;
+    quarn::Ref<LayerBuffers> CreateBuffers(std::int32_t sizeClass);
 
     // ---- The rebuild cycle ----
     void Open();
@@ -182,30 +219,44 @@ public:
     QUARN_CLASS("Game", RenderLayer, quarn::Object);
 };
 
+// Declares a layer kind: its table, its pool and the three overrides; the
+// index fill is the kind's own.
+#define OMBRA_LAYER_KIND_MEMBERS(NAME)                                       \
+    static inline quarn::Ref<LayerPool> pool;                                \
+    NAME(quarn::Ref<RenderGroup> owner, FacetKey layerKey, bool markDynamic) \
+        : RenderLayer(owner, layerKey, markDynamic)                          \
+    {                                                                        \
+    }                                                                        \
+    static std::int32_t SizeClass(std::int32_t n)                            \
+    {                                                                        \
+        return kKind.SizeClass(n);                                           \
+    }                                                                        \
+    static quarn::Ref<LayerPool> GetKindPool()                               \
+    {                                                                        \
+        return LayerPool::Ensure(pool, kKind);                               \
+    }                                                                        \
+    static quarn::Ref<quarn::String> TrimPool()                              \
+    {                                                                        \
+        return GetKindPool()->Trim(CurrentFrame());                          \
+    }                                                                        \
+    const LayerKind& GetKind() override                                      \
+    {                                                                        \
+        return kKind;                                                        \
+    }                                                                        \
+    quarn::Ref<LayerPool> GetPool() override                                 \
+    {                                                                        \
+        return GetKindPool();                                                \
+    }                                                                        \
+    void FillIndices(quarn::Array<std::int32_t>& indices, std::int32_t sizeClass) override
+
 class QuadRenderLayer final : public RenderLayer
 {
 public:
-    static constexpr std::int32_t kVerticesPerElement = 4;
-    static constexpr std::int32_t kIndicesPerElement = 6;
-    static constexpr std::int32_t kLargestSizeClass = 10833;
-    static constexpr std::int32_t kTrimThreshold = 10240;
+    static constexpr SizeRow kSizes[] = {{1, 1},       {100, 100},   {500, 500},   {1000, 1000},  {2000, 2000},
+                                         {3000, 3000}, {4000, 4000}, {5000, 5000}, {10000, 10000}};
+    static constexpr LayerKind kKind{4, 6, 10833, 10240, kSizes, std::size(kSizes)};
 
-    static inline quarn::Ref<LayerPool> pool;
-
-    QuadRenderLayer(quarn::Ref<RenderGroup> owner, FacetKey layerKey, bool markDynamic)
-        : RenderLayer(owner, layerKey, markDynamic)
-    {
-    }
-
-    static std::int32_t SizeClass(std::int32_t n);
-    static quarn::Ref<LayerPool> GetKindPool();
-    static quarn::Ref<quarn::String> TrimPool();
-
-    std::int32_t GetVerticesPerElement() override { return kVerticesPerElement; }
-    std::int32_t GetSizeClass(std::int32_t n) override { return SizeClass(n); }
-    std::int32_t GetLargestSizeClass() override { return kLargestSizeClass; }
-    quarn::Ref<LayerPool> GetPool() override { return GetKindPool(); }
-    quarn::Ref<LayerBuffers> CreateBuffers(std::int32_t sizeClass) override;
+    OMBRA_LAYER_KIND_MEMBERS(QuadRenderLayer);
 
     QUARN_CLASS("Game", QuadRenderLayer, RenderLayer)
     {
@@ -218,27 +269,12 @@ public:
 class TriangleRenderLayer final : public RenderLayer
 {
 public:
-    static constexpr std::int32_t kVerticesPerElement = 3;
-    static constexpr std::int32_t kIndicesPerElement = 3;
-    static constexpr std::int32_t kLargestSizeClass = 21666;
-    static constexpr std::int32_t kTrimThreshold = 262144;
+    static constexpr SizeRow kSizes[] = {{1, 1},         {100, 100},     {500, 500},    {1000, 1000},
+                                         {2000, 2000},   {3000, 3000},   {4000, 4000},  {5000, 5000},
+                                         {10000, 10000}, {15000, 15000}, {20000, 20000}};
+    static constexpr LayerKind kKind{3, 3, 21666, 262144, kSizes, std::size(kSizes)};
 
-    static inline quarn::Ref<LayerPool> pool;
-
-    TriangleRenderLayer(quarn::Ref<RenderGroup> owner, FacetKey layerKey, bool markDynamic)
-        : RenderLayer(owner, layerKey, markDynamic)
-    {
-    }
-
-    static std::int32_t SizeClass(std::int32_t n);
-    static quarn::Ref<LayerPool> GetKindPool();
-    static quarn::Ref<quarn::String> TrimPool();
-
-    std::int32_t GetVerticesPerElement() override { return kVerticesPerElement; }
-    std::int32_t GetSizeClass(std::int32_t n) override { return SizeClass(n); }
-    std::int32_t GetLargestSizeClass() override { return kLargestSizeClass; }
-    quarn::Ref<LayerPool> GetPool() override { return GetKindPool(); }
-    quarn::Ref<LayerBuffers> CreateBuffers(std::int32_t sizeClass) override;
+    OMBRA_LAYER_KIND_MEMBERS(TriangleRenderLayer);
 
     QUARN_CLASS("Game", TriangleRenderLayer, RenderLayer)
     {
@@ -247,5 +283,7 @@ public:
         QUARN_METHOD(TrimPool);
     }
 };
+
+#undef OMBRA_LAYER_KIND_MEMBERS
 
 }  // namespace Game

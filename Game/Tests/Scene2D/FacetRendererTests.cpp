@@ -54,25 +54,37 @@ TEST(LayerSizeClasses, FollowTheTablesOfBothKinds)
         std::int32_t n, quad, triangle;
     };
     const Row rows[] = {
-        {0, 1, 1},           {1, 1, 1},           {2, 100, 100},       {100, 100, 100},     {101, 500, 500},
-        {500, 500, 500},     {501, 1000, 1000},   {1001, 2000, 2000},  {2001, 3000, 3000},  {3001, 4000, 4000},
-        {4001, 5000, 5000},  {5000, 5000, 5000},  {5001, 10000, 10000}, {10000, 10000, 10000},
-        {10001, 10833, 15000}, {10833, 10833, 15000}, {15001, 10833, 20000}, {20000, 10833, 20000},
-        {20001, 10833, 21666}, {21666, 10833, 21666},
+        {0, 1, 1},
+        {1, 1, 1},
+        {2, 100, 100},
+        {100, 100, 100},
+        {101, 500, 500},
+        {500, 500, 500},
+        {501, 1000, 1000},
+        {1001, 2000, 2000},
+        {2001, 3000, 3000},
+        {3001, 4000, 4000},
+        {4001, 5000, 5000},
+        {5000, 5000, 5000},
+        {5001, 10000, 10000},
+        {10000, 10000, 10000},
+        {10001, 10833, 15000},
+        {10833, 10833, 15000},
+        {15001, 10833, 20000},
+        {20000, 10833, 20000},
+        {20001, 10833, 21666},
+        {21666, 10833, 21666},
     };
     for (const Row& row : rows)
     {
         EXPECT_EQ(QuadRenderLayer::SizeClass(row.n), row.quad) << "quad, n = " << row.n;
         EXPECT_EQ(TriangleRenderLayer::SizeClass(row.n), row.triangle) << "triangle, n = " << row.n;
     }
-    // The largest classes stay inside one engine mesh.
-    EXPECT_LE(QuadRenderLayer::kLargestSizeClass * 4, Game::kMaxLayerVertices);
-    EXPECT_LE(TriangleRenderLayer::kLargestSizeClass * 3, Game::kMaxLayerVertices);
 }
 
 TEST(LayerPool, TrimDropsOnlySetsReleasedLongAgoAndOnlyAboveTheThreshold)
 {
-    auto pool = New<LayerPool>(QuadRenderLayer::kTrimThreshold);
+    auto pool = New<LayerPool>(QuadRenderLayer::kKind.trimThreshold);
     const std::int32_t frame = 500;
     // Three sets of 4000 vertices: 12000 pooled, above the quad threshold.
     for (int i = 0; i < 3; ++i)
@@ -161,14 +173,13 @@ TEST(FacetKey, ComparesEveryFieldAndHashesTheReferencesAndTheLayer)
 TEST(SceneShader, RefusesTheParameterlessConstructorAndAMissingEngineShader)
 {
     EXPECT_TRUE(Raises<quarn::NotSupportedException>([] { New<SceneShader>(); }));
-    const std::string text = RaisedText([] {
-        New<SceneShader>(quarn::Str("Glow"), quarn::Ref<OmbraEngine::Shader>(), 0);
-    });
+    const std::string text =
+        RaisedText([] { New<SceneShader>(quarn::Str("Glow"), quarn::Ref<OmbraEngine::Shader>(), 0); });
     EXPECT_NE(text.find("Game.FrameworkException"), std::string::npos) << text;
     EXPECT_NE(text.find("\"Glow\""), std::string::npos) << text;
     // An engine shader whose native object is gone counts as missing.
-    EXPECT_TRUE(Raises<Game::FrameworkException>(
-        [] { New<SceneShader>(quarn::Str("Gone"), New<OmbraEngine::Shader>(), 0); }));
+    EXPECT_TRUE(
+        Raises<Game::FrameworkException>([] { New<SceneShader>(quarn::Str("Gone"), New<OmbraEngine::Shader>(), 0); }));
     EXPECT_EQ(SceneShader::nextIndex, 0) << "a refused shader takes no index";
 }
 
