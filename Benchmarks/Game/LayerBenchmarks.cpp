@@ -27,10 +27,10 @@ namespace
 
 constexpr std::int32_t kQuads = 2000;
 
-using quarn::New;
-using quarn::Ref;
 using OmbraEngine::Color32;
 using OmbraEngine::Vector3;
+using quarn::New;
+using quarn::Ref;
 
 // ---- Engine stand-ins ---------------------------------------------------------------------
 // Every engine object the layer makes is a managed twin with a stand-in

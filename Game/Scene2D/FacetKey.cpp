@@ -29,12 +29,6 @@ FacetKey::FacetKey(Ref<FacetType> type, Ref<Atlas> keyAtlas, std::int32_t engine
 {
 }
 
-bool FacetKey::Equals(const FacetKey& other) const
-{
-    return facetType == other.facetType && shader == other.shader && atlas == other.atlas && layer == other.layer &&
-           transformNode == other.transformNode && reserved == other.reserved;
-}
-
 bool FacetKey::Equals(Ref<quarn::Object> other) const
 {
     if (!other || other->GetClass() != quarn::ClassOf<FacetKey>())

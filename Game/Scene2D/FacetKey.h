@@ -47,7 +47,14 @@ struct FacetKey
     // The default shader, no transform node.
     FacetKey(quarn::Ref<FacetType> type, quarn::Ref<Atlas> keyAtlas, std::int32_t engineLayer);
 
-    bool Equals(const FacetKey& other) const;
+    // Identity of the references (compared as addresses, so the classes
+    // need not be complete here), values of the integers.
+    bool Equals(const FacetKey& other) const
+    {
+        return facetType.Get() == other.facetType.Get() && shader.Get() == other.shader.Get() &&
+               atlas.Get() == other.atlas.Get() && layer == other.layer &&
+               transformNode.Get() == other.transformNode.Get() && reserved == other.reserved;
+    }
     // False for null and for anything that is not a boxed key.
     bool Equals(quarn::Ref<quarn::Object> other) const;
     std::int32_t GetHashCode() const;

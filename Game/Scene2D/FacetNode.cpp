@@ -60,12 +60,15 @@ void FacetNode::HandleRemovedFromStage()
 
 void FacetNode::PlaceInLayer()
 {
+    if (!facetInitialised)
+        return;
     // Only nodes of dirty keys re-place: the layers of other keys keep
     // their meshes and their nodes their ranges.
-    if (!facetInitialised || !IsKeyDirty())
+    Ref<RenderGroup> renderGroup = stage->renderer->GetGroup(group);
+    if (!renderGroup->IsKeyDirty(key))
         return;
     std::int32_t first = -1;
-    layer = stage->renderer->GetLayerFor(group, key, elementCount, first);
+    layer = renderGroup->GetLayerFor(key, elementCount, first);
     firstElement = first;
 }
 

@@ -262,6 +262,8 @@ void FacetRenderer::QuarnDescribe(quarn::ClassBuilder<FacetRenderer>& quarnBuild
     QUARN_FIELD(groupIndexByNumber, FieldFlags::Private);
     QUARN_FIELD(groups, FieldFlags::Private);
     QUARN_FIELD(stage);
+    QUARN_FIELD(lastGroupNumber, FieldFlags::Private);
+    QUARN_FIELD(lastGroup, FieldFlags::Private);
     QUARN_METHOD(AddGroup);
     QUARN_METHOD(GetGroup);
     QUARN_METHOD(MarkKeyDirty);
@@ -301,9 +303,15 @@ std::int32_t FacetRenderer::AddGroup(Ref<quarn::String> groupName, bool markDyna
 
 Ref<RenderGroup> FacetRenderer::GetGroup(std::int32_t number)
 {
+    // The placement walk asks for the same group node after node.
+    if (number == lastGroupNumber)
+        return lastGroup;
     // Both lookups raise ArgumentOutOfRangeException: a number past the
     // table, or one never added (-1).
-    return (*groups)[(*groupIndexByNumber)[number]];
+    Ref<RenderGroup> group = (*groups)[(*groupIndexByNumber)[number]];
+    lastGroupNumber = number;
+    lastGroup = group;
+    return group;
 }
 
 void FacetRenderer::MarkKeyDirty(std::int32_t number, FacetKey key)

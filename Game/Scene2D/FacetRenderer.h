@@ -116,6 +116,9 @@ public:
     quarn::Ref<quarn::List<std::int32_t>> groupIndexByNumber;
     quarn::Ref<quarn::List<quarn::Ref<RenderGroup>>> groups;
     quarn::Ref<Stage> stage;
+    // The last group looked up (groups never move once added).
+    std::int32_t lastGroupNumber = -1;
+    quarn::Ref<RenderGroup> lastGroup;
 
     explicit FacetRenderer(quarn::Ref<Stage> owner);
 

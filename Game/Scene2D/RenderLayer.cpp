@@ -175,9 +175,9 @@ void RenderLayer::QuarnDescribe(quarn::ClassBuilder<RenderLayer>& quarnBuilder)
     QUARN_METHOD(UploadMesh, quarn::MethodFlags::Private);
 }
 
-RenderLayer::RenderLayer(Ref<RenderGroup> owner, FacetKey layerKey, bool markDynamic)
+RenderLayer::RenderLayer(Ref<RenderGroup> owner, FacetKey layerKey, bool markDynamic, const LayerKind& layerKind)
     : group(owner), key(layerKey), expansionAmount(layerKey.facetType->expansionAmount),
-      maxEmptyAmount(layerKey.facetType->maxEmptyAmount)
+      maxEmptyAmount(layerKey.facetType->maxEmptyAmount), kind(&layerKind)
 {
     // Checked before any engine object exists, so a bad key leaves nothing behind.
     Ref<OmbraEngine::Shader> engineShader = key.shader->shader;

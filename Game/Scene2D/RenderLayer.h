@@ -178,11 +178,13 @@ public:
     std::int32_t elementCount = 0;
     std::int32_t nextElement = 0;
     std::int32_t cachedQueue = -1;
+    // The kind's description (static data, not a managed reference).
+    const LayerKind* kind = nullptr;
 
-    RenderLayer(quarn::Ref<RenderGroup> owner, FacetKey layerKey, bool markDynamic);
+    RenderLayer(quarn::Ref<RenderGroup> owner, FacetKey layerKey, bool markDynamic, const LayerKind& layerKind);
 
     // ---- The kind ----
-    virtual const LayerKind& GetKind() = 0;
+    const LayerKind& GetKind() const { return *kind; }
     virtual quarn::Ref<LayerPool> GetPool() = 0;
     // The indices of sizeClass elements.
     virtual void FillIndices(quarn::Array<std::int32_t>& indices, std::int32_t sizeClass) = 0;
@@ -219,12 +221,13 @@ public:
     QUARN_CLASS("Game", RenderLayer, quarn::Object);
 };
 
-// Declares a layer kind: its table, its pool and the three overrides; the
-// index fill is the kind's own.
+// Declares a layer kind's members: its pool, its constructor (handing its
+// description to the base), the class-wide size class and trim, and the two
+// overrides; the index fill is the kind's own.
 #define OMBRA_LAYER_KIND_MEMBERS(NAME)                                       \
     static inline quarn::Ref<LayerPool> pool;                                \
     NAME(quarn::Ref<RenderGroup> owner, FacetKey layerKey, bool markDynamic) \
-        : RenderLayer(owner, layerKey, markDynamic)                          \
+        : RenderLayer(owner, layerKey, markDynamic, kKind)                   \
     {                                                                        \
     }                                                                        \
     static std::int32_t SizeClass(std::int32_t n)                            \
@@ -238,10 +241,6 @@ public:
     static quarn::Ref<quarn::String> TrimPool()                              \
     {                                                                        \
         return GetKindPool()->Trim(CurrentFrame());                          \
-    }                                                                        \
-    const LayerKind& GetKind() override                                      \
-    {                                                                        \
-        return kKind;                                                        \
     }                                                                        \
     quarn::Ref<LayerPool> GetPool() override                                 \
     {                                                                        \
