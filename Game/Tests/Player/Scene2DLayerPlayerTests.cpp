@@ -211,6 +211,11 @@ TEST_F(SceneLayersInPlayer, EqualKeysShareALayerWhoseMeshAndMaterialHoldWhatTheN
     EXPECT_EQ(first->layer, layer) << "the invalidated layer is offered back to its key";
     ASSERT_EQ(mesh->get_uv()->Length(), 400);
     EXPECT_EQ((*mesh->get_uv())[0].y, 0.75f);
+#if OMBRA_ASSERTS
+    // The set came back from the pool parked whole: elements reserved but
+    // not written this time show nothing of what they held before.
+    EXPECT_TRUE((*mesh->get_vertices())[0].Equals(Vector3(50.0f, 0.0f, 10000.0f)));
+#endif
 }
 
 TEST_F(SceneLayersInPlayer, AFullLayerOpensASecondLayerOfTheKeyLaterInQueueOrder)
