@@ -195,6 +195,18 @@ TEST_F(SceneLayersInPlayer, EqualKeysShareALayerWhoseMeshAndMaterialHoldWhatTheN
     EXPECT_EQ(elsewhere->layer->material->get_renderQueue(), 13001);
     EXPECT_EQ(layer->material->get_mainTexture(), atlas->texture);
 
+    // A colour change uploads the colours only: a vertex changed without
+    // being marked stays as uploaded.
+    (*layer->GetVertices())[0] = Vector3(-1.0f, -1.0f, 0.0f);
+    (*layer->GetColours())[0] = Color32(9, 9, 9, 9);
+    layer->MarkColoursChanged();
+    stage->AssignRenderQueues();
+    EXPECT_EQ((*mesh->get_colors32())[0].r, 9);
+    EXPECT_TRUE((*mesh->get_vertices())[0].Equals(Vector3(1.0f, 0.0f, 0.0f)));
+    layer->MarkAllChanged();
+    stage->AssignRenderQueues();
+    EXPECT_TRUE((*mesh->get_vertices())[0].Equals(Vector3(-1.0f, -1.0f, 0.0f)));
+
     // An unchanged offset leaves the material alone.
     layer->material->set_renderQueue(42);
     stage->AssignRenderQueues();
