@@ -1,6 +1,9 @@
 #include "Game/Scene2D/FacetNode.h"
 
+#include "Game/Scene2D/Atlas.h"
+#include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/FacetRenderer.h"
+#include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/Stage.h"
 
 namespace Game
@@ -21,6 +24,8 @@ void FacetNode::QuarnDescribe(quarn::ClassBuilder<FacetNode>& quarnBuilder)
     QUARN_FIELD(facetInitialised);
     QUARN_METHOD(Init, MethodFlags::Virtual);
     QUARN_METHOD(get_FirstElement, MethodFlags::Virtual);
+    QUARN_METHOD(HandleElementChanged, MethodFlags::Virtual);
+    QUARN_METHOD(UpdateLocalGeometry, MethodFlags::Virtual);
     QUARN_METHOD(HandleAddedToStage, MethodFlags::Virtual);
     QUARN_METHOD(HandleRemovedFromStage, MethodFlags::Virtual);
     QUARN_METHOD(PlaceInLayer, MethodFlags::Virtual);
@@ -97,6 +102,48 @@ void FacetNode::SetRenderGroup(std::int32_t renderGroup)
     group = renderGroup;
     stage->MarkKeyDirty(group, key);
     stage->renderer->AddNode(group, this);
+}
+
+void FacetElementNode::QuarnDescribe(quarn::ClassBuilder<FacetElementNode>& quarnBuilder)
+{
+    using quarn::MethodFlags;
+    QUARN_FIELD(element);
+    QUARN_METHOD(Init, MethodFlags::Virtual);
+    QUARN_METHOD(get_Element);
+    QUARN_METHOD(SetElement);
+    QUARN_METHOD(SetElementByName);
+}
+
+void FacetElementNode::Init(std::int32_t renderGroup, FacetKey facetKey, std::int32_t elements)
+{
+    FacetNode::Init(renderGroup, facetKey, elements);
+    HandleElementChanged();
+}
+
+void FacetElementNode::SetElement(Ref<AtlasRegion> newElement)
+{
+    if (!newElement)
+        quarn::Throw<quarn::NullReferenceException>();
+    if (newElement == element)
+        return;
+    element = newElement;
+    if (newElement->atlas != key.atlas)
+    {
+        if (onStage)
+            stage->MarkKeyDirty(group, key);
+        key.atlas = newElement->atlas;
+        if (onStage)
+            stage->MarkKeyDirty(group, key);
+    }
+    HandleElementChanged();
+}
+
+void FacetElementNode::SetElementByName(Ref<quarn::String> regionName)
+{
+    Ref<AtlasRegistry> atlases = SceneFramework::Atlases;
+    if (!atlases)
+        quarn::Throw<quarn::NullReferenceException>();
+    SetElement(atlases->FindRegion(regionName));
 }
 
 }  // namespace Game

@@ -25,6 +25,7 @@
 namespace Game
 {
 
+class AtlasRegion;
 class RenderLayer;
 
 class FacetNode : public SceneNode
@@ -44,6 +45,10 @@ public:
     // ---- Virtual operations added after SceneNode's, in slot order ----
     virtual void Init(std::int32_t renderGroup, FacetKey facetKey, std::int32_t elements);
     virtual std::int32_t get_FirstElement() { return firstElement; }
+    // The element changed (FacetElementNode); nothing here.
+    virtual void HandleElementChanged() {}
+    // Recomputes the node-space geometry (sprites, labels); nothing here.
+    virtual void UpdateLocalGeometry() {}
 
     void HandleAddedToStage() override;
     void HandleRemovedFromStage() override;
@@ -57,6 +62,27 @@ public:
     quarn::Ref<RenderLayer> get_Layer() { return layer; }
 
     QUARN_CLASS("Game", FacetNode, SceneNode);
+};
+
+// FacetElementNode: a facet node that draws one atlas region, its element.
+// The key's atlas is always the element's: an element of another atlas
+// moves the node to another key (both keys dirtied when on a stage).
+class FacetElementNode : public FacetNode
+{
+public:
+    quarn::Ref<AtlasRegion> element;
+
+    FacetElementNode() = default;
+
+    void Init(std::int32_t renderGroup, FacetKey facetKey, std::int32_t elements) override;
+    quarn::Ref<AtlasRegion> get_Element() { return element; }
+    // A null element raises NullReferenceException.
+    void SetElement(quarn::Ref<AtlasRegion> newElement);
+    // The region of that name in the framework's atlases; an unknown name
+    // raises NullReferenceException.
+    void SetElementByName(quarn::Ref<quarn::String> regionName);
+
+    QUARN_CLASS("Game", FacetElementNode, FacetNode);
 };
 
 }  // namespace Game

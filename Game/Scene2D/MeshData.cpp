@@ -34,7 +34,7 @@ constexpr std::int32_t kFlagAlphas = 4;
 // has left; the rest grows as the values actually arrive.
 constexpr std::int32_t kUnboundedReserve = 65536;
 
-void ReportError(const std::string& message)
+void ReportMeshError(const std::string& message)
 {
     OmbraEngine::Debug::LogError(quarn::Str(message));
 }
@@ -111,7 +111,7 @@ quarn::Ref<MeshBuilder> MeshBuilder::Take(quarn::Ref<MeshData> mesh)
             return candidate;
         }
     }
-    ReportError("MeshData: all 3 mesh builders are in use by unfinished meshes; the new mesh gets none");
+    ReportMeshError("MeshData: all 3 mesh builders are in use by unfinished meshes; the new mesh gets none");
     return nullptr;
 }
 
@@ -193,9 +193,9 @@ bool MeshData::HasRoom(std::int64_t vertices, std::int64_t indexCount)
     if (!capacityReported)
     {
         capacityReported = true;
-        ReportError("MeshData: a mesh under construction holds at most 65535 vertices and 65535 indices; "
-                    "geometry beyond that is dropped (mesh " +
-                    std::to_string(serial) + ")");
+        ReportMeshError("MeshData: a mesh under construction holds at most 65535 vertices and 65535 indices; "
+                        "geometry beyond that is dropped (mesh " +
+                        std::to_string(serial) + ")");
     }
     return false;
 }
@@ -554,7 +554,7 @@ namespace
 
 quarn::Ref<MeshData> RefuseRead(const std::string& reason)
 {
-    ReportError("MeshData.Read: " + reason + "; no mesh read");
+    ReportMeshError("MeshData.Read: " + reason + "; no mesh read");
     return nullptr;
 }
 

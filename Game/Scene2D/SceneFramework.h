@@ -44,6 +44,10 @@ public:
     static inline float halfPixelOffset = 0.0f;
     static inline quarn::Ref<AtlasRegistry> Atlases;
     static inline bool stripRegionExtensions = false;
+    // The tint nodes start with: opaque white.
+    static inline OmbraEngine::Color32 defaultColor{255, 255, 255, 255};
+    // The white region whose atlas mesh nodes draw with; null until loaded.
+    static inline quarn::Ref<AtlasRegion> whiteRegion;
 
     SceneFramework() = default;
 
@@ -70,6 +74,8 @@ public:
         QUARN_STATIC_FIELD(halfPixelOffset);
         QUARN_STATIC_FIELD(Atlases);
         QUARN_STATIC_FIELD(stripRegionExtensions);
+        QUARN_STATIC_FIELD(defaultColor);
+        QUARN_STATIC_FIELD(whiteRegion);
         QUARN_METHOD(add_updateSignal);
         QUARN_METHOD(remove_updateSignal);
         QUARN_METHOD(add_fixedUpdateSignal);

@@ -43,19 +43,54 @@ public:
 
     explicit Stage(quarn::Ref<quarn::String> stageName);
 
+    // The stage nodes and containers number from: index × 10000, so a stage
+    // of more than this many nodes numbers into the next stage's depths.
+    static constexpr std::int32_t kDepthsPerStage = 10000;
+    // Whether the overflow of the depth range has been reported (once).
+    bool depthOverflowReported = false;
+
     quarn::Ref<quarn::String> get_Name() { return name; }
+    quarn::Ref<FacetRenderer> GetRenderer() { return renderer; }
     // The third transform of the chain: every render layer hangs under it.
     quarn::Ref<OmbraEngine::Transform> GetInnermostTransform();
     // The renderer's MarkKeyDirty, then the next redraw is a full one.
     void MarkKeyDirty(std::int32_t groupNumber, FacetKey key);
     // Queue offsets from the stage number × 10000.
     void AssignRenderQueues();
+    // The whole tree joins the stage.
+    void HandleAddedToFramework();
+    // Layers destroyed, then the whole tree leaves the stage.
+    void HandleRemovedFromFramework();
+    // Position 0, scale 1, rotation 0; the matrix is recomputed at the next
+    // redraw (nothing is invalidated).
+    void ResetTransform();
+
+    // The stage's scale as read by the framework; it is set through the
+    // node's own scale setters, so writing either raises NotSupportedException.
+    float get_StageScaleX() { return scaleX; }
+    void set_StageScaleX(float value);
+    float get_StageScaleY() { return scaleY; }
+    void set_StageScaleY(float value);
+
+    // Runs every frame (the stage never tests its pending flag). A full
+    // redraw (renumbering asked for, or a key marked dirty) invalidates the
+    // dirty layers, renumbers from index × 10000, places the dirty keys'
+    // nodes, allocates, redraws and closes the layers, then marks the touch
+    // targets for re-sorting; otherwise only the dirty paths are redrawn.
+    void Redraw(bool forceDirty, bool updateDepth, bool forceAlpha) override;
+    // The stage rotates about its pivot, then is scaled and moved; the
+    // engine transform chain follows (scaled uniformly by scaleX).
+    void UpdateDepthMatrixAlpha(bool forceDirty, bool updateDepth, bool forceAlpha) override;
 
     quarn::Ref<Matrix2D> get_ConcatenatedMatrix() override { return identityMatrix; }
     quarn::Ref<Matrix2D> get_InverseConcatenatedMatrix() override { return identityMatrix; }
     quarn::Ref<Matrix2D> get_ScreenConcatenatedMatrix() override { return concatenatedMatrix; }
     quarn::Ref<Matrix2D> get_ScreenInverseConcatenatedMatrix() override { return inverseMatrix; }
 
+private:
+    void ApplyEngineTransforms();
+
+public:
     // Described in Stage.cpp, where the renderer is complete.
     QUARN_CLASS("Game", Stage, SceneContainer);
 };

@@ -7,6 +7,7 @@
 #include "Game/NativePlugins/PluginReport.h"
 #include "Game/NativePlugins/RleDecoder.h"
 #include "Game/NativePlugins/ThickPolyline.h"
+#include "Game/NativePlugins/TransformedFill.h"
 
 namespace Game
 {
@@ -54,6 +55,18 @@ void CheckPairs(const NativeHelpers::FloatArray& array, std::int32_t count, cons
         quarn::Throw<quarn::ArgumentOutOfRangeException>(what);
 }
 
+float* TriplesOf(const NativeHelpers::Vector3Array& array)
+{
+    static_assert(sizeof(OmbraEngine::Vector3) == 3 * sizeof(float), "a Vector3 is an (x, y, z) float triple");
+    return array ? &array->Data()->x : nullptr;
+}
+
+std::uint8_t* BytesOf(const NativeHelpers::Color32Array& array)
+{
+    static_assert(sizeof(OmbraEngine::Color32) == 4, "a Color32 is four bytes r, g, b, a");
+    return array ? &array->Data()->r : nullptr;
+}
+
 }  // namespace
 
 void NativeHelpers::CullPointsToRects(FloatArray accepted, std::int32_t& acceptedCount, std::int32_t& bestIndex,
@@ -85,6 +98,34 @@ void NativeHelpers::BuildThickPolyline(Vector2Array positions, Vector2Array norm
     ::BuildThickPolyline(FloatsOf(positions), FloatsOf(normals), DataOf(alphas), &vertexCount, DataOf(indices),
                          &indexCount, FloatsOf(points), pointCount, closed ? 1 : 0, inheritAlpha ? 1 : 0,
                          vertexCapacity, LengthOf(indices));
+}
+
+void NativeHelpers::FillVerticesTransformed(Vector3Array positions, Vector3Array normals, Color32Array colours,
+                                            std::int32_t startVertex, Vector2Array points, Vector2Array offsets,
+                                            IntArray alphas, std::int32_t pointCount, float a, float b, float c,
+                                            float d, float tx, float ty, float offsetScale, IntArray indices,
+                                            std::int32_t indexCount, OmbraEngine::Color32 colour)
+{
+    if (pointCount < 0 || pointCount > std::min({LengthOf(points), LengthOf(offsets), LengthOf(alphas)}))
+        quarn::Throw<quarn::ArgumentOutOfRangeException>("pointCount");
+    if (indexCount < 0 || indexCount > LengthOf(indices))
+        quarn::Throw<quarn::ArgumentOutOfRangeException>("indexCount");
+    const std::int32_t capacity = std::min({LengthOf(positions), LengthOf(normals), LengthOf(colours)});
+    ::FillVerticesTransformed(TriplesOf(positions), TriplesOf(normals), BytesOf(colours), startVertex, FloatsOf(points),
+                              FloatsOf(offsets), DataOf(alphas), pointCount, a, b, c, d, tx, ty, offsetScale,
+                              DataOf(indices), indexCount, colour.r, colour.g, colour.b, colour.a, capacity);
+}
+
+void NativeHelpers::FillVertexColours(Color32Array colours, std::int32_t startVertex, IntArray alphas,
+                                      std::int32_t alphaCount, IntArray indices, std::int32_t indexCount,
+                                      OmbraEngine::Color32 colour)
+{
+    if (alphaCount < 0 || alphaCount > LengthOf(alphas))
+        quarn::Throw<quarn::ArgumentOutOfRangeException>("alphaCount");
+    if (indexCount < 0 || indexCount > LengthOf(indices))
+        quarn::Throw<quarn::ArgumentOutOfRangeException>("indexCount");
+    ::FillVertexColours(BytesOf(colours), startVertex, DataOf(alphas), alphaCount, DataOf(indices), indexCount,
+                        colour.r, colour.g, colour.b, colour.a, LengthOf(colours));
 }
 
 void* NativeHelpers::DecodeRleFromMemory(std::int32_t& width, std::int32_t& height,

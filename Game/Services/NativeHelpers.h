@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/Colors.h"
 #include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
@@ -26,6 +27,8 @@ public:
     using FloatArray = quarn::Ref<quarn::Array<float>>;
     using Vector2Array = quarn::Ref<quarn::Array<OmbraEngine::Vector2>>;
     using IntArray = quarn::Ref<quarn::Array<std::int32_t>>;
+    using Vector3Array = quarn::Ref<quarn::Array<OmbraEngine::Vector3>>;
+    using Color32Array = quarn::Ref<quarn::Array<OmbraEngine::Color32>>;
 
     // Positions are (x, y) pairs in the arrays; see CandidatePointFilter.h.
     static void CullPointsToRects(FloatArray accepted, std::int32_t& acceptedCount, std::int32_t& bestIndex,
@@ -44,6 +47,20 @@ public:
                                    std::int32_t& vertexCount, IntArray indices, std::int32_t& indexCount,
                                    Vector2Array points, std::int32_t pointCount, bool closed, bool inheritAlpha);
 
+    // Expands the first indexCount indices of a shape into the output arrays
+    // from startVertex on, one vertex per index (TransformedFill.h). The
+    // plug-in is told how many vertices the shortest output array holds and
+    // refuses a call that would not fit or whose indices pass the points.
+    static void FillVerticesTransformed(Vector3Array positions, Vector3Array normals, Color32Array colours,
+                                        std::int32_t startVertex, Vector2Array points, Vector2Array offsets,
+                                        IntArray alphas, std::int32_t pointCount, float a, float b, float c, float d,
+                                        float tx, float ty, float offsetScale, IntArray indices,
+                                        std::int32_t indexCount, OmbraEngine::Color32 colour);
+    // Rewrites only the colours of such a run.
+    static void FillVertexColours(Color32Array colours, std::int32_t startVertex, IntArray alphas,
+                                  std::int32_t alphaCount, IntArray indices, std::int32_t indexCount,
+                                  OmbraEngine::Color32 colour);
+
     // Run-length decoding of one-byte-per-pixel images into the plug-in's
     // shared decode buffer (RleDecoder.h): its address, valid until
     // FreeRleBuffer and overwritten by the next decode, or null. The sizes
@@ -58,6 +75,8 @@ public:
     {
         QUARN_METHOD(CullPointsToRects);
         QUARN_METHOD(BuildThickPolyline);
+        QUARN_METHOD(FillVerticesTransformed);
+        QUARN_METHOD(FillVertexColours);
         QUARN_METHOD(DecodeRleFromMemory);
         QUARN_METHOD(DecodeRleFromFile);
         QUARN_METHOD(FreeRleBuffer);
