@@ -47,11 +47,10 @@ std::uint8_t ScaleAlpha(std::int32_t alpha, std::uint8_t by)
 
 extern "C" void FillVerticesTransformed(float* positions, float* offsetsOut, std::uint8_t* colours,
                                         std::int32_t startVertex, const float* points, const float* offsets,
-                                        const std::int32_t* alphas, std::int32_t pointCount, float a, float b,
-                                        float c, float d, float tx, float ty, float offsetScale,
-                                        const std::int32_t* indices, std::int32_t indexCount, std::uint8_t r,
-                                        std::uint8_t g, std::uint8_t bl, std::uint8_t alpha,
-                                        std::int32_t outputCapacity)
+                                        const std::int32_t* alphas, std::int32_t pointCount, float a, float b, float c,
+                                        float d, float tx, float ty, float offsetScale, const std::int32_t* indices,
+                                        std::int32_t indexCount, std::uint8_t r, std::uint8_t g, std::uint8_t bl,
+                                        std::uint8_t alpha, std::int32_t outputCapacity)
 {
     if (!CheckCall("FillVerticesTransformed", startVertex, pointCount, indices, indexCount, outputCapacity))
         return;

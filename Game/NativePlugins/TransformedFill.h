@@ -23,11 +23,10 @@
 
 extern "C" void FillVerticesTransformed(float* positions, float* offsetsOut, std::uint8_t* colours,
                                         std::int32_t startVertex, const float* points, const float* offsets,
-                                        const std::int32_t* alphas, std::int32_t pointCount, float a, float b,
-                                        float c, float d, float tx, float ty, float offsetScale,
-                                        const std::int32_t* indices, std::int32_t indexCount, std::uint8_t r,
-                                        std::uint8_t g, std::uint8_t bl, std::uint8_t alpha,
-                                        std::int32_t outputCapacity);
+                                        const std::int32_t* alphas, std::int32_t pointCount, float a, float b, float c,
+                                        float d, float tx, float ty, float offsetScale, const std::int32_t* indices,
+                                        std::int32_t indexCount, std::uint8_t r, std::uint8_t g, std::uint8_t bl,
+                                        std::uint8_t alpha, std::int32_t outputCapacity);
 
 extern "C" void FillVertexColours(std::uint8_t* colours, std::int32_t startVertex, const std::int32_t* alphas,
                                   std::int32_t alphaCount, const std::int32_t* indices, std::int32_t indexCount,

@@ -69,8 +69,7 @@ SpriteNode::SpriteNode()
 {
 }
 
-SpriteNode::SpriteNode(Ref<quarn::String> regionName, std::int32_t renderGroup, std::int32_t engineLayer)
-    : SpriteNode()
+SpriteNode::SpriteNode(Ref<quarn::String> regionName, std::int32_t renderGroup, std::int32_t engineLayer) : SpriteNode()
 {
     Construct(FindFrameworkRegion(regionName), nullptr, renderGroup, engineLayer);
 }

@@ -19,8 +19,8 @@ struct Output
     std::vector<float> positions, offsets;
     std::vector<std::uint8_t> colours;
 
-    explicit Output(std::int32_t vertices) : positions(3 * vertices, -7.0f), offsets(3 * vertices, -7.0f),
-                                             colours(4 * vertices, 7)
+    explicit Output(std::int32_t vertices)
+        : positions(3 * vertices, -7.0f), offsets(3 * vertices, -7.0f), colours(4 * vertices, 7)
     {
     }
     std::int32_t Capacity() const { return static_cast<std::int32_t>(positions.size() / 3); }
@@ -46,8 +46,8 @@ void Fill(Output& out, std::int32_t start, const Shape& shape, Matrix m, float o
         pointCount = static_cast<std::int32_t>(shape.alphas.size());
     FillVerticesTransformed(out.positions.data(), out.offsets.data(), out.colours.data(), start, shape.points.data(),
                             shape.offsets.data(), shape.alphas.data(), pointCount, m.a, m.b, m.c, m.d, m.tx, m.ty,
-                            offsetScale, shape.indices.data(), static_cast<std::int32_t>(shape.indices.size()), 10,
-                            20, 30, alpha, out.Capacity());
+                            offsetScale, shape.indices.data(), static_cast<std::int32_t>(shape.indices.size()), 10, 20,
+                            30, alpha, out.Capacity());
 }
 
 std::vector<std::string> s_Reports;
@@ -120,7 +120,7 @@ TEST(TransformedFill, WritesOneVertexPerIndexFromTheStart)
     EXPECT_EQ(std::vector<float>(out.positions.begin() + 21, out.positions.end()), std::vector<float>(3, -7.0f));
     const std::vector<float> expected = {0, 0, 50, 1, 0, 50, 1, 1, 50, 0, 0, 50, 1, 1, 50, 0, 1, 50};
     EXPECT_EQ(std::vector<float>(out.positions.begin() + 3, out.positions.begin() + 21), expected);
-    const std::vector<std::uint8_t> alphas = {out.colours[7], out.colours[11], out.colours[15],
+    const std::vector<std::uint8_t> alphas = {out.colours[7],  out.colours[11], out.colours[15],
                                               out.colours[19], out.colours[23], out.colours[27]};
     EXPECT_EQ(alphas, (std::vector<std::uint8_t>{255, 128, 64, 255, 64, 32}));
 }

@@ -122,8 +122,10 @@ protected:
         return static_cast<::Material*>(material->m_NativeObjectAddress)->GetFloat(ShaderPropertyId(name));
     }
 
-    Ref<Game::Atlas> atlas;
-    Ref<Game::Stage> stage;
+    // Class-wide, where the collector sees them: the fixture itself is not
+    // in memory the collector scans.
+    static inline Ref<Game::Atlas> atlas;
+    static inline Ref<Game::Stage> stage;
 };
 
 TEST_F(SceneLayersInPlayer, ShaderRegistryFindsEverySceneShaderInThePlayersData)
