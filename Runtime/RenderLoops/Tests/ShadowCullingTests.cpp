@@ -381,8 +381,8 @@ TEST(ShadowCasterPlanes, LightDownTheViewUsesTheFarPlaneAndItsSilhouettes)
     ShadowCullData data;
     BuildShadowCullData(PerspectiveCamera(Vector3f(0, 2, 0)), false, 40.0f, data);
     Plane planes[kMaxCullingPlanes];
-    const int count = CalculateShadowCasterCullingPlanes(PlaneInputOf(data, kLightDirectional, Vector3f(0, 0, 1)), 0,
-                                                         planes);
+    const int count =
+        CalculateShadowCasterCullingPlanes(PlaneInputOf(data, kLightDirectional, Vector3f(0, 0, 1)), 0, planes);
     ASSERT_EQ(count, 5);
     EXPECT_TRUE(SamePlane(planes[0], data.shadowCullPlanes[5]));
     // A caster behind the camera still shadows the view.

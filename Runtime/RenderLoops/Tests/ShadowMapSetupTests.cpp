@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/VisibleLights.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -142,6 +145,73 @@ TEST(ShadowMapSize, Table)
     }
 }
 
+TEST(ShadowMapSize, SizeAndFormatOfTheMap)
+{
+    struct Row
+    {
+        const char* name;
+        int lightType;
+        int cascades;
+        bool nativeShadowMap, cubeShadowMaps, pointsInColor;
+        std::vector<int> renderable;
+        bool usable;
+        int width, height, format;
+        bool isCube;
+    };
+    const Row rows[] = {
+        {"one cascade, comparison sampling",
+         kLightDirectional,
+         1,
+         true,
+         true,
+         false,
+         {1, 3},
+         true,
+         4096,
+         4096,
+         3,
+         false},
+        {"two cascades side by side, depth", kLightDirectional, 2, false, true, false, {1}, true, 4096, 2048, 1, false},
+        {"four cascades", kLightDirectional, 4, false, true, false, {1}, true, 4096, 4096, 1, false},
+        {"point, first float format", kLightPoint, 1, true, true, false, {12, 14, 15}, true, 1024, 1024, 14, true},
+        {"point, half float", kLightPoint, 1, true, true, false, {15}, true, 1024, 1024, 15, true},
+        {"point, in colour", kLightPoint, 1, true, true, true, {0}, true, 1024, 1024, 0, true},
+        {"point, no renderable format", kLightPoint, 1, true, true, false, {}, false, 1024, 1024, 0, true},
+        {"point, no cube shadow maps", kLightPoint, 1, true, false, false, {14}, false, 1024, 1024, 0, false},
+    };
+    ScopedCaps saved;
+    for (const Row& row : rows)
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.videoMemoryMB = 1024.0f;
+        caps.maxRenderTextureSize = caps.maxCubemapSize = 8192;
+        caps.hasNativeShadowMap = row.nativeShadowMap;
+        caps.hasCubeShadowMaps = row.cubeShadowMaps;
+        caps.hasPointShadowsInColorFormat = row.pointsInColor;
+        std::fill(std::begin(caps.supportsRenderTextureFormat), std::end(caps.supportsRenderTextureFormat), false);
+        for (int format : row.renderable)
+            caps.supportsRenderTextureFormat[format] = true;
+
+        ShadowMapJobHeader* header = OMBRA_NEW(ShadowMapJobHeader, kMemTempJobAlloc)();
+        SharedLightData* light = OMBRA_NEW(SharedLightData, kMemTempJobAlloc)(kMemTempJobAlloc);
+        light->type = row.lightType;
+        header->light = light;
+        header->cullData = CameraData(Vector3f::zero, 50.0f, false);
+        header->cascadeCount = row.cascades;
+        VisibleLight visible;
+        visible.screenRects[0] = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+        EXPECT_EQ(ChooseShadowMapSizeAndFormat(*header, visible), row.usable) << row.name;
+        EXPECT_EQ(header->width, row.width) << row.name;
+        EXPECT_EQ(header->height, row.height) << row.name;
+        if (row.usable)
+        {
+            EXPECT_EQ(header->format, row.format) << row.name;
+        }
+        EXPECT_EQ(header->isCube, row.isCube) << row.name;
+        ReleaseSharedObject(header, kMemTempJobAlloc);
+    }
+}
+
 // --- Cascades -------------------------------------------------------------------
 
 TEST(ShadowCascades, CountTable)
@@ -168,8 +238,7 @@ TEST(ShadowCascades, CountTable)
     {
         ShadowCullData data;
         data.orthographic = row.orthographic;
-        EXPECT_EQ(GetShadowCascadeCount(data, row.lightType, row.setting, row.tierCascades), row.expected)
-            << row.name;
+        EXPECT_EQ(GetShadowCascadeCount(data, row.lightType, row.setting, row.tierCascades), row.expected) << row.name;
     }
 }
 
@@ -329,8 +398,72 @@ TEST(ShadowCascades, ReversedDepth)
     CalculateShadowMatrices(*forward.header);
     CalculateShadowMatrices(*reversed.header);
     const Vector3f p(0, 1, 20);
-    EXPECT_NEAR(Project(reversed.header->worldToShadow[0], p).z,
-                1.0f - Project(forward.header->worldToShadow[0], p).z, 1e-5f);
+    EXPECT_NEAR(Project(reversed.header->worldToShadow[0], p).z, 1.0f - Project(forward.header->worldToShadow[0], p).z,
+                1e-5f);
+}
+
+TEST(ShadowMatrices, PointFacesAndSpotFrustum)
+{
+    const AABB caster(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    struct Row
+    {
+        const char* name;
+        float range;
+        float shadowNearPlane;
+        float expectedNear;
+    };
+    const Row rows[] = {
+        {"near plane of the light", 20.0f, 0.2f, 0.2f},
+        {"short range", 3.0f, 0.01f, 0.03f},
+        {"long range caps at 0.1", 50.0f, 0.01f, 0.1f},
+    };
+    const Vector3f faceDirections[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                                        Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
+    for (const Row& row : rows)
+    {
+        for (const int type : {kLightPoint, kLightSpot})
+        {
+            ShadowMapJobHeader* header = OMBRA_NEW(ShadowMapJobHeader, kMemTempJobAlloc)();
+            SharedLightData* light = OMBRA_NEW(SharedLightData, kMemTempJobAlloc)(kMemTempJobAlloc);
+            light->type = type;
+            light->range = row.range;
+            light->spotAngle = 90.0f;
+            light->shadows.nearPlane = row.shadowNearPlane;
+            const Vector3f position(2, 3, 4);
+            light->localToWorld.SetPositionAndAxes(position, Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0));
+            InvertMatrix4x4General(light->localToWorld, light->worldToLocal);
+            header->light = light;
+            header->lightType = type;
+            header->lightRange = row.range;
+            header->lightPosition = position;
+            header->groups.emplace_back().bounds = &caster;
+            CalculateShadowMatrices(*header);
+            // A point at the near and at the far end of the range, seen
+            // through each face (or the spot's axis): depth 0 and (nearly) 1.
+            const float farEnd = type == kLightPoint ? 1.01f * row.range : row.range;
+            const int faces = type == kLightPoint ? 6 : 1;
+            for (int face = 0; face < faces; ++face)
+            {
+                const Vector3f direction = type == kLightPoint ? faceDirections[face] : Vector3f(0, 1, 0);
+                const Matrix4x4f worldToClip = type == kLightPoint
+                                                   ? header->cubeProjections[face] * header->cubeViews[face]
+                                                   : header->spotProjection * header->spotView;
+                const Vector3f nearPoint = Project(worldToClip, position + direction * row.expectedNear);
+                const Vector3f farPoint = Project(worldToClip, position + direction * farEnd);
+                EXPECT_NEAR(nearPoint.x, 0.0f, 1e-4f) << row.name << " face " << face;
+                EXPECT_NEAR(nearPoint.y, 0.0f, 1e-4f) << row.name << " face " << face;
+                EXPECT_NEAR(nearPoint.z, -1.0f, 1e-3f) << row.name << " face " << face;
+                EXPECT_NEAR(farPoint.z, 1.0f, 1e-3f) << row.name << " face " << face;
+            }
+            if (type == kLightSpot)
+            {
+                const Vector3f uv = Project(header->worldToShadow[0], position + Vector3f(0, 1, 0) * 5.0f);
+                EXPECT_NEAR(uv.x, 0.5f, 1e-4f) << row.name;
+                EXPECT_NEAR(uv.y, 0.5f, 1e-4f) << row.name;
+            }
+            ReleaseSharedObject(header, kMemTempJobAlloc);
+        }
+    }
 }
 
 // --- Shader values --------------------------------------------------------------
@@ -345,7 +478,12 @@ TEST(ShadowKeywords, Table)
         std::vector<int> expected;
     };
     const Row rows[] = {
-        {"directional, screen space, stable, soft", kLightDirectional, 2, 1, true, true,
+        {"directional, screen space, stable, soft",
+         kLightDirectional,
+         2,
+         1,
+         true,
+         true,
          {kKeywordShadowsScreen, kKeywordShadowsSoft, kKeywordShadowsSplitSpheres}},
         {"directional, depth, close fit, hard", kLightDirectional, 1, 0, false, true, {kKeywordShadowsDepth}},
         {"soft not allowed", kLightDirectional, 2, 0, false, false, {kKeywordShadowsDepth}},
