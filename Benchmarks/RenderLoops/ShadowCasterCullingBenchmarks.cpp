@@ -17,25 +17,13 @@
 #include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/Cameras/SharedLightData.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
 #include "Runtime/RenderLoops/ShadowCulling.h"
+#include "Runtime/RenderLoops/Tests/BoxRenderer.h"
 
 namespace
 {
 constexpr int kBoxCount = 50000;
-
-class BoxRenderer final : public BaseRenderer
-{
-public:
-    BoxRenderer() : BaseRenderer(1) {}
-    void InvokeVisibilityCallbacks() override {}
-    void RendererBecameVisible() override {}
-    void RendererBecameInvisible() override {}
-    std::int32_t GetLayer() const override { return 0; }
-    int GetMaterialCount() const override { return 0; }
-    std::int32_t GetMaterialID(int) const override { return 0; }
-    int GetSubsetIndex(int index) const override { return index; }
-};
+using render_loop_test::BoxRenderer;
 
 // 50,000 shadow-casting boxes around a camera at the origin looking along
 // +z (60 degrees, 16:9, far 150, shadows to 80), and a sun shining down and
@@ -55,13 +43,14 @@ struct Scene
         std::uniform_real_distribution<float> size(0.2f, 3.0f);
         for (int i = 0; i < kBoxCount; ++i)
         {
-            renderers.push_back(std::make_unique<BoxRenderer>());
+            const Vector3f center(position(random), position(random) * 0.1f, position(random));
+            const Vector3f extent(size(random), size(random), size(random));
+            renderers.push_back(std::make_unique<BoxRenderer>(center, extent, kShadowCastingOn));
             RendererSceneNode node;
             node.renderer = renderers.back().get();
             node.flags = std::uint32_t(kShadowCastingOn) << kSceneNodeShadowModeShift;
             nodes.push_back(node);
-            boxes.emplace_back(Vector3f(position(random), position(random) * 0.1f, position(random)),
-                               Vector3f(size(random), size(random), size(random)));
+            boxes.emplace_back(center, extent);
         }
         camera.cameraToWorld.SetPositionAndAxes(Vector3f(0, 2, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
                                                 Vector3f(0, 0, -1));

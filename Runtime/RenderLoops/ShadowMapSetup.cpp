@@ -1,7 +1,6 @@
 #include "Runtime/RenderLoops/ShadowMapSetup.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>

@@ -12,11 +12,13 @@
 
 #include "Runtime/Cameras/SharedLightData.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
-#include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
 #include "Runtime/RenderLoops/ShadowCulling.h"
+#include "Runtime/RenderLoops/Tests/BoxRenderer.h"
 
 namespace shadow_culling_tests
 {
+using render_loop_test::BoxRenderer;
+
 constexpr float kNear = 0.3f;
 constexpr float kFar = 100.0f;
 
@@ -83,27 +85,6 @@ ShadowCasterPlaneInput PlaneInputOf(const ShadowCullData& data, int lightType, c
     input.farFraction = data.shadowDistanceFraction;
     return input;
 }
-
-// A renderer that is a box: its local box around the origin, moved to
-// `center`.
-class BoxRenderer final : public BaseRenderer
-{
-public:
-    BoxRenderer(const Vector3f& center, const Vector3f& extent, int shadowCasting) : BaseRenderer(1)
-    {
-        m_TransformInfo.worldMatrix.SetTranslate(center);
-        m_TransformInfo.localAABB = AABB(Vector3f::zero, extent);
-        m_TransformInfo.worldAABB = AABB(center, extent);
-        SetRendererFlagBits(3u << kCastShadowsShift, std::uint32_t(shadowCasting) << kCastShadowsShift);
-    }
-    void InvokeVisibilityCallbacks() override {}
-    void RendererBecameVisible() override {}
-    void RendererBecameInvisible() override {}
-    std::int32_t GetLayer() const override { return 0; }
-    int GetMaterialCount() const override { return 0; }
-    std::int32_t GetMaterialID(int) const override { return 0; }
-    int GetSubsetIndex(int index) const override { return index; }
-};
 
 // Random boxes in two renderer lists (sizes chosen to cut into several
 // ranges); every seventh box casts no shadow.
