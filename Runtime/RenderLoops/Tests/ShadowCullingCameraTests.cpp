@@ -14,6 +14,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/RenderLoopsHooks.h"
+#include "Runtime/RenderLoops/ShadowMapSetup.h"
 #include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"
 
 namespace shadow_culling_camera_tests
@@ -136,6 +137,42 @@ TEST_F(ShadowCullingCamera, ACullWithShadowsFindsTheCastersOfItsLights)
     EXPECT_TRUE(results.shadowedLights[0]->casterBounds.IsValid());
 }
 
+// The sun's shadow-map job over the culled casters: its map, its one
+// cascade (the tier has none), and its job done once its fence is.
+TEST_F(ShadowCullingCamera, TheSunsCastersMakeAShadowMapJob)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.videoMemoryMB = 1024.0f;
+    caps.maxRenderTextureSize = 4096;
+    caps.hasNativeShadowMap = true;
+    Camera& camera = MakeCamera();
+    camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(0, 2, 0));
+    MakeSun();
+    MakeCubeAt(Vector3f(0, 2, 10));
+    MakeCubeAt(Vector3f(0, 40, 10));
+    UpdateRenderersBeforeCulling();
+    CullResults results;
+    camera.Cull(results);
+    ASSERT_EQ(results.visibleLights.size(), 1u);
+    ShadowedLight& sun = *results.shadowedLights[0];
+    SyncFence(sun.fence);
+
+    EXPECT_EQ(PrepareShadowMapJob(results, results.visibleLights[0], MinMaxAABB()), nullptr);
+    ShadowMapJobHeader* header = PrepareShadowMapJob(results, results.visibleLights[0], sun.casterBounds);
+    ASSERT_NE(header, nullptr);
+    SyncFence(header->fence);
+    EXPECT_EQ(header->light, results.visibleLights[0].light);
+    EXPECT_EQ(header->cascadeCount, 1);
+    EXPECT_EQ(header->format, 3);
+    EXPECT_FALSE(header->isCube);
+    EXPECT_EQ(header->width, header->height);
+    EXPECT_GE(header->width, 32);
+    EXPECT_EQ(header->lightType, kLightDirectional);
+    EXPECT_TRUE(CompareApproximately(header->lightDirection, Vector3f(0, -1, 0), 1e-4f));
+    EXPECT_EQ(header->nodeQueue.GetNodeCount(), 2u);
+    ReleaseSharedObject(header, kMemTempJobAlloc);
+}
+
 TEST_F(ShadowCullingCamera, WithShadowsOffNothingIsPrepared)
 {
     Camera& camera = MakeCamera();
@@ -155,4 +192,3 @@ TEST_F(ShadowCullingCamera, WithShadowsOffNothingIsPrepared)
     }
 }
 }  // namespace shadow_culling_camera_tests
-
