@@ -6,6 +6,11 @@
 // upload's stand-ins copy the arrays as the engine's mesh does. The anchor
 // fills the same arrays in a plain C++ loop and copies them once the same
 // way. Goal: at most four times the anchor.
+//
+// The full redraw of a stage of 10,000 sprites sharing a key (placement,
+// every sprite writing its four vertices, uvs and colours through its
+// matrix, close, queues), against writing the same 40,000 vertices, uvs
+// and colours in a plain C++ loop. Goal: at most five times the anchor.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +23,7 @@
 #include "Game/Scene2D/FacetRenderer.h"
 #include "Game/Scene2D/FacetType.h"
 #include "Game/Scene2D/SceneShader.h"
+#include "Game/Scene2D/SpriteNode.h"
 #include "Game/Scene2D/Stage.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
@@ -123,6 +129,8 @@ void RegisterStandIns()
     ScriptingAddInternalCall("OmbraEngine.Transform::INTERNAL_set_localPosition", &NothingVector);
     ScriptingAddInternalCall("OmbraEngine.Transform::INTERNAL_set_localRotation", &NothingRotation);
     ScriptingAddInternalCall("OmbraEngine.Transform::INTERNAL_set_localScale", &NothingVector);
+    ScriptingAddInternalCall("OmbraEngine.Transform::INTERNAL_set_position", &NothingVector);
+    ScriptingAddInternalCall("OmbraEngine.Transform::INTERNAL_set_rotation", &NothingRotation);
     ScriptingAddInternalCall("OmbraEngine.Renderer::set_shadowCastingMode", &NothingInt);
     ScriptingAddInternalCall("OmbraEngine.Renderer::set_receiveShadows", &NothingBool);
     ScriptingAddInternalCall("OmbraEngine.Renderer::set_sharedMaterial", &NothingObject);
@@ -145,10 +153,20 @@ void RegisterStandIns()
 
 // ---- The rebuild ----------------------------------------------------------------------------
 
+// The runtime and the stand-ins, once per process.
+void StartRuntime()
+{
+    static const bool s_Started = [] {
+        quarn::ScriptingRuntimeInit("QUARN Root Domain");
+        RegisterStandIns();
+        return true;
+    }();
+    (void)s_Started;
+}
+
 void RebuildGroupOf2000Quads(benchmark::State& state)
 {
-    quarn::ScriptingRuntimeInit("QUARN Root Domain");
-    RegisterStandIns();
+    StartRuntime();
     Game::FacetType::InitBuiltIns();
     auto shader = New<OmbraEngine::Shader>();
     MarkLive(shader.Get());
@@ -236,5 +254,76 @@ void RebuildGroupOf2000QuadsAnchor(benchmark::State& state)
     state.counters["quads"] = kQuads;
 }
 BENCHMARK(RebuildGroupOf2000QuadsAnchor)->Unit(benchmark::kMicrosecond);
+
+constexpr std::int32_t kSprites = 10000;
+
+void RedrawStageOf10000Sprites(benchmark::State& state)
+{
+    StartRuntime();
+    Game::FacetType::InitBuiltIns();
+    auto shader = New<OmbraEngine::Shader>();
+    MarkLive(shader.Get());
+    auto texture = New<OmbraEngine::Texture2D>();
+    MarkLive(texture.Get());
+    Game::SceneShader::defaultShader = New<Game::SceneShader>(quarn::Str("Sprites"), shader, 0);
+    auto region = New<Game::AtlasRegion>();
+    region->atlas = New<Game::Atlas>(quarn::Str("sprites"), texture);
+    region->SetUvRect(OmbraEngine::Rect(0.0f, 0.0f, 0.5f, 0.5f));
+    region->sourceSize = OmbraEngine::Vector2(8.0f, 8.0f);
+    region->sourceRect = OmbraEngine::Rect(0.0f, 0.0f, 8.0f, 8.0f);
+
+    Ref<Game::Stage> stage = New<Game::Stage>(quarn::Str("sprites"));
+    stage->HandleAddedToFramework();
+    stage->renderer->AddGroup(quarn::Str("sprites"), true, -1);
+    Ref<Game::SpriteNode> first;
+    for (std::int32_t i = 0; i < kSprites; ++i)
+    {
+        auto sprite = New<Game::SpriteNode>(region, 0, 0);
+        sprite->SetPosition(static_cast<float>(i % 100), static_cast<float>(i / 100));
+        stage->AddChild(sprite);
+        if (!first)
+            first = sprite;
+    }
+    const Game::FacetKey key = first->key;
+    for (auto _ : state)
+    {
+        stage->MarkKeyDirty(0, key);
+        stage->Redraw(false, false, false);
+        stage->AssignRenderQueues();
+        benchmark::DoNotOptimize(s_Uploaded.data());
+    }
+    state.counters["sprites"] = kSprites;
+}
+BENCHMARK(RedrawStageOf10000Sprites)->Unit(benchmark::kMicrosecond);
+
+void RedrawStageOf10000SpritesAnchor(benchmark::State& state)
+{
+    constexpr std::int32_t kVertices = kSprites * 4;
+    std::vector<Vector3> vertices(kVertices);
+    std::vector<OmbraEngine::Vector2> uvs(kVertices);
+    std::vector<Color32> colours(kVertices);
+    const OmbraEngine::Vector2 cornerUvs[4] = {{0.0f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.0f}, {0.0f, 0.0f}};
+    const float cornerX[4] = {-4.0f, 4.0f, 4.0f, -4.0f};
+    const float cornerY[4] = {4.0f, 4.0f, -4.0f, -4.0f};
+    for (auto _ : state)
+    {
+        for (std::int32_t i = 0; i < kSprites; ++i)
+        {
+            const float x = static_cast<float>(i % 100);
+            const float y = static_cast<float>(i / 100);
+            for (int k = 0; k < 4; ++k)
+            {
+                vertices[4 * i + k] = Vector3(x + cornerX[k], y + cornerY[k], 0.0f);
+                uvs[4 * i + k] = cornerUvs[k];
+                colours[4 * i + k] = Color32(255, 255, 255, 255);
+            }
+        }
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::DoNotOptimize(uvs.data());
+        benchmark::DoNotOptimize(colours.data());
+    }
+    state.counters["sprites"] = kSprites;
+}
+BENCHMARK(RedrawStageOf10000SpritesAnchor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

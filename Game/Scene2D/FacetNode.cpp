@@ -104,6 +104,20 @@ void FacetNode::SetRenderGroup(std::int32_t renderGroup)
     stage->renderer->AddNode(group, this);
 }
 
+void FacetNode::StoreTint(OmbraEngine::Color32& tint, OmbraEngine::Color32 value)
+{
+    if (value == tint)
+        return;
+    tint = value;
+    alphaDirty = true;
+    Invalidate(true);
+}
+
+OmbraEngine::Color32 FacetNode::WithConcatenatedAlpha(OmbraEngine::Color32 tint) const
+{
+    return OmbraEngine::Color32(tint.r, tint.g, tint.b, static_cast<std::uint8_t>(tint.a * concatenatedAlpha / 255));
+}
+
 void FacetElementNode::QuarnDescribe(quarn::ClassBuilder<FacetElementNode>& quarnBuilder)
 {
     using quarn::MethodFlags;

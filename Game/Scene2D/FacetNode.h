@@ -21,6 +21,7 @@
 
 #include "Game/Scene2D/FacetKey.h"
 #include "Game/Scene2D/SceneNode.h"
+#include "ScriptingApi/Math/Colors.h"
 
 namespace Game
 {
@@ -61,6 +62,13 @@ public:
     FacetKey get_Key() { return key; }
     quarn::Ref<RenderLayer> get_Layer() { return layer; }
 
+protected:
+    // Stores a new tint: the alpha is recomputed at the next redraw.
+    void StoreTint(OmbraEngine::Color32& tint, OmbraEngine::Color32 value);
+    // The tint with its alpha multiplied by the concatenated alpha / 255.
+    OmbraEngine::Color32 WithConcatenatedAlpha(OmbraEngine::Color32 tint) const;
+
+public:
     QUARN_CLASS("Game", FacetNode, SceneNode);
 };
 

@@ -49,11 +49,7 @@ MeshNode::MeshNode(Ref<MeshData> mesh, std::int32_t renderGroup, std::int32_t en
 
 void MeshNode::set_Color(OmbraEngine::Color32 value)
 {
-    if (value == colour)
-        return;
-    colour = value;
-    alphaDirty = true;
-    Invalidate(true);
+    StoreTint(colour, value);
 }
 
 float MeshNode::get_Width()
@@ -114,8 +110,7 @@ void MeshNode::Redraw(bool forceDirty, bool updateDepth, bool forceAlpha)
     needsRefill = refill;
     if (!refill && !faded && !forceAlpha)
         return;
-    alphaColour = OmbraEngine::Color32(colour.r, colour.g, colour.b,
-                                       static_cast<std::uint8_t>(colour.a * concatenatedAlpha / 255));
+    alphaColour = WithConcatenatedAlpha(colour);
     FillLayer(!refill);
 }
 

@@ -112,11 +112,7 @@ void SpriteNode::Construct(Ref<AtlasRegion> region, Ref<SceneShader> shader, std
 
 void SpriteNode::set_Color(OmbraEngine::Color32 value)
 {
-    if (value == colour)
-        return;
-    colour = value;
-    alphaDirty = true;
-    Invalidate(true);
+    StoreTint(colour, value);
 }
 
 void SpriteNode::set_Width(float value)
@@ -204,8 +200,7 @@ void SpriteNode::Redraw(bool forceDirty, bool updateDepth, bool forceAlpha)
     if (faded || forceAlpha || forceDirty)
     {
         needsRefill = true;
-        alphaColour = OmbraEngine::Color32(colour.r, colour.g, colour.b,
-                                           static_cast<std::uint8_t>(colour.a * concatenatedAlpha / 255));
+        alphaColour = WithConcatenatedAlpha(colour);
     }
     if (localCornersDirty)
         UpdateLocalGeometry();

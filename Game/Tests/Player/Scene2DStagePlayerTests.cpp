@@ -363,8 +363,12 @@ TEST_F(StageInPlayer, MeshNodesRewriteWhatChangedAndNothingOffStage)
     stage->AddChild(neighbour);
     Frame(stage);
     const Vector3 neighbourFirst = VertexAt(neighbour->layer, 3 * neighbour->firstElement);
-    auto grown = Triangles({{0, 0, 0, 0, 255}, {1, 0, 0, 0, 255}, {0, 1, 0, 0, 255},
-                            {2, 2, 0, 0, 255}, {3, 2, 0, 0, 255}, {2, 3, 0, 0, 255}});
+    auto grown = Triangles({{0, 0, 0, 0, 255},
+                            {1, 0, 0, 0, 255},
+                            {0, 1, 0, 0, 255},
+                            {2, 2, 0, 0, 255},
+                            {3, 2, 0, 0, 255},
+                            {2, 3, 0, 0, 255}});
     mesh->meshData = grown;
     mesh->MarkMeshChanged();
     Frame(stage);
@@ -394,7 +398,8 @@ TEST_F(StageInPlayer, SpritesFollowTheirAnchorAndRewriteAllOnAlpha)
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ((*sprite->localCorners)[k], expected[k]) << k;
     const Rect bounds = sprite->get_Bounds();
-    EXPECT_EQ(std::vector<float>({bounds.x, bounds.y, bounds.width, bounds.height}), std::vector<float>({0, 0, 10, 20}));
+    EXPECT_EQ(std::vector<float>({bounds.x, bounds.y, bounds.width, bounds.height}),
+              std::vector<float>({0, 0, 10, 20}));
     Ref<RenderLayer> layer = sprite->layer;
 
     ClearChanged(layer);
