@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <vector>
 
 #include "Game/Scene2D/Atlas.h"
@@ -271,19 +270,22 @@ TEST_F(StageInPlayer, FacetNodesDirtyTheirKeysOnlyWhenTheyChange)
     struct Step
     {
         const char* name;
-        std::function<void()> action;
+        Ref<AtlasRegion> element;  // null: the node is added to the stage again
         bool dirtyA, dirtyB;
     };
     const Step steps[] = {
-        {"added again", [&] { sprite->HandleAddedToStage(); }, false, false},
-        {"element of the same atlas", [&] { sprite->SetElement(otherA); }, false, false},
-        {"element of another atlas", [&] { sprite->SetElement(regionB); }, true, true},
-        {"back to the first atlas", [&] { sprite->SetElement(regionA); }, true, true},
+        {"added again", nullptr, false, false},
+        {"element of the same atlas", otherA, false, false},
+        {"element of another atlas", regionB, true, true},
+        {"back to the first atlas", regionA, true, true},
     };
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.name);
-        step.action();
+        if (step.element)
+            sprite->SetElement(step.element);
+        else
+            sprite->HandleAddedToStage();
         EXPECT_EQ(renderGroup->IsKeyDirty(keyA), step.dirtyA);
         EXPECT_EQ(renderGroup->IsKeyDirty(keyB), step.dirtyB);
         EXPECT_EQ(stage->needsFullRedraw, step.dirtyA || step.dirtyB);
@@ -337,21 +339,21 @@ TEST_F(StageInPlayer, MeshNodesRewriteWhatChangedAndNothingOffStage)
     struct Change
     {
         const char* name;
-        std::function<void()> action;
+        void (*action)(MeshNode& node);
         bool vertices;
         std::uint8_t alpha;
     };
     const Change changes[] = {
-        {"alpha", [&] { mesh->set_Alpha(128); }, false, 128},
-        {"colour", [&] { mesh->set_Color(Color32(255, 255, 255, 51)); }, false, 25},
-        {"move", [&] { mesh->SetPosition(1, 1); }, true, 25},
-        {"mesh", [&] { mesh->MarkMeshChanged(); }, true, 25},
+        {"alpha", [](MeshNode& node) { node.set_Alpha(128); }, false, 128},
+        {"colour", [](MeshNode& node) { node.set_Color(Color32(255, 255, 255, 51)); }, false, 25},
+        {"move", [](MeshNode& node) { node.SetPosition(1, 1); }, true, 25},
+        {"mesh", [](MeshNode& node) { node.MarkMeshChanged(); }, true, 25},
     };
     for (const Change& change : changes)
     {
         SCOPED_TRACE(change.name);
         ClearChanged(layer);
-        change.action();
+        change.action(*mesh);
         Frame(stage);
         EXPECT_TRUE(layer->coloursChanged);
         EXPECT_EQ(layer->verticesChanged, change.vertices);

@@ -240,7 +240,7 @@ TEST(SceneContainer, RedrawNumbersDepthsInPreOrderAndSkipsCleanSubtrees)
     stage->AddChild(second);
     second->AddChild(c);
 
-    stage->nextDepth = 20000;
+    stage->index = 2;  // a renumbering stage numbers from index × 10000
     stage->Redraw(false, true, false);
     EXPECT_EQ(stage->get_Depth(), 20000);
     EXPECT_EQ(first->get_Depth(), 20001);
@@ -253,8 +253,7 @@ TEST(SceneContainer, RedrawNumbersDepthsInPreOrderAndSkipsCleanSubtrees)
     // Only the second subtree is marked: the first is skipped and keeps its
     // depths even though the stage asks for renumbering.
     c->set_X(1);
-    stage->redrawPending = true;
-    stage->nextDepth = 0;
+    stage->index = 0;
     stage->Redraw(false, true, false);
     EXPECT_EQ(first->get_Depth(), 20001);
     EXPECT_EQ(a->get_Depth(), 20002);
