@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/CoreServices/Startup/InstalledSlot.h"
 
@@ -24,6 +25,7 @@ class Shader;
 class ShaderPropertySheet;
 class ShadowMapCache;
 class SharedRendererScene;
+class Texture;
 struct CullingParameters;
 struct CullResults;
 struct ShadowCullData;
@@ -71,6 +73,14 @@ public:
     // The GUI layer's elements, last in the camera's render.
     virtual void RenderGUILayerElements(GUILayer& layer, std::uint32_t cullingMask, ShaderPropertySheet* properties,
                                         const Rectf& pixelRect)
+    {
+    }
+
+    // --- immediate drawing -------------------------------------------------------------
+    // The renderers' GUI texture drawing (RendererHooks::DrawGUITexture),
+    // which the cameras hand on: borders are left, right, top, bottom.
+    virtual void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source,
+                                const std::int32_t borders[4], ColorRGBA32 color, Material* material, std::int32_t pass)
     {
     }
 };

@@ -4,6 +4,9 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/RenderLoops/CullingGroup.h"
+#include "Runtime/RenderLoops/GUILayer.h"
+#include "Runtime/RenderLoops/GUITexture.h"
 #include "Runtime/RenderLoops/RendererLightLists.h"
 
 namespace
@@ -68,6 +71,26 @@ void RenderLoopsHooks::ScheduleRendererLightCulling(SharedRendererScene& scene, 
     ::ScheduleRendererLightCulling(renderingPath, nodes.GetNodes(), nodes.GetJobNodeCount(), scene.visibleLights,
                                    data->lists);
     scene.fence = data->lists.fence;
+}
+
+void RenderLoopsHooks::CullCullingGroups(const CullingParameters& params, std::int32_t cameraInstanceID)
+{
+    if (CullingGroupRegistry* registry = GetCullingGroupRegistry())
+        ::CullCullingGroups(*registry, params, cameraInstanceID, JobFence());
+}
+
+void RenderLoopsHooks::RenderGUILayerElements(GUILayer& layer, std::uint32_t cullingMask,
+                                              ShaderPropertySheet* properties, const Rectf& pixelRect)
+{
+    layer.RenderElements(cullingMask, properties, pixelRect);
+}
+
+void RenderLoopsHooks::DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source,
+                                      const std::int32_t borders[4], ColorRGBA32 color, Material* material,
+                                      std::int32_t pass)
+{
+    DrawGUITextureScaled(screen, texture, source, borders[0], borders[1], borders[2], borders[3], color, material,
+                         pass);
 }
 
 const RendererLightLists* GetRendererLightLists(const SharedRendererScene& scene)

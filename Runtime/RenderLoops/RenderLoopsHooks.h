@@ -9,7 +9,9 @@
 // context and runs the loop), FinishRenderLoop (the final image effects) and
 // CleanupRenderLoop (ends the context); DestroyRenderLoop with the camera.
 // When the camera makes its scene snapshot it schedules the per-renderer
-// light lists (ScheduleRendererLightCulling).
+// light lists (ScheduleRendererLightCulling); each cull runs the culling
+// groups; the camera's GUI layer draws its elements last; GUI textures drawn
+// through the renderers' hooks arrive at DrawGUITexture.
 
 #include "Runtime/Cameras/RenderLoopHooks.h"
 
@@ -25,6 +27,15 @@ public:
     // Schedules the per-renderer light lists of the scene's nodes; the
     // scene keeps them, and its fence is theirs.
     void ScheduleRendererLightCulling(SharedRendererScene& scene, int renderingPath) override;
+    // Every registered culling group's spheres on jobs; the groups that
+    // target the camera then send their changes to managed code.
+    void CullCullingGroups(const CullingParameters& params, std::int32_t cameraInstanceID) override;
+    // The layer elements over the camera's image (GUILayer::RenderElements).
+    void RenderGUILayerElements(GUILayer& layer, std::uint32_t cullingMask, ShaderPropertySheet* properties,
+                                const Rectf& pixelRect) override;
+    // DrawGUITextureScaled.
+    void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, const std::int32_t borders[4],
+                        ColorRGBA32 color, Material* material, std::int32_t pass) override;
 };
 
 struct RendererLightLists;
