@@ -363,8 +363,8 @@ bool ScheduleCullingGroupJobs(CullingGroupRegistry& registry, const CullingParam
         return false;
 
     auto* data = OMBRA_NEW(CullingGroupJobData, kMemTempJobAlloc)();
-    data->planeCount = TransposePlanesSoA(params.cullingPlanes, std::min(params.cullingPlaneCount, kMaxCullingPlanes),
-                                          data->planes);
+    data->planeCount =
+        TransposePlanesSoA(params.cullingPlanes, std::min(params.cullingPlaneCount, kMaxCullingPlanes), data->planes);
     data->entries.reserve(std::size_t(registry.GetCount()));
     for (int g = 0; g < registry.GetCount(); ++g)
         data->entries.push_back(MakeEntry(*registry.Get(g), cameraInstanceID));
@@ -376,8 +376,8 @@ bool ScheduleCullingGroupJobs(CullingGroupRegistry& registry, const CullingParam
     return true;
 }
 
-void CullCullingGroups(CullingGroupRegistry& registry, const CullingParameters& params,
-                       std::int32_t cameraInstanceID, JobFence dependsOn)
+void CullCullingGroups(CullingGroupRegistry& registry, const CullingParameters& params, std::int32_t cameraInstanceID,
+                       JobFence dependsOn)
 {
     JobFence fence;
     if (ScheduleCullingGroupJobs(registry, params, cameraInstanceID, dependsOn, fence))

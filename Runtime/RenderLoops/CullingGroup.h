@@ -148,8 +148,8 @@ void DestroyCullingGroupRegistry();
 
 // One cull: every group's spheres tested on jobs after `dependsOn` (waited
 // for), then the groups that target the camera send their events.
-void CullCullingGroups(CullingGroupRegistry& registry, const CullingParameters& params,
-                       std::int32_t cameraInstanceID, JobFence dependsOn);
+void CullCullingGroups(CullingGroupRegistry& registry, const CullingParameters& params, std::int32_t cameraInstanceID,
+                       JobFence dependsOn);
 // Schedules the jobs of one cull into `fence`; false when there is nothing
 // to do (no groups, or no spheres).
 bool ScheduleCullingGroupJobs(CullingGroupRegistry& registry, const CullingParameters& params,

@@ -140,9 +140,9 @@ void SetGUITextureProperties(Material& material, Texture* texture)
     material.SetTextureScaleAndOffset(kMainTex.index, scale, Vector2f(0.0f, 0.0f));
 }
 
-void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, int32_t leftBorder,
-                    int32_t rightBorder, int32_t topBorder, int32_t bottomBorder, ColorRGBA32 color,
-                    float borderScale, Material* material, int pass)
+void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, int32_t leftBorder, int32_t rightBorder,
+                    int32_t topBorder, int32_t bottomBorder, ColorRGBA32 color, float borderScale, Material* material,
+                    int pass)
 {
     Material* defaultMaterial = GetGUITextureMaterial();
     if (texture == nullptr)

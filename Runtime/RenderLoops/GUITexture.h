@@ -54,9 +54,9 @@ GUITextureGrid ComputeGUITextureGrid(const Rectf& screen, const Texture& texture
 int FillGUITextureVertices(const GUITextureGrid& grid, bool bordered, ColorRGBA32 color, GUITextureVertex* vertices);
 int FillGUITextureIndices(bool bordered, std::uint16_t* indices);
 
-void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, int32_t leftBorder,
-                    int32_t rightBorder, int32_t topBorder, int32_t bottomBorder, ColorRGBA32 color,
-                    float borderScale, Material* material, int pass);
+void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, int32_t leftBorder, int32_t rightBorder,
+                    int32_t topBorder, int32_t bottomBorder, ColorRGBA32 color, float borderScale, Material* material,
+                    int pass);
 // The whole texture, no borders, border scale 1.
 void DrawGUITextureSimple(const Rectf& screen, Texture* texture, ColorRGBA32 color, Material* material, int pass);
 // Border scale 1.

@@ -206,8 +206,8 @@ TEST_F(CullingGroupJobs, RandomSpheresGiveTheReferenceStatesWithAnyWorkerCount)
             const CullingGroup& group = *m_Groups[i];
             for (int s = 0; s < specs[i].count; ++s)
                 ASSERT_EQ(group.GetCurrentStates()[s],
-                          ReferenceState(spheres[i][std::size_t(s)], params, specs[i].camera == kCamera,
-                                         specs[i].bands, reference, specs[i].visibleBeyond))
+                          ReferenceState(spheres[i][std::size_t(s)], params, specs[i].camera == kCamera, specs[i].bands,
+                                         reference, specs[i].visibleBeyond))
                     << "workers " << workers << ", group " << i << ", sphere " << s;
         }
     }
@@ -217,8 +217,11 @@ TEST(CullingGroupSpheres, BandsCountTheThresholdsBelowTheSquaredDistanceTerm)
 {
     // Distances 0, 3, 5, 10 and 20 from the origin with radius 1: terms -1,
     // 8, 24, 99 and 399 against thresholds 0, 24 and 100.
-    const BoundingSphere spheres[5] = {{Vector3f(0, 0, 0), 1}, {Vector3f(3, 0, 0), 1}, {Vector3f(0, 5, 0), 1},
-                                       {Vector3f(0, 0, 10), 1}, {Vector3f(20, 0, 0), 1}};
+    const BoundingSphere spheres[5] = {{Vector3f(0, 0, 0), 1},
+                                       {Vector3f(3, 0, 0), 1},
+                                       {Vector3f(0, 5, 0), 1},
+                                       {Vector3f(0, 0, 10), 1},
+                                       {Vector3f(20, 0, 0), 1}};
     const Vector4f bands[3] = {Vector4f(0, 0, 0, 0), Vector4f(24, 24, 24, 24), Vector4f(100, 100, 100, 100)};
     std::uint8_t states[6] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x55};
     UpdateSphereDistanceBands(spheres, 5, Vector4f(0, 0, 0, 0), bands, 3, states);
@@ -257,10 +260,10 @@ protected:
         group->SetTargetCamera(camera);
         group->SetRegistered(true);
         twin->m_Ptr = group;
-        twin->m_OnStateChanged = OmbraEngine::CullingGroup::StateChanged::FromCallable(
-            [name](OmbraEngine::CullingGroupEvent e) {
-                g_Log.push_back(std::string(name) + " " + std::to_string(e.m_Index) + " " + std::to_string(e.m_PrevState) + ">" +
-                                std::to_string(e.m_ThisState));
+        twin->m_OnStateChanged =
+            OmbraEngine::CullingGroup::StateChanged::FromCallable([name](OmbraEngine::CullingGroupEvent e) {
+                g_Log.push_back(std::string(name) + " " + std::to_string(e.m_Index) + " " +
+                                std::to_string(e.m_PrevState) + ">" + std::to_string(e.m_ThisState));
             });
         return twin;
     }
@@ -304,8 +307,8 @@ TEST_F(CullingGroupEvents, AHandlerMayDisposeGroupsDuringTheDispatch)
     auto second = MakeTwin("second", spheres, kCamera);
     auto firstRef = first;
     auto secondRef = second;
-    first->m_OnStateChanged = OmbraEngine::CullingGroup::StateChanged::FromCallable(
-        [firstRef, secondRef](OmbraEngine::CullingGroupEvent) {
+    first->m_OnStateChanged =
+        OmbraEngine::CullingGroup::StateChanged::FromCallable([firstRef, secondRef](OmbraEngine::CullingGroupEvent) {
             g_Log.push_back("first disposes both");
             secondRef->Dispose();
             firstRef->Dispose();

@@ -59,8 +59,7 @@ TEST(GUITextureGrid, PaddedStorageScalesTheSourceButNotTheBorders)
     // 0.75 × 0.75 of the storage; a border of 4 pixels is 4 storage texels.
     const SizedTexture texture(48, 24, 64, 32);
     const int32_t borders[4] = {4, 8, 2, 6};  // left, right, top, bottom
-    const GUITextureGrid grid =
-        ComputeGUITextureGrid(Rectf(0, 0, 100, 50), texture, Rectf(0, 0, 1, 1), borders, 1.0f);
+    const GUITextureGrid grid = ComputeGUITextureGrid(Rectf(0, 0, 100, 50), texture, Rectf(0, 0, 1, 1), borders, 1.0f);
     const float expectedU[4] = {0.0f, 4.0f / 64.0f, 0.75f - 8.0f / 64.0f, 0.75f};
     const float expectedV[4] = {0.0f, 6.0f / 32.0f, 0.75f - 2.0f / 32.0f, 0.75f};
     const float expectedX[4] = {0, 4, 92, 100};
@@ -207,8 +206,8 @@ TEST_F(GUITextureGLES, APassPastTheLastIsReportedAndDrawsNothing)
         ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f),
         [&] {
             SetPixelMatrices();
-            DrawGUITextureSimple(Rectf(0, 0, float(kWidth), float(kHeight)), texture,
-                                 ColorRGBA32(128, 128, 128, 128), material, 1);
+            DrawGUITextureSimple(Rectf(0, 0, float(kWidth), float(kHeight)), texture, ColorRGBA32(128, 128, 128, 128),
+                                 material, 1);
         },
         drawn);
     EXPECT_TRUE(capture.Contains("Invalid pass number (1) for Graphics.DrawTexture. Material=Framed, npasses=1"));
