@@ -27,6 +27,7 @@ class SharedRendererScene;
 struct CullingParameters;
 struct CullResults;
 struct ShadowCullData;
+struct SharedLightData;
 
 class RenderLoopHooks
 {
@@ -73,6 +74,15 @@ public:
                                         const Rectf& pixelRect)
     {
     }
+
+    // --- lights --------------------------------------------------------------------------
+    // The values a light refresh derives for rendering (final colour, spot
+    // terms, area range); answers the area range. Nothing installed: the
+    // record keeps what it holds.
+    virtual float PrecalcLightValues(SharedLightData& light);
+    // The light's bake flags word (bake type in bits 0-2); nothing
+    // installed: the stored word.
+    virtual std::uint32_t GetLightBakeFlags(const SharedLightData& light);
 };
 
 extern InstalledSlot<RenderLoopHooks> g_RenderLoopHooks;

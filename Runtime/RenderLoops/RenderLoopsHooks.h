@@ -9,7 +9,11 @@
 // context and runs the loop), FinishRenderLoop (the final image effects) and
 // CleanupRenderLoop (ends the context); DestroyRenderLoop with the camera.
 // When the camera makes its scene snapshot it schedules the per-renderer
-// light lists (ScheduleRendererLightCulling).
+// light lists (ScheduleRendererLightCulling). Between its opaque and
+// transparent geometry it draws its skybox (DrawSkybox); before its loop it
+// draws its depth textures (DepthPass, ReplacementPass). A light refresh
+// derives its render values (PrecalcLightValues) and the lights' bake type
+// is read from GetLightBakeFlags.
 
 #include "Runtime/Cameras/RenderLoopHooks.h"
 
@@ -25,6 +29,13 @@ public:
     // Schedules the per-renderer light lists of the scene's nodes; the
     // scene keeps them, and its fence is theirs.
     void ScheduleRendererLightCulling(SharedRendererScene& scene, int renderingPath) override;
+    void DrawSkybox(Material* skybox, Camera& camera) override;
+    void DepthPass(SharedRendererScene& scene, Shader* replacement, bool depthNormals,
+                   ShaderPropertySheet* properties) override;
+    void ReplacementPass(SharedRendererScene& scene, Shader* shader, const char* tag,
+                         ShaderPropertySheet* properties) override;
+    float PrecalcLightValues(SharedLightData& light) override;
+    std::uint32_t GetLightBakeFlags(const SharedLightData& light) override;
 };
 
 struct RendererLightLists;
