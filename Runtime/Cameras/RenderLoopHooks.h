@@ -29,6 +29,7 @@ class Texture;
 struct CullingParameters;
 struct CullResults;
 struct ShadowCullData;
+struct SharedLightData;
 
 class RenderLoopHooks
 {
@@ -83,6 +84,15 @@ public:
                                 const std::int32_t borders[4], ColorRGBA32 color, Material* material, std::int32_t pass)
     {
     }
+
+    // --- lights --------------------------------------------------------------------------
+    // The values a light refresh derives for rendering (final colour, spot
+    // terms, area range); answers the area range. Nothing installed: the
+    // record keeps what it holds.
+    virtual float PrecalcLightValues(SharedLightData& light);
+    // The light's bake flags word (bake type in bits 0-2); nothing
+    // installed: the stored word.
+    virtual std::uint32_t GetLightBakeFlags(const SharedLightData& light);
 };
 
 extern InstalledSlot<RenderLoopHooks> g_RenderLoopHooks;

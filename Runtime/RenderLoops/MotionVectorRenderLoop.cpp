@@ -247,8 +247,8 @@ void MotionVectorDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDevic
         sheet.SetMatrixValue(ids.previousVP.index, record.previousVP);
         sheet.SetMatrixValue(ids.previousM.index, record.previousWorld);
         batcher.MarkSheetDirty();
-        batcher.DrawImmediate(scratch.passContext, *record.materialData, record.shader, *record.pass,
-                              record.passIndex, item.rendererIndex, item.subMesh);
+        batcher.DrawImmediate(scratch.passContext, *record.materialData, record.shader, *record.pass, record.passIndex,
+                              item.rendererIndex, item.subMesh);
     }
     batcher.Flush();
 }
@@ -265,8 +265,8 @@ void ExecuteMotionVectorScratches(MotionVectorRenderLoop& loop, GfxDevice& devic
     {
         auto* scratch = OMBRA_NEW(MotionVectorRenderLoopScratch, kMemTempJobAlloc)(loop, passState);
         scratch->firstRecord = std::uint32_t(std::min(recordCount, p * perPart));
-        scratch->endRecord = p == parts - 1 ? std::uint32_t(recordCount)
-                                            : std::uint32_t(std::min(recordCount, (p + 1) * perPart));
+        scratch->endRecord =
+            p == parts - 1 ? std::uint32_t(recordCount) : std::uint32_t(std::min(recordCount, (p + 1) * perPart));
         scratches.push_back(scratch);
     }
     device.ExecuteScratchArray(parts, &MotionVectorDrawJob, scratches.data(), &loop, loop.sortFence);
@@ -364,11 +364,10 @@ void RenderMotionVectors(RenderLoopContext& context)
     const int height = ownDepth ? pixels.height : target->GetDataHeight();
     CameraRegistry* registry = GetCameraRegistry();
     CameraStackState* stack = registry != nullptr ? registry->GetCurrentCameraStack() : nullptr;
-    RenderTexture* texture =
-        stack != nullptr ? GetTemporaryBuiltinTexture(*stack, kBuiltinMotionVectors, width, height,
-                                                      ownDepth ? kDepthFormat24 : 0, int(RenderTextureFormat::RGHalf),
-                                                      0, 0, 1)
-                         : nullptr;
+    RenderTexture* texture = stack != nullptr ? GetTemporaryBuiltinTexture(*stack, kBuiltinMotionVectors, width, height,
+                                                                           ownDepth ? kDepthFormat24 : 0,
+                                                                           int(RenderTextureFormat::RGHalf), 0, 0, 1)
+                                              : nullptr;
     if (texture == nullptr)
     {
         ReleaseSharedMaterialData(materialData);

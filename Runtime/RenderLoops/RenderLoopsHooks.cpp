@@ -5,9 +5,13 @@
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/RenderLoops/CullingGroup.h"
+#include "Runtime/RenderLoops/DepthReplacementPasses.h"
 #include "Runtime/RenderLoops/GUILayer.h"
 #include "Runtime/RenderLoops/GUITexture.h"
+#include "Runtime/RenderLoops/LightDerivedValues.h"
 #include "Runtime/RenderLoops/RendererLightLists.h"
+#include "Runtime/RenderLoops/Skybox.h"
+#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
 namespace
 {
@@ -91,6 +95,38 @@ void RenderLoopsHooks::DrawGUITexture(const Rectf& screen, Texture* texture, con
 {
     DrawGUITextureScaled(screen, texture, source, borders[0], borders[1], borders[2], borders[3], color, material,
                          pass);
+}
+
+void RenderLoopsHooks::DrawSkybox(Material* skybox, Camera& camera)
+{
+    RenderSkybox(skybox, camera);
+}
+
+// The camera hands the global property sheet of the pass context; the passes
+// take the whole context.
+void RenderLoopsHooks::DepthPass(SharedRendererScene& scene, Shader* replacement, bool depthNormals,
+                                 ShaderPropertySheet* properties)
+{
+    (void)depthNormals;
+    (void)properties;
+    RenderDepthPassForAll(scene, ReplacementRecord{replacement, 0}, 0, GetShaderPassState());
+}
+
+void RenderLoopsHooks::ReplacementPass(SharedRendererScene& scene, Shader* shader, const char* tag,
+                                       ShaderPropertySheet* properties)
+{
+    (void)properties;
+    RenderReplacementPassForAll(scene, shader, tag, GetShaderPassState());
+}
+
+float RenderLoopsHooks::PrecalcLightValues(SharedLightData& light)
+{
+    return ::PrecalcLightValues(light);
+}
+
+std::uint32_t RenderLoopsHooks::GetLightBakeFlags(const SharedLightData& light)
+{
+    return ::GetLightBakeFlags(light);
 }
 
 const RendererLightLists* GetRendererLightLists(const SharedRendererScene& scene)

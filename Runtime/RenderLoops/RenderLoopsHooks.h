@@ -10,8 +10,13 @@
 // CleanupRenderLoop (ends the context); DestroyRenderLoop with the camera.
 // When the camera makes its scene snapshot it schedules the per-renderer
 // light lists (ScheduleRendererLightCulling); each cull runs the culling
-// groups; the camera's GUI layer draws its elements last; GUI textures drawn
-// through the renderers' hooks arrive at DrawGUITexture.
+// groups (CullCullingGroups). Between its opaque and transparent geometry it
+// draws its skybox (DrawSkybox); before its loop it draws its depth textures
+// (DepthPass, ReplacementPass); its GUI layer draws its elements last
+// (RenderGUILayerElements). A light refresh derives its render values
+// (PrecalcLightValues) and the lights' bake type is read from
+// GetLightBakeFlags. GUI textures drawn through the renderers' hooks arrive
+// at DrawGUITexture.
 
 #include "Runtime/Cameras/RenderLoopHooks.h"
 
@@ -36,6 +41,13 @@ public:
     // DrawGUITextureScaled.
     void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, const std::int32_t borders[4],
                         ColorRGBA32 color, Material* material, std::int32_t pass) override;
+    void DrawSkybox(Material* skybox, Camera& camera) override;
+    void DepthPass(SharedRendererScene& scene, Shader* replacement, bool depthNormals,
+                   ShaderPropertySheet* properties) override;
+    void ReplacementPass(SharedRendererScene& scene, Shader* shader, const char* tag,
+                         ShaderPropertySheet* properties) override;
+    float PrecalcLightValues(SharedLightData& light) override;
+    std::uint32_t GetLightBakeFlags(const SharedLightData& light) override;
 };
 
 struct RendererLightLists;

@@ -161,8 +161,8 @@ protected:
         SharedMaterialData* material = AddMaterial(opaque);
         std::vector<RendererRow> rows;
         for (std::size_t i = 0; i < renderers.size(); ++i)
-            rows.push_back({.center = {float(i), 0, 5}, .slots = {{material}},
-                            .rendererFlags = MotionFlags(renderers[i].first)});
+            rows.push_back(
+                {.center = {float(i), 0, 5}, .slots = {{material}}, .rendererFlags = MotionFlags(renderers[i].first)});
         SetRenderers(rows);
         for (std::size_t i = 0; i < renderers.size(); ++i)
         {
@@ -198,9 +198,10 @@ protected:
 TEST_F(MotionVectorPass, TheCameraQuadThenTheObjectsThatMoveOrAreForced)
 {
     MotionShader(3, 0);
-    const std::vector<std::string> applied =
-        Render({{kMotionVectorsCameraOnly, true}, {kMotionVectorsPerObject, true},
-                {kMotionVectorsPerObject, false}, {kMotionVectorsForceNoMotion, false}});
+    const std::vector<std::string> applied = Render({{kMotionVectorsCameraOnly, true},
+                                                     {kMotionVectorsPerObject, true},
+                                                     {kMotionVectorsPerObject, false},
+                                                     {kMotionVectorsForceNoMotion, false}});
     EXPECT_EQ(applied, (std::vector<std::string>{"Apply(vertex:MV:2)", "Apply(vertex:MV:0)", "Apply(vertex:MV:0)"}));
     EXPECT_EQ(DrawLog(), (std::vector<std::string>{"Draw(1:0)", "Draw(3:0)"}));
     EXPECT_TRUE(IsTexturePublished());
