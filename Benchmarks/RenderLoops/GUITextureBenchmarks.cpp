@@ -13,79 +13,25 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string>
 #include <vector>
 
-#include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Startup/StartupOrder.h"
+#include "Benchmarks/RenderLoops/RenderLoopBenchmarkSupport.h"
 #include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/RenderLoops/GUITexture.h"
-#include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
-#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
-#include "Runtime/ShadersMaterials/Shader/Shader.h"
-#include "Runtime/ShadersMaterials/ShaderLab/Programs.h"
-#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Tools/ShaderBuilder/ShaderBuilder.h"
 
 namespace
 {
 constexpr int kDrawsPerFrame = 1000;
 
-// Programs of the OpenGL ES kind for every request, on the null device.
-class BenchmarkFactory final : public GfxDeviceFactory
-{
-public:
-    GfxDevice* CreateDevice(GfxDeviceRenderer renderer) override { return new NullGfxDevice(renderer); }
-    GpuProgram* CreateGpuProgram(int, const std::uint8_t*, std::size_t, GpuProgramCreateInfo&) override
-    {
-        auto* program = new GpuProgram();
-        program->m_ProgramKind = ShaderLab::kGpuProgramKindGLES;
-        return program;
-    }
-};
-
 struct GUITextureScene
 {
     GUITextureScene()
     {
-        SetConsolePrintHook([](ConsoleLevel, const char*, std::va_list) { return false; });
-        if (!StartupInstallThrough(StartupStep::GraphicsDevice))
-            FatalError("the engine did not start");
-        MeshVertexFormatManager::StaticInitialize();
-        StaticVertexFormat::ResolveAll(&ResolveStaticVertexFormat);
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.gles.supportedProgramTypes[0] = 4;  // OpenGL ES 3.0 programs
-        caps.gles.supportedProgramTypeCount = 1;
-        previousFactory = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(&factory);
-        SetGfxDevice(&device);
-        device.SetBackBufferSize(1280, 720);
-        if (!IsKeywordRegistryInitialized())
-            InitKeywordRegistry();
-        InitializeShaderTags();
-        if (GetShaderPassStatePtr() == nullptr)
-            CreateShaderPassState();
-
-        BuiltShader built;
-        std::vector<std::string> errors;
-        if (!CompileShaderFile(OMBRA_ASSETS_FOLDER, "Shaders/Internal-GUITexture.shader", ShaderBuildOptions(), built,
-                               errors))
-            FatalError("the GUI texture shader did not compile");
-        shader =
-            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-        *shader->GetParsedForm() = built.parsedForm;
-        shader->GetProgramBlob().assign(built.glesBlob.begin(), built.glesBlob.end());
-        shader->ResetToUnparsed();
-        shader->EnsureParsed();
+        shader = render_loop_benchmark::BenchmarkEngine::CompileShader("Shaders/Internal-GUITexture.shader");
         material = Material::CreateMaterial(shader, 0);
-
         texture = static_cast<Texture2D*>(
             Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
         if (!texture->InitTexture(8, 8, kTexFormatRGBA32, 0))
@@ -94,22 +40,15 @@ struct GUITextureScene
         texture->SetPixels32(0, texels.data(), 64);
         texture->Apply(false, false);
     }
-    ~GUITextureScene()
-    {
-        SetGfxDevice(nullptr);
-        GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(previousFactory);
-    }
 
     // Starts a new frame of the dynamic buffer every kDrawsPerFrame draws.
     void CountDraw()
     {
         if (++draws % kDrawsPerFrame == 0)
-            device.ResetDynamicResources(DynamicVBO::BeginMainThreadFrame());
+            engine.device.ResetDynamicResources(DynamicVBO::BeginMainThreadFrame());
     }
 
-    BenchmarkFactory factory;
-    GfxDeviceFactory* previousFactory = nullptr;
-    NullGfxDevice device{kGfxRendererOpenGLES3x};
+    render_loop_benchmark::BenchmarkEngine engine;
     Shader* shader = nullptr;
     Material* material = nullptr;
     Texture2D* texture = nullptr;
@@ -151,7 +90,7 @@ void GUITexture_immediateQuad(benchmark::State& state)
 {
     GUITextureScene& scene = Scene();
     static const FastPropertyName kMainTex("_MainTex");
-    GfxDevice& device = scene.device;
+    GfxDevice& device = scene.engine.device;
     for (auto _ : state)
     {
         scene.material->SetTexture(kMainTex.index, scene.texture);
