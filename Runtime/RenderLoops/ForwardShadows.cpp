@@ -18,10 +18,12 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/DynamicPropertySheet.h"
+#include "Runtime/ShadersMaterials/Material/MaterialPropertySheets.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoopPropertyIds.h"
 #include "Runtime/RenderLoops/ScreenSpaceShadows.h"
 #include "Runtime/RenderLoops/ShadowMapRendering.h"
+#include "Runtime/RenderLoops/ShadowCulling.h"
 #include "Runtime/RenderLoops/ShadowMapSetup.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
@@ -98,9 +100,7 @@ Vector4f LightShadowData(const ForwardShaderRenderLoop& loop, const SharedLightD
     const ShadowCullData* cullData = loop.shadowCullData;
     if (cullData != nullptr)
         GetShadowFadeCenterAndType(*cullData, fadeCenter, distance, fadeDistance);
-    Vector4f data;
-    CalculateLightShadowData(loop.context->snapshot.farClip, data, light.shadows.strength, distance, fadeDistance);
-    return data;
+    return CalculateLightShadowData(loop.context->snapshot.farClip, light.shadows.strength, distance, fadeDistance);
 }
 
 // Takes the light's map from its cached data or renders it from its job,
@@ -143,9 +143,13 @@ void RenderLightShadowMap(ForwardShaderRenderLoop& loop, ForwardShadowedLight& s
     if (light.type == kLightDirectional && data.shadowMap != nullptr && TierUsesCascades() && (perRender || !fromCache))
     {
         SetShadowKeywords(keywords, light.type, shadowType, loop.shadowProjection, true, soft);
-        SetCascadeShaderGlobals(data.worldToShadow, data.setupValue0, data.splitDistances, data.splitSpheres,
-                                keywords);
-        device.GetBuiltinParamValues().GetMatrix(Builtins().worldToShadow0) = data.worldToShadow[0];
+        Vector4f spheres[kMaxShadowCascades];
+        for (int i = 0; i < kMaxShadowCascades; ++i)
+            spheres[i] = Vector4f(data.splitSpheres[i][0], data.splitSpheres[i][1], data.splitSpheres[i][2],
+                                  data.splitSpheres[i][3]);
+        BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        SetCascadeShaderGlobals(values, data.worldToShadow, data.setupValue0, data.splitDistances, spheres, keywords);
+        values.GetMatrix(Builtins().worldToShadow0) = data.worldToShadow[0];
         device.GetBuiltinParamValues().GetVector(Builtins().lightShadowData) = LightShadowData(loop, light);
         // The collection takes over an atlas this loop rendered, unless the
         // cache keeps it for the next render of a per-render camera.
@@ -211,7 +215,10 @@ bool PrepareShadowMaps(ForwardShaderRenderLoop& loop, CullResults& results)
         MinMaxAABB& bounds = shadowed.receiverBounds;
         bounds.m_Min -= Vector3f(0.01f, 0.01f, 0.01f);
         bounds.m_Max += Vector3f(0.01f, 0.01f, 0.01f);
-        shadowed.job = PrepareShadowMapJob(results, *results.shadowedLights[std::size_t(slot)], bounds);
+        // The map covers the light's casters (none: no map).
+        ShadowedLight& culled = *results.shadowedLights[std::size_t(slot)];
+        SyncFence(culled.fence);
+        shadowed.job = PrepareShadowMapJob(results, *shadowed.light, culled.casterBounds);
     };
     if (loop.mainShadowedLight != nullptr)
         prepare(loop.mainShadow);
@@ -310,7 +317,7 @@ void ReleaseForwardShadows(ForwardShaderRenderLoop& loop)
     const auto release = [](ForwardShadowedLight& shadowed) {
         ReleaseToPool(shadowed.ownedMap);
         if (shadowed.job != nullptr)
-            ReleaseShadowMapJob(shadowed.job);
+            ReleaseSharedObject(shadowed.job, kMemTempJobAlloc);
         shadowed.job = nullptr;
     };
     release(loop.mainShadow);

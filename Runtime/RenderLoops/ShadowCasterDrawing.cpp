@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
+#include "Runtime/RenderLoops/Culling/CullingFilters.h"
 #include "Runtime/RenderLoops/ObjectBatcher.h"
 #include "Runtime/RenderLoops/RenderLoopRoutines.h"
 #include "Runtime/RenderLoops/ShadowMapSetup.h"
@@ -58,7 +59,7 @@ std::uint32_t ShaderSortID(const Shader* shader)
 
 bool IsTwoSidedCaster(const VisibleRenderer& node)
 {
-    return ((node.settings.rendererFlags >> kCastShadowsShift) & 3u) == kShadowCastingTwoSided;
+    return ((node.settings.rendererFlags >> kCastShadowsShift) & 3u) == std::uint32_t(kShadowCastingTwoSided);
 }
 
 std::uint64_t ShadowCasterNodeKey(const VisibleRenderer& node, int subMesh, const Matrix4x4f& worldToClip)
@@ -67,7 +68,7 @@ std::uint64_t ShadowCasterNodeKey(const VisibleRenderer& node, int subMesh, cons
     key |= std::uint64_t(std::uint32_t(node.staticBatchIndex) & 0xFFFFu) << kShadowKeyStaticBatchShift;
     if (node.settings.subMeshCount != 0)
         return key | node.settings.firstSubMesh;
-    const Vector3f centre = node.worldAABB.GetCenter();
+    const Vector3f centre = node.worldAABB.m_Center;
     const Vector4f clip = worldToClip.MultiplyVector4(Vector4f(centre.x, centre.y, centre.z, 1.0f));
     float depth = clip.w != 0.0f ? clip.z / clip.w : 0.0f;
     depth = std::isnan(depth) ? 0.0f : std::clamp(depth, 0.0f, 1.0f);
@@ -80,14 +81,14 @@ void AddShadowCasterSortKeys(const ShadowCasterGroup& group, std::uint32_t group
                              const Matrix4x4f& worldToClip, dynamic_array<ShadowCasterSortEntry>& entries)
 {
     const VisibleRenderer& node = nodes[group.nodeIndex];
-    for (std::uint32_t s = group.firstSubMesh; s < group.endSubMesh; ++s)
+    for (int s = group.firstSubMesh; s < group.endSubMesh; ++s)
     {
         const ShadowCasterSubMesh& entry = subMeshes[s];
         ShadowCasterSortEntry sorted;
         sorted.key = ShadowCasterNodeKey(node, entry.subMeshIndex, worldToClip) |
                      std::uint64_t(ShaderSortID(entry.shader)) << kShadowKeyShaderShift;
         sorted.groupIndex = groupIndex;
-        sorted.subMeshIndex = s;
+        sorted.subMeshIndex = std::uint32_t(s);
         entries.push_back(sorted);
     }
 }

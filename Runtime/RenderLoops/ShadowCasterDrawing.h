@@ -40,9 +40,6 @@ inline constexpr int kShadowKeyStaticBatchShift = 24;  // 16 bits
 inline constexpr int kShadowKeySubMeshShift = 16;  // 8 bits, nodes outside a static batch
 inline constexpr std::uint32_t kShadowKeyDepthMax = 0x3FFF;
 
-// Shadow casting mode of a node (bits 6-7 of its flags): two-sided.
-inline constexpr std::uint32_t kShadowCastingTwoSided = 2;
-
 // Whether the node's casters draw with culling off.
 bool IsTwoSidedCaster(const VisibleRenderer& node);
 
