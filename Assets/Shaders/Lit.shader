@@ -105,11 +105,12 @@ in vec3 ambient;
 in vec2 uv;
 out vec4 color;
 #if defined(SHADOWS_DEPTH) || defined(SHADOWS_SCREEN)
-uniform vec4 _LightShadowData;
-uniform vec4 ombra_ShadowFadeCenterAndType;
-uniform vec4 _WorldSpaceCameraPos;
-in vec4 shadowCoord;
-in vec3 worldPosition;
+uniform highp vec4 _LightShadowData;
+uniform highp vec4 ombra_ShadowFadeCenterAndType;
+uniform highp vec4 _WorldSpaceCameraPos;
+// Depths are compared to a few parts in ten thousand: full precision.
+in highp vec4 shadowCoord;
+in highp vec3 worldPosition;
 #if defined(SHADOWS_DEPTH)
 uniform highp sampler2DShadow _ShadowMapTexture;
 #else

@@ -14,8 +14,8 @@
 #include "Runtime/Cameras/LightShaderParameters.h"
 #include "Runtime/Cameras/LightingState.h"
 #include "Runtime/Cameras/ReflectionProbes.h"
-#include "Runtime/Cameras/SharedLightData.h"
 #include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/SharedLightData.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -38,8 +38,8 @@
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& loopContext)
     : context(&loopContext), items(kMemTempJobAlloc), lightOffsets(kMemTempJobAlloc), lightData(kMemTempJobAlloc),
-      passEntries(kMemTempJobAlloc), shadowedLights(kMemTempJobAlloc), ownLightLists(kMemTempJobAlloc), partStarts(kMemTempJobAlloc),
-      grabTextures(kMemTempJobAlloc)
+      passEntries(kMemTempJobAlloc), shadowedLights(kMemTempJobAlloc), ownLightLists(kMemTempJobAlloc),
+      partStarts(kMemTempJobAlloc), grabTextures(kMemTempJobAlloc)
 {
     context->AddRef();
 }

@@ -18,13 +18,13 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/DynamicPropertySheet.h"
-#include "Runtime/ShadersMaterials/Material/MaterialPropertySheets.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoopPropertyIds.h"
 #include "Runtime/RenderLoops/ScreenSpaceShadows.h"
-#include "Runtime/RenderLoops/ShadowMapRendering.h"
 #include "Runtime/RenderLoops/ShadowCulling.h"
+#include "Runtime/RenderLoops/ShadowMapRendering.h"
 #include "Runtime/RenderLoops/ShadowMapSetup.h"
+#include "Runtime/ShadersMaterials/Material/MaterialPropertySheets.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
@@ -249,6 +249,16 @@ void RenderShadowMaps(ForwardShaderRenderLoop& loop, ShaderPassState& passContex
         device.GetBuiltinParamValues().GetVector(Builtins().fadeCenterAndType) = fadeCenter;
     }
 
+    // The maps are drawn into their own targets; the camera sets its own up
+    // again afterwards, a render without a camera gets back the target it
+    // started on.
+    RenderTargetSetup target;
+    target.color[0] = device.GetActiveRenderColorSurface(0);
+    target.depth = device.GetActiveRenderDepthSurface();
+    target.colorCount = 1;
+    const RectInt viewport = device.GetViewport();
+    const Matrix4x4f projection = device.GetProjectionMatrix();
+
     bool handled = false;
     const auto render = [&](ForwardShadowedLight& shadowed) {
         if (shadowed.cached == nullptr && shadowed.job == nullptr)
@@ -260,8 +270,16 @@ void RenderShadowMaps(ForwardShaderRenderLoop& loop, ShaderPassState& passContex
         render(loop.mainShadow);
     for (ForwardShadowedLight& shadowed : loop.shadowedLights)
         render(shadowed);
-    if (handled && loop.context->camera != nullptr)
-        loop.context->camera->SetupRender(passContext, kSetupAfterShadows);
+    if (!handled)
+        return;
+    if (Camera* camera = loop.context->camera)
+        camera->SetupRender(passContext, kSetupAfterShadows);
+    else if (target.color[0] != nullptr)
+    {
+        device.SetRenderTargets(target);
+        device.SetViewport(viewport);
+        device.SetProjectionMatrix(projection);
+    }
 }
 
 const ForwardShadowedLight* FindShadowedLight(const ForwardShaderRenderLoop& loop, const VisibleLight* light)
@@ -308,8 +326,8 @@ void SetupShadowedLight(const ForwardShaderRenderLoop& loop, const ForwardShadow
                                  Vector4f(u, v, 0, 0)};
     for (int i = 0; i < 4; ++i)
         values.GetVector(b.shadowOffsets + i) = offsets[i];
-    SetShadowKeywords(keywords, light.type, LoopShadowType(loop, light), loop.shadowProjection,
-                      shadowed->screenSpace, (loop.loopFlags & kForwardLoopSoftShadows) != 0);
+    SetShadowKeywords(keywords, light.type, LoopShadowType(loop, light), loop.shadowProjection, shadowed->screenSpace,
+                      (loop.loopFlags & kForwardLoopSoftShadows) != 0);
 }
 
 void ReleaseForwardShadows(ForwardShaderRenderLoop& loop)

@@ -196,8 +196,8 @@ RenderTexture* CollectScreenSpaceShadows(const RenderLoopContext& context, Rende
     SetFullScreenOrthoProjection(device);
     material->SetTexture(g_RenderLoopPropertyIds.lightTextures.shadowMapTexture.index, shadowMap);
 
-    const int subShader = ChooseScreenSpaceShadowSubShader(*form, UsesSoftFiltering(shadowType),
-                                                           NeedsInverseProjection(context));
+    const int subShader =
+        ChooseScreenSpaceShadowSubShader(*form, UsesSoftFiltering(shadowType), NeedsInverseProjection(context));
     SharedMaterialData* data = material->AcquireSharedMaterialData();
     if (data != nullptr)
     {

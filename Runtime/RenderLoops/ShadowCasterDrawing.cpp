@@ -93,8 +93,8 @@ void AddShadowCasterSortKeys(const ShadowCasterGroup& group, std::uint32_t group
     }
 }
 
-void DrawShadowCasterGroups(GfxDevice& device, int split, const Matrix4x4f& worldToClip,
-                            ShaderPassState& passContext, const ShadowCasterGroup* groups, std::uint32_t groupCount,
+void DrawShadowCasterGroups(GfxDevice& device, int split, const Matrix4x4f& worldToClip, ShaderPassState& passContext,
+                            const ShadowCasterGroup* groups, std::uint32_t groupCount,
                             const ShadowCasterSubMesh* subMeshes, std::uint32_t subMeshCount,
                             const VisibleRenderer* nodes, bool allowDynamicBatching, const std::uint32_t* visibility)
 {
@@ -167,9 +167,9 @@ void DrawShadowCasterGroups(GfxDevice& device, int split, const Matrix4x4f& worl
                 if (caster.shader != appliedShader || caster.material != appliedMaterial)
                 {
                     int passIndex = 0;
-                    ShaderLab::Pass* pass =
-                        caster.shader != nullptr ? caster.shader->GetShadowCasterPass(caster.subShaderIndex, passIndex)
-                                                 : nullptr;
+                    ShaderLab::Pass* pass = caster.shader != nullptr
+                                                ? caster.shader->GetShadowCasterPass(caster.subShaderIndex, passIndex)
+                                                : nullptr;
                     if (pass != nullptr && caster.material != nullptr)
                         batcher.ApplyShaderPass(passContext, *caster.material, caster.shader, *pass, passIndex,
                                                 node.batchingFlags, false);

@@ -35,9 +35,9 @@ struct ShadowCasterSortEntry
 
 // Key bits, most significant first.
 inline constexpr int kShadowKeyTwoSidedShift = 63;
-inline constexpr int kShadowKeyShaderShift = 40;  // 23 bits
+inline constexpr int kShadowKeyShaderShift = 40;       // 23 bits
 inline constexpr int kShadowKeyStaticBatchShift = 24;  // 16 bits
-inline constexpr int kShadowKeySubMeshShift = 16;  // 8 bits, nodes outside a static batch
+inline constexpr int kShadowKeySubMeshShift = 16;      // 8 bits, nodes outside a static batch
 inline constexpr std::uint32_t kShadowKeyDepthMax = 0x3FFF;
 
 // Whether the node's casters draw with culling off.
@@ -57,7 +57,7 @@ void AddShadowCasterSortKeys(const ShadowCasterGroup& group, std::uint32_t group
 // Draws the casters of split `split`: the groups whose visibility value
 // (point lights: one per group) or cascade mask (the others, when
 // `visibility` is null) has bit `split`.
-void DrawShadowCasterGroups(GfxDevice& device, int split, const Matrix4x4f& worldToClip,
-                            ShaderPassState& passContext, const ShadowCasterGroup* groups, std::uint32_t groupCount,
+void DrawShadowCasterGroups(GfxDevice& device, int split, const Matrix4x4f& worldToClip, ShaderPassState& passContext,
+                            const ShadowCasterGroup* groups, std::uint32_t groupCount,
                             const ShadowCasterSubMesh* subMeshes, std::uint32_t subMeshCount,
                             const VisibleRenderer* nodes, bool allowDynamicBatching, const std::uint32_t* visibility);

@@ -50,8 +50,7 @@ Matrix4x4f BuildCameraProjection(const ShadowCullCameraValues& camera)
 
 // A projection counts as skewed when a far corner of its frustum is not
 // where a true perspective frustum from the camera position puts it.
-bool IsProjectionSkewed(const Vector3f corners[8], const Vector3f& position, float projectionNear,
-                        float projectionFar)
+bool IsProjectionSkewed(const Vector3f corners[8], const Vector3f& position, float projectionNear, float projectionFar)
 {
     const float scale = projectionFar / projectionNear;
     for (int i = 0; i < 4; ++i)
@@ -113,8 +112,7 @@ void CullCasterRange(ShadowCasterCullJobData& data, ShadowCasterCullRange& range
 {
     const SceneCullingInputList& list = data.lists.lists[range.listIndex];
     const CullingParameters& params = data.shadowed->cullingParameters;
-    IndexList casters{data.shadowed->visibleCasters[range.listIndex].indices + range.begin, 0,
-                      range.end - range.begin};
+    IndexList casters{data.shadowed->visibleCasters[range.listIndex].indices + range.begin, 0, range.end - range.begin};
     CullNodeRangeByPlanes(casters, params, list.bounds, range.begin, range.end);
     FilterCasterCandidates(params, list.nodes, list.bounds, casters);
     if (data.lightType == kLightSpot)
@@ -368,9 +366,10 @@ void SetupShadowCasterCullingParameters(const ShadowCullData& data, const Shared
         IndexList& casters = shadowed.visibleCasters[n];
         OMBRA_FREE(kMemTempJobAlloc, casters.indices);
         const int size = lists.lists[n].nodes != nullptr ? lists.lists[n].size : 0;
-        casters.indices = size > 0 ? static_cast<std::int32_t*>(
-                                         OMBRA_MALLOC(kMemTempJobAlloc, sizeof(std::int32_t) * std::size_t(size)))
-                                   : nullptr;
+        casters.indices =
+            size > 0
+                ? static_cast<std::int32_t*>(OMBRA_MALLOC(kMemTempJobAlloc, sizeof(std::int32_t) * std::size_t(size)))
+                : nullptr;
         casters.size = 0;
         casters.reservedSize = size;
     }
@@ -478,8 +477,8 @@ void ScheduleShadowCasterCulling(int firstLight, int endLight, CullResults& resu
             OMBRA_DELETE(job, kMemTempJobAlloc);
             continue;
         }
-        ScheduleJobForEachDepends(shadowed.fence, &ShadowCasterCullJob, job, std::uint32_t(job->rangeCount),
-                                  JobFence(), &ShadowCasterCullCombine);
+        ScheduleJobForEachDepends(shadowed.fence, &ShadowCasterCullJob, job, std::uint32_t(job->rangeCount), JobFence(),
+                                  &ShadowCasterCullCombine);
     }
 }
 

@@ -117,17 +117,20 @@ RenderTexture* AcquireShadowMap(const ShadowMapJobHeader& header)
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     if (pool == nullptr)
         return nullptr;
-    RenderTexture* texture =
-        pool->GetTempBuffer(header.width, header.height, 1, header.format, header.isCube ? kTempRequestCube : 0u,
-                            kRTReadWriteLinear, 1);
+    RenderTexture* texture = pool->GetTempBuffer(header.width, header.height, 1, header.format,
+                                                 header.isCube ? kTempRequestCube : 0u, kRTReadWriteLinear, 1);
     if (texture == nullptr)
         return nullptr;
     texture->SetName("Shadowmap");
+    // The maps are stored the way their world-to-shadow matrices address
+    // them (and cube faces the way directions address them): rendering
+    // never flips them as it flips other render textures.
+    texture->SetDescFlag(kRTFlagFlipped, false);
     // Depth comparisons filter between texels where the device or the
     // shadows call for it.
-    const bool filtered = header.format == kShadowMapFormat &&
-                          (GetGraphicsCaps().hasNativeShadowMapFiltering || header.useCascadedShadowMaps ||
-                           header.light->shadows.type == 2);
+    const bool filtered =
+        header.format == kShadowMapFormat && (GetGraphicsCaps().hasNativeShadowMapFiltering ||
+                                              header.useCascadedShadowMaps || header.light->shadows.type == 2);
     texture->SetFilterMode(filtered ? kFilterBilinear : kFilterPoint);
     texture->ApplySettings();
     if (!texture->Create())
@@ -231,8 +234,7 @@ void RenderPoint(GfxDevice& device, ShadowMapJobHeader& header, RenderTexture& t
     }
 }
 
-void RenderSpot(GfxDevice& device, ShadowMapJobHeader& header, RenderTexture& texture, int flags,
-                ScratchSet& scratches)
+void RenderSpot(GfxDevice& device, ShadowMapJobHeader& header, RenderTexture& texture, int flags, ScratchSet& scratches)
 {
     RenderTexture::SetActive(&texture, 0, -1, 0, flags);
     ClearActiveMap(device);
@@ -301,9 +303,9 @@ void ExecuteShadowCasterScratch(GfxDeviceAsyncCommand::ArgScratch* scratchArg, G
         visibility.resize_uninitialized(count);
         for (std::uint32_t g = 0; g < count; ++g)
             visibility[g] = IntersectAABBPlaneMask(*groups[g].bounds, planes, 15) ? 1u : 0u;
-        DrawShadowCasterGroups(device, 0, cullWorldToClip, scratch.passContext, groups, count,
-                               header.subMeshes.data(), std::uint32_t(header.subMeshes.size()), nodes,
-                               scratch.allowDynamicBatching, visibility.data());
+        DrawShadowCasterGroups(device, 0, cullWorldToClip, scratch.passContext, groups, count, header.subMeshes.data(),
+                               std::uint32_t(header.subMeshes.size()), nodes, scratch.allowDynamicBatching,
+                               visibility.data());
     }
     else
     {

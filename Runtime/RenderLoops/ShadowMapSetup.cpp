@@ -33,9 +33,8 @@ constexpr int kFormatShadowMap = 3;
 constexpr int kPointFormats[] = {14, 12, 15};
 
 // The six shadow keywords, in keyword order.
-constexpr int kShadowKeywords[] = {kKeywordShadowsDepth,        kKeywordShadowsScreen,
-                                   kKeywordShadowsCube,         kKeywordShadowsSoft,
-                                   kKeywordShadowsSplitSpheres, kKeywordShadowsSingleCascade};
+constexpr int kShadowKeywords[] = {kKeywordShadowsDepth, kKeywordShadowsScreen,       kKeywordShadowsCube,
+                                   kKeywordShadowsSoft,  kKeywordShadowsSplitSpheres, kKeywordShadowsSingleCascade};
 
 // Cube faces +x, -x, +y, -y, +z, -z: the rows of each face's view rotation.
 const Vector3f kCubeFaceAxes[6][3] = {
@@ -71,11 +70,28 @@ Matrix4x4f TextureScaleBias()
     return m;
 }
 
-Matrix4x4f WorldToShadowOf(const ShadowMapJobHeader& header, const Matrix4x4f& projection, const Matrix4x4f& view)
+// The projection as the device draws with it: a device that does not keep
+// OpenGL's -1..1 clip depth maps it to 0..1 (1..0 with reversed depth) as
+// GfxDevice::CalculateDeviceProjectionMatrix does, so that the matrices
+// address the depths the map holds.
+Matrix4x4f DeviceProjection(bool reversed, const Matrix4x4f& projection)
 {
     Matrix4x4f device;
-    ApplyReversedZ(header.reversedDepth, projection, device);
-    return TextureScaleBias() * device * view;
+    if (GetGraphicsCaps().usesOpenGLClipSpace)
+    {
+        ApplyReversedZ(reversed, projection, device);
+        return device;
+    }
+    device = projection;
+    const float scale = reversed ? -0.5f : 0.5f;
+    for (int column = 0; column < 4; ++column)
+        device.Get(2, column) = projection.Get(2, column) * scale + projection.Get(3, column) * 0.5f;
+    return device;
+}
+
+Matrix4x4f WorldToShadowOf(const ShadowMapJobHeader& header, const Matrix4x4f& projection, const Matrix4x4f& view)
+{
+    return TextureScaleBias() * DeviceProjection(header.reversedDepth, projection) * view;
 }
 
 float ShadowNearOf(const ShadowMapJobHeader& header)
@@ -159,8 +175,8 @@ bool AddCasterGroup(ShadowMapJobHeader& header, int nodeIndex)
         const int subShader = CasterSubShaderOf(*material, header.cullData);
         if (subShader < 0)
             continue;
-        Shader* shader =
-            header.cullData.replacementShader != nullptr ? header.cullData.replacementShader : material->m_ResolvedShader;
+        Shader* shader = header.cullData.replacementShader != nullptr ? header.cullData.replacementShader
+                                                                      : material->m_ResolvedShader;
         int passIndex = 0;
         if (shader == nullptr || shader->GetShadowCasterPass(subShader, passIndex) == nullptr)
             continue;
@@ -295,10 +311,10 @@ bool ChooseMapSizeAndFormat(ShadowMapJobHeader& header, const VisibleLight& ligh
     const GraphicsCaps& caps = GetGraphicsCaps();
     Vector2f screen(light.screenRects[0].width, light.screenRects[0].height);
     if (header.cullData.stereo && light.eyeCountMinusOne > 0)
-        screen = Vector2f(std::max(screen.x, light.screenRects[1].width),
-                          std::max(screen.y, light.screenRects[1].height));
-    const int size =
-        CalculateShadowMapSize(header.cullData, header.light->type, screen, header.resolutionShift, header.customResolution);
+        screen =
+            Vector2f(std::max(screen.x, light.screenRects[1].width), std::max(screen.y, light.screenRects[1].height));
+    const int size = CalculateShadowMapSize(header.cullData, header.light->type, screen, header.resolutionShift,
+                                            header.customResolution);
     header.width = size;
     header.height = size;
     if (header.light->type == kLightPoint)
@@ -343,8 +359,8 @@ void CopySettings(ShadowMapJobHeader& header)
     header.qualityShadows = level.shadows;
     header.qualityShadowDistance = level.shadowDistance;
     header.shadowNearPlaneOffset = level.shadowNearPlaneOffset;
-    const int resolution = header.light->shadows.resolution >= 0 ? header.light->shadows.resolution
-                                                                 : level.shadowResolution;
+    const int resolution =
+        header.light->shadows.resolution >= 0 ? header.light->shadows.resolution : level.shadowResolution;
     header.resolutionShift = 3 - resolution;
 }
 
@@ -379,8 +395,7 @@ ShadowMapJobHeader::~ShadowMapJobHeader()
         ReleaseSharedObject(light, light->label);
 }
 
-ShadowMapJobHeader* PrepareShadowMapJob(CullResults& results, const VisibleLight& light,
-                                        const MinMaxAABB& casterBounds)
+ShadowMapJobHeader* PrepareShadowMapJob(CullResults& results, const VisibleLight& light, const MinMaxAABB& casterBounds)
 {
     if (IsEmptyCasterBounds(casterBounds) || light.light == nullptr)
         return nullptr;
@@ -599,12 +614,10 @@ void FitDirectionalShadowSplit(const ShadowMapJobHeader& header, int k, ShadowSp
     // the camera moves.
     const Vector3f boxCenter = (lightBox.m_Min + lightBox.m_Max) * 0.5f;
     const Vector3f worldCenter = origin + xAxis * boxCenter.x + yAxis * boxCenter.y + direction * boxCenter.z;
-    const float sx = split.texelSizeX > 0.0f
-                         ? float(std::fmod(double(Dot(worldCenter, xAxis)), double(split.texelSizeX)))
-                         : 0.0f;
-    const float sy = split.texelSizeY > 0.0f
-                         ? float(std::fmod(double(Dot(worldCenter, yAxis)), double(split.texelSizeY)))
-                         : 0.0f;
+    const float sx =
+        split.texelSizeX > 0.0f ? float(std::fmod(double(Dot(worldCenter, xAxis)), double(split.texelSizeX))) : 0.0f;
+    const float sy =
+        split.texelSizeY > 0.0f ? float(std::fmod(double(Dot(worldCenter, yAxis)), double(split.texelSizeY))) : 0.0f;
     const float halfDepth = depth * 0.5f;
     const Vector3f snapped = worldCenter - xAxis * sx - yAxis * sy - direction * (1.2f * halfDepth);
     split.lightMatrix.SetPositionAndAxes(snapped, xAxis, yAxis, direction);
@@ -702,17 +715,12 @@ int CalculateShadowMapSize(const ShadowCullData& data, int lightType, const Vect
         limit = std::min(limit, caps.maxRenderTextureSize);
         minimum = 32;
         break;
-    case kLightSpot:
-        limit = std::min(bigMemory ? 2048 : 1024, caps.maxRenderTextureSize);
-        break;
-    default:
-        limit = std::min(bigMemory ? 1024 : 512, caps.maxCubemapSize);
-        break;
+    case kLightSpot: limit = std::min(bigMemory ? 2048 : 1024, caps.maxRenderTextureSize); break;
+    default: limit = std::min(bigMemory ? 1024 : 512, caps.maxCubemapSize); break;
     }
     const int clampedShift = std::clamp(shift, 0, 30);
     const float viewSize = std::max(std::max(data.viewWidth, data.viewHeight), 0.0f);
-    const float lightSize =
-        std::max(std::max(screenSize.x * data.viewWidth, screenSize.y * data.viewHeight), 0.0f);
+    const float lightSize = std::max(std::max(screenSize.x * data.viewWidth, screenSize.y * data.viewHeight), 0.0f);
     // Sizes stay within int range before they are rounded up.
     auto pixels = [](float value) { return int(std::min(value, float(1 << 30))); };
     int base = 0;
@@ -762,7 +770,8 @@ void SetShadowKeywords(ShaderKeywordSet& keywords, int lightType, int shadowType
                        bool screenSpace, bool softAllowed)
 {
     keywords.Set(kKeywordShadowsSoft, shadowType == 2 && softAllowed);
-    keywords.Set(kKeywordShadowsSplitSpheres, shadowProjection == 1 && shadowType != 0 && lightType == kLightDirectional);
+    keywords.Set(kKeywordShadowsSplitSpheres,
+                 shadowProjection == 1 && shadowType != 0 && lightType == kLightDirectional);
     keywords.Set(kKeywordShadowsScreen, screenSpace);
     keywords.Set(kKeywordShadowsCube, !screenSpace && lightType == kLightPoint);
     keywords.Set(kKeywordShadowsDepth, !screenSpace && lightType != kLightPoint);
@@ -794,6 +803,5 @@ bool AreShadowsEnabled(bool requirePositiveDistance)
 
 bool AreSoftShadowsEnabled(bool hasShadows, bool hasSoftShadows, int shadows, float shadowDistance)
 {
-    return hasShadows && hasSoftShadows && !GetGraphicsCaps().hasNoSoftShadows && shadows > 1 &&
-           shadowDistance > 0.0f;
+    return hasShadows && hasSoftShadows && !GetGraphicsCaps().hasNoSoftShadows && shadows > 1 && shadowDistance > 0.0f;
 }

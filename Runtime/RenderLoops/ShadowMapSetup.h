@@ -110,7 +110,7 @@ public:
     int resolutionShift = 0;
     int customResolution = 0;
     float shadowNearPlaneOffset = 0.0f;
-    int format = 0;  // render-texture format: 1 depth, 3 shadow map; point: 0, 12, 14 or 15
+    int format = 0;               // render-texture format: 1 depth, 3 shadow map; point: 0, 12, 14 or 15
     Matrix4x4f cameraProjection;  // stable fit only
     Matrix4x4f cameraToWorld;     // stable fit only
     // The caster nodes' bounds (directional lights: those touching the view

@@ -58,7 +58,7 @@ struct ShadowCullData
     float farClip = 0.0f;
     float fieldOfView = 0.0f;
     float aspect = 1.0f;
-    float shadowDistanceFraction = 0.0f;  // shadowDistance / projectionFar
+    float shadowDistanceFraction = 0.0f;         // shadowDistance / projectionFar
     float layerCullDistances[kLayerCount] = {};  // 0: no limit
     bool layerCullSpherical = false;
     // Minus the dot product of the camera position and the far-plane

@@ -286,9 +286,15 @@ void DetectGLCaps(GraphicsApiGLES& api, GraphicsCaps& caps, int& level)
                             has("WEBGL_depth_texture") || has("GL_WEBGL_depth_texture") || has("GL_ARB_depth_texture");
     caps.hasNativeDepthTexture = caps.hasDepthTextures;
     g.hasNoDepthCubeMaps = es2 && g.isAdrenoGpu && !has("GL_OES_depth_texture_cube_map");
-    caps.hasNativeShadowMap = has("GL_EXT_shadow_samplers");
+    // Depth comparison samplers are core from OpenGL ES 3.0 on.
+    caps.hasNativeShadowMap = !es2 || has("GL_EXT_shadow_samplers");
     caps.hasNativeShadowMapFiltering = caps.hasNativeShadowMap;
     caps.hasShadowMapTextures = caps.hasNativeShadowMap;
+    // Realtime shadows need depth textures to render the maps into; point
+    // lights render their distance into a colour cube (cube render targets
+    // are core from 3.0 on).
+    caps.hasShadows = caps.hasDepthTextures;
+    caps.hasCubeShadowMaps = !es2;
     g.hasDepth24 = es2 ? has("GL_OES_depth24") : true;
     g.hasPackedDepthStencil =
         atLeast(2) ? true : (has("GL_OES_packed_depth_stencil") || has("GL_EXT_packed_depth_stencil"));
