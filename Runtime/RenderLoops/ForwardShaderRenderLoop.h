@@ -73,6 +73,8 @@ public:
     // The cull's shadow record (null: the cull culled no shadow casters).
     const ShadowCullData* shadowCullData = nullptr;
     int shadowProjection = 0;
+    int screenWidth = 0;  // the size of what the camera draws into
+    int screenHeight = 0;
     LightingEnvironment lightingEnvironment;
     std::uint8_t loopFlags = 0;
 

@@ -154,8 +154,8 @@ void RenderLightShadowMap(ForwardShaderRenderLoop& loop, ForwardShadowedLight& s
         // The collection takes over an atlas this loop rendered, unless the
         // cache keeps it for the next render of a per-render camera.
         const bool handOver = !fromCache && (!perRender || cache == nullptr);
-        RenderTexture* mask = CollectScreenSpaceShadows(context, data.shadowMap, handOver, shadowType,
-                                                        loop.shadowProjection, passContext, 0);
+        RenderTexture* mask = CollectScreenSpaceShadows(context, loop.screenWidth, loop.screenHeight, data.shadowMap,
+                                                        handOver, shadowType, loop.shadowProjection, passContext, 0);
         shadowed.shadowMap = mask;
         shadowed.screenSpace = mask != nullptr;
         if (handOver)
@@ -257,6 +257,15 @@ void RenderShadowMaps(ForwardShaderRenderLoop& loop, ShaderPassState& passContex
     target.depth = device.GetActiveRenderDepthSurface();
     target.colorCount = 1;
     const RectInt viewport = device.GetViewport();
+    // The screen-space masks cover what the camera draws into.
+    loop.screenWidth = target.color[0] != nullptr ? target.color[0]->width : viewport.width;
+    loop.screenHeight = target.color[0] != nullptr ? target.color[0]->height : viewport.height;
+    if (const Camera* camera = loop.context->camera)
+    {
+        const RectInt pixels = camera->GetPixelRect();
+        loop.screenWidth = pixels.width;
+        loop.screenHeight = pixels.height;
+    }
     const Matrix4x4f projection = device.GetProjectionMatrix();
 
     bool handled = false;

@@ -146,9 +146,9 @@ int ChooseScreenSpaceShadowSubShader(const ShaderLab::RuntimeShader& shader, boo
     return chosen < 0 ? 0 : chosen;
 }
 
-RenderTexture* CollectScreenSpaceShadows(const RenderLoopContext& context, RenderTexture* shadowMap,
-                                         bool releaseShadowMap, int shadowType, int shadowProjection,
-                                         ShaderPassState& passContext, int targetFlags)
+RenderTexture* CollectScreenSpaceShadows(const RenderLoopContext& context, int width, int height,
+                                         RenderTexture* shadowMap, bool releaseShadowMap, int shadowType,
+                                         int shadowProjection, ShaderPassState& passContext, int targetFlags)
 {
     const GraphicsSettings* settings = GetGraphicsSettingsPtr();
     const bool enabled =
@@ -170,12 +170,7 @@ RenderTexture* CollectScreenSpaceShadows(const RenderLoopContext& context, Rende
     if (shadowProjection == 1 && shadowType != 0)
         keywords.Enable(kKeywordShadowsSplitSpheres);
 
-    // The mask covers what the camera draws into: the active target.
     GfxDevice& device = GetGfxDevice();
-    const RenderSurfaceBase* target = device.GetActiveRenderColorSurface(0);
-    const RectInt viewport = device.GetViewport();
-    const int width = target != nullptr ? target->width : viewport.width;
-    const int height = target != nullptr ? target->height : viewport.height;
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     RenderTexture* mask =
         pool != nullptr && width > 0 && height > 0

@@ -36,12 +36,13 @@ class RuntimeShader;
 int ChooseScreenSpaceShadowSubShader(const ShaderLab::RuntimeShader& shader, bool softFiltering,
                                      bool forceInverseProjection);
 
-// Collects the light's shadows into a new mask and answers it (null when
-// nothing was collected). `shadowType` is the light's after the loop's
+// Collects the light's shadows into a new mask of the camera's screen size
+// (width x height) and answers it (null when nothing was collected).
+// `shadowType` is the light's after the loop's
 // adjustment (0 none, 1 hard, 2 soft), `shadowProjection` the quality
 // level's (1 stable fit with split spheres). On return the pass context's
 // shadow keywords are the light's with exactly SHADOWS_SCREEN among the
 // three type keywords.
-RenderTexture* CollectScreenSpaceShadows(const RenderLoopContext& context, RenderTexture* shadowMap,
-                                         bool releaseShadowMap, int shadowType, int shadowProjection,
-                                         ShaderPassState& passContext, int targetFlags);
+RenderTexture* CollectScreenSpaceShadows(const RenderLoopContext& context, int width, int height,
+                                         RenderTexture* shadowMap, bool releaseShadowMap, int shadowType,
+                                         int shadowProjection, ShaderPassState& passContext, int targetFlags);

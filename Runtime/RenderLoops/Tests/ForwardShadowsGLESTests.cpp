@@ -73,45 +73,14 @@ protected:
     void BuildScene(shadow_scene::ShadowCull& cull)
     {
         Shader* shader = CompileShader("Shaders/Lit.shader");
-        auto* mesh =
-            static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-        mesh->Reset();
-        mesh->AwakeFromLoad(kAwakeCreatedFromCode);
-        forward_scene::FillCubeMesh(*mesh);
         auto* white = static_cast<Texture2D*>(
             Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, ObjectCreationMode::Register));
         ASSERT_TRUE(white->InitTexture(1, 1, kTexFormatRGBA32, 0));
         const ColorRGBA32 texel(255, 255, 255, 255);
         ASSERT_TRUE(white->SetPixels32(0, &texel, 1));
         white->Apply(false, false);
-        const auto material = [&](const ColorRGBAf& color) {
-            Material* made = Material::CreateMaterial(shader, 0);
-            made->SetColor(ShaderPropertyId("_Color"), color);
-            made->SetTexture(ShaderPropertyId("_MainTex"), white);
-            return made->GetInstanceID();
-        };
-        struct Placed
-        {
-            Vector3f position;
-            float yaw;
-            Vector3f scale;
-            ColorRGBAf color;
-        };
-        const Placed placed[] = {
-            {Vector3f(0, -0.6f, 0.6f), 0.0f, Vector3f(7, 0.2f, 4.5f), ColorRGBAf(0.85f, 0.85f, 0.8f, 1)},
-            {Vector3f(-1.6f, 0, 0), 20.0f, Vector3f(1, 1, 1), ColorRGBAf(0.9f, 0.3f, 0.2f, 1)},
-            {Vector3f(0, 0.2f, 0.9f), 45.0f, Vector3f(1, 1.4f, 1), ColorRGBAf(0.3f, 0.8f, 0.3f, 1)},
-            {Vector3f(1.6f, 0, 0), -30.0f, Vector3f(1, 1, 1), ColorRGBAf(0.3f, 0.4f, 0.9f, 1)},
-        };
-        for (const Placed& p : placed)
-            cull.AddRenderer(forward_scene::MakeCube(*mesh, material(p.color), p.position, p.yaw, p.scale));
-
-        light_test::LightSpec sunSpec;
-        sunSpec.type = kLightDirectional;
-        sunSpec.forward = Normalize(Vector3f(-0.7f, -1.0f, -0.6f));
-        sunSpec.color = ColorRGBAf(1, 0.95f, 0.85f, 1);
-        sunSpec.shadowType = 1;
-        cull.AddLight(light_test::MakeLight(sunSpec));
+        shadow_scene::AddSlabAndCubes(cull, *shader, white);
+        cull.AddLight(light_test::MakeLight(shadow_scene::SunWithShadows()));
     }
 
     // Renders the scene with the settings' cascades; `mask` gets the

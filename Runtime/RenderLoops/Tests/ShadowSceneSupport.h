@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "Runtime/Cameras/BuiltinShaderMaterials.h"
 #include "Runtime/Cameras/CullResults.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -21,6 +22,8 @@
 #include "Runtime/RenderLoops/Culling/CullingFilters.h"
 #include "Runtime/RenderLoops/ShadowCulling.h"
 #include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"
+#include "Runtime/ShadersMaterials/Material/Material.h"
+#include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 
 namespace shadow_scene
 {
@@ -53,6 +56,8 @@ public:
     }
     ~ShadowSettings()
     {
+        // The screen-space shadow material goes with the test's objects.
+        ResetBuiltinShaderSettingsMaterials();
         SetGameManager(ManagerIndex::GraphicsSettings, nullptr);
         SetGameManager(ManagerIndex::BuildSettings, nullptr);
         SetGameManager(ManagerIndex::QualitySettings, nullptr);
@@ -172,4 +177,45 @@ private:
     std::vector<RendererSceneNode> m_Nodes;
     std::vector<AABB> m_Bounds;
 };
+// A slab and three cubes standing on it, drawn with `shader` (its colour
+// and, when given, `albedo` as its texture).
+inline void AddSlabAndCubes(ShadowCull& cull, Shader& shader, Texture* albedo)
+{
+    auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    mesh->Reset();
+    mesh->AwakeFromLoad(kAwakeCreatedFromCode);
+    forward_scene::FillCubeMesh(*mesh);
+    struct Placed
+    {
+        Vector3f position;
+        float yaw;
+        Vector3f scale;
+        ColorRGBAf color;
+    };
+    const Placed placed[] = {
+        {Vector3f(0, -0.6f, 0.6f), 0.0f, Vector3f(7, 0.2f, 4.5f), ColorRGBAf(0.85f, 0.85f, 0.8f, 1)},
+        {Vector3f(-1.6f, 0, 0), 20.0f, Vector3f(1, 1, 1), ColorRGBAf(0.9f, 0.3f, 0.2f, 1)},
+        {Vector3f(0, 0.2f, 0.9f), 45.0f, Vector3f(1, 1.4f, 1), ColorRGBAf(0.3f, 0.8f, 0.3f, 1)},
+        {Vector3f(1.6f, 0, 0), -30.0f, Vector3f(1, 1, 1), ColorRGBAf(0.3f, 0.4f, 0.9f, 1)},
+    };
+    for (const Placed& p : placed)
+    {
+        Material* material = Material::CreateMaterial(&shader, 0);
+        material->SetColor(ShaderPropertyId("_Color"), p.color);
+        if (albedo != nullptr)
+            material->SetTexture(ShaderPropertyId("_MainTex"), albedo);
+        cull.AddRenderer(forward_scene::MakeCube(*mesh, material->GetInstanceID(), p.position, p.yaw, p.scale));
+    }
+}
+
+// A sun from the right and behind, casting hard shadows towards the camera.
+inline light_test::LightSpec SunWithShadows()
+{
+    light_test::LightSpec spec;
+    spec.type = kLightDirectional;
+    spec.forward = Normalize(Vector3f(-0.7f, -1.0f, -0.6f));
+    spec.color = ColorRGBAf(1, 0.95f, 0.85f, 1);
+    spec.shadowType = 1;
+    return spec;
+}
 }  // namespace shadow_scene
