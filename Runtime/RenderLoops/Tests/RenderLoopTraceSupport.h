@@ -107,9 +107,19 @@ enum class Mode
 class TraceTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { s_Startup = new StartupScope(StartupStep::GraphicsDevice); }
+    // The keyword and tag registries live as long as the suite, so that the
+    // shaders it compiles keep their keyword indices and tag ids.
+    static void SetUpTestSuite()
+    {
+        s_Startup = new StartupScope(StartupStep::GraphicsDevice);
+        InitKeywordRegistry();
+        InitializeShaderTags();
+    }
     static void TearDownTestSuite()
     {
+        s_Built.clear();
+        CleanupShaderTags();
+        CleanupKeywordRegistry();
         delete s_Startup;
         s_Startup = nullptr;
     }
@@ -157,8 +167,6 @@ protected:
             device = client;
         }
         SetGfxDevice(device);
-        InitKeywordRegistry();
-        InitializeShaderTags();
         CreateShaderPassState();
         MeshVertexFormatManager::StaticInitialize();
         UniqueIDGenerator::StaticInitialize();
@@ -182,8 +190,6 @@ protected:
         UniqueIDGenerator::StaticDestroy();
         MeshVertexFormatManager::StaticDestroy();
         DestroyShaderPassState();
-        CleanupShaderTags();
-        CleanupKeywordRegistry();
         SetGfxDevice(nullptr);
         delete client;
         return CanonicalizeGfxTrace(WithoutClientResolvedCalls(log));
@@ -191,10 +197,9 @@ protected:
 
     // A shader compiled from its source under the assets folder and parsed
     // on the current device (null, with a test failure, when it does not
-    // compile). A source is compiled once per test program.
+    // compile). A source is compiled once per suite.
     static Shader* LoadShader(const char* assetPath)
     {
-        static std::map<std::string, BuiltShader> s_Built;
         auto found = s_Built.find(assetPath);
         if (found == s_Built.end())
         {
@@ -217,6 +222,7 @@ protected:
     }
 
     static inline StartupScope* s_Startup = nullptr;
+    static inline std::map<std::string, BuiltShader> s_Built;
     Factory m_Factory;
     GfxDeviceFactory* m_PreviousFactory = nullptr;
     GfxDevice* m_Previous = nullptr;

@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "Runtime/Cameras/Light.h"
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/RenderLoops/ScreenSpaceShadows.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTraceSupport.h"
 #include "Runtime/RenderLoops/Tests/ShadowSceneSupport.h"
+#include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Textures/TextureSubsystem.h"
@@ -137,10 +141,10 @@ TEST_F(ShadowTrace, DirectionalCascadesDrawTileByTile)
     struct Row
     {
         ShadowCase shadow;
-        const char* map;                     // the map's depth surface: size
-        std::vector<std::string> tiles;      // the viewports a cascade may draw in
-        std::vector<std::string> scissors;   // every scissor set
-        bool mask;                           // a screen-space mask is collected
+        const char* map;                    // the map's depth surface: size
+        std::vector<std::string> tiles;     // the viewports a cascade may draw in
+        std::vector<std::string> scissors;  // every scissor set
+        bool mask;                          // a screen-space mask is collected
     };
     const Row rows[] = {
         {{"1 cascade", kLightDirectional, 1, false},
@@ -214,4 +218,58 @@ TEST_F(ShadowTrace, SpotAndPointLightsRenderTheirViews)
     EXPECT_NE(std::find(on, point.end(), "SetUserBackfaceMode(false)"), point.end());
 }
 
+// The collection's filter by the subshaders' "ShadowmapFilter" tags: hard
+// shadows of an ordinary projection take subshader 0 without a lookup, a
+// missing tag falls back as the soft and forced-inverse choices allow.
+TEST_F(ShadowTrace, ScreenSpaceFilterFollowsTheSubShaderTags)
+{
+    TraceTest::Trace(Mode::Direct, [&](GfxDevice&) {
+        Shader* shader = LoadShader("Shaders/Internal-ScreenSpaceShadows.shader");
+        ASSERT_NE(shader, nullptr);
+        const ShaderLab::RuntimeShader& form = *shader->GetShaderLabShader();
+        ASSERT_EQ(form.GetSubShaderCount(), 2);
+        struct Case
+        {
+            bool soft, forceInverse;
+            int expected;
+        };
+        const Case cases[] = {
+            {false, false, 0},
+            {true, false, 1},  // "PCF_5x5"
+            {true, true, 1},   // no "PCF_5x5_FORCE_INV_PROJECTION_IN_PS": "PCF_5x5"
+            {false, true, 0},  // no "HardShadow_FORCE_INV_PROJECTION_IN_PS"
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(ChooseScreenSpaceShadowSubShader(form, c.soft, c.forceInverse), c.expected)
+                << "soft " << c.soft << ", forced inverse projection " << c.forceInverse;
+    });
+}
+
+// A disabled setting collects nothing and says so once; the shadow map goes
+// back to the pool only when the caller hands it over.
+TEST_F(ShadowTrace, DisabledScreenSpaceShadowsReportOnceAndKeepWhatIsNotHandedOver)
+{
+    TraceTest::Trace(Mode::Direct, [&](GfxDevice&) {
+        shadow_scene::ShadowSettings settings;
+        settings.graphics->m_ScreenSpaceShadows.m_Mode = 0;
+        TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+        RenderLoopContext* context = OMBRA_NEW(RenderLoopContext, kMemTempJobAlloc)();
+        ShaderPassState& passState = GetShaderPassState();
+        ClearReportErrorOnceMessages();
+        ReportCapture reports;
+
+        RenderTexture* kept = pool.GetTempBuffer(64, 64, 1, 3, 0, kRTReadWriteLinear, 1);
+        const std::size_t taken = pool.GetTakenCount();
+        EXPECT_EQ(CollectScreenSpaceShadows(*context, 96, 64, kept, false, 1, 0, passState, 0), nullptr);
+        EXPECT_EQ(pool.GetTakenCount(), taken) << "a map still held elsewhere stays taken";
+        EXPECT_EQ(CollectScreenSpaceShadows(*context, 96, 64, kept, true, 1, 0, passState, 0), nullptr);
+        EXPECT_EQ(pool.GetTakenCount(), taken - 1) << "a map handed over goes back";
+
+        const std::vector<ReportCapture::Report> seen = reports.Reports();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].message, "Screenspace cascaded shadow map support is disabled in graphics settings");
+        EXPECT_EQ(seen[0].mode & kModeWarning, kModeWarning);
+        ReleaseSharedObject(context, kMemTempJobAlloc);
+    });
+}
 }  // namespace shadow_trace_tests
