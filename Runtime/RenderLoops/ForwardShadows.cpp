@@ -34,9 +34,9 @@ namespace
 // The camera set-up flag of a pass that follows shadow rendering.
 constexpr int kSetupAfterShadows = 4;
 
-struct ShadowBuiltins
+struct ShadowReceiverBuiltinIndices
 {
-    ShadowBuiltins()
+    ShadowReceiverBuiltinIndices()
     {
         FindBuiltinMatrix("ombra_WorldToShadow0", &worldToShadow0);
         FindBuiltinVector("_LightPositionRange", &lightPositionRange);
@@ -53,9 +53,9 @@ struct ShadowBuiltins
     int shadowOffsets = 0;  // the first of four in a row
 };
 
-const ShadowBuiltins& Builtins()
+const ShadowReceiverBuiltinIndices& ReceiverBuiltins()
 {
-    static const ShadowBuiltins s_Builtins;
+    static const ShadowReceiverBuiltinIndices s_Builtins;
     return s_Builtins;
 }
 
@@ -81,14 +81,6 @@ int LoopShadowType(const ForwardShaderRenderLoop& loop, const SharedLightData& l
 {
     const int type = light.shadows.type;
     return type == 2 && (loop.loopFlags & kForwardLoopSoftShadows) == 0 ? 1 : type;
-}
-
-void ReleaseToPool(RenderTexture*& texture)
-{
-    if (texture != nullptr)
-        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-            pool->ReleaseTempBuffer(texture);
-    texture = nullptr;
 }
 
 // The light's shadow data vector for receivers and the screen-space pass.
@@ -149,8 +141,8 @@ void RenderLightShadowMap(ForwardShaderRenderLoop& loop, ForwardShadowedLight& s
                                   data.splitSpheres[i][3]);
         BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
         SetCascadeShaderGlobals(values, data.worldToShadow, data.setupValue0, data.splitDistances, spheres, keywords);
-        values.GetMatrix(Builtins().worldToShadow0) = data.worldToShadow[0];
-        device.GetBuiltinParamValues().GetVector(Builtins().lightShadowData) = LightShadowData(loop, light);
+        values.GetMatrix(ReceiverBuiltins().worldToShadow0) = data.worldToShadow[0];
+        device.GetBuiltinParamValues().GetVector(ReceiverBuiltins().lightShadowData) = LightShadowData(loop, light);
         // The collection takes over an atlas this loop rendered, unless the
         // cache keeps it for the next render of a per-render camera.
         const bool handOver = !fromCache && (!perRender || cache == nullptr);
@@ -246,7 +238,7 @@ void RenderShadowMaps(ForwardShaderRenderLoop& loop, ShaderPassState& passContex
         float distance = 0.0f;
         float fadeDistance = 0.0f;
         GetShadowFadeCenterAndType(*loop.shadowCullData, fadeCenter, distance, fadeDistance);
-        device.GetBuiltinParamValues().GetVector(Builtins().fadeCenterAndType) = fadeCenter;
+        device.GetBuiltinParamValues().GetVector(ReceiverBuiltins().fadeCenterAndType) = fadeCenter;
     }
 
     // The maps are drawn into their own targets; the camera sets its own up
@@ -312,7 +304,7 @@ void SetupShadowedLight(const ForwardShaderRenderLoop& loop, const ForwardShadow
         return;
     }
     const SharedLightData& light = LightData(*shadowed);
-    const ShadowBuiltins& b = Builtins();
+    const ShadowReceiverBuiltinIndices& b = ReceiverBuiltins();
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     sheet.SetMatrixValue(std::int32_t(kBuiltinMatrixTag | std::uint32_t(b.worldToShadow0)), shadowed->worldToShadow);
     values.GetMatrix(b.worldToShadow0) = shadowed->worldToShadow;
@@ -342,7 +334,7 @@ void SetupShadowedLight(const ForwardShaderRenderLoop& loop, const ForwardShadow
 void ReleaseForwardShadows(ForwardShaderRenderLoop& loop)
 {
     const auto release = [](ForwardShadowedLight& shadowed) {
-        ReleaseToPool(shadowed.ownedMap);
+        ReleaseTemporaryShadowTexture(shadowed.ownedMap);
         if (shadowed.job != nullptr)
             ReleaseSharedObject(shadowed.job, kMemTempJobAlloc);
         shadowed.job = nullptr;

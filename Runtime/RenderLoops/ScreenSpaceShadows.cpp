@@ -16,6 +16,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/RenderLoops/RenderLoopPropertyIds.h"
+#include "Runtime/RenderLoops/ShadowMapRendering.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
@@ -121,13 +122,6 @@ void DrawMaskQuad(GfxDevice& device, std::uint32_t channels, const Matrix4x4f& p
     device.ImmediateEnd();
 }
 
-void ReleaseToPool(RenderTexture* texture)
-{
-    if (texture == nullptr)
-        return;
-    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-        pool->ReleaseTempBuffer(texture);
-}
 }  // namespace
 
 int ChooseScreenSpaceShadowSubShader(const ShaderLab::RuntimeShader& shader, bool softFiltering,
@@ -160,7 +154,7 @@ RenderTexture* CollectScreenSpaceShadows(const RenderLoopContext& context, int w
     {
         ReportErrorOnce("Screenspace cascaded shadow map support is disabled in graphics settings", kModeWarning);
         if (releaseShadowMap)
-            ReleaseToPool(shadowMap);
+            ReleaseTemporaryShadowTexture(shadowMap);
         return nullptr;
     }
 
@@ -178,9 +172,9 @@ RenderTexture* CollectScreenSpaceShadows(const RenderLoopContext& context, int w
             : nullptr;
     if (mask == nullptr || !mask->Create())
     {
-        ReleaseToPool(mask);
+        ReleaseTemporaryShadowTexture(mask);
         if (releaseShadowMap)
-            ReleaseToPool(shadowMap);
+            ReleaseTemporaryShadowTexture(shadowMap);
         SetMaskKeywords(keywords, shadowType, shadowProjection);
         return nullptr;
     }
@@ -205,7 +199,7 @@ RenderTexture* CollectScreenSpaceShadows(const RenderLoopContext& context, int w
     // The material keeps no texture of the pool past the collection.
     material->SetTexture(g_RenderLoopPropertyIds.lightTextures.shadowMapTexture.index, nullptr);
     if (releaseShadowMap)
-        ReleaseToPool(shadowMap);
+        ReleaseTemporaryShadowTexture(shadowMap);
 
     SetMaskKeywords(keywords, shadowType, shadowProjection);
     return mask;

@@ -43,9 +43,9 @@ constexpr int kShadowMapFormat = int(RenderTextureFormat::ShadowMap);
 // are cleared right after).
 constexpr int kActivateDontCare = kActivateColorDontCare | kActivateDepthDontCare;
 
-struct LightBuiltins
+struct CasterLightBuiltinIndices
 {
-    LightBuiltins()
+    CasterLightBuiltinIndices()
     {
         FindBuiltinVector("_WorldSpaceLightPos0", &worldSpaceLightPos0);
         FindBuiltinVector("_LightPositionRange", &lightPositionRange);
@@ -56,9 +56,9 @@ struct LightBuiltins
     int lightShadowBias = 0;
 };
 
-const LightBuiltins& Builtins()
+const CasterLightBuiltinIndices& CasterLightBuiltins()
 {
-    static const LightBuiltins s_Builtins;
+    static const CasterLightBuiltinIndices s_Builtins;
     return s_Builtins;
 }
 
@@ -135,7 +135,7 @@ RenderTexture* AcquireShadowMap(const ShadowMapJobHeader& header)
     texture->ApplySettings();
     if (!texture->Create())
     {
-        pool->ReleaseTempBuffer(texture);
+        ReleaseTemporaryShadowTexture(texture);
         return nullptr;
     }
     return texture;
@@ -155,7 +155,7 @@ float ShadowBias(const ShadowMapJobHeader& header)
 
 void SetLightValues(BuiltinShaderParamValues& values, const ShadowMapJobHeader& header)
 {
-    const LightBuiltins& b = Builtins();
+    const CasterLightBuiltinIndices& b = CasterLightBuiltins();
     const Vector3f& p = header.lightPosition;
     if (header.lightType == kLightDirectional)
     {
@@ -206,7 +206,7 @@ void RenderDirectional(GfxDevice& device, ShadowMapJobHeader& header, RenderText
             const ShadowSplit& split = header.splits[k];
             SetViewAndProjection(device, split.view, split.projection);
             const float p22 = device.GetProjectionMatrix().Get(2, 2);
-            values.GetVector(Builtins().lightShadowBias) = Vector4f(
+            values.GetVector(CasterLightBuiltins().lightShadowBias) = Vector4f(
                 -header.shadowBias * p22, 1.0f, normalBias * std::max(split.texelSizeX, split.texelSizeY), 0.0f);
             const RectInt tile{column * header.tileWidth, row * header.tileHeight, header.tileWidth, header.tileHeight};
             device.SetViewport(tile);
@@ -240,7 +240,7 @@ void RenderSpot(GfxDevice& device, ShadowMapJobHeader& header, RenderTexture& te
     ClearActiveMap(device);
     SetViewAndProjection(device, header.spotView, header.spotProjection);
     const float bias = header.reversedDepth ? -ShadowBias(header) : ShadowBias(header);
-    device.GetBuiltinParamValues().GetVector(Builtins().lightShadowBias) = Vector4f(bias, 0.0f, 0.0f, 0.0f);
+    device.GetBuiltinParamValues().GetVector(CasterLightBuiltins().lightShadowBias) = Vector4f(bias, 0.0f, 0.0f, 0.0f);
     scratches.Run(device, header, 0);
 }
 }  // namespace
@@ -315,6 +315,14 @@ void ExecuteShadowCasterScratch(GfxDeviceAsyncCommand::ArgScratch* scratchArg, G
                                scratch.allowDynamicBatching, nullptr);
     }
     device.SetRenderStateFlag(stateFlag);
+}
+
+void ReleaseTemporaryShadowTexture(RenderTexture*& texture)
+{
+    if (texture != nullptr)
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->ReleaseTempBuffer(texture);
+    texture = nullptr;
 }
 
 void CopyShadowMapData(const ShadowMapJobHeader& header, CachedShadowMap& data)

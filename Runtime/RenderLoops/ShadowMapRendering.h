@@ -58,6 +58,10 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassState& pass
 // The body of one caster part (GfxDevice::ExecuteScratchArray).
 void ExecuteShadowCasterScratch(GfxDeviceAsyncCommand::ArgScratch* scratch, GfxDeviceAsyncCommand::Arg* header);
 
+// Gives a temporary texture back to the pool and clears the pointer;
+// nothing for null.
+void ReleaseTemporaryShadowTexture(RenderTexture*& texture);
+
 // The matrices, split distances and spheres and the cascade count of a
 // rendered header, as the camera's shadow-map cache keeps them.
 void CopyShadowMapData(const ShadowMapJobHeader& header, CachedShadowMap& data);

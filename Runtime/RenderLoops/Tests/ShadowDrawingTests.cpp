@@ -74,12 +74,12 @@ TEST(ShadowCasterParts, GroupsAreCutIntoRangesOfAtLeast128)
         int groups, deviceJobs, expected;
     };
     const Case cases[] = {
-        {0, 8, 0},    // no casters: no part
-        {1, 8, 1},    // a few casters: one part
-        {128, 8, 1},  // 128 fill one part
-        {129, 8, 2},  //
-        {1000, 4, 4}, // the device's parts bound the count
-        {1000, 0, 1}, // at least one part while there are casters
+        {0, 8, 0},     // no casters: no part
+        {1, 8, 1},     // a few casters: one part
+        {128, 8, 1},   // 128 fill one part
+        {129, 8, 2},   //
+        {1000, 4, 4},  // the device's parts bound the count
+        {1000, 0, 1},  // at least one part while there are casters
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShadowCasterJobsPerSplit(c.groups, c.deviceJobs), c.expected)
