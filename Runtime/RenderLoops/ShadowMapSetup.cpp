@@ -1,7 +1,6 @@
 #include "Runtime/RenderLoops/ShadowMapSetup.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -70,28 +69,28 @@ Matrix4x4f TextureScaleBias()
     return m;
 }
 
-// The projection as the device draws with it: a device that does not keep
-// OpenGL's -1..1 clip depth maps it to 0..1 (1..0 with reversed depth) as
-// GfxDevice::CalculateDeviceProjectionMatrix does, so that the matrices
-// address the depths the map holds.
-Matrix4x4f DeviceProjection(bool reversed, const Matrix4x4f& projection)
+// The depth an OpenGL ES map holds for a clip depth: the device hands GL
+// its projections with clip depth 0..1 (GfxDevice::CalculateDeviceProjectionMatrix)
+// and GL stores half of that above 0.5, so a -1..1 clip depth z is stored as
+// 0.25 z + 0.75. Devices that keep OpenGL's clip depth, and those whose
+// depth range is 0..1, store 0.5 z + 0.5 as the texture scale-bias says.
+Matrix4x4f StoredDepthScaleBias()
 {
-    Matrix4x4f device;
-    if (GetGraphicsCaps().usesOpenGLClipSpace)
+    Matrix4x4f m = TextureScaleBias();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.gles.level != kGLContextLevelNone && !caps.usesOpenGLClipSpace)
     {
-        ApplyReversedZ(reversed, projection, device);
-        return device;
+        m.Get(2, 2) = 0.25f;
+        m.Get(2, 3) = 0.75f;
     }
-    device = projection;
-    const float scale = reversed ? -0.5f : 0.5f;
-    for (int column = 0; column < 4; ++column)
-        device.Get(2, column) = projection.Get(2, column) * scale + projection.Get(3, column) * 0.5f;
-    return device;
+    return m;
 }
 
 Matrix4x4f WorldToShadowOf(const ShadowMapJobHeader& header, const Matrix4x4f& projection, const Matrix4x4f& view)
 {
-    return TextureScaleBias() * DeviceProjection(header.reversedDepth, projection) * view;
+    Matrix4x4f device;
+    ApplyReversedZ(header.reversedDepth, projection, device);
+    return StoredDepthScaleBias() * device * view;
 }
 
 float ShadowNearOf(const ShadowMapJobHeader& header)
@@ -305,42 +304,6 @@ RenderNodeQueuePrepareContext* BeginCasterNodes(ShadowMapJobHeader& header, cons
     return RenderNodeQueue::BeginPrepare(header.nodeQueue, input, 0);
 }
 
-// Size and format of the light's map; false when no format works.
-bool ChooseMapSizeAndFormat(ShadowMapJobHeader& header, const VisibleLight& light)
-{
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    Vector2f screen(light.screenRects[0].width, light.screenRects[0].height);
-    if (header.cullData.stereo && light.eyeCountMinusOne > 0)
-        screen =
-            Vector2f(std::max(screen.x, light.screenRects[1].width), std::max(screen.y, light.screenRects[1].height));
-    const int size = CalculateShadowMapSize(header.cullData, header.light->type, screen, header.resolutionShift,
-                                            header.customResolution);
-    header.width = size;
-    header.height = size;
-    if (header.light->type == kLightPoint)
-    {
-        if (!caps.hasCubeShadowMaps)
-            return false;
-        header.isCube = true;
-        if (caps.hasPointShadowsInColorFormat)
-        {
-            header.format = kFormatColor;
-            return caps.supportsRenderTextureFormat[kFormatColor];
-        }
-        for (int format : kPointFormats)
-            if (caps.supportsRenderTextureFormat[format])
-            {
-                header.format = format;
-                return true;
-            }
-        return false;
-    }
-    if (header.cascadeCount == 2)
-        header.height /= 2;
-    header.format = caps.hasNativeShadowMap ? kFormatShadowMap : kFormatDepth;
-    return true;
-}
-
 // The quality, tier and build values the job and the loops read.
 void CopySettings(ShadowMapJobHeader& header)
 {
@@ -431,7 +394,7 @@ ShadowMapJobHeader* PrepareShadowMapJob(CullResults& results, const VisibleLight
         ReleaseSharedObject(header, kMemTempJobAlloc);
         return nullptr;
     }
-    const bool usable = ChooseMapSizeAndFormat(*header, light);
+    const bool usable = ChooseShadowMapSizeAndFormat(*header, light);
     RenderNodeQueue::EndPrepare(nodes);
     if (!usable || header->nodeQueue.GetNodeCount() == 0)
     {
@@ -699,6 +662,41 @@ void CullCascadeCasters(ShadowMapJobHeader& header)
 
 // --- Map size -----------------------------------------------------------------
 
+bool ChooseShadowMapSizeAndFormat(ShadowMapJobHeader& header, const VisibleLight& light)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    Vector2f screen(light.screenRects[0].width, light.screenRects[0].height);
+    if (header.cullData.stereo && light.eyeCountMinusOne > 0)
+        screen =
+            Vector2f(std::max(screen.x, light.screenRects[1].width), std::max(screen.y, light.screenRects[1].height));
+    const int size = CalculateShadowMapSize(header.cullData, header.light->type, screen, header.resolutionShift,
+                                            header.customResolution);
+    header.width = size;
+    header.height = size;
+    if (header.light->type == kLightPoint)
+    {
+        if (!caps.hasCubeShadowMaps)
+            return false;
+        header.isCube = true;
+        if (caps.hasPointShadowsInColorFormat)
+        {
+            header.format = kFormatColor;
+            return caps.supportsRenderTextureFormat[kFormatColor];
+        }
+        for (int format : kPointFormats)
+            if (caps.supportsRenderTextureFormat[format])
+            {
+                header.format = format;
+                return true;
+            }
+        return false;
+    }
+    if (header.cascadeCount == 2)
+        header.height /= 2;
+    header.format = caps.hasNativeShadowMap ? kFormatShadowMap : kFormatDepth;
+    return true;
+}
+
 int CalculateShadowMapSize(const ShadowCullData& data, int lightType, const Vector2f& screenSize, int shift,
                            int customResolution)
 {
@@ -788,7 +786,8 @@ void ClearShadowKeywords(ShaderKeywordSet& keywords)
 bool AreShadowsSupported()
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    return caps.hasShadows && caps.hasDepthTextures && caps.hasNativeDepthTexture;
+    // The device draws shadows, samples depth textures and renders into them.
+    return caps.hasShadows && caps.hasDepthTextures && caps.supportsRenderTextureFormat[kFormatDepth];
 }
 
 bool AreShadowsEnabled(bool requirePositiveDistance)

@@ -203,6 +203,11 @@ void CalculateShadowMatrices(ShadowMapJobHeader& header);
 int CalculateShadowMapSize(const ShadowCullData& data, int lightType, const Vector2f& screenSize, int shift,
                            int customResolution);
 
+// The header's map size (from the light's screen rectangle) and render-
+// texture format: 2 cascades halve the height; point lights get a cube map
+// in a colour format. False when the device has no usable format.
+bool ChooseShadowMapSizeAndFormat(ShadowMapJobHeader& header, const VisibleLight& light);
+
 // --- Shader values --------------------------------------------------------------
 
 // The cascade matrices 1-3, split distances, split spheres, their squared

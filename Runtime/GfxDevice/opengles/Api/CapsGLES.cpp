@@ -290,11 +290,11 @@ void DetectGLCaps(GraphicsApiGLES& api, GraphicsCaps& caps, int& level)
     caps.hasNativeShadowMap = !es2 || has("GL_EXT_shadow_samplers");
     caps.hasNativeShadowMapFiltering = caps.hasNativeShadowMap;
     caps.hasShadowMapTextures = caps.hasNativeShadowMap;
-    // Realtime shadows need depth textures to render the maps into; point
-    // lights render their distance into a colour cube (cube render targets
-    // are core from 3.0 on).
+    // Realtime shadows draw casters into depth textures; point lights keep
+    // their distances in a colour cube map (ARGB32-encoded where no float
+    // format renders, decided when the map is made).
     caps.hasShadows = caps.hasDepthTextures;
-    caps.hasCubeShadowMaps = !es2;
+    caps.hasCubeShadowMaps = caps.hasDepthTextures;
     g.hasDepth24 = es2 ? has("GL_OES_depth24") : true;
     g.hasPackedDepthStencil =
         atLeast(2) ? true : (has("GL_OES_packed_depth_stencil") || has("GL_EXT_packed_depth_stencil"));

@@ -50,8 +50,8 @@ TEST_F(CapsGLESTest, TheLevelIsTheSmallerOfRequestedAndSupported)
     }
 }
 
-// Realtime shadows: ES 3 has depth textures, comparison samplers and cube
-// render targets in core; ES 2 needs the extensions.
+// Realtime shadows: ES 3 has depth textures and comparison samplers in
+// core; ES 2 needs the extensions.
 TEST_F(CapsGLESTest, ShadowsNeedDepthTexturesAndComparisonSamplers)
 {
     struct Case
@@ -63,7 +63,7 @@ TEST_F(CapsGLESTest, ShadowsNeedDepthTexturesAndComparisonSamplers)
     const Case cases[] = {
         {3, {}, true, true, true},
         {2, {}, false, false, false},
-        {2, {"GL_OES_depth_texture", "GL_EXT_shadow_samplers"}, true, true, false},
+        {2, {"GL_OES_depth_texture", "GL_EXT_shadow_samplers"}, true, true, true},
     };
     for (const Case& c : cases)
     {
