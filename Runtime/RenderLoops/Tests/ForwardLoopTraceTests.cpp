@@ -83,19 +83,7 @@ protected:
         render.AddLight(light_test::MakeLight(pointSpec));
 
         // A 64 x 48 target of our own: the light's scissor is in its pixels.
-        RenderSurfaceHandle color = device.CreateRenderColorSurface(kTargetTexture, 64, 48, 1, 1, 2, 0, 0);
-        RenderSurfaceHandle depth = device.CreateRenderDepthSurface(0, 64, 48, 1, 1, 2, 2, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color.object;
-        setup.depth = depth.object;
-        setup.colorCount = 1;
-        device.BeginFrame();
-        device.SetRenderTargets(setup);
-        device.SetViewport(RectInt{0, 0, 64, 48});
-        render.Run(lighting);
-        device.EndFrame();
-        device.DestroyRenderSurface(color);
-        device.DestroyRenderSurface(depth);
+        render_loop_trace::DrawFrameIntoTarget(device, kTargetTexture, 64, 48, [&] { render.Run(lighting); });
     }
 };
 

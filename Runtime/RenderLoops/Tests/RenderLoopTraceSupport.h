@@ -97,6 +97,27 @@ inline std::vector<std::string> WithoutClientResolvedCalls(const std::vector<std
     return kept;
 }
 
+// One frame drawn into a colour and depth target of our own (colour
+// texture `texture`, width x height): `draw` runs with the target active
+// and the viewport on all of it.
+inline void DrawFrameIntoTarget(GfxDevice& device, TextureID texture, int width, int height,
+                                const std::function<void()>& draw)
+{
+    RenderSurfaceHandle color = device.CreateRenderColorSurface(texture, width, height, 1, 1, 2, 0, 0);
+    RenderSurfaceHandle depth = device.CreateRenderDepthSurface(0, width, height, 1, 1, 2, 2, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color.object;
+    setup.depth = depth.object;
+    setup.colorCount = 1;
+    device.BeginFrame();
+    device.SetRenderTargets(setup);
+    device.SetViewport(RectInt{0, 0, width, height});
+    draw();
+    device.EndFrame();
+    device.DestroyRenderSurface(color);
+    device.DestroyRenderSurface(depth);
+}
+
 enum class Mode
 {
     Direct,    // the recording device alone

@@ -94,21 +94,10 @@ protected:
         cull.AddLight(light_test::MakeLight(spec));
         cull.Cull(shadow_scene::ViewValues(), 12.0f, false);
 
-        RenderSurfaceHandle color =
-            device.CreateRenderColorSurface(kTargetTexture, kTargetWidth, kTargetHeight, 1, 1, 2, 0, 0);
-        RenderSurfaceHandle depth = device.CreateRenderDepthSurface(0, kTargetWidth, kTargetHeight, 1, 1, 2, 2, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color.object;
-        setup.depth = depth.object;
-        setup.colorCount = 1;
-        device.BeginFrame();
-        device.SetRenderTargets(setup);
-        device.SetViewport(RectInt{0, 0, kTargetWidth, kTargetHeight});
-        device.SetProjectionMatrix(render.projection);
-        render.Run(cull.results);
-        device.EndFrame();
-        device.DestroyRenderSurface(color);
-        device.DestroyRenderSurface(depth);
+        render_loop_trace::DrawFrameIntoTarget(device, kTargetTexture, kTargetWidth, kTargetHeight, [&] {
+            device.SetProjectionMatrix(render.projection);
+            render.Run(cull.results);
+        });
     }
 
     static std::vector<std::string> Lines(const std::vector<std::string>& trace, const char* name)
