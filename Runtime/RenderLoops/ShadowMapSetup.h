@@ -162,7 +162,10 @@ public:
 
 // The light's shadow-map header with its job scheduled, or null: empty
 // caster bounds, no caster lists for the light, no caster nodes, or no
-// usable map format.
+// usable map format. The light's caster lists are those of the shadowed
+// light whose slot its record holds (VisibleLight::occlusionChannel, set by
+// the light culling); casterBounds is what the map must cover (the forward
+// loop hands in its receivers' bounds).
 ShadowMapJobHeader* PrepareShadowMapJob(CullResults& results, const VisibleLight& light,
                                         const MinMaxAABB& casterBounds);
 
