@@ -136,7 +136,8 @@ inline constexpr std::uint32_t kDepthPassNoDynamicBatching = 1u << 0;
 
 // Nothing for an empty item list.
 void RenderDepthPassForList(const dynamic_array<DrawItem>& items, SharedRendererScene& visible,
-                            const ReplacementRecord& replacement, std::uint32_t passFlags, ShaderPassState& passContext);
+                            const ReplacementRecord& replacement, std::uint32_t passFlags,
+                            ShaderPassState& passContext);
 // Nothing when the list holds no renderers.
 void RenderDepthPassForAll(SharedRendererScene& visible, const ReplacementRecord& replacement, std::uint32_t passFlags,
                            ShaderPassState& passContext);

@@ -6,6 +6,4 @@ void RenderSkybox(Material* material, Camera& camera)
     (void)camera;
 }
 
-void ReleaseSkyboxBuffers()
-{
-}
+void ReleaseSkyboxBuffers() {}
