@@ -7,6 +7,8 @@
 #include "Runtime/RenderLoops/DepthReplacementPasses.h"
 #include "Runtime/RenderLoops/LightDerivedValues.h"
 #include "Runtime/RenderLoops/RendererLightLists.h"
+#include "Runtime/RenderLoops/ShadowCulling.h"
+#include "Runtime/RenderLoops/ShadowMapSetup.h"
 #include "Runtime/RenderLoops/Skybox.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
@@ -104,6 +106,22 @@ float RenderLoopsHooks::PrecalcLightValues(SharedLightData& light)
 std::uint32_t RenderLoopsHooks::GetLightBakeFlags(const SharedLightData& light)
 {
     return ::GetLightBakeFlags(light);
+}
+
+void RenderLoopsHooks::PrepareShadowCullData(Camera& camera, CullResults& results, bool sphereFade,
+                                             float shadowDistance, ShadowCullData& output)
+{
+    ::PrepareShadowCullData(camera, results, sphereFade, shadowDistance, output);
+}
+
+void RenderLoopsHooks::ScheduleShadowCasterCulling(int firstLight, int endLight, CullResults& results)
+{
+    ::ScheduleShadowCasterCulling(firstLight, endLight, results);
+}
+
+bool RenderLoopsHooks::AreRealtimeShadowsEnabled(bool requireShadowDistance)
+{
+    return AreShadowsEnabled(requireShadowDistance);
 }
 
 const RendererLightLists* GetRendererLightLists(const SharedRendererScene& scene)

@@ -36,6 +36,12 @@ public:
                          ShaderPropertySheet* properties) override;
     float PrecalcLightValues(SharedLightData& light) override;
     std::uint32_t GetLightBakeFlags(const SharedLightData& light) override;
+    // The camera's shadow culling record, and the caster culling of its
+    // shadowed lights (ShadowCulling.h).
+    void PrepareShadowCullData(Camera& camera, CullResults& results, bool sphereFade, float shadowDistance,
+                               ShadowCullData& output) override;
+    void ScheduleShadowCasterCulling(int firstLight, int endLight, CullResults& results) override;
+    bool AreRealtimeShadowsEnabled(bool requireShadowDistance) override;
 };
 
 struct RendererLightLists;

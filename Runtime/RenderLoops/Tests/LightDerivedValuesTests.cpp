@@ -4,9 +4,9 @@
 
 #include "Runtime/Cameras/RenderLoopHooks.h"
 #include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
-#include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/RenderLoops/LightDerivedValues.h"
 #include "Runtime/RenderLoops/RenderLoopsHooks.h"
