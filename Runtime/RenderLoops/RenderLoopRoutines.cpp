@@ -1,10 +1,12 @@
 #include "Runtime/RenderLoops/RenderLoopRoutines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Cameras/LightProbes.h"
 #include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/RenderLoops/ObjectBatcher.h"
+#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 
 // --- The lighting environment ----------------------------------------------------------------------
 
@@ -60,4 +62,10 @@ int CanJoinCurrentBatch(ObjectBatcher& batcher, const VisibleRenderer& node, std
     batcher.instancingFlags =
         std::uint8_t((batcher.instancingFlags & ~kBatcherPropertyBlockFits) | (fits ? kBatcherPropertyBlockFits : 0));
     return fitted && fits ? kBatchJoins : kBatchBreakPropertyBlockMismatch;
+}
+
+bool IsLightModeDisabled(const dynamic_array<std::int32_t>& disabledPassTags, int lightMode)
+{
+    const std::int32_t tag = GetLightModeTagID(lightMode);
+    return std::find(disabledPassTags.begin(), disabledPassTags.end(), tag) != disabledPassTags.end();
 }

@@ -170,8 +170,8 @@ TEST_F(DepthReplacementPassTest, ReplacementPassDrawsEveryPassOfTheTaggedSubShad
     });
     RenderReplacementPassForAll(Visible(), replacement, "RenderType", GetShaderPassState());
     // Near to far, one renderer at a time with each pass of the replacement.
-    EXPECT_EQ(DrawLog(), (std::vector<std::string>{"Draw(1:0)", "Draw(1:0)", "Draw(2:0)", "Draw(2:0)", "Draw(0:0)",
-                                                  "Draw(0:0)"}));
+    EXPECT_EQ(DrawLog(),
+              (std::vector<std::string>{"Draw(1:0)", "Draw(1:0)", "Draw(2:0)", "Draw(2:0)", "Draw(0:0)", "Draw(0:0)"}));
     EXPECT_EQ(TraceOf({"Apply"}), (std::vector<std::string>{"Apply(vertex:Replace:0)", "Apply(vertex:Replace:1)",
                                                             "Apply(vertex:Replace:0)", "Apply(vertex:Replace:1)",
                                                             "Apply(vertex:Replace:0)", "Apply(vertex:Replace:1)"}));
@@ -186,12 +186,12 @@ TEST(DepthPassEntries, KeyLayout)
     renderer.settings.firstSubMesh = 0x1AB;
     renderer.settings.subMeshCount = 2;  // in a static batch
     const std::uint64_t key = MakeDepthEntryKey(renderer, 0x1F6, -2.0f, 0x103);
-    const std::uint64_t expected = 0x2345ull                  // bits 0-15: static-batch index
-                                   | 0xABull << 16            // 16-23: first sub-mesh
-                                   | 0xFBull << 24            // 24-31: batch value / 2
+    const std::uint64_t expected = 0x2345ull                     // bits 0-15: static-batch index
+                                   | 0xABull << 16               // 16-23: first sub-mesh
+                                   | 0xFBull << 24               // 24-31: batch value / 2
                                    | std::uint64_t(0x300) << 32  // 32-41: -2.0f is 0xC0000000
-                                   | 0x2345ull << 42          // 42-55: static-batch index
-                                   | 0x03ull << 56;           // 56-63: sub-shader
+                                   | 0x2345ull << 42             // 42-55: static-batch index
+                                   | 0x03ull << 56;              // 56-63: sub-shader
     EXPECT_EQ(key, expected);
 
     renderer.settings.subMeshCount = 0;  // outside a static batch: all ones
@@ -232,12 +232,10 @@ TEST(DepthPassEntries, PartsOfAboutTwoHundredFiftySix)
         int entries, drawJobs, parts, perPart, last;
     };
     const Case cases[] = {
-        {1000, 8, 4, 250, 250},  // 1000 / 256 + 1 = 4
-        {1001, 8, 4, 250, 251},  // the last part takes the rest
-        {1000, 1, 1, 1000, 1000},
-        {255, 8, 1, 255, 255},
-        {5000, 8, 8, 625, 625},  // at most the device's count
-        {1, 0, 1, 1, 1},         // always one part
+        {1000, 8, 4, 250, 250},                                                   // 1000 / 256 + 1 = 4
+        {1001, 8, 4, 250, 251},                                                   // the last part takes the rest
+        {1000, 1, 1, 1000, 1000}, {255, 8, 1, 255, 255}, {5000, 8, 8, 625, 625},  // at most the device's count
+        {1, 0, 1, 1, 1},                                                          // always one part
     };
     for (const Case& c : cases)
     {
