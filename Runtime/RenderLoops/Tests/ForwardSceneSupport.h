@@ -182,6 +182,12 @@ public:
         ReleaseSharedObject(context, kMemTempJobAlloc);
     }
 
+    // The renderers' nodes and the camera, for passes other than the
+    // forward loop.
+    const RenderNode* GetNodes() const { return m_Job.nodes.data(); }
+    std::uint32_t GetNodeCount() const { return m_Job.outputIndex; }
+    const Matrix4x4f& GetWorldToCamera() const { return m_WorldToCamera; }
+
     std::uint32_t opaqueItems = 0;
     std::uint32_t transparentItems = 0;
 

@@ -98,9 +98,9 @@ TEST_F(SkyboxGLES, SixSidedFacesAroundTheCamera)
         const char* property;
         ColorRGBA32 color;
     } faces[] = {
-        {"_FrontTex", ColorRGBA32(220, 40, 40, 255)},  {"_BackTex", ColorRGBA32(40, 220, 40, 255)},
-        {"_LeftTex", ColorRGBA32(40, 40, 220, 255)},   {"_RightTex", ColorRGBA32(220, 220, 40, 255)},
-        {"_UpTex", ColorRGBA32(40, 220, 220, 255)},    {"_DownTex", ColorRGBA32(220, 40, 220, 255)},
+        {"_FrontTex", ColorRGBA32(220, 40, 40, 255)}, {"_BackTex", ColorRGBA32(40, 220, 40, 255)},
+        {"_LeftTex", ColorRGBA32(40, 40, 220, 255)},  {"_RightTex", ColorRGBA32(220, 220, 40, 255)},
+        {"_UpTex", ColorRGBA32(40, 220, 220, 255)},   {"_DownTex", ColorRGBA32(220, 40, 220, 255)},
     };
     for (const auto& face : faces)
         material->SetTexture(ShaderPropertyId(face.property), SolidTexture(face.color));
