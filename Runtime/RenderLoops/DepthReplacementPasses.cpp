@@ -174,27 +174,39 @@ float ViewDepthOf(const Matrix4x4f& worldToCamera, const VisibleRenderer& render
     return worldToCamera.MultiplyPoint3(renderer.worldAABB.m_Center).z;
 }
 
+// What a material slot of a renderer draws with: its material and sub-shader
+// (null material: the slot is left out).
+struct SlotDraw
+{
+    const SharedMaterialData* material = nullptr;
+    const RenderNodeMaterial* slot = nullptr;
+    int subShader = -1;
+};
+
+SlotDraw ResolveSlot(const VisibleRenderer& renderer, std::uint32_t slotIndex, const ReplacementRecord& replacement)
+{
+    if (slotIndex >= renderer.materialCount || renderer.materials[slotIndex].sharedMaterialData == nullptr)
+        return SlotDraw();
+    const RenderNodeMaterial& slot = renderer.materials[slotIndex];
+    const int subShader = SubShaderFor(*slot.sharedMaterialData, replacement);
+    return subShader < 0 ? SlotDraw() : SlotDraw{slot.sharedMaterialData, &slot, subShader};
+}
+
 void AddDepthSlot(DepthPass& pass, const ReplacementRecord& replacement, std::uint32_t rendererIndex,
                   std::uint32_t slotIndex, float depth)
 {
     const VisibleRenderer& renderer = pass.visible.renderers[rendererIndex];
-    if (slotIndex >= renderer.materialCount)
+    const SlotDraw draw = ResolveSlot(renderer, slotIndex, replacement);
+    if (draw.material == nullptr || QueueOf(*draw.slot) > kLastOpaqueRenderQueue)
         return;
-    const RenderNodeMaterial& slot = renderer.materials[slotIndex];
-    if (slot.sharedMaterialData == nullptr || QueueOf(slot) > kLastOpaqueRenderQueue)
-        return;
-    const SharedMaterialData& material = *slot.sharedMaterialData;
-    const int subShader = SubShaderFor(material, replacement);
-    if (subShader < 0)
-        return;
-    const Shader* source = replacement.shader != nullptr ? replacement.shader : material.m_ResolvedShader;
+    const Shader* source = replacement.shader != nullptr ? replacement.shader : draw.material->m_ResolvedShader;
     int passIndex = 0;
-    if (source->GetShadowCasterPass(subShader, passIndex) == nullptr)
+    if (source->GetShadowCasterPass(draw.subShader, passIndex) == nullptr)
         return;
     DepthEntry entry;
-    entry.key = MakeDepthEntryKey(renderer, material.m_StateKey, depth, subShader);
+    entry.key = MakeDepthEntryKey(renderer, draw.material->m_StateKey, depth, draw.subShader);
     entry.rendererIndex = rendererIndex;
-    entry.subShaderIndex = subShader;
+    entry.subShaderIndex = draw.subShader;
     entry.shaderSource = replacement.shader;
     entry.materialSlot = std::int32_t(slotIndex);
     pass.entries.push_back(entry);
@@ -204,19 +216,13 @@ void AddReplacementSlot(ReplacementPass& pass, const ReplacementRecord& replacem
                         std::uint32_t slotIndex, float depth)
 {
     const VisibleRenderer& renderer = pass.visible.renderers[rendererIndex];
-    if (slotIndex >= renderer.materialCount)
-        return;
-    const RenderNodeMaterial& slot = renderer.materials[slotIndex];
-    if (slot.sharedMaterialData == nullptr)
-        return;
-    const SharedMaterialData& material = *slot.sharedMaterialData;
-    const int subShader = SubShaderFor(material, replacement);
-    if (subShader < 0)
+    const SlotDraw draw = ResolveSlot(renderer, slotIndex, replacement);
+    if (draw.material == nullptr)
         return;
     ReplacementEntry entry;
-    entry.key = MakeDepthEntryKey(renderer, material.m_StateKey, depth, subShader);
+    entry.key = MakeDepthEntryKey(renderer, draw.material->m_StateKey, depth, draw.subShader);
     entry.rendererIndex = rendererIndex;
-    entry.subShaderIndex = subShader;
+    entry.subShaderIndex = draw.subShader;
     entry.replacementShader = replacement.shader;
     entry.materialSlot = std::int32_t(slotIndex);
     entry.lodFade = renderer.lodFade;

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "Runtime/Cameras/Blit.h"
 #include "Runtime/Cameras/Tests/CameraGLESSupport.h"
-#include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
-#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
-#include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/RenderLoops/DepthReplacementPasses.h"
 #include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
@@ -20,13 +20,10 @@ namespace depth_pass_gles_tests
 constexpr int kWidth = 48;
 constexpr int kHeight = 32;
 
-// A forward pass that draws nothing of interest and the caster pass that
-// writes depth only.
-const char* const kCasterShader = R"(#pragma shader "Test/Caster"
-#pragma subshader
-#pragma tags RenderType=Opaque
-#pragma pass "FORWARD"
-#pragma tags LightMode=ForwardBase
+// A pass that places the vertices and writes one colour.
+std::string ObjectPass(const char* header, const char* color)
+{
+    return std::string(header) + R"(
 #ifdef VERTEX
 in vec4 in_POSITION0;
 uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
@@ -44,33 +41,21 @@ precision mediump float;
 out vec4 color;
 void main()
 {
-    color = vec4(1.0);
-}
-#endif
-#pragma pass "CASTER"
-#pragma tags LightMode=ShadowCaster
-#pragma state ColorMask 0
-#ifdef VERTEX
-in vec4 in_POSITION0;
-uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
-uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
-void main()
-{
-    vec4 world = hlslcc_mtx4x4ombra_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ombra_ObjectToWorld[1] * in_POSITION0.y +
-                 hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
-    gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
-                  hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
-}
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-out vec4 color;
-void main()
-{
-    color = vec4(0.0);
+    color = vec4()" +
+           color + R"();
 }
 #endif
 )";
+}
+
+// A forward pass that draws nothing of interest and the caster pass that
+// writes depth only.
+std::string CasterShader()
+{
+    return "#pragma shader \"Test/Caster\"\n#pragma subshader\n#pragma tags RenderType=Opaque\n" +
+           ObjectPass("#pragma pass \"FORWARD\"\n#pragma tags LightMode=ForwardBase", "1.0") +
+           ObjectPass("#pragma pass \"CASTER\"\n#pragma tags LightMode=ShadowCaster\n#pragma state ColorMask 0", "0.0");
+}
 
 // The depth texture's values as grey levels.
 const char* const kShowDepthShader = R"(#pragma shader "Test/ShowDepth"
@@ -117,21 +102,11 @@ protected:
         CameraDeviceTest::SetUp();
         if (IsSkipped() || device == nullptr)
             return;
-        MeshVertexFormatManager::StaticInitialize();
-        UniqueIDGenerator::StaticInitialize();
-        GetMessageHandler().ResolveCallbacks();
-        m_PreviousHooks = g_RendererHooks.Set(&m_Scene);
+        m_SceneScope.emplace();
     }
     void TearDown() override
     {
-        if (device != nullptr)
-        {
-            forward_scene::DestroyGameObjects();
-            object_test_support::DestroyEveryLiveObject();
-            g_RendererHooks.Set(m_PreviousHooks);
-            UniqueIDGenerator::StaticDestroy();
-            MeshVertexFormatManager::StaticDestroy();
-        }
+        m_SceneScope.reset();
         CameraDeviceTest::TearDown();
     }
 
@@ -147,15 +122,14 @@ protected:
         return texture;
     }
 
-    renderer_test_support::RecordingRendererScene m_Scene;
-    RendererHooks* m_PreviousHooks = nullptr;
+    std::optional<forward_scene::SceneScope> m_SceneScope;
 };
 
 TEST_F(DepthPassGLES, CubesIntoADepthTexture)
 {
     if (device == nullptr)
         return;
-    Shader* caster = CompileShader("Shaders/TestCaster.shader", kCasterShader);
+    Shader* caster = CompileShader("Shaders/TestCaster.shader", CasterShader());
     Shader* show = CompileShader("Shaders/TestShowDepth.shader", kShowDepthShader);
     auto* mesh = Make<Mesh>();
     mesh->Reset();

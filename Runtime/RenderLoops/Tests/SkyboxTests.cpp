@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
@@ -72,13 +73,17 @@ TEST_F(SkyboxTest, SixPassesDrawTheCubeFacesOtherCountsTheSphere)
     dynamic_array<Vector3f> sphere(kMemTempAlloc);
     BuildSkyboxSpherePositions(sphere);
     const std::string whole = "range(0 0 0 0 0 " + std::to_string(sphere.size()) + " 0 0))";
-    for (int passes : {5, 7})
-    {
-        traced.ClearLog();
-        RenderSkybox(&MaterialWithPasses(passes), camera);
-        EXPECT_EQ(Draws(), std::vector<std::string>(std::size_t(passes), whole)) << passes << " passes";
-    }
-    // The sphere's buffer is made once: 28 bytes a vertex.
+    traced.ClearLog();
+    RenderSkybox(&MaterialWithPasses(5), camera);
+    EXPECT_EQ(Draws(), std::vector<std::string>(5, whole));
+    // The sphere: 28 bytes a vertex, made once.
+    const std::vector<std::string> sphereBuffers = TraceOf({"CreateBuffer"});
+    ASSERT_EQ(sphereBuffers.size(), 1u);
+    EXPECT_NE(sphereBuffers[0].find("size=" + std::to_string(28 * sphere.size()) + " stride=28"), std::string::npos)
+        << sphereBuffers[0];
+    traced.ClearLog();
+    RenderSkybox(&MaterialWithPasses(7), camera);
+    EXPECT_EQ(Draws(), std::vector<std::string>(7, whole));
     traced.ClearLog();
     RenderSkybox(&MaterialWithPasses(1), camera);
     EXPECT_TRUE(TraceOf({"CreateBuffer"}).empty());
@@ -86,6 +91,32 @@ TEST_F(SkyboxTest, SixPassesDrawTheCubeFacesOtherCountsTheSphere)
     traced.ClearLog();
     RenderSkybox(nullptr, camera);
     EXPECT_TRUE(traced.GetLog().empty());
+}
+
+// The buffers are deleted on the device that made them while it is the
+// current one; after it is gone they are only forgotten.
+TEST_F(SkyboxTest, BuffersAreReleasedOnlyOnTheirOwnDevice)
+{
+    Camera& camera = MakeCamera();
+    RenderSkybox(&MaterialWithPasses(6), camera);
+    RenderSkybox(&MaterialWithPasses(1), camera);
+    traced.ClearLog();
+    ReleaseSkyboxBuffers();
+    EXPECT_EQ(TraceOf({"DeleteBuffer"}).size(), 2u);
+
+    RenderSkybox(&MaterialWithPasses(6), camera);
+    PassTracingDevice other{kGfxRendererOpenGLES3x};
+    GfxDevice* previous = SetGfxDevice(&other);
+    traced.ClearLog();
+    ReleaseSkyboxBuffers();
+    SetGfxDevice(previous);
+    EXPECT_TRUE(TraceOf({"DeleteBuffer"}).empty());
+    EXPECT_TRUE(other.GetLog().empty());
+    // Nothing is left to release, and the next skybox makes its buffer anew.
+    ReleaseSkyboxBuffers();
+    EXPECT_TRUE(TraceOf({"DeleteBuffer"}).empty());
+    RenderSkybox(&MaterialWithPasses(6), camera);
+    EXPECT_EQ(TraceOf({"CreateBuffer"}).size(), 1u);
 }
 
 TEST_F(SkyboxTest, SphereOfUnitDirections)
