@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Cameras/BuiltinShaderMaterials.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CullResults.h"
 #include "Runtime/Cameras/LightingState.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -535,10 +535,7 @@ void UpdateCameraDepthTextures(RenderLoopContext& context, RenderTexture* depthT
 
     if (depthNormalsTexture == nullptr || (camera.GetDepthTextureMode() & kCameraDepthNormalsTexture) == 0)
         return;
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (settings == nullptr || settings->m_DepthNormals.m_Mode == 0)
-        return;
-    Shader* shader = PPtr<Shader>(settings->m_DepthNormals.m_Shader.instanceID).Resolve();
+    Shader* shader = GetBuiltinShaderSettingsShader(kBuiltinShaderDepthNormals);
     if (shader == nullptr)
         return;
     ActivateWithCameraDepth(*depthNormalsTexture, camera);
