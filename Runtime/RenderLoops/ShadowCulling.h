@@ -19,6 +19,9 @@
 //   of the light's index arrays and their own bounds slot; the combine joins
 //   the ranges in range order, so the caster lists come out in node order
 //   whatever the number of workers.
+// - Every caster passes the shadow-caster filter (casting mode, layer masks,
+//   lightmapped casters of partly baked lights, layer distances); spot and
+//   point lights add their volume test.
 // - A light's caster lists and bounds are read only after its fence.
 // - Caster planes never exceed kMaxCullingPlanes.
 //

@@ -1,7 +1,6 @@
 #include "Runtime/RenderLoops/ShadowMapSetup.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -288,42 +287,6 @@ RenderNodeQueuePrepareContext* BeginCasterNodes(ShadowMapJobHeader& header, cons
     return RenderNodeQueue::BeginPrepare(header.nodeQueue, input, 0);
 }
 
-// Size and format of the light's map; false when no format works.
-bool ChooseMapSizeAndFormat(ShadowMapJobHeader& header, const VisibleLight& light)
-{
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    Vector2f screen(light.screenRects[0].width, light.screenRects[0].height);
-    if (header.cullData.stereo && light.eyeCountMinusOne > 0)
-        screen =
-            Vector2f(std::max(screen.x, light.screenRects[1].width), std::max(screen.y, light.screenRects[1].height));
-    const int size = CalculateShadowMapSize(header.cullData, header.light->type, screen, header.resolutionShift,
-                                            header.customResolution);
-    header.width = size;
-    header.height = size;
-    if (header.light->type == kLightPoint)
-    {
-        if (!caps.hasCubeShadowMaps)
-            return false;
-        header.isCube = true;
-        if (caps.hasPointShadowsInColorFormat)
-        {
-            header.format = kFormatColor;
-            return caps.supportsRenderTextureFormat[kFormatColor];
-        }
-        for (int format : kPointFormats)
-            if (caps.supportsRenderTextureFormat[format])
-            {
-                header.format = format;
-                return true;
-            }
-        return false;
-    }
-    if (header.cascadeCount == 2)
-        header.height /= 2;
-    header.format = caps.hasNativeShadowMap ? kFormatShadowMap : kFormatDepth;
-    return true;
-}
-
 // The quality, tier and build values the job and the loops read.
 void CopySettings(ShadowMapJobHeader& header)
 {
@@ -414,7 +377,7 @@ ShadowMapJobHeader* PrepareShadowMapJob(CullResults& results, const VisibleLight
         ReleaseSharedObject(header, kMemTempJobAlloc);
         return nullptr;
     }
-    const bool usable = ChooseMapSizeAndFormat(*header, light);
+    const bool usable = ChooseShadowMapSizeAndFormat(*header, light);
     RenderNodeQueue::EndPrepare(nodes);
     if (!usable || header->nodeQueue.GetNodeCount() == 0)
     {
@@ -682,6 +645,41 @@ void CullCascadeCasters(ShadowMapJobHeader& header)
 
 // --- Map size -----------------------------------------------------------------
 
+bool ChooseShadowMapSizeAndFormat(ShadowMapJobHeader& header, const VisibleLight& light)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    Vector2f screen(light.screenRects[0].width, light.screenRects[0].height);
+    if (header.cullData.stereo && light.eyeCountMinusOne > 0)
+        screen =
+            Vector2f(std::max(screen.x, light.screenRects[1].width), std::max(screen.y, light.screenRects[1].height));
+    const int size = CalculateShadowMapSize(header.cullData, header.light->type, screen, header.resolutionShift,
+                                            header.customResolution);
+    header.width = size;
+    header.height = size;
+    if (header.light->type == kLightPoint)
+    {
+        if (!caps.hasCubeShadowMaps)
+            return false;
+        header.isCube = true;
+        if (caps.hasPointShadowsInColorFormat)
+        {
+            header.format = kFormatColor;
+            return caps.supportsRenderTextureFormat[kFormatColor];
+        }
+        for (int format : kPointFormats)
+            if (caps.supportsRenderTextureFormat[format])
+            {
+                header.format = format;
+                return true;
+            }
+        return false;
+    }
+    if (header.cascadeCount == 2)
+        header.height /= 2;
+    header.format = caps.hasNativeShadowMap ? kFormatShadowMap : kFormatDepth;
+    return true;
+}
+
 int CalculateShadowMapSize(const ShadowCullData& data, int lightType, const Vector2f& screenSize, int shift,
                            int customResolution)
 {
@@ -771,7 +769,8 @@ void ClearShadowKeywords(ShaderKeywordSet& keywords)
 bool AreShadowsSupported()
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    return caps.hasShadows && caps.hasDepthTextures && caps.hasNativeDepthTexture;
+    // The device draws shadows, samples depth textures and renders into them.
+    return caps.hasShadows && caps.hasDepthTextures && caps.supportsRenderTextureFormat[kFormatDepth];
 }
 
 bool AreShadowsEnabled(bool requirePositiveDistance)

@@ -162,7 +162,10 @@ public:
 
 // The light's shadow-map header with its job scheduled, or null: empty
 // caster bounds, no caster lists for the light, no caster nodes, or no
-// usable map format.
+// usable map format. The light's caster lists are those of the shadowed
+// light whose slot its record holds (VisibleLight::occlusionChannel, set by
+// the light culling); casterBounds is what the map must cover (the forward
+// loop hands in its receivers' bounds).
 ShadowMapJobHeader* PrepareShadowMapJob(CullResults& results, const VisibleLight& light,
                                         const MinMaxAABB& casterBounds);
 
@@ -202,6 +205,11 @@ void CalculateShadowMatrices(ShadowMapJobHeader& header);
 // limit before rounding up to a power of two).
 int CalculateShadowMapSize(const ShadowCullData& data, int lightType, const Vector2f& screenSize, int shift,
                            int customResolution);
+
+// The header's map size (from the light's screen rectangle) and render-
+// texture format: 2 cascades halve the height; point lights get a cube map
+// in a colour format. False when the device has no usable format.
+bool ChooseShadowMapSizeAndFormat(ShadowMapJobHeader& header, const VisibleLight& light);
 
 // --- Shader values --------------------------------------------------------------
 
