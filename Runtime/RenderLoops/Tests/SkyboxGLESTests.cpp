@@ -15,6 +15,7 @@
 #include "Runtime/RenderLoops/Skybox.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
+#include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 
