@@ -25,10 +25,10 @@
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
 class RenderTexture;
 class Shader;
-struct ShaderPassState;
 
 // --- Entries and keys ----------------------------------------------------------------------------
 
@@ -88,13 +88,28 @@ DepthPassSplit SplitDepthPassEntries(int entryCount, int drawJobCount);
 
 // --- Loop and scratch objects --------------------------------------------------------------------
 
+// The visible renderers a pass draws: the renderer nodes of a camera's scene
+// (one reference held while the pass lives), or a bare array whose owner
+// outlives the pass (a context without a scene).
+struct VisibleRendererSpan
+{
+    SharedRendererScene* scene = nullptr;
+    const VisibleRenderer* renderers = nullptr;
+    std::uint32_t count = 0;
+};
+// The renderer nodes of the scene (its callback nodes left out).
+VisibleRendererSpan GetVisibleRenderers(SharedRendererScene& scene);
+// The context's renderers and scene.
+VisibleRendererSpan GetVisibleRenderers(const RenderLoopContext& context);
+
 class DepthPass final : public GfxDeviceAsyncCommand::Arg
 {
 public:
-    explicit DepthPass(SharedRendererScene& visible);
+    explicit DepthPass(const VisibleRendererSpan& visible);
+    // Waits for the sort; drops the scene reference.
     ~DepthPass() override;
 
-    SharedRendererScene* visibleList = nullptr;  // one reference
+    VisibleRendererSpan visible;
     dynamic_array<DepthEntry> entries;
     JobFence sortFence;
     Matrix4x4f worldToCamera = Matrix4x4f::identity;
@@ -106,10 +121,10 @@ public:
 class ReplacementPass final : public GfxDeviceAsyncCommand::Arg
 {
 public:
-    explicit ReplacementPass(SharedRendererScene& visible);
+    explicit ReplacementPass(const VisibleRendererSpan& visible);
     ~ReplacementPass() override;
 
-    SharedRendererScene* visibleList = nullptr;  // one reference
+    VisibleRendererSpan visible;
     dynamic_array<ReplacementEntry> entries;
     JobFence sortFence;
     Matrix4x4f worldToCamera = Matrix4x4f::identity;
@@ -119,36 +134,40 @@ public:
 class DepthOrReplacementPassScratch final : public GfxDeviceAsyncCommand::ArgScratch
 {
 public:
-    explicit DepthOrReplacementPassScratch(const ShaderPassState& passContext);
-    ~DepthOrReplacementPassScratch() override;
+    explicit DepthOrReplacementPassScratch(const ShaderPassState& source);
+    ~DepthOrReplacementPassScratch() override = default;
     // Clears the device pointer.
-    void Finish() override;
+    void Finish() override { device = nullptr; }
 
-    ShaderPassState* passContext = nullptr;  // a private copy of the caller's
+    ShaderPassState passContext;  // a private copy of the caller's
     std::uint32_t firstEntry = 0;
     std::uint32_t entryCount = 0;
 };
 
 // --- Entry points ----------------------------------------------------------------------------------
+// The camera's world-to-camera matrix is the device's view matrix when the
+// pass starts (the camera has been set up for the render).
 
 // Pass flags word bit 0: no dynamic batching in the depth pass.
 inline constexpr std::uint32_t kDepthPassNoDynamicBatching = 1u << 0;
 
 // Nothing for an empty item list.
-void RenderDepthPassForList(const dynamic_array<DrawItem>& items, SharedRendererScene& visible,
+void RenderDepthPassForList(const dynamic_array<DrawItem>& items, const VisibleRendererSpan& visible,
                             const ReplacementRecord& replacement, std::uint32_t passFlags,
                             ShaderPassState& passContext);
 // Nothing when the list holds no renderers.
-void RenderDepthPassForAll(SharedRendererScene& visible, const ReplacementRecord& replacement, std::uint32_t passFlags,
-                           ShaderPassState& passContext);
-void RenderReplacementPassForList(const dynamic_array<DrawItem>& items, SharedRendererScene& visible,
+void RenderDepthPassForAll(const VisibleRendererSpan& visible, const ReplacementRecord& replacement,
+                           std::uint32_t passFlags, ShaderPassState& passContext);
+// Nothing for an empty item list or without a replacement shader.
+void RenderReplacementPassForList(const dynamic_array<DrawItem>& items, const VisibleRendererSpan& visible,
                                   const ReplacementRecord& replacement, ShaderPassState& passContext);
 // Turns the tag name into its id; nothing without a shader or renderers.
-void RenderReplacementPassForAll(SharedRendererScene& visible, Shader* shader, const char* tagName,
+void RenderReplacementPassForAll(const VisibleRendererSpan& visible, Shader* shader, const char* tagName,
                                  ShaderPassState& passContext);
 
 // The depth textures a deferred path draws from the context's items; nothing
 // without a depth texture or items (so nothing in the forward path).
+// `matrixFlag`: the camera's set-up after each pass keeps its matrices.
 void UpdateCameraDepthTextures(RenderLoopContext& context, RenderTexture* depthTexture,
                                RenderTexture* depthNormalsTexture, const dynamic_array<DrawItem>& items,
                                bool depthWasCopied, bool skipDepth, bool matrixFlag, ShaderPassState& passContext);

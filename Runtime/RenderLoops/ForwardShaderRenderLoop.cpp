@@ -341,12 +341,6 @@ ReflectionProbeRecord ToReflectionProbeRecord(const ReflectionProbeBlend& blend)
     return record;
 }
 
-// The LOD-fade mode of a fade value: -1, 0 or +1 by its sign.
-int LODFadeMode(float fade)
-{
-    return fade < 0.0f ? -1 : (fade > 0.0f ? 1 : 0);
-}
-
 ForwardDrawKey MakeDrawKey(const DrawItem& item, const VisibleRenderer& renderer, const ForwardPassEntry& entry,
                            bool receivesShadows)
 {

@@ -1,5 +1,6 @@
 #include "Runtime/RenderLoops/RenderLoopRoutines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Cameras/Camera.h"
@@ -8,6 +9,7 @@
 #include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoops/ObjectBatcher.h"
+#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 
 // --- The lighting environment ----------------------------------------------------------------------
 
@@ -81,4 +83,10 @@ void DrawViewportQuad(GfxDevice& device, const Camera& camera, int channels, con
         device.ImmediateVertex(corner[0], corner[1], 0.0f);
     }
     device.ImmediateEnd();
+}
+
+bool IsLightModeDisabled(const dynamic_array<std::int32_t>& disabledPassTags, int lightMode)
+{
+    const std::int32_t tag = GetLightModeTagID(lightMode);
+    return std::find(disabledPassTags.begin(), disabledPassTags.end(), tag) != disabledPassTags.end();
 }

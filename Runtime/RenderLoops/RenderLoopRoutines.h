@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
@@ -62,6 +63,10 @@ int CompareDrawStateNoStencil(const DrawStateKey& current, const DrawStateKey& l
 // (BatchBreakReason of ObjectBatcher.h); records the node's property-block
 // id and whether its block fits the instancing layout.
 int CanJoinCurrentBatch(ObjectBatcher& batcher, const VisibleRenderer& node, std::uint32_t batchFlags);
+
+// Whether a material's disabled light modes (light-mode tag ids) hold the
+// pass's light mode.
+bool IsLightModeDisabled(const dynamic_array<std::int32_t>& disabledPassTags, int lightMode);
 
 // --- Properties ----------------------------------------------------------------------------------------
 

@@ -127,14 +127,14 @@ void RenderLoopsHooks::DepthPass(SharedRendererScene& scene, Shader* replacement
 {
     (void)depthNormals;
     (void)properties;
-    RenderDepthPassForAll(scene, ReplacementRecord{replacement, 0}, 0, GetShaderPassState());
+    RenderDepthPassForAll(GetVisibleRenderers(scene), ReplacementRecord{replacement, 0}, 0, GetShaderPassState());
 }
 
 void RenderLoopsHooks::ReplacementPass(SharedRendererScene& scene, Shader* shader, const char* tag,
                                        ShaderPropertySheet* properties)
 {
     (void)properties;
-    RenderReplacementPassForAll(scene, shader, tag, GetShaderPassState());
+    RenderReplacementPassForAll(GetVisibleRenderers(scene), shader, tag, GetShaderPassState());
 }
 
 float RenderLoopsHooks::PrecalcLightValues(SharedLightData& light)

@@ -19,11 +19,15 @@
 #include "Runtime/CoreServices/Math/Rotation.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
+#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/MeshRendering/Renderer/MeshFilter.h"
 #include "Runtime/MeshRendering/Renderer/MeshRenderer.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
@@ -92,6 +96,36 @@ inline void DestroyGameObjects()
     for (Object* object : objects)
         DestroyObjectHighLevel(object, true);
 }
+
+// What the scene's objects need while a test on a real device lives: the
+// vertex formats, unique ids, resolved message callbacks and a recording
+// renderer scene as the renderer hooks. Ending it destroys the scene's game
+// objects and every other live object first.
+class SceneScope
+{
+public:
+    SceneScope()
+    {
+        MeshVertexFormatManager::StaticInitialize();
+        UniqueIDGenerator::StaticInitialize();
+        GetMessageHandler().ResolveCallbacks();
+        m_PreviousHooks = g_RendererHooks.Set(&m_Scene);
+    }
+    ~SceneScope()
+    {
+        DestroyGameObjects();
+        object_test_support::DestroyEveryLiveObject();
+        g_RendererHooks.Set(m_PreviousHooks);
+        UniqueIDGenerator::StaticDestroy();
+        MeshVertexFormatManager::StaticDestroy();
+    }
+    SceneScope(const SceneScope&) = delete;
+    SceneScope& operator=(const SceneScope&) = delete;
+
+private:
+    renderer_test_support::RecordingRendererScene m_Scene;
+    RendererHooks* m_PreviousHooks = nullptr;
+};
 
 // World-to-camera matrix of a camera at `eye` looking at `target`, y up: the
 // world is left-handed, camera space right-handed (the camera looks down its
@@ -190,6 +224,10 @@ public:
         ReleaseSharedObject(context, kMemTempJobAlloc);
     }
 
+    // The renderers' nodes and the camera, for passes other than the
+    // forward loop.
+    const RenderNode* GetNodes() const { return m_Job.nodes.data(); }
+    std::uint32_t GetNodeCount() const { return m_Job.outputIndex; }
     const Matrix4x4f& GetWorldToCamera() const { return m_WorldToCamera; }
     const Vector3f& GetEye() const { return m_Eye; }
     // The lights as the loop sees them.
