@@ -147,7 +147,8 @@ void Atlas::LoadDescription()
     // Texture coordinates divide by the page size: a page without pixels has
     // no regions to offer.
     if (!(textureSize.x > 0.0f && textureSize.y > 0.0f))
-        quarn::Throw<FrameworkException>("Atlas description " + Utf8(dataPath) + " belongs to a texture without pixels");
+        quarn::Throw<FrameworkException>("Atlas description " + Utf8(dataPath) +
+                                         " belongs to a texture without pixels");
 
     Ref<RawTable> root = quarn::Cast<RawTable>(JsonAccess::Parse(asset->get_text()));
     Ref<RawTable> frames = TableAt(root, AtlasFormat::kFrames);

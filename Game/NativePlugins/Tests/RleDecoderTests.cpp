@@ -105,8 +105,7 @@ TEST_F(RleDecoderTest, EmptyImagesReadNoPacket)
     {
         const Bytes image = Image(w, h, {});
         std::int32_t width = 99, height = 99;
-        EXPECT_NE(DecodeRleFromMemory(&width, &height, image.data(), static_cast<std::int32_t>(image.size())),
-                  nullptr);
+        EXPECT_NE(DecodeRleFromMemory(&width, &height, image.data(), static_cast<std::int32_t>(image.size())), nullptr);
         EXPECT_EQ(width, w);
         EXPECT_EQ(height, h);
     }
@@ -185,8 +184,8 @@ TEST_F(RleDecoderTest, FilesDecodeAsMemoryDoes)
     EXPECT_TRUE(reports.Messages().empty());
 
     EXPECT_EQ(DecodeRleFromFile(&width, &height, (folder / "cut.rle").c_str()), nullptr);
-    EXPECT_EQ(reports.Messages(),
-              std::vector<std::string>{"DecodeRle: " + (folder / "cut.rle").string() + " ends before its 2 x 2 pixels"});
+    EXPECT_EQ(reports.Messages(), std::vector<std::string>{"DecodeRle: " + (folder / "cut.rle").string() +
+                                                           " ends before its 2 x 2 pixels"});
     std::filesystem::remove_all(folder);
 }
 
