@@ -116,8 +116,7 @@ TEST_F(ResourceContentTest, BadTextResourceAndCopyEntriesAreNamed)
         const char* expected;
     };
     const Case cases[] = {
-        {"text of another class", kBuild,
-         R"([{"name": "Page", "class": "Texture2D", "text": "Built/Sprites.json"}])",
+        {"text of another class", kBuild, R"([{"name": "Page", "class": "Texture2D", "text": "Built/Sprites.json"}])",
          "Atlases.json: Page.text: only a TextAsset is made from a file, which must be inside the content folder, "
          "and the object has no \"fields\""},
         {"text outside the content", kBuild, R"([{"name": "Page", "class": "TextAsset", "text": "../secret"}])",
