@@ -153,8 +153,8 @@ Image Halve(const Image& image)
     half.width = (image.width + 1) / 2;
     half.height = (image.height + 1) / 2;
     half.rgba.resize(std::size_t(half.width) * half.height * 4);
-    stbir_resize_uint8_srgb(image.rgba.data(), image.width, image.height, 0, half.rgba.data(), half.width,
-                            half.height, 0, 4, 3, 0);
+    stbir_resize_uint8_srgb(image.rgba.data(), image.width, image.height, 0, half.rgba.data(), half.width, half.height,
+                            0, 4, 3, 0);
     return half;
 }
 
@@ -237,7 +237,9 @@ std::string Describe(const Page& page)
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     writer.SetIndent(' ', 2);
-    auto key = [&writer](std::string_view text) { writer.Key(text.data(), static_cast<rapidjson::SizeType>(text.size())); };
+    auto key = [&writer](std::string_view text) {
+        writer.Key(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    };
     auto rect = [&](std::string_view name, int x, int y, int w, int h) {
         key(name);
         writer.StartObject();
@@ -386,8 +388,8 @@ bool BuildLevel(const std::vector<Sprite>& sprites, bool halve, std::string_view
         return false;
     for (std::size_t n = 0; n < pages.size(); ++n)
     {
-        const std::string base = options.name + (pages.size() > 1 ? "-" + std::to_string(n) : std::string()) +
-                                 std::string(suffix);
+        const std::string base =
+            options.name + (pages.size() > 1 ? "-" + std::to_string(n) : std::string()) + std::string(suffix);
         const std::string description = Describe(pages[n]);
         files.push_back({base + ".json", std::vector<std::uint8_t>(description.begin(), description.end())});
         const Image pixels = Compose(pages[n]);

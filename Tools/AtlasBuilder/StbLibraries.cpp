@@ -17,9 +17,8 @@ void StableSort(void* base, std::size_t count, std::size_t size, int (*compare)(
     auto* bytes = static_cast<unsigned char*>(base);
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return compare(bytes + a * size, bytes + b * size) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return compare(bytes + a * size, bytes + b * size) < 0; });
     std::vector<unsigned char> sorted(count * size);
     for (std::size_t i = 0; i < count; ++i)
         std::memcpy(sorted.data() + i * size, bytes + order[i] * size, size);

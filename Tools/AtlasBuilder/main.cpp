@@ -25,7 +25,9 @@ int main(int argc, char** argv)
     app.add_option("--out", options.outputFolder, "The folder to write pages and descriptions into")
         ->type_name("FOLDER")
         ->required();
-    app.add_option("--name", options.name, "The atlas name, the start of every file name")->type_name("NAME")->required();
+    app.add_option("--name", options.name, "The atlas name, the start of every file name")
+        ->type_name("NAME")
+        ->required();
     app.add_flag("--rle", rle, "Write run-length alpha pages instead of PNG colour pages");
     app.add_option("--padding", options.padding, "Empty pixels around each sprite")
         ->type_name("N")

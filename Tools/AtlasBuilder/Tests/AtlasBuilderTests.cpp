@@ -94,8 +94,8 @@ TEST(AtlasBuilderPack, FramesKeepTheirPaddingAndStayOnThePage)
 {
     std::vector<TrimmedSprite> sprites;
     for (int i = 0; i < 12; ++i)
-        sprites.push_back(Trimmed("s" + std::to_string(10 + i) + ".png",
-                                  ImageWith(40, 40, 0, 0, 7 + 3 * (i % 5), 5 + 4 * (i % 3))));
+        sprites.push_back(
+            Trimmed("s" + std::to_string(10 + i) + ".png", ImageWith(40, 40, 0, 0, 7 + 3 * (i % 5), 5 + 4 * (i % 3))));
     constexpr int kPadding = 2;
     std::vector<Page> pages;
     std::string error;
@@ -119,10 +119,9 @@ TEST(AtlasBuilderPack, FramesKeepTheirPaddingAndStayOnThePage)
         for (std::size_t j = i + 1; j < page.frames.size(); ++j)
         {
             const Frame& b = page.frames[j];
-            const bool apart = a.x + a.sprite->pixels.width + kPadding <= b.x ||
-                               b.x + b.sprite->pixels.width + kPadding <= a.x ||
-                               a.y + a.sprite->pixels.height + kPadding <= b.y ||
-                               b.y + b.sprite->pixels.height + kPadding <= a.y;
+            const bool apart =
+                a.x + a.sprite->pixels.width + kPadding <= b.x || b.x + b.sprite->pixels.width + kPadding <= a.x ||
+                a.y + a.sprite->pixels.height + kPadding <= b.y || b.y + b.sprite->pixels.height + kPadding <= a.y;
             EXPECT_TRUE(apart) << a.sprite->name << " and " << b.sprite->name;
         }
     }
@@ -214,8 +213,7 @@ TEST(AtlasBuilderRle, TheDecoderGivesThePageBackBottomUp)
     ASSERT_EQ(height, 40);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            ASSERT_EQ(pixels[std::size_t(y) * width + x],
-                      page.rgba[(std::size_t(height - 1 - y) * width + x) * 4 + 3])
+            ASSERT_EQ(pixels[std::size_t(y) * width + x], page.rgba[(std::size_t(height - 1 - y) * width + x) * 4 + 3])
                 << x << ", " << y;
     FreeRleBuffer();
 
