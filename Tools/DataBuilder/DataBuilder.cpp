@@ -1303,7 +1303,9 @@ private:
                  Format("objects are offered as resources, but \"%s\" has no ResourceManager", kGlobalManagersName));
             return;
         }
-        std::map<std::string, std::string> taken;
+        // One path may offer objects of different classes (a page's texture
+        // and its description), never two of one class.
+        std::map<std::pair<std::string, const TypeRecord*>, std::string> taken;
         for (auto& file : m_Files)
             for (const ContentObject& object : file->objects)
             {
@@ -1312,10 +1314,12 @@ private:
                 std::string path = object.resource;
                 std::transform(path.begin(), path.end(), path.begin(),
                                [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-                if (!taken.emplace(path, object.name).second)
+                const auto [at, added] = taken.emplace(std::pair(path, object.type), object.name);
+                if (!added)
                 {
                     Fail(file->content, object.name + ".resource",
-                         Format("\"%s\" is also the resource path of \"%s\"", path.c_str(), taken[path].c_str()));
+                         Format("\"%s\" is also the resource path of \"%s\", of the same class", path.c_str(),
+                                at->second.c_str()));
                     continue;
                 }
                 manager->AddResource(core::string(path.c_str()), object.instanceID);

@@ -53,7 +53,8 @@
 //   binary): { "name": ..., "class": "TextAsset", "text": "Game/Atlases/Built/Sprites@2x.json" }.
 // - Any object may be offered to Resources.Load: "resource": "Atlases/Sprites@2x"
 //   puts it into the resource manager's container (the global managers'
-//   ResourceManager) under that path in lower case; a path twice fails.
+//   ResourceManager) under that path in lower case; one path may offer objects of different
+//   classes, not two of one class.
 // - A reference is { "ref": "<name>" } for an object of the same file,
 //   { "ref": "<name>", "file": "<output>" } for one of another data file,
 //   or null. The target must exist and be of the referenced class.

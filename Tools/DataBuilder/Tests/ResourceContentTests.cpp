@@ -127,7 +127,7 @@ TEST_F(ResourceContentTest, BadTextResourceAndCopyEntriesAreNamed)
         {"one resource path twice (case aside)", kBuild,
          R"([{"name": "A", "class": "TextAsset", "text": "Built/Sprites.json", "resource": "Atlases/A"},
              {"name": "B", "class": "TextAsset", "text": "Built/Sprites.json", "resource": "atlases/a"}])",
-         "Atlases.json: B.resource: \"atlases/a\" is also the resource path of \"A\""},
+         "Atlases.json: B.resource: \"atlases/a\" is also the resource path of \"A\", of the same class"},
         {"empty resource path", kBuild,
          R"([{"name": "A", "class": "TextAsset", "text": "Built/Sprites.json", "resource": ""}])",
          "Atlases.json: A.resource: must be a non-empty resource path"},
