@@ -9,8 +9,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -70,8 +70,8 @@ std::string Region(const char* name, int x, int y, int w, int h, int sourceX, in
     const bool trimmed = sourceX != 0 || sourceY != 0 || sourceW != w || sourceH != h;
     return std::string("\"") + name + "\": {\"frame\": " + rect(x, y, w, h) +
            ", \"rotated\": " + (rotated ? "true" : "false") + ", \"trimmed\": " + (trimmed ? "true" : "false") +
-           ", \"spriteSourceSize\": " + rect(sourceX, sourceY, w, h) + ", \"sourceSize\": {\"w\": " +
-           std::to_string(sourceW) + ", \"h\": " + std::to_string(sourceH) + "}}";
+           ", \"spriteSourceSize\": " + rect(sourceX, sourceY, w, h) +
+           ", \"sourceSize\": {\"w\": " + std::to_string(sourceW) + ", \"h\": " + std::to_string(sourceH) + "}}";
 }
 
 std::string Description(const std::vector<std::string>& regions)
@@ -85,8 +85,8 @@ std::string Description(const std::vector<std::string>& regions)
 // The text asset of a file, offered as a resource under `resource`.
 std::string TextResource(const std::string& name, const std::string& file, const std::string& resource)
 {
-    return R"({"name": ")" + name + R"(", "class": "TextAsset", "text": ")" + file + R"(", "resource": ")" +
-           resource + R"("},)";
+    return R"({"name": ")" + name + R"(", "class": "TextAsset", "text": ")" + file + R"(", "resource": ")" + resource +
+           R"("},)";
 }
 
 // The fixture sprites ("bar.png" trimmed, "dot.png" not), built by the tool
@@ -100,8 +100,8 @@ player_test_data::ExtraContent AtlasContent()
     for (const auto& [name, image] :
          {std::pair{"bar.png", Sprite(40, 30, 10, 5, 20, 10)}, std::pair{"dot.png", Sprite(20, 20, 0, 0, 20, 20)}})
         std::ofstream(work / "sprites" / name, std::ios::binary) << Bytes(atlas_builder::EncodePngPage(image));
-    for (const auto& [name, kind] : {std::pair{"Fixture", atlas_builder::PageKind::Rle},
-                                     std::pair{"Colour", atlas_builder::PageKind::Png}})
+    for (const auto& [name, kind] :
+         {std::pair{"Fixture", atlas_builder::PageKind::Rle}, std::pair{"Colour", atlas_builder::PageKind::Png}})
     {
         atlas_builder::AtlasBuildOptions options{(work / "sprites").string(), (work / "built").string(), name, kind};
         std::string error;
@@ -122,17 +122,17 @@ player_test_data::ExtraContent AtlasContent()
         {"Atlases/Frames.json", Description({})},
         // On a 64 x 32 texture: a region at the top-left corner, names with
         // and without extensions.
-        {"Atlases/Corner.json", Description({Region("corner.png", 0, 0, 16, 8, 0, 0, 16, 8),
-                                             Region("plain", 16, 0, 4, 4, 0, 0, 4, 4),
-                                             Region("v1.2.png", 20, 0, 4, 4, 0, 0, 4, 4)})},
-        {"Atlases/Rotated.json", Description({Region("flat.png", 0, 0, 4, 4, 0, 0, 4, 4),
-                                              Region("turned.png", 4, 0, 4, 4, 0, 0, 4, 4, true)})},
+        {"Atlases/Corner.json",
+         Description({Region("corner.png", 0, 0, 16, 8, 0, 0, 16, 8), Region("plain", 16, 0, 4, 4, 0, 0, 4, 4),
+                      Region("v1.2.png", 20, 0, 4, 4, 0, 0, 4, 4)})},
+        {"Atlases/Rotated.json",
+         Description({Region("flat.png", 0, 0, 4, 4, 0, 0, 4, 4), Region("turned.png", 4, 0, 4, 4, 0, 0, 4, 4, true)})},
         // Its second region's name is one of the fixture atlas's.
-        {"Atlases/Duplicate.json", Description({Region("fresh.png", 0, 0, 4, 4, 0, 0, 4, 4),
-                                                Region("dot.png", 4, 0, 4, 4, 0, 0, 4, 4)})},
+        {"Atlases/Duplicate.json",
+         Description({Region("fresh.png", 0, 0, 4, 4, 0, 0, 4, 4), Region("dot.png", 4, 0, 4, 4, 0, 0, 4, 4)})},
         // On a 256 x 64 texture: untrimmed 100 x 50, and its right half only.
-        {"Atlases/Quads.json", Description({Region("full", 0, 0, 100, 50, 0, 0, 100, 50),
-                                            Region("half", 100, 0, 50, 50, 50, 0, 100, 50)})},
+        {"Atlases/Quads.json",
+         Description({Region("full", 0, 0, 100, 50, 0, 0, 100, 50), Region("half", 100, 0, 50, 50, 50, 0, 100, 50)})},
         {"Atlases/Atlases.json",
          R"({"objects": [)" + TextResource("Fixture@2x", "Atlases/Fixture@2x.json", "Atlases/Fixture@2x") +
              TextResource("Colour@2x", "Atlases/Colour@2x.json", "Atlases/Colour@2x") +
@@ -278,7 +278,8 @@ TEST_F(AtlasRegistryInPlayer, UnusablePagesAreRefusedAndLeaveTheRegistryEmpty)
         {"missing", "Atlases/Missing", nullptr},
         {"cut short", "Atlases/Broken", "Atlas page "},
         {"no pixels", "Atlases/Empty", "Atlas page "},
-        {"a parent folder", "../Data/Raw/Atlases/Fixture@2x", "Atlas page name '../Data/Raw/Atlases/Fixture@2x' leaves"},
+        {"a parent folder", "../Data/Raw/Atlases/Fixture@2x",
+         "Atlas page name '../Data/Raw/Atlases/Fixture@2x' leaves"},
         {"an absolute path", "/etc/passwd", "Atlas page name '/etc/passwd' leaves"},
     };
     for (const Case& c : cases)
@@ -441,7 +442,8 @@ TEST_F(AtlasRegistryInPlayer, RegionQuadMeshesCentreTheUntrimmedImage)
             EXPECT_EQ(vertices->Data()[i].x, c.corners[i].x) << c.region << " " << i;
             EXPECT_EQ(vertices->Data()[i].y, c.corners[i].y) << c.region << " " << i;
         }
-        Ref<quarn::Array<OmbraEngine::Vector2>> uvs = quad->mesh->GetChannelArray<OmbraEngine::Vector2>(OmbraEngine::Mesh::InternalShaderChannel::TexCoord0);
+        Ref<quarn::Array<OmbraEngine::Vector2>> uvs =
+            quad->mesh->GetChannelArray<OmbraEngine::Vector2>(OmbraEngine::Mesh::InternalShaderChannel::TexCoord0);
         ASSERT_EQ(uvs->Length(), 4);
         EXPECT_EQ(uvs->Data()[0].x, quad->region->uvTopLeft.x);
         EXPECT_EQ(uvs->Data()[2].y, quad->region->uvBottomRight.y);
