@@ -10,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -362,6 +361,12 @@ TEST_F(AtlasRegistryInPlayer, DescriptionsGiveUvsNamesAndSizes)
     EXPECT_EQ(corner->uvRect.width, 0.25f);
     EXPECT_EQ(corner->uvRect.height, 0.25f);
     EXPECT_EQ(corner->uvTopRight.y, 1.0f);
+    {
+        ReportCapture capture;
+        m_Registry->LogRegionNames();
+        EXPECT_EQ(capture.Messages(),
+                  (std::vector<std::string>{"Atlas regions:", "'corner.png'", "'plain'", "'v1.2.png'"}));
+    }
 
     // Stripped names lose their last extension; names without one stay whole.
     SceneFramework::stripRegionExtensions = true;
@@ -394,26 +399,20 @@ TEST_F(AtlasRegistryInPlayer, FailuresRaiseTheirExceptionsAndRegisterNothing)
     EXPECT_EQ(MessageOf(rotated),
               "Atlas description Atlases/Rotated has a rotated region: rotated regions are not supported");
 
-    struct Case
-    {
-        const char* name;
-        std::function<void()> call;
-        const char* message;
-    };
-    const Case missing[] = {
-        {"description", [&] { m_Registry->AddAtlasFromTextureAndDescription(Str("A"), Str("None"), NewTexture(8, 4)); },
+    // Missing resources, and a texture without pixels.
+    const std::pair<Ref<quarn::Exception>, const char*> missing[] = {
+        {Raised([&] { m_Registry->AddAtlasFromTextureAndDescription(Str("A"), Str("None"), NewTexture(8, 4)); }),
          "Atlas description None was not found in the resources"},
-        {"image", [&] { m_Registry->AddAtlasFromResources(Str("B"), Str("NoImage"), Str("Atlases/Corner")); },
+        {Raised([&] { m_Registry->AddAtlasFromResources(Str("B"), Str("NoImage"), Str("Atlases/Corner")); }),
          "Atlas image not found: NoImage"},
-        {"texture without pixels",
-         [&] { m_Registry->AddAtlasFromTextureAndDescription(Str("C"), Str("Atlases/Corner"), NewTexture(0, 0)); },
+        {Raised(
+             [&] { m_Registry->AddAtlasFromTextureAndDescription(Str("C"), Str("Atlases/Corner"), NewTexture(0, 0)); }),
          "Atlas description Atlases/Corner belongs to a texture without pixels"},
     };
-    for (const Case& c : missing)
+    for (const auto& [raised, message] : missing)
     {
-        Ref<quarn::Exception> raised = Raised(c.call);
-        EXPECT_TRUE(quarn::Is<Game::FrameworkException>(raised)) << c.name << ": " << MessageOf(raised);
-        EXPECT_EQ(MessageOf(raised), c.message) << c.name;
+        EXPECT_TRUE(quarn::Is<Game::FrameworkException>(raised)) << MessageOf(raised);
+        EXPECT_EQ(MessageOf(raised), message);
     }
     EXPECT_EQ(m_Registry->atlases->Count(), 1);
 }

@@ -1,7 +1,6 @@
 // The reader of atlas descriptions on its own: the uv rule, scene-unit sizes,
 // stripped names, and the runtime's exceptions for every malformed input.
 
-#include <functional>
 #include <string>
 
 #include "Game/Scene2D/Atlas.h"
@@ -18,6 +17,12 @@ using quarn::Str;
 
 const char* kRegion = R"({"frame": {"x": 8, "y": 4, "w": 16, "h": 8}, "rotated": false, "trimmed": true,
     "spriteSourceSize": {"x": 2, "y": 3.5, "w": 16, "h": 8}, "sourceSize": {"w": 20, "h": 12}})";
+
+template <class Kind>
+bool Is(const quarn::ManagedException& e)
+{
+    return e.Is<Kind>();
+}
 
 class AtlasDescription : public ::testing::Test
 {
@@ -37,8 +42,8 @@ protected:
 
 TEST_F(AtlasDescription, RegionsGetUvsAndSceneUnitSizes)
 {
-    Ref<Atlas::RegionList> regions = Read(std::string(R"({"frames": {"b.png": )") + kRegion + R"(, "a": )" +
-                                          kRegion + "}}");
+    Ref<Atlas::RegionList> regions =
+        Read(std::string(R"({"frames": {"b.png": )") + kRegion + R"(, "a": )" + kRegion + "}}");
     ASSERT_EQ(regions->Count(), 2);
     Ref<AtlasRegion> region = regions->get_Item(0);
     EXPECT_EQ(region->name->ToUtf8(), "b.png");
@@ -82,28 +87,23 @@ TEST_F(AtlasDescription, MalformedDescriptionsRaiseTheRuntimesExceptions)
     {
         const char* name;
         std::string text;
-        std::function<bool(const quarn::ManagedException&)> expected;
-    };
-    auto is = [](auto* kind) {
-        using Kind = std::remove_pointer_t<decltype(kind)>;
-        return [](const quarn::ManagedException& e) { return e.Is<Kind>(); };
+        bool (*expected)(const quarn::ManagedException&);
     };
     const Case cases[] = {
-        {"not an object", "[1, 2]", is((quarn::InvalidCastException*)nullptr)},
-        {"null", "null", is((quarn::InvalidCastException*)nullptr)},
-        {"no frames", "{}", is((quarn::KeyNotFoundException*)nullptr)},
-        {"a region that is a number", R"({"frames": {"r": 3}})", is((quarn::InvalidCastException*)nullptr)},
-        {"a missing member", replaced(R"("trimmed": true,)", ""), is((quarn::KeyNotFoundException*)nullptr)},
-        {"a boolean as a number", replaced(R"("trimmed": true)", R"("trimmed": 1)"),
-         is((quarn::InvalidCastException*)nullptr)},
-        {"a number as text", replaced(R"("x": 8)", R"("x": "8")"), is((quarn::InvalidCastException*)nullptr)},
+        {"not an object", "[1, 2]", &Is<quarn::InvalidCastException>},
+        {"null", "null", &Is<quarn::InvalidCastException>},
+        {"no frames", "{}", &Is<quarn::KeyNotFoundException>},
+        {"a region that is a number", R"({"frames": {"r": 3}})", &Is<quarn::InvalidCastException>},
+        {"a missing member", replaced(R"("trimmed": true,)", ""), &Is<quarn::KeyNotFoundException>},
+        {"a boolean as a number", replaced(R"("trimmed": true)", R"("trimmed": 1)"), &Is<quarn::InvalidCastException>},
+        {"a number as text", replaced(R"("x": 8)", R"("x": "8")"), &Is<quarn::InvalidCastException>},
         {"a frame that is null", replaced(R"("frame": {"x": 8, "y": 4, "w": 16, "h": 8})", R"("frame": null)"),
-         is((quarn::InvalidCastException*)nullptr)},
+         &Is<quarn::InvalidCastException>},
         // The JSON reader keeps the last of two equal keys; names become equal
         // when their extensions go.
         {"a name twice", std::string(R"({"frames": {"r.png": )") + kRegion + R"(, "r.gif": )" + kRegion + "}}",
-         is((quarn::ArgumentException*)nullptr)},
-        {"text cut short", R"({"frames": {"r": )", is((quarn::EndOfStreamException*)nullptr)},
+         &Is<quarn::ArgumentException>},
+        {"text cut short", R"({"frames": {"r": )", &Is<quarn::EndOfStreamException>},
     };
     Game::SceneFramework::stripRegionExtensions = true;
     for (const Case& c : cases)
