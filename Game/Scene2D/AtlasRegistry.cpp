@@ -121,13 +121,13 @@ Ref<Texture2D> AtlasRegistry::LoadRlePage(const Ref<String>& name)
         // is damaged (the decoder has said how, to the runtime's log).
         std::error_code error;
         if (std::filesystem::exists(path, error))
-            ReportError("Atlas page " + path + " could not be decoded");
+            ReportAtlasError("Atlas page " + path + " could not be decoded");
         return nullptr;
     }
     if (width <= 0 || height <= 0 || std::int64_t{width} * height > NativePlugins::kRleBufferBytes)
     {
         ReportAtlasError("Atlas page " + path + " has an unusable size of " + std::to_string(width) + " x " +
-                    std::to_string(height) + " pixels");
+                         std::to_string(height) + " pixels");
         return nullptr;
     }
     const std::int32_t count = width * height;
@@ -151,7 +151,7 @@ Ref<Texture2D> AtlasRegistry::LoadImageAsset(const Ref<String>& name, std::int32
     if (!decoded || texture->get_width() <= 0 || texture->get_height() <= 0)
     {
         ReportAtlasError("Atlas image " + name->ToUtf8() + std::string(AtlasFormat::kImageAssetSuffix) +
-                    " could not be decoded");
+                         " could not be decoded");
         OmbraEngine::Object::DestroyImmediate(texture);
         return nullptr;
     }
