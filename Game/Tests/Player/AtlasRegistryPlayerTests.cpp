@@ -207,7 +207,8 @@ protected:
         return quarn::New<Texture2D>(width, height, OmbraEngine::TextureFormat::ARGB32, false);
     }
 
-    Ref<AtlasRegistry> m_Registry;
+    // Static: the collector scans static storage, not the fixture object.
+    static inline Ref<AtlasRegistry> m_Registry;
     std::string m_Bundle;
 };
 
