@@ -270,6 +270,10 @@ public:
     void UpdateVelocity();
     // Without a VR device and a stereo screen a camera never renders in stereo.
     bool IsStereoEnabled() const { return false; }
+    // Whether the render loops render shadow maps for each render of the
+    // camera rather than keeping them in its shadow-map cache across its
+    // passes: stereo cameras, which this engine never makes.
+    bool UsesPerRenderShadowMaps() const { return IsStereoEnabled(); }
 
     // --- target (CameraViewport.cpp) ---------------------------------------------------------
     // The target texture named by m_TargetTexture, or null.

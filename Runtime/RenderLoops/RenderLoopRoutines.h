@@ -15,9 +15,12 @@
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
 
+class Camera;
+class GfxDevice;
 class LightProbes;
 class ObjectBatcher;
 class RenderSettings;
+struct Rectf;
 
 // --- The lighting environment ----------------------------------------------------------------------
 
@@ -69,3 +72,12 @@ inline void SetVectorPropertyMaybeColor(ShaderPropertySheet& sheet, std::int32_t
 {
     sheet.SetVector(nameID, value, flags);
 }
+
+// --- Viewport quads ------------------------------------------------------------------------------------
+
+// One immediate quad, for the channels the applied pass reads, over a
+// rectangle of viewport positions (x, y, 0 each corner: for the full-screen
+// orthographic projection), each vertex's normal
+// the world-space point of its viewport position at `depth` from the camera
+// (what screen-space passes reconstruct positions from). Main thread.
+void DrawViewportQuad(GfxDevice& device, const Camera& camera, int channels, const Rectf& rect, float depth);

@@ -256,6 +256,7 @@ constexpr int kEngineObjectHideFlags = 61;
 constexpr int kClearShaderPassCount = 8;
 
 PPtr<Material> s_GUITextureMaterial;
+}  // namespace
 
 Material* GetGUITextureMaterial()
 {
@@ -267,7 +268,6 @@ Material* GetGUITextureMaterial()
     s_GUITextureMaterial = material;
     return material;
 }
-}  // namespace
 
 void DrawScreenTexture(const Rectf& screen, Texture* texture, const ColorRGBAf& color, const Rectf& uv)
 {

@@ -79,8 +79,13 @@ inline constexpr uint32_t kDynamicNodeStackRanges = 99;
 
 // --- quads and clears --------------------------------------------------------------------------
 
+class Material;
 class Texture;
 struct ShaderPassState;
+
+// The material of "Hidden/Internal-GUITexture" (hide flags 61), made on
+// first use and kept for the process; null while the shader cannot be found.
+Material* GetGUITextureMaterial();
 
 // A texture over a screen rectangle with "Hidden/Internal-GUITexture", the
 // colour halved (the shader doubles it), texture coordinates from `uv`.

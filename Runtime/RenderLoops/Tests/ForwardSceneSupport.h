@@ -164,6 +164,13 @@ public:
     // `cullLights` false: the cull made no light list (lighting off).
     void Run(bool cullLights = true)
     {
+        CullResults results;
+        results.cullLights = cullLights;
+        Run(results);
+    }
+    // The same with the caller's culling output (its shadowed lights).
+    void Run(CullResults& results)
+    {
         RenderLoopContext* context = OMBRA_NEW(RenderLoopContext, kMemTempJobAlloc)();
         context->visibleList = m_Scene;  // the context's reference from now on
         m_Scene = nullptr;
@@ -172,18 +179,28 @@ public:
         context->worldToCamera = m_WorldToCamera;
         context->cameraPosition = m_Eye;
         context->transparencySortMode = kTransparencySortPerspective;
+        context->snapshot.worldToCamera = m_WorldToCamera;
+        context->snapshot.projection = projection;
+        context->snapshot.farClip = farClip;
         BuildDrawItems(*context);
         opaqueItems = std::uint32_t(context->opaqueItems.size());
         transparentItems = std::uint32_t(context->transparentItems.size());
-        CullResults results;
-        results.cullLights = cullLights;
         RunForwardLoop(*context, context->opaqueItems, results, true, 0, false, 0);
         RunForwardLoop(*context, context->transparentItems, results, false, 0, false, 0);
         ReleaseSharedObject(context, kMemTempJobAlloc);
     }
 
+    const Matrix4x4f& GetWorldToCamera() const { return m_WorldToCamera; }
+    const Vector3f& GetEye() const { return m_Eye; }
+    // The lights as the loop sees them.
+    VisibleLightList& GetLights() { return m_Scene->visibleLights; }
+
     std::uint32_t opaqueItems = 0;
     std::uint32_t transparentItems = 0;
+    // The camera's projection and far distance as the render's snapshot
+    // keeps them (the device's projection is the caller's).
+    Matrix4x4f projection = Matrix4x4f::identity;
+    float farClip = 50.0f;
 
 private:
     renderer_test_support::TestBuildJob m_Job;
