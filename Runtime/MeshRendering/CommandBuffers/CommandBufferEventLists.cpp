@@ -21,9 +21,9 @@ void CommandBufferEventLists::Allocate(int eventCount)
     m_EventCount = eventCount > 0 ? eventCount : 0;
     if (m_EventCount == 0)
         return;
-    m_Buffers = static_cast<dynamic_array<RenderingCommandBuffer*>*>(OMBRA_MALLOC_ALIGNED(
-        kMemDynamicArray, sizeof(dynamic_array<RenderingCommandBuffer*>) * m_EventCount,
-        alignof(dynamic_array<RenderingCommandBuffer*>)));
+    m_Buffers = static_cast<dynamic_array<RenderingCommandBuffer*>*>(
+        OMBRA_MALLOC_ALIGNED(kMemDynamicArray, sizeof(dynamic_array<RenderingCommandBuffer*>) * m_EventCount,
+                             alignof(dynamic_array<RenderingCommandBuffer*>)));
     m_Masks = static_cast<dynamic_array<std::uint32_t>*>(OMBRA_MALLOC_ALIGNED(
         kMemDynamicArray, sizeof(dynamic_array<std::uint32_t>) * m_EventCount, alignof(dynamic_array<std::uint32_t>)));
     for (int event = 0; event < m_EventCount; ++event)

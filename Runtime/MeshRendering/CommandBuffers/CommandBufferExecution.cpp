@@ -302,67 +302,53 @@ bool CommandBufferExecution::RunCommand(std::uint32_t id, const std::uint8_t* pa
     const std::uint8_t* trailing = payload + kRenderCommandInfo[id].payloadSize;
     switch (id)
     {
-    case kRenderCommandDrawRenderer:
-        DrawRenderer(Read<DrawRendererCommand>(payload));
-        break;
-    case kRenderCommandDrawMesh:
-        DrawMesh(Read<DrawMeshCommand>(payload));
-        break;
-    case kRenderCommandDrawProcedural:
-    {
+    case kRenderCommandDrawRenderer: DrawRenderer(Read<DrawRendererCommand>(payload)); break;
+    case kRenderCommandDrawMesh: DrawMesh(Read<DrawMeshCommand>(payload)); break;
+    case kRenderCommandDrawProcedural: {
         const auto command = Read<DrawProceduralCommand>(payload);
         DrawProcedural(command.matrix, command.materialID, command.pass, command.sheet, "DrawProcedural", [&] {
             ::DrawProcedural(GfxPrimitiveType(command.topology), command.vertexCount, command.instanceCount);
         });
         break;
     }
-    case kRenderCommandDrawProceduralIndirect:
-    {
+    case kRenderCommandDrawProceduralIndirect: {
         const auto command = Read<DrawProceduralIndirectCommand>(payload);
-        DrawProcedural(command.matrix, command.materialID, command.pass, command.sheet, "DrawProceduralIndirect",
-                       [&] {
-                           ::DrawProceduralIndirect(GfxPrimitiveType(command.topology), command.argsBuffer,
-                                                    std::uint32_t(command.argsOffset));
-                       });
+        DrawProcedural(command.matrix, command.materialID, command.pass, command.sheet, "DrawProceduralIndirect", [&] {
+            ::DrawProceduralIndirect(GfxPrimitiveType(command.topology), command.argsBuffer,
+                                     std::uint32_t(command.argsOffset));
+        });
         break;
     }
-    case kRenderCommandDrawMeshInstanced:
-        DrawMeshInstanced(Read<DrawMeshInstancedCommand>(payload));
-        break;
+    case kRenderCommandDrawMeshInstanced: DrawMeshInstanced(Read<DrawMeshInstancedCommand>(payload)); break;
     case kRenderCommandDrawMeshInstancedIndirect:
         DrawMeshInstancedIndirect(Read<DrawMeshInstancedIndirectCommand>(payload));
         break;
-    case kRenderCommandSetComputeParamBytes:
-    {
+    case kRenderCommandSetComputeParamBytes: {
         const auto command = Read<SetComputeParamBytesCommand>(payload);
         if (ComputeShader* shader = FindComputeShader(command.shaderID, "SetComputeParamBytes"))
             shader->SetValue(command.propertyID, trailing, extraBytes);
         break;
     }
-    case kRenderCommandSetComputeTextureParam:
-    {
+    case kRenderCommandSetComputeTextureParam: {
         const auto command = Read<SetComputeTextureParamCommand>(payload);
         ComputeShader* shader = FindComputeShader(command.shaderID, "SetComputeTextureParam");
         if (shader == nullptr)
             break;
         Texture* texture = InstanceIDToObjectOfType<Texture>(command.texture.instanceID);
-        if (texture == nullptr &&
-            !m_Buffer.GetTextureFromRef(command.texture.type, command.texture.propertyID, "SetComputeTextureParam",
-                                        texture))
+        if (texture == nullptr && !m_Buffer.GetTextureFromRef(command.texture.type, command.texture.propertyID,
+                                                              "SetComputeTextureParam", texture))
             texture = nullptr;
         if (texture != nullptr)
             shader->SetTexture(command.kernel, command.propertyID, texture->GetTextureID(), texture->GetDimension());
         break;
     }
-    case kRenderCommandSetComputeBufferParam:
-    {
+    case kRenderCommandSetComputeBufferParam: {
         const auto command = Read<SetComputeBufferParamCommand>(payload);
         if (ComputeShader* shader = FindComputeShader(command.shaderID, "SetComputeBufferParam"))
             shader->SetBuffer(command.kernel, command.propertyID, command.buffer);
         break;
     }
-    case kRenderCommandDispatchCompute:
-    {
+    case kRenderCommandDispatchCompute: {
         const auto command = Read<DispatchComputeCommand>(payload);
         ComputeShader* shader = FindComputeShader(command.shaderID, "DispatchCompute");
         if (shader == nullptr)
@@ -373,8 +359,7 @@ bool CommandBufferExecution::RunCommand(std::uint32_t id, const std::uint8_t* pa
             shader->Dispatch(command.kernel, command.groupsX, command.groupsY, command.groupsZ);
         break;
     }
-    case kRenderCommandCopyBufferCounter:
-    {
+    case kRenderCommandCopyBufferCounter: {
         // Addresses the recorder's owner keeps alive; no recorder of this
         // engine writes this command (a future one stores instance ids).
         const auto command = Read<CopyBufferCounterCommand>(payload);
@@ -383,8 +368,7 @@ bool CommandBufferExecution::RunCommand(std::uint32_t id, const std::uint8_t* pa
                                  std::uint32_t(command.destinationOffset));
         break;
     }
-    case kRenderCommandSetRenderTarget:
-    {
+    case kRenderCommandSetRenderTarget: {
         const auto command = Read<SetRenderTargetCommand>(payload);
         RenderTexture* texture = nullptr;
         if (!ResolveRenderTexture(command.target, "SetRenderTarget", texture))
@@ -393,38 +377,26 @@ bool CommandBufferExecution::RunCommand(std::uint32_t id, const std::uint8_t* pa
         m_TargetsChanged = true;
         break;
     }
-    case kRenderCommandSetRenderTargetMulti:
-        SetRenderTargetMulti(Read<SetRenderTargetMultiCommand>(payload));
-        break;
-    case kRenderCommandSetViewport:
-    {
+    case kRenderCommandSetRenderTargetMulti: SetRenderTargetMulti(Read<SetRenderTargetMultiCommand>(payload)); break;
+    case kRenderCommandSetViewport: {
         const auto command = Read<SetViewportCommand>(payload);
         m_Device.SetViewport(RectInt{command.x, command.y, command.width, command.height});
         break;
     }
-    case kRenderCommandCopyTexture:
-        CopyTexture(Read<CopyTextureCommand>(payload));
-        break;
-    case kRenderCommandBlit:
-        Blit(Read<BlitCommand>(payload));
-        break;
-    case kRenderCommandClearTarget:
-    {
+    case kRenderCommandCopyTexture: CopyTexture(Read<CopyTextureCommand>(payload)); break;
+    case kRenderCommandBlit: Blit(Read<BlitCommand>(payload)); break;
+    case kRenderCommandClearTarget: {
         const auto command = Read<ClearTargetCommand>(payload);
         ClearWithQuadFallback(command.flags, command.color, command.stencil, m_State, command.depth);
         break;
     }
-    case kRenderCommandGetTempRT:
-        GetTempRT(Read<GetTempRTCommand>(payload));
-        break;
-    case kRenderCommandSetGlobalFloat:
-    {
+    case kRenderCommandGetTempRT: GetTempRT(Read<GetTempRTCommand>(payload)); break;
+    case kRenderCommandSetGlobalFloat: {
         const auto command = Read<SetGlobalFloatCommand>(payload);
         m_State.properties.SetFloat(command.propertyID, command.value);
         break;
     }
-    case kRenderCommandSetGlobalVector:
-    {
+    case kRenderCommandSetGlobalVector: {
         const auto command = Read<SetGlobalVectorCommand>(payload);
         const std::uint32_t id = std::uint32_t(command.propertyID);
         if (command.propertyID != -1 && (id & kBuiltinTagMask) == kBuiltinVectorTag)
@@ -437,8 +409,7 @@ bool CommandBufferExecution::RunCommand(std::uint32_t id, const std::uint8_t* pa
             m_State.properties.SetVector(command.propertyID, command.value);
         break;
     }
-    case kRenderCommandSetGlobalMatrix:
-    {
+    case kRenderCommandSetGlobalMatrix: {
         const auto command = Read<SetGlobalMatrixCommand>(payload);
         const std::uint32_t id = std::uint32_t(command.propertyID);
         if (command.propertyID != -1 && (id & kBuiltinTagMask) == kBuiltinMatrixTag)
@@ -451,19 +422,15 @@ bool CommandBufferExecution::RunCommand(std::uint32_t id, const std::uint8_t* pa
             m_State.properties.SetMatrix(command.propertyID, command.value);
         break;
     }
-    case kRenderCommandSetGlobalTexture:
-        SetGlobalTexture(Read<SetGlobalTextureCommand>(payload));
-        break;
-    case kRenderCommandSetGlobalBuffer:
-    {
+    case kRenderCommandSetGlobalTexture: SetGlobalTexture(Read<SetGlobalTextureCommand>(payload)); break;
+    case kRenderCommandSetGlobalBuffer: {
         const auto command = Read<SetGlobalBufferCommand>(payload);
         m_State.properties.SetBuffer(command.propertyID, command.buffer);
         break;
     }
     case kRenderCommandSetGlobalFloatArray:
     case kRenderCommandSetGlobalVectorArray:
-    case kRenderCommandSetGlobalMatrixArray:
-    {
+    case kRenderCommandSetGlobalMatrixArray: {
         const auto command = Read<SetGlobalArrayCommand>(payload);
         const int kind = int(id - kRenderCommandSetGlobalFloatArray);
         const int count = std::min<int>(command.count, kShaderPropertyMaxArraySize);
@@ -471,27 +438,20 @@ bool CommandBufferExecution::RunCommand(std::uint32_t id, const std::uint8_t* pa
             m_State.properties.SetArrayProperty(command.propertyID, kind, trailing, count);
         break;
     }
-    case kRenderCommandSetCameraMatrices:
-        SetCameraMatrices(Read<SetCameraMatricesCommand>(payload));
-        break;
-    case kRenderCommandSetShadowmapSampling:
-        SetShadowmapSampling(Read<SetShadowmapSamplingCommand>(payload));
-        break;
-    case kRenderCommandSetDepthBias:
-    {
+    case kRenderCommandSetCameraMatrices: SetCameraMatrices(Read<SetCameraMatricesCommand>(payload)); break;
+    case kRenderCommandSetShadowmapSampling: SetShadowmapSampling(Read<SetShadowmapSamplingCommand>(payload)); break;
+    case kRenderCommandSetDepthBias: {
         const auto command = Read<SetDepthBiasCommand>(payload);
         m_Device.SetGlobalDepthBias(command.bias, command.slopeBias);
         break;
     }
-    case kRenderCommandSetKeyword:
-    {
+    case kRenderCommandSetKeyword: {
         const auto command = Read<SetKeywordCommand>(payload);
         if (command.keyword >= 0 && command.keyword < kShaderKeywordCount)
             m_State.keywords.Set(command.keyword, command.enable != 0);
         break;
     }
-    case kRenderCommandDevicePluginCallback:
-    {
+    case kRenderCommandDevicePluginCallback: {
         const auto command = Read<DevicePluginCallbackCommand>(payload);
         m_Device.IssuePluginEventCallback(reinterpret_cast<PluginRenderEventFunc>(command.callback), command.eventID);
         break;
@@ -522,8 +482,8 @@ bool CommandBufferExecution::ResolveRenderTexture(const RenderTargetRef& ref, co
 // --- Material draws --------------------------------------------------------------------------------------
 
 template <class DrawPass>
-void CommandBufferExecution::DrawMaterialPasses(Material& material, int pass, const char* commandName,
-                                                int extraKeyword, DrawPass&& drawPass)
+void CommandBufferExecution::DrawMaterialPasses(Material& material, int pass, const char* commandName, int extraKeyword,
+                                                DrawPass&& drawPass)
 {
     Shader* shader = material.GetShader();
     SharedMaterialData* data = m_Buffer.AcquireMaterialData(&material);
@@ -677,14 +637,13 @@ void CommandBufferExecution::DrawMeshInstanced(const DrawMeshInstancedCommand& c
                            &instanceCount);
     if (instanceCount <= 0)
         return;
-    DrawMaterialPasses(*material, command.pass, "DrawMeshInstanced", kKeywordInstancingOn,
-                       [&](std::uint32_t channels) {
-                           m_Device.SetShaderPropertiesShared(*sheet);
-                           RenderNodeDrawArgs args;
-                           args.channels = channels;
-                           args.instanceCount = instanceCount;
-                           MeshNodeDraw(m_Queue.GetRenderNodes(), reserved, command.subMesh, args);
-                       });
+    DrawMaterialPasses(*material, command.pass, "DrawMeshInstanced", kKeywordInstancingOn, [&](std::uint32_t channels) {
+        m_Device.SetShaderPropertiesShared(*sheet);
+        RenderNodeDrawArgs args;
+        args.channels = channels;
+        args.instanceCount = instanceCount;
+        MeshNodeDraw(m_Queue.GetRenderNodes(), reserved, command.subMesh, args);
+    });
 }
 
 void CommandBufferExecution::DrawMeshInstancedIndirect(const DrawMeshInstancedIndirectCommand& command)
@@ -749,8 +708,8 @@ void CommandBufferExecution::SetRenderTargetMulti(const SetRenderTargetMultiComm
     RenderSurfaceBase* depth = depthTexture != nullptr && depthTexture->Create()
                                    ? depthTexture->GetDepthSurface()
                                    : m_Device.GetBackBufferDepthSurface().object;
-    RenderTexture::SetActiveSurfaces(command.colorCount, colors, depth, textures[0], command.mipLevel,
-                                     command.cubeFace, command.depthSlice, 0);
+    RenderTexture::SetActiveSurfaces(command.colorCount, colors, depth, textures[0], command.mipLevel, command.cubeFace,
+                                     command.depthSlice, 0);
     m_TargetsChanged = true;
 }
 
@@ -763,23 +722,20 @@ void CommandBufferExecution::CopyTexture(const CopyTextureCommand& command)
         return;
     switch (command.mode)
     {
-    case kCopyTextureWhole:
-        ::CopyTexture(source, destination);
-        break;
+    case kCopyTextureWhole: ::CopyTexture(source, destination); break;
     case kCopyTextureElement:
         CopyTextureElement(source, command.sourceElement, destination, command.destinationElement);
         break;
     case kCopyTextureElementMip:
-        CopyTextureElementMip(source, command.sourceElement, command.sourceMip, destination,
-                              command.destinationElement, command.destinationMip);
+        CopyTextureElementMip(source, command.sourceElement, command.sourceMip, destination, command.destinationElement,
+                              command.destinationMip);
         break;
     case kCopyTextureRegion:
         CopyTextureRegion(source, command.sourceElement, command.sourceMip, command.sourceX, command.sourceY,
                           command.width, command.height, destination, command.destinationElement,
                           command.destinationMip, command.destinationX, command.destinationY);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -827,10 +783,9 @@ void CommandBufferExecution::GetTempRT(const GetTempRTCommand& command)
     RenderTexture* texture = pool != nullptr ? pool->GetTempBuffer(desc) : nullptr;
     if (texture == nullptr)
     {
-        ReportOnceFormatted(kModeScriptingError, 0,
-                            "CommandBuffer: temporary render texture %s (%dx%d) could not be made in %s",
-                            FastPropertyName::GetName(command.propertyID), int(desc.width), int(desc.height),
-                            m_Buffer.m_Name.c_str());
+        ReportOnceFormatted(
+            kModeScriptingError, 0, "CommandBuffer: temporary render texture %s (%dx%d) could not be made in %s",
+            FastPropertyName::GetName(command.propertyID), int(desc.width), int(desc.height), m_Buffer.m_Name.c_str());
         return;
     }
     texture->SetFilterMode(command.filterMode);

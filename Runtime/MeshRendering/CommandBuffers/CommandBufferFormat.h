@@ -28,39 +28,39 @@
 // whether the command takes one reserved render node, and for payloads with
 // a trailing array the offset of its 32-bit count (-1 none) and the size of
 // one element.
-#define OMBRA_COMMAND_BUFFER_COMMANDS(X)                  \
-    X(0, DrawRenderer, 12, 4, true, -1, 0)                \
-    X(1, DrawMesh, 80, 4, true, -1, 0)                    \
-    X(2, DrawProcedural, 88, 4, false, -1, 0)             \
-    X(3, DrawProceduralIndirect, 88, 4, false, -1, 0)     \
-    X(4, DrawMeshInstanced, 16, 4, true, -1, 0)           \
-    X(5, DrawMeshInstancedIndirect, 24, 4, true, -1, 0)   \
-    X(6, SetComputeParamBytes, 12, 4, false, 8, 1)        \
-    X(7, SetComputeTextureParam, 24, 4, false, -1, 0)     \
-    X(8, SetComputeBufferParam, 16, 4, false, -1, 0)      \
-    X(9, DispatchCompute, 28, 4, false, -1, 0)            \
-    X(10, CopyBufferCounter, 24, 8, false, -1, 0)         \
-    X(11, SetRenderTarget, 24, 4, false, -1, 0)           \
-    X(12, SetRenderTargetMulti, 124, 4, false, -1, 0)     \
-    X(13, SetViewport, 16, 4, false, -1, 0)               \
-    X(14, CopyTexture, 68, 4, false, -1, 0)               \
-    X(15, Blit, 32, 4, false, -1, 0)                      \
-    X(16, ClearTarget, 28, 4, false, -1, 0)               \
-    X(17, GetTempRT, 52, 4, false, -1, 0)                 \
-    X(18, SetGlobalFloat, 8, 4, false, -1, 0)             \
-    X(19, SetGlobalVector, 20, 4, false, -1, 0)           \
-    X(20, SetGlobalMatrix, 68, 4, false, -1, 0)           \
-    X(21, SetGlobalTexture, 16, 4, false, -1, 0)          \
-    X(22, SetGlobalBuffer, 8, 4, false, -1, 0)            \
-    X(23, SetGlobalFloatArray, 8, 4, false, 4, 4)         \
-    X(24, SetGlobalVectorArray, 8, 4, false, 4, 16)       \
-    X(25, SetGlobalMatrixArray, 8, 4, false, 4, 64)       \
-    X(26, SetCameraMatrices, 132, 4, false, -1, 0)        \
-    X(27, SetShadowmapSampling, 16, 4, false, -1, 0)      \
-    X(28, SetDepthBias, 8, 4, false, -1, 0)               \
-    X(29, SetKeyword, 8, 4, false, -1, 0)                 \
-    X(30, DevicePluginCallback, 16, 8, false, -1, 0)      \
-    X(31, Reserved31, 8, 8, false, -1, 0)                 \
+#define OMBRA_COMMAND_BUFFER_COMMANDS(X)                \
+    X(0, DrawRenderer, 12, 4, true, -1, 0)              \
+    X(1, DrawMesh, 80, 4, true, -1, 0)                  \
+    X(2, DrawProcedural, 88, 4, false, -1, 0)           \
+    X(3, DrawProceduralIndirect, 88, 4, false, -1, 0)   \
+    X(4, DrawMeshInstanced, 16, 4, true, -1, 0)         \
+    X(5, DrawMeshInstancedIndirect, 24, 4, true, -1, 0) \
+    X(6, SetComputeParamBytes, 12, 4, false, 8, 1)      \
+    X(7, SetComputeTextureParam, 24, 4, false, -1, 0)   \
+    X(8, SetComputeBufferParam, 16, 4, false, -1, 0)    \
+    X(9, DispatchCompute, 28, 4, false, -1, 0)          \
+    X(10, CopyBufferCounter, 24, 8, false, -1, 0)       \
+    X(11, SetRenderTarget, 24, 4, false, -1, 0)         \
+    X(12, SetRenderTargetMulti, 124, 4, false, -1, 0)   \
+    X(13, SetViewport, 16, 4, false, -1, 0)             \
+    X(14, CopyTexture, 68, 4, false, -1, 0)             \
+    X(15, Blit, 32, 4, false, -1, 0)                    \
+    X(16, ClearTarget, 28, 4, false, -1, 0)             \
+    X(17, GetTempRT, 52, 4, false, -1, 0)               \
+    X(18, SetGlobalFloat, 8, 4, false, -1, 0)           \
+    X(19, SetGlobalVector, 20, 4, false, -1, 0)         \
+    X(20, SetGlobalMatrix, 68, 4, false, -1, 0)         \
+    X(21, SetGlobalTexture, 16, 4, false, -1, 0)        \
+    X(22, SetGlobalBuffer, 8, 4, false, -1, 0)          \
+    X(23, SetGlobalFloatArray, 8, 4, false, 4, 4)       \
+    X(24, SetGlobalVectorArray, 8, 4, false, 4, 16)     \
+    X(25, SetGlobalMatrixArray, 8, 4, false, 4, 64)     \
+    X(26, SetCameraMatrices, 132, 4, false, -1, 0)      \
+    X(27, SetShadowmapSampling, 16, 4, false, -1, 0)    \
+    X(28, SetDepthBias, 8, 4, false, -1, 0)             \
+    X(29, SetKeyword, 8, 4, false, -1, 0)               \
+    X(30, DevicePluginCallback, 16, 8, false, -1, 0)    \
+    X(31, Reserved31, 8, 8, false, -1, 0)               \
     X(32, Reserved32, 8, 8, false, -1, 0)
 
 enum RenderCommandID : std::uint32_t
@@ -68,7 +68,7 @@ enum RenderCommandID : std::uint32_t
 #define OMBRA_COMMAND_ENUM(id, name, size, align, node, countOffset, elementSize) kRenderCommand##name = id,
     OMBRA_COMMAND_BUFFER_COMMANDS(OMBRA_COMMAND_ENUM)
 #undef OMBRA_COMMAND_ENUM
-        kRenderCommandCount
+    kRenderCommandCount
 };
 
 // The "previous command" of the first command of a stream in reports.
@@ -370,10 +370,9 @@ struct ReservedCommand
 };
 
 // Every record is exactly its row's size.
-#define OMBRA_COMMAND_RECORD_SIZE(id, record)                                  \
-    static_assert(sizeof(record) == kRenderCommandInfo[id].payloadSize,       \
-                  #record " must be the stream's payload size");              \
-    static_assert(alignof(record) <= kRenderCommandInfo[id].payloadAlignment, \
+#define OMBRA_COMMAND_RECORD_SIZE(id, record)                                                                          \
+    static_assert(sizeof(record) == kRenderCommandInfo[id].payloadSize, #record " must be the stream's payload size"); \
+    static_assert(alignof(record) <= kRenderCommandInfo[id].payloadAlignment,                                          \
                   #record " must fit the stream's payload alignment");
 OMBRA_COMMAND_RECORD_SIZE(kRenderCommandDrawRenderer, DrawRendererCommand)
 OMBRA_COMMAND_RECORD_SIZE(kRenderCommandDrawMesh, DrawMeshCommand)

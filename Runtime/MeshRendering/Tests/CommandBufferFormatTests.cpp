@@ -42,7 +42,8 @@ static_assert(offsetof(BlitCommand, destination) == 12 && offsetof(BlitCommand, 
 static_assert(offsetof(ClearTargetCommand, flags) == 16 && offsetof(ClearTargetCommand, stencil) == 24);
 static_assert(offsetof(GetTempRTCommand, desc) == 4 && offsetof(GetTempRTCommand, filterMode) == 44 &&
               offsetof(GetTempRTCommand, stereoFromDevice) == 48);
-static_assert(offsetof(SetCameraMatricesCommand, view) == 64 && offsetof(SetCameraMatricesCommand, hasProjection) == 128 &&
+static_assert(offsetof(SetCameraMatricesCommand, view) == 64 &&
+              offsetof(SetCameraMatricesCommand, hasProjection) == 128 &&
               offsetof(SetCameraMatricesCommand, hasView) == 129);
 static_assert(offsetof(SetShadowmapSamplingCommand, mode) == 12);
 static_assert(offsetof(SetKeywordCommand, enable) == 4);
@@ -55,15 +56,14 @@ void AddZeroCommand(CommandRecorder& recorder, std::uint32_t id)
     switch (id)
     {
 #define OMBRA_ZERO_COMMAND(number, name, size, align, node, countOffset, elementSize) \
-    case number:                                                                   \
-    {                                                                              \
-        struct Zero                                                                \
-        {                                                                          \
-            alignas(align) unsigned char bytes[size];                             \
-        };                                                                         \
-        static_assert(sizeof(Zero) == size);                                       \
-        recorder.Add(RenderCommandID(number), Zero{});                             \
-        break;                                                                     \
+    case number: {                                                                    \
+        struct Zero                                                                   \
+        {                                                                             \
+            alignas(align) unsigned char bytes[size];                                 \
+        };                                                                            \
+        static_assert(sizeof(Zero) == size);                                          \
+        recorder.Add(RenderCommandID(number), Zero{});                                \
+        break;                                                                        \
     }
         OMBRA_COMMAND_BUFFER_COMMANDS(OMBRA_ZERO_COMMAND)
 #undef OMBRA_ZERO_COMMAND
@@ -86,13 +86,13 @@ TEST_F(CommandBufferFormat, EveryIdPlacesItsPayloadAndTakesItsSize)
         bool takesNode;
     };
     const Row rows[] = {
-        {0, 20, 12, true},   {1, 20, 80, true},   {2, 20, 88, false},  {3, 20, 88, false},  {4, 20, 16, true},
-        {5, 20, 24, true},   {6, 20, 12, false},  {7, 20, 24, false},  {8, 20, 16, false},  {9, 20, 28, false},
-        {10, 24, 24, false}, {11, 20, 24, false}, {12, 20, 124, false}, {13, 20, 16, false}, {14, 20, 68, false},
-        {15, 20, 32, false}, {16, 20, 28, false}, {17, 20, 52, false}, {18, 20, 8, false},  {19, 20, 20, false},
-        {20, 20, 68, false}, {21, 20, 16, false}, {22, 20, 8, false},  {23, 20, 8, false},  {24, 20, 8, false},
-        {25, 20, 8, false},  {26, 20, 132, false}, {27, 20, 16, false}, {28, 20, 8, false},  {29, 20, 8, false},
-        {30, 24, 16, false}, {31, 24, 8, false},  {32, 24, 8, false},
+        {0, 20, 12, true},   {1, 20, 80, true},    {2, 20, 88, false},   {3, 20, 88, false},  {4, 20, 16, true},
+        {5, 20, 24, true},   {6, 20, 12, false},   {7, 20, 24, false},   {8, 20, 16, false},  {9, 20, 28, false},
+        {10, 24, 24, false}, {11, 20, 24, false},  {12, 20, 124, false}, {13, 20, 16, false}, {14, 20, 68, false},
+        {15, 20, 32, false}, {16, 20, 28, false},  {17, 20, 52, false},  {18, 20, 8, false},  {19, 20, 20, false},
+        {20, 20, 68, false}, {21, 20, 16, false},  {22, 20, 8, false},   {23, 20, 8, false},  {24, 20, 8, false},
+        {25, 20, 8, false},  {26, 20, 132, false}, {27, 20, 16, false},  {28, 20, 8, false},  {29, 20, 8, false},
+        {30, 24, 16, false}, {31, 24, 8, false},   {32, 24, 8, false},
     };
     for (const Row& row : rows)
     {
@@ -122,15 +122,15 @@ TEST_F(CommandBufferFormat, GoldenStream)
         .Add(kRenderCommandDevicePluginCallback, DevicePluginCallbackCommand{0xABCDull, 3, 0})
         .Add(kRenderCommandDrawMeshInstanced, DrawMeshInstancedCommand{5, 6, 2, -1, 0});
     const std::string expected =
-        "12000000 07000000 0000c03f "         // 0: SetGlobalFloat, prop 7, 1.5
-        "0a000000 "                           // 12: CopyBufferCounter (payload at 16, already 8-aligned)
-        "8877665544332211 9900000000000000 "  // 16: source, destination addresses
-        "0c000000 00000000 "                  // 32: offset 12, padding
-        "1d000000 19000000 01000000 "         // 40: SetKeyword 25, enable, padding
-        "17000000 09000000 02000000 "         // 52: SetGlobalFloatArray, prop 9, count 2
-        "0000803f 000000c0 "                  // 64: 1.0, -2.0
-        "1e000000 00000000 "                  // 72: DevicePluginCallback, padding to 80
-        "cdab000000000000 03000000 00000000 " // 80: callback, event 3, padding
+        "12000000 07000000 0000c03f "                    // 0: SetGlobalFloat, prop 7, 1.5
+        "0a000000 "                                      // 12: CopyBufferCounter (payload at 16, already 8-aligned)
+        "8877665544332211 9900000000000000 "             // 16: source, destination addresses
+        "0c000000 00000000 "                             // 32: offset 12, padding
+        "1d000000 19000000 01000000 "                    // 40: SetKeyword 25, enable, padding
+        "17000000 09000000 02000000 "                    // 52: SetGlobalFloatArray, prop 9, count 2
+        "0000803f 000000c0 "                             // 64: 1.0, -2.0
+        "1e000000 00000000 "                             // 72: DevicePluginCallback, padding to 80
+        "cdab000000000000 03000000 00000000 "            // 80: callback, event 3, padding
         "04000000 05000000 06000000 0200ffff 00000000";  // 96: DrawMeshInstanced, mesh 5, material 6, sub 2, pass -1
     std::string actual;
     static const char kHex[] = "0123456789abcdef";

@@ -192,7 +192,8 @@ protected:
     // A mesh of `subMeshes` quads, one per sub-mesh.
     Mesh& MakeQuadsMesh(int subMeshes)
     {
-        auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        auto* mesh =
+            static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, ObjectCreationMode::Register));
         mesh->Reset();
         mesh->AwakeFromLoad(kAwakeCreatedFromCode);
         std::vector<Vector3f> positions;

@@ -215,6 +215,8 @@ protected:
         g_RendererHooks.Set(m_PreviousHooks);
     }
 
+public:
+    // Also for fixtures of their own that need renderers.
     static GameObject& MakeGameObject(const char* name, bool active = true)
     {
         static const char* const kTransform[] = {"Transform", nullptr};
@@ -234,6 +236,8 @@ protected:
         filter.SetSharedMesh(mesh != nullptr ? mesh->GetInstanceID() : 0);
         return Add<MeshRenderer>(gameObject);
     }
+
+protected:
     // A mesh of `subMeshes` quads side by side along x, one per sub-mesh.
     Mesh& MakeQuadsMesh(int subMeshes)
     {
