@@ -69,10 +69,10 @@ TEST_F(CommandBufferExecution, AReservedCommandStillSavesAndRestoresTheDeviceSta
         GetShaderPassState().setStencilState = false;
         TakeTrace();
         Execute();
-        EXPECT_EQ((std::vector<std::string>{"SetGlobalDepthBias", "SetProjectionMatrix", "SetViewMatrix",
-                                            "SetWorldMatrix"}),
-                  RestoreOperations(TakeTrace({"SetGlobalDepthBias", "SetProjectionMatrix", "SetViewMatrix",
-                                               "SetWorldMatrix"})));
+        EXPECT_EQ(
+            (std::vector<std::string>{"SetGlobalDepthBias", "SetProjectionMatrix", "SetViewMatrix", "SetWorldMatrix"}),
+            RestoreOperations(
+                TakeTrace({"SetGlobalDepthBias", "SetProjectionMatrix", "SetViewMatrix", "SetWorldMatrix"})));
         float bias = 0, slope = 0;
         GetGfxDevice().GetGlobalDepthBias(bias, slope);
         EXPECT_EQ(1.0f, bias);
@@ -127,10 +127,14 @@ TEST_F(CommandBufferExecution, MalformedCommandsStopTheWalkWithOneReport)
         {"payload past the end", [](CommandRecorder& r) { r.Word(kRenderCommandSetGlobalVector).Word(0); },
          "Unknown RenderingCommandBuffer command: 19 (previous command: 33) in Test Buffer"},
         {"count past the end",
-         [](CommandRecorder& r) { r.Add(kRenderCommandSetGlobalVectorArray, SetGlobalArrayCommand{1, 1000}); },
+         [](CommandRecorder& r) {
+             r.Add(kRenderCommandSetGlobalVectorArray, SetGlobalArrayCommand{1, 1000});
+         },
          "Unknown RenderingCommandBuffer command: 24 (previous command: 33) in Test Buffer"},
         {"negative count",
-         [](CommandRecorder& r) { r.Add(kRenderCommandSetGlobalFloatArray, SetGlobalArrayCommand{1, -1}); },
+         [](CommandRecorder& r) {
+             r.Add(kRenderCommandSetGlobalFloatArray, SetGlobalArrayCommand{1, -1});
+         },
          "Unknown RenderingCommandBuffer command: 23 (previous command: 33) in Test Buffer"},
         {"negative id", [](CommandRecorder& r) { r.Word(0xFFFFFFF0u); },
          "Unknown RenderingCommandBuffer command: -16 (previous command: 33) in Test Buffer"},
@@ -267,7 +271,6 @@ TEST_F(CommandBufferExecution, DrawMeshInstancedRefusesAMaterialWithoutInstancin
     EXPECT_EQ(0, Count(TakeTrace(), "DrawBuffers"));
     ASSERT_EQ(2u, queue.nodes.size());
     EXPECT_EQ(nullptr, queue.nodes[0].cleanup);
-
 }
 
 // --- globals and keywords ----------------------------------------------------------------------
