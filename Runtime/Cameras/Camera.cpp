@@ -112,6 +112,7 @@ void Camera::CleanupBeforeDestroy()
     if (RenderTexture* target = GetTargetTexture())
         target->Release();
     CleanupAfterRender();
+    m_CommandBuffers.RemoveAll();
     RemoveFromCameraList(this);
     Super::CleanupBeforeDestroy();
 }

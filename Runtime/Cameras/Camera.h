@@ -34,6 +34,7 @@
 #include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/MeshRendering/CommandBuffers/CommandBufferEventLists.h"
 #include "Runtime/ObjectModel/Behaviours/Behaviour.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
@@ -415,6 +416,11 @@ public:
     bool IsCulling() const { return m_IsCulling; }
     // The shadow maps of the render in progress; emptied when it ends.
     ShadowMapCache& GetShadowMapCache() { return m_ShadowMapCache; }
+    // The command buffers attached to the camera's 23 rendering events.
+    CommandBufferEventLists& GetCommandBuffers() { return m_CommandBuffers; }
+    // Runs the command buffers of an event (mask -1) against the render's
+    // node queue; what they take is released after the camera rendered.
+    void RunCameraCommandBuffers(int event, ShaderPassState& state, RenderNodeAppendQueue& queue);
 
 private:
     template <class TransferFunction>
@@ -493,6 +499,7 @@ private:
     CameraImageFilters m_ImageFilters;
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
+    CommandBufferEventLists m_CommandBuffers{kCameraEventCount};
 };
 
 // Extracts the six world clip planes from the device's view-projection into

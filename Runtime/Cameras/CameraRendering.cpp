@@ -20,6 +20,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/MeshRendering/CommandBuffers/ScriptableRenderContext.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
@@ -66,14 +67,6 @@ void SetSceneCallbackMode(bool begin)
         if (!begin)
             scene->ApplyPendingChanges();
     }
-}
-
-// Whether a scriptable render pipeline takes over rendering.
-bool IsScriptableRenderPipelineSet()
-{
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    return settings != nullptr && settings->GetCustomRenderPipelineID() != 0 &&
-           InstanceIDToObject(settings->GetCustomRenderPipelineID()) != nullptr;
 }
 }  // namespace
 
@@ -151,7 +144,15 @@ void Camera::Render(CullResults& results, ShaderPassState& state, const CameraRe
     const CameraRenderingParams renderParams = params != nullptr ? *params : GetCameraRenderingParams();
     m_CurrentTargetTexture = GetTargetTexture();
 
-    if (!IsScriptableRenderPipelineSet())
+    if (IsScriptableRenderPipelineActive())
+    {
+        // The custom pipeline renders this camera instead of the built-in loops.
+        Object* const cameras[] = {this};
+        RenderCamerasWithScriptablePipeline(cameras);
+        if (FindCameraAgain(cameraID) != this)
+            return;
+    }
+    else
     {
         PrepareDepthTextures(*this, results, scene);
         CameraRegistry* registry = GetCameraRegistry();
@@ -226,8 +227,15 @@ void Camera::DrawGUILayer()
     }
 }
 
+void Camera::RunCameraCommandBuffers(int event, ShaderPassState& state, RenderNodeAppendQueue& queue)
+{
+    m_CommandBuffers.Execute(event, 0xFFFFFFFFu, state, queue);
+}
+
 void Camera::CleanupAfterRender()
 {
+    // Temporaries and material data the command buffers took this render.
+    m_CommandBuffers.ReleaseFrameResources();
     ReleaseDepthTextures(*this);
     if (m_RenderLoop != nullptr)
         g_RenderLoopHooks->CleanupRenderLoop(*m_RenderLoop);

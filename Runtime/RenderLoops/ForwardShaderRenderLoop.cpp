@@ -531,8 +531,20 @@ void SplitForwardDrawJobs(ForwardShaderRenderLoop& loop, GfxDevice& device, Shad
         ReleaseSharedObject(scratch, kMemTempJobAlloc);
 }
 
-void RenderForwardEntries(ForwardShaderRenderLoop& loop, bool clearFirst, std::uint32_t passFlagsA,
-                          std::uint32_t passFlagsB)
+// The camera's command buffers of the opaque or transparent pass's events:
+// before the draws 10 or 16, after them 11 or 17.
+void RunForwardCommandBuffers(ForwardShaderRenderLoop& loop, CullResults& results, bool afterDraws)
+{
+    Camera* camera = loop.context->camera;
+    if (camera == nullptr)
+        return;
+    const int event =
+        (loop.opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha) + (afterDraws ? 1 : 0);
+    camera->RunCameraCommandBuffers(event, GetShaderPassState(), results.renderNodes);
+}
+
+void RenderForwardEntries(ForwardShaderRenderLoop& loop, CullResults& results, bool clearFirst,
+                          std::uint32_t passFlagsA, std::uint32_t passFlagsB)
 {
     RenderLoopContext& context = *loop.context;
     GfxDevice& device = GetGfxDevice();
@@ -543,6 +555,7 @@ void RenderForwardEntries(ForwardShaderRenderLoop& loop, bool clearFirst, std::u
     if (RenderSettings* settings = GetRenderSettingsPtr())
         settings->ApplyRenderSettings();
     (void)passFlagsB;  // no platform viewport hook exists on this platform
+    RunForwardCommandBuffers(loop, results, false);
 
     loop.loopFlags |= kForwardLoopInstancing;
     const BuildSettings* build = GetBuildSettingsPtr();
@@ -554,6 +567,7 @@ void RenderForwardEntries(ForwardShaderRenderLoop& loop, bool clearFirst, std::u
 
     SplitForwardDrawJobs(loop, device, passState);
     device.SetViewMatrix(context.worldToCamera);
+    RunForwardCommandBuffers(loop, results, true);
 }
 }  // namespace
 
@@ -598,6 +612,6 @@ void RunForwardLoop(RenderLoopContext& context, const dynamic_array<DrawItem>& i
     // Cameras keep the default opaque sort mode: near to far buckets first.
     loop->distanceSort = true;
     ScheduleJob(loop->sortFence, &SortEntriesJob, loop);
-    RenderForwardEntries(*loop, clearFirst, passFlagsA, passFlagsB);
+    RenderForwardEntries(*loop, results, clearFirst, passFlagsA, passFlagsB);
     GetGfxDevice().ReleaseAsyncArg(loop);
 }

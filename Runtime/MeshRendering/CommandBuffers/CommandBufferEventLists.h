@@ -25,8 +25,14 @@ class RenderNodeAppendQueue;
 class RenderingCommandBuffer;
 struct ShaderPassState;
 
-// The events of a camera.
+// The events of a camera (the render loops decide where each runs; these
+// are the ones the forward loop raises around its opaque and transparent
+// draws).
 inline constexpr int kCameraEventCount = 23;
+inline constexpr int kCameraEventBeforeForwardOpaque = 10;
+inline constexpr int kCameraEventAfterForwardOpaque = 11;
+inline constexpr int kCameraEventBeforeForwardAlpha = 16;
+inline constexpr int kCameraEventAfterForwardAlpha = 17;
 
 class CommandBufferEventLists
 {

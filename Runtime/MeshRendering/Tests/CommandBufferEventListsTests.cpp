@@ -66,8 +66,8 @@ TEST_F(CommandBufferLifeCycle, ExecutionsBeforeOneCleanUpAccumulateMaterialData)
 {
     Mesh& mesh = MakeQuadsMesh(1);
     Material* material = MakePassesMaterial("Draw", 1);
-    Record().Add(kRenderCommandDrawMesh, DrawMeshCommand{Matrix4x4f::identity, mesh.GetInstanceID(),
-                                                         material->GetInstanceID(), 0, -1, -1});
+    Record().Add(kRenderCommandDrawMesh,
+                 DrawMeshCommand{Matrix4x4f::identity, mesh.GetInstanceID(), material->GetInstanceID(), 0, -1, -1});
     Execute();
     Execute();
     EXPECT_EQ(2, buffer->GetAcquiredMaterialCount());
@@ -137,7 +137,7 @@ TEST_F(CommandBufferLifeCycle, EventExecutionRunsTheBuffersWhoseMaskMatchesInOrd
         lists.Execute(3, row.mask, GetShaderPassState(), queue);
         EXPECT_EQ(row.expected, GlobalFloat(property));
     }
-    lists.Execute(4, 0xFFFFFFFFu, GetShaderPassState(), queue);  // an empty event
+    lists.Execute(4, 0xFFFFFFFFu, GetShaderPassState(), queue);   // an empty event
     lists.Execute(99, 0xFFFFFFFFu, GetShaderPassState(), queue);  // out of range: nothing
     EXPECT_TRUE(lists.GetBuffer(3, 0)->HasActiveTempRTs());
     lists.ReleaseFrameResources();
