@@ -137,6 +137,15 @@ private:
     void DrawMaterialPasses(Material& material, int pass, const char* commandName, int extraKeyword,
                             DrawPass&& drawPass);
     MeshRenderingData* PrepareMeshNode(Mesh& mesh, std::uint32_t nodeIndex);
+    // The linear sub-allocator over the queue's blocks; its first block is
+    // taken by the first draw that needs one, so a buffer without mesh draws
+    // takes none.
+    PageBlock& NodeMemory()
+    {
+        if (m_NodeMemory.m_Allocator == nullptr)
+            m_NodeMemory.Init(&m_Queue.GetNodeAllocator());
+        return m_NodeMemory;
+    }
     ShaderPropertySheet* PerDrawSheet(std::int32_t index) const { return m_Buffer.GetPerDrawSheet(index); }
 
     void DrawRenderer(const DrawRendererCommand& command);
@@ -219,7 +228,6 @@ void CommandBufferExecution::Begin()
     // Every node-taking command consumes the next reserved node, drawn or not.
     m_NextNode = m_Buffer.m_RenderNodeCount != 0 ? m_Queue.AppendRenderNodes(m_Buffer.m_RenderNodeCount)
                                                  : m_Queue.GetRenderNodeCount();
-    m_NodeMemory.Init(&m_Queue.GetNodeAllocator());
 }
 
 void CommandBufferExecution::End()
@@ -519,7 +527,7 @@ MeshRenderingData* CommandBufferExecution::PrepareMeshNode(Mesh& mesh, std::uint
 {
     if ((mesh.GetDirtyFlags() & (kMeshVerticesDirty | kMeshIndicesDirty)) != 0)
         mesh.CreateMesh();
-    void* memory = m_NodeMemory.Append(sizeof(MeshRenderingData));
+    void* memory = NodeMemory().Append(sizeof(MeshRenderingData));
     RenderNode& node = Node(nodeIndex);
     ClearReservedNode(node);
     if (memory == nullptr)
@@ -543,7 +551,7 @@ void CommandBufferExecution::DrawRenderer(const DrawRendererCommand& command)
     }
     renderer->UpdateTransformInfo();
     renderer->InvokeVisibilityCallbacks();
-    CommandBufferNodeBuild build(m_Queue, m_NodeMemory);
+    CommandBufferNodeBuild build(m_Queue, NodeMemory());
     build.outputIndex = reserved;
     const RenderNodeSourceItem item{renderer, 0, 0.0f};
     const int written = renderer->AddAsRenderNode(build, item, true);

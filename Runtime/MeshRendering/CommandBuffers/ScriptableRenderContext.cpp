@@ -53,8 +53,7 @@ void RenderCamerasWithScriptablePipeline(std::span<Object* const> cameras)
 
     ManagedInvocation invocation(classes.renderPipelineManager_DoRenderLoop_Internal);
     invocation.AddObject(pipeline != nullptr ? GetScriptingWrapper(pipeline) : nullptr);
-    ScriptingArrayPtr array =
-        classes.camera != nullptr ? ScriptingArrayNewOf(classes.camera, cameras.size()) : nullptr;
+    ScriptingArrayPtr array = classes.camera != nullptr ? ScriptingArrayNewOf(classes.camera, cameras.size()) : nullptr;
     for (std::size_t i = 0; array != nullptr && i < cameras.size(); ++i)
         ScriptingArraySetObject(array, i, cameras[i] != nullptr ? GetScriptingWrapper(cameras[i]) : nullptr);
     invocation.AddArray(array);

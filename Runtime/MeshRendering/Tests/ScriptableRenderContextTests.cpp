@@ -27,7 +27,8 @@ class TestPipeline final : public quarn::Object, public IPipeline
 {
 public:
     bool get_isDisposed() override { return false; }
-    void Render(OmbraEngine::Experimental::Rendering::ScriptableRenderContext context, quarn::Ref<quarn::Array<quarn::Ref<Camera>>> cameras) override
+    void Render(OmbraEngine::Experimental::Rendering::ScriptableRenderContext context,
+                quarn::Ref<quarn::Array<quarn::Ref<Camera>>> cameras) override
     {
         auto* native = static_cast<::ScriptableRenderContext*>(context.m_Ptr);
         std::string call = "render, cameras " + std::to_string(cameras ? cameras->Length() : -1);
