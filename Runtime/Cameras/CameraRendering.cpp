@@ -15,9 +15,11 @@
 #include "Runtime/Cameras/CullResults.h"
 #include "Runtime/Cameras/Halos.h"
 #include "Runtime/Cameras/RenderLoopHooks.h"
+#include "Runtime/Cameras/RenderNodeQueue.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/MeshRendering/CommandBuffers/ScriptableRenderContext.h"
@@ -227,14 +229,20 @@ void Camera::DrawGUILayer()
     }
 }
 
-void Camera::RunCameraCommandBuffers(int event, ShaderPassState& state, RenderNodeAppendQueue& queue)
+void Camera::RunCameraCommandBuffers(int event, ShaderPassState& state)
 {
-    m_CommandBuffers.Execute(event, 0xFFFFFFFFu, state, queue);
+    if (m_CommandBuffers.GetCount(event) == 0)
+        return;
+    if (m_CommandBufferNodes == nullptr)
+        m_CommandBufferNodes = OMBRA_NEW(RenderNodeQueue, kMemRenderer)(kMemRenderer);
+    m_CommandBuffers.Execute(event, 0xFFFFFFFFu, state, *m_CommandBufferNodes);
 }
 
 void Camera::CleanupAfterRender()
 {
-    // Temporaries and material data the command buffers took this render.
+    // Nodes, temporaries and material data the command buffers took this render.
+    if (m_CommandBufferNodes != nullptr)
+        m_CommandBufferNodes->Clear();
     m_CommandBuffers.ReleaseFrameResources();
     ReleaseDepthTextures(*this);
     if (m_RenderLoop != nullptr)

@@ -533,18 +533,18 @@ void SplitForwardDrawJobs(ForwardShaderRenderLoop& loop, GfxDevice& device, Shad
 
 // The camera's command buffers of the opaque or transparent pass's events:
 // before the draws 10 or 16, after them 11 or 17.
-void RunForwardCommandBuffers(ForwardShaderRenderLoop& loop, CullResults& results, bool afterDraws)
+void RunForwardCommandBuffers(ForwardShaderRenderLoop& loop, bool afterDraws)
 {
     Camera* camera = loop.context->camera;
     if (camera == nullptr)
         return;
     const int event =
         (loop.opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha) + (afterDraws ? 1 : 0);
-    camera->RunCameraCommandBuffers(event, GetShaderPassState(), results.renderNodes);
+    camera->RunCameraCommandBuffers(event, GetShaderPassState());
 }
 
-void RenderForwardEntries(ForwardShaderRenderLoop& loop, CullResults& results, bool clearFirst,
-                          std::uint32_t passFlagsA, std::uint32_t passFlagsB)
+void RenderForwardEntries(ForwardShaderRenderLoop& loop, bool clearFirst, std::uint32_t passFlagsA,
+                          std::uint32_t passFlagsB)
 {
     RenderLoopContext& context = *loop.context;
     GfxDevice& device = GetGfxDevice();
@@ -555,7 +555,7 @@ void RenderForwardEntries(ForwardShaderRenderLoop& loop, CullResults& results, b
     if (RenderSettings* settings = GetRenderSettingsPtr())
         settings->ApplyRenderSettings();
     (void)passFlagsB;  // no platform viewport hook exists on this platform
-    RunForwardCommandBuffers(loop, results, false);
+    RunForwardCommandBuffers(loop, false);
 
     loop.loopFlags |= kForwardLoopInstancing;
     const BuildSettings* build = GetBuildSettingsPtr();
@@ -567,7 +567,7 @@ void RenderForwardEntries(ForwardShaderRenderLoop& loop, CullResults& results, b
 
     SplitForwardDrawJobs(loop, device, passState);
     device.SetViewMatrix(context.worldToCamera);
-    RunForwardCommandBuffers(loop, results, true);
+    RunForwardCommandBuffers(loop, true);
 }
 }  // namespace
 
@@ -612,6 +612,6 @@ void RunForwardLoop(RenderLoopContext& context, const dynamic_array<DrawItem>& i
     // Cameras keep the default opaque sort mode: near to far buckets first.
     loop->distanceSort = true;
     ScheduleJob(loop->sortFence, &SortEntriesJob, loop);
-    RenderForwardEntries(*loop, results, clearFirst, passFlagsA, passFlagsB);
+    RenderForwardEntries(*loop, clearFirst, passFlagsA, passFlagsB);
     GetGfxDevice().ReleaseAsyncArg(loop);
 }

@@ -79,6 +79,25 @@ private:
     PageBlock& m_Memory;
 };
 
+// Where a global vector or matrix goes: an id tagged as a built-in of the
+// kind (not -1, top two bits `tag`) names the device's built-in value of its
+// low 30 bits, or nothing when that index is beyond the table; other ids go
+// to the pass state's sheet.
+enum class GlobalTarget
+{
+    Sheet,
+    Builtin,
+    None,
+};
+GlobalTarget ClassifyGlobal(std::int32_t propertyID, std::uint32_t tag, int count, std::uint32_t& index)
+{
+    const std::uint32_t id = std::uint32_t(propertyID);
+    if (propertyID == -1 || (id & kBuiltinTagMask) != tag)
+        return GlobalTarget::Sheet;
+    index = id & ~kBuiltinTagMask;
+    return index < std::uint32_t(count) ? GlobalTarget::Builtin : GlobalTarget::None;
+}
+
 // A node that will not draw: nothing for the queue's clean-up to call or drop.
 void ClearReservedNode(RenderNode& node)
 {
@@ -131,7 +150,15 @@ private:
     bool ResolveRenderTexture(const RenderTargetRef& ref, const char* commandName, RenderTexture*& texture);
 
     // The material draws.
-    std::uint32_t TakeReservedNode() { return m_NextNode++; }
+    // The next reserved node. A stream with more node-taking commands than
+    // its count says gets further nodes appended rather than writing past
+    // the queue.
+    std::uint32_t TakeReservedNode()
+    {
+        if (m_NextNode >= m_Queue.GetRenderNodeCount())
+            return m_Queue.AppendRenderNodes(1);
+        return m_NextNode++;
+    }
     RenderNode& Node(std::uint32_t index) { return m_Queue.GetRenderNodes()[index]; }
     template <class DrawPass>
     void DrawMaterialPasses(Material& material, int pass, const char* commandName, int extraKeyword,
@@ -406,27 +433,21 @@ bool CommandBufferExecution::RunCommand(std::uint32_t id, const std::uint8_t* pa
     }
     case kRenderCommandSetGlobalVector: {
         const auto command = Read<SetGlobalVectorCommand>(payload);
-        const std::uint32_t id = std::uint32_t(command.propertyID);
-        if (command.propertyID != -1 && (id & kBuiltinTagMask) == kBuiltinVectorTag)
-        {
-            const std::uint32_t index = id & ~kBuiltinTagMask;
-            if (index < std::uint32_t(kBuiltinVectorCount))
-                m_Device.GetBuiltinParamValues().vectors[index] = command.value;
-        }
-        else
+        std::uint32_t index = 0;
+        const GlobalTarget target = ClassifyGlobal(command.propertyID, kBuiltinVectorTag, kBuiltinVectorCount, index);
+        if (target == GlobalTarget::Builtin)
+            m_Device.GetBuiltinParamValues().vectors[index] = command.value;
+        else if (target == GlobalTarget::Sheet)
             m_State.properties.SetVector(command.propertyID, command.value);
         break;
     }
     case kRenderCommandSetGlobalMatrix: {
         const auto command = Read<SetGlobalMatrixCommand>(payload);
-        const std::uint32_t id = std::uint32_t(command.propertyID);
-        if (command.propertyID != -1 && (id & kBuiltinTagMask) == kBuiltinMatrixTag)
-        {
-            const std::uint32_t index = id & ~kBuiltinTagMask;
-            if (index < std::uint32_t(kBuiltinMatrixCount))
-                m_Device.GetBuiltinParamValues().matrices[index] = command.value;
-        }
-        else
+        std::uint32_t index = 0;
+        const GlobalTarget target = ClassifyGlobal(command.propertyID, kBuiltinMatrixTag, kBuiltinMatrixCount, index);
+        if (target == GlobalTarget::Builtin)
+            m_Device.GetBuiltinParamValues().matrices[index] = command.value;
+        else if (target == GlobalTarget::Sheet)
             m_State.properties.SetMatrix(command.propertyID, command.value);
         break;
     }

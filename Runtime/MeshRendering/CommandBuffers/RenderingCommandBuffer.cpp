@@ -22,14 +22,15 @@ RenderingCommandBuffer::RenderingCommandBuffer() = default;
 
 RenderingCommandBuffer::RenderingCommandBuffer(const RenderingCommandBuffer& other)
     : m_Stream(other.m_Stream), m_RenderNodeCount(other.m_RenderNodeCount), m_PerDrawSheets(other.m_PerDrawSheets),
-      m_AcquiredMaterials(other.m_AcquiredMaterials), m_OwnTempRTs(other.m_OwnTempRTs), m_Name(other.m_Name)
+      m_Name(other.m_Name)
 {
     for (ShaderPropertySheet* sheet : m_PerDrawSheets)
         if (sheet != nullptr)
             sheet->AddRef();
-    // A copy made during execution would point at the source's list; the
-    // copy's own list is the only one it may register temporaries in.
-    m_ActiveTempRTs = other.m_ActiveTempRTs != nullptr ? &m_OwnTempRTs : nullptr;
+    // Frame resources are not copied: the temporaries and material data the
+    // source holds are released by the source's clean-up alone (a copy
+    // holding them too would give each back twice). Buffers are copied idle,
+    // when the source holds none anyway.
 }
 
 RenderingCommandBuffer::~RenderingCommandBuffer()

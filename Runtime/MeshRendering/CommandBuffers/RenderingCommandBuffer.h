@@ -57,8 +57,9 @@ class RenderingCommandBuffer : public ThreadSharedObject
 public:
     RenderingCommandBuffer();
     // Count 1; its own copy of the stream, the node count, the per-draw
-    // sheets (one more reference each), the lists as they stand and the
-    // name; the built-in texture table starts empty.
+    // sheets (one more reference each) and the name; no frame resources (no
+    // temporaries, no material data, no active list) and an empty built-in
+    // texture table.
     RenderingCommandBuffer(const RenderingCommandBuffer& other);
     RenderingCommandBuffer& operator=(const RenderingCommandBuffer&) = delete;
     // Clear, then frees the storage. Releases neither temporaries nor

@@ -180,6 +180,20 @@ TEST_F(CommandBufferExecution, DrawMeshWithAMissingMeshStillConsumesItsNode)
     EXPECT_EQ(1, Count(TakeTrace(), "DrawBuffers"));
 }
 
+TEST_F(CommandBufferExecution, ANodeCountShortOfTheDrawsGetsNodesAppendedNotOverrun)
+{
+    Mesh& mesh = MakeQuadsMesh(1);
+    Material* material = MakePassesMaterial("Draw", 1);
+    Record()
+        .Add(kRenderCommandDrawMesh, DrawMeshOf(mesh.GetInstanceID(), material->GetInstanceID()))
+        .Add(kRenderCommandDrawMesh, DrawMeshOf(mesh.GetInstanceID(), material->GetInstanceID()));
+    buffer->SetRenderNodeCount(1);
+    Execute();
+    ASSERT_EQ(2u, queue.nodes.size());
+    EXPECT_NE(nullptr, queue.nodes[1].customData);
+    EXPECT_EQ(2, Count(TakeTrace(), "DrawBuffers"));
+}
+
 TEST_F(CommandBufferExecution, PassIndicesDrawOneOrEveryPassAndOutOfRangeIsReportedOnce)
 {
     Mesh& mesh = MakeQuadsMesh(1);

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Jobs/JobSystem.h"
@@ -23,6 +25,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/MeshRendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
@@ -107,7 +110,9 @@ protected:
     }
 
     // The trace of one render of the scene on a device of the mode.
-    std::vector<std::string> Trace(Mode mode, bool lighting = true)
+    // With `commandBuffers` the render has a camera whose buffers of events
+    // 10, 11, 16 and 17 each set a viewport of that event's width.
+    std::vector<std::string> Trace(Mode mode, bool lighting = true, bool commandBuffers = false)
     {
         ResetGraphicsCaps();
         GraphicsCaps& caps = GetGraphicsCaps();
@@ -143,7 +148,7 @@ protected:
         settings->Reset();
         SetGameManager(ManagerIndex::RenderSettings, settings);
 
-        DrawScene(*device, lighting);
+        DrawScene(*device, lighting, commandBuffers);
         device->FinishRendering();
         std::vector<std::string> log = real->GetLog();
         if (!log.empty() && log.back() == "FinishRendering()")
@@ -189,7 +194,7 @@ protected:
         return kept;
     }
 
-    void DrawScene(GfxDevice& device, bool lighting)
+    void DrawScene(GfxDevice& device, bool lighting, bool commandBuffers)
     {
         BuiltShader built;
         std::vector<std::string> errors;
@@ -225,6 +230,8 @@ protected:
         pointSpec.range = 1.5f;
         pointSpec.renderMode = kLightRenderModeImportant;
         render.AddLight(light_test::MakeLight(pointSpec));
+        if (commandBuffers)
+            render.camera = MakeCameraWithViewportBuffers();
 
         // A 64 x 48 target of our own: the light's scissor is in its pixels.
         RenderSurfaceHandle color = device.CreateRenderColorSurface(kTargetTexture, 64, 48, 1, 1, 2, 0, 0);
@@ -240,6 +247,26 @@ protected:
         device.EndFrame();
         device.DestroyRenderSurface(color);
         device.DestroyRenderSurface(depth);
+    }
+
+    static Camera* MakeCameraWithViewportBuffers()
+    {
+        auto* camera =
+            static_cast<Camera*>(Object::Produce(TypeOf<Camera>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        for (int event : {kCameraEventBeforeForwardOpaque, kCameraEventAfterForwardOpaque,
+                          kCameraEventBeforeForwardAlpha, kCameraEventAfterForwardAlpha})
+        {
+            auto* buffer = new RenderingCommandBuffer();
+            const std::uint32_t id = kRenderCommandSetViewport;
+            const SetViewportCommand viewport{0, 0, event, 1};
+            CommandStream& stream = buffer->GetStream();
+            stream.resize_uninitialized(4 + sizeof(viewport));
+            std::memcpy(stream.data(), &id, 4);
+            std::memcpy(stream.data() + 4, &viewport, sizeof(viewport));
+            camera->GetCommandBuffers().AddCommandBuffer(event, buffer);
+            ReleaseSharedObjectVirtual(buffer);
+        }
+        return camera;
     }
 
     static inline StartupScope* s_Startup = nullptr;
@@ -258,6 +285,19 @@ TEST_F(ForwardLoopTrace, EveryDeviceModeSeesTheSameCalls)
     EXPECT_EQ(4, draws) << "three base draws and one additive draw";
     EXPECT_EQ(direct, Trace(Mode::Client)) << "-force-gfx-st";
     EXPECT_EQ(direct, Trace(Mode::Threaded)) << "-force-gfx-mt";
+}
+
+TEST_F(ForwardLoopTrace, TheCamerasCommandBuffersRunAroundTheOpaqueAndTransparentDraws)
+{
+    std::vector<std::string> calls;
+    for (const std::string& line : Trace(Mode::Direct, true, true))
+        if (line.rfind("DrawBuffers(", 0) == 0 || line.rfind("SetViewport((0 0 1", 0) == 0)
+            calls.push_back(line.rfind("DrawBuffers(", 0) == 0 ? "draw" : line);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(
+        (std::vector<std::string>{"SetViewport((0 0 10 1))", "draw", "draw", "draw", "draw", "SetViewport((0 0 11 1))",
+                                  "SetViewport((0 0 16 1))", "SetViewport((0 0 17 1))"}),
+        calls);
 }
 // With lighting off (the cull made no light list) every item takes its
 // vertex-lit sub-shader; the lit shader has none, so nothing is drawn.

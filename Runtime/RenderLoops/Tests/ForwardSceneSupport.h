@@ -172,6 +172,7 @@ public:
         context->worldToCamera = m_WorldToCamera;
         context->cameraPosition = m_Eye;
         context->transparencySortMode = kTransparencySortPerspective;
+        context->camera = camera;
         BuildDrawItems(*context);
         opaqueItems = std::uint32_t(context->opaqueItems.size());
         transparentItems = std::uint32_t(context->transparentItems.size());
@@ -184,6 +185,8 @@ public:
 
     std::uint32_t opaqueItems = 0;
     std::uint32_t transparentItems = 0;
+    // The camera the loops run the command buffers of (none: null).
+    Camera* camera = nullptr;
 
 private:
     renderer_test_support::TestBuildJob m_Job;
