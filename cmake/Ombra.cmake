@@ -46,7 +46,10 @@ option(OMBRA_BATCH_TESTS "Compile test binaries in batches of sources" ON)
 # run starting processes. Turn this on to list, select (-R) and run each case on
 # its own, e.g. to hunt a case that depends on an earlier one.
 option(OMBRA_TEST_EACH_CASE "Register every test case with ctest as its own process" OFF)
-set(OMBRA_BATCH_SIZE 8 CACHE STRING "C++ sources per batch")
+# Sixteen: most of a batch's compile time goes to the headers its sources
+# share, so sixteen sources compile in about three quarters of the time of two
+# batches of eight; a change to one source recompiles its whole batch.
+set(OMBRA_BATCH_SIZE 16 CACHE STRING "C++ sources per batch")
 # Compiles a target's C++ sources OMBRA_BATCH_SIZE at a time: each batch is a
 # generated source that includes them, and the sources themselves are no longer
 # compiled on their own. A batch file is rewritten only when its list changes,

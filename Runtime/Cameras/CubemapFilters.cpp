@@ -18,6 +18,7 @@
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Textures/TextureSettings.h"
 
 // Corner directions per face, corners (0,0), (1,0), (1,1), (0,1).
 const float kCubeFaceCornerDirections[6][4][3] = {
@@ -28,8 +29,6 @@ const float kCubeFaceCornerDirections[6][4][3] = {
 
 namespace
 {
-constexpr int kFilterPoint = 0;
-constexpr int kFilterTrilinear = 2;
 constexpr int kFaceCount = 6;
 // The first face's depth; every later face is drawn one depth step nearer.
 constexpr float kFirstFaceDepth = 0.99998474f;
@@ -235,8 +234,8 @@ int CubemapConvolve(RenderTexture* a, RenderTexture* b, std::uint32_t flags, std
     Material* copy = GetFilterMaterial(s_Materials.copy, "Hidden/CubeCopy");
     if (blur == nullptr || copy == nullptr)
         return -1;
-    a->SetFilterMode(kFilterPoint);
-    b->SetFilterMode(kFilterPoint);
+    a->SetFilterMode(kTexFilterNearest);
+    b->SetFilterMode(kTexFilterNearest);
 
     GfxDevice& device = GetGfxDevice();
     DeviceFrameScope frame(device);
@@ -278,7 +277,7 @@ int CubemapConvolve(RenderTexture* a, RenderTexture* b, std::uint32_t flags, std
         for (int mip = 0; (width >> mip) >= 1; ++mip)
             if (mip < firstMip || (mip & 1) == 0)
                 faces.Draw(*copy, *a, float(mip), *b, mip, nullptr);
-        b->SetFilterMode(kFilterTrilinear);
+        b->SetFilterMode(kTexFilterTrilinear);
         for (int mip = 1; (width >> mip) >= 1; ++mip)
             faces.Draw(*copy, *b, GetGlossySampleLevel(mip, width), *a, mip, nullptr);
         result = completes ? 1 : 0;
@@ -298,7 +297,7 @@ int CubemapConvolve(RenderTexture* a, RenderTexture* b, std::uint32_t flags, std
         result = completes && reachesLastMip ? 1 : 0;
     }
     if (result == 1)
-        a->SetFilterMode(kFilterTrilinear);
+        a->SetFilterMode(kTexFilterTrilinear);
     return result;
 }
 

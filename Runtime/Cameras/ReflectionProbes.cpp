@@ -35,6 +35,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Textures/TextureSettings.h"
 
 namespace
 {
@@ -567,7 +568,6 @@ void ReflectionProbes::ExecuteRequest(const UpdateRequest& request)
 namespace
 {
 constexpr int kProbeHideFlags = 61;
-constexpr int kFilterTrilinear = 2;
 constexpr int kGLES2Renderer = 8;
 constexpr int kStandaloneRenderFlags = 4;
 
@@ -846,7 +846,7 @@ RenderTexture* ReflectionProbes::CreateProbeTexture(ReflectionProbe& probe, bool
     texture->SetMipMap(mips);
     texture->SetGenerateMips(false);
     if (mips)
-        texture->SetFilterMode(kFilterTrilinear);
+        texture->SetFilterMode(kTexFilterTrilinear);
     texture->SetAnisoLevel(0);
     texture->Create();
     texture->AwakeFromLoad(kAwakeCreatedFromCode);

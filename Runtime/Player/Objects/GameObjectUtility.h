@@ -46,6 +46,10 @@ Ombra::Component* AddComponentByName(GameObject& gameObject, const char* name, c
 // AddComponentByName for each name up to a null; failures are reported.
 void AddComponents(GameObject& gameObject, const char* const* names);
 
+// The hide flag that marks objects kept across scene loads (DontDestroyOnLoad
+// hierarchies): scene unloading and player shutdown leave them alone.
+constexpr int kKeptHideFlag = 4;
+
 GameObject* CreateGameObject(const char* name, const char* const* componentNames);
 GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, int hideFlags,
                                           const char* const* componentNames);

@@ -34,7 +34,6 @@ InstalledSlot<SceneLoadHooks> g_SceneLoadHooks;
 
 namespace
 {
-constexpr int kKeptHideFlag = 4;
 RuntimeSceneManager* s_SceneManager = nullptr;
 
 // The roots of a scene's list, copied (callers change the list).

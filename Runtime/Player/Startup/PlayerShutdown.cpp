@@ -11,9 +11,6 @@
 
 namespace
 {
-// The hide flag of objects kept across loads (DontDestroyOnLoad hierarchies).
-constexpr int kKeptHideFlag = 4;
-
 bool IsKept(const Object& object)
 {
     return (object.GetHideFlags() & kKeptHideFlag) != 0;

@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr int kKeptHideFlag = 4;
 }
 
 void UnloadPreviousSceneObjects(UnloadPreviousSceneHooks* hooks)

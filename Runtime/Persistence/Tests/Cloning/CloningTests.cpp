@@ -51,25 +51,25 @@ void Linker::Transfer(TransferFunction& transfer)
 OMBRA_INSTANTIATE_TRANSFER(Linker);
 
 // An asset (a material, say): a named object with a value.
-class TestAsset : public NamedObject
+class CloningTestAsset : public NamedObject
 {
 public:
     OMBRA_TEST_CLASS(NamedObject)
 
-    TestAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    CloningTestAsset(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
     float value = 0;
 
-    OMBRA_DECLARE_TRANSFER_SLOTS(TestAsset)
+    OMBRA_DECLARE_TRANSFER_SLOTS(CloningTestAsset)
 };
 
 template <class TransferFunction>
-void TestAsset::Transfer(TransferFunction& transfer)
+void CloningTestAsset::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(value, "value");
 }
-OMBRA_INSTANTIATE_TRANSFER(TestAsset);
+OMBRA_INSTANTIATE_TRANSFER(CloningTestAsset);
 
 class CloningTest : public GameObjectTest
 {
@@ -81,7 +81,7 @@ protected:
             [] {
                 GameObjectTest::RegisterTestClasses();
                 RegisterTestClass<Linker>("TestLinker", 91020, BuiltinType::Component);
-                RegisterTestClass<TestAsset>("TestAsset", 91021, BuiltinType::NamedObject);
+                RegisterTestClass<CloningTestAsset>("CloningTestAsset", 91021, BuiltinType::NamedObject);
                 RegisterTestClass<TestBehaviour>("TestBehaviour", 91101, BuiltinType::Behaviour);
             },
             {&kOnTransformChanged, &kOnTransformChildrenChanged, &kOnTransformParentChanged,
@@ -208,7 +208,7 @@ TEST_F(CloningTest, ACloneOfAComponentAnswersTheComponentOfTheClonedGameObject)
 TEST_F(CloningTest, ReferencesInsideTheCloneNameTheClonesAndOthersStay)
 {
     Prefab prefab = MakePrefab();
-    TestAsset* material = Make<TestAsset>();
+    CloningTestAsset* material = Make<CloningTestAsset>();
     material->SetName("Material");
     Probe& rootProbe = static_cast<Probe&>(prefab.root->GetComponentAtIndex(1));
     Linker& linker = AddComponent<Linker>(*prefab.leaf);
@@ -234,19 +234,19 @@ TEST_F(CloningTest, ReferencesInsideTheCloneNameTheClonesAndOthersStay)
 TEST_F(CloningTest, AnAssetIsClonedAloneWithItsData)
 {
     MakePrefab();
-    TestAsset* material = Make<TestAsset>();
+    CloningTestAsset* material = Make<CloningTestAsset>();
     material->SetName("Stone");
     material->value = 2.5f;
     const size_t gameObjectsBefore = LiveCount(*TypeOf<GameObject>());
-    const size_t assetsBefore = LiveCount(TestAsset::s_Type);
+    const size_t assetsBefore = LiveCount(CloningTestAsset::s_Type);
 
     Object* clone = CloneSingle(material);
 
     ASSERT_NE(clone, nullptr);
-    ASSERT_TRUE(clone->Is<TestAsset>());
+    ASSERT_TRUE(clone->Is<CloningTestAsset>());
     EXPECT_STREQ(clone->GetName(), "Stone(Clone)");
-    EXPECT_EQ(static_cast<TestAsset*>(clone)->value, 2.5f);
-    EXPECT_EQ(LiveCount(TestAsset::s_Type), assetsBefore + 1);
+    EXPECT_EQ(static_cast<CloningTestAsset*>(clone)->value, 2.5f);
+    EXPECT_EQ(LiveCount(CloningTestAsset::s_Type), assetsBefore + 1);
     EXPECT_EQ(LiveCount(*TypeOf<GameObject>()), gameObjectsBefore);
     EXPECT_TRUE(TakeLog().empty());
     EXPECT_EQ(CloneSingle(nullptr), nullptr);
