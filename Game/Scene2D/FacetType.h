@@ -11,14 +11,23 @@
 // - InitBuiltIns registers the quad type ("Quad": 4, 10, 10, 60) and the
 //   triangle type ("Triangle": 3, 16, 16, 64) and makes the quad type the
 //   default; calling it again changes nothing.
-// - Main thread only. The render layers add the per-type layer factory.
+// - Each type builds its layers through its factory (group, key,
+//   mark-dynamic flag): the quad type's makes QuadRenderLayer, the triangle
+//   type's TriangleRenderLayer; the two factories are made once and kept.
+// - Main thread only.
 
 #include <cstdint>
 
+#include "Game/Scene2D/FacetKey.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
 {
+
+class RenderGroup;
+class RenderLayer;
+
+using LayerFactory = quarn::Delegate<quarn::Ref<RenderLayer>(quarn::Ref<RenderGroup>, FacetKey, bool)>;
 
 class FacetType final : public quarn::Object
 {
@@ -31,40 +40,34 @@ public:
     // Copied into each render layer of the type.
     std::int32_t expansionAmount = 0;
     std::int32_t maxEmptyAmount = 0;
+    quarn::Ref<LayerFactory> createLayer;
 
     static inline quarn::Ref<quarn::List<quarn::Ref<FacetType>>> registry;
     static inline std::int32_t nextIndex = 0;
     static inline quarn::Ref<FacetType> quadType;
     static inline quarn::Ref<FacetType> triangleType;
     static inline quarn::Ref<FacetType> defaultType;
+    static inline quarn::Ref<LayerFactory> quadFactory;
+    static inline quarn::Ref<LayerFactory> triangleFactory;
 
     FacetType(std::int32_t typeIndex, quarn::Ref<quarn::String> typeName, std::int32_t vertices, std::int32_t initial,
-              std::int32_t expansion, std::int32_t maxEmpty)
+              std::int32_t expansion, std::int32_t maxEmpty, quarn::Ref<LayerFactory> factory)
         : index(typeIndex), name(typeName), verticesPerElement(vertices), initialAmount(initial),
-          expansionAmount(expansion), maxEmptyAmount(maxEmpty)
+          expansionAmount(expansion), maxEmptyAmount(maxEmpty), createLayer(factory)
     {
     }
 
     static quarn::Ref<FacetType> Create(quarn::Ref<quarn::String> typeName, std::int32_t vertices, std::int32_t initial,
-                                        std::int32_t expansion, std::int32_t maxEmpty);
+                                        std::int32_t expansion, std::int32_t maxEmpty,
+                                        quarn::Ref<LayerFactory> factory);
     static void InitBuiltIns();
+    // A new layer of this type for the key (the factory's).
+    quarn::Ref<RenderLayer> CreateLayer(quarn::Ref<RenderGroup> group, FacetKey key, bool markDynamic);
+    static quarn::Ref<RenderLayer> CreateQuadLayer(quarn::Ref<RenderGroup> group, FacetKey key, bool markDynamic);
+    static quarn::Ref<RenderLayer> CreateTriangleLayer(quarn::Ref<RenderGroup> group, FacetKey key, bool markDynamic);
 
-    QUARN_CLASS("Game", FacetType, quarn::Object)
-    {
-        QUARN_FIELD(index);
-        QUARN_FIELD(name);
-        QUARN_FIELD(verticesPerElement);
-        QUARN_FIELD(initialAmount);
-        QUARN_FIELD(expansionAmount);
-        QUARN_FIELD(maxEmptyAmount);
-        QUARN_STATIC_FIELD(registry, quarn::FieldFlags::Private);
-        QUARN_STATIC_FIELD(nextIndex, quarn::FieldFlags::Private);
-        QUARN_STATIC_FIELD(quadType);
-        QUARN_STATIC_FIELD(triangleType);
-        QUARN_STATIC_FIELD(defaultType);
-        QUARN_METHOD(Create);
-        QUARN_METHOD(InitBuiltIns);
-    }
+    // Described in FacetType.cpp, where the layer classes are complete.
+    QUARN_CLASS("Game", FacetType, quarn::Object);
 };
 
 }  // namespace Game

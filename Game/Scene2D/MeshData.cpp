@@ -369,6 +369,33 @@ OmbraEngine::Rect MeshData::GetBounds()
     return bounds;
 }
 
+quarn::Ref<OmbraEngine::Mesh> MeshData::GetEngineMesh()
+{
+    // A destroyed engine mesh compares equal to null and is made again.
+    if (!OmbraEngine::Object::op_Equality(engineMesh, nullptr))
+        return engineMesh;
+    Refresh();
+    const std::int32_t count = positions->Length();
+    auto vertices = quarn::Array<OmbraEngine::Vector3>::New(count);
+    auto vertexNormals = quarn::Array<OmbraEngine::Vector3>::New(count);
+    auto colours = quarn::Array<OmbraEngine::Color32>::New(count);
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        const Vector2 p = positions->Data()[i];
+        const Vector2 n = (*normals)[i];
+        vertices->Data()[i] = OmbraEngine::Vector3(p.x, p.y, 0.0f);
+        vertexNormals->Data()[i] = OmbraEngine::Vector3(n.x, n.y, 0.0f);
+        colours->Data()[i] = OmbraEngine::Color32(255, 255, 255, static_cast<std::uint8_t>((*alphas)[i] & 0xff));
+    }
+    quarn::Ref<OmbraEngine::Mesh> mesh = OmbraEngine::Mesh::Create();
+    mesh->set_vertices(vertices);
+    mesh->set_normals(vertexNormals);
+    mesh->set_colors32(colours);
+    mesh->set_triangles(indices);
+    engineMesh = mesh;
+    return mesh;
+}
+
 // ---- Strokes, outlines and clipping ------------------------------------------------------
 
 void MeshData::AddStroke(quarn::Ref<PointPath> path, bool inheritAlpha)

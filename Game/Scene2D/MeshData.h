@@ -42,6 +42,7 @@
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/ValueTypes.h"
 #include "ScriptingApi/Math/Vectors.h"
+#include "ScriptingApi/Rendering/Mesh.h"
 
 namespace Game
 {
@@ -144,6 +145,8 @@ public:
     IntArray alphas;
     IntArray indices;
     bool weld = false;
+    // Made by GetEngineMesh and kept while the engine mesh lives.
+    quarn::Ref<OmbraEngine::Mesh> engineMesh;
     quarn::Ref<MeshBuilder> builder;
     OmbraEngine::Rect bounds;
     bool boundsDirty = true;
@@ -187,6 +190,11 @@ public:
     std::int32_t GetVerticesPerPrimitive() const;
     std::int32_t GetPrimitiveCount();
     OmbraEngine::Rect GetBounds();
+    // The finished mesh as an engine mesh for the triangle facet type (the
+    // indices are its triangles as they stand): vertices (x, y, 0), normals
+    // (nx, ny, 0), colours white with the vertex alpha. Made once and reused
+    // while the engine mesh is alive.
+    quarn::Ref<OmbraEngine::Mesh> GetEngineMesh();
 
     // The anti-aliasing fringe along the path (see BuildThickPolyline).
     void AddStroke(quarn::Ref<PointPath> path, bool inheritAlpha);
@@ -213,6 +221,7 @@ public:
         QUARN_FIELD(alphas);
         QUARN_FIELD(indices);
         QUARN_FIELD(weld);
+        QUARN_FIELD(engineMesh, quarn::FieldFlags::Private);
         QUARN_FIELD(builder, quarn::FieldFlags::Private);
         QUARN_FIELD(bounds, quarn::FieldFlags::Private);
         QUARN_FIELD(boundsDirty, quarn::FieldFlags::Private);
@@ -237,6 +246,7 @@ public:
         QUARN_METHOD(GetVerticesPerPrimitive);
         QUARN_METHOD(GetPrimitiveCount);
         QUARN_METHOD(GetBounds);
+        QUARN_METHOD(GetEngineMesh);
         QUARN_METHOD(AddStroke);
         QUARN_METHOD(FindOutlineLoops);
         QUARN_METHOD(AddOutline);

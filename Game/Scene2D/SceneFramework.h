@@ -8,11 +8,14 @@
 // - the class-wide scale values: display pixels per scene point and its
 //   inverse, asset pixels per point and its inverse, and the half-pixel
 //   offset the cameras are placed with, all set by the screen manager; and
-//   the base of every render queue the scene graph hands out.
+//   the base of every render queue the scene graph hands out;
+// - the registry of atlases and fonts, and whether region names lose their
+//   file extension when atlases load.
 // Main thread only.
 
 #include <cstdint>
 
+#include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/SceneScreenManager.h"
 #include "Game/Scene2D/TouchManager.h"
 #include "Platform/Quarn/Quarn.h"
@@ -39,6 +42,8 @@ public:
     static inline float assetPixelsPerPoint = 0.0f;
     static inline float pointsPerAssetPixel = 0.0f;
     static inline float halfPixelOffset = 0.0f;
+    static inline quarn::Ref<AtlasRegistry> Atlases;
+    static inline bool stripRegionExtensions = false;
 
     SceneFramework() = default;
 
@@ -63,6 +68,8 @@ public:
         QUARN_STATIC_FIELD(assetPixelsPerPoint);
         QUARN_STATIC_FIELD(pointsPerAssetPixel);
         QUARN_STATIC_FIELD(halfPixelOffset);
+        QUARN_STATIC_FIELD(Atlases);
+        QUARN_STATIC_FIELD(stripRegionExtensions);
         QUARN_METHOD(add_updateSignal);
         QUARN_METHOD(remove_updateSignal);
         QUARN_METHOD(add_fixedUpdateSignal);

@@ -1,9 +1,11 @@
 #include "Game/Services/NativeHelpers.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Game/NativePlugins/CandidatePointFilter.h"
 #include "Game/NativePlugins/PluginReport.h"
+#include "Game/NativePlugins/RleDecoder.h"
 #include "Game/NativePlugins/ThickPolyline.h"
 
 namespace Game
@@ -83,6 +85,29 @@ void NativeHelpers::BuildThickPolyline(Vector2Array positions, Vector2Array norm
     ::BuildThickPolyline(FloatsOf(positions), FloatsOf(normals), DataOf(alphas), &vertexCount, DataOf(indices),
                          &indexCount, FloatsOf(points), pointCount, closed ? 1 : 0, inheritAlpha ? 1 : 0,
                          vertexCapacity, LengthOf(indices));
+}
+
+void* NativeHelpers::DecodeRleFromMemory(std::int32_t& width, std::int32_t& height,
+                                         quarn::Ref<quarn::Array<std::uint8_t>> data, std::int32_t /*reserved*/)
+{
+    width = 0;
+    height = 0;
+    return ::DecodeRleFromMemory(&width, &height, DataOf(data), LengthOf(data));
+}
+
+void* NativeHelpers::DecodeRleFromFile(std::int32_t& width, std::int32_t& height, quarn::Ref<quarn::String> path)
+{
+    width = 0;
+    height = 0;
+    if (!path)
+        return nullptr;
+    const std::string utf8 = path->ToUtf8();
+    return ::DecodeRleFromFile(&width, &height, utf8.c_str());
+}
+
+void NativeHelpers::FreeRleBuffer()
+{
+    ::FreeRleBuffer();
 }
 
 }  // namespace Game

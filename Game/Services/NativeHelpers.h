@@ -44,10 +44,23 @@ public:
                                    std::int32_t& vertexCount, IntArray indices, std::int32_t& indexCount,
                                    Vector2Array points, std::int32_t pointCount, bool closed, bool inheritAlpha);
 
+    // Run-length decoding of one-byte-per-pixel images into the plug-in's
+    // shared decode buffer (RleDecoder.h): its address, valid until
+    // FreeRleBuffer and overwritten by the next decode, or null. The sizes
+    // start at 0. The memory decoder reads no further than the array (the
+    // last argument is not used); the path is passed as UTF-8.
+    static void* DecodeRleFromMemory(std::int32_t& width, std::int32_t& height,
+                                     quarn::Ref<quarn::Array<std::uint8_t>> data, std::int32_t reserved);
+    static void* DecodeRleFromFile(std::int32_t& width, std::int32_t& height, quarn::Ref<quarn::String> path);
+    static void FreeRleBuffer();
+
     QUARN_CLASS("Game", NativeHelpers, quarn::Object)
     {
         QUARN_METHOD(CullPointsToRects);
         QUARN_METHOD(BuildThickPolyline);
+        QUARN_METHOD(DecodeRleFromMemory);
+        QUARN_METHOD(DecodeRleFromFile);
+        QUARN_METHOD(FreeRleBuffer);
     }
 };
 

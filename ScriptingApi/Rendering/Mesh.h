@@ -81,9 +81,15 @@ public:
     {
         SetChannelArray(InternalShaderChannel::Vertex, value);
     }
+    quarn::Ref<quarn::Array<Vector3>> get_normals() { return GetChannelArray<Vector3>(InternalShaderChannel::Normal); }
     void set_normals(quarn::Ref<quarn::Array<Vector3>> value) { SetChannelArray(InternalShaderChannel::Normal, value); }
+    quarn::Ref<quarn::Array<Vector2>> get_uv() { return GetChannelArray<Vector2>(InternalShaderChannel::TexCoord0); }
     void set_uv(quarn::Ref<quarn::Array<Vector2>> value) { SetChannelArray(InternalShaderChannel::TexCoord0, value); }
     void set_uv2(quarn::Ref<quarn::Array<Vector2>> value) { SetChannelArray(InternalShaderChannel::TexCoord1, value); }
+    quarn::Ref<quarn::Array<Color32>> get_colors32()
+    {
+        return GetChannelArray<Color32>(InternalShaderChannel::Color, InternalVertexChannelType::Color, 1);
+    }
     void set_colors32(quarn::Ref<quarn::Array<Color32>> value)
     {
         SetChannelArray(InternalShaderChannel::Color, InternalVertexChannelType::Color, 1, value);
@@ -211,9 +217,12 @@ public:
         QUARN_METHOD(set_bounds);
         QUARN_METHOD(get_vertices);
         QUARN_METHOD(set_vertices);
+        QUARN_METHOD(get_normals);
         QUARN_METHOD(set_normals);
+        QUARN_METHOD(get_uv);
         QUARN_METHOD(set_uv);
         QUARN_METHOD(set_uv2);
+        QUARN_METHOD(get_colors32);
         QUARN_METHOD(set_colors32);
         QUARN_METHOD_AS("SetUVs",
                         static_cast<void (Mesh::*)(std::int32_t, quarn::Ref<quarn::List<Vector2>>)>(&Mesh::SetUVs));

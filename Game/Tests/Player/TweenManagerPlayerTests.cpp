@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Game/Tests/Support/GamePlayer.h"
+#include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Loading/SceneManagement.h"
@@ -17,26 +17,9 @@ namespace
 using Game::TweenManager;
 using Game::TweenPass;
 
-class TweenManagerInPlayer : public GamePlayerTest
+class TweenManagerInPlayer : public TweenPlayerTest
 {
 protected:
-    void SetUp() override
-    {
-        ResetManager();
-        GamePlayerTest::SetUp();
-    }
-    void TearDown() override
-    {
-        GamePlayerTest::TearDown();
-        ResetManager();
-    }
-    static void ResetManager()
-    {
-        TweenManager::tweens = nullptr;
-        TweenManager::instance = nullptr;
-        TweenManager::applicationIsQuitting = false;
-        TweenManager::quitRefusalReported = false;
-    }
     static bool Enabled(const Ref<TweenManager>& manager) { return manager->get_enabled(); }
 };
 

@@ -666,16 +666,17 @@ TEST(FacetType, CreateReturnsTheTypeRegisteredUnderTheName)
     EXPECT_EQ(quad->verticesPerElement, 4);
     EXPECT_EQ(FacetType::triangleType->verticesPerElement, 3);
     EXPECT_EQ(FacetType::defaultType, quad);
-    EXPECT_EQ(FacetType::Create(quarn::Str("Quad"), 9, 9, 9, 9), quad);
+    EXPECT_EQ(FacetType::Create(quarn::Str("Quad"), 9, 9, 9, 9, nullptr), quad);
     EXPECT_EQ(quad->maxEmptyAmount, 60);
     FacetType::InitBuiltIns();
     EXPECT_EQ(FacetType::quadType, quad) << "registering again changes nothing";
 
     const std::int32_t next = FacetType::nextIndex;
-    Ref<FacetType> other = FacetType::Create(quarn::Str("MeshDataTests.Other" + std::to_string(next)), 5, 1, 2, 3);
+    Ref<FacetType> other =
+        FacetType::Create(quarn::Str("MeshDataTests.Other" + std::to_string(next)), 5, 1, 2, 3, nullptr);
     EXPECT_EQ(other->index, next);
     EXPECT_EQ(FacetType::nextIndex, next + 1);
-    EXPECT_EQ(FacetType::Create(quarn::Str("MeshDataTests.Other" + std::to_string(next)), 6, 0, 0, 0), other);
+    EXPECT_EQ(FacetType::Create(quarn::Str("MeshDataTests.Other" + std::to_string(next)), 6, 0, 0, 0, nullptr), other);
     Ref<MeshData> odd = New<MeshData>(other, 0, 0);
     EXPECT_EQ(odd->GetVerticesPerPrimitive(), -1);
 }

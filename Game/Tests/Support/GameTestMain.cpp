@@ -138,6 +138,23 @@ quarn::Object* StartCoroutine(quarn::Object*, quarn::Object* routine)
     return nullptr;
 }
 
+void GetLocalScale(quarn::Object* transform, OmbraEngine::Vector3* scale)
+{
+    auto found = EngineDouble::s_LocalScales.find(transform);
+    *scale = found == EngineDouble::s_LocalScales.end() ? OmbraEngine::Vector3(1.0f, 1.0f, 1.0f) : found->second;
+}
+
+void SetLocalScale(quarn::Object* transform, OmbraEngine::Vector3* scale)
+{
+    EngineDouble::s_LocalScales[transform] = *scale;
+}
+
+// There are no game objects here: a component lookup finds nothing.
+quarn::Object* NoComponent(quarn::Object*, quarn::Object*, std::intptr_t)
+{
+    return nullptr;
+}
+
 const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.DebugLogHandler::Internal_Log", &InternalLog);
     quarn::ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstanceFromType", &CreateScriptableObject);
@@ -157,6 +174,10 @@ const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.Behaviour::get_enabled", &BehaviourEnabled);
     quarn::ScriptingAddInternalCall("OmbraEngine.Behaviour::set_enabled", &SetBehaviourEnabled);
     quarn::ScriptingAddInternalCall("OmbraEngine.QuarnBehaviour::StartCoroutine_Auto_Internal", &StartCoroutine);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Transform::INTERNAL_get_localScale", &GetLocalScale);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Transform::INTERNAL_set_localScale", &SetLocalScale);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Component::GetComponentFastPath", &NoComponent);
+    quarn::ScriptingAddInternalCall("OmbraEngine.GameObject::GetComponentFastPath", &NoComponent);
     return true;
 }();
 

@@ -3,8 +3,8 @@
 // (the console behind Debug.Log, scriptable-object creation, the engine's
 // random range, the mouse position, the touches and the keys down, the
 // data paths and text resources, the frame clock, behaviours' enabled flags
-// and started coroutines), a
-// capture of the log lines, exception checks and text helpers. The binary
+// and started coroutines, transforms' local scales, component lookups that
+// find nothing), a capture of the log lines, exception checks and text helpers. The binary
 // runs the collector in stress mode (GameTestMain.cpp), so a managed
 // reference kept where the collector cannot see it fails at once.
 
@@ -73,6 +73,8 @@ struct EngineDouble
     // The enumerators behaviours started as coroutines, in order (stepped by
     // the test).
     static inline quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> s_Coroutines;
+    // Transforms' local scales by managed object ((1, 1, 1) when absent).
+    static inline std::map<const void*, OmbraEngine::Vector3> s_LocalScales;
     static void Reset()
     {
         s_RandomRange = 0.0f;
@@ -88,6 +90,7 @@ struct EngineDouble
         s_RealTime = 0.0f;
         s_Enabled.clear();
         s_Coroutines = nullptr;
+        s_LocalScales.clear();
     }
 };
 

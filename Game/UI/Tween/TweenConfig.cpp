@@ -1,12 +1,23 @@
 #include "Game/UI/Tween/TweenConfig.h"
 
+#include "Game/Scene2D/FloatPropertyTween.h"
+#include "Game/UI/Tween/NamedColourTweenProperties.h"
+#include "Game/UI/Tween/NamedTweenProperties.h"
+#include "Game/UI/Tween/ScaleTweenProperties.h"
 #include "Game/UI/Tween/TweenManager.h"
 #include "Game/UI/Tween/TweenProperty.h"
 
 namespace Game
 {
 
+using OmbraEngine::Color;
+using OmbraEngine::Color32;
+using OmbraEngine::Vector2;
+using OmbraEngine::Vector3;
+using OmbraEngine::Vector4;
+using quarn::New;
 using quarn::Ref;
+using quarn::String;
 
 void TweenConfig::QuarnDescribe(quarn::ClassBuilder<TweenConfig>& quarnBuilder)
 {
@@ -38,6 +49,20 @@ void TweenConfig::QuarnDescribe(quarn::ClassBuilder<TweenConfig>& quarnBuilder)
     QUARN_METHOD(AddTweenProperty);
     QUARN_METHOD(ClearProperties);
     QUARN_METHOD(GetProperties);
+    QUARN_METHOD(AddFloatProperty);
+    QUARN_METHOD(AddIntProperty);
+    QUARN_METHOD(AddColor32Property);
+    QUARN_METHOD(AddColorProperty);
+    QUARN_METHOD_AS("AddScale", static_cast<Ref<TweenConfig> (TweenConfig::*)(bool, Vector3)>(&TweenConfig::AddScale));
+    QUARN_METHOD_AS("AddScale", static_cast<Ref<TweenConfig> (TweenConfig::*)(bool, float)>(&TweenConfig::AddScale));
+    QUARN_METHOD(AddScalePath);
+    QUARN_METHOD(AddNamedVector2);
+    QUARN_METHOD(AddNamedVector3);
+    QUARN_METHOD(AddNamedVector4);
+    QUARN_METHOD(AddNamedVector3Path);
+    QUARN_METHOD(AddNamedVector3X);
+    QUARN_METHOD(AddNamedVector3Y);
+    QUARN_METHOD(AddNamedVector3Z);
 }
 
 TweenConfig::TweenConfig()
@@ -123,6 +148,76 @@ Ref<TweenConfig> TweenConfig::ClearProperties()
 {
     properties->Clear();
     return this;
+}
+
+Ref<TweenConfig> TweenConfig::AddFloatProperty(Ref<String> name, bool relative, float value)
+{
+    return AddTweenProperty(New<FloatPropertyTween>(name, value, relative));
+}
+
+Ref<TweenConfig> TweenConfig::AddIntProperty(Ref<String> name, std::int32_t value, bool relative)
+{
+    return AddTweenProperty(New<NamedIntTweenProperty>(name, value, relative));
+}
+
+Ref<TweenConfig> TweenConfig::AddColor32Property(Ref<String> name, Color32 value, bool relative)
+{
+    return AddTweenProperty(New<NamedColor32TweenProperty>(name, value, relative));
+}
+
+Ref<TweenConfig> TweenConfig::AddColorProperty(Ref<String> name, bool relative, Color value)
+{
+    return AddTweenProperty(New<NamedColorTweenProperty>(name, relative, value));
+}
+
+Ref<TweenConfig> TweenConfig::AddScale(bool relative, Vector3 scale)
+{
+    return AddTweenProperty(New<ScaleTweenProperty>(relative, scale));
+}
+
+Ref<TweenConfig> TweenConfig::AddScale(bool relative, float scale)
+{
+    return AddScale(relative, Vector3(scale, scale, scale));
+}
+
+Ref<TweenConfig> TweenConfig::AddScalePath(Ref<TweenPath> path, bool relative)
+{
+    return AddTweenProperty(New<ScalePathTweenProperty>(path, relative));
+}
+
+Ref<TweenConfig> TweenConfig::AddNamedVector2(Ref<String> name, Vector2 value, bool relative)
+{
+    return AddTweenProperty(New<NamedVector2TweenProperty>(name, value, relative));
+}
+
+Ref<TweenConfig> TweenConfig::AddNamedVector3(Ref<String> name, Vector3 value, bool relative)
+{
+    return AddTweenProperty(New<NamedVector3TweenProperty>(name, value, relative));
+}
+
+Ref<TweenConfig> TweenConfig::AddNamedVector4(Ref<String> name, Vector4 value, bool relative)
+{
+    return AddTweenProperty(New<NamedVector4TweenProperty>(name, value, relative));
+}
+
+Ref<TweenConfig> TweenConfig::AddNamedVector3Path(Ref<String> name, Ref<TweenPath> path, bool relative)
+{
+    return AddTweenProperty(New<NamedVector3PathTweenProperty>(name, path, relative));
+}
+
+Ref<TweenConfig> TweenConfig::AddNamedVector3X(Ref<String> name, float value, bool relative)
+{
+    return AddTweenProperty(New<NamedVector3XTweenProperty>(name, relative, value));
+}
+
+Ref<TweenConfig> TweenConfig::AddNamedVector3Y(Ref<String> name, float value, bool relative)
+{
+    return AddTweenProperty(New<NamedVector3YTweenProperty>(name, relative, value));
+}
+
+Ref<TweenConfig> TweenConfig::AddNamedVector3Z(Ref<String> name, float value, bool relative)
+{
+    return AddTweenProperty(New<NamedVector3ZTweenProperty>(name, relative, value));
 }
 
 }  // namespace Game

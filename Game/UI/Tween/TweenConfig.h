@@ -16,14 +16,21 @@
 //   one config can start several tweens.
 // - Properties are not checked here: the tween checks them against its
 //   target when it is built.
+// - The Add... operations each append one new property of their class, made
+//   with the arguments in the order given; `relative` makes the value a
+//   change added to the start value instead of an end value.
 
 #include <cstdint>
 
 #include "Game/UI/Tween/TweenBase.h"
 #include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/Colors.h"
+#include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
 {
+
+class TweenPath;
 
 class TweenConfig final : public quarn::Object
 {
@@ -57,6 +64,28 @@ public:
     quarn::Ref<TweenConfig> SetId(std::int32_t value);
     quarn::Ref<TweenConfig> AddTweenProperty(quarn::Ref<TweenProperty> property);
     quarn::Ref<TweenConfig> ClearProperties();
+
+    // A public float property of the target, found by name (FloatPropertyTween).
+    quarn::Ref<TweenConfig> AddFloatProperty(quarn::Ref<quarn::String> name, bool relative, float value);
+    // A public int property found by name; node alphas 0-255 are driven so.
+    quarn::Ref<TweenConfig> AddIntProperty(quarn::Ref<quarn::String> name, std::int32_t value, bool relative);
+    quarn::Ref<TweenConfig> AddColor32Property(quarn::Ref<quarn::String> name, OmbraEngine::Color32 value,
+                                               bool relative);
+    quarn::Ref<TweenConfig> AddColorProperty(quarn::Ref<quarn::String> name, bool relative, OmbraEngine::Color value);
+    // The local scale of a transform target.
+    quarn::Ref<TweenConfig> AddScale(bool relative, OmbraEngine::Vector3 scale);
+    // The same with the scale (s, s, s).
+    quarn::Ref<TweenConfig> AddScale(bool relative, float scale);
+    quarn::Ref<TweenConfig> AddScalePath(quarn::Ref<TweenPath> path, bool relative);
+    quarn::Ref<TweenConfig> AddNamedVector2(quarn::Ref<quarn::String> name, OmbraEngine::Vector2 value, bool relative);
+    quarn::Ref<TweenConfig> AddNamedVector3(quarn::Ref<quarn::String> name, OmbraEngine::Vector3 value, bool relative);
+    quarn::Ref<TweenConfig> AddNamedVector4(quarn::Ref<quarn::String> name, OmbraEngine::Vector4 value, bool relative);
+    quarn::Ref<TweenConfig> AddNamedVector3Path(quarn::Ref<quarn::String> name, quarn::Ref<TweenPath> path,
+                                                bool relative);
+    // One component of a public Vector3 property found by name.
+    quarn::Ref<TweenConfig> AddNamedVector3X(quarn::Ref<quarn::String> name, float value, bool relative);
+    quarn::Ref<TweenConfig> AddNamedVector3Y(quarn::Ref<quarn::String> name, float value, bool relative);
+    quarn::Ref<TweenConfig> AddNamedVector3Z(quarn::Ref<quarn::String> name, float value, bool relative);
     quarn::Ref<TweenPropertyList> GetProperties() { return properties; }
 
     QUARN_CLASS("Game", TweenConfig, quarn::Object);

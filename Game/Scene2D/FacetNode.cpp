@@ -1,0 +1,102 @@
+#include "Game/Scene2D/FacetNode.h"
+
+#include "Game/Scene2D/FacetRenderer.h"
+#include "Game/Scene2D/Stage.h"
+
+namespace Game
+{
+
+using quarn::Ref;
+
+void FacetNode::QuarnDescribe(quarn::ClassBuilder<FacetNode>& quarnBuilder)
+{
+    using quarn::MethodFlags;
+    QUARN_FIELD(previousInGroup);
+    QUARN_FIELD(nextInGroup);
+    QUARN_FIELD(group);
+    QUARN_FIELD(key);
+    QUARN_FIELD(firstElement);
+    QUARN_FIELD(elementCount);
+    QUARN_FIELD(layer);
+    QUARN_FIELD(facetInitialised);
+    QUARN_METHOD(Init, MethodFlags::Virtual);
+    QUARN_METHOD(get_FirstElement, MethodFlags::Virtual);
+    QUARN_METHOD(HandleAddedToStage, MethodFlags::Virtual);
+    QUARN_METHOD(HandleRemovedFromStage, MethodFlags::Virtual);
+    QUARN_METHOD(PlaceInLayer, MethodFlags::Virtual);
+    QUARN_METHOD(IsKeyDirty);
+    QUARN_METHOD(MarkKeyDirty);
+    QUARN_METHOD(SetRenderGroup);
+    QUARN_METHOD(get_RenderGroup);
+    QUARN_METHOD(get_Key);
+    QUARN_METHOD(get_Layer);
+}
+
+void FacetNode::Init(std::int32_t renderGroup, FacetKey facetKey, std::int32_t elements)
+{
+    group = renderGroup;
+    key = facetKey;
+    elementCount = elements;
+    facetInitialised = true;
+}
+
+void FacetNode::HandleAddedToStage()
+{
+    if (onStage)
+        return;
+    SceneNode::HandleAddedToStage();
+    stage->MarkKeyDirty(group, key);
+    stage->renderer->AddNode(group, this);
+}
+
+void FacetNode::HandleRemovedFromStage()
+{
+    if (!onStage)
+        return;
+    SceneNode::HandleRemovedFromStage();
+    stage->MarkKeyDirty(group, key);
+    stage->renderer->RemoveNode(group, this);
+}
+
+void FacetNode::PlaceInLayer()
+{
+    if (!facetInitialised)
+        return;
+    // Only nodes of dirty keys re-place: the layers of other keys keep
+    // their meshes and their nodes their ranges.
+    Ref<RenderGroup> renderGroup = stage->renderer->GetGroup(group);
+    if (!renderGroup->IsKeyDirty(key))
+        return;
+    std::int32_t first = -1;
+    layer = renderGroup->GetLayerFor(key, elementCount, first);
+    firstElement = first;
+}
+
+bool FacetNode::IsKeyDirty()
+{
+    return stage->renderer->IsKeyDirty(group, key);
+}
+
+void FacetNode::MarkKeyDirty()
+{
+    if (stage && stage->renderer)
+        stage->MarkKeyDirty(group, key);
+}
+
+void FacetNode::SetRenderGroup(std::int32_t renderGroup)
+{
+    if (renderGroup == group)
+        return;
+    if (!onStage)
+    {
+        group = renderGroup;
+        return;
+    }
+    stage->MarkKeyDirty(group, key);
+    stage->renderer->RemoveNode(group, this);
+    group = renderGroup;
+    stage->MarkKeyDirty(group, key);
+    stage->renderer->AddNode(group, this);
+}
+
+}  // namespace Game
