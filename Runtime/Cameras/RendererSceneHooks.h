@@ -57,6 +57,10 @@ public:
     Matrix4x4f GetWorldToCameraMatrix(Camera& camera) override;
     Matrix4x4f GetProjectionMatrix(Camera& camera) override;
     uint32_t GetCullingMask(Camera& camera) override;
+    // The camera's target (2), depth (3) and depth-normals (4) textures;
+    // null for the other types until the render loops keep such textures.
+    RenderTexture* GetBuiltinRenderTexture(Camera& camera, int32_t type) override;
+    void UpdateDeviceClipPlanes() override;
     // Handed on to the render loops (RenderLoopHooks::DrawGUITexture).
     void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, const int32_t borders[4],
                         ColorRGBA32 color, Material* material, int32_t pass) override;

@@ -590,6 +590,18 @@ void SplitForwardDrawJobs(ForwardShaderRenderLoop& loop, GfxDevice& device, Shad
         ReleaseSharedObject(scratch, kMemTempJobAlloc);
 }
 
+// The camera's command buffers of the opaque or transparent pass's events:
+// before the draws 10 or 16, after them 11 or 17.
+void RunForwardCommandBuffers(ForwardShaderRenderLoop& loop, bool afterDraws)
+{
+    Camera* camera = loop.context->camera;
+    if (camera == nullptr)
+        return;
+    const int event =
+        (loop.opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha) + (afterDraws ? 1 : 0);
+    camera->RunCameraCommandBuffers(event, GetShaderPassState());
+}
+
 void RenderForwardEntries(ForwardShaderRenderLoop& loop, bool clearFirst, std::uint32_t passFlagsA,
                           std::uint32_t passFlagsB)
 {
@@ -603,6 +615,7 @@ void RenderForwardEntries(ForwardShaderRenderLoop& loop, bool clearFirst, std::u
     if (RenderSettings* settings = GetRenderSettingsPtr())
         settings->ApplyRenderSettings();
     (void)passFlagsB;  // no platform viewport hook exists on this platform
+    RunForwardCommandBuffers(loop, false);
 
     loop.loopFlags |= kForwardLoopInstancing;
     const BuildSettings* build = GetBuildSettingsPtr();
@@ -614,6 +627,7 @@ void RenderForwardEntries(ForwardShaderRenderLoop& loop, bool clearFirst, std::u
 
     SplitForwardDrawJobs(loop, device, passState);
     device.SetViewMatrix(context.worldToCamera);
+    RunForwardCommandBuffers(loop, true);
 }
 }  // namespace
 

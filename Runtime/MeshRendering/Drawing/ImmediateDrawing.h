@@ -27,6 +27,10 @@ class GfxDevice;
 class Mesh;
 struct MeshBuffers;
 
+// The channels a draw binds: those of its prepared declaration, which holds
+// exactly what the pass reads (a channel the mesh lacks from a default
+// stream). A device binds no vertex input the mask leaves out.
+int DeclaredChannels(const MeshBuffers& buffers);
 // Draws sub-mesh `subMeshIndex` (clamped) of prepared buffers; the device
 // binds the vertex inputs of their prepared declaration.
 void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceCount, int subMeshIndex);

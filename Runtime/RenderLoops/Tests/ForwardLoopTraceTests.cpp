@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Jobs/JobSystem.h"
@@ -23,6 +25,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/MeshRendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
@@ -48,12 +51,14 @@ class ForwardLoopTrace : public render_loop_trace::TraceTest
 {
 protected:
     // The trace of one render of the scene on a device of the mode.
-    std::vector<std::string> Trace(Mode mode, bool lighting = true)
+    // With `commandBuffers` the render has a camera whose buffers of events
+    // 10, 11, 16 and 17 each set a viewport naming their event.
+    std::vector<std::string> Trace(Mode mode, bool lighting = true, bool commandBuffers = false)
     {
-        return TraceTest::Trace(mode, [&](GfxDevice& device) { DrawScene(device, lighting); });
+        return TraceTest::Trace(mode, [&](GfxDevice& device) { DrawScene(device, lighting, commandBuffers); });
     }
 
-    void DrawScene(GfxDevice& device, bool lighting)
+    void DrawScene(GfxDevice& device, bool lighting, bool commandBuffers)
     {
         Shader* shader = LoadShader("Shaders/Lit.shader");
         ASSERT_NE(shader, nullptr);
@@ -81,9 +86,31 @@ protected:
         pointSpec.range = 1.5f;
         pointSpec.renderMode = kLightRenderModeImportant;
         render.AddLight(light_test::MakeLight(pointSpec));
+        if (commandBuffers)
+            render.camera = MakeCameraWithViewportBuffers();
 
         // A 64 x 48 target of our own: the light's scissor is in its pixels.
         render_loop_trace::DrawFrameIntoTarget(device, kTargetTexture, 64, 48, [&] { render.Run(lighting); });
+    }
+
+    static Camera* MakeCameraWithViewportBuffers()
+    {
+        auto* camera =
+            static_cast<Camera*>(Object::Produce(TypeOf<Camera>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+        for (int event : {kCameraEventBeforeForwardOpaque, kCameraEventAfterForwardOpaque,
+                          kCameraEventBeforeForwardAlpha, kCameraEventAfterForwardAlpha})
+        {
+            auto* buffer = new RenderingCommandBuffer();
+            const std::uint32_t id = kRenderCommandSetViewport;
+            const SetViewportCommand viewport{0, 0, event, 1};
+            CommandStream& stream = buffer->GetStream();
+            stream.resize_uninitialized(4 + sizeof(viewport));
+            std::memcpy(stream.data(), &id, 4);
+            std::memcpy(stream.data() + 4, &viewport, sizeof(viewport));
+            camera->GetCommandBuffers().AddCommandBuffer(event, buffer);
+            ReleaseSharedObjectVirtual(buffer);
+        }
+        return camera;
     }
 };
 
@@ -96,6 +123,18 @@ TEST_F(ForwardLoopTrace, EveryDeviceModeSeesTheSameCalls)
     EXPECT_EQ(4, draws) << "three base draws and one additive draw";
     EXPECT_EQ(direct, Trace(Mode::Client)) << "-force-gfx-st";
     EXPECT_EQ(direct, Trace(Mode::Threaded)) << "-force-gfx-mt";
+}
+TEST_F(ForwardLoopTrace, TheCamerasCommandBuffersRunAroundTheOpaqueAndTransparentDraws)
+{
+    std::vector<std::string> calls;
+    for (const std::string& line : Trace(Mode::Direct, true, true))
+        if (line.rfind("DrawBuffers(", 0) == 0 || line.rfind("SetViewport((0 0 1", 0) == 0)
+            calls.push_back(line.rfind("DrawBuffers(", 0) == 0 ? "draw" : line);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(
+        (std::vector<std::string>{"SetViewport((0 0 10 1))", "draw", "draw", "draw", "draw", "SetViewport((0 0 11 1))",
+                                  "SetViewport((0 0 16 1))", "SetViewport((0 0 17 1))"}),
+        calls);
 }
 // With lighting off (the cull made no light list) every item takes its
 // vertex-lit sub-shader; the lit shader has none, so nothing is drawn.

@@ -216,6 +216,7 @@ public:
         context->snapshot.worldToCamera = m_WorldToCamera;
         context->snapshot.projection = projection;
         context->snapshot.farClip = farClip;
+        context->camera = camera;
         BuildDrawItems(*context);
         opaqueItems = std::uint32_t(context->opaqueItems.size());
         transparentItems = std::uint32_t(context->transparentItems.size());
@@ -239,6 +240,8 @@ public:
     // keeps them (the device's projection is the caller's).
     Matrix4x4f projection = Matrix4x4f::identity;
     float farClip = 50.0f;
+    // The camera the loops run the command buffers of (none: null).
+    Camera* camera = nullptr;
 
 private:
     renderer_test_support::TestBuildJob m_Job;
