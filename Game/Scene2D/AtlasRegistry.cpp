@@ -26,7 +26,7 @@ using quarn::String;
 
 constexpr std::int32_t kRlePageMode = 1;
 
-void ReportError(const std::string& message)
+void ReportAtlasError(const std::string& message)
 {
     OmbraEngine::Debug::LogError(quarn::Str(message));
 }
@@ -104,7 +104,7 @@ Ref<Texture2D> AtlasRegistry::LoadRlePage(const Ref<String>& name)
     const std::string page = name ? name->ToUtf8() : std::string();
     if (!IsInsideFolder(page))
     {
-        ReportError("Atlas page name '" + page + "' leaves the streaming assets folder");
+        ReportAtlasError("Atlas page name '" + page + "' leaves the streaming assets folder");
         return nullptr;
     }
     const std::string folder = OmbraEngine::Application::get_streamingAssetsPath()->ToUtf8();
@@ -118,7 +118,7 @@ Ref<Texture2D> AtlasRegistry::LoadRlePage(const Ref<String>& name)
         return nullptr;
     if (width <= 0 || height <= 0 || std::int64_t{width} * height > NativePlugins::kRleBufferBytes)
     {
-        ReportError("Atlas page " + path + " has an unusable size of " + std::to_string(width) + " x " +
+        ReportAtlasError("Atlas page " + path + " has an unusable size of " + std::to_string(width) + " x " +
                     std::to_string(height) + " pixels");
         return nullptr;
     }
@@ -142,7 +142,7 @@ Ref<Texture2D> AtlasRegistry::LoadImageAsset(const Ref<String>& name, std::int32
     OmbraEngine::Resources::UnloadAsset(asset);
     if (!decoded || texture->get_width() <= 0 || texture->get_height() <= 0)
     {
-        ReportError("Atlas image " + name->ToUtf8() + std::string(AtlasFormat::kImageAssetSuffix) +
+        ReportAtlasError("Atlas image " + name->ToUtf8() + std::string(AtlasFormat::kImageAssetSuffix) +
                     " could not be decoded");
         OmbraEngine::Object::DestroyImmediate(texture);
         return nullptr;
