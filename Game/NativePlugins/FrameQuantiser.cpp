@@ -12,22 +12,20 @@
 namespace
 {
 
-using namespace NativePlugins;
+constexpr std::int32_t kQuantiserSampleFactor = 10;
 
-constexpr std::int32_t kSampleFactor = 10;
-
-std::mutex s_Mutex;
-std::uint8_t s_FrameCopy[kMaxQuantiserPixels * 3];
+std::mutex s_QuantiserMutex;
+std::uint8_t s_QuantiserFrame[NativePlugins::kMaxQuantiserPixels * 3];
 // Per pixel, the last colour that received a palette index.
-std::uint8_t s_Comparison[kMaxQuantiserPixels * 3];
-std::int32_t s_Network[kNeuQuantNetSize][4];
-std::int32_t s_Index[256];
-std::int32_t s_Bias[kNeuQuantNetSize];
-std::int32_t s_Frequency[kNeuQuantNetSize];
-std::int32_t s_RadiusPower[kNeuQuantInitialRadius];
-std::uint8_t s_Palette[kNeuQuantPaletteBytes];
+std::uint8_t s_QuantiserMemory[NativePlugins::kMaxQuantiserPixels * 3];
+std::int32_t s_QuantiserNetwork[NativePlugins::kNeuQuantNetSize][4];
+std::int32_t s_QuantiserIndex[256];
+std::int32_t s_QuantiserBias[NativePlugins::kNeuQuantNetSize];
+std::int32_t s_QuantiserFrequency[NativePlugins::kNeuQuantNetSize];
+std::int32_t s_QuantiserRadiusPower[NativePlugins::kNeuQuantInitialRadius];
+std::uint8_t s_QuantiserPalette[NativePlugins::kNeuQuantPaletteBytes];
 
-bool OnMainThread()
+bool QuantiserOnMainThread()
 {
     return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid();
 }
@@ -37,23 +35,23 @@ bool OnMainThread()
 extern "C" void QuantiseFrameNeuQuant(std::uint8_t* indices, std::uint8_t* palette, const std::uint8_t* frame,
                                       std::int32_t width, std::int32_t height, bool fullFrame)
 {
-    if (!OnMainThread())
-        PluginReport("QuantiseFrameNeuQuant: called off the main thread");
+    if (!QuantiserOnMainThread())
+        NativePlugins::PluginReport("QuantiseFrameNeuQuant: called off the main thread");
     const std::int64_t pixels =
         width > 0 && height > 0 ? static_cast<std::int64_t>(width) * static_cast<std::int64_t>(height) : 0;
-    if (pixels > kMaxQuantiserPixels)
+    if (pixels > NativePlugins::kMaxQuantiserPixels)
     {
-        PluginReport("QuantiseFrameNeuQuant: a %d x %d frame is larger than %d pixels", width, height,
-                     kMaxQuantiserPixels);
+        NativePlugins::PluginReport("QuantiseFrameNeuQuant: a %d x %d frame is larger than %d pixels", width, height,
+                                    NativePlugins::kMaxQuantiserPixels);
         return;
     }
     if (pixels > 0 && (indices == nullptr || frame == nullptr))
     {
-        PluginReport("QuantiseFrameNeuQuant: null pixel buffer");
+        NativePlugins::PluginReport("QuantiseFrameNeuQuant: null pixel buffer");
         return;
     }
 
-    std::lock_guard lock(s_Mutex);
+    std::lock_guard lock(s_QuantiserMutex);
     const auto count = static_cast<std::int32_t>(pixels);
     // Rows flipped to top-down, alpha dropped.
     for (std::int32_t i = 0; i < count; ++i)
@@ -61,29 +59,30 @@ extern "C" void QuantiseFrameNeuQuant(std::uint8_t* indices, std::uint8_t* palet
         const std::int32_t row = i / width;
         const std::int32_t column = i - row * width;
         const std::uint8_t* source = frame + 4 * (static_cast<std::int64_t>(height - 1 - row) * width + column);
-        std::memcpy(s_FrameCopy + 3 * i, source, 3);
+        std::memcpy(s_QuantiserFrame + 3 * i, source, 3);
     }
 
-    const NeuQuantState state{s_FrameCopy, 3 * count, kSampleFactor, s_Network,  s_Index,
-                              s_Bias,      s_Frequency, s_RadiusPower};
-    NeuQuantStart(state);
-    NeuQuantLearn(state);
-    NeuQuantUnbias(state);
-    NeuQuantBuildIndex(state);
-    NeuQuantColourMap(state, s_Palette);
+    const NativePlugins::NeuQuantState state{
+        s_QuantiserFrame, 3 * count,       kQuantiserSampleFactor, s_QuantiserNetwork,
+        s_QuantiserIndex, s_QuantiserBias, s_QuantiserFrequency,   s_QuantiserRadiusPower};
+    NativePlugins::NeuQuantStart(state);
+    NativePlugins::NeuQuantLearn(state);
+    NativePlugins::NeuQuantUnbias(state);
+    NativePlugins::NeuQuantBuildIndex(state);
+    NativePlugins::NeuQuantColourMap(state, s_QuantiserPalette);
     if (palette != nullptr)
-        std::memcpy(palette, s_Palette, sizeof s_Palette);
+        std::memcpy(palette, s_QuantiserPalette, sizeof s_QuantiserPalette);
 
     for (std::int32_t i = 0; i < count; ++i)
     {
-        const std::uint8_t* colour = s_FrameCopy + 3 * i;
-        std::uint8_t* remembered = s_Comparison + 3 * i;
+        const std::uint8_t* colour = s_QuantiserFrame + 3 * i;
+        std::uint8_t* remembered = s_QuantiserMemory + 3 * i;
         if (!fullFrame && std::memcmp(colour, remembered, 3) == 0)
         {
             indices[i] = 255;
             continue;
         }
-        indices[i] = static_cast<std::uint8_t>(NeuQuantMap(state, colour[0], colour[1], colour[2]));
+        indices[i] = static_cast<std::uint8_t>(NativePlugins::NeuQuantMap(state, colour[0], colour[1], colour[2]));
         std::memcpy(remembered, colour, 3);
     }
 }

@@ -25,12 +25,12 @@ struct NeuQuantState
 {
     const std::uint8_t* picture;  // length bytes, three per pixel
     std::int32_t length;
-    std::int32_t sampleFactor;     // 1 (every pixel) ... 30
-    std::int32_t (*network)[4];    // [kNeuQuantNetSize]: components 0-2, then initial index
-    std::int32_t* index;           // [256]: first sorted neuron for a component-1 value
-    std::int32_t* bias;            // [kNeuQuantNetSize]
-    std::int32_t* frequency;       // [kNeuQuantNetSize]
-    std::int32_t* radiusPower;     // [kNeuQuantInitialRadius]
+    std::int32_t sampleFactor;   // 1 (every pixel) ... 30
+    std::int32_t (*network)[4];  // [kNeuQuantNetSize]: components 0-2, then initial index
+    std::int32_t* index;         // [256]: first sorted neuron for a component-1 value
+    std::int32_t* bias;          // [kNeuQuantNetSize]
+    std::int32_t* frequency;     // [kNeuQuantNetSize]
+    std::int32_t* radiusPower;   // [kNeuQuantInitialRadius]
 };
 
 // The sampling step through the picture in bytes: 3 below the minimum size,

@@ -119,7 +119,7 @@ Ref<Texture2D> AtlasRegistry::LoadRlePage(const Ref<String>& name)
     if (width <= 0 || height <= 0 || std::int64_t{width} * height > NativePlugins::kRleBufferBytes)
     {
         ReportAtlasError("Atlas page " + path + " has an unusable size of " + std::to_string(width) + " x " +
-                    std::to_string(height) + " pixels");
+                         std::to_string(height) + " pixels");
         return nullptr;
     }
     const std::int32_t count = width * height;
@@ -143,7 +143,7 @@ Ref<Texture2D> AtlasRegistry::LoadImageAsset(const Ref<String>& name, std::int32
     if (!decoded || texture->get_width() <= 0 || texture->get_height() <= 0)
     {
         ReportAtlasError("Atlas image " + name->ToUtf8() + std::string(AtlasFormat::kImageAssetSuffix) +
-                    " could not be decoded");
+                         " could not be decoded");
         OmbraEngine::Object::DestroyImmediate(texture);
         return nullptr;
     }

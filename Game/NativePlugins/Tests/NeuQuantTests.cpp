@@ -89,12 +89,12 @@ TEST(NeuQuantTest, StepAvoidsPrimesThatDivideTheLength)
     {
         std::int32_t length, step;
     } const cases[] = {
-        {3, 3},                     // below 1509 bytes: every pixel
-        {1506, 3},                  //
-        {1509, 3 * 499},            // 3 x 503
-        {499 * 4, 3 * 491},         // multiple of 499 only
-        {499 * 491, 3 * 487},       // of 499 and 491
-        {499 * 491 * 487, 3 * 503}, // of all three
+        {3, 3},                      // below 1509 bytes: every pixel
+        {1506, 3},                   //
+        {1509, 3 * 499},             // 3 x 503
+        {499 * 4, 3 * 491},          // multiple of 499 only
+        {499 * 491, 3 * 487},        // of 499 and 491
+        {499 * 491 * 487, 3 * 503},  // of all three
     };
     for (const Case& c : cases)
         EXPECT_EQ(NeuQuantStep(c.length), c.step) << c.length;
