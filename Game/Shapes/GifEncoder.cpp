@@ -138,15 +138,15 @@ bool GifEncoder::CheckFrameSize(std::int32_t frameWidth, std::int32_t frameHeigh
 {
     if (frameWidth != width || frameHeight != height)
     {
-        quarn::Report(quarn::LogSeverity::Error, "GifEncoder: a %d x %d frame in a %d x %d clip is refused",
-                      frameWidth, frameHeight, width, height);
+        quarn::Report(quarn::LogSeverity::Error, "GifEncoder: a %d x %d frame in a %d x %d clip is refused", frameWidth,
+                      frameHeight, width, height);
         return false;
     }
     const std::int64_t area = std::int64_t{width} * height;
     if (area > kMaxFramePixels)
     {
-        quarn::Report(quarn::LogSeverity::Error, "GifEncoder: a %d x %d frame is larger than %d pixels", width,
-                      height, kMaxFramePixels);
+        quarn::Report(quarn::LogSeverity::Error, "GifEncoder: a %d x %d frame is larger than %d pixels", width, height,
+                      kMaxFramePixels);
         return false;
     }
     if (pixels && pixels->Length() < area)
@@ -255,7 +255,8 @@ bool GifEncoder::Finish()
 
 void GifEncoder::WriteShort(std::int32_t value)
 {
-    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF)};
+    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(value & 0xFF),
+                                  static_cast<std::uint8_t>((value >> 8) & 0xFF)};
     output->Write(std::span<const std::uint8_t>(bytes));
 }
 

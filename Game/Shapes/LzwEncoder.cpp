@@ -8,12 +8,8 @@ namespace Game
 
 LzwEncoder::LzwEncoder(std::int32_t width, std::int32_t height, quarn::Ref<quarn::Array<std::uint8_t>> pixels,
                        std::int32_t colorDepth)
-    : imageWidth(width),
-      imageHeight(height),
-      pixels(std::move(pixels)),
-      initCodeSize(std::max(2, colorDepth)),
-      hashKeys(quarn::Array<std::int32_t>::New(kHashSize)),
-      hashCodes(quarn::Array<std::int32_t>::New(kHashSize)),
+    : imageWidth(width), imageHeight(height), pixels(std::move(pixels)), initCodeSize(std::max(2, colorDepth)),
+      hashKeys(quarn::Array<std::int32_t>::New(kHashSize)), hashCodes(quarn::Array<std::int32_t>::New(kHashSize)),
       packet(quarn::Array<std::uint8_t>::New(256))
 {
 }

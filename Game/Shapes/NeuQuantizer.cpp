@@ -3,8 +3,7 @@
 namespace Game
 {
 
-NeuQuantizer::NeuQuantizer(quarn::Ref<quarn::Array<std::uint8_t>> image, std::int32_t length,
-                           std::int32_t factor)
+NeuQuantizer::NeuQuantizer(quarn::Ref<quarn::Array<std::uint8_t>> image, std::int32_t length, std::int32_t factor)
     : picture(std::move(image)), lengthCount(length), sampleFactor(factor)
 {
     const std::int32_t available = picture ? picture->Length() : 0;

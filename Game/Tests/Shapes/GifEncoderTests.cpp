@@ -28,10 +28,10 @@ namespace GameTests::gif_encoder_tests
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using GameTests::LogCapture;
 using OmbraEngine::Color32;
 using quarn::New;
 using quarn::Ref;
-using GameTests::LogCapture;
 
 Bytes BytesOf(const Ref<quarn::MemoryStream>& stream)
 {
@@ -41,7 +41,8 @@ Bytes BytesOf(const Ref<quarn::MemoryStream>& stream)
 
 Bytes Slice(const Bytes& bytes, std::size_t at, std::size_t count)
 {
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
 }
 
 Ref<quarn::Array<std::uint8_t>> ManagedBytes(const Bytes& bytes)
@@ -134,7 +135,8 @@ bool DecodeImageData(const Bytes& file, std::size_t at, Decoded& out)
         if (code == endCode)
             return true;
         Bytes entry;
-        if (code < static_cast<std::int32_t>(table.size()) && (code < clear || !table[static_cast<std::size_t>(code)].empty()))
+        if (code < static_cast<std::int32_t>(table.size()) &&
+            (code < clear || !table[static_cast<std::size_t>(code)].empty()))
             entry = table[static_cast<std::size_t>(code)];
         else if (code == static_cast<std::int32_t>(table.size()) && !previous.empty())
             entry = previous, entry.push_back(previous[0]);
@@ -180,12 +182,14 @@ TEST(LzwEncoderTest, DataDecodesBackWithGrowingCodesClearsAndFullSubBlocks)
     } const cases[] = {
         {"equal indices", Bytes(200 * 200, 9), 200, 200},
         {"noise", noise, 300, 300},
-        {"every index", [] {
+        {"every index",
+         [] {
              Bytes b(256 * 3);
              for (std::size_t i = 0; i < b.size(); ++i)
                  b[i] = static_cast<std::uint8_t>(i);
              return b;
-         }(), 256, 3},
+         }(),
+         256, 3},
     };
     for (const Case& c : cases)
     {
@@ -235,7 +239,7 @@ Bytes Clip(const std::vector<Color32>& colours, std::int32_t repeat, float frame
     return BytesOf(stream);
 }
 
-constexpr std::size_t kGlobalTable = 13;       // after "GIF89a" and the screen descriptor
+constexpr std::size_t kGlobalTable = 13;  // after "GIF89a" and the screen descriptor
 constexpr std::size_t kAfterGlobal = 13 + 768;
 
 TEST(GifEncoderTest, OneFrameFileLayout)
@@ -460,8 +464,8 @@ TEST_F(GifFileTest, ThreeFrameClipReadsBackInRealDecoders)
         const std::int32_t squareAt = frame * 20;
         if (frame > 0 && column >= squareAt && column < squareAt + 12 && row >= 10 && row < 22)
             return Color32{230, 40, 30, 255};
-        static const Color32 kBands[] = {{240, 236, 226, 255}, {60, 120, 200, 255}, {40, 170, 90, 255},
-                                             {250, 200, 40, 255}, {30, 30, 40, 255}};
+        static const Color32 kBands[] = {
+            {240, 236, 226, 255}, {60, 120, 200, 255}, {40, 170, 90, 255}, {250, 200, 40, 255}, {30, 30, 40, 255}};
         return kBands[(column / 7 + row / 9) % 5];
     };
     const fs::path path = folder / "clip.gif";
@@ -474,8 +478,8 @@ TEST_F(GifFileTest, ThreeFrameClipReadsBackInRealDecoders)
         if (frame == 2)
             encoder->SetFrameRate(1.0f);
         ASSERT_TRUE(encoder->AddFramePixels(
-            PixelsOf(kWidth, kHeight, [&](std::int32_t c, std::int32_t r) { return frameColour(frame, c, r); }),
-            kWidth, kHeight));
+            PixelsOf(kWidth, kHeight, [&](std::int32_t c, std::int32_t r) { return frameColour(frame, c, r); }), kWidth,
+            kHeight));
     }
     ASSERT_TRUE(encoder->AddComment(ManagedBytes(Bytes{'s', 'a', 'v', 'e'})));
     ASSERT_TRUE(encoder->Finish());
@@ -556,9 +560,9 @@ TEST(NeuQuantizerTest, TinyImagesAndBadArguments)
         std::int32_t length, factor;
     } const cases[] = {{"negative length", -3, 1}, {"past the array", 9, 1}, {"part pixel", 4, 1}, {"factor 0", 6, 0}};
     for (const Case& c : cases)
-        EXPECT_TRUE(quarn::testing::Raises<quarn::ArgumentOutOfRangeException>(
-            [&] { New<Game::NeuQuantizer>(ManagedBytes(Bytes(6)), c.length, c.factor); }))
-            << c.name;
+        EXPECT_TRUE(quarn::testing::Raises<quarn::ArgumentOutOfRangeException>([&] {
+            New<Game::NeuQuantizer>(ManagedBytes(Bytes(6)), c.length, c.factor);
+        })) << c.name;
 }
 
 }  // namespace GameTests::gif_encoder_tests
