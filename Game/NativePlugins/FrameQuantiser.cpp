@@ -73,6 +73,11 @@ extern "C" void QuantiseFrameNeuQuant(std::uint8_t* indices, std::uint8_t* palet
     if (palette != nullptr)
         std::memcpy(palette, s_QuantiserPalette, sizeof s_QuantiserPalette);
 
+    // The search answers by colour alone, so a run of one colour (the common
+    // case in the game's flat drawings) is searched once.
+    std::uint8_t lastColour[3] = {};
+    std::uint8_t lastIndex = 0;
+    bool haveLast = false;
     for (std::int32_t i = 0; i < count; ++i)
     {
         const std::uint8_t* colour = s_QuantiserFrame + 3 * i;
@@ -82,7 +87,13 @@ extern "C" void QuantiseFrameNeuQuant(std::uint8_t* indices, std::uint8_t* palet
             indices[i] = 255;
             continue;
         }
-        indices[i] = static_cast<std::uint8_t>(NativePlugins::NeuQuantMap(state, colour[0], colour[1], colour[2]));
+        if (!haveLast || std::memcmp(colour, lastColour, 3) != 0)
+        {
+            lastIndex = static_cast<std::uint8_t>(NativePlugins::NeuQuantMap(state, colour[0], colour[1], colour[2]));
+            std::memcpy(lastColour, colour, 3);
+            haveLast = true;
+        }
+        indices[i] = lastIndex;
         std::memcpy(remembered, colour, 3);
     }
 }
