@@ -345,6 +345,9 @@ public:
     // What light culling needs of the camera: its plane, distances, shadow
     // distance, mask and planes.
     LightCullingParameters GetLightCullingParameters(const CullingParameters& culling) const;
+    // Before the light culling: whether the results cull shadow casters, and
+    // their shadow culling record when they do.
+    void PrepareShadowCulling(CullResults& results);
 
     // --- rendering (CameraRendering.cpp) ------------------------------------------------------------
     // Draws a camera's culled scene: (camera, rendering path, results).

@@ -168,6 +168,20 @@ LightCullingParameters Camera::GetLightCullingParameters(const CullingParameters
     return params;
 }
 
+void Camera::PrepareShadowCulling(CullResults& results)
+{
+    // Shadow casters are culled only when realtime shadows are on and reach
+    // beyond the near plane.
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const float shadowDistance = std::min(m_FarClip, quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0f);
+    results.shadowCastingEnabled =
+        quality != nullptr && shadowDistance > m_NearClip && g_RenderLoopHooks->AreRealtimeShadowsEnabled(true);
+    if (!results.shadowCastingEnabled)
+        return;
+    const bool sphereFade = quality->GetCurrent().shadowProjection != 0;
+    g_RenderLoopHooks->PrepareShadowCullData(*this, results, sphereFade, shadowDistance, results.shadowCullData);
+}
+
 void Camera::CullImpl(const CameraCullingRequest& request, CullResults& results)
 {
     if (m_IsCulling)
@@ -235,7 +249,10 @@ void Camera::CullImpl(const CameraCullingRequest& request, CullResults& results)
     ScheduleSceneCulling(results.fences[kCullFenceRenderers], input, results.sceneCullingOutput, params);
     ScheduleVisibleRendererLists(results, input);
     if (results.cullLights)
+    {
+        PrepareShadowCulling(results);
         ScheduleLightCulling(GetLightCullingParameters(params), results);
+    }
     SyncFence(results.fences[kCullFenceRenderers]);
     SyncFence(results.fences[kCullFenceVisibleLists]);
     SyncFence(results.fences[kCullFenceLights]);

@@ -29,6 +29,7 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/SharedObject.h"
+#include "Runtime/RenderLoops/Culling/ShadowCullData.h"
 
 class Shader;
 
@@ -136,6 +137,14 @@ struct CullResults
     dynamic_array<ShadowedLight*> shadowedLights;
     // Light culling found a light whose shadows are collected in screen space.
     bool needsScreenSpaceShadows = false;
+    // Shadow-caster culling: on when the camera prepared shadowCullData for
+    // this cull (realtime shadows on and within reach); whether the casters'
+    // bounds are gathered; whether lights with a shadow-mask channel count
+    // as partly baked (their lightmapped casters are left out).
+    bool shadowCastingEnabled = false;
+    bool computeShadowCasterBounds = true;
+    bool useShadowMaskChannel = false;
+    ShadowCullData shadowCullData;
     // The replacement shader the cull was made with (null: none).
     Shader* replacementShader = nullptr;
     SharedRendererScene* sharedScene = nullptr;

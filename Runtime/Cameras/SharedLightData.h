@@ -93,7 +93,8 @@ struct LightShadowSettings
     float bias = 0.05f;
     float normalBias = 0.4f;
     float nearPlane = 0.2f;
-    std::int32_t resolution = -1;
+    std::int32_t resolution = -1;       // 0-3; -1: the quality level's
+    std::int32_t customResolution = 0;  // texels; 0 or less: none
 };
 
 template <class TransferFunction>

@@ -1,7 +1,6 @@
 #include "Runtime/RenderLoops/ForwardPassEntries.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
@@ -275,8 +274,7 @@ void FindPartStarts(const ForwardPartStartInput& input, ForwardPartStart* starts
         if (!input.skipCallbackNodes)
         {
             // The extra nodes' queues are written by the main thread before
-            // the job is scheduled; the fence orders the read.
-            std::atomic_thread_fence(std::memory_order_acq_rel);
+            // the job is scheduled, which orders them before this read.
             while (extra < input.extraNodeCount && input.extraNodes[extra].renderQueue <= entryQueue)
                 ++extra;
         }

@@ -5,7 +5,6 @@
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "Runtime/Cameras/Camera.h"
@@ -315,7 +314,6 @@ std::uint32_t CallExtraNodes(const RenderLoopContext& context, std::uint32_t ext
     while (extra < context.extraNodeCount)
     {
         const std::uint32_t index = first + extra;
-        std::atomic_thread_fence(std::memory_order_acq_rel);
         if (nodes[index].renderQueue > queue)
             break;
         if (nodes[index].nodeKind == kRenderNodeProjector && nodes[index].draw != nullptr)

@@ -5,6 +5,8 @@
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/RenderLoops/RendererLightLists.h"
+#include "Runtime/RenderLoops/ShadowCulling.h"
+#include "Runtime/RenderLoops/ShadowMapSetup.h"
 
 namespace
 {
@@ -68,6 +70,22 @@ void RenderLoopsHooks::ScheduleRendererLightCulling(SharedRendererScene& scene, 
     ::ScheduleRendererLightCulling(renderingPath, nodes.GetNodes(), nodes.GetJobNodeCount(), scene.visibleLights,
                                    data->lists);
     scene.fence = data->lists.fence;
+}
+
+void RenderLoopsHooks::PrepareShadowCullData(Camera& camera, CullResults& results, bool sphereFade,
+                                             float shadowDistance, ShadowCullData& output)
+{
+    ::PrepareShadowCullData(camera, results, sphereFade, shadowDistance, output);
+}
+
+void RenderLoopsHooks::ScheduleShadowCasterCulling(int firstLight, int endLight, CullResults& results)
+{
+    ::ScheduleShadowCasterCulling(firstLight, endLight, results);
+}
+
+bool RenderLoopsHooks::AreRealtimeShadowsEnabled(bool requireShadowDistance)
+{
+    return AreShadowsEnabled(requireShadowDistance);
 }
 
 const RendererLightLists* GetRendererLightLists(const SharedRendererScene& scene)

@@ -25,6 +25,12 @@ public:
     // Schedules the per-renderer light lists of the scene's nodes; the
     // scene keeps them, and its fence is theirs.
     void ScheduleRendererLightCulling(SharedRendererScene& scene, int renderingPath) override;
+    // The camera's shadow culling record, and the caster culling of its
+    // shadowed lights (ShadowCulling.h).
+    void PrepareShadowCullData(Camera& camera, CullResults& results, bool sphereFade, float shadowDistance,
+                               ShadowCullData& output) override;
+    void ScheduleShadowCasterCulling(int firstLight, int endLight, CullResults& results) override;
+    bool AreRealtimeShadowsEnabled(bool requireShadowDistance) override;
 };
 
 struct RendererLightLists;

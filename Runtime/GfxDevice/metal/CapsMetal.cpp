@@ -102,6 +102,8 @@ void InitializeMetalDeviceCaps(metal::MTLDevice& device, MetalShellHooks& shell,
     caps.hasComputeShaders = true;
     caps.hasInstancing = true;
     caps.hasDepthTextures = true;
+    caps.hasShadows = true;
+    caps.hasCubeShadowMaps = true;
     caps.hasDepthStencilTextures = true;
     caps.hasHalfVertexFormat = true;
     caps.hasRenderTargetDiscard = true;

@@ -289,6 +289,11 @@ void DetectGLCaps(GraphicsApiGLES& api, GraphicsCaps& caps, int& level)
     caps.hasNativeShadowMap = has("GL_EXT_shadow_samplers");
     caps.hasNativeShadowMapFiltering = caps.hasNativeShadowMap;
     caps.hasShadowMapTextures = caps.hasNativeShadowMap;
+    // Realtime shadows draw casters into depth textures; point lights keep
+    // their distances in a colour cube map (ARGB32-encoded where no float
+    // format renders, decided when the map is made).
+    caps.hasShadows = caps.hasDepthTextures;
+    caps.hasCubeShadowMaps = caps.hasDepthTextures;
     g.hasDepth24 = es2 ? has("GL_OES_depth24") : true;
     g.hasPackedDepthStencil =
         atLeast(2) ? true : (has("GL_OES_packed_depth_stencil") || has("GL_EXT_packed_depth_stencil"));
