@@ -2,6 +2,10 @@
 // The base pass adds the object's ambient spherical harmonics, the main
 // directional light per pixel and up to four vertex lights; each additive
 // pass adds one more per-pixel light (directional, point or spot) on top.
+// Shadows: the base pass reads the main light's shadow map (SHADOWS_DEPTH)
+// or the screen-space shadow mask (SHADOWS_SCREEN); the additive pass a spot
+// light's map (SHADOWS_DEPTH) or a point light's distance cube
+// (SHADOWS_CUBE); the caster pass writes the maps.
 #pragma shader "Lit"
 #pragma property _Color Color "Color" 1 1 1 1
 #pragma property _MainTex 2D "Albedo" white
@@ -11,6 +15,7 @@
 #pragma pass "FORWARD"
 #pragma tags LightMode=ForwardBase
 #pragma multi_compile _ VERTEXLIGHT_ON
+#pragma multi_compile _ SHADOWS_DEPTH SHADOWS_SCREEN
 #ifdef VERTEX
 in vec4 in_POSITION0;
 in vec3 in_NORMAL0;
@@ -37,6 +42,14 @@ uniform vec4 ombra_LightColor3;
 out vec3 worldNormal;
 out vec3 ambient;
 out vec2 uv;
+#if defined(SHADOWS_DEPTH)
+uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow0[4];
+out vec4 shadowCoord;
+out vec3 worldPosition;
+#elif defined(SHADOWS_SCREEN)
+out vec4 shadowCoord;
+out vec3 worldPosition;
+#endif
 
 // Second-order spherical harmonics at a unit normal: the band 0 and 1 terms
 // (A), the quadratic terms (B) and the last one (C), per colour channel.
@@ -70,6 +83,15 @@ void main()
                ombra_LightColor3.rgb * lit.w;
 #endif
     uv = in_TEXCOORD0;
+#if defined(SHADOWS_DEPTH)
+    shadowCoord = hlslcc_mtx4x4ombra_WorldToShadow0[0] * world.x + hlslcc_mtx4x4ombra_WorldToShadow0[1] * world.y +
+                  hlslcc_mtx4x4ombra_WorldToShadow0[2] * world.z + hlslcc_mtx4x4ombra_WorldToShadow0[3] * world.w;
+    worldPosition = world.xyz;
+#elif defined(SHADOWS_SCREEN)
+    // The mask is screen sized: the pixel's place on the screen reads it.
+    shadowCoord = vec4((gl_Position.xy + gl_Position.ww) * 0.5, 0.0, gl_Position.w);
+    worldPosition = world.xyz;
+#endif
 }
 #endif
 #ifdef FRAGMENT
@@ -82,12 +104,46 @@ in vec3 worldNormal;
 in vec3 ambient;
 in vec2 uv;
 out vec4 color;
+#if defined(SHADOWS_DEPTH) || defined(SHADOWS_SCREEN)
+uniform highp vec4 _LightShadowData;
+uniform highp vec4 ombra_ShadowFadeCenterAndType;
+uniform highp vec4 _WorldSpaceCameraPos;
+// Depths are compared to a few parts in ten thousand: full precision.
+in highp vec4 shadowCoord;
+in highp vec3 worldPosition;
+#if defined(SHADOWS_DEPTH)
+uniform highp sampler2DShadow _ShadowMapTexture;
+#else
+uniform sampler2D _ShadowMapTexture;
+#endif
+
+// The light that reaches the pixel, 1 unshadowed: the shadow is darkened to
+// the light's strength (x = 1 - strength) and fades out over the last fifth
+// of the shadow distance (z, w scale and offset the distance to the fade
+// centre, or to the camera without a fade sphere).
+float MainLightShadow()
+{
+#if defined(SHADOWS_DEPTH)
+    float lit = texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w);
+#else
+    float lit = texture(_ShadowMapTexture, shadowCoord.xy / shadowCoord.w).r;
+#endif
+    vec3 centre = mix(_WorldSpaceCameraPos.xyz, ombra_ShadowFadeCenterAndType.xyz, ombra_ShadowFadeCenterAndType.w);
+    float fade = clamp(distance(worldPosition, centre) * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+    return max(mix(_LightShadowData.x, 1.0, lit), fade);
+}
+#else
+float MainLightShadow()
+{
+    return 1.0;
+}
+#endif
 void main()
 {
     vec4 albedo = texture(_MainTex, uv) * _Color;
     // The main light is directional: its direction towards the light, w 0.
     float diffuse = max(dot(normalize(worldNormal), normalize(_WorldSpaceLightPos0.xyz + vec3(0.0, 0.0, 1e-6))), 0.0);
-    color = vec4(albedo.rgb * (ambient + _LightColor0.rgb * diffuse), albedo.a);
+    color = vec4(albedo.rgb * (ambient + _LightColor0.rgb * (diffuse * MainLightShadow())), albedo.a);
 }
 #endif
 #pragma pass "FORWARD_DELTA"
@@ -96,6 +152,7 @@ void main()
 #pragma state ZWrite Off
 #pragma state ZTest LEqual
 #pragma multi_compile DIRECTIONAL POINT SPOT
+#pragma multi_compile _ SHADOWS_DEPTH SHADOWS_CUBE
 #ifdef VERTEX
 in vec4 in_POSITION0;
 in vec3 in_NORMAL0;
@@ -105,6 +162,10 @@ uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
 out vec3 worldNormal;
 out vec3 worldPosition;
 out vec2 uv;
+#if defined(SHADOWS_DEPTH)
+uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow0[4];
+out vec4 shadowCoord;
+#endif
 void main()
 {
     vec4 world = hlslcc_mtx4x4ombra_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ombra_ObjectToWorld[1] * in_POSITION0.y +
@@ -115,6 +176,10 @@ void main()
                        hlslcc_mtx4x4ombra_ObjectToWorld[2].xyz) * in_NORMAL0;
     worldPosition = world.xyz;
     uv = in_TEXCOORD0;
+#if defined(SHADOWS_DEPTH)
+    shadowCoord = hlslcc_mtx4x4ombra_WorldToShadow0[0] * world.x + hlslcc_mtx4x4ombra_WorldToShadow0[1] * world.y +
+                  hlslcc_mtx4x4ombra_WorldToShadow0[2] * world.z + hlslcc_mtx4x4ombra_WorldToShadow0[3] * world.w;
+#endif
 }
 #endif
 #ifdef FRAGMENT
@@ -128,6 +193,36 @@ in vec3 worldNormal;
 in vec3 worldPosition;
 in vec2 uv;
 out vec4 color;
+#if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
+uniform vec4 _LightShadowData;
+#endif
+#if defined(SHADOWS_DEPTH)
+uniform highp sampler2DShadow _ShadowMapTexture;
+in vec4 shadowCoord;
+#elif defined(SHADOWS_CUBE)
+uniform samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+#endif
+
+// The light that reaches the pixel, 1 unshadowed, darkened to the light's
+// strength (x of the shadow data is 1 - strength). A spot light's map holds
+// depths the hardware compares; a point light's cube holds the distance to
+// the nearest caster over the range, compared a little short of the pixel's
+// own so that a surface does not shadow itself.
+float AddLightShadow()
+{
+#if defined(SHADOWS_DEPTH)
+    float lit = texture(_ShadowMapTexture, shadowCoord.xyz / shadowCoord.w);
+    return mix(_LightShadowData.x, 1.0, lit);
+#elif defined(SHADOWS_CUBE)
+    vec3 fromLight = worldPosition - _LightPositionRange.xyz;
+    float nearest = texture(_ShadowMapTexture, fromLight).r;
+    float own = length(fromLight) * _LightPositionRange.w * 0.97;
+    return own > nearest ? _LightShadowData.x : 1.0;
+#else
+    return 1.0;
+#endif
+}
 void main()
 {
     vec4 albedo = texture(_MainTex, uv) * _Color;
@@ -150,6 +245,66 @@ void main()
 #endif
     attenuation *= clamp((1.0 - distanceSq) / 0.36, 0.0, 1.0) / (1.0 + 25.0 * distanceSq);
 #endif
-    color = vec4(albedo.rgb * _LightColor0.rgb * (diffuse * attenuation), 0.0);
+    color = vec4(albedo.rgb * _LightColor0.rgb * (diffuse * attenuation * AddLightShadow()), 0.0);
 }
+#endif
+#pragma pass "SHADOWCASTER"
+#pragma tags LightMode=ShadowCaster
+#pragma multi_compile _ SHADOWS_CUBE
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
+#if defined(SHADOWS_CUBE)
+uniform vec4 _LightPositionRange;
+out vec3 fromLight;
+#else
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 ombra_LightShadowBias;
+#endif
+void main()
+{
+    vec4 world = hlslcc_mtx4x4ombra_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ombra_ObjectToWorld[1] * in_POSITION0.y +
+                 hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
+#if defined(SHADOWS_CUBE)
+    fromLight = world.xyz - _LightPositionRange.xyz;
+    gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
+                  hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
+#else
+    // Normal bias (z): the vertex moves against its normal, the more the
+    // more the light grazes the surface.
+    vec3 n = normalize(mat3(hlslcc_mtx4x4ombra_ObjectToWorld[0].xyz, hlslcc_mtx4x4ombra_ObjectToWorld[1].xyz,
+                            hlslcc_mtx4x4ombra_ObjectToWorld[2].xyz) * in_NORMAL0);
+    vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - world.xyz * _WorldSpaceLightPos0.w + vec3(0.0, 0.0, 1e-6));
+    float cosine = dot(n, toLight);
+    world.xyz -= n * (ombra_LightShadowBias.z * sqrt(max(1.0 - cosine * cosine, 0.0)));
+    vec4 clip = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
+                hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
+    // Depth bias (x), then casters in front of the near plane are flattened
+    // onto it (y = 1 for directional lights) so that they still cast.
+    clip.z += clamp(ombra_LightShadowBias.x / clip.w, 0.0, 1.0);
+    clip.z = mix(clip.z, max(clip.z, -clip.w), ombra_LightShadowBias.y);
+    gl_Position = clip;
+#endif
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+#if defined(SHADOWS_CUBE)
+uniform vec4 _LightPositionRange;
+in vec3 fromLight;
+out vec4 color;
+void main()
+{
+    // The distance to the light over the range.
+    color = vec4(length(fromLight) * _LightPositionRange.w);
+}
+#else
+out vec4 color;
+void main()
+{
+    color = vec4(0.0);
+}
+#endif
 #endif

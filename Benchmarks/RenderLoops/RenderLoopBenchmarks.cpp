@@ -14,69 +14,30 @@
 
 #include <vector>
 
+#include "Benchmarks/RenderLoops/RenderLoopBenchmarkSupport.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Cameras/CullResults.h"
 #include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/Cameras/RendererScene.h"
-#include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/RenderLoops/EngineSort.h"
 #include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"
-#include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
-#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
-#include "Runtime/ShadersMaterials/ShaderLab/Programs.h"
-#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
-#include "Tools/ShaderBuilder/ShaderBuilder.h"
 
 namespace
 {
 constexpr int kRenderers = 1000;
 constexpr int kForwardRenderingPath = 1;
 
-// Programs of the OpenGL ES kind for every request, on the null device.
-class BenchmarkFactory final : public GfxDeviceFactory
-{
-public:
-    GfxDevice* CreateDevice(GfxDeviceRenderer renderer) override { return new NullGfxDevice(renderer); }
-    GpuProgram* CreateGpuProgram(int, const std::uint8_t*, std::size_t, GpuProgramCreateInfo&) override
-    {
-        auto* program = new GpuProgram();
-        program->m_ProgramKind = ShaderLab::kGpuProgramKindGLES;
-        return program;
-    }
-};
-
 struct RenderLoopScene
 {
     RenderLoopScene()
     {
-        SetConsolePrintHook([](ConsoleLevel, const char*, std::va_list) { return false; });
-        if (!StartupInstallThrough(StartupStep::GraphicsDevice))
-            FatalError("the engine did not start");
-        MeshVertexFormatManager::StaticInitialize();
         UniqueIDGenerator::StaticInitialize();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.gles.supportedProgramTypes[0] = 4;  // OpenGL ES 3.0 programs
-        caps.gles.supportedProgramTypeCount = 1;
-        previousFactory = GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(&factory);
-        SetGfxDevice(&device);
-        device.SetBackBufferSize(1280, 720);
-        if (!IsKeywordRegistryInitialized())
-            InitKeywordRegistry();
-        InitializeShaderTags();
-        if (GetShaderPassStatePtr() == nullptr)
-            CreateShaderPassState();
         if (GetRendererScenePtr() == nullptr)
             CreateRendererScene();
         if (GetCameraRegistry() == nullptr)
@@ -86,16 +47,7 @@ struct RenderLoopScene
         settings->Reset();
         SetGameManager(ManagerIndex::RenderSettings, settings);
 
-        BuiltShader built;
-        std::vector<std::string> errors;
-        if (!CompileShaderFile(OMBRA_ASSETS_FOLDER, "Shaders/Lit.shader", ShaderBuildOptions(), built, errors))
-            FatalError("the lit shader did not compile");
-        shader =
-            static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-        *shader->GetParsedForm() = built.parsedForm;
-        shader->GetProgramBlob().assign(built.glesBlob.begin(), built.glesBlob.end());
-        shader->ResetToUnparsed();
-        shader->EnsureParsed();
+        shader = render_loop_benchmark::BenchmarkEngine::CompileShader("Shaders/Lit.shader");
         material = Material::CreateMaterial(shader, 0);
 
         // A 40 x 25 grid of cubes in front of the camera, all of them seen.
@@ -123,13 +75,9 @@ struct RenderLoopScene
     {
         forward_scene::DestroyGameObjects();
         SetGameManager(ManagerIndex::RenderSettings, nullptr);
-        SetGfxDevice(nullptr);
-        GetGfxDeviceFactorySlot(GfxBackEnd::OpenGLES).Set(previousFactory);
     }
 
-    BenchmarkFactory factory;
-    GfxDeviceFactory* previousFactory = nullptr;
-    NullGfxDevice device{kGfxRendererOpenGLES3x};
+    render_loop_benchmark::BenchmarkEngine engine;
     RenderSettings* settings = nullptr;
     Shader* shader = nullptr;
     Material* material = nullptr;

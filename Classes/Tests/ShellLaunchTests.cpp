@@ -32,7 +32,9 @@
 #include "Runtime/Player/Platform/WWW/iPhoneWWW.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/RenderLoops/CullingGroup.h"
 #include "Runtime/RenderLoops/RenderLoopsHooks.h"
+#include "Runtime/Scripting/NativePeers/CullingGroupPeers.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 
 using namespace shell_test;
@@ -135,8 +137,9 @@ TEST(ShellLaunch, AHeadlessRunPrintsTheLifeCycleFromLaunchToTermination)
 // end-of-frame notifications the player loop drives through the cameras'
 // rendering hooks; the renderers reach it through the cameras' renderer
 // hooks and it reaches them through the cameras' scene client. The cameras
-// reach the render loops (their render loop, the per-renderer light lists)
-// through the loops' hooks.
+// reach the render loops (their render loop, the per-renderer light lists,
+// culling groups, the GUI layer and GUI textures) through the loops' hooks;
+// managed disposal reaches the loops' culling-group registry through its peers.
 TEST(ShellLaunch, TheRunningEngineHasTheRendererSceneInItsPlayerLoop)
 {
     ShellBundle bundle;
@@ -146,8 +149,10 @@ TEST(ShellLaunch, TheRunningEngineHasTheRendererSceneInItsPlayerLoop)
     bool rendererHooksInstalled = false;
     bool sceneClientInstalled = false;
     bool renderLoopsInstalled = false;
+    bool cullingGroupsReady = false;
     controller.afterStart = [&] {
         renderLoopsInstalled = g_RenderLoopHooks.GetInstalled() == &GetRenderLoopsHooks();
+        cullingGroupsReady = GetCullingGroupRegistry() != nullptr && g_CullingGroupPeers.IsInstalled();
         sceneExists = GetRendererScenePtr() != nullptr;
         hooksInstalled = g_PlayerRenderingHooks.GetInstalled() == &GetCamerasPlayerRenderingHooks();
         rendererHooksInstalled = g_RendererHooks.GetInstalled() == &GetCamerasRendererHooks();
@@ -161,6 +166,7 @@ TEST(ShellLaunch, TheRunningEngineHasTheRendererSceneInItsPlayerLoop)
     EXPECT_TRUE(rendererHooksInstalled);
     EXPECT_TRUE(sceneClientInstalled);
     EXPECT_TRUE(renderLoopsInstalled);
+    EXPECT_TRUE(cullingGroupsReady);
 }
 
 TEST(ShellLaunch, ThreeHundredTicksAtTargetThirtyRunOneHundredFiftyFrames)

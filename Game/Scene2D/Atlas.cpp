@@ -26,9 +26,18 @@ std::string Utf8(const Ref<String>& text)
     return text ? text->ToUtf8() : std::string();
 }
 
+// The value as a table: anything else, null included, is an invalid cast.
+Ref<RawTable> AsTable(const Ref<quarn::Object>& value, std::string_view what)
+{
+    Ref<RawTable> table = quarn::As<RawTable>(value);
+    if (!table)
+        quarn::Throw<quarn::InvalidCastException>("atlas description: " + std::string(what) + " is not an object");
+    return table;
+}
+
 Ref<RawTable> TableAt(const Ref<RawTable>& table, std::string_view key)
 {
-    return quarn::Cast<RawTable>(table->Get(quarn::Str(key)));
+    return AsTable(table->Get(quarn::Str(key)), "\"" + std::string(key) + "\"");
 }
 
 // An integer or real member as a float; anything else is an invalid cast.
@@ -47,7 +56,10 @@ float NumberAt(const Ref<RawTable>& table, std::string_view key)
 
 bool BooleanAt(const Ref<RawTable>& table, std::string_view key)
 {
-    return quarn::Unbox<bool>(table->Get(quarn::Str(key)));
+    bool value = false;
+    if (!JsonValue::IsBoolean(table->Get(quarn::Str(key)), value))
+        quarn::Throw<quarn::InvalidCastException>("atlas description: \"" + std::string(key) + "\" is not a boolean");
+    return value;
 }
 
 // The name cut before the last separator, when the framework strips them.
@@ -150,21 +162,36 @@ void Atlas::LoadDescription()
         quarn::Throw<FrameworkException>("Atlas description " + Utf8(dataPath) +
                                          " belongs to a texture without pixels");
 
-    Ref<RawTable> root = quarn::Cast<RawTable>(JsonAccess::Parse(asset->get_text()));
-    Ref<RawTable> frames = TableAt(root, AtlasFormat::kFrames);
-    for (std::int32_t i = 0; i < frames->Count(); ++i)
-        AddRegion(ReadRegion(frames->KeyAt(i), frames->ValueAt(i)));
+    Ref<RegionList> read = ReadRegions(asset->get_text(), textureSize, dataPath);
+    for (const Ref<AtlasRegion>& region : *read)
+        AddRegion(region);
     OmbraEngine::Resources::UnloadAsset(asset);
 }
 
-Ref<AtlasRegion> Atlas::ReadRegion(Ref<String> key, Ref<quarn::Object> value)
+Ref<Atlas::RegionList> Atlas::ReadRegions(Ref<String> text, Vector2 pageSize, Ref<String> descriptionPath)
 {
-    Ref<RawTable> entry = quarn::Cast<RawTable>(value);
+    Ref<RawTable> root = AsTable(JsonAccess::Parse(text), "the description");
+    Ref<RawTable> frames = TableAt(root, AtlasFormat::kFrames);
+    auto list = quarn::New<RegionList>();
+    auto names = quarn::New<RegionTable>();
+    for (std::int32_t i = 0; i < frames->Count(); ++i)
+    {
+        Ref<AtlasRegion> region = ReadRegion(frames->KeyAt(i), frames->ValueAt(i), pageSize, descriptionPath);
+        names->Add(region->name, region);
+        list->Add(region);
+    }
+    return list;
+}
+
+Ref<AtlasRegion> Atlas::ReadRegion(Ref<String> key, Ref<quarn::Object> value, Vector2 pageSize,
+                                   const Ref<String>& descriptionPath)
+{
+    Ref<RawTable> entry = AsTable(value, "region \"" + Utf8(key) + "\"");
     auto region = quarn::New<AtlasRegion>();
     region->name = RegionName(key);
     region->isTrimmed = BooleanAt(entry, AtlasFormat::kTrimmed);
     if (BooleanAt(entry, AtlasFormat::kRotated))
-        quarn::Throw<quarn::InvalidOperationException>("Atlas description " + Utf8(dataPath) +
+        quarn::Throw<quarn::InvalidOperationException>("Atlas description " + Utf8(descriptionPath) +
                                                        " has a rotated region: rotated regions are not supported");
 
     Ref<RawTable> frame = TableAt(entry, AtlasFormat::kFrame);
@@ -174,8 +201,8 @@ Ref<AtlasRegion> Atlas::ReadRegion(Ref<String> key, Ref<quarn::Object> value)
     const float y = NumberAt(frame, AtlasFormat::kY);
     const float w = NumberAt(frame, AtlasFormat::kWidth);
     const float h = NumberAt(frame, AtlasFormat::kHeight);
-    const float width = textureSize.x;
-    const float height = textureSize.y;
+    const float width = pageSize.x;
+    const float height = pageSize.y;
     region->SetUvRect(Rect(x / width, (height - y - h) / height, w / width, h / height));
 
     const float scale = SceneFramework::pointsPerAssetPixel;

@@ -119,6 +119,10 @@ public:
     void AddWholeImageRegion();
     void LoadTextureFromResources();
     void LoadDescription();
+    // The regions of a description's text for a page of the size, in
+    // description order (the failures are LoadDescription's, naming the path).
+    static quarn::Ref<RegionList> ReadRegions(quarn::Ref<quarn::String> text, OmbraEngine::Vector2 pageSize,
+                                              quarn::Ref<quarn::String> descriptionPath);
 
     QUARN_CLASS("Game", Atlas, quarn::Object)
     {
@@ -144,6 +148,7 @@ public:
         QUARN_METHOD(AddWholeImageRegion);
         QUARN_METHOD(LoadTextureFromResources);
         QUARN_METHOD(LoadDescription);
+        QUARN_METHOD(ReadRegions);
     }
 
 private:
@@ -151,7 +156,9 @@ private:
     void Init(quarn::Ref<quarn::String> atlasName, quarn::Ref<quarn::String> texturePath,
               quarn::Ref<quarn::String> descriptionPath);
     void TakeTextureSize();
-    quarn::Ref<AtlasRegion> ReadRegion(quarn::Ref<quarn::String> regionName, quarn::Ref<quarn::Object> value);
+    static quarn::Ref<AtlasRegion> ReadRegion(quarn::Ref<quarn::String> key, quarn::Ref<quarn::Object> value,
+                                              OmbraEngine::Vector2 pageSize,
+                                              const quarn::Ref<quarn::String>& descriptionPath);
     void AddRegion(quarn::Ref<AtlasRegion> region);
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "Game/NativePlugins/RleDecoder.h"
@@ -115,7 +116,14 @@ Ref<Texture2D> AtlasRegistry::LoadRlePage(const Ref<String>& name)
     std::int32_t width = 0, height = 0;
     auto* pixels = static_cast<const std::uint8_t*>(NativeHelpers::DecodeRleFromFile(width, height, quarn::Str(path)));
     if (pixels == nullptr)
+    {
+        // A missing page is an answer; one that is there and does not decode
+        // is damaged (the decoder has said how, to the runtime's log).
+        std::error_code error;
+        if (std::filesystem::exists(path, error))
+            ReportAtlasError("Atlas page " + path + " could not be decoded");
         return nullptr;
+    }
     if (width <= 0 || height <= 0 || std::int64_t{width} * height > NativePlugins::kRleBufferBytes)
     {
         ReportAtlasError("Atlas page " + path + " has an unusable size of " + std::to_string(width) + " x " +

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Game/NativePlugins/CandidatePointFilter.h"
+#include "Game/NativePlugins/FrameQuantiser.h"
+#include "Game/NativePlugins/NeuQuant.h"
 #include "Game/NativePlugins/PluginReport.h"
 #include "Game/NativePlugins/RleDecoder.h"
 #include "Game/NativePlugins/ThickPolyline.h"
@@ -149,6 +151,23 @@ void* NativeHelpers::DecodeRleFromFile(std::int32_t& width, std::int32_t& height
 void NativeHelpers::FreeRleBuffer()
 {
     ::FreeRleBuffer();
+}
+
+void NativeHelpers::QuantiseFrameNeuQuant(quarn::Ref<quarn::Array<std::uint8_t>> indices,
+                                          quarn::Ref<quarn::Array<std::uint8_t>> palette,
+                                          quarn::Ref<quarn::Array<OmbraEngine::Color32>> frame, std::int32_t width,
+                                          std::int32_t height, bool fullFrame)
+{
+    static_assert(sizeof(OmbraEngine::Color32) == 4, "a Color32 is four bytes R, G, B, A");
+    const std::int64_t pixels = width > 0 && height > 0 ? std::int64_t{width} * height : 0;
+    if (pixels > LengthOf(frame))
+        quarn::Throw<quarn::ArgumentOutOfRangeException>("frame");
+    if (pixels > LengthOf(indices))
+        quarn::Throw<quarn::ArgumentOutOfRangeException>("indices");
+    if (LengthOf(palette) < NativePlugins::kNeuQuantPaletteBytes)
+        quarn::Throw<quarn::ArgumentOutOfRangeException>("palette");
+    ::QuantiseFrameNeuQuant(DataOf(indices), DataOf(palette), reinterpret_cast<const std::uint8_t*>(DataOf(frame)),
+                            width, height, fullFrame);
 }
 
 }  // namespace Game

@@ -71,6 +71,14 @@ public:
     static void* DecodeRleFromFile(std::int32_t& width, std::int32_t& height, quarn::Ref<quarn::String> path);
     static void FreeRleBuffer();
 
+    // One RGBA frame (bottom row first) to width x height palette indices
+    // (top row first) and a 765-byte palette; see FrameQuantiser.h. Arrays
+    // shorter than the frame needs raise ArgumentOutOfRangeException.
+    static void QuantiseFrameNeuQuant(quarn::Ref<quarn::Array<std::uint8_t>> indices,
+                                      quarn::Ref<quarn::Array<std::uint8_t>> palette,
+                                      quarn::Ref<quarn::Array<OmbraEngine::Color32>> frame, std::int32_t width,
+                                      std::int32_t height, bool fullFrame);
+
     QUARN_CLASS("Game", NativeHelpers, quarn::Object)
     {
         QUARN_METHOD(CullPointsToRects);
@@ -80,6 +88,7 @@ public:
         QUARN_METHOD(DecodeRleFromMemory);
         QUARN_METHOD(DecodeRleFromFile);
         QUARN_METHOD(FreeRleBuffer);
+        QUARN_METHOD(QuantiseFrameNeuQuant);
     }
 };
 

@@ -55,6 +55,15 @@ Material* GetBuiltinShaderSettingsMaterial(int builtinShaderType)
                                     kMinimumPassCounts[builtinShaderType]);
 }
 
+Shader* GetBuiltinShaderSettingsShader(int builtinShaderType)
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr || builtinShaderType < 0 || builtinShaderType >= kBuiltinShaderTypeCount)
+        return nullptr;
+    const BuiltinShaderSettings& setting = settings->GetBuiltinShaderSettings(builtinShaderType);
+    return setting.m_Mode != 0 ? PPtr<Shader>(setting.m_Shader.instanceID).Resolve() : nullptr;
+}
+
 void ResetBuiltinShaderSettingsMaterials(void*)
 {
     for (Material*& material : s_SettingsMaterials)

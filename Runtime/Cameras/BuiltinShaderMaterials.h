@@ -27,6 +27,9 @@ Material* GetBuiltinShaderMaterial(PPtr<Shader> shader, Material*& slot, int min
 // (deferred: 2 passes, deferred reflections: 1, legacy deferred: 2,
 // screen-space shadows: 1, the others: 1); null without settings or shader.
 Material* GetBuiltinShaderSettingsMaterial(int builtinShaderType);
+// The shader of a built-in shader setting while the setting is on (mode not
+// 0); null without settings, when off, or when the shader is missing.
+Shader* GetBuiltinShaderSettingsShader(int builtinShaderType);
 // Forgets the settings' cached materials (they are not destroyed); the
 // module's clean-up step, as for the blit materials.
 void ResetBuiltinShaderSettingsMaterials(void* = nullptr);

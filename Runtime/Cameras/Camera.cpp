@@ -6,6 +6,8 @@
 #include "Runtime/Cameras/CameraModule.h"
 #include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Cameras/RenderLoopHooks.h"
+#include "Runtime/Cameras/RenderNodeQueue.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Serialize/BitField.h"
 #include "Runtime/CoreServices/Serialize/MathTransfer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -103,6 +105,9 @@ Camera::~Camera()
     if (m_RenderLoop != nullptr)
         g_RenderLoopHooks->DestroyRenderLoop(m_RenderLoop);
     m_RenderLoop = nullptr;
+    if (m_CommandBufferNodes != nullptr)
+        OMBRA_DELETE(m_CommandBufferNodes, kMemRenderer);
+    m_CommandBufferNodes = nullptr;
 }
 
 void Camera::CleanupBeforeDestroy()
@@ -112,6 +117,7 @@ void Camera::CleanupBeforeDestroy()
     if (RenderTexture* target = GetTargetTexture())
         target->Release();
     CleanupAfterRender();
+    m_CommandBuffers.RemoveAll();
     RemoveFromCameraList(this);
     Super::CleanupBeforeDestroy();
 }

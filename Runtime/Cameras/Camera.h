@@ -34,6 +34,7 @@
 #include "Runtime/CoreServices/Strings/CoreString.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/MeshRendering/CommandBuffers/CommandBufferEventLists.h"
 #include "Runtime/ObjectModel/Behaviours/Behaviour.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
@@ -46,6 +47,7 @@ class Shader;
 class Texture;
 class Transform;
 struct CullResults;
+class RenderNodeQueue;
 struct CullingParameters;
 struct LightCullingParameters;
 struct ShaderPassState;
@@ -270,6 +272,10 @@ public:
     void UpdateVelocity();
     // Without a VR device and a stereo screen a camera never renders in stereo.
     bool IsStereoEnabled() const { return false; }
+    // Whether the render loops render shadow maps for each render of the
+    // camera rather than keeping them in its shadow-map cache across its
+    // passes: stereo cameras, which this engine never makes.
+    bool UsesPerRenderShadowMaps() const { return IsStereoEnabled(); }
 
     // --- target (CameraViewport.cpp) ---------------------------------------------------------
     // The target texture named by m_TargetTexture, or null.
@@ -418,6 +424,14 @@ public:
     bool IsCulling() const { return m_IsCulling; }
     // The shadow maps of the render in progress; emptied when it ends.
     ShadowMapCache& GetShadowMapCache() { return m_ShadowMapCache; }
+    // The command buffers attached to the camera's 23 rendering events.
+    CommandBufferEventLists& GetCommandBuffers() { return m_CommandBuffers; }
+    // Runs the command buffers of an event (mask -1). Their draws take nodes
+    // of a queue of the camera's own, not of the queue the render loops draw
+    // from (whose array may not move while they draw); the nodes, the
+    // temporaries and the material data they take are released after the
+    // camera rendered.
+    void RunCameraCommandBuffers(int event, ShaderPassState& state);
 
 private:
     template <class TransferFunction>
@@ -496,6 +510,8 @@ private:
     CameraImageFilters m_ImageFilters;
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
+    CommandBufferEventLists m_CommandBuffers{kCameraEventCount};
+    RenderNodeQueue* m_CommandBufferNodes = nullptr;  // made on first use
 };
 
 // Extracts the six world clip planes from the device's view-projection into

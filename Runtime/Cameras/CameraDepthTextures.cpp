@@ -1,5 +1,6 @@
 #include "Runtime/Cameras/CameraDepthTextures.h"
 
+#include "Runtime/Cameras/BuiltinShaderMaterials.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraModule.h"
 #include "Runtime/Cameras/CullResults.h"
@@ -7,7 +8,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -111,10 +111,7 @@ void RenderDepthTexture(Camera& camera, const CullResults& results, SharedRender
 
 void RenderDepthNormalsTexture(Camera& camera, SharedRendererScene& scene)
 {
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (settings == nullptr || settings->m_DepthNormals.m_Mode == 0)
-        return;
-    Shader* shader = PPtr<Shader>(settings->m_DepthNormals.m_Shader.instanceID).Resolve();
+    Shader* shader = GetBuiltinShaderSettingsShader(kBuiltinShaderDepthNormals);
     if (shader == nullptr)
         return;
     RenderTexture* texture = camera.GetDepthNormalsTexture();

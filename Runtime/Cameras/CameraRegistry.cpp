@@ -371,3 +371,19 @@ uint32_t CamerasRendererHooks::GetCullingMask(Camera& camera)
 {
     return camera.GetCullingMask();
 }
+
+RenderTexture* CamerasRendererHooks::GetBuiltinRenderTexture(Camera& camera, int32_t type)
+{
+    switch (type)
+    {
+    case 2: return camera.GetTargetTexture();
+    case 3: return camera.GetDepthTexture();
+    case 4: return camera.GetDepthNormalsTexture();
+    default: return nullptr;
+    }
+}
+
+void CamerasRendererHooks::UpdateDeviceClipPlanes()
+{
+    SetCameraWorldClipPlanes();
+}

@@ -15,11 +15,14 @@
 #include "Runtime/Cameras/CullResults.h"
 #include "Runtime/Cameras/Halos.h"
 #include "Runtime/Cameras/RenderLoopHooks.h"
+#include "Runtime/Cameras/RenderNodeQueue.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/MeshRendering/CommandBuffers/ScriptableRenderContext.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
@@ -66,14 +69,6 @@ void SetSceneCallbackMode(bool begin)
         if (!begin)
             scene->ApplyPendingChanges();
     }
-}
-
-// Whether a scriptable render pipeline takes over rendering.
-bool IsScriptableRenderPipelineSet()
-{
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    return settings != nullptr && settings->GetCustomRenderPipelineID() != 0 &&
-           InstanceIDToObject(settings->GetCustomRenderPipelineID()) != nullptr;
 }
 }  // namespace
 
@@ -151,7 +146,15 @@ void Camera::Render(CullResults& results, ShaderPassState& state, const CameraRe
     const CameraRenderingParams renderParams = params != nullptr ? *params : GetCameraRenderingParams();
     m_CurrentTargetTexture = GetTargetTexture();
 
-    if (!IsScriptableRenderPipelineSet())
+    if (IsScriptableRenderPipelineActive())
+    {
+        // The custom pipeline renders this camera instead of the built-in loops.
+        Object* const cameras[] = {this};
+        RenderCamerasWithScriptablePipeline(cameras);
+        if (FindCameraAgain(cameraID) != this)
+            return;
+    }
+    else
     {
         PrepareDepthTextures(*this, results, scene);
         CameraRegistry* registry = GetCameraRegistry();
@@ -226,8 +229,21 @@ void Camera::DrawGUILayer()
     }
 }
 
+void Camera::RunCameraCommandBuffers(int event, ShaderPassState& state)
+{
+    if (m_CommandBuffers.GetCount(event) == 0)
+        return;
+    if (m_CommandBufferNodes == nullptr)
+        m_CommandBufferNodes = OMBRA_NEW(RenderNodeQueue, kMemRenderer)(kMemRenderer);
+    m_CommandBuffers.Execute(event, 0xFFFFFFFFu, state, *m_CommandBufferNodes);
+}
+
 void Camera::CleanupAfterRender()
 {
+    // Nodes, temporaries and material data the command buffers took this render.
+    if (m_CommandBufferNodes != nullptr)
+        m_CommandBufferNodes->Clear();
+    m_CommandBuffers.ReleaseFrameResources();
     ReleaseDepthTextures(*this);
     if (m_RenderLoop != nullptr)
         g_RenderLoopHooks->CleanupRenderLoop(*m_RenderLoop);

@@ -1,5 +1,7 @@
 #include "Runtime/Cameras/RenderLoopHooks.h"
 
+#include "Runtime/Cameras/SharedLightData.h"
+
 namespace
 {
 // Every entry does nothing while the render loops are not installed.
@@ -7,3 +9,13 @@ RenderLoopHooks s_NullRenderLoopHooks;
 }  // namespace
 
 InstalledSlot<RenderLoopHooks> g_RenderLoopHooks{&s_NullRenderLoopHooks};
+
+float RenderLoopHooks::PrecalcLightValues(SharedLightData& light)
+{
+    return light.areaRange;
+}
+
+std::uint32_t RenderLoopHooks::GetLightBakeFlags(const SharedLightData& light)
+{
+    return std::uint32_t(light.bakeTypeBits);
+}

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/CoreServices/Startup/InstalledSlot.h"
 
@@ -24,9 +25,11 @@ class Shader;
 class ShaderPropertySheet;
 class ShadowMapCache;
 class SharedRendererScene;
+class Texture;
 struct CullingParameters;
 struct CullResults;
 struct ShadowCullData;
+struct SharedLightData;
 
 class RenderLoopHooks
 {
@@ -73,6 +76,23 @@ public:
                                         const Rectf& pixelRect)
     {
     }
+
+    // --- immediate drawing -------------------------------------------------------------
+    // The renderers' GUI texture drawing (RendererHooks::DrawGUITexture),
+    // which the cameras hand on: borders are left, right, top, bottom.
+    virtual void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source,
+                                const std::int32_t borders[4], ColorRGBA32 color, Material* material, std::int32_t pass)
+    {
+    }
+
+    // --- lights --------------------------------------------------------------------------
+    // The values a light refresh derives for rendering (final colour, spot
+    // terms, area range); answers the area range. Nothing installed: the
+    // record keeps what it holds.
+    virtual float PrecalcLightValues(SharedLightData& light);
+    // The light's bake flags word (bake type in bits 0-2); nothing
+    // installed: the stored word.
+    virtual std::uint32_t GetLightBakeFlags(const SharedLightData& light);
 };
 
 extern InstalledSlot<RenderLoopHooks> g_RenderLoopHooks;

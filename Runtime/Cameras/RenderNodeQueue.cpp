@@ -272,6 +272,19 @@ void RenderNodeQueue::Clear()
     m_ExtraNodeCount = 0;
 }
 
+std::uint32_t RenderNodeQueue::AppendRenderNodes(std::uint32_t count)
+{
+    ASSERT_MAIN_THREAD();
+    const std::uint32_t first = m_Count;
+    Reserve(std::uint64_t(first) + count);
+    // Default nodes: a node its command never fills must give the queue's
+    // clean-up nothing to call or release.
+    for (std::uint32_t i = 0; i < count; ++i)
+        new (&m_Nodes[first + i]) RenderNode();
+    m_Count = first + count;
+    return first;
+}
+
 void RenderNodeQueue::Reserve(std::uint64_t count)
 {
     if (count <= m_Capacity)

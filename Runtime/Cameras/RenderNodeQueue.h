@@ -73,11 +73,11 @@ RenderNodePrepareInput MakeRenderNodePrepareInput(const CullResults& results);
 
 // --- The queue -------------------------------------------------------------------------------------
 
-class RenderNodeQueue
+class RenderNodeQueue : public RenderNodeAppendQueue
 {
 public:
     explicit RenderNodeQueue(MemoryLabel label = kMemTempJobAlloc);
-    ~RenderNodeQueue();
+    ~RenderNodeQueue() override;
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
 
@@ -102,6 +102,13 @@ public:
     std::uint32_t GetExtraNodeCount() const { return m_ExtraNodeCount; }
     PageAllocator& GetAllocator() { return m_Allocator; }
     MemoryLabel GetMemoryLabel() const { return m_Label; }
+
+    // Nodes appended on the main thread outside a build (a command buffer's
+    // draws): default nodes after the existing ones, released with them.
+    std::uint32_t AppendRenderNodes(std::uint32_t count) override;
+    RenderNode* GetRenderNodes() override { return m_Nodes; }
+    std::uint32_t GetRenderNodeCount() const override { return m_Count; }
+    PageAllocator& GetNodeAllocator() override { return m_Allocator; }
 
 private:
     friend struct RenderNodeQueuePrepareContext;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Cameras/LightProbeProxyVolume.h"
 #include "Runtime/Cameras/ReflectionProbes.h"
+#include "Runtime/Cameras/RenderLoopHooks.h"
 #include "Runtime/Cameras/RenderNodeProbes.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
@@ -144,6 +145,12 @@ void CamerasRendererHooks::ResetPreviousMatrices(int32_t frame)
 {
     if (RendererScene* scene = GetRendererScenePtr())
         scene->StorePreviousMatrices(frame);
+}
+
+void CamerasRendererHooks::DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source,
+                                          const int32_t borders[4], ColorRGBA32 color, Material* material, int32_t pass)
+{
+    g_RenderLoopHooks->DrawGUITexture(screen, texture, source, borders, color, material, pass);
 }
 
 void CamerasRendererSceneClient::SetSceneHandle(BaseRenderer& renderer, int handle)

@@ -11,8 +11,8 @@
 // With them the scene installs the renderers' hooks (their scene entries on
 // the renderer scene, the blits through BlitRendererHooks) and the scene's
 // client (over Renderer), each only where nothing else is installed, so that
-// a test's own stays. Entries whose owner this engine lacks (GUI texture
-// drawing) do nothing.
+// a test's own stays. GUI texture drawing is handed on to the render loops'
+// hooks.
 
 #include "Runtime/Cameras/BlitRendererHooks.h"
 #include "Runtime/Cameras/RendererScene.h"
@@ -57,10 +57,13 @@ public:
     Matrix4x4f GetWorldToCameraMatrix(Camera& camera) override;
     Matrix4x4f GetProjectionMatrix(Camera& camera) override;
     uint32_t GetCullingMask(Camera& camera) override;
-    void DrawGUITexture(const Rectf&, Texture*, const Rectf&, const int32_t[4], ColorRGBA32, Material*,
-                        int32_t) override
-    {
-    }
+    // The camera's target (2), depth (3) and depth-normals (4) textures;
+    // null for the other types until the render loops keep such textures.
+    RenderTexture* GetBuiltinRenderTexture(Camera& camera, int32_t type) override;
+    void UpdateDeviceClipPlanes() override;
+    // Handed on to the render loops (RenderLoopHooks::DrawGUITexture).
+    void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, const int32_t borders[4],
+                        ColorRGBA32 color, Material* material, int32_t pass) override;
 };
 
 // Every renderer in the scene is a Renderer component (only AddRenderer

@@ -27,9 +27,9 @@ struct CachedShadowMap
     std::uint32_t lightKey = 0;
     RenderTexture* shadowMap = nullptr;  // a temporary of the pool, or null
     Matrix4x4f worldToShadow[4];         // one per cascade
-    float splitDistances[4] = {};
-    std::int32_t setupValue0 = 0;
-    float splitSpheres[4][4] = {};
+    float splitDistances[5] = {};        // the cascades' near distances, then the last far one
+    std::int32_t setupValue0 = 0;        // the cascade count
+    float splitSpheres[4][4] = {};       // centre and squared radius per cascade
     std::int32_t setupValue1 = 0;
 };
 

@@ -1,10 +1,7 @@
 #include "Runtime/Cameras/SharedLightData.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "Runtime/Cameras/LightShaderParameters.h"
-#include "Runtime/CoreServices/Math/FloatMath.h"
+#include "Runtime/Cameras/RenderLoopHooks.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Texture.h"
@@ -24,9 +21,12 @@ bool IsLightActiveForMask(const SharedLightData& light, std::uint32_t layerMask)
 
 int GetLightBakeMode(const SharedLightData& light)
 {
-    if (light.type == kLightArea)
-        return kLightBakeModeBaked;
-    const std::int32_t bits = light.bakeTypeBits != 0 ? light.bakeTypeBits : kLightBakeTypeRealtime;
+    return GetLightBakeType(g_RenderLoopHooks->GetLightBakeFlags(light));
+}
+
+int GetLightBakeType(std::uint32_t bakeFlags)
+{
+    const std::uint32_t bits = bakeFlags != 0 ? bakeFlags : std::uint32_t(kLightBakeTypeRealtime);
     if ((bits & kLightBakeTypeRealtime) != 0)
         return kLightBakeModeRealtime;
     if ((bits & kLightBakeTypeBaked) != 0)
@@ -78,35 +78,8 @@ void FillLightTextureInfo(const Texture* texture, LightTextureInfo& info)
     info.decodeValues = Vector4f(decode.x, decode.y, decode.z, decode.w);
 }
 
-namespace
-{
-ColorRGBAf ComputeFinalColor(const SharedLightData& light)
-{
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    const ColorRGBAf& c = light.color;
-    const float intensity = light.intensity;
-    if (settings != nullptr && settings->GetLightsUseLinearIntensity())
-    {
-        const ColorRGBAf temperature = light.useColorTemperature ? ColorTemperatureToRGB(light.colorTemperature)
-                                                                 : ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
-        return ColorRGBAf(GammaToLinearSpace(c.r) * temperature.r * intensity,
-                          GammaToLinearSpace(c.g) * temperature.g * intensity,
-                          GammaToLinearSpace(c.b) * temperature.b * intensity, c.a * temperature.a * intensity);
-    }
-    return ColorRGBAf(GammaToLinearSpace(c.r * intensity), GammaToLinearSpace(c.g * intensity),
-                      GammaToLinearSpace(c.b * intensity), c.a * intensity);
-}
-}  // namespace
-
 void PrecalculateLightDerivedValues(SharedLightData& light)
 {
-    light.finalColor = ComputeFinalColor(light);
-    const float halfAngle = Deg2Rad(light.spotAngle) * 0.5f;
-    light.spotCotangent = std::cos(halfAngle) / std::sin(halfAngle);
-    light.spotSecant = 1.0f / std::cos(halfAngle);
-    // Below the intensity 0.005 the area range would be the root of a
-    // negative number; such a light reaches nowhere.
-    light.areaRange = std::sqrt(std::max(light.intensity / 0.005f - 1.0f, 0.0f)) *
-                      std::max(light.areaSize.x, light.areaSize.y) * 0.5f;
+    g_RenderLoopHooks->PrecalcLightValues(light);
     BuildLightShaderRecord(light, light.shaderRecord);
 }

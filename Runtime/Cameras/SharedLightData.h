@@ -11,7 +11,9 @@
 // - The copy constructor copies every field and starts a new count of 1.
 // - The derived fields (spot cotangent and secant, shader record, final
 //   colour, area range) are written by PrecalculateLightDerivedValues on every
-//   refresh; nothing else writes them.
+//   refresh; nothing else writes them. The render loops derive all but the
+//   shader record (RenderLoopHooks::PrecalcLightValues): until they are
+//   installed those fields keep what they hold.
 
 #include <cstdint>
 
@@ -156,8 +158,12 @@ struct SharedLightData : SharedObject, LightRecordFields
 // intensity below 0.001, or (point) a range below 1e-8, or (spot) a range or
 // spot angle below 0.001.
 bool IsLightActiveForMask(const SharedLightData& light, std::uint32_t layerMask);
-// Area lights are baked; otherwise realtime wins over baked over mixed.
+// The bake mode of the light's bake flags word (RenderLoopHooks::
+// GetLightBakeFlags: area lights are baked).
 int GetLightBakeMode(const SharedLightData& light);
+// The bake mode of a bake flags word: realtime wins over baked over mixed; 0
+// reads as realtime.
+int GetLightBakeType(std::uint32_t bakeFlags);
 // intensity × luminance of the set colour, × 16 for a shadow caster.
 float GetLightImportance(const SharedLightData& light);
 // The index of the first light with the strictly greatest importance, never
@@ -169,7 +175,6 @@ int FindMostImportantLight(const SharedLightData* const* lights, int count);
 // in linear space.
 void FillLightTextureInfo(const Texture* texture, LightTextureInfo& info);
 
-// The derived values of a refresh: final colour, spot cotangent and secant,
-// the shader record and the area range. The light-colour switches of the
-// graphics settings (linear intensity, colour temperature) apply when set.
+// The derived values of a refresh: final colour, spot cotangent and secant
+// and the area range from the render loops' hooks, then the shader record.
 void PrecalculateLightDerivedValues(SharedLightData& light);

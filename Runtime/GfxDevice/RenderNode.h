@@ -215,6 +215,22 @@ struct RenderNodeTypeCallbacks
     RenderNodePrepareCallback prepare = nullptr;
 };
 
+// A node array the main thread may append nodes of its own to between
+// builds (a command buffer's draws). The camera's node queue implements it.
+class PageAllocator;
+class RenderNodeAppendQueue
+{
+public:
+    virtual ~RenderNodeAppendQueue() = default;
+    // Appends `count` default nodes (no callbacks, no references, no custom
+    // data) and answers the index of the first; the node array may move.
+    virtual uint32_t AppendRenderNodes(uint32_t count) = 0;
+    virtual RenderNode* GetRenderNodes() = 0;
+    virtual uint32_t GetRenderNodeCount() const = 0;
+    // The allocator the queue releases its node side data with.
+    virtual PageAllocator& GetNodeAllocator() = 0;
+};
+
 // Fills the entry of a renderer type (0-15); a type out of range is
 // reported and ignored. Null callbacks mean the defaults.
 void RegisterRenderNodeType(int type, RenderNodeFlattenCallback flatten, RenderNodePrepareCallback prepare,

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
 CameraRenderLoop::~CameraRenderLoop()
@@ -131,6 +132,7 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
 
     if (camera.GetClearFlags() == kCameraClearSkybox)
         camera.RenderSkybox();
+    RenderMotionVectors(*context);
 
     RenderCameraImageEffects(loop, true);
     ApplyCameraViewAndProjection(camera, camera.IsImplicitProjectionMatrix());

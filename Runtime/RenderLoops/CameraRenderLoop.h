@@ -2,10 +2,10 @@
 // CameraRenderLoop: the render loops' per-camera object and the single entry
 // through which a camera draws its culled scene, RunCameraRenderLoop. It
 // builds the render's context and draw lists and runs the passes in a fixed
-// order: opaque geometry, skybox, the after-opaque image effects,
-// transparent geometry. Every rendering path draws forward: the deferred
-// paths, motion vectors and depth-texture updates are not part of this
-// engine.
+// order: opaque geometry, skybox, motion vectors (when the camera asks for
+// them), the after-opaque image effects, transparent geometry. Every
+// rendering path draws forward: the deferred paths and depth-texture updates
+// are not part of this engine.
 //
 // Contract:
 // - Main thread. One CameraRenderLoop per camera, made zeroed with the camera

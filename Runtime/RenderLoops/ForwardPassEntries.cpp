@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/RenderLoops/RenderLoopRoutines.h"
 #include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
@@ -39,14 +40,7 @@ bool IsUsableForwardPass(const ForwardPassFilter& filter, int passFlags, int lig
     {
         return false;
     }
-    if (filter.disabledPassTags != nullptr)
-    {
-        const std::int32_t tag = GetLightModeTagID(lightMode);
-        const dynamic_array<std::int32_t>& disabled = *filter.disabledPassTags;
-        if (std::find(disabled.begin(), disabled.end(), tag) != disabled.end())
-            return false;
-    }
-    return true;
+    return filter.disabledPassTags == nullptr || !IsLightModeDisabled(*filter.disabledPassTags, lightMode);
 }
 
 bool AppendForwardPassEntries(const ShaderLab::SubShader& subShader, const ForwardPassFilter& filter,

@@ -14,16 +14,19 @@
 #include "Runtime/Cameras/LightingState.h"
 #include "Runtime/Cameras/ReflectionProbes.h"
 #include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/SharedLightData.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/RenderLoops/EngineSort.h"
 #include "Runtime/RenderLoops/ObjectBatcher.h"
 #include "Runtime/RenderLoops/RendererLightLists.h"
+#include "Runtime/RenderLoops/ShadowMapSetup.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
@@ -34,8 +37,8 @@
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& loopContext)
     : context(&loopContext), items(kMemTempJobAlloc), lightOffsets(kMemTempJobAlloc), lightData(kMemTempJobAlloc),
-      passEntries(kMemTempJobAlloc), ownLightLists(kMemTempJobAlloc), partStarts(kMemTempJobAlloc),
-      grabTextures(kMemTempJobAlloc)
+      passEntries(kMemTempJobAlloc), shadowedLights(kMemTempJobAlloc), ownLightLists(kMemTempJobAlloc),
+      partStarts(kMemTempJobAlloc), grabTextures(kMemTempJobAlloc)
 {
     context->AddRef();
 }
@@ -88,6 +91,7 @@ struct QualityValues
     int pixelLightCount = 0;
     bool softVegetation = false;
     int shadowProjection = 0;
+    float shadowDistance = 0.0f;
 };
 
 QualityValues GetQualityValues()
@@ -99,6 +103,7 @@ QualityValues GetQualityValues()
         values.pixelLightCount = current.pixelLightCount;
         values.softVegetation = current.softVegetation;
         values.shadowProjection = current.shadowProjection;
+        values.shadowDistance = current.shadowDistance;
     }
     return values;
 }
@@ -150,9 +155,59 @@ bool RegisterLoopGrabPass(ShaderLab::Pass& pass, void* userData)
     return camera != nullptr && GrabPass::PrepareForRenderLoop(loop.grabTextures, pass, *camera);
 }
 
-// Steps of preparation per item: flags, sub-shader, light record, entries.
+// Whether the renderer receives the loop's shadows: it asks to, and it lies
+// within the shadow distance.
+bool ReceivesShadows(const ForwardShaderRenderLoop& loop, const VisibleRenderer& renderer)
+{
+    return loop.shadowCullData != nullptr && (renderer.settings.rendererFlags & kReceiveShadowsBit) != 0 &&
+           IsWithinShadowDistance(*loop.shadowCullData, renderer.worldAABB);
+}
+
+bool HasShadows(const VisibleLight* light)
+{
+    return light != nullptr && light->castsShadows && light->light != nullptr && light->light->CastsShadows();
+}
+
+// The lights whose shadows the item's renderer receives: its main light
+// (the first such light met becomes the loop's main shadowed light), and
+// with local-light shadows its other per-pixel lights.
+void CollectShadowedLights(ForwardShaderRenderLoop& loop, const VisibleRenderer& renderer,
+                           const ShaderLab::SubShader& subShader, const ForwardLightBlock& block,
+                           bool localLightShadows, float shadowDistance)
+{
+    if (!ReceivesShadows(loop, renderer))
+        return;
+    const MinMaxAABB box(renderer.worldAABB);
+    const Matrix4x4f& worldToCamera = loop.context->worldToCamera;
+    const VisibleLight* main = block.mainLight;
+    if (HasShadows(main))
+    {
+        if (loop.mainShadowedLight == nullptr)
+        {
+            loop.mainShadowedLight = main;
+            loop.mainShadow.light = main;
+        }
+        if (main == loop.mainShadowedLight)
+            loop.mainShadow.receiverBounds.Encapsulate(box);
+        else
+            AddShadowedLight(box, *main, worldToCamera, loop.shadowedLights, shadowDistance);
+    }
+    if (!localLightShadows || !subShader.m_ForwardAddShadows)
+        return;
+    for (int k = 0; k < block.perPixelCount; ++k)
+    {
+        const VisibleLight* light = block.GetLights()[k];
+        if (HasShadows(light) && light != loop.mainShadowedLight)
+            AddShadowedLight(box, *light, worldToCamera, loop.shadowedLights, shadowDistance);
+    }
+}
+
+// Steps of preparation per item: flags, sub-shader, light record, shadowed
+// lights, entries.
 void PrepareItems(ForwardShaderRenderLoop& loop, const QualityValues& quality, bool lightingOff)
 {
+    const BuildSettings* build = GetBuildSettingsPtr();
+    const bool localLightShadows = build == nullptr || build->GetHasLocalLightShadows();
     RenderLoopContext& context = *loop.context;
     const VisibleRenderer* renderers = context.GetRenderers();
     ForwardLightSettings settings;
@@ -201,6 +256,7 @@ void PrepareItems(ForwardShaderRenderLoop& loop, const QualityValues& quality, b
                                                           lights, renderer, true, settings, 0.0f);
         loop.lightOffsets[i] = std::uint32_t(offset);
         const ForwardLightBlock& block = loop.lightData.Get(offset);
+        CollectShadowedLights(loop, renderer, subShader, block, localLightShadows, quality.shadowDistance);
 
         ForwardPassFilter filter;
         filter.softVegetation = quality.softVegetation;
@@ -258,7 +314,9 @@ namespace
 {
 // What decides whether consecutive entries share draw state: the material,
 // the pass and the draw key (sub-shader, mirroring, LOD-fade mode, batch
-// flags), and the renderer's lightmaps.
+// flags, whether it receives shadows), and the renderer's lightmaps.
+constexpr std::uint32_t kDrawKeyReceivesShadows = 1u << 18;
+
 struct ForwardDrawKey
 {
     DrawStateKey state;
@@ -283,13 +341,8 @@ ReflectionProbeRecord ToReflectionProbeRecord(const ReflectionProbeBlend& blend)
     return record;
 }
 
-// The LOD-fade mode of a fade value: -1, 0 or +1 by its sign.
-int LODFadeMode(float fade)
-{
-    return fade < 0.0f ? -1 : (fade > 0.0f ? 1 : 0);
-}
-
-ForwardDrawKey MakeDrawKey(const DrawItem& item, const VisibleRenderer& renderer, const ForwardPassEntry& entry)
+ForwardDrawKey MakeDrawKey(const DrawItem& item, const VisibleRenderer& renderer, const ForwardPassEntry& entry,
+                           bool receivesShadows)
 {
     std::uint32_t batchFlags = renderer.batchingFlags;
     if ((entry.flags & kForwardEntryLightmappedOrProbes) != 0)
@@ -299,7 +352,8 @@ ForwardDrawKey MakeDrawKey(const DrawItem& item, const VisibleRenderer& renderer
     key.state.pass = entry.pass;
     key.state.drawKey = (std::uint32_t(item.subShaderIndex) & 0xFF) |
                         ((renderer.transformType & 4) != 0 ? 1u << 8 : 0u) |
-                        (std::uint32_t(LODFadeMode(renderer.lodFade) + 1) << 9) | ((batchFlags & 0x7) << 11);
+                        (std::uint32_t(LODFadeMode(renderer.lodFade) + 1) << 9) | ((batchFlags & 0x7) << 11) |
+                        (receivesShadows ? kDrawKeyReceivesShadows : 0u);
     key.lightmapWord = LightmapIndexWord(renderer);
     return key;
 }
@@ -330,7 +384,7 @@ std::uint32_t CallExtraNodes(const RenderLoopContext& context, std::uint32_t ext
 // The additive passes of an entry: one immediate draw per extra per-pixel light.
 void DrawForwardAddLights(ForwardShaderRenderLoop& loop, ForwardShaderRenderLoopScratch& scratch,
                           ObjectBatcher& batcher, const ForwardPassEntry& entry, const DrawItem& item,
-                          const ForwardLightBlock& block)
+                          const ForwardLightBlock& block, bool receivesShadows)
 {
     GfxDevice& device = *scratch.device;
     ShaderPassState& passContext = scratch.passContext;
@@ -343,6 +397,8 @@ void DrawForwardAddLights(ForwardShaderRenderLoop& loop, ForwardShaderRenderLoop
             weight *= block.pixelVertexFade;
         SetupForwardAddLight(light, device, batcher.GetSheet(), passContext.keywords, loop.spotCookie,
                              loop.defaultTexture, weight);
+        SetupShadowedLight(loop, receivesShadows ? FindShadowedLight(loop, &light) : nullptr, device,
+                           batcher.GetSheet(), passContext.keywords);
         batcher.MarkSheetDirty();
         const bool local = light.type != kLightDirectional;
         SavedScissor saved;
@@ -357,7 +413,7 @@ void DrawForwardAddLights(ForwardShaderRenderLoop& loop, ForwardShaderRenderLoop
 
 // The base, vertex-lit and always passes' light set-up of a changed key.
 void SetupEntryLights(ForwardShaderRenderLoop& loop, ForwardShaderRenderLoopScratch& scratch, ObjectBatcher& batcher,
-                      int lightMode, const ForwardLightBlock& block)
+                      int lightMode, const ForwardLightBlock& block, bool receivesShadows)
 {
     GfxDevice& device = *scratch.device;
     ShaderKeywordSet& keywords = scratch.passContext.keywords;
@@ -371,8 +427,11 @@ void SetupEntryLights(ForwardShaderRenderLoop& loop, ForwardShaderRenderLoopScra
         break;
     case kLightModeForwardBase:
         SetupForwardBaseLights(block, device, batcher.GetSheet(), keywords, loop.spotCookie, loop.defaultTexture);
+        // The main light's shadows, where the renderer receives them.
+        SetupShadowedLight(loop, receivesShadows ? FindShadowedLight(loop, block.mainLight) : nullptr, device,
+                           batcher.GetSheet(), keywords);
         batcher.MarkSheetDirty();
-        // Realtime shadows are off: no shadow map, no shadow-mask keyword.
+        // No baked shadow mask is drawn by this loop.
         keywords.Disable(kKeywordShadowsShadowmask);
         break;
     default: SetupVertexLitLights(0, nullptr, device, keywords); break;
@@ -432,7 +491,8 @@ void ForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDeviceAsyn
             queue = item.renderQueue;
         }
 
-        const ForwardDrawKey key = MakeDrawKey(item, renderer, entry);
+        const bool receives = (loop.loopFlags & kForwardLoopShadows) != 0 && ReceivesShadows(loop, renderer);
+        const ForwardDrawKey key = MakeDrawKey(item, renderer, entry, receives);
         bool changed = !haveKey || previousWasAdd || isAdd;
         if (!changed)
             changed = CompareDrawStateNoStencil(key.state, current.state) != 0 ||
@@ -462,12 +522,12 @@ void ForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDeviceAsyn
 
         if (isAdd)
         {
-            DrawForwardAddLights(loop, scratch, batcher, entry, item, block);
+            DrawForwardAddLights(loop, scratch, batcher, entry, item, block, receives);
             continue;
         }
         if (changed)
         {
-            SetupEntryLights(loop, scratch, batcher, lightMode, block);
+            SetupEntryLights(loop, scratch, batcher, lightMode, block, receives);
             SetRendererLightmaps(LightmapRenderingData(), renderer.settings.lightmapIndex,
                                  renderer.settings.lightmapIndexDynamic, passContext.keywords);
             batcher.ApplyShaderPass(passContext, *item.materialData, nullptr, *entry.pass, entry.GetPassIndex(),
@@ -477,6 +537,7 @@ void ForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDeviceAsyn
     }
     batcher.End();
     passContext.keywords.Disable(kKeywordInstancingOn);
+    ClearShadowKeywords(passContext.keywords);
     if (scratch.lastPart && !context.skipCallbackNodes)
         CallExtraNodes(context, extra, scratch.queueRangeEnd - 1, passContext, batcher);
 }
@@ -529,18 +590,32 @@ void SplitForwardDrawJobs(ForwardShaderRenderLoop& loop, GfxDevice& device, Shad
         ReleaseSharedObject(scratch, kMemTempJobAlloc);
 }
 
+// The camera's command buffers of the opaque or transparent pass's events:
+// before the draws 10 or 16, after them 11 or 17.
+void RunForwardCommandBuffers(ForwardShaderRenderLoop& loop, bool afterDraws)
+{
+    Camera* camera = loop.context->camera;
+    if (camera == nullptr)
+        return;
+    const int event =
+        (loop.opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha) + (afterDraws ? 1 : 0);
+    camera->RunCameraCommandBuffers(event, GetShaderPassState());
+}
+
 void RenderForwardEntries(ForwardShaderRenderLoop& loop, bool clearFirst, std::uint32_t passFlagsA,
                           std::uint32_t passFlagsB)
 {
     RenderLoopContext& context = *loop.context;
     GfxDevice& device = GetGfxDevice();
     ShaderPassState& passState = GetShaderPassState();
+    RenderShadowMaps(loop, passState);
     device.SetViewMatrix(context.worldToCamera);
     if (clearFirst && context.camera != nullptr)
         context.camera->ClearCamera(false);
     if (RenderSettings* settings = GetRenderSettingsPtr())
         settings->ApplyRenderSettings();
     (void)passFlagsB;  // no platform viewport hook exists on this platform
+    RunForwardCommandBuffers(loop, false);
 
     loop.loopFlags |= kForwardLoopInstancing;
     const BuildSettings* build = GetBuildSettingsPtr();
@@ -552,6 +627,7 @@ void RenderForwardEntries(ForwardShaderRenderLoop& loop, bool clearFirst, std::u
 
     SplitForwardDrawJobs(loop, device, passState);
     device.SetViewMatrix(context.worldToCamera);
+    RunForwardCommandBuffers(loop, true);
 }
 }  // namespace
 
@@ -591,11 +667,17 @@ void RunForwardLoop(RenderLoopContext& context, const dynamic_array<DrawItem>& i
     }
     JobFence listsReady = loop->lightLists->fence;  // a fence is a handle: a copy waits for the same jobs
     SyncFence(listsReady);
+    // Shadows are collected for the opaque list of a cull that culled
+    // shadow casters.
+    if (opaque && !lightingOff && results.shadowCastingEnabled && AreShadowsEnabled(true))
+        loop->shadowCullData = &results.shadowCullData;
     PrepareItems(*loop, used, lightingOff);
+    PrepareShadowMaps(*loop, results);
 
     // Cameras keep the default opaque sort mode: near to far buckets first.
     loop->distanceSort = true;
     ScheduleJob(loop->sortFence, &SortEntriesJob, loop);
     RenderForwardEntries(*loop, clearFirst, passFlagsA, passFlagsB);
+    ReleaseForwardShadows(*loop);
     GetGfxDevice().ReleaseAsyncArg(loop);
 }

@@ -14,8 +14,10 @@
 // - The loop object lives until the device releases it after the last part;
 //   each scratch holds one reference of the render's context until its
 //   Finish. Parts only read the loop, the context and the visible renderers.
-// - Realtime shadows are off (no shadow map is rendered and the shadow
-//   keywords stay clear): AreRealtimeShadowsEnabled answers false.
+// - Shadows (ForwardShadows.h) are handled for the opaque list only: its
+//   preparation collects the lights whose shadows the items receive, their
+//   maps are rendered (or taken from the camera's cache) before the parts
+//   run and given back after them.
 //
 // Sections: the loop object; the scratch; entry points.
 
@@ -26,6 +28,7 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/RenderLoops/ForwardPassEntries.h"
+#include "Runtime/RenderLoops/ForwardShadows.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/RenderLoops/RenderLoopRoutines.h"
 #include "Runtime/RenderLoops/RendererLightLists.h"
@@ -35,6 +38,7 @@
 class SharedLightmapSettingsData;
 class Texture;
 struct CullResults;
+struct ShadowCullData;
 
 // --- The loop object ------------------------------------------------------------------------------
 
@@ -62,7 +66,15 @@ public:
     dynamic_array<std::uint32_t> lightOffsets;  // per item: its light record in lightData
     ForwardLightBlocks lightData;
     dynamic_array<ForwardPassEntry> passEntries;
+    // The lights whose shadows the items receive: the main one (the first
+    // main light with shadows met) and the others.
+    ForwardShadowedLight mainShadow;
+    dynamic_array<ForwardShadowedLight> shadowedLights;
+    // The cull's shadow record (null: the cull culled no shadow casters).
+    const ShadowCullData* shadowCullData = nullptr;
     int shadowProjection = 0;
+    int screenWidth = 0;  // the size of what the camera draws into
+    int screenHeight = 0;
     LightingEnvironment lightingEnvironment;
     std::uint8_t loopFlags = 0;
 

@@ -278,6 +278,12 @@ private:
     float m_Last = 0.0f;
 };
 
+// The LOD-fade mode of a renderer's fade value: -1, 0 or +1 by its sign.
+inline int LODFadeMode(float fade)
+{
+    return fade < 0.0f ? -1 : (fade > 0.0f ? 1 : 0);
+}
+
 // Mode -1 turns on "LOD_FADE_PERCENTAGE", 1 "LOD_FADE_CROSSFADE", any other
 // value turns both off.
 void SetLODFadeKeywords(ShaderPassState& passContext, int mode);

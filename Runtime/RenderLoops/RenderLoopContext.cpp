@@ -129,15 +129,6 @@ int ReplacementSubShaderOf(const SharedMaterialData& material, const RenderLoopC
     return FindReplacementSubShader(*replacement, tag, value, *own);
 }
 
-// The sub-mesh slot `slot` draws: within a static batch's range, the range's
-// last sub-mesh for slots beyond it.
-std::uint32_t SubMeshOf(const VisibleRenderer& renderer, std::uint32_t slot)
-{
-    const std::uint32_t first = renderer.settings.firstSubMesh;
-    const std::uint32_t count = renderer.settings.subMeshCount;
-    return first + ((count == 0 || slot < count) ? slot : count - 1);
-}
-
 void AddItemsOf(RenderLoopContext& context, std::uint32_t index)
 {
     const VisibleRenderer& renderer = context.renderers[index];
@@ -178,7 +169,7 @@ void AddItemsOf(RenderLoopContext& context, std::uint32_t index)
         item.batchKey = (renderer.batchValue & 0xFFFFFu) | ((material.m_StateKey & 0xFFFu) << 20);
         item.rendererIndex = index;
         item.renderQueue = std::int16_t(queue);
-        item.subMesh = std::uint16_t(SubMeshOf(renderer, slot));
+        item.subMesh = std::uint16_t(GetSlotSubMesh(renderer, slot));
         item.subShaderIndex = std::int16_t(subShader);
         item.materialSlot = std::uint16_t(slot);
         item.sortDistance = sortDistance;
@@ -193,6 +184,13 @@ void AddItemsOf(RenderLoopContext& context, std::uint32_t index)
     }
 }
 }  // namespace
+
+std::uint32_t GetSlotSubMesh(const VisibleRenderer& renderer, std::uint32_t slot)
+{
+    const std::uint32_t first = renderer.settings.firstSubMesh;
+    const std::uint32_t count = renderer.settings.subMeshCount;
+    return first + ((count == 0 || slot < count) ? slot : count - 1);
+}
 
 void BuildDrawItems(RenderLoopContext& context)
 {

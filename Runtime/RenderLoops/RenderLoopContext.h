@@ -157,6 +157,10 @@ void EndCameraRenderLoop(CameraRenderLoop& loop);
 void ComputeSortDistance(const RenderLoopContext& context, const Vector3f& point, float& sortDistance, float& viewDepth,
                          float sortBias);
 
+// The sub-mesh material slot `slot` draws: the first sub-mesh plus the slot,
+// limited to the last sub-mesh of a static batch's range.
+std::uint32_t GetSlotSubMesh(const VisibleRenderer& renderer, std::uint32_t slot);
+
 // Fills every DrawItem list of the context from its visible renderers:
 // opaque for queues up to 2500, transparent above.
 void BuildDrawItems(RenderLoopContext& context);

@@ -100,6 +100,13 @@ struct PerObjectPropertyIds
     FastPropertyName lightmapMatrix{"ombra_LightmapMatrix"};
 };
 
+// Light 0 as the skybox sees it: the scene's sun.
+struct SkyboxPropertyIds
+{
+    FastPropertyName worldSpaceLightPos0{"_WorldSpaceLightPos0"};
+    FastPropertyName lightColor0{"_LightColor0"};
+};
+
 struct RenderLoopPropertyIds
 {
     DeferredShadingPropertyIds deferred;
@@ -107,6 +114,7 @@ struct RenderLoopPropertyIds
     MotionVectorPropertyIds motionVectors;
     LegacyDeferredPropertyIds legacyDeferred;
     PerObjectPropertyIds perObject;
+    SkyboxPropertyIds skybox;
 };
 
 extern RenderLoopPropertyIds g_RenderLoopPropertyIds;

@@ -1,10 +1,15 @@
 #include "Runtime/RenderLoops/RenderLoopRoutines.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/LightProbes.h"
 #include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/CoreServices/Math/Rect.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoops/ObjectBatcher.h"
+#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 
 // --- The lighting environment ----------------------------------------------------------------------
 
@@ -60,4 +65,28 @@ int CanJoinCurrentBatch(ObjectBatcher& batcher, const VisibleRenderer& node, std
     batcher.instancingFlags =
         std::uint8_t((batcher.instancingFlags & ~kBatcherPropertyBlockFits) | (fits ? kBatcherPropertyBlockFits : 0));
     return fitted && fits ? kBatchJoins : kBatchBreakPropertyBlockMismatch;
+}
+
+// --- Viewport quads --------------------------------------------------------------------------------------
+
+void DrawViewportQuad(GfxDevice& device, const Camera& camera, int channels, const Rectf& rect, float depth)
+{
+    const float corners[4][2] = {{rect.x, rect.y},
+                                 {rect.x, rect.y + rect.height},
+                                 {rect.x + rect.width, rect.y + rect.height},
+                                 {rect.x + rect.width, rect.y}};
+    device.ImmediateBegin(kPrimitiveQuads, channels);
+    for (const auto& corner : corners)
+    {
+        const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corner[0], corner[1], depth));
+        device.ImmediateNormal(world.x, world.y, world.z);
+        device.ImmediateVertex(corner[0], corner[1], 0.0f);
+    }
+    device.ImmediateEnd();
+}
+
+bool IsLightModeDisabled(const dynamic_array<std::int32_t>& disabledPassTags, int lightMode)
+{
+    const std::int32_t tag = GetLightModeTagID(lightMode);
+    return std::find(disabledPassTags.begin(), disabledPassTags.end(), tag) != disabledPassTags.end();
 }

@@ -11,13 +11,17 @@
 
 #include <cstdint>
 
+#include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/ShadersMaterials/Properties/ShaderPropertySheet.h"
 
+class Camera;
+class GfxDevice;
 class LightProbes;
 class ObjectBatcher;
 class RenderSettings;
+struct Rectf;
 
 // --- The lighting environment ----------------------------------------------------------------------
 
@@ -60,6 +64,10 @@ int CompareDrawStateNoStencil(const DrawStateKey& current, const DrawStateKey& l
 // id and whether its block fits the instancing layout.
 int CanJoinCurrentBatch(ObjectBatcher& batcher, const VisibleRenderer& node, std::uint32_t batchFlags);
 
+// Whether a material's disabled light modes (light-mode tag ids) hold the
+// pass's light mode.
+bool IsLightModeDisabled(const dynamic_array<std::int32_t>& disabledPassTags, int lightMode);
+
 // --- Properties ----------------------------------------------------------------------------------------
 
 // Sets a four-float property; flag bit 0 marks it as a colour (stored in the
@@ -69,3 +77,12 @@ inline void SetVectorPropertyMaybeColor(ShaderPropertySheet& sheet, std::int32_t
 {
     sheet.SetVector(nameID, value, flags);
 }
+
+// --- Viewport quads ------------------------------------------------------------------------------------
+
+// One immediate quad, for the channels the applied pass reads, over a
+// rectangle of viewport positions (x, y, 0 each corner: for the full-screen
+// orthographic projection), each vertex's normal
+// the world-space point of its viewport position at `depth` from the camera
+// (what screen-space passes reconstruct positions from). Main thread.
+void DrawViewportQuad(GfxDevice& device, const Camera& camera, int channels, const Rectf& rect, float depth);

@@ -4,9 +4,16 @@
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"
+#include "Runtime/RenderLoops/CullingGroup.h"
+#include "Runtime/RenderLoops/DepthReplacementPasses.h"
+#include "Runtime/RenderLoops/GUILayer.h"
+#include "Runtime/RenderLoops/GUITexture.h"
+#include "Runtime/RenderLoops/LightDerivedValues.h"
 #include "Runtime/RenderLoops/RendererLightLists.h"
 #include "Runtime/RenderLoops/ShadowCulling.h"
 #include "Runtime/RenderLoops/ShadowMapSetup.h"
+#include "Runtime/RenderLoops/Skybox.h"
+#include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
 namespace
 {
@@ -86,6 +93,58 @@ void RenderLoopsHooks::ScheduleShadowCasterCulling(int firstLight, int endLight,
 bool RenderLoopsHooks::AreRealtimeShadowsEnabled(bool requireShadowDistance)
 {
     return AreShadowsEnabled(requireShadowDistance);
+}
+
+void RenderLoopsHooks::CullCullingGroups(const CullingParameters& params, std::int32_t cameraInstanceID)
+{
+    if (CullingGroupRegistry* registry = GetCullingGroupRegistry())
+        ::CullCullingGroups(*registry, params, cameraInstanceID, JobFence());
+}
+
+void RenderLoopsHooks::RenderGUILayerElements(GUILayer& layer, std::uint32_t cullingMask,
+                                              ShaderPropertySheet* properties, const Rectf& pixelRect)
+{
+    layer.RenderElements(cullingMask, properties, pixelRect);
+}
+
+void RenderLoopsHooks::DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source,
+                                      const std::int32_t borders[4], ColorRGBA32 color, Material* material,
+                                      std::int32_t pass)
+{
+    DrawGUITextureScaled(screen, texture, source, borders[0], borders[1], borders[2], borders[3], color, material,
+                         pass);
+}
+
+void RenderLoopsHooks::DrawSkybox(Material* skybox, Camera& camera)
+{
+    RenderSkybox(skybox, camera);
+}
+
+// The camera hands the global property sheet of the pass context; the passes
+// take the whole context.
+void RenderLoopsHooks::DepthPass(SharedRendererScene& scene, Shader* replacement, bool depthNormals,
+                                 ShaderPropertySheet* properties)
+{
+    (void)depthNormals;
+    (void)properties;
+    RenderDepthPassForAll(GetVisibleRenderers(scene), ReplacementRecord{replacement, 0}, 0, GetShaderPassState());
+}
+
+void RenderLoopsHooks::ReplacementPass(SharedRendererScene& scene, Shader* shader, const char* tag,
+                                       ShaderPropertySheet* properties)
+{
+    (void)properties;
+    RenderReplacementPassForAll(GetVisibleRenderers(scene), shader, tag, GetShaderPassState());
+}
+
+float RenderLoopsHooks::PrecalcLightValues(SharedLightData& light)
+{
+    return ::PrecalcLightValues(light);
+}
+
+std::uint32_t RenderLoopsHooks::GetLightBakeFlags(const SharedLightData& light)
+{
+    return ::GetLightBakeFlags(light);
 }
 
 const RendererLightLists* GetRendererLightLists(const SharedRendererScene& scene)

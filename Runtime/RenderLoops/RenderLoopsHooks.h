@@ -9,7 +9,14 @@
 // context and runs the loop), FinishRenderLoop (the final image effects) and
 // CleanupRenderLoop (ends the context); DestroyRenderLoop with the camera.
 // When the camera makes its scene snapshot it schedules the per-renderer
-// light lists (ScheduleRendererLightCulling).
+// light lists (ScheduleRendererLightCulling); each cull runs the culling
+// groups (CullCullingGroups). Between its opaque and transparent geometry it
+// draws its skybox (DrawSkybox); before its loop it draws its depth textures
+// (DepthPass, ReplacementPass); its GUI layer draws its elements last
+// (RenderGUILayerElements). A light refresh derives its render values
+// (PrecalcLightValues) and the lights' bake type is read from
+// GetLightBakeFlags. GUI textures drawn through the renderers' hooks arrive
+// at DrawGUITexture.
 
 #include "Runtime/Cameras/RenderLoopHooks.h"
 
@@ -31,6 +38,22 @@ public:
                                ShadowCullData& output) override;
     void ScheduleShadowCasterCulling(int firstLight, int endLight, CullResults& results) override;
     bool AreRealtimeShadowsEnabled(bool requireShadowDistance) override;
+    // Every registered culling group's spheres on jobs; the groups that
+    // target the camera then send their changes to managed code.
+    void CullCullingGroups(const CullingParameters& params, std::int32_t cameraInstanceID) override;
+    // The layer elements over the camera's image (GUILayer::RenderElements).
+    void RenderGUILayerElements(GUILayer& layer, std::uint32_t cullingMask, ShaderPropertySheet* properties,
+                                const Rectf& pixelRect) override;
+    // DrawGUITextureScaled.
+    void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, const std::int32_t borders[4],
+                        ColorRGBA32 color, Material* material, std::int32_t pass) override;
+    void DrawSkybox(Material* skybox, Camera& camera) override;
+    void DepthPass(SharedRendererScene& scene, Shader* replacement, bool depthNormals,
+                   ShaderPropertySheet* properties) override;
+    void ReplacementPass(SharedRendererScene& scene, Shader* shader, const char* tag,
+                         ShaderPropertySheet* properties) override;
+    float PrecalcLightValues(SharedLightData& light) override;
+    std::uint32_t GetLightBakeFlags(const SharedLightData& light) override;
 };
 
 struct RendererLightLists;

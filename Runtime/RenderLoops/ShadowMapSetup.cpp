@@ -69,11 +69,28 @@ Matrix4x4f TextureScaleBias()
     return m;
 }
 
+// The depth an OpenGL ES map holds for a clip depth: the device hands GL
+// its projections with clip depth 0..1 (GfxDevice::CalculateDeviceProjectionMatrix)
+// and GL stores half of that above 0.5, so a -1..1 clip depth z is stored as
+// 0.25 z + 0.75. Devices that keep OpenGL's clip depth, and those whose
+// depth range is 0..1, store 0.5 z + 0.5 as the texture scale-bias says.
+Matrix4x4f StoredDepthScaleBias()
+{
+    Matrix4x4f m = TextureScaleBias();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.gles.level != kGLContextLevelNone && !caps.usesOpenGLClipSpace)
+    {
+        m.Get(2, 2) = 0.25f;
+        m.Get(2, 3) = 0.75f;
+    }
+    return m;
+}
+
 Matrix4x4f WorldToShadowOf(const ShadowMapJobHeader& header, const Matrix4x4f& projection, const Matrix4x4f& view)
 {
     Matrix4x4f device;
     ApplyReversedZ(header.reversedDepth, projection, device);
-    return TextureScaleBias() * device * view;
+    return StoredDepthScaleBias() * device * view;
 }
 
 float ShadowNearOf(const ShadowMapJobHeader& header)

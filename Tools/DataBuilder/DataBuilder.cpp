@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,8 @@
 #include "Runtime/Persistence/Transfer/SerializeUtility.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/Player/Platform/SystemFonts.h"
+#include "Runtime/Player/Resources/ResourceManager.h"
+#include "Runtime/Scripting/Assets/TextAsset.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 #include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
@@ -89,6 +92,10 @@ struct ContentObject
     // A sprite made from a texture of the build and a rectangle of it (its
     // "sprite" object, SpriteContent.h).
     const rapidjson::Value* sprite = nullptr;
+    // A text asset whose bytes are a file (relative to the assets folder).
+    std::string text;
+    // The path the resource manager offers the object under (empty: none).
+    std::string resource;
     // The name map of every shader of the build (generated).
     bool shaderMap = false;
     int32_t instanceID = 0;
@@ -471,20 +478,28 @@ private:
         return m_Errors == 0;
     }
 
-    // A file or folder of the content copied as it is into the data folder
-    // under the same name (a platform service reads it from there).
+    // A file or folder of the content copied as it is into the data folder:
+    // under the same name (a platform service reads it from there), or, as
+    // {"from": content path, "to": data path}, under another (run-length
+    // atlas pages go into the streaming-assets folder "Raw").
     void AddCopy(const rapidjson::Value& entry, const char* key)
     {
-        if (!entry.IsString() || !IsDataFileName(entry.GetString()))
+        const bool moved = entry.IsObject() && entry.MemberCount() == 2 && entry.HasMember("from") &&
+                           entry["from"].IsString() && entry.HasMember("to") && entry["to"].IsString();
+        if ((!entry.IsString() && !moved) || (entry.IsString() && !IsDataFileName(entry.GetString())) ||
+            (moved && (!IsPathInsideFolder(entry["from"].GetString()) || !IsDataFileName(entry["to"].GetString()))))
         {
-            Fail(kBuildDescription, key, "must name a file or folder inside the content folder");
+            Fail(kBuildDescription, key,
+                 "must name a file or folder inside the content folder, or be {\"from\": that, \"to\": a path "
+                 "inside the data folder}");
             return;
         }
-        const std::string name = entry.GetString();
+        const std::string from = moved ? entry["from"].GetString() : entry.GetString();
+        const std::string name = moved ? entry["to"].GetString() : from;
         std::error_code error;
-        if (!fs::exists(fs::path(m_Options.assetsFolder) / name, error))
+        if (!fs::exists(fs::path(m_Options.assetsFolder) / from, error))
         {
-            Fail(kBuildDescription, key, Format("\"%s\" does not exist", name.c_str()));
+            Fail(kBuildDescription, key, Format("\"%s\" does not exist", from.c_str()));
             return;
         }
         for (const auto& file : m_Files)
@@ -493,7 +508,7 @@ private:
                 Fail(kBuildDescription, key, Format("\"%s\" is also a data file", name.c_str()));
                 return;
             }
-        m_Copies.push_back(name);
+        m_Copies.emplace_back(from, name);
     }
 
     // A path inside the data folder.
@@ -600,14 +615,16 @@ private:
         const bool fromMesh = entry.IsObject() && (entry.HasMember("mesh") || entry.HasMember("primitive"));
         const bool fromShader = entry.IsObject() && entry.HasMember("shader");
         const bool fromSprite = entry.IsObject() && entry.HasMember("sprite");
+        const bool fromText = entry.IsObject() && entry.HasMember("text");
         if (!entry.IsObject() || !entry.HasMember("name") || !entry["name"].IsString() || !entry.HasMember("class") ||
             !entry["class"].IsString() ||
-            (!fromImage && !fromMesh && !fromShader && !fromSprite &&
+            (!fromImage && !fromMesh && !fromShader && !fromSprite && !fromText &&
              (!entry.HasMember("fields") || !entry["fields"].IsObject())))
         {
             Fail(file.content, key,
                  "needs \"name\" and \"class\" strings and a \"fields\" object (or, for a texture, \"image\"; "
-                 "for a mesh, \"mesh\" or \"primitive\"; for a shader, \"shader\"; for a sprite, \"sprite\")");
+                 "for a mesh, \"mesh\" or \"primitive\"; for a shader, \"shader\"; for a sprite, \"sprite\"; "
+                 "for a text asset, \"text\")");
             return;
         }
         ContentObject object;
@@ -637,6 +654,18 @@ private:
         }
         else if (fromMesh && !ReadMeshSource(file, entry, object))
             return;
+        else if (fromText)
+        {
+            if (object.type != TypeOf<TextAsset>() || !entry["text"].IsString() || entry.HasMember("fields") ||
+                !IsPathInsideFolder(entry["text"].GetString()))
+            {
+                Fail(file.content, object.name + ".text",
+                     "only a TextAsset is made from a file, which must be inside the content folder, and the object "
+                     "has no \"fields\"");
+                return;
+            }
+            object.text = entry["text"].GetString();
+        }
         else if (fromSprite)
         {
             if (object.type != TypeOf<Sprite>() || entry.HasMember("fields"))
@@ -678,6 +707,15 @@ private:
                 }
                 object.systemFont = entry["systemFont"].GetString();
             }
+        }
+        if (entry.HasMember("resource"))
+        {
+            if (!entry["resource"].IsString() || entry["resource"].GetStringLength() == 0)
+            {
+                Fail(file.content, object.name + ".resource", "must be a non-empty resource path");
+                return;
+            }
+            object.resource = entry["resource"].GetString();
         }
         if (entry.HasMember("pathID"))
         {
@@ -999,6 +1037,8 @@ private:
                     FillSprite(*file, object);
         if (m_Errors == 0)
             FillShaderNames();
+        if (m_Errors == 0)
+            AddResources();
         return m_Errors == 0;
     }
 
@@ -1197,6 +1237,11 @@ private:
             FillShader(file, content);
             return;
         }
+        if (!content.text.empty())
+        {
+            FillTextAsset(file, content);
+            return;
+        }
         if (content.sprite != nullptr)
             return;  // filled once every texture is
         if (content.shaderMap)
@@ -1217,6 +1262,68 @@ private:
             FillFontData(file, content, static_cast<TextRendering::Font&>(*object));
         if (!unknown.empty())
             m_Waiting.push_back(WaitingObject{&file, &content, std::move(converted)});
+    }
+
+    // --- text assets from files -------------------------------------------------------
+    // The file's bytes as they are (text or binary), under the object's name.
+    void FillTextAsset(const ContentFile& file, const ContentObject& content)
+    {
+        std::string bytes, error;
+        if (!ReadText(fs::path(m_Options.assetsFolder) / content.text, bytes, error))
+        {
+            Fail(file.content, content.name + ".text",
+                 Format("\"%s\" cannot be read: %s", content.text.c_str(), error.c_str()).c_str());
+            return;
+        }
+        auto* asset = static_cast<TextAsset*>(InstanceIDToObject(content.instanceID));
+        asset->SetName(content.name.c_str());
+        asset->SetScriptText(core::string(bytes.data(), bytes.size()));
+    }
+
+    // --- resources --------------------------------------------------------------------------
+    // Every object with a "resource" path goes into the resource manager's
+    // container (which the global managers' content must hold), under the
+    // path in lower case, as the manager looks paths up.
+    void AddResources()
+    {
+        ResourceManager* manager = nullptr;
+        bool wanted = false;
+        for (auto& file : m_Files)
+            for (const ContentObject& object : file->objects)
+            {
+                wanted = wanted || !object.resource.empty();
+                if (file->output == kGlobalManagersName && object.type == TypeOf<ResourceManager>())
+                    manager = static_cast<ResourceManager*>(InstanceIDToObject(object.instanceID));
+            }
+        if (!wanted)
+            return;
+        if (manager == nullptr)
+        {
+            Fail(kBuildDescription, "resources",
+                 Format("objects are offered as resources, but \"%s\" has no ResourceManager", kGlobalManagersName));
+            return;
+        }
+        // One path may offer objects of different classes (a page's texture
+        // and its description), never two of one class.
+        std::map<std::pair<std::string, const TypeRecord*>, std::string> taken;
+        for (auto& file : m_Files)
+            for (const ContentObject& object : file->objects)
+            {
+                if (object.resource.empty())
+                    continue;
+                std::string path = object.resource;
+                std::transform(path.begin(), path.end(), path.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                const auto [at, added] = taken.emplace(std::pair(path, object.type), object.name);
+                if (!added)
+                {
+                    Fail(file->content, object.name + ".resource",
+                         Format("\"%s\" is also the resource path of \"%s\", of the same class", path.c_str(),
+                                at->second.c_str()));
+                    continue;
+                }
+                manager->AddResource(core::string(path.c_str()), object.instanceID);
+            }
     }
 
     // --- sprites ---------------------------------------------------------------------------
@@ -1431,12 +1538,12 @@ private:
             WriteArchive(temporary / kArchiveName);
             names.push_back(kArchiveName);
         }
-        for (const std::string& name : m_Copies)
+        for (const auto& [from, name] : m_Copies)
         {
             fs::create_directories((temporary / name).parent_path(), error);
-            fs::copy(fs::path(m_Options.assetsFolder) / name, temporary / name, fs::copy_options::recursive, error);
+            fs::copy(fs::path(m_Options.assetsFolder) / from, temporary / name, fs::copy_options::recursive, error);
             if (error)
-                Fail(name, "(copy)", Format("cannot be copied: %s", error.message().c_str()));
+                Fail(from, "(copy)", Format("cannot be copied: %s", error.message().c_str()));
             names.push_back(name);
         }
         if (m_Errors == 0)
@@ -1517,7 +1624,8 @@ private:
 
     const DataBuildOptions& m_Options;
     std::vector<std::unique_ptr<ContentFile>> m_Files;
-    std::vector<std::string> m_Copies;
+    // (content path, data path) of each copy.
+    std::vector<std::pair<std::string, std::string>> m_Copies;
     std::vector<int32_t> m_Created;
     // The compiled shaders (their blob tables are written with the shaders)
     // and the registries they intern into, while the build lasts.

@@ -10,6 +10,8 @@
 //       "scenes": [ "Scenes/Main.json",                  scene i is written as "level<i>"
 //                   { "scene": "Scenes/Second.json", "sharedAssets": "Scenes/SecondShared.json" }, ... ],
 //       "copies": [ "GameService", ... ] }           copied as they are (files or folders)
+//     A copy may also go elsewhere in the data folder: { "from": "Game/Atlases/Built/Sprites@2x.rle",
+//     "to": "Raw/Atlases/Sprites@2x.rle" } ("Raw" is the streaming-assets folder).
 //     Every scene also gets "sharedassets<i>.assets": the objects of its
 //     "sharedAssets" content file (none without one) and, at path id 1, the
 //     preload data ("PreloadData", generated) listing each of them in content
@@ -47,6 +49,12 @@
 //   "class": "Font", "systemFont": "Liberation Sans", "fields": {...} }; its
 //   "m_FontData" becomes the bytes of the family's regular face as fontconfig
 //   finds it. A family that is not installed fails the build (no substitute).
+// - A text asset may be made from a file, its bytes as they are (text or
+//   binary): { "name": ..., "class": "TextAsset", "text": "Game/Atlases/Built/Sprites@2x.json" }.
+// - Any object may be offered to Resources.Load: "resource": "Atlases/Sprites@2x"
+//   puts it into the resource manager's container (the global managers'
+//   ResourceManager) under that path in lower case; one path may offer objects of different
+//   classes, not two of one class.
 // - A reference is { "ref": "<name>" } for an object of the same file,
 //   { "ref": "<name>", "file": "<output>" } for one of another data file,
 //   or null. The target must exist and be of the referenced class.

@@ -19,6 +19,7 @@
 #include "Game/Scene2D/Stage.h"
 #include "Game/Scene2D/StrokeScaleShader.h"
 #include "Game/Tests/Support/GamePlayer.h"
+#include "Platform/Quarn/QuarnTesting.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
@@ -122,8 +123,8 @@ protected:
         return static_cast<::Material*>(material->m_NativeObjectAddress)->GetFloat(ShaderPropertyId(name));
     }
 
-    // Class-wide, where the collector sees them: the fixture itself is not
-    // in memory the collector scans.
+    // Static: the collector scans static storage, not the fixture object
+    // GoogleTest allocates.
     static inline Ref<Game::Atlas> atlas;
     static inline Ref<Game::Stage> stage;
 };

@@ -133,4 +133,42 @@ TEST(NativeHelpers, BuildThickPolylinePassesThrough)
                                                    "used) and 20 indices (0 used); refused"}));
 }
 
+// The decoders' sizes start at 0 on every call; the memory decoder is bounded
+// by the array, whatever the unused last argument says.
+TEST(NativeHelpers, RunLengthDecodersPassTheirSizesOut)
+{
+    auto image = quarn::Array<std::uint8_t>::New(11);
+    const std::uint8_t bytes[] = {2, 0, 0, 0, 1, 0, 0, 0, 129, 6, 2};
+    std::copy(std::begin(bytes), std::end(bytes), image->Data());
+    std::int32_t width = -5, height = -5;
+    auto* pixels = static_cast<const std::uint8_t*>(NativeHelpers::DecodeRleFromMemory(width, height, image, 1 << 20));
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 1);
+    EXPECT_EQ(pixels[0], 6);
+    EXPECT_EQ(pixels[1], 6);
+
+    // Cut before its pixels: refused (with the plug-in's report) though the
+    // last argument claims more bytes.
+    auto cut = quarn::Array<std::uint8_t>::New(9);
+    std::copy(std::begin(bytes), std::begin(bytes) + 9, cut->Data());
+    static std::vector<std::string> s_Reports;
+    s_Reports.clear();
+    quarn::LogHandler previous =
+        quarn::SetLogHandler([](quarn::LogSeverity, const char* message) { s_Reports.push_back(message); });
+    EXPECT_EQ(NativeHelpers::DecodeRleFromMemory(width, height, cut, 1 << 20), nullptr);
+    width = height = -5;
+    EXPECT_EQ(NativeHelpers::DecodeRleFromMemory(width, height, nullptr, 0), nullptr);
+    EXPECT_EQ(width, 0);
+    quarn::SetLogHandler(previous);
+    EXPECT_EQ(s_Reports, (std::vector<std::string>{"DecodeRle: the image ends before its 2 x 1 pixels",
+                                                   "DecodeRle: the image ends inside its header"}));
+    width = height = -5;
+    EXPECT_EQ(NativeHelpers::DecodeRleFromFile(width, height, quarn::Str("/no/such/page.rle")), nullptr);
+    EXPECT_EQ(NativeHelpers::DecodeRleFromFile(width, height, nullptr), nullptr);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    NativeHelpers::FreeRleBuffer();
+}
+
 }  // namespace GameTests::native_helpers_tests

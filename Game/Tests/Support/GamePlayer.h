@@ -31,15 +31,20 @@ public:
     // The fixed frame rate of the stepped frames.
     static constexpr std::int32_t kFramesPerSecond = 10;
 
-    static void SetUpTestSuite()
-    {
-        using namespace player_test_data;
-        s_Folder = fs::temp_directory_path() / ("ombra-gameplayer-" + std::to_string(::getpid()));
-        s_Built = BuildTestPlayerData(s_Folder, GlobalManagersWithScripts("Game", "", ""), kEmptyScene);
-    }
+    static void SetUpTestSuite() { BuildSuiteData(); }
     static void TearDownTestSuite() { std::filesystem::remove_all(s_Folder); }
 
 protected:
+    // The suite's player data, with the content a suite adds (its own
+    // SetUpTestSuite calls this).
+    static void BuildSuiteData(const player_test_data::ExtraContent& extra = {})
+    {
+        using namespace player_test_data;
+        s_Folder = fs::temp_directory_path() / ("ombra-gameplayer-" + std::to_string(::getpid()));
+        s_Built = BuildTestPlayerData(s_Folder, GlobalManagersWithScripts("Game", "", ""), kEmptyScene, extra);
+    }
+    static const std::filesystem::path& SuiteFolder() { return s_Folder; }
+
     void SetUp() override
     {
         ASSERT_TRUE(s_Built);

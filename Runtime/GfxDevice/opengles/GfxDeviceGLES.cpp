@@ -517,6 +517,10 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int f
 {
     if (m_ContextManager == nullptr || surface == nullptr)
         return false;
+    // A depth-only texture (depth and shadow-map formats) has a colour
+    // surface that stands for no buffer: there is nothing to make.
+    if (!HasGpuObject(surface))
+        return true;
     const FormatGLES row =
         m_Api.GetTranslation().GetFormatForRenderTexture(format, (surface->flags & kSurfaceFlagSRGB) != 0);
     OMBRA_REPORT_RETURN_IF(row <= 0, false, kModeError, "OpenGL ES: render texture format %d has no GL form", format);

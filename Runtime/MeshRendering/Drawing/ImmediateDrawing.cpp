@@ -20,19 +20,6 @@
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
 #include "Runtime/Textures/Texture.h"
 
-namespace
-{
-// Bit 2 of a transform type: the matrix mirrors (odd negative scale).
-int MirrorTransformType(const Matrix4x4f& m)
-{
-    const Vector3f x = m.GetAxisX(), y = m.GetAxisY(), z = m.GetAxisZ();
-    const float determinant = Dot(Cross(x, y), z);
-    return determinant < 0.0f ? 4 : 0;
-}
-
-// The channels a draw binds: those of its prepared declaration, which holds
-// exactly what the pass reads (a channel the mesh lacks from a default
-// stream). A device binds no vertex input the mask leaves out.
 int DeclaredChannels(const MeshBuffers& buffers)
 {
     int mask = 0;
@@ -41,6 +28,16 @@ int DeclaredChannels(const MeshBuffers& buffers)
             if (buffers.vertexDeclaration->layout.channels[channel].dimension != 0)
                 mask |= 1 << channel;
     return mask;
+}
+
+namespace
+{
+// Bit 2 of a transform type: the matrix mirrors (odd negative scale).
+int MirrorTransformType(const Matrix4x4f& m)
+{
+    const Vector3f x = m.GetAxisX(), y = m.GetAxisY(), z = m.GetAxisZ();
+    const float determinant = Dot(Cross(x, y), z);
+    return determinant < 0.0f ? 4 : 0;
 }
 
 void CountProceduralDraw(GfxDevice& device, int vertices)
@@ -256,6 +253,7 @@ constexpr int kEngineObjectHideFlags = 61;
 constexpr int kClearShaderPassCount = 8;
 
 PPtr<Material> s_GUITextureMaterial;
+}  // namespace
 
 Material* GetGUITextureMaterial()
 {
@@ -267,7 +265,6 @@ Material* GetGUITextureMaterial()
     s_GUITextureMaterial = material;
     return material;
 }
-}  // namespace
 
 void DrawScreenTexture(const Rectf& screen, Texture* texture, const ColorRGBAf& color, const Rectf& uv)
 {

@@ -27,6 +27,10 @@ class GfxDevice;
 class Mesh;
 struct MeshBuffers;
 
+// The channels a draw binds: those of its prepared declaration, which holds
+// exactly what the pass reads (a channel the mesh lacks from a default
+// stream). A device binds no vertex input the mask leaves out.
+int DeclaredChannels(const MeshBuffers& buffers);
 // Draws sub-mesh `subMeshIndex` (clamped) of prepared buffers; the device
 // binds the vertex inputs of their prepared declaration.
 void DrawMeshSubMesh(const MeshBuffers& buffers, const Mesh& mesh, int instanceCount, int subMeshIndex);
@@ -79,8 +83,13 @@ inline constexpr uint32_t kDynamicNodeStackRanges = 99;
 
 // --- quads and clears --------------------------------------------------------------------------
 
+class Material;
 class Texture;
 struct ShaderPassState;
+
+// The material of "Hidden/Internal-GUITexture" (hide flags 61), made on
+// first use and kept for the process; null while the shader cannot be found.
+Material* GetGUITextureMaterial();
 
 // A texture over a screen rectangle with "Hidden/Internal-GUITexture", the
 // colour halved (the shader doubles it), texture coordinates from `uv`.

@@ -14,6 +14,7 @@
 #include "Runtime/CoreServices/MemoryPools/PageAllocator.h"
 #include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
 #include "Runtime/MeshRendering/LineRenderer/LineBuilder.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"

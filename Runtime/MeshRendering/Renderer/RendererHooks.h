@@ -74,6 +74,14 @@ public:
     // The layers the camera draws.
     virtual uint32_t GetCullingMask(Camera& camera) = 0;
 
+    // A camera's built-in render texture of a command buffer's target type
+    // (2-19: 2 its target texture, 3 its depth texture, 4 its depth-normals
+    // texture, the others as the render loops provide them), or null.
+    virtual RenderTexture* GetBuiltinRenderTexture(Camera& camera, int32_t type) = 0;
+    // Recomputes the shaders' camera clip planes from the device's current
+    // view and projection matrices.
+    virtual void UpdateDeviceClipPlanes() = 0;
+
     // --- GUI textures -------------------------------------------------------------------
     // Draws the part `source` (0..1 texture space) of a texture over a pixel
     // rectangle of the current target, nine-sliced by the borders (left,

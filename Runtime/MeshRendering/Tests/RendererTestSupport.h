@@ -91,16 +91,26 @@ public:
     Matrix4x4f GetWorldToCameraMatrix(Camera&) override { return worldToCamera; }
     Matrix4x4f GetProjectionMatrix(Camera&) override { return projection; }
     uint32_t GetCullingMask(Camera&) override { return cullingMask; }
+    RenderTexture* GetBuiltinRenderTexture(Camera&, int32_t type) override
+    {
+        return type >= 0 && type < 20 ? builtinTextures[type] : nullptr;
+    }
+    void UpdateDeviceClipPlanes() override { ++clipPlaneUpdates; }
     void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, const int32_t borders[4],
                         ColorRGBA32 color, Material* material, int32_t pass) override
     {
         guiDraws.push_back(
             {screen, texture, source, {borders[0], borders[1], borders[2], borders[3]}, color, material, pass});
     }
-    void BlitTexture(ShaderPassState&, Texture*, RenderTexture*, int32_t) override {}
-    void BlitMaterialPasses(ShaderPassState&, Texture*, RenderTexture*, int32_t, const SharedMaterialData&, Shader*,
-                            int32_t, uint32_t, int32_t) override
+    void BlitTexture(ShaderPassState&, Texture* source, RenderTexture* destination, int32_t slice) override
     {
+        blits.push_back({source, destination, slice, nullptr, -2, 0});
+    }
+    void BlitMaterialPasses(ShaderPassState&, Texture* source, RenderTexture* destination, int32_t slice,
+                            const SharedMaterialData&, Shader* shader, int32_t pass, uint32_t blitFlags,
+                            int32_t) override
+    {
+        blits.push_back({source, destination, slice, shader, pass, blitFlags});
     }
 
     // Ends an iteration: the queued renderers are added, as the scene does.
@@ -119,6 +129,19 @@ public:
     Matrix4x4f worldToCamera = Matrix4x4f::identity;
     Matrix4x4f projection = Matrix4x4f::identity;
     uint32_t cullingMask = 0xFFFFFFFFu;
+    RenderTexture* builtinTextures[20] = {};
+    int clipPlaneUpdates = 0;
+    // Blits asked for (pass -2 and no shader: a copy without a material).
+    struct BlitCall
+    {
+        Texture* source;
+        RenderTexture* destination;
+        int32_t slice;
+        Shader* shader;
+        int32_t pass;
+        uint32_t flags;
+    };
+    std::vector<BlitCall> blits;
 
     bool iterating = false;
     std::vector<Renderer*> renderers;
@@ -192,6 +215,8 @@ protected:
         g_RendererHooks.Set(m_PreviousHooks);
     }
 
+public:
+    // Also for fixtures of their own that need renderers.
     static GameObject& MakeGameObject(const char* name, bool active = true)
     {
         static const char* const kTransform[] = {"Transform", nullptr};
@@ -211,6 +236,8 @@ protected:
         filter.SetSharedMesh(mesh != nullptr ? mesh->GetInstanceID() : 0);
         return Add<MeshRenderer>(gameObject);
     }
+
+protected:
     // A mesh of `subMeshes` quads side by side along x, one per sub-mesh.
     Mesh& MakeQuadsMesh(int subMeshes)
     {

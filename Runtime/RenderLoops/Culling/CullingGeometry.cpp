@@ -279,6 +279,19 @@ bool IntersectAABBPlanesSoA(const AABB& box, const TransposedPlanes* planes, int
     return true;
 }
 
+bool IntersectSpherePlanesSoA(const BoundingSphere& sphere, const TransposedPlanes* planes, int planeCount)
+{
+    const Float4 cx = Float4{} + sphere.center.x, cy = Float4{} + sphere.center.y, cz = Float4{} + sphere.center.z;
+    const Float4 r = Float4{} + sphere.radius;
+    for (int i = 0; i < planeCount; i += 4)
+    {
+        const PlaneGroupLanes g = LoadPlaneGroup(planes[i / 4]);
+        if (AnyLane((g.nx * cx + g.ny * cy + g.nz * cz + g.d + r) < Float4{}))
+            return false;
+    }
+    return true;
+}
+
 int CullAABBRangeByPlanesSoA(const AABB* boxes, int begin, int end, const TransposedPlanes* planes, int planeCount,
                              std::int32_t* output)
 {

@@ -143,6 +143,9 @@ int TransposePlanesSoA(const Plane* planes, int count, TransposedPlanes* output)
 // IntersectAABBPlanes over transposed planes, four per step; planeCount is
 // the plane count or its padded form.
 bool IntersectAABBPlanesSoA(const AABB& box, const TransposedPlanes* planes, int planeCount);
+// False when the sphere lies entirely behind one of the transposed planes
+// (n · c + d + r < 0); planeCount as for IntersectAABBPlanesSoA.
+bool IntersectSpherePlanesSoA(const BoundingSphere& sphere, const TransposedPlanes* planes, int planeCount);
 // The indices in [begin, end) of the boxes that IntersectAABBPlanesSoA
 // keeps, written to output in order; returns their count. At most
 // kMaxCullingPlanes planes.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Runtime/Cameras/ForwardLightBlock.h"
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/Cameras/LightShaderParameters.h"
@@ -42,10 +44,7 @@ protected:
         ShaderDeviceTest::SetUp();
         if (IsSkipped() || device == nullptr)
             return;
-        MeshVertexFormatManager::StaticInitialize();
-        UniqueIDGenerator::StaticInitialize();
-        GetMessageHandler().ResolveCallbacks();
-        m_PreviousHooks = g_RendererHooks.Set(&m_Scene);
+        m_SceneScope.emplace();
         m_RenderSettings = static_cast<RenderSettings*>(
             Object::Produce(TypeOf<RenderSettings>(), 0, kMemBaseObject, ObjectCreationMode::Register));
         m_RenderSettings->Reset();
@@ -56,17 +55,12 @@ protected:
         if (device != nullptr)
         {
             SetGameManager(ManagerIndex::RenderSettings, nullptr);
-            forward_scene::DestroyGameObjects();
-            object_test_support::DestroyEveryLiveObject();
-            g_RendererHooks.Set(m_PreviousHooks);
-            UniqueIDGenerator::StaticDestroy();
-            MeshVertexFormatManager::StaticDestroy();
+            m_SceneScope.reset();
         }
         ShaderDeviceTest::TearDown();
     }
 
-    renderer_test_support::RecordingRendererScene m_Scene;
-    RendererHooks* m_PreviousHooks = nullptr;
+    std::optional<forward_scene::SceneScope> m_SceneScope;
     RenderSettings* m_RenderSettings = nullptr;
 };
 

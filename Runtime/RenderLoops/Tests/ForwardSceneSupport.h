@@ -19,11 +19,15 @@
 #include "Runtime/CoreServices/Math/Rotation.h"
 #include "Runtime/CoreServices/Math/Vector3.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/MeshRendering/Mesh/Mesh.h"
+#include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/MeshRendering/Renderer/MeshFilter.h"
 #include "Runtime/MeshRendering/Renderer/MeshRenderer.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
@@ -92,6 +96,36 @@ inline void DestroyGameObjects()
     for (Object* object : objects)
         DestroyObjectHighLevel(object, true);
 }
+
+// What the scene's objects need while a test on a real device lives: the
+// vertex formats, unique ids, resolved message callbacks and a recording
+// renderer scene as the renderer hooks. Ending it destroys the scene's game
+// objects and every other live object first.
+class SceneScope
+{
+public:
+    SceneScope()
+    {
+        MeshVertexFormatManager::StaticInitialize();
+        UniqueIDGenerator::StaticInitialize();
+        GetMessageHandler().ResolveCallbacks();
+        m_PreviousHooks = g_RendererHooks.Set(&m_Scene);
+    }
+    ~SceneScope()
+    {
+        DestroyGameObjects();
+        object_test_support::DestroyEveryLiveObject();
+        g_RendererHooks.Set(m_PreviousHooks);
+        UniqueIDGenerator::StaticDestroy();
+        MeshVertexFormatManager::StaticDestroy();
+    }
+    SceneScope(const SceneScope&) = delete;
+    SceneScope& operator=(const SceneScope&) = delete;
+
+private:
+    renderer_test_support::RecordingRendererScene m_Scene;
+    RendererHooks* m_PreviousHooks = nullptr;
+};
 
 // World-to-camera matrix of a camera at `eye` looking at `target`, y up: the
 // world is left-handed, camera space right-handed (the camera looks down its
@@ -164,6 +198,13 @@ public:
     // `cullLights` false: the cull made no light list (lighting off).
     void Run(bool cullLights = true)
     {
+        CullResults results;
+        results.cullLights = cullLights;
+        Run(results);
+    }
+    // The same with the caller's culling output (its shadowed lights).
+    void Run(CullResults& results)
+    {
         RenderLoopContext* context = OMBRA_NEW(RenderLoopContext, kMemTempJobAlloc)();
         context->visibleList = m_Scene;  // the context's reference from now on
         m_Scene = nullptr;
@@ -172,18 +213,35 @@ public:
         context->worldToCamera = m_WorldToCamera;
         context->cameraPosition = m_Eye;
         context->transparencySortMode = kTransparencySortPerspective;
+        context->snapshot.worldToCamera = m_WorldToCamera;
+        context->snapshot.projection = projection;
+        context->snapshot.farClip = farClip;
+        context->camera = camera;
         BuildDrawItems(*context);
         opaqueItems = std::uint32_t(context->opaqueItems.size());
         transparentItems = std::uint32_t(context->transparentItems.size());
-        CullResults results;
-        results.cullLights = cullLights;
         RunForwardLoop(*context, context->opaqueItems, results, true, 0, false, 0);
         RunForwardLoop(*context, context->transparentItems, results, false, 0, false, 0);
         ReleaseSharedObject(context, kMemTempJobAlloc);
     }
 
+    // The renderers' nodes and the camera, for passes other than the
+    // forward loop.
+    const RenderNode* GetNodes() const { return m_Job.nodes.data(); }
+    std::uint32_t GetNodeCount() const { return m_Job.outputIndex; }
+    const Matrix4x4f& GetWorldToCamera() const { return m_WorldToCamera; }
+    const Vector3f& GetEye() const { return m_Eye; }
+    // The lights as the loop sees them.
+    VisibleLightList& GetLights() { return m_Scene->visibleLights; }
+
     std::uint32_t opaqueItems = 0;
     std::uint32_t transparentItems = 0;
+    // The camera's projection and far distance as the render's snapshot
+    // keeps them (the device's projection is the caller's).
+    Matrix4x4f projection = Matrix4x4f::identity;
+    float farClip = 50.0f;
+    // The camera the loops run the command buffers of (none: null).
+    Camera* camera = nullptr;
 
 private:
     renderer_test_support::TestBuildJob m_Job;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
@@ -52,11 +53,35 @@ int FindByName(const List& list, std::int32_t nameID)
 }
 }  // namespace
 
-ComputeShader::ComputeShader(std::int32_t instanceID) : m_InstanceID(instanceID) {}
+namespace
+{
+std::unordered_map<std::int32_t, ComputeShader*>& LiveComputeShaders()
+{
+    static std::unordered_map<std::int32_t, ComputeShader*> s_Shaders;
+    return s_Shaders;
+}
+}  // namespace
+
+ComputeShader::ComputeShader(std::int32_t instanceID) : m_InstanceID(instanceID)
+{
+    if (instanceID != 0)
+        LiveComputeShaders()[instanceID] = this;
+}
 
 ComputeShader::~ComputeShader()
 {
     DestroyKernels();
+    auto found = LiveComputeShaders().find(m_InstanceID);
+    if (found != LiveComputeShaders().end() && found->second == this)
+        LiveComputeShaders().erase(found);
+}
+
+ComputeShader* ComputeShader::FindByInstanceID(std::int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    auto found = LiveComputeShaders().find(instanceID);
+    return found != LiveComputeShaders().end() ? found->second : nullptr;
 }
 
 // --- variants ------------------------------------------------------------------------------------

@@ -75,6 +75,11 @@ public:
     ComputeShader& operator=(const ComputeShader&) = delete;
 
     std::int32_t GetInstanceID() const { return m_InstanceID; }
+    // The live compute shader of an instance id (0 and unknown ids: null):
+    // how a command buffer's commands, which store ids, find it. Every
+    // shader made with a non-zero id is listed from its construction to its
+    // destruction (main thread).
+    static ComputeShader* FindByInstanceID(std::int32_t instanceID);
 
     // The variant of a renderer and level; kComputeRendererRunningDevice asks
     // for the running device's, with level fallback. Appended empty when

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -74,16 +76,31 @@ inline std::string GlobalManagersWithScripts(const std::string& nameSpace, const
     return Replaced(text, R"("objects": [)", "\"objects\": [\n" + scripts);
 }
 
+// Content a test adds to the player's data: Build.json "files" entries (JSON
+// list items, each followed by a comma), "copies" entries (a JSON list body),
+// and the files they name, written under folder/Assets (path relative to it,
+// bytes).
+struct ExtraContent
+{
+    std::string files;
+    std::string copies;
+    std::vector<std::pair<std::string, std::string>> assets;
+};
+
 // Writes the content into folder/Assets and builds the player's data into
 // folder/Data; false (with the builder's reports) when the build fails.
-inline bool BuildTestPlayerData(const fs::path& folder, const std::string& globalManagers, const std::string& scene)
+inline bool BuildTestPlayerData(const fs::path& folder, const std::string& globalManagers, const std::string& scene,
+                                const ExtraContent& extra = {})
 {
     fs::remove_all(folder);
-    WriteText(folder / "Assets/Build.json", R"({"files": [
+    WriteText(folder / "Assets/Build.json", R"({"files": [)" + extra.files + R"(
         {"output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json"},
         {"output": "globalgamemanagers.assets", "content": "Project/GlobalGameManagersAssets.json"},
         {"output": "ombra default resources", "content": "Project/DefaultResources.json"}],
+        "copies": [)" + extra.copies + R"(],
         "scenes": ["Scenes/Main.json"]})");
+    for (const auto& [path, bytes] : extra.assets)
+        WriteText(folder / "Assets" / path, bytes);
     WriteText(folder / "Assets/Project/GlobalGameManagersAssets.json", R"({"objects": [
         {"name": "PreloadData", "class": "PreloadData", "pathID": 1,
          "fields": {"m_Name": "", "m_Assets": [], "m_Dependencies": []}}]})");

@@ -286,7 +286,8 @@ void DetectGLCaps(GraphicsApiGLES& api, GraphicsCaps& caps, int& level)
                             has("WEBGL_depth_texture") || has("GL_WEBGL_depth_texture") || has("GL_ARB_depth_texture");
     caps.hasNativeDepthTexture = caps.hasDepthTextures;
     g.hasNoDepthCubeMaps = es2 && g.isAdrenoGpu && !has("GL_OES_depth_texture_cube_map");
-    caps.hasNativeShadowMap = has("GL_EXT_shadow_samplers");
+    // Depth comparison samplers are core from OpenGL ES 3.0 on.
+    caps.hasNativeShadowMap = !es2 || has("GL_EXT_shadow_samplers");
     caps.hasNativeShadowMapFiltering = caps.hasNativeShadowMap;
     caps.hasShadowMapTextures = caps.hasNativeShadowMap;
     // Realtime shadows draw casters into depth textures; point lights keep

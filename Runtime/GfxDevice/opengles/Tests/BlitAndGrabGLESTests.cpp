@@ -311,7 +311,8 @@ TEST_F(GrabGLESHeadlessTest, DepthResolvesIntoATextureThatSamplesIt)
     RenderSurfaceHandle depth = device->CreateRenderDepthSurface(870, 16, 16, 1, 1, 2, 2, 0);
     RenderSurfaceHandle view = device->CreateRenderColorSurface(871, 16, 16, 1, 1, 2, 0, 0);
     ASSERT_EQ(depth.object->flags & kSurfaceFlagNoGpuObject, 0);
-    device->SetTextureParams(870, 2, 0, 1, 1, 0.0f, false, 0, 0);
+    // Compare mode 1: the texture is read as depth values, not compared.
+    device->SetTextureParams(870, 2, 0, 1, 1, 0.0f, false, 0, 1);
     device->BeginFrame();
     device->Clear(2 | 4, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 0.25f, 0);
     device->ResolveDepthIntoTexture(RenderSurfaceHandle(), depth);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/opengles/Api/CapsGLES.h"
 #include "Runtime/GfxDevice/opengles/Api/GraphicsApiGLES.h"
@@ -44,6 +47,35 @@ TEST_F(CapsGLESTest, TheLevelIsTheSmallerOfRequestedAndSupported)
         fake_gles::Get().integers[GL_MINOR_VERSION] = c.minor;
         EXPECT_EQ(Detect(c.requested), c.expected) << c.major << "." << c.minor << " asked " << c.requested;
         EXPECT_EQ(GetGraphicsCaps().gles.level, c.expected);
+    }
+}
+
+// Realtime shadows: ES 3 has depth textures and comparison samplers in
+// core; ES 2 needs the extensions.
+TEST_F(CapsGLESTest, ShadowsNeedDepthTexturesAndComparisonSamplers)
+{
+    struct Case
+    {
+        int major;
+        std::vector<std::string> extensions;
+        bool shadows, nativeShadowMap, cubeShadows;
+    };
+    const Case cases[] = {
+        {3, {}, true, true, true},
+        {2, {}, false, false, false},
+        {2, {"GL_OES_depth_texture", "GL_EXT_shadow_samplers"}, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        fake_gles::Reset();
+        fake_gles::Get().integers[GL_MAJOR_VERSION] = c.major;
+        fake_gles::Get().integers[GL_MINOR_VERSION] = 0;
+        fake_gles::Get().extensions = c.extensions;
+        Detect(c.major == 2 ? kGLContextLevelES20 : kGLContextLevelES30);
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        EXPECT_EQ(caps.hasShadows, c.shadows) << "ES " << c.major << " with " << c.extensions.size() << " extensions";
+        EXPECT_EQ(caps.hasNativeShadowMap, c.nativeShadowMap) << "ES " << c.major;
+        EXPECT_EQ(caps.hasCubeShadowMaps, c.cubeShadows) << "ES " << c.major;
     }
 }
 

@@ -1,0 +1,207 @@
+// The screen-space shadow mask of a directional light with cascaded shadow
+// maps: one full-screen quad reads the camera's depth, rebuilds each pixel's
+// world position from the ray to the far plane (texture coordinate 1), finds
+// its cascade and compares it with the cascade atlas. The mask's red channel
+// is the light that reaches the pixel (1 unshadowed). The first subshader
+// filters with one comparison (hard shadows), the one tagged
+// ShadowmapFilter=PCF_5x5 with nine (soft shadows).
+#pragma shader "Hidden/Internal-ScreenSpaceShadows"
+#pragma fallback Off
+#pragma subshader
+#pragma pass
+#pragma state ZTest Always
+#pragma state ZWrite Off
+#pragma state Cull Off
+#pragma multi_compile _ SHADOWS_SPLIT_SPHERES
+#pragma multi_compile _ SHADOWS_SINGLE_CASCADE
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+in vec3 in_TEXCOORD1;
+uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
+out vec2 uv;
+out vec3 ray;
+void main()
+{
+    vec4 world = hlslcc_mtx4x4ombra_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ombra_ObjectToWorld[1] * in_POSITION0.y +
+                 hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
+                  hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
+    uv = in_TEXCOORD0;
+    ray = in_TEXCOORD1;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 hlslcc_mtx4x4ombra_CameraToWorld[4];
+uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow0[4];
+uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow1[4];
+uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow2[4];
+uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow3[4];
+uniform vec4 _LightSplitsNear;
+uniform vec4 _LightSplitsFar;
+uniform vec4 ombra_ShadowSplitSpheres0;
+uniform vec4 ombra_ShadowSplitSpheres1;
+uniform vec4 ombra_ShadowSplitSpheres2;
+uniform vec4 ombra_ShadowSplitSpheres3;
+uniform vec4 ombra_ShadowSplitSqRadii;
+uniform vec4 _LightShadowData;
+uniform vec4 ombra_ShadowFadeCenterAndType;
+in vec2 uv;
+in vec3 ray;
+out vec4 color;
+
+vec4 Transform(vec4 m[4], vec4 p)
+{
+    return m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * p.w;
+}
+
+// The cascade of a point: by its view depth between the split distances,
+// or, with split spheres, the first sphere that holds it.
+vec4 CascadeWeights(vec3 world, float depth)
+{
+#if defined(SHADOWS_SPLIT_SPHERES)
+    vec3 d0 = world - ombra_ShadowSplitSpheres0.xyz;
+    vec3 d1 = world - ombra_ShadowSplitSpheres1.xyz;
+    vec3 d2 = world - ombra_ShadowSplitSpheres2.xyz;
+    vec3 d3 = world - ombra_ShadowSplitSpheres3.xyz;
+    vec4 distancesSq = vec4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3));
+    vec4 weights = vec4(lessThan(distancesSq, ombra_ShadowSplitSqRadii));
+    weights.yzw = clamp(weights.yzw - weights.xyz, 0.0, 1.0);
+    return weights;
+#else
+    return vec4(greaterThanEqual(vec4(depth), _LightSplitsNear)) * vec4(lessThan(vec4(depth), _LightSplitsFar));
+#endif
+}
+
+void main()
+{
+    // The camera-space point: the ray to the far plane scaled by the linear
+    // 0-1 depth (the ray's z looks forward).
+    float rawDepth = texture(_CameraDepthTexture, uv).r;
+    float linearDepth = 1.0 / (_ZBufferParams.x * rawDepth + _ZBufferParams.y);
+    vec3 view = ray * linearDepth;
+    vec4 world = Transform(hlslcc_mtx4x4ombra_CameraToWorld, vec4(view, 1.0));
+#if defined(SHADOWS_SINGLE_CASCADE)
+    vec4 coord = Transform(hlslcc_mtx4x4ombra_WorldToShadow0, world);
+#else
+    vec4 weights = CascadeWeights(world.xyz, view.z);
+    vec4 coord = Transform(hlslcc_mtx4x4ombra_WorldToShadow0, world) * weights.x +
+                 Transform(hlslcc_mtx4x4ombra_WorldToShadow1, world) * weights.y +
+                 Transform(hlslcc_mtx4x4ombra_WorldToShadow2, world) * weights.z +
+                 Transform(hlslcc_mtx4x4ombra_WorldToShadow3, world) * weights.w;
+#endif
+    float lit = texture(_ShadowMapTexture, coord.xyz);
+    // Darkened to the light's strength; faded out towards the shadow distance.
+    float fadeDistance = mix(view.z, distance(world.xyz, ombra_ShadowFadeCenterAndType.xyz), ombra_ShadowFadeCenterAndType.w);
+    float fade = clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+    color = vec4(max(mix(_LightShadowData.x, 1.0, lit), fade));
+}
+#endif
+#pragma subshader
+#pragma tags ShadowmapFilter=PCF_5x5
+#pragma pass
+#pragma state ZTest Always
+#pragma state ZWrite Off
+#pragma state Cull Off
+#pragma multi_compile _ SHADOWS_SPLIT_SPHERES
+#pragma multi_compile _ SHADOWS_SINGLE_CASCADE
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+in vec3 in_TEXCOORD1;
+uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
+out vec2 uv;
+out vec3 ray;
+void main()
+{
+    vec4 world = hlslcc_mtx4x4ombra_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ombra_ObjectToWorld[1] * in_POSITION0.y +
+                 hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
+                  hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
+    uv = in_TEXCOORD0;
+    ray = in_TEXCOORD1;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform vec4 _ZBufferParams;
+uniform vec4 hlslcc_mtx4x4ombra_CameraToWorld[4];
+uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow0[4];
+uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow1[4];
+uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow2[4];
+uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow3[4];
+uniform vec4 _LightSplitsNear;
+uniform vec4 _LightSplitsFar;
+uniform vec4 ombra_ShadowSplitSpheres0;
+uniform vec4 ombra_ShadowSplitSpheres1;
+uniform vec4 ombra_ShadowSplitSpheres2;
+uniform vec4 ombra_ShadowSplitSpheres3;
+uniform vec4 ombra_ShadowSplitSqRadii;
+uniform vec4 _LightShadowData;
+uniform vec4 ombra_ShadowFadeCenterAndType;
+in vec2 uv;
+in vec3 ray;
+out vec4 color;
+
+vec4 Transform(vec4 m[4], vec4 p)
+{
+    return m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * p.w;
+}
+
+// The cascade of a point: by its view depth between the split distances,
+// or, with split spheres, the first sphere that holds it.
+vec4 CascadeWeights(vec3 world, float depth)
+{
+#if defined(SHADOWS_SPLIT_SPHERES)
+    vec3 d0 = world - ombra_ShadowSplitSpheres0.xyz;
+    vec3 d1 = world - ombra_ShadowSplitSpheres1.xyz;
+    vec3 d2 = world - ombra_ShadowSplitSpheres2.xyz;
+    vec3 d3 = world - ombra_ShadowSplitSpheres3.xyz;
+    vec4 distancesSq = vec4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3));
+    vec4 weights = vec4(lessThan(distancesSq, ombra_ShadowSplitSqRadii));
+    weights.yzw = clamp(weights.yzw - weights.xyz, 0.0, 1.0);
+    return weights;
+#else
+    return vec4(greaterThanEqual(vec4(depth), _LightSplitsNear)) * vec4(lessThan(vec4(depth), _LightSplitsFar));
+#endif
+}
+
+void main()
+{
+    // The camera-space point: the ray to the far plane scaled by the linear
+    // 0-1 depth (the ray's z looks forward).
+    float rawDepth = texture(_CameraDepthTexture, uv).r;
+    float linearDepth = 1.0 / (_ZBufferParams.x * rawDepth + _ZBufferParams.y);
+    vec3 view = ray * linearDepth;
+    vec4 world = Transform(hlslcc_mtx4x4ombra_CameraToWorld, vec4(view, 1.0));
+#if defined(SHADOWS_SINGLE_CASCADE)
+    vec4 coord = Transform(hlslcc_mtx4x4ombra_WorldToShadow0, world);
+#else
+    vec4 weights = CascadeWeights(world.xyz, view.z);
+    vec4 coord = Transform(hlslcc_mtx4x4ombra_WorldToShadow0, world) * weights.x +
+                 Transform(hlslcc_mtx4x4ombra_WorldToShadow1, world) * weights.y +
+                 Transform(hlslcc_mtx4x4ombra_WorldToShadow2, world) * weights.z +
+                 Transform(hlslcc_mtx4x4ombra_WorldToShadow3, world) * weights.w;
+#endif
+    // Nine bilinear comparisons over the texels around the point: a 5 x 5
+    // texel footprint with soft edges.
+    vec2 texel = 1.0 / vec2(textureSize(_ShadowMapTexture, 0));
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            lit += texture(_ShadowMapTexture, vec3(coord.xy + vec2(float(x), float(y)) * texel * 1.5, coord.z));
+    lit /= 9.0;
+    // Darkened to the light's strength; faded out towards the shadow distance.
+    float fadeDistance = mix(view.z, distance(world.xyz, ombra_ShadowFadeCenterAndType.xyz), ombra_ShadowFadeCenterAndType.w);
+    float fade = clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
+    color = vec4(max(mix(_LightShadowData.x, 1.0, lit), fade));
+}
+#endif

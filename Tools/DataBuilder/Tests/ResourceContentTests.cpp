@@ -1,0 +1,157 @@
+// Text assets made from files, objects offered as resources through the
+// resource manager's container, and copies into another place of the data
+// folder (the streaming-assets folder of atlas pages).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Persistence/Loading/PersistentObjectLoader.h"
+#include "Runtime/Persistence/PersistentManager/PersistentManager.h"
+#include "Runtime/Player/Resources/ResourceManager.h"
+#include "Runtime/Scripting/Assets/TextAsset.h"
+#include "Tools/DataBuilder/Tests/DataBuilderTestSupport.h"
+
+namespace resource_content_tests
+{
+namespace fs = std::filesystem;
+using namespace data_builder_test;
+
+const char* kManagers = R"({"objects": [{"name": "ResourceManager", "class": "ResourceManager", "pathID": 13,
+    "fields": {"m_Container": [], "m_DependentAssets": []}}]})";
+
+// Binary bytes, a zero among them: a page image is no text.
+const std::string kPageBytes("\x89PNG\0\x01\x02", 7);
+
+class ResourceContentTest : public DataBuilderTest
+{
+protected:
+    fs::path WriteContent(const std::string& build, const std::string& resources)
+    {
+        const fs::path assets = m_Folder / "assets";
+        fs::remove_all(assets);
+        WriteFile(assets / "Build.json", build);
+        WriteFile(assets / "Project/Managers.json", kManagers);
+        WriteFile(assets / "Atlases.json", resources);
+        WriteFile(assets / "Built/Sprites.json", R"({"frames": {}})");
+        WriteFile(assets / "Built/Sprites.png", kPageBytes);
+        WriteFile(assets / "Built/Sprites.rle", "pixels");
+        return assets;
+    }
+};
+
+const char* kBuild = R"({"files": [
+    {"output": "globalgamemanagers", "content": "Project/Managers.json"},
+    {"output": "resources.assets", "content": "Atlases.json"}],
+    "copies": [{"from": "Built/Sprites.rle", "to": "Raw/Atlases/Sprites@2x.rle"}]})";
+
+TEST_F(ResourceContentTest, TextAssetsFromFilesAreOfferedAsResources)
+{
+    const fs::path assets = WriteContent(kBuild, R"({"objects": [
+        {"name": "Sprites@2x", "class": "TextAsset", "text": "Built/Sprites.json", "resource": "Atlases/Sprites@2x"},
+        {"name": "Sprites@2x.bytes", "class": "TextAsset", "text": "Built/Sprites.png",
+         "resource": "Atlases/Sprites@2x.bytes"},
+        {"name": "Hidden", "class": "TextAsset", "text": "Built/Sprites.json"}]})");
+    ASSERT_TRUE(Build(assets, Out()));
+    EXPECT_EQ(ReadFile(Out() / "Raw/Atlases/Sprites@2x.rle"), "pixels");
+
+    InitPersistentObjectLoader();
+    const core::string managers((Out() / "globalgamemanagers").string().c_str());
+    GetPersistentObjectLoader()->LoadWholeFileAndAwake(managers);
+    GetPersistentObjectLoader()->LoadWholeFileAndAwake(core::string((Out() / "resources.assets").string().c_str()));
+    auto* resources = dynamic_cast<ResourceManager*>(
+        InstanceIDToObject(GetPersistentManager()->GetInstanceIDFromPathAndFileID(managers, 13)));
+    ASSERT_NE(resources, nullptr);
+
+    struct Expected
+    {
+        const char* path;
+        const char* name;
+        std::string bytes;
+    };
+    const Expected expected[] = {
+        {"atlases/sprites@2x", "Sprites@2x", R"({"frames": {}})"},
+        {"atlases/sprites@2x.bytes", "Sprites@2x.bytes", kPageBytes},
+    };
+    EXPECT_EQ(resources->GetContainer().size(), 2u);
+    for (const Expected& e : expected)
+    {
+        const ResourceManager::Range range = resources->GetPathRange(e.path);
+        ASSERT_EQ(range.second - range.first, 1) << e.path;
+        // The entry names its object by data file and path id; the test
+        // loaded that file under its full path.
+        FileAndPathID stored;
+        ASSERT_TRUE(GetPersistentManager()->InstanceIDToFileAndPathID(range.first->second.GetInstanceID(), stored));
+        EXPECT_EQ(std::string(GetPersistentManager()->GetPathName(stored.serializedFileIndex).c_str()),
+                  "resources.assets");
+        auto* text = dynamic_cast<TextAsset*>(InstanceIDToObject(GetPersistentManager()->GetInstanceIDFromPathAndFileID(
+            core::string((Out() / "resources.assets").string().c_str()), stored.pathID)));
+        ASSERT_NE(text, nullptr) << e.path;
+        EXPECT_EQ(std::string(text->GetName()), e.name);
+        EXPECT_EQ(std::string(text->GetScriptText().c_str(), text->GetScriptText().size()), e.bytes) << e.path;
+    }
+    for (const char* name : {"globalgamemanagers", "resources.assets"})
+    {
+        const core::string file((Out() / name).string().c_str());
+        dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+        GetPersistentManager()->GetAllFileIDs(file, pathIDs);
+        for (int64_t pathID : pathIDs)
+            DestroySingleObject(
+                InstanceIDToObject(GetPersistentManager()->GetInstanceIDFromPathAndFileID(file, pathID)));
+    }
+    CleanupPersistentObjectLoader();
+}
+
+TEST_F(ResourceContentTest, BadTextResourceAndCopyEntriesAreNamed)
+{
+    struct Case
+    {
+        const char* name;
+        std::string build;
+        const char* objects;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"text of another class", kBuild, R"([{"name": "Page", "class": "Texture2D", "text": "Built/Sprites.json"}])",
+         "Atlases.json: Page.text: only a TextAsset is made from a file, which must be inside the content folder, "
+         "and the object has no \"fields\""},
+        {"text outside the content", kBuild, R"([{"name": "Page", "class": "TextAsset", "text": "../secret"}])",
+         "Atlases.json: Page.text: only a TextAsset is made from a file, which must be inside the content folder, "
+         "and the object has no \"fields\""},
+        {"missing text file", kBuild, R"([{"name": "Page", "class": "TextAsset", "text": "Built/None.json"}])",
+         nullptr},
+        {"one resource path twice (case aside)", kBuild,
+         R"([{"name": "A", "class": "TextAsset", "text": "Built/Sprites.json", "resource": "Atlases/A"},
+             {"name": "B", "class": "TextAsset", "text": "Built/Sprites.json", "resource": "atlases/a"}])",
+         "Atlases.json: B.resource: \"atlases/a\" is also the resource path of \"A\", of the same class"},
+        {"empty resource path", kBuild,
+         R"([{"name": "A", "class": "TextAsset", "text": "Built/Sprites.json", "resource": ""}])",
+         "Atlases.json: A.resource: must be a non-empty resource path"},
+        {"resources without a resource manager",
+         R"({"files": [{"output": "resources.assets", "content": "Atlases.json"}]})",
+         R"([{"name": "A", "class": "TextAsset", "text": "Built/Sprites.json", "resource": "a"}])",
+         "Build.json: resources: objects are offered as resources, but \"globalgamemanagers\" has no "
+         "ResourceManager"},
+        {"a copy that leaves the data folder",
+         R"({"files": [{"output": "resources.assets", "content": "Atlases.json"}],
+             "copies": [{"from": "Built/Sprites.rle", "to": "../Raw/x.rle"}]})",
+         "[]",
+         "Build.json: copies[0]: must name a file or folder inside the content folder, or be {\"from\": that, "
+         "\"to\": a path inside the data folder}"},
+        {"a copy of a missing file",
+         R"({"files": [{"output": "resources.assets", "content": "Atlases.json"}],
+             "copies": [{"from": "Built/None.rle", "to": "Raw/x.rle"}]})",
+         "[]", "Build.json: copies[0]: \"Built/None.rle\" does not exist"},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path assets = WriteContent(c.build, std::string(R"({"objects": )") + c.objects + "}");
+        ExpectBuildFailure(c.name, assets, Out(), c.expected);
+    }
+}
+
+}  // namespace resource_content_tests
