@@ -31,7 +31,7 @@ class RenderTexture;
 class ShaderKeywordSet;
 struct CullResults;
 struct ShaderPassState;
-struct ShadowMapJobHeader;
+class ShadowMapJobHeader;
 struct VisibleLight;
 
 // One light whose shadows the loop's items receive.
