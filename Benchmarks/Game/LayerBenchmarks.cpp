@@ -86,6 +86,10 @@ void NothingVector(quarn::Object*, Vector3*) {}
 void NothingRotation(quarn::Object*, OmbraEngine::Quaternion*) {}
 void NothingBounds(quarn::Object*, OmbraEngine::Bounds*) {}
 void NothingTexture(quarn::Object*, std::int32_t, quarn::Object*) {}
+void AngleAxis(float, Vector3*, OmbraEngine::Quaternion* out)
+{
+    *out = OmbraEngine::Quaternion::get_identity();
+}
 ScriptingBool Readable(quarn::Object*)
 {
     return 1;
@@ -131,6 +135,7 @@ void RegisterStandIns()
     ScriptingAddInternalCall("OmbraEngine.Transform::INTERNAL_set_localScale", &NothingVector);
     ScriptingAddInternalCall("OmbraEngine.Transform::INTERNAL_set_position", &NothingVector);
     ScriptingAddInternalCall("OmbraEngine.Transform::INTERNAL_set_rotation", &NothingRotation);
+    ScriptingAddInternalCall("OmbraEngine.Quaternion::INTERNAL_CALL_AngleAxis", &AngleAxis);
     ScriptingAddInternalCall("OmbraEngine.Renderer::set_shadowCastingMode", &NothingInt);
     ScriptingAddInternalCall("OmbraEngine.Renderer::set_receiveShadows", &NothingBool);
     ScriptingAddInternalCall("OmbraEngine.Renderer::set_sharedMaterial", &NothingObject);
