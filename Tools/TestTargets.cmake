@@ -1,6 +1,8 @@
 # Prints the build targets that the selected tests need, one per line: the
-# programs their commands run and the files they name (arguments, -DNAME=path
-# values, REQUIRED_FILES), where the build knows how to make them. A test that
+# programs their commands run (for a program not built yet, which ctest lists
+# without a command, the target named like the test) and the files they name
+# (arguments, -DNAME=path values, REQUIRED_FILES), where the build knows how
+# to make them. A test that
 # needs what its command does not name (the data folder a player run reads)
 # lists it as REQUIRED_FILES.
 #   cmake -DBUILD=<build folder> -DTESTS=<ctest --show-only=json-v1 output>
@@ -24,6 +26,14 @@ if(count GREATER 0)
     string(JSON test GET "${tests_json}" tests ${t})
     set(paths)
     string(JSON command_count ERROR_VARIABLE no_command LENGTH "${test}" command)
+    if(no_command)
+      # ctest gives no command for a program that is not built yet; the test
+      # is then named after its program's target.
+      string(JSON name GET "${test}" name)
+      if(name IN_LIST known)
+        list(APPEND wanted "${name}")
+      endif()
+    endif()
     if(NOT no_command AND command_count GREATER 0)
       math(EXPR command_last "${command_count} - 1")
       foreach(a RANGE ${command_last})
