@@ -18,6 +18,13 @@ foreach(line IN LISTS output_lines)
 endforeach()
 
 set(wanted)
+# Every test's add_test line, for the programs ctest could not resolve.
+file(GLOB_RECURSE test_file_names "${BUILD}/CTestTestfile.cmake")
+set(test_files)
+foreach(test_file IN LISTS test_file_names)
+  file(READ "${test_file}" text)
+  string(APPEND test_files "${text}")
+endforeach()
 string(JSON count LENGTH "${tests_json}" tests)
 if(count GREATER 0)
   math(EXPR last "${count} - 1")
@@ -27,11 +34,13 @@ if(count GREATER 0)
     set(paths)
     string(JSON command_count ERROR_VARIABLE no_command LENGTH "${test}" command)
     if(no_command)
-      # ctest gives no command for a program that is not built yet; the test
-      # is then named after its program's target.
+      # ctest gives no command for a program that is not built yet: the
+      # program is the first word of the test's add_test line.
       string(JSON name GET "${test}" name)
-      if(name IN_LIST known)
-        list(APPEND wanted "${name}")
+      string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" pattern "${name}")
+      string(REGEX MATCH "add_test\\(\\[=\\[${pattern}\\]=\\] \"([^\"]*)\"" line "${test_files}")
+      if(line)
+        list(APPEND paths "${CMAKE_MATCH_1}")
       endif()
     endif()
     if(NOT no_command AND command_count GREATER 0)
