@@ -1,6 +1,8 @@
 # Prints the build targets that the selected tests need, one per line: the
-# programs their commands run and the files they name (arguments, -DNAME=path
-# values, REQUIRED_FILES), where the build knows how to make them. A test that
+# programs their commands run (for a program not built yet, which ctest lists
+# without a command, the target named like the test) and the files they name
+# (arguments, -DNAME=path values, REQUIRED_FILES), where the build knows how
+# to make them. A test that
 # needs what its command does not name (the data folder a player run reads)
 # lists it as REQUIRED_FILES.
 #   cmake -DBUILD=<build folder> -DTESTS=<ctest --show-only=json-v1 output>
@@ -16,6 +18,13 @@ foreach(line IN LISTS output_lines)
 endforeach()
 
 set(wanted)
+# Every test's add_test line, for the programs ctest could not resolve.
+file(GLOB_RECURSE test_file_names "${BUILD}/CTestTestfile.cmake")
+set(test_files)
+foreach(test_file IN LISTS test_file_names)
+  file(READ "${test_file}" text)
+  string(APPEND test_files "${text}")
+endforeach()
 string(JSON count LENGTH "${tests_json}" tests)
 if(count GREATER 0)
   math(EXPR last "${count} - 1")
@@ -24,6 +33,16 @@ if(count GREATER 0)
     string(JSON test GET "${tests_json}" tests ${t})
     set(paths)
     string(JSON command_count ERROR_VARIABLE no_command LENGTH "${test}" command)
+    if(no_command)
+      # ctest gives no command for a program that is not built yet: the
+      # program is the first word of the test's add_test line.
+      string(JSON name GET "${test}" name)
+      string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" pattern "${name}")
+      string(REGEX MATCH "add_test\\(\\[=\\[${pattern}\\]=\\] \"([^\"]*)\"" line "${test_files}")
+      if(line)
+        list(APPEND paths "${CMAKE_MATCH_1}")
+      endif()
+    endif()
     if(NOT no_command AND command_count GREATER 0)
       math(EXPR command_last "${command_count} - 1")
       foreach(a RANGE ${command_last})

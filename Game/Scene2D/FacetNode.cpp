@@ -5,6 +5,7 @@
 #include "Game/Scene2D/FacetRenderer.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/Stage.h"
+#include "Game/Services/ColourAlpha.h"
 
 namespace Game
 {
@@ -115,7 +116,7 @@ void FacetNode::StoreTint(OmbraEngine::Color32& tint, OmbraEngine::Color32 value
 
 OmbraEngine::Color32 FacetNode::WithConcatenatedAlpha(OmbraEngine::Color32 tint) const
 {
-    return OmbraEngine::Color32(tint.r, tint.g, tint.b, static_cast<std::uint8_t>(tint.a * concatenatedAlpha / 255));
+    return MultiplyColourAlpha(tint, concatenatedAlpha);
 }
 
 void FacetElementNode::QuarnDescribe(quarn::ClassBuilder<FacetElementNode>& quarnBuilder)
