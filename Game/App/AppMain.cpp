@@ -81,11 +81,11 @@ void AppMain::OnScreenResized(std::int32_t /*width*/, std::int32_t /*height*/)
 {
     const SceneScreenManager& screen = *SceneFramework::ScreenManager;
     aspectRatio = screen.width / screen.height;
-    const float base =
-        aspectRatio > kReferenceAspect ? screen.pixelHeight / kReferenceHeight : screen.pixelWidth * kReferenceWidthInverse;
+    const float base = aspectRatio > kReferenceAspect ? screen.pixelHeight / kReferenceHeight
+                                                      : screen.pixelWidth * kReferenceWidthInverse;
     uiScale = base * SceneFramework::pointsPerPixel;
-    GameTuning::CircleSegments =
-        static_cast<std::int32_t>(static_cast<float>(kBaseCircleSegments) * std::max(1.0f, SceneFramework::pixelsPerPoint));
+    GameTuning::CircleSegments = static_cast<std::int32_t>(static_cast<float>(kBaseCircleSegments) *
+                                                           std::max(1.0f, SceneFramework::pixelsPerPoint));
 }
 
 void AppMain::Update()

@@ -132,8 +132,7 @@ void SceneFramework::CreateCameras()
 {
     using OmbraEngine::CameraClearFlags;
     const char* names[] = {kMainCameraName, kEffectCameraName};
-    const float orthographicSize =
-        pointsPerPixel * (static_cast<float>(OmbraEngine::Screen::get_height()) * 0.5f);
+    const float orthographicSize = pointsPerPixel * (static_cast<float>(OmbraEngine::Screen::get_height()) * 0.5f);
     cameras = Cameras::New(2);
     for (std::int32_t i = 0; i < 2; ++i)
     {
@@ -400,7 +399,8 @@ void SceneFramework::RedrawAllStages()
 Vector2 SceneFramework::SnapToPixels(float x, float y)
 {
     using OmbraEngine::Mathf;
-    return Vector2(Mathf::Round(x * pixelsPerPoint) * pointsPerPixel, Mathf::Round(y * pixelsPerPoint) * pointsPerPixel);
+    return Vector2(Mathf::Round(x * pixelsPerPoint) * pointsPerPixel,
+                   Mathf::Round(y * pixelsPerPoint) * pointsPerPixel);
 }
 
 void SceneFramework::Renumber()

@@ -20,8 +20,7 @@ namespace
 {
 // The orientations a device turn is checked against, in order.
 constexpr std::int32_t kDeviceCheckOrder[] = {SceneScreenManager::kLandscapeLeft, SceneScreenManager::kLandscapeRight,
-                                              SceneScreenManager::kPortrait,
-                                              SceneScreenManager::kPortraitUpsideDown};
+                                              SceneScreenManager::kPortrait, SceneScreenManager::kPortraitUpsideDown};
 
 // The orientations to fall back on, in order, when the current one is not
 // allowed: the other one of the same kind first.
@@ -32,7 +31,8 @@ struct Fallback
 };
 constexpr Fallback kFallbacks[] = {
     {SceneScreenManager::kPortrait,
-     {SceneScreenManager::kPortraitUpsideDown, SceneScreenManager::kLandscapeLeft, SceneScreenManager::kLandscapeRight}},
+     {SceneScreenManager::kPortraitUpsideDown, SceneScreenManager::kLandscapeLeft,
+      SceneScreenManager::kLandscapeRight}},
     {SceneScreenManager::kPortraitUpsideDown,
      {SceneScreenManager::kPortrait, SceneScreenManager::kLandscapeLeft, SceneScreenManager::kLandscapeRight}},
     {SceneScreenManager::kLandscapeLeft,

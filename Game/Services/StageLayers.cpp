@@ -12,12 +12,11 @@ namespace
 {
 // The slot names, by name number; nothing compares them.
 constexpr const char* kLayerNameTexts[StageLayers::kNameCount] = {
-    "PanelBackdrop", "MapBackground", "MapDrawing",   "EditedLinks",   "Links",        "Vehicles",
-    "Spare6",        "ShapeMesh7",    "LineLinks",    "Spare9",        "ShapeMesh10",  "Spare11",
-    "Spare12",       "ShapeObject13", "ShapeSprite14", "Spare15",      "ShapeObject16", "ScreenObject",
-    "Widget",        "ShapeBuilder",  "Panels",       "PanelDetails",  "MapDrawingAlt", "LineLinksAlt",
-    "Spare24",       "Icons",         "Highlights",   "ActionIcon",    "OverlayTint",  "OverlayTexture",
-    "OverlayCover",  "ImmediateDraw",
+    "PanelBackdrop", "MapBackground",  "MapDrawing",    "EditedLinks",   "Links",   "Vehicles",     "Spare6",
+    "ShapeMesh7",    "LineLinks",      "Spare9",        "ShapeMesh10",   "Spare11", "Spare12",      "ShapeObject13",
+    "ShapeSprite14", "Spare15",        "ShapeObject16", "ScreenObject",  "Widget",  "ShapeBuilder", "Panels",
+    "PanelDetails",  "MapDrawingAlt",  "LineLinksAlt",  "Spare24",       "Icons",   "Highlights",   "ActionIcon",
+    "OverlayTint",   "OverlayTexture", "OverlayCover",  "ImmediateDraw",
 };
 
 struct Registration
@@ -26,12 +25,13 @@ struct Registration
     bool dynamic;
 };
 
-// The main stage, in registration order: names 0-27, then the draw node's.
+// The main stage, in registration order: names 0-27 (the draw node's name
+// follows them, AddDrawNode).
 constexpr Registration kMainLayers[] = {
-    {0, false},  {1, false},  {2, false},  {3, true},   {4, false},  {5, true},   {6, true},   {7, true},
-    {8, true},   {9, true},   {10, true},  {11, true},  {12, true},  {13, true},  {14, true},  {15, false},
-    {16, false}, {17, true},  {18, true},  {19, true},  {20, true},  {21, false}, {22, false}, {23, false},
-    {24, false}, {25, true},  {26, true},  {27, true},
+    {0, false},  {1, false},  {2, false},  {3, true},   {4, false}, {5, true},  {6, true},
+    {7, true},   {8, true},   {9, true},   {10, true},  {11, true}, {12, true}, {13, true},
+    {14, true},  {15, false}, {16, false}, {17, true},  {18, true}, {19, true}, {20, true},
+    {21, false}, {22, false}, {23, false}, {24, false}, {25, true}, {26, true}, {27, true},
 };
 
 // The overlay stage: these take the main stage's indices of their names...

@@ -27,9 +27,13 @@ namespace Game
 {
 
 // X(N) for every name that has a getter of its own.
-#define GAME_STAGE_LAYER_GETTERS(X)                                                                                    \
-    X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19)     \
-        X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30)
+// clang-format off
+#define GAME_STAGE_LAYER_GETTERS(X)                                                    \
+    X(0)  X(1)  X(2)  X(3)  X(4)  X(5)  X(6)  X(7)  X(8)  X(9)                        \
+    X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19)                       \
+    X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29)                       \
+    X(30)
+// clang-format on
 
 class StageLayers final : public quarn::Object
 {
@@ -62,8 +66,11 @@ public:
     // The index name `name` (0-30) received.
     std::int32_t GetLayerIndex(std::int32_t name) { return (*layerIndices)[name]; }
 
-#define GAME_STAGE_LAYER_GETTER(N)                                                                                     \
-    std::int32_t GetLayer##N##Index() { return GetLayerIndex(N); }
+#define GAME_STAGE_LAYER_GETTER(N)    \
+    std::int32_t GetLayer##N##Index() \
+    {                                 \
+        return GetLayerIndex(N);      \
+    }
     GAME_STAGE_LAYER_GETTERS(GAME_STAGE_LAYER_GETTER)
 #undef GAME_STAGE_LAYER_GETTER
 

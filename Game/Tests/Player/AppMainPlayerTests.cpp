@@ -50,12 +50,11 @@ TEST_F(AppMainInPlayer, StartUpStartsTheFrameworkTakesTheLayoutAndRegistersTheLa
     EXPECT_EQ(app->GetAssetFolder()->ToUtf8(), "Fonts");
 
     // The layout mode from the engine's platform and screen.
-    const bool phoneRule =
-        OmbraEngine::Application::get_platform() == 8 || OmbraEngine::Application::get_isEditor();
+    const bool phoneRule = OmbraEngine::Application::get_platform() == 8 || OmbraEngine::Application::get_isEditor();
     const float dpi = OmbraEngine::Screen::get_dpi();
     const std::int32_t expectedMode = phoneRule ? (1334.0f / 750.0f > 1.35f ? 2 : 4)
-                                      : dpi > 0  ? (std::sqrt(1334.0f * 1334.0f + 750.0f * 750.0f) / dpi > 6 ? 4 : 2)
-                                                 : 2;
+                                      : dpi > 0 ? (std::sqrt(1334.0f * 1334.0f + 750.0f * 750.0f) / dpi > 6 ? 4 : 2)
+                                                : 2;
     EXPECT_EQ(app->GetLayoutMode(), expectedMode);
 
     // The framework runs the game's record on this 1334 x 750 screen.

@@ -216,7 +216,8 @@ TEST_F(FrameworkInPlayer, FramesRunActionsSignalsRedrawsAndRenderQueuesThroughTh
 {
     Ref<SceneFramework> framework = Start();
     auto log = New<quarn::List<std::int32_t>>();
-    framework->AddDelayedAction(quarn::MakeDelegate<void()>([log] { log->Add(SceneFramework::collectionsRun); }), 0.25f);
+    framework->AddDelayedAction(quarn::MakeDelegate<void()>([log] { log->Add(SceneFramework::collectionsRun); }),
+                                0.25f);
     AddStage("main");
     Ref<Stage> overlay = AddStage("overlay");
     auto sprite = New<Game::SpriteNode>(SceneFramework::whiteRegion, 0, 0);
@@ -244,10 +245,9 @@ TEST_F(FrameworkInPlayer, AnExceptionEndsThatFramesUpdateAndTheNextFrameRunsNorm
     auto node = New<HookedNode>('N', false);
     node->HookEverything();
     AddStage("main")->AddChild(node);
-    framework->AddDelayedAction(quarn::MakeDelegate<void()>([] {
-                                    quarn::Throw<quarn::InvalidOperationException>("a delayed action failed");
-                                }),
-                                0.0f);
+    framework->AddDelayedAction(
+        quarn::MakeDelegate<void()>([] { quarn::Throw<quarn::InvalidOperationException>("a delayed action failed"); }),
+        0.0f);
     ReportCapture capture;
     RunFrames(1);
     EXPECT_TRUE(capture.Contains("a delayed action failed"));
@@ -410,12 +410,12 @@ TEST_F(FrameworkInPlayer, OtherFingersSkipSingleTargetsAndFreedSlotsWaitAFrame)
     Frame({ScriptedFinger(1, TouchPhase::Moved), ScriptedFinger(2, TouchPhase::Began)});
     // Finger 1 lifts as finger 3 lands: slot 0 is not reused in that frame,
     // so finger 3 goes to slot 2 and is not offered either.
-    Frame({ScriptedFinger(1, TouchPhase::Ended), ScriptedFinger(2, TouchPhase::Moved), ScriptedFinger(3, TouchPhase::Began)});
+    Frame({ScriptedFinger(1, TouchPhase::Ended), ScriptedFinger(2, TouchPhase::Moved),
+           ScriptedFinger(3, TouchPhase::Began)});
     EXPECT_EQ((*SceneFramework::Touches->slots)[2]->touch->fingerId, 3);
     EXPECT_FALSE((*SceneFramework::Touches->slots)[0]->isActive);
     Frame({});
-    EXPECT_EQ(s_Deliveries,
-              (Deliveries{"N:began@1", "N:all1", "N:moved@1", "N:all2", "N:ended@1", "N:all3"}));
+    EXPECT_EQ(s_Deliveries, (Deliveries{"N:began@1", "N:all1", "N:moved@1", "N:all2", "N:ended@1", "N:all3"}));
 
     // Thirteen fingers: twelve slots, the thirteenth only in the array.
     s_Deliveries.clear();

@@ -166,8 +166,8 @@ TEST(TouchManager, SlotTargetsTakeTouchesOfEverySlotAndSingleTargetsOnlySlotZero
     Frame({EngineTouch(5, TouchPhase::Began), EngineTouch(6, TouchPhase::Began)});
     Frame({EngineTouch(5, TouchPhase::Moved), EngineTouch(6, TouchPhase::Moved)});
     Frame({EngineTouch(5, TouchPhase::Canceled), EngineTouch(6, TouchPhase::Ended)});
-    EXPECT_EQ(s_Deliveries, (Deliveries{"S:began@5", "P:began@6#1", "S:moved@5", "P:moved@6#1", "S:canceled@5",
-                                        "P:ended@6#1"}));
+    EXPECT_EQ(s_Deliveries,
+              (Deliveries{"S:began@5", "P:began@6#1", "S:moved@5", "P:moved@6#1", "S:canceled@5", "P:ended@6#1"}));
     manager->RemoveSlotTouchTarget(slots);
     EXPECT_EQ(manager->captureTargets->Count(), 1);
 }
@@ -182,8 +182,7 @@ TEST(TouchManager, AFingerLiftedWhileAnotherLandsLeavesItsSlotFreeForTheNextFram
     Frame({EngineTouch(1, TouchPhase::Began)});
     Frame({EngineTouch(1, TouchPhase::Ended), EngineTouch(2, TouchPhase::Began)});
     Frame({EngineTouch(2, TouchPhase::Moved), EngineTouch(3, TouchPhase::Began)});
-    EXPECT_EQ(s_Deliveries,
-              (Deliveries{"P:began@1#0", "P:ended@1#0", "P:began@2#1", "P:began@3#0", "P:moved@2#1"}));
+    EXPECT_EQ(s_Deliveries, (Deliveries{"P:began@1#0", "P:ended@1#0", "P:began@2#1", "P:began@3#0", "P:moved@2#1"}));
 }
 
 TEST(TouchManager, TheThirteenthFingerReachesOnlyTheMultiTouchTargets)

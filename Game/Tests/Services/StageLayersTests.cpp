@@ -52,14 +52,14 @@ TEST_F(StageLayersTest, TheMainStageHoldsTwentyNineGroupsAndTheOverlayElevenAbov
     EXPECT_TRUE(layers->GetMainStack()->onStage);
 
     // Names 0-27, then the draw node's layer.
-    const bool mainDynamic[] = {false, false, false, true,  false, true,  true,  true,  true, true,
-                                true,  true,  true,  true,  true,  false, false, true,  true, true,
-                                true,  false, false, false, false, true,  true,  true,  true};
+    const bool mainDynamic[] = {false, false, false, true,  false, true,  true,  true, true, true,
+                                true,  true,  true,  true,  true,  false, false, true, true, true,
+                                true,  false, false, false, false, true,  true,  true, true};
     std::vector<Group> main;
     for (std::int32_t i = 0; i < 29; ++i)
         main.push_back({i, mainDynamic[i]});
     EXPECT_EQ(Groups(layers->GetMainStack()), main);
-    const std::vector<Group> overlay = {{17, true}, {18, true}, {19, true},  {20, true},  {21, false}, {25, true},
+    const std::vector<Group> overlay = {{17, true}, {18, true},  {19, true},  {20, true},  {21, false}, {25, true},
                                         {26, true}, {27, false}, {28, false}, {29, false}, {30, true}};
     EXPECT_EQ(Groups(layers->GetOverlayStack()), overlay);
 }
