@@ -248,8 +248,6 @@ void SceneFramework::Update()
 
 void SceneFramework::LateUpdate()
 {
-    // By index: a late-update handler of an earlier frame may have changed
-    // the list, never this walk.
     for (std::int32_t i = 0; i < stages->Count(); ++i)
         (*stages)[i]->AssignRenderQueues();
     if (Ref<Signal> handlers = lateUpdateSignal)
