@@ -1,11 +1,92 @@
 #include "Game/App/AppMain.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Hud/GameTuning.h"
+#include "Game/Scene2D/AtlasFormat.h"
+#include "Game/Scene2D/SceneFramework.h"
 #include "Game/UI/Widgets/FocusGroup.h"
+#include "ScriptingApi/Core/EngineCallbacks.h"
+#include "ScriptingApi/Player/Screen.h"
 #include "ScriptingApi/Player/Time.h"
 
 namespace Game
 {
+
+using quarn::Ref;
+
+namespace
+{
+// The engine's runtime-platform value of the phone platform.
+constexpr std::int32_t kPhonePlatform = 8;
+// Aspects above this lay out as a phone on the phone platform.
+constexpr float kPhoneAspect = 1.35f;
+// Diagonals above this many inches lay out as a tablet elsewhere.
+constexpr float kTabletDiagonalInches = 6.0f;
+// The UI's reference screen: 1024 x 768.
+constexpr float kReferenceHeight = 768.0f;
+constexpr float kReferenceWidthInverse = 0.0009765625f;
+constexpr std::int32_t kBaseCircleSegments = 32;
+}  // namespace
+
+void AppMain::Initialise()
+{
+    assetFolder = quarn::Str(kAssetFolder);
+    layoutMode = ChooseLayoutMode();
+    instance = this;
+    StartUp();
+}
+
+std::int32_t AppMain::ChooseLayoutMode()
+{
+    using OmbraEngine::Screen;
+    const std::int32_t width = Screen::get_width();
+    const std::int32_t height = Screen::get_height();
+    if (OmbraEngine::Application::get_platform() == kPhonePlatform || OmbraEngine::Application::get_isEditor())
+    {
+        const float aspect = static_cast<float>(width) / static_cast<float>(height);
+        return aspect > kPhoneAspect ? kPhoneLayout : kTabletLayout;
+    }
+    const float dpi = Screen::get_dpi();
+    if (dpi <= 0.0f)
+        return kPhoneLayout;
+    const float diagonal = std::sqrt(static_cast<float>(width * width + height * height)) / dpi;
+    return diagonal > kTabletDiagonalInches ? kTabletLayout : kPhoneLayout;
+}
+
+Ref<SceneParams> AppMain::MakeSceneParams()
+{
+    auto params = quarn::New<SceneParams>(true, true, false, false, true);
+    params->AddResolutionLevel(quarn::Str(AtlasFormat::kLevelOneSuffix), 1024.0f, 1.0f, 1.0f);
+    params->AddResolutionLevel(quarn::Str(AtlasFormat::kLevelTwoSuffix), 2048.0f, 2.0f, 2.0f);
+    params->backgroundColor = OmbraEngine::Color::get_white();
+    params->origin = OmbraEngine::Vector2(0.5f, 0.5f);
+    return params;
+}
+
+void AppMain::StartUp()
+{
+    SceneFramework::instance->Init(MakeSceneParams());
+    Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
+    screen->add_resized(quarn::MakeDelegate(Ref<AppMain>(this), &AppMain::OnScreenChanged));
+    OnScreenResized(static_cast<std::int32_t>(screen->width), static_cast<std::int32_t>(screen->height));
+    stageLayers = quarn::New<StageLayers>();
+}
+
+void AppMain::OnScreenChanged(bool /*orientationChanged*/) {}
+
+void AppMain::OnScreenResized(std::int32_t /*width*/, std::int32_t /*height*/)
+{
+    const SceneScreenManager& screen = *SceneFramework::ScreenManager;
+    aspectRatio = screen.width / screen.height;
+    const float base = aspectRatio > kReferenceAspect ? screen.pixelHeight / kReferenceHeight
+                                                      : screen.pixelWidth * kReferenceWidthInverse;
+    uiScale = base * SceneFramework::pointsPerPixel;
+    GameTuning::CircleSegments = static_cast<std::int32_t>(static_cast<float>(kBaseCircleSegments) *
+                                                           std::max(1.0f, SceneFramework::pixelsPerPoint));
+}
 
 void AppMain::Update()
 {

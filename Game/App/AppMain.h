@@ -1,6 +1,25 @@
 #pragma once
 // AppMain: the game's application controller, the script component of the
-// first scene from which the game side hangs.
+// first scene from which the game side hangs. Other code reaches it through
+// AppMain::GetInstance.
+//
+// Start-up (the component's Start, so that the scene framework on the same
+// scene has woken first): Initialise sets the asset folder and the layout
+// mode (2 phone-like, 4 tablet-like: on the phone platform and in the editor
+// by the screen's aspect, above 1.35 phone-like; elsewhere by the diagonal in
+// inches, above 6 tablet-like, phone-like without a dpi), stores the
+// instance and runs StartUp:
+// - the scene framework starts with the game's record: landscape left and
+//   right, auto-rotation, levels up to 1024 pixels at scale 1 and up to 2048
+//   at scale 2 with their atlas suffixes, a white background, the origin at
+//   the screen's centre;
+// - OnScreenChanged follows the screen manager's change event, and the
+//   layout figures are taken once (OnScreenResized): aspect = stage width /
+//   height; UI scale = (pixel height / 768 above the 4:3 reference aspect,
+//   else pixel width / 1024) x points per pixel; circle segments =
+//   32 x max(1, pixels per point), truncated;
+// - the stage layer registry is made (both stages and their draw layers).
+// A missing scene framework raises NullReferenceException.
 //
 // Build switches: constant predicates that code elsewhere branches on; what
 // each selects is said where it is read. This table is their only statement.
@@ -11,6 +30,10 @@
 // frame's delta time; last, the keyboard shortcuts handled in the frame are
 // forgotten, so each key can activate one button again next frame.
 
+#include <cstdint>
+
+#include "Game/Scene2D/SceneParams.h"
+#include "Game/Services/StageLayers.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 namespace Game
@@ -29,10 +52,53 @@ public:
     static constexpr bool BuildSwitchH() { return false; }
     static constexpr bool IsMobileBuild() { return true; }
 
+    static constexpr const char* kAssetFolder = "Fonts";
+    static constexpr std::int32_t kPhoneLayout = 2;
+    static constexpr std::int32_t kTabletLayout = 4;
+    static constexpr float kReferenceAspect = 1.3333334f;
+
+    quarn::Ref<quarn::String> assetFolder;
+    std::int32_t layoutMode = 0;
+    quarn::Ref<StageLayers> stageLayers;
+    float aspectRatio = 0.0f;
+    float uiScale = 0.0f;
+
+    static inline quarn::Ref<AppMain> instance;
+
+    static quarn::Ref<AppMain> GetInstance() { return instance; }
+
+    void Start() { Initialise(); }
+    void Initialise();
+    void StartUp();
     void Update();
+
+    // The screen manager's change event: true after an orientation change,
+    // false after a size change. Only an orientation change concerns the
+    // application (the screens and the overlay follow it); sizes are
+    // applied through a resize. No screen exists yet, so nothing follows.
+    void OnScreenChanged(bool orientationChanged);
+    // The layout figures for the screen manager's current sizes.
+    void OnScreenResized(std::int32_t width, std::int32_t height);
+
+    // The game's scene framework record.
+    static quarn::Ref<SceneParams> MakeSceneParams();
+    static std::int32_t ChooseLayoutMode();
+
+    std::int32_t GetLayoutMode() { return layoutMode; }
+    float GetUiScale() { return uiScale; }
+    float GetAspectRatio() { return aspectRatio; }
+    static float GetReferenceAspect() { return kReferenceAspect; }
+    quarn::Ref<quarn::String> GetAssetFolder() { return assetFolder; }
+    quarn::Ref<StageLayers> GetStageLayers() { return stageLayers; }
 
     QUARN_CLASS("Game", AppMain, OmbraEngine::QuarnBehaviour)
     {
+        QUARN_FIELD(assetFolder, quarn::FieldFlags::Private);
+        QUARN_FIELD(layoutMode, quarn::FieldFlags::Private);
+        QUARN_FIELD(stageLayers, quarn::FieldFlags::Private);
+        QUARN_FIELD(aspectRatio, quarn::FieldFlags::Private);
+        QUARN_FIELD(uiScale, quarn::FieldFlags::Private);
+        QUARN_STATIC_FIELD(instance);
         QUARN_METHOD(BuildSwitchA);
         QUARN_METHOD(BuildSwitchB);
         QUARN_METHOD(BuildSwitchC);
@@ -42,7 +108,21 @@ public:
         QUARN_METHOD(BuildSwitchG);
         QUARN_METHOD(BuildSwitchH);
         QUARN_METHOD(IsMobileBuild);
+        QUARN_METHOD(GetInstance);
+        QUARN_METHOD(Start);
+        QUARN_METHOD(Initialise);
+        QUARN_METHOD(StartUp);
         QUARN_METHOD(Update);
+        QUARN_METHOD(OnScreenChanged);
+        QUARN_METHOD(OnScreenResized);
+        QUARN_METHOD(MakeSceneParams);
+        QUARN_METHOD(ChooseLayoutMode);
+        QUARN_METHOD(GetLayoutMode);
+        QUARN_METHOD(GetUiScale);
+        QUARN_METHOD(GetAspectRatio);
+        QUARN_METHOD(GetReferenceAspect);
+        QUARN_METHOD(GetAssetFolder);
+        QUARN_METHOD(GetStageLayers);
     }
 };
 

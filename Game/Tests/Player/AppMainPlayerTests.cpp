@@ -1,27 +1,97 @@
-// AppMain's frame update in the running player: the sound director's clock
-// follows the engine's frame time, and the keys handled in a frame are
-// forgotten at its end.
+// AppMain in the running player: its start-up on the first frame (the scene
+// framework started with the game's record, the layout figures, the stage
+// layer registry), and its frame update (the sound director's clock follows
+// the engine's frame time, and the keys handled in a frame are forgotten at
+// its end).
+
+#include <cmath>
 
 #include "Game/App/AppMain.h"
 #include "Game/Audio/SoundDirector.h"
-#include "Game/Tests/Support/GamePlayer.h"
+#include "Game/Tests/Support/ScenePlayer.h"
 #include "Game/UI/Widgets/FocusGroup.h"
-#include "ScriptingApi/Core/EngineObjectsGeneric.h"
+#include "ScriptingApi/Core/EngineCallbacks.h"
+#include "ScriptingApi/Player/Screen.h"
 
 namespace GameTests
 {
 namespace
 {
 
-using OmbraEngine::GameObject;
+using Game::AppMain;
+using Game::SceneFramework;
 using quarn::Ref;
 
-using AppMainInPlayer = GamePlayerTest;
+class AppMainInPlayer : public ScenePlayerTest
+{
+protected:
+    // The scene's controller object: the framework, then the controller.
+    static Ref<AppMain> AddApp()
+    {
+        Wake();
+        return s_Holder->AddComponent<AppMain>();
+    }
+};
+
+std::vector<std::int32_t> GroupNumbers(const Ref<Game::Stage>& stage)
+{
+    std::vector<std::int32_t> numbers;
+    for (const Ref<Game::RenderGroup>& group : *stage->GetRenderer()->groups)
+        numbers.push_back(group->number);
+    return numbers;
+}
+
+TEST_F(AppMainInPlayer, StartUpStartsTheFrameworkTakesTheLayoutAndRegistersTheLayers)
+{
+    Ref<AppMain> app = AddApp();
+    EXPECT_FALSE(AppMain::GetInstance());  // nothing before the first frame
+    RunFrames(1);
+    ASSERT_EQ(AppMain::GetInstance(), app);
+    EXPECT_EQ(app->GetAssetFolder()->ToUtf8(), "Fonts");
+
+    // The layout mode from the engine's platform and screen.
+    const bool phoneRule = OmbraEngine::Application::get_platform() == 8 || OmbraEngine::Application::get_isEditor();
+    const float dpi = OmbraEngine::Screen::get_dpi();
+    const std::int32_t expectedMode = phoneRule ? (1334.0f / 750.0f > 1.35f ? 2 : 4)
+                                      : dpi > 0 ? (std::sqrt(1334.0f * 1334.0f + 750.0f * 750.0f) / dpi > 6 ? 4 : 2)
+                                                : 2;
+    EXPECT_EQ(app->GetLayoutMode(), expectedMode);
+
+    // The framework runs the game's record on this 1334 x 750 screen.
+    ASSERT_TRUE(SceneFramework::ScreenManager);
+    EXPECT_TRUE(SceneFramework::instance->get_enabled());
+    EXPECT_EQ(SceneFramework::ScreenManager->level->maxLength, 1024.0f);
+    EXPECT_EQ(NativeCamera(0).GetBackgroundColor().g, 1.0f);
+    EXPECT_FLOAT_EQ(app->GetAspectRatio(), 1334.0f / 750.0f);
+    EXPECT_FLOAT_EQ(app->GetUiScale(), (750.0f / 768.0f) * (1024.0f / 1334.0f));
+    EXPECT_EQ(Game::GameTuning::CircleSegments, 41);  // 32 x 1334 / 1024, truncated
+
+    // Both stages with their layers, in the framework's stage list.
+    Ref<Game::StageLayers> layers = app->GetStageLayers();
+    ASSERT_TRUE(layers);
+    EXPECT_EQ(SceneFramework::instance->get_StageCount(), 2);
+    EXPECT_EQ(SceneFramework::instance->GetStageAt(0), layers->GetMainStack());
+    EXPECT_EQ(SceneFramework::instance->GetStageAt(1), layers->GetOverlayStack());
+    EXPECT_EQ(GroupNumbers(layers->GetMainStack()).size(), 29u);
+    EXPECT_EQ(GroupNumbers(layers->GetOverlayStack()),
+              (std::vector<std::int32_t>{17, 18, 19, 20, 21, 25, 26, 27, 28, 29, 30}));
+    EXPECT_EQ(layers->GetLayer28Index(), 27);
+    RunFrames(2);  // the stages draw with the framework
+    EXPECT_EQ(layers->GetOverlayStack()->get_Depth(), 10000);
+
+    // The controller's handler stays on the screen manager through a size change.
+    Ref<Game::SceneScreenManager> screen = SceneFramework::ScreenManager;
+    ASSERT_TRUE(screen->resized);
+    EXPECT_EQ(screen->resized->InvocationCount(), 1);
+    SetScreen(2048, 1536);
+    SceneFramework::instance->HandleScreenSizeChange(2048, 1536);
+    EXPECT_EQ(SceneFramework::ScreenManager, screen);
+    EXPECT_EQ(screen->resized->InvocationCount(), 1);
+}
 
 TEST_F(AppMainInPlayer, UpdateAdvancesTheSoundDirectorAndForgetsHandledKeys)
 {
-    auto holder = quarn::New<GameObject>(quarn::Str("App"));
-    Ref<Game::AppMain> app = holder->AddComponent<Game::AppMain>();
+    Ref<AppMain> app = AddApp();
     ASSERT_TRUE(OmbraEngine::Object::op_Implicit(app));
     Ref<Game::SoundDirector> director = Game::SoundDirector::GetInstance();
     double start = director->GetDspTime();

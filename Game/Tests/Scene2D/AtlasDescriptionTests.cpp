@@ -27,7 +27,11 @@ bool Is(const quarn::ManagedException& e)
 class AtlasDescription : public ::testing::Test
 {
 protected:
-    void SetUp() override { Game::SceneFramework::pointsPerAssetPixel = 0.5f; }
+    void SetUp() override
+    {
+        Game::SceneFramework::pointsPerAssetPixel = 0.5f;
+        Game::SceneFramework::stripRegionExtensions = false;
+    }
     void TearDown() override
     {
         Game::SceneFramework::pointsPerAssetPixel = 0.0f;

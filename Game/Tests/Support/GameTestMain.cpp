@@ -7,6 +7,7 @@
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "ScriptingApi/Core/EngineObjects.h"
+#include "ScriptingApi/Player/Screen.h"
 
 QUARN_TEST_ENVIRONMENT(16);
 QUARN_IMAGE("GameTests.dll", "GameTests");
@@ -155,6 +156,59 @@ quarn::Object* NoComponent(quarn::Object*, quarn::Object*, std::intptr_t)
     return nullptr;
 }
 
+std::int32_t MouseHeld(std::int32_t button)
+{
+    return button == 0 && EngineDouble::s_MouseHeld ? 1 : 0;
+}
+
+std::int32_t MouseDown(std::int32_t button)
+{
+    return button == 0 && EngineDouble::s_MouseDown ? 1 : 0;
+}
+
+std::int32_t MouseUp(std::int32_t button)
+{
+    return button == 0 && EngineDouble::s_MouseUp ? 1 : 0;
+}
+
+std::int32_t NoTouchPressure()
+{
+    return 0;
+}
+
+std::int32_t DeviceOrientation()
+{
+    return EngineDouble::s_DeviceOrientation;
+}
+
+std::int32_t ScreenWidth()
+{
+    return EngineDouble::s_ScreenWidth;
+}
+
+std::int32_t ScreenHeight()
+{
+    return EngineDouble::s_ScreenHeight;
+}
+
+OmbraEngine::ScreenOrientation ScreenOrientation()
+{
+    return static_cast<OmbraEngine::ScreenOrientation>(EngineDouble::s_ScreenOrientation);
+}
+
+void SetScreenOrientation(OmbraEngine::ScreenOrientation orientation)
+{
+    EngineDouble::s_RequestedOrientations.push_back(static_cast<std::int32_t>(orientation));
+}
+
+// The flags, in the order landscape left, landscape right, portrait,
+// portrait upside down.
+template <int Flag>
+void SetAutorotate(std::int32_t allowed)
+{
+    EngineDouble::s_Autorotate[Flag] = allowed != 0;
+}
+
 const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.DebugLogHandler::Internal_Log", &InternalLog);
     quarn::ScriptingAddInternalCall("OmbraEngine.ScriptableObject::CreateInstanceFromType", &CreateScriptableObject);
@@ -178,6 +232,19 @@ const bool kEngineDoublesInstalled = [] {
     quarn::ScriptingAddInternalCall("OmbraEngine.Transform::INTERNAL_set_localScale", &SetLocalScale);
     quarn::ScriptingAddInternalCall("OmbraEngine.Component::GetComponentFastPath", &NoComponent);
     quarn::ScriptingAddInternalCall("OmbraEngine.GameObject::GetComponentFastPath", &NoComponent);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::GetMouseButton", &MouseHeld);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::GetMouseButtonDown", &MouseDown);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::GetMouseButtonUp", &MouseUp);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::get_touchPressureSupported", &NoTouchPressure);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Input::get_deviceOrientation", &DeviceOrientation);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Screen::get_width", &ScreenWidth);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Screen::get_height", &ScreenHeight);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Screen::get_orientation", &ScreenOrientation);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Screen::set_orientation", &SetScreenOrientation);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Screen::set_autorotateToLandscapeLeft", &SetAutorotate<0>);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Screen::set_autorotateToLandscapeRight", &SetAutorotate<1>);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Screen::set_autorotateToPortrait", &SetAutorotate<2>);
+    quarn::ScriptingAddInternalCall("OmbraEngine.Screen::set_autorotateToPortraitUpsideDown", &SetAutorotate<3>);
     return true;
 }();
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the game's tests share: the engine stand-ins the managed API calls
 // (the console behind Debug.Log, scriptable-object creation, the engine's
-// random range, the mouse position, the touches and the keys down, the
+// random range, the mouse position and button, the touches and the keys
+// down, the device orientation, the screen's size and orientation, the
 // data paths and text resources, the frame clock, behaviours' enabled flags
 // and started coroutines, transforms' local scales, component lookups that
 // find nothing), a capture of the log lines, exception checks and text helpers. The binary
@@ -75,6 +76,20 @@ struct EngineDouble
     static inline quarn::Ref<quarn::List<quarn::Ref<quarn::Object>>> s_Coroutines;
     // Transforms' local scales by managed object ((1, 1, 1) when absent).
     static inline std::map<const void*, OmbraEngine::Vector3> s_LocalScales;
+    // The primary mouse button: held, went down this frame, went up this frame.
+    static inline bool s_MouseHeld = false;
+    static inline bool s_MouseDown = false;
+    static inline bool s_MouseUp = false;
+    // What the device reports of its orientation (0: nothing), the screen's
+    // size and orientation, the orientations set on the screen in order,
+    // and the automatic-rotation flags (landscape left, landscape right,
+    // portrait, portrait upside down).
+    static inline std::int32_t s_DeviceOrientation = 0;
+    static inline std::int32_t s_ScreenWidth = 0;
+    static inline std::int32_t s_ScreenHeight = 0;
+    static inline std::int32_t s_ScreenOrientation = 0;
+    static inline std::vector<std::int32_t> s_RequestedOrientations;
+    static inline bool s_Autorotate[4] = {};
     static void Reset()
     {
         s_RandomRange = 0.0f;
@@ -91,6 +106,12 @@ struct EngineDouble
         s_Enabled.clear();
         s_Coroutines = nullptr;
         s_LocalScales.clear();
+        s_MouseHeld = s_MouseDown = s_MouseUp = false;
+        s_DeviceOrientation = 0;
+        s_ScreenWidth = s_ScreenHeight = s_ScreenOrientation = 0;
+        s_RequestedOrientations.clear();
+        for (bool& flag : s_Autorotate)
+            flag = false;
     }
 };
 
