@@ -602,8 +602,9 @@ Material* Material::GetInstantiatedMaterial(Material* material, const Object& re
 
     material->BuildIfNeeded();
     // A procedural material's copy is procedural too and gets its own textures.
-    Material* copy = material->Is<ProceduralMaterial>() ? ProceduralMaterial::Clone(*static_cast<ProceduralMaterial*>(material))
-                                                       : CreateEmpty(kAwakeCreatedFromCode);
+    Material* copy = material->Is<ProceduralMaterial>()
+                         ? ProceduralMaterial::Clone(*static_cast<ProceduralMaterial*>(material))
+                         : CreateEmpty(kAwakeCreatedFromCode);
     if (copy == nullptr)
         return nullptr;
     core::string name(material->GetName());

@@ -16,6 +16,7 @@
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/ShadersMaterials/Procedural/ProceduralTexture.h"
 #include "Runtime/ShadersMaterials/Procedural/SubstanceSystem.h"
+#include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 
 OMBRA_BIND_OBJECT_CLASS(ProceduralMaterial, nullptr, nullptr, nullptr);

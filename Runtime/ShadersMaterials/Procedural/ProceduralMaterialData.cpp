@@ -70,7 +70,8 @@ ProceduralMaterialData* ProceduralMaterialData::Snapshot(const ProceduralMateria
         const bool listed = std::any_of(textures.begin(), textures.end(), [&](const PPtr<ProceduralTexture>& texture) {
             return texture.GetInstanceID() == output.textureID;
         });
-        output.hasData = output.textureID != 0 && listed && FindLiveObject<ProceduralTexture>(output.textureID) != nullptr;
+        output.hasData =
+            output.textureID != 0 && listed && FindLiveObject<ProceduralTexture>(output.textureID) != nullptr;
     }
     return snapshot;
 }
@@ -210,9 +211,8 @@ void ProceduralMaterialData::ApplyInputs(SubstanceSystem& system, Pass& pass, bo
         {
             float values[4] = {input.value.scalar[0], input.value.scalar[1], input.value.scalar[2],
                                input.value.scalar[3]};
-            if (const uint32_t code =
-                    kit.SetInput(linkedData->handle, kSubstanceInputHint, uint32_t(input.kitIndex), input.internalType,
-                                 values))
+            if (const uint32_t code = kit.SetInput(linkedData->handle, kSubstanceInputHint, uint32_t(input.kitIndex),
+                                                   input.internalType, values))
                 system.PostKitError(materialID, code, "Failed to apply substance input as hint");
             pass.changed = true;
         }

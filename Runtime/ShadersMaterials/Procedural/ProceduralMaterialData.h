@@ -55,9 +55,9 @@ T* FindLiveObject(int32_t instanceID)
 // Material flags (`m_Flags` and the run-time bits).
 enum ProceduralMaterialFlags : uint32_t
 {
-    kProceduralFlagLoadingBehavior = 0x1,  // stored data without m_LoadingBehavior: the behaviour; cleared at load
-    kProceduralFlagAnimated = 0x4,         // "$time" is updated every frame during play
-    kProceduralFlagCloned = 0x8,           // the textures have to be duplicated before the next generation
+    kProceduralFlagLoadingBehavior = 0x1,       // stored data without m_LoadingBehavior: the behaviour; cleared at load
+    kProceduralFlagAnimated = 0x4,              // "$time" is updated every frame during play
+    kProceduralFlagCloned = 0x8,                // the textures have to be duplicated before the next generation
     kProceduralFlagConstantSizeAndSeed = 0x20,  // "$outputsize" and "$randomseed" are linked as constants
     kProceduralFlagGenerationRequested = 0x40,  // generate although the loading behaviour is 0 or 5
     kProceduralFlagKeepLinkedData = 0x80,       // keep the linked data in the package (single-material links)
@@ -73,11 +73,11 @@ enum ProceduralMaterialFlags : uint32_t
 
 enum ProceduralLoadingBehavior : int32_t
 {
-    kProceduralLoadingDoNothing = 0,        // textures show baked data or the placeholder; generated on request
-    kProceduralLoadingGenerate = 1,         // generated at load
-    kProceduralLoadingBakeAndKeep = 2,      // baked data; generated on request
-    kProceduralLoadingBakeAndDiscard = 3,   // baked data; never linked, inputs fixed during play
-    kProceduralLoadingCache = 4,            // generated at load, through the cache
+    kProceduralLoadingDoNothing = 0,          // textures show baked data or the placeholder; generated on request
+    kProceduralLoadingGenerate = 1,           // generated at load
+    kProceduralLoadingBakeAndKeep = 2,        // baked data; generated on request
+    kProceduralLoadingBakeAndDiscard = 3,     // baked data; never linked, inputs fixed during play
+    kProceduralLoadingCache = 4,              // generated at load, through the cache
     kProceduralLoadingDoNothingAndCache = 5,  // as 0, through the cache
 };
 inline bool IsOnRequestLoadingBehavior(int32_t behavior)

@@ -13,7 +13,7 @@ struct KitFormatRow
 };
 // The kit formats generated images come in, and what the engine uploads them as.
 constexpr KitFormatRow kKitFormats[] = {
-    {0, kTexFormatRGBA32}, {1, kTexFormatDXT1},         {7, kTexFormatPVRTC_RGBA4},
+    {0, kTexFormatRGBA32},    {1, kTexFormatDXT1},  {7, kTexFormatPVRTC_RGBA4},
     {11, kTexFormatETC_RGB4}, {17, kTexFormatDXT5},
 };
 }  // namespace

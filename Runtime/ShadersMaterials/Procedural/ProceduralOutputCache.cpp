@@ -202,7 +202,8 @@ bool ProceduralMaterialData::ReadCachedOutput(core::string& path, ProceduralOutp
     uint8_t bytes[ProceduralCacheHeader::kSize];
     ProceduralCacheHeader header;
     const uint64_t length = file.GetFileLength();
-    const bool valid = file.Read(0, bytes, sizeof(bytes)) == sizeof(bytes) && ParseProceduralCacheHeader(bytes, header) &&
+    const bool valid = file.Read(0, bytes, sizeof(bytes)) == sizeof(bytes) &&
+                       ParseProceduralCacheHeader(bytes, header) &&
                        length == uint64_t(header.compressedSize) + ProceduralCacheHeader::kSize;
     if (!valid || checkOnly)
         return valid;

@@ -8,9 +8,9 @@ struct KitTypeRow
     SubstanceKitTypeInfo info;
 };
 constexpr KitTypeRow kKitTypes[] = {
-    {kSubstanceKitFloat, {1, false}},    {kSubstanceKitFloat2, {2, false}},   {kSubstanceKitFloat3, {3, false}},
-    {kSubstanceKitFloat4, {4, false}},   {kSubstanceKitInteger, {1, true}},   {kSubstanceKitInteger2, {2, true}},
-    {kSubstanceKitInteger3, {3, true}},  {kSubstanceKitInteger4, {4, true}},
+    {kSubstanceKitFloat, {1, false}},   {kSubstanceKitFloat2, {2, false}},  {kSubstanceKitFloat3, {3, false}},
+    {kSubstanceKitFloat4, {4, false}},  {kSubstanceKitInteger, {1, true}},  {kSubstanceKitInteger2, {2, true}},
+    {kSubstanceKitInteger3, {3, true}}, {kSubstanceKitInteger4, {4, true}},
 };
 }  // namespace
 

@@ -121,8 +121,7 @@ public:
     // an ImageReference of 32-bit RGBA pixels.
     virtual uint32_t SetInput(SubstanceKitHandle* handle, uint32_t flags, uint32_t index, int32_t kitType,
                               const void* value) = 0;
-    virtual uint32_t PushOutputs(SubstanceKitHandle* handle, uint32_t flags, const uint32_t* outputs,
-                                 size_t count) = 0;
+    virtual uint32_t PushOutputs(SubstanceKitHandle* handle, uint32_t flags, const uint32_t* outputs, size_t count) = 0;
     virtual uint32_t StartComputation(SubstanceKitHandle* handle) = 0;
     virtual uint32_t Flush(SubstanceKitHandle* handle) = 0;
     virtual uint32_t SwitchHardware(SubstanceKitHandle* handle, const SubstanceHardwareResources& resources) = 0;

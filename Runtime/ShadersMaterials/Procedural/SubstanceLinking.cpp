@@ -304,8 +304,8 @@ bool SubstanceSystem::SelectLinkedOutputs(SubstanceKitLinkerHandle* linker,
             const uint32_t code = m_Kit->SelectOutputs(linker, kSubstanceSelectOne, output.GetLinkedID());
             if (code == 0)
                 continue;
-            ReportFormat(kModeError, snapshot.materialID, "Failed to pack substance (Substance_Linker_Select_Select, %d)",
-                         int(code));
+            ReportFormat(kModeError, snapshot.materialID,
+                         "Failed to pack substance (Substance_Linker_Select_Select, %d)", int(code));
             snapshot.flags |= kProceduralFlagFailed;
             linked.erase(linked.begin() + std::ptrdiff_t(i));
             break;
@@ -314,8 +314,8 @@ bool SubstanceSystem::SelectLinkedOutputs(SubstanceKitLinkerHandle* linker,
     return true;
 }
 
-bool SubstanceSystem::ProduceLinkedBytes(SubstanceKitLinkerHandle* linker,
-                                         std::vector<ProceduralMaterialData*>& linked, SubstanceLinkedData& data)
+bool SubstanceSystem::ProduceLinkedBytes(SubstanceKitLinkerHandle* linker, std::vector<ProceduralMaterialData*>& linked,
+                                         SubstanceLinkedData& data)
 {
     ProceduralMaterialData& first = *linked.front();
     SubstancePackageData& package = *first.packageData;

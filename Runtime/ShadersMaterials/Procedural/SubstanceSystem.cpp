@@ -608,11 +608,11 @@ void SubstanceSystem::LinkQueuedMaterials()
     for (ProceduralMaterialData* snapshot : m_LinkList)
     {
         const bool onRequest = IsOnRequestLoadingBehavior(snapshot->loadingBehavior);
-        const bool integrateOnly = snapshot->IsFailed() ||
-                                   (!snapshot->HasFlag(kProceduralFlagGenerationRequested) && playing && onRequest);
-        PostToMainThread(SubstanceCommand::WithSnapshot(integrateOnly ? kSubstanceIntegrate : kSubstanceIntegrateAndQueue,
-                                                        snapshot),
-                         false);
+        const bool integrateOnly =
+            snapshot->IsFailed() || (!snapshot->HasFlag(kProceduralFlagGenerationRequested) && playing && onRequest);
+        PostToMainThread(
+            SubstanceCommand::WithSnapshot(integrateOnly ? kSubstanceIntegrate : kSubstanceIntegrateAndQueue, snapshot),
+            false);
         queueTrim = queueTrim || (!integrateOnly && !onRequest);
     }
     if (queueTrim)

@@ -51,19 +51,19 @@ class Image;
 
 enum SubstanceCommandKind : int32_t
 {
-    kSubstanceRegisterHandle = 0,     // worker: handle, material id
-    kSubstanceTrim = 1,               // worker: snapshot
-    kSubstanceReportError = 2,        // main: material id, kit error code, message
-    kSubstanceLinkQueued = 3,         // worker
-    kSubstanceAllowGeneration = 5,    // main
-    kSubstanceGenerate = 6,           // worker: snapshot
-    kSubstanceQueueTrim = 7,          // main: material id
-    kSubstanceQueueLink = 8,          // worker: snapshot
-    kSubstanceIntegrateAndQueue = 9,  // main: snapshot
-    kSubstanceReleaseHandle = 10,     // worker: handle
-    kSubstanceIntegrate = 11,         // main: snapshot
-    kSubstanceQueueImage = 12,        // main: material id, texture id, image
-    kSubstanceWaitForFence = 13,      // worker: device CPU fence
+    kSubstanceRegisterHandle = 0,      // worker: handle, material id
+    kSubstanceTrim = 1,                // worker: snapshot
+    kSubstanceReportError = 2,         // main: material id, kit error code, message
+    kSubstanceLinkQueued = 3,          // worker
+    kSubstanceAllowGeneration = 5,     // main
+    kSubstanceGenerate = 6,            // worker: snapshot
+    kSubstanceQueueTrim = 7,           // main: material id
+    kSubstanceQueueLink = 8,           // worker: snapshot
+    kSubstanceIntegrateAndQueue = 9,   // main: snapshot
+    kSubstanceReleaseHandle = 10,      // worker: handle
+    kSubstanceIntegrate = 11,          // main: snapshot
+    kSubstanceQueueImage = 12,         // main: material id, texture id, image
+    kSubstanceWaitForFence = 13,       // worker: device CPU fence
     kSubstanceGenerationDropped = 14,  // main: material id
 };
 
@@ -117,8 +117,7 @@ struct SubstanceCommand
         int32_t textureID;
         ProceduralOutputImage image;
     };
-    union Payload
-    {
+    union Payload {
         ProceduralMaterialData* snapshot;
         HandlePayload handle;
         ErrorPayload error;

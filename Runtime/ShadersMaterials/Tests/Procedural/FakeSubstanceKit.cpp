@@ -159,8 +159,7 @@ void FakeSubstanceKit::ReleaseContext(SubstanceKitContext* context)
     delete context;
 }
 
-uint32_t FakeSubstanceKit::CreateLinkerContext(uint32_t apiVersion, uint32_t flags,
-                                               SubstanceKitLinkerContext*& context)
+uint32_t FakeSubstanceKit::CreateLinkerContext(uint32_t apiVersion, uint32_t flags, SubstanceKitLinkerContext*& context)
 {
     Append("CreateLinkerContext(" + std::to_string(apiVersion) + ", " + std::to_string(flags) + ")");
     if (const uint32_t code = Scripted("CreateLinkerContext"))

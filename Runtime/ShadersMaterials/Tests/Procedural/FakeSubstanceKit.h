@@ -37,8 +37,8 @@ struct FakeInputSet
     uint32_t flags;
     uint32_t index;
     int32_t kitType;
-    float first;        // the first float (or integer) sent
-    int imageWidth;     // images: their size and first pixel
+    float first;     // the first float (or integer) sent
+    int imageWidth;  // images: their size and first pixel
     int imageHeight;
     uint32_t imagePixel;  // RGBA bytes, red lowest
 };

@@ -133,8 +133,7 @@ TEST_F(ProceduralMaterialTest, BakeAndDiscardInputsCannotBeSetDuringPlay)
         material->SetInputValue("roughness", value);
         ASSERT_EQ(reports.Reports().size(), 1u);
         const ReportCapture::Report report = reports.Reports()[0];
-        EXPECT_EQ(report.message,
-                  "ProceduralMaterial Wood is in 'BakeAndDiscard' mode and its inputs cannot be set.");
+        EXPECT_EQ(report.message, "ProceduralMaterial Wood is in 'BakeAndDiscard' mode and its inputs cannot be set.");
         EXPECT_EQ(report.mode, kModeWarning);
         EXPECT_EQ(report.instanceID, material->GetInstanceID());
         EXPECT_EQ(material->GetData().inputs[0].value.scalar[0], 0.0f);
@@ -192,8 +191,7 @@ TEST_F(ProceduralMaterialTest, AMissingPackageOrTextureFailsTheMaterial)
 
 TEST_F(ProceduralMaterialTest, AlphaSourcesWithoutAPackageIdentifierGetTheirSourcesOne)
 {
-    ProceduralMaterial* material = MakeMaterial(kProceduralLoadingDoNothing, {}, 0,
-                                                {{201, 1, 1, 6}, {202, 6, 1, 0}});
+    ProceduralMaterial* material = MakeMaterial(kProceduralLoadingDoNothing, {}, 0, {{201, 1, 1, 6}, {202, 6, 1, 0}});
     const ProceduralOutputDescriptor& output = material->GetData().outputs[0];
     EXPECT_EQ(output.GetAlphaPackageID(), 202u);
     EXPECT_EQ(output.GetAlphaLinkedID(), 0u);

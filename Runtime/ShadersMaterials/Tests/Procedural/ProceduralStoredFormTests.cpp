@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Runtime/ShadersMaterials/Tests/Procedural/ProceduralTestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace procedural_stored_form_tests
 {
@@ -69,37 +70,37 @@ protected:
     static Bytes MaterialBytes(bool swapped, uint32_t inputFlags = 0x18, const std::string& prototype = "Proto")
     {
         Golden g(swapped);
-        g.Text("M");                          // m_Name
-        g.Reference(0);                       // m_Shader
-        g.Text("");                           // m_ShaderKeywords
-        g.Word(4);                            // m_LightmapFlags
-        g.Byte(0).Byte(0).Pad(2);             // m_EnableInstancingVariants, m_DoubleSidedGI, align
-        g.Word(0xFFFFFFFFu);                  // m_CustomRenderQueue -1
-        g.Word(0);                            // stringTagMap
-        g.Word(0);                            // disabledShaderPasses
-        g.Word(0).Word(0).Word(0);            // m_SavedProperties: m_TexEnvs, m_Floats, m_Colors
-        g.Word(8).Word(10);                   // m_Width, m_Height
-        g.Byte(1).Pad(3);                     // m_GenerateMipmaps, align
-        g.Word(1).Reference(7);               // m_Textures: one PPtr<ProceduralTexture>
-        g.Word(0x1004);                       // m_Flags: readable, animated
-        g.Word(4);                            // m_LoadingBehavior
-        g.Reference(5);                       // m_SubstancePackage
-        g.Word(1);                            // m_Inputs: one SubstanceInput
-        g.Text("$time").Text("Time");         //   name, label
-        g.Text("").Text("");                  //   group, visibleIf
-        g.Word(1);                            //   type
+        g.Text("M");                               // m_Name
+        g.Reference(0);                            // m_Shader
+        g.Text("");                                // m_ShaderKeywords
+        g.Word(4);                                 // m_LightmapFlags
+        g.Byte(0).Byte(0).Pad(2);                  // m_EnableInstancingVariants, m_DoubleSidedGI, align
+        g.Word(0xFFFFFFFFu);                       // m_CustomRenderQueue -1
+        g.Word(0);                                 // stringTagMap
+        g.Word(0);                                 // disabledShaderPasses
+        g.Word(0).Word(0).Word(0);                 // m_SavedProperties: m_TexEnvs, m_Floats, m_Colors
+        g.Word(8).Word(10);                        // m_Width, m_Height
+        g.Byte(1).Pad(3);                          // m_GenerateMipmaps, align
+        g.Word(1).Reference(7);                    // m_Textures: one PPtr<ProceduralTexture>
+        g.Word(0x1004);                            // m_Flags: readable, animated
+        g.Word(4);                                 // m_LoadingBehavior
+        g.Reference(5);                            // m_SubstancePackage
+        g.Word(1);                                 // m_Inputs: one SubstanceInput
+        g.Text("$time").Text("Time");              //   name, label
+        g.Text("").Text("");                       //   group, visibleIf
+        g.Word(1);                                 //   type
         g.Float(0.5f).Float(0).Float(0).Float(0);  // value.scalar[0..3]
-        g.Reference(0);                       //   value.texture
-        g.Word(0).Word(2).Word(77);           //   internalType, internalIndex, internalIdentifier
-        g.Word(1).Text("t");                  //   componentLabels
-        g.Float(0.0f).Float(100.0f).Float(0.5f);  // minimum, maximum, step
-        g.Word(inputFlags);                   //   flags
-        g.Word(2).Word(3).Word(5);            //   alteredTexturesUID: {3, 5}
-        g.Word(1).Word(2).Text("two");        //   enumValues: {2, "two"}
-        g.Text(prototype);                    // m_PrototypeName
-        g.Word(42);                           // m_AnimationUpdateRate
+        g.Reference(0);                            //   value.texture
+        g.Word(0).Word(2).Word(77);                //   internalType, internalIndex, internalIdentifier
+        g.Word(1).Text("t");                       //   componentLabels
+        g.Float(0.0f).Float(100.0f).Float(0.5f);   // minimum, maximum, step
+        g.Word(inputFlags);                        //   flags
+        g.Word(2).Word(3).Word(5);                 //   alteredTexturesUID: {3, 5}
+        g.Word(1).Word(2).Text("two");             //   enumValues: {2, "two"}
+        g.Text(prototype);                         // m_PrototypeName
+        g.Word(42);                                // m_AnimationUpdateRate
         Bytes bytes = g.Get();
-        for (uint8_t i = 0; i < 16; ++i)      // m_Hash: bytes[0..15], never swapped
+        for (uint8_t i = 0; i < 16; ++i)  // m_Hash: bytes[0..15], never swapped
             bytes.Byte(i);
         return bytes;
     }
@@ -111,18 +112,18 @@ protected:
     static Bytes TextureBytes(bool swapped, uint32_t format = 1)
     {
         Golden g(swapped);
-        g.Text("T");                                 // m_Name
-        g.Reference(3);                              // m_SubstanceMaterial
-        g.Long(0x000000C9000000C9ull);               // m_SubstanceTextureUID: package 201, linked 201
-        g.Word(2).Word(0);                           // Type, AlphaSource
-        g.Long(0);                                   // m_AlphaSourceUID
-        g.Byte(1).Byte(0).Pad(2);                    // AlphaSourceIsGrayscale, m_AlphaSourceIsInverted, align
-        g.Word(1).Word(format);                      // m_Mipmaps, Format
-        g.Word(1).Word(1).Float(0.0f).Word(0);       // m_TextureSettings: filter, aniso, mip bias, wrap
-        g.Word(3).Byte(7).Byte(8).Byte(9).Pad(1);    // m_BakedData, align
-        g.Word(1).Word(1).Word(1).Word(3);           // m_BakedParameters
-        g.Word(4).Word(4).Word(1).Word(4);           // m_TextureParameters
-        g.Word(0).Word(1);                           // m_LightmapFormat, m_ColorSpace
+        g.Text("T");                               // m_Name
+        g.Reference(3);                            // m_SubstanceMaterial
+        g.Long(0x000000C9000000C9ull);             // m_SubstanceTextureUID: package 201, linked 201
+        g.Word(2).Word(0);                         // Type, AlphaSource
+        g.Long(0);                                 // m_AlphaSourceUID
+        g.Byte(1).Byte(0).Pad(2);                  // AlphaSourceIsGrayscale, m_AlphaSourceIsInverted, align
+        g.Word(1).Word(format);                    // m_Mipmaps, Format
+        g.Word(1).Word(1).Float(0.0f).Word(0);     // m_TextureSettings: filter, aniso, mip bias, wrap
+        g.Word(3).Byte(7).Byte(8).Byte(9).Pad(1);  // m_BakedData, align
+        g.Word(1).Word(1).Word(1).Word(3);         // m_BakedParameters
+        g.Word(4).Word(4).Word(1).Word(4);         // m_TextureParameters
+        g.Word(0).Word(1);                         // m_LightmapFormat, m_ColorSpace
         return g.Get();
     }
 
@@ -209,13 +210,34 @@ TEST_F(ProceduralStoredForm, TheTypeTreesNameTheFieldsInOrder)
     const Case cases[] = {
         {Make<ProceduralMaterial>(),
          "ProceduralMaterial Base v6\n",
-         {"PPtr<Shader> m_Shader", "OmbraPropertySheet m_SavedProperties v3", "int m_Width", "int m_Height",
-          "bool m_GenerateMipmaps", "vector m_Textures", "PPtr<ProceduralTexture> data", "unsigned int m_Flags",
-          "int m_LoadingBehavior", "PPtr<SubstanceArchive> m_SubstancePackage", "vector m_Inputs",
-          "SubstanceInput data", "string name", "string visibleIf", "SubstanceValue value", "float scalar[3]",
-          "PPtr<Texture2D> texture", "unsigned int internalIdentifier", "vector componentLabels", "float step",
-          "unsigned int flags", "set alteredTexturesUID", "vector enumValues", "SubstanceEnumItem data",
-          "string m_PrototypeName", "int m_AnimationUpdateRate", "Hash128 m_Hash", "UInt8 bytes[15]"}},
+         {"PPtr<Shader> m_Shader",
+          "OmbraPropertySheet m_SavedProperties v3",
+          "int m_Width",
+          "int m_Height",
+          "bool m_GenerateMipmaps",
+          "vector m_Textures",
+          "PPtr<ProceduralTexture> data",
+          "unsigned int m_Flags",
+          "int m_LoadingBehavior",
+          "PPtr<SubstanceArchive> m_SubstancePackage",
+          "vector m_Inputs",
+          "SubstanceInput data",
+          "string name",
+          "string visibleIf",
+          "SubstanceValue value",
+          "float scalar[3]",
+          "PPtr<Texture2D> texture",
+          "unsigned int internalIdentifier",
+          "vector componentLabels",
+          "float step",
+          "unsigned int flags",
+          "set alteredTexturesUID",
+          "vector enumValues",
+          "SubstanceEnumItem data",
+          "string m_PrototypeName",
+          "int m_AnimationUpdateRate",
+          "Hash128 m_Hash",
+          "UInt8 bytes[15]"}},
         {Make<ProceduralTexture>(),
          "ProceduralTexture Base\n",
          {"string m_Name", "PPtr<ProceduralMaterial> m_SubstanceMaterial", "UInt64 m_SubstanceTextureUID", "int Type",

@@ -154,9 +154,8 @@ protected:
 
     // A material of the "Wood" package with one texture per output (201,
     // 202 unless given), its inputs and flags, awoken as loaded.
-    ProceduralMaterial* MakeMaterial(int32_t behavior, std::vector<SubstanceInput> inputs = {},
-                                     uint32_t flags = 0, std::vector<OutputSpec> outputs = {{201}, {202}},
-                                     const char* name = "Wood")
+    ProceduralMaterial* MakeMaterial(int32_t behavior, std::vector<SubstanceInput> inputs = {}, uint32_t flags = 0,
+                                     std::vector<OutputSpec> outputs = {{201}, {202}}, const char* name = "Wood")
     {
         auto* material = Make<ProceduralMaterial>();
         material->SetName(name);

@@ -44,9 +44,8 @@ protected:
     // A RAW output of a readable material that was given a 2 x 2 image.
     ProceduralTexture* ReadableOutput(int32_t format = 1, bool readable = true)
     {
-        ProceduralMaterial* material = MakeMaterial(kProceduralLoadingDoNothing, {},
-                                                    readable ? uint32_t(kProceduralFlagReadable) : 0u,
-                                                    {{201, 1, format}});
+        ProceduralMaterial* material = MakeMaterial(
+            kProceduralLoadingDoNothing, {}, readable ? uint32_t(kProceduralFlagReadable) : 0u, {{201, 1, format}});
         ProceduralTexture* texture = TextureOf(*material, 0);
         ImageScope scope{KitImage(2, 2)};
         texture->UploadGenerated(scope.image);
@@ -144,13 +143,25 @@ TEST_F(ProceduralTextureTest, BakedDataIsUploadedAtAwakeWhenItCoversItsParameter
     const Case cases[] = {
         {"2 x 2 RGBA32", {2, 2, 1, 4}, 16, kProceduralUploadBaked, nullptr},
         {"2 x 2 RGBA32 with its mips", {2, 2, 2, 4}, 20, kProceduralUploadBaked, nullptr},
-        {"bytes short of the level", {2, 2, 1, 4}, 12, kProceduralUploadPlaceholder,
+        {"bytes short of the level",
+         {2, 2, 1, 4},
+         12,
+         kProceduralUploadPlaceholder,
          "Texture 'T' has inconsistent image data (size 12, expected 16)"},
-        {"bytes short of the mips", {2, 2, 2, 4}, 16, kProceduralUploadPlaceholder,
+        {"bytes short of the mips",
+         {2, 2, 2, 4},
+         16,
+         kProceduralUploadPlaceholder,
          "Texture 'T' has inconsistent image data (size 16, expected 20)"},
-        {"a format outside the table", {2, 2, 1, 77}, 16, kProceduralUploadPlaceholder,
+        {"a format outside the table",
+         {2, 2, 1, 77},
+         16,
+         kProceduralUploadPlaceholder,
          "Texture 'T' has inconsistent image data (size 16, expected 0)"},
-        {"more mips than the size has", {2, 2, 5, 4}, 64, kProceduralUploadPlaceholder,
+        {"more mips than the size has",
+         {2, 2, 5, 4},
+         64,
+         kProceduralUploadPlaceholder,
          "Texture 'T' has inconsistent image data (size 64, expected 32)"},
     };
     for (const Case& c : cases)

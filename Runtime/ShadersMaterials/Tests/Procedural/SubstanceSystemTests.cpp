@@ -181,7 +181,8 @@ TEST_F(SubstanceSystemTest, AnInputTheLinkedGraphLacksFailsTheMaterial)
 {
     MakeSystem();
     ReportCapture reports;
-    ProceduralMaterial* material = MakeMaterial(kProceduralLoadingGenerate, {Input("roughness", 101), Input("gone", 999)});
+    ProceduralMaterial* material =
+        MakeMaterial(kProceduralLoadingGenerate, {Input("roughness", 101), Input("gone", 999)});
     RunUntilIdle();
     EXPECT_TRUE(material->HasFlag(kProceduralFlagFailed));
     EXPECT_FALSE(material->GetData().IsLinked());
