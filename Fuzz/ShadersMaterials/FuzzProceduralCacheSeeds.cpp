@@ -24,8 +24,8 @@ struct Seed
     uint8_t kitFormat, mipCount;
 };
 constexpr Seed kSeeds[] = {
-    {"rgba-4x4", 4, 4, 0, 1},  {"rgba-8x8-chain", 8, 8, 0, 0}, {"dxt1-8x8", 8, 8, 1, 1},
-    {"dxt5-4x4-two", 4, 4, 17, 2}, {"rgba-1x1", 1, 1, 0, 1},   {"rgba-16x2", 16, 2, 0, 0},
+    {"rgba-4x4", 4, 4, 0, 1},      {"rgba-8x8-chain", 8, 8, 0, 0}, {"dxt1-8x8", 8, 8, 1, 1},
+    {"dxt5-4x4-two", 4, 4, 17, 2}, {"rgba-1x1", 1, 1, 0, 1},       {"rgba-16x2", 16, 2, 0, 0},
 };
 }  // namespace
 

@@ -112,8 +112,10 @@ struct alignas(32) SubstanceLinkedData
         if (data != nullptr)
             data->refCount.fetch_add(1, std::memory_order_relaxed);
     }
-    // Drops a reference and nulls the pointer (SubstanceSystem.cpp).
+    // Drops a reference and nulls the pointer (SubstanceSystem.cpp); the
+    // last one gives the kit handle back through the system.
     static void Release(SubstanceLinkedData*& data);
+    static void Release(SubstanceLinkedData*& data, SubstanceSystem* system);
 };
 
 // An input image's pixels as the kit receives them (32-bit RGBA), shared by

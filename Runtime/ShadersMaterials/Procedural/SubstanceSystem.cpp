@@ -121,6 +121,8 @@ SubstanceSystem::~SubstanceSystem()
             FreeProceduralOutputImage(pending.image);
     m_ImagesToUpload.clear();
     FreeProceduralOutputImages(m_GeneratedImages);
+    SubstanceLinkedData* active = m_ActiveLinkedData.exchange(nullptr, std::memory_order_acq_rel);
+    SubstanceLinkedData::Release(active, this);
     if (m_Kit != nullptr && m_KitContext != nullptr)
         m_Kit->ReleaseContext(m_KitContext);
     if (s_SubstanceSystem == this)
@@ -642,11 +644,16 @@ void SubstanceSystem::RequestTextureInput(int32_t materialID, int32_t textureID,
 
 void SubstanceLinkedData::Release(SubstanceLinkedData*& data)
 {
+    Release(data, GetSubstanceSystem());
+}
+
+void SubstanceLinkedData::Release(SubstanceLinkedData*& data, SubstanceSystem* system)
+{
     SubstanceLinkedData* released = data;
     data = nullptr;
     if (released == nullptr || released->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    if (SubstanceSystem* system = GetSubstanceSystem())
+    if (system != nullptr)
     {
         system->ForgetActiveLinkedData(released);
         if (released->handle != nullptr)
@@ -721,13 +728,15 @@ void SubstanceSystem::SetMemoryBudget(SubstanceLinkedData& data, bool active, bo
 
 void SubstanceSystem::ActivateLinkedData(SubstanceLinkedData* data)
 {
+    // The active linked data is held by a reference of the system's: the
+    // main thread may drop the materials' last ones meanwhile.
+    SubstanceLinkedData::Retain(data);
     SubstanceLinkedData* previous = m_ActiveLinkedData.exchange(data, std::memory_order_acq_rel);
-    if (previous == data)
-        return;
-    if (previous != nullptr && previous->handle != nullptr)
+    if (previous != nullptr && previous != data && previous->handle != nullptr)
         SetMemoryBudget(*previous, false, false);
     if (data != nullptr && data->handle != nullptr)
         SetMemoryBudget(*data, true, false);
+    SubstanceLinkedData::Release(previous, this);
 }
 
 // --- kit callbacks -----------------------------------------------------------------------------

@@ -334,7 +334,7 @@ private:
     std::atomic<int32_t> m_GenerationAllowed{0};
     TextureInputRequest m_TextureInput;
     std::vector<int32_t> m_AnimatedMaterials;
-    std::atomic<SubstanceLinkedData*> m_ActiveLinkedData{nullptr};
+    std::atomic<SubstanceLinkedData*> m_ActiveLinkedData{nullptr};  // holds a reference
     int m_ProcessorUsage = 0;
     int m_ProcessorCount = 1;
     bool m_Waiting = false;

@@ -102,6 +102,8 @@ protected:
             SetSubstanceSystem(nullptr);
             system.reset();
         }
+        // Every kit handle went back with the last linked data that used it.
+        EXPECT_EQ(kit.LiveHandles(), 0);
         g_SubstancePackageLookup.Set(m_PreviousLookup);
         SetWorldPlayingForTests(true);
         SetRealGfxDevice(nullptr);
