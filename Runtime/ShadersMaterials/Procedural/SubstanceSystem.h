@@ -25,7 +25,9 @@
 // integrated (Update, at most 40 materials per frame). Every queued
 // generation raises the material's pending-generation count, every
 // integration (or kind 14) lowers it. Generation is refused (kind 14) until a
-// kind 5 command allowed it (PostAllowGeneration).
+// kind 5 command allowed it (PostAllowGeneration, by the system's creator).
+// Every integration of a linked material tells the generation thread which
+// kit handle the material uses (kind 0).
 //
 // Threads: the main thread (Update, queueing, integration, texture-input
 // requests) and one generation thread (linking, generation, the cache, the

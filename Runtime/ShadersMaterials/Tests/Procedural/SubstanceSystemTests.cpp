@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/Player/Preload/PreloadManager.h"
 #include "Runtime/ShadersMaterials/Tests/Procedural/ProceduralTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureSubsystem.h"
 
 namespace substance_system_tests
 {
@@ -323,6 +325,36 @@ TEST_F(SubstanceSystemTest, OnlyOneLinkedDataHoldsTheWorkingBudget)
     ASSERT_FALSE(switches.empty());
     EXPECT_EQ(switches.front().processorSlots[0], 9);
     EXPECT_EQ(switches.front().processorSlots[1], 1);
+}
+
+TEST_F(SubstanceSystemTest, ThePlayerLoopStepAndTheWaitsOfLoadingReachTheSystem)
+{
+    InstallProceduralMaterialHooks();
+    PreloadIntegrationHooks* loading = g_PreloadIntegrationHooks.Get();
+    ASSERT_NE(loading, nullptr);
+    TexturePlayerRenderingHooks frame;
+    // Without a system every entry does nothing.
+    EXPECT_FALSE(loading->HasPendingGenerationWork());
+    loading->LoadOperationStarted();
+    loading->WaitForGenerationWork();
+    frame.ProcessProceduralMaterials();
+
+    MakeSystem();
+    loading->LoadOperationStarted();
+    loading->LoadOperationStarted();
+    EXPECT_EQ(system->GetLoadCounter(), 2u);
+    ProceduralMaterial* material = MakeMaterial(kProceduralLoadingGenerate);
+    EXPECT_EQ(material->GetLoadCounter(), 2u);
+    EXPECT_TRUE(loading->HasPendingGenerationWork());
+    frame.ProcessProceduralMaterials();  // the player loop's procedural step
+    EXPECT_TRUE(system->IsWorkerBusy());
+    StartWorkerThread();
+    loading->WaitForGenerationWork();  // as a finished load does
+    StopWorkerThread();
+    EXPECT_FALSE(loading->HasPendingGenerationWork());
+    EXPECT_EQ(TextureOf(*material, 0)->GetUploadState(), kProceduralUploadGenerated);
+    RemoveProceduralMaterialHooks();
+    EXPECT_EQ(g_PreloadIntegrationHooks.GetInstalled(), nullptr);
 }
 
 TEST(SubstanceBudgets, ProcessorSlotsAndBudgetsFollowTheTables)
