@@ -10,6 +10,7 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Player/Preload/AsyncOperation.h"
+#include "Runtime/Player/Preload/PreloadManager.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Scenes/LoadOperations.h"
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
@@ -110,7 +111,12 @@ ManagedObject Resources_Load(ManagedString path, ManagedObject systemType)
     query.matches = &TwinIsOfType;
     query.findComponent = &FirstComponentOfType;
     query.userData = &type;
-    return ScriptingReturnObject(FindResourceAtPath(ScriptingStringToCore(path), query));
+    Object* found = FindResourceAtPath(ScriptingStringToCore(path), query);
+    // What the resource's procedural materials generate at load is there
+    // when the call returns.
+    if (PreloadIntegrationHooks* hooks = g_PreloadIntegrationHooks.Get())
+        hooks->WaitForGenerationWork();
+    return ScriptingReturnObject(found);
 }
 
 void Resources_UnloadAsset(ManagedObject asset)

@@ -13,6 +13,8 @@
 
 OMBRA_BIND_ABSTRACT_OBJECT_CLASS(Texture, nullptr, nullptr, nullptr);
 
+InstalledSlot<ProceduralTextureServices> g_ProceduralTextureServices;
+
 namespace
 {
 // The registry from texture id to texture (main thread only).
@@ -30,6 +32,18 @@ dynamic_array<Object*> LoadedTextures()
     dynamic_array<Object*> textures(kMemTempAlloc);
     Object::FindObjectsOfType(*TypeOf<Texture>(), textures, true);
     return textures;
+}
+
+// Procedural textures are reloaded by their materials, not by the loops.
+bool IsProceduralTexture(const Object& texture)
+{
+    return texture.IsDerivedFrom(*GetBuiltinType(BuiltinType::ProceduralTexture));
+}
+
+void RebuildProceduralTextures(bool unload, bool reload)
+{
+    if (ProceduralTextureServices* services = g_ProceduralTextureServices.Get())
+        services->RebuildAllProceduralTextures(unload, reload);
 }
 }  // namespace
 
@@ -257,11 +271,12 @@ void SetMasterTextureLimit(int limit, bool reloadTextures)
     for (Object* object : LoadedTextures())
     {
         Texture* texture = static_cast<Texture*>(object);
-        if (!texture->CanReload())
+        if (IsProceduralTexture(*texture) || !texture->CanReload())
             continue;
         texture->UnloadFromGfxDevice(false);
         texture->UploadToGfxDevice();
     }
+    RebuildProceduralTextures(true, true);
 }
 
 int GetMasterTextureLimit()
@@ -274,11 +289,14 @@ void ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll)
     for (Object* object : LoadedTextures())
     {
         Texture* texture = static_cast<Texture*>(object);
+        if (IsProceduralTexture(*texture))
+            continue;
         if (unload)
             texture->UnloadFromGfxDevice(forceUnloadAll);
         if (upload)
             texture->UploadToGfxDevice();
     }
+    RebuildProceduralTextures(unload, upload);
 }
 
 void ReportInconsistentImageData(const Texture& texture, uint32_t size, uint64_t expected)

@@ -15,11 +15,14 @@
 // - The registry holds one texture per id: registering an id that is present
 //   keeps the existing entry.
 // - SetMasterTextureLimit and ReloadAllTextures unload and upload every loaded
-//   texture whose CanReload is true.
+//   texture (SetMasterTextureLimit: whose CanReload is true) except procedural
+//   textures, then hand the same unload and reload to the procedural materials
+//   that make those (g_ProceduralTextureServices).
 
 #include <cstdint>
 
 #include "Runtime/CoreServices/Serialize/StreamingInfo.h"
+#include "Runtime/CoreServices/Startup/InstalledSlot.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/ObjectModel/Named/NamedObject.h"
 #include "Runtime/Textures/TextureSettings.h"
@@ -172,3 +175,17 @@ void ReportInconsistentImageData(const Texture& texture, uint32_t size, uint64_t
 // After a device reset: unloads (with forceUnloadAll) and/or uploads every
 // loaded texture.
 void ReloadAllTextures(bool unload, bool upload, bool forceUnloadAll);
+
+// Procedural textures are made by their materials, which live above the
+// textures (ShadersMaterials/Procedural installs this from the shader
+// system's start-up row): the texture reloads hand their unload and reload to
+// them, and the player loop's procedural step runs their per-frame update.
+// Main thread. While nothing is installed nothing happens.
+class ProceduralTextureServices
+{
+public:
+    virtual ~ProceduralTextureServices() = default;
+    virtual void UpdateProceduralMaterials() {}
+    virtual void RebuildAllProceduralTextures(bool unload, bool reload) {}
+};
+extern InstalledSlot<ProceduralTextureServices> g_ProceduralTextureServices;

@@ -82,6 +82,12 @@ void TexturePlayerRenderingHooks::PurgeTemporaryRenderTextures()
         pool->ExpireUnused(kTempRenderTextureMaxAge);
 }
 
+void TexturePlayerRenderingHooks::ProcessProceduralMaterials()
+{
+    if (ProceduralTextureServices* services = g_ProceduralTextureServices.Get())
+        services->UpdateProceduralMaterials();
+}
+
 namespace
 {
 // What a super-sampled capture changes of the textures, to be put back.

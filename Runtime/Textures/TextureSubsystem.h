@@ -28,6 +28,8 @@ class TexturePlayerRenderingHooks : public PlayerRenderingHooks
 {
 public:
     void PurgeTemporaryRenderTextures() override;
+    // The procedural materials' update (g_ProceduralTextureServices).
+    void ProcessProceduralMaterials() override;
     void BeginSuperSampledCapture(int factor) override;
     void EndSuperSampledCapture() override;
 };

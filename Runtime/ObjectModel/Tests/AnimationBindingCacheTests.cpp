@@ -23,7 +23,7 @@ TEST(AnimationBindingCache, LivesFromTheStartupToTheCleanupRoutine)
     AnimationBindingCache* cache = GetAnimationBindingCache();
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(cache->GetIsActiveHash(), ComputeCrc32("m_IsActive", 10));
-    EXPECT_EQ(cache->GetClassSlotCount(), 71u);
+    EXPECT_EQ(cache->GetClassSlotCount(), 73u);
     EXPECT_EQ(cache->GetBuiltinBinding(30), nullptr);
     EXPECT_EQ(GetGlobalCallbacks().playerQuit.GetCount(), quitCallbacks + 1);
 

@@ -222,7 +222,7 @@ TEST_F(EngineMessages, SupportFollowsCallbacksInheritanceAndTheScriptForwarder)
     for (const ObjectMessage* message : GetDeclaredMessages())
         EXPECT_FALSE(IsMessageSupported(IndexOf(BuiltinType::Transform), message->messageId)) << message->name;
 
-    EXPECT_EQ(handler.GetClassCount(), 59u);  // Object's tree; pseudo types take no entries
+    EXPECT_EQ(handler.GetClassCount(), 61u);  // Object's tree; pseudo types take no entries
     EXPECT_EQ(handler.GetMessageCount(), 66u);
 }
 

@@ -17,8 +17,8 @@ namespace type_registry_tests
 {
 // The engine's class tree as numbering must give it: pre-order, children in
 // byte-wise name order, then the pseudo types as roots of their own.
-const char* const kExpectedClassTree = "Object 0 [0, 59] abstract\n"
-                                       "  EditorExtension 18 [1, 38] abstract\n"
+const char* const kExpectedClassTree = "Object 0 [0, 61] abstract\n"
+                                       "  EditorExtension 18 [1, 40] abstract\n"
                                        "    Ombra::Component 2 [2, 15]\n"
                                        "      Behaviour 8 [3, 8] abstract\n"
                                        "        AudioBehaviour 180 [4, 3] abstract\n"
@@ -35,59 +35,61 @@ const char* const kExpectedClassTree = "Object 0 [0, 59] abstract\n"
                                        "      Transform 4 [15, 2]\n"
                                        "        UI::RectTransform 224 [16, 1] final\n"
                                        "    GameObject 1 [17, 1]\n"
-                                       "    NamedObject 130 [18, 21] abstract\n"
+                                       "    NamedObject 130 [18, 23] abstract\n"
                                        "      AssetBundle 142 [19, 1]\n"
                                        "      TextRendering::Font 128 [20, 1]\n"
-                                       "      Material 21 [21, 1]\n"
-                                       "      Mesh 43 [22, 1]\n"
-                                       "      PreloadData 150 [23, 1]\n"
-                                       "      SampleClip 271 [24, 2]\n"
-                                       "        AudioClip 83 [25, 1]\n"
-                                       "      Shader 48 [26, 1]\n"
-                                       "      Sprite 213 [27, 1]\n"
-                                       "      TextAsset 49 [28, 3]\n"
-                                       "        CGProgram 109 [29, 1]\n"
-                                       "        QuarnScript 115 [30, 1]\n"
-                                       "      Texture 27 [31, 8] abstract\n"
-                                       "        CubemapArray 188 [32, 1]\n"
-                                       "        LowerResBlitTexture 1480428607 [33, 1]\n"
-                                       "        RenderTexture 84 [34, 1]\n"
-                                       "        Texture2D 28 [35, 2]\n"
-                                       "          Cubemap 89 [36, 1]\n"
-                                       "        Texture2DArray 187 [37, 1]\n"
-                                       "        Texture3D 117 [38, 1]\n"
-                                       "  GameManager 9 [39, 20] abstract\n"
-                                       "    GlobalGameManager 6 [40, 16] abstract\n"
-                                       "      AudioManager 11 [41, 1]\n"
-                                       "      BuildSettings 141 [42, 1]\n"
-                                       "      DelayedCallManager 98 [43, 1]\n"
-                                       "      GraphicsSettings 30 [44, 1]\n"
-                                       "      InputManager 13 [45, 1]\n"
-                                       "      MasterServerInterface 155 [46, 1]\n"
-                                       "      NetworkManager 149 [47, 1]\n"
-                                       "      PlayerSettings 129 [48, 1]\n"
-                                       "      QualitySettings 47 [49, 1]\n"
-                                       "      QuarnManager 116 [50, 1]\n"
-                                       "      ResourceManager 147 [51, 1]\n"
-                                       "      RuntimeInitializeOnLoadManager 300 [52, 1]\n"
-                                       "      ScriptMapper 94 [53, 1]\n"
-                                       "      TagManager 78 [54, 1] final\n"
-                                       "      TimeManager 5 [55, 1]\n"
-                                       "    LevelGameManager 3 [56, 3] abstract\n"
-                                       "      LightmapSettings 157 [57, 1]\n"
-                                       "      RenderSettings 104 [58, 1]\n"
-                                       "int 100000 [59, 1]\n"
-                                       "bool 100001 [60, 1]\n"
-                                       "float 100002 [61, 1]\n"
-                                       "void 100011 [62, 1]\n"
-                                       "Polygon2D 100010 [63, 1]\n"
-                                       "Vector3f 100005 [64, 1]\n"
-                                       "AudioMixerLiveUpdateBool 100009 [65, 1]\n"
-                                       "AudioMixerLiveUpdateFloat 100008 [66, 1]\n"
-                                       "Collision 100004 [67, 1]\n"
-                                       "Collision2D 100007 [68, 1]\n"
-                                       "QuarnObject 100003 [69, 1]\n"
-                                       "RootMotionData 100006 [70, 1]\n";
+                                       "      Material 21 [21, 2]\n"
+                                       "        ProceduralMaterial 185 [22, 1]\n"
+                                       "      Mesh 43 [23, 1]\n"
+                                       "      PreloadData 150 [24, 1]\n"
+                                       "      SampleClip 271 [25, 2]\n"
+                                       "        AudioClip 83 [26, 1]\n"
+                                       "      Shader 48 [27, 1]\n"
+                                       "      Sprite 213 [28, 1]\n"
+                                       "      TextAsset 49 [29, 3]\n"
+                                       "        CGProgram 109 [30, 1]\n"
+                                       "        QuarnScript 115 [31, 1]\n"
+                                       "      Texture 27 [32, 9] abstract\n"
+                                       "        CubemapArray 188 [33, 1]\n"
+                                       "        LowerResBlitTexture 1480428607 [34, 1]\n"
+                                       "        ProceduralTexture 186 [35, 1]\n"
+                                       "        RenderTexture 84 [36, 1]\n"
+                                       "        Texture2D 28 [37, 2]\n"
+                                       "          Cubemap 89 [38, 1]\n"
+                                       "        Texture2DArray 187 [39, 1]\n"
+                                       "        Texture3D 117 [40, 1]\n"
+                                       "  GameManager 9 [41, 20] abstract\n"
+                                       "    GlobalGameManager 6 [42, 16] abstract\n"
+                                       "      AudioManager 11 [43, 1]\n"
+                                       "      BuildSettings 141 [44, 1]\n"
+                                       "      DelayedCallManager 98 [45, 1]\n"
+                                       "      GraphicsSettings 30 [46, 1]\n"
+                                       "      InputManager 13 [47, 1]\n"
+                                       "      MasterServerInterface 155 [48, 1]\n"
+                                       "      NetworkManager 149 [49, 1]\n"
+                                       "      PlayerSettings 129 [50, 1]\n"
+                                       "      QualitySettings 47 [51, 1]\n"
+                                       "      QuarnManager 116 [52, 1]\n"
+                                       "      ResourceManager 147 [53, 1]\n"
+                                       "      RuntimeInitializeOnLoadManager 300 [54, 1]\n"
+                                       "      ScriptMapper 94 [55, 1]\n"
+                                       "      TagManager 78 [56, 1] final\n"
+                                       "      TimeManager 5 [57, 1]\n"
+                                       "    LevelGameManager 3 [58, 3] abstract\n"
+                                       "      LightmapSettings 157 [59, 1]\n"
+                                       "      RenderSettings 104 [60, 1]\n"
+                                       "int 100000 [61, 1]\n"
+                                       "bool 100001 [62, 1]\n"
+                                       "float 100002 [63, 1]\n"
+                                       "void 100011 [64, 1]\n"
+                                       "Polygon2D 100010 [65, 1]\n"
+                                       "Vector3f 100005 [66, 1]\n"
+                                       "AudioMixerLiveUpdateBool 100009 [67, 1]\n"
+                                       "AudioMixerLiveUpdateFloat 100008 [68, 1]\n"
+                                       "Collision 100004 [69, 1]\n"
+                                       "Collision2D 100007 [70, 1]\n"
+                                       "QuarnObject 100003 [71, 1]\n"
+                                       "RootMotionData 100006 [72, 1]\n";
 
 const TypeRecord& Type(BuiltinType type)
 {
@@ -108,8 +110,8 @@ private:
 TEST_F(EngineTypes, ClassTreeMatchesTheClassTable)
 {
     EXPECT_EQ(FormatClassTree(*GetTypeRegistry()), kExpectedClassTree);
-    EXPECT_EQ(GetTypeRegistry()->GetTypeCount(), 71u);
-    EXPECT_EQ(g_RuntimeTypeTable.count, 71u);
+    EXPECT_EQ(GetTypeRegistry()->GetTypeCount(), 73u);
+    EXPECT_EQ(g_RuntimeTypeTable.count, 73u);
     for (uint32_t i = 0; i < g_RuntimeTypeTable.count; ++i)
         EXPECT_EQ(GetTypeFromIndex(i)->typeIndex, i);
 }
@@ -184,13 +186,16 @@ TEST_F(EngineTypes, FindAllDerivedClassesWalksTheSubtreeInIndexOrder)
     };
     dynamic_array<const TypeRecord*> found;
     FindAllDerivedClasses(Type(BuiltinType::Texture), found, true);
-    EXPECT_EQ(names(found),
-              "CubemapArray LowerResBlitTexture RenderTexture Texture2D Cubemap Texture2DArray Texture3D ");
+    EXPECT_EQ(
+        names(found),
+        "CubemapArray LowerResBlitTexture ProceduralTexture RenderTexture Texture2D Cubemap Texture2DArray Texture3D ");
 
     found.clear();
     FindAllDerivedClasses(Type(BuiltinType::Texture), found, false);
-    EXPECT_EQ(names(found),
-              "Texture CubemapArray LowerResBlitTexture RenderTexture Texture2D Cubemap Texture2DArray Texture3D ");
+    EXPECT_EQ(
+        names(found),
+        "Texture CubemapArray LowerResBlitTexture ProceduralTexture RenderTexture Texture2D Cubemap Texture2DArray "
+        "Texture3D ");
 
     found.clear();
     FindAllDerivedClasses(Type(BuiltinType::Collider), found, false);

@@ -47,9 +47,11 @@ enum : uint8_t
     X(QuarnBehaviour, "", 114, Behaviour, kClassFinal)                            \
     X(Shader, "", 48, NamedObject, kClassConcrete)                                \
     X(Material, "", 21, NamedObject, kClassConcrete)                              \
+    X(ProceduralMaterial, "", 185, Material, kClassConcrete)                      \
     X(TextAsset, "", 49, NamedObject, kClassConcrete)                             \
     X(Texture, "", 27, NamedObject, kClassAbstract)                               \
     X(Texture2D, "", 28, Texture, kClassConcrete)                                 \
+    X(ProceduralTexture, "", 186, Texture, kClassConcrete)                        \
     X(RenderTexture, "", 84, Texture, kClassConcrete)                             \
     X(Transform, "", 4, Component, kClassConcrete)                                \
     X(RectTransform, "UI", 224, Transform, kClassFinal)                           \
@@ -136,7 +138,7 @@ inline constexpr int kBuiltinTypeCount = int(BuiltinType::Count);
 // Rows of the enumeration: classes, then pseudo types, then unregistered classes.
 inline constexpr int kFirstPseudoType = kBuiltinClassCount;
 
-static_assert(kBuiltinClassCount == 59, "the engine has 59 classes");
+static_assert(kBuiltinClassCount == 61, "the engine has 61 classes");
 static_assert(kPseudoTypeCount == 12, "the engine has 12 pseudo types");
 
 // The static records, one per row (and Object), indexed by BuiltinType.

@@ -40,9 +40,11 @@
 class PreloadManagerOperation;
 struct PreloadManagerState;
 
-// Work of higher subsystems that integration drives: the graphics side hands
+// Work of higher subsystems that loading drives: the graphics side hands
 // the quality level's asynchronous-upload settings to the device and
-// processes pending procedural-material generation (forced while stopping).
+// processes pending procedural-material generation (forced while stopping);
+// loads tell it when they start and wait for its generation work when they
+// finish (load operations, Resources.Load).
 class PreloadIntegrationHooks
 {
 public:
@@ -50,6 +52,10 @@ public:
     virtual void BeforeIntegrationStep(bool stopping) = 0;
     // True while generation work that a load waits for is pending.
     virtual bool HasPendingGenerationWork() = 0;
+    // A load or scene-load operation starts (on the loading thread).
+    virtual void LoadOperationStarted() {}
+    // Main thread: blocks until the generation work is done.
+    virtual void WaitForGenerationWork() {}
 };
 // Empty while no graphics subsystem is installed.
 extern InstalledSlot<PreloadIntegrationHooks> g_PreloadIntegrationHooks;

@@ -39,6 +39,13 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The generation side counts the loads that started.
+void NotifyLoadStarted()
+{
+    if (PreloadIntegrationHooks* hooks = g_PreloadIntegrationHooks.Get())
+        hooks->LoadOperationStarted();
+}
 }  // namespace
 
 // --- LoadOperation ----------------------------------------------------------------------------
@@ -75,6 +82,7 @@ void LoadOperation::QueuePendingObjects(PersistentObjectLoader& loader)
 void LoadOperation::Perform()
 {
     ASSERT_LOADING_THREAD();
+    NotifyLoadStarted();
     PersistentManager* manager = GetPersistentManager();
     PersistentObjectLoader* loader = GetPersistentObjectLoader();
     if (manager == nullptr || loader == nullptr)
@@ -128,8 +136,11 @@ void LoadOperation::IntegrateAllChunks()
     {
         std::lock_guard lock(m_ChunkMutex);
         if (m_Chunks.empty())
-            break;  // only generation work is left; it is not ours to wait for
+            break;  // only generation work is left: waited for below
     }
+    // The loaded objects' generation work finishes before the load counts as done.
+    if (PreloadIntegrationHooks* hooks = g_PreloadIntegrationHooks.Get())
+        hooks->WaitForGenerationWork();
 }
 
 void LoadOperation::IntegrateMainThread()
@@ -188,6 +199,7 @@ void LoadSceneOperation::PreloadSharedAssets(PersistentObjectLoader& loader, dyn
 void LoadSceneOperation::Perform()
 {
     ASSERT_LOADING_THREAD();
+    NotifyLoadStarted();
     PersistentManager* manager = GetPersistentManager();
     PersistentObjectLoader* loader = GetPersistentObjectLoader();
     if (manager == nullptr || loader == nullptr)

@@ -20,6 +20,7 @@
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Material/MaterialPropertySheets.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+#include "Runtime/ShadersMaterials/Procedural/ProceduralMaterial.h"
 #include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
@@ -600,7 +601,10 @@ Material* Material::GetInstantiatedMaterial(Material* material, const Object& re
         ErrorStringObject(kEditModeInstanceMessage, rendererID);
 
     material->BuildIfNeeded();
-    Material* copy = CreateEmpty(kAwakeCreatedFromCode);
+    // A procedural material's copy is procedural too and gets its own textures.
+    Material* copy = material->Is<ProceduralMaterial>()
+                         ? ProceduralMaterial::Clone(*static_cast<ProceduralMaterial*>(material))
+                         : CreateEmpty(kAwakeCreatedFromCode);
     if (copy == nullptr)
         return nullptr;
     core::string name(material->GetName());

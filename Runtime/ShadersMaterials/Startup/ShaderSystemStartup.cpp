@@ -13,6 +13,9 @@
 // Once the graphics managers are loaded, the graphics settings' preloaded
 // shader variant collections are warmed up (when the settings exist).
 //
+// The procedural materials' seams (the player loop's procedural step, the
+// waits of loading, the texture reloads) are installed with the row.
+//
 // The graphics callback is registered first among the shader system's
 // after-engine-graphics callbacks: what loads the error shader and makes the
 // default material registers after it and finds the pass state made.
@@ -24,6 +27,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
+#include "Runtime/ShadersMaterials/Procedural/SubstanceSystem.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/ShadersMaterials/Shader/ShaderVariantCollection.h"
 #include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
@@ -57,11 +61,13 @@ bool InstallShaderSystem()
     GetGlobalCallbacks().afterGraphicsManagersLoaded.Register(&WarmUpPreloadedShadersOfSettings);
     InstallPlayerLoopStep(PlayerLoopSlot::ShaderReloads, PlayerLoopOwner::Graphics, &ProcessPendingShaderReloads);
     g_ErrorShaderSlot.Set(&GetErrorShaderOwner);
+    InstallProceduralMaterialHooks();
     return true;
 }
 
 void RemoveShaderSystem()
 {
+    RemoveProceduralMaterialHooks();
     GetGlobalCallbacks().afterEngineGraphicsInitialized.Unregister(&StartShadersWithGraphics);
     GetGlobalCallbacks().afterGraphicsManagersLoaded.Unregister(&WarmUpPreloadedShadersOfSettings);
     if (GetPlayerLoopCallbacks().steps[PlayerLoopSlot::ShaderReloads] == &ProcessPendingShaderReloads)
