@@ -18,9 +18,9 @@ StaticVertexFormat s_BillboardVertexFormat(kBillboardVertexChannels);
 
 // The billboard unit's property names, interned with the engine's names.
 const FastPropertyName s_BillboardPropertyNames[] = {
-    FastPropertyName("ombra_BillboardTangent"), FastPropertyName("ombra_BillboardNormal"),
+    FastPropertyName("ombra_BillboardTangent"),      FastPropertyName("ombra_BillboardNormal"),
     FastPropertyName("ombra_BillboardCameraParams"), FastPropertyName("ombra_BillboardInfo"),
-    FastPropertyName("ombra_BillboardSize"), FastPropertyName("ombra_BillboardImageTexCoords"),
+    FastPropertyName("ombra_BillboardSize"),         FastPropertyName("ombra_BillboardImageTexCoords"),
 };
 
 struct BillboardBuiltins
@@ -72,8 +72,8 @@ float SetBillboardShaderParams(ShaderKeywordSet& keywords, BuiltinShaderParamVal
     else
         tangent = tangent / std::sqrt(horizontal);
     const float tangentLength = std::sqrt(tangent.x * tangent.x + tangent.z * tangent.z);
-    const Vector3f normal = tangentLength > 0.0f ? Vector3f(tangent.z, 0.0f, -tangent.x) / tangentLength
-                                                 : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f normal =
+        tangentLength > 0.0f ? Vector3f(tangent.z, 0.0f, -tangent.x) / tangentLength : Vector3f(0.0f, 0.0f, 0.0f);
     float angle = std::atan2(-tangent.x, tangent.z);
     if (angle < 0.0f)
         angle += kTwoPi;

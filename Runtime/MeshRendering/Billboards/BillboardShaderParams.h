@@ -25,9 +25,8 @@ struct BuiltinShaderParamValues;
 
 // Writes the three vectors and the keyword for a view (world to camera) at a
 // camera position; answers the view angle, in [0, 2 pi).
-float SetBillboardShaderParams(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values,
-                               bool faceCameraPosition, const Matrix4x4f& worldToCamera,
-                               const Vector3f& cameraPosition);
+float SetBillboardShaderParams(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values, bool faceCameraPosition,
+                               const Matrix4x4f& worldToCamera, const Vector3f& cameraPosition);
 
 class BillboardShaderParamsScope
 {

@@ -60,7 +60,7 @@ const CustomTextureManagerNames& CustomTextureNames()
 
 CustomRenderTextureManager* s_CustomRenderTextureManager = nullptr;
 StaticInitCleanupRegistration s_CustomRenderTextureManagerRegistration(&CreateCustomRenderTextureManager,
-                                                    &DestroyCustomRenderTextureManager, 0);
+                                                                       &DestroyCustomRenderTextureManager, 0);
 
 bool Contains(const dynamic_array<CustomRenderTexture*>& list, const CustomRenderTexture* texture)
 {
@@ -158,11 +158,8 @@ CustomRenderTextureSliceRange GetCustomRenderTextureUpdateSlices(const CustomRen
 // --- registration ----------------------------------------------------------------------------------
 
 CustomRenderTextureManager::CustomRenderTextureManager()
-    : m_Textures(kMemDynamicArray),
-      m_InitializationRequests(kMemDynamicArray),
-      m_PendingInitializations(kMemDynamicArray),
-      m_KeptUpdates(kMemDynamicArray),
-      m_UpdateRequests(kMemDynamicArray),
+    : m_Textures(kMemDynamicArray), m_InitializationRequests(kMemDynamicArray),
+      m_PendingInitializations(kMemDynamicArray), m_KeptUpdates(kMemDynamicArray), m_UpdateRequests(kMemDynamicArray),
       m_DoubleBufferReleases(kMemDynamicArray)
 {
     m_PreviousRegistry = g_CustomRenderTextureRegistry.Set(this);
@@ -189,9 +186,8 @@ void CustomRenderTextureManager::Register(CustomRenderTexture& texture)
 void CustomRenderTextureManager::Unregister(CustomRenderTexture& texture)
 {
     ASSERT_MAIN_THREAD();
-    for (dynamic_array<CustomRenderTexture*>* list :
-         {&m_Textures, &m_InitializationRequests, &m_PendingInitializations, &m_KeptUpdates, &m_UpdateRequests,
-          &m_DoubleBufferReleases})
+    for (dynamic_array<CustomRenderTexture*>* list : {&m_Textures, &m_InitializationRequests, &m_PendingInitializations,
+                                                      &m_KeptUpdates, &m_UpdateRequests, &m_DoubleBufferReleases})
         Remove(*list, &texture);
 }
 
@@ -266,10 +262,12 @@ void CustomRenderTextureManager::PrepareAll()
     {
         if (Material* material = ResolveMaterial(texture->m_UpdateMaterial))
         {
-            material->SetVectorArray(CustomTextureNames().centers.index, zeroVectors.data(), kMaxCustomRenderTextureZones);
+            material->SetVectorArray(CustomTextureNames().centers.index, zeroVectors.data(),
+                                     kMaxCustomRenderTextureZones);
             material->SetVectorArray(CustomTextureNames().sizesAndRotations.index, zeroVectors.data(),
                                      kMaxCustomRenderTextureZones);
-            material->SetFloatArray(CustomTextureNames().primitiveIDs.index, zeroFloats.data(), kMaxCustomRenderTextureZones);
+            material->SetFloatArray(CustomTextureNames().primitiveIDs.index, zeroFloats.data(),
+                                    kMaxCustomRenderTextureZones);
         }
         RequestInitialization(*texture);
         if (texture->m_UpdateMode != kCustomRenderTextureUpdatePeriodic)
@@ -279,11 +277,12 @@ void CustomRenderTextureManager::PrepareAll()
 
 void CustomRenderTextureManager::SetUp()
 {
+    // A depth state lives as long as its device; a new device gets its own.
     GfxDevice* device = GetUncheckedGfxDevice();
-    if (device != nullptr && device != m_DepthStateDevice)
+    if (device != nullptr && device->GetSerial() != m_DepthStateDevice)
     {
         m_DepthState = device->CreateDepthState(kUpdateDepthState);
-        m_DepthStateDevice = device;
+        m_DepthStateDevice = device->GetSerial();
     }
     if (m_SetUp)
         return;
@@ -428,7 +427,7 @@ void CustomRenderTextureManager::UpdateSlice(CustomRenderTexture& texture, int s
     material->SetTexture(CustomTextureNames().self2D.index, dimension == kTexDim2D ? self : nullptr);
     material->SetTexture(CustomTextureNames().self3D.index, dimension == kTexDim3D ? self : nullptr);
     material->SetTexture(CustomTextureNames().selfCube.index, dimension == kTexDimCUBE ? self : nullptr);
-    if (m_DepthState != nullptr && m_DepthStateDevice == &device)
+    if (m_DepthState != nullptr && m_DepthStateDevice == device.GetSerial())
         device.SetDepthState(m_DepthState);
     DrawZoneBatches(texture, *material);
 }
@@ -437,18 +436,18 @@ void CustomRenderTextureManager::DrawZoneBatches(CustomRenderTexture& texture, M
 {
     // Without zones the texture is one zone: the whole of it.
     const bool pixels = texture.m_UpdateZoneSpace == kCustomRenderTextureZoneSpacePixel;
-    const Vector4f extent = pixels ? Vector4f(float(texture.GetWidth()), float(texture.GetHeight()),
-                                              float(texture.GetDepth()), 0.0f)
-                                   : Vector4f(1.0f, 1.0f, 1.0f, 0.0f);
+    const Vector4f extent =
+        pixels ? Vector4f(float(texture.GetWidth()), float(texture.GetHeight()), float(texture.GetDepth()), 0.0f)
+               : Vector4f(1.0f, 1.0f, 1.0f, 0.0f);
     const Vector4f wholeCenter(extent.x * 0.5f, extent.y * 0.5f, extent.z * 0.5f, 0.0f);
     const float wholePrimitive = 0.0f;
     const CustomRenderTextureZoneBatch wholeBatch{-1, 1, false};
     const bool whole = texture.m_ZoneBatches.empty();
 
-    const size_t available = whole ? 1
-                                   : std::min({texture.m_ZoneCenters.size(), texture.m_ZoneSizesAndRotations.size(),
-                                               texture.m_ZonePrimitiveIDs.size(),
-                                               size_t(kMaxCustomRenderTextureZones)});
+    const size_t available = whole
+                                 ? 1
+                                 : std::min({texture.m_ZoneCenters.size(), texture.m_ZoneSizesAndRotations.size(),
+                                             texture.m_ZonePrimitiveIDs.size(), size_t(kMaxCustomRenderTextureZones)});
     const size_t batchCount = whole ? 1 : texture.m_ZoneBatches.size();
     size_t offset = 0;
     for (size_t index = 0; index < batchCount && offset < available; ++index)
@@ -459,12 +458,12 @@ void CustomRenderTextureManager::DrawZoneBatches(CustomRenderTexture& texture, M
         const size_t count = std::min(size_t(std::max(batch.zoneCount, 0)), available - offset);
         if (count == 0)
             continue;
-        material.SetVectorArray(CustomTextureNames().centers.index, whole ? &wholeCenter : &texture.m_ZoneCenters[offset],
-                                int(count));
+        material.SetVectorArray(CustomTextureNames().centers.index,
+                                whole ? &wholeCenter : &texture.m_ZoneCenters[offset], int(count));
         material.SetVectorArray(CustomTextureNames().sizesAndRotations.index,
                                 whole ? &extent : &texture.m_ZoneSizesAndRotations[offset], int(count));
-        material.SetFloatArray(CustomTextureNames().primitiveIDs.index, whole ? &wholePrimitive : &texture.m_ZonePrimitiveIDs[offset],
-                               int(count));
+        material.SetFloatArray(CustomTextureNames().primitiveIDs.index,
+                               whole ? &wholePrimitive : &texture.m_ZonePrimitiveIDs[offset], int(count));
         const int pass = batch.passIndex == -1 ? texture.m_ShaderPass : batch.passIndex;
         if (material.SetPass(pass, GetShaderPassState(), 0) >= 0)
             DrawProcedural(kPrimitiveTriangles, kVerticesPerZone * int(count), 1);

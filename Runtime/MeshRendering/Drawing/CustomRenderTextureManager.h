@@ -33,7 +33,6 @@
 #include "Runtime/ObjectModel/GameObjects/PPtr.h"
 #include "Runtime/Textures/RenderTextures/CustomRenderTexture.h"
 
-class GfxDevice;
 class Material;
 struct DeviceDepthState;
 
@@ -94,7 +93,7 @@ private:
     dynamic_array<CustomRenderTexture*> m_DoubleBufferReleases;
     PPtr<Material> m_BlitMaterial;
     DeviceDepthState* m_DepthState = nullptr;
-    GfxDevice* m_DepthStateDevice = nullptr;  // the device the depth state belongs to
+    uint32_t m_DepthStateDevice = 0;  // the serial of the device the depth state belongs to
     bool m_SetUp = false;
     bool m_SortKeptUpdates = false;
     int32_t m_LastFrame = -1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Platform/System/PlatformSystem.h"
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
+#include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/DeviceFrameScope.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
@@ -70,6 +72,25 @@ float Smoothstep(float x)
 {
     return 3.0f * x * x - 2.0f * x * x * x;
 }
+
+// The player's shutdown ends the sequence: a player started again in the
+// same process begins it anew.
+void ResetSplashBeforeObjectsGo()
+{
+    Ombra::SplashScreen::Reset();
+}
+
+void RegisterSplashShutdown(void*)
+{
+    GetGlobalCallbacks().beforeDestroyAllObjects.Register(&ResetSplashBeforeObjectsGo);
+}
+
+void UnregisterSplashShutdown(void*)
+{
+    GetGlobalCallbacks().beforeDestroyAllObjects.Unregister(&ResetSplashBeforeObjectsGo);
+}
+
+StaticInitCleanupRegistration s_SplashShutdownRegistration(&RegisterSplashShutdown, &UnregisterSplashShutdown, 0);
 }  // namespace
 
 namespace Ombra
@@ -109,8 +130,8 @@ void SplashScreen::Begin()
         return;
 
     const int animation = settings->GetAnimationMode();
-    s_Splash.backgroundZoom = animation == 2 ? settings->GetBackgroundAnimationZoom()
-                                             : (animation == 1 ? kDollyBackgroundZoom : 0.0f);
+    s_Splash.backgroundZoom =
+        animation == 2 ? settings->GetBackgroundAnimationZoom() : (animation == 1 ? kDollyBackgroundZoom : 0.0f);
     s_Splash.logoZoom = animation == 2 ? settings->GetLogoAnimationZoom() : (animation == 1 ? kDollyLogoZoom : 0.0f);
 
     // Without the logo the sequence runs all the same; it only draws nothing
@@ -141,7 +162,7 @@ void SplashScreen::Begin()
 bool SplashScreen::StartLogo(int index)
 {
     const SplashScreenSettings* settings = SplashSettings();
-    s_Splash.logoTexture = nullptr;
+    s_Splash.logoTexture = 0;
     if (settings == nullptr || index < 0 || size_t(index) >= settings->GetLogos().size())
         return false;
     const SplashScreenLogo& entry = settings->GetLogos()[size_t(index)];
@@ -155,7 +176,7 @@ bool SplashScreen::StartLogo(int index)
     Texture2D* texture = sprite != nullptr ? SpriteTexture(*sprite) : nullptr;
     if (texture == nullptr)
         return true;
-    s_Splash.logoTexture = texture;
+    s_Splash.logoTexture = texture->GetInstanceID();
     s_Splash.logoAspect = SpriteAspect(*sprite);
     s_Splash.logoColor = kSplashLightLogoColor;
     s_Splash.logoUV = SpriteUvRect(*sprite, *texture);
@@ -170,7 +191,7 @@ void SplashScreen::ShowEngineLogo(float duration)
         settings != nullptr && settings->GetLogoStyle() != 0 ? kSplashLightLogoColor : kSplashDarkLogoColor;
     const Sprite* sprite = ResolveSprite(s_Splash.engineLogo);
     Texture2D* texture = sprite != nullptr ? SpriteTexture(*sprite) : nullptr;
-    s_Splash.logoTexture = texture;
+    s_Splash.logoTexture = texture != nullptr ? texture->GetInstanceID() : 0;
     if (texture == nullptr)
         return;
     s_Splash.logoAspect = s_Splash.engineLogoAspect;
@@ -282,8 +303,7 @@ ColorRGBAf SplashBackgroundColor(const SplashScreenSettings& settings)
 
 // The background image's part that covers the screen at the image's aspect,
 // zoomed about its centre as the sequence goes on.
-Rectf SplashBackgroundUV(Rectf uv, float aspect, float width, float height, float zoom, float elapsed,
-                         float duration)
+Rectf SplashBackgroundUV(Rectf uv, float aspect, float width, float height, float zoom, float elapsed, float duration)
 {
     const float cx = uv.x + uv.width * 0.5f;
     const float cy = uv.y + uv.height * 0.5f;
@@ -370,8 +390,8 @@ void AddLogo(std::vector<Ombra::SplashQuad>& quads, const LogoDraw& logo, float 
         height = boxWidth / logo.aspect;
     Ombra::SplashQuad quad;
     quad.texture = logo.texture;
-    quad.screen = Rectf(logo.area.x + (logo.area.width - width) * 0.5f, logo.area.y + (logo.area.height - height) * 0.5f,
-                        width, height);
+    quad.screen = Rectf(logo.area.x + (logo.area.width - width) * 0.5f,
+                        logo.area.y + (logo.area.height - height) * 0.5f, width, height);
     quad.uv = logo.uv;
     quad.color = logo.color;
     quad.color.a *= alpha;
@@ -385,7 +405,7 @@ void AddLogos(std::vector<Ombra::SplashQuad>& quads, const SplashScreenSettings&
     const Rectf area((width - side) * 0.25f, (height - side) * 0.25f, (width + side) * 0.5f, (height + side) * 0.5f);
     const double stepEnd = splash.stepStart + splash.stepDuration;
     LogoDraw current{area,
-                     splash.logoTexture,
+                     PPtr<Texture>(splash.logoTexture).Resolve(),
                      splash.logoUV,
                      splash.logoColor,
                      splash.logoAspect,
@@ -460,6 +480,8 @@ void SplashScreen::Draw(bool clearFirst)
         device->HandleInvalidState();
         return;
     }
+    if (device->GetRenderer() == kGfxRendererNull)
+        return;
     DeviceFrameScope frame(*device);
     if (clearFirst)
         ClearWithQuadFallback(kGfxClearAll, settings->GetBackgroundColor(), 0, GetShaderPassState(), 1.0f);

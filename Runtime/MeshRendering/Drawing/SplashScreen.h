@@ -28,7 +28,12 @@
 //   the same.
 // - Drawing: screen pixels with y up, on the process-wide device; the
 //   device's matrices are put back, a device frame is opened only when none
-//   is, a lost device is handed its recovery and nothing is drawn.
+//   is, a lost device is handed its recovery and nothing is drawn. The null
+//   device draws nothing, and neither does the splash on it (the sequence
+//   runs all the same).
+// - The player's shutdown (before it destroys every object) puts the
+//   sequence back to not started: an engine started again in the same
+//   process shows it again.
 
 #include <cstdint>
 #include <vector>
@@ -83,7 +88,7 @@ struct SplashScreenState
     bool engineLogoBeneath = false;
     int32_t logoIndex = 0;
     // The current step's logo.
-    Texture* logoTexture = nullptr;
+    int32_t logoTexture = 0;  // PPtr<Texture>
     float logoAspect = 1.0f;
     ColorRGBAf logoColor = kSplashLightLogoColor;
     Rectf logoUV{0.0f, 0.0f, 1.0f, 1.0f};

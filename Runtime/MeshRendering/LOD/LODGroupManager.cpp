@@ -308,8 +308,8 @@ void LODGroupManager::Recompute(LODGroupCameraState& state, const LODCameraParam
     for (size_t index = 1; index < m_Groups.size(); ++index)
     {
         const LODGroupData& group = m_Groups[index];
-        const float value = parameters.orthographic ? scale
-                                                    : scale * Magnitude(parameters.position - group.referencePoint);
+        const float value =
+            parameters.orthographic ? scale : scale * Magnitude(parameters.position - group.referencePoint);
         SelectLODGroupLevel(group, value, startLevel, startMask, fadeStep, state.states[index], state.fades[index]);
     }
     if (!state.fades.empty())

@@ -45,7 +45,7 @@ struct LODGroupData
     float rangeStart = 0.0f;     // lower bound of level 0 for a fade within its range
     float cullThreshold = 0.0f;  // a relative value at or above it shows no level
     int32_t levelCount = 0;
-    float thresholds[kMaximumLODLevels] = {};        // level i: values below thresholds[i]
+    float thresholds[kMaximumLODLevels] = {};       // level i: values below thresholds[i]
     uint32_t fadeSettings[kMaximumLODLevels] = {};  // LODFadeWidth or a tag
     uint32_t reserved[2] = {};
     int32_t forcedLevels = 0;  // when not 0: the group's state, without selection

@@ -197,8 +197,8 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& bound, fl
     for (int c = 0; c < 4; ++c)
     {
         bool found = false;
-        const uint32_t other = (attribute & ~(3u << kMaterialBindingComponentShift)) |
-                               (uint32_t(c) << kMaterialBindingComponentShift);
+        const uint32_t other =
+            (attribute & ~(3u << kMaterialBindingComponentShift)) | (uint32_t(c) << kMaterialBindingComponentShift);
         vector[c] = ReadMaterialProperty(renderer, other, found);
     }
     vector[component] = value;

@@ -22,10 +22,10 @@
 //   manager        registration, the per-frame step, the start-up registration
 
 const char* const kTreeWindVectorNames[kTreeWindVectorCount] = {
-    "_ST_WindVector",         "_ST_WindGlobal",         "_ST_WindBranch",      "_ST_WindBranchTwitch",
-    "_ST_WindBranchWhip",     "_ST_WindBranchAnchor",   "_ST_WindBranchAdherences", "_ST_WindTurbulences",
-    "_ST_WindLeaf1Ripple",    "_ST_WindLeaf1Tumble",    "_ST_WindLeaf1Twitch", "_ST_WindLeaf2Ripple",
-    "_ST_WindLeaf2Tumble",    "_ST_WindLeaf2Twitch",    "_ST_WindFrondRipple",
+    "_ST_WindVector",      "_ST_WindGlobal",       "_ST_WindBranch",           "_ST_WindBranchTwitch",
+    "_ST_WindBranchWhip",  "_ST_WindBranchAnchor", "_ST_WindBranchAdherences", "_ST_WindTurbulences",
+    "_ST_WindLeaf1Ripple", "_ST_WindLeaf1Tumble",  "_ST_WindLeaf1Twitch",      "_ST_WindLeaf2Ripple",
+    "_ST_WindLeaf2Tumble", "_ST_WindLeaf2Twitch",  "_ST_WindFrondRipple",
 };
 
 namespace
@@ -158,9 +158,9 @@ void TreeWind::Advance(bool enabled, double time)
                          ? 1.0
                          : ChangeFraction(time, state.directionChangeStart, state.directionChangeEnd);
     const float q = float(p * 0.5 + p * p * (3.0 - 2.0 * p) * 0.5);
-    const Vector3f direction = q < 0.5f ? state.startDirection * (1.0f - 2.0f * q) + state.midDirection * (2.0f * q)
-                                        : state.midDirection * (1.0f - 2.0f * (q - 0.5f)) +
-                                              state.targetDirection * (2.0f * (q - 0.5f));
+    const Vector3f direction =
+        q < 0.5f ? state.startDirection * (1.0f - 2.0f * q) + state.midDirection * (2.0f * q)
+                 : state.midDirection * (1.0f - 2.0f * (q - 0.5f)) + state.targetDirection * (2.0f * (q - 0.5f));
     state.direction = NormalizedOrZero(direction);
 
     // Strength: smoothstep from the start to the target; a change without
@@ -186,8 +186,7 @@ void TreeWind::Advance(bool enabled, double time)
 void TreeWind::UpdateGust(double time, double step)
 {
     TreeWindRandom& random = GetTreeWindRandom();
-    const bool mayStart =
-        time > state.gustFallEnd || (time > state.gustRiseEnd && time < state.gustHoldEnd);
+    const bool mayStart = time > state.gustFallEnd || (time > state.gustRiseEnd && time < state.gustHoldEnd);
     if (mayStart && (1.0 - double(random.Next())) * step < double(params.gustFrequency) * step * 0.01)
     {
         state.gustStartTime = time;
@@ -199,7 +198,8 @@ void TreeWind::UpdateGust(double time, double step)
         const double t = double(params.strengthResponse) * (d + 0.5 * (1.0 - d));
         const double riseScale = target > double(state.gustValue) ? params.gustRiseScale : params.gustFallScale;
         state.gustRiseEnd = time + riseScale * LerpByDraw(t, 2.0 * t, random.Next());
-        state.gustHoldEnd = state.gustRiseEnd + LerpByDraw(params.gustDuration[0], params.gustDuration[1], random.Next());
+        state.gustHoldEnd =
+            state.gustRiseEnd + LerpByDraw(params.gustDuration[0], params.gustDuration[1], random.Next());
         state.gustFallEnd = state.gustHoldEnd + params.gustFallScale * LerpByDraw(2.0 * t, 3.0 * t, random.Next());
     }
 
@@ -235,9 +235,9 @@ void TreeWind::WriteVectors(float strength)
     const Vector3f& direction = state.direction;
 
     m_Vectors[kTreeWindVector] = Vector4f(direction.x, direction.y, direction.z, strength);
-    m_Vectors[kTreeWindGlobal] = Vector4f(phase[0], curve(params.global),
-                                          params.globalDivisor != 0.0f ? 1.0f / params.globalDivisor : 1.0f,
-                                          params.globalValue);
+    m_Vectors[kTreeWindGlobal] =
+        Vector4f(phase[0], curve(params.global), params.globalDivisor != 0.0f ? 1.0f / params.globalDivisor : 1.0f,
+                 params.globalValue);
     m_Vectors[kTreeWindBranch] =
         Vector4f(phase[1], curve(params.branch1.distance), phase[2], curve(params.branch2.distance));
     m_Vectors[kTreeWindBranchTwitch] =
@@ -446,8 +446,8 @@ void CreateTreeWindManager(void*)
 {
     if (s_TreeWindManager != nullptr)
         return;
-    s_TreeLocalWindPool = OMBRA_NEW(MemoryPool, kMemTerrain)(kMemTerrain, "SpeedTreeLocalWind",
-                                                            int(sizeof(TreeLocalWind)), 16 * 1024);
+    s_TreeLocalWindPool =
+        OMBRA_NEW(MemoryPool, kMemTerrain)(kMemTerrain, "SpeedTreeLocalWind", int(sizeof(TreeLocalWind)), 16 * 1024);
     s_TreeWindManager = OMBRA_NEW(TreeWindManager, kMemTerrain)();
     InstallPlayerLoopStep(PlayerLoopSlot::TreeWindUpdate, PlayerLoopOwner::TreeRendering, &TreeWindStep);
 }

@@ -196,7 +196,7 @@ struct WindZoneState
 {
     Vector3f position{0.0f, 0.0f, 0.0f};
     Vector3f forward{0.0f, 0.0f, 1.0f};  // the zone's local +z axis in world space
-    int32_t mode = 0;                     // 0 directional, 1 spherical
+    int32_t mode = 0;                    // 0 directional, 1 spherical
     float radius = 20.0f;
     float windMain = 1.0f;
 };

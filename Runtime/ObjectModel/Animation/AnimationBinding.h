@@ -86,8 +86,7 @@ class AnimationInterface
 public:
     virtual ~AnimationInterface() = default;
     // The binding serves curves of `bindingKind` on objects of `type`.
-    virtual void RegisterIAnimationBinding(const TypeRecord& type, int32_t bindingKind,
-                                           IAnimationBinding* binding) = 0;
+    virtual void RegisterIAnimationBinding(const TypeRecord& type, int32_t bindingKind, IAnimationBinding* binding) = 0;
     virtual void UnregisterIAnimationBinding(const TypeRecord& type, int32_t bindingKind,
                                              IAnimationBinding* binding) = 0;
 };

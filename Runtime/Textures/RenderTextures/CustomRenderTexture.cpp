@@ -16,12 +16,8 @@ constexpr int kSecondBufferHideFlags = 61;
 }  // namespace
 
 CustomRenderTexture::CustomRenderTexture(RenderTexture& texture)
-    : m_ZoneBatches(kMemTexture),
-      m_ZoneCenters(kMemTexture),
-      m_ZoneSizesAndRotations(kMemTexture),
-      m_ZonePrimitiveIDs(kMemTexture),
-      m_ZoneBoxes(kMemTexture),
-      m_Texture(texture)
+    : m_ZoneBatches(kMemTexture), m_ZoneCenters(kMemTexture), m_ZoneSizesAndRotations(kMemTexture),
+      m_ZonePrimitiveIDs(kMemTexture), m_ZoneBoxes(kMemTexture), m_Texture(texture)
 {
     ASSERT_MAIN_THREAD();
     if (CustomRenderTextureRegistry* registry = g_CustomRenderTextureRegistry.Get())

@@ -132,9 +132,9 @@ public:
     bool m_DoubleBuffered = false;
     uint32_t m_CubemapFaceMask = 0x3F;  // bit i: face i
     dynamic_array<CustomRenderTextureZoneBatch> m_ZoneBatches;
-    dynamic_array<Vector4f> m_ZoneCenters;             // shader array "CustomRenderTextureCenters"
-    dynamic_array<Vector4f> m_ZoneSizesAndRotations;   // "CustomRenderTextureSizesAndRotations"
-    dynamic_array<float> m_ZonePrimitiveIDs;           // "CustomRenderTexturePrimitiveIDs"
+    dynamic_array<Vector4f> m_ZoneCenters;            // shader array "CustomRenderTextureCenters"
+    dynamic_array<Vector4f> m_ZoneSizesAndRotations;  // "CustomRenderTextureSizesAndRotations"
+    dynamic_array<float> m_ZonePrimitiveIDs;          // "CustomRenderTexturePrimitiveIDs"
     dynamic_array<CustomRenderTextureZoneBox> m_ZoneBoxes;
 
 private:
