@@ -427,8 +427,6 @@ void CustomRenderTextureManager::UpdateSlice(CustomRenderTexture& texture, int s
     material->SetTexture(CustomTextureNames().self2D.index, dimension == kTexDim2D ? self : nullptr);
     material->SetTexture(CustomTextureNames().self3D.index, dimension == kTexDim3D ? self : nullptr);
     material->SetTexture(CustomTextureNames().selfCube.index, dimension == kTexDimCUBE ? self : nullptr);
-    if (m_DepthState != nullptr && m_DepthStateDevice == device.GetSerial())
-        device.SetDepthState(m_DepthState);
     DrawZoneBatches(texture, *material);
 }
 
@@ -466,7 +464,13 @@ void CustomRenderTextureManager::DrawZoneBatches(CustomRenderTexture& texture, M
                                whole ? &wholePrimitive : &texture.m_ZonePrimitiveIDs[offset], int(count));
         const int pass = batch.passIndex == -1 ? texture.m_ShaderPass : batch.passIndex;
         if (material.SetPass(pass, GetShaderPassState(), 0) >= 0)
+        {
+            // After the pass, whose own depth state it replaces: zones draw
+            // over whatever the target's depth holds.
+            if (m_DepthState != nullptr && m_DepthStateDevice == GetGfxDevice().GetSerial())
+                GetGfxDevice().SetDepthState(m_DepthState);
             DrawProcedural(kPrimitiveTriangles, kVerticesPerZone * int(count), 1);
+        }
         offset += count;
     }
 }

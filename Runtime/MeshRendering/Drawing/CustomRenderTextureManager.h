@@ -24,8 +24,10 @@
 //   texture ("_SelfTexture2D", "_SelfTexture3D", "_SelfTextureCube").
 // - Zones: a texture without zone batches is updated as one zone covering
 //   it; batches draw six vertices per zone, never past the zone arrays'
-//   entries; 3-D zones update the slices their boxes cover, clamped to the
-//   texture's depth.
+//   entries, with the depth state set after their pass (so that it holds);
+//   3-D zones update the slices their boxes cover, clamped to the texture's
+//   depth. Cube faces outside the face mask are neither initialised nor
+//   updated.
 
 #include <cstdint>
 

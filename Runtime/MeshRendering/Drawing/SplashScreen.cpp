@@ -343,6 +343,8 @@ void AddBackground(std::vector<Ombra::SplashQuad>& quads, const SplashScreenSett
     }
     else
     {
+        // The white texture (null before the built-in textures exist: the
+        // shader's default, which is white too).
         quad.texture = GetBuiltinTextures().white;
         quad.color = SplashBackgroundColor(settings);
         quad.uv = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
@@ -352,8 +354,7 @@ void AddBackground(std::vector<Ombra::SplashQuad>& quads, const SplashScreenSett
         const float t = std::min(float(now - splash.stepStart), float(Ombra::kSplashFadeOutDuration)) * 2.0f;
         quad.color.a *= 1.0f - Smoothstep(t);
     }
-    if (quad.texture != nullptr)
-        quads.push_back(quad);
+    quads.push_back(quad);
 }
 
 struct LogoDraw

@@ -48,7 +48,7 @@ namespace Ombra
 // What the splash draws of one frame, in order.
 struct SplashQuad
 {
-    Texture* texture = nullptr;
+    Texture* texture = nullptr;  // null: the shader's default (white)
     Rectf screen;  // pixels, y up
     Rectf uv;
     ColorRGBAf color;
