@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Classes/Engine/OmbraEngineEntry.h"
@@ -30,13 +32,17 @@ struct SplashFrame
 };
 std::vector<SplashFrame> g_SplashFrames;
 
-// A loop step early in the frame, in a slot no module fills.
+// A loop step early in the frame, in a slot no module fills. While the shell
+// holds the splash for the scene load, the frame gives the loading thread
+// real time (the virtual clock runs as fast as the frames do).
 void RecordSplashFrame()
 {
     const Ombra::SplashScreenState& splash = Ombra::SplashScreen::GetState();
+    if (splash.paused)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     TouchInputPlatform* touches = GetTouchInputPlatform();
-    g_SplashFrames.push_back({host::RunLoop::Main().Now(), splash.state, splash.paused,
-                              touches != nullptr ? touches->GetTouchCount() : 0});
+    g_SplashFrames.push_back(
+        {host::RunLoop::Main().Now(), splash.state, splash.paused, touches != nullptr ? touches->GetTouchCount() : 0});
 }
 
 class SplashController : public OmbraAppController
@@ -66,11 +72,11 @@ int FirstFrame(Predicate holds)
     return -1;
 }
 
-// A touch held from tick 3 to 6, and one from tick 200 to 203.
+// A touch held from tick 3 to 6, and one from tick 420 to 423 (7 seconds).
 const char* kTouches = "3 touch 0 began 100 100\n"
                        "6 touch 0 ended 100 100\n"
-                       "200 touch 0 began 300 300\n"
-                       "203 touch 0 ended 300 300\n";
+                       "420 touch 0 began 300 300\n"
+                       "423 touch 0 ended 300 300\n";
 }  // namespace shell_splash_tests
 using namespace shell_splash_tests;
 
@@ -96,7 +102,8 @@ TEST(ShellEngineSplash, TheFirstSceneWaitsForTheLogosAndInputForTheFadeOut)
     // was done (the frame after, here); the fade then took half a second.
     ASSERT_LT(size_t(fading + 1), g_SplashFrames.size());
     EXPECT_TRUE(g_SplashFrames[size_t(fading + 1)].paused);
-    const int resumed = FirstFrame([&](const SplashFrame& f) { return &f > &g_SplashFrames[size_t(fading + 1)] && !f.paused; });
+    const int resumed =
+        FirstFrame([&](const SplashFrame& f) { return &f > &g_SplashFrames[size_t(fading + 1)] && !f.paused; });
     ASSERT_GT(resumed, fading);
     const int finished = FirstFrame([](const SplashFrame& f) { return f.state == Ombra::kSplashFinished; });
     ASSERT_GT(finished, resumed);
@@ -105,7 +112,7 @@ TEST(ShellEngineSplash, TheFirstSceneWaitsForTheLogosAndInputForTheFadeOut)
     // The touch during the splash never reached the engine; the later one did.
     const int touched = FirstFrame([](const SplashFrame& f) { return f.touches > 0; });
     ASSERT_GT(touched, finished);
-    EXPECT_GE(g_SplashFrames[size_t(touched)].time, 200.0 / 60 - 1.0 / 60);
+    EXPECT_GE(g_SplashFrames[size_t(touched)].time, 420.0 / 60 - 1.0 / 60);
     // A bundle without default resources has no engine logo: said once.
     EXPECT_NE(output.find("The resource OmbraSplash-cube.png could not be loaded from the resource file!"),
               std::string::npos)

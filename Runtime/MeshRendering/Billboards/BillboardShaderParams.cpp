@@ -1,6 +1,7 @@
 #include "Runtime/MeshRendering/Billboards/BillboardShaderParams.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywordSet.h"
@@ -42,12 +43,16 @@ const BillboardBuiltins& GetBillboardBuiltins()
     return s_Builtins;
 }
 
-// The keyword's index, looked up once the registry exists (-1 before).
+// The keyword's index, looked up once the registry exists (-1 before) and
+// again when the registry was made anew since (an engine started again).
 int BillboardFaceCameraKeyword()
 {
+    static constexpr const char* kKeyword = "BILLBOARD_FACE_CAMERA_POS";
     static int s_Index = -1;
-    if (s_Index < 0 && IsKeywordRegistryInitialized())
-        s_Index = GetOrCreateKeywordIndex("BILLBOARD_FACE_CAMERA_POS");
+    if (!IsKeywordRegistryInitialized())
+        return -1;
+    if (s_Index < 0 || std::strcmp(GetKeywordName(s_Index), kKeyword) != 0)
+        s_Index = GetOrCreateKeywordIndex(kKeyword);
     return s_Index;
 }
 }  // namespace

@@ -12,8 +12,9 @@
 //   back when it closes (only when it was Set).
 // - A view looking straight up or down has no horizontal axis: the tangent
 //   is then the view's first row, unnormalised.
-// - The keyword index is looked up once the keyword registry exists;
-//   before that the keyword set is left alone.
+// - The keyword index is looked up once the keyword registry exists (and
+//   again when the registry was made anew); before that the keyword set is
+//   left alone.
 
 #include "Runtime/CoreServices/Containers/VertexData.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"

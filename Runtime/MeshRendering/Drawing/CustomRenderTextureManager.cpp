@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
@@ -482,14 +483,27 @@ CustomRenderTextureManager* GetCustomRenderTextureManager()
     return s_CustomRenderTextureManager;
 }
 
+namespace
+{
+// After a scene load every registered texture starts anew.
+void PrepareCustomRenderTexturesAfterLoad()
+{
+    if (s_CustomRenderTextureManager != nullptr)
+        s_CustomRenderTextureManager->PrepareAll();
+}
+}  // namespace
+
 void CreateCustomRenderTextureManager(void*)
 {
-    if (s_CustomRenderTextureManager == nullptr)
-        s_CustomRenderTextureManager = OMBRA_NEW(CustomRenderTextureManager, kMemRenderer)();
+    if (s_CustomRenderTextureManager != nullptr)
+        return;
+    s_CustomRenderTextureManager = OMBRA_NEW(CustomRenderTextureManager, kMemRenderer)();
+    GetGlobalCallbacks().afterSceneLoad.Register(&PrepareCustomRenderTexturesAfterLoad);
 }
 
 void DestroyCustomRenderTextureManager(void*)
 {
+    GetGlobalCallbacks().afterSceneLoad.Unregister(&PrepareCustomRenderTexturesAfterLoad);
     OMBRA_DELETE(s_CustomRenderTextureManager, kMemRenderer);
     s_CustomRenderTextureManager = nullptr;
 }

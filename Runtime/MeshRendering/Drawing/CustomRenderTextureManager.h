@@ -6,7 +6,8 @@
 // Contract:
 // - One process-wide manager, made by the start-up registry and destroyed by
 //   its clean-up; it is the registry the custom render textures register
-//   with (g_CustomRenderTextureRegistry) while it lives.
+//   with (g_CustomRenderTextureRegistry) while it lives, and it prepares
+//   every texture again after each scene load (PrepareAll).
 // - Main thread, on the process-wide device. Every pass leaves the render
 //   target it found active (at mip 0, no face, slice 0).
 // - Update does its work once per time-manager frame unless forced; its first

@@ -49,7 +49,7 @@ namespace Ombra
 struct SplashQuad
 {
     Texture* texture = nullptr;  // null: the shader's default (white)
-    Rectf screen;  // pixels, y up
+    Rectf screen;                // pixels, y up
     Rectf uv;
     ColorRGBAf color;
 };

@@ -16,7 +16,6 @@
 #include "Runtime/MeshRendering/Tests/CommandBufferTestSupport.h"
 #include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
-#include "Runtime/ShadersMaterials/Shader/ScriptMapper.h"
 
 namespace custom_render_texture_tests
 {
@@ -30,19 +29,14 @@ protected:
         CommandBufferTest::SetUp();
         GetGraphicsCaps().has3DTextures = true;
         GetGraphicsCaps().has3DRenderTextures = true;
-        // The blit material's shader, found by name.
+        // The blit material's shader, found by its name in the fixture's name map.
         blitShader = MakePassesMaterial("Hidden/BlitCopy", 1)->GetShader();
-        m_Mapper = static_cast<ScriptMapper*>(
-            Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-        m_Mapper->GetShaders().Add(PPtr<Shader>(blitShader), core::string("Hidden/BlitCopy"));
-        SetGameManager(ManagerIndex::ScriptMapper, m_Mapper);
         manager = std::make_unique<CustomRenderTextureManager>();
     }
     void TearDown() override
     {
         textures.clear();
         manager.reset();
-        SetGameManager(ManagerIndex::ScriptMapper, nullptr);
         CommandBufferTest::TearDown();
     }
 
@@ -132,9 +126,6 @@ protected:
     Shader* blitShader = nullptr;
     std::unique_ptr<CustomRenderTextureManager> manager;
     std::vector<std::unique_ptr<CustomRenderTexture>> textures;
-
-private:
-    ScriptMapper* m_Mapper = nullptr;
 };
 
 TEST_F(CustomRenderTextureTest, AnUpdateRunsOncePerFrameUnlessForced)
@@ -199,10 +190,9 @@ TEST_F(CustomRenderTextureTest, ACubeTouchesOnlyTheFacesOfItsMask)
     manager->RequestUpdate(texture);
     TakeTrace();
     manager->Update(false, 1, 0.0f);
-    EXPECT_EQ(Summary(&texture),
-              (std::vector<std::string>{"target 0/0 texture", "clear", "target 1/0 texture", "clear", "target -1/0 back",
-                                        "target 0/0 texture", "draw 6", "target 1/0 texture", "draw 6",
-                                        "target -1/0 back"}));
+    EXPECT_EQ(Summary(&texture), (std::vector<std::string>{"target 0/0 texture", "clear", "target 1/0 texture", "clear",
+                                                           "target -1/0 back", "target 0/0 texture", "draw 6",
+                                                           "target 1/0 texture", "draw 6", "target -1/0 back"}));
 }
 
 TEST_F(CustomRenderTextureTest, VolumeZonesUpdateTheSlicesTheyCover)
@@ -216,15 +206,27 @@ TEST_F(CustomRenderTextureTest, VolumeZonesUpdateTheSlicesTheyCover)
         int end;
     };
     const Row rows[] = {
-        {"a zone at 0.5 of size 0.25", kCustomRenderTextureZoneSpaceNormalized, {{{0.5f, 0.5f, 0.5f}, {1, 1, 0.25f}}},
-         6, 10},
+        {"a zone at 0.5 of size 0.25",
+         kCustomRenderTextureZoneSpaceNormalized,
+         {{{0.5f, 0.5f, 0.5f}, {1, 1, 0.25f}}},
+         6,
+         10},
         {"the same in slices", kCustomRenderTextureZoneSpacePixel, {{{8, 8, 8}, {16, 16, 4}}}, 6, 10},
-        {"two zones: from the lowest start to the highest end", kCustomRenderTextureZoneSpaceNormalized,
-         {{{0, 0, 0.25f}, {1, 1, 0.125f}}, {{0, 0, 0.75f}, {1, 1, 0.125f}}}, 3, 13},
-        {"past the top: clamped to the depth", kCustomRenderTextureZoneSpaceNormalized,
-         {{{0, 0, 0.95f}, {1, 1, 0.5f}}}, 11, 16},
-        {"below the bottom: clamped to 0", kCustomRenderTextureZoneSpaceNormalized, {{{0, 0, 0.0f}, {1, 1, 0.5f}}},
-         0, 4},
+        {"two zones: from the lowest start to the highest end",
+         kCustomRenderTextureZoneSpaceNormalized,
+         {{{0, 0, 0.25f}, {1, 1, 0.125f}}, {{0, 0, 0.75f}, {1, 1, 0.125f}}},
+         3,
+         13},
+        {"past the top: clamped to the depth",
+         kCustomRenderTextureZoneSpaceNormalized,
+         {{{0, 0, 0.95f}, {1, 1, 0.5f}}},
+         11,
+         16},
+        {"below the bottom: clamped to 0",
+         kCustomRenderTextureZoneSpaceNormalized,
+         {{{0, 0, 0.0f}, {1, 1, 0.5f}}},
+         0,
+         4},
         {"no zones: every slice", kCustomRenderTextureZoneSpaceNormalized, {}, 0, 16},
     };
     CustomRenderTexture& texture = Make(16, 16, kTexDim3D, 16);
@@ -247,10 +249,9 @@ TEST_F(CustomRenderTextureTest, VolumeZonesUpdateTheSlicesTheyCover)
     TakeTrace();
     manager->RequestUpdate(texture);
     manager->Update(false, 2, 0.0f);
-    EXPECT_EQ(Summary(&texture),
-              (std::vector<std::string>{"target -1/6 texture", "draw 6", "target -1/7 texture", "draw 6",
-                                        "target -1/8 texture", "draw 6", "target -1/9 texture", "draw 6",
-                                        "target -1/0 back"}));
+    EXPECT_EQ(Summary(&texture), (std::vector<std::string>{"target -1/6 texture", "draw 6", "target -1/7 texture",
+                                                           "draw 6", "target -1/8 texture", "draw 6",
+                                                           "target -1/9 texture", "draw 6", "target -1/0 back"}));
     EXPECT_EQ(SheetVector(*update, "_CustomRenderTextureInfo"), Vector4f(16, 16, 16, 9));
     EXPECT_EQ(SheetVector(*update, "CustomRenderTextureParameters"), Vector4f(0, 9.0f / 16.0f, 1, 0));
 }
@@ -269,8 +270,7 @@ TEST_F(CustomRenderTextureTest, InitialisationTakesTheColourTheTextureOrTheMater
     };
     const Row rows[] = {
         {"the colour", kCustomRenderTextureInitializeFromSettings, false, false, nullptr},
-        {"the texture, through the blit material", kCustomRenderTextureInitializeFromSettings, true, true,
-         blitShader},
+        {"the texture, through the blit material", kCustomRenderTextureInitializeFromSettings, true, true, blitShader},
         {"the material", kCustomRenderTextureInitializeWithMaterial, true, true, initMaterial->GetShader()},
         {"the material's mode without one: the colour", kCustomRenderTextureInitializeWithMaterial, false, false,
          nullptr},
@@ -320,10 +320,9 @@ TEST_F(CustomRenderTextureTest, ADoubleBufferedTextureReadsItsPreviousContent)
     // the copy bound as the texture's own.
     manager->Update(false, 1, 0.0f);
     ASSERT_NE(texture.GetSecondBuffer(), nullptr);
-    EXPECT_EQ(Summary(&texture),
-              (std::vector<std::string>{"target -1/0 second", "clear", "target -1/0 texture", "clear",
-                                        "target -1/0 back", "copy", "target -1/0 texture", "draw 6",
-                                        "target -1/0 back"}));
+    EXPECT_EQ(Summary(&texture), (std::vector<std::string>{"target -1/0 second", "clear", "target -1/0 texture",
+                                                           "clear", "target -1/0 back", "copy", "target -1/0 texture",
+                                                           "draw 6", "target -1/0 back"}));
     EXPECT_EQ(SheetTexture(*update, "_SelfTexture2D"), int32_t(texture.GetSecondBuffer()->GetTextureID()));
     EXPECT_EQ(SheetTexture(*update, "_SelfTexture3D"), 0);
 
@@ -353,8 +352,8 @@ TEST_F(CustomRenderTextureTest, ZoneBatchesDrawTheirZonesAsFarAsTheArraysReach)
     TakeTrace();
     manager->RequestUpdate(texture);
     manager->Update(false, 2, 0.0f);
-    EXPECT_EQ(Summary(&texture), (std::vector<std::string>{"copy", "target -1/0 texture", "draw 12", "copy",
-                                                           "draw 12", "target -1/0 back"}));
+    EXPECT_EQ(Summary(&texture), (std::vector<std::string>{"copy", "target -1/0 texture", "draw 12", "copy", "draw 12",
+                                                           "target -1/0 back"}));
 
     // Without batches the texture is one zone: all of it.
     texture.m_ZoneBatches.clear();
@@ -444,12 +443,13 @@ TEST_F(CustomRenderTextureTest, ATextureIsUpdatedAfterTheTexturesItReads)
         dynamic_array<CustomRenderTexture*> list(kMemTempAlloc);
         for (CustomRenderTexture* texture : {a, b, c, d})
             list.push_back(texture);
-        SortCustomRenderTexturesForUpdate(list, [&](const CustomRenderTexture& reader, const CustomRenderTexture& source) {
-            for (const auto& [r, s] : row.reads)
-                if (r == &reader && s == &source)
-                    return true;
-            return false;
-        });
+        SortCustomRenderTexturesForUpdate(list,
+                                          [&](const CustomRenderTexture& reader, const CustomRenderTexture& source) {
+                                              for (const auto& [r, s] : row.reads)
+                                                  if (r == &reader && s == &source)
+                                                      return true;
+                                              return false;
+                                          });
         EXPECT_EQ(std::vector<CustomRenderTexture*>(list.begin(), list.end()), row.order) << row.name;
     }
 }

@@ -62,8 +62,8 @@ protected:
     static Texture2D* LoadLogo()
     {
         Image picture(1, 1, kTexFormatRGBA32);
-        EXPECT_TRUE(png_file_test_support::LoadPNG(std::string(OMBRA_ASSETS_FOLDER) + "/Splash/OmbraSplash-cube.png",
-                                                   picture));
+        EXPECT_TRUE(
+            png_file_test_support::LoadPNG(std::string(OMBRA_ASSETS_FOLDER) + "/Splash/OmbraSplash-cube.png", picture));
         Texture2D* texture = SplashWorld::MakeTexture(picture.GetWidth(), picture.GetHeight());
         ImageReference level;
         EXPECT_TRUE(texture->GetImageReference(level, 0, 0));
@@ -95,6 +95,7 @@ TEST_F(SplashScreenGLES, TheEngineLogoFrameMatchesItsGoldenPicture)
     Ombra::SplashScreen::Begin();
     g_SplashNow = 1.0;
     Image frame(1, 1, kTexFormatRGBA32);
-    DrawOffscreen(ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), [] { Ombra::SplashScreen::Draw(true); }, frame);
+    DrawOffscreen(
+        ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), [] { Ombra::SplashScreen::Draw(true); }, frame);
     png_file_test_support::ExpectMatchesGoldenPNG(frame, "Data/SplashEngineLogoGolden.png");
 }

@@ -220,11 +220,9 @@ TEST_F(SplashScreenTest, TheOverlayOpacityMovesTheBackgroundAwayFromTheLogo)
     };
     const Row rows[] = {
         {"light logo on a bright background: darkened", 1, {0.8f, 0.6f, 0.4f, 1.0f}, 1.0f, {0.5f, 0.375f, 0.25f, 1.0f}},
-        {"light logo, half the opacity", 1, {0.8f, 0.6f, 0.4f, 0.5f}, 0.5f,
-         {0.65f, 0.4875f, 0.325f, 0.59375f}},
+        {"light logo, half the opacity", 1, {0.8f, 0.6f, 0.4f, 0.5f}, 0.5f, {0.65f, 0.4875f, 0.325f, 0.59375f}},
         {"light logo on a dark background: kept", 1, {0.2f, 0.2f, 0.2f, 1.0f}, 1.0f, {0.2f, 0.2f, 0.2f, 1.0f}},
-        {"dark logo on a dark background: lightened", 0, {0.2f, 0.3f, 0.4f, 1.0f}, 1.0f,
-         {0.5f, 0.5625f, 0.625f, 1.0f}},
+        {"dark logo on a dark background: lightened", 0, {0.2f, 0.3f, 0.4f, 1.0f}, 1.0f, {0.5f, 0.5625f, 0.625f, 1.0f}},
         {"dark logo on a light background: kept", 0, {0.6f, 0.7f, 0.8f, 1.0f}, 1.0f, {0.6f, 0.7f, 0.8f, 1.0f}},
         {"no opacity", 1, {0.8f, 0.6f, 0.4f, 1.0f}, 0.0f, {0.8f, 0.6f, 0.4f, 1.0f}},
     };
@@ -317,10 +315,8 @@ TEST_F(SplashScreenTest, BackgroundImagesCoverTheScreenAtTheirAspect)
     const Row rows[] = {
         {"a portrait screen with only the landscape image", true, false, 768, 1024, landscape,
          Rectf(0.3125f, 0.0f, 0.375f, 1.0f)},
-        {"a portrait screen with both", true, true, 768, 1024, portrait,
-         Rectf(0.0f, 1.0f / 6.0f, 1.0f, 2.0f / 3.0f)},
-        {"a landscape screen with both", true, true, 1024, 768, landscape,
-         Rectf(1.0f / 6.0f, 0.0f, 2.0f / 3.0f, 1.0f)},
+        {"a portrait screen with both", true, true, 768, 1024, portrait, Rectf(0.0f, 1.0f / 6.0f, 1.0f, 2.0f / 3.0f)},
+        {"a landscape screen with both", true, true, 1024, 768, landscape, Rectf(1.0f / 6.0f, 0.0f, 2.0f / 3.0f, 1.0f)},
         {"a landscape screen with only the portrait image", false, true, 1024, 768, nullptr,
          Rectf(0.0f, 0.0f, 1.0f, 1.0f)},
     };
@@ -355,8 +351,8 @@ TEST_F(SplashScreenTest, BackgroundImagesCoverTheScreenAtTheirAspect)
     SplashScreen::Begin();
     g_SplashNow = 1.0;
     const float scale = 1.05f / 1.1f;
-    ExpectRect(SplashScreen::ComputeFrame(1024, 512)[0].uv, Rectf(0.5f - 0.5f * scale, 0.5f - 0.5f * scale, scale, scale),
-               "zoomed");
+    ExpectRect(SplashScreen::ComputeFrame(1024, 512)[0].uv,
+               Rectf(0.5f - 0.5f * scale, 0.5f - 0.5f * scale, scale, scale), "zoomed");
 }
 
 TEST_F(SplashScreenTest, TheFadeOutTakesTheBackgroundAwayWithoutLogos)

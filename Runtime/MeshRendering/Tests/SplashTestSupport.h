@@ -52,8 +52,8 @@ public:
             core::string(kBuiltinResourcesPath), kEngineLogoSpriteFileID);
         engineLogo = static_cast<Sprite*>(
             Object::Produce(TypeOf<Sprite>(), spriteID, kMemBaseObject, ObjectCreationMode::Register));
-        engineLogo->m_Rect = Rectf(0.0f, 0.0f, float(engineLogoTexture->GetDataWidth()),
-                                   float(engineLogoTexture->GetDataHeight()));
+        engineLogo->m_Rect =
+            Rectf(0.0f, 0.0f, float(engineLogoTexture->GetDataWidth()), float(engineLogoTexture->GetDataHeight()));
         engineLogo->GetRenderData().texture = PPtr<Texture2D>(engineLogoTexture);
         GetBuiltinResourceManager().InitializeBuiltinResources();
 

@@ -81,11 +81,12 @@ TreeWindRandom s_TreeWindRandom;
 TreeWindSample GetTreeWindSample(float strength)
 {
     const float scaled = 9.0f * strength;
-    const int index = int(scaled);
+    // Below 0 (or not a number) the first point, at 1 and above the last.
+    if (!(scaled >= 0.0f))
+        return {0, 0, 0.0f};
+    const int index = scaled >= float(kTreeWindCurvePoints - 1) ? kTreeWindCurvePoints - 1 : int(scaled);
     if (index >= kTreeWindCurvePoints - 1)
         return {kTreeWindCurvePoints - 1, kTreeWindCurvePoints - 1, 0.0f};
-    if (index < 0)
-        return {0, 0, 0.0f};
     return {index, index + 1, scaled - float(index)};
 }
 

@@ -250,7 +250,7 @@ private:
     dynamic_array<TreeLocalWind*> m_LocalWinds;
     dynamic_array<WindZoneState> m_WindZones;
     Vector3f m_GlobalWind{0.0f, 0.0f, 0.0f};
-    float m_GlobalWindStamp = 0.0f;
+    float m_GlobalWindStamp = -1.0f;  // never: the first update computes the global wind
     float m_CurrentTime = 0.0f;
     uint32_t m_LayoutHashes[2] = {};
     bool m_LayoutHashesDone = false;
