@@ -16,6 +16,7 @@
 #include "Classes/OmbraAppController.h"
 #include "Classes/Sensors.h"
 #include "Classes/ShellFlags.h"
+#include "Platform/Host/Foundation/RunLoop.h"
 #include "Platform/Host/GLContext.h"
 #include "Runtime/CoreServices/Files/PathNameUtility.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerLoopCallbacks.h"
@@ -26,6 +27,7 @@
 #include "Runtime/FileSystem/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/MeshRendering/Drawing/SplashScreen.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectMessages.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
 #include "Runtime/OnlineServices/WebRequest/AssetBundleStreamFeed.h"
@@ -41,6 +43,7 @@
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "Runtime/Player/Platform/SystemFonts.h"
 #include "Runtime/Player/Platform/TouchStore.h"
+#include "Runtime/Player/Preload/AsyncOperation.h"
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
@@ -70,6 +73,9 @@ bool s_KeyboardShowRequested = false;
 bool s_EngineStarted = false;
 bool s_ShutDown = false;
 int64_t s_FramesRun = 0;
+// The first scene's load while the splash screen runs (the shell holds one
+// reference until the load is done).
+AsyncOperation* s_FirstSceneLoad = nullptr;
 
 DisplayEntry s_Displays[kMaxDisplays];
 bool s_DisplayFetched[kMaxDisplays] = {};
@@ -130,6 +136,41 @@ public:
     void BeforeUnloadPreviousScene() override { OmbraKeyboardHide(); }
 };
 ShellSceneLoadHooks s_SceneLoadHooks;
+
+// The engine's splash runs on the host's clock: virtual when headless, so a
+// headless run shows it for a fixed number of frames.
+double HostClock()
+{
+    return host::RunLoop::Main().Now();
+}
+
+void ReleaseFirstSceneLoad()
+{
+    if (s_FirstSceneLoad == nullptr)
+        return;
+    s_FirstSceneLoad->Release();
+    s_FirstSceneLoad = nullptr;
+}
+
+// While the splash shows, the first scene loads without activating; once the
+// splash has shown its logos the scene may activate, and the splash's
+// fade-out waits (its clock held) until the load is done.
+void ActivateFirstSceneAfterSplash()
+{
+    if (s_FirstSceneLoad == nullptr || !GetSplashScreenEnabledSetting() || !Ombra::SplashScreen::IsFadingOrFinished())
+        return;
+    if (s_FirstSceneLoad->IsDone())
+    {
+        ReleaseFirstSceneLoad();
+        Ombra::SplashScreen::SetPaused(false);
+    }
+    else if (!s_FirstSceneLoad->GetAllowSceneActivation())
+    {
+        s_FirstSceneLoad->SetAllowSceneActivation(true);
+        Ombra::SplashScreen::BeginFadeOut();
+        Ombra::SplashScreen::SetPaused(true);
+    }
+}
 
 // A start failure: the text after three spaces, then exit code 1.
 // The data folder the command line or the environment chose (empty: the
@@ -254,12 +295,26 @@ void OmbraStartGraphics(bool resetThreadingMode)
         FailStart("gfx intialization failed");
     StartMotionSensors();
     OmbraResetInput();
+    if (GetSplashScreenEnabledSetting())
+    {
+        Ombra::SplashScreen::SetClock(&HostClock);
+        Ombra::SplashScreen::Begin();
+    }
 }
 
 void OmbraLoadFirstScene()
 {
-    // Without a splash screen the first scene loads at once.
-    PlayerLoadFirstScene(false);
+    // Without a splash screen the first scene loads at once; with one it
+    // loads behind the splash and activates when the splash has shown it.
+    if (!GetSplashScreenEnabledSetting())
+    {
+        PlayerLoadFirstScene(false);
+        return;
+    }
+    ReleaseFirstSceneLoad();
+    s_FirstSceneLoad = PlayerLoadFirstScene(true);
+    if (s_FirstSceneLoad != nullptr)
+        s_FirstSceneLoad->SetAllowSceneActivation(false);
 }
 
 void OmbraShutdown()
@@ -268,6 +323,7 @@ void OmbraShutdown()
         return;
     s_ShutDown = true;
     RemoveSendMessageDelivery();
+    ReleaseFirstSceneLoad();
     if (g_PlayerPlatformHooks.GetInstalled() == &s_PlatformHooks)
         g_PlayerPlatformHooks.Set(nullptr);
     if (g_SceneLoadHooks.GetInstalled() == &s_SceneLoadHooks)
@@ -291,6 +347,8 @@ void OmbraShutdown()
     StartupTimingMark("shutdown: input released");
     DestroyGraphicsDevice();
     StartupTimingMark("shutdown: graphics device destroyed");
+    Ombra::SplashScreen::Reset();
+    Ombra::SplashScreen::SetClock(nullptr);
     RuntimeCleanup();
     // Last: the engine's clean-up closed every file opened through "res:"
     // (serialized files, cached reads), which still call the handler.
@@ -328,6 +386,7 @@ void OmbraRunFrame()
     ++s_FramesRun;
     if (s_FramesRun == 1)
         StartupTimingMark("first frame");
+    ActivateFirstSceneAfterSplash();
 
     const InputManager* input = GetInputManagerPtr();
     if (input != nullptr && input->GetShouldQuit())
@@ -344,7 +403,8 @@ void OmbraRunFrame()
 
 void OmbraUpdateInput()
 {
-    if (GetPlayerPause() != 0)
+    // Input starts when the splash has finished.
+    if (GetPlayerPause() != 0 || !Ombra::SplashScreen::IsFinished())
         return;
     if (!s_InputStarted)
     {

@@ -18,6 +18,11 @@
 //   quit handler, or with exit code 0.
 // - Rendering API numbers: 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal (0 none);
 //   the build settings' device numbers 8, 11 and 16 name the same.
+// - The engine's splash (when the player settings show it) begins with the
+//   graphics, on the host's clock. The first scene then loads behind it
+//   without activating; once the splash has shown its logos the scene
+//   activates, the splash fades out when the load is done (its clock held
+//   until then), and input starts when the splash has finished.
 
 #include <cstdint>
 #include <span>

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/Api/ContextManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESShellHooks.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/MeshRendering/Drawing/SplashScreen.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include <algorithm>
 #include <string_view>
@@ -288,9 +289,7 @@ int GetBackgroundBehaviorSetting()
 
 bool GetSplashScreenEnabledSetting()
 {
-    // The engine's splash screen is not part of the program yet: no splash
-    // runs, whatever the settings ask.
-    return false;
+    return Ombra::SplashScreen::IsEnabled();
 }
 
 namespace

@@ -27,8 +27,8 @@
 //   GetGraphicsDeviceNumbers the build settings' graphics device list (8, 11,
 //                            16); empty while no build settings are loaded
 //   the player settings the shell reads (their defaults while none are
-//   loaded); the splash screen stays off until the engine's splash screen is
-//   part of the program.
+//   loaded); the splash screen is the engine's (Ombra::SplashScreen), on
+//   when the player settings show it.
 //
 //   the main display's surface settings and back buffer: the quality
 //                            settings' anti-aliasing samples (the caller's default

@@ -122,7 +122,7 @@ void ResetShellProcessState()
 }  // namespace shell_test_support
 using namespace shell_test_support;
 
-ShellBundle::ShellBundle()
+ShellBundle::ShellBundle(bool showSplashScreen)
 {
     char pattern[] = "/tmp/ombra-shell-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
@@ -158,10 +158,12 @@ ShellBundle::ShellBundle()
     const std::pair<int64_t, Object*> build = Manager(ManagerIndex::BuildSettings);
     JsonReadTransfer version(R"({"m_Version": "5.6.3f1"})");
     build.second->VirtualTransfer(version);
+    const std::pair<int64_t, Object*> player = Manager(ManagerIndex::PlayerSettings);
+    static_cast<PlayerSettings*>(player.second)->GetSplashScreen().m_ShowOmbraSplashScreen = showSplashScreen;
     WriteFile(kGlobalGameManagersPath,
-              {Manager(ManagerIndex::PlayerSettings), Manager(ManagerIndex::InputManager),
-               Manager(ManagerIndex::TimeManager), Manager(ManagerIndex::GraphicsSettings), build,
-               Manager(ManagerIndex::QualitySettings), Manager(ManagerIndex::RuntimeInitializeOnLoadManager), scripts});
+              {player, Manager(ManagerIndex::InputManager), Manager(ManagerIndex::TimeManager),
+               Manager(ManagerIndex::GraphicsSettings), build, Manager(ManagerIndex::QualitySettings),
+               Manager(ManagerIndex::RuntimeInitializeOnLoadManager), scripts});
     WriteFile(kGlobalGameManagersAssetsPath,
               {{1, Stored(GetBuiltinType(BuiltinType::PreloadData), kGlobalGameManagersAssetsPath, 1)}});
     FileSystem::SetCurrentDirectory(previous.c_str());

@@ -17,11 +17,13 @@ namespace shell_test
 
 // A temporary bundle: <folder>/Data/globalgamemanagers and
 // globalgamemanagers.assets. While it lives, the classes of the start-up
-// managers without a class of their own are bound to stand-ins.
+// managers without a class of their own are bound to stand-ins. The player
+// settings show the engine's splash screen only when asked: the shell then
+// holds the first scene and the input back until the splash has finished.
 class ShellBundle
 {
 public:
-    ShellBundle();
+    explicit ShellBundle(bool showSplashScreen = false);
     ~ShellBundle();
     ShellBundle(const ShellBundle&) = delete;
     ShellBundle& operator=(const ShellBundle&) = delete;

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/MeshRendering/Billboards/BillboardShaderParams.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
@@ -52,9 +53,6 @@ struct CameraBuiltins
         FindBuiltinVector("_ZBufferParams", &zBufferParams);
         FindBuiltinVector("ombra_OrthoParams", &orthoParams);
         FindBuiltinVector("ombra_CameraWorldClipPlanes0", &clipPlanes);
-        FindBuiltinVector("ombra_BillboardNormal", &billboardNormal);
-        FindBuiltinVector("ombra_BillboardTangent", &billboardTangent);
-        FindBuiltinVector("ombra_BillboardCameraParams", &billboardCameraParams);
         FindBuiltinMatrix("ombra_WorldToCamera", &worldToCamera);
         FindBuiltinMatrix("ombra_CameraToWorld", &cameraToWorld);
         FindBuiltinMatrix("ombra_CameraProjection", &cameraProjection);
@@ -65,9 +63,6 @@ struct CameraBuiltins
     int zBufferParams = 0;
     int orthoParams = 0;
     int clipPlanes = 0;
-    int billboardNormal = 0;
-    int billboardTangent = 0;
-    int billboardCameraParams = 0;
     int worldToCamera = 0;
     int cameraToWorld = 0;
     int cameraProjection = 0;
@@ -88,25 +83,6 @@ Vector4f NormalizedPlane(const Vector4f& plane)
     return length > 0.0f ? Vector4f(plane.x / length, plane.y / length, plane.z / length, plane.w / length) : plane;
 }
 
-// The billboard vectors of the camera: the normal faces the camera, the
-// tangent lies along its right axis; the parameters carry the position and
-// the camera's up-axis angle.
-void SetBillboardValues(BuiltinShaderParamValues& values, const CameraRenderingParams& params)
-{
-    Matrix4x4f cameraToWorld;
-    InvertMatrix4x4General(params.worldToCamera, cameraToWorld);
-    const Vector3f forward = -cameraToWorld.GetAxisZ();
-    const Vector3f right = cameraToWorld.GetAxisX();
-    const Vector3f up = cameraToWorld.GetAxisY();
-    const Vector3f normal = NormalizeSafe(-forward, Vector3f(0.0f, 0.0f, 1.0f));
-    const Vector3f tangent = NormalizeSafe(right, Vector3f(1.0f, 0.0f, 0.0f));
-    const float upAngle = std::atan2(up.x, up.y);
-    const CameraBuiltins& b = Builtins();
-    values.GetVector(b.billboardNormal) = Vector4f(normal.x, normal.y, normal.z, 0.0f);
-    values.GetVector(b.billboardTangent) = Vector4f(tangent.x, tangent.y, tangent.z, 0.0f);
-    values.GetVector(b.billboardCameraParams) =
-        Vector4f(params.position.x, params.position.y, params.position.z, upAngle);
-}
 }  // namespace
 
 CameraRenderingParams Camera::GetCameraRenderingParams() const
@@ -148,9 +124,8 @@ void Camera::SetupRenderWithParams(ShaderPassState& state, const CameraRendering
 
     const QualitySettings* quality = GetQualitySettingsPtr();
     const bool facePosition = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
-    if (IsKeywordRegistryInitialized())
-        state.keywords.Set(GetOrCreateKeywordIndex("BILLBOARD_FACE_CAMERA_POS"), facePosition);
-    SetBillboardValues(device.GetBuiltinParamValues(), params);
+    SetBillboardShaderParams(state.keywords, device.GetBuiltinParamValues(), facePosition, params.worldToCamera,
+                             params.position);
 }
 
 void Camera::SetCameraShaderGlobals(ShaderPassState& state, const CameraRenderingParams& params)

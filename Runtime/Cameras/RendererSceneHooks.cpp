@@ -8,6 +8,8 @@
 #include "Runtime/Cameras/RenderNodeProbes.h"
 #include "Runtime/Cameras/RendererScene.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
+#include "Runtime/MeshRendering/Drawing/CustomRenderTextureManager.h"
+#include "Runtime/MeshRendering/Drawing/SplashScreen.h"
 #include "Runtime/MeshRendering/Renderer/Renderer.h"
 #include "Runtime/MeshRendering/Renderer/RendererKindTable.h"
 
@@ -37,6 +39,17 @@ void CamerasPlayerRenderingHooks::UpdateReflectionProbes()
     probes->ScheduleEveryFrameProbes();
     probes->RebuildCullingData();
     probes->ProcessUpdates();
+}
+
+void CamerasPlayerRenderingHooks::UpdateCustomRenderTextures()
+{
+    if (CustomRenderTextureManager* manager = GetCustomRenderTextureManager())
+        manager->Update(false);
+}
+
+void CamerasPlayerRenderingHooks::DrawOverlays()
+{
+    DrawFrameOverlay();
 }
 
 CamerasPlayerRenderingHooks& GetCamerasPlayerRenderingHooks()

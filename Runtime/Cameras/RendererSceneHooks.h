@@ -38,6 +38,11 @@ public:
     // The reflection probes' frame: every-frame probes scheduled, the
     // culling data rebuilt, the pending refresh work run.
     void UpdateReflectionProbes() override;
+    // The custom render textures' frame (CustomRenderTextureManager::Update).
+    void UpdateCustomRenderTextures() override;
+    // The start-up splash over each display while it has not finished
+    // (DrawFrameOverlay).
+    void DrawOverlays() override;
 };
 
 class CamerasRendererHooks : public BlitRendererHooks

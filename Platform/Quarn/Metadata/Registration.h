@@ -660,11 +660,13 @@ public:                                                                     \
 #define QUARN_CLASS_FLAGS(FLAGS) quarnBuilder.Flags(FLAGS)
 #define QUARN_CLASS_ATTRIBUTE(TYPE, ...) quarnBuilder.Attribute(::quarn::Attr<TYPE>(__VA_ARGS__))
 
-// The image (assembly) that owns a namespace and those below it; in one .cpp.
-#define QUARN_IMAGE(IMAGE_NAME, ROOT_NAMESPACE)                                              \
-    static const ::quarn::detail::ImageClaim QUARN_DETAIL_CONCAT(quarnImageClaim_, __LINE__) \
-    {                                                                                        \
-        IMAGE_NAME, ROOT_NAMESPACE                                                           \
+// The image (assembly) that owns a namespace and those below it; in one .cpp
+// (numbered by __COUNTER__: sources compiled together in one batch may claim
+// their images on the same line).
+#define QUARN_IMAGE(IMAGE_NAME, ROOT_NAMESPACE)                                                 \
+    static const ::quarn::detail::ImageClaim QUARN_DETAIL_CONCAT(quarnImageClaim_, __COUNTER__) \
+    {                                                                                           \
+        IMAGE_NAME, ROOT_NAMESPACE                                                              \
     }
 
 // Array<T> completes what the declarations above refer to.

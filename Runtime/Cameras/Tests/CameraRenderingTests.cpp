@@ -9,6 +9,7 @@
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/RendererSceneHooks.h"
 #include "Runtime/Cameras/Tests/CameraRenderTestSupport.h"
+#include "Runtime/CoreServices/Math/Rotation.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
@@ -55,6 +56,19 @@ TEST_F(CameraRenderTest, SetupWritesTheViewportMatricesAndShaderGlobals)
     // The near clip plane faces along the camera's view direction (+z).
     const Vector4f nearPlane = BuiltinVector(m_Device, "ombra_CameraWorldClipPlanes4");
     EXPECT_NEAR(nearPlane.z, 1.0f, 1e-4f);
+
+    // The billboard values of the camera's view: its horizontal axes and its
+    // angle about the vertical axis, a quarter turn tilted down changing
+    // neither.
+    ExpectNear(BuiltinVector(m_Device, "ombra_BillboardTangent"), Vector4f(1, 0, 0, 0), "billboard tangent");
+    ExpectNear(BuiltinVector(m_Device, "ombra_BillboardNormal"), Vector4f(0, 0, -1, 0), "billboard normal");
+    ExpectNear(BuiltinVector(m_Device, "ombra_BillboardCameraParams"), Vector4f(1, 2, 3, 4.712389f),
+               "billboard camera");
+    camera.GetGameObject().QueryTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 0.5f));
+    camera.SetupRender(GetShaderPassState(), 0);
+    ExpectNear(BuiltinVector(m_Device, "ombra_BillboardTangent"), Vector4f(1, 0, 0, 0), "tilted tangent");
+    ExpectNear(BuiltinVector(m_Device, "ombra_BillboardNormal"), Vector4f(0, 0, -1, 0), "tilted normal");
+    camera.GetGameObject().QueryTransform()->SetRotation(Quaternionf::identity);
 
     camera.SetOrthographic(true);
     camera.SetupRender(GetShaderPassState(), 0);

@@ -18,8 +18,10 @@
 #include "Runtime/MeshRendering/Drawing/ImmediateDrawing.h"
 #include "Runtime/MeshRendering/LineRenderer/LineBuilder.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
+#include "Runtime/MeshRendering/Renderer/RendererAnimationBindings.h"
 #include "Runtime/MeshRendering/Renderer/RendererHooks.h"
 #include "Runtime/MeshRendering/Renderer/RendererStoredForm.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/Transfer/TransferBackends.h"
 #include "Runtime/RenderLoops/Culling/CullingFilters.h"
@@ -143,10 +145,12 @@ void LineRenderer::InitializeClass()
     GetRendererKindTable().RegisterKind(kLineRendererKind, &LineRenderer::UpdateBounds, &CreateRendererTransformJobData,
                                         &CreateRendererTransformJobDataForOne, &DestroyRendererTransformJobData);
     RegisterRendererKindCallback(kLineRendererKind, &LineRenderer::PrepareGeometry);
+    RegisterLineRendererAnimationBindings(GetAnimationInterface());
 }
 
 void LineRenderer::CleanupClass()
 {
+    UnregisterLineRendererAnimationBindings(GetAnimationInterface());
     UnregisterRendererKindCallback(kLineRendererKind, &LineRenderer::PrepareGeometry);
 }
 

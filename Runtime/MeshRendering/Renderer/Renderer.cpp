@@ -7,11 +7,13 @@
 #include <unordered_map>
 
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
+#include "Runtime/MeshRendering/Renderer/RendererAnimationBindings.h"
 #include "Runtime/MeshRendering/Renderer/RendererHooks.h"
 #include "Runtime/MeshRendering/Renderer/RendererKindTable.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
+#include "Runtime/ObjectModel/Modules/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Transform/TransformChangeDispatch.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
@@ -415,6 +417,7 @@ void Renderer::InitializeClass()
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch())
         s_RendererHierarchySystem =
             dispatch->RegisterSystem(kHierarchyChangeReparentWithin, &OnRendererHierarchyChanged);
+    RegisterRendererAnimationBindings(GetAnimationInterface());
 }
 
 void Renderer::PostInitializeClass()
@@ -427,6 +430,7 @@ void Renderer::PostInitializeClass()
 
 void Renderer::CleanupClass()
 {
+    UnregisterRendererAnimationBindings(GetAnimationInterface());
     s_IdentityTransform = PPtr<Transform>();
     GetGlobalCallbacks().afterSceneLoad.Unregister(&RefreshIdentityTransformHideFlags);
     s_RendererHierarchySystem = -1;

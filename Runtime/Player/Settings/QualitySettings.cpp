@@ -11,6 +11,7 @@ OMBRA_BIND_OBJECT_CLASS(QualitySettings, nullptr, nullptr, nullptr);
 OMBRA_INSTANTIATE_TRANSFER(QualitySettings);
 
 InstalledSlot<QualityLevelTargets> g_QualityLevelTargets;
+InstalledFunctionSlot<ApplyLODSettingsFunction> g_QualityLODTargets;
 InstalledFunctionSlot<ReadIntPreferenceFunction> g_ReadIntPreference;
 
 namespace
@@ -171,8 +172,8 @@ void QualitySettings::ApplyCurrentLevel()
         targets->SetAnisotropicFiltering(level.anisotropicTextures);
         targets->SetMasterTextureLimit(level.textureQuality);
     }
-    // The LOD manager takes lodBias and GetAppliedMaximumLODLevel() when its
-    // library is part of the program.
+    if (ApplyLODSettingsFunction applyLOD = g_QualityLODTargets.Get())
+        applyLOD(level.lodBias, GetAppliedMaximumLODLevel());
 }
 
 int QualitySettings::GetAppliedMaximumLODLevel() const

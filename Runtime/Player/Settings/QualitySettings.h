@@ -15,7 +15,8 @@
 //   values are clamped, never reported.
 // - AwakeFromLoad takes the level index stored in the player preferences
 //   under "OmbraGraphicsQuality" (clamped), then applies the level: the
-//   texture system's anisotropic mode and mip limit (g_QualityLevelTargets).
+//   texture system's anisotropic mode and mip limit (g_QualityLevelTargets),
+//   the LOD groups' bias and maximum level (g_QualityLODTargets).
 //   Nothing else changes the level afterwards.
 // - Readers take GetCurrent() each time they need a value; no copies.
 // - Main thread only.
@@ -82,6 +83,12 @@ public:
 };
 extern InstalledSlot<QualityLevelTargets> g_QualityLevelTargets;
 
+// What applying a level changes of the LOD groups: the level's LOD bias and
+// its applied maximum LOD level. The renderers' LOD group manager installs it
+// while it exists.
+using ApplyLODSettingsFunction = void (*)(float lodBias, int32_t maximumLODLevel);
+extern InstalledFunctionSlot<ApplyLODSettingsFunction> g_QualityLODTargets;
+
 // Reads an integer player preference (key, default); the platform services
 // install it. Without it the default is the answer.
 using ReadIntPreferenceFunction = int32_t (*)(const char* key, int32_t defaultValue);
@@ -115,7 +122,8 @@ public:
     // A negative distance is stored as 0.
     void SetCurrentShadowDistance(float distance);
     // Pushes the current level's texture settings into the texture system
-    // and computes its maximum LOD level (GetAppliedMaximumLODLevel).
+    // and its LOD bias and maximum LOD level (GetAppliedMaximumLODLevel) into
+    // the LOD groups.
     void ApplyCurrentLevel();
     // maximumLODLevel, raised to m_StrippedMaximumLODLevel while the world
     // is playing.

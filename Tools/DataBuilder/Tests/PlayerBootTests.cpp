@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/MeshRendering/Sprites/Sprite.h"
 #include "Runtime/ObjectModel/Types/ClassTable.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -37,6 +38,7 @@
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"
 #include "Runtime/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/Tests/PlayerTestData.h"
@@ -171,6 +173,17 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     Object* soft = GetBuiltinResourceManager().GetResource(GetBuiltinType(BuiltinType::Texture2D), "Soft.psd");
     ASSERT_NE(soft, nullptr);
     EXPECT_STREQ(soft->GetName(), "Soft");
+    // The splash's engine logo: the sprite over all of the project's picture.
+    auto* logo = dynamic_cast<Sprite*>(
+        GetBuiltinResourceManager().GetResource(GetBuiltinType(BuiltinType::Sprite), "OmbraSplash-cube.png"));
+    ASSERT_NE(logo, nullptr);
+    Texture2D* logoTexture = logo->GetRenderData().texture.Resolve();
+    ASSERT_NE(logoTexture, nullptr);
+    EXPECT_EQ(logoTexture->GetDataWidth(), 128);
+    EXPECT_EQ(logoTexture->GetDataHeight(), 128);
+    EXPECT_EQ(logo->m_Rect, Rectf(0.0f, 0.0f, 128.0f, 128.0f));
+    EXPECT_EQ(GetBuiltinResourceManager().GetResource(GetBuiltinType(BuiltinType::Texture2D), "OmbraSplash-cube.png"),
+              logoTexture);
     // The error shader loads from them on first use, parsed into a run-time
     // shader of its own; the clear shader has its eight passes.
     Shader* error = GetErrorShader();

@@ -108,8 +108,10 @@ inline bool BuildTestPlayerData(const fs::path& folder, const std::string& globa
     WriteText(folder / "Assets/Scenes/Main.json", scene);
     WriteText(folder / "Assets/Project/DefaultResources.json",
               ReadText(fs::path(OMBRA_ASSETS_FOLDER) / "Project/DefaultResources.json"));
-    // The default resources' shaders are compiled from their sources.
+    // The default resources' shaders are compiled from their sources; the
+    // splash logo is imported from its picture.
     fs::copy(fs::path(OMBRA_ASSETS_FOLDER) / "Shaders", folder / "Assets/Shaders", fs::copy_options::recursive);
+    fs::copy(fs::path(OMBRA_ASSETS_FOLDER) / "Splash", folder / "Assets/Splash", fs::copy_options::recursive);
     StartupScope builder(StartupStep::ScriptingRuntime);
     if (!builder.Succeeded())
         return false;
