@@ -24,6 +24,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Scripting/Components/ScriptMessaging.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 
 bool StartManagedRuntime(const core::string& managedFolder, const char* programPath)
@@ -429,5 +430,7 @@ void OmbraSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* dep
 
 bool SendScriptMessage(GameObject& gameObject, const char* method, quarn::Object* argument)
 {
-    return false;
+    // A null argument is no argument, as for the managed senders: parameterless
+    // receivers run, one-parameter receivers get the bridge's count report.
+    return SendMessage(gameObject, method, argument, argument != nullptr);
 }
