@@ -39,9 +39,11 @@
 //   OmbraDetachCamerasFromSurfaces  finishes the GPU's work; no cameras are part
 //                            of the program yet, so none renders into a display
 //   FindGameObjectByPath     a game object by its path of names ("Root/Child";
-//                            a leading "/" searches roots only); the roots are
-//                            the live root game objects in instance-id order
-//                            until scenes keep their own root lists
+//                            a leading "/" searches roots only), active in its
+//                            hierarchy: the roots of the loaded scenes in the
+//                            scene list's order, each scene's in its root
+//                            list's order, then the roots DontDestroyOnLoad
+//                            keeps; nothing without the scene manager
 //   SendScriptMessage        the scripting bridge's SendMessage: the named
 //                            method runs on every script component of the
 //                            game object that has it (parameterless, or with

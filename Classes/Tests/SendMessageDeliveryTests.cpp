@@ -17,6 +17,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
 #include "Runtime/Scripting/Managers/QuarnManager.h"
@@ -66,6 +67,8 @@ protected:
         manager->GetAssemblyNames().push_back(core::string("OmbraEngine.dll"));
         manager->GetAssemblyNames().push_back(core::string("ShellTests.dll"));
         manager->AwakeFromLoad(kAwakeFromStoredFile);
+        // Messages find their targets among the roots of the loaded scenes.
+        GetSceneManager().SetActiveScene(GetSceneManager().CreateEmptyScene());
         ShellTests::g_Received.clear();
         quarn::SetGCStress(kStressEvery);
     }
@@ -143,7 +146,9 @@ TEST_F(SendMessageDelivery, AScriptReceivesTheMessageAndItsArgumentOnce)
         {"the memory warning", [] { OmbraSendMessage("Vorlix", "OnMemoryWarning", ""); }, {"OnMemoryWarning()"}, {}},
         {"a text", [] { OmbraSendMessage("Vorlix", "OnText", "low memory"); }, {"OnText(\"low memory\")"}, {}},
         {"an empty text is the empty string", [] { OmbraSendMessage("Vorlix", "OnText", ""); }, {"OnText(\"\")"}, {}},
-        {"a null text is the empty string", [] { OmbraSendMessage("Vorlix", "OnText", nullptr); }, {"OnText(\"\")"},
+        {"a null text is the empty string",
+         [] { OmbraSendMessage("Vorlix", "OnText", nullptr); },
+         {"OnText(\"\")"},
          {}},
         {"an integer", [] { QueueSendMessage(Record("Vorlix", "OnNumber", Integer(7))); }, {"OnNumber(7)"}, {}},
         {"no argument to a parameterless receiver",
