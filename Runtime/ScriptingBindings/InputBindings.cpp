@@ -2,15 +2,17 @@
 // the input manager's bit sets, the pointer, and the platform's touch list,
 // with the range checks of key codes, buttons and touch indices.
 //
-// Linux reports no touch pressure and no device orientation (0, unknown);
-// the multi-touch switch has nothing to switch on a desktop and is kept only
-// as the game's request.
+// The device orientation is the platform's (OmbraGetDeviceOrientation: 1
+// portrait, 2 upside down, 3 and 4 landscape, 0 unknown; the first read
+// starts the platform's orientation notifications). Linux reports no touch
+// pressure; the multi-touch switch is kept only as the game's request.
 
 #include <bit>
 
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyCodes.h"
 #include "Runtime/Player/Input/TouchInput.h"
+#include "Runtime/Player/Platform/TouchStore.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 #include "ScriptingApi/Player/Input.h"
 
@@ -112,7 +114,7 @@ void Input_set_multiTouchEnabled(ScriptingBool value)
 
 int32_t Input_get_deviceOrientation()
 {
-    return 0;
+    return OmbraGetDeviceOrientation();
 }
 
 void RegisterInputBindings()

@@ -1,9 +1,12 @@
 // Input as scripts read it: key and button ranges, key state from the input
-// manager, and touches copied whole from the platform's touch list.
+// manager, touches copied whole from the platform's touch list, and the
+// host device's orientation.
 
 #include <string>
 #include <vector>
 
+#include "Platform/Host/Device.h"
+#include "Platform/Host/Geometry.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Input/InputManager.h"
@@ -93,6 +96,37 @@ TEST_F(InputBindings, TouchesAreCopiedWholeAndIndicesChecked)
 
     EXPECT_FALSE(OE::Input::get_touchPressureSupported());
     SetTouchInputPlatform(previous);
+}
+
+TEST_F(InputBindings, TheDeviceOrientationIsTheHostDevicesAndStartsItsNotifications)
+{
+    host::Device& device = host::Device::Current();
+    const int previousOrientation = device.GetOrientation();
+    const bool previouslyGenerating = device.IsGeneratingOrientationNotifications();
+
+    struct Case
+    {
+        const char* name;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"portrait", host::kOrientationPortrait},
+        {"landscape right", host::kOrientationLandscapeRight},
+        {"upside down", host::kOrientationPortraitUpsideDown},
+        {"landscape left", host::kOrientationLandscapeLeft},
+        {"unknown", host::kOrientationUnknown},
+    };
+    for (const Case& c : cases)
+    {
+        device.EndGeneratingOrientationNotifications();
+        device.SetOrientation(c.orientation);
+        EXPECT_EQ(OE::Input::get_deviceOrientation(), c.orientation) << c.name;
+        EXPECT_TRUE(device.IsGeneratingOrientationNotifications()) << c.name << ": the read starts them";
+    }
+
+    device.SetOrientation(previousOrientation);
+    if (!previouslyGenerating)
+        device.EndGeneratingOrientationNotifications();
 }
 
 }  // namespace input_binding_tests
