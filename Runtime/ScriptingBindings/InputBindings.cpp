@@ -4,8 +4,9 @@
 //
 // The device orientation is the platform's (OmbraGetDeviceOrientation: 1
 // portrait, 2 upside down, 3 and 4 landscape, 0 unknown; the first read
-// starts the platform's orientation notifications). Linux reports no touch
-// pressure; the multi-touch switch is kept only as the game's request.
+// starts the platform's orientation notifications). Touch pressure and the
+// multi-touch switch are the platform's too: pressure is supported only on a
+// stylus device, and the switch sets the root view's multiple-touch flag.
 
 #include <bit>
 
@@ -20,8 +21,6 @@ static_assert(sizeof(Touch) == sizeof(OmbraEngine::Touch), "the managed touch is
 
 namespace
 {
-bool s_MultiTouchRequested = true;
-
 void CheckKeyCode(int32_t code)
 {
     if (code < 1 || code >= KeyCode::Count)
@@ -104,12 +103,12 @@ int32_t Input_get_touchCount()
 
 ScriptingBool Input_get_touchPressureSupported()
 {
-    return 0;
+    return OmbraIsTouchPressureSupported() ? 1 : 0;
 }
 
 void Input_set_multiTouchEnabled(ScriptingBool value)
 {
-    s_MultiTouchRequested = ScriptingBoolToNative(value);
+    OmbraSetMultiTouchEnabled(ScriptingBoolToNative(value));
 }
 
 int32_t Input_get_deviceOrientation()

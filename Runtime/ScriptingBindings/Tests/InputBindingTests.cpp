@@ -7,11 +7,14 @@
 
 #include "Platform/Host/Device.h"
 #include "Platform/Host/Geometry.h"
+#include "Platform/Host/View.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyCodes.h"
 #include "Runtime/Player/Input/TouchInput.h"
+#include "Runtime/Player/Platform/DeviceInfo.h"
+#include "Runtime/Player/Platform/TouchStore.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
 #include "ScriptingApi/Player/Input.h"
@@ -94,8 +97,23 @@ TEST_F(InputBindings, TouchesAreCopiedWholeAndIndicesChecked)
     platform.failCopies = true;
     EXPECT_EQ(Raised([] { OE::Input::GetTouch(0); }), "OmbraException: Internal error.");
 
-    EXPECT_FALSE(OE::Input::get_touchPressureSupported());
+    EXPECT_EQ(OE::Input::get_touchPressureSupported(), OmbraIsStylusDevice()) << "pressure comes with a stylus";
     SetTouchInputPlatform(previous);
+}
+
+// The managed switch reaches the root view the shell registered; without one
+// it changes nothing.
+TEST_F(InputBindings, TheMultiTouchSwitchSetsTheRootViewsFlag)
+{
+    OE::Input::set_multiTouchEnabled(false);  // no root view: nothing to set, nothing fails
+    auto root = std::make_shared<host::View>();
+    OmbraSetTouchRootView(root);
+    OE::Input::set_multiTouchEnabled(false);
+    EXPECT_FALSE(root->IsMultipleTouchEnabled());
+    EXPECT_FALSE(OmbraIsMultiTouchEnabled());
+    OE::Input::set_multiTouchEnabled(true);
+    EXPECT_TRUE(root->IsMultipleTouchEnabled());
+    OmbraSetTouchRootView(nullptr);
 }
 
 TEST_F(InputBindings, TheDeviceOrientationIsTheHostDevicesAndStartsItsNotifications)
