@@ -498,6 +498,19 @@ bool RenderGlyph(FT_Face face, FT_UInt index, bool embolden, Glyph& glyph)
     for (unsigned row = 0; row < bitmap.rows; ++row)
         std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch, bitmap.width,
                     glyph.pixels.rgba.begin() + static_cast<std::ptrdiff_t>(row) * bitmap.width);
+    // Cut to the covered pixels, so the face's region (trimmed to what is
+    // drawn) holds every glyph box whole; nothing covered: no pixels.
+    atlas_builder::TrimmedSprite trimmed;
+    std::string transparent;
+    if (glyph.pixels.width == 0 || glyph.pixels.height == 0 ||
+        !atlas_builder::Trim(atlas_builder::Sprite{std::string(), glyph.pixels}, trimmed, transparent))
+    {
+        glyph.pixels = Image{0, 0, {}, 1};
+        return true;
+    }
+    glyph.left += trimmed.x;
+    glyph.top -= trimmed.y;
+    glyph.pixels = std::move(trimmed.pixels);
     return true;
 }
 
