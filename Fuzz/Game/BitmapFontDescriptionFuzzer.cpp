@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     region->SetUvRect(OmbraEngine::Rect(0.25f, 0.5f, 0.5f, 0.25f));
     region->sourcePixelSize = OmbraEngine::Vector2(130.0f, 40.0f);
     region->sourceRect = OmbraEngine::Rect(1.0f, 2.0f, 64.0f, 16.0f);
-    auto face = quarn::New<Game::BitmapFontFace>(quarn::Str("Fuzz"), region,
-                                                 quarn::New<Game::TextSpacing>(0.0f, 0.0f), 0.0f, 0.0f);
+    auto face = quarn::New<Game::BitmapFontFace>(quarn::Str("Fuzz"), region, quarn::New<Game::TextSpacing>(0.0f, 0.0f),
+                                                 0.0f, 0.0f);
     quarn::Ref<quarn::String> text = quarn::Str(std::string_view(reinterpret_cast<const char*>(data), size));
     try
     {
@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         quarn::Ref<Game::GlyphInfo> glyph = (*face->glyphs)[i];
         if (!glyph)
             Fail("an empty glyph slot below the count");
-        if (!std::isfinite(glyph->uvRect.x) || !std::isfinite(glyph->uvRect.y) ||
-            !std::isfinite(glyph->uvRect.width) || !std::isfinite(glyph->uvRect.height))
+        if (!std::isfinite(glyph->uvRect.x) || !std::isfinite(glyph->uvRect.y) || !std::isfinite(glyph->uvRect.width) ||
+            !std::isfinite(glyph->uvRect.height))
             Fail("a glyph without finite texture coordinates");
         if (glyph->contextGlyphs)
             for (const quarn::Ref<Game::ContextGlyph>& context : *glyph->contextGlyphs)

@@ -266,8 +266,8 @@ bool AtlasRegistry::AddBitmapFont(Ref<String> name, Ref<String> regionName, Ref<
     return true;
 }
 
-bool AtlasRegistry::AddBitmapFont(Ref<String> name, Ref<String> regionName, Ref<String> descriptionPath,
-                                  float offsetX, float offsetY)
+bool AtlasRegistry::AddBitmapFont(Ref<String> name, Ref<String> regionName, Ref<String> descriptionPath, float offsetX,
+                                  float offsetY)
 {
     return AddBitmapFont(name, regionName, descriptionPath, quarn::New<TextSpacing>(0.0f, 0.0f), offsetX, offsetY);
 }

@@ -106,10 +106,11 @@ public:
         QUARN_METHOD(HasAtlas);
         QUARN_METHOD(FindRegion);
         QUARN_METHOD(LogRegionNames);
-        QUARN_METHOD_AS("AddBitmapFont",
-                        static_cast<bool (AtlasRegistry::*)(quarn::Ref<quarn::String>, quarn::Ref<quarn::String>,
-                                                            quarn::Ref<quarn::String>, quarn::Ref<TextSpacing>, float,
-                                                            float)>(&AtlasRegistry::AddBitmapFont));
+        QUARN_METHOD_AS(
+            "AddBitmapFont",
+            static_cast<bool (AtlasRegistry::*)(quarn::Ref<quarn::String>, quarn::Ref<quarn::String>,
+                                                quarn::Ref<quarn::String>, quarn::Ref<TextSpacing>, float, float)>(
+                &AtlasRegistry::AddBitmapFont));
         QUARN_METHOD_AS("AddBitmapFont",
                         static_cast<bool (AtlasRegistry::*)(quarn::Ref<quarn::String>, quarn::Ref<quarn::String>,
                                                             quarn::Ref<quarn::String>, float, float)>(

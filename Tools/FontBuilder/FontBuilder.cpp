@@ -107,7 +107,11 @@ bool DecodeUtf8(std::string_view text, std::vector<char32_t>& codes)
     for (std::size_t i = 0; i < text.size();)
     {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const int length = lead < 0x80           ? 1
+                           : (lead >> 5) == 0x6  ? 2
+                           : (lead >> 4) == 0xE  ? 3
+                           : (lead >> 3) == 0x1E ? 4
+                                                 : 0;
         if (length == 0 || i + static_cast<std::size_t>(length) > text.size())
             return false;
         char32_t code = length == 1 ? lead : lead & (0x7F >> length);
@@ -202,8 +206,7 @@ bool ReadLocaleFont(const rapidjson::Value& entry, const fs::path& folder, Local
             const fs::path path = name.IsString() ? folder / name.GetString() : fs::path();
             if (!name.IsString() || !ReadFile(path, bytes) || !DecodeUtf8(bytes, codes))
             {
-                error = "locale font \"" + font.name + "\": the text " + path.string() +
-                        " cannot be read as UTF-8";
+                error = "locale font \"" + font.name + "\": the text " + path.string() + " cannot be read as UTF-8";
                 return false;
             }
             for (char32_t code : codes)
@@ -454,8 +457,8 @@ struct FaceJob
     std::string name;  // the face name (its region and the stem of its description)
     int size = 0;
     int assetPixelsPerPoint = 1;
-    FontFile family;                  // the specification's family at its weight
-    FontFile script;                  // the locale's script family (path empty: none)
+    FontFile family;  // the specification's family at its weight
+    FontFile script;  // the locale's script family (path empty: none)
     const LocaleFont* locale = nullptr;
 };
 
@@ -644,8 +647,8 @@ private:
             const std::pair<float, float> nominal = CentreOf(mark);
             const std::pair<float, float> drawn =
                 infos[k + 1].codepoint == mark.index ? nominal : Centre(infos[k + 1].codepoint);
-            const float x = Quarter(static_cast<float>(plainPen) + moved + static_cast<float>(position.x_offset) / 64.0f +
-                                    drawn.first - nominal.first);
+            const float x = Quarter(static_cast<float>(plainPen) + moved +
+                                    static_cast<float>(position.x_offset) / 64.0f + drawn.first - nominal.first);
             const float y = Quarter(nominal.second - drawn.second - static_cast<float>(position.y_offset) / 64.0f);
             differs = differs || std::abs(x - static_cast<float>(plainPen)) >= kContextThreshold ||
                       std::abs(y) >= kContextThreshold;
@@ -770,14 +773,15 @@ private:
             sprites.push_back(std::move(sprite));
         }
         const int maxSide = m_Options.maxPageSide > 0 ? m_Options.maxPageSide : Game::AtlasFormat::kMaxPageSide;
-        side = static_cast<int>(std::bit_ceil(static_cast<unsigned>(
-            std::max<double>(side, std::ceil(std::sqrt(static_cast<double>(area)))))));
+        side = static_cast<int>(std::bit_ceil(
+            static_cast<unsigned>(std::max<double>(side, std::ceil(std::sqrt(static_cast<double>(area)))))));
         for (;; side *= 2)
         {
             std::vector<atlas_builder::Page> pages;
             if (side > maxSide)
             {
-                error = m_Job.name + ": the glyphs (" + std::to_string(area) + " pixels with their padding) do not fit on one page of " + std::to_string(maxSide) + " x " +
+                error = m_Job.name + ": the glyphs (" + std::to_string(area) +
+                        " pixels with their padding) do not fit on one page of " + std::to_string(maxSide) + " x " +
                         std::to_string(maxSide);
                 return false;
             }
@@ -834,10 +838,7 @@ private:
         return text;
     }
 
-    static std::string Pair(std::string_view key, int value)
-    {
-        return std::string(key) + "=" + std::to_string(value);
-    }
+    static std::string Pair(std::string_view key, int value) { return std::string(key) + "=" + std::to_string(value); }
 
     static std::string CharRecord(const Glyph& glyph, int base)
     {

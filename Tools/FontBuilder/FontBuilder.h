@@ -61,9 +61,9 @@ namespace font_builder
 struct LocaleFont
 {
     std::string name;
-    std::string family;                  // fontconfig family of the script; empty: the specification's only
-    std::vector<char32_t> characters;    // ascending, no repeats
-    std::vector<char32_t> required;      // the texts' characters, ascending
+    std::string family;                // fontconfig family of the script; empty: the specification's only
+    std::vector<char32_t> characters;  // ascending, no repeats
+    std::vector<char32_t> required;    // the texts' characters, ascending
 };
 
 struct FontList

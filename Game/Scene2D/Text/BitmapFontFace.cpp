@@ -190,8 +190,8 @@ std::int32_t RequiredInteger(const std::vector<Pair>& pairs, std::string_view na
 // surrogate pair).
 Ref<String> LetterAt(Units units)
 {
-    const bool pair = units.size() >= 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF && units[1] >= 0xDC00 &&
-                      units[1] <= 0xDFFF;
+    const bool pair =
+        units.size() >= 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF && units[1] >= 0xDC00 && units[1] <= 0xDFFF;
     return String::FromUtf16(units.data(), pair ? 2 : 1);
 }
 
@@ -278,8 +278,7 @@ private:
         const std::int32_t width = RequiredInteger(pairs, FontFormat::kScaleW);
         const std::int32_t height = RequiredInteger(pairs, FontFormat::kLineHeight);
         m_Face->textureWidth = width;
-        m_Face->descriptionScale =
-            width == 0 ? 1.0f : m_Face->region->sourcePixelSize.x / static_cast<float>(width);
+        m_Face->descriptionScale = width == 0 ? 1.0f : m_Face->region->sourcePixelSize.x / static_cast<float>(width);
         m_Face->lineHeight = ToScene(static_cast<float>(height));
     }
 
@@ -325,8 +324,8 @@ private:
         const float w = m_PageSize.x;
         const float h = m_PageSize.y;
         glyph->SetUvRect(Rect(region->uvRect.x + glyph->x / w,
-                              (h - glyph->y - glyph->height) / h - (1.0f - region->uvRect.get_yMax()),
-                              glyph->width / w, glyph->height / h));
+                              (h - glyph->y - glyph->height) / h - (1.0f - region->uvRect.get_yMax()), glyph->width / w,
+                              glyph->height / h));
         const float points = SceneFramework::pointsPerAssetPixel;
         glyph->width *= points;
         glyph->height *= points;
@@ -340,9 +339,9 @@ private:
 
     static bool IsGlyphKey(Units key)
     {
-        for (std::string_view name : {FontFormat::kId, FontFormat::kX, FontFormat::kY, FontFormat::kWidth,
-                                      FontFormat::kHeight, FontFormat::kXOffset, FontFormat::kYOffset,
-                                      FontFormat::kXAdvance, FontFormat::kPage})
+        for (std::string_view name :
+             {FontFormat::kId, FontFormat::kX, FontFormat::kY, FontFormat::kWidth, FontFormat::kHeight,
+              FontFormat::kXOffset, FontFormat::kYOffset, FontFormat::kXAdvance, FontFormat::kPage})
             if (IsKey(key, name))
                 return true;
         return false;
@@ -391,14 +390,8 @@ private:
     }
 
     // Grows the glyph array to at least `slots` (never shrinks it).
-    void ReserveGlyphs(std::int32_t slots)
-    {
-        m_Face->glyphs = Grown(m_Face->glyphs, slots);
-    }
-    void ReserveKernings(std::int32_t slots)
-    {
-        m_Face->kernings = Grown(m_Face->kernings, slots);
-    }
+    void ReserveGlyphs(std::int32_t slots) { m_Face->glyphs = Grown(m_Face->glyphs, slots); }
+    void ReserveKernings(std::int32_t slots) { m_Face->kernings = Grown(m_Face->kernings, slots); }
 
     template <class T>
     static Ref<quarn::Array<T>> Grown(const Ref<quarn::Array<T>>& array, std::int32_t slots)

@@ -63,8 +63,8 @@ public:
 
     // Reads the description resource at descriptionPath for the region.
     BitmapFontFace(quarn::Ref<quarn::String> faceName, quarn::Ref<AtlasRegion> faceRegion,
-                   quarn::Ref<quarn::String> descriptionPath, quarn::Ref<TextSpacing> faceSpacing,
-                   float faceOffsetX, float faceOffsetY);
+                   quarn::Ref<quarn::String> descriptionPath, quarn::Ref<TextSpacing> faceSpacing, float faceOffsetX,
+                   float faceOffsetY);
     // A face of the region without glyphs yet: ReadDescription fills it.
     BitmapFontFace(quarn::Ref<quarn::String> faceName, quarn::Ref<AtlasRegion> faceRegion,
                    quarn::Ref<TextSpacing> faceSpacing, float faceOffsetX, float faceOffsetY);

@@ -62,8 +62,7 @@ public:
 
     // The widest line's bounds width (at least 0); 0 when the face lays
     // nothing out.
-    float MeasureWidth(quarn::Ref<quarn::String> text, quarn::Ref<TextSpacing> labelSpacing,
-                       std::int32_t rightToLeft);
+    float MeasureWidth(quarn::Ref<quarn::String> text, quarn::Ref<TextSpacing> labelSpacing, std::int32_t rightToLeft);
 
     quarn::Ref<quarn::String> get_Name() { return name; }
     quarn::Ref<AtlasRegion> get_Region() { return region; }

@@ -110,8 +110,7 @@ inline constexpr std::string_view kFixedFontResource = "Fonts/DejaVuSans";
 // "NotoSans-24-Bold": family, size, weight.
 inline std::string FontSpecName(std::string_view family, int size, bool bold)
 {
-    return std::string(family) + "-" + std::to_string(size) + "-" +
-           std::string(bold ? kBoldWeight : kRegularWeight);
+    return std::string(family) + "-" + std::to_string(size) + "-" + std::string(bold ? kBoldWeight : kRegularWeight);
 }
 // "NotoSans-24-Bold-latin": a specification's face for one locale font.
 inline std::string FontFaceName(std::string_view specName, std::string_view localeFont)
@@ -162,38 +161,40 @@ inline constexpr std::string_view FamilyText(FontFamily family)
 
 // The table of specifications in slot order: what the font registry creates
 // and what the font tool renders.
+// clang-format off
 inline constexpr std::array<FontSlot, 31> kFontSlots = {{
-    {FontFamily::A, true, 110, FontSlotKind::Default},
-    {FontFamily::A, true, 100, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 90, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 85, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 72, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 65, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 60, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 55, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 45, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 40, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 38, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 30, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 24, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 22, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 18, FontSlotKind::PerLocale},
-    {FontFamily::A, true, 15, FontSlotKind::PerLocale},
-    {FontFamily::A, false, 45, FontSlotKind::PerLocale},
-    {FontFamily::A, false, 28, FontSlotKind::PerLocale},
-    {FontFamily::A, false, 24, FontSlotKind::PerLocale},
-    {FontFamily::A, false, 22, FontSlotKind::PerLocale},
-    {FontFamily::A, false, 19, FontSlotKind::PerLocale},
-    {FontFamily::A, false, 18, FontSlotKind::PerLocale},
-    {FontFamily::A, false, 15, FontSlotKind::PerLocale},
-    {FontFamily::A, false, 14, FontSlotKind::PerLocale},
-    {FontFamily::B, true, 22, FontSlotKind::Default},
-    {FontFamily::B, true, 18, FontSlotKind::Default},
-    {FontFamily::B, false, 30, FontSlotKind::Default},
-    {FontFamily::B, false, 24, FontSlotKind::Default},
-    {FontFamily::B, false, 22, FontSlotKind::Default},
-    {FontFamily::B, false, 18, FontSlotKind::Default},
-    {FontFamily::None, false, 24, FontSlotKind::Fixed},
+    {FontFamily::A,     true,   110, FontSlotKind::Default},   // 0
+    {FontFamily::A,     true,   100, FontSlotKind::PerLocale}, // 1
+    {FontFamily::A,     true,    90, FontSlotKind::PerLocale}, // 2
+    {FontFamily::A,     true,    85, FontSlotKind::PerLocale}, // 3
+    {FontFamily::A,     true,    72, FontSlotKind::PerLocale}, // 4
+    {FontFamily::A,     true,    65, FontSlotKind::PerLocale}, // 5
+    {FontFamily::A,     true,    60, FontSlotKind::PerLocale}, // 6
+    {FontFamily::A,     true,    55, FontSlotKind::PerLocale}, // 7
+    {FontFamily::A,     true,    45, FontSlotKind::PerLocale}, // 8
+    {FontFamily::A,     true,    40, FontSlotKind::PerLocale}, // 9
+    {FontFamily::A,     true,    38, FontSlotKind::PerLocale}, // 10
+    {FontFamily::A,     true,    30, FontSlotKind::PerLocale}, // 11
+    {FontFamily::A,     true,    24, FontSlotKind::PerLocale}, // 12
+    {FontFamily::A,     true,    22, FontSlotKind::PerLocale}, // 13
+    {FontFamily::A,     true,    18, FontSlotKind::PerLocale}, // 14
+    {FontFamily::A,     true,    15, FontSlotKind::PerLocale}, // 15
+    {FontFamily::A,     false,   45, FontSlotKind::PerLocale}, // 16
+    {FontFamily::A,     false,   28, FontSlotKind::PerLocale}, // 17
+    {FontFamily::A,     false,   24, FontSlotKind::PerLocale}, // 18
+    {FontFamily::A,     false,   22, FontSlotKind::PerLocale}, // 19
+    {FontFamily::A,     false,   19, FontSlotKind::PerLocale}, // 20
+    {FontFamily::A,     false,   18, FontSlotKind::PerLocale}, // 21
+    {FontFamily::A,     false,   15, FontSlotKind::PerLocale}, // 22
+    {FontFamily::A,     false,   14, FontSlotKind::PerLocale}, // 23
+    {FontFamily::B,     true,    22, FontSlotKind::Default},   // 24
+    {FontFamily::B,     true,    18, FontSlotKind::Default},   // 25
+    {FontFamily::B,     false,   30, FontSlotKind::Default},   // 26
+    {FontFamily::B,     false,   24, FontSlotKind::Default},   // 27
+    {FontFamily::B,     false,   22, FontSlotKind::Default},   // 28
+    {FontFamily::B,     false,   18, FontSlotKind::Default},   // 29
+    {FontFamily::None,  false,   24, FontSlotKind::Fixed},     // 30
 }};
+// clang-format on
 
 }  // namespace Game::FontFormat

@@ -59,8 +59,8 @@ LabelNode::LabelNode(Ref<FontFace> face, Ref<quarn::String> labelText, Ref<TextS
     BuildQuads();
 }
 
-LabelNode::LabelNode(Ref<FontFace> face, Ref<quarn::String> labelText, std::int32_t direction,
-                     std::int32_t renderGroup, std::int32_t engineLayer, Ref<SceneNode> transformNode)
+LabelNode::LabelNode(Ref<FontFace> face, Ref<quarn::String> labelText, std::int32_t direction, std::int32_t renderGroup,
+                     std::int32_t engineLayer, Ref<SceneNode> transformNode)
     : LabelNode(face, labelText, DefaultSpacing(), direction, renderGroup, engineLayer, transformNode)
 {
 }

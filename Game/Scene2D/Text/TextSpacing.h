@@ -16,7 +16,8 @@ public:
     float lineHeightOffset = 0.0f;
     float letterSpacingOffset = 0.0f;
 
-    TextSpacing(float lineHeight, float letterSpacing) : lineHeightOffset(lineHeight), letterSpacingOffset(letterSpacing)
+    TextSpacing(float lineHeight, float letterSpacing)
+        : lineHeightOffset(lineHeight), letterSpacingOffset(letterSpacing)
     {
     }
 

@@ -136,7 +136,8 @@ TEST(FontList, ErrorsNameWhatIsWrong)
          "locale font \"x\": a character range is written \"0020-007E\" or \"0E3F\""},
         {"a range in decimal words", R"({"families": {}, "localeFonts": [{"name": "x", "characters": ["A-Z"]}]})",
          "locale font \"x\": a character range is written \"0020-007E\" or \"0E3F\""},
-        {"twice", R"({"families": {}, "localeFonts": [{"name": "x", "characters": []}, {"name": "x", "characters": []}]})",
+        {"twice",
+         R"({"families": {}, "localeFonts": [{"name": "x", "characters": []}, {"name": "x", "characters": []}]})",
          "locale font \"x\" is listed twice"},
         {"a missing text",
          R"({"families": {}, "localeFonts": [{"name": "x", "characters": [], "texts": ["Missing.txt"]}]})",
@@ -210,9 +211,9 @@ struct DecodedPage
 DecodedPage Decode(const std::string& rle)
 {
     DecodedPage page;
-    const std::uint8_t* pixels = DecodeRleFromMemory(&page.width, &page.height,
-                                                     reinterpret_cast<const std::uint8_t*>(rle.data()),
-                                                     static_cast<std::int32_t>(rle.size()));
+    const std::uint8_t* pixels =
+        DecodeRleFromMemory(&page.width, &page.height, reinterpret_cast<const std::uint8_t*>(rle.data()),
+                            static_cast<std::int32_t>(rle.size()));
     if (pixels != nullptr)
         page.alpha.assign(pixels, pixels + std::size_t(page.width) * page.height);
     return page;
@@ -252,8 +253,11 @@ Reference Render(const std::string& family, bool bold, char32_t code, int pixels
     FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP);
     FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
     const FT_Bitmap& bitmap = face->glyph->bitmap;
-    Reference reference{static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows), face->glyph->bitmap_left,
-                        face->glyph->bitmap_top, {}};
+    Reference reference{static_cast<int>(bitmap.width),
+                        static_cast<int>(bitmap.rows),
+                        face->glyph->bitmap_left,
+                        face->glyph->bitmap_top,
+                        {}};
     // Cut to the covered pixels, as the tool stores glyphs.
     int left = reference.width, right = -1, top = reference.height, bottom = -1;
     for (int y = 0; y < reference.height; ++y)
@@ -268,7 +272,8 @@ Reference Render(const std::string& family, bool bold, char32_t code, int pixels
     if (right < 0)
         return Reference{0, 0, reference.left, reference.top, {}};
     for (int y = top; y <= bottom; ++y)
-        reference.alpha.insert(reference.alpha.end(), bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch + left,
+        reference.alpha.insert(reference.alpha.end(),
+                               bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch + left,
                                bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch + right + 1);
     reference.width = right - left + 1;
     reference.height = bottom - top + 1;
@@ -303,8 +308,8 @@ protected:
         EXPECT_TRUE(region) << face;
         if (!region)
             return nullptr;
-        auto read = quarn::New<Game::BitmapFontFace>(Str(face), region, quarn::New<Game::TextSpacing>(0.0f, 0.0f),
-                                                     0.0f, 0.0f);
+        auto read =
+            quarn::New<Game::BitmapFontFace>(Str(face), region, quarn::New<Game::TextSpacing>(0.0f, 0.0f), 0.0f, 0.0f);
         read->ReadDescription(Str(ReadBytes(Out() / ("Text/" + face + suffix + ".fnt"))), size, Str(face + suffix));
         return read;
     }
@@ -340,10 +345,10 @@ TEST_F(FontBuildReadBack, EveryGlyphsTextureCoordinatesFrameItsPixelsOnThePage)
                 Ref<Game::GlyphInfo> glyph = (*face->glyphs)[i];
                 const char32_t code = static_cast<char32_t>(glyph->charID);
                 const bool script = f.script && code >= 0x0250;
-                const Reference reference = Render(script ? f.script : f.family, f.bold, code,
-                                                   f.size * level.assetPixelsPerPoint);
-                const std::string what = std::string(f.face) + std::string(level.suffix) + " code " +
-                                         std::to_string(glyph->charID);
+                const Reference reference =
+                    Render(script ? f.script : f.family, f.bold, code, f.size * level.assetPixelsPerPoint);
+                const std::string what =
+                    std::string(f.face) + std::string(level.suffix) + " code " + std::to_string(glyph->charID);
                 ASSERT_EQ(glyph->width, reference.width * points) << what;
                 ASSERT_EQ(glyph->height, reference.height * points) << what;
                 ASSERT_EQ(glyph->offsetX, code == ' ' ? 0.0f : reference.left * points) << what;
@@ -449,8 +454,8 @@ TEST_F(FontBuild, FailuresNameWhatIsMissingAndWriteNothing)
     const Case cases[] = {
         {"a family not installed", replaced("\"Noto Sans Thai\"", "\"No Such Family Anywhere\""), 0,
          "the font family \"No Such Family Anywhere\" is not installed (fontconfig finds no font of that family)"},
-        {"a family text without a family", replaced("\"DejaVuSans\": \"DejaVu Sans\"", "\"Other\": \"DejaVu Sans\""),
-         0, "the font list names no fontconfig family for \"DejaVuSans\""},
+        {"a family text without a family", replaced("\"DejaVuSans\": \"DejaVu Sans\"", "\"Other\": \"DejaVu Sans\""), 0,
+         "the font list names no fontconfig family for \"DejaVuSans\""},
         {"no default locale font", replaced("\"name\": \"latin\"", "\"name\": \"roman\""), 0,
          "the font list has no locale font \"latin\""},
         {"a text character no font has", replaced("\"Thai.txt\"", "\"Runes.txt\""), 0,

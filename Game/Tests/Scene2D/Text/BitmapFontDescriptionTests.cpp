@@ -68,8 +68,8 @@ protected:
 
     static Ref<BitmapFontFace> Read(const std::string& text)
     {
-        auto face = quarn::New<BitmapFontFace>(Str("Face"), Region(), quarn::New<Game::TextSpacing>(0.0f, 0.0f),
-                                               0.0f, 0.0f);
+        auto face =
+            quarn::New<BitmapFontFace>(Str("Face"), Region(), quarn::New<Game::TextSpacing>(0.0f, 0.0f), 0.0f, 0.0f);
         face->ReadDescription(Str(text), kPage, Str("Fonts/Test"));
         return face;
     }
@@ -336,12 +336,9 @@ TEST(ContextGlyphMatch, NeedsTheBaseFollowedByExactlyItsCodes)
         bool matches;
     };
     const Case cases[] = {
-        {"base and both marks", 0, 3, true},
-        {"a run one shorter", 0, 2, false},
-        {"a run one longer", 0, 4, false},
-        {"the marks in another place", 1, 3, false},
-        {"a run past the end", 3, 3, false},
-        {"a base before the text", -1, 3, false},
+        {"base and both marks", 0, 3, true}, {"a run one shorter", 0, 2, false},
+        {"a run one longer", 0, 4, false},   {"the marks in another place", 1, 3, false},
+        {"a run past the end", 3, 3, false}, {"a base before the text", -1, 3, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(context->Matches(quarn::String::FromUtf16(text), c.base, c.run), c.matches) << c.name;
@@ -380,8 +377,8 @@ TEST_F(BitmapFontDescription, LettersAndTheGlyphsWithoutSpacing)
 
 TEST_F(BitmapFontDescription, APageWithoutPixelsIsRefused)
 {
-    auto face = quarn::New<BitmapFontFace>(Str("Face"), Region(), quarn::New<Game::TextSpacing>(0.0f, 0.0f), 0.0f,
-                                           0.0f);
+    auto face =
+        quarn::New<BitmapFontFace>(Str("Face"), Region(), quarn::New<Game::TextSpacing>(0.0f, 0.0f), 0.0f, 0.0f);
     try
     {
         face->ReadDescription(Str(Lines({kCommon, kGlyphA})), Vector2(0.0f, 128.0f), Str("Fonts/Test"));

@@ -63,8 +63,8 @@ TEST_F(FontFaceScales, OffsetsAreStoredInDisplayPixelsPerAssetPixel)
         Game::SceneFramework::pixelsPerPoint = c.pixelsPerPoint;
         Game::SceneFramework::assetPixelsPerPoint = c.assetPixelsPerPoint;
         auto face = quarn::New<LinesFace>(Str("F"), quarn::New<Game::TextSpacing>(1.0f, -2.0f), c.offset, c.offset);
-        EXPECT_EQ(face->get_OffsetX(), c.stored) << c.offset << " at " << c.pixelsPerPoint << "/"
-                                                 << c.assetPixelsPerPoint;
+        EXPECT_EQ(face->get_OffsetX(), c.stored)
+            << c.offset << " at " << c.pixelsPerPoint << "/" << c.assetPixelsPerPoint;
         EXPECT_EQ(face->get_OffsetY(), c.stored);
         EXPECT_EQ(face->get_Spacing()->get_LetterSpacingOffset(), -2.0f);
         EXPECT_EQ(face->get_LineHeightFactor(), 1.0f);
