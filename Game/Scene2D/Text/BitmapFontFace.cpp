@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,9 +114,9 @@ Units Wide(std::string_view text, std::u16string& storage)
     return storage;
 }
 
-std::vector<Units> SplitDropEmpty(Units text, Units separator)
+void SplitDropEmpty(Units text, Units separator, std::vector<Units>& parts)
 {
-    std::vector<Units> parts;
+    parts.clear();
     std::size_t start = 0;
     while (start <= text.size())
     {
@@ -125,17 +127,25 @@ std::vector<Units> SplitDropEmpty(Units text, Units separator)
             parts.push_back(text.substr(start, end - start));
         start = end + separator.size();
     }
-    return parts;
 }
 
+// A decimal whole number with an optional sign, read straight from the units.
 std::int32_t ParseInteger(Units value, Units key)
 {
-    const std::string text = ToNarrow(value);
-    std::int32_t number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size())
-        throw BadRecord{ToNarrow(key) + "=" + text + " is not a whole number"};
-    return number;
+    std::size_t at = value.empty() || (value[0] != u'-' && value[0] != u'+') ? 0 : 1;
+    const bool negative = at == 1 && value[0] == u'-';
+    std::int64_t number = 0;
+    bool valid = at < value.size();
+    for (; valid && at < value.size(); ++at)
+    {
+        const char16_t unit = value[at];
+        valid = unit >= u'0' && unit <= u'9';
+        number = number * 10 + (unit - u'0');
+        valid = valid && number <= std::int64_t{INT32_MAX} + (negative ? 1 : 0);
+    }
+    if (!valid)
+        throw BadRecord{ToNarrow(key) + "=" + ToNarrow(value) + " is not a whole number"};
+    return static_cast<std::int32_t>(negative ? -number : number);
 }
 
 float ParseReal(Units value)
@@ -233,7 +243,8 @@ private:
         for (std::string_view separator : FontFormat::kLineSeparators)
         {
             std::u16string wide;
-            std::vector<Units> lines = SplitDropEmpty(text, Wide(separator, wide));
+            std::vector<Units> lines;
+            SplitDropEmpty(text, Wide(separator, wide), lines);
             if (lines.size() > 1)
                 return lines;
         }
@@ -242,11 +253,14 @@ private:
 
     void ReadRecord(Units line)
     {
-        const std::vector<Units> pieces = SplitDropEmpty(line, Units(u" ", 1));
+        // The piece and pair lists are reused from line to line.
+        std::vector<Units>& pieces = m_Pieces;
+        std::vector<Pair>& pairs = m_Pairs;
+        SplitDropEmpty(line, Units(u" ", 1), pieces);
         if (pieces.empty())
             return;
         const Units keyword = pieces[0];
-        std::vector<Pair> pairs;
+        pairs.clear();
         for (std::size_t i = 1; i < pieces.size(); ++i)
             pairs.push_back(SplitPair(pieces[i]));
         if (IsKey(keyword, FontFormat::kInfo))
@@ -423,6 +437,8 @@ private:
     std::int32_t m_LineCount = 0;
     std::int32_t m_BadRecords = 0;
     std::string m_FirstBad;
+    std::vector<Units> m_Pieces;
+    std::vector<Pair> m_Pairs;
 };
 
 }  // namespace
