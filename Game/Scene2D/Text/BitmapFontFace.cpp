@@ -453,7 +453,10 @@ void BitmapFontFace::ReadDescription(Ref<String> text, Vector2 pageSize, Ref<Str
     glyphCount = 0;
     kernings = nullptr;
     kerningCount = 0;
-    BitmapDescriptionReader(this, pageSize).Read(text->View(), path);
+    // The reader keeps views of its lines and pieces, which the collector
+    // does not see: they point into a copy of the text of its own.
+    const std::u16string units(text->View());
+    BitmapDescriptionReader(this, pageSize).Read(units, path);
 }
 
 }  // namespace Game

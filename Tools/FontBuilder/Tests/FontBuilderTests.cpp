@@ -26,12 +26,26 @@
 #include "Game/Scene2D/Text/BitmapFontFace.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Platform/Quarn/QuarnTesting.h"
+#include "Platform/Quarn/ScriptingRuntime.h"
+#include "ScriptingApi/Core/Logging.h"
 #include "Tools/FontBuilder/FontBuilder.h"
 
 QUARN_TEST_ENVIRONMENT(16);
 
 namespace font_builder_tests
 {
+
+// What the game's reader logs (it reports the records it skips): nothing,
+// for what the tool writes.
+std::vector<std::string> s_Logged;
+void Logged(OmbraEngine::LogType, quarn::String* message, quarn::Object*)
+{
+    s_Logged.push_back(message ? message->ToUtf8() : std::string());
+}
+const bool kLogInstalled = [] {
+    quarn::ScriptingAddInternalCall("OmbraEngine.DebugLogHandler::Internal_Log", &Logged);
+    return true;
+}();
 
 namespace fs = std::filesystem;
 namespace format = Game::FontFormat;
@@ -310,7 +324,9 @@ protected:
             return nullptr;
         auto read =
             quarn::New<Game::BitmapFontFace>(Str(face), region, quarn::New<Game::TextSpacing>(0.0f, 0.0f), 0.0f, 0.0f);
+        s_Logged.clear();
         read->ReadDescription(Str(ReadBytes(Out() / ("Text/" + face + suffix + ".fnt"))), size, Str(face + suffix));
+        EXPECT_EQ(s_Logged, std::vector<std::string>{}) << face << suffix;
         return read;
     }
 };
