@@ -28,6 +28,7 @@
 
 #include "Game/Scene2D/AtlasFormat.h"
 #include "Game/Scene2D/Text/CharacterClasses.h"
+#include "Platform/System/StoredFiles.h"
 #include "Tools/AtlasBuilder/AtlasBuilder.h"
 
 // Sections: the font list - fontconfig - fonts (FreeType and HarfBuzz per
@@ -203,8 +204,14 @@ bool ReadLocaleFont(const rapidjson::Value& entry, const fs::path& folder, Local
         {
             std::string bytes;
             std::vector<char32_t> codes;
-            const fs::path path = name.IsString() ? folder / name.GetString() : fs::path();
-            if (!name.IsString() || !ReadFile(path, bytes) || !DecodeUtf8(bytes, codes))
+            // A text is a file beside the list (or below it), never elsewhere.
+            if (!name.IsString() || !IsPathInsideFolder(name.GetString()))
+            {
+                error = "locale font \"" + font.name + "\": a text is named by a path inside the font list's folder";
+                return false;
+            }
+            const fs::path path = folder / name.GetString();
+            if (!ReadFile(path, bytes) || !DecodeUtf8(bytes, codes))
             {
                 error = "locale font \"" + font.name + "\": the text " + path.string() + " cannot be read as UTF-8";
                 return false;
@@ -238,14 +245,15 @@ bool ReadFontList(const std::string& json, const std::string& folder, FontList& 
         error = "the font list needs \"families\" (an object) and \"localeFonts\" (a list)";
         return false;
     }
-    for (const auto& member : document["families"].GetObject())
+    const rapidjson::Value& families = document["families"];
+    for (auto member = families.MemberBegin(); member != families.MemberEnd(); ++member)
     {
-        if (!member.value.IsString() || member.value.GetStringLength() == 0)
+        if (!member->value.IsString() || member->value.GetStringLength() == 0)
         {
-            error = std::string("family \"") + member.name.GetString() + "\" must name a fontconfig family";
+            error = std::string("family \"") + member->name.GetString() + "\" must name a fontconfig family";
             return false;
         }
-        list.families[member.name.GetString()] = member.value.GetString();
+        list.families[member->name.GetString()] = member->value.GetString();
     }
     for (const rapidjson::Value& entry : document["localeFonts"].GetArray())
     {

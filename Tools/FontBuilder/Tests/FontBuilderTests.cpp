@@ -156,6 +156,9 @@ TEST(FontList, ErrorsNameWhatIsWrong)
         {"a missing text",
          R"({"families": {}, "localeFonts": [{"name": "x", "characters": [], "texts": ["Missing.txt"]}]})",
          "locale font \"x\": the text /nowhere/Missing.txt cannot be read as UTF-8"},
+        {"a text outside the list's folder",
+         R"({"families": {}, "localeFonts": [{"name": "x", "characters": [], "texts": ["../../etc/passwd"]}]})",
+         "locale font \"x\": a text is named by a path inside the font list's folder"},
     };
     for (const Case& c : cases)
     {
