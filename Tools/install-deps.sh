@@ -41,6 +41,10 @@ PACKAGES=(
   # Runtime/MeshRendering/Text: FreeType renders the fonts' glyphs; the data
   # builder makes the built-in "Arial.ttf" from Liberation Sans
   libfreetype-dev fonts-liberation2
+  # Tools/FontBuilder: the game's bitmap fonts, placed with HarfBuzz, from
+  # Noto (fonts-noto-core: Sans, Arabic, Thai, Devanagari, Hebrew), DejaVu
+  # and, for CJK, WenQuanYi Micro Hei
+  libharfbuzz-dev fonts-wqy-microhei
   # Tools/target-graph.sh: the library graph of docs/ (dot, tred)
   graphviz
   # Platform/System/ProgramOptions: the command line of the player and of

@@ -1,0 +1,462 @@
+#include "Game/Scene2D/Text/BitmapFontFace.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Game/Scene2D/FrameworkException.h"
+#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Text/CharacterClasses.h"
+#include "Game/Scene2D/Text/FontFormat.h"
+#include "ScriptingApi/Core/EngineObjectsGeneric.h"
+#include "ScriptingApi/Core/Logging.h"
+#include "ScriptingApi/Loading/Resources.h"
+
+// Sections: the face - reading a description (lines, pieces, numbers, one
+// function per record kind).
+
+namespace Game
+{
+
+using OmbraEngine::Rect;
+using OmbraEngine::Vector2;
+using quarn::Ref;
+using quarn::String;
+
+// --- the face --------------------------------------------------------------------
+
+void BitmapFontFace::QuarnDescribe(quarn::ClassBuilder<BitmapFontFace>& quarnBuilder)
+{
+    using quarn::MethodFlags;
+    QUARN_FIELD(glyphs);
+    QUARN_FIELD(glyphCount);
+    QUARN_FIELD(glyphsByCode);
+    QUARN_FIELD(kernings);
+    QUARN_FIELD(kerningCount);
+    QUARN_FIELD(defaultKerning);
+    QUARN_FIELD(lineHeight);
+    QUARN_FIELD(textureWidth);
+    QUARN_FIELD(descriptionScale);
+    QUARN_METHOD(LoadDescription);
+    QUARN_METHOD(ReadDescription);
+    QUARN_METHOD(GetGlyph, MethodFlags::Virtual);
+    QUARN_METHOD(GetCapitalHeight, MethodFlags::Virtual);
+    QUARN_METHOD(get_LineHeight);
+}
+
+BitmapFontFace::BitmapFontFace(Ref<String> faceName, Ref<AtlasRegion> faceRegion, Ref<String> descriptionPath,
+                               Ref<TextSpacing> faceSpacing, float faceOffsetX, float faceOffsetY)
+    : BitmapFontFace(faceName, faceRegion, faceSpacing, faceOffsetX, faceOffsetY)
+{
+    LoadDescription(descriptionPath);
+}
+
+BitmapFontFace::BitmapFontFace(Ref<String> faceName, Ref<AtlasRegion> faceRegion, Ref<TextSpacing> faceSpacing,
+                               float faceOffsetX, float faceOffsetY)
+    : FontFace(faceName, faceSpacing, faceOffsetX, faceOffsetY), defaultKerning(quarn::New<KerningPair>())
+{
+    region = faceRegion;
+}
+
+void BitmapFontFace::LoadDescription(Ref<String> descriptionPath)
+{
+    Ref<OmbraEngine::Object> loaded =
+        OmbraEngine::Resources::Load(descriptionPath, OmbraEngine::TypeOf<OmbraEngine::TextAsset>());
+    if (!OmbraEngine::Object::op_Implicit(loaded))
+        quarn::Throw<FrameworkException>("Font description not found: " +
+                                         (descriptionPath ? descriptionPath->ToUtf8() : std::string()));
+    Ref<OmbraEngine::TextAsset> asset = quarn::Cast<OmbraEngine::TextAsset>(loaded);
+    ReadDescription(asset->get_text(), region->atlas->textureSize, descriptionPath);
+    OmbraEngine::Resources::UnloadAsset(asset);
+}
+
+Ref<GlyphInfo> BitmapFontFace::GetGlyph(std::int32_t code)
+{
+    Ref<GlyphInfo>* found = glyphsByCode ? glyphsByCode->Find(code) : nullptr;
+    return found ? *found : nullptr;
+}
+
+float BitmapFontFace::GetCapitalHeight()
+{
+    return glyphsByCode->get_Item(kCapitalCode)->height;
+}
+
+// --- reading a description ---------------------------------------------------------
+
+namespace
+{
+
+using Units = std::u16string_view;
+
+// A record that cannot be read: why, for the face's one report.
+struct BadRecord
+{
+    std::string reason;
+};
+
+std::string ToNarrow(Units units)
+{
+    std::string narrow;
+    narrow.reserve(units.size());
+    for (char16_t unit : units)
+        narrow.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+    return narrow;
+}
+
+Units Wide(std::string_view text, std::u16string& storage)
+{
+    storage.assign(text.begin(), text.end());
+    return storage;
+}
+
+void SplitDropEmpty(Units text, Units separator, std::vector<Units>& parts)
+{
+    parts.clear();
+    std::size_t start = 0;
+    while (start <= text.size())
+    {
+        std::size_t end = text.find(separator, start);
+        if (end == Units::npos)
+            end = text.size();
+        if (end > start)
+            parts.push_back(text.substr(start, end - start));
+        start = end + separator.size();
+    }
+}
+
+// A decimal whole number with an optional sign, read straight from the units.
+std::int32_t ParseInteger(Units value, Units key)
+{
+    std::size_t at = value.empty() || (value[0] != u'-' && value[0] != u'+') ? 0 : 1;
+    const bool negative = at == 1 && value[0] == u'-';
+    std::int64_t number = 0;
+    bool valid = at < value.size();
+    for (; valid && at < value.size(); ++at)
+    {
+        const char16_t unit = value[at];
+        valid = unit >= u'0' && unit <= u'9';
+        number = number * 10 + (unit - u'0');
+        valid = valid && number <= std::int64_t{INT32_MAX} + (negative ? 1 : 0);
+    }
+    if (!valid)
+        throw BadRecord{ToNarrow(key) + "=" + ToNarrow(value) + " is not a whole number"};
+    return static_cast<std::int32_t>(negative ? -number : number);
+}
+
+float ParseReal(Units value)
+{
+    const std::string text = ToNarrow(value);
+    float number = 0.0f;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(number))
+        throw BadRecord{text + " is not a number"};
+    return number;
+}
+
+struct Pair
+{
+    Units key;
+    Units value;
+    bool isPair = false;
+};
+
+Pair SplitPair(Units piece)
+{
+    const std::size_t at = piece.find(static_cast<char16_t>(FontFormat::kPairSeparator));
+    if (at == Units::npos)
+        return Pair{piece, Units(), false};
+    return Pair{piece.substr(0, at), piece.substr(at + 1), true};
+}
+
+bool IsKey(Units key, std::string_view name)
+{
+    return key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin());
+}
+
+// The pair of that key among the record's pieces; a missing key is a bad
+// record unless `optional`.
+const Pair* FindPair(const std::vector<Pair>& pairs, std::string_view name)
+{
+    for (const Pair& pair : pairs)
+        if (pair.isPair && IsKey(pair.key, name))
+            return &pair;
+    return nullptr;
+}
+
+std::int32_t RequiredInteger(const std::vector<Pair>& pairs, std::string_view name)
+{
+    const Pair* pair = FindPair(pairs, name);
+    if (!pair)
+        throw BadRecord{"no " + std::string(name)};
+    return ParseInteger(pair->value, pair->key);
+}
+
+// The text of one code point at the start of the units (two units for a
+// surrogate pair).
+Ref<String> LetterAt(Units units)
+{
+    const bool pair =
+        units.size() >= 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF && units[1] >= 0xDC00 && units[1] <= 0xDFFF;
+    return String::FromUtf16(units.data(), pair ? 2 : 1);
+}
+
+// Reads one description into a face: the state of one read.
+class BitmapDescriptionReader
+{
+public:
+    BitmapDescriptionReader(const Ref<BitmapFontFace>& face, Vector2 pageSize) : m_Face(face), m_PageSize(pageSize) {}
+
+    void Read(Units text, const std::string& path)
+    {
+        const std::vector<Units> lines = SplitLines(text, path);
+        m_LineCount = static_cast<std::int32_t>(lines.size());
+        m_Face->glyphsByCode = quarn::New<BitmapFontFace::GlyphTable>(BitmapFontFace::kGlyphTableCapacity);
+        m_Face->glyphsByCode->Set(0, quarn::New<GlyphInfo>());
+        m_Face->descriptionScale = 1.0f;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+        {
+            try
+            {
+                ReadRecord(lines[i]);
+            }
+            catch (const BadRecord& bad)
+            {
+                if (m_BadRecords++ == 0)
+                    m_FirstBad = "line " + std::to_string(i + 1) + ": " + bad.reason;
+            }
+        }
+        Finish();
+        if (m_BadRecords > 0)
+            OmbraEngine::Debug::LogError(quarn::Str("Font description " + path + ": " + std::to_string(m_BadRecords) +
+                                                    " record(s) could not be read and were skipped (the first at " +
+                                                    m_FirstBad + ")"));
+    }
+
+private:
+    static std::vector<Units> SplitLines(Units text, const std::string& path)
+    {
+        for (std::string_view separator : FontFormat::kLineSeparators)
+        {
+            std::u16string wide;
+            std::vector<Units> lines;
+            SplitDropEmpty(text, Wide(separator, wide), lines);
+            if (lines.size() > 1)
+                return lines;
+        }
+        quarn::Throw<FrameworkException>("Font description " + path + " has fewer than two lines");
+    }
+
+    void ReadRecord(Units line)
+    {
+        // The piece and pair lists are reused from line to line.
+        std::vector<Units>& pieces = m_Pieces;
+        std::vector<Pair>& pairs = m_Pairs;
+        SplitDropEmpty(line, Units(u" ", 1), pieces);
+        if (pieces.empty())
+            return;
+        const Units keyword = pieces[0];
+        pairs.clear();
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            pairs.push_back(SplitPair(pieces[i]));
+        if (IsKey(keyword, FontFormat::kInfo))
+            return;
+        if (IsKey(keyword, FontFormat::kCommon))
+            ReadCommon(pairs);
+        else if (IsKey(keyword, FontFormat::kChars))
+            ReserveGlyphs(BoundedCount(RequiredInteger(pairs, FontFormat::kCount)) + 1);
+        else if (IsKey(keyword, FontFormat::kChar))
+            ReadGlyph(pairs);
+        else if (IsKey(keyword, FontFormat::kKernings))
+            ReserveKernings(BoundedCount(RequiredInteger(pairs, FontFormat::kCount)) + BitmapFontFace::kKerningSlack);
+        else if (IsKey(keyword, FontFormat::kKerning))
+            ReadKerning(pairs);
+        else if (IsKey(keyword, FontFormat::kContext))
+            ReadContext(pieces, pairs);
+    }
+
+    // A declared count, never more than the description has lines (nor less than 0).
+    std::int32_t BoundedCount(std::int32_t declared) const { return std::clamp(declared, 0, m_LineCount); }
+
+    float ToScene(float descriptionPixels) const
+    {
+        return descriptionPixels * m_Face->descriptionScale * SceneFramework::pointsPerAssetPixel;
+    }
+
+    void ReadCommon(const std::vector<Pair>& pairs)
+    {
+        const std::int32_t width = RequiredInteger(pairs, FontFormat::kScaleW);
+        const std::int32_t height = RequiredInteger(pairs, FontFormat::kLineHeight);
+        m_Face->textureWidth = width;
+        m_Face->descriptionScale = width == 0 ? 1.0f : m_Face->region->sourcePixelSize.x / static_cast<float>(width);
+        m_Face->lineHeight = ToScene(static_cast<float>(height));
+    }
+
+    void ReadGlyph(const std::vector<Pair>& pairs)
+    {
+        const Ref<AtlasRegion>& region = m_Face->region;
+        const float scale = m_Face->descriptionScale;
+        auto glyph = quarn::New<GlyphInfo>();
+        for (const Pair& pair : pairs)
+        {
+            if (!pair.isPair || IsKey(pair.key, FontFormat::kSkippedGlyphKey))
+                continue;
+            if (IsKey(pair.key, FontFormat::kLetter))
+            {
+                if (pair.value.size() > 2)
+                    glyph->letter = LetterAt(pair.value.substr(1));
+                continue;
+            }
+            if (!IsGlyphKey(pair.key))
+                continue;
+            const float value = static_cast<float>(ParseInteger(pair.value, pair.key));
+            if (IsKey(pair.key, FontFormat::kId))
+                glyph->charID = static_cast<std::int32_t>(value);
+            else if (IsKey(pair.key, FontFormat::kX))
+                glyph->x = value * scale - region->sourceRect.x * SceneFramework::assetPixelsPerPoint;
+            else if (IsKey(pair.key, FontFormat::kY))
+                glyph->y = value * scale - region->sourceRect.y * SceneFramework::assetPixelsPerPoint;
+            else if (IsKey(pair.key, FontFormat::kWidth))
+                glyph->width = value * scale;
+            else if (IsKey(pair.key, FontFormat::kHeight))
+                glyph->height = value * scale;
+            else if (IsKey(pair.key, FontFormat::kXOffset))
+                glyph->offsetX = value * scale;
+            else if (IsKey(pair.key, FontFormat::kYOffset))
+                glyph->offsetY = value * scale;
+            else if (IsKey(pair.key, FontFormat::kXAdvance))
+                glyph->xAdvance = value * scale;
+            else
+                glyph->page = static_cast<std::int32_t>(value);
+        }
+        const std::int32_t code = glyph->charID;
+        glyph->noSpacing = IsCjk(code) || IsArabic(code) || IsDevanagari(code) || IsThai(code);
+        const float w = m_PageSize.x;
+        const float h = m_PageSize.y;
+        glyph->SetUvRect(Rect(region->uvRect.x + glyph->x / w,
+                              (h - glyph->y - glyph->height) / h - (1.0f - region->uvRect.get_yMax()), glyph->width / w,
+                              glyph->height / h));
+        const float points = SceneFramework::pointsPerAssetPixel;
+        glyph->width *= points;
+        glyph->height *= points;
+        glyph->offsetX *= points;
+        glyph->offsetY *= points;
+        glyph->xAdvance *= points;
+        m_Face->glyphsByCode->Set(code, glyph);
+        ReserveGlyphs(m_Face->glyphCount + 1);
+        (*m_Face->glyphs)[m_Face->glyphCount++] = glyph;
+    }
+
+    static bool IsGlyphKey(Units key)
+    {
+        for (std::string_view name :
+             {FontFormat::kId, FontFormat::kX, FontFormat::kY, FontFormat::kWidth, FontFormat::kHeight,
+              FontFormat::kXOffset, FontFormat::kYOffset, FontFormat::kXAdvance, FontFormat::kPage})
+            if (IsKey(key, name))
+                return true;
+        return false;
+    }
+
+    void ReadKerning(const std::vector<Pair>& pairs)
+    {
+        const Pair* first = FindPair(pairs, FontFormat::kFirst);
+        if (!first)
+            return;
+        auto kerning = quarn::New<KerningPair>();
+        kerning->first = ParseInteger(first->value, first->key);
+        kerning->second = RequiredInteger(pairs, FontFormat::kSecond);
+        kerning->amount = ToScene(static_cast<float>(RequiredInteger(pairs, FontFormat::kAmount)));
+        ReserveKernings(m_Face->kerningCount + 1);
+        (*m_Face->kernings)[m_Face->kerningCount++] = kerning;
+    }
+
+    // id, xadvance and count (pieces 1 to 3), then count triples of a mark
+    // code and its offset: appended to the base glyph's context glyphs when
+    // the face has the base, whole or not at all.
+    void ReadContext(const std::vector<Units>& pieces, const std::vector<Pair>& pairs)
+    {
+        if (pairs.size() < 3 || !pairs[0].isPair || !pairs[1].isPair || !pairs[2].isPair)
+            throw BadRecord{"a context record needs id, xadvance and count"};
+        const std::int32_t base = RequiredInteger(pairs, FontFormat::kId);
+        const std::int32_t advance = RequiredInteger(pairs, FontFormat::kXAdvance);
+        const std::int32_t declared = RequiredInteger(pairs, FontFormat::kCount);
+        Ref<GlyphInfo> glyph = m_Face->GetGlyph(base);
+        if (!glyph)
+            return;
+        auto context = quarn::New<ContextGlyph>();
+        context->advance = ToScene(static_cast<float>(advance));
+        const std::int32_t present = static_cast<std::int32_t>((pieces.size() - 4) / 3);
+        const std::int32_t count = std::clamp(declared, 0, present);
+        for (std::int32_t k = 0; k < count; ++k)
+        {
+            const std::size_t at = 4 + static_cast<std::size_t>(k) * 3;
+            context->codes->Add(ParseInteger(pieces[at], Units(u"code", 4)));
+            const Vector2 offset(ParseReal(pieces[at + 1]), ParseReal(pieces[at + 2]));
+            context->offsets->Add(Vector2(ToScene(offset.x), ToScene(offset.y)));
+        }
+        if (!glyph->contextGlyphs)
+            glyph->contextGlyphs = quarn::New<GlyphInfo::ContextList>();
+        glyph->contextGlyphs->Add(context);
+    }
+
+    // Grows the glyph array to at least `slots` (never shrinks it).
+    void ReserveGlyphs(std::int32_t slots) { m_Face->glyphs = Grown(m_Face->glyphs, slots); }
+    void ReserveKernings(std::int32_t slots) { m_Face->kernings = Grown(m_Face->kernings, slots); }
+
+    template <class T>
+    static Ref<quarn::Array<T>> Grown(const Ref<quarn::Array<T>>& array, std::int32_t slots)
+    {
+        const std::int32_t length = array ? array->Length() : 0;
+        if (slots <= length)
+            return array;
+        auto grown = quarn::Array<T>::New(std::max(slots, length * 2));
+        for (std::int32_t i = 0; i < length; ++i)
+            (*grown)[i] = (*array)[i];
+        return grown;
+    }
+
+    void Finish()
+    {
+        if (!m_Face->kernings)
+            m_Face->kernings = BitmapFontFace::KerningArray::New(0);
+        if (!m_Face->glyphs)
+            m_Face->glyphs = BitmapFontFace::GlyphArray::New(0);
+        if (Ref<GlyphInfo> space = m_Face->GetGlyph(BitmapFontFace::kSpaceCode))
+        {
+            space->offsetX = 0.0f;
+            space->offsetY = 0.0f;
+        }
+    }
+
+    Ref<BitmapFontFace> m_Face;
+    Vector2 m_PageSize;
+    std::int32_t m_LineCount = 0;
+    std::int32_t m_BadRecords = 0;
+    std::string m_FirstBad;
+    std::vector<Units> m_Pieces;
+    std::vector<Pair> m_Pairs;
+};
+
+}  // namespace
+
+void BitmapFontFace::ReadDescription(Ref<String> text, Vector2 pageSize, Ref<String> descriptionPath)
+{
+    const std::string path = descriptionPath ? descriptionPath->ToUtf8() : std::string();
+    // Texture coordinates divide by the page size.
+    if (!(pageSize.x > 0.0f && pageSize.y > 0.0f))
+        quarn::Throw<FrameworkException>("Font description " + path + " belongs to a page without pixels");
+    glyphs = nullptr;
+    glyphCount = 0;
+    kernings = nullptr;
+    kerningCount = 0;
+    // The reader keeps views of its lines and pieces, which the collector
+    // does not see: they point into a copy of the text of its own.
+    const std::u16string units(text->View());
+    BitmapDescriptionReader(this, pageSize).Read(units, path);
+}
+
+}  // namespace Game
