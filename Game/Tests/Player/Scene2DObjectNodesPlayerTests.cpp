@@ -24,9 +24,7 @@
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 
-namespace GameTests
-{
-namespace
+namespace GameTests::object_nodes_player_tests
 {
 
 using Game::MeshData;
@@ -455,5 +453,4 @@ TEST_F(ObjectNodesInPlayer, AHolderOfOneContentNodeDrawsItWithTheAlternateShader
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([] { New<MeshNodeHolder>(Ref<MeshObjectNode>()); }));
 }
 
-}  // namespace
-}  // namespace GameTests
+}  // namespace GameTests::object_nodes_player_tests
