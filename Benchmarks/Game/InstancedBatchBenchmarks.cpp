@@ -174,7 +174,8 @@ void FrameOf19MarkersInOneBatch(benchmark::State& state)
     s_Nodes = quarn::Array<Ref<Game::SceneNode>>::New(kNodes);
     for (std::int32_t i = 0; i < kNodes; ++i)
     {
-        auto marker = New<Game::InstancedMarkerNode>(Game::ShapeKindTable::kKinds[i % Game::ShapeKindTable::kKindCount]);
+        auto marker =
+            New<Game::InstancedMarkerNode>(Game::ShapeKindTable::kKinds[i % Game::ShapeKindTable::kKindCount]);
         marker->set_Batch(owner->batch);
         owner->AddChild(marker);
         (*s_Nodes)[i] = marker;

@@ -278,8 +278,7 @@ void InstancedBatch::CreateEngineObject(bool textured)
 {
     if (IsGone(batchShader))
     {
-        batchShader =
-            SceneShader::FindEngineShader(quarn::Str(EngineShaderOfSlot(SceneShaderSlot::kInstancedBatch)));
+        batchShader = SceneShader::FindEngineShader(quarn::Str(EngineShaderOfSlot(SceneShaderSlot::kInstancedBatch)));
         strokeScaleId = OmbraEngine::Shader::PropertyToID(quarn::Str(kStrokeScaleProperty));
         instanceDataId = OmbraEngine::Shader::PropertyToID(quarn::Str(kInstanceDataProperty));
     }

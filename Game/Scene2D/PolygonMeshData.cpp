@@ -31,7 +31,7 @@ bool InsideEar(Vector2 a, Vector2 b, Vector2 c, Vector2 p)
 // Whether ring positions u, v, w make an ear of the m points left: a turn
 // to the left, with no other point left inside.
 bool IsEarAt(const PolygonMeshData::Points& points, const std::vector<std::int32_t>& ring, std::int32_t m,
-           std::int32_t u, std::int32_t v, std::int32_t w)
+             std::int32_t u, std::int32_t v, std::int32_t w)
 {
     const Vector2 a = points[ring[u]];
     const Vector2 b = points[ring[v]];

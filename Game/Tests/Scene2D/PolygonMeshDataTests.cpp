@@ -71,8 +71,8 @@ const std::vector<Vector2> kSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 // An L, counter-clockwise, area 300.
 const std::vector<Vector2> kL = {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}};
 // A comb of three teeth, counter-clockwise, area 400.
-const std::vector<Vector2> kComb = {{0, 0}, {50, 0}, {50, 10}, {40, 10}, {40, 5}, {30, 5}, {30, 10},
-                                    {20, 10}, {20, 5},  {10, 5}, {10, 10}, {0, 10}};
+const std::vector<Vector2> kComb = {{0, 0},   {50, 0},  {50, 10}, {40, 10}, {40, 5},  {30, 5},
+                                    {30, 10}, {20, 10}, {20, 5},  {10, 5},  {10, 10}, {0, 10}};
 
 TEST(PolygonTriangulation, CoversSimplePolygonsWithTwoFewerTrianglesThanCorners)
 {
@@ -168,11 +168,11 @@ TEST(PolygonMeshPiece, ASquareOfTenPointsIsAOneMetreCubeOfThirtySixIndices)
     Ref<PolygonMeshData::Indices> front = PolygonMeshData::Triangulate(square);
     const std::vector<std::int32_t> indices = Values(PolygonMeshData::ExtrudedIndices(4, front));
     ASSERT_EQ(indices.size(), 2u * 6u + 6u * 4u);
-    const std::vector<std::int32_t> expected = {
-        3, 2, 1, 1, 0, 3,                           // front, as triangulated
-        7, 5, 6, 5, 7, 4,                           // back: the z 1 copy, each triangle reversed
-        0, 4, 5, 0, 5, 1, 1, 5, 6, 1, 6, 2,         // sides: two triangles per edge
-        2, 6, 7, 2, 7, 3, 3, 7, 4, 3, 4, 0};
+    // The front as triangulated; the back on the z 1 copy, each triangle
+    // reversed; two triangles per edge for the sides.
+    std::vector<std::int32_t> expected = {3, 2, 1, 1, 0, 3};
+    expected.insert(expected.end(), {7, 5, 6, 5, 7, 4});
+    expected.insert(expected.end(), {0, 4, 5, 0, 5, 1, 1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3, 3, 7, 4, 3, 4, 0});
     EXPECT_EQ(indices, expected);
     Game::PhysicsWorld::metresToPoints = Game::PhysicsWorld::pointsToMetres = 0.0f;
 }

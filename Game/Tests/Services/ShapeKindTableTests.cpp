@@ -16,9 +16,9 @@ TEST(ShapeKindTable, GivesEachKindItsPositionAndMinusOneForAnythingElse)
     };
     auto table = quarn::New<Game::ShapeKindTable>();
     EXPECT_EQ(table->get_Count(), 10);
-    for (const Case& row : {Case{1, 0}, Case{4, 1}, Case{2, 2}, Case{8, 3}, Case{16, 4}, Case{32, 5}, Case{64, 6},
-                            Case{128, 7}, Case{512, 8}, Case{256, 9}, Case{0, -1}, Case{3, -1}, Case{1024, -1},
-                            Case{-1, -1}, Case{6, -1}})
+    for (const Case& row :
+         {Case{1, 0}, Case{4, 1}, Case{2, 2}, Case{8, 3}, Case{16, 4}, Case{32, 5}, Case{64, 6}, Case{128, 7},
+          Case{512, 8}, Case{256, 9}, Case{0, -1}, Case{3, -1}, Case{1024, -1}, Case{-1, -1}, Case{6, -1}})
         EXPECT_EQ(table->IndexOf(row.kind), row.index) << "kind " << row.kind;
 }
 
