@@ -10,9 +10,12 @@
 #include "Game/App/AppMain.h"
 #include "Game/Hud/GameTuning.h"
 #include "Game/Scene2D/FacetRenderer.h"
+#include "Game/Scene2D/InstancedBatch.h"
+#include "Game/Scene2D/MeshObjectNode.h"
 #include "Game/Scene2D/RenderLayer.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/SceneShader.h"
+#include "Game/Scene2D/SpriteObjectNode.h"
 #include "Game/Scene2D/Stage.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Runtime/Cameras/Camera.h"
@@ -87,6 +90,9 @@ protected:
         Game::SceneShader::ResetRegistry();
         Game::QuadRenderLayer::pool = nullptr;
         Game::TriangleRenderLayer::pool = nullptr;
+        Game::MeshObject::ResetPool();
+        Game::SpriteObject::ResetPool();
+        Game::InstancedBatch::ResetShader();
         Game::GameTuning::CircleSegments = 32;
         s_Holder = nullptr;
     }
