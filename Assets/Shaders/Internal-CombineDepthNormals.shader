@@ -1,6 +1,8 @@
-// The camera's depth-normals texture of the deferred shading path, made from
-// the G-buffer: xy the view-space normal (stereographic), zw the linear 0-1
-// depth in two 8-bit halves; the background keeps (0.5, 0.5, 1, 1).
+// The camera's depth-normals texture of the deferred paths, made from the
+// depth and the world normals they drew ("_CameraNormalsTexture": the
+// G-buffer's normals, or the light pre-pass's): xy the view-space normal
+// (stereographic), zw the linear 0-1 depth in two 8-bit halves; the
+// background keeps (0.5, 0.5, 1, 1).
 #pragma shader "Hidden/Internal-CombineDepthNormals"
 #pragma fallback Off
 #pragma subshader
@@ -25,7 +27,7 @@ void main()
 #ifdef FRAGMENT
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
-uniform sampler2D _CameraGBufferTexture2;
+uniform sampler2D _CameraNormalsTexture;
 uniform vec4 _ZBufferParams;
 uniform vec4 hlslcc_mtx4x4ombra_WorldToCamera[4];
 in vec4 screenPosition;
@@ -54,7 +56,7 @@ void main()
         return;
     }
     float linearDepth = 1.0 / (_ZBufferParams.x * rawDepth + _ZBufferParams.y);
-    vec3 world = texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0;
+    vec3 world = texture(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0;
     // Camera space looking down -z, as the forward path's texture holds it.
     vec3 view = (hlslcc_mtx4x4ombra_WorldToCamera[0].xyz * world.x + hlslcc_mtx4x4ombra_WorldToCamera[1].xyz * world.y +
                  hlslcc_mtx4x4ombra_WorldToCamera[2].xyz * world.z) * vec3(1.0, 1.0, -1.0);

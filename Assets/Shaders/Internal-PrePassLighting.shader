@@ -95,8 +95,8 @@ float LightShadow(vec2 uv, vec3 world, float depth, float fadeDistance)
 {
     float lit = 1.0;
 #if defined(SHADOWS_SCREEN)
-    // The mask already holds the strength and the fade.
-    return texture(_ShadowMapTexture, uv).r;
+    // The mask already holds the light's strength.
+    float shadowed = texture(_ShadowMapTexture, uv).r;
 #elif defined(SHADOWS_DEPTH)
 #if defined(DIRECTIONAL) || defined(DIRECTIONAL_COOKIE)
     vec4 weights = vec4(greaterThanEqual(vec4(depth), _LightSplitsNear)) * vec4(lessThan(vec4(depth), _LightSplitsFar));
@@ -118,8 +118,11 @@ float LightShadow(vec2 uv, vec3 world, float depth, float fadeDistance)
     lit = length(fromLight) * _LightPositionRange.w * 0.97 > nearest ? 0.0 : 1.0;
 #endif
 #if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
+    float shadowed = mix(_LightShadowData.x, 1.0, lit);
+#endif
+#if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE) || defined(SHADOWS_SCREEN)
     float fade = clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
-    return max(mix(_LightShadowData.x, 1.0, lit), fade);
+    return max(shadowed, fade);
 #else
     return lit;
 #endif
@@ -258,8 +261,8 @@ float LightShadow(vec2 uv, vec3 world, float depth, float fadeDistance)
 {
     float lit = 1.0;
 #if defined(SHADOWS_SCREEN)
-    // The mask already holds the strength and the fade.
-    return texture(_ShadowMapTexture, uv).r;
+    // The mask already holds the light's strength.
+    float shadowed = texture(_ShadowMapTexture, uv).r;
 #elif defined(SHADOWS_DEPTH)
 #if defined(DIRECTIONAL) || defined(DIRECTIONAL_COOKIE)
     vec4 weights = vec4(greaterThanEqual(vec4(depth), _LightSplitsNear)) * vec4(lessThan(vec4(depth), _LightSplitsFar));
@@ -281,8 +284,11 @@ float LightShadow(vec2 uv, vec3 world, float depth, float fadeDistance)
     lit = length(fromLight) * _LightPositionRange.w * 0.97 > nearest ? 0.0 : 1.0;
 #endif
 #if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
+    float shadowed = mix(_LightShadowData.x, 1.0, lit);
+#endif
+#if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE) || defined(SHADOWS_SCREEN)
     float fade = clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0);
-    return max(mix(_LightShadowData.x, 1.0, lit), fade);
+    return max(shadowed, fade);
 #else
     return lit;
 #endif
