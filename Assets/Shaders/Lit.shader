@@ -7,7 +7,8 @@
 // light's map (SHADOWS_DEPTH) or a point light's distance cube
 // (SHADOWS_CUBE); the caster pass writes the maps.
 // The deferred shading path draws the deferred pass into the G-buffer
-// (albedo, specular, normal, emission with the ambient light); the legacy
+// (albedo, the specular colour the deferred reflections scale the probes
+// by, normal, emission with the ambient light); the legacy
 // deferred lighting path draws the normals of the pre-pass base pass and,
 // once the lights are in the light buffer, the pre-pass final pass. Without
 // OMBRA_HDR_ON the emission and the light buffer hold exp2(-light): lights
@@ -15,6 +16,7 @@
 #pragma shader "Lit"
 #pragma property _Color Color "Color" 1 1 1 1
 #pragma property _MainTex 2D "Albedo" white
+#pragma property _SpecColor Color "Specular (deferred reflections)" 0 0 0 0
 #pragma subshader
 #pragma tags RenderType=Opaque
 #pragma lod 200
@@ -359,10 +361,11 @@ void main()
 precision mediump float;
 uniform sampler2D _MainTex;
 uniform vec4 _Color;
+uniform vec4 _SpecColor;
 in vec3 worldNormal;
 in vec3 ambient;
 in vec2 uv;
-// Albedo and occlusion; specular and smoothness (none); the world normal;
+// Albedo and occlusion; specular colour and smoothness; the world normal;
 // emission, which collects the lighting.
 layout(location = 0) out vec4 gbuffer0;
 layout(location = 1) out vec4 gbuffer1;
@@ -372,7 +375,7 @@ void main()
 {
     vec4 albedo = texture(_MainTex, uv) * _Color;
     gbuffer0 = vec4(albedo.rgb, 1.0);
-    gbuffer1 = vec4(0.0);
+    gbuffer1 = vec4(_SpecColor.rgb, 0.0);
     gbuffer2 = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);
     vec3 emission = albedo.rgb * ambient;
 #ifdef OMBRA_HDR_ON

@@ -366,8 +366,7 @@ LightShadows RenderLightShadows(const DeferredLightPassInput& input, const Defer
     }
     else
     {
-        device.BeginShadowRendering();
-        shadowData.shadowMap = RenderShadowMap(*entry.job, state, 0);
+        shadowData.shadowMap = RenderShadowMap(*entry.job, state, 0);  // tells the device shadows start
         CopyShadowMapData(*entry.job, shadowData);
     }
     RenderTexture* map = shadowData.shadowMap;

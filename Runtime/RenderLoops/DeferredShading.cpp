@@ -628,8 +628,14 @@ DeferredPathOutput RunDeferredShading(RenderLoopContext& context, const dynamic_
     ShaderPassState& state = GetShaderPassState();
     const ShaderKeywordSet savedKeywords = state.keywords;
     Material* material = GetDeferredShadingMaterial();
-    if (camera == nullptr || material == nullptr)
+    if (camera == nullptr)
         return output;
+    if (material == nullptr)
+    {
+        // Nothing can be drawn deferred: the forward loop draws it all.
+        forwardObjects.assign(opaqueObjects.begin(), opaqueObjects.end());
+        return output;
+    }
     GfxDevice& device = GetGfxDevice();
 
     // The loop, its objects and the sort and classification jobs.

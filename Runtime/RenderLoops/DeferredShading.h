@@ -23,9 +23,10 @@
 //   final passes test them. The device's extra stencil bits are OR-ed into
 //   every G-buffer reference.
 // - Without the deferred-shading material (the graphics settings' built-in
-//   shader 0 with at least 2 passes) nothing is drawn and every output is
-//   empty; without the "Hidden/Internal-CombineDepthNormals" shader the
-//   depth-normals output stays null.
+//   shader 0 with at least 2 passes) nothing is drawn deferred: every opaque
+//   object goes to the forward list and the other outputs are empty. Without
+//   the "Hidden/Internal-CombineDepthNormals" shader the depth-normals output
+//   stays null.
 //
 // Sections: stencil bits and events; the layer stencil map; the light list;
 // targets; the loop and its scratch; jobs and steps; the entry.
