@@ -14,6 +14,8 @@
 // under their built-in resource ids, the built-in textures and the hooks.
 // Shaders are compiled by the caller's device fixture.
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -305,6 +307,27 @@ private:
         return white;
     }
 
+    // The spot lights' cookie: alpha 1 at the centre falling to 0 at the
+    // edge of the circle, as the built-in one.
+    static Texture2D* MakeSpotCookie()
+    {
+        constexpr int kSize = 16;
+        auto* cookie = Make<Texture2D>();
+        cookie->InitTexture(kSize, kSize, kTexFormatRGBA32, 0);
+        ColorRGBA32 texels[kSize * kSize];
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+            {
+                const float u = (float(x) + 0.5f) / kSize * 2.0f - 1.0f;
+                const float v = (float(y) + 0.5f) / kSize * 2.0f - 1.0f;
+                const float alpha = std::clamp(1.0f - std::sqrt(u * u + v * v), 0.0f, 1.0f);
+                texels[y * kSize + x] = ColorRGBA32(255, 255, 255, std::uint8_t(alpha * 255.0f));
+            }
+        cookie->SetPixels32(0, texels, kSize * kSize);
+        cookie->Apply(false, false);
+        return cookie;
+    }
+
     // A cube map of one colour on every face.
     static Cubemap* MakeCube(const ColorRGBA32& color)
     {
@@ -354,6 +377,7 @@ private:
 
         if (m_Options.lights)
         {
+            renderSettings->m_SpotCookie = PPtr<Texture2D>(MakeSpotCookie()->GetInstanceID());
             light_test::LightSpec sunSpec;
             sunSpec.type = kLightDirectional;
             sunSpec.forward = Normalize(Vector3f(-0.7f, -1.0f, 0.6f));
