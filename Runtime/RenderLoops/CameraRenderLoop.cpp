@@ -5,16 +5,16 @@
 #include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/RenderLoops/DeferredShading.h"
 #include "Runtime/RenderLoops/DepthReplacementPasses.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/RenderLoops/LegacyDeferredLighting.h"
-#include "Runtime/RenderLoops/RendererLightLists.h"
 #include "Runtime/RenderLoops/MotionVectorRenderLoop.h"
+#include "Runtime/RenderLoops/RendererLightLists.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
 CameraRenderLoop::~CameraRenderLoop()
@@ -149,8 +149,8 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
     RenderCameraImageEffects(loop, true);
     ApplyCameraViewAndProjection(camera, camera.IsImplicitProjectionMatrix());
     RunForwardPass(*context, results, false, false);
-    UpdateCameraDepthTextures(*context, deferred.depthTexture, deferred.depthNormalsTexture,
-                              context->transparentItems, deferred.depthCopied, false, false, GetShaderPassState());
+    UpdateCameraDepthTextures(*context, deferred.depthTexture, deferred.depthNormalsTexture, context->transparentItems,
+                              deferred.depthCopied, false, false, GetShaderPassState());
     ApplyCameraViewAndProjection(camera, true);
 }
 

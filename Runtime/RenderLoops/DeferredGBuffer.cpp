@@ -79,12 +79,12 @@ void TakeTargets(const DeferredCameraTarget& camera, bool hdr, int shadowMaskMod
     targets[0] = GetDeferredTemporary(kBuiltinGBuffer0, w, h, 0, rgba8, kRTReadWriteDefault, kGBufferName);
     targets[1] = GetDeferredTemporary(kBuiltinGBuffer1, w, h, 0, rgba8, kRTReadWriteDefault, kGBufferName);
     targets[2] = GetDeferredTemporary(kBuiltinGBuffer2, w, h, 0, WideTargetFormat(), kRTReadWriteLinear, kGBufferName);
-    targets[3] = hdr ? camera.texture
-                     : GetDeferredTemporary(kBuiltinGBuffer3, w, h, 0, WideTargetFormat(), kRTReadWriteLinear,
-                                            kGBufferName);
-    targets[4] = shadowMaskMode == kShadowMaskTarget ? GetDeferredTemporary(kBuiltinGBuffer4, w, h, 0, rgba8,
-                                                                            kRTReadWriteLinear, kGBufferName)
-                                                     : nullptr;
+    targets[3] =
+        hdr ? camera.texture
+            : GetDeferredTemporary(kBuiltinGBuffer3, w, h, 0, WideTargetFormat(), kRTReadWriteLinear, kGBufferName);
+    targets[4] = shadowMaskMode == kShadowMaskTarget
+                     ? GetDeferredTemporary(kBuiltinGBuffer4, w, h, 0, rgba8, kRTReadWriteLinear, kGBufferName)
+                     : nullptr;
 }
 
 void ClearTargets(const DeferredCameraTarget& camera, RenderTexture* const targets[kMaxGBufferTargets], bool hdr,
@@ -291,8 +291,8 @@ void RenderGBufferJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDeviceAs
 
         const bool unlit = !usesProbes && renderer.settings.lightmapIndex > kLastLightmapIndex;
         const bool within = (loop.objectFlags[i] & kDeferredObjectInShadowDistance) != 0;
-        const std::uint32_t stencilRef =
-            MakeGBufferStencilRef(unlit, within, GetLayerStencilMask(loop.layerStencilMap, std::uint32_t(renderer.layer)));
+        const std::uint32_t stencilRef = MakeGBufferStencilRef(
+            unlit, within, GetLayerStencilMask(loop.layerStencilMap, std::uint32_t(renderer.layer)));
         std::uint32_t batchFlags = renderer.batchingFlags;
         if (!unlit)
             batchFlags &= ~std::uint32_t(kInstancingRequestInstancing);  // per-object lighting: no instancing

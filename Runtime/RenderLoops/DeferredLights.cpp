@@ -70,15 +70,15 @@ LightStencil MakeLightPassStencil(int lightmapMode, std::uint32_t excludedLayerB
     GfxStencilState& s = stencil.state;
     s.stencilEnable = 1;
     const std::uint32_t unlitTest = lightmapMode != 0 ? kDeferredStencilNoLightmap : 0u;
-    s.readMask = std::uint8_t(kDeferredStencilGeometry | unlitTest | excludedLayerBits |
-                              (marked ? kDeferredStencilVolume : 0u));
+    s.readMask =
+        std::uint8_t(kDeferredStencilGeometry | unlitTest | excludedLayerBits | (marked ? kDeferredStencilVolume : 0u));
     s.writeMask = marked ? std::uint8_t(kDeferredStencilVolume) : std::uint8_t(0xFF);
     s.stencilFuncFront = s.stencilFuncBack = kEqual;
     const std::uint8_t op = marked ? kZero : kKeep;
     s.stencilPassOpFront = s.stencilFailOpFront = s.stencilZFailOpFront = op;
     s.stencilPassOpBack = s.stencilFailOpBack = s.stencilZFailOpBack = op;
-    stencil.reference = int(kDeferredStencilGeometry | (passIndex == 0 ? unlitTest : 0u) |
-                            (marked ? kDeferredStencilVolume : 0u));
+    stencil.reference =
+        int(kDeferredStencilGeometry | (passIndex == 0 ? unlitTest : 0u) | (marked ? kDeferredStencilVolume : 0u));
     return stencil;
 }
 
@@ -284,8 +284,8 @@ void SetLightValues(const DeferredLightPassInput& input, const VisibleLight& lig
     const float range = LightRange(data);
     const Vector3f position = data.GetPosition();
     const Vector3f direction = data.GetForward();
-    material.SetSheetVector(ids.lightPos.index,
-                            Vector4f(position.x, position.y, position.z, range != 0.0f ? 1.0f / (range * range) : 0.0f));
+    material.SetSheetVector(ids.lightPos.index, Vector4f(position.x, position.y, position.z,
+                                                         range != 0.0f ? 1.0f / (range * range) : 0.0f));
     material.SetSheetVector(ids.lightDir.index, Vector4f(direction.x, direction.y, direction.z, 0.0f));
     const ColorRGBAf& color = data.shaderRecord.color;
     material.SetSheetVector(ids.lightColor.index, Vector4f(color.r, color.g, color.b, color.a));
@@ -470,8 +470,8 @@ void DrawLight(const DeferredLightPassInput& input, const DeferredLightEntry& en
 
     if (marked)
     {
-        const int channels = BeginVolumeStencilMark(device, state, excluded,
-                                                    int(kDeferredStencilGeometry | kDeferredStencilNoLightmap));
+        const int channels =
+            BeginVolumeStencilMark(device, state, excluded, int(kDeferredStencilGeometry | kDeferredStencilNoLightmap));
         if (channels >= 0)
             DrawLightGeometry(device, camera, light, false, channels);
         RestoreColorWrites(device);

@@ -166,9 +166,9 @@ ReflectionStates CreateReflectionStates(GfxDevice& device)
     states.depthAlways = device.CreateDepthState(depth);
     states.stencilOff = device.CreateStencilState(GfxStencilState());
     states.geometry = device.CreateStencilState(GeometryOnlyStencil(0x80, 0xFF, device_state::kKeep));
-    states.marked = device.CreateStencilState(
-        GeometryOnlyStencil(std::uint8_t(kDeferredStencilGeometry | kDeferredStencilVolume),
-                            std::uint8_t(kDeferredStencilVolume), device_state::kZero));
+    states.marked =
+        device.CreateStencilState(GeometryOnlyStencil(std::uint8_t(kDeferredStencilGeometry | kDeferredStencilVolume),
+                                                      std::uint8_t(kDeferredStencilVolume), device_state::kZero));
     return states;
 }
 
@@ -400,7 +400,8 @@ void CopyReflectionsToLightTarget(DeferredRenderLoop& loop, RenderTexture* refle
     const TextureBindingSource binding = MakeTextureBindingSource(*reflectionTarget);
     state.properties.SetTexture(g_RenderLoopPropertyIds.deferred.cameraReflectionsTexture.index, &binding);
     SetLightAsQuad(state, true);
-    RenderSurfaceBase* color = lightTarget == cameraTarget.texture ? cameraTarget.color : lightTarget->GetColorSurface();
+    RenderSurfaceBase* color =
+        lightTarget == cameraTarget.texture ? cameraTarget.color : lightTarget->GetColorSurface();
     SetDeferredTargets(1, &color, cameraTarget.depth, lightTarget, kActivateKeepViewport);
     const SavedViewProjectionMatrices saved(device);
     SetFullScreenOrthoProjection(device, 0.0f, camera.GetFar());

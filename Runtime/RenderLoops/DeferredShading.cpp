@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "Runtime/Cameras/BuiltinShaderMaterials.h"
 #include "Runtime/Cameras/Blit.h"
+#include "Runtime/Cameras/BuiltinShaderMaterials.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraModule.h"
 #include "Runtime/Cameras/CameraRegistry.h"
@@ -302,8 +302,7 @@ int ChooseShadowMaskMode(bool shadowMaskFlags, int colorTargetCount)
     return colorTargetCount >= 5 ? kShadowMaskTarget : kShadowMaskForward;
 }
 
-bool IsWithinDeferredShadowDistance(float viewDepth, const AABB& bounds, const Vector3f& viewAxis,
-                                    float shadowDistance)
+bool IsWithinDeferredShadowDistance(float viewDepth, const AABB& bounds, const Vector3f& viewAxis, float shadowDistance)
 {
     if (viewDepth <= shadowDistance)
         return true;
@@ -372,9 +371,9 @@ void ClassifyDeferredObjects(void* userData)
         }
         const bool probes = RendererUsesLightProbes(renderer, loop.lightingEnvironment.hasLightProbes, false);
         const bool lightmapped = renderer.settings.lightmapIndex < 0xFFFE;
-        const bool forward = ((lightmapped || probes) && scratch.mainLightMode1) ||
-                             (renderer.settings.lightmapIndex != kNoLightmapIndex &&
-                              scratch.shadowMaskMode == kShadowMaskForward);
+        const bool forward =
+            ((lightmapped || probes) && scratch.mainLightMode1) ||
+            (renderer.settings.lightmapIndex != kNoLightmapIndex && scratch.shadowMaskMode == kShadowMaskForward);
         if (!forward)
             continue;
         forwardReceivers |= receiverInRange;
@@ -403,7 +402,8 @@ void RenderForwardCastersIntoDepth(RenderLoopContext& context, RenderTexture* ta
     dynamic_array<DrawItem> casters(kMemTempJobAlloc);
     const VisibleRenderer* renderers = context.GetRenderers();
     for (const DrawItem& item : forwardObjects)
-        if (depthTextureRequested || (ReceivesDeferredShadows(renderers[item.rendererIndex]) && HasShadowCasterPass(item)))
+        if (depthTextureRequested ||
+            (ReceivesDeferredShadows(renderers[item.rendererIndex]) && HasShadowCasterPass(item)))
             casters.push_back(item);
     if (casters.empty())
         return;
@@ -459,9 +459,9 @@ RenderTexture* BuildDepthNormalsTexture(int width, int height)
     Material* material = GetHiddenMaterial(s_MaterialID, "Hidden/Internal-CombineDepthNormals");
     if (material == nullptr)
         return nullptr;
-    RenderTexture* texture = GetDeferredTemporary(kBuiltinDepthNormals, width, height, 0,
-                                                  int(RenderTextureFormat::RGBA8), kRTReadWriteLinear,
-                                                  "Camera DepthNormals");
+    RenderTexture* texture =
+        GetDeferredTemporary(kBuiltinDepthNormals, width, height, 0, int(RenderTextureFormat::RGBA8),
+                             kRTReadWriteLinear, "Camera DepthNormals");
     if (texture == nullptr)
         return nullptr;
     GfxDevice& device = GetGfxDevice();
@@ -558,8 +558,8 @@ void PublishDeferredDepthTexture(TextureID depthTextureID, int width, int height
     ShaderPropertySheet& properties = GetShaderPassState().properties;
     const float texelWidth = width > 0 ? 1.0f / float(width) : 1.0f;
     const float texelHeight = height > 0 ? 1.0f / float(height) : 1.0f;
-    for (const FastPropertyName* name :
-         {&g_RenderLoopPropertyIds.deferred.cameraDepthTexture, &g_RenderLoopPropertyIds.deferred.lastCameraDepthTexture})
+    for (const FastPropertyName* name : {&g_RenderLoopPropertyIds.deferred.cameraDepthTexture,
+                                         &g_RenderLoopPropertyIds.deferred.lastCameraDepthTexture})
         properties.SetTexture2DById(name->index, std::int32_t(depthTextureID), width, height, texelWidth, texelHeight);
 }
 
@@ -688,8 +688,8 @@ DeferredPathOutput RunDeferredShading(RenderLoopContext& context, const dynamic_
     if (caps.hasNativeDepthTexture && gbuffer[0] != nullptr &&
         (depthRequested || IsMainLightShadowedDirectional(lights)))
     {
-        RenderForwardCastersIntoDepth(context, gbuffer[0], forwardObjects, gbuffer[0]->GetColorSurface(),
-                                      target.depth, depthRequested);
+        RenderForwardCastersIntoDepth(context, gbuffer[0], forwardObjects, gbuffer[0]->GetColorSurface(), target.depth,
+                                      depthRequested);
         if (hdr)
         {
             RenderSurfaceBase* color = target.color;

@@ -221,10 +221,11 @@ public:
     RenderLoopContext* context = nullptr;                        // one reference
     SharedLightmapSettingsData* lightmapSettingsData = nullptr;  // one reference, or null
     dynamic_array<DrawItem> objects{kMemTempJobAlloc};           // sorted in place by the sort job
-    dynamic_array<std::uint8_t> objectFlags = dynamic_array<std::uint8_t>(kMemTempJobAlloc);   // DeferredObjectFlags, by position
-    MinMaxAABB receiverBounds;                                   // shadow receivers within the distance
-    std::uint8_t forwardReceiversInRange = 0;                    // stored atomically by the classification
-    dynamic_array<DrawItem>* forwardList = nullptr;              // the caller's
+    dynamic_array<std::uint8_t> objectFlags =
+        dynamic_array<std::uint8_t>(kMemTempJobAlloc);  // DeferredObjectFlags, by position
+    MinMaxAABB receiverBounds;                          // shadow receivers within the distance
+    std::uint8_t forwardReceiversInRange = 0;           // stored atomically by the classification
+    dynamic_array<DrawItem>* forwardList = nullptr;     // the caller's
     dynamic_array<std::uint32_t> objectOrder = dynamic_array<std::uint32_t>(kMemTempJobAlloc);
     LightLayerStencilMap layerStencilMap;
     Vector4f lightmapDecodeValues{0.0f, 0.0f, 0.0f, 0.0f};
@@ -334,7 +335,7 @@ void FinishDeferredRender(const RenderLoopContext& context, const DeferredCamera
 
 struct DeferredPathOutput
 {
-    RenderTexture* depthTexture = nullptr;        // G-buffer target 0, the "Deferred Depth" copy, or null
+    RenderTexture* depthTexture = nullptr;         // G-buffer target 0, the "Deferred Depth" copy, or null
     RenderTexture* depthNormalsTexture = nullptr;  // null unless the camera asked for it
     bool depthCopied = false;
 };

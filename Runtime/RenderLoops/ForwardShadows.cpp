@@ -126,7 +126,8 @@ void RenderLightShadowMap(ForwardShaderRenderLoop& loop, ForwardShadowedLight& s
     shadowed.ownedMap = nullptr;
 
     ShadowMapCache* cache = context.shadowMapCache;
-    if (light.type == kLightDirectional && data.shadowMap != nullptr && TierUsesCascadedShadowMaps() && (perRender || !fromCache))
+    if (light.type == kLightDirectional && data.shadowMap != nullptr && TierUsesCascadedShadowMaps() &&
+        (perRender || !fromCache))
     {
         SetShadowKeywords(keywords, light.type, shadowType, loop.shadowProjection, true, soft);
         Vector4f spheres[kMaxShadowCascades];

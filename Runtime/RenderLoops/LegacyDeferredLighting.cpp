@@ -445,8 +445,7 @@ DeferredPathOutput RunDeferredLighting(RenderLoopContext& context, const dynamic
                              target.texture != nullptr ? target.texture->GetDepthFormat() : 2, output.depthTexture,
                              depthTextureID, output.depthCopied);
 
-    RenderTexture* lightBuffer =
-        RenderPrePassLights(loop, lightList, target, depthTextureID, normals, shadowData, hdr);
+    RenderTexture* lightBuffer = RenderPrePassLights(loop, lightList, target, depthTextureID, normals, shadowData, hdr);
     if (camera->GetClearStencilAfterLightingPass())
         device.Clear(kGfxClearStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
     RenderPrePassFinal(loop, target, lightBuffer, hdr);

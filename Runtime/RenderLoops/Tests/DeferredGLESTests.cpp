@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/RenderLoops/Tests/DeferredSceneSupport.h"
+#include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/Textures/Image/Image.h"
 #include "Runtime/Textures/Tests/PngFileTestSupport.h"
 #include "Runtime/Textures/TextureSubsystem.h"
+#include "Tools/ShaderBuilder/ShaderBuilder.h"
 #include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
 namespace deferred_gles_tests
@@ -40,9 +44,30 @@ protected:
         ShaderDeviceTest::TearDown();
     }
 
+    // Shaders compiled once per test (a test may build its scene several
+    // times), parsed on the device for each scene.
     deferred_scene::CompileShader Compiler()
     {
-        return [this](const std::string& path) { return CompileShader(path); };
+        return [this](const std::string& path) -> Shader* {
+            auto found = m_Built.find(path);
+            if (found == m_Built.end())
+            {
+                BuiltShader built;
+                std::vector<std::string> errors;
+                const bool compiled = CompileShaderFile(OMBRA_ASSETS_FOLDER, path, ShaderBuildOptions(), built, errors);
+                EXPECT_TRUE(compiled) << (errors.empty() ? path : errors[0]);
+                if (!compiled)
+                    return nullptr;
+                found = m_Built.emplace(path, std::move(built)).first;
+            }
+            auto* shader = static_cast<Shader*>(
+                Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+            *shader->GetParsedForm() = found->second.parsedForm;
+            shader->GetProgramBlob().assign(found->second.glesBlob.begin(), found->second.glesBlob.end());
+            shader->ResetToUnparsed();
+            shader->EnsureParsed();
+            return shader;
+        };
     }
 
     // The texels of a render texture, row 0 at the bottom.
@@ -54,6 +79,10 @@ protected:
         EXPECT_TRUE(device->ReadbackImage(0, 0, texture->GetDataWidth(), texture->GetDataHeight(), &image));
         RenderTexture::SetActive(nullptr);
     }
+
+    // Tag and keyword ids of a compiled shader hold only while the test's
+    // registries live: the cache goes with the test.
+    std::map<std::string, BuiltShader> m_Built;
 };
 
 TEST_F(DeferredGLES, EachGBufferTargetAndTheLitPicture)
@@ -132,7 +161,8 @@ TEST_F(DeferredGLES, TheDepthNormalsTextureFromTheGBuffer)
     deferred_scene::DeferredSceneScope scope(Compiler(), options);
     ASSERT_NE(scope.lit, nullptr);
     Image depthNormals(1, 1, kTexFormatRGBA32);
-    scope.Render([&](CameraStackState& stack) { ReadBack(stack.GetBuiltinTemporary(kBuiltinDepthNormals), depthNormals); });
+    scope.Render(
+        [&](CameraStackState& stack) { ReadBack(stack.GetBuiltinTemporary(kBuiltinDepthNormals), depthNormals); });
     png_file_test_support::ExpectMatchesGoldenPNG(depthNormals, "Data/DeferredDepthNormals.png");
 }
 }  // namespace deferred_gles_tests

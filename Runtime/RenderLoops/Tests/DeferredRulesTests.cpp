@@ -40,7 +40,8 @@ TEST(LightLayerStencilMap, TheFirstFourExcludedLayersGetBitsThreeToZero)
     const Row rows[] = {
         {"none", 0u, {}, 0},
         {"one", 1u << 9, {{9, 3}}, 1},
-        {"six", (1u << 2) | (1u << 5) | (1u << 7) | (1u << 8) | (1u << 20) | (1u << 31),
+        {"six",
+         (1u << 2) | (1u << 5) | (1u << 7) | (1u << 8) | (1u << 20) | (1u << 31),
          {{2, 3}, {5, 2}, {7, 1}, {8, 0}, {20, -1}, {31, -1}},
          6},
     };

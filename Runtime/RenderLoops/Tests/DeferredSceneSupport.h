@@ -365,10 +365,10 @@ private:
         const ColorRGBAf none(0, 0, 0, 0);
         if (m_Options.objects)
         {
-            AddObject(*cubeMesh, Vector3f(0, -0.6f, 0.6f), 0.0f, Vector3f(8, 0.2f, 6),
-                      ColorRGBAf(0.8f, 0.8f, 0.75f, 1), none, white);
-            AddObject(*cubeMesh, Vector3f(-1.7f, 0, 0), 20.0f, Vector3f(1, 1, 1), ColorRGBAf(0.9f, 0.3f, 0.2f, 1),
+            AddObject(*cubeMesh, Vector3f(0, -0.6f, 0.6f), 0.0f, Vector3f(8, 0.2f, 6), ColorRGBAf(0.8f, 0.8f, 0.75f, 1),
                       none, white);
+            AddObject(*cubeMesh, Vector3f(-1.7f, 0, 0), 20.0f, Vector3f(1, 1, 1), ColorRGBAf(0.9f, 0.3f, 0.2f, 1), none,
+                      white);
             AddObject(*cubeMesh, Vector3f(1.7f, 0.1f, 0.4f), -30.0f, Vector3f(1, 1.2f, 1),
                       ColorRGBAf(0.3f, 0.4f, 0.9f, 1), none, white);
             AddObject(*m_Sphere, Vector3f(0, 0.1f, 0.9f), 0.0f, Vector3f(0.55f, 0.55f, 0.55f),

@@ -73,9 +73,10 @@ protected:
 // hold texture ids).
 Lines Comparable(const Lines& trace)
 {
-    static const char* const kDropped[] = {"SetTextureName(",      "CreateRenderColorSurface(", "CreateRenderDepthSurface(",
-                                           "AllocRenderSurface(",  "CreateColorSurfacePlatform(", "CreateDepthSurfacePlatform(",
-                                           "SetRenderSurfaceName(", "SetTextureParams(",          "SetInvertProjectionMatrix("};
+    static const char* const kDropped[] = {
+        "SetTextureName(",       "CreateRenderColorSurface(",   "CreateRenderDepthSurface(",
+        "AllocRenderSurface(",   "CreateColorSurfacePlatform(", "CreateDepthSurfacePlatform(",
+        "SetRenderSurfaceName(", "SetTextureParams(",           "SetInvertProjectionMatrix("};
     static const std::regex kSheetHash(R"(:[0-9a-f]{8}\})");
     Lines kept;
     for (const std::string& line : trace)
@@ -90,8 +91,8 @@ Lines Comparable(const Lines& trace)
 
 std::size_t Count(const Lines& trace, const std::string& part)
 {
-    return std::size_t(
-        std::count_if(trace.begin(), trace.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+    return std::size_t(std::count_if(trace.begin(), trace.end(),
+                                     [&](const std::string& line) { return line.find(part) != std::string::npos; }));
 }
 
 // The position of the first line holding `part` at or after `from`; the
@@ -266,7 +267,8 @@ TEST_F(DeferredTrace, TheDepthNormalsTextureAndReflectionsFollowTheSettings)
 // whose trace is in the Metal tests) do not.
 TEST_F(DeferredTrace, OnlyOpenGLES3CopiesTheDepth)
 {
-    for (const auto& [renderer, copied] : {std::pair{kGfxRendererOpenGLES3x, 1u}, std::pair{kGfxRendererOpenGLES20, 0u}})
+    for (const auto& [renderer, copied] :
+         {std::pair{kGfxRendererOpenGLES3x, 1u}, std::pair{kGfxRendererOpenGLES20, 0u}})
     {
         SCOPED_TRACE(testing::Message() << "renderer " << int(renderer));
         const Lines trace = Trace(Mode::Direct, deferred_scene::SceneOptions(), renderer);

@@ -1,7 +1,5 @@
 #include "Tools/ShaderBuilder/Tests/ShaderDeviceGLES.h"
 
-#include <map>
-
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
@@ -55,29 +53,12 @@ void ShaderDeviceTest::TearDown()
 
 Shader* ShaderDeviceTest::CompileShader(const std::string& assetPath, const std::string& text)
 {
-    // A source under the assets folder is compiled once per process: the
-    // build does not depend on the device, only parsing it does.
-    static std::map<std::string, BuiltShader> s_BuiltFiles;
-    const BuiltShader* built = nullptr;
     std::vector<std::string> errors;
-    if (!text.empty())
-    {
-        built = m_Built.emplace_back(std::make_unique<BuiltShader>()).get();
-        EXPECT_TRUE(CompileShaderSource(assetPath, text, ShaderBuildOptions(), *m_Built.back(), errors))
-            << (errors.empty() ? "" : errors[0]);
-    }
-    else if (auto found = s_BuiltFiles.find(assetPath); found != s_BuiltFiles.end())
-        built = &found->second;
-    else
-    {
-        BuiltShader compiled;
-        const bool compiledFile = CompileShaderFile(OMBRA_ASSETS_FOLDER, assetPath, ShaderBuildOptions(), compiled, errors);
-        EXPECT_TRUE(compiledFile) << (errors.empty() ? "" : errors[0]);
-        if (compiledFile)
-            built = &s_BuiltFiles.emplace(assetPath, std::move(compiled)).first->second;
-        else
-            built = m_Built.emplace_back(std::make_unique<BuiltShader>(std::move(compiled))).get();
-    }
+    auto& built = m_Built.emplace_back(std::make_unique<BuiltShader>());
+    const bool compiled = text.empty()
+                              ? CompileShaderFile(OMBRA_ASSETS_FOLDER, assetPath, ShaderBuildOptions(), *built, errors)
+                              : CompileShaderSource(assetPath, text, ShaderBuildOptions(), *built, errors);
+    EXPECT_TRUE(compiled) << (errors.empty() ? "" : errors[0]);
     auto* shader =
         static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, ObjectCreationMode::Register));
     *shader->GetParsedForm() = built->parsedForm;

@@ -31,8 +31,7 @@ protected:
 
     // The shader of a source under the assets folder (or of `text`, named by
     // `assetPath`), compiled, parsed on the device and registered as an
-    // object. Shaders still alive at TearDown are destroyed there. A source
-    // file is compiled once per process.
+    // object. Shaders still alive at TearDown are destroyed there.
     Shader* CompileShader(const std::string& assetPath, const std::string& text = "");
 
 private:
