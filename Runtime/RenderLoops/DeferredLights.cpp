@@ -134,8 +134,12 @@ bool ComputeDeferredWorldToLight(const SharedLightData& light, Matrix4x4f& matri
 
 Mesh* GetBuiltinMeshByInstanceID(std::int32_t& instanceID, const char* name)
 {
-    if (Mesh* mesh = PPtr<Mesh>(instanceID).Resolve())
-        return mesh;
+    // The remembered id holds while the built-in resources still give it to
+    // the name (they may have been made again since).
+    const std::int32_t current = GetBuiltinResourceManager().GetResourceInstanceID(TypeOf<Mesh>(), name);
+    if (current != 0 && current == instanceID)
+        if (Mesh* mesh = PPtr<Mesh>(instanceID).Resolve())
+            return mesh;
     Object* object = GetBuiltinResourceManager().GetResource(TypeOf<Mesh>(), name);
     Mesh* mesh = object != nullptr && object->Is<Mesh>() ? static_cast<Mesh*>(object) : nullptr;
     instanceID = mesh != nullptr ? mesh->GetInstanceID() : 0;
@@ -243,18 +247,12 @@ void RestoreColorWrites(GfxDevice& device)
 
 void SetLightCookie(const SharedLightData& light, Material& material)
 {
-    static std::int32_t s_SpotCookie = 0;
+    // Without a cookie of its own a light takes the scene's spot cookie,
+    // which a newly loaded scene may change.
     Texture* cookie = PPtr<Texture>(light.cookie).Resolve();
     if (cookie == nullptr)
-    {
-        cookie = PPtr<Texture>(s_SpotCookie).Resolve();
-        if (cookie == nullptr)
-            if (const RenderSettings* settings = GetRenderSettingsPtr())
-            {
-                cookie = settings->GetSpotCookie();
-                s_SpotCookie = cookie != nullptr ? cookie->GetInstanceID() : 0;
-            }
-    }
+        if (const RenderSettings* settings = GetRenderSettingsPtr())
+            cookie = settings->GetSpotCookie();
     material.SetTexture(g_RenderLoopPropertyIds.deferred.lightTexture0.index, cookie);
 }
 

@@ -91,7 +91,8 @@ bool ComputeDeferredWorldToLight(const SharedLightData& light, Matrix4x4f& matri
 
 // --- Meshes and drawing ----------------------------------------------------------------------------
 
-// The built-in mesh of the name, remembered in `instanceID`; null without it.
+// The built-in mesh of the name, remembered in `instanceID` while the
+// built-in resources keep it; null without it.
 Mesh* GetBuiltinMeshByInstanceID(std::int32_t& instanceID, const char* name);
 
 struct LightVolumeMeshes

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Cameras/Blit.h"
 #include "Runtime/Cameras/BuiltinShaderMaterials.h"
@@ -433,11 +434,14 @@ void ResolveDeferredDepth(GfxDevice& device, int width, int height, int depthFor
 namespace
 {
 // The materials the deferred paths make once for the process, remembered by
-// instance id (a material destroyed with the scene's objects is made anew).
+// instance id (a material destroyed with the scene's objects, or an id that
+// now names another object, is made anew).
 Material* GetHiddenMaterial(std::int32_t& instanceID, const char* shaderName)
 {
     if (Material* material = PPtr<Material>(instanceID).Resolve())
-        return material;
+        if (const Shader* shader = material->GetShader();
+            shader != nullptr && std::strcmp(shader->GetName(), shaderName) == 0)
+            return material;
     Material* slot = nullptr;
     Material* material = GetCachedBuiltinMaterial(slot, shaderName, nullptr);
     instanceID = material != nullptr ? material->GetInstanceID() : 0;

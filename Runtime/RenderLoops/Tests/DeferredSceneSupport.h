@@ -162,6 +162,7 @@ public:
     }
     ~DeferredSceneScope()
     {
+        RenderTexture::SetActive(nullptr);  // no target of the scene stays active past it
         for (ReflectionProbe* probe : m_Probes)
             delete probe;
         forward_scene::DestroyGameObjects();
