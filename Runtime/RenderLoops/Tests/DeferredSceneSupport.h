@@ -127,7 +127,7 @@ struct SceneOptions
     bool probe = true;
     bool reflections = true;  // the graphics settings' deferred reflections on
     std::uint32_t depthTextureMode = 0;
-    bool cascades = false;  // the tier collects cascades in screen space
+    bool cascades = false;  // the tier collects two cascades in screen space
 };
 
 class DeferredSceneScope
@@ -240,7 +240,7 @@ private:
         {
             level.shadows = m_Options.sunShadows || m_Options.spotShadows ? 1 : 0;
             level.shadowDistance = 20.0f;
-            level.shadowCascades = 1;
+            level.shadowCascades = m_Options.cascades ? 2 : 1;
             level.shadowProjection = 0;
             level.shadowResolution = 1;
             level.pixelLightCount = 4;
