@@ -283,12 +283,11 @@ void DrawProbe(GfxDevice& device, const Camera& camera, const ReflectionView& vi
     ApplyProbeValues(device, sheet, ValuesOf(probe));
     const SavedViewProjectionMatrices saved(device);
 
-    const float radius = std::sqrt(Dot(reach, reach));
-    const float depth = Dot(probe.box.m_Center - view.position, -view.back);
-    const bool farHit = view.farClip * 0.999f <= depth + radius;
-    const bool nearHit = view.nearPlus >= depth - radius;
-    const bool asQuad = farHit && nearHit;
-    const bool marked = !farHit && !nearHit;
+    const DeferredProbeVolume volume =
+        ClassifyProbeVolume(probe.box, blend, view.position, view.back, view.nearPlus, view.farClip);
+    const bool asQuad = volume == kProbeVolumeQuad;
+    const bool marked = volume == kProbeVolumeMarked;
+    const bool nearHit = volume == kProbeVolumeBackFaces;
     if (asQuad)
         SetFullScreenOrthoProjection(device, 0.0f, view.farClip);
     SetLightAsQuad(state, asQuad);
@@ -338,6 +337,19 @@ dynamic_array<DeferredReflectionProbe> SortedProbes(const ReflectionProbesCullin
     return probes;
 }
 }  // namespace
+
+DeferredProbeVolume ClassifyProbeVolume(const AABB& box, float blendDistance, const Vector3f& eye, const Vector3f& back,
+                                        float nearPlus, float farClip)
+{
+    const Vector3f reach = box.m_Extent + Vector3f(blendDistance, blendDistance, blendDistance);
+    const float radius = std::sqrt(Dot(reach, reach));
+    const float depth = Dot(box.m_Center - eye, -back);
+    const bool farHit = farClip * 0.999f <= depth + radius;
+    const bool nearHit = nearPlus >= depth - radius;
+    if (farHit && nearHit)
+        return kProbeVolumeQuad;
+    return nearHit ? kProbeVolumeBackFaces : farHit ? kProbeVolumeFrontFaces : kProbeVolumeMarked;
+}
 
 RenderTexture* RenderDeferredReflections(DeferredRenderLoop& loop, const DeferredCameraTarget& cameraTarget,
                                          Material& material, bool hdr)

@@ -41,6 +41,22 @@ struct DeferredReflectionProbe
 // over the others.
 bool CompareReflectionProbes(const DeferredReflectionProbe* a, const DeferredReflectionProbe* b);
 
+// How a probe's box (grown by its blend distance) is drawn from a camera at
+// `eye` looking along -`back` with clip planes `nearPlus` (the near plane a
+// little further) and `farClip`: cut by both planes, as a quad over the
+// screen; cut by the near plane only, its back faces with depth test Greater;
+// cut by the far plane only, its front faces; otherwise its stencil marked,
+// then its front faces on the marked pixels.
+enum DeferredProbeVolume
+{
+    kProbeVolumeMarked = 0,
+    kProbeVolumeFrontFaces = 1,
+    kProbeVolumeBackFaces = 2,
+    kProbeVolumeQuad = 3,
+};
+DeferredProbeVolume ClassifyProbeVolume(const AABB& box, float blendDistance, const Vector3f& eye, const Vector3f& back,
+                                        float nearPlus, float farClip);
+
 // The reflection target's colour format: the tier's high-dynamic-range
 // format (RG11B10Float when the tier asks for it and the GPU renders it,
 // else RGBAHalf where the GPU renders it) for a high-dynamic-range camera

@@ -247,6 +247,31 @@ TEST(DeferredReflectionOrder, LessImportantThenLargerProbesDrawFirst)
     EXPECT_FALSE(CompareReflectionProbes(nullptr, nullptr));
 }
 
+// A probe's box of half size 1 grown by a blend distance of 0.5 (reach
+// about 2.6 from its centre), seen by a camera at the origin looking down +z.
+TEST(DeferredReflectionVolume, ThePlanesThatCutTheBoxDecide)
+{
+    struct Row
+    {
+        const char* name;
+        Vector3f center;
+        float farClip;
+        DeferredProbeVolume expected;
+    };
+    const Row rows[] = {
+        {"well inside the frustum", {0, 0, 10}, 100.0f, kProbeVolumeMarked},
+        {"around the camera", {0, 0, 0.5f}, 100.0f, kProbeVolumeBackFaces},
+        {"beyond the far plane", {0, 0, 99}, 100.0f, kProbeVolumeFrontFaces},
+        {"through both planes", {0, 0, 1}, 3.0f, kProbeVolumeQuad},
+    };
+    const Vector3f back(0, 0, -1);
+    for (const Row& row : rows)
+        EXPECT_EQ(ClassifyProbeVolume(AABB(row.center, Vector3f(1, 1, 1)), 0.5f, Vector3f(0, 0, 0), back, 0.3003f,
+                                      row.farClip),
+                  row.expected)
+            << row.name;
+}
+
 TEST(DeferredShadowDistance, TheBoxReachDecides)
 {
     const Vector3f axis(0, 0, 1);

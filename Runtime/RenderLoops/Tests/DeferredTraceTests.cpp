@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "Runtime/RenderLoops/Tests/DeferredSceneSupport.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTraceSupport.h"
+#include "Runtime/ShadersMaterials/Material/SharedMaterialData.h"
+#include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Textures/TextureSubsystem.h"
 
@@ -45,8 +48,10 @@ protected:
         TraceTest::TearDown();
     }
 
+    // `adjust` changes the built scene before it is rendered.
     Lines Trace(Mode mode, const deferred_scene::SceneOptions& options,
-                GfxDeviceRenderer renderer = kGfxRendererOpenGLES3x)
+                GfxDeviceRenderer renderer = kGfxRendererOpenGLES3x,
+                const std::function<void(deferred_scene::DeferredSceneScope&)>& adjust = nullptr)
     {
         return TraceTest::Trace(
             mode,
@@ -54,6 +59,8 @@ protected:
                 deferred_scene::DeferredSceneScope scope(
                     [](const std::string& path) { return LoadShader(path.c_str()); }, options);
                 ASSERT_NE(scope.lit, nullptr);
+                if (adjust)
+                    adjust(scope);
                 scope.Render();
             },
             [](GraphicsCaps& caps) {
@@ -192,6 +199,78 @@ TEST_F(DeferredTrace, TheShadingPathDrawsItsPassesInOrder)
     const std::size_t blit = Find(trace, "ImmediateBegin(2, 1)", final);
     ASSERT_LT(blit, trace.size());
     EXPECT_EQ(StencilRefs(Lines(trace.begin() + std::ptrdiff_t(final), trace.begin() + std::ptrdiff_t(blit)), 128), 1u);
+}
+
+// The reference of the last stencil state set before line `at`; -1 for none.
+int StencilRefBefore(const Lines& trace, std::size_t at)
+{
+    for (std::size_t i = std::min(at, trace.size()); i-- > 0;)
+        if (trace[i].rfind("SetStencilState(", 0) == 0)
+            return std::stoi(trace[i].substr(trace[i].rfind(", ") + 2));
+    return -1;
+}
+
+// Draws of the G-buffer pass: from its binding to the next binding.
+std::size_t GBufferDraws(const Lines& trace, std::size_t gbuffer)
+{
+    const std::size_t next = Find(trace, "SetRenderTargetsImpl(", gbuffer + 1);
+    return std::size_t(std::count_if(trace.begin() + std::ptrdiff_t(gbuffer), trace.begin() + std::ptrdiff_t(next),
+                                     [](const std::string& line) { return line.rfind("DrawBuffers(", 0) == 0; }));
+}
+
+// A camera that does not clear keeps the depth and stencil it had, but the
+// G-buffer's colour targets are cleared all the same; a material whose
+// "DEFERRED" light mode is disabled draws nothing there, nor forward.
+TEST_F(DeferredTrace, WhatTheGBufferPassClearsAndLeavesOut)
+{
+    const auto keepTargets = [](deferred_scene::DeferredSceneScope& scope) {
+        scope.camera->SetClearFlags(kCameraClearNothing);
+    };
+    const Lines kept = Trace(Mode::Direct, deferred_scene::SceneOptions(), kGfxRendererOpenGLES3x, keepTargets);
+    ASSERT_FALSE(HasFailure());
+    const std::size_t gbuffer = Find(kept, "SetRenderTargetsImpl({count=4 ");
+    ASSERT_LT(gbuffer, kept.size());
+    ExpectClearedAtOnce(kept, gbuffer, "Clear(1, (0 0 0 0), 1, 0)");
+    EXPECT_EQ(GBufferDraws(kept, gbuffer), 4u);
+    EXPECT_EQ(Count(kept, kCameraClear), 0u) << "the final pass keeps the camera's colour too";
+
+    const auto disableSphere = [](deferred_scene::DeferredSceneScope& scope) {
+        Material* material = scope.renderers.back()->GetMaterial(0);  // the sphere's
+        ASSERT_NE(material, nullptr);
+        SharedMaterialData* data = material->AcquireSharedMaterialData();
+        ASSERT_NE(data, nullptr);
+        data->m_DisabledPassTags.push_back(GetLightModeTagID(kLightModeDeferred));
+        ReleaseSharedMaterialData(data);
+    };
+    const Lines skipped = Trace(Mode::Direct, deferred_scene::SceneOptions(), kGfxRendererOpenGLES3x, disableSphere);
+    ASSERT_FALSE(HasFailure());
+    const std::size_t second = Find(skipped, "SetRenderTargetsImpl({count=4 ");
+    ASSERT_LT(second, skipped.size());
+    EXPECT_EQ(GBufferDraws(skipped, second), 3u);
+    EXPECT_EQ(StencilRefs(skipped, 224), 3u);
+    const std::size_t final = Find(skipped, kCameraClear, second);
+    ASSERT_LT(final, skipped.size());
+    EXPECT_EQ(DrawsBetween(skipped, kFineSphere, final, skipped.size()), 0u) << "not drawn forward either";
+}
+
+// A mixed light draws twice, unmarked: its first pass lights the pixels
+// without lightmaps (0xC0), its second the lightmapped ones (0x80 alone).
+TEST_F(DeferredTrace, AMixedLightLightsUnlitAndLightmappedPixelsInTwoPasses)
+{
+    const auto mixPoint = [](deferred_scene::DeferredSceneScope& scope) {
+        scope.point->GetSharedData().bakeTypeBits = kLightBakeTypeMixed;
+    };
+    const Lines trace = Trace(Mode::Direct, deferred_scene::SceneOptions(), kGfxRendererOpenGLES3x, mixPoint);
+    ASSERT_FALSE(HasFailure());
+    const std::size_t reflections = Find(trace, Named("Deferred Reflections"));
+    const std::size_t lights = Find(trace, "SetRenderModeFlag(0)", reflections);
+    const std::size_t final = Find(trace, kCameraClear, lights);
+    ASSERT_LT(final, trace.size());
+    std::vector<int> references;
+    for (std::size_t i = lights; i < final; ++i)
+        if (trace[i].rfind("DrawBuffers(", 0) == 0 && trace[i].find(kFineSphere) != std::string::npos)
+            references.push_back(StencilRefBefore(trace, i));
+    EXPECT_EQ(references, (std::vector<int>{0xC0, 0x80}));
 }
 
 TEST_F(DeferredTrace, AHighDynamicRangeCameraLightsItsOwnTargetWithoutAFinalPass)
