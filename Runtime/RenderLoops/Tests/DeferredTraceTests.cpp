@@ -379,6 +379,24 @@ TEST_F(DeferredTrace, TheLegacyPathDrawsNormalsLightsAndTheObjectsAgain)
               4u)
         << "every object's final pass";
     EXPECT_EQ(Count(trace, Named("Deferred Reflections")), 0u);
+
+    // An object whose shader has no pre-pass sub-shader is drawn forward
+    // only: neither into the normals nor by the final pass.
+    const auto forwardSphere = [](deferred_scene::DeferredSceneScope& scope) {
+        Material* material = scope.renderers.back()->GetMaterial(0);
+        ASSERT_NE(material, nullptr);
+        material->SetShader(LoadShader("Shaders/Internal-Colored.shader"));
+    };
+    const Lines split = Trace(Mode::Direct, options, kGfxRendererOpenGLES3x, forwardSphere);
+    ASSERT_FALSE(HasFailure());
+    const std::size_t splitNormals = Find(split, Named("Deferred NormalsSpec"));
+    const std::size_t splitBuffer = Find(split, Named("Light Buffer"), splitNormals);
+    const std::size_t splitFinal = Find(split, "Clear(7, (0.1 0.12 0.15 1), 1, 0)", splitBuffer);
+    ASSERT_LT(splitFinal, split.size());
+    EXPECT_EQ(DrawsBetween(split, kFineSphere, splitNormals, splitBuffer), 0u);
+    EXPECT_EQ(DrawsBetween(split, kCube, splitNormals, splitBuffer), 3u);
+    EXPECT_EQ(DrawsBetween(split, kCube, splitFinal, split.size()), 3u);
+    EXPECT_EQ(DrawsBetween(split, kFineSphere, splitFinal, split.size()), 1u) << "the sphere, forward";
 }
 
 TEST_F(DeferredTrace, WithoutLightsTheLegacyFinalPassReadsAFakeLightBuffer)
