@@ -111,9 +111,9 @@ protected:
         GetGraphicsCaps() = m_SavedCaps;
     }
 
-    deferred_scene::CompileShader Compiler()
+    static deferred_scene::CompileShader Compiler()
     {
-        return [this](const std::string& path) -> Shader* {
+        return [](const std::string& path) -> Shader* {
             BuiltShader built;
             std::vector<std::string> errors;
             const bool compiled = CompileShaderFile(OMBRA_ASSETS_FOLDER, path, ShaderBuildOptions(), built, errors);
