@@ -98,6 +98,7 @@ public:
     void SetSRGBWrite(bool enable) override { m_SRGBWriteRequested = enable; }
     bool GetSRGBWrite() override { return false; }
     void SetUserBackfaceMode(bool enable) override;
+    void SetInvertProjectionMatrix(bool enable) override;
     void SetOddNegativeScale(bool oddNegativeScale) override;
     void SetForceCullMode(int mode) override;
     // The render-mode flag has no effect on this device: triangles are
