@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <type_traits>
 
 #include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
@@ -174,6 +175,56 @@ public:
     {
         static_assert(std::is_trivially_copyable_v<T>);
         Item(&value, sizeof(T), alignof(T) >= 8 ? 8 : 4);
+    }
+    // A whole command's fixed part: its id, then its record (CommandRecord),
+    // written in one step where they fit in place -- the same bytes as Id
+    // followed by CommandRecord, with one room check instead of two.
+    template <class Command>
+    void IdAndRecord(const Command& command)
+    {
+        constexpr std::size_t size = kGfxCommandRecordSize<Command>;
+        constexpr bool aligned8 = size != 0 && alignof(Command) >= 8;
+        constexpr std::uint32_t rounded = static_cast<std::uint32_t>((size + 3) & ~std::size_t(3));
+        const std::uint32_t position = m_Stream.GetWritePosition();
+        // An 8-byte record after the 4-byte id starts one word further on
+        // when the id does not end at a multiple of 8.
+        const std::uint32_t padding = aligned8 && ((position + 4) & 7) != 0 ? 4 : 0;
+        // The record is copied as a whole object, field by field from where
+        // the caller made it (a byte copy of a record just stored field by
+        // field would read it back in wider pieces than it was written, which
+        // the processor cannot forward from its stores); its tail padding
+        // lands behind the item, in room the next item writes again.
+        constexpr std::uint32_t slack = size != 0 && sizeof(Command) > rounded ? sizeof(Command) - rounded : 0;
+        if (GetGfxCommandSkip(m_Stream, position) == 0)
+        {
+            if (auto* destination =
+                    static_cast<std::uint8_t*>(m_Stream.TryGetWritePointerInPlace(4 + padding + rounded, slack)))
+            {
+                const std::uint32_t id = static_cast<std::uint32_t>(Command::kId);
+                std::memcpy(destination, &id, 4);
+                destination += 4;
+                if (padding != 0)
+                {
+                    std::memset(destination, 0, 4);
+                    destination += 4;
+                }
+                if constexpr (size != 0)
+                {
+                    [[maybe_unused]] Command* record = new (destination) Command(command);
+#if defined(__has_builtin) && __has_builtin(__builtin_clear_padding)
+                    // Every padding byte, the rounding after the last field
+                    // included, becomes zero.
+                    __builtin_clear_padding(record);
+#else
+                    if constexpr (rounded > size)
+                        std::memset(destination + size, 0, rounded - size);
+#endif
+                }
+                return;
+            }
+        }
+        Id(Command::kId);
+        CommandRecord(command);
     }
     // A command's record (GfxCmd<Name>): its fields up to the last one, placed
     // by the record's alignment; an empty record writes nothing.
@@ -339,7 +390,24 @@ private:
             std::memcpy(&value, source, sizeof(T));
         return value;
     }
-    const void* Item(std::size_t size, std::uint32_t alignment);
+    // An item: in place when it is all below the limit the reader knows
+    // (with the zero word in front of a misaligned 8-byte item), else
+    // through ItemThroughStream, which may wait, wrap or fail. Both read the
+    // same bytes.
+    const void* Item(std::size_t size, std::uint32_t alignment)
+    {
+        if (size != 0 && size <= kMaxInPlaceItem && !m_Failed)
+        {
+            const std::uint32_t rounded = static_cast<std::uint32_t>((size + 3) & ~std::size_t(3));
+            const std::uint32_t padding = alignment >= 8 && (m_Stream.GetReadPosition() & 7) != 0 ? 4 : 0;
+            if (const void* source = m_Stream.TryGetReadPointerInPlace(padding + rounded))
+                return static_cast<const std::uint8_t*>(source) + padding;
+        }
+        return ItemThroughStream(size, alignment);
+    }
+    const void* ItemThroughStream(std::size_t size, std::uint32_t alignment);
+
+    static constexpr std::size_t kMaxInPlaceItem = 1u << 16;
 
     ThreadedStreamBuffer& m_Stream;
     bool m_Failed = false;
