@@ -98,6 +98,22 @@ inline constexpr std::size_t kGfxCommandRecordSize = 0;
 OMBRA_GFX_COMMANDS(OMBRA_GFX_COMMAND_RECORD_SIZE)
 #undef OMBRA_GFX_COMMAND_RECORD_SIZE
 
+namespace gfx_command_detail
+{
+// Zeroes a record's padding bytes where the compiler can (GCC; clang 14
+// cannot, and there they hold whatever the source held).
+template <class T>
+void ClearPadding(T* record)
+{
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_clear_padding)
+    __builtin_clear_padding(record);
+#endif
+#endif
+    (void)record;
+}
+}  // namespace gfx_command_detail
+
 // One constant buffer of UpdateComputeConstantBuffers.
 struct GfxComputeConstantBufferUpdate
 {
@@ -210,15 +226,9 @@ public:
                 }
                 if constexpr (size != 0)
                 {
-                    [[maybe_unused]] Command* record = new (destination) Command(command);
-#if defined(__has_builtin) && __has_builtin(__builtin_clear_padding)
-                    // Every padding byte, the rounding after the last field
-                    // included, becomes zero.
-                    __builtin_clear_padding(record);
-#else
+                    gfx_command_detail::ClearPadding(new (destination) Command(command));
                     if constexpr (rounded > size)
                         std::memset(destination + size, 0, rounded - size);
-#endif
                 }
                 return;
             }
@@ -235,19 +245,12 @@ public:
         if constexpr (size != 0)
         {
             Command copy = command;
-#if defined(__has_builtin)
-#if __has_builtin(__builtin_clear_padding)
-            __builtin_clear_padding(&copy);
-#endif
-#endif
+            gfx_command_detail::ClearPadding(&copy);
             Item(&copy, size, alignof(Command) >= 8 ? 8 : 4);
         }
     }
     // Bytes as one item of `size` rounded up to 4 (zero bytes: nothing).
-    void Bytes(const void* data, std::size_t size)
-    {
-        Item(data, size, 4);
-    }
+    void Bytes(const void* data, std::size_t size) { Item(data, size, 4); }
     // Reserves an item of `size` bytes (rounded up to 4, tail zeroed) and
     // answers where to write it; null when the stream refused it.
     std::uint8_t* Reserve(std::size_t size, std::uint32_t alignment = 4);
@@ -266,18 +269,9 @@ public:
         if ((m_Stream.GetWritePosition() & 7) != 0)
             Word(0);
     }
-    void Publish()
-    {
-        m_Stream.WriteSubmitData();
-    }
-    ThreadedStreamBuffer& GetStream()
-    {
-        return m_Stream;
-    }
-    std::uint32_t GetPosition() const
-    {
-        return m_Stream.GetWritePosition();
-    }
+    void Publish() { m_Stream.WriteSubmitData(); }
+    ThreadedStreamBuffer& GetStream() { return m_Stream; }
+    std::uint32_t GetPosition() const { return m_Stream.GetWritePosition(); }
 
 private:
     // An item: in place when it fits below the limit the writer knows (with
