@@ -48,37 +48,30 @@ void* StackAllocator::AllocateAligned(std::size_t size, std::uintptr_t alignment
     unsigned char* ptr = reinterpret_cast<unsigned char*>(position + header);
     Header* record = HeaderOf(ptr);
     const std::uint64_t padding = static_cast<std::uint64_t>(reinterpret_cast<unsigned char*>(record) - m_Free);
-    // The padding is a multiple of 16: room for the record that lets a walk
-    // step over it to the header.
-    if (padding != 0)
-        reinterpret_cast<Header*>(m_Free)->sizeAndPadding = kPaddingRecord | padding;
+    record->previous = m_Top;
     record->sizeAndPadding = padding << 32 | std::uint64_t(size) << 1;
+    if (padding != 0)
+        ++m_Irregular;
+    m_Top = ptr;
     m_Free = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(ptr) + size, 16));
     Count(kOneAllocation + size);
     return ptr;
 }
 
-void StackAllocator::PopFreedBelow()
+void StackAllocator::AfterIrregularPop(const Header* popped)
 {
-    while (m_FreedBelow != nullptr && EndOf(m_FreedBelow) == m_Free)
+    if (popped->Padding() != 0)
     {
-        const Header* record = HeaderOf(m_FreedBelow);
-        m_Free = reinterpret_cast<unsigned char*>(HeaderOf(m_FreedBelow)) - record->Padding();
-        m_FreedBelow = record->nextFreed;
+        m_Free -= popped->Padding();
+        --m_Irregular;
     }
-}
-
-// Marks an allocation below the top freed and links it in, highest first (an
-// out-of-order free usually lands above the ones before it: at the head).
-void StackAllocator::FreeBelowTop(unsigned char* ptr)
-{
-    Header* record = HeaderOf(ptr);
-    record->sizeAndPadding |= kFreedBit;
-    unsigned char** link = &m_FreedBelow;
-    while (*link != nullptr && *link > ptr)
-        link = &HeaderOf(*link)->nextFreed;
-    record->nextFreed = *link;
-    *link = ptr;
+    while (m_Top != nullptr && HeaderOf(m_Top)->IsFreed())
+    {
+        const Header* record = HeaderOf(m_Top);
+        m_Free = m_Top - kHeaderSize - record->Padding();
+        m_Irregular -= record->Padding() != 0 ? 2 : 1;
+        m_Top = record->previous;
+    }
 }
 
 void* StackAllocator::AllocateFromFallback(std::size_t size, int alignment)
@@ -92,7 +85,6 @@ void StackAllocator::DeallocateOther(void* ptr)
 {
     if (ptr == nullptr)
         return;
-    unsigned char* at = static_cast<unsigned char*>(ptr);
     if (!IsInBlock(ptr))
     {
         // Anything outside the block came from the fallback label; the
@@ -102,16 +94,16 @@ void StackAllocator::DeallocateOther(void* ptr)
             m_Manager.FreeAnywhere(ptr);
         return;
     }
-    // At or above the free position is space already given back: a second
-    // free, ignored; so is a second free below the top.
-    if (at >= m_Free || at < m_Block + kHeaderSize)
+    // Above the top is space already given back: a second free, ignored.
+    if (m_Top == nullptr || ptr > m_Top)
         return;
-    Header* record = HeaderOf(at);
+    Header* record = HeaderOf(ptr);
     if (record->IsFreed())
         return;
     // Out of order: the space comes back when everything above is freed.
+    record->sizeAndPadding |= kFreedBit;
+    ++m_Irregular;
     m_CountAndUsed -= kOneAllocation + record->Size();
-    FreeBelowTop(at);
 }
 
 bool StackAllocator::TryDeallocate(void* ptr)
@@ -130,46 +122,35 @@ void* StackAllocator::Reallocate(void* ptr, std::size_t size, int alignment)
         BaseAllocator* fallback = Fallback();
         return fallback ? fallback->Reallocate(ptr, size, static_cast<int>(RoundUp(align, 16))) : nullptr;
     }
-    unsigned char* at = static_cast<unsigned char*>(ptr);
-    // At or above the free position, or marked freed: not a live allocation.
-    if (at >= m_Free || at < m_Block + kHeaderSize || HeaderOf(ptr)->IsFreed())
+    // Above the top, or marked freed: not a live allocation.
+    if (m_Top == nullptr || ptr > m_Top || HeaderOf(ptr)->IsFreed())
         return nullptr;
     Header* record = HeaderOf(ptr);
     const std::size_t oldSize = record->Size();
-    const bool isTop = EndOf(at) == m_Free;
+    const bool isTop = ptr == m_Top;
     // In place: the top may grow into the free space behind it (counted
     // exactly, never past the block), any allocation may shrink.
-    const std::size_t room = static_cast<std::size_t>(m_End - at);
+    const std::size_t room = static_cast<std::size_t>(m_End - static_cast<unsigned char*>(ptr));
     const bool fits = isTop ? size <= room : size <= oldSize;
     if (reinterpret_cast<std::uintptr_t>(ptr) % align == 0 && fits && size <= kMaxBlockSize)
     {
-        unsigned char* oldEnd = EndOf(at);
         record->SetSize(size);
         if (isTop)
             m_Free = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(ptr) + size, 16));
-        else if (EndOf(at) != oldEnd)
-            FillGap(EndOf(at), oldEnd);
         Count(size - oldSize);
         return ptr;
     }
     return MoveToNewBlock(ptr, oldSize, size, alignment);
 }
 
-// The space a shrunk allocation below the top no longer covers becomes an
-// allocation of its own, freed at once: it comes back with the allocation
-// above it, as the space behind any freed allocation does.
-void StackAllocator::FillGap(unsigned char* start, unsigned char* end)
-{
-    unsigned char* filler = start + kHeaderSize;
-    HeaderOf(filler)->sizeAndPadding = std::uint64_t(end - filler) << 1;
-    FreeBelowTop(filler);
-}
-
 bool StackAllocator::Contains(const void* ptr) const
 {
-    // Inside the block: the stack's while it holds anything.
+    if (ptr != nullptr && ptr == m_Top)
+        return true;
+    if (m_Top != nullptr && IsInBlock(ptr))
+        return true;
     if (IsInBlock(ptr))
-        return m_Free != m_Block;
+        return false;
     BaseAllocator* fallback = Fallback();
     return fallback != nullptr && fallback->Contains(ptr);
 }
@@ -180,23 +161,4 @@ std::size_t StackAllocator::GetPtrSize(const void* ptr) const
         return HeaderOf(ptr)->Size();
     BaseAllocator* fallback = Fallback();
     return fallback ? fallback->GetPtrSize(ptr) : 0;
-}
-
-const void* StackAllocator::GetTop() const
-{
-    const unsigned char* top = nullptr;
-    for (unsigned char* at = m_Block; at < m_Free;)
-    {
-        const std::uint64_t word = reinterpret_cast<const Header*>(at)->sizeAndPadding;
-        if ((word & kPaddingRecord) != 0)
-        {
-            at += static_cast<std::uint32_t>(word);
-            continue;
-        }
-        unsigned char* ptr = at + kHeaderSize;
-        if ((word & kFreedBit) == 0)
-            top = ptr;
-        at = EndOf(ptr);
-    }
-    return top;
 }

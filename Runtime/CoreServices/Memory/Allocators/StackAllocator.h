@@ -10,19 +10,17 @@
 // - What does not fit goes to the allocator of the fallback label
 //   (TempJobAlloc on the main thread, TempOverflow on other threads), and is
 //   freed or resized there through this allocator.
-// - Each allocation is preceded by 16 bytes. The second word is always
-//   written: the size shifted left by one (bit 0 set once freed below the
-//   top) and, in its high half, the padding an alignment above 16 put in
-//   front of the header (0 otherwise). The first word is written only where
-//   a free needs it: it links the allocations freed below the top (highest
-//   first), which come back when the allocation above them goes.
+// - Each allocation is preceded by 16 bytes: the previous top allocation, the
+//   size shifted left by one (bit 0 set once freed below the top), and the
+//   padding an alignment above 16 put in front of the header (0 otherwise).
+//   The top is never marked freed: freeing it pops it.
 // - The block holds at most 2^31 - 1 bytes (sizes are kept in 31 bits); a
 //   larger size asked for is cut to that.
 //
-// The common pair (allocate with alignment 16, free the newest) is inline and
-// touches only the free position, the block's ends and the figures: the
-// newest live allocation is the one that ends at the free position, so no
-// link to it is kept.
+// The common pair (allocate with alignment 16, free the top) is inline and
+// touches only the fields next to each other: the free position,
+// the top, the block end, one word holding the live count and used bytes,
+// the peak and a count of the allocations that need more than the plain pop.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,19 +57,12 @@ public:
     void* Reallocate(void* ptr, std::size_t size, int alignment) override;
     void Deallocate(void* ptr) override
     {
-        // The common case inline: the newest allocation, freed first. Only a
-        // pointer inside the used part of the block has a header to read.
-        unsigned char* at = static_cast<unsigned char*>(ptr);
-        if (at < m_Free && at >= m_Block + kHeaderSize)
-        {
-            const std::uint64_t word = HeaderOf(at)->sizeAndPadding;
-            if ((word & kFreedBit) == 0 && at + RoundUp16(static_cast<std::uint32_t>(word) >> 1) == m_Free)
-            {
-                PopTop(at, word);
-                return;
-            }
-        }
-        DeallocateOther(ptr);
+        // The common case inline: the newest allocation, freed first (the
+        // top is never marked freed: freeing it pops it).
+        if (ptr != nullptr && ptr == m_Top)
+            PopTop();
+        else
+            DeallocateOther(ptr);
     }
     // Always true: anything outside the block belongs to the fallback.
     bool TryDeallocate(void* ptr) override;
@@ -89,9 +80,7 @@ public:
         const unsigned char* at = static_cast<const unsigned char*>(ptr);
         return at >= m_Block && at < m_End;
     }
-    // The newest live allocation, or null when the stack is empty (found by
-    // walking the headers: for tests and tools).
-    const void* GetTop() const;
+    const void* GetTop() const { return m_Top; }
     MemoryLabel GetFallbackLabel() const { return m_FallbackLabel; }
     std::size_t GetBlockSize() const { return m_BlockSize; }
 
@@ -100,19 +89,14 @@ private:
     friend class MemoryManager;  // takes the in-block fast path directly
     static constexpr std::size_t kHeaderSize = 16;
     static constexpr std::uint32_t kFreedBit = 1;
-    // A padding record: the second word at the free position in front of a
-    // padded allocation (bit 63 set, the padding in the low half), so that a
-    // walk over the block finds the header behind it.
-    static constexpr std::uint64_t kPaddingRecord = std::uint64_t(1) << 63;
     // One live allocation in m_CountAndUsed (the count is the high half).
     static constexpr std::uint64_t kOneAllocation = std::uint64_t(1) << 32;
     struct Header
     {
-        // The next allocation freed below the top (lower address), written
-        // only when this one is freed there.
-        unsigned char* nextFreed;
+        unsigned char* previous;
         // Low half: size << 1 | freed. High half: the padding an alignment
-        // above 16 put between the free position and the header.
+        // above 16 put between the free position and the header. Written as
+        // one word, so the common allocation clears the padding for free.
         std::uint64_t sizeAndPadding;
 
         std::uint32_t SizeWord() const { return static_cast<std::uint32_t>(sizeAndPadding); }
@@ -134,10 +118,6 @@ private:
     {
         return (value + alignment - 1) & ~(alignment - 1);
     }
-    static std::size_t RoundUp16(std::size_t size) { return (size + 15) & ~std::size_t(15); }
-    // Where an allocation's space ends: the free position while it is the
-    // newest.
-    static unsigned char* EndOf(unsigned char* ptr) { return ptr + RoundUp16(HeaderOf(ptr)->Size()); }
 
     // An allocation of 1 byte or more with alignment 16 in the block, or
     // null when it does not fit (or the size is 0: the callers' canonical
@@ -148,11 +128,14 @@ private:
         const std::size_t room = static_cast<std::size_t>(m_End - m_Free);
         // size - 1 < room keeps the sum below from wrapping and the size in
         // 31 bits.
-        const std::size_t extent = kHeaderSize + RoundUp16(size);
+        const std::size_t extent = kHeaderSize + ((size + 15) & ~std::size_t(15));
         if (size - 1 >= room || extent > room)
             return nullptr;
         unsigned char* ptr = m_Free + kHeaderSize;
-        HeaderOf(ptr)->sizeAndPadding = std::uint64_t(size) << 1;
+        Header* record = HeaderOf(ptr);
+        record->previous = m_Top;
+        record->sizeAndPadding = std::uint64_t(size) << 1;
+        m_Top = ptr;
         m_Free += extent;
         Count(kOneAllocation + size);
         return ptr;
@@ -165,19 +148,19 @@ private:
         if (used > m_Peak)
             m_Peak = used;
     }
-    // Frees the newest allocation (`word` its header's second word): the
-    // free position goes back to where it was before it, then on past every
-    // allocation below that was freed out of order.
-    void PopTop(unsigned char* ptr, std::uint64_t word)
+    void PopTop()
     {
-        m_CountAndUsed -= kOneAllocation + (static_cast<std::uint32_t>(word) >> 1);
-        m_Free = reinterpret_cast<unsigned char*>(HeaderOf(ptr)) - (word >> 32);
-        if (m_FreedBelow != nullptr)
-            PopFreedBelow();
+        Header* record = HeaderOf(m_Top);
+        m_CountAndUsed -= kOneAllocation + record->Size();
+        m_Free = m_Top - kHeaderSize;
+        m_Top = record->previous;
+        if (m_Irregular != 0)
+            AfterIrregularPop(record);
     }
-    void PopFreedBelow();
-    void FreeBelowTop(unsigned char* ptr);
-    void FillGap(unsigned char* start, unsigned char* end);
+    // A pop while padded or freed-below-top allocations exist: gives back
+    // the popped allocation's padding, then goes on past every allocation
+    // below that was freed out of order.
+    void AfterIrregularPop(const Header* popped);
     void* AllocateFromFallback(std::size_t size, int alignment);
     void DeallocateOther(void* ptr);
     BaseAllocator* Fallback() const;
@@ -188,14 +171,15 @@ private:
     // not be forwarded from it (a stall of the whole pair).
     unsigned char* m_Free;  // where the next header starts (a multiple of 16)
     unsigned char* m_End;   // the block's end rounded down to 16
-    unsigned char* m_Block;
+    unsigned char* m_Top = nullptr;
     std::uint32_t m_Peak = 0;
+    // Allocations with padding plus allocations marked freed below the top
+    // (one padded and freed counts twice): while 0, a pop is the plain step.
+    std::uint32_t m_Irregular = 0;
     std::uint64_t m_CountAndUsed = 0;  // live allocations << 32 | used bytes
-    // The highest allocation freed out of order (the rest linked below it,
-    // highest first), null when none is.
-    unsigned char* m_FreedBelow = nullptr;
 
     MemoryManager& m_Manager;
+    unsigned char* m_Block;
     std::size_t m_BlockSize;
     MemoryLabel m_FallbackLabel;
 
