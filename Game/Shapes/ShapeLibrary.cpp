@@ -97,6 +97,35 @@ void ShapeLibrary::QuarnDescribe(quarn::ClassBuilder<ShapeLibrary>& quarnBuilder
     QUARN_METHOD(CreateCycleDisc);
     QUARN_METHOD(CreateHalfCycleDisc);
     QUARN_METHOD(OnScreenResize);
+    QUARN_METHOD(GetStationShapeEntry);
+    QUARN_METHOD(GetSmallStationSymbol);
+    QUARN_METHOD(GetStationFill);
+    QUARN_METHOD(CreateStationFillNode);
+    QUARN_METHOD(CreateOutlineBandNode);
+    QUARN_METHOD(CreateThemedStationSymbol);
+    QUARN_METHOD(BuildStationOutline);
+    QUARN_METHOD(MergeTwoTone);
+    QUARN_METHOD(CreateVehicleBodyNode);
+    QUARN_METHOD(BuildVehicleBody);
+    QUARN_METHOD(CreateWalkerIcon);
+    QUARN_METHOD(CreateArrowIcon);
+    QUARN_METHOD(CreateTriangleIcon);
+    QUARN_METHOD(CreateCrossIcon);
+    QUARN_METHOD(CreateCameraIcon);
+    QUARN_METHOD(CreatePeopleIcon);
+    QUARN_METHOD(CreateKeyholePanelIcon);
+    QUARN_METHOD(CreateLineGraphIcon);
+    QUARN_METHOD(CreateVideoCameraIcon);
+    QUARN_METHOD(CreateMedalIcon);
+    QUARN_METHOD(CreateShareIcon);
+    QUARN_METHOD(CreateSpeakerIcon);
+    QUARN_METHOD(CreateMutedSpeakerIcon);
+    QUARN_METHOD(CreateMoonIcon);
+    QUARN_METHOD(CreateSunIcon);
+    QUARN_METHOD(CreateBarChartIcon);
+    QUARN_METHOD(CreateCheckMark);
+    QUARN_METHOD(CreateConfirmBadge);
+    QUARN_METHOD(CreateCloseBadge);
 }
 
 // ---- The instance ------------------------------------------------------------------------
@@ -162,9 +191,9 @@ Ref<PointPath> ShapeLibrary::PathOf(const ShapeOutlines::Piece& piece, float sca
     return path;
 }
 
-Ref<MeshData> ShapeLibrary::Fill(const Ref<PointPath>& path, std::int32_t mode, const char* shape)
+Ref<MeshData> ShapeLibrary::Fill(const Ref<PointPath>& path, std::int32_t mode, const char* shape, bool outline)
 {
-    Ref<MeshData> mesh = path->CreateFill(mode, nullptr, true);
+    Ref<MeshData> mesh = path->CreateFill(mode, nullptr, outline);
     if (!mesh && s_ReportedFills.insert(shape).second)
         OmbraEngine::Debug::LogError(quarn::Str(std::string("ShapeLibrary: the outline of ") + shape +
                                                 " cannot be triangulated; the shape is left out (reported once)"));
@@ -199,6 +228,23 @@ Ref<MeshData> ShapeLibrary::Finish(const Ref<MeshData>& mesh)
     if (mesh)
         mesh->Refresh();
     return mesh;
+}
+
+Ref<MeshData> ShapeLibrary::BuildPieces(std::span<const ShapeOutlines::Piece> pieces, float scale)
+{
+    Ref<MeshData> mesh = FillPiece(pieces[0], scale);
+    for (const ShapeOutlines::Piece& piece : pieces.subspan(1))
+        mesh = Merge(mesh, FillPiece(piece, scale));
+    return Finish(mesh);
+}
+
+Ref<MeshObjectNode> ShapeLibrary::IconNode(const Ref<MeshData>& mesh, Color32 colour, std::int32_t drawOrder,
+                                           std::int32_t engineLayer, float size)
+{
+    auto node = New<MeshObjectNode>(mesh, drawOrder, engineLayer);
+    node->set_Scale(size);
+    node->set_Color(colour);
+    return node;
 }
 
 // ---- Asset icons, padlocks ---------------------------------------------------------------

@@ -31,12 +31,16 @@
 //
 // File index: the library object and the constructor's sets (here and
 // ShapeLibrary.cpp); unit shapes, shape containers and the burst
-// (ShapeLibraryUnitShapes.cpp); progress arcs (ShapeLibraryArcs.cpp).
+// (ShapeLibraryUnitShapes.cpp); progress arcs (ShapeLibraryArcs.cpp);
+// station symbols and the two-colour merge (ShapeLibraryStations.cpp);
+// vehicle bodies (ShapeLibraryVehicles.cpp); interface icons and badges
+// (ShapeLibraryIcons.cpp).
 
 #include <cstdint>
 
 #include "Game/Scene2D/MeshData.h"
 #include "Game/Scene2D/MeshNode.h"
+#include "Game/Scene2D/MeshNodeHolder.h"
 #include "Game/Scene2D/MeshObjectNode.h"
 #include "Game/Scene2D/PointPath.h"
 #include "Game/Scene2D/SceneContainer.h"
@@ -103,6 +107,30 @@ public:
     // The marker sprites.
     static constexpr float kMarkerScalePerSize = 0.012f;
     static constexpr std::int32_t kMarkerAlpha = 128;
+    // Station symbols: the sizes of the two variants, the outline band's
+    // stroke width, and the ring of the cross and the star, 9/11 as wide.
+    static constexpr float kStationSize = 36.0f;
+    static constexpr float kSmallStationSize = 15.0f;
+    static constexpr float kStationBandWidth = 7.0f;
+    static constexpr float kNarrowRingFactor = 0.8181818f;
+    // Vehicle bodies: the width, the length of a row of two, the length
+    // all bodies are pulled halfway towards, the pointed tip (x width).
+    static constexpr float kVehicleWidth = 26.0f;
+    static constexpr float kVehicleRowLength = 13.0f;
+    static constexpr float kVehicleMiddleLength = 52.0f;
+    static constexpr float kVehicleTip = 0.4f;
+    static constexpr std::int32_t kVehicleNoseSamples = 20;
+    // Icons: the arrow's head, the cross's turn, degrees per radian of the
+    // scene graph's rotation, the badges' circle and ring.
+    static constexpr float kArrowHeadStep = 0.40305084f;
+    static constexpr float kArrowHeadBack = 0.14142136f;
+    static constexpr float kArrowShaftX = 0.11715729f;
+    static constexpr float kArrowShaftHalfWidth = 0.1f;
+    static constexpr float kEighthTurnCosine = 0.70710677f;
+    static constexpr float kDegreesPerRadian = -57.29578f;
+    static constexpr float kBadgeRadius = 0.85f;
+    static constexpr float kBadgeRingWidth = 2.5f;
+    static constexpr float kCheckMarkWidth = 0.2f;
 
     // ---- Fields, in declaration order ----
     quarn::Ref<quarn::List<quarn::Ref<StationShapeEntry>>> stationShapes;
@@ -207,15 +235,94 @@ public:
                                              float phase);
     void OnScreenResize() { RebuildUnitCirclePath(); }
 
+    // ---- Station symbols ----
+    // The type's entry, built on the first request; a type without an
+    // outline raises NullReferenceException and adds no entry.
+    quarn::Ref<StationShapeEntry> GetStationShapeEntry(std::int32_t type);
+    quarn::Ref<MeshData> GetSmallStationSymbol(std::int32_t type);
+    quarn::Ref<MeshData> GetStationFill(std::int32_t type);
+    quarn::Ref<MeshObjectNode> CreateStationFillNode(Color32 colour, std::int32_t type, std::int32_t drawOrder,
+                                                     std::int32_t engineLayer);
+    // On layer 13, engine layer 0.
+    quarn::Ref<MeshObjectNode> CreateOutlineBandNode(std::int32_t type, Color32 colour);
+    // The theme's two-colour symbol (its mesh built once per theme object
+    // and type) on layer 16, in a holder: the ring in the first style's
+    // second pair, the centre in its first pair (with `singleColour` in the
+    // second pair too), both resolved for the current palette. A null theme
+    // raises NullReferenceException.
+    quarn::Ref<MeshNodeHolder> CreateThemedStationSymbol(quarn::Ref<MapTheme> theme, std::int32_t type,
+                                                         std::int32_t engineLayer, bool singleColour);
+    // The type's closed clockwise outline at `size` (variant 1 the small
+    // one), or null for a type without one.
+    static quarn::Ref<PointPath> BuildStationOutline(std::int32_t type, std::int32_t variant, float size);
+    // 1 (from the centre) for the cross and the star, 0 for the others.
+    static std::int32_t StationFillMode(std::int32_t type);
+    // Copies of both meshes in one, the first's vertices marked (1, 0) and
+    // the second's (0, 0) in the engine mesh's second texture coordinates;
+    // the sources are left as they were. A null mesh raises
+    // NullReferenceException.
+    static quarn::Ref<MeshData> MergeTwoTone(quarn::Ref<MeshData> first, quarn::Ref<MeshData> second);
+
+    // ---- Vehicle bodies ----
+    // A node over the cached body: a pointed request is served by any pointed
+    // body of the capacity, another by the body of its kind and capacity.
+    quarn::Ref<MeshObjectNode> CreateVehicleBodyNode(Color32 colour, std::int32_t kind, std::int32_t capacity,
+                                                     bool pointed, std::int32_t drawOrder, std::int32_t engineLayer);
+    // Halfway between the rows' length and 52.
+    static float VehicleLength(std::int32_t capacity);
+    // Kinds 2, 4, 6: a rectangle; 3: a rounded nose; others (not pointed):
+    // an empty mesh. Pointed: the rectangle with a tip, whatever the kind.
+    static quarn::Ref<MeshData> BuildVehicleBody(std::int32_t kind, bool pointed, float width, float length);
+
+    // ---- Interface icons (cached outline, a new node per call) ----
+    // Single-piece icons without a draw order of their own are on layer 25,
+    // engine layer 1, scaled by the size and coloured.
+    quarn::Ref<MeshObjectNode> CreateWalkerIcon(quarn::Ref<MapTheme> theme, float size);
+    // Rotated to the direction's angle (Direction8): 0 up, 2 right.
+    quarn::Ref<MeshObjectNode> CreateArrowIcon(std::int32_t direction, Color32 colour, std::int32_t drawOrder,
+                                               std::int32_t engineLayer, float size);
+    // Flip 0 pointing right, 1 left; another flip raises
+    // IndexOutOfRangeException.
+    quarn::Ref<MeshObjectNode> CreateTriangleIcon(std::int32_t flip, Color32 colour, std::int32_t drawOrder,
+                                                  std::int32_t engineLayer, float size);
+    quarn::Ref<MeshObjectNode> CreateCrossIcon(Color32 colour, std::int32_t drawOrder, std::int32_t engineLayer,
+                                               float size);
+    quarn::Ref<SceneContainer> CreateCameraIcon(Color32 first, Color32 second, float size);
+    quarn::Ref<MeshObjectNode> CreatePeopleIcon(Color32 colour, float size);
+    quarn::Ref<SceneContainer> CreateKeyholePanelIcon(Color32 first, Color32 second, float size);
+    quarn::Ref<MeshObjectNode> CreateLineGraphIcon(Color32 colour, float size);
+    quarn::Ref<MeshObjectNode> CreateVideoCameraIcon(Color32 colour, float size);
+    quarn::Ref<MeshObjectNode> CreateMedalIcon(Color32 colour, float size);
+    quarn::Ref<MeshObjectNode> CreateShareIcon(Color32 colour, float size);
+    quarn::Ref<MeshObjectNode> CreateSpeakerIcon(Color32 colour, float size);
+    quarn::Ref<SceneContainer> CreateMutedSpeakerIcon(Color32 first, Color32 second, float size);
+    quarn::Ref<MeshObjectNode> CreateMoonIcon(Color32 colour, float size);
+    quarn::Ref<MeshObjectNode> CreateSunIcon(Color32 colour, float size);
+    // Draw order -1 means layer 25.
+    quarn::Ref<MeshObjectNode> CreateBarChartIcon(Color32 colour, std::int32_t drawOrder, float size);
+    // Built at the size on every call.
+    static quarn::Ref<MeshNode> CreateCheckMark(Color32 colour, std::int32_t drawOrder, std::int32_t engineLayer,
+                                                float size);
+    // A ring 2.5 wide inside radius 0.85 x size (layer 20) with the check
+    // mark (layer 25) in UiPalette entry 2 resolved for the theme.
+    static quarn::Ref<SceneContainer> CreateConfirmBadge(quarn::Ref<MapTheme> theme, std::int32_t engineLayer,
+                                                         float size);
+    // A disc of radius 0.85 x size (layer 20) with the cross (layer 25) in
+    // UiPalette entry 0 resolved for the theme.
+    static quarn::Ref<SceneContainer> CreateCloseBadge(quarn::Ref<MapTheme> theme, std::int32_t engineLayer,
+                                                       float size);
+
     // ---- Helpers the builders share ----
     // The StageLayers of the AppMain instance; NullReferenceException
     // without one.
     static quarn::Ref<StageLayers> Layers();
     // A closed path of the piece's points, each times scale.
     static quarn::Ref<PointPath> PathOf(const ShapeOutlines::Piece& piece, float scale);
-    // The path filled in `mode` with its soft edge (null, reported once under
-    // `shape`, when it cannot be triangulated).
-    static quarn::Ref<MeshData> Fill(const quarn::Ref<PointPath>& path, std::int32_t mode, const char* shape);
+    // The path filled in `mode`, with its soft edge unless `outline` is
+    // clear (null, reported once under `shape`, when it cannot be
+    // triangulated).
+    static quarn::Ref<MeshData> Fill(const quarn::Ref<PointPath>& path, std::int32_t mode, const char* shape,
+                                     bool outline = true);
     // The piece filled in its own mode.
     static quarn::Ref<MeshData> FillPiece(const ShapeOutlines::Piece& piece, float scale);
     // The path stroked with a band of `width`, with its soft edge.
@@ -226,6 +333,11 @@ public:
     static quarn::Ref<MeshData> Merge(const quarn::Ref<MeshData>& into, const quarn::Ref<MeshData>& piece);
     // Refresh, letting null through.
     static quarn::Ref<MeshData> Finish(const quarn::Ref<MeshData>& mesh);
+    // The pieces filled in their modes and merged into the first, finished.
+    static quarn::Ref<MeshData> BuildPieces(std::span<const ShapeOutlines::Piece> pieces, float scale);
+    // A node over an icon mesh, scaled and coloured.
+    static quarn::Ref<MeshObjectNode> IconNode(const quarn::Ref<MeshData>& mesh, Color32 colour, std::int32_t drawOrder,
+                                               std::int32_t engineLayer, float size);
 
     QUARN_CLASS("Game", ShapeLibrary, quarn::Object);
 };

@@ -16,6 +16,8 @@
 //   padlocks, open and closed               PadlockOutlines.cpp
 //   playback icons                          PlaybackIconOutlines.cpp
 //   the emblem                              EmblemOutline.cpp
+//   station symbols                         StationOutlines.cpp
+//   interface icons                         IconOutlines.cpp
 
 #include <cstdint>
 #include <span>
@@ -84,5 +86,62 @@ extern const std::span<const PlaybackIcon> kPlaybackIcons;
 extern const std::span<const Piece> kEmblemLines;
 // The filled disc merged after them.
 extern const Piece kEmblemDisc;
+
+// ---- Station symbols -------------------------------------------------------------------
+
+// One outline of a station type in units of the size s it is built at: a row
+// (x, y) becomes (x scale s, ((y + shiftBefore) scale + shiftAfter) s).
+// Every outline runs clockwise. The circle (type 1) has no rows: its points
+// lie on kStationCircleRadius from the top, CircleSegments of them for the
+// station variant and half as many (rounded up) for the small one.
+struct StationOutline
+{
+    std::int32_t type;
+    // 0 the station symbol, 1 the small symbol.
+    std::int32_t variant;
+    std::span<const Point> points;
+    float scale = 1.0f;
+    float shiftBefore = 0.0f;
+    float shiftAfter = 0.0f;
+};
+
+inline constexpr float kStationCircleRadius = 0.55f;
+
+// Both variants of the types 1, 2, 4, 8, 16, 32, 64, 128, 256 and 512.
+extern const std::span<const StationOutline> kStationOutlines;
+
+// ---- Interface icons --------------------------------------------------------------------
+
+// The body, then the head.
+extern const std::span<const Piece> kWalkerIcon;
+// By flip: 0 pointing right, 1 pointing left.
+extern const std::span<const Piece> kTriangleIcons;
+// Before its 45-degree turn.
+extern const Piece kCrossIcon;
+extern const Piece kCameraBody;
+// The back figure's shoulders, the front bust, the back figure's head.
+extern const std::span<const Piece> kPeopleIcon;
+extern const Piece kKeyholePanel;
+// The keyhole's bar, the band, the keyhole's dot.
+extern const std::span<const Piece> kKeyholeDetails;
+// The axes, then the line.
+extern const std::span<const Piece> kLineGraphIcon;
+extern const Piece kVideoCameraIcon;
+// The right tail, the disc, the left tail.
+extern const std::span<const Piece> kMedalIcon;
+// The box, then the arrow.
+extern const std::span<const Piece> kShareIcon;
+extern const Piece kSpeakerIcon;
+extern const Piece kMutedSpeakerFrame;
+// The two parts of the inside: below and above the slash.
+extern const std::span<const Piece> kMutedSpeakerInside;
+extern const Piece kMoonIcon;
+// The disc, then the eight rays.
+extern const std::span<const Piece> kSunIcon;
+// The three bars, each point multiplied by kBarChartScale when it is added.
+extern const std::span<const Piece> kBarChartIcon;
+inline constexpr float kBarChartScale = 0.5f;
+// An open line, stroked.
+extern const Piece kCheckMark;
 
 }  // namespace Game::ShapeOutlines

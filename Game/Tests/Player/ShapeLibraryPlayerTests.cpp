@@ -14,6 +14,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,141 +22,17 @@
 #include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Services/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
+#include "Game/Simulation/MapTheme.h"
 #include "Game/Tests/Support/ReviewSheet.h"
-#include "Game/Tests/Support/ScenePlayer.h"
+#include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/UI/Widgets/UiPalette.h"
 #include "Platform/Quarn/QuarnTesting.h"
 
 namespace GameTests::shape_library_player_tests
 {
 
-namespace outlines = Game::ShapeOutlines;
-using Game::AppMain;
-using Game::MeshData;
-using Game::MeshNode;
-using Game::MeshObjectNode;
-using Game::ShapeLibrary;
-using Game::StageLayers;
-using OmbraEngine::Color32;
-using OmbraEngine::Vector2;
-using quarn::New;
-using quarn::Ref;
+using namespace shape_player;
 using quarn::testing::Raises;
-
-const Color32 kRed(200, 30, 30, 255);
-const Color32 kBlue(30, 60, 200, 255);
-
-// ---- Reading meshes back ----------------------------------------------------------------
-
-struct Box
-{
-    float xMin = 1e30f, xMax = -1e30f, yMin = 1e30f, yMax = -1e30f;
-    void Add(Vector2 p)
-    {
-        xMin = std::min(xMin, p.x);
-        xMax = std::max(xMax, p.x);
-        yMin = std::min(yMin, p.y);
-        yMax = std::max(yMax, p.y);
-    }
-};
-
-Box BoxOf(const Ref<MeshData>& mesh)
-{
-    Box box;
-    for (const Vector2& p : *mesh->GetPositions())
-        box.Add(p);
-    return box;
-}
-
-Box BoxOf(std::span<const outlines::Point> points, float scale)
-{
-    Box box;
-    for (const outlines::Point& p : points)
-        box.Add(Vector2(p.x * scale, p.y * scale));
-    return box;
-}
-
-void ExpectBox(const Box& actual, const Box& expected, float tolerance, const char* what)
-{
-    EXPECT_NEAR(actual.xMin, expected.xMin, tolerance) << what;
-    EXPECT_NEAR(actual.xMax, expected.xMax, tolerance) << what;
-    EXPECT_NEAR(actual.yMin, expected.yMin, tolerance) << what;
-    EXPECT_NEAR(actual.yMax, expected.yMax, tolerance) << what;
-}
-
-// The distinct positions of the solid vertices (alpha 255, no offset): the
-// outline points of a fill and the fan's centre.
-std::vector<Vector2> SolidPositions(const Ref<MeshData>& mesh)
-{
-    std::vector<Vector2> found;
-    for (std::int32_t i = 0; i < mesh->GetPositions()->Length(); ++i)
-    {
-        const Vector2 p = (*mesh->GetPositions())[i];
-        const Vector2 n = (*mesh->GetNormals())[i];
-        if ((*mesh->GetAlphas())[i] != 255 || n.x != 0.0f || n.y != 0.0f)
-            continue;
-        if (std::none_of(found.begin(), found.end(), [p](Vector2 q) { return q.x == p.x && q.y == p.y; }))
-            found.push_back(p);
-    }
-    return found;
-}
-
-std::int32_t CountAtRadius(const std::vector<Vector2>& points, float radius, float tolerance = 1e-4f)
-{
-    return static_cast<std::int32_t>(std::count_if(
-        points.begin(), points.end(), [&](Vector2 p) { return std::fabs(p.get_magnitude() - radius) < tolerance; }));
-}
-
-// The area the triangles cover, from their positions (soft-edge triangles
-// have none: their outer vertices sit on the outline until drawn).
-double Area(const Ref<MeshData>& mesh)
-{
-    const auto& p = *mesh->GetPositions();
-    const auto& index = *mesh->GetIndices();
-    double area = 0.0;
-    for (std::int32_t t = 0; t + 2 < index.Length(); t += 3)
-    {
-        const Vector2 a = p[index[t]], b = p[index[t + 1]], c = p[index[t + 2]];
-        area += std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x)) / 2;
-    }
-    return area;
-}
-
-bool SamePositions(const Ref<MeshData>& a, const Ref<MeshData>& b)
-{
-    if (a->GetPositions()->Length() != b->GetPositions()->Length())
-        return false;
-    for (std::int32_t i = 0; i < a->GetPositions()->Length(); ++i)
-        if ((*a->GetPositions())[i] != (*b->GetPositions())[i])
-            return false;
-    return true;
-}
-
-// ---- The fixture ------------------------------------------------------------------------
-
-class ShapeLibraryInPlayer : public ScenePlayerTest
-{
-protected:
-    void SetUp() override
-    {
-        ScenePlayerTest::SetUp();
-        ShapeLibrary::ResetInstance();
-        SetScreen(1024, 768);
-        Wake();
-        s_Holder->AddComponent<AppMain>();
-        RunFrames(1);
-        ASSERT_TRUE(AppMain::GetInstance());
-        ASSERT_EQ(Game::GameTuning::CircleSegments, 32);
-    }
-    void TearDown() override
-    {
-        ShapeLibrary::ResetInstance();
-        ScenePlayerTest::TearDown();
-    }
-
-    static Ref<ShapeLibrary> Library() { return ShapeLibrary::GetInstance(); }
-    static Ref<StageLayers> Layers() { return AppMain::GetInstance()->GetStageLayers(); }
-};
 
 // ---- The library object -----------------------------------------------------------------
 
@@ -641,37 +518,119 @@ TEST_F(ShapeLibraryInPlayer, CycleDiscsFillAndEmptyOverACycle)
 TEST_F(ShapeLibraryInPlayer, WritesAReviewSheetOfEverySet)
 {
     Ref<ShapeLibrary> library = Library();
-    ReviewSheet sheet(8, 5, 160);
-    const Color32 ink(54, 50, 55, 255), accent(220, 140, 60, 255);
+    ReviewSheet sheet(10, 10, 128);
+    const Color32 ink(54, 50, 55, 255), accent(220, 140, 60, 255), paper(243, 243, 243, 255);
     std::int32_t cell = 0;
-    for (std::int32_t kind = 1; kind < 10; ++kind)
-    {
-        Ref<ShapeLibrary::MeshList> meshes = library->assetIconSets[kind];
-        if (!meshes)
-            continue;
-        for (std::int32_t i = 0; i < meshes->Count(); ++i)
-            sheet.Draw(cell, meshes->get_Item(i), i == 0 ? ink : accent, 0.75f);
+    auto draw = [&](const Ref<MeshData>& mesh, Color32 colour, float halfSpan, Vector2 centre = Vector2(0, 0)) {
+        sheet.Draw(cell++, mesh, colour, halfSpan, centre);
+    };
+    // Nodes' meshes in their colours, a container's children in one cell.
+    auto drawNode = [&](const Ref<MeshObjectNode>& node, float halfSpan, Vector2 centre = Vector2(0, 0)) {
+        draw(node->get_Mesh(), node->get_Color(), halfSpan, centre);
+    };
+    auto drawParts = [&](const Ref<Game::SceneContainer>& container, float halfSpan) {
+        for (std::int32_t i = 0; i < container->get_ChildCount(); ++i)
+        {
+            auto part = quarn::Cast<MeshObjectNode>(container->GetChildAt(i));
+            sheet.Draw(cell, part->get_Mesh(), part->get_Color(), halfSpan);
+        }
         ++cell;
-    }
-    sheet.Draw(cell++, library->padlockIcons[0], ink, 0.7f, Vector2(0.12f, 0.0f));
-    sheet.Draw(cell++, library->padlockIcons[1], ink, 0.5f);
+    };
+
+    // The asset icons, padlocks, no-entry sign, dashed ring, playback icons
+    // and the emblem.
+    for (std::int32_t kind = 1; kind < 10; ++kind)
+        if (library->assetIconSets[kind])
+            drawParts(library->BuildShapeContainer(kind, ink, accent, 0, 0, 1.0f), 0.75f);
+    draw(library->padlockIcons[0], ink, 0.7f, Vector2(0.12f, 0.0f));
+    draw(library->padlockIcons[1], ink, 0.5f);
     sheet.Draw(cell, library->noEntrySign[0], Color32(178, 100, 101, 255), 40.0f);
-    sheet.Draw(cell++, library->noEntrySign[1], Color32(178, 100, 101, 255), 40.0f);
-    sheet.Draw(cell++, library->GetDashedRing()->get_Mesh(), ink, 1.1f);
+    draw(library->noEntrySign[1], Color32(178, 100, 101, 255), 40.0f);
+    draw(library->GetDashedRing()->get_Mesh(), ink, 1.1f);
     for (std::int32_t i = 0; i < 5; ++i)
-        sheet.Draw(cell++, library->playbackIcons[i], ink, 1.1f, Vector2(i == 2 ? 0.18f : 0.0f, 0.0f));
-    sheet.Draw(cell++, library->CreateEmblem(1.0f)->meshData, ink, 0.55f, Vector2(-0.367f, 0.0f));
+        draw(library->playbackIcons[i], ink, 1.1f, Vector2(i == 2 ? 0.18f : 0.0f, 0.0f));
+    draw(library->CreateEmblem(1.0f)->meshData, ink, 0.55f, Vector2(-0.367f, 0.0f));
+
+    // Unit shapes, bursts, arcs and cycle discs.
     for (Ref<MeshData> unit :
          {library->GetUnitCircleLowDetail(), library->GetUnitCircleMidDetail(), library->GetUnitCircle(),
           library->GetUnitCircleHighDetail(), library->GetUnitRing(), library->GetUnitSquare()})
-        sheet.Draw(cell++, unit, ink, 1.2f);
+        draw(unit, ink, 1.2f);
     for (std::int32_t frame = 0; frame < 8; frame += 2)
-        sheet.Draw(cell++, ShapeLibrary::CreateBurst(frame), ink, 1.2f);
-    sheet.Draw(cell++, library->CreatePie(true, 0, 0, 1.0f, 0.3f)->meshData, ink, 1.2f);
+        draw(ShapeLibrary::CreateBurst(frame), ink, 1.2f);
+    draw(library->CreatePie(true, 0, 0, 1.0f, 0.3f)->meshData, ink, 1.2f);
     sheet.Draw(cell, library->CreateShadedArcBand(255, 0, 0, 0, 1.0f, 0.3f, 0.6f)->meshData, accent, 1.2f);
-    sheet.Draw(cell++, library->CreateArcBand(0, 0, nullptr, 1.0f, 0.15f, 0.6f)->meshData, ink, 1.2f);
+    draw(library->CreateArcBand(0, 0, nullptr, 1.0f, 0.15f, 0.6f)->meshData, ink, 1.2f);
     for (float phase : {0.2f, 0.5f, 0.7f})
-        sheet.Draw(cell++, library->CreateCycleDisc(0, 0, 1.0f, phase)->meshData, ink, 1.2f);
+        draw(library->CreateCycleDisc(0, 0, 1.0f, phase)->meshData, ink, 1.2f);
+
+    // Station symbols: the outline band, the two-colour symbol of a theme
+    // (its ring in ink, its centre in the accent), the small symbol.
+    auto theme = New<Game::MapTheme>();
+    theme->mainColour = New<Game::ColorPair>(paper, true);
+    theme->firstStyle =
+        New<Game::ColourStyle>(New<Game::ColorPair>(accent, accent), New<Game::ColorPair>(ink, ink), 5.5f);
+    for (std::int32_t type : {1, 2, 4, 8, 16, 32, 64, 128, 256, 512})
+    {
+        draw(library->GetStationShapeEntry(type)->get_OutlineBand(), ink, 30.0f);
+        Ref<MeshData> themed = library->CreateThemedStationSymbol(theme, type, 0, false)->get_ContentNode()->get_Mesh();
+        std::int32_t marked = 0;
+        Ref<quarn::Array<Vector2>> uv2 =
+            themed->GetEngineMesh()->GetChannelArray<Vector2>(OmbraEngine::Mesh::InternalShaderChannel::TexCoord1);
+        while (marked < uv2->Length() && (*uv2)[marked].x == 1.0f)
+            ++marked;
+        sheet.Draw(cell, themed, accent, 30.0f, Vector2(0, 0), 0, marked);
+        sheet.Draw(cell++, themed, ink, 30.0f, Vector2(0, 0), marked);
+    }
+    for (std::int32_t type : {1, 2, 4, 8, 16, 32, 64, 128, 256, 512})
+        draw(library->GetSmallStationSymbol(type), ink, 12.0f);
+
+    // Vehicle bodies: plain, rounded nose, pointed, at two capacities.
+    for (auto [kind, capacity, pointed] :
+         {std::tuple{2, 4, false}, std::tuple{3, 6, false}, std::tuple{4, 10, false}, std::tuple{2, 6, true}})
+        drawNode(library->CreateVehicleBodyNode(ink, kind, capacity, pointed, 0, 0), 40.0f, Vector2(0, 8.0f));
+
+    // Interface icons.
+    drawNode(library->CreateWalkerIcon(nullptr, 1.0f), 0.6f, Vector2(-0.28f, 0.0f));
+    // Arrows drawn turned as their node turns them (up, right).
+    for (std::int32_t direction : {0, 2})
+    {
+        Ref<MeshObjectNode> arrow = library->CreateArrowIcon(direction, ink, 0, 0, 1.0f);
+        draw(MeshData::CreateTransformed(arrow->get_Mesh(), 0, 0, 1, -arrow->get_Rotation() * 0.017453292f), ink, 0.6f);
+    }
+    drawNode(library->CreateTriangleIcon(0, ink, 0, 0, 1.0f), 0.7f);
+    drawNode(library->CreateTriangleIcon(1, ink, 0, 0, 1.0f), 0.7f);
+    drawNode(library->CreateCrossIcon(ink, 0, 0, 1.0f), 0.6f);
+    drawParts(library->CreateCameraIcon(ink, accent, 1.0f), 0.5f);
+    drawNode(library->CreatePeopleIcon(ink, 1.0f), 0.45f);
+    drawParts(library->CreateKeyholePanelIcon(ink, accent, 1.0f), 0.45f);
+    drawNode(library->CreateLineGraphIcon(ink, 1.0f), 0.45f);
+    drawNode(library->CreateVideoCameraIcon(ink, 1.0f), 0.45f);
+    drawNode(library->CreateMedalIcon(ink, 1.0f), 0.45f);
+    drawNode(library->CreateShareIcon(ink, 1.0f), 0.5f);
+    drawNode(library->CreateSpeakerIcon(ink, 1.0f), 0.45f);
+    drawParts(library->CreateMutedSpeakerIcon(ink, accent, 1.0f), 0.45f);
+    drawNode(library->CreateMoonIcon(ink, 1.0f), 0.45f);
+    drawNode(library->CreateSunIcon(ink, 1.0f), 0.45f);
+    drawNode(library->CreateBarChartIcon(ink, 0, 1.0f), 0.35f);
+    draw(ShapeLibrary::CreateCheckMark(ink, 0, 0, 1.0f)->meshData, ink, 0.6f);
+    for (Ref<Game::SceneContainer> badge :
+         {ShapeLibrary::CreateConfirmBadge(nullptr, 0, 40.0f), ShapeLibrary::CreateCloseBadge(nullptr, 0, 40.0f)})
+    {
+        auto first = quarn::Cast<MeshNode>(badge->GetChildAt(0));
+        sheet.Draw(cell, first->meshData, accent, 40.0f);
+        Ref<quarn::Object> second = badge->GetChildAt(1);
+        if (auto mark = quarn::As<MeshNode>(second))
+            sheet.Draw(cell, mark->meshData, ink, 40.0f);
+        else
+        {
+            Ref<MeshData> cross =
+                MeshData::CreateTransformed(quarn::Cast<MeshObjectNode>(second)->get_Mesh(), 0, 0, 40.0f, 0);
+            sheet.Draw(cell, cross, ink, 40.0f);
+        }
+        ++cell;
+    }
+    ASSERT_LE(cell, 100);
 
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("ombra-shape-review-" + std::to_string(::getpid())) / "ShapeLibrary.png";

@@ -5,6 +5,7 @@
 // The marker sprite names are checked against the game's built atlas.
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -94,6 +95,16 @@ std::vector<ScaledPiece> FilledPieces()
         for (const Piece& piece : icon.pieces)
             pieces.push_back({&piece, 1.0f});
     pieces.push_back({&outlines::kEmblemDisc, 250.0f});
+    for (std::span<const Piece> set :
+         {outlines::kWalkerIcon, outlines::kTriangleIcons, outlines::kPeopleIcon, outlines::kKeyholeDetails,
+          outlines::kLineGraphIcon, outlines::kMedalIcon, outlines::kShareIcon, outlines::kMutedSpeakerInside,
+          outlines::kSunIcon, outlines::kBarChartIcon})
+        for (const Piece& piece : set)
+            pieces.push_back({&piece, 1.0f});
+    for (const Piece* piece :
+         {&outlines::kCrossIcon, &outlines::kCameraBody, &outlines::kKeyholePanel, &outlines::kVideoCameraIcon,
+          &outlines::kSpeakerIcon, &outlines::kMutedSpeakerFrame, &outlines::kMoonIcon})
+        pieces.push_back({piece, 1.0f});
     return pieces;
 }
 
@@ -382,6 +393,240 @@ TEST(ShapeOutlines, EmblemHasItsLinesAndDisc)
     EXPECT_FLOAT_EQ(b.xMax, 0.033552f);
     EXPECT_GE(b.yMin, -0.5f);
     EXPECT_LE(b.yMax, 0.5f);
+}
+
+// ---- Station symbols -------------------------------------------------------------------
+
+const outlines::StationOutline& Station(std::int32_t type, std::int32_t variant)
+{
+    for (const outlines::StationOutline& outline : outlines::kStationOutlines)
+        if (outline.type == type && outline.variant == variant)
+            return outline;
+    ADD_FAILURE() << "no outline of type " << type << " variant " << variant;
+    return outlines::kStationOutlines[0];
+}
+
+TEST(ShapeOutlines, StationOutlinesCoverTheTenTypesInBothVariants)
+{
+    struct Row
+    {
+        std::int32_t type;
+        std::size_t points;  // 0: computed (the circle)
+        float scale[2];
+    };
+    const Row rows[] = {
+        {1, 0, {1.0f, 1.0f}},      {2, 3, {1.0f, 1.0f}},     {4, 4, {1.0f, 1.0f}},  {8, 12, {1.133f, 1.05f}},
+        {16, 4, {0.635f, 0.55f}},  {32, 16, {1.0f, 1.0f}},   {64, 5, {1.0f, 1.0f}}, {128, 5, {1.0f, 1.05f}},
+        {256, 10, {1.0f, 1.075f}}, {512, 18, {1.0f, 0.95f}},
+    };
+    EXPECT_EQ(outlines::kStationOutlines.size(), 2 * std::size(rows));
+    for (const Row& row : rows)
+        for (std::int32_t variant : {0, 1})
+        {
+            SCOPED_TRACE("type " + std::to_string(row.type) + " variant " + std::to_string(variant));
+            const outlines::StationOutline& outline = Station(row.type, variant);
+            EXPECT_EQ(outline.points.size(), row.points);
+            EXPECT_FLOAT_EQ(outline.scale, row.scale[variant]);
+            // Each outline fans without folding in its type's fill mode, and
+            // runs clockwise.
+            if (row.points == 0)
+                continue;
+            std::vector<Point> built;
+            for (const Point& p : outline.points)
+                built.push_back(
+                    {p.x * outline.scale, (p.y + outline.shiftBefore) * outline.scale + outline.shiftAfter});
+            const std::int32_t mode = row.type == 8 || row.type == 256 ? 1 : 0;
+            EXPECT_TRUE(FanHolds(built, mode));
+            double area = 0.0;
+            for (std::size_t i = 0; i < built.size(); ++i)
+                area += Turn({0.0f, 0.0f}, built[i], built[(i + 1) % built.size()]);
+            EXPECT_LT(area, 0.0);
+        }
+    EXPECT_FLOAT_EQ(outlines::kStationCircleRadius, 0.55f);
+
+    // The telling rows.
+    ExpectRows(Station(2, 0).points, {{0.0f, 0.67f}, {0.685f, -0.5f}, {-0.685f, -0.5f}}, "triangle");
+    ExpectRows(Station(2, 1).points, {{0.0f, 0.5f}, {0.57735026f, -0.5f}, {-0.57735026f, -0.5f}}, "small triangle");
+    ExpectRows(Station(4, 0).points, {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}}, "square");
+    ExpectRows(Station(8, 0).points, {{-0.21f, 0.5f}, {0.21f, 0.5f}, {0.21f, 0.21f}, {0.5f, 0.21f}}, "cross");
+    ExpectRows(Station(16, 0).points, {{-1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}}, "diamond");
+    ExpectRows(Station(64, 0).points,
+               {{-0.68f, 0.25f}, {-0.38f, 0.48f}, {0.38f, 0.48f}, {0.68f, 0.25f}, {0.0f, -0.48f}}, "gem");
+    ExpectRows(Station(128, 1).points, {{0.0f, 0.5f}, {0.53f, 0.11f}, {0.32f, -0.5f}, {-0.32f, -0.5f}, {-0.53f, 0.11f}},
+               "small pentagon");
+    EXPECT_FLOAT_EQ(Station(128, 1).shiftAfter, 0.025f);
+    ExpectRows(Station(256, 0).points, {{-0.204582f, 0.296432f}, {0.006005f, 0.762774f}, {0.222491f, 0.291755f}},
+               "star");
+    EXPECT_FLOAT_EQ(Station(256, 1).shiftAfter, 0.0375f);
+    ExpectRows(Station(512, 0).points, {{-0.56554f, -0.034196f}, {0.0f, 0.627326f}, {0.580848f, -0.03506f}}, "drop");
+    EXPECT_FLOAT_EQ(Station(512, 1).shiftBefore, -0.1f);
+    EXPECT_EQ(Station(512, 1).points.data(), Station(512, 0).points.data());
+    // The leaf's second half is its first negated; the small star's points
+    // 4..1 come back mirrored.
+    const auto& leaf = Station(32, 0).points;
+    for (std::size_t i = 0; i < 8; ++i)
+        ExpectPoint(leaf[8 + i], -leaf[i].x, -leaf[i].y, "leaf " + std::to_string(i));
+    ExpectPoint(leaf[7], 0.275f, 0.54f, "leaf");
+    const auto& star = Station(256, 1).points;
+    ExpectRows(star,
+               {{0.0f, 0.52f}, {0.16f, 0.17f}, {0.54f, 0.127f}, {0.265f, -0.12f}, {0.325f, -0.52f}, {0.0f, -0.32f}},
+               "small star");
+    for (std::size_t i = 1; i <= 4; ++i)
+        ExpectPoint(star[10 - i], -star[i].x, star[i].y, "small star mirrored " + std::to_string(i));
+}
+
+// ---- Interface icons --------------------------------------------------------------------
+
+bool HasPoint(std::span<const Point> points, Point p, float tolerance = 0.0f)
+{
+    return std::any_of(points.begin(), points.end(), [&](const Point& q) {
+        return std::fabs(q.x - p.x) <= tolerance && std::fabs(q.y - p.y) <= tolerance;
+    });
+}
+
+TEST(ShapeOutlines, IconOutlinesHaveTheirCountsModesAndBounds)
+{
+    struct Row
+    {
+        const Piece* piece;
+        std::size_t points;
+        std::int32_t mode;
+        Bounds bounds;
+        float tolerance;
+    };
+    const Row rows[] = {
+        {&outlines::kWalkerIcon[0], 75, 2, {-0.590613f, 0.03869f, -0.5f, 0.339675f}, 0.0f},
+        {&outlines::kWalkerIcon[1], 22, 1, {-0.154f, -0.0f, 0.347f, 0.5f}, 0.003f},
+        {&outlines::kTriangleIcons[0], 3, 1, {-0.5f, 0.5f, -0.58823526f, 0.58823526f}, 0.0f},
+        {&outlines::kTriangleIcons[1], 3, 1, {-0.5f, 0.5f, -0.58823526f, 0.58823526f}, 0.0f},
+        {&outlines::kCrossIcon, 12, 1, {-0.5f, 0.5f, -0.5f, 0.5f}, 0.0f},
+        {&outlines::kCameraBody, 14, 2, {-0.347508f, 0.352114f, -0.233199f, 0.30815f}, 0.0f},
+        {&outlines::kPeopleIcon[0], 26, 2, {-0.30171f, -0.065003f, -0.325871f, 0.022915f}, 0.0f},
+        {&outlines::kPeopleIcon[1], 47, 1, {-0.117027f, 0.284459f, -0.325871f, 0.235668f}, 0.0f},
+        {&outlines::kPeopleIcon[2], 48, 2, {-0.213121f, 0.031002f, 0.058376f, 0.326107f}, 0.0f},
+        {&outlines::kKeyholePanel, 4, 1, {-0.325545f, 0.310524f, -0.31764f, 0.31905f}, 0.0f},
+        {&outlines::kKeyholeDetails[0], 10, 1, {-0.034f, 0.022f, -0.283f, -0.136f}, 1e-6f},
+        {&outlines::kKeyholeDetails[1], 4, 1, {-0.276f, 0.264f, 0.161f, 0.282f}, 0.0f},
+        {&outlines::kKeyholeDetails[2], 18, 1, {-0.098f, 0.082f, -0.09f, 0.09f}, 0.002f},
+        {&outlines::kLineGraphIcon[0], 6, 2, {-0.354959f, 0.355573f, -0.365282f, 0.347446f}, 0.0f},
+        {&outlines::kLineGraphIcon[1], 12, 2, {-0.201566f, 0.317763f, -0.216993f, 0.293451f}, 0.0f},
+        {&outlines::kVideoCameraIcon, 14, 2, {-0.349864f, 0.352081f, -0.239092f, 0.22584f}, 0.0f},
+        {&outlines::kMedalIcon[1], 32, 2, {-0.232083f, 0.231595f, -0.366491f, 0.097187f}, 1e-5f},
+        {&outlines::kMedalIcon[2], 4, 2, {-0.250953f, -0.054641f, 0.125591f, 0.346973f}, 0.0f},
+        {&outlines::kShareIcon[0], 12, 2, {-0.356048f, 0.355566f, -0.357165f, 0.191483f}, 0.0f},
+        {&outlines::kShareIcon[1], 9, 2, {-0.178144f, 0.183677f, -0.107286f, 0.426037f}, 0.0f},
+        {&outlines::kSpeakerIcon, 26, 2, {-0.286997f, 0.217491f, -0.32759f, 0.313535f}, 0.0f},
+        {&outlines::kMutedSpeakerInside[0], 12, 2, {-0.209775f, 0.137854f, -0.197876f, 0.083939f}, 0.0f},
+        {&outlines::kMutedSpeakerInside[1], 5, 1, {-0.010394f, 0.137853f, -0.046792f, 0.182085f}, 0.0f},
+        {&outlines::kSunIcon[0], 30, 2, {-0.17f, 0.17f, -0.17f, 0.17f}, 0.005f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.piece->name);
+        EXPECT_EQ(row.piece->points.size(), row.points);
+        EXPECT_EQ(row.piece->fillMode, row.mode);
+        ExpectBounds(row.piece->points, row.bounds, row.tolerance, row.piece->name);
+    }
+    EXPECT_EQ(outlines::kWalkerIcon.size(), 2u);
+    EXPECT_EQ(outlines::kMedalIcon[0].points.size(), 9u);
+    EXPECT_EQ(outlines::kMutedSpeakerFrame.points.size(), 39u);
+    EXPECT_EQ(outlines::kMutedSpeakerFrame.fillMode, 2);
+    EXPECT_FLOAT_EQ(BoundsOf(outlines::kMutedSpeakerFrame.points).xMax, 0.311392f);
+    EXPECT_EQ(outlines::kMoonIcon.points.size(), 32u);
+    EXPECT_EQ(outlines::kMoonIcon.fillMode, 2);
+    EXPECT_FLOAT_EQ(BoundsOf(outlines::kMoonIcon.points).xMax, 0.339958f);
+    ASSERT_EQ(outlines::kSunIcon.size(), 9u);
+    EXPECT_EQ(outlines::kCheckMark.points.size(), 3u);
+    EXPECT_FALSE(outlines::kCheckMark.closed);
+    EXPECT_FLOAT_EQ(outlines::kBarChartScale, 0.5f);
+}
+
+TEST(ShapeOutlines, IconTellingRows)
+{
+    // The walking figure: from the neck; its front foot, back foot and
+    // forward hand; the head from its top.
+    const auto& body = outlines::kWalkerIcon[0].points;
+    ExpectPoint(body[0], -0.200094f, 0.331817f, "walker neck");
+    for (Point p : {Point{-0.172287f, -0.5f}, Point{-0.590613f, -0.356729f}, Point{0.03869f, -0.088323f}})
+        EXPECT_TRUE(HasPoint(body, p)) << p.x << ", " << p.y;
+    ExpectPoint(outlines::kWalkerIcon[1].points[0], -0.077797f, 0.5f, "walker head");
+
+    ExpectRows(outlines::kTriangleIcons[0].points, {{-0.5f, 0.58823526f}, {0.5f, 0.0f}, {-0.5f, -0.58823526f}},
+               "flip 0");
+    ExpectRows(outlines::kTriangleIcons[1].points, {{-0.5f, 0.0f}, {0.5f, 0.58823526f}, {0.5f, -0.58823526f}},
+               "flip 1");
+    ExpectRows(outlines::kCrossIcon.points, {{-0.1f, 0.1f}, {-0.1f, 0.5f}, {0.1f, 0.5f}, {0.1f, 0.1f}, {0.5f, 0.1f}},
+               "cross");
+
+    // The camera's body with its raised viewfinder.
+    ExpectPoint(outlines::kCameraBody.points[0], -0.322383f, -0.231637f, "camera");
+    EXPECT_TRUE(HasPoint(outlines::kCameraBody.points, {-0.167411f, 0.22755f}));
+    EXPECT_TRUE(HasPoint(outlines::kCameraBody.points, {0.177104f, 0.22755f}));
+
+    // The front bust's base, from right to left.
+    const auto& bust = outlines::kPeopleIcon[1].points;
+    const auto base =
+        std::find_if(bust.begin(), bust.end(), [](const Point& p) { return p.x == 0.284459f && p.y == -0.325871f; });
+    ASSERT_NE(base, bust.end());
+    const Point next = base + 1 == bust.end() ? bust[0] : *(base + 1);
+    ExpectPoint(next, -0.117027f, -0.325871f, "bust base");
+
+    ExpectRows(outlines::kKeyholePanel.points,
+               {{0.310524f, -0.31764f}, {-0.325545f, -0.31764f}, {-0.325545f, 0.31905f}, {0.310524f, 0.316307f}},
+               "panel");
+    ExpectRows(outlines::kLineGraphIcon[0].points, {{0.355573f, -0.289232f}, {0.355568f, -0.365282f}}, "axes");
+    ExpectRows(outlines::kLineGraphIcon[1].points, {{-0.005012f, 0.016226f}, {-0.137676f, -0.210061f}}, "line");
+    ExpectPoint(outlines::kLineGraphIcon[1].points[11], 0.091491f, -0.125044f, "line end");
+    ExpectPoint(outlines::kVideoCameraIcon.points[0], 0.134437f, -0.09857f, "video camera");
+
+    // The medal: the right tail's top, the disc's top and bottom, the left tail.
+    ExpectRows(outlines::kMedalIcon[0].points, {{0.054034f, 0.346973f}, {0.240956f, 0.346973f}}, "right tail");
+    EXPECT_TRUE(HasPoint(outlines::kMedalIcon[1].points, {-0.000244f, 0.097187f}));
+    EXPECT_TRUE(HasPoint(outlines::kMedalIcon[1].points, {-0.000244f, -0.366491f}));
+    ExpectRows(outlines::kMedalIcon[2].points,
+               {{-0.250953f, 0.346973f}, {-0.09795f, 0.346973f}, {-0.054641f, 0.26443f}, {-0.134808f, 0.125591f}},
+               "left tail");
+
+    // Share: the box open at the top between x -0.182218 and 0.180767, the
+    // arrow's tip.
+    EXPECT_TRUE(HasPoint(outlines::kShareIcon[0].points, {-0.182218f, 0.191483f}));
+    EXPECT_TRUE(HasPoint(outlines::kShareIcon[0].points, {0.180767f, 0.191483f}));
+    ExpectPoint(outlines::kShareIcon[1].points[0], 0.003252f, 0.426037f, "share arrow");
+
+    ExpectPoint(outlines::kSpeakerIcon.points[0], 0.217491f, -0.295738f, "speaker");
+
+    // The moon's horns.
+    EXPECT_TRUE(HasPoint(outlines::kMoonIcon.points, {-0.078775f, 0.344408f}));
+    EXPECT_TRUE(HasPoint(outlines::kMoonIcon.points, {-0.017f, -0.343f}, 0.002f));
+
+    // The sun: its disc from (-0.133973, -0.108788); eight capsule rays about
+    // 0.075 wide from radius about 0.24 to 0.40, up, down, right, left, upper
+    // right, lower left, lower right, upper left.
+    ExpectPoint(outlines::kSunIcon[0].points[0], -0.133973f, -0.108788f, "sun disc");
+    const float directions[] = {90, 270, 0, 180, 45, 225, 315, 135};
+    for (std::size_t i = 0; i < 8; ++i)
+    {
+        const Piece& ray = outlines::kSunIcon[1 + i];
+        SCOPED_TRACE(ray.name);
+        EXPECT_EQ(ray.points.size(), 18u);
+        const float a = directions[i] * 0.017453292f;
+        float nearest = 1.0f, farthest = 0.0f, widest = 0.0f;
+        for (const Point& p : ray.points)
+        {
+            const float along = p.x * std::cos(a) + p.y * std::sin(a);
+            const float across = -p.x * std::sin(a) + p.y * std::cos(a);
+            nearest = std::min(nearest, along);
+            farthest = std::max(farthest, along);
+            widest = std::max(widest, std::fabs(across));
+        }
+        EXPECT_NEAR(nearest, 0.24f, 0.005f);
+        EXPECT_NEAR(farthest, 0.40f, 0.005f);
+        EXPECT_NEAR(2.0f * widest, 0.075f, 0.002f);
+    }
+
+    ExpectRows(outlines::kBarChartIcon[1].points, {{0.14f, -0.4f}, {-0.14f, -0.4f}, {-0.14f, 0.5f}, {0.14f, 0.5f}},
+               "middle bar");
+    ExpectRows(outlines::kCheckMark.points, {{0.42f, 0.41f}, {-0.09f, -0.32f}, {-0.44f, -0.04f}}, "check mark");
 }
 
 // ---- Marker sprites ---------------------------------------------------------------------

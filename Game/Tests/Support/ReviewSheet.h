@@ -32,9 +32,12 @@ public:
 
     // Draws the finished mesh's triangles in cell `cell` (row by row), the
     // point `centre` of outline space at the cell's middle and `halfSpan`
-    // outline units from there to the cell's edge.
+    // outline units from there to the cell's edge. With a vertex range, only
+    // the triangles whose first vertex lies in [first, end) (one part of a
+    // merged mesh).
     void Draw(int cell, const quarn::Ref<Game::MeshData>& mesh, OmbraEngine::Color32 colour, float halfSpan,
-              OmbraEngine::Vector2 centre = OmbraEngine::Vector2(0.0f, 0.0f))
+              OmbraEngine::Vector2 centre = OmbraEngine::Vector2(0.0f, 0.0f), std::int32_t first = 0,
+              std::int32_t end = 1 << 30)
     {
         if (!mesh)
             return;
@@ -53,7 +56,8 @@ public:
                           alphas[i] / 255.0f};
         };
         for (std::int32_t t = 0; t + 2 < indices.Length(); t += 3)
-            FillTriangle(vertex(indices[t]), vertex(indices[t + 1]), vertex(indices[t + 2]), colour);
+            if (indices[t] >= first && indices[t] < end)
+                FillTriangle(vertex(indices[t]), vertex(indices[t + 1]), vertex(indices[t + 2]), colour);
     }
 
     bool Write(const std::filesystem::path& path) const
