@@ -131,11 +131,6 @@ protected:
         ASSERT_TRUE(AppMain::GetInstance());
         ASSERT_EQ(Game::GameTuning::CircleSegments, 32);
     }
-    void TearDown() override
-    {
-        ShapeLibrary::ResetInstance();
-        ScenePlayerTest::TearDown();
-    }
 
     static Ref<ShapeLibrary> Library() { return ShapeLibrary::GetInstance(); }
     static Ref<StageLayers> Layers() { return AppMain::GetInstance()->GetStageLayers(); }
