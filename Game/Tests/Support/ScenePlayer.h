@@ -17,6 +17,7 @@
 #include "Game/Scene2D/SceneShader.h"
 #include "Game/Scene2D/SpriteObjectNode.h"
 #include "Game/Scene2D/Stage.h"
+#include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Player/Input/TouchInput.h"
@@ -94,6 +95,8 @@ protected:
         Game::SpriteObject::ResetPool();
         Game::InstancedBatch::ResetShader();
         Game::GameTuning::CircleSegments = 32;
+        // Its meshes and nodes belong to the player that just stopped.
+        Game::ShapeLibrary::ResetInstance();
         s_Holder = nullptr;
     }
 
