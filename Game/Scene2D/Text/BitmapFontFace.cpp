@@ -13,12 +13,13 @@
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/Text/CharacterClasses.h"
 #include "Game/Scene2D/Text/FontFormat.h"
+#include "Game/Scene2D/Text/TextLayout.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Loading/Resources.h"
 
-// Sections: the face - reading a description (lines, pieces, numbers, one
-// function per record kind).
+// Sections: the face - layout - reading a description (lines, pieces,
+// numbers, one function per record kind).
 
 namespace Game
 {
@@ -42,11 +43,19 @@ void BitmapFontFace::QuarnDescribe(quarn::ClassBuilder<BitmapFontFace>& quarnBui
     QUARN_FIELD(lineHeight);
     QUARN_FIELD(textureWidth);
     QUARN_FIELD(descriptionScale);
+    QUARN_FIELD(m_KerningIndex, quarn::FieldFlags::Private);
+    QUARN_FIELD(m_KerningIndexSource, quarn::FieldFlags::Private);
+    QUARN_FIELD(m_KerningIndexCount, quarn::FieldFlags::Private);
     QUARN_METHOD(LoadDescription);
     QUARN_METHOD(ReadDescription);
     QUARN_METHOD(GetGlyph, MethodFlags::Virtual);
+    QUARN_METHOD_AS("LayoutText",
+                    static_cast<Ref<LineArray> (BitmapFontFace::*)(Ref<String>, Ref<TextSpacing>, std::int32_t)>(
+                        &BitmapFontFace::LayoutText),
+                    MethodFlags::Virtual);
     QUARN_METHOD(GetCapitalHeight, MethodFlags::Virtual);
     QUARN_METHOD(get_LineHeight);
+    QUARN_METHOD(GetKerningAmount);
 }
 
 BitmapFontFace::BitmapFontFace(Ref<String> faceName, Ref<AtlasRegion> faceRegion, Ref<String> descriptionPath,
@@ -84,6 +93,202 @@ Ref<GlyphInfo> BitmapFontFace::GetGlyph(std::int32_t code)
 float BitmapFontFace::GetCapitalHeight()
 {
     return glyphsByCode->get_Item(kCapitalCode)->height;
+}
+
+// --- layout ------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr char16_t kNoBreakSpace = u'\u00A0';
+// "T" and U+012B: kerned, never letter-spaced.
+constexpr std::int32_t kCapitalT = 84;
+constexpr std::int32_t kIWithMacron = 299;
+
+std::int64_t KerningKey(std::int32_t first, std::int32_t second)
+{
+    return (static_cast<std::int64_t>(first) << 32) | static_cast<std::uint32_t>(second);
+}
+
+// One layout of a bitmap face: the pen, the line being placed and its quads.
+class BitmapPlacement
+{
+public:
+    BitmapPlacement(BitmapFontFace& face, const Ref<String>& text, const Ref<TextSpacing>& labelSpacing,
+                    bool rightToLeft)
+        : m_Face(face), m_Text(text), m_Units(text->View()), m_Direction(rightToLeft ? -1.0f : 1.0f),
+          m_RightToLeft(rightToLeft)
+    {
+        const float labelLine = labelSpacing ? labelSpacing->lineHeightOffset : 0.0f;
+        const float labelLetter = labelSpacing ? labelSpacing->letterSpacingOffset : 0.0f;
+        m_LineHeight = face.lineHeight + labelLine + face.spacing->lineHeightOffset;
+        m_LineAdvance = m_LineHeight * face.lineHeightFactor;
+        m_LetterSpacing = labelLetter + face.spacing->letterSpacingOffset;
+    }
+
+    Ref<FontFace::LineArray> Run()
+    {
+        m_Lines = TextLayout::MakeLines(m_Text, TextLayout::kBitmapFaceMaxLines, m_Face.name);
+        StartLine();
+        const std::size_t length = m_Units.size();
+        for (std::size_t l = 0; l < length;)
+        {
+            if (m_Units[l] == TextLayout::kLineBreak)
+            {
+                if (TextLayout::IsLineEnd(*m_Lines, m_Line))
+                {
+                    EndLine();
+                    m_LineTop -= m_LineAdvance;
+                    ++m_Line;
+                    StartLine();
+                }
+                ++l;
+                continue;
+            }
+            l += PlaceCharacter(l);
+        }
+        EndLine();
+        if (m_RightToLeft)
+            TextLayout::ShiftRightToLeft(*m_Lines);
+        return m_Lines;
+    }
+
+private:
+    void StartLine()
+    {
+        m_Pen = 0.0f;
+        m_Placed = 0;
+        m_PreviousCode = 0;
+        m_PreviousGlyph = nullptr;
+        m_Extent = TextLayout::LineExtent();
+        m_Quads = (*m_Lines)[m_Line].quads;
+    }
+
+    void EndLine()
+    {
+        LetterQuadLine& line = (*m_Lines)[m_Line];
+        line.quadCount = m_Placed;
+        TextLayout::WriteBounds(line, m_Extent, m_LineTop, m_LineHeight);
+    }
+
+    // Places the character at l (with the marks drawn with it); the number
+    // of characters used.
+    std::size_t PlaceCharacter(std::size_t l)
+    {
+        const std::int32_t code = m_Units[l] == kNoBreakSpace ? BitmapFontFace::kSpaceCode : m_Units[l];
+        Ref<GlyphInfo> glyph = m_Face.GetGlyph(code);
+        // A code the face lacks is left out; the debug log it would go to
+        // prints nothing, so nothing is said.
+        if (!glyph)
+            return 1;
+        if (m_Placed > 0)
+        {
+            float amount = m_PreviousCode != 0 ? m_Face.GetKerningAmount(m_PreviousCode, code)
+                                               : m_Face.defaultKerning->amount;
+            const bool unspaced = (glyph->noSpacing && m_PreviousGlyph->noSpacing) ||
+                                  (m_PreviousCode == kCapitalT && code == kIWithMacron);
+            if (!unspaced)
+                amount += m_LetterSpacing;
+            m_Pen += m_Direction * amount;
+        }
+        else
+            m_Pen = -glyph->offsetX;
+        if (m_RightToLeft)
+            m_Pen -= m_Placed == 0 ? glyph->width : glyph->xAdvance;
+
+        Ref<ContextGlyph> context = FindContext(*glyph, l);
+        Draw(glyph, glyph->offsetX, glyph->offsetY);
+        if (context)
+        {
+            for (std::int32_t k = 0; k < context->codes->Count(); ++k)
+            {
+                // A mark code the face lacks draws nothing (the font tool
+                // writes only codes it rendered).
+                Ref<GlyphInfo> part = m_Face.GetGlyph((*context->codes)[k]);
+                if (!part)
+                    continue;
+                const OmbraEngine::Vector2 offset = (*context->offsets)[k];
+                Draw(part, offset.x + part->offsetX, offset.y + part->offsetY);
+            }
+        }
+        if (!m_RightToLeft)
+            m_Pen += context ? context->advance : glyph->xAdvance;
+        m_PreviousCode = code;
+        m_PreviousGlyph = glyph;
+        return 1 + (context ? static_cast<std::size_t>(context->codes->Count()) : 0);
+    }
+
+    // The first of the glyph's context glyphs for exactly the Thai marks
+    // after position l; null when there are no marks or none matches.
+    Ref<ContextGlyph> FindContext(GlyphInfo& glyph, std::size_t l)
+    {
+        if (!glyph.contextGlyphs || l + 1 >= m_Units.size())
+            return nullptr;
+        std::int32_t run = 1;
+        while (l + static_cast<std::size_t>(run) < m_Units.size() && IsThaiCombiningMark(m_Units[l + run]))
+            ++run;
+        if (run == 1)
+            return nullptr;
+        for (const Ref<ContextGlyph>& context : *glyph.contextGlyphs)
+            if (context->Matches(m_Text, static_cast<std::int32_t>(l), run))
+                return context;
+        return nullptr;
+    }
+
+    void Draw(const Ref<GlyphInfo>& part, float offsetX, float offsetY)
+    {
+        if (!(part->width > 0.0f && part->height > 0.0f))
+            return;
+        LetterQuad& quad = (*m_Quads)[m_Placed++];
+        quad.charInfo = part;
+        quad.rect = Rect(m_Pen + offsetX, m_LineTop - offsetY - part->height, part->width, part->height);
+        m_Extent.Take(quad.rect);
+    }
+
+    BitmapFontFace& m_Face;
+    const Ref<String>& m_Text;
+    std::u16string_view m_Units;
+    const float m_Direction;
+    const bool m_RightToLeft;
+    float m_LineHeight = 0.0f;
+    float m_LineAdvance = 0.0f;
+    float m_LetterSpacing = 0.0f;
+
+    Ref<FontFace::LineArray> m_Lines;
+    std::int32_t m_Line = 0;
+    float m_LineTop = 0.0f;
+    float m_Pen = 0.0f;
+    std::int32_t m_Placed = 0;
+    std::int32_t m_PreviousCode = 0;
+    Ref<GlyphInfo> m_PreviousGlyph;
+    TextLayout::LineExtent m_Extent;
+    Ref<quarn::Array<LetterQuad>> m_Quads;
+};
+
+}  // namespace
+
+Ref<FontFace::LineArray> BitmapFontFace::LayoutText(Ref<String> text, Ref<TextSpacing> labelSpacing,
+                                                    std::int32_t rightToLeft)
+{
+    if (!text)
+        quarn::Throw<quarn::NullReferenceException>();
+    Ref<String> placed = ReorderRightToLeft(text, rightToLeft);
+    return BitmapPlacement(*this, placed, labelSpacing, rightToLeft != 0).Run();
+}
+
+float BitmapFontFace::GetKerningAmount(std::int32_t first, std::int32_t second)
+{
+    if (!m_KerningIndex || m_KerningIndexSource != kernings || m_KerningIndexCount != kerningCount)
+    {
+        m_KerningIndex = quarn::New<KerningIndex>();
+        m_KerningIndexSource = kernings;
+        m_KerningIndexCount = kerningCount;
+        for (std::int32_t i = 0; kernings && i < kerningCount && i < kernings->Length(); ++i)
+            if (const Ref<KerningPair>& pair = (*kernings)[i])
+                m_KerningIndex->Set(KerningKey(pair->first, pair->second), pair->amount);
+    }
+    const float* amount = m_KerningIndex->Find(KerningKey(first, second));
+    return amount ? *amount : defaultKerning->amount;
 }
 
 // --- reading a description ---------------------------------------------------------

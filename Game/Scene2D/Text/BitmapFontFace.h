@@ -22,6 +22,17 @@
 //   grow the array. A record that cannot be read (a malformed number, a
 //   missing value) is skipped; the face reports the skipped records once,
 //   naming the description, the first one's line and why.
+// - Layout (LayoutText, in the frame of TextLayout.h, at most 20 lines):
+//   no shaping; U+00A0 is drawn with the space glyph; a code without a
+//   glyph is skipped. Until a line has a quad every glyph restarts the pen
+//   at minus its own offsetX, so the first box starts at x = 0; after that
+//   the pen moves by the pair's kerning (the last stored pair of the two
+//   codes wins) plus the label's and the face's letter spacing, except
+//   between two glyphs without spacing and from "T" to U+012B. Glyphs
+//   without pixels (the space) advance but place no quad. A base followed
+//   by Thai combining marks is drawn with the first of its context glyphs
+//   whose codes are exactly those marks. Lines are the face's line height
+//   (plus both line-height offsets) apart, times its line-height factor.
 // - Failures that raise: a missing description asset, a description that
 //   none of the line separators splits into two lines, a page without
 //   pixels (FrameworkException, naming the path); GetCapitalHeight of a
@@ -76,11 +87,26 @@ public:
     void ReadDescription(quarn::Ref<quarn::String> text, OmbraEngine::Vector2 pageSize,
                          quarn::Ref<quarn::String> descriptionPath);
 
+    using FontFace::LayoutText;
     quarn::Ref<GlyphInfo> GetGlyph(std::int32_t code) override;
+    quarn::Ref<LineArray> LayoutText(quarn::Ref<quarn::String> text, quarn::Ref<TextSpacing> labelSpacing,
+                                     std::int32_t rightToLeft) override;
     float GetCapitalHeight() override;
     float get_LineHeight() { return lineHeight; }
+    // The kerning from code `first` to `second`: the last stored pair of the
+    // two, else the default pair's.
+    float GetKerningAmount(std::int32_t first, std::int32_t second);
 
     QUARN_CLASS("Game", BitmapFontFace, FontFace);
+
+private:
+    using KerningIndex = quarn::Dictionary<std::int64_t, float>;
+
+    // The kerning pairs by code pair, made on first use for the kerning
+    // array and count it was made from.
+    quarn::Ref<KerningIndex> m_KerningIndex;
+    quarn::Ref<KerningArray> m_KerningIndexSource;
+    std::int32_t m_KerningIndexCount = 0;
 };
 
 }  // namespace Game
