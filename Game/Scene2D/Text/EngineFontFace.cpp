@@ -232,9 +232,14 @@ private:
         if (!m_Face.font->GetCharacterInfo(unit, info, m_Size, m_Style))
         {
             // The space stands in (the debug log it would go to prints
-            // nothing); without one either, an empty glyph.
+            // nothing); the text may have none, so it is asked for first.
             drawn = u' ';
             info = CharacterInfo();
+            if (!m_SpaceRequested)
+            {
+                m_SpaceRequested = true;
+                m_Face.RequestCharacters(quarn::Str(" "));
+            }
             if (!m_Face.font->GetCharacterInfo(drawn, info, m_Size, m_Style))
                 info = CharacterInfo();
         }
@@ -291,6 +296,7 @@ private:
     float m_Pen = 0.0f;
     std::int32_t m_Index = 0;
     bool m_PreviousUnspaced = false;
+    bool m_SpaceRequested = false;
     TextLayout::LineExtent m_Extent;
     Ref<quarn::Array<LetterQuad>> m_Quads;
 };

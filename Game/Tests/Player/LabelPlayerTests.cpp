@@ -24,9 +24,7 @@
 #include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/GamePlayer.h"
 
-namespace GameTests
-{
-namespace
+namespace GameTests::label_player_tests
 {
 
 using Game::LabelNode;
@@ -400,5 +398,4 @@ TEST_F(LabelsInPlayer, EngineFacesKnowTheLabelsOnAStageAndAReplacedFaceLetsGo)
     EXPECT_EQ(engine->labels->Count(), 0);
 }
 
-}  // namespace
-}  // namespace GameTests
+}  // namespace GameTests::label_player_tests
