@@ -20,7 +20,8 @@ one immediate-mode quad with a pass already applied for the blit, scoring the
 same object-light pairs in a plain loop for the forward light blocks,
 std::sort with the same order over the same draw items for the engine's
 sort, the camera's renderer culling of the same boxes (same workers) for
-shadow-caster culling."""
+shadow-caster culling, std::unordered_map lookups of the same codes with the
+same pen additions for a bitmap face's text layout."""
 import json
 import re
 import sys
@@ -48,6 +49,7 @@ RULES = [
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
     (r"^EngineSort/DrawItems/(\d+)$", lambda m: f"StdSort/DrawItems/{m.group(1)}"),
     (r"^ShadowCasterCulling/workers:(\d+)$", lambda m: f"CameraCulling/workers:{m.group(1)}"),
+    (r"^BitmapFaceLayout$", lambda m: "PlainGlyphLookups"),
 ]
 
 

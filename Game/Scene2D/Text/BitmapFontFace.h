@@ -97,16 +97,56 @@ public:
     // two, else the default pair's.
     float GetKerningAmount(std::int32_t first, std::int32_t second);
 
+    // The face's kerning table as one layout reads it: valid while the face
+    // keeps its kerning array and count (a layout changes neither).
+    struct KerningTable
+    {
+        const std::uint32_t* keys;
+        const float* amounts;
+        std::uint32_t mask;
+        float none;
+
+        float Find(std::int32_t first, std::int32_t second) const;
+    };
+    KerningTable GetKerningTable();
+    // GetGlyph as one layout asks it, once per character: codes below
+    // kDirectCodes from a table by code, made on first use for the glyph
+    // table it was made from (ReadDescription makes a new one); valid while
+    // the face keeps that glyph table.
+    static constexpr std::int32_t kDirectCodes = 0x180;
+    struct GlyphLookup
+    {
+        BitmapFontFace* face;
+        const quarn::Ref<GlyphInfo>* direct;
+
+        quarn::Ref<GlyphInfo> Find(std::int32_t code) const
+        {
+            return code >= 0 && code < kDirectCodes ? direct[code] : face->GetGlyph(code);
+        }
+        // The glyph of a code below kDirectCodes, or null: no reference made.
+        const quarn::Ref<GlyphInfo>* FindDirect(std::int32_t code) const
+        {
+            return code >= 0 && code < kDirectCodes ? &direct[code] : nullptr;
+        }
+    };
+    GlyphLookup GetGlyphLookup();
+
     QUARN_CLASS("Game", BitmapFontFace, FontFace);
 
 private:
-    using KerningIndex = quarn::Dictionary<std::int64_t, float>;
+    // The kerning pairs of UTF-16 codes by code pair: an open-addressed table
+    // (keys, amounts, a power-of-two size), made on first use for the
+    // kerning array and count it was made from. Layout asks it once per
+    // glyph; pairs of other codes are looked up in the array itself.
+    void IndexKernings();
 
-    // The kerning pairs by code pair, made on first use for the kerning
-    // array and count it was made from.
-    quarn::Ref<KerningIndex> m_KerningIndex;
+    quarn::Ref<quarn::Array<std::uint32_t>> m_KerningKeys;
+    quarn::Ref<quarn::Array<float>> m_KerningAmounts;
     quarn::Ref<KerningArray> m_KerningIndexSource;
     std::int32_t m_KerningIndexCount = 0;
+    quarn::Ref<GlyphArray> m_DirectGlyphs;
+    quarn::Ref<GlyphTable> m_DirectGlyphsSource;
+    std::int32_t m_DirectGlyphsCount = 0;
 };
 
 }  // namespace Game

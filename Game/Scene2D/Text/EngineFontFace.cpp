@@ -123,8 +123,11 @@ void EngineFontFace::RefreshLabels()
         if (Ref<String> text = label->get_Text())
             characters->Append(text);
     RequestCharacters(characters->ToString());
+    // A label whose face was just replaced has no text until its caller
+    // sets one, and lays itself out then.
     for (const Ref<LabelNode>& label : *labels)
-        label->BuildQuads();
+        if (label->get_Text())
+            label->BuildQuads();
 }
 
 namespace

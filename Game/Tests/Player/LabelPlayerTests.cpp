@@ -390,8 +390,12 @@ TEST_F(LabelsInPlayer, EngineFacesKnowTheLabelsOnAStageAndAReplacedFaceLetsGo)
     EXPECT_EQ(label->layer->key.atlas, atlas);
     EXPECT_EQ(label->elementCount, 2);
 
-    // Back to the engine face, then off the stage.
+    // Back to the engine face: its refresh before the caller sets the text
+    // leaves the text-less label alone. Then off the stage.
     label->set_Font(engine);
+    EXPECT_TRUE(engine->dirty);
+    EXPECT_NO_THROW(Game::SceneFramework::instance->updateSignal->Invoke());
+    EXPECT_FALSE(engine->dirty);
     label->set_Text(Str("x"), 0);
     EXPECT_EQ(engine->labels->Count(), 1);
     label->RemoveFromContainer();

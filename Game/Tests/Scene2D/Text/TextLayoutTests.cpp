@@ -260,6 +260,41 @@ TEST_F(BitmapLayout, LineHeightOffsetsAndTheLocaleEntry)
     EXPECT_TRUE(Raises<quarn::NullReferenceException>([&] { face->LayoutText(nullptr, Str("A"), nullptr); }));
 }
 
+TEST_F(BitmapLayout, KerningAndGlyphLookupsFollowTheFacesTables)
+{
+    Ref<Game::BitmapFontFace> face = text_fixture::Face();
+    // The later of two pairs; no pair; the default pair's amount.
+    EXPECT_EQ(face->GetKerningAmount(65, 66), -1.0f);
+    EXPECT_EQ(face->GetKerningAmount(66, 65), 0.0f);
+    EXPECT_EQ(face->GetKerningAmount(84, 299), -1.0f);
+    // Pairs stored after a layout are found: the lookups follow the count.
+    auto add = [&](std::int32_t first, std::int32_t second, float amount) {
+        auto pair = quarn::New<Game::KerningPair>();
+        pair->first = first;
+        pair->second = second;
+        pair->amount = amount;
+        (*face->kernings)[face->kerningCount++] = pair;
+    };
+    ExpectLines(face->LayoutText(Str("CA"), nullptr, 0), {{Rect(0, -10, 8.5f, 10), {{67, 0, -8, 4, 6}, {65, 4.5f, -8, 4, 6}}}},
+                "before");
+    add(67, 65, -2.0f);
+    ExpectLines(face->LayoutText(Str("CA"), nullptr, 0), {{Rect(0, -10, 6.5f, 10), {{67, 0, -8, 4, 6}, {65, 2.5f, -8, 4, 6}}}},
+                "after");
+    // Codes beyond one UTF-16 unit are kept in the array, and found there.
+    add(0x20000, 65, -3.0f);
+    add(0x20000, 65, -4.0f);
+    EXPECT_EQ(face->GetKerningAmount(0x20000, 65), -4.0f);
+    EXPECT_EQ(face->GetKerningAmount(-1, 65), 0.0f);
+
+    // Reading the description again gives a new glyph table, which layout
+    // then reads.
+    face->ReadDescription(Str(std::string(text_fixture::kDescription) +
+                              "char id=65 x=0 y=0 width=8 height=12 xoffset=0 yoffset=4 xadvance=10 page=0\n"),
+                          Vector2(text_fixture::kPageSide, text_fixture::kPageSide), Str("Fonts/Fixture"));
+    ExpectLines(face->LayoutText(Str("AC"), nullptr, 0), {{Rect(0, -10, 8.5f, 10), {{65, 0, -8, 4, 6}, {67, 4.5f, -8, 4, 6}}}},
+                "read again");
+}
+
 TEST_F(BitmapLayout, ATextPastTheLineLimitGoesOnInTheLastLineWithOneReport)
 {
     Ref<Game::BitmapFontFace> face = text_fixture::Face();
