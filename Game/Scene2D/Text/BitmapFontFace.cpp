@@ -215,8 +215,8 @@ private:
         if (m_Placed > 0)
         {
             float amount = m_PreviousCode != 0 ? m_Kerning.Find(m_PreviousCode, code) : m_Kerning.none;
-            const bool unspaced = (glyph.noSpacing && m_PreviousUnspaced) ||
-                                  (m_PreviousCode == kCapitalT && code == kIWithMacron);
+            const bool unspaced =
+                (glyph.noSpacing && m_PreviousUnspaced) || (m_PreviousCode == kCapitalT && code == kIWithMacron);
             if (!unspaced)
                 amount += m_LetterSpacing;
             m_Pen += m_Direction * amount;

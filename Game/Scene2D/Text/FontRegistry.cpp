@@ -17,26 +17,16 @@ using quarn::String;
 namespace
 {
 
-// The run-length page mode of AtlasRegistry::LoadAtlasPage.
-constexpr std::int32_t kRlePage = 1;
-
 static_assert(FontFormat::kFontSlots.size() == FontSlots::kCount);
 
 Ref<FontSpec> MakeSpec(const FontFormat::FontSlot& slot)
 {
     const std::int32_t bold = slot.bold ? 1 : 0;
-    switch (slot.kind)
-    {
-    case FontFormat::FontSlotKind::Fixed:
+    if (slot.kind == FontFormat::FontSlotKind::Fixed)
         return quarn::New<FontSpec>(quarn::Str(FontFormat::kFixedFontName), quarn::Str(FontFormat::kFixedFontResource),
                                     bold, slot.size);
-    case FontFormat::FontSlotKind::PerLocale:
-    case FontFormat::FontSlotKind::Default:
-        break;
-    }
-    // The families' texts are made with the first specification.
-    Ref<String> family = quarn::Str(FontFormat::FamilyText(slot.family));
-    return quarn::New<FontSpec>(family, bold, slot.size, slot.kind == FontFormat::FontSlotKind::PerLocale);
+    return quarn::New<FontSpec>(quarn::Str(FontFormat::FamilyText(slot.family)), bold, slot.size,
+                                slot.kind == FontFormat::FontSlotKind::PerLocale);
 }
 
 }  // namespace
@@ -79,7 +69,7 @@ void FontRegistry::LoadFonts()
     for (int page = 0;; ++page)
     {
         Ref<String> pageName = quarn::Str(FontFormat::FontPageName(prefix, level, page));
-        if (!atlases->LoadAtlasPage(pageName, kRlePage))
+        if (!atlases->LoadAtlasPage(pageName, AtlasRegistry::kRlePageMode))
             break;
         pageNames->Add(pageName);
     }

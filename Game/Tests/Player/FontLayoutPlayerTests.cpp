@@ -140,16 +140,16 @@ protected:
     // The fixture's face of a locale font, its letter spacing -1.
     static Ref<Game::BitmapFontFace> Face(const char* localeFont)
     {
-        for (int page = 0; s_Registry->LoadAtlasPage(Str(format::FontPageName(format::kFontPathPrefix, "@2x", page)), 1);
-             ++page)
+        for (int page = 0;
+             s_Registry->LoadAtlasPage(Str(format::FontPageName(format::kFontPathPrefix, "@2x", page)), 1); ++page)
         {
         }
         const std::string name = format::FontFaceName("NotoSans-24-Bold", localeFont);
         if (!s_Registry->fontsByName->Find(Str(name)))
         {
-            EXPECT_TRUE(s_Registry->AddBitmapFont(Str(name), Str(name),
-                                                  Str(format::FontDescriptionPath(format::kFontPathPrefix, "@2x", name)),
-                                                  quarn::New<Game::TextSpacing>(0.0f, -1.0f), 0.0f, 0.0f))
+            EXPECT_TRUE(s_Registry->AddBitmapFont(
+                Str(name), Str(name), Str(format::FontDescriptionPath(format::kFontPathPrefix, "@2x", name)),
+                quarn::New<Game::TextSpacing>(0.0f, -1.0f), 0.0f, 0.0f))
                 << name;
         }
         return quarn::Cast<Game::BitmapFontFace>(s_Registry->FindFont(Str(name)));
@@ -308,7 +308,6 @@ TEST_F(FontLayoutInPlayer, EngineFacesLayOutTheShapedTextAtTwiceTheSize)
     Ref<FontFace::LineArray> spaced = face->LayoutText(Str("AB"), Spacing(0.0f, 2.0f), 0);
     EXPECT_EQ((*(*plain)[0].quads)[0].rect.x, (*(*spaced)[0].quads)[0].rect.x);
     EXPECT_FLOAT_EQ((*(*spaced)[0].quads)[1].rect.x - (*(*plain)[0].quads)[1].rect.x, 2.0f);
-
 }
 
 TEST_F(FontLayoutInPlayer, EngineFacesShapeArabicAndReadItRightToLeft)

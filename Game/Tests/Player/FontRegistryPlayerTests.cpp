@@ -188,10 +188,10 @@ TEST_F(FontRegistryInPlayer, OneLoadRegistersEveryFaceOfTheLevelAndASecondLoadNo
         float lineHeightFactor;
     };
     const Row rows[] = {
-        {12, "thai", "NotoSans-24-Bold-thai", 1.38f},     {12, "arabic", "NotoSans-24-Bold-arabic", 1.2f},
-        {12, "latin", "NotoSans-24-Bold-latin", 1.05f},   {12, "other", "NotoSans-24-Bold-other", 1.05f},
-        {23, "thai", "NotoSans-14-Regular-thai", 1.38f},  {11, "thai", "NotoSans-30-Bold-thai", 1.0f},
-        {1, "arabic", "NotoSans-100-Bold-arabic", 1.0f},  {0, "thai", "NotoSans-110-Bold-latin", 1.0f},
+        {12, "thai", "NotoSans-24-Bold-thai", 1.38f},        {12, "arabic", "NotoSans-24-Bold-arabic", 1.2f},
+        {12, "latin", "NotoSans-24-Bold-latin", 1.05f},      {12, "other", "NotoSans-24-Bold-other", 1.05f},
+        {23, "thai", "NotoSans-14-Regular-thai", 1.38f},     {11, "thai", "NotoSans-30-Bold-thai", 1.0f},
+        {1, "arabic", "NotoSans-100-Bold-arabic", 1.0f},     {0, "thai", "NotoSans-110-Bold-latin", 1.0f},
         {29, "arabic", "DejaVuSans-18-Regular-latin", 1.0f}, {30, "thai", "DejaVuSans-Dynamic", 1.0f},
     };
     for (const Row& row : rows)
@@ -270,8 +270,7 @@ TEST_F(FontRegistryInPlayer, WithoutPagesEverySpecificationStillLoads)
 TEST_F(FontRegistryInPlayer, ALoadThatRaisedIsUndoneByTheNext)
 {
     Level("@9x", 1.0f);
-    const std::string missing =
-        std::string("FrameworkException: Font description not found: ") + kMissingDescription;
+    const std::string missing = std::string("FrameworkException: Font description not found: ") + kMissingDescription;
     EXPECT_EQ(Raised([] { s_Registry->LoadFonts(); }), missing);
     EXPECT_FALSE(s_Registry->loadedSuffix);
     EXPECT_GT(FaceCount(), 1);

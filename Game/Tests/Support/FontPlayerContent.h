@@ -46,9 +46,8 @@ inline std::string FontFileBytes(const std::filesystem::path& path)
 inline player_test_data::ExtraContent EngineFontContent()
 {
     player_test_data::ExtraContent content;
-    content.assets.emplace_back(
-        "Fonts/EngineFonts.json",
-        FontFileBytes(std::filesystem::path(OMBRA_ASSETS_FOLDER) / "Game/Fonts/EngineFonts.json"));
+    content.assets.emplace_back("Fonts/EngineFonts.json", FontFileBytes(std::filesystem::path(OMBRA_ASSETS_FOLDER) /
+                                                                        "Game/Fonts/EngineFonts.json"));
     content.files = R"({"output": "fonts.assets", "content": "Fonts/EngineFonts.json"},)";
     return content;
 }

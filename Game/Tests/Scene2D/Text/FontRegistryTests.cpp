@@ -32,10 +32,10 @@ TEST(FontRegistryTable, ThirtyOneSpecificationsInTableOrder)
         bool fixed, perLocale;
     };
     const Row rows[] = {
-        {0, "NotoSans-110-Bold", false, false},     {1, "NotoSans-100-Bold", false, true},
-        {11, "NotoSans-30-Bold", false, true},      {15, "NotoSans-15-Bold", false, true},
-        {16, "NotoSans-45-Regular", false, true},   {23, "NotoSans-14-Regular", false, true},
-        {24, "DejaVuSans-22-Bold", false, false},   {25, "DejaVuSans-18-Bold", false, false},
+        {0, "NotoSans-110-Bold", false, false},      {1, "NotoSans-100-Bold", false, true},
+        {11, "NotoSans-30-Bold", false, true},       {15, "NotoSans-15-Bold", false, true},
+        {16, "NotoSans-45-Regular", false, true},    {23, "NotoSans-14-Regular", false, true},
+        {24, "DejaVuSans-22-Bold", false, false},    {25, "DejaVuSans-18-Bold", false, false},
         {26, "DejaVuSans-30-Regular", false, false}, {29, "DejaVuSans-18-Regular", false, false},
         {30, "DejaVuSans-Dynamic", true, false},
     };
@@ -113,9 +113,8 @@ TEST(FontSpecLineHeights, ByLocaleFont)
         const char* localeFont;
         float factor;
     };
-    const Case cases[] = {{"thai", 1.38f},  {"arabic", 1.2f},      {"devanagari", 1.2f}, {"cjk", 1.2f},
-                          {"hebrew", 1.2f}, {"latin", 1.05f},      {"greek", 1.05f},     {"", 1.05f},
-                          {"Thai", 1.05f}};
+    const Case cases[] = {{"thai", 1.38f},  {"arabic", 1.2f}, {"devanagari", 1.2f}, {"cjk", 1.2f},  {"hebrew", 1.2f},
+                          {"latin", 1.05f}, {"greek", 1.05f}, {"", 1.05f},          {"Thai", 1.05f}};
     for (const Case& c : cases)
         EXPECT_EQ(FontSpec::LineHeightFactor(Str(c.localeFont)), c.factor) << c.localeFont;
 }

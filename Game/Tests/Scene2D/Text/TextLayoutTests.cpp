@@ -63,10 +63,7 @@ TEST(RightToLeftRewrite, ReversesLeftToRightRunsAndKeepsArabicOnes)
         {"empty", u"", 1, ""},
         {"latin", u"abc", 1, "cba"},
         {"arabic alone", u"\u0628\u062A\u0627", 1, "<0628><062A><0627>"},
-        {"arabic then digits: the space stays with the arabic run",
-         u"\u0628\u062A 12",
-         1,
-         "<0628><062A> 21"},
+        {"arabic then digits: the space stays with the arabic run", u"\u0628\u062A 12", 1, "<0628><062A> 21"},
         {"digits then arabic: the neutrals go with the arabic text", u"12 \u0628", 1, "21 <0628>"},
         {"latin with trailing neutrals", u"ab. ", 1, "ba ."},
         {"leading neutral starts a right-to-left run", u" ab", 1, " ba"},
@@ -149,7 +146,12 @@ TEST_F(BitmapLayout, PlacesEveryGlyphAsItsDescriptionSays)
         {"empty: one line, no quads", u"", 0, 0.0f, 1.0f, {{Rect(0, 0, 0, -10), {}}}},
         // A starts the pen at -1 (minus its offset): its box at 0. B: kerning
         // -1 (the later pair) and spacing -0.5 after A's advance of 5.
-        {"kerned and spaced", u"AB", 0, 0.0f, 1.0f, {{Rect(0, -10, 6.5f, 10), {{65, 0, -8, 4, 6}, {66, 2.5f, -8, 4, 6}}}}},
+        {"kerned and spaced",
+         u"AB",
+         0,
+         0.0f,
+         1.0f,
+         {{Rect(0, -10, 6.5f, 10), {{65, 0, -8, 4, 6}, {66, 2.5f, -8, 4, 6}}}}},
         {"the label's spacing adds to the face's",
          u"AB",
          0,
@@ -161,17 +163,28 @@ TEST_F(BitmapLayout, PlacesEveryGlyphAsItsDescriptionSays)
          0,
          0.0f,
          1.0f,
-         {{Rect(0, -10, 6.5f, 10), {{65, 0, -8, 4, 6}, {66, 2.5f, -8, 4, 6}}}, {Rect(0, -20, 4, 10), {{67, 0, -18, 4, 6}}}}},
+         {{Rect(0, -10, 6.5f, 10), {{65, 0, -8, 4, 6}, {66, 2.5f, -8, 4, 6}}},
+          {Rect(0, -20, 4, 10), {{67, 0, -18, 4, 6}}}}},
         {"two lines, E x the factor apart; each still E high",
          u"A\nC",
          0,
          0.0f,
          1.5f,
          {{Rect(0, -10, 4, 10), {{65, 0, -8, 4, 6}}}, {Rect(0, -25, 4, 10), {{67, 0, -23, 4, 6}}}}},
-        {"an empty second line", u"A\n", 0, 0.0f, 1.0f, {{Rect(0, -10, 4, 10), {{65, 0, -8, 4, 6}}}, {Rect(0, 0, -10, -20), {}}}},
+        {"an empty second line",
+         u"A\n",
+         0,
+         0.0f,
+         1.0f,
+         {{Rect(0, -10, 4, 10), {{65, 0, -8, 4, 6}}}, {Rect(0, 0, -10, -20), {}}}},
         // Spaces place no quad; until a quad is placed every glyph restarts
         // the pen at minus its own offset.
-        {"leading spaces do not move the first glyph", u"  A", 0, 0.0f, 1.0f, {{Rect(0, -10, 4, 10), {{65, 0, -8, 4, 6}}}}},
+        {"leading spaces do not move the first glyph",
+         u"  A",
+         0,
+         0.0f,
+         1.0f,
+         {{Rect(0, -10, 4, 10), {{65, 0, -8, 4, 6}}}}},
         // The no-break space is the space: spacing before and after it, its
         // advance of 3, no kerning with it.
         {"a no-break space advances as a space",
@@ -181,14 +194,24 @@ TEST_F(BitmapLayout, PlacesEveryGlyphAsItsDescriptionSays)
          1.0f,
          {{Rect(0, -10, 10, 10), {{65, 0, -8, 4, 6}, {66, 6, -8, 4, 6}}}}},
         // Z is not in the face: left out, A stays the previous code.
-        {"a missing code is skipped", u"AZB", 0, 0.0f, 1.0f, {{Rect(0, -10, 6.5f, 10), {{65, 0, -8, 4, 6}, {66, 2.5f, -8, 4, 6}}}}},
+        {"a missing code is skipped",
+         u"AZB",
+         0,
+         0.0f,
+         1.0f,
+         {{Rect(0, -10, 6.5f, 10), {{65, 0, -8, 4, 6}, {66, 2.5f, -8, 4, 6}}}}},
         {"T then U+012B: kerned, not spaced",
          u"T\u012B",
          0,
          0.0f,
          1.0f,
          {{Rect(0, -10, 5, 10), {{84, 0, -8, 4, 6}, {299, 3, -8, 2, 6}}}}},
-        {"T then i: spaced", u"TC", 0, 0.0f, 1.0f, {{Rect(0, -10, 7.5f, 10), {{84, 0, -8, 4, 6}, {67, 3.5f, -8, 4, 6}}}}},
+        {"T then i: spaced",
+         u"TC",
+         0,
+         0.0f,
+         1.0f,
+         {{Rect(0, -10, 7.5f, 10), {{84, 0, -8, 4, 6}, {67, 3.5f, -8, 4, 6}}}}},
         {"two glyphs without spacing",
          u"\u4F60\u597D",
          0,
@@ -211,7 +234,12 @@ TEST_F(BitmapLayout, PlacesEveryGlyphAsItsDescriptionSays)
          {{Rect(0, -10, 6.5f, 10), {{65, 0, -8, 4, 6}, {3656, 4.5f, -2, 2, 2}}}}},
         // Laid out leftwards from 0, then moved right by the line's width:
         // the letters read a, b, c from the left.
-        {"right to left", u"abc", 1, 0.0f, 1.0f, {{Rect(0, -10, 7, 10), {{99, 5, -8, 2, 4}, {98, 2.5f, -8, 2, 4}, {97, 0, -8, 2, 4}}}}},
+        {"right to left",
+         u"abc",
+         1,
+         0.0f,
+         1.0f,
+         {{Rect(0, -10, 7, 10), {{99, 5, -8, 2, 4}, {98, 2.5f, -8, 2, 4}, {97, 0, -8, 2, 4}}}}},
         // Beh initial, beh final, space, 1, 2: the digits read 1 2 at the
         // left, the Arabic word at the right.
         {"arabic then digits, right to left",
@@ -275,11 +303,11 @@ TEST_F(BitmapLayout, KerningAndGlyphLookupsFollowTheFacesTables)
         pair->amount = amount;
         (*face->kernings)[face->kerningCount++] = pair;
     };
-    ExpectLines(face->LayoutText(Str("CA"), nullptr, 0), {{Rect(0, -10, 8.5f, 10), {{67, 0, -8, 4, 6}, {65, 4.5f, -8, 4, 6}}}},
-                "before");
+    ExpectLines(face->LayoutText(Str("CA"), nullptr, 0),
+                {{Rect(0, -10, 8.5f, 10), {{67, 0, -8, 4, 6}, {65, 4.5f, -8, 4, 6}}}}, "before");
     add(67, 65, -2.0f);
-    ExpectLines(face->LayoutText(Str("CA"), nullptr, 0), {{Rect(0, -10, 6.5f, 10), {{67, 0, -8, 4, 6}, {65, 2.5f, -8, 4, 6}}}},
-                "after");
+    ExpectLines(face->LayoutText(Str("CA"), nullptr, 0),
+                {{Rect(0, -10, 6.5f, 10), {{67, 0, -8, 4, 6}, {65, 2.5f, -8, 4, 6}}}}, "after");
     // Codes beyond one UTF-16 unit are kept in the array, and found there.
     add(0x20000, 65, -3.0f);
     add(0x20000, 65, -4.0f);
@@ -291,8 +319,8 @@ TEST_F(BitmapLayout, KerningAndGlyphLookupsFollowTheFacesTables)
     face->ReadDescription(Str(std::string(text_fixture::kDescription) +
                               "char id=65 x=0 y=0 width=8 height=12 xoffset=0 yoffset=4 xadvance=10 page=0\n"),
                           Vector2(text_fixture::kPageSide, text_fixture::kPageSide), Str("Fonts/Fixture"));
-    ExpectLines(face->LayoutText(Str("AC"), nullptr, 0), {{Rect(0, -10, 8.5f, 10), {{65, 0, -8, 4, 6}, {67, 4.5f, -8, 4, 6}}}},
-                "read again");
+    ExpectLines(face->LayoutText(Str("AC"), nullptr, 0),
+                {{Rect(0, -10, 8.5f, 10), {{65, 0, -8, 4, 6}, {67, 4.5f, -8, 4, 6}}}}, "read again");
 }
 
 TEST_F(BitmapLayout, ATextPastTheLineLimitGoesOnInTheLastLineWithOneReport)
