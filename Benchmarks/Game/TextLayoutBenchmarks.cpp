@@ -5,8 +5,14 @@
 // PlainGlyphLookups). A label lays its text out whenever the text changes, an
 // engine-font face's labels whenever the font texture was rebuilt.
 //
-//   build-bench/Benchmarks/Game/GameBenchmarks --benchmark_filter='BitmapFaceLayout|PlainGlyphLookups'
+//   GC_MARKERS=1 build-bench/Benchmarks/Game/GameBenchmarks --benchmark_filter='BitmapFaceLayout|PlainGlyphLookups'
 //   Benchmarks/ratios.py <its --benchmark_format=json output>
+//
+// The layout's figure includes the collections its result (one 56 KB array
+// of glyph quads per layout) brings about; about a third of it is the
+// collector's. With Boehm's default parallel markers on a loaded machine
+// that share grows with the load (Platform/Quarn/README.md), so the ratio
+// is read with one marker.
 
 #include <benchmark/benchmark.h>
 
