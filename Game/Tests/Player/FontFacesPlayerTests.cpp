@@ -40,6 +40,11 @@ const char* kFace = "DejaVuSans-12-Regular-latin";
 const char* kPage = "Fonts/Pages-0@2x";
 const char* kDescription = "Fonts/DejaVuSans-12-Regular-latin@2x";
 
+std::string TextOf(const Ref<quarn::String>& text)
+{
+    return text ? text->ToUtf8() : std::string("<null>");
+}
+
 // The fixture faces built by the font tool, and the game's engine font.
 player_test_data::ExtraContent FixtureContent()
 {
@@ -222,7 +227,7 @@ TEST_F(FontFacesInPlayer, EngineFacesDrawFromTheirFontsTextureAtTwiceTheSize)
     EXPECT_EQ(a->uvBottomRight, info.get_uvBottomRight());
     EXPECT_EQ(a->uvRect.x, info.get_uvTopLeft().x);
     EXPECT_EQ(a->uvRect.y, info.get_uvTopLeft().y);
-    EXPECT_EQ(Utf8(a->letter), "A");
+    EXPECT_EQ(TextOf(a->letter), "A");
     EXPECT_FALSE(a->noSpacing);
     // A character never requested has no glyph yet.
     EXPECT_FALSE(face->GetGlyph('Q'));

@@ -19,6 +19,7 @@
 #include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/FrameworkException.h"
 #include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Text/BitmapFontFace.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
