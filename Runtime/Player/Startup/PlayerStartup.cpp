@@ -149,7 +149,7 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
         PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
-    SetDefaultResourcePaths(applicationFolder);
+    SetDefaultResourcePaths(dataFolder);
     // The archive layer says when there is no archive or it cannot be
     // installed. A data folder of loose files (its global managers beside the
     // missing archive) expects none, so nothing is said then.
