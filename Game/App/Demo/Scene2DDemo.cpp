@@ -4,6 +4,7 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/App/Json/JsonAccess.h"
+#include "Game/App/Localisation/ArabicShaper.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Hud/ColorPair.h"
 #include "Game/Scene2D/DashParams.h"
@@ -161,9 +162,9 @@ Ref<FontFace> LocaleFace(const char* localeName)
     return FontSlots::Get(kLabelSlot)->GetFont(locale);
 }
 
-Ref<LabelNode> AddLabel(Ref<FontFace> face, const char* text, std::int32_t direction, Point at, float anchorX)
+Ref<LabelNode> AddLabel(Ref<FontFace> face, Ref<quarn::String> text, std::int32_t direction, Point at, float anchorX)
 {
-    auto label = New<LabelNode>(face, quarn::Str(text), direction, Layers()->GetLayer25Index(), kSceneLayer, nullptr);
+    auto label = New<LabelNode>(face, text, direction, Layers()->GetLayer25Index(), kSceneLayer, nullptr);
     label->set_Color(kInk.Get());
     label->SetAnchor(anchorX, 0.5f);
     label->SetPosition(at.x, at.y);
@@ -283,11 +284,14 @@ void Scene2DDemo::AddLines()
 
 void Scene2DDemo::AddLabels()
 {
-    latinLabel = AddLabel(LocaleFace("en"), kLatinText, 0, kLatinAt, 0.0f);
-    arabicLabel = AddLabel(LocaleFace("ar"), kArabicText, 1, kArabicAt, 1.0f);
-    cjkLabel = AddLabel(LocaleFace("zh_CN"), kCjkText, 0, kCjkAt, 0.0f);
+    latinLabel = AddLabel(LocaleFace("en"), quarn::Str(kLatinText), 0, kLatinAt, 0.0f);
+    // Bitmap faces lay out what they are given: their Arabic glyphs are the
+    // letters' joined forms, so the text is shaped first.
+    Ref<quarn::String> arabic = ArabicShaper::GetInstance()->Shape(quarn::Str(kArabicText));
+    arabicLabel = AddLabel(LocaleFace("ar"), arabic, 1, kArabicAt, 1.0f);
+    cjkLabel = AddLabel(LocaleFace("zh_CN"), quarn::Str(kCjkText), 0, kCjkAt, 0.0f);
     Ref<FontFace> engineFace = SceneFramework::Atlases->FindFont(quarn::Str(FontFormat::kFixedFontName));
-    engineLabel = AddLabel(engineFace, kEngineText, 0, kEngineAt, 0.0f);
+    engineLabel = AddLabel(engineFace, quarn::Str(kEngineText), 0, kEngineAt, 0.0f);
 }
 
 void Scene2DDemo::AddSprites()

@@ -8,6 +8,7 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Startup/StartupTimings.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
+#include "Runtime/FileSystem/Utilities/ApplicationFolders.h"
 #include "Runtime/CoreServices/Threads/CurrentThread.h"
 #include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
@@ -143,6 +144,9 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     if (!CheckDataFolderLength(dataFolder))
         return false;
     FileSystem::SetCurrentDirectory(dataFolder.c_str());
+    // The application's data and streaming-assets paths follow the data
+    // folder, wherever it was chosen.
+    SetApplicationDataFolder(dataFolder);
     SetPlayerPauseState(0);
     if (!InitializePlayerEngine())
     {

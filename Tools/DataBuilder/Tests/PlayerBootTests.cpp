@@ -40,6 +40,7 @@
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptingApi/Core/EngineObjects.h"
+#include "Runtime/FileSystem/Utilities/ApplicationFolders.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/Tests/PlayerTestData.h"
 
@@ -163,6 +164,8 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     // elsewhere, as the player's --data-folder does): everything, the default
     // resources too, comes from the data folder.
     ASSERT_TRUE(PlayerInitEngineNoGraphics(data, core::string((m_Folder / "Bundle").string().c_str())));
+    EXPECT_EQ(GetApplicationDataPath(), data);
+    EXPECT_EQ(GetStreamingAssetsPath(), data + "/Raw");
     RecordingGfxDevice device;
     SetGfxDevice(&device);
     ASSERT_TRUE(PlayerInitEngineGraphics());
