@@ -247,9 +247,9 @@ void Scene2DDemo::AddStations()
     const Color32 fill = theme->GetColour()->Resolve(theme);
     for (std::int32_t type : kFillTypes)
     {
-        Ref<MeshObjectNode> node = library->CreateStationFillNode(
-            type == kFillTypes[0] ? (*theme->lineColours)[0]->Resolve(theme) : fill, type, Layers()->GetLayer16Index(),
-            kSceneLayer);
+        Ref<MeshObjectNode> node =
+            library->CreateStationFillNode(type == kFillTypes[0] ? (*theme->lineColours)[0]->Resolve(theme) : fill,
+                                           type, Layers()->GetLayer16Index(), kSceneLayer);
         node->SetPosition(x, kFillRowY);
         stage->AddChild(node);
         x += kStationStep;
@@ -268,7 +268,8 @@ void Scene2DDemo::AddLines()
     for (const LinePoints* line : {&kPlainLine, &kDashedLine, &kDottedLine})
         for (const Point& end : {line->from, line->to})
         {
-            Ref<MeshNodeHolder> station = library->CreateThemedStationSymbol(theme, kLineStationType, kSceneLayer, false);
+            Ref<MeshNodeHolder> station =
+                library->CreateThemedStationSymbol(theme, kLineStationType, kSceneLayer, false);
             station->SetPosition(end.x, end.y);
             stage->AddChild(station);
         }
@@ -327,8 +328,8 @@ void Scene2DDemo::AddMarkers()
     for (std::int32_t i = 0; i < DemoMarkerGroup::kMarkerCount; ++i)
     {
         const std::int32_t kind = ShapeKindTable::kKinds[i % ShapeKindTable::kKindCount];
-        Ref<InstancedMarkerNode> marker = markers->AddMarker(
-            kind, static_cast<float>(i % kMarkerColumns) * kMarkerStep, static_cast<float>(i / kMarkerColumns) * kMarkerStep);
+        Ref<InstancedMarkerNode> marker = markers->AddMarker(kind, static_cast<float>(i % kMarkerColumns) * kMarkerStep,
+                                                             static_cast<float>(i / kMarkerColumns) * kMarkerStep);
         const Ref<ColorPair>& pair = (*theme->lineColours)[i % theme->GetLineColourCount()];
         Color32 colour = pair->Resolve(theme);
         if (i % kTransparentEvery == kTransparentEvery - 1)

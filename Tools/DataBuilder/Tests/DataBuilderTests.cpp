@@ -418,8 +418,8 @@ TEST_F(DataBuilderTest, ASecondDescriptionBuildsItsOwnDataFromTheSameContent)
     ASSERT_TRUE(Build(assets, m_Folder / "main"));
     ASSERT_TRUE(Build(assets, m_Folder / "demo", false, "Demo/Build.json"));
     EXPECT_EQ(FilesIn(m_Folder / "main"), (std::vector<std::string>{"level0", "sharedassets0.assets"}));
-    EXPECT_EQ(FilesIn(m_Folder / "demo"), (std::vector<std::string>{"level0", "level1", "sharedassets0.assets",
-                                                                     "sharedassets1.assets"}));
+    EXPECT_EQ(FilesIn(m_Folder / "demo"),
+              (std::vector<std::string>{"level0", "level1", "sharedassets0.assets", "sharedassets1.assets"}));
 
     for (const char* outside : {"../Build.json", "/etc/Build.json"})
     {

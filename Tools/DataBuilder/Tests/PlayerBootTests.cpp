@@ -19,6 +19,7 @@
 #include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/FileSystem/Utilities/ApplicationFolders.h"
 #include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -40,7 +41,6 @@
 #include "Runtime/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "ScriptingApi/Core/EngineObjects.h"
-#include "Runtime/FileSystem/Utilities/ApplicationFolders.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/Tests/PlayerTestData.h"
 

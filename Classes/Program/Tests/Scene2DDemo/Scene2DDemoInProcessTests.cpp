@@ -185,8 +185,7 @@ TEST_F(Scene2DDemoInProcess, StartsTheGameSideAndBuildsTheSceneAtHalfAPixelPerPo
     // Metal back end in the program) gets cameras half a pixel off.
     EXPECT_FALSE(SceneFramework::noHalfPixelOffset);
     EXPECT_EQ(SceneFramework::halfPixelOffset, 1.0f) << "half a pixel is one point at half a pixel per point";
-    const OmbraEngine::Vector3 camera =
-        (*SceneFramework::instance->cameras)[0]->get_transform()->get_position();
+    const OmbraEngine::Vector3 camera = (*SceneFramework::instance->cameras)[0]->get_transform()->get_position();
     EXPECT_EQ(camera.x, SceneFramework::halfPixelOffset);
     EXPECT_EQ(camera.y, -SceneFramework::halfPixelOffset);
     EXPECT_EQ(SceneFramework::ScreenManager->width, 1024.0f);

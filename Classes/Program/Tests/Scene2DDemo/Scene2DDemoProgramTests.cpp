@@ -58,9 +58,9 @@ private:
 // folders of the run inside the folder, no display, the dummy audio driver.
 int RunProgram(const std::vector<std::string>& command, const fs::path& folder)
 {
-    std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u OMBRA_DATA_FOLDER HOME='" + folder.string() + "' XDG_DATA_HOME='" + (folder / "data").string() +
-                       "' XDG_CONFIG_HOME='" + (folder / "config").string() + "' XDG_CACHE_HOME='" +
-                       (folder / "cache").string() +
+    std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u OMBRA_DATA_FOLDER HOME='" + folder.string() +
+                       "' XDG_DATA_HOME='" + (folder / "data").string() + "' XDG_CONFIG_HOME='" +
+                       (folder / "config").string() + "' XDG_CACHE_HOME='" + (folder / "cache").string() +
                        "' EGL_PLATFORM=surfaceless SDL_AUDIODRIVER=dummy";
     for (const std::string& argument : command)
         line += " '" + argument + "'";
@@ -74,8 +74,8 @@ TEST(Scene2DDemoData, TwoBuildsGiveTheSameBytes)
     TemporaryFolder work("twice");
     for (const char* out : {"first", "second"})
         ASSERT_EQ(RunProgram({OMBRA_DATABUILD, "--assets", OMBRA_ASSETS_FOLDER, "--build", "Game/Demo/Build.json",
-                       "--generated", OMBRA_GENERATED_ASSETS, "--out", (work.Path() / out).string()},
-                      work.Path()),
+                              "--generated", OMBRA_GENERATED_ASSETS, "--out", (work.Path() / out).string()},
+                             work.Path()),
                   0)
             << ReadFile(work.Path() / "output.txt");
     const std::vector<std::string> files = FilesIn(work.Path() / "first");
@@ -89,9 +89,10 @@ TEST(Scene2DDemoData, TwoBuildsGiveTheSameBytes)
 TEST(Scene2DDemoData, ThePlayerRunsTheDemoOnTheMetalStandInWithoutAReport)
 {
     TemporaryFolder work("metal");
-    const int status = RunProgram({OMBRA_PLAYER_PROGRAM, "--headless", "--frames", "30", "--screen", "512x384@1",
-                            "--data-folder", (fs::path(OMBRA_DEMO_FOLDER) / "Data").string(), "-gfx-api", "metal"},
-                           work.Path());
+    const int status =
+        RunProgram({OMBRA_PLAYER_PROGRAM, "--headless", "--frames", "30", "--screen", "512x384@1", "--data-folder",
+                    (fs::path(OMBRA_DEMO_FOLDER) / "Data").string(), "-gfx-api", "metal"},
+                   work.Path());
     const std::string output = ReadFile(work.Path() / "output.txt");
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("-> frames: 33"), std::string::npos) << output;
