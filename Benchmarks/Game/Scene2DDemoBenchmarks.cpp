@@ -65,8 +65,7 @@ void DemoSceneFrame(benchmark::State& state)
         return;
     }
     Ref<Game::StageLayers> layers = Game::AppMain::GetInstance()->GetStageLayers();
-    state.counters["nodes"] =
-        layers->GetMainStack()->get_ChildCount() + layers->GetOverlayStack()->get_ChildCount();
+    state.counters["nodes"] = layers->GetMainStack()->get_ChildCount() + layers->GetOverlayStack()->get_ChildCount();
     RunFrames(state);
 }
 BENCHMARK(DemoSceneFrame)->Unit(benchmark::kMicrosecond);
