@@ -200,16 +200,12 @@ TEST(CountdownBadge, TextsOfBothForms)
     };
     const Row rows[] = {
         {false, 10, 1.2f, "2"},  // whole units, rounded up
-        {false, 10, 3.0f, "3"},
-        {false, 0, 0.0f, "0"},
-        {false, 10, -0.5f, "0"},  // ceil(-0.5) is -0: no sign
-        {false, 10, -1.5f, "-1"},
-        {false, 3, 1.2f, "2"},  // the full form never shows the total
-        {true, 3, 1.2f, "2/3"},
-        {true, 12, 12.0f, "12/12"},
-        {true, 0, 4.0f, "4"},  // no total, no separator
-        {true, -2, 4.0f, "4"},
-        {false, 10, 3.0e9f, "2147483647"},  // saturated, never undefined
+        {false, 10, 3.0f, "3"},   {false, 0, 0.0f, "0"},
+        {false, 10, -0.5f, "0"},                          // ceil(-0.5) is -0: no sign
+        {false, 10, -1.5f, "-1"}, {false, 3, 1.2f, "2"},  // the full form never shows the total
+        {true, 3, 1.2f, "2/3"},   {true, 12, 12.0f, "12/12"},
+        {true, 0, 4.0f, "4"},                                         // no total, no separator
+        {true, -2, 4.0f, "4"},    {false, 10, 3.0e9f, "2147483647"},  // saturated, never undefined
         {false, 10, kNaN, "0"},
     };
     BadgeScene scene;
@@ -279,10 +275,10 @@ TEST(CountdownBadge, TheSectorRunsClockwiseFromTheTopAtTheSectorRadius)
         bool topRightOnly;
     };
     const Row rows[] = {
-        {1.0f, 0, 1.0f, 16.2f, false},   // a whole disc
-        {1.0f, 9, 2.0f, 16.2f, true},    // a quarter (2 / 8): from twelve to three o'clock
-        {2.0f, 5, 1.0f, 35.4f, true},    // 1 / 4
-        {0.5f, 5, 3.0f, 6.6f, false},    // 3 / 4
+        {1.0f, 0, 1.0f, 16.2f, false},  // a whole disc
+        {1.0f, 9, 2.0f, 16.2f, true},   // a quarter (2 / 8): from twelve to three o'clock
+        {2.0f, 5, 1.0f, 35.4f, true},   // 1 / 4
+        {0.5f, 5, 3.0f, 6.6f, false},   // 3 / 4
     };
     BadgeScene scene;
     for (const Row& row : rows)
