@@ -170,7 +170,8 @@ void CountdownBadge::BuildSector(float fraction)
 {
     auto path = New<PointPath>(true);
     path->AddPoint(0.0f, 0.0f);
-    path->AddArc(false, 0.0f, 0.0f, SectorRadius, kQuarterTurn, -kFullTurn * fraction, 1.0f);
+    path->AddArc(false, 0.0f, 0.0f, SectorRadius, ShapeLibrary::kQuarterTurn, -ShapeLibrary::kFullTurn * fraction,
+                 1.0f);
     Ref<MeshData> mesh = path->CreateFill(PointPath::kFillFanFromFirst, nullptr, true);
     mesh->Refresh();
     Sector = New<MeshNode>(mesh, Layers()->GetLayer25Index(), 0, nullptr);

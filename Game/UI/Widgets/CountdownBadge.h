@@ -57,8 +57,6 @@ public:
     static constexpr float kShowDuration = 0.65f;
     static constexpr float kSlideOutAbove = 43.0f;
     static constexpr float kSlideOutDuration = 0.45f;
-    static constexpr float kQuarterTurn = 1.5707964f;
-    static constexpr float kFullTurn = 6.2831855f;
     // Entries of the widget kit's font table and of the UiPalette.
     static constexpr std::int32_t kPhoneFontEntry = 24;
     static constexpr std::int32_t kOtherFontEntry = 25;
