@@ -20,13 +20,13 @@
 #include <cstdint>
 
 #include "Game/UI/Widgets/Button.h"
+#include "Game/UI/Widgets/FocusGroup.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Vectors.h"
 
 namespace Game
 {
 
-class FocusGroup;
 class MapTheme;
 class MeshObjectNode;
 

@@ -46,13 +46,13 @@ namespace Game
 {
 
 // The events' callback types, one class each.
-#define GAME_SNAP_SCROLLER_HANDLER(Handler, Signature)             \
-    struct Handler##Name                                           \
-    {                                                              \
-        static constexpr const char* kNamespace = "Game";          \
-        static constexpr const char* kName = #Handler;             \
-        static constexpr bool kGeneric = false;                    \
-    };                                                             \
+#define GAME_SNAP_SCROLLER_HANDLER(Handler, Signature)    \
+    struct Handler##Name                                  \
+    {                                                     \
+        static constexpr const char* kNamespace = "Game"; \
+        static constexpr const char* kName = #Handler;    \
+        static constexpr bool kGeneric = false;           \
+    };                                                    \
     using Handler = quarn::Delegate<Signature, Handler##Name>
 // (fast, output point, output fraction)
 GAME_SNAP_SCROLLER_HANDLER(ScrollMovedHandler, void(bool, OmbraEngine::Vector2, float));

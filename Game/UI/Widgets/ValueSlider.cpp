@@ -238,8 +238,8 @@ void ValueSlider::OnHandleDragged(Ref<Button> /*handle*/, Ref<SceneTouch> touch)
     const float left = LocalToGlobal(Vector2(-half, 0.0f)).x;
     const float right = LocalToGlobal(Vector2(half, 0.0f)).x;
     // A track of no length on screen has no position to take: its start.
-    const float g = right == left ? 0.0f : std::clamp((touch->position.x + GrabOffset.x - left) / (right - left),
-                                                      0.0f, 1.0f);
+    const float g =
+        right == left ? 0.0f : std::clamp((touch->position.x + GrabOffset.x - left) / (right - left), 0.0f, 1.0f);
     SetValue(Reversed ? 1.0f - g : g);
 }
 

@@ -227,8 +227,8 @@ TEST(SnapScroller, FractionsAndTheOutputMapping)
         rig.scroller->SetPosition(row.position.x, row.position.y);
         EXPECT_FLOAT_EQ(rig.scroller->get_Fraction(), row.fraction) << row.name;
         ASSERT_EQ(s_Events.size(), 1u) << row.name;
-        EXPECT_EQ(s_Events[0], "moved " + Number(row.output.x) + "," + Number(row.output.y) + " " +
-                                   Number(row.outputFraction))
+        EXPECT_EQ(s_Events[0],
+                  "moved " + Number(row.output.x) + "," + Number(row.output.y) + " " + Number(row.outputFraction))
             << row.name;
     }
 }
@@ -378,8 +378,8 @@ TEST(SnapScroller, FastDragsAndTheLastFiveSamples)
     std::vector<std::string> frames =
         rig.Run({Begin(), DragTo(10), DragTo(15), DragTo(15.5f), DragTo(20), DragTo(30), DragTo(60), DragTo(100)});
     EXPECT_EQ(frames, (std::vector<std::string>{"", "motion; moved -490,0 0.01", "moved -485,0 0.015",
-                                                 "moved! -484.5,0 0.0155", "moved! -480,0 0.02", "moved! -470,0 0.03",
-                                                 "moved! -440,0 0.06", "moved! -400,0 0.1"}));
+                                                "moved! -484.5,0 0.0155", "moved! -480,0 0.02", "moved! -470,0 0.03",
+                                                "moved! -440,0 0.06", "moved! -400,0 0.1"}));
     std::vector<float> samples;
     for (float sample : *rig.scroller->Samples)
         samples.push_back(sample);
@@ -490,7 +490,16 @@ TEST(SnapScroller, ReleaseChoosesTheSettle)
         {"fling -40 back to point 0", false, 6, {}, {200, 160}, 0, true, 0.0f, 0.5f, ExpoOut, false},
         {"fling 8 past point 1 moves on", false, 6, {}, {202, 210}, 2, true, 0.4f, 0.70710677f, ExpoOut, false},
         {"fling 8 before point 1 stays", false, 6, {}, {182, 190}, 1, true, 0.2f, 0.25f, ExpoOut, false},
-        {"fling 8 past the last point stays", false, -1, {0, 200, 400}, {402, 410}, 2, true, 0.4f, 0.25f, ExpoOut,
+        {"fling 8 past the last point stays",
+         false,
+         -1,
+         {0, 200, 400},
+         {402, 410},
+         2,
+         true,
+         0.4f,
+         0.25f,
+         ExpoOut,
          false},
         {"fling past the end", false, 6, {}, {940, 980}, -1, true, 1.08f, 0.5f, ExpoOut, false},
         // Vertical: positions run down; a sample toward the end is negative.
@@ -502,7 +511,16 @@ TEST(SnapScroller, ReleaseChoosesTheSettle)
         {"past the end", false, 6, {}, {1020}, 5, false, 0, 0, 0, true},
         {"past the end, no points", false, 0, {}, {1020}, -1, false, 0, 0, 0, true},
         {"0.125 past the end", false, 6, {}, {1000.125f}, 5, false, 0, 0, 0, true},
-        {"0.0625 past the end is no return", false, 6, {}, {1000, 1000.0625f}, -1, true, 1.0000627f, 0.25f, ExpoOut,
+        {"0.0625 past the end is no return",
+         false,
+         6,
+         {},
+         {1000, 1000.0625f},
+         -1,
+         true,
+         1.0000627f,
+         0.25f,
+         ExpoOut,
          false},
     };
     for (const Row& row : rows)
@@ -656,7 +674,7 @@ TEST(SnapScroller, SnapToSettlesWithItsFlag)
         frames.push_back(Join(s_Events));
     }
     EXPECT_EQ(frames, (std::vector<std::string>{"moved -237.5,0 0.2625", "moved -50,0 0.45", "moved 62.5,0 0.5625",
-                                                 "moved 100,0 0.6; settled false"}));
+                                                "moved 100,0 0.6; settled false"}));
     EXPECT_TRUE(rig.scroller->SnapFlag);  // back to true after the settle end
 
     // Duration 0: at once, no further event; Update then snaps and reports.

@@ -49,8 +49,7 @@ void Listen(const Ref<ValueSlider>& slider)
     slider->add_ValueChanged(Game::SliderValueHandler::FromCallable(
         [](Ref<ValueSlider>, float value) { s_Events.push_back("value " + Number(value)); }));
     slider->add_Filled(Game::SliderHandler::FromCallable([](Ref<ValueSlider>) { s_Events.push_back("filled"); }));
-    slider->add_FillStopped(
-        Game::SliderHandler::FromCallable([](Ref<ValueSlider>) { s_Events.push_back("stopped"); }));
+    slider->add_FillStopped(Game::SliderHandler::FromCallable([](Ref<ValueSlider>) { s_Events.push_back("stopped"); }));
 }
 
 bool Same(Color32 a, Color32 b)
@@ -122,9 +121,9 @@ TEST(ValueSlider, BuildBarMeshGivesTwelveVerticesAndFourteenTriangles)
         std::int32_t alpha;
     };
     const Vertex vertices[] = {
-        {{-10, 4}, {0, 0}, 255}, {{30, 4}, {0, 0}, 255},   {{-10, -4}, {0, 0}, 255}, {{30, -4}, {0, 0}, 255},
-        {{-10, 4}, {0, 1}, 0},   {{30, 4}, {0, 1}, 0},     {{-10, 4}, {-1, 0}, 0},   {{30, 4}, {1, 0}, 0},
-        {{-10, -4}, {-1, 0}, 0}, {{30, -4}, {1, 0}, 0},    {{-10, -4}, {0, -1}, 0},  {{30, -4}, {0, -1}, 0},
+        {{-10, 4}, {0, 0}, 255}, {{30, 4}, {0, 0}, 255}, {{-10, -4}, {0, 0}, 255}, {{30, -4}, {0, 0}, 255},
+        {{-10, 4}, {0, 1}, 0},   {{30, 4}, {0, 1}, 0},   {{-10, 4}, {-1, 0}, 0},   {{30, 4}, {1, 0}, 0},
+        {{-10, -4}, {-1, 0}, 0}, {{30, -4}, {1, 0}, 0},  {{-10, -4}, {0, -1}, 0},  {{30, -4}, {0, -1}, 0},
     };
     ASSERT_EQ(bar->GetPositions()->Length(), 12);
     for (std::int32_t i = 0; i < 12; ++i)
@@ -133,7 +132,7 @@ TEST(ValueSlider, BuildBarMeshGivesTwelveVerticesAndFourteenTriangles)
         EXPECT_EQ((*bar->GetNormals())[i], vertices[i].extrusion) << i;
         EXPECT_EQ((*bar->GetAlphas())[i], vertices[i].alpha) << i;
     }
-    const std::vector<std::int32_t> triangles = {0, 1, 2,  2, 1, 3, 4, 5, 0, 0, 5, 1, 6, 0, 8,  8, 0, 2, 1,  7, 3,
+    const std::vector<std::int32_t> triangles = {0, 1, 2, 2, 1, 3,  4,  5, 0,  0, 5, 1, 6, 0, 8, 8, 0, 2,  1, 7, 3,
                                                  3, 7, 9, 2, 3, 10, 10, 3, 11, 6, 4, 0, 5, 7, 1, 8, 2, 10, 3, 9, 11};
     EXPECT_EQ(std::vector<std::int32_t>(bar->GetIndices()->begin(), bar->GetIndices()->end()), triangles);
     EXPECT_EQ(bar->GetFacetType(), Game::FacetType::triangleType);
@@ -197,8 +196,7 @@ TEST(ValueSlider, TheHandleAndTheFillFollowTheValue)
         EXPECT_EQ(rig.FillEnds(), row.fill) << name;
         const std::vector<std::string> events =
             row.value == 0 ? std::vector<std::string>{} : std::vector<std::string>{"value " + Number(row.value)};
-        EXPECT_EQ(s_Events, events)
-            << name;
+        EXPECT_EQ(s_Events, events) << name;
     }
 }
 
