@@ -9,6 +9,7 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/Hud/ColorPair.h"
+#include "Game/Scene2D/FacetType.h"
 #include "Game/Scene2D/MeshData.h"
 #include "Game/Scene2D/MeshNode.h"
 #include "Game/Scene2D/MeshObjectNode.h"
@@ -113,6 +114,7 @@ public:
 TEST(ValueSlider, BuildBarMeshGivesTwelveVerticesAndFourteenTriangles)
 {
     scene2d::FrameworkScope framework;
+    Game::FacetType::InitBuiltIns();
     Ref<MeshData> bar = ValueSlider::BuildBarMesh(-10, 30, 4, nullptr, false);
     struct Vertex
     {
@@ -135,6 +137,7 @@ TEST(ValueSlider, BuildBarMeshGivesTwelveVerticesAndFourteenTriangles)
     const std::vector<std::int32_t> triangles = {0, 1, 2, 2, 1, 3,  4,  5, 0,  0, 5, 1, 6, 0, 8, 8, 0, 2,  1, 7, 3,
                                                  3, 7, 9, 2, 3, 10, 10, 3, 11, 6, 4, 0, 5, 7, 1, 8, 2, 10, 3, 9, 11};
     EXPECT_EQ(std::vector<std::int32_t>(bar->GetIndices()->begin(), bar->GetIndices()->end()), triangles);
+    ASSERT_TRUE(Game::FacetType::triangleType);
     EXPECT_EQ(bar->GetFacetType(), Game::FacetType::triangleType);
 }
 
