@@ -9,6 +9,7 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/Hud/GameTuning.h"
+#include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/FacetRenderer.h"
 #include "Game/Scene2D/InstancedBatch.h"
 #include "Game/Scene2D/MeshObjectNode.h"
@@ -17,6 +18,8 @@
 #include "Game/Scene2D/SceneShader.h"
 #include "Game/Scene2D/SpriteObjectNode.h"
 #include "Game/Scene2D/Stage.h"
+#include "Game/Scene2D/Text/EngineFontFace.h"
+#include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Runtime/Cameras/Camera.h"
@@ -75,6 +78,13 @@ protected:
     void TearDown() override
     {
         SetTouchInputPlatform(m_PreviousTouches);
+        // Engine-font faces listen to the engine's font event: not into the
+        // next boot.
+        if (Game::SceneFramework::Atlases)
+            for (const quarn::Ref<Game::FontFace>& face : *Game::SceneFramework::Atlases->fonts)
+                if (quarn::Ref<Game::EngineFontFace> engineFace = quarn::As<Game::EngineFontFace>(face))
+                    engineFace->Unsubscribe();
+        Game::FontSlots::specs = nullptr;
         GamePlayerTest::TearDown();
         Game::TouchManager::emulateTouchWithMouse = false;
         Game::SceneFramework::instance = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The shape library in the running player, for its tests: the application
 // controller started on a 1024 x 768 screen (its stage layers give the draw
-// orders; circles keep the base 32 segments), a fresh library per test, and
+// orders; circles keep the base 32 segments; its data has the engine font its
+// start-up needs), a fresh library per test, and
 // what the tests read back from meshes: bounds, the solid outline points,
 // the area the triangles cover.
 
@@ -13,6 +14,7 @@
 #include "Game/App/AppMain.h"
 #include "Game/Services/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
+#include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"
 
 namespace GameTests::shape_player
@@ -119,6 +121,10 @@ inline bool SamePositions(const Ref<MeshData>& a, const Ref<MeshData>& b)
 
 class ShapeLibraryInPlayer : public ScenePlayerTest
 {
+public:
+    // The application controller's start-up needs the engine font.
+    static void SetUpTestSuite() { BuildSuiteData(EngineFontContent()); }
+
 protected:
     void SetUp() override
     {
