@@ -11,7 +11,7 @@
 #include "Game/Scene2D/MeshObjectNode.h"
 #include "Game/Services/StageLayers.h"
 #include "Game/Simulation/MapTheme.h"
-#include "Game/Tests/Support/ScenePlayer.h"
+#include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/UI/Widgets/SliderHandle.h"
 #include "Game/UI/Widgets/ValueSlider.h"
 
@@ -32,17 +32,14 @@ std::string Number(float value)
     return text;
 }
 
-class SliderInPlayer : public ScenePlayerTest
+// The application controller started on a 1024 x 768 screen, as the shape
+// library's player tests have it (its stage layers give the draw orders).
+class SliderInPlayer : public shape_player::ShapeLibraryInPlayer
 {
 protected:
     void SetUp() override
     {
-        ScenePlayerTest::SetUp();
-        SetScreen(1024, 768);
-        Wake();
-        s_Holder->AddComponent<Game::AppMain>();
-        RunFrames(1);
-        ASSERT_TRUE(Game::AppMain::GetInstance());
+        ShapeLibraryInPlayer::SetUp();
         s_Events.clear();
     }
 
