@@ -23,7 +23,8 @@ std::sort with the same order over the same draw items for the engine's
 sort, the camera's renderer culling of the same boxes (same workers) for
 shadow-caster culling, the same scene's frame through the forward path for
 the deferred paths' frames, the same command called on the null device
-directly for the threaded client's encoding."""
+directly for the threaded client's encoding, std::unordered_map lookups of
+the same codes with the same pen additions for a bitmap face's text layout."""
 import json
 import re
 import sys
@@ -53,6 +54,7 @@ RULES = [
     (r"^ShadowCasterCulling/workers:(\d+)$", lambda m: f"CameraCulling/workers:{m.group(1)}"),
     (r"^DeferredFrame/(shading|legacy)$", lambda m: "DeferredFrame/forward"),
     (r"^BM_Encode(\w+)/client:1$", lambda m: f"BM_Encode{m.group(1)}/client:0"),
+    (r"^BitmapFaceLayout$", lambda m: "PlainGlyphLookups"),
 ]
 # Second anchors, printed as "<name> / <anchor>": the default allocator
 # against mimalloc as well as glibc.

@@ -27,8 +27,6 @@ using OmbraEngine::TextureFormat;
 using quarn::Ref;
 using quarn::String;
 
-constexpr std::int32_t kRlePageMode = 1;
-
 void ReportAtlasError(const std::string& message)
 {
     OmbraEngine::Debug::LogError(quarn::Str(message));

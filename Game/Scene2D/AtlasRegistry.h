@@ -51,6 +51,9 @@ public:
     using FontList = quarn::List<quarn::Ref<FontFace>>;
     using FontTable = quarn::Dictionary<quarn::Ref<quarn::String>, quarn::Ref<FontFace>>;
 
+    // The mode of LoadAtlasPage that reads a run-length alpha page.
+    static constexpr std::int32_t kRlePageMode = 1;
+
     quarn::Ref<AtlasList> atlases = quarn::New<AtlasList>();
     quarn::Ref<RegionTable> regions = quarn::New<RegionTable>();
     quarn::Ref<FontList> fonts = quarn::New<FontList>();

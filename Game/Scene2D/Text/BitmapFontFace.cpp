@@ -13,12 +13,13 @@
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/Text/CharacterClasses.h"
 #include "Game/Scene2D/Text/FontFormat.h"
+#include "Game/Scene2D/Text/TextLayout.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Loading/Resources.h"
 
-// Sections: the face - reading a description (lines, pieces, numbers, one
-// function per record kind).
+// Sections: the face - layout - reading a description (lines, pieces,
+// numbers, one function per record kind).
 
 namespace Game
 {
@@ -42,11 +43,23 @@ void BitmapFontFace::QuarnDescribe(quarn::ClassBuilder<BitmapFontFace>& quarnBui
     QUARN_FIELD(lineHeight);
     QUARN_FIELD(textureWidth);
     QUARN_FIELD(descriptionScale);
+    QUARN_FIELD(m_KerningKeys, quarn::FieldFlags::Private);
+    QUARN_FIELD(m_KerningAmounts, quarn::FieldFlags::Private);
+    QUARN_FIELD(m_KerningIndexSource, quarn::FieldFlags::Private);
+    QUARN_FIELD(m_KerningIndexCount, quarn::FieldFlags::Private);
+    QUARN_FIELD(m_DirectGlyphs, quarn::FieldFlags::Private);
+    QUARN_FIELD(m_DirectGlyphsSource, quarn::FieldFlags::Private);
+    QUARN_FIELD(m_DirectGlyphsCount, quarn::FieldFlags::Private);
     QUARN_METHOD(LoadDescription);
     QUARN_METHOD(ReadDescription);
     QUARN_METHOD(GetGlyph, MethodFlags::Virtual);
+    QUARN_METHOD_AS("LayoutText",
+                    static_cast<Ref<LineArray> (BitmapFontFace::*)(Ref<String>, Ref<TextSpacing>, std::int32_t)>(
+                        &BitmapFontFace::LayoutText),
+                    MethodFlags::Virtual);
     QUARN_METHOD(GetCapitalHeight, MethodFlags::Virtual);
     QUARN_METHOD(get_LineHeight);
+    QUARN_METHOD(GetKerningAmount);
 }
 
 BitmapFontFace::BitmapFontFace(Ref<String> faceName, Ref<AtlasRegion> faceRegion, Ref<String> descriptionPath,
@@ -84,6 +97,298 @@ Ref<GlyphInfo> BitmapFontFace::GetGlyph(std::int32_t code)
 float BitmapFontFace::GetCapitalHeight()
 {
     return glyphsByCode->get_Item(kCapitalCode)->height;
+}
+
+// --- layout ------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr char16_t kNoBreakSpace = u'\u00A0';
+// "T" and U+012B: kerned, never letter-spaced.
+constexpr std::int32_t kCapitalT = 84;
+constexpr std::int32_t kIWithMacron = 299;
+
+// The empty slot of the kerning table, and the key of pairs it does not hold
+// (codes outside UTF-16's range, or two U+FFFF noncharacters).
+constexpr std::uint32_t kNoKerningKey = 0xFFFFFFFFu;
+
+std::uint32_t KerningKey(std::int32_t first, std::int32_t second)
+{
+    if (first < 0 || first > 0xFFFF || second < 0 || second > 0xFFFF)
+        return kNoKerningKey;
+    return (static_cast<std::uint32_t>(first) << 16) | static_cast<std::uint32_t>(second);
+}
+
+// A slot of a power-of-two table for the key (its bits mixed, so that
+// neighbouring code pairs spread).
+std::uint32_t KerningSlot(std::uint32_t key, std::uint32_t mask)
+{
+    std::uint32_t h = key * 0x9E3779B1u;
+    h ^= h >> 15;
+    return h & mask;
+}
+
+// One layout of a bitmap face: the pen, the line being placed and its quads.
+class BitmapPlacement
+{
+public:
+    BitmapPlacement(BitmapFontFace& face, const Ref<String>& text, const Ref<TextSpacing>& labelSpacing,
+                    bool rightToLeft)
+        : m_Face(face), m_Text(text), m_Units(text->View()), m_Direction(rightToLeft ? -1.0f : 1.0f),
+          m_RightToLeft(rightToLeft), m_Glyphs(face.GetGlyphLookup()), m_Kerning(face.GetKerningTable())
+    {
+        const float labelLine = labelSpacing ? labelSpacing->lineHeightOffset : 0.0f;
+        const float labelLetter = labelSpacing ? labelSpacing->letterSpacingOffset : 0.0f;
+        m_LineHeight = face.lineHeight + labelLine + face.spacing->lineHeightOffset;
+        m_LineAdvance = m_LineHeight * face.lineHeightFactor;
+        m_LetterSpacing = labelLetter + face.spacing->letterSpacingOffset;
+    }
+
+    Ref<FontFace::LineArray> Run()
+    {
+        m_Lines = TextLayout::MakeLines(m_Text, TextLayout::kBitmapFaceMaxLines, m_Face.name);
+        StartLine();
+        const std::size_t length = m_Units.size();
+        for (std::size_t l = 0; l < length;)
+        {
+            if (m_Units[l] == TextLayout::kLineBreak)
+            {
+                if (TextLayout::IsLineEnd(*m_Lines, m_Line))
+                {
+                    EndLine();
+                    m_LineTop -= m_LineAdvance;
+                    ++m_Line;
+                    StartLine();
+                }
+                ++l;
+                continue;
+            }
+            l += PlaceCharacter(l);
+        }
+        EndLine();
+        if (m_RightToLeft)
+            TextLayout::ShiftRightToLeft(*m_Lines);
+        return m_Lines;
+    }
+
+private:
+    void StartLine()
+    {
+        m_Pen = 0.0f;
+        m_Placed = 0;
+        m_PreviousCode = 0;
+        m_PreviousUnspaced = false;
+        m_Extent = TextLayout::LineExtent();
+        // The line's slots, kept alive by m_Lines (the collector moves nothing).
+        quarn::Array<LetterQuad>& quads = *(*m_Lines)[m_Line].quads;
+        m_Quads = quads.Data();
+        m_QuadSlots = quads.Length();
+    }
+
+    void EndLine()
+    {
+        LetterQuadLine& line = (*m_Lines)[m_Line];
+        line.quadCount = m_Placed;
+        TextLayout::WriteBounds(line, m_Extent, m_LineTop, m_LineHeight);
+    }
+
+    // Places the character at l (with the marks drawn with it); the number
+    // of characters used. Each glyph is reached once through its reference.
+    std::size_t PlaceCharacter(std::size_t l)
+    {
+        const std::int32_t code = m_Units[l] == kNoBreakSpace ? BitmapFontFace::kSpaceCode : m_Units[l];
+        // Most codes are in the direct table: no reference is copied for them.
+        const Ref<GlyphInfo>* direct = m_Glyphs.FindDirect(code);
+        Ref<GlyphInfo> other;
+        if (!direct)
+        {
+            other = m_Glyphs.Find(code);
+            direct = &other;
+        }
+        const Ref<GlyphInfo>& found = *direct;
+        // A code the face lacks is left out; the debug log it would go to
+        // prints nothing, so nothing is said.
+        if (!found)
+            return 1;
+        GlyphInfo& glyph = *found;
+        if (m_Placed > 0)
+        {
+            float amount = m_PreviousCode != 0 ? m_Kerning.Find(m_PreviousCode, code) : m_Kerning.none;
+            const bool unspaced =
+                (glyph.noSpacing && m_PreviousUnspaced) || (m_PreviousCode == kCapitalT && code == kIWithMacron);
+            if (!unspaced)
+                amount += m_LetterSpacing;
+            m_Pen += m_Direction * amount;
+        }
+        else
+            m_Pen = -glyph.offsetX;
+        if (m_RightToLeft)
+            m_Pen -= m_Placed == 0 ? glyph.width : glyph.xAdvance;
+
+        Ref<ContextGlyph> context = FindContext(glyph, l);
+        Draw(found, glyph, glyph.offsetX, glyph.offsetY);
+        std::size_t used = 1;
+        if (context)
+        {
+            const ContextGlyph& cluster = *context;
+            for (std::int32_t k = 0; k < cluster.codes->Count(); ++k)
+            {
+                // A mark code the face lacks draws nothing (the font tool
+                // writes only codes it rendered).
+                Ref<GlyphInfo> part = m_Glyphs.Find((*cluster.codes)[k]);
+                if (!part)
+                    continue;
+                const OmbraEngine::Vector2 offset = (*cluster.offsets)[k];
+                Draw(part, *part, offset.x + part->offsetX, offset.y + part->offsetY);
+            }
+            used += static_cast<std::size_t>(cluster.codes->Count());
+        }
+        if (!m_RightToLeft)
+            m_Pen += context ? context->advance : glyph.xAdvance;
+        m_PreviousCode = code;
+        m_PreviousUnspaced = glyph.noSpacing;
+        return used;
+    }
+
+    // The first of the glyph's context glyphs for exactly the Thai marks
+    // after position l; null when there are no marks or none matches.
+    Ref<ContextGlyph> FindContext(GlyphInfo& glyph, std::size_t l)
+    {
+        if (!glyph.contextGlyphs || l + 1 >= m_Units.size())
+            return nullptr;
+        std::int32_t run = 1;
+        while (l + static_cast<std::size_t>(run) < m_Units.size() && IsThaiCombiningMark(m_Units[l + run]))
+            ++run;
+        if (run == 1)
+            return nullptr;
+        for (const Ref<ContextGlyph>& context : *glyph.contextGlyphs)
+            if (context->Matches(m_Text, static_cast<std::int32_t>(l), run))
+                return context;
+        return nullptr;
+    }
+
+    void Draw(const Ref<GlyphInfo>& ref, const GlyphInfo& part, float offsetX, float offsetY)
+    {
+        // The table has a slot per character and a character draws at most
+        // one part: the test only guards the slots.
+        if (!(part.width > 0.0f && part.height > 0.0f) || m_Placed >= m_QuadSlots)
+            return;
+        LetterQuad& quad = m_Quads[m_Placed++];
+        quad.charInfo = ref;
+        quad.rect = Rect(m_Pen + offsetX, m_LineTop - offsetY - part.height, part.width, part.height);
+        m_Extent.Take(quad.rect);
+    }
+
+    BitmapFontFace& m_Face;
+    const Ref<String>& m_Text;
+    std::u16string_view m_Units;
+    const float m_Direction;
+    const bool m_RightToLeft;
+    const BitmapFontFace::GlyphLookup m_Glyphs;
+    const BitmapFontFace::KerningTable m_Kerning;
+    float m_LineHeight = 0.0f;
+    float m_LineAdvance = 0.0f;
+    float m_LetterSpacing = 0.0f;
+
+    Ref<FontFace::LineArray> m_Lines;
+    std::int32_t m_Line = 0;
+    float m_LineTop = 0.0f;
+    float m_Pen = 0.0f;
+    std::int32_t m_Placed = 0;
+    std::int32_t m_PreviousCode = 0;
+    // Whether the previous glyph of the line goes without letter spacing.
+    bool m_PreviousUnspaced = false;
+    TextLayout::LineExtent m_Extent;
+    LetterQuad* m_Quads = nullptr;
+    std::int32_t m_QuadSlots = 0;
+};
+
+}  // namespace
+
+Ref<FontFace::LineArray> BitmapFontFace::LayoutText(Ref<String> text, Ref<TextSpacing> labelSpacing,
+                                                    std::int32_t rightToLeft)
+{
+    if (!text)
+        quarn::Throw<quarn::NullReferenceException>();
+    Ref<String> placed = ReorderRightToLeft(text, rightToLeft);
+    return BitmapPlacement(*this, placed, labelSpacing, rightToLeft != 0).Run();
+}
+
+BitmapFontFace::GlyphLookup BitmapFontFace::GetGlyphLookup()
+{
+    if (!m_DirectGlyphs || m_DirectGlyphsSource != glyphsByCode ||
+        (glyphsByCode && m_DirectGlyphsCount != glyphsByCode->Count()))
+    {
+        m_DirectGlyphsSource = glyphsByCode;
+        m_DirectGlyphsCount = glyphsByCode ? glyphsByCode->Count() : 0;
+        m_DirectGlyphs = GlyphArray::New(kDirectCodes);
+        if (glyphsByCode)
+            for (const auto& [glyphCode, glyph] : *glyphsByCode)
+                if (glyphCode >= 0 && glyphCode < kDirectCodes)
+                    (*m_DirectGlyphs)[glyphCode] = glyph;
+    }
+    return GlyphLookup{this, m_DirectGlyphs->Data()};
+}
+
+void BitmapFontFace::IndexKernings()
+{
+    m_KerningIndexSource = kernings;
+    m_KerningIndexCount = kerningCount;
+    const std::int32_t stored = kernings ? std::min(kerningCount, kernings->Length()) : 0;
+    std::int32_t size = 8;
+    while (size < 2 * stored)
+        size *= 2;
+    const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
+    m_KerningKeys = quarn::Array<std::uint32_t>::New(size);
+    m_KerningAmounts = quarn::Array<float>::New(size);
+    std::uint32_t* keys = m_KerningKeys->Data();
+    float* amounts = m_KerningAmounts->Data();
+    std::fill(keys, keys + size, kNoKerningKey);
+    for (std::int32_t i = 0; i < stored; ++i)
+    {
+        const Ref<KerningPair>& pair = (*kernings)[i];
+        const std::uint32_t key = pair ? KerningKey(pair->first, pair->second) : kNoKerningKey;
+        if (key == kNoKerningKey)
+            continue;
+        // The later of two pairs of the same codes wins.
+        std::uint32_t slot = KerningSlot(key, mask);
+        while (keys[slot] != kNoKerningKey && keys[slot] != key)
+            slot = (slot + 1) & mask;
+        keys[slot] = key;
+        amounts[slot] = pair->amount;
+    }
+}
+
+BitmapFontFace::KerningTable BitmapFontFace::GetKerningTable()
+{
+    if (!m_KerningKeys || m_KerningIndexSource != kernings || m_KerningIndexCount != kerningCount)
+        IndexKernings();
+    return KerningTable{m_KerningKeys->Data(), m_KerningAmounts->Data(),
+                        static_cast<std::uint32_t>(m_KerningKeys->Length() - 1), defaultKerning->amount};
+}
+
+float BitmapFontFace::KerningTable::Find(std::int32_t first, std::int32_t second) const
+{
+    const std::uint32_t key = KerningKey(first, second);
+    if (key == kNoKerningKey)
+        return none;
+    for (std::uint32_t slot = KerningSlot(key, mask); keys[slot] != kNoKerningKey; slot = (slot + 1) & mask)
+        if (keys[slot] == key)
+            return amounts[slot];
+    return none;
+}
+
+float BitmapFontFace::GetKerningAmount(std::int32_t first, std::int32_t second)
+{
+    if (KerningKey(first, second) != kNoKerningKey)
+        return GetKerningTable().Find(first, second);
+    // Codes no text unit has: the array itself, the last match.
+    float amount = defaultKerning->amount;
+    for (std::int32_t i = 0; kernings && i < kerningCount && i < kernings->Length(); ++i)
+        if (const Ref<KerningPair>& pair = (*kernings)[i]; pair && pair->first == first && pair->second == second)
+            amount = pair->amount;
+    return amount;
 }
 
 // --- reading a description ---------------------------------------------------------

@@ -22,6 +22,17 @@
 //   grow the array. A record that cannot be read (a malformed number, a
 //   missing value) is skipped; the face reports the skipped records once,
 //   naming the description, the first one's line and why.
+// - Layout (LayoutText, in the frame of TextLayout.h, at most 20 lines):
+//   no shaping; U+00A0 is drawn with the space glyph; a code without a
+//   glyph is skipped. Until a line has a quad every glyph restarts the pen
+//   at minus its own offsetX, so the first box starts at x = 0; after that
+//   the pen moves by the pair's kerning (the last stored pair of the two
+//   codes wins) plus the label's and the face's letter spacing, except
+//   between two glyphs without spacing and from "T" to U+012B. Glyphs
+//   without pixels (the space) advance but place no quad. A base followed
+//   by Thai combining marks is drawn with the first of its context glyphs
+//   whose codes are exactly those marks. Lines are the face's line height
+//   (plus both line-height offsets) apart, times its line-height factor.
 // - Failures that raise: a missing description asset, a description that
 //   none of the line separators splits into two lines, a page without
 //   pixels (FrameworkException, naming the path); GetCapitalHeight of a
@@ -76,11 +87,66 @@ public:
     void ReadDescription(quarn::Ref<quarn::String> text, OmbraEngine::Vector2 pageSize,
                          quarn::Ref<quarn::String> descriptionPath);
 
+    using FontFace::LayoutText;
     quarn::Ref<GlyphInfo> GetGlyph(std::int32_t code) override;
+    quarn::Ref<LineArray> LayoutText(quarn::Ref<quarn::String> text, quarn::Ref<TextSpacing> labelSpacing,
+                                     std::int32_t rightToLeft) override;
     float GetCapitalHeight() override;
     float get_LineHeight() { return lineHeight; }
+    // The kerning from code `first` to `second`: the last stored pair of the
+    // two, else the default pair's.
+    float GetKerningAmount(std::int32_t first, std::int32_t second);
+
+    // The face's kerning table as one layout reads it: valid while the face
+    // keeps its kerning array and count (a layout changes neither).
+    struct KerningTable
+    {
+        const std::uint32_t* keys;
+        const float* amounts;
+        std::uint32_t mask;
+        float none;
+
+        float Find(std::int32_t first, std::int32_t second) const;
+    };
+    KerningTable GetKerningTable();
+    // GetGlyph as one layout asks it, once per character: codes below
+    // kDirectCodes from a table by code, made on first use for the glyph
+    // table it was made from (ReadDescription makes a new one); valid while
+    // the face keeps that glyph table.
+    static constexpr std::int32_t kDirectCodes = 0x180;
+    struct GlyphLookup
+    {
+        BitmapFontFace* face;
+        const quarn::Ref<GlyphInfo>* direct;
+
+        quarn::Ref<GlyphInfo> Find(std::int32_t code) const
+        {
+            return code >= 0 && code < kDirectCodes ? direct[code] : face->GetGlyph(code);
+        }
+        // The glyph of a code below kDirectCodes, or null: no reference made.
+        const quarn::Ref<GlyphInfo>* FindDirect(std::int32_t code) const
+        {
+            return code >= 0 && code < kDirectCodes ? &direct[code] : nullptr;
+        }
+    };
+    GlyphLookup GetGlyphLookup();
 
     QUARN_CLASS("Game", BitmapFontFace, FontFace);
+
+private:
+    // The kerning pairs of UTF-16 codes by code pair: an open-addressed table
+    // (keys, amounts, a power-of-two size), made on first use for the
+    // kerning array and count it was made from. Layout asks it once per
+    // glyph; pairs of other codes are looked up in the array itself.
+    void IndexKernings();
+
+    quarn::Ref<quarn::Array<std::uint32_t>> m_KerningKeys;
+    quarn::Ref<quarn::Array<float>> m_KerningAmounts;
+    quarn::Ref<KerningArray> m_KerningIndexSource;
+    std::int32_t m_KerningIndexCount = 0;
+    quarn::Ref<GlyphArray> m_DirectGlyphs;
+    quarn::Ref<GlyphTable> m_DirectGlyphsSource;
+    std::int32_t m_DirectGlyphsCount = 0;
 };
 
 }  // namespace Game

@@ -17,6 +17,17 @@
 //   registry's RemoveFont calls it), so a removed face is not kept alive by
 //   them and stops requesting characters. A construction that fails leaves
 //   nothing subscribed.
+// - Layout (LayoutText, in the frame of TextLayout.h, at most 10 lines):
+//   the text is shaped (ArabicShaper) and its characters requested first.
+//   Lines are the face's size plus twice the label's line-height offset
+//   apart. A character the font lacks takes the place and advance of a
+//   space. Letter spacing (the label's plus the face's) goes before every
+//   glyph but the first of a line, Thai and Arabic or CJK glyphs and the
+//   glyph after one of these. Every character gets a quad, whose glyph
+//   carries the engine glyph's texture corners moved inwards (upright
+//   glyphs half a texel across and 1.5 texels down and up, trimmed by half a
+//   unit on each side; glyphs stored flipped by their own set), so the
+//   label's one-texel-larger quad samples no neighbour.
 // - A missing font resource raises FrameworkException naming it; a resource
 //   of another class, InvalidCastException.
 // Main thread only.
@@ -54,6 +65,9 @@ public:
     void RemoveLabel(quarn::Ref<LabelNode> label) override;
     void LabelTextChanged(quarn::Ref<LabelNode> label) override;
     quarn::Ref<GlyphInfo> GetGlyph(std::int32_t code) override;
+    using FontFace::LayoutText;
+    quarn::Ref<LineArray> LayoutText(quarn::Ref<quarn::String> text, quarn::Ref<TextSpacing> labelSpacing,
+                                     std::int32_t rightToLeft) override;
     float GetCapitalHeight() override;
 
     void OnFontTextureRebuilt(quarn::Ref<OmbraEngine::Font> rebuilt);
@@ -62,6 +76,13 @@ public:
     OmbraEngine::Vector3 GetVerticalMetrics();
     // Stops listening to the font-texture event and the framework's update.
     void Unsubscribe();
+
+    // Moves a laid-out glyph's texture corners inwards on a w x h font
+    // texture: upright (its top corners' x differ) half a texel across and
+    // 1.5 texels down and up; stored flipped, by the flipped set (the
+    // texture's axes swapped). The trim of the glyph's box on each side:
+    // 0.5 upright, 0 flipped.
+    static float TrimGlyphCorners(GlyphInfo& glyph, float w, float h);
 
     // The size glyphs are requested and read at.
     std::int32_t RequestSize() const { return static_cast<std::int32_t>(static_cast<float>(size) * sizeMultiplier); }

@@ -32,6 +32,7 @@ namespace Game
 {
 
 class LabelNode;
+class LocaleInfo;
 
 class FontFace : public quarn::Object
 {
@@ -59,6 +60,11 @@ public:
     virtual quarn::Ref<LineArray> LayoutText(quarn::Ref<quarn::String> text, quarn::Ref<TextSpacing> labelSpacing,
                                              std::int32_t rightToLeft);
     virtual float GetCapitalHeight() = 0;
+
+    // The face's layout in the locale's direction (null spacing: zeros).
+    quarn::Ref<LineArray> LayoutText(quarn::Ref<LocaleInfo> locale, quarn::Ref<quarn::String> text,
+                                     quarn::Ref<TextSpacing> labelSpacing);
+    static quarn::Ref<quarn::String> ReorderRightToLeft(quarn::Ref<quarn::String> text, std::int32_t rightToLeft);
 
     // The widest line's bounds width (at least 0); 0 when the face lays
     // nothing out.

@@ -6,13 +6,8 @@
 // size, metrics, labels refreshed at the framework's update and after a
 // texture rebuild, and a removed face that no longer listens.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "Game/Scene2D/AtlasRegistry.h"
@@ -22,15 +17,14 @@
 #include "Game/Scene2D/Text/EngineFontFace.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/LabelNode.h"
+#include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Platform/System/ApplicationBundle.h"
-#include "Tools/FontBuilder/FontBuilder.h"
 
 namespace GameTests::font_faces_player_tests
 {
 
-namespace fs = std::filesystem;
 namespace format = Game::FontFormat;
 using Game::AtlasRegistry;
 using Game::BitmapFontFace;
@@ -46,47 +40,26 @@ const char* kFace = "DejaVuSans-12-Regular-latin";
 const char* kPage = "Fonts/Pages-0@2x";
 const char* kDescription = "Fonts/DejaVuSans-12-Regular-latin@2x";
 
-std::string FileBytes(const fs::path& path)
+std::string TextOf(const Ref<quarn::String>& text)
 {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return text ? text->ToUtf8() : std::string("<null>");
 }
 
 // The fixture faces built by the font tool, and the game's engine font.
-player_test_data::ExtraContent FontContent()
+player_test_data::ExtraContent FixtureContent()
 {
-    const fs::path work = fs::temp_directory_path() / ("ombra-font-fixture-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
-    std::ofstream(work / "FontList.json") << R"({"families": {"DejaVuSans": "DejaVu Sans"},
+    FontFixture fixture;
+    fixture.fontList = R"({"families": {"DejaVuSans": "DejaVu Sans"},
         "localeFonts": [{"name": "latin", "characters": ["0020-007E"]}]})";
-    font_builder::FontBuildOptions options;
-    options.fontList = (work / "FontList.json").string();
-    options.outputFolder = (work / "out").string();
-    options.contentPath = "Fonts/Built";
-    options.slots = kSlots;
-    options.levels = kLevels;
-    std::string error;
-    EXPECT_TRUE(font_builder::BuildFonts(options, error)) << error;
-
-    player_test_data::ExtraContent content;
-    for (const auto& entry : fs::recursive_directory_iterator(work / "out"))
-        if (entry.is_regular_file())
-            content.assets.emplace_back("Fonts/Built/" + fs::relative(entry.path(), work / "out").string(),
-                                        FileBytes(entry.path()));
-    content.assets.emplace_back("Fonts/EngineFonts.json",
-                                FileBytes(fs::path(OMBRA_ASSETS_FOLDER) / "Game/Fonts/EngineFonts.json"));
-    content.files = R"({"output": "fontfaces.assets", "content": "Fonts/Built/Fonts.json"},
-                       {"output": "fonts.assets", "content": "Fonts/EngineFonts.json"},)";
-    content.copies = R"({"from": "Fonts/Built/Raw", "to": "Raw/Fonts"})";
-    fs::remove_all(work);
-    return content;
+    fixture.slots = kSlots;
+    fixture.levels = kLevels;
+    return GameTests::FontContent(fixture);
 }
 
 class FontFacesInPlayer : public GameTests::GamePlayerTest
 {
 public:
-    static void SetUpTestSuite() { BuildSuiteData(FontContent()); }
+    static void SetUpTestSuite() { BuildSuiteData(FixtureContent()); }
 
 protected:
     void SetUp() override
@@ -254,7 +227,7 @@ TEST_F(FontFacesInPlayer, EngineFacesDrawFromTheirFontsTextureAtTwiceTheSize)
     EXPECT_EQ(a->uvBottomRight, info.get_uvBottomRight());
     EXPECT_EQ(a->uvRect.x, info.get_uvTopLeft().x);
     EXPECT_EQ(a->uvRect.y, info.get_uvTopLeft().y);
-    EXPECT_EQ(Utf8(a->letter), "A");
+    EXPECT_EQ(TextOf(a->letter), "A");
     EXPECT_FALSE(a->noSpacing);
     // A character never requested has no glyph yet.
     EXPECT_FALSE(face->GetGlyph('Q'));
@@ -289,10 +262,14 @@ TEST_F(FontFacesInPlayer, EngineFacesRefreshTheirLabelsAtTheNextUpdate)
     face->AddLabel(hello);
     face->AddLabel(world);
     EXPECT_TRUE(face->dirty);
-    EXPECT_FALSE(face->GetGlyph('j'));
-    // The update requests every label's characters in one call.
+    const Ref<Game::LabelNode::LineArray> hellosLines = hello->get_Lines();
+    const Ref<Game::LabelNode::LineArray> worldsLines = world->get_Lines();
+    // The update requests every label's characters in one call and lays
+    // each label out again.
     Update();
     EXPECT_FALSE(face->dirty);
+    EXPECT_NE(hello->get_Lines(), hellosLines);
+    EXPECT_NE(world->get_Lines(), worldsLines);
     for (char16_t c : std::u16string(u"HejWz"))
         EXPECT_TRUE(face->GetGlyph(c)) << char(c);
 
