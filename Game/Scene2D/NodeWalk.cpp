@@ -27,8 +27,7 @@ void UpdateNodeDepthMatrixAlpha(SceneNode& node, bool forceDirty, bool updateDep
 // Each walk reads the next node's link before it visits the current one, as
 // the plain walks do.
 
-void RedrawChildren(SceneContainer& container, bool skipNotPending, bool forceDirty, bool updateDepth,
-                    bool forceAlpha)
+void RedrawChildren(SceneContainer& container, bool skipNotPending, bool forceDirty, bool updateDepth, bool forceAlpha)
 {
     const KnownNodeClasses& known = KnownNodeClasses::Get();
     WalkCache cache;

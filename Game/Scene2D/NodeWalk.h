@@ -169,8 +169,7 @@ void PlaceMeshInWalk(MeshNode& node, WalkCache& cache);
 // The walks. The redraw walk over a container's children: each child's
 // Redraw, bottom to top, skipping children not redraw-pending when asked
 // (containers skip them; the stage visits every child).
-void RedrawChildren(SceneContainer& container, bool skipNotPending, bool forceDirty, bool updateDepth,
-                    bool forceAlpha);
+void RedrawChildren(SceneContainer& container, bool skipNotPending, bool forceDirty, bool updateDepth, bool forceAlpha);
 // The placement walk over a container's children, bottom to top.
 void PlaceChildren(SceneContainer& container);
 // The render group's walk over its node list: each node of a dirty key not
