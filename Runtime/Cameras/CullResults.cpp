@@ -242,6 +242,10 @@ void AddShadowedLights(CullResults& results, std::size_t first, std::size_t end)
         if (!record.visible || !record.castsShadows || !record.light->CastsShadows())
             continue;
         record.occlusionChannel = int(results.shadowedLights.size());
+        // A directional light's shadows are collected into the screen-space
+        // mask where the tier cascades them, which reads the camera's depth.
+        if (record.type == kLightDirectional)
+            results.needsScreenSpaceShadows = true;
         ShadowedLight* shadowed = OMBRA_NEW(ShadowedLight, kMemTempJobAlloc)();
         shadowed->visibleLightIndex = int(i);
         results.shadowedLights.push_back(shadowed);
@@ -270,6 +274,7 @@ void FinishLightCulling(void* userData)
 bool ScheduleLightCulling(const LightCullingParameters& params, CullResults& results)
 {
     results.visibleLights.Clear();
+    results.needsScreenSpaceShadows = false;
     RefreshMovedLights();
     const LightList* lights = GetLightList();
     if ((lights == nullptr || lights->empty()) && GetGlobalCallbacks().lightCulling.GetCount() == 0)

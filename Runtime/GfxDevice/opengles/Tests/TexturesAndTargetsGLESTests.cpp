@@ -671,6 +671,24 @@ TEST_F(StateObjectsGLESTest, TheRenderModeFlagChangesNothing)
     EXPECT_TRUE(fake_gles::Get().calls.empty());
 }
 
+// Render targets are never drawn flipped here: asking for an inverted
+// projection leaves the device projection, its flag and "_ProjectionParams"
+// as they were.
+TEST_F(StateObjectsGLESTest, AnInvertedProjectionIsNeverApplied)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+    device->SetProjectionMatrix(projection);
+    const Matrix4x4f before = device->GetDeviceProjectionMatrix();
+    const float sign = device->GetBuiltinParamValues().vectors[kBuiltinVectorProjectionParams].x;
+    device->SetInvertProjectionMatrix(true);
+    EXPECT_FALSE(device->GetInvertProjectionMatrix());
+    EXPECT_EQ(device->GetDeviceProjectionMatrix().Get(1, 1), before.Get(1, 1));
+    EXPECT_EQ(device->GetDeviceProjectionMatrix().Get(1, 3), before.Get(1, 3));
+    EXPECT_EQ(device->GetBuiltinParamValues().vectors[kBuiltinVectorProjectionParams].x, sign);
+    EXPECT_TRUE(fake_gles::Get().calls.empty());
+}
+
 TEST_F(StateObjectsGLESTest, WindingFollowsBackFaceModeAndFlip)
 {
     struct Case
