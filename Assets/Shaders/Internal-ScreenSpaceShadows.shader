@@ -192,12 +192,29 @@ void main()
                  Transform(hlslcc_mtx4x4ombra_WorldToShadow3, world) * weights.w;
 #endif
     // Nine bilinear comparisons over the texels around the point: a 5 x 5
-    // texel footprint with soft edges.
+    // texel footprint with soft edges. Each sample compares the depth the
+    // receiver's own surface has there (its slope in the map, from the
+    // screen derivatives of the coordinate), so a surface does not shadow
+    // itself where it slopes away from the light; a sample moves by at most
+    // a hundredth of the map's depth range, so the steep slopes the
+    // derivatives find at silhouettes cannot bend it far.
     vec2 texel = 1.0 / vec2(textureSize(_ShadowMapTexture, 0));
+    vec3 dx = dFdx(coord.xyz);
+    vec3 dy = dFdy(coord.xyz);
+    float determinant = dx.x * dy.y - dx.y * dy.x;
+    vec2 slope = abs(determinant) > 1e-12
+                     ? vec2(dy.y * dx.z - dx.y * dy.z, dx.x * dy.z - dy.x * dx.z) / determinant
+                     : vec2(0.0);
+    // What sampling between the map's texels misses of the slope.
+    float sampling = min(dot(texel, abs(slope)), 0.01);
     float lit = 0.0;
     for (int y = -1; y <= 1; ++y)
         for (int x = -1; x <= 1; ++x)
-            lit += texture(_ShadowMapTexture, vec3(coord.xy + vec2(float(x), float(y)) * texel * 1.5, coord.z));
+        {
+            vec2 offset = vec2(float(x), float(y)) * texel * 1.5;
+            float depth = coord.z + clamp(dot(offset, slope), -0.01, 0.01) - sampling;
+            lit += texture(_ShadowMapTexture, vec3(coord.xy + offset, depth));
+        }
     lit /= 9.0;
     // Darkened to the light's strength; faded out towards the shadow distance.
     float fadeDistance = mix(view.z, distance(world.xyz, ombra_ShadowFadeCenterAndType.xyz), ombra_ShadowFadeCenterAndType.w);
