@@ -20,15 +20,16 @@ one immediate-mode quad with a pass already applied for the blit, scoring the
 same object-light pairs in a plain loop for the forward light blocks,
 std::sort with the same order over the same draw items for the engine's
 sort, the camera's renderer culling of the same boxes (same workers) for
-shadow-caster culling."""
+shadow-caster culling, the player's empty scene (camera and clear only, same
+device) for the first scene's frame."""
 import json
 import re
 import sys
 
 # (engine name pattern, anchor name built from the match); the patterns see
-# the name without its run suffix (/real_time, /threads:N), which the anchor
-# shares.
-SUFFIX = re.compile(r"(/real_time)?(/threads:\d+)?$")
+# the name without its run suffix (/iterations:N, /manual_time, /real_time,
+# /threads:N), which the anchor shares.
+SUFFIX = re.compile(r"(/iterations:\d+)?(/manual_time|/real_time)?(/threads:\d+)?$")
 RULES = [
     (r"^(Pairs|WarmPairs|Batch)<(?!Malloc>).*>$", lambda m: f"{m.group(1)}<Malloc>"),
     (r"^Threads/(Pairs|Batch)/(?!Malloc$)\w+$", lambda m: f"Threads/{m.group(1)}/Malloc"),
@@ -48,6 +49,7 @@ RULES = [
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
     (r"^EngineSort/DrawItems/(\d+)$", lambda m: f"StdSort/DrawItems/{m.group(1)}"),
     (r"^ShadowCasterCulling/workers:(\d+)$", lambda m: f"CameraCulling/workers:{m.group(1)}"),
+    (r"^FirstScene/(\w+)/([\w-]+)$", lambda m: f"EmptyScene/{m.group(1)}/{m.group(2)}"),
 ]
 
 
