@@ -337,8 +337,8 @@ namespace
 // graphics device: the main thread, or the render thread of a device behind
 // the threaded client (Metal), which the main thread never races on the list
 // of displays (it finishes the device's work before it changes the list).
-#define ASSERT_DEVICE_FRAME_THREAD()                                                                               \
-    AssertFormatMsg(CurrentThreadHasRole(ThreadRole::Main) || CurrentThreadHasRole(ThreadRole::Render),           \
+#define ASSERT_DEVICE_FRAME_THREAD()                                                                          \
+    AssertFormatMsg(CurrentThreadHasRole(ThreadRole::Main) || CurrentThreadHasRole(ThreadRole::Render),       \
                     "%s may only be called on the main thread or the thread that drives the graphics device", \
                     __func__)
 }  // namespace

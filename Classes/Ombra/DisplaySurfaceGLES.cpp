@@ -302,9 +302,8 @@ public:
             surface.engineDepthBuffer = OmbraCreateColorSurfaceGLES(surface.engineDepthBuffer, false, 0,
                                                                     gl.depthRenderbuffer, gl.depthFormat, target);
         else if (windowDepth)
-            surface.engineDepthBuffer = OmbraCreateColorSurfaceGLES(surface.engineDepthBuffer, false, 0,
-                                                                    WindowDepthRenderbuffer(gl), GL_DEPTH24_STENCIL8,
-                                                                    target);
+            surface.engineDepthBuffer = OmbraCreateColorSurfaceGLES(
+                surface.engineDepthBuffer, false, 0, WindowDepthRenderbuffer(gl), GL_DEPTH24_STENCIL8, target);
         else
             surface.engineDepthBuffer = OmbraCreateDummySurface(surface.engineDepthBuffer, false, target);
         // Framebuffers belong to one context: only the engine's own (the main

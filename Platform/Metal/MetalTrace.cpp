@@ -25,8 +25,8 @@ constexpr const char* kLoadActions[] = {"dontcare", "load", "clear"};
 constexpr const char* kStoreActions[] = {"dontcare", "store", "resolve", "store+resolve"};
 constexpr const char* kPrimitives[] = {"points", "lines", "linestrip", "triangles", "tristrip"};
 constexpr const char* kCullModes[] = {"none", "front", "back"};
-constexpr const char* kCompares[] = {"never", "less", "equal", "lessequal", "greater", "notequal", "greaterequal",
-                                     "always"};
+constexpr const char* kCompares[] = {"never",   "less",     "equal",        "lessequal",
+                                     "greater", "notequal", "greaterequal", "always"};
 
 template <std::size_t N, class Enum>
 const char* NameOf(const char* const (&names)[N], Enum value)
@@ -144,8 +144,8 @@ std::string Texture(const Ref<MTLTexture>& texture)
 {
     if (!texture)
         return "null";
-    return Name(texture) + Format(" %s %ux%u", PixelFormatName(texture->GetPixelFormat()), texture->GetWidth(),
-                                  texture->GetHeight()) +
+    return Name(texture) +
+           Format(" %s %ux%u", PixelFormatName(texture->GetPixelFormat()), texture->GetWidth(), texture->GetHeight()) +
            (texture->GetSampleCount() > 1 ? Format(" x%u", texture->GetSampleCount()) : std::string());
 }
 
@@ -154,7 +154,8 @@ std::string Attachment(const char* what, const AttachmentRecord& record, const s
     std::string text = std::string(" ") + what + "=" + Texture(record.texture);
     if (record.level != 0 || record.slice != 0 || record.depthPlane != 0)
         text += Format(" level %u slice %u plane %u", record.level, record.slice, record.depthPlane);
-    text += std::string(" ") + NameOf(kLoadActions, record.loadAction) + "/" + NameOf(kStoreActions, record.storeAction);
+    text +=
+        std::string(" ") + NameOf(kLoadActions, record.loadAction) + "/" + NameOf(kStoreActions, record.storeAction);
     if (record.loadAction == MTLLoadAction::Clear)
         text += " " + clear;
     if (record.resolveTexture)
@@ -260,11 +261,10 @@ void StateOfDraw(const RenderStateRecord& state, std::vector<std::string>& lines
     if (state.depthBias != 0.0f || state.depthSlopeScale != 0.0f)
         text += Format(", bias %g slope %g", state.depthBias, state.depthSlopeScale);
     lines.push_back(text);
-    for (std::string bound : {Buffers("vertex", state.vertexBuffers), Buffers("fragment", state.fragmentBuffers),
-                              Bound("vertex textures", state.vertexTextures),
-                              Bound("fragment textures", state.fragmentTextures),
-                              Bound("vertex samplers", state.vertexSamplers),
-                              Bound("fragment samplers", state.fragmentSamplers)})
+    for (std::string bound :
+         {Buffers("vertex", state.vertexBuffers), Buffers("fragment", state.fragmentBuffers),
+          Bound("vertex textures", state.vertexTextures), Bound("fragment textures", state.fragmentTextures),
+          Bound("vertex samplers", state.vertexSamplers), Bound("fragment samplers", state.fragmentSamplers)})
         if (!bound.empty())
             lines.push_back(std::move(bound));
 }
@@ -303,8 +303,8 @@ void DescribeRender(const RenderPassRecord& pass, SeenStates& seen, std::vector<
         if (!color.texture)
             continue;
         const MTLClearColor& c = color.clearColor;
-        header += Attachment(Format("color%zu", i).c_str(), color,
-                             Format("(%g %g %g %g)", c.red, c.green, c.blue, c.alpha));
+        header +=
+            Attachment(Format("color%zu", i).c_str(), color, Format("(%g %g %g %g)", c.red, c.green, c.blue, c.alpha));
     }
     if (pass.depthAttachment.texture)
         header += Attachment("depth", pass.depthAttachment, Format("%g", pass.depthAttachment.clearDepth));
@@ -325,11 +325,11 @@ void DescribeCompute(const ComputePassRecord& pass, std::vector<std::string>& li
                     Format(", %zu dispatches", pass.dispatches.size()));
     for (const DispatchRecord& dispatch : pass.dispatches)
     {
-        std::string text = "    dispatch " + Name(dispatch.state.pipeline) +
-                           Format(" groups %ux%ux%u of %ux%ux%u", dispatch.threadgroups.width,
-                                  dispatch.threadgroups.height, dispatch.threadgroups.depth,
-                                  dispatch.threadsPerThreadgroup.width, dispatch.threadsPerThreadgroup.height,
-                                  dispatch.threadsPerThreadgroup.depth);
+        std::string text =
+            "    dispatch " + Name(dispatch.state.pipeline) +
+            Format(" groups %ux%ux%u of %ux%ux%u", dispatch.threadgroups.width, dispatch.threadgroups.height,
+                   dispatch.threadgroups.depth, dispatch.threadsPerThreadgroup.width,
+                   dispatch.threadsPerThreadgroup.height, dispatch.threadsPerThreadgroup.depth);
         lines.push_back(text);
         for (std::string bound : {Buffers("", dispatch.state.buffers), Bound("textures", dispatch.state.textures)})
             if (!bound.empty())
@@ -340,8 +340,8 @@ void DescribeCompute(const ComputePassRecord& pass, std::vector<std::string>& li
 std::string Blit(const BlitRecord& record)
 {
     if (const auto* copy = std::get_if<CopyTextureRecord>(&record))
-        return "    copy texture " + Name(copy->source) + Format(" level %u slice %u", copy->sourceLevel, copy->sourceSlice) +
-               " to " + Name(copy->destination) +
+        return "    copy texture " + Name(copy->source) +
+               Format(" level %u slice %u", copy->sourceLevel, copy->sourceSlice) + " to " + Name(copy->destination) +
                Format(" level %u slice %u, %ux%u", copy->destinationLevel, copy->destinationSlice,
                       copy->sourceSize.width, copy->sourceSize.height);
     if (const auto* upload = std::get_if<CopyBufferToTextureRecord>(&record))
@@ -357,7 +357,8 @@ std::string Blit(const BlitRecord& record)
         return "    copy buffer " + Name(copy->source) + Format("+%u", copy->sourceOffset) + " to " +
                Name(copy->destination) + Format("+%u, %u bytes", copy->destinationOffset, copy->size);
     if (const auto* fill = std::get_if<FillBufferRecord>(&record))
-        return "    fill " + Name(fill->buffer) + Format("+%u, %u bytes of %u", fill->offset, fill->length, fill->value);
+        return "    fill " + Name(fill->buffer) +
+               Format("+%u, %u bytes of %u", fill->offset, fill->length, fill->value);
     if (const auto* mips = std::get_if<GenerateMipmapsRecord>(&record))
         return "    mipmaps of " + Name(mips->texture);
     return "    ?";

@@ -117,14 +117,14 @@ void MoveValuesIntoMetalGlobals(SerializedSubProgram& entry)
         if (value.matrix)
         {
             const MatrixParameter& m = matrices[value.index];
-            entry.AddMatrixParam(m.m_Name.c_str(), place(16 * m.m_RowCount, 16, m.m_ArraySize), m.m_ArraySize,
-                                 m.m_Type, m.m_RowCount);
+            entry.AddMatrixParam(m.m_Name.c_str(), place(16 * m.m_RowCount, 16, m.m_ArraySize), m.m_ArraySize, m.m_Type,
+                                 m.m_RowCount);
             continue;
         }
         const VectorParameter& v = vectors[value.index];
         const std::int32_t alignment = v.m_Dim <= 1 ? 4 : v.m_Dim == 2 ? 8 : 16;
-        entry.AddVectorParam(v.m_Name.c_str(), place(4 * v.m_Dim, alignment, v.m_ArraySize), v.m_ArraySize,
-                             v.m_Type, v.m_Dim);
+        entry.AddVectorParam(v.m_Name.c_str(), place(4 * v.m_Dim, alignment, v.m_ArraySize), v.m_ArraySize, v.m_Type,
+                             v.m_Dim);
     }
     entry.m_ConstantBuffers.back().m_Size = (offset + 15) / 16 * 16;
     entry.AddConstantBufferBinding(kMetalGlobalsName, 0);

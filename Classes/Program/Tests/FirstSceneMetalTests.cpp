@@ -80,11 +80,11 @@ TEST(FirstSceneMetal, TheFramesGpuWorkMatchesItsCheckedInTrace)
     TemporaryFolder bundle("metal");
     FrameController controller;
     testing::internal::CaptureStdout();
-    const int status = shell_test::RunShell(
-        controller, bundle.Path().string(),
-        {"-gfx-api", "metal", "--frames", std::to_string(kTracedFrame + 5), "--screen",
-         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight), "--data-folder",
-         (fs::path(OMBRA_PLAYER_FOLDER) / "Data").string()});
+    const int status =
+        shell_test::RunShell(controller, bundle.Path().string(),
+                             {"-gfx-api", "metal", "--frames", std::to_string(kTracedFrame + 5), "--screen",
+                              std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight), "--data-folder",
+                              (fs::path(OMBRA_PLAYER_FOLDER) / "Data").string()});
     const std::string output = testing::internal::GetCapturedStdout();
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("Initializing Metal device caps"), std::string::npos) << output;
@@ -112,7 +112,8 @@ TEST(FirstSceneMetal, TheFramesGpuWorkMatchesItsCheckedInTrace)
     for (size_t i = 0; i < std::min(trace.size(), expected.size()); ++i)
         if (trace[i] != expected[i])
         {
-            ADD_FAILURE() << "line " << i + 1 << " differs:\n  expected: " << expected[i] << "\n  actual:   " << trace[i];
+            ADD_FAILURE() << "line " << i + 1 << " differs:\n  expected: " << expected[i]
+                          << "\n  actual:   " << trace[i];
             break;
         }
     EXPECT_EQ(trace.size(), expected.size());

@@ -94,8 +94,8 @@ TEST_P(FirstScenePicture, MatchesItsGoldenPicture)
         });
         ASSERT_FALSE(data.empty());
     }
-    const ProgramRun run = RunProgram(OMBRA_PLAYER_PROGRAM, PlayerArguments(folder.Path(), data, c.arguments),
-                                      folder.Path());
+    const ProgramRun run =
+        RunProgram(OMBRA_PLAYER_PROGRAM, PlayerArguments(folder.Path(), data, c.arguments), folder.Path());
     ExpectCleanRun(run);
     Image frame;
     ASSERT_TRUE(png_file_test_support::LoadPNG((folder.Path() / "frame.png").string(), frame))
@@ -161,7 +161,8 @@ TEST(FirstSceneData, TheContentBuildsByteIdenticalDataTwice)
 // the error shader's magenta where it stands, which the picture test counts.
 TEST(FirstSceneData, BrokenContentIsRefusedOrShows)
 {
-    const char* const kRedShader = "\"m_Name\": \"Red Material\",\n        \"m_Shader\": {\n          \"ref\": \"Lit Shader\"\n        },";
+    const char* const kRedShader =
+        "\"m_Name\": \"Red Material\",\n        \"m_Shader\": {\n          \"ref\": \"Lit Shader\"\n        },";
     struct Case
     {
         const char* name;
@@ -199,8 +200,8 @@ TEST(FirstSceneData, BrokenContentIsRefusedOrShows)
             continue;
         }
         ASSERT_EQ(build.status, 0) << build.output << build.errors;
-        const ProgramRun run = RunProgram(OMBRA_PLAYER_PROGRAM,
-                                          PlayerArguments(folder.Path(), folder.Path() / "Data", {}), folder.Path());
+        const ProgramRun run =
+            RunProgram(OMBRA_PLAYER_PROGRAM, PlayerArguments(folder.Path(), folder.Path() / "Data", {}), folder.Path());
         EXPECT_EQ(run.status, 0) << run.output;
         Image frame;
         ASSERT_TRUE(png_file_test_support::LoadPNG((folder.Path() / "frame.png").string(), frame));

@@ -211,7 +211,7 @@ TEST_F(FirstSceneOnTheRecordingDevice, EveryRenderLoopHookIsInstalled)
     ASSERT_EQ(g_RenderLoopHooks.GetInstalled(), &GetRenderLoopsHooks());
     // ... and it answers every entry of the table itself: each member names
     // the implementation's own function, not the table's do-nothing one.
-#define OMBRA_EXPECT_HOOK(entry)                                                                              \
+#define OMBRA_EXPECT_HOOK(entry)                                                                          \
     static_assert(!std::is_same_v<decltype(&RenderLoopsHooks::entry), decltype(&RenderLoopHooks::entry)>, \
                   #entry " is not installed by the render loops")
     OMBRA_EXPECT_HOOK(CreateRenderLoop);

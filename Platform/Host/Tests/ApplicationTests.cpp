@@ -148,7 +148,10 @@ TEST(HostApplication, TheEndOfTheRunIsToldFromALossOfFocus)
             calls.push_back(Application::Shared().IsEnding() ? "resign (ending)" : "resign");
             screenshot = Application::Shared().GetScreenshotPath();
         }
-        void WillTerminate() override { calls.push_back(Application::Shared().IsEnding() ? "terminate (ending)" : "?"); }
+        void WillTerminate() override
+        {
+            calls.push_back(Application::Shared().IsEnding() ? "terminate (ending)" : "?");
+        }
         std::string screenshot;
     };
     EndingDelegate delegate;

@@ -71,11 +71,14 @@ TEST_F(BillboardTest, TheViewGivesTheHorizontalAxesAndTheAngle)
     const Row rows[] = {
         {"view row (0, 0, 1)", {1, 0, 0}, {0, 0, 1}, {-1, 0, 0, 0}, {0, 0, 1, 0}, kPi / 2},
         {"view row (1, 0, 0)", {0, 0, -1}, {1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, 0.0f},
-        {"view row (0, 0, -1): the angle wraps into [0, 2 pi)", {-1, 0, 0}, {0, 0, -1}, {1, 0, 0, 0},
-         {0, 0, -1, 0}, 3 * kPi / 2},
-        {"a tilted view keeps the horizontal part", {1, 0, 0}, {0, 0.6f, 0.8f}, {-1, 0, 0, 0}, {0, 0, 1, 0}, kPi / 2},
-        {"straight down: the first row, unnormalised", {2, 0, 0}, {0, -1, 0}, {2, 0, 0, 0}, {0, 0, -1, 0},
+        {"view row (0, 0, -1): the angle wraps into [0, 2 pi)",
+         {-1, 0, 0},
+         {0, 0, -1},
+         {1, 0, 0, 0},
+         {0, 0, -1, 0},
          3 * kPi / 2},
+        {"a tilted view keeps the horizontal part", {1, 0, 0}, {0, 0.6f, 0.8f}, {-1, 0, 0, 0}, {0, 0, 1, 0}, kPi / 2},
+        {"straight down: the first row, unnormalised", {2, 0, 0}, {0, -1, 0}, {2, 0, 0, 0}, {0, 0, -1, 0}, 3 * kPi / 2},
     };
     for (const Row& row : rows)
     {

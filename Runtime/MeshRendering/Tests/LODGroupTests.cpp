@@ -87,8 +87,8 @@ TEST(LODGroups, ALevelIsChosenByItsThresholdAndFadesByItsSetting)
     withinRange.rangeStart = 1.0f;
     const LODGroupData widths = Group({5.0f, 20.0f}, {kWidth2, kWidth2}, 30.0f);
     const LODGroupData animated = Group({5.0f, 20.0f}, {kLODAnimatedCrossFade, kLODAnimatedCrossFade}, 30.0f);
-    const LODGroupData animatedBack =
-        Group({5.0f, 20.0f}, {kLODAnimatedCrossFade | kLODCrossFadeBackBit, kLODAnimatedCrossFade | kLODCrossFadeBackBit});
+    const LODGroupData animatedBack = Group(
+        {5.0f, 20.0f}, {kLODAnimatedCrossFade | kLODCrossFadeBackBit, kLODAnimatedCrossFade | kLODCrossFadeBackBit});
     const Row rows[] = {
         {"v 2: level 0 alone (d 3)", widths, 2.0f, 0, 0, 0.0f, 0.1f, 0b01, 0.0f},
         {"v 4.5: levels 0 and 1 at 0.25", widths, 4.5f, 0, 0, 0.0f, 0.1f, 0b11, 0.25f},
@@ -222,16 +222,15 @@ TEST(LODGroups, ARenderersFadeFollowsItsLevelsInTheGroupsState)
         float expected;
     };
     const Row rows[] = {
-        {0b0010, 0b0110, 0.3f, 0.3f},      // the lower of the two levels
-        {0b0100, 0b0110, 0.3f, 0.7f},      // the upper one
-        {0b0010, 0b0110, 0.5f, 0.499f},    // kept off one half
-        {0b0010, 0b0110, 0.0f, 0.001f},    // and off the ends
-        {0b0010, 0b0110, 0.9999f, 0.999f},
-        {0b0010, 0b0110, 0.75f, 0.75f},
-        {0b0001, 0b0001, 0.25f, -0.25f},   // one level fading
-        {0b0110, 0b0110, 0.3f, 0.0f},      // in both levels: no fade
-        {0b0001, 0b0111, 0.3f, 0.0f},      // three levels
-        {0b0001, 0b0000, 0.3f, 0.0f},      // nothing shown
+        {0b0010, 0b0110, 0.3f, 0.3f},    // the lower of the two levels
+        {0b0100, 0b0110, 0.3f, 0.7f},    // the upper one
+        {0b0010, 0b0110, 0.5f, 0.499f},  // kept off one half
+        {0b0010, 0b0110, 0.0f, 0.001f},  // and off the ends
+        {0b0010, 0b0110, 0.9999f, 0.999f}, {0b0010, 0b0110, 0.75f, 0.75f},
+        {0b0001, 0b0001, 0.25f, -0.25f},  // one level fading
+        {0b0110, 0b0110, 0.3f, 0.0f},     // in both levels: no fade
+        {0b0001, 0b0111, 0.3f, 0.0f},     // three levels
+        {0b0001, 0b0000, 0.3f, 0.0f},     // nothing shown
     };
     for (const Row& row : rows)
         EXPECT_NEAR(CalculateLODFade(row.renderer, row.state, row.fade), row.expected, 1e-6f)

@@ -36,11 +36,10 @@ public:
     }
     void UnregisterIAnimationBinding(const TypeRecord& type, int32_t kind, IAnimationBinding* binding) override
     {
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [&](const Entry& e) {
-                                         return e.type == &type && e.kind == kind && e.binding == binding;
-                                     }),
-                      entries.end());
+        entries.erase(
+            std::remove_if(entries.begin(), entries.end(),
+                           [&](const Entry& e) { return e.type == &type && e.kind == kind && e.binding == binding; }),
+            entries.end());
     }
     IAnimationBinding* Find(const TypeRecord* type, int32_t kind) const
     {
@@ -127,12 +126,9 @@ TEST_F(RendererAnimationBindingTest, MaterialSlotPathsBindTheSlotNumber)
         uint32_t slot;
     };
     const Row rows[] = {
-        {"m_Materials.Array.data[2]", true, true, 2},
-        {"m_Materials.Array.data[0]", true, true, 0},
-        {"m_Materials.Array.data[2]", false, false, 0},
-        {"m_Materials.Array.data[-1]", true, false, 0},
-        {"m_Materials.Array.data[x]", true, false, 0},
-        {"m_Materials.Array.data[3", true, false, 0},
+        {"m_Materials.Array.data[2]", true, true, 2},   {"m_Materials.Array.data[0]", true, true, 0},
+        {"m_Materials.Array.data[2]", false, false, 0}, {"m_Materials.Array.data[-1]", true, false, 0},
+        {"m_Materials.Array.data[x]", true, false, 0},  {"m_Materials.Array.data[3", true, false, 0},
         {"m_Material.Array.data[1]", true, false, 0},
     };
     for (const Row& row : rows)

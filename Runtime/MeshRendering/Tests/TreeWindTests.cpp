@@ -56,8 +56,8 @@ TEST(TreeWindCurves, AStrengthFallsBetweenTwoOfTheTenPoints)
         int second;
         float fraction;
     };
-    const Row rows[] = {{0.5f, 4, 5, 0.5f},  {1.0f, 9, 9, 0.0f}, {1.5f, 9, 9, 0.0f},
-                        {0.0f, 0, 1, 0.0f},  {-0.1f, 0, 0, 0.0f}, {0.95f, 8, 9, 0.55f}};
+    const Row rows[] = {{0.5f, 4, 5, 0.5f}, {1.0f, 9, 9, 0.0f},  {1.5f, 9, 9, 0.0f},
+                        {0.0f, 0, 1, 0.0f}, {-0.1f, 0, 0, 0.0f}, {0.95f, 8, 9, 0.55f}};
     for (const Row& row : rows)
     {
         const TreeWindSample sample = GetTreeWindSample(row.strength);

@@ -299,12 +299,12 @@ TEST_F(ShaderBuilder, RebuildsAreByteIdenticalAndAnEntryHasItsGoldenBytes)
     expected.insert(expected.end(), code, code + sizeof(code) - 1);
     while (expected.size() % 4 != 0)
         expected.push_back(0);
-    word(0);      // source map
-    word(0);      // channel bindings
-    word(2);      // constant buffers: the program's own values (none), then "$Globals"
-    text("");     //   name
-    word(0);      //   size
-    word(0);      //   parameters
+    word(0);   // source map
+    word(0);   // channel bindings
+    word(2);   // constant buffers: the program's own values (none), then "$Globals"
+    text("");  //   name
+    word(0);   //   size
+    word(0);   //   parameters
     text("$Globals");
     word(16);  //   size
     word(1);   //   parameters
