@@ -242,9 +242,8 @@ void AddShadowedLights(CullResults& results, std::size_t first, std::size_t end)
         if (!record.visible || !record.castsShadows || !record.light->CastsShadows())
             continue;
         record.occlusionChannel = int(results.shadowedLights.size());
-        // A directional light's shadows are collected into the screen-space
-        // mask where the tier cascades them, which reads the camera's depth.
-        if (record.type == kLightDirectional)
+        // A directional light's shadows are the ones collected in screen space.
+        if (record.light->type == kLightDirectional)
             results.needsScreenSpaceShadows = true;
         ShadowedLight* shadowed = OMBRA_NEW(ShadowedLight, kMemTempJobAlloc)();
         shadowed->visibleLightIndex = int(i);

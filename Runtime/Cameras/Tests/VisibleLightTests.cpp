@@ -169,7 +169,7 @@ TEST_F(VisibleLightCulling, RigListsLightsInTheirOrder)
     EXPECT_EQ(results.shadowedLights[0]->visibleLightIndex, 0);
     EXPECT_EQ(list[0].occlusionChannel, 0);
     EXPECT_EQ(list[6].occlusionChannel, -1);
-    EXPECT_TRUE(results.needsScreenSpaceShadows) << "the shadowed sun is collected in screen space";
+    EXPECT_TRUE(results.needsScreenSpaceShadows) << "the shadowed sun's shadows are collected in screen space";
 
     // The centre light's rectangle: its box of half size 2 at depth 10
     // (clipped against the plane at 8) projects around the middle.
@@ -179,22 +179,20 @@ TEST_F(VisibleLightCulling, RigListsLightsInTheirOrder)
     EXPECT_LT(centre.width, 0.5f);
 }
 
-// Only a shadowed directional light asks for the screen-space mask (and so
-// for the camera's depth texture); a sun without shadows does not.
-TEST_F(VisibleLightCulling, OnlyAShadowedSunNeedsTheScreenSpaceMask)
+TEST_F(VisibleLightCulling, AnUnshadowedSunAsksForNoScreenSpaceShadows)
 {
     LightSpec sun;
     sun.type = kLightDirectional;
     sun.forward = Vector3f(0, -1, 0.2f);
-    Light& light = MakeLight(sun, "Sun");
-    CullResults plain;
-    Cull(CameraParameters(), plain);
-    EXPECT_FALSE(plain.needsScreenSpaceShadows);
-
-    light.SetShadowType(2);
-    CullResults shadowed;
-    Cull(CameraParameters(), shadowed);
-    EXPECT_TRUE(shadowed.needsScreenSpaceShadows);
+    MakeLight(sun, "Sun");
+    LightSpec caster = Point(Vector3f(0, 0, -10), 6);
+    caster.shadowType = 1;
+    MakeLight(caster, "Caster");
+    CullResults results;
+    results.needsScreenSpaceShadows = true;  // left from an earlier cull
+    Cull(CameraParameters(), results);
+    EXPECT_EQ(results.visibleLights.directionalCount, 1);
+    EXPECT_FALSE(results.needsScreenSpaceShadows);
 }
 
 TEST_F(VisibleLightCulling, SameResultsForAnyWorkerCount)

@@ -410,6 +410,13 @@ void GfxDeviceGLES::SetForceCullMode(int mode)
     SetRasterState(nullptr);
 }
 
+// Render targets are never drawn flipped on this device (a texture's row 0 is
+// its bottom row, as in the back buffer): the request leaves the projection,
+// its flag and "_ProjectionParams" as they are.
+void GfxDeviceGLES::SetInvertProjectionMatrix(bool)
+{
+}
+
 void GfxDeviceGLES::ApplyFrontFace()
 {
     if (m_Api.gl.glFrontFace != nullptr)

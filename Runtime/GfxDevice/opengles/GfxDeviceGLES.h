@@ -98,12 +98,9 @@ public:
     void SetSRGBWrite(bool enable) override { m_SRGBWriteRequested = enable; }
     bool GetSRGBWrite() override { return false; }
     void SetUserBackfaceMode(bool enable) override;
+    void SetInvertProjectionMatrix(bool enable) override;
     void SetOddNegativeScale(bool oddNegativeScale) override;
     void SetForceCullMode(int mode) override;
-    // Render targets are never drawn flipped on this device (a texture's
-    // row 0 is its bottom row, as in the back buffer): the request leaves
-    // the projection and "_ProjectionParams" as they are.
-    void SetInvertProjectionMatrix(bool) override {}
     // The render-mode flag has no effect on this device: triangles are
     // always filled, and the flag reads false.
     void SetWireframe(bool enable) override {}
