@@ -6,6 +6,9 @@ run and prints the ratio (engine time / anchor time; below 1 is faster).
   build-bench/Benchmarks/Jobs/JobBenchmarks --benchmark_format=json > jobs.json
   Benchmarks/ratios.py memory.json jobs.json
 
+The player's first scene pairs with its empty scene (camera and clear only,
+the same device and measure).
+
 Repeated runs (--benchmark_repetitions) count with their fastest repetition.
 
 Anchors: glibc malloc/free for the allocators (the same pattern and thread
@@ -20,8 +23,7 @@ one immediate-mode quad with a pass already applied for the blit, scoring the
 same object-light pairs in a plain loop for the forward light blocks,
 std::sort with the same order over the same draw items for the engine's
 sort, the camera's renderer culling of the same boxes (same workers) for
-shadow-caster culling, the player's empty scene (camera and clear only, same
-device) for the first scene's frame."""
+shadow-caster culling."""
 import json
 import re
 import sys
@@ -31,6 +33,7 @@ import sys
 # /threads:N), which the anchor shares.
 SUFFIX = re.compile(r"(/iterations:\d+)?(/manual_time|/real_time)?(/threads:\d+)?$")
 RULES = [
+    (r"^FirstScene/(\w+)/([\w-]+)$", lambda m: f"EmptyScene/{m.group(1)}/{m.group(2)}"),
     (r"^(Pairs|WarmPairs|Batch)<(?!Malloc>).*>$", lambda m: f"{m.group(1)}<Malloc>"),
     (r"^Threads/(Pairs|Batch)/(?!Malloc$)\w+$", lambda m: f"Threads/{m.group(1)}/Malloc"),
     (r"^BM_EmptyJob/workers:(\d+)/immediate:\d+$", lambda m: f"BM_Tbb_EmptyTask/workers:{m.group(1)}"),
@@ -49,7 +52,6 @@ RULES = [
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
     (r"^EngineSort/DrawItems/(\d+)$", lambda m: f"StdSort/DrawItems/{m.group(1)}"),
     (r"^ShadowCasterCulling/workers:(\d+)$", lambda m: f"CameraCulling/workers:{m.group(1)}"),
-    (r"^FirstScene/(\w+)/([\w-]+)$", lambda m: f"EmptyScene/{m.group(1)}/{m.group(2)}"),
 ]
 
 

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Drawing/SplashScreen.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include <algorithm>
 #include <string_view>
 
@@ -27,7 +28,6 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 
 bool StartManagedRuntime(const core::string& managedFolder, const char* programPath)
