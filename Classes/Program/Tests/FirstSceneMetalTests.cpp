@@ -88,8 +88,8 @@ TEST(FirstSceneMetal, TheFramesGpuWorkMatchesItsCheckedInTrace)
     const std::string output = testing::internal::GetCapturedStdout();
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("Initializing Metal device caps"), std::string::npos) << output;
-    EXPECT_EQ(output.find("(Filename:"), std::string::npos) << "a warning or an error:\n" << output;
-    EXPECT_EQ(output.find("WARNING: Shader"), std::string::npos) << output;
+    for (const char* noise : {"(Filename:", "quarn error", "WARNING: Shader"})
+        EXPECT_EQ(output.find(noise), std::string::npos) << "a warning or an error:\n" << output;
     EXPECT_EQ(output.find("Metal: "), std::string::npos) << "the Metal back end reported a problem:\n" << output;
     EXPECT_GE(controller.delegate.Frames(), kTracedFrame);
     const metal::Ref<metal::MTLCommandBuffer> frame = controller.delegate.Traced();

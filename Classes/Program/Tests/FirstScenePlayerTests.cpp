@@ -42,14 +42,15 @@ std::vector<std::string> PlayerArguments(const fs::path& folder, const fs::path&
 
 // A run that went as a normal run goes: exit 0, nothing on the error
 // stream, the OpenGL ES device, and no warning or error reported (reports
-// of those modes print the place they come from).
+// of those modes print the place they come from; the managed runtime and the
+// shader system print their own).
 void ExpectCleanRun(const ProgramRun& run)
 {
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_EQ(run.errors, "");
     EXPECT_NE(run.output.find("OPENGL LOG: Creating OpenGL ES"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("(Filename:"), std::string::npos) << "a warning or an error:\n" << run.output;
-    EXPECT_EQ(run.output.find("WARNING: Shader"), std::string::npos) << run.output;
+    for (const char* noise : {"(Filename:", "quarn error", "WARNING: Shader", "Player data archive not found"})
+        EXPECT_EQ(run.output.find(noise), std::string::npos) << "a warning or an error:\n" << run.output;
 }
 
 // The brightness of a pixel (x from the left, y from the top).

@@ -142,7 +142,11 @@ inline fs::path BuildChangedData(const fs::path& folder,
     const ProgramRun build =
         RunProgram(OMBRA_DATABUILD, {"--assets", assets.string(), "--out", (folder / "Data").string()}, folder);
     EXPECT_EQ(build.status, 0) << build.output << build.errors;
-    return build.status == 0 ? folder / "Data" : fs::path();
+    if (build.status != 0)
+        return fs::path();
+    // The managed metadata file the build writes beside the player's data.
+    fs::copy(fs::path(OMBRA_PLAYER_FOLDER) / "Data/Managed", folder / "Data/Managed", fs::copy_options::recursive);
+    return folder / "Data";
 }
 
 // Replaces the one place of `from` in the file (a test failure when it is
