@@ -12,7 +12,8 @@ the same device and measure).
 Repeated runs (--benchmark_repetitions) count with their fastest repetition.
 
 Anchors: glibc malloc/free for the allocators (the same pattern and thread
-count), oneTBB for the jobs (the same worker count), a memcpy of the mesh's bytes for
+count; mimalloc too for the default allocator, when the benchmark found it),
+oneTBB for the jobs (the same worker count), a memcpy of the mesh's bytes for
 the mesh refill and the mesh read, libcurl alone into a byte vector for the download object (the
 same loopback server), the same shader set-up recorded alone into the threaded
 client for pass application, a memcpy plus LZ4 decoding of the same bytes for
@@ -23,7 +24,10 @@ one immediate-mode quad with a pass already applied for the blit, scoring the
 same object-light pairs in a plain loop for the forward light blocks,
 std::sort with the same order over the same draw items for the engine's
 sort, the camera's renderer culling of the same boxes (same workers) for
-shadow-caster culling."""
+shadow-caster culling, the same scene's frame through the forward path for
+the deferred paths' frames, the same command called on the null device
+directly for the threaded client's encoding, std::unordered_map lookups of
+the same codes with the same pen additions for a bitmap face's text layout."""
 import json
 import re
 import sys
@@ -52,7 +56,36 @@ RULES = [
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
     (r"^EngineSort/DrawItems/(\d+)$", lambda m: f"StdSort/DrawItems/{m.group(1)}"),
     (r"^ShadowCasterCulling/workers:(\d+)$", lambda m: f"CameraCulling/workers:{m.group(1)}"),
+    (r"^DeferredFrame/(shading|legacy)$", lambda m: "DeferredFrame/forward"),
+    (r"^BM_Encode(\w+)/client:1$", lambda m: f"BM_Encode{m.group(1)}/client:0"),
+    (r"^BitmapFaceLayout$", lambda m: "PlainGlyphLookups"),
 ]
+# Second anchors, printed as "<name> / <anchor>": the default allocator
+# against mimalloc as well as glibc.
+MORE_RULES = [
+    (r"^(Pairs|WarmPairs|Batch)<Manager<kMemDefault>>$", lambda m: f"{m.group(1)}<Mimalloc>"),
+    (r"^Threads/(Pairs|Batch)/Default$", lambda m: f"Threads/{m.group(1)}/Mimalloc"),
+]
+
+
+def ratios(figures):
+    """(row name, engine ns, anchor ns, ratio) for every engine figure whose
+    anchor is in the same run."""
+    rows = []
+    for name, value in figures.items():
+        suffix = SUFFIX.search(name).group(0)
+        base = name[: len(name) - len(suffix)]
+        for rules, label in ((RULES, None), (MORE_RULES, "mimalloc")):
+            for pattern, anchor_of in rules:
+                match = re.match(pattern, base)
+                if match is None:
+                    continue
+                anchor = anchor_of(match) + suffix
+                if anchor in figures:
+                    row = name if label is None else f"{name} / {label}"
+                    rows.append((row, value, figures[anchor], value / figures[anchor]))
+                break
+    return rows
 
 
 def per_item_ns(entry):
@@ -77,17 +110,8 @@ def main(paths):
                     name = entry.get("run_name", entry["name"])
                     figures[name] = min(value, figures.get(name, value))
     print(f"{'benchmark':60} {'ns/item':>10} {'anchor':>10} {'ratio':>7}")
-    for name, value in figures.items():
-        suffix = SUFFIX.search(name).group(0)
-        base = name[: len(name) - len(suffix)]
-        for pattern, anchor_of in RULES:
-            match = re.match(pattern, base)
-            if match is None:
-                continue
-            anchor = anchor_of(match) + suffix
-            if anchor in figures:
-                print(f"{name:60} {value:10.1f} {figures[anchor]:10.1f} {value / figures[anchor]:7.2f}")
-            break
+    for row, value, anchor, ratio in ratios(figures):
+        print(f"{row:60} {value:10.1f} {anchor:10.1f} {ratio:7.2f}")
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@
 # (arguments, -DNAME=path values, REQUIRED_FILES), where the build knows how
 # to make them. A test that
 # needs what its command does not name (the data folder a player run reads)
-# lists it as REQUIRED_FILES.
+# lists it as REQUIRED_FILES. A test that names nothing the build makes yet
+# (its program is not built, and it lists no files) asks for `all`.
 #   cmake -DBUILD=<build folder> -DTESTS=<ctest --show-only=json-v1 output>
 #         -DOUTPUTS=<file with `ninja -t targets all` output> -DRESULT=<file written>
 #         -P Tools/TestTargets.cmake
@@ -65,6 +66,11 @@ if(count GREATER 0)
           endforeach()
         endif()
       endforeach()
+    endif()
+    # ctest names no command for a program that is not built yet: a test that
+    # names no file either cannot say what it needs, so everything is built.
+    if(NOT paths)
+      list(APPEND wanted all)
     endif()
     foreach(path IN LISTS paths)
       string(FIND "${path}" "${BUILD}/" at)

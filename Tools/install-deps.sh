@@ -15,8 +15,9 @@ PACKAGES=(
   # Every test binary (GoogleTest and GoogleMock)
   googletest libgtest-dev libgmock-dev
   # Benchmarks/ (Google Benchmark; TBB is the job benchmarks' anchor, the lz4
-  # program the archive pack benchmark's)
-  libbenchmark-dev libtbb-dev lz4
+  # program the archive pack benchmark's, mimalloc an anchor of the memory
+  # benchmarks, loaded by them at run time and never linked into the engine)
+  libbenchmark-dev libtbb-dev lz4 libmimalloc-dev
   # Runtime/CoreServices and Runtime/FileSystem: CRC-32 and zlib blocks,
   # LZ4 blocks, the LZMA SDK decoder (cmake/LzmaSdk.cmake), xxHash
   zlib1g-dev liblz4-dev lzma-dev libxxhash-dev
@@ -41,6 +42,10 @@ PACKAGES=(
   # Runtime/MeshRendering/Text: FreeType renders the fonts' glyphs; the data
   # builder makes the built-in "Arial.ttf" from Liberation Sans
   libfreetype-dev fonts-liberation2
+  # Tools/FontBuilder: the game's bitmap fonts, placed with HarfBuzz, from
+  # Noto (fonts-noto-core: Sans, Arabic, Thai, Devanagari, Hebrew), DejaVu
+  # and, for CJK, WenQuanYi Micro Hei
+  libharfbuzz-dev fonts-wqy-microhei
   # Tools/target-graph.sh: the library graph of docs/ (dot, tred)
   graphviz
   # Platform/System/ProgramOptions: the command line of the player and of

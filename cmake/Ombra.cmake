@@ -250,7 +250,11 @@ function(ombra_subsystem name)
         ombra_discover_tests(${test} ${ARG_LABEL} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
       else()
         add_test(NAME ${test} COMMAND ${test} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
-        set_tests_properties(${test} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900 ENVIRONMENT "${test_environment}")
+        # The binary as a required file too: ctest names no command for a
+        # binary not built yet, and `Tools/test.sh -L <label>` finds what to
+        # build from this (Tools/TestTargets.cmake).
+        set_tests_properties(${test} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 900 ENVIRONMENT "${test_environment}"
+                                                REQUIRED_FILES "$<TARGET_FILE:${test}>")
       endif()
     endif()
   endif()

@@ -16,7 +16,6 @@
 #pragma multi_compile _ SHADOWS_SINGLE_CASCADE
 #ifdef VERTEX
 in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
 in vec3 in_TEXCOORD1;
 uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
 uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
@@ -28,7 +27,9 @@ void main()
                  hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
     gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
                   hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
-    uv = in_TEXCOORD0;
+    // The depth under the pixel is where the pixel itself lands: a device
+    // that draws render textures upside down drew the depth so too.
+    uv = gl_Position.xy / gl_Position.w * 0.5 + 0.5;
     ray = in_TEXCOORD1;
 }
 #endif
@@ -112,7 +113,6 @@ void main()
 #pragma multi_compile _ SHADOWS_SINGLE_CASCADE
 #ifdef VERTEX
 in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
 in vec3 in_TEXCOORD1;
 uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
 uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
@@ -124,7 +124,9 @@ void main()
                  hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
     gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
                   hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
-    uv = in_TEXCOORD0;
+    // The depth under the pixel is where the pixel itself lands: a device
+    // that draws render textures upside down drew the depth so too.
+    uv = gl_Position.xy / gl_Position.w * 0.5 + 0.5;
     ray = in_TEXCOORD1;
 }
 #endif

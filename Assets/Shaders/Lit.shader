@@ -6,9 +6,17 @@
 // or the screen-space shadow mask (SHADOWS_SCREEN); the additive pass a spot
 // light's map (SHADOWS_DEPTH) or a point light's distance cube
 // (SHADOWS_CUBE); the caster pass writes the maps.
+// The deferred shading path draws the deferred pass into the G-buffer
+// (albedo, the specular colour the deferred reflections scale the probes
+// by, normal, emission with the ambient light); the legacy
+// deferred lighting path draws the normals of the pre-pass base pass and,
+// once the lights are in the light buffer, the pre-pass final pass. Without
+// OMBRA_HDR_ON the emission and the light buffer hold exp2(-light): lights
+// multiply into them.
 #pragma shader "Lit"
 #pragma property _Color Color "Color" 1 1 1 1
 #pragma property _MainTex 2D "Albedo" white
+#pragma property _SpecColor Color "Specular (deferred reflections)" 0 0 0 0
 #pragma subshader
 #pragma tags RenderType=Opaque
 #pragma lod 200
@@ -307,4 +315,163 @@ void main()
     color = vec4(0.0);
 }
 #endif
+#endif
+#pragma pass "DEFERRED"
+#pragma tags LightMode=Deferred
+#pragma multi_compile _ OMBRA_HDR_ON
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
+uniform vec4 ombra_SHAr;
+uniform vec4 ombra_SHAg;
+uniform vec4 ombra_SHAb;
+uniform vec4 ombra_SHBr;
+uniform vec4 ombra_SHBg;
+uniform vec4 ombra_SHBb;
+uniform vec4 ombra_SHC;
+out vec3 worldNormal;
+out vec3 ambient;
+out vec2 uv;
+
+vec3 ShadeSH9(vec3 n)
+{
+    vec4 n1 = vec4(n, 1.0);
+    vec3 linear = vec3(dot(ombra_SHAr, n1), dot(ombra_SHAg, n1), dot(ombra_SHAb, n1));
+    vec4 b = n.xyzz * n.yzzx;
+    vec3 quadratic = vec3(dot(ombra_SHBr, b), dot(ombra_SHBg, b), dot(ombra_SHBb, b));
+    return linear + quadratic + ombra_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+
+void main()
+{
+    vec4 world = hlslcc_mtx4x4ombra_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ombra_ObjectToWorld[1] * in_POSITION0.y +
+                 hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
+                  hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
+    worldNormal = normalize(mat3(hlslcc_mtx4x4ombra_ObjectToWorld[0].xyz, hlslcc_mtx4x4ombra_ObjectToWorld[1].xyz,
+                                 hlslcc_mtx4x4ombra_ObjectToWorld[2].xyz) * in_NORMAL0);
+    ambient = max(ShadeSH9(worldNormal), vec3(0.0));
+    uv = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+uniform vec4 _SpecColor;
+in vec3 worldNormal;
+in vec3 ambient;
+in vec2 uv;
+// Albedo and occlusion; specular colour and smoothness; the world normal;
+// emission, which collects the lighting.
+layout(location = 0) out vec4 gbuffer0;
+layout(location = 1) out vec4 gbuffer1;
+layout(location = 2) out vec4 gbuffer2;
+layout(location = 3) out vec4 gbuffer3;
+void main()
+{
+    vec4 albedo = texture(_MainTex, uv) * _Color;
+    gbuffer0 = vec4(albedo.rgb, 1.0);
+    gbuffer1 = vec4(_SpecColor.rgb, 0.0);
+    gbuffer2 = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);
+    vec3 emission = albedo.rgb * ambient;
+#ifdef OMBRA_HDR_ON
+    gbuffer3 = vec4(emission, 1.0);
+#else
+    gbuffer3 = vec4(exp2(-emission), 1.0);
+#endif
+}
+#endif
+#pragma pass "PREPASS"
+#pragma tags LightMode=PrePassBase
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
+out vec3 worldNormal;
+void main()
+{
+    vec4 world = hlslcc_mtx4x4ombra_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ombra_ObjectToWorld[1] * in_POSITION0.y +
+                 hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
+                  hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
+    worldNormal = mat3(hlslcc_mtx4x4ombra_ObjectToWorld[0].xyz, hlslcc_mtx4x4ombra_ObjectToWorld[1].xyz,
+                       hlslcc_mtx4x4ombra_ObjectToWorld[2].xyz) * in_NORMAL0;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in vec3 worldNormal;
+out vec4 color;
+void main()
+{
+    // The world normal; no specular power (the surface is diffuse).
+    color = vec4(normalize(worldNormal) * 0.5 + 0.5, 0.0);
+}
+#endif
+#pragma pass "PREPASSFINAL"
+#pragma tags LightMode=PrePassFinal
+#pragma multi_compile _ OMBRA_HDR_ON
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+uniform vec4 hlslcc_mtx4x4ombra_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4ombra_MatrixVP[4];
+uniform vec4 ombra_SHAr;
+uniform vec4 ombra_SHAg;
+uniform vec4 ombra_SHAb;
+uniform vec4 ombra_SHBr;
+uniform vec4 ombra_SHBg;
+uniform vec4 ombra_SHBb;
+uniform vec4 ombra_SHC;
+out vec3 ambient;
+out vec2 uv;
+out vec4 screenPosition;
+
+vec3 ShadeSH9(vec3 n)
+{
+    vec4 n1 = vec4(n, 1.0);
+    vec3 linear = vec3(dot(ombra_SHAr, n1), dot(ombra_SHAg, n1), dot(ombra_SHAb, n1));
+    vec4 b = n.xyzz * n.yzzx;
+    vec3 quadratic = vec3(dot(ombra_SHBr, b), dot(ombra_SHBg, b), dot(ombra_SHBb, b));
+    return linear + quadratic + ombra_SHC.rgb * (n.x * n.x - n.y * n.y);
+}
+
+void main()
+{
+    vec4 world = hlslcc_mtx4x4ombra_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4ombra_ObjectToWorld[1] * in_POSITION0.y +
+                 hlslcc_mtx4x4ombra_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4ombra_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = hlslcc_mtx4x4ombra_MatrixVP[0] * world.x + hlslcc_mtx4x4ombra_MatrixVP[1] * world.y +
+                  hlslcc_mtx4x4ombra_MatrixVP[2] * world.z + hlslcc_mtx4x4ombra_MatrixVP[3] * world.w;
+    vec3 worldNormal = normalize(mat3(hlslcc_mtx4x4ombra_ObjectToWorld[0].xyz, hlslcc_mtx4x4ombra_ObjectToWorld[1].xyz,
+                                      hlslcc_mtx4x4ombra_ObjectToWorld[2].xyz) * in_NORMAL0);
+    ambient = max(ShadeSH9(worldNormal), vec3(0.0));
+    uv = in_TEXCOORD0;
+    // The light buffer has the target's size: the pixel's place reads it.
+    screenPosition = vec4((gl_Position.xy + gl_Position.ww) * 0.5, 0.0, gl_Position.w);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+uniform sampler2D _LightBuffer;
+in vec3 ambient;
+in vec2 uv;
+in vec4 screenPosition;
+out vec4 color;
+void main()
+{
+    vec4 albedo = texture(_MainTex, uv) * _Color;
+    vec3 light = texture(_LightBuffer, screenPosition.xy / screenPosition.w).rgb;
+#ifndef OMBRA_HDR_ON
+    light = -log2(max(light, vec3(1.0 / 65536.0)));
+#endif
+    color = vec4(albedo.rgb * (ambient + light), albedo.a);
+}
 #endif

@@ -6,15 +6,21 @@
 //          scratch memory; the pattern the temporary stack is made for).
 //   Threads: pairs and the batch on 4 threads at once (lock traffic).
 // Every figure has its malloc anchor in the same run; Benchmarks/ratios.py
-// prints the ratios.
+// prints the ratios. mimalloc (Debian's libmimalloc) is a second anchor of
+// the same patterns: loaded at run time with its own names (mi_malloc,
+// mi_free), so the process's malloc and the engine stay as they are; without
+// the library those figures are skipped.
 //
 // Run: cmake -B build-bench -DOMBRA_BUILD_BENCHMARKS=ON && cmake --build build-bench &&
 //      build-bench/Benchmarks/Memory/MemoryBenchmarks
 
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
 #include <array>
 #include <cstdlib>
+#include <type_traits>
 
 #include "Runtime/CoreServices/Memory/Allocators/StackAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
@@ -45,6 +51,43 @@ struct Malloc
     static void Free(void* ptr) { std::free(ptr); }
 };
 
+struct Mimalloc
+{
+    using AllocateFunc = void* (*)(std::size_t);
+    using FreeFunc = void (*)(void*);
+    static inline AllocateFunc s_Allocate = nullptr;
+    static inline FreeFunc s_Free = nullptr;
+
+    static bool Load()
+    {
+        // Local: the library's own malloc and free do not replace the
+        // process's.
+        void* library = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return false;
+        s_Allocate = reinterpret_cast<AllocateFunc>(dlsym(library, "mi_malloc"));
+        s_Free = reinterpret_cast<FreeFunc>(dlsym(library, "mi_free"));
+        return s_Allocate != nullptr && s_Free != nullptr;
+    }
+    static void* Allocate(std::size_t size) { return s_Allocate(size); }
+    static void Free(void* ptr) { s_Free(ptr); }
+};
+
+// A figure of a heap that is not there (mimalloc not installed) is skipped.
+template <class Heap>
+bool Available(benchmark::State& state)
+{
+    if constexpr (std::is_same_v<Heap, Mimalloc>)
+    {
+        if (Mimalloc::s_Allocate == nullptr)
+        {
+            state.SkipWithError("libmimalloc.so.2 not found");
+            return false;
+        }
+    }
+    return true;
+}
+
 template <MemoryLabel Label>
 struct Manager
 {
@@ -67,6 +110,8 @@ struct Stack
 template <class Heap>
 void Pairs(benchmark::State& state)
 {
+    if (!Available<Heap>(state))
+        return;
     const auto& sizes = Sizes();
     std::size_t i = 0;
     for (auto _ : state)
@@ -101,6 +146,8 @@ struct WarmHeap
 template <class Heap>
 void WarmPairs(benchmark::State& state)
 {
+    if (!Available<Heap>(state))
+        return;
     WarmHeap<Heap> warm;
     Pairs<Heap>(state);
 }
@@ -108,6 +155,8 @@ void WarmPairs(benchmark::State& state)
 template <class Heap>
 void Batch(benchmark::State& state)
 {
+    if (!Available<Heap>(state))
+        return;
     const auto& sizes = Sizes();
     void* blocks[kBatch];
     for (auto _ : state)
@@ -127,6 +176,7 @@ void Batch(benchmark::State& state)
 }  // namespace
 
 BENCHMARK_TEMPLATE(Pairs, Malloc);
+BENCHMARK_TEMPLATE(Pairs, Mimalloc);
 BENCHMARK_TEMPLATE(Pairs, Manager<kMemDefault>);
 BENCHMARK_TEMPLATE(Pairs, Manager<kMemNewDelete>);
 BENCHMARK_TEMPLATE(Pairs, Manager<kMemTempAlloc>);
@@ -134,10 +184,12 @@ BENCHMARK_TEMPLATE(Pairs, Manager<kMemTempJobAlloc>);
 BENCHMARK_TEMPLATE(Pairs, Stack);
 
 BENCHMARK_TEMPLATE(WarmPairs, Malloc);
+BENCHMARK_TEMPLATE(WarmPairs, Mimalloc);
 BENCHMARK_TEMPLATE(WarmPairs, Manager<kMemDefault>);
 BENCHMARK_TEMPLATE(WarmPairs, Manager<kMemNewDelete>);
 
 BENCHMARK_TEMPLATE(Batch, Malloc);
+BENCHMARK_TEMPLATE(Batch, Mimalloc);
 BENCHMARK_TEMPLATE(Batch, Manager<kMemDefault>);
 BENCHMARK_TEMPLATE(Batch, Manager<kMemNewDelete>);
 BENCHMARK_TEMPLATE(Batch, Manager<kMemTempAlloc>);
@@ -145,9 +197,11 @@ BENCHMARK_TEMPLATE(Batch, Manager<kMemTempJobAlloc>);
 BENCHMARK_TEMPLATE(Batch, Stack);
 
 BENCHMARK_TEMPLATE(Pairs, Malloc)->Name("Threads/Pairs/Malloc")->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(Pairs, Mimalloc)->Name("Threads/Pairs/Mimalloc")->Threads(4)->UseRealTime();
 BENCHMARK_TEMPLATE(Pairs, Manager<kMemDefault>)->Name("Threads/Pairs/Default")->Threads(4)->UseRealTime();
 BENCHMARK_TEMPLATE(Pairs, Manager<kMemNewDelete>)->Name("Threads/Pairs/NewDelete")->Threads(4)->UseRealTime();
 BENCHMARK_TEMPLATE(Batch, Malloc)->Name("Threads/Batch/Malloc")->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(Batch, Mimalloc)->Name("Threads/Batch/Mimalloc")->Threads(4)->UseRealTime();
 BENCHMARK_TEMPLATE(Batch, Manager<kMemDefault>)->Name("Threads/Batch/Default")->Threads(4)->UseRealTime();
 BENCHMARK_TEMPLATE(Batch, Manager<kMemNewDelete>)->Name("Threads/Batch/NewDelete")->Threads(4)->UseRealTime();
 
@@ -156,6 +210,7 @@ int main(int argc, char** argv)
     // As the player does at start: label routing on, the main thread's
     // temporary stack in place.
     GetMemoryManager().EnsureMainThreadInitialized();
+    Mimalloc::Load();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -16,7 +16,10 @@
 // Argument values: kind 2 integer, 3 float, 4 text, 5 list of values, any
 // other kind none. OmbraSendMessage always sends kind 4. As managed objects:
 // a boxed Int32, a boxed Single, a managed string, an object array; lists
-// nested deeper than 10 levels end in nulls.
+// nested deeper than 10 levels end in nulls. An empty text is an argument
+// (the empty string: a receiver with one parameter gets it, a parameterless
+// one runs); a record of kind none has no argument, so only parameterless
+// receivers run (one with a parameter gets the bridge's count report).
 
 #include <cstdint>
 #include <string>

@@ -26,8 +26,10 @@
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Scripting/Components/ScriptMessaging.h"
 #include "Runtime/Scripting/Startup/ScriptingRuntimeStartup.h"
 
 bool StartManagedRuntime(const core::string& managedFolder, const char* programPath)
@@ -322,11 +324,23 @@ GameObject* MatchAnywhere(Transform& transform, const std::vector<std::string_vi
             return found;
     return nullptr;
 }
+
+// The first match below a scene's roots, in the order of its root list.
+GameObject* MatchInScene(OmbraScene& scene, const std::vector<std::string_view>& names, bool rootsOnly)
+{
+    const SceneRootList& roots = scene.GetRoots();
+    for (auto* node = roots.first(); node != nullptr; node = roots.next(node))
+        if (GameObject* match =
+                rootsOnly ? MatchPath(*node->GetData(), names, 0) : MatchAnywhere(*node->GetData(), names))
+            return match;
+    return nullptr;
+}
 }  // namespace
 
 GameObject* FindGameObjectByPath(const char* path)
 {
-    if (path == nullptr)
+    RuntimeSceneManager* scenes = GetSceneManagerPtr();
+    if (path == nullptr || scenes == nullptr)
         return nullptr;
     std::string_view rest(path);
     const bool rootsOnly = !rest.empty() && rest.front() == '/';
@@ -337,17 +351,13 @@ GameObject* FindGameObjectByPath(const char* path)
         names.push_back(rest.substr(0, slash));
     names.push_back(rest);
 
-    dynamic_array<Object*> found(kMemTempAlloc);
-    Object::FindObjectsOfType(*TypeOf<GameObject>(), found, true);
-    for (Object* object : found)
-    {
-        Transform* root = static_cast<GameObject*>(object)->QueryTransform();
-        if (root == nullptr || root->GetParent() != nullptr)
-            continue;
-        if (GameObject* match = rootsOnly ? MatchPath(*root, names, 0) : MatchAnywhere(*root, names))
-            return match;
-    }
-    return nullptr;
+    for (int i = 0; i < scenes->GetSceneCount(); ++i)
+        if (OmbraScene* scene = scenes->GetSceneAt(i); scene->IsLoaded())
+            if (GameObject* match = MatchInScene(*scene, names, rootsOnly))
+                return match;
+    // What DontDestroyOnLoad keeps belongs to no scene of the list and is
+    // still reachable.
+    return MatchInScene(scenes->GetDontDestroyOnLoadScene(), names, rootsOnly);
 }
 
 int OmbraGetMsaaSampleCount(int defaultCount)
@@ -451,5 +461,7 @@ void OmbraSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* dep
 
 bool SendScriptMessage(GameObject& gameObject, const char* method, quarn::Object* argument)
 {
-    return false;
+    // A null argument is no argument, as for the managed senders: parameterless
+    // receivers run, one-parameter receivers get the bridge's count report.
+    return SendMessage(gameObject, method, argument, argument != nullptr);
 }

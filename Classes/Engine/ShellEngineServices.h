@@ -40,12 +40,17 @@
 //                            sends every camera rendering into the surfaces
 //                            back to the back buffer
 //   FindGameObjectByPath     a game object by its path of names ("Root/Child";
-//                            a leading "/" searches roots only); the roots are
-//                            the live root game objects in instance-id order
-//                            until scenes keep their own root lists
-//   SendScriptMessage        calls the named method on the game object's script
-//                            components; false (no receiver) until script
-//                            components are part of the program
+//                            a leading "/" searches roots only), active in its
+//                            hierarchy: the roots of the loaded scenes in the
+//                            scene list's order, each scene's in its root
+//                            list's order, then the roots DontDestroyOnLoad
+//                            keeps; nothing without the scene manager
+//   SendScriptMessage        the scripting bridge's SendMessage: the named
+//                            method runs on every script component of the
+//                            game object that has it (parameterless, or with
+//                            the argument as its one parameter; a null
+//                            argument is none); false when none has it or the
+//                            game object is not active in its hierarchy
 //
 // Main thread only.
 

@@ -10,6 +10,7 @@
 
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Engine/SendMessageQueue.h"
+#include "Classes/Engine/ShellEngineServices.h"
 #include "Classes/OmbraAppController.h"
 #include "Platform/Host/DisplayLink.h"
 #include "Platform/Host/Screen.h"
@@ -17,9 +18,11 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
+#include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
 
 TEST(ShellEngineEntry, TheRenderingApiListFollowsTheBuildSettings)
@@ -134,31 +137,40 @@ TEST(ShellEngineEntry, ADisplayListChangeReachesManagedCodeOnce)
     g_PlayerManagedCalls.Set(previous);
 }
 
+namespace engine_entry_tests
+{
+// A game object with its transform, made from code, under `parent` or a root
+// of the active scene.
+GameObject* MakeGameObject(const char* name, bool active, Transform* parent)
+{
+    auto* object = static_cast<GameObject*>(
+        Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    object->Reset();
+    object->SetName(name);
+    object->AwakeFromLoad(kAwakeCreatedFromCode);
+    if (active)
+        object->Activate();
+    auto* transform =
+        static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    transform->Reset();
+    object->InsertComponentAtFront(transform);
+    transform->AwakeFromLoad(kAwakeCreatedFromCode);
+    if (parent != nullptr)
+        transform->SetParent(parent, false);
+    return object;
+}
+}  // namespace engine_entry_tests
+using engine_entry_tests::MakeGameObject;
+
 TEST(ShellEngineEntry, QueuedMessagesAreDeliveredOnceInSendingOrder)
 {
-    StartupScope engine(StartupStep::TypeRegistry);
+    StartupScope engine(StartupStep::SceneManager);
     ASSERT_TRUE(engine.Succeeded());
+    GetSceneManager().SetActiveScene(GetSceneManager().CreateEmptyScene());
     // "Root" with an active child "Child", and an inactive root "Off".
-    auto makeObject = [](const char* name, bool active, Transform* parent) {
-        auto* object = static_cast<GameObject*>(
-            Object::Produce(TypeOf<GameObject>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-        object->Reset();
-        object->SetName(name);
-        object->AwakeFromLoad(kAwakeCreatedFromCode);
-        if (active)
-            object->Activate();
-        auto* transform = static_cast<Transform*>(
-            Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, ObjectCreationMode::Register));
-        transform->Reset();
-        object->InsertComponentAtFront(transform);
-        transform->AwakeFromLoad(kAwakeCreatedFromCode);
-        if (parent != nullptr)
-            transform->SetParent(parent, false);
-        return object;
-    };
-    GameObject* root = makeObject("Root", true, nullptr);
-    makeObject("Child", true, &root->GetTransform());
-    GameObject* off = makeObject("Off", false, nullptr);
+    GameObject* root = MakeGameObject("Root", true, nullptr);
+    MakeGameObject("Child", true, &root->GetTransform());
+    GameObject* off = MakeGameObject("Off", false, nullptr);
 
     ReportCapture capture;
     OmbraSendMessage("Root/Child", "OnPing", "");
@@ -176,6 +188,52 @@ TEST(ShellEngineEntry, QueuedMessagesAreDeliveredOnceInSendingOrder)
     EXPECT_EQ(capture.ConsoleLines().size(), 4u) << "each record is delivered once";
     DestroyObjectHighLevel(root);  // with its child
     DestroyObjectHighLevel(off);
+    object_test_support::DestroyEveryLiveObject();  // the scene's level managers
+}
+
+// Targets are found among the roots of the loaded scenes in the scene list's
+// order, whichever game object was made first, then among the roots kept by
+// DontDestroyOnLoad.
+TEST(ShellEngineEntry, PathsAreLookedUpInTheLoadedScenesInTheirOrder)
+{
+    StartupScope engine(StartupStep::SceneManager);
+    ASSERT_TRUE(engine.Succeeded());
+    RuntimeSceneManager& scenes = GetSceneManager();
+    OmbraScene* first = scenes.CreateEmptyScene();
+    OmbraScene* second = scenes.CreateEmptyScene();
+
+    struct Case
+    {
+        const char* name;
+        OmbraScene* madeFirstIn;
+    };
+    for (const Case& c : {Case{"made in the first scene first", first}, Case{"made in the second scene first", second}})
+    {
+        OmbraScene* madeLastIn = c.madeFirstIn == first ? second : first;
+        scenes.SetActiveScene(c.madeFirstIn);
+        GameObject* early = MakeGameObject("Twin", true, nullptr);
+        MakeGameObject("Leaf", true, &early->GetTransform());
+        scenes.SetActiveScene(madeLastIn);
+        GameObject* late = MakeGameObject("Twin", true, nullptr);
+        MakeGameObject("Leaf", true, &late->GetTransform());
+        GameObject* inFirst = c.madeFirstIn == first ? early : late;
+
+        EXPECT_EQ(FindGameObjectByPath("Twin"), inFirst) << c.name;
+        EXPECT_EQ(FindGameObjectByPath("/Twin"), inFirst) << c.name;
+        EXPECT_EQ(FindGameObjectByPath("Twin/Leaf"), &inFirst->GetTransform().GetChild(0).GetGameObject()) << c.name;
+        DestroyObjectHighLevel(early);
+        DestroyObjectHighLevel(late);
+    }
+
+    scenes.SetActiveScene(second);
+    GameObject* kept = MakeGameObject("Kept", true, nullptr);
+    ASSERT_TRUE(scenes.DontDestroyOnLoad(kept));
+    EXPECT_EQ(FindGameObjectByPath("/Kept"), kept);
+    GameObject* inScene = MakeGameObject("Kept", true, nullptr);
+    EXPECT_EQ(FindGameObjectByPath("/Kept"), inScene) << "the scenes' roots come first";
+    DestroyObjectHighLevel(kept);
+    DestroyObjectHighLevel(inScene);
+    object_test_support::DestroyEveryLiveObject();  // the scenes' level managers
 }
 
 TEST(ShellEngineEntry, MessagesSentDuringDeliveryJoinThePass)

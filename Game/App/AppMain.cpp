@@ -68,6 +68,7 @@ Ref<SceneParams> AppMain::MakeSceneParams()
 
 void AppMain::StartUp()
 {
+    fontRegistry = quarn::New<FontRegistry>();
     SceneFramework::instance->Init(MakeSceneParams());
     Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
     screen->add_resized(quarn::MakeDelegate(Ref<AppMain>(this), &AppMain::OnScreenChanged));
@@ -86,6 +87,9 @@ void AppMain::OnScreenResized(std::int32_t /*width*/, std::int32_t /*height*/)
     uiScale = base * SceneFramework::pointsPerPixel;
     GameTuning::CircleSegments = static_cast<std::int32_t>(static_cast<float>(kBaseCircleSegments) *
                                                            std::max(1.0f, SceneFramework::pixelsPerPoint));
+    // Before start-up made the registry there are no fonts to follow.
+    if (fontRegistry)
+        fontRegistry->LoadFonts();
 }
 
 void AppMain::Update()

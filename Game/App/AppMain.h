@@ -9,6 +9,8 @@
 // by the screen's aspect, above 1.35 phone-like; elsewhere by the diagonal in
 // inches, above 6 tablet-like, phone-like without a dpi), stores the
 // instance and runs StartUp:
+// - the font registry is made (FontRegistry.h: its specifications, nothing
+//   loaded yet);
 // - the scene framework starts with the game's record: landscape left and
 //   right, auto-rotation, levels up to 1024 pixels at scale 1 and up to 2048
 //   at scale 2 with their atlas suffixes, a white background, the origin at
@@ -17,9 +19,13 @@
 //   layout figures are taken once (OnScreenResized): aspect = stage width /
 //   height; UI scale = (pixel height / 768 above the 4:3 reference aspect,
 //   else pixel width / 1024) x points per pixel; circle segments =
-//   32 x max(1, pixels per point), truncated;
+//   32 x max(1, pixels per point), truncated; the font registry loads the
+//   fonts of the resolution level (again only when the level changed);
 // - the stage layer registry is made (both stages and their draw layers).
 // A missing scene framework raises NullReferenceException.
+//
+// FontPathPrefix, set when the controller is made, is the first part of
+// every font page name and font description path (FontFormat.h).
 //
 // Build switches: constant predicates that code elsewhere branches on; what
 // each selects is said where it is read. This table is their only statement.
@@ -33,6 +39,8 @@
 #include <cstdint>
 
 #include "Game/Scene2D/SceneParams.h"
+#include "Game/Scene2D/Text/FontFormat.h"
+#include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Services/StageLayers.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
@@ -60,6 +68,8 @@ public:
     quarn::Ref<quarn::String> assetFolder;
     std::int32_t layoutMode = 0;
     quarn::Ref<StageLayers> stageLayers;
+    quarn::Ref<FontRegistry> fontRegistry;
+    quarn::Ref<quarn::String> FontPathPrefix = quarn::Str(FontFormat::kFontPathPrefix);
     float aspectRatio = 0.0f;
     float uiScale = 0.0f;
 
@@ -77,7 +87,8 @@ public:
     // application (the screens and the overlay follow it); sizes are
     // applied through a resize. No screen exists yet, so nothing follows.
     void OnScreenChanged(bool orientationChanged);
-    // The layout figures for the screen manager's current sizes.
+    // The layout figures for the screen manager's current sizes, and the
+    // fonts of its resolution level.
     void OnScreenResized(std::int32_t width, std::int32_t height);
 
     // The game's scene framework record.
@@ -96,6 +107,8 @@ public:
         QUARN_FIELD(assetFolder, quarn::FieldFlags::Private);
         QUARN_FIELD(layoutMode, quarn::FieldFlags::Private);
         QUARN_FIELD(stageLayers, quarn::FieldFlags::Private);
+        QUARN_FIELD(fontRegistry, quarn::FieldFlags::Private);
+        QUARN_FIELD(FontPathPrefix, quarn::FieldFlags::Private);
         QUARN_FIELD(aspectRatio, quarn::FieldFlags::Private);
         QUARN_FIELD(uiScale, quarn::FieldFlags::Private);
         QUARN_STATIC_FIELD(instance);

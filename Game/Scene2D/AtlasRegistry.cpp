@@ -8,6 +8,8 @@
 #include "Game/NativePlugins/RleDecoder.h"
 #include "Game/Scene2D/AtlasFormat.h"
 #include "Game/Scene2D/FrameworkException.h"
+#include "Game/Scene2D/Text/BitmapFontFace.h"
+#include "Game/Scene2D/Text/EngineFontFace.h"
 #include "Game/Services/NativeHelpers.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
@@ -24,8 +26,6 @@ using OmbraEngine::Texture2D;
 using OmbraEngine::TextureFormat;
 using quarn::Ref;
 using quarn::String;
-
-constexpr std::int32_t kRlePageMode = 1;
 
 void ReportAtlasError(const std::string& message)
 {
@@ -249,6 +249,65 @@ void AtlasRegistry::LogRegionNames()
     OmbraEngine::Debug::Log(quarn::Str("Atlas regions:"));
     for (std::int32_t i = 0; i < regions->Count(); ++i)
         OmbraEngine::Debug::Log(String::Concat(String::Concat(quarn::Str("'"), regions->KeyAt(i)), quarn::Str("'")));
+}
+
+// --- font faces ----------------------------------------------------------------------
+
+bool AtlasRegistry::AddBitmapFont(Ref<String> name, Ref<String> regionName, Ref<String> descriptionPath,
+                                  Ref<TextSpacing> spacing, float offsetX, float offsetY)
+{
+    Ref<AtlasRegion> region = FindRegion(regionName);
+    if (!region)
+        return false;
+    CheckNewFontName(name);
+    AddFont(name, quarn::New<BitmapFontFace>(name, region, descriptionPath, spacing, offsetX, offsetY));
+    return true;
+}
+
+bool AtlasRegistry::AddBitmapFont(Ref<String> name, Ref<String> regionName, Ref<String> descriptionPath, float offsetX,
+                                  float offsetY)
+{
+    return AddBitmapFont(name, regionName, descriptionPath, quarn::New<TextSpacing>(0.0f, 0.0f), offsetX, offsetY);
+}
+
+void AtlasRegistry::AddEngineFont(Ref<String> name, Ref<String> fontResource, std::int32_t size, std::int32_t style,
+                                  Ref<TextSpacing> spacing, float offsetX, float offsetY)
+{
+    CheckNewFontName(name);
+    AddFont(name, quarn::New<EngineFontFace>(name, fontResource, size, style, spacing, offsetX, offsetY));
+}
+
+void AtlasRegistry::CheckNewFontName(const Ref<String>& name)
+{
+    if (fontsByName->ContainsKey(name))
+        quarn::detail::RaiseDuplicateKey();
+}
+
+void AtlasRegistry::AddFont(const Ref<String>& name, const Ref<FontFace>& face)
+{
+    fontsByName->Add(name, face);
+    fonts->Add(face);
+}
+
+Ref<FontFace> AtlasRegistry::FindFont(Ref<String> name)
+{
+    Ref<FontFace>* found = fontsByName->Find(name);
+    if (!found)
+        quarn::Throw<FrameworkException>("Font face '" + (name ? name->ToUtf8() : std::string()) +
+                                         "' is not registered");
+    return *found;
+}
+
+void AtlasRegistry::RemoveFont(Ref<String> name)
+{
+    Ref<FontFace>* found = fontsByName->Find(name);
+    if (!found)
+        return;
+    Ref<FontFace> face = *found;
+    fontsByName->Remove(name);
+    fonts->Remove(face);
+    if (Ref<EngineFontFace> engineFace = quarn::As<EngineFontFace>(face))
+        engineFace->Unsubscribe();
 }
 
 }  // namespace Game

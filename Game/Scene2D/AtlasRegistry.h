@@ -23,11 +23,20 @@
 // - RemoveAtlas releases the textures the atlases loaded themselves and asks
 //   the engine once to unload what is no longer used, only when it removed
 //   something.
+// - The font table: faces by name (FontFace.h). AddBitmapFont returns false
+//   and registers nothing when the region is missing; adding a name already
+//   registered raises ArgumentException (the duplicate key) before a face is
+//   built, so the table stays as it was; FindFont of a missing name raises
+//   FrameworkException naming it; RemoveFont of a missing name does nothing.
+//   RemoveFont releases nothing else, but a removed engine-font face stops
+//   listening to the font texture and the framework's update.
 // Main thread only.
 
 #include <cstdint>
 
 #include "Game/Scene2D/Atlas.h"
+#include "Game/Scene2D/Text/FontFace.h"
+#include "Game/Scene2D/Text/TextSpacing.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -39,8 +48,16 @@ public:
     using AtlasList = quarn::List<quarn::Ref<Atlas>>;
     using RegionTable = quarn::OrderedDictionary<quarn::Ref<quarn::String>, quarn::Ref<AtlasRegion>>;
 
+    using FontList = quarn::List<quarn::Ref<FontFace>>;
+    using FontTable = quarn::Dictionary<quarn::Ref<quarn::String>, quarn::Ref<FontFace>>;
+
+    // The mode of LoadAtlasPage that reads a run-length alpha page.
+    static constexpr std::int32_t kRlePageMode = 1;
+
     quarn::Ref<AtlasList> atlases = quarn::New<AtlasList>();
     quarn::Ref<RegionTable> regions = quarn::New<RegionTable>();
+    quarn::Ref<FontList> fonts = quarn::New<FontList>();
+    quarn::Ref<FontTable> fontsByName = quarn::New<FontTable>();
 
     bool LoadAtlasPage(quarn::Ref<quarn::String> name, std::int32_t mode);
     void LoadSingleImage(quarn::Ref<quarn::String> name);
@@ -60,10 +77,27 @@ public:
     // The engine's log: a header line, then each region name in quotes.
     void LogRegionNames();
 
+    // ---- Font faces ----
+    // A bitmap face over the region of that name, its description the text
+    // resource at descriptionPath; false when there is no such region.
+    bool AddBitmapFont(quarn::Ref<quarn::String> name, quarn::Ref<quarn::String> regionName,
+                       quarn::Ref<quarn::String> descriptionPath, quarn::Ref<TextSpacing> spacing, float offsetX,
+                       float offsetY);
+    // The same with a spacing of zeros.
+    bool AddBitmapFont(quarn::Ref<quarn::String> name, quarn::Ref<quarn::String> regionName,
+                       quarn::Ref<quarn::String> descriptionPath, float offsetX, float offsetY);
+    // An engine-font face over the Font resource (style: 0 normal, 1 bold).
+    void AddEngineFont(quarn::Ref<quarn::String> name, quarn::Ref<quarn::String> fontResource, std::int32_t size,
+                       std::int32_t style, quarn::Ref<TextSpacing> spacing, float offsetX, float offsetY);
+    quarn::Ref<FontFace> FindFont(quarn::Ref<quarn::String> name);
+    void RemoveFont(quarn::Ref<quarn::String> name);
+
     QUARN_CLASS("Game", AtlasRegistry, quarn::Object)
     {
         QUARN_FIELD(atlases);
         QUARN_FIELD(regions);
+        QUARN_FIELD(fonts);
+        QUARN_FIELD(fontsByName);
         QUARN_METHOD(LoadAtlasPage);
         QUARN_METHOD(LoadSingleImage);
         QUARN_METHOD(AddAtlasFromTexture);
@@ -75,6 +109,18 @@ public:
         QUARN_METHOD(HasAtlas);
         QUARN_METHOD(FindRegion);
         QUARN_METHOD(LogRegionNames);
+        QUARN_METHOD_AS(
+            "AddBitmapFont",
+            static_cast<bool (AtlasRegistry::*)(quarn::Ref<quarn::String>, quarn::Ref<quarn::String>,
+                                                quarn::Ref<quarn::String>, quarn::Ref<TextSpacing>, float, float)>(
+                &AtlasRegistry::AddBitmapFont));
+        QUARN_METHOD_AS("AddBitmapFont",
+                        static_cast<bool (AtlasRegistry::*)(quarn::Ref<quarn::String>, quarn::Ref<quarn::String>,
+                                                            quarn::Ref<quarn::String>, float, float)>(
+                            &AtlasRegistry::AddBitmapFont));
+        QUARN_METHOD(AddEngineFont);
+        QUARN_METHOD(FindFont);
+        QUARN_METHOD(RemoveFont);
     }
 
 private:
@@ -85,6 +131,9 @@ private:
     // (`found` false) or when it does not decode (reported, `found` true).
     quarn::Ref<OmbraEngine::Texture2D> LoadImageAsset(const quarn::Ref<quarn::String>& name, std::int32_t format,
                                                       bool& found);
+    // Raises the duplicate-key exception when a face of the name is registered.
+    void CheckNewFontName(const quarn::Ref<quarn::String>& name);
+    void AddFont(const quarn::Ref<quarn::String>& name, const quarn::Ref<FontFace>& face);
 };
 
 }  // namespace Game

@@ -85,6 +85,16 @@ inline constexpr SceneShaderEntry kSceneShaderTable[] = {
 };
 static_assert(std::size(kSceneShaderTable) == SceneShaderSlot::kCount, "one entry per slot");
 
+// The engine shader behind a slot, for drawables that find it by name
+// themselves (the object nodes and instanced batches); null for no slot.
+constexpr const char* EngineShaderOfSlot(std::int32_t slot)
+{
+    for (const SceneShaderEntry& entry : kSceneShaderTable)
+        if (entry.slot == slot)
+            return entry.engineShader;
+    return nullptr;
+}
+
 // Material properties the scene shaders read.
 inline constexpr const char* kStrokeScaleProperty = "_StrokeScale";
 inline constexpr const char* kSecondaryColorProperty = "_SecondaryColor";

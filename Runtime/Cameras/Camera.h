@@ -221,6 +221,13 @@ public:
     void SetForceIntoRenderTexture(bool value) { m_ForceIntoRT = value; }
     void SetReplacementShader(std::int32_t shaderID, const core::string& tag);
     void SetUsingHDR(bool value) { m_UsingHDR = value; }
+    // Render-time settings a script gives the camera (not stored): the
+    // opaque sort mode (0 default, 1 front to back, 2 none) and whether the
+    // deferred paths clear the stencil after their lights.
+    int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
+    void SetClearStencilAfterLightingPass(bool value) { m_ClearStencilAfterLightingPass = value; }
     // Stored unclamped; an implicit aspect is recomputed.
     void SetNormalizedViewportRect(const Rectf& rect);
 
@@ -500,6 +507,8 @@ private:
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
     bool m_StereoMirrorMode = false;
+    std::int32_t m_OpaqueSortMode = 0;
+    bool m_ClearStencilAfterLightingPass = false;
 
     bool m_IsRendering = false;
     bool m_IsCulling = false;

@@ -162,11 +162,17 @@ void Camera::SetCameraShaderGlobals(ShaderPassState& state, const CameraRenderin
         Vector4f(viewport.width, viewport.height, 1.0f + 1.0f / viewport.width, 1.0f + 1.0f / viewport.height);
 
     const float q = n != 0.0f ? f / n : f;
-    if (GetGraphicsCaps().usesReverseZ)
-        values.GetVector(b.zBufferParams) =
-            Vector4f(q - 1.0f, 1.0f, (q - 1.0f) * inverseFar, q * inverseFar + (1.0f - q) * inverseFar);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    Vector4f zBuffer;
+    if (caps.usesReverseZ)
+        zBuffer = Vector4f(q - 1.0f, 1.0f, (q - 1.0f) * inverseFar, q * inverseFar + (1.0f - q) * inverseFar);
     else
-        values.GetVector(b.zBufferParams) = Vector4f(1.0f - q, q, (1.0f - q) * inverseFar, q * inverseFar);
+        zBuffer = Vector4f(1.0f - q, q, (1.0f - q) * inverseFar, q * inverseFar);
+    // OpenGL ES gets projections with clip depth 0..1 and stores such a depth
+    // d as 0.5 d + 0.5: the values read the stored depth back.
+    if (caps.gles.level != kGLContextLevelNone && !caps.usesOpenGLClipSpace)
+        zBuffer = Vector4f(2.0f * zBuffer.x, zBuffer.y - zBuffer.x, 2.0f * zBuffer.z, zBuffer.w - zBuffer.z);
+    values.GetVector(b.zBufferParams) = zBuffer;
 
     const Matrix4x4f& p = params.projection;
     const bool orthographic = p.Get(3, 0) == 0.0f && p.Get(3, 1) == 0.0f && p.Get(3, 2) == 0.0f && p.Get(3, 3) == 1.0f;

@@ -5,11 +5,16 @@
 #include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Cameras/CameraStacks.h"
 #include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/RenderLoops/DeferredShading.h"
+#include "Runtime/RenderLoops/DepthReplacementPasses.h"
 #include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/RenderLoops/LegacyDeferredLighting.h"
 #include "Runtime/RenderLoops/MotionVectorRenderLoop.h"
+#include "Runtime/RenderLoops/RendererLightLists.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"
 
 CameraRenderLoop::~CameraRenderLoop()
@@ -125,10 +130,17 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
 
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
-    // The deferred paths are not part of this engine: every path draws its
-    // opaque geometry forward.
-    (void)renderingPath;
-    RunForwardPass(*context, results, true, true);
+    DeferredPathOutput deferred;
+    if (renderingPath == kRenderingPathDeferredShading || renderingPath == kRenderingPathLegacyDeferred)
+    {
+        dynamic_array<DrawItem> leftovers(kMemTempJobAlloc);
+        deferred = renderingPath == kRenderingPathDeferredShading
+                       ? RunDeferredShading(*context, context->opaqueItems, leftovers, results)
+                       : RunDeferredLighting(*context, context->opaqueItems, leftovers, results);
+        RenderForwardLeftovers(renderingPath, *context, results, deferred, leftovers);
+    }
+    else
+        RunForwardPass(*context, results, true, true);
 
     if (camera.GetClearFlags() == kCameraClearSkybox)
         camera.RenderSkybox();
@@ -137,5 +149,25 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
     RenderCameraImageEffects(loop, true);
     ApplyCameraViewAndProjection(camera, camera.IsImplicitProjectionMatrix());
     RunForwardPass(*context, results, false, false);
+    UpdateCameraDepthTextures(*context, deferred.depthTexture, deferred.depthNormalsTexture, context->transparentItems,
+                              deferred.depthCopied, false, false, GetShaderPassState());
     ApplyCameraViewAndProjection(camera, true);
+}
+
+void RenderForwardLeftovers(int renderingPath, RenderLoopContext& context, CullResults& results,
+                            const DeferredPathOutput& deferred, const dynamic_array<DrawItem>& leftovers)
+{
+    if (leftovers.empty())
+        return;
+    // Fog was applied to the deferred objects' lighting already (deferred
+    // shading): the forward ones go without it too.
+    RenderSettings* settings = renderingPath == kRenderingPathDeferredShading ? GetRenderSettingsPtr() : nullptr;
+    const bool fog = settings != nullptr && settings->GetUseFog();
+    if (fog)
+        settings->SetUseFog(false);
+    RunForwardLoop(context, leftovers, results, true, kForwardNoDynamicBatching, false, kForwardNoViewportHook);
+    UpdateCameraDepthTextures(context, deferred.depthTexture, deferred.depthNormalsTexture, leftovers,
+                              deferred.depthCopied, true, true, GetShaderPassState());
+    if (fog)
+        settings->SetUseFog(true);
 }

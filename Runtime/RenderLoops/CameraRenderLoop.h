@@ -2,10 +2,11 @@
 // CameraRenderLoop: the render loops' per-camera object and the single entry
 // through which a camera draws its culled scene, RunCameraRenderLoop. It
 // builds the render's context and draw lists and runs the passes in a fixed
-// order: opaque geometry, skybox, motion vectors (when the camera asks for
-// them), the after-opaque image effects, transparent geometry. Every
-// rendering path draws forward: the deferred paths and depth-texture updates
-// are not part of this engine.
+// order: opaque geometry (rendering path 3 deferred shading, 2 the legacy
+// light pre-pass, each followed by the forward loop over what it left over;
+// any other path forward), skybox, motion vectors (when the camera asks for
+// them), the after-opaque image effects, transparent geometry, and the
+// deferred paths' depth textures for the transparent objects.
 //
 // Contract:
 // - Main thread. One CameraRenderLoop per camera, made zeroed with the camera
@@ -24,6 +25,7 @@
 class Camera;
 class ShadowMapCache;
 struct CullResults;
+struct DeferredPathOutput;
 
 class CameraRenderLoop
 {
@@ -59,6 +61,12 @@ void SetupTransparencySorting(CameraRenderLoop& loop, bool skipCallbackNodes, bo
 // its after-opaque or final image effects, the effects' result as its
 // current target, and the buffers of event 13 or 19.
 void RenderCameraImageEffects(CameraRenderLoop& loop, bool afterOpaque);
+
+// The forward loop over what a deferred path left over (no dynamic
+// batching, no clear; fog off for path 3), then the deferred path's
+// depth-normals texture updated for those objects.
+void RenderForwardLeftovers(int renderingPath, RenderLoopContext& context, CullResults& results,
+                            const DeferredPathOutput& deferred, const dynamic_array<DrawItem>& leftovers);
 
 // Sets the device view matrix to the camera's and its projection to the
 // computed one when `computed` is set, else to the camera's stored one.

@@ -323,24 +323,6 @@ struct ForwardDrawKey
     std::uint32_t lightmapWord = 0;
 };
 
-// The batcher's record of a renderer's reflection probes.
-ReflectionProbeRecord ToReflectionProbeRecord(const ReflectionProbeBlend& blend)
-{
-    ReflectionProbeRecord record;
-    const ReflectionProbeBlendSlot& a = blend.slots[0];
-    const ReflectionProbeBlendSlot& b = blend.slots[1];
-    record.box0 = AABB(a.boxCenter, a.boxExtent);
-    record.texture0 = a.textureID;
-    record.hdr0 = a.hdrDecode;
-    record.position0 = Vector4f(a.probePosition, a.boxProjection);
-    record.box1 = AABB(b.boxCenter, b.boxExtent);
-    record.texture1 = b.textureID;
-    record.hdr1 = b.hdrDecode;
-    record.position1 = Vector4f(b.probePosition, b.boxProjection);
-    record.blend = blend.weight;
-    return record;
-}
-
 ForwardDrawKey MakeDrawKey(const DrawItem& item, const VisibleRenderer& renderer, const ForwardPassEntry& entry,
                            bool receivesShadows)
 {
@@ -518,7 +500,7 @@ void ForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchArg, GfxDeviceAsyn
         if (loop.lightingEnvironment.hasLightProbes)
             probeVolumes.Apply(renderer.probes.lightProbeProxyVolumeIndex, nullptr, 0);
         GetRendererReflectionProbeBlend(probeData, renderer, probeData.defaultBlend, reflection);
-        reflectionProbes.Apply(ToReflectionProbeRecord(reflection));
+        reflectionProbes.Apply(MakeReflectionProbeRecord(reflection));
 
         if (isAdd)
         {

@@ -69,12 +69,6 @@ bool UsesPerRenderShadowMaps(const RenderLoopContext& context)
     return context.camera != nullptr && context.camera->UsesPerRenderShadowMaps();
 }
 
-bool TierUsesCascades()
-{
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    return settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().graphicsTier).useCascadedShadowMaps;
-}
-
 // The light's shadow type as the loop draws it: soft only where soft
 // shadows are on.
 int LoopShadowType(const ForwardShaderRenderLoop& loop, const SharedLightData& light)
@@ -132,7 +126,8 @@ void RenderLightShadowMap(ForwardShaderRenderLoop& loop, ForwardShadowedLight& s
     shadowed.ownedMap = nullptr;
 
     ShadowMapCache* cache = context.shadowMapCache;
-    if (light.type == kLightDirectional && data.shadowMap != nullptr && TierUsesCascades() && (perRender || !fromCache))
+    if (light.type == kLightDirectional && data.shadowMap != nullptr && TierUsesCascadedShadowMaps() &&
+        (perRender || !fromCache))
     {
         SetShadowKeywords(keywords, light.type, shadowType, loop.shadowProjection, true, soft);
         Vector4f spheres[kMaxShadowCascades];

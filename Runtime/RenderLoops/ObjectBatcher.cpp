@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Cameras/ReflectionProbes.h"
 #include "Runtime/CoreServices/Math/SphericalHarmonics.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoops/RenderLoopPropertyIds.h"
@@ -270,6 +271,23 @@ void LightProbeState::Apply(const float* coefficients)
 }
 
 // --- Reflection probes -----------------------------------------------------------------------------
+
+ReflectionProbeRecord MakeReflectionProbeRecord(const ReflectionProbeBlend& blend)
+{
+    ReflectionProbeRecord record;
+    const ReflectionProbeBlendSlot& a = blend.slots[0];
+    const ReflectionProbeBlendSlot& b = blend.slots[1];
+    record.box0 = AABB(a.boxCenter, a.boxExtent);
+    record.texture0 = a.textureID;
+    record.hdr0 = a.hdrDecode;
+    record.position0 = Vector4f(a.probePosition, a.boxProjection);
+    record.box1 = AABB(b.boxCenter, b.boxExtent);
+    record.texture1 = b.textureID;
+    record.hdr1 = b.hdrDecode;
+    record.position1 = Vector4f(b.probePosition, b.boxProjection);
+    record.blend = blend.weight;
+    return record;
+}
 
 ReflectionProbeState::ReflectionProbeState(ObjectBatcher& batcher) : m_Batcher(batcher)
 {

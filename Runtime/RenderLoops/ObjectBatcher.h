@@ -30,6 +30,7 @@
 
 class GfxDevice;
 class GrabTextureMap;
+struct ReflectionProbeBlend;
 class Shader;
 class SharedMaterialData;
 struct BuiltinShaderParamValues;
@@ -204,6 +205,9 @@ struct ReflectionProbeRecord
     Vector4f position1{0.0f, 0.0f, 0.0f, 0.0f};
     float blend = 0.0f;
 };
+
+// The record of a renderer's blend of reflection probes.
+ReflectionProbeRecord MakeReflectionProbeRecord(const ReflectionProbeBlend& blend);
 
 class ReflectionProbeState
 {

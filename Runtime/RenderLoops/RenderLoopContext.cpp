@@ -225,8 +225,9 @@ std::uint32_t LightmapWordOf(const VisibleRenderer& renderer)
            (std::uint32_t(renderer.settings.lightmapIndexDynamic) << 16);
 }
 
-// The keys of the opaque order, first to last; 0 when every key is equal.
-int CompareOpaque(const DrawItem& a, const DrawItem& b, const VisibleRenderer* renderers, bool distanceSort)
+}  // namespace
+
+int CompareOpaqueDrawItemKeys(const DrawItem& a, const DrawItem& b, const VisibleRenderer* renderers, bool distanceSort)
 {
     if (int order = Order(std::uint32_t(a.sortGroup), std::uint32_t(b.sortGroup)))
         return order;
@@ -257,9 +258,8 @@ int CompareOpaque(const DrawItem& a, const DrawItem& b, const VisibleRenderer* r
         return order;
     return Order(b.sortDistance, a.sortDistance);
 }
-}  // namespace
 
 bool CompareOpaqueDrawItems(const DrawItem& a, const DrawItem& b, const VisibleRenderer* renderers, bool distanceSort)
 {
-    return CompareOpaque(a, b, renderers, distanceSort) < 0;
+    return CompareOpaqueDrawItemKeys(a, b, renderers, distanceSort) < 0;
 }

@@ -165,6 +165,10 @@ std::uint32_t GetSlotSubMesh(const VisibleRenderer& renderer, std::uint32_t slot
 // opaque for queues up to 2500, transparent above.
 void BuildDrawItems(RenderLoopContext& context);
 
+// The keys of the opaque order, first to last (the sort distance last): -1
+// when `a` draws first, 1 when `b` does, 0 when every key is equal.
+int CompareOpaqueDrawItemKeys(const DrawItem& a, const DrawItem& b, const VisibleRenderer* renderers,
+                              bool distanceSort);
 // The opaque order: true when `a` draws before `b`. With `distanceSort`
 // a coarse near-to-far bucket of the sort distance comes before the
 // lightmap and batch keys.

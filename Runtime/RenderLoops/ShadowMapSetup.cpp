@@ -783,6 +783,12 @@ void ClearShadowKeywords(ShaderKeywordSet& keywords)
 
 // --- Predicates -----------------------------------------------------------------
 
+bool TierUsesCascadedShadowMaps()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().graphicsTier).useCascadedShadowMaps;
+}
+
 bool AreShadowsSupported()
 {
     const GraphicsCaps& caps = GetGraphicsCaps();

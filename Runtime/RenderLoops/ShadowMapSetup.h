@@ -232,6 +232,9 @@ void ClearShadowKeywords(ShaderKeywordSet& keywords);
 // --- Predicates -----------------------------------------------------------------
 
 bool AreShadowsSupported();
+// The active graphics tier's settings collect a directional light's
+// cascades in screen space (false without graphics settings).
+bool TierUsesCascadedShadowMaps();
 // The build, the device and the quality level allow realtime shadows (and,
 // when asked, the quality shadow distance is positive).
 bool AreShadowsEnabled(bool requirePositiveDistance);

@@ -2,15 +2,18 @@
 // the input manager's bit sets, the pointer, and the platform's touch list,
 // with the range checks of key codes, buttons and touch indices.
 //
-// Linux reports no touch pressure and no device orientation (0, unknown);
-// the multi-touch switch has nothing to switch on a desktop and is kept only
-// as the game's request.
+// The device orientation is the platform's (OmbraGetDeviceOrientation: 1
+// portrait, 2 upside down, 3 and 4 landscape, 0 unknown; the first read
+// starts the platform's orientation notifications). Touch pressure and the
+// multi-touch switch are the platform's too: pressure is supported only on a
+// stylus device, and the switch sets the root view's multiple-touch flag.
 
 #include <bit>
 
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyCodes.h"
 #include "Runtime/Player/Input/TouchInput.h"
+#include "Runtime/Player/Platform/TouchStore.h"
 #include "Runtime/ScriptingBindings/BindingsSupport.h"
 #include "ScriptingApi/Player/Input.h"
 
@@ -18,8 +21,6 @@ static_assert(sizeof(Touch) == sizeof(OmbraEngine::Touch), "the managed touch is
 
 namespace
 {
-bool s_MultiTouchRequested = true;
-
 void CheckKeyCode(int32_t code)
 {
     if (code < 1 || code >= KeyCode::Count)
@@ -102,17 +103,17 @@ int32_t Input_get_touchCount()
 
 ScriptingBool Input_get_touchPressureSupported()
 {
-    return 0;
+    return OmbraIsTouchPressureSupported() ? 1 : 0;
 }
 
 void Input_set_multiTouchEnabled(ScriptingBool value)
 {
-    s_MultiTouchRequested = ScriptingBoolToNative(value);
+    OmbraSetMultiTouchEnabled(ScriptingBoolToNative(value));
 }
 
 int32_t Input_get_deviceOrientation()
 {
-    return 0;
+    return OmbraGetDeviceOrientation();
 }
 
 void RegisterInputBindings()

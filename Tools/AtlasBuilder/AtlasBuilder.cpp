@@ -102,7 +102,8 @@ bool ReadSprites(const std::string& folder, std::vector<Sprite>& sprites, std::s
 
 std::uint8_t AlphaAt(const Image& image, int x, int y)
 {
-    return image.rgba[(std::size_t(y) * image.width + x) * 4 + 3];
+    const std::size_t channels = static_cast<std::size_t>(image.channels);
+    return image.rgba[(std::size_t(y) * image.width + x) * channels + channels - 1];
 }
 
 int PowerOfTwoAtLeast(int value)
@@ -140,10 +141,13 @@ bool Trim(const Sprite& sprite, TrimmedSprite& out, std::string& error)
     out.pixels.width = right - left + 1;
     out.pixels.height = bottom - top + 1;
     out.trimmed = out.pixels.width != image.width || out.pixels.height != image.height;
-    out.pixels.rgba.resize(std::size_t(out.pixels.width) * out.pixels.height * 4);
+    const std::size_t channels = static_cast<std::size_t>(image.channels);
+    out.pixels.channels = image.channels;
+    out.pixels.rgba.resize(std::size_t(out.pixels.width) * out.pixels.height * channels);
     for (int y = 0; y < out.pixels.height; ++y)
-        std::memcpy(&out.pixels.rgba[std::size_t(y) * out.pixels.width * 4],
-                    &image.rgba[(std::size_t(top + y) * image.width + left) * 4], std::size_t(out.pixels.width) * 4);
+        std::memcpy(&out.pixels.rgba[std::size_t(y) * out.pixels.width * channels],
+                    &image.rgba[(std::size_t(top + y) * image.width + left) * channels],
+                    std::size_t(out.pixels.width) * channels);
     return true;
 }
 
@@ -152,9 +156,14 @@ Image Halve(const Image& image)
     Image half;
     half.width = (image.width + 1) / 2;
     half.height = (image.height + 1) / 2;
-    half.rgba.resize(std::size_t(half.width) * half.height * 4);
-    stbir_resize_uint8_srgb(image.rgba.data(), image.width, image.height, 0, half.rgba.data(), half.width, half.height,
-                            0, 4, 3, 0);
+    half.channels = image.channels;
+    half.rgba.resize(std::size_t(half.width) * half.height * static_cast<std::size_t>(image.channels));
+    if (image.channels == 1)
+        stbir_resize_uint8(image.rgba.data(), image.width, image.height, 0, half.rgba.data(), half.width, half.height,
+                           0, 1);
+    else
+        stbir_resize_uint8_srgb(image.rgba.data(), image.width, image.height, 0, half.rgba.data(), half.width,
+                                half.height, 0, 4, 3, 0);
     return half;
 }
 
@@ -221,13 +230,15 @@ Image Compose(const Page& page)
     Image image;
     image.width = page.width;
     image.height = page.height;
-    image.rgba.assign(std::size_t(page.width) * page.height * 4, 0);
+    image.channels = page.frames.empty() ? 4 : page.frames.front().sprite->pixels.channels;
+    const std::size_t channels = static_cast<std::size_t>(image.channels);
+    image.rgba.assign(std::size_t(page.width) * page.height * channels, 0);
     for (const Frame& frame : page.frames)
     {
         const Image& pixels = frame.sprite->pixels;
         for (int y = 0; y < pixels.height; ++y)
-            std::memcpy(&image.rgba[(std::size_t(frame.y + y) * page.width + frame.x) * 4],
-                        &pixels.rgba[std::size_t(y) * pixels.width * 4], std::size_t(pixels.width) * 4);
+            std::memcpy(&image.rgba[(std::size_t(frame.y + y) * page.width + frame.x) * channels],
+                        &pixels.rgba[std::size_t(y) * pixels.width * channels], std::size_t(pixels.width) * channels);
     }
     return image;
 }
@@ -357,7 +368,8 @@ std::vector<std::uint8_t> EncodeRlePage(const Image& page)
 std::vector<std::uint8_t> EncodePngPage(const Image& page)
 {
     std::vector<std::uint8_t> out;
-    stbi_write_png_to_func(&AppendBytes, &out, page.width, page.height, 4, page.rgba.data(), page.width * 4);
+    stbi_write_png_to_func(&AppendBytes, &out, page.width, page.height, page.channels, page.rgba.data(),
+                           page.width * page.channels);
     return out;
 }
 

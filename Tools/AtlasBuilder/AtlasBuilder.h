@@ -44,12 +44,15 @@ struct AtlasBuildOptions
     int maxPageSide = 0;  // 0: AtlasFormat::kMaxPageSide
 };
 
-// An RGBA image, rows top-down.
+// An image, rows top-down: RGBA, or one byte of alpha per pixel (channels
+// 1, for alpha pages built from coverage, such as glyphs). Every function
+// here keeps the channels of its input; the images of one page have one kind.
 struct Image
 {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> rgba;  // width × height × channels bytes
+    int channels = 4;
 };
 
 struct Sprite
@@ -90,13 +93,14 @@ Image Halve(const Image& image);
 // two. False (with the reason) when a sprite does not fit on a page.
 bool Pack(const std::vector<TrimmedSprite>& sprites, int maxPageSide, int padding, std::vector<Page>& pages,
           std::string& error);
-// The page's pixels: RGBA rows top-down.
+// The page's pixels, rows top-down, in its sprites' channels.
 Image Compose(const Page& page);
 // The description of a page (AtlasFormat.h), frames in name order.
 std::string Describe(const Page& page);
 // One byte of alpha per pixel, rows bottom-up, as run-length packets behind
 // the width and height.
 std::vector<std::uint8_t> EncodeRlePage(const Image& page);
+// RGBA (an alpha-only image is written as grey levels).
 std::vector<std::uint8_t> EncodePngPage(const Image& page);
 
 // Reads the sprites and writes both levels; false with the reason.

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "Platform/System/StoredFiles.h"
@@ -62,6 +63,7 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr const char* kBuildDescription = "Build.json";
+constexpr std::string_view kGeneratedContentPrefix = "Generated/";
 constexpr const char* kTemporaryFolder = ".databuild-tmp";
 constexpr const char* kArchiveName = "data.ombra3d";
 constexpr const char* kPreloadDataName = "PreloadData";
@@ -383,10 +385,20 @@ private:
     }
 
     // --- reading the description -------------------------------------------------
+    // Where a content path is read from: the generated folder for paths under
+    // "Generated/" when the build has one, else the assets folder.
+    fs::path ContentPath(const std::string& relative) const
+    {
+        const std::string_view prefix = kGeneratedContentPrefix;
+        if (!m_Options.generatedFolder.empty() && relative.compare(0, prefix.size(), prefix) == 0)
+            return fs::path(m_Options.generatedFolder) / relative.substr(prefix.size());
+        return fs::path(m_Options.assetsFolder) / relative;
+    }
+
     bool ParseJson(const std::string& relative, rapidjson::Document& document)
     {
         std::string text, error;
-        const fs::path path = fs::path(m_Options.assetsFolder) / relative;
+        const fs::path path = ContentPath(relative);
         if (!ReadText(path, text, error))
         {
             // The description itself names the folder the builder was given:
@@ -497,7 +509,7 @@ private:
         const std::string from = moved ? entry["from"].GetString() : entry.GetString();
         const std::string name = moved ? entry["to"].GetString() : from;
         std::error_code error;
-        if (!fs::exists(fs::path(m_Options.assetsFolder) / from, error))
+        if (!fs::exists(ContentPath(from), error))
         {
             Fail(kBuildDescription, key, Format("\"%s\" does not exist", from.c_str()));
             return;
@@ -1157,7 +1169,7 @@ private:
         if (!ReadImageOptions(file, content, options))
             return;
         std::string bytes, error;
-        if (!ReadText(fs::path(m_Options.assetsFolder) / content.image, bytes, error))
+        if (!ReadText(ContentPath(content.image), bytes, error))
         {
             Fail(file.content, key, Format("\"%s\" cannot be read: %s", content.image.c_str(), error.c_str()).c_str());
             return;
@@ -1269,7 +1281,7 @@ private:
     void FillTextAsset(const ContentFile& file, const ContentObject& content)
     {
         std::string bytes, error;
-        if (!ReadText(fs::path(m_Options.assetsFolder) / content.text, bytes, error))
+        if (!ReadText(ContentPath(content.text), bytes, error))
         {
             Fail(file.content, content.name + ".text",
                  Format("\"%s\" cannot be read: %s", content.text.c_str(), error.c_str()).c_str());
@@ -1541,7 +1553,7 @@ private:
         for (const auto& [from, name] : m_Copies)
         {
             fs::create_directories((temporary / name).parent_path(), error);
-            fs::copy(fs::path(m_Options.assetsFolder) / from, temporary / name, fs::copy_options::recursive, error);
+            fs::copy(ContentPath(from), temporary / name, fs::copy_options::recursive, error);
             if (error)
                 Fail(from, "(copy)", Format("cannot be copied: %s", error.message().c_str()));
             names.push_back(name);

@@ -17,6 +17,10 @@
 //     preload data ("PreloadData", generated) listing each of them in content
 //     order, which the scene's load reads before the level.
 //
+//   Content the build generates (the font tool's faces and pages) is named
+//   under "Generated/": such paths are read from the generated folder the
+//   builder is given (for the player's data, the build folder's "Generated").
+//
 //   a content file           the objects of one data file:
 //     { "objects": [ { "name": "Time", "class": "TimeManager", "pathID": 8,
 //                      "fields": { "Fixed Timestep": 0.02, ... } }, ... ] }
@@ -79,6 +83,9 @@ struct DataBuildOptions
 {
     std::string assetsFolder;  // the folder holding Build.json
     std::string outputFolder;  // the player's data folder (created when missing)
+    // Where content paths under "Generated/" are read from (empty: the assets
+    // folder, like every other path).
+    std::string generatedFolder;
     // Also pack every built file into "data.ombra3d" beside them (the engine's
     // archive writer, LZ4 chunks, files in name order).
     bool archive = false;

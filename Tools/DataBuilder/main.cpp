@@ -1,7 +1,7 @@
 // ombra-databuild: builds the player's data folder from the content
 // description under an assets folder.
 //
-//   ombra-databuild --assets <folder with Build.json> --out <data folder> [--archive]
+//   ombra-databuild --assets <folder with Build.json> --out <data folder> [--generated <folder>] [--archive]
 //   ombra-databuild --template <class>     prints the fields of a new object
 //
 // Exit status: 0 built, 1 the content has errors (each is printed), 2 usage.
@@ -24,10 +24,14 @@ int main(int argc, char** argv)
     CLI::Option* assets =
         app.add_option("--assets", options.assetsFolder, "The assets folder (holds Build.json)")->type_name("FOLDER");
     CLI::Option* out = app.add_option("--out", options.outputFolder, "The data folder to write")->type_name("FOLDER");
+    CLI::Option* generated =
+        app.add_option("--generated", options.generatedFolder,
+                       "The folder content paths under Generated/ are read from (the build's generated content)")
+            ->type_name("FOLDER");
     CLI::Option* archive = app.add_flag("--archive", options.archive, "Pack the data into one archive");
     CLI::Option* templateOption =
         app.add_option("--template", templateClass, "Print the fields of a new object of CLASS")->type_name("CLASS");
-    templateOption->excludes(assets)->excludes(out)->excludes(archive);
+    templateOption->excludes(assets)->excludes(out)->excludes(archive)->excludes(generated);
     if (const int exitCode = commandLine.Parse(argc, argv); exitCode >= 0)
         return exitCode;
 

@@ -6,9 +6,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 extern char** environ;
@@ -36,7 +39,9 @@ std::string ErrorLines(const std::string& output)
 }
 }  // namespace
 
-GlslValidation ValidateGlslStage(const std::string& validator, GlslStage stage, const std::string& text)
+namespace
+{
+GlslValidation RunValidator(const std::string& validator, GlslStage stage, const std::string& text)
 {
     GlslValidation result;
     const std::string folder = MakePrivateFolder();
@@ -90,5 +95,41 @@ GlslValidation ValidateGlslStage(const std::string& validator, GlslStage stage, 
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!result.ok)
         result.output = ErrorLines(output.str());
+    return result;
+}
+
+// What the validator said of each (program, stage, text) it ran on in this
+// process. Its answer depends on nothing else, and the data builder validates
+// the same shared sources on every build a process makes (tests build many),
+// so each is run once. A program that could not be started is not kept: it
+// may be there by the next call.
+struct ValidationMemo
+{
+    std::mutex mutex;
+    std::map<std::tuple<std::string, GlslStage, std::string>, GlslValidation> results;
+};
+
+ValidationMemo& Memo()
+{
+    static ValidationMemo* memo = new ValidationMemo;
+    return *memo;
+}
+}  // namespace
+
+GlslValidation ValidateGlslStage(const std::string& validator, GlslStage stage, const std::string& text)
+{
+    auto key = std::make_tuple(validator, stage, text);
+    ValidationMemo& memo = Memo();
+    {
+        std::lock_guard<std::mutex> lock(memo.mutex);
+        if (auto found = memo.results.find(key); found != memo.results.end())
+            return found->second;
+    }
+    GlslValidation result = RunValidator(validator, stage, text);
+    if (!result.validatorMissing)
+    {
+        std::lock_guard<std::mutex> lock(memo.mutex);
+        memo.results.emplace(std::move(key), result);
+    }
     return result;
 }

@@ -9,6 +9,11 @@
 // - True when the stage compiles. Otherwise false with the validator's
 //   "ERROR:" lines in `output`, or, when the program cannot be started, a
 //   message naming the package to install.
+// - The validator runs once per (program, stage, text) in a process: later
+//   calls with the same three get the first answer (the builds a test
+//   process makes validate the same shared shaders again and again). A
+//   program that could not be started is tried again on the next call.
+// - Safe to call from several threads.
 
 #include <string>
 

@@ -126,7 +126,6 @@ protected:
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.gles.supportedProgramTypes[0] = 4;
         caps.gles.supportedProgramTypeCount = 1;
-        caps.usesOpenGLClipSpace = true;
         caps.hasShadows = caps.hasDepthTextures = caps.hasNativeDepthTexture = caps.hasNativeShadowMap = true;
         caps.videoMemoryMB = 1024.0f;
         caps.shaderCaps = 40;

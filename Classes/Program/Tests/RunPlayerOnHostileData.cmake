@@ -3,7 +3,8 @@
 # its exit status (0 after its frames, or 1 when the data cannot be run), a
 # clear message, and never a signal, a hang or a sanitizer report.
 #   -DPLAYER=<ombra> -DDATA=<the built data folder> -DFILES=<Tests/Data/HostileData>
-#   -DBUILDER=<ombra-databuild> -DASSETS=<Assets folder> -DWORK=<folder> -DCASE=<name>
+#   -DBUILDER=<ombra-databuild> -DASSETS=<Assets folder> -DGENERATED=<the build's generated content>
+#   -DWORK=<folder> -DCASE=<name>
 # The player is hard-linked beside the copy (it takes the folder it sits in
 # as its bundle); its home, configuration and data folders are inside WORK.
 
@@ -38,7 +39,8 @@ if(replaced STREQUAL "old-engine-build")
   file(READ ${bundle}/Assets/Project/GlobalGameManagers.json content)
   string(REPLACE "\"m_Version\": \"5.6.3f1\"" "\"m_Version\": \"4.7.2f1\"" content "${content}")
   file(WRITE ${bundle}/Assets/Project/GlobalGameManagers.json "${content}")
-  execute_process(COMMAND ${BUILDER} --assets ${bundle}/Assets --out ${bundle}/Data RESULT_VARIABLE built
+  execute_process(COMMAND ${BUILDER} --assets ${bundle}/Assets --generated ${GENERATED} --out ${bundle}/Data
+                  RESULT_VARIABLE built
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT built EQUAL 0)
     message(FATAL_ERROR "the data builder failed:\n${out}\n${err}")

@@ -1,6 +1,6 @@
-// AppMain in the running player: its start-up on the first frame (the scene
-// framework started with the game's record, the layout figures, the stage
-// layer registry), and its frame update (the sound director's clock follows
+// AppMain in the running player: its start-up on the first frame (the font
+// registry, the scene framework started with the game's record, the layout
+// figures and the fonts of the level, the stage layer registry), and its frame update (the sound director's clock follows
 // the engine's frame time, and the keys handled in a frame are forgotten at
 // its end).
 
@@ -8,6 +8,9 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Scene2D/AtlasRegistry.h"
+#include "Game/Scene2D/Text/EngineFontFace.h"
+#include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"
 #include "Game/UI/Widgets/FocusGroup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
@@ -24,6 +27,10 @@ using quarn::Ref;
 
 class AppMainInPlayer : public ScenePlayerTest
 {
+public:
+    // The game's engine font; no bitmap font pages.
+    static void SetUpTestSuite() { BuildSuiteData(EngineFontContent()); }
+
 protected:
     // The scene's controller object: the framework, then the controller.
     static Ref<AppMain> AddApp()
@@ -65,6 +72,17 @@ TEST_F(AppMainInPlayer, StartUpStartsTheFrameworkTakesTheLayoutAndRegistersTheLa
     EXPECT_FLOAT_EQ(app->GetAspectRatio(), 1334.0f / 750.0f);
     EXPECT_FLOAT_EQ(app->GetUiScale(), (750.0f / 768.0f) * (1024.0f / 1334.0f));
     EXPECT_EQ(Game::GameTuning::CircleSegments, 41);  // 32 x 1334 / 1024, truncated
+
+    // The fonts of the level: every specification, no page in this data (so
+    // no bitmap face), the engine font's face.
+    EXPECT_EQ(app->FontPathPrefix->ToUtf8(), "Fonts/");
+    ASSERT_TRUE(app->fontRegistry);
+    EXPECT_EQ(app->fontRegistry->specs->Count(), 31);
+    EXPECT_EQ(app->fontRegistry->loadedSuffix->ToUtf8(), "@1x");
+    EXPECT_EQ(app->fontRegistry->pageNames->Count(), 0);
+    ASSERT_EQ(SceneFramework::Atlases->fonts->Count(), 1);
+    EXPECT_TRUE(quarn::Is<Game::EngineFontFace>(
+        SceneFramework::Atlases->FindFont(quarn::Str(Game::FontFormat::kFixedFontName))));
 
     // Both stages with their layers, in the framework's stage list.
     Ref<Game::StageLayers> layers = app->GetStageLayers();

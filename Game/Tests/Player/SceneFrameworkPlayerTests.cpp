@@ -22,10 +22,14 @@ namespace GameTests
 namespace
 {
 
+using Game::SceneFramework;
 using Game::SceneNode;
 using Game::SceneTouch;
+using Game::Stage;
 using OmbraEngine::Vector2;
 using OmbraEngine::Vector3;
+using quarn::New;
+using quarn::Ref;
 
 std::vector<std::string> s_Deliveries;
 

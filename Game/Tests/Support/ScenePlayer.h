@@ -9,11 +9,18 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/Hud/GameTuning.h"
+#include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/FacetRenderer.h"
+#include "Game/Scene2D/InstancedBatch.h"
+#include "Game/Scene2D/MeshObjectNode.h"
 #include "Game/Scene2D/RenderLayer.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/SceneShader.h"
+#include "Game/Scene2D/SpriteObjectNode.h"
 #include "Game/Scene2D/Stage.h"
+#include "Game/Scene2D/Text/EngineFontFace.h"
+#include "Game/Scene2D/Text/FontRegistry.h"
+#include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Player/Input/TouchInput.h"
@@ -70,6 +77,13 @@ protected:
     void TearDown() override
     {
         SetTouchInputPlatform(m_PreviousTouches);
+        // Engine-font faces listen to the engine's font event: not into the
+        // next boot.
+        if (Game::SceneFramework::Atlases)
+            for (const quarn::Ref<Game::FontFace>& face : *Game::SceneFramework::Atlases->fonts)
+                if (quarn::Ref<Game::EngineFontFace> engineFace = quarn::As<Game::EngineFontFace>(face))
+                    engineFace->Unsubscribe();
+        Game::FontSlots::specs = nullptr;
         GamePlayerTest::TearDown();
         Game::TouchManager::emulateTouchWithMouse = false;
         Game::SceneFramework::instance = nullptr;
@@ -87,7 +101,12 @@ protected:
         Game::SceneShader::ResetRegistry();
         Game::QuadRenderLayer::pool = nullptr;
         Game::TriangleRenderLayer::pool = nullptr;
+        Game::MeshObject::ResetPool();
+        Game::SpriteObject::ResetPool();
+        Game::InstancedBatch::ResetShader();
         Game::GameTuning::CircleSegments = 32;
+        // Its meshes and nodes belong to the player that just stopped.
+        Game::ShapeLibrary::ResetInstance();
         s_Holder = nullptr;
     }
 

@@ -53,6 +53,21 @@ TEST_F(CameraRenderTest, SetupWritesTheViewportMatricesAndShaderGlobals)
     const float q = 1000.0f / 0.3f;
     ExpectNear(BuiltinVector(m_Device, "_ZBufferParams"), Vector4f(1 - q, q, (1 - q) / 1000, q / 1000), "z buffer");
     ExpectNear(BuiltinVector(m_Device, "ombra_OrthoParams"), Vector4f(5, 5, 0, 0), "perspective ortho params");
+    {
+        // OpenGL ES stores a 0..1 clip depth d as 0.5 d + 0.5: the values
+        // still give the linear depths of the near and far planes.
+        GraphicsCaps& caps = GetGraphicsCaps();
+        const GraphicsCaps saved = caps;
+        caps.gles.level = kGLContextLevelES30;
+        caps.usesOpenGLClipSpace = false;
+        camera.SetupRender(GetShaderPassState(), 0);
+        const Vector4f z = BuiltinVector(m_Device, "_ZBufferParams");
+        EXPECT_NEAR(1.0f / (z.x * 0.5f + z.y), 0.3f / 1000.0f, 1e-6f) << "near";
+        EXPECT_NEAR(1.0f / (z.x * 1.0f + z.y), 1.0f, 1e-4f) << "far";
+        EXPECT_NEAR(1.0f / (z.z * 0.5f + z.w), 0.3f, 1e-4f) << "near eye depth";
+        caps = saved;
+        camera.SetupRender(GetShaderPassState(), 0);
+    }
     // The near clip plane faces along the camera's view direction (+z).
     const Vector4f nearPlane = BuiltinVector(m_Device, "ombra_CameraWorldClipPlanes4");
     EXPECT_NEAR(nearPlane.z, 1.0f, 1e-4f);

@@ -325,18 +325,13 @@ void JobSemaphore::WakeSleepers(std::int64_t releases)
 
 // --- construction and shutdown ------------------------------------------------
 
-std::atomic<bool> g_JobProcessBarrier{false};
-
 JobQueue::JobQueue(int workerCount, std::size_t tempAllocatorSize, int firstProcessor, int flags, const char* queueName,
                    const char* workerName)
     : m_QueueName(queueName), m_WorkerName(workerName)
 {
-#if !defined(__SANITIZE_THREAD__)
     // Decided before the first worker of any queue starts: the answer of
     // the system never changes, so every worker and every publisher agree.
-    if (!g_JobProcessBarrier.load(std::memory_order_relaxed) && EnableProcessMemoryBarrier())
-        g_JobProcessBarrier.store(true, std::memory_order_relaxed);
-#endif
+    EnableAsymmetricBarriers();
     m_Id = s_NextQueueId.fetch_add(1, std::memory_order_relaxed);
     m_WorkerCount = std::clamp(workerCount, 0, kMaxWorkers);
     m_SlotCount = m_WorkerCount + 1;
@@ -660,7 +655,7 @@ void JobQueue::ReleaseWorkers(std::int64_t jobs)
 {
     if (jobs <= 0 || m_WorkerCount == 0)
         return;
-    JobPublishBarrier();
+    PublishSideBarrier();
     if (m_SpinningWorkers.load(std::memory_order_relaxed) > 0)
         return;
     m_WorkerSemaphore->WakeSleepers(std::min<std::int64_t>(jobs, m_WorkerCount));

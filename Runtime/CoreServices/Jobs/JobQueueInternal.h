@@ -11,6 +11,7 @@
 #include "Platform/System/PlatformSystem.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Lockfree/AtomicContainers.h"
+#include "Runtime/CoreServices/Threads/AsymmetricBarrier.h"
 
 // Index word of a job record: bits 0-29 the first iteration, bit 30 a
 // for-each job (whose record covers the iterations from there up to its
@@ -21,47 +22,6 @@ inline constexpr std::uint32_t kJobForEachBit = 0x40000000u;
 // deferred deque (or a batch not yet kicked); keeps the group from being
 // recycled.
 inline constexpr std::uint32_t kJobDeferredMark = 0x80000000u;
-
-// A full barrier: stores before it are visible to every thread before loads
-// after it read. Thread-sanitizer builds use a locked instruction on a private
-// word instead (the sanitizer does not model fences; on x86 the instruction
-// is a full barrier all the same).
-inline void JobFullBarrier()
-{
-#if defined(__SANITIZE_THREAD__)
-    thread_local std::atomic<int> word{0};
-    word.fetch_add(0, std::memory_order_seq_cst);
-#else
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-#endif
-}
-
-// The two sides of the handshake between threads that publish work and a
-// worker about to sleep (each side writes, then reads what the other wrote).
-// Work is published on every schedule call, a worker parks rarely: with the
-// process-wide barrier available the parking worker pays for both sides (a
-// system call) and the publishing side needs no barrier instruction -- a full
-// barrier there would wait for every store before it, the misses on the
-// group and record lines included. Without it (or under the thread
-// sanitizer, which does not model it) both sides use a full barrier.
-extern std::atomic<bool> g_JobProcessBarrier;
-
-inline void JobPublishBarrier()
-{
-    if (g_JobProcessBarrier.load(std::memory_order_relaxed))
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    else
-        JobFullBarrier();
-}
-
-// False when the barrier could not be made: the caller must not sleep.
-inline bool JobParkBarrier()
-{
-    if (g_JobProcessBarrier.load(std::memory_order_relaxed))
-        return ProcessMemoryBarrier();
-    JobFullBarrier();
-    return true;
-}
 
 // One job; also a wake record (function = the wake marker, user data = the
 // waiting thread's semaphore, no group).
@@ -188,7 +148,9 @@ void JobSemaphore::WaitUnless(HasWork hasWork)
 {
     if (!CountWaiter())
         return;
-    if (!JobParkBarrier() || hasWork())
+    // Work is published on every schedule call, a worker parks rarely: the
+    // parking worker pays for the ordering of both sides.
+    if (!SleepSideBarrier() || hasWork())
     {
         // Take our place back, unless a release has already counted us (its
         // signal is then on its way: take it, it comes at once).

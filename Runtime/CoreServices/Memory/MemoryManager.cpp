@@ -401,10 +401,11 @@ void MemoryManager::CreateDefaultAllocators()
     for (LabelEntry& entry : m_Labels)
         entry.allocator = defaultAllocator;
 
-    BaseAllocator* tempJob =
+    ThreadsafeLinearAllocator* tempJob =
         NewInArena<ThreadsafeLinearAllocator>(*this, kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB");
     AddAllocator(tempJob);
     SetLabels(tempJob, {kMemTempJobAlloc});
+    m_TempJobAllocator = tempJob;
 
     IphoneNewLabelAllocator* newDelete = NewInArena<IphoneNewLabelAllocator>("IOS new_delete");
     AddAllocator(newDelete);
@@ -491,6 +492,7 @@ void MemoryManager::ThreadCleanup()
     // the label table, so no label may point at an allocator being
     // destroyed.
     m_TLSAllocator = nullptr;
+    m_TempJobAllocator = nullptr;
     m_Initialized = false;
     RouteAllLabelsTo(m_FallbackAllocator);
     for (int i = m_AllocatorCount - 1; i >= 0; --i)

@@ -45,6 +45,7 @@
 #include "Runtime/CoreServices/Memory/Allocators/BaseAllocator.h"
 #include "Runtime/CoreServices/Memory/Allocators/MapTrackedAllocator.h"
 #include "Runtime/CoreServices/Memory/Allocators/TLSAllocator.h"
+#include "Runtime/CoreServices/Memory/Allocators/ThreadsafeLinearAllocator.h"
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
 #include "Runtime/CoreServices/Threads/Mutex.h"
 
@@ -76,9 +77,9 @@ public:
     ~MemoryManager();
 
     // The hot paths are inline here: temporary memory straight to the
-    // thread's stack when the request fits it as it is, and small blocks of
-    // the labels served by a map-tracked allocator straight to its pool's
-    // per-thread cache.
+    // thread's stack when the request fits it as it is, job temporary memory
+    // straight to the thread's chunk, and small blocks of the labels served
+    // by a map-tracked allocator straight to its pool's per-thread cache.
     void* Allocate(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,
                    const char* file = "", int line = 0)
     {
@@ -87,6 +88,12 @@ public:
             if (StackAllocator* stack = ThreadTempStack())
                 if (void* ptr = stack->AllocateSmall(size))  // 0 takes the general path
                     return ptr;
+        }
+        else if (label == kMemTempJobAlloc && alignment <= 16 && size != 0 && m_TempJobAllocator != nullptr)
+        {
+            // Null only when out of memory: the general path reports it.
+            if (void* ptr = m_TempJobAllocator->AllocateSmall(size))
+                return ptr;
         }
         else if (MapTrackedAllocator* pooled = PooledAllocator(label);
                  pooled != nullptr && SmallBlockPool::Serves(size, alignment))
@@ -107,6 +114,11 @@ public:
                 stack->Deallocate(ptr);
                 return;
             }
+        }
+        else if (label == kMemTempJobAlloc && m_TempJobAllocator != nullptr)
+        {
+            if (m_TempJobAllocator->FreeSmall(ptr))
+                return;
         }
         else if (MapTrackedAllocator* pooled = PooledAllocator(label); pooled != nullptr && pooled->FreeSmall(ptr))
         {
@@ -207,6 +219,9 @@ private:
     std::uintptr_t m_CustomAllocators[kMemCustomLabelSlots];
     int m_FirstFreeCustomSlot = 0;
     TLSAllocator* m_TLSAllocator = nullptr;
+    // The allocator of TempJobAlloc for the inline paths (null with the
+    // debug allocator and while the routing is off).
+    ThreadsafeLinearAllocator* m_TempJobAllocator = nullptr;
 
     bool m_Initialized = false;
     bool m_MainThreadSetUp = false;

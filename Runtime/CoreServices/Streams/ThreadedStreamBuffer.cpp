@@ -4,10 +4,9 @@
 // Wake-ups are never lost: a side announces its sleep (flag set) before its
 // last check of the other side's total, and issues both wake operations
 // before it waits, so whichever side publishes afterwards finds the flag set
-// and signals. The published totals and the flags change only through
-// sequentially consistent read-modify-writes (full barriers), which is what
-// orders "publish, then look at the flag" against "set the flag, then look
-// at the total".
+// and signals. The pair of barriers of AsymmetricBarrier.h orders "publish,
+// then look at the flag" against "set the flag, then look at the total";
+// the flags change through sequentially consistent read-modify-writes.
 
 #include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
 
@@ -17,6 +16,7 @@
 #include "Runtime/CoreServices/Lockfree/AtomicTaggedPointer.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
+#include "Runtime/CoreServices/Threads/AsymmetricBarrier.h"
 #include "Runtime/CoreServices/Utilities/Format.h"
 
 namespace
@@ -35,6 +35,35 @@ bool IsPowerOfTwo(std::uint32_t value)
 {
     return value != 0 && (value & (value - 1)) == 0;
 }
+
+// The spin before a side sleeps: at most `budget` pauses, with a re-check
+// after every kStepPauses of them (under a microsecond). The side that runs
+// out of data (or room) while the other keeps writing (or reading) looks at
+// the other side's total once per step: each look takes that line away from
+// its writer, so a reader that looked after every pause would cost the
+// writer a miss on every command it publishes, and would itself come back
+// for every single command. Waiting a step lets the other side get a batch
+// done in between.
+class SpinBackoff
+{
+public:
+    explicit SpinBackoff(std::uint32_t budget) : m_Left(budget) {}
+    // Pauses before the next re-check; false when the budget is spent.
+    bool Pause()
+    {
+        if (m_Left == 0)
+            return false;
+        const std::uint32_t pauses = std::min(kStepPauses, m_Left);
+        for (std::uint32_t i = 0; i < pauses; ++i)
+            SpinPause();
+        m_Left -= pauses;
+        return true;
+    }
+
+private:
+    static constexpr std::uint32_t kStepPauses = 32;
+    std::uint32_t m_Left;
+};
 }  // namespace
 
 ThreadedStreamBuffer::ThreadedStreamBuffer()
@@ -103,6 +132,7 @@ void ThreadedStreamBuffer::Create(Mode mode, std::uint32_t size, MemoryLabel lab
     m_Writer.limit = bufferSize;
     if (mode == kModeThreaded && m_WriterSemaphore == nullptr)
     {
+        EnableAsymmetricBarriers();
         m_WriterSemaphore = OMBRA_NEW(Semaphore, kMemThread)();
         m_ReaderSemaphore = OMBRA_NEW(Semaphore, kMemThread)();
     }
@@ -152,36 +182,23 @@ std::uint32_t ThreadedStreamBuffer::GetRecordedSize() const
 
 // --- publishing and waking ----------------------------------------------------
 
-void ThreadedStreamBuffer::WriteSubmitData()
-{
-    m_WritePublished.exchange(m_Writer.lapTotal + m_Writer.position, std::memory_order_seq_cst);
-    WakeReader();
-}
-
-void ThreadedStreamBuffer::ReadReleaseData()
-{
-    m_ReadPublished.exchange(m_Reader.lapTotal + m_Reader.position, std::memory_order_seq_cst);
-    WakeWriter();
-}
-
-// Each side publishes with a sequentially consistent exchange and announces
-// its sleep with a sequentially consistent addition before it looks once more
-// at the other side's total: a plain load of the flag after the exchange sees
-// every sleep announced before it, so the locked compare-and-swap (and the
-// write to a line the other side owns) is only paid for a sleeper.
+// A side publishes its total and then looks at the other side's sleeping
+// flag; a side about to sleep sets its flag and then looks once more at the
+// other side's total. The pair of barriers (AsymmetricBarrier.h) orders both
+// so that one of them sees the other: publishing costs a store and a load of
+// a line the other side rarely writes, and the locked compare-and-swap (and
+// the write to a line the other side owns) is only paid for a sleeper.
 void ThreadedStreamBuffer::WakeReader()
 {
     std::int32_t sleeping = 1;
-    if (m_ReaderSleeping.load(std::memory_order_seq_cst) == 1 &&
-        m_ReaderSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_seq_cst))
+    if (m_ReaderSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_seq_cst))
         m_ReaderSemaphore->Signal();
 }
 
 void ThreadedStreamBuffer::WakeWriter()
 {
     std::int32_t sleeping = 1;
-    if (m_WriterSleeping.load(std::memory_order_seq_cst) == 1 &&
-        m_WriterSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_seq_cst))
+    if (m_WriterSleeping.compare_exchange_strong(sleeping, 0, std::memory_order_seq_cst))
         m_WriterSemaphore->Signal();
 }
 
@@ -270,9 +287,8 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(std::uint32_t& start, std::uint32
     WrapIfPastEnd(m_Writer, start, end);
     std::uint32_t readPublished = m_ReadPublished.load(std::memory_order_acquire);
     m_Writer.limit = ComputeWriteLimit(readPublished);
-    for (std::uint32_t spin = 0; !WriteFits(end) && spin < m_SpinCount; ++spin)
+    for (SpinBackoff spin(m_SpinCount); !WriteFits(end) && spin.Pause();)
     {
-        SpinPause();
         readPublished = m_ReadPublished.load(std::memory_order_acquire);
         m_Writer.limit = ComputeWriteLimit(readPublished);
     }
@@ -288,7 +304,9 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(std::uint32_t& start, std::uint32
 void ThreadedStreamBuffer::SleepAsWriter(std::uint32_t lastSeenReadPublished)
 {
     m_WriterSleeping.fetch_add(1, std::memory_order_seq_cst);
-    if (m_ReadPublished.load(std::memory_order_seq_cst) != lastSeenReadPublished)
+    // Without the barrier nothing is ordered: the sleep is cancelled at once
+    // and the caller checks again.
+    if (!SleepSideBarrier() || m_ReadPublished.load(std::memory_order_seq_cst) != lastSeenReadPublished)
         WakeWriter();  // released meanwhile: cancels the sleep about to begin
     WakeReader();      // the reader may be asleep over data already submitted
     Sleep(m_WriterSemaphore, m_WriterWaitTime);
@@ -316,9 +334,8 @@ bool ThreadedStreamBuffer::HandleReadOverflow(std::uint32_t& start, std::uint32_
     WrapIfPastEnd(m_Reader, start, end);
     std::uint32_t writePublished = m_WritePublished.load(std::memory_order_acquire);
     m_Reader.limit = ComputeReadLimit(writePublished);
-    for (std::uint32_t spin = 0; end > m_Reader.limit && spin < m_SpinCount; ++spin)
+    for (SpinBackoff spin(m_SpinCount); end > m_Reader.limit && spin.Pause();)
     {
-        SpinPause();
         writePublished = m_WritePublished.load(std::memory_order_acquire);
         m_Reader.limit = ComputeReadLimit(writePublished);
     }
@@ -334,7 +351,7 @@ bool ThreadedStreamBuffer::HandleReadOverflow(std::uint32_t& start, std::uint32_
 void ThreadedStreamBuffer::SleepAsReader(std::uint32_t lastSeenWritePublished)
 {
     m_ReaderSleeping.fetch_add(1, std::memory_order_seq_cst);
-    if (m_WritePublished.load(std::memory_order_seq_cst) != lastSeenWritePublished)
+    if (!SleepSideBarrier() || m_WritePublished.load(std::memory_order_seq_cst) != lastSeenWritePublished)
         WakeReader();  // submitted meanwhile: cancels the sleep about to begin
     WakeWriter();      // the writer may be asleep over space already released
     Sleep(m_ReaderSemaphore, m_ReaderWaitTime);

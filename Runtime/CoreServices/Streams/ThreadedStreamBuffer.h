@@ -40,6 +40,7 @@
 #include <cstring>
 
 #include "Runtime/CoreServices/Memory/MemoryLabels.h"
+#include "Runtime/CoreServices/Threads/AsymmetricBarrier.h"
 
 class Semaphore;
 
@@ -103,12 +104,15 @@ public:
     }
     // The writer's fast path: `size` bytes at the write position as it is
     // (no alignment, no wrap, no wait), or null (nothing reserved) when they
-    // do not fit below the limit the writer already knows.
-    void* TryGetWritePointerInPlace(std::uint32_t size)
+    // do not fit below the limit the writer already knows. `slack` more bytes
+    // behind them must be free too (the caller may scribble there; what the
+    // next reservation takes is written again).
+    void* TryGetWritePointerInPlace(std::uint32_t size, std::uint32_t slack = 0)
     {
         const std::uint32_t start = m_Writer.position;
         const std::uint32_t end = start + size;
-        if (end < start || end > m_Writer.limit || std::int64_t(end) > std::int64_t(m_Writer.limit) - m_WriteReserve)
+        if (end < start || end > m_Writer.limit - slack ||
+            std::int64_t(end) + slack > std::int64_t(m_Writer.limit) - m_WriteReserve)
             return nullptr;
         m_Writer.position = end;
         return m_Writer.buffer + start;
@@ -123,7 +127,17 @@ public:
         return true;
     }
     // Makes everything written so far visible to the reader and wakes it.
-    void WriteSubmitData();
+    // The release store orders every byte written before it for the reader
+    // that sees the total; the barrier orders it before the look at the
+    // reader's flag (the reader sets the flag before its last look at the
+    // total, see AsymmetricBarrier.h).
+    void WriteSubmitData()
+    {
+        m_WritePublished.store(m_Writer.lapTotal + m_Writer.position, std::memory_order_release);
+        PublishSideBarrier();
+        if (m_ReaderSleeping.load(std::memory_order_relaxed) != 0)
+            WakeReader();
+    }
 
     // --- reader side -------------------------------------------------------
     // The next `size` bytes at the read position rounded up to `alignment`,
@@ -133,6 +147,18 @@ public:
         std::uint32_t start = AlignUp(m_Reader.position, alignment);
         std::uint32_t end = start + size;
         if ((end < start || end > m_Reader.limit) && !HandleReadOverflow(start, end))
+            return nullptr;
+        m_Reader.position = end;
+        return m_Reader.buffer + start;
+    }
+    // The reader's fast path: the next `size` bytes at the read position as
+    // it is (no alignment, no wrap, no wait), or null (nothing taken) when
+    // they are not all below the limit the reader already knows.
+    const void* TryGetReadPointerInPlace(std::uint32_t size)
+    {
+        const std::uint32_t start = m_Reader.position;
+        const std::uint32_t end = start + size;
+        if (end < start || end > m_Reader.limit)
             return nullptr;
         m_Reader.position = end;
         return m_Reader.buffer + start;
@@ -147,7 +173,13 @@ public:
         return value;
     }
     // Hands everything read so far back to the writer and wakes it.
-    void ReadReleaseData();
+    void ReadReleaseData()
+    {
+        m_ReadPublished.store(m_Reader.lapTotal + m_Reader.position, std::memory_order_release);
+        PublishSideBarrier();
+        if (m_WriterSleeping.load(std::memory_order_relaxed) != 0)
+            WakeWriter();
+    }
 
     // --- streamed blocks ---------------------------------------------------
     // A 4-byte size field, then chunks of at most chunkSize bytes (start

@@ -31,6 +31,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Runtime/CoreServices/Threads/ThreadRoles.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Programs/GpuProgramParameterBuffer.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceCommands.h"
@@ -95,8 +96,9 @@ public:
     template <class Command>
     GfxCommandWriter Emit(const Command& command)
     {
-        GfxCommandWriter writer = Begin(Command::kId);
-        writer.CommandRecord(command);
+        ASSERT_MAIN_THREAD();
+        GfxCommandWriter writer(*m_ActiveStream);
+        writer.IdAndRecord(command);
         return writer;
     }
     // Waits for the worker's acknowledgement (unless it has stopped).

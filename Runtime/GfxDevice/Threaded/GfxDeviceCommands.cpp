@@ -49,7 +49,7 @@ void GfxCommandWriter::ItemThroughReserve(const void* data, std::size_t size, st
         std::memcpy(destination, data, size);
 }
 
-const void* GfxCommandReader::Item(std::size_t size, std::uint32_t alignment)
+const void* GfxCommandReader::ItemThroughStream(std::size_t size, std::uint32_t alignment)
 {
     if (size == 0 || m_Failed)
         return nullptr;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <type_traits>
 
 #include "Runtime/CoreServices/Streams/ThreadedStreamBuffer.h"
@@ -96,6 +97,22 @@ inline constexpr std::size_t kGfxCommandRecordSize = 0;
         offsetof(gfx_command_detail::Name##Extent, end);
 OMBRA_GFX_COMMANDS(OMBRA_GFX_COMMAND_RECORD_SIZE)
 #undef OMBRA_GFX_COMMAND_RECORD_SIZE
+
+namespace gfx_command_detail
+{
+// Zeroes a record's padding bytes where the compiler can (GCC; clang 14
+// cannot, and there they hold whatever the source held).
+template <class T>
+void ClearPadding(T* record)
+{
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_clear_padding)
+    __builtin_clear_padding(record);
+#endif
+#endif
+    (void)record;
+}
+}  // namespace gfx_command_detail
 
 // One constant buffer of UpdateComputeConstantBuffers.
 struct GfxComputeConstantBufferUpdate
@@ -175,6 +192,50 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         Item(&value, sizeof(T), alignof(T) >= 8 ? 8 : 4);
     }
+    // A whole command's fixed part: its id, then its record (CommandRecord),
+    // written in one step where they fit in place -- the same bytes as Id
+    // followed by CommandRecord, with one room check instead of two.
+    template <class Command>
+    void IdAndRecord(const Command& command)
+    {
+        constexpr std::size_t size = kGfxCommandRecordSize<Command>;
+        constexpr bool aligned8 = size != 0 && alignof(Command) >= 8;
+        constexpr std::uint32_t rounded = static_cast<std::uint32_t>((size + 3) & ~std::size_t(3));
+        const std::uint32_t position = m_Stream.GetWritePosition();
+        // An 8-byte record after the 4-byte id starts one word further on
+        // when the id does not end at a multiple of 8.
+        const std::uint32_t padding = aligned8 && ((position + 4) & 7) != 0 ? 4 : 0;
+        // The record is copied as a whole object, field by field from where
+        // the caller made it (a byte copy of a record just stored field by
+        // field would read it back in wider pieces than it was written, which
+        // the processor cannot forward from its stores); its tail padding
+        // lands behind the item, in room the next item writes again.
+        constexpr std::uint32_t slack = size != 0 && sizeof(Command) > rounded ? sizeof(Command) - rounded : 0;
+        if (GetGfxCommandSkip(m_Stream, position) == 0)
+        {
+            if (auto* destination =
+                    static_cast<std::uint8_t*>(m_Stream.TryGetWritePointerInPlace(4 + padding + rounded, slack)))
+            {
+                const std::uint32_t id = static_cast<std::uint32_t>(Command::kId);
+                std::memcpy(destination, &id, 4);
+                destination += 4;
+                if (padding != 0)
+                {
+                    std::memset(destination, 0, 4);
+                    destination += 4;
+                }
+                if constexpr (size != 0)
+                {
+                    gfx_command_detail::ClearPadding(new (destination) Command(command));
+                    if constexpr (rounded > size)
+                        std::memset(destination + size, 0, rounded - size);
+                }
+                return;
+            }
+        }
+        Id(Command::kId);
+        CommandRecord(command);
+    }
     // A command's record (GfxCmd<Name>): its fields up to the last one, placed
     // by the record's alignment; an empty record writes nothing.
     template <class Command>
@@ -184,19 +245,12 @@ public:
         if constexpr (size != 0)
         {
             Command copy = command;
-#if defined(__has_builtin)
-#if __has_builtin(__builtin_clear_padding)
-            __builtin_clear_padding(&copy);
-#endif
-#endif
+            gfx_command_detail::ClearPadding(&copy);
             Item(&copy, size, alignof(Command) >= 8 ? 8 : 4);
         }
     }
     // Bytes as one item of `size` rounded up to 4 (zero bytes: nothing).
-    void Bytes(const void* data, std::size_t size)
-    {
-        Item(data, size, 4);
-    }
+    void Bytes(const void* data, std::size_t size) { Item(data, size, 4); }
     // Reserves an item of `size` bytes (rounded up to 4, tail zeroed) and
     // answers where to write it; null when the stream refused it.
     std::uint8_t* Reserve(std::size_t size, std::uint32_t alignment = 4);
@@ -215,18 +269,9 @@ public:
         if ((m_Stream.GetWritePosition() & 7) != 0)
             Word(0);
     }
-    void Publish()
-    {
-        m_Stream.WriteSubmitData();
-    }
-    ThreadedStreamBuffer& GetStream()
-    {
-        return m_Stream;
-    }
-    std::uint32_t GetPosition() const
-    {
-        return m_Stream.GetWritePosition();
-    }
+    void Publish() { m_Stream.WriteSubmitData(); }
+    ThreadedStreamBuffer& GetStream() { return m_Stream; }
+    std::uint32_t GetPosition() const { return m_Stream.GetWritePosition(); }
 
 private:
     // An item: in place when it fits below the limit the writer knows (with
@@ -339,7 +384,24 @@ private:
             std::memcpy(&value, source, sizeof(T));
         return value;
     }
-    const void* Item(std::size_t size, std::uint32_t alignment);
+    // An item: in place when it is all below the limit the reader knows
+    // (with the zero word in front of a misaligned 8-byte item), else
+    // through ItemThroughStream, which may wait, wrap or fail. Both read the
+    // same bytes.
+    const void* Item(std::size_t size, std::uint32_t alignment)
+    {
+        if (size != 0 && size <= kMaxInPlaceItem && !m_Failed)
+        {
+            const std::uint32_t rounded = static_cast<std::uint32_t>((size + 3) & ~std::size_t(3));
+            const std::uint32_t padding = alignment >= 8 && (m_Stream.GetReadPosition() & 7) != 0 ? 4 : 0;
+            if (const void* source = m_Stream.TryGetReadPointerInPlace(padding + rounded))
+                return static_cast<const std::uint8_t*>(source) + padding;
+        }
+        return ItemThroughStream(size, alignment);
+    }
+    const void* ItemThroughStream(std::size_t size, std::uint32_t alignment);
+
+    static constexpr std::size_t kMaxInPlaceItem = 1u << 16;
 
     ThreadedStreamBuffer& m_Stream;
     bool m_Failed = false;

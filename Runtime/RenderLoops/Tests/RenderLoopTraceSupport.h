@@ -160,9 +160,11 @@ protected:
 
     // The trace of `draw` on a device of the mode, with the shader run time,
     // the render settings and the renderer scene of a render set up around
-    // it; `prepareCaps` may adjust the capabilities first.
+    // it; `prepareCaps` may adjust the capabilities first. The recording
+    // device alone may stand for another renderer kind (`renderer`).
     std::vector<std::string> Trace(Mode mode, const std::function<void(GfxDevice&)>& draw,
-                                   const std::function<void(GraphicsCaps&)>& prepareCaps = nullptr)
+                                   const std::function<void(GraphicsCaps&)>& prepareCaps = nullptr,
+                                   GfxDeviceRenderer renderer = kGfxRendererOpenGLES3x)
     {
         ResetGraphicsCaps();
         GraphicsCaps& caps = GetGraphicsCaps();
@@ -176,12 +178,13 @@ protected:
         GfxDevice* device = nullptr;
         if (mode == Mode::Direct)
         {
-            direct = std::make_unique<ProgramRecordingDevice>(kGfxRendererOpenGLES3x);
+            direct = std::make_unique<ProgramRecordingDevice>(renderer);
             real = direct.get();
             device = direct.get();
         }
         else
         {
+            EXPECT_EQ(renderer, kGfxRendererOpenGLES3x) << "the clients replay into an OpenGL ES recording device";
             client = CreateGfxDeviceClient(kGfxRendererOpenGLES3x, mode == Mode::Threaded ? kGfxCreateRenderThread : 0,
                                            GfxDeviceClient::kDefaultRingSize);
             real = m_Factory.last;

@@ -1,14 +1,20 @@
 // Input as scripts read it: key and button ranges, key state from the input
-// manager, and touches copied whole from the platform's touch list.
+// manager, touches copied whole from the platform's touch list, and the
+// host device's orientation.
 
 #include <string>
 #include <vector>
 
+#include "Platform/Host/Device.h"
+#include "Platform/Host/Geometry.h"
+#include "Platform/Host/View.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyCodes.h"
 #include "Runtime/Player/Input/TouchInput.h"
+#include "Runtime/Player/Platform/DeviceInfo.h"
+#include "Runtime/Player/Platform/TouchStore.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
 #include "Runtime/ScriptingBindings/Tests/BindingsTestSupport.h"
 #include "ScriptingApi/Player/Input.h"
@@ -91,8 +97,54 @@ TEST_F(InputBindings, TouchesAreCopiedWholeAndIndicesChecked)
     platform.failCopies = true;
     EXPECT_EQ(Raised([] { OE::Input::GetTouch(0); }), "OmbraException: Internal error.");
 
-    EXPECT_FALSE(OE::Input::get_touchPressureSupported());
+    EXPECT_EQ(OE::Input::get_touchPressureSupported(), OmbraIsStylusDevice()) << "pressure comes with a stylus";
     SetTouchInputPlatform(previous);
+}
+
+// The managed switch reaches the root view the shell registered; without one
+// it changes nothing.
+TEST_F(InputBindings, TheMultiTouchSwitchSetsTheRootViewsFlag)
+{
+    OE::Input::set_multiTouchEnabled(false);  // no root view: nothing to set, nothing fails
+    auto root = std::make_shared<host::View>();
+    OmbraSetTouchRootView(root);
+    OE::Input::set_multiTouchEnabled(false);
+    EXPECT_FALSE(root->IsMultipleTouchEnabled());
+    EXPECT_FALSE(OmbraIsMultiTouchEnabled());
+    OE::Input::set_multiTouchEnabled(true);
+    EXPECT_TRUE(root->IsMultipleTouchEnabled());
+    OmbraSetTouchRootView(nullptr);
+}
+
+TEST_F(InputBindings, TheDeviceOrientationIsTheHostDevicesAndStartsItsNotifications)
+{
+    host::Device& device = host::Device::Current();
+    const int previousOrientation = device.GetOrientation();
+    const bool previouslyGenerating = device.IsGeneratingOrientationNotifications();
+
+    struct Case
+    {
+        const char* name;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"portrait", host::kOrientationPortrait},
+        {"landscape right", host::kOrientationLandscapeRight},
+        {"upside down", host::kOrientationPortraitUpsideDown},
+        {"landscape left", host::kOrientationLandscapeLeft},
+        {"unknown", host::kOrientationUnknown},
+    };
+    for (const Case& c : cases)
+    {
+        device.EndGeneratingOrientationNotifications();
+        device.SetOrientation(c.orientation);
+        EXPECT_EQ(OE::Input::get_deviceOrientation(), c.orientation) << c.name;
+        EXPECT_TRUE(device.IsGeneratingOrientationNotifications()) << c.name << ": the read starts them";
+    }
+
+    device.SetOrientation(previousOrientation);
+    if (!previouslyGenerating)
+        device.EndGeneratingOrientationNotifications();
 }
 
 }  // namespace input_binding_tests

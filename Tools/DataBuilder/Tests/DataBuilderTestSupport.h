@@ -65,6 +65,8 @@ protected:
         DataBuildOptions options;
         options.assetsFolder = assets.string();
         options.outputFolder = out.string();
+        // Assets/ names the fonts the build generates.
+        options.generatedFolder = OMBRA_GENERATED_ASSETS;
         options.archive = archive;
         return BuildPlayerData(options);
     }

@@ -1,9 +1,9 @@
 # Builds Assets/ with the archive into a work folder, runs SerializedFileDump
 # on every data file (the default resources with their built-in meshes) and
 # checks that the archive tool lists each of them.
-#   cmake -DBUILDER=... -DASSETS=... -DDUMP=... -DARCHIVE_TOOL=... -DWORK=... -P DumpEveryFile.cmake
+#   cmake -DBUILDER=... -DASSETS=... -DGENERATED=... -DDUMP=... -DARCHIVE_TOOL=... -DWORK=... -P DumpEveryFile.cmake
 file(REMOVE_RECURSE ${WORK})
-execute_process(COMMAND ${BUILDER} --assets ${ASSETS} --out ${WORK} --archive
+execute_process(COMMAND ${BUILDER} --assets ${ASSETS} --generated ${GENERATED} --out ${WORK} --archive
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "ombra-databuild failed (${status}): ${output}${errors}")

@@ -1,6 +1,7 @@
 // Text assets made from files, objects offered as resources through the
-// resource manager's container, and copies into another place of the data
-// folder (the streaming-assets folder of atlas pages).
+// resource manager's container, copies into another place of the data
+// folder (the streaming-assets folder of atlas pages), and content the build
+// generated, named under "Generated/".
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,41 @@ TEST_F(ResourceContentTest, BadTextResourceAndCopyEntriesAreNamed)
         const fs::path assets = WriteContent(c.build, std::string(R"({"objects": )") + c.objects + "}");
         ExpectBuildFailure(c.name, assets, Out(), c.expected);
     }
+}
+
+TEST_F(ResourceContentTest, ContentUnderGeneratedIsReadFromTheGeneratedFolder)
+{
+    const char* build = R"({"files": [
+        {"output": "globalgamemanagers", "content": "Project/Managers.json"},
+        {"output": "fontfaces.assets", "content": "Generated/Fonts/Fonts.json"}],
+        "copies": [{"from": "Generated/Fonts/Raw", "to": "Raw/Fonts"}]})";
+    const fs::path assets = WriteContent(build, "{}");
+    // A folder of that name among the content is not what is read.
+    WriteFile(assets / "Generated/Fonts/Raw/Pages-0@2x.rle", "stale");
+    const fs::path generated = m_Folder / "generated";
+    WriteFile(generated / "Fonts/Fonts.json", R"({"objects": [{"name": "Fonts/Face@2x", "class": "TextAsset",
+        "text": "Generated/Fonts/Text/Face@2x.fnt", "resource": "Fonts/Face@2x"}]})");
+    WriteFile(generated / "Fonts/Text/Face@2x.fnt", "common lineHeight=10");
+    WriteFile(generated / "Fonts/Raw/Pages-0@2x.rle", "pages");
+
+    DataBuildOptions options;
+    options.assetsFolder = assets.string();
+    options.outputFolder = Out().string();
+    options.generatedFolder = generated.string();
+    ASSERT_TRUE(BuildPlayerData(options));
+    EXPECT_EQ(ReadFile(Out() / "Raw/Fonts/Pages-0@2x.rle"), "pages");
+    EXPECT_TRUE(fs::exists(Out() / "fontfaces.assets"));
+
+    // Without the generated folder the paths are the content's own: there
+    // is no content file there.
+    fs::remove_all(Out());
+    options.generatedFolder.clear();
+    ReportCapture capture;
+    EXPECT_FALSE(BuildPlayerData(options));
+    const std::vector<std::string> messages = capture.Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0].rfind("Generated/Fonts/Fonts.json: (file): cannot be read", 0), 0u) << messages[0];
+    EXPECT_FALSE(fs::exists(Out() / "Raw"));
 }
 
 }  // namespace resource_content_tests

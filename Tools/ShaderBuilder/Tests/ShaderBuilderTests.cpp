@@ -9,13 +9,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/ShadersMaterials/StoredForm/ProgramBlobEntry.h"
 #include "Runtime/ShadersMaterials/Tags/ShaderTags.h"
+#include "Tools/ShaderBuilder/GlslValidator.h"
 #include "Tools/ShaderBuilder/ShaderBuilder.h"
 #include "Tools/ShaderBuilder/ShaderSource.h"
 
@@ -354,6 +358,42 @@ TEST_F(ShaderBuilder, AMissingValidatorFailsNamingItsPackage)
     EXPECT_FALSE(Compile(kFixture, built, errors, options));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("install the Debian package glslang-tools"), std::string::npos) << errors[0];
+}
+
+// The validator runs once per program, stage and text in a process; one
+// that could not be started is tried again. A stand-in validator counts its
+// runs in a file of its own temporary folder.
+TEST_F(ShaderBuilder, TheValidatorRunsOncePerProgramStageAndText)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ombra-validator-count-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string counter = (folder / "runs").string();
+    const std::string validator = (folder / "count-and-pass").string();
+    {
+        std::ofstream script(validator);
+        script << "#!/bin/sh\necho run >> '" << counter << "'\nexit 0\n";
+    }
+    std::filesystem::permissions(validator, std::filesystem::perms::owner_all);
+    const auto runs = [&] {
+        std::ifstream file(counter);
+        return int(std::count(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>(), '\n'));
+    };
+
+    EXPECT_TRUE(ValidateGlslStage(validator, GlslStage::Vertex, "void main() {}").ok);
+    EXPECT_TRUE(ValidateGlslStage(validator, GlslStage::Vertex, "void main() {}").ok);
+    EXPECT_EQ(runs(), 1) << "the same text again is answered from the first run";
+    EXPECT_TRUE(ValidateGlslStage(validator, GlslStage::Fragment, "void main() {}").ok);
+    EXPECT_TRUE(ValidateGlslStage(validator, GlslStage::Vertex, "void main() { }").ok);
+    EXPECT_EQ(runs(), 3) << "another stage or another text runs the validator";
+
+    const std::string missing = (folder / "not-there-yet").string();
+    EXPECT_TRUE(ValidateGlslStage(missing, GlslStage::Vertex, "void main() {}").validatorMissing);
+    std::filesystem::copy_file(validator, missing);
+    EXPECT_TRUE(ValidateGlslStage(missing, GlslStage::Vertex, "void main() {}").ok)
+        << "a program that could not be started is tried again";
+    EXPECT_EQ(runs(), 4);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ShaderBuilder, ShaderPathsStayInsideTheAssetsFolder)

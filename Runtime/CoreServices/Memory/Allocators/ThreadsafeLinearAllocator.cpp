@@ -1,4 +1,4 @@
-// Index: header word | per-thread frame counts | construction | allocate | free |
+// Index: header word | chunks and per-slot counts | construction | allocate | free |
 // other operations | frame housekeeping
 
 #include "Runtime/CoreServices/Memory/Allocators/ThreadsafeLinearAllocator.h"
@@ -43,49 +43,104 @@ void ReportInvalidPointer()
 {
     ErrorString("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!");
 }
+
+constexpr int kSharedSlot = AllocatorThreadStatistics::kSlots;
+constexpr int kSlotCount = AllocatorThreadStatistics::kSlots + 1;
 }  // namespace
 
-// --- per-thread frame counts -------------------------------------------------------------
+// --- chunks and per-slot counts ---------------------------------------------------------
 
-namespace
+ThreadsafeLinearAllocator::ChunkSlot* ThreadsafeLinearAllocator::ThreadSlot() const
 {
-// Row numbers are handed out once per thread for the whole process (every
-// allocator uses the same number); -1 once all are taken.
-std::atomic<int> s_NextFrameRow{0};
-thread_local int t_FrameRow = -2;
-}  // namespace
-
-ThreadsafeLinearAllocator::FrameCountRow* ThreadsafeLinearAllocator::ThreadRow()
-{
-    if (t_FrameRow == -2)
-    {
-        const int row = s_NextFrameRow.fetch_add(1, std::memory_order_relaxed);
-        t_FrameRow = row < kFrameCountRows ? row : -1;
-    }
-    return t_FrameRow >= 0 && m_FrameRows != nullptr ? &m_FrameRows[t_FrameRow] : nullptr;
+    const int thread = AllocatorThreadStatistics::CurrentThreadSlot();
+    return &m_Slots[thread >= 0 ? thread : kSharedSlot];
 }
 
-void ThreadsafeLinearAllocator::CountFrame(int frame, std::int32_t change)
+void ThreadsafeLinearAllocator::CountFrame(ChunkSlot* slot, int frame, std::int32_t change)
 {
-    if (FrameCountRow* row = ThreadRow())
-    {
-        // Only this thread writes its row: no locked instruction.
-        std::atomic<std::int32_t>& count = row->counts[frame];
-        count.store(count.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
-    }
+    if (slot != &m_Slots[kSharedSlot])
+        CountFrameIn(slot->frameCounts[frame], change);
     else
-    {
-        m_SharedFrameRow.counts[frame].fetch_add(change, std::memory_order_relaxed);
-    }
+        slot->frameCounts[frame].fetch_add(change, std::memory_order_relaxed);
 }
 
 std::int64_t ThreadsafeLinearAllocator::SumFrame(int frame) const
 {
-    std::int64_t sum = m_SharedFrameRow.counts[frame].load(std::memory_order_relaxed);
-    if (m_FrameRows != nullptr)
-        for (int i = 0; i < kFrameCountRows; ++i)
-            sum += m_FrameRows[i].counts[frame].load(std::memory_order_relaxed);
+    std::int64_t sum = 0;
+    for (int i = 0; i < kSlotCount; ++i)
+        sum += m_Slots[i].frameCounts[frame].load(std::memory_order_relaxed);
     return sum;
+}
+
+void ThreadsafeLinearAllocator::LeaveChunk(ChunkSlot& chunk)
+{
+    if (chunk.start == nullptr)
+        return;
+    // The chunk's own count replaces its bias. The block's live half holds
+    // at least this chunk's live allocations afterwards, so the signed
+    // change never borrows from the used half.
+    const std::int64_t change =
+        static_cast<std::int64_t>(chunk.outstanding.load(std::memory_order_relaxed)) - kChunkBias;
+    Block& block = m_Blocks[chunk.block.load(std::memory_order_relaxed)];
+    const std::uint64_t before =
+        block.liveAndUsed.fetch_add(static_cast<std::uint64_t>(change), std::memory_order_acq_rel);
+    chunk.start = chunk.cursor = chunk.end = nullptr;
+    chunk.outstanding.store(0, std::memory_order_relaxed);
+    chunk.block.store(-1, std::memory_order_relaxed);
+    if (static_cast<std::int64_t>(before & 0xffffffffu) + change == 0 &&
+        m_CurrentBlock.load(std::memory_order_acquire) < 0)
+    {
+        // Every block was full; this one is empty now: start over in it.
+        Mutex::AutoLock lock(m_Mutex);
+        const int index = static_cast<int>(&block - m_Blocks);
+        if (m_CurrentBlock.load(std::memory_order_acquire) < 0 && ResetIfEmpty(block))
+            m_CurrentBlock.store(index, std::memory_order_seq_cst);
+    }
+}
+
+bool ThreadsafeLinearAllocator::RefillChunk(ChunkSlot& chunk)
+{
+    LeaveChunk(chunk);
+    if (m_SlotMemory == nullptr)
+        return false;
+    const std::uint64_t addition = static_cast<std::uint64_t>(kChunkBias) | std::uint64_t(kChunkSize) << kUsedShift;
+    for (;;)
+    {
+        const int index = m_CurrentBlock.load(std::memory_order_acquire);
+        if (index < 0)
+            return false;
+        Block& block = m_Blocks[index];
+        const std::uint64_t before = block.liveAndUsed.fetch_add(addition, std::memory_order_acq_rel);
+        const std::uint32_t used = static_cast<std::uint32_t>(before >> kUsedShift) + kChunkSize;
+        if (used <= m_BlockSize)
+        {
+            chunk.start = chunk.cursor = block.memory + used - kChunkSize;
+            chunk.end = chunk.start + kChunkSize;
+            chunk.block.store(index, std::memory_order_relaxed);
+            chunk.outstanding.store(0, std::memory_order_relaxed);
+            return true;
+        }
+        // Full: the bias goes, the bytes stay counted (as for any request).
+        block.liveAndUsed.fetch_sub(static_cast<std::uint64_t>(kChunkBias), std::memory_order_acq_rel);
+        Mutex::AutoLock lock(m_Mutex);
+        ReplaceFullBlock(index);
+    }
+}
+
+std::int64_t ThreadsafeLinearAllocator::RealLive(int block) const
+{
+    std::int64_t live = m_Blocks[block].Live();
+    for (int i = 0; i < kSharedSlot; ++i)
+        if (m_Slots[i].block.load(std::memory_order_relaxed) == block)
+            live += static_cast<std::int64_t>(m_Slots[i].outstanding.load(std::memory_order_relaxed)) - kChunkBias;
+    return live;
+}
+
+void ThreadsafeLinearAllocator::ThreadCleanup()
+{
+    const int thread = AllocatorThreadStatistics::CurrentThreadSlot();
+    if (thread >= 0 && m_SlotMemory != nullptr)
+        LeaveChunk(m_Slots[thread]);
 }
 
 // --- construction --------------------------------------------------------------------
@@ -95,6 +150,27 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(MemoryManager& manager, int
     : BaseAllocator(name), m_Manager(manager), m_BlockSize(static_cast<std::uint32_t>(blockSize)),
       m_MaxBlocks(maxBlocks > 256 ? 256 : maxBlocks)
 {
+    // Cache-line aligned slots from the system heap (this allocator lives in
+    // the memory manager's small static arena).
+    const std::size_t slotBytes = sizeof(ChunkSlot) * kSlotCount + alignof(ChunkSlot);
+    m_SlotMemory = AllocateZeroed(1, slotBytes);
+    if (m_SlotMemory != nullptr)
+    {
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(m_SlotMemory);
+        m_Slots = reinterpret_cast<ChunkSlot*>((address + alignof(ChunkSlot) - 1) & ~(alignof(ChunkSlot) - 1));
+    }
+    else
+    {
+        // No table of its own: no slot ever holds a chunk in this one (every
+        // request takes the block path); only the counts are written.
+        alignas(ChunkSlot) static unsigned char s_NoTable[sizeof(ChunkSlot) * kSlotCount];
+        m_Slots = reinterpret_cast<ChunkSlot*>(s_NoTable);
+    }
+    for (int i = 0; i < kSlotCount; ++i)
+    {
+        ChunkSlot* slot = new (&m_Slots[i]) ChunkSlot{};
+        slot->block.store(-1, std::memory_order_relaxed);
+    }
     m_Blocks = static_cast<Block*>(AllocateZeroed(static_cast<std::size_t>(m_MaxBlocks), sizeof(Block)));
     if (m_Blocks == nullptr)
     {
@@ -103,11 +179,6 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(MemoryManager& manager, int
     }
     for (int i = 0; i < m_MaxBlocks; ++i)
         new (&m_Blocks[i]) Block{nullptr, {0}};
-    // Without rows every thread counts on the shared one.
-    m_FrameRows = static_cast<FrameCountRow*>(AllocateZeroed(kFrameCountRows, sizeof(FrameCountRow)));
-    if (m_FrameRows != nullptr)
-        for (int i = 0; i < kFrameCountRows; ++i)
-            new (&m_FrameRows[i]) FrameCountRow{};
     Mutex::AutoLock lock(m_Mutex);
     MakeFreshBlockCurrent(-1);
 }
@@ -118,7 +189,7 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     for (int i = 0; i < created; ++i)
         LowLevelAllocator::Free(m_Blocks[i].memory);
     LowLevelAllocator::Free(m_Blocks);
-    LowLevelAllocator::Free(m_FrameRows);
+    LowLevelAllocator::Free(m_SlotMemory);
 }
 
 // Under m_Mutex: starts an empty block over (used bytes 0); false when it
@@ -134,6 +205,15 @@ bool ThreadsafeLinearAllocator::ResetIfEmpty(Block& block)
             return true;
     }
     return false;
+}
+
+void ThreadsafeLinearAllocator::ReplaceFullBlock(int index)
+{
+    if (m_CurrentBlock.load(std::memory_order_acquire) == index && !MakeFreshBlockCurrent(index))
+    {
+        int expected = index;
+        m_CurrentBlock.compare_exchange_strong(expected, -1, std::memory_order_acq_rel);
+    }
 }
 
 bool ThreadsafeLinearAllocator::MakeFreshBlockCurrent(int oldIndex)
@@ -166,11 +246,11 @@ void* ThreadsafeLinearAllocator::Finish(unsigned char* raw, std::size_t size, st
 {
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
     unsigned char* ptr = reinterpret_cast<unsigned char*>((start + alignment + 15) & ~(alignment - 1));
-    const std::uint64_t frame = static_cast<std::uint64_t>(m_FrameIndex.load(std::memory_order_relaxed));
+    const std::uint64_t frame = CurrentFrame();
     Header* header = Header::Of(ptr);
     header->size = size;
     header->word = blockBits | (static_cast<std::uint64_t>(ptr - raw) << 9) | (kLiveMarker << 32) | (frame << 60);
-    CountFrame(static_cast<int>(frame), 1);
+    CountFrame(ThreadSlot(), static_cast<int>(frame), 1);
     return ptr;
 }
 
@@ -196,6 +276,21 @@ void* ThreadsafeLinearAllocator::Allocate(std::size_t size, int alignment)
     const std::size_t total = size + align + 15;
     if (total >= m_BlockSize)
         return AllocateOverflow(size, align, total);
+    const int thread = AllocatorThreadStatistics::CurrentThreadSlot();
+    if (align <= 16 && total <= kChunkRequestLimit && thread >= 0)
+    {
+        ChunkSlot& chunk = m_Slots[thread];
+        if (static_cast<std::size_t>(chunk.end - chunk.cursor) < total && !RefillChunk(chunk))
+            return AllocateInBlock(size, align, total);  // every block is full: overflow
+        unsigned char* raw = chunk.cursor;
+        chunk.cursor = raw + total;
+        return PlaceInChunk(chunk, raw, size);
+    }
+    return AllocateInBlock(size, align, total);
+}
+
+void* ThreadsafeLinearAllocator::AllocateInBlock(std::size_t size, std::size_t align, std::size_t total)
+{
     const std::uint32_t need = static_cast<std::uint32_t>(total);
     const std::uint64_t addition = kOneLive | static_cast<std::uint64_t>(need) << kUsedShift;
     for (;;)
@@ -215,11 +310,7 @@ void* ThreadsafeLinearAllocator::Allocate(std::size_t size, int alignment)
         // block fails too until it is made fresh.
         block.liveAndUsed.fetch_sub(kOneLive, std::memory_order_acq_rel);
         Mutex::AutoLock lock(m_Mutex);
-        if (m_CurrentBlock.load(std::memory_order_acquire) == index && !MakeFreshBlockCurrent(index))
-        {
-            int expected = index;
-            m_CurrentBlock.compare_exchange_strong(expected, -1, std::memory_order_acq_rel);
-        }
+        ReplaceFullBlock(index);
     }
 }
 
@@ -237,7 +328,7 @@ int ThreadsafeLinearAllocator::InBlock(const void* ptr) const
 
 void ThreadsafeLinearAllocator::Deallocate(void* ptr)
 {
-    if (ptr != nullptr)
+    if (ptr != nullptr && !FreeSmall(ptr))
         DeallocateInBlock(ptr, InBlock(ptr));
 }
 
@@ -266,7 +357,7 @@ void ThreadsafeLinearAllocator::DeallocateInBlock(void* ptr, int block)
         return;
     }
     const Header decoded{header->size, word};
-    CountFrame(decoded.Frame(), -1);
+    CountFrame(ThreadSlot(), decoded.Frame(), -1);
     if (decoded.IsOverflow())
     {
         m_Manager.Deallocate(static_cast<unsigned char*>(ptr) - decoded.Distance(), kMemTempOverflow);
@@ -289,6 +380,8 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* ptr)
     // The block is looked up once, for the ownership answer and the free.
     if (ptr == nullptr)
         return false;
+    if (FreeSmall(ptr))
+        return true;
     const int block = InBlock(ptr);
     if (block < 0 && !ContainsOverflow(ptr))
         return false;
@@ -354,7 +447,7 @@ std::size_t ThreadsafeLinearAllocator::GetUsedBytes() const
     for (int i = 0; i < created; ++i)
     {
         const std::uint64_t word = m_Blocks[i].liveAndUsed.load(std::memory_order_acquire);
-        if ((word & 0xffffffffu) == 0)
+        if (RealLive(i) <= 0)
             continue;
         const std::uint32_t bytes = static_cast<std::uint32_t>(word >> kUsedShift);
         used += bytes < m_BlockSize ? bytes : m_BlockSize;
@@ -369,11 +462,11 @@ std::size_t ThreadsafeLinearAllocator::GetReservedBytes() const
 
 int ThreadsafeLinearAllocator::GetAllocationCount() const
 {
-    int count = m_LiveOverflow.load(std::memory_order_acquire);
+    std::int64_t count = m_LiveOverflow.load(std::memory_order_acquire);
     const int created = m_BlocksCreated.load(std::memory_order_acquire);
     for (int i = 0; i < created; ++i)
-        count += m_Blocks[i].Live();
-    return count;
+        count += RealLive(i);
+    return static_cast<int>(count);
 }
 
 // --- frame housekeeping ----------------------------------------------------------------------------
@@ -402,7 +495,7 @@ void ThreadsafeLinearAllocator::DoFrameHousekeeping(bool isFinal)
     const int created = m_BlocksCreated.load(std::memory_order_acquire);
     for (int i = 0; i < created; ++i)
     {
-        if (m_Blocks[i].Live() != 0)
+        if (RealLive(i) != 0)
         {
             m_ReportedLeakAtShutdown = true;
             WarningString("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will "

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -571,6 +572,67 @@ TEST_F(TempJobTest, FrameAgesHoldAcrossThreads)
     for (int frame = 0; frame < 8; ++frame)
         jobs.DoFrameHousekeeping(false);
     EXPECT_EQ(capture.Reports().size(), 1u);
+    EXPECT_EQ(jobs.GetAllocationCount(), 0);
+}
+
+// Small requests come from the thread's chunk: what it frees newest first
+// comes back at once, anything else waits for its block to empty.
+TEST_F(TempJobTest, TheNewestSmallAllocationGivesItsBytesBack)
+{
+    void* first = jobs.Allocate(40, 16);
+    jobs.Deallocate(first);
+    EXPECT_EQ(jobs.Allocate(40, 16), first);
+    void* second = jobs.Allocate(40, 16);
+    jobs.Deallocate(first);  // not the newest: its bytes stay taken
+    void* third = jobs.Allocate(40, 16);
+    EXPECT_NE(third, first);
+    jobs.Deallocate(third);
+    jobs.Deallocate(second);
+    EXPECT_EQ(jobs.GetAllocationCount(), 0);
+    void* fourth = jobs.Allocate(40, 16);
+    EXPECT_EQ(fourth, second) << "third and second came back; first stays taken until its block empties";
+    jobs.Deallocate(fourth);
+}
+
+// A block in which a thread holds its chunk is not empty, even with nothing
+// live in it, until the thread leaves the chunk.
+TEST_F(TempJobTest, AHeldChunkKeepsItsBlockUntilItsThreadLeavesIt)
+{
+    std::atomic<int> step{0};
+    std::thread holder([&] {
+        jobs.Deallocate(jobs.Allocate(40, 16));  // takes a chunk of block 0
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+        jobs.ThreadCleanup();
+        step = 3;
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    // Four blocks of large requests (the first one around the chunk).
+    std::vector<void*> large;
+    while (jobs.GetCurrentBlockIndex() >= 0)
+        large.push_back(jobs.Allocate(60000, 16));
+    const void* blockZero = jobs.GetBlockStart(0);
+    for (void*& ptr : large)
+    {
+        const char* at = static_cast<const char*>(ptr);
+        if (at >= blockZero && at < static_cast<const char*>(blockZero) + 262144)
+        {
+            jobs.Deallocate(ptr);
+            ptr = nullptr;
+        }
+    }
+    EXPECT_EQ(jobs.GetCurrentBlockIndex(), -1) << "the chunk still holds block 0";
+    const auto live = std::count_if(large.begin(), large.end(), [](const void* ptr) { return ptr != nullptr; });
+    EXPECT_EQ(jobs.GetAllocationCount(), static_cast<int>(live));
+    step = 2;
+    while (step.load() != 3)
+        std::this_thread::yield();
+    holder.join();
+    EXPECT_EQ(jobs.GetCurrentBlockIndex(), 0) << "left by its thread, block 0 is empty";
+    for (void* ptr : large)
+        jobs.Deallocate(ptr);
     EXPECT_EQ(jobs.GetAllocationCount(), 0);
 }
 

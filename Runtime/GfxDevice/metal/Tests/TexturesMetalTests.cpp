@@ -38,6 +38,17 @@ protected:
     std::vector<TextureID> ids;
 };
 
+TEST_F(MetalTextures, WithoutATextureMapAnUploadKeepsAndWritesNothing)
+{
+    const TextureID id = NewId();
+    DestroyTextureIdMap();
+    const std::vector<std::uint8_t> texels(4 * 4 * 4, 200);
+    Device().UploadTexture2D(id, 2, texels.data(), int(texels.size()), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(FindMetalTexture(id), nullptr);
+    EXPECT_TRUE(Mtl().GetValidationErrors().empty());
+    CreateTextureIdMap();
+}
+
 TEST_F(MetalTextures, LevelsBelowTheFormatsMinimumSizeAreNotMade)
 {
     struct Case

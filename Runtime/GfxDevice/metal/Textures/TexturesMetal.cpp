@@ -249,6 +249,9 @@ void UploadMetalTexture(MTLDevice& device, TextureID texture, int dimension, int
             return;
         }
         RegisterMetalTexture(texture, made.Get());
+        // Without a texture map nothing holds the texture past this block.
+        if (FindMetalTexture(texture) == nullptr)
+            return;
         target = made.Get();
     }
     if (data == nullptr)

@@ -103,10 +103,6 @@ void DetectGLCaps(GraphicsApiGLES& api, GraphicsCaps& caps, int& level)
     caps.videoMemoryMB = float(NextPowerOfTwo(std::max(1, GetPhysicalMemoryMB())) / 4);
     caps.graphicsTier = 1;  // no device generation on this platform: the newest tier the rule gives
     caps.hasRenderToMipLevels = true;
-    // OpenGL's clip depth runs from -1 to 1 and its depth range maps it onto
-    // 0..1: projections reach the GPU as they are, and a depth texture holds
-    // the window depth the camera's _ZBufferParams undo.
-    caps.usesOpenGLClipSpace = true;
 
     // Strings.
     const char* vendor = api.GetDriverString(0);

@@ -79,22 +79,6 @@ TEST_F(CapsGLESTest, ShadowsNeedDepthTexturesAndComparisonSamplers)
     }
 }
 
-// Every level keeps OpenGL's clip depth (-1..1): device projections are not
-// rewritten to 0..1, so a depth buffer and a depth texture hold the window
-// depth of the camera's own projection over the whole 0..1 range.
-TEST_F(CapsGLESTest, ProjectionsKeepOpenGLClipDepthAtEveryLevel)
-{
-    for (const int major : {2, 3})
-    {
-        fake_gles::Reset();
-        fake_gles::Get().integers[GL_MAJOR_VERSION] = major;
-        fake_gles::Get().integers[GL_MINOR_VERSION] = 0;
-        GetGraphicsCaps().usesOpenGLClipSpace = false;
-        Detect(major == 2 ? kGLContextLevelES20 : kGLContextLevelES30);
-        EXPECT_TRUE(GetGraphicsCaps().usesOpenGLClipSpace) << "ES " << major;
-    }
-}
-
 TEST_F(CapsGLESTest, ClampedModeKeepsOnlyWhatTheLevelGuarantees)
 {
     fake_gles::Get().extensions = {"GL_IMG_texture_compression_pvrtc", "GL_AMD_compressed_ATC_texture",
