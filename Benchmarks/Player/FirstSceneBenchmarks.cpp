@@ -47,7 +47,6 @@
 #include "Classes/OmbraAppController.h"
 #include "Classes/Tests/ShellTestSupport.h"
 
-
 namespace
 {
 namespace fs = std::filesystem;
@@ -142,10 +141,10 @@ const fs::path& EmptySceneData()
         fs::create_directories(assets.parent_path());
         fs::copy(OMBRA_ASSETS_FOLDER, assets, fs::copy_options::recursive, error);
         if (!error)
-            fs::copy_file(OMBRA_EMPTY_SCENE, assets / "Scenes/Main.json", fs::copy_options::overwrite_existing,
-                          error);
+            fs::copy_file(OMBRA_EMPTY_SCENE, assets / "Scenes/Main.json", fs::copy_options::overwrite_existing, error);
         const std::string command = std::string("'") + OMBRA_DATABUILD + "' --assets '" + assets.string() +
-                                    "' --out '" + out.string() + "' >/dev/null 2>&1";
+                                    "' --out '" + out.string() + "' --generated '" + OMBRA_GENERATED_ASSETS +
+                                    "' >/dev/null 2>&1";
         if (error || std::system(command.c_str()) != 0)
             return fs::path();
         // The managed metadata the build puts beside the built data.
@@ -201,8 +200,8 @@ void SceneFrame(benchmark::State& state, bool emptyScene, Measure measure, const
     }
     const fs::path bundle = TemporaryFolder() / "bundle";
     fs::create_directories(bundle);
-    std::vector<std::string> arguments = {
-        "--frames", std::to_string(kFirstMeasuredFrame + kMeasuredFrames + 2), "--data-folder", data.string()};
+    std::vector<std::string> arguments = {"--frames", std::to_string(kFirstMeasuredFrame + kMeasuredFrames + 2),
+                                          "--data-folder", data.string()};
     arguments.insert(arguments.end(), device->arguments.begin(), device->arguments.end());
     double mainSeconds = 0.0;
     double wallSeconds = 0.0;

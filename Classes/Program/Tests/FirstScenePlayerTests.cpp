@@ -191,8 +191,7 @@ TEST(FirstSceneData, BrokenContentIsRefusedOrShows)
         const fs::path assets = folder.Path() / "Assets";
         fs::copy(OMBRA_ASSETS_FOLDER, assets, fs::copy_options::recursive);
         ReplaceInFile(assets / c.file, c.from, c.to);
-        const ProgramRun build = RunProgram(
-            OMBRA_DATABUILD, {"--assets", assets.string(), "--out", (folder.Path() / "Data").string()}, folder.Path());
+        const ProgramRun build = BuildData(assets, folder.Path() / "Data", folder.Path());
         if (c.refusal != nullptr)
         {
             EXPECT_NE(build.status, 0) << "the builder refused it";

@@ -129,9 +129,22 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     return run;
 }
 
-// The player's data built by ombra-databuild from a copy of Assets/ that
-// `change` edits first (the assets folder is its argument): the data folder,
-// or an empty path with a test failure when the build fails.
+// Runs ombra-databuild on `assets` into `data`, with the content the build
+// generates (the font pages) as the player's own data has it; a successful
+// build gets the managed metadata file the player's data holds beside it.
+inline ProgramRun BuildData(const fs::path& assets, const fs::path& data, const fs::path& folder)
+{
+    ProgramRun build = RunProgram(
+        OMBRA_DATABUILD, {"--assets", assets.string(), "--out", data.string(), "--generated", OMBRA_GENERATED_ASSETS},
+        folder);
+    if (build.status == 0)
+        fs::copy(fs::path(OMBRA_PLAYER_FOLDER) / "Data/Managed", data / "Managed", fs::copy_options::recursive);
+    return build;
+}
+
+// The player's data built from a copy of Assets/ that `change` edits first
+// (the assets folder is its argument): the data folder, or an empty path
+// with a test failure when the build fails.
 inline fs::path BuildChangedData(const fs::path& folder,
                                  const std::function<void(const fs::path& assets)>& change = nullptr)
 {
@@ -139,14 +152,9 @@ inline fs::path BuildChangedData(const fs::path& folder,
     fs::copy(OMBRA_ASSETS_FOLDER, assets, fs::copy_options::recursive);
     if (change)
         change(assets);
-    const ProgramRun build =
-        RunProgram(OMBRA_DATABUILD, {"--assets", assets.string(), "--out", (folder / "Data").string()}, folder);
+    const ProgramRun build = BuildData(assets, folder / "Data", folder);
     EXPECT_EQ(build.status, 0) << build.output << build.errors;
-    if (build.status != 0)
-        return fs::path();
-    // The managed metadata file the build writes beside the player's data.
-    fs::copy(fs::path(OMBRA_PLAYER_FOLDER) / "Data/Managed", folder / "Data/Managed", fs::copy_options::recursive);
-    return folder / "Data";
+    return build.status == 0 ? folder / "Data" : fs::path();
 }
 
 // Replaces the one place of `from` in the file (a test failure when it is
