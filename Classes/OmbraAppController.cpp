@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Classes/Engine/MainDisplaySurfaces.h"
 #include "Classes/Engine/OmbraEngineEntry.h"
@@ -164,7 +165,19 @@ void OmbraAppController::RequestLastFrameScreenshot()
     if (m_LastFrameScreenshotRequested || !application.IsEnding() || application.GetScreenshotPath().empty())
         return;
     m_LastFrameScreenshotRequested = true;
+    // A file left there by an earlier run must not pass for this run's
+    // picture (HasWrittenRequestedScreenshot looks for the file).
+    std::remove(application.GetScreenshotPath().c_str());
     OmbraRequestScreenshotFile(application.GetScreenshotPath().c_str());
+}
+
+bool OmbraAppController::HasWrittenRequestedScreenshot() const
+{
+    const std::string& path = host::Application::Shared().GetScreenshotPath();
+    if (path.empty())
+        return true;
+    std::error_code error;
+    return m_LastFrameScreenshotRequested && std::filesystem::is_regular_file(path, error);
 }
 
 void OmbraAppController::DidEnterBackground()

@@ -121,6 +121,9 @@ public:
     // At the end of the run (host::Application::IsEnding) with a --screenshot
     // file: asks once that the next presented frame be written there.
     void RequestLastFrameScreenshot();
+    // After the run: true without a --screenshot file, else whether this run
+    // wrote it (the engine shut down, so its writer has finished).
+    bool HasWrittenRequestedScreenshot() const;
 
     // --- rendering (OmbraAppControllerRendering.cpp) -----------------------------------------------
     void SelectRenderingAPI();

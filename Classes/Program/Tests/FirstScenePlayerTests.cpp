@@ -126,6 +126,82 @@ INSTANTIATE_TEST_SUITE_P(
                     PictureCase{"HardShadows", true, {}, "Data/first-scene-hard-gles3.png"}),
     [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
+// The paths a 2-D scene draws through: the scene's camera made orthographic
+// and the red cube's material put on the 2-D colour-texture shader at half
+// alpha (transparent queue, alpha blending, no depth write, no culling),
+// with the forward loop, the sun's screen-space shadows and --screenshot as
+// before. Through the cube both of its layers blend over the ground (the
+// back faces, then the front ones: a quarter of the ground shows), the
+// other objects still cast their shadows on the ground, and the picture
+// matches its golden one.
+TEST(FirstSceneOrthographic, TheTransparentQueueAndTheShadowsDrawThroughAnOrthographicCamera)
+{
+    TemporaryFolder folder("orthographic");
+    const fs::path data = BuildChangedData(folder.Path(), [](const fs::path& assets) {
+        ReplaceInFile(assets / "Scenes/Main.json", "\"orthographic\": false", "\"orthographic\": true");
+        ReplaceInFile(assets / "Scenes/Main.json", "\"orthographic size\": 5.0", "\"orthographic size\": 3.0");
+        ReplaceInFile(
+            assets / "Scenes/MainShared.json", "\"shader\": \"Shaders/Lit.shader\"\n    },",
+            "\"shader\": \"Shaders/Lit.shader\"\n    },\n    {\n      \"name\": \"Color Texture Shader\",\n"
+            "      \"class\": \"Shader\",\n      \"shader\": \"Shaders/Scene2D/ColorTexture.shader\"\n    },");
+        ReplaceInFile(
+            assets / "Scenes/MainShared.json",
+            "\"name\": \"Red Material\",\n      \"class\": \"Material\",\n      \"fields\": {\n"
+            "        \"m_Name\": \"Red Material\",\n        \"m_Shader\": {\n          \"ref\": \"Lit Shader\"",
+            "\"name\": \"Red Material\",\n      \"class\": \"Material\",\n      \"fields\": {\n"
+            "        \"m_Name\": \"Red Material\",\n        \"m_Shader\": {\n          \"ref\": \"Color Texture "
+            "Shader\"");
+        ReplaceInFile(
+            assets / "Scenes/MainShared.json",
+            "\"r\": 0.85,\n                \"g\": 0.22,\n                \"b\": 0.18,\n                \"a\": 1.0",
+            "\"r\": 0.85,\n                \"g\": 0.22,\n                \"b\": 0.18,\n                \"a\": 0.5");
+    });
+    ASSERT_FALSE(data.empty());
+    const ProgramRun run = RunProgram(OMBRA_PLAYER_PROGRAM, PlayerArguments(folder.Path(), data, {}), folder.Path());
+    ExpectCleanRun(run);
+    Image frame;
+    ASSERT_TRUE(png_file_test_support::LoadPNG((folder.Path() / "frame.png").string(), frame)) << run.output;
+    ASSERT_EQ(frame.GetWidth(), kScreenWidth);
+    ASSERT_EQ(frame.GetHeight(), kScreenHeight);
+    EXPECT_EQ(CountMagentaPixels(frame), 0);
+
+    const std::uint8_t* ground = Pixel(frame, 40, 200);
+    const std::uint8_t* cube = Pixel(frame, 70, 112);
+    const int tint[3] = {217, 56, 46};  // the material's colour, 0.85 0.22 0.18
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(cube[c], (ground[c] + 3 * tint[c]) / 4, 4) << "channel " << c << " of the cube blended twice";
+    EXPECT_LT(Brightness(frame, 100, 150), Brightness(frame, 100, 200) - 60) << "the sphere's shadow";
+    EXPECT_LT(Brightness(frame, 205, 140), Brightness(frame, 240, 200) - 60) << "the blue cube's shadow";
+
+    png_file_test_support::ExpectMatchesGoldenPNG(frame, "Data/first-scene-orthographic-gles3.png");
+}
+
+// A --screenshot file the player cannot write fails the run with the
+// engine's report and the player's own line, never exit 0 without the
+// picture: a folder that is not there, and a folder standing where the file
+// should be (nothing removes it, nothing is written over it).
+TEST(FirstSceneScreenshot, AScreenshotThatCannotBeWrittenFailsTheRun)
+{
+    TemporaryFolder folder("screenshot");
+    const fs::path inTheWay = folder.Path() / "in-the-way.png";
+    fs::create_directories(inTheWay);
+    WriteFile(inTheWay / "kept.txt", "kept");
+    for (const fs::path& path : {folder.Path() / "missing" / "frame.png", inTheWay})
+    {
+        SCOPED_TRACE(path.string());
+        const ProgramRun run = RunProgram(
+            OMBRA_PLAYER_PROGRAM, {"--headless", "--frames", "3", "--screen", "64x48", "--screenshot", path.string()},
+            folder.Path());
+        EXPECT_EQ(run.status, 1) << run.output << run.errors;
+        EXPECT_NE(run.output.find("Failed to store screen shot (" + path.string() + ")"), std::string::npos)
+            << run.output;
+        EXPECT_NE(run.errors.find("ombra: the screenshot was not written to '" + path.string() + "'"),
+                  std::string::npos)
+            << run.errors;
+    }
+    EXPECT_EQ(ReadFile(inTheWay / "kept.txt"), "kept");
+}
+
 // The data builder writes the same bytes from the same content: every file
 // of two builds of Assets/ is the same.
 TEST(FirstSceneData, TheContentBuildsByteIdenticalDataTwice)
