@@ -17,10 +17,7 @@ public:
     // The new current locale.
     virtual void OnLocaleChanged(quarn::Ref<LocaleInfo> locale) = 0;
 
-    QUARN_INTERFACE("Game", LocaleChangeListener)
-    {
-        QUARN_METHOD(OnLocaleChanged);
-    }
+    QUARN_INTERFACE("Game", LocaleChangeListener) { QUARN_METHOD(OnLocaleChanged); }
 
 protected:
     ~LocaleChangeListener() = default;

@@ -210,14 +210,10 @@ std::int32_t LocaleInfo::GetPluralIndex(std::int32_t n)
     const bool fewByTens = tens >= 2 && tens <= 4;
     switch (pluralRule)
     {
-    case PluralRule::Single:
-        return 0;
-    case PluralRule::OneIncludesZero:
-        return n > 1 ? 1 : 0;
-    case PluralRule::OneTwoToFourOther:
-        return n == 1 ? 0 : (n >= 2 && n <= 4) ? 1 : 2;
-    case PluralRule::OneFewByTens:
-        return n == 1 ? 0 : (fewByTens && !(hundreds >= 10 && hundreds <= 19)) ? 1 : 2;
+    case PluralRule::Single: return 0;
+    case PluralRule::OneIncludesZero: return n > 1 ? 1 : 0;
+    case PluralRule::OneTwoToFourOther: return n == 1 ? 0 : (n >= 2 && n <= 4) ? 1 : 2;
+    case PluralRule::OneFewByTens: return n == 1 ? 0 : (fewByTens && !(hundreds >= 10 && hundreds <= 19)) ? 1 : 2;
     case PluralRule::OneFewByHundreds:
         if (n == 1)
             return 0;
@@ -228,23 +224,20 @@ std::int32_t LocaleInfo::GetPluralIndex(std::int32_t n)
         if (tens == 1 && hundreds != 11)
             return 0;
         return fewByTens && !(hundreds >= 10 && hundreds <= 19) ? 1 : 2;
-    case PluralRule::ZeroToSix:
-        return n >= 0 && n <= 3 ? n : n == 6 ? 4 : 5;
+    case PluralRule::ZeroToSix: return n >= 0 && n <= 3 ? n : n == 6 ? 4 : 5;
     case PluralRule::EndsInOneStrict:
         if (tens == 1 && hundreds != 11)
             return 0;
         return fewByTens && !(hundreds >= 12 && hundreds <= 14) ? 1 : 2;
     case PluralRule::HundredsOneTwoFew:
         return hundreds == 1 ? 1 : hundreds == 2 ? 2 : (hundreds == 3 || hundreds == 4) ? 3 : 0;
-    case PluralRule::OneTwoFewManyOther:
-        return n == 1 ? 0 : n == 2 ? 1 : n < 7 ? 2 : n <= 10 ? 3 : 4;
+    case PluralRule::OneTwoFewManyOther: return n == 1 ? 0 : n == 2 ? 1 : n < 7 ? 2 : n <= 10 ? 3 : 4;
     case PluralRule::ZeroOneTwoFewManyOther:
         if (n >= 0 && n <= 2)
             return n;
         return hundreds >= 3 && hundreds <= 10 ? 3 : hundreds >= 11 && hundreds <= 99 ? 4 : 5;
     case PluralRule::OneOther:
-    default:
-        return n == 1 ? 0 : 1;
+    default: return n == 1 ? 0 : 1;
     }
 }
 

@@ -56,10 +56,7 @@ public:
     // The listener, or null once it was collected.
     quarn::Ref<quarn::Object> GetTarget() const { return target.Get(); }
 
-    QUARN_CLASS("Game", LocaleListenerEntry, quarn::Object)
-    {
-        QUARN_METHOD(GetTarget);
-    }
+    QUARN_CLASS("Game", LocaleListenerEntry, quarn::Object) { QUARN_METHOD(GetTarget); }
 
 private:
     quarn::WeakHandle<quarn::Object> target;

@@ -16,7 +16,8 @@ void LocalizedString::QuarnDescribe(quarn::ClassBuilder<LocalizedString>& quarnB
 {
     QUARN_FIELD(locale);
     QUARN_FIELD(text);
-    QUARN_METHOD_AS("Equals", static_cast<bool (LocalizedString::*)(Ref<quarn::Object>) const>(&LocalizedString::Equals));
+    QUARN_METHOD_AS("Equals",
+                    static_cast<bool (LocalizedString::*)(Ref<quarn::Object>) const>(&LocalizedString::Equals));
     QUARN_METHOD(GetHashCode);
     QUARN_METHOD(GetWidestLine);
 }

@@ -222,14 +222,16 @@ Ref<TextLabel> ScrollPanel::AddHeadingText(LocalizedString text)
 
 Ref<TextLabel> ScrollPanel::AddCentredText(LocalizedString text)
 {
-    Ref<TextLabel> label = AddLocalizedText(text, FontSlots::Get(kSideTextFontSlot), kRowBlock, 0.0f, kSideTextGapAfter);
+    Ref<TextLabel> label =
+        AddLocalizedText(text, FontSlots::Get(kSideTextFontSlot), kRowBlock, 0.0f, kSideTextGapAfter);
     label->set_X(label->get_X() - label->GetTextRect().width / 2.0f);
     return label;
 }
 
 Ref<ScrollPanel::LabelList> ScrollPanel::AddRightText(LocalizedString text)
 {
-    Ref<TextLabel> label = AddLocalizedText(text, FontSlots::Get(kSideTextFontSlot), kRowBlock, 0.0f, kSideTextGapAfter);
+    Ref<TextLabel> label =
+        AddLocalizedText(text, FontSlots::Get(kSideTextFontSlot), kRowBlock, 0.0f, kSideTextGapAfter);
     label->set_X(label->get_X() - (label->GetTextRect().width + kRightTextMargin));
     auto labels = New<LabelList>();
     labels->Add(label);

@@ -100,9 +100,8 @@ public:
     // ---- Text rows (each returns its label) ----
     quarn::Ref<TextLabel> AddTextRow(StringKey key, quarn::Ref<FontSpec> font, quarn::Ref<ColorPair> colour,
                                      std::int32_t rowType, bool pixelSnap, bool wrap, float gapBefore, float gapAfter);
-    quarn::Ref<TextLabel> AddLocalizedRow(LocalizedString text, quarn::Ref<FontSpec> font,
-                                          quarn::Ref<ColorPair> colour, std::int32_t rowType, bool wrap,
-                                          float gapBefore, float gapAfter);
+    quarn::Ref<TextLabel> AddLocalizedRow(LocalizedString text, quarn::Ref<FontSpec> font, quarn::Ref<ColorPair> colour,
+                                          std::int32_t rowType, bool wrap, float gapBefore, float gapAfter);
     // Row type 1 in ink (palette entry 2), font slot 21 when none is given.
     quarn::Ref<TextLabel> AddLabel(LocalizedString text, quarn::Ref<FontSpec> font, bool wrap, float gapBefore,
                                    float gapAfter);

@@ -63,8 +63,8 @@ TextLabel::TextLabel(Ref<MapTheme> theme, StringKey key, Ref<FontSpec> font, Ref
 TextLabel::TextLabel(Ref<MapTheme> theme, Ref<LocaleInfo> locale, Ref<quarn::String> text, Ref<FontSpec> font,
                      Ref<ColorPair> colour, bool wrap, std::int32_t layer, float width, std::int32_t depth,
                      Ref<SceneNode> batchingContainer)
-    : LabelNode(font->GetFont(locale), quarn::String::Empty(), DefaultSpacing(), locale->IsRightToLeft() ? 1 : 0,
-                layer, depth, batchingContainer)
+    : LabelNode(font->GetFont(locale), quarn::String::Empty(), DefaultSpacing(), locale->IsRightToLeft() ? 1 : 0, layer,
+                depth, batchingContainer)
 {
     Theme = theme;
     Font = font;
