@@ -81,6 +81,12 @@ Ref<LocaleInfo> LocalisationManager::FindLocale(Ref<quarn::String> name)
 
 void LocalisationManager::AddListener(Ref<quarn::Object> listener)
 {
+    // Labels come and go with the pages that hold them, while the locale
+    // rarely changes: the registrations of collected listeners are dropped
+    // here too, so the list stays as long as the live listeners.
+    for (std::int32_t i = listeners->Count() - 1; i >= 0; --i)
+        if (!(*listeners)[i]->GetTarget())
+            listeners->RemoveAt(i);
     listeners->Add(quarn::New<LocaleListenerEntry>(listener));
 }
 

@@ -34,7 +34,8 @@
 // - Listeners (LocaleChangeListener.h): AddListener appends a weak reference
 //   to the object, so registration never keeps a label alive; RemoveListener
 //   drops the first entry whose object is the one given (nothing when there
-//   is none). Entries whose object was collected read null (listeners).
+//   is none). Entries whose object was collected read null (listeners);
+//   AddListener drops them.
 // Main thread only; the tables are never reloaded once start-up read them.
 
 #include <cstdint>

@@ -198,6 +198,11 @@ TEST_F(LocalisationManagerTest, RegistrationDoesNotKeepAListenerAlive)
     AddForgottenListener(manager);
     ASSERT_EQ(manager->listeners->Count(), 1);
     EXPECT_TRUE(quarn::testing::CollectUntil([&] { return (*manager->listeners)[0]->GetTarget() == nullptr; }));
+
+    // The next registration drops the dead one.
+    auto kept = quarn::New<CountingListener>();
+    manager->AddListener(kept);
+    EXPECT_EQ(Targets(manager), (std::vector<const void*>{kept.Get()}));
 }
 
 TEST_F(LocalisationManagerTest, SetCurrentTableTellsNoListener)
