@@ -85,10 +85,10 @@ constexpr const char* kLatinText = "Ombra Metro\nLine 1 to Harbour";
 constexpr const char* kArabicText = "مترو الميناء";
 constexpr const char* kCjkText = "迷你地铁 开始";
 constexpr const char* kEngineText = "Engine font 24";
-constexpr Point kLatinAt = {150.0f, 300.0f};
-constexpr Point kArabicAt = {480.0f, 200.0f};
+constexpr Point kLatinAt = {150.0f, 210.0f};
+constexpr Point kArabicAt = {490.0f, 120.0f};
 constexpr Point kCjkAt = {150.0f, 120.0f};
-constexpr Point kEngineAt = {150.0f, 60.0f};
+constexpr Point kEngineAt = {150.0f, 50.0f};
 
 // Sprites of the first atlas (region names without their extension).
 struct SpritePlace
@@ -106,8 +106,8 @@ constexpr std::array<SpritePlace, 4> kSprites = {{
 }};
 constexpr float kSpriteScale = 1.5f;
 
-// The markers: a 5-wide grid beside the first line's left station.
-constexpr Point kMarkersAt = {-150.0f, -250.0f};
+// The markers: a 5-wide grid beside the dotted line's right station.
+constexpr Point kMarkersAt = {290.0f, -150.0f};
 constexpr float kMarkerStep = 26.0f;
 constexpr std::int32_t kMarkerColumns = 5;
 constexpr std::int32_t kTransparentEvery = 5;
@@ -192,6 +192,15 @@ Ref<InstancedMarkerNode> DemoMarkerGroup::AddMarker(std::int32_t kind, float x, 
     return marker;
 }
 
+void DemoMarkerGroup::Redraw(bool forceDirty, bool updateDepth, bool forceAlpha)
+{
+    SceneContainer::Redraw(forceDirty, updateDepth, forceAlpha);
+    if (posed || !onStage)
+        return;
+    batch->SyncTransform(Ref<SceneNode>(this));
+    posed = true;
+}
+
 void DemoMarkerGroup::HandleAddedToStage()
 {
     if (onStage)
@@ -206,6 +215,7 @@ void DemoMarkerGroup::HandleRemovedFromStage()
         return;
     SceneContainer::HandleRemovedFromStage();
     batch->Destroy();
+    posed = false;
 }
 
 void Scene2DDemo::Update()
@@ -244,7 +254,7 @@ void Scene2DDemo::AddStations()
         x += kStationStep;
     }
     x = kStationRowX;
-    const Color32 fill = theme->GetColour()->Resolve(theme);
+    const Color32 fill = (*theme->lineColours)[3]->Resolve(theme);
     for (std::int32_t type : kFillTypes)
     {
         Ref<MeshObjectNode> node =

@@ -14,7 +14,7 @@
 // - four sprites of the game's first atlas, one rotated and one faded; the
 //   first (`tapSprite`) turns red when it is tapped;
 // - 19 square markers (half size 11.5) in one instanced batch beside the
-//   first station, every fifth transparent;
+//   dotted line's right-hand station, every fifth transparent;
 // - a progress pie, an arc band and the dashed ring on the overlay stage.
 // Everything goes onto the stages of the controller's StageLayers. Build
 // without a controller raises NullReferenceException; a missing theme, face or region
@@ -72,13 +72,21 @@ public:
     static constexpr float kMarkerHalfSize = 11.5f;
 
     quarn::Ref<InstancedBatch> batch = quarn::New<InstancedBatch>();
+    // The batch's engine object has the group's pose (set at the first
+    // redraw on a stage: the group never moves afterwards).
+    bool posed = false;
 
     quarn::Ref<InstancedMarkerNode> AddMarker(std::int32_t kind, float x, float y);
 
+    void Redraw(bool forceDirty, bool updateDepth, bool forceAlpha) override;
     void HandleAddedToStage() override;
     void HandleRemovedFromStage() override;
 
-    QUARN_CLASS("Game", DemoMarkerGroup, SceneContainer) { QUARN_FIELD(batch); }
+    QUARN_CLASS("Game", DemoMarkerGroup, SceneContainer)
+    {
+        QUARN_FIELD(batch);
+        QUARN_FIELD(posed);
+    }
 };
 
 class Scene2DDemo final : public OmbraEngine::QuarnBehaviour
