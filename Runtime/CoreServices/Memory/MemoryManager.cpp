@@ -460,7 +460,6 @@ void MemoryManager::ThreadInitialize(std::size_t tempSize)
         CreateStartupAllocators();
         m_Initialized = true;
         m_MainThreadSetUp = true;
-        PublishTempFastPaths(true);
     }
     // With the debug allocator every temporary request goes to it through
     // TempOverflow, so threads get no stack of their own.
@@ -472,15 +471,6 @@ void MemoryManager::ThreadInitialize(std::size_t tempSize)
         return;
     StackAllocator* stack = new (memory) StackAllocator(*this, tempSize, fallback, "ALLOC_TEMP_THREAD");
     m_TLSAllocator->ThreadInitialize(stack);
-}
-
-void MemoryManager::PublishTempFastPaths(bool routingOn)
-{
-    // Only the engine's manager: the free functions serve it alone.
-    if (this != ombra_memory_detail::g_EngineManager.load(std::memory_order_acquire))
-        return;
-    ombra_memory_detail::g_EngineTempStacks.store(routingOn ? m_TLSAllocator : nullptr, std::memory_order_release);
-    ombra_memory_detail::g_EngineTempJob.store(routingOn ? m_TempJobAllocator : nullptr, std::memory_order_release);
 }
 
 void MemoryManager::EnsureMainThreadInitialized()
@@ -501,7 +491,6 @@ void MemoryManager::ThreadCleanup()
     // The labels are routed first: the inline small-block path reads only
     // the label table, so no label may point at an allocator being
     // destroyed.
-    PublishTempFastPaths(false);
     m_TLSAllocator = nullptr;
     m_TempJobAllocator = nullptr;
     m_Initialized = false;

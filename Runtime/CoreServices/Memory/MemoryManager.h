@@ -203,10 +203,6 @@ private:
         return static_cast<MapTrackedAllocator*>(m_Labels[label].allocator);
     }
     void EnablePooledRouting(MapTrackedAllocator* allocator);
-    // The engine's manager hands its temporary allocators to the free
-    // functions' fast paths when its routing goes on, and takes them back
-    // before its allocators are destroyed.
-    void PublishTempFastPaths(bool routingOn);
     // The calling thread's stack for TempAlloc, or null (also while the
     // routing is off: the TLS allocator exists only while it is on).
     StackAllocator* ThreadTempStack() const { return TLSAllocator::ThreadStackOf(m_TLSAllocator); }
@@ -238,12 +234,6 @@ namespace ombra_memory_detail
 // The engine's manager once built, null before.
 inline constinit std::atomic<MemoryManager*> g_EngineManager{nullptr};
 MemoryManager& BuildEngineManager();
-// The engine manager's allocators of TempAlloc and TempJobAlloc while its
-// routing is on (null before set-up, after shutdown, and for TempJobAlloc
-// with the debug allocator). The free functions take the temporary fast
-// paths through them without going through the manager first.
-inline constinit std::atomic<const TLSAllocator*> g_EngineTempStacks{nullptr};
-inline constinit std::atomic<ThreadsafeLinearAllocator*> g_EngineTempJob{nullptr};
 }  // namespace ombra_memory_detail
 
 // The engine's single manager; the first call builds it. Once built it is
@@ -255,25 +245,9 @@ inline MemoryManager& GetMemoryManager()
     return ombra_memory_detail::BuildEngineManager();
 }
 
-// Temporary memory of the engine's manager: the calling thread's stack or
-// its job-temporary chunk, without the manager's own lookups (the manager
-// repeats them when the fast path cannot serve).
 inline void* AllocateMemory(std::size_t size, std::size_t alignment, MemoryLabel label, std::uint32_t options = 0,
                             const char* file = "", int line = 0)
 {
-    using namespace ombra_memory_detail;
-    if (label == kMemTempAlloc && alignment <= 16)
-    {
-        if (StackAllocator* stack = TLSAllocator::ThreadStackOf(g_EngineTempStacks.load(std::memory_order_relaxed)))
-            if (void* ptr = stack->AllocateSmall(size))  // 0 takes the general path
-                return ptr;
-    }
-    else if (label == kMemTempJobAlloc && alignment <= 16 && size != 0)
-    {
-        if (ThreadsafeLinearAllocator* job = g_EngineTempJob.load(std::memory_order_relaxed))
-            if (void* ptr = job->AllocateSmall(size))
-                return ptr;
-    }
     return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
 inline void* ReallocateMemory(void* ptr, std::size_t size, std::size_t alignment, MemoryLabel label,
@@ -283,21 +257,6 @@ inline void* ReallocateMemory(void* ptr, std::size_t size, std::size_t alignment
 }
 inline void FreeMemory(void* ptr, MemoryLabel label)
 {
-    using namespace ombra_memory_detail;
-    if (label == kMemTempAlloc)
-    {
-        if (StackAllocator* stack = TLSAllocator::ThreadStackOf(g_EngineTempStacks.load(std::memory_order_relaxed)))
-        {
-            stack->Deallocate(ptr);
-            return;
-        }
-    }
-    else if (label == kMemTempJobAlloc)
-    {
-        if (ThreadsafeLinearAllocator* job = g_EngineTempJob.load(std::memory_order_relaxed))
-            if (job->FreeSmall(ptr))
-                return;
-    }
     GetMemoryManager().Deallocate(ptr, label);
 }
 // Memory of engine objects (options 0).

@@ -84,28 +84,6 @@ public:
     MemoryLabel GetFallbackLabel() const { return m_FallbackLabel; }
     std::size_t GetBlockSize() const { return m_BlockSize; }
 
-    // The memory manager's fast path: an allocation of 1 byte or more with
-    // alignment 16 in the block, or null when it does not fit (or the size
-    // is 0: the callers' canonical form has at least 1). The free position
-    // is always a multiple of 16, so the header starts right there.
-    void* AllocateSmall(std::size_t size)
-    {
-        const std::size_t room = static_cast<std::size_t>(m_End - m_Free);
-        // size - 1 < room keeps the sum below from wrapping and the size in
-        // 31 bits.
-        const std::size_t extent = kHeaderSize + ((size + 15) & ~std::size_t(15));
-        if (size - 1 >= room || extent > room)
-            return nullptr;
-        unsigned char* ptr = m_Free + kHeaderSize;
-        Header* record = HeaderOf(ptr);
-        record->previous = m_Top;
-        record->sizeAndPadding = std::uint64_t(size) << 1;
-        m_Top = ptr;
-        m_Free += extent;
-        Count(kOneAllocation + size);
-        return ptr;
-    }
-
 private:
     friend class TLSAllocator;
     friend class MemoryManager;  // takes the in-block fast path directly
@@ -141,6 +119,27 @@ private:
         return (value + alignment - 1) & ~(alignment - 1);
     }
 
+    // An allocation of 1 byte or more with alignment 16 in the block, or
+    // null when it does not fit (or the size is 0: the callers' canonical
+    // form has at least 1). The free position is always a multiple of 16,
+    // so the header starts right there.
+    void* AllocateSmall(std::size_t size)
+    {
+        const std::size_t room = static_cast<std::size_t>(m_End - m_Free);
+        // size - 1 < room keeps the sum below from wrapping and the size in
+        // 31 bits.
+        const std::size_t extent = kHeaderSize + ((size + 15) & ~std::size_t(15));
+        if (size - 1 >= room || extent > room)
+            return nullptr;
+        unsigned char* ptr = m_Free + kHeaderSize;
+        Header* record = HeaderOf(ptr);
+        record->previous = m_Top;
+        record->sizeAndPadding = std::uint64_t(size) << 1;
+        m_Top = ptr;
+        m_Free += extent;
+        Count(kOneAllocation + size);
+        return ptr;
+    }
     void* AllocateAligned(std::size_t size, std::uintptr_t alignment);
     void Count(std::uint64_t added)
     {
