@@ -20,8 +20,8 @@ namespace
 {
 
 using Game::ItemListLayer;
-using Game::ScrollPanel;
 using Game::SceneContainer;
+using Game::ScrollPanel;
 using Game::TwinLayerPanel;
 using OmbraEngine::Color32;
 using quarn::New;
