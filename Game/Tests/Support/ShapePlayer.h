@@ -122,8 +122,8 @@ inline bool SamePositions(const Ref<MeshData>& a, const Ref<MeshData>& b)
 class ShapeLibraryInPlayer : public ScenePlayerTest
 {
 public:
-    // The application controller's start-up needs the engine font.
-    static void SetUpTestSuite() { BuildSuiteData(EngineFontContent()); }
+    // What the application controller's start-up reads; no bitmap font pages.
+    static void SetUpTestSuite() { BuildSuiteData(AppStartUpContent()); }
 
 protected:
     void SetUp() override
