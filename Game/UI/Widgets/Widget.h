@@ -5,6 +5,9 @@
 // - InputLocked: while set the widget ignores every touch, hover and key.
 //   set_InputLocked calls OnInputLockChanged after every store, changed or
 //   not, so containers that hand one lock down can rely on the call.
+// - SetTheme: the widget's theme operation, which containers (the scroll
+//   panel, the item list layers) call on every widget they hold when the
+//   map theme changes; empty here, widgets with themed colours override it.
 // - AudioTag: the bit mask that names the widget's family to the sound
 //   modules (default 1). A pattern with a widget mask matches an event only
 //   when the mask shares a bit with the source widget's tag; tag 0 never
@@ -14,6 +17,7 @@
 #include <cstdint>
 
 #include "Game/Scene2D/SceneContainer.h"
+#include "Game/Simulation/MapTheme.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -33,6 +37,8 @@ public:
     // What a widget gives up when its owner is torn down (the focus group's
     // ReleaseMembers calls it); empty here.
     virtual void Release() {}
+    // The map theme the widget's colours resolve against changed; empty here.
+    virtual void SetTheme(quarn::Ref<MapTheme>) {}
 
     void set_InputLocked(bool locked);
     bool get_InputLocked() { return InputLocked; }
@@ -48,6 +54,7 @@ public:
         QUARN_FIELD(AudioTag);
         QUARN_METHOD(OnInputLockChanged, quarn::MethodFlags::Virtual);
         QUARN_METHOD(Release, quarn::MethodFlags::Virtual);
+        QUARN_METHOD(SetTheme, quarn::MethodFlags::Virtual);
         QUARN_METHOD(set_InputLocked);
         QUARN_METHOD(get_InputLocked);
         QUARN_METHOD(set_AudioTag);
