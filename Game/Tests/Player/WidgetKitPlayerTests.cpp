@@ -171,8 +171,8 @@ TEST_F(WidgetKitInPlayer, CircleRadiusFollowsTheStateThroughItsTweens)
         for (int frame = 1; frame * kFrame < step.seconds - 1e-4f; ++frame)
         {
             RunFrames(1);
-            const float expected = Game::EaseFunctions::Get(step.ease)->Invoke(frame * kFrame, from, step.radius - from,
-                                                                             step.seconds);
+            const float expected =
+                Game::EaseFunctions::Get(step.ease)->Invoke(frame * kFrame, from, step.radius - from, step.seconds);
             EXPECT_NEAR(button->GetBodyScale(), expected, 1e-3f) << step.name << " frame " << frame;
         }
         RunFrames(1);
@@ -288,7 +288,9 @@ TEST_F(WidgetKitInPlayer, EveryIconKindBuildsItsShape)
 
 TEST_F(WidgetKitInPlayer, IconPlacementsFlipDirectionAndLayer)
 {
-    auto node = [](const Ref<IconWidget>& icon) { return quarn::Cast<MeshObjectNode>(icon->get_Shape()->GetChildAt(0)); };
+    auto node = [](const Ref<IconWidget>& icon) {
+        return quarn::Cast<MeshObjectNode>(icon->get_Shape()->GetChildAt(0));
+    };
     auto right = New<IconWidget>(LightTheme(), 1, UiPalette::Get(2), false, 1, 40.0f);
     auto left = New<IconWidget>(LightTheme(), 1, UiPalette::Get(2), true, 1, 40.0f);
     EXPECT_EQ(node(right)->get_Mesh(), (*Library()->triangleIcons)[0]);

@@ -125,8 +125,7 @@ Ref<SceneContainer> IconWidget::Build(Color32 first, Color32 second, float size)
     case kSun: return Holding(library->CreateSunIcon(first, size));
     case kMoon: return Holding(library->CreateMoonIcon(first, size));
     case kMedal: return Holding(library->CreateMedalIcon(first, size));
-    case kPlay:
-    {
+    case kPlay: {
         Ref<MeshObjectNode> play = library->CreatePlaybackIconNode(1, first, layer25, 1, kPlayScale * size);
         play->set_X(kPlayShift * size);
         return Holding(play);

@@ -36,8 +36,8 @@ PopIconButton::PopIconButton(Ref<MapTheme> theme, std::int32_t iconKind, Ref<Foc
     : PopButton(group)
 {
     const Color32 white(255, 255, 255, 255);
-    Icon = ShapeLibrary::GetInstance()->BuildShapeContainer(iconKind, white, white,
-                                                            ShapeLibrary::Layers()->GetLayer25Index(), kEngineLayer, size);
+    Icon = ShapeLibrary::GetInstance()->BuildShapeContainer(
+        iconKind, white, white, ShapeLibrary::Layers()->GetLayer25Index(), kEngineLayer, size);
     if (!Icon)
         Icon = quarn::New<SceneContainer>();
     AddChild(Icon);

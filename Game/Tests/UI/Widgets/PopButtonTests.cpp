@@ -81,7 +81,6 @@ TEST(HitAreaButton, TheRectangleAndItsMargin)
 
 constexpr float kFrame = 0.05f;
 
-
 // "scale/alpha/ease@seconds" of one configuration, alpha "-" when kept.
 std::string Describe(float scale, std::int32_t alpha, std::int32_t ease, float seconds)
 {
