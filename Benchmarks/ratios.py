@@ -6,6 +6,9 @@ run and prints the ratio (engine time / anchor time; below 1 is faster).
   build-bench/Benchmarks/Jobs/JobBenchmarks --benchmark_format=json > jobs.json
   Benchmarks/ratios.py memory.json jobs.json
 
+The player's first scene pairs with its empty scene (camera and clear only,
+the same device and measure).
+
 Repeated runs (--benchmark_repetitions) count with their fastest repetition.
 
 Anchors: glibc malloc/free for the allocators (the same pattern and thread
@@ -30,10 +33,11 @@ import re
 import sys
 
 # (engine name pattern, anchor name built from the match); the patterns see
-# the name without its run suffix (/real_time, /threads:N), which the anchor
-# shares.
-SUFFIX = re.compile(r"(/real_time)?(/threads:\d+)?$")
+# the name without its run suffix (/iterations:N, /manual_time, /real_time,
+# /threads:N), which the anchor shares.
+SUFFIX = re.compile(r"(/iterations:\d+)?(/manual_time|/real_time)?(/threads:\d+)?$")
 RULES = [
+    (r"^FirstScene/(\w+)/([\w-]+)$", lambda m: f"EmptyScene/{m.group(1)}/{m.group(2)}"),
     (r"^(Pairs|WarmPairs|Batch)<(?!Malloc>).*>$", lambda m: f"{m.group(1)}<Malloc>"),
     (r"^Threads/(Pairs|Batch)/(?!Malloc$)\w+$", lambda m: f"Threads/{m.group(1)}/Malloc"),
     (r"^BM_EmptyJob/workers:(\d+)/immediate:\d+$", lambda m: f"BM_Tbb_EmptyTask/workers:{m.group(1)}"),

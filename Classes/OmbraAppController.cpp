@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
+#include "Classes/Engine/MainDisplaySurfaces.h"
 #include "Classes/Engine/OmbraEngineEntry.h"
 #include "Classes/Engine/SendMessageQueue.h"
 #include "Classes/Engine/ShellEngineServices.h"
@@ -54,6 +56,7 @@ bool OmbraAppController::DidFinishLaunching(const host::Value& options)
 {
     StartupTimingMark("host application start (options, back end)");
     PrintLine("-> applicationDidFinishLaunching()");
+    m_LastFrameScreenshotRequested = false;
     if (const host::Value* launch = options.Find(host::kApplicationLaunchOptionsLocalNotificationKey))
         if (const auto* notification = static_cast<const host::LocalNotification*>(launch->AsPointer()))
             OmbraDidReceiveLocalNotification(*notification);
@@ -134,6 +137,8 @@ void OmbraAppController::WillResignActive()
         if (!OmbraIsPaused() && (behaviour == 0 || behaviour == 1))
         {
             OmbraQueuePauseMessage();
+            // The run ends: the last frame is this one (--screenshot).
+            RequestLastFrameScreenshot();
             Repaint();
             // That frame may have ended the engine (a quit asked for in it).
             if (!flags.engineReady)
@@ -152,6 +157,27 @@ void OmbraAppController::WillResignActive()
         }
     }
     flags.didResignActive = true;
+}
+
+void OmbraAppController::RequestLastFrameScreenshot()
+{
+    const host::Application& application = host::Application::Shared();
+    if (m_LastFrameScreenshotRequested || !application.IsEnding() || application.GetScreenshotPath().empty())
+        return;
+    m_LastFrameScreenshotRequested = true;
+    // A file left there by an earlier run must not pass for this run's
+    // picture (HasWrittenRequestedScreenshot looks for the file).
+    std::remove(application.GetScreenshotPath().c_str());
+    OmbraRequestScreenshotFile(application.GetScreenshotPath().c_str());
+}
+
+bool OmbraAppController::HasWrittenRequestedScreenshot() const
+{
+    const std::string& path = host::Application::Shared().GetScreenshotPath();
+    if (path.empty())
+        return true;
+    std::error_code error;
+    return m_LastFrameScreenshotRequested && std::filesystem::is_regular_file(path, error);
 }
 
 void OmbraAppController::DidEnterBackground()
@@ -180,6 +206,14 @@ void OmbraAppController::DidReceiveMemoryWarning()
 void OmbraAppController::WillTerminate()
 {
     PrintLine("-> applicationWillTerminate()");
+    // No frame was drawn at the end (the engine was paused): the last one
+    // is still in the back buffer.
+    if (GetShellFlags().engineReady)
+    {
+        RequestLastFrameScreenshot();
+        if (OmbraIsScreenshotPending())
+            OmbraCaptureScreenshot();
+    }
     OmbraShutdown();
     StopMotionSensors();
 }

@@ -118,6 +118,12 @@ public:
     const std::function<void()>& GetQuitHandler() const { return m_QuitHandler; }
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     host::View* GetSnapshotView() const { return m_SnapshotView.get(); }
+    // At the end of the run (host::Application::IsEnding) with a --screenshot
+    // file: asks once that the next presented frame be written there.
+    void RequestLastFrameScreenshot();
+    // After the run: true without a --screenshot file, else whether this run
+    // wrote it (the engine shut down, so its writer has finished).
+    bool HasWrittenRequestedScreenshot() const;
 
     // --- rendering (OmbraAppControllerRendering.cpp) -----------------------------------------------
     void SelectRenderingAPI();
@@ -176,6 +182,7 @@ private:
     RenderPluginDelegate* m_RenderDelegate = nullptr;
     std::function<void()> m_QuitHandler;
     bool m_StartScheduled = false;
+    bool m_LastFrameScreenshotRequested = false;
 };
 
 // The shared application's delegate, or null when another delegate runs.

@@ -12,5 +12,6 @@
 #include "Game/Services/SeededRandom.h"
 #include "Game/Simulation/NumberAppender.h"
 #include "Game/UI/RandomSource.h"
+#include "Game/UI/Widgets/PoseKey.h"
 
 QUARN_IMAGE("Game.dll", "");

@@ -1,7 +1,8 @@
 // The screen-space shadow mask of a directional light with cascaded shadow
 // maps: one full-screen quad reads the camera's depth, rebuilds each pixel's
-// world position from the ray to the far plane (texture coordinate 1), finds
-// its cascade and compares it with the cascade atlas. The mask's red channel
+// world position from the ray to the far plane (texture coordinate 1; for an
+// orthographic camera the ray's x and y, the depth between the planes),
+// finds its cascade and compares it with the cascade atlas. The mask's red channel
 // is the light that reaches the pixel (1 unshadowed). The first subshader
 // filters with one comparison (hard shadows), the one tagged
 // ShadowmapFilter=PCF_5x5 with nine (soft shadows).
@@ -38,6 +39,8 @@ precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform vec4 _ZBufferParams;
+uniform vec4 _ProjectionParams;
+uniform vec4 ombra_OrthoParams;
 uniform vec4 hlslcc_mtx4x4ombra_CameraToWorld[4];
 uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow0[4];
 uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow1[4];
@@ -61,6 +64,22 @@ vec4 Transform(vec4 m[4], vec4 p)
     return m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * p.w;
 }
 
+// The camera-space point under the pixel (its z looking forward). A
+// perspective camera's: the ray to the far plane scaled by the linear 0-1
+// depth. An orthographic camera's rays are parallel (the ray's x and y are
+// the point's own) and its stored depth runs linearly from the near plane's
+// value to the far plane's; _ZBufferParams, made from q = far / near for
+// the device's depth convention, give that fraction as
+// (x d + y - q) / (1 - q) whatever the convention.
+vec3 ViewPosition(float rawDepth)
+{
+    if (ombra_OrthoParams.w < 0.5)
+        return ray * (1.0 / (_ZBufferParams.x * rawDepth + _ZBufferParams.y));
+    float q = _ProjectionParams.y != 0.0 ? _ProjectionParams.z / _ProjectionParams.y : _ProjectionParams.z;
+    float along = (_ZBufferParams.x * rawDepth + _ZBufferParams.y - q) / (1.0 - q);
+    return vec3(ray.xy, mix(_ProjectionParams.y, _ProjectionParams.z, along));
+}
+
 // The cascade of a point: by its view depth between the split distances,
 // or, with split spheres, the first sphere that holds it.
 vec4 CascadeWeights(vec3 world, float depth)
@@ -81,11 +100,7 @@ vec4 CascadeWeights(vec3 world, float depth)
 
 void main()
 {
-    // The camera-space point: the ray to the far plane scaled by the linear
-    // 0-1 depth (the ray's z looks forward).
-    float rawDepth = texture(_CameraDepthTexture, uv).r;
-    float linearDepth = 1.0 / (_ZBufferParams.x * rawDepth + _ZBufferParams.y);
-    vec3 view = ray * linearDepth;
+    vec3 view = ViewPosition(texture(_CameraDepthTexture, uv).r);
     vec4 world = Transform(hlslcc_mtx4x4ombra_CameraToWorld, vec4(view, 1.0));
 #if defined(SHADOWS_SINGLE_CASCADE)
     vec4 coord = Transform(hlslcc_mtx4x4ombra_WorldToShadow0, world);
@@ -135,6 +150,8 @@ precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform vec4 _ZBufferParams;
+uniform vec4 _ProjectionParams;
+uniform vec4 ombra_OrthoParams;
 uniform vec4 hlslcc_mtx4x4ombra_CameraToWorld[4];
 uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow0[4];
 uniform vec4 hlslcc_mtx4x4ombra_WorldToShadow1[4];
@@ -158,6 +175,22 @@ vec4 Transform(vec4 m[4], vec4 p)
     return m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * p.w;
 }
 
+// The camera-space point under the pixel (its z looking forward). A
+// perspective camera's: the ray to the far plane scaled by the linear 0-1
+// depth. An orthographic camera's rays are parallel (the ray's x and y are
+// the point's own) and its stored depth runs linearly from the near plane's
+// value to the far plane's; _ZBufferParams, made from q = far / near for
+// the device's depth convention, give that fraction as
+// (x d + y - q) / (1 - q) whatever the convention.
+vec3 ViewPosition(float rawDepth)
+{
+    if (ombra_OrthoParams.w < 0.5)
+        return ray * (1.0 / (_ZBufferParams.x * rawDepth + _ZBufferParams.y));
+    float q = _ProjectionParams.y != 0.0 ? _ProjectionParams.z / _ProjectionParams.y : _ProjectionParams.z;
+    float along = (_ZBufferParams.x * rawDepth + _ZBufferParams.y - q) / (1.0 - q);
+    return vec3(ray.xy, mix(_ProjectionParams.y, _ProjectionParams.z, along));
+}
+
 // The cascade of a point: by its view depth between the split distances,
 // or, with split spheres, the first sphere that holds it.
 vec4 CascadeWeights(vec3 world, float depth)
@@ -178,11 +211,7 @@ vec4 CascadeWeights(vec3 world, float depth)
 
 void main()
 {
-    // The camera-space point: the ray to the far plane scaled by the linear
-    // 0-1 depth (the ray's z looks forward).
-    float rawDepth = texture(_CameraDepthTexture, uv).r;
-    float linearDepth = 1.0 / (_ZBufferParams.x * rawDepth + _ZBufferParams.y);
-    vec3 view = ray * linearDepth;
+    vec3 view = ViewPosition(texture(_CameraDepthTexture, uv).r);
     vec4 world = Transform(hlslcc_mtx4x4ombra_CameraToWorld, vec4(view, 1.0));
 #if defined(SHADOWS_SINGLE_CASCADE)
     vec4 coord = Transform(hlslcc_mtx4x4ombra_WorldToShadow0, world);
@@ -194,12 +223,29 @@ void main()
                  Transform(hlslcc_mtx4x4ombra_WorldToShadow3, world) * weights.w;
 #endif
     // Nine bilinear comparisons over the texels around the point: a 5 x 5
-    // texel footprint with soft edges.
+    // texel footprint with soft edges. Each sample compares the depth the
+    // receiver's own surface has there (its slope in the map, from the
+    // screen derivatives of the coordinate), so a surface does not shadow
+    // itself where it slopes away from the light; a sample moves by at most
+    // a hundredth of the map's depth range, so the steep slopes the
+    // derivatives find at silhouettes cannot bend it far.
     vec2 texel = 1.0 / vec2(textureSize(_ShadowMapTexture, 0));
+    vec3 dx = dFdx(coord.xyz);
+    vec3 dy = dFdy(coord.xyz);
+    float determinant = dx.x * dy.y - dx.y * dy.x;
+    vec2 slope = abs(determinant) > 1e-12
+                     ? vec2(dy.y * dx.z - dx.y * dy.z, dx.x * dy.z - dy.x * dx.z) / determinant
+                     : vec2(0.0);
+    // What sampling between the map's texels misses of the slope.
+    float sampling = min(dot(texel, abs(slope)), 0.01);
     float lit = 0.0;
     for (int y = -1; y <= 1; ++y)
         for (int x = -1; x <= 1; ++x)
-            lit += texture(_ShadowMapTexture, vec3(coord.xy + vec2(float(x), float(y)) * texel * 1.5, coord.z));
+        {
+            vec2 offset = vec2(float(x), float(y)) * texel * 1.5;
+            float depth = coord.z + clamp(dot(offset, slope), -0.01, 0.01) - sampling;
+            lit += texture(_ShadowMapTexture, vec3(coord.xy + offset, depth));
+        }
     lit /= 9.0;
     // Darkened to the light's strength; faded out towards the shadow distance.
     float fadeDistance = mix(view.z, distance(world.xyz, ombra_ShadowFadeCenterAndType.xyz), ombra_ShadowFadeCenterAndType.w);

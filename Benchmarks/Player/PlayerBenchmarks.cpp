@@ -7,7 +7,8 @@
 //
 // EmptyFrame starts the player in this process on the same data with the null
 // device, loads the first scene and times one player-loop frame on the main
-// thread.
+// thread: the engine's work for the first scene with nothing reaching a GPU
+// (FirstSceneBenchmarks.cpp times the scene drawn).
 
 #include <benchmark/benchmark.h>
 

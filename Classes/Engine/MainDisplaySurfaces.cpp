@@ -139,6 +139,17 @@ void OmbraBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, 
     gles->GetBlitter().Blit(*gles, source->textureID);
 }
 
+bool OmbraRequestScreenshotFile(const char* path)
+{
+    const core::string whole = path != nullptr ? path : "";
+    const size_t slash = whole.find_last_of('/');
+    const core::string folder = slash == core::string::npos ? core::string(".")
+                                : slash == 0                ? core::string("/")
+                                                            : whole.substr(0, slash);
+    const core::string name = slash == core::string::npos ? whole : whole.substr(slash + 1);
+    return RequestScreenCapture(folder, name, 0);
+}
+
 bool OmbraIsScreenshotPending()
 {
     return IsScreenCapturePending();

@@ -12,7 +12,8 @@
 //   own colour buffer (OmbraBlitToBackBuffer, with the device's blit
 //   program);
 // - the screenshot a script requested, taken from the frame before it is
-//   presented (OmbraIsScreenshotPending, OmbraCaptureScreenshot).
+//   presented (OmbraIsScreenshotPending, OmbraCaptureScreenshot), and the
+//   one the player's command line asks for (OmbraRequestScreenshotFile).
 //
 // Contract:
 // - Main thread, with the display's GL context current; the OpenGL ES device
@@ -62,6 +63,11 @@ void OmbraSetRenderTargetSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* d
 // the device's blit program; `depth` completes the target.
 void OmbraBlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
+// Requests a screenshot of the next presented frame into `path` (any file
+// the user names: its folder and its plain name; a bare name is in the
+// working folder), replacing a pending request. False (reported) for a path
+// that names no file.
+bool OmbraRequestScreenshotFile(const char* path);
 // Whether a script requested a screenshot that no frame has taken yet.
 bool OmbraIsScreenshotPending();
 // Performs the pending capture (CaptureScreenNow) from `color` (with

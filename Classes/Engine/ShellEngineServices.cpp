@@ -7,6 +7,8 @@
 #include "Classes/OmbraAppController.h"
 #include "Platform/Host/GLContext.h"
 #include "Platform/Host/Screen.h"
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraModule.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -17,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Drawing/SplashScreen.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include <algorithm>
 #include <string_view>
 
@@ -359,19 +362,39 @@ GameObject* FindGameObjectByPath(const char* path)
 
 int OmbraGetMsaaSampleCount(int defaultCount)
 {
-    return std::clamp(defaultCount, 0, 4);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const int samples = quality != nullptr ? quality->GetCurrent().antiAliasing : defaultCount;
+    return std::clamp(samples, 0, 4);
 }
+
+namespace
+{
+bool RendersInto(const Camera& camera, const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
+{
+    if (depth != nullptr && camera.GetTargetDepthBuffer().object == depth)
+        return true;
+    for (int index = 0; color != nullptr && index < camera.GetTargetColorBufferCount(); ++index)
+        if (camera.GetTargetColorBuffer(index).object == color)
+            return true;
+    return false;
+}
+}  // namespace
 
 void OmbraDetachCamerasFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    // The GPU may still read or write the surfaces.
     const int api = OmbraSelectedRenderingAPI();
     if (api == 2 || api == 3)
         OmbraFinishRendering();
+    for (Camera* camera : GetCameraList())
+        if (camera != nullptr && RendersInto(*camera, color, depth))
+            camera->ResetTargetBuffersToBackBuffer();
 }
 
 bool OmbraIsLinearColorSpace()
 {
-    return false;
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->GetActiveColorSpace() == kLinearColorSpace;
 }
 
 bool OmbraGetDisableDepthAndStencil()

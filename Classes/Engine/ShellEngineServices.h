@@ -30,14 +30,15 @@
 //   loaded); the splash screen is the engine's (Ombra::SplashScreen), on
 //   when the player settings show it.
 //
-//   the main display's surface settings and back buffer: the quality
-//                            settings' anti-aliasing samples (the caller's default
-//                            until the quality settings exist; at most 4), linear colour space (off until the
-//                            graphics settings exist), no depth and stencil (the
-//                            player setting); the back buffer tells the screen
-//                            manager the target size
-//   OmbraDetachCamerasFromSurfaces  finishes the GPU's work; no cameras are part
-//                            of the program yet, so none renders into a display
+//   the main display's surface settings and back buffer: the current
+//                            quality level's anti-aliasing samples (the
+//                            caller's default while no quality settings are
+//                            loaded; at most 4), linear colour space and no
+//                            depth and stencil (the player settings); the back
+//                            buffer tells the screen manager the target size
+//   OmbraDetachCamerasFromSurfaces  finishes the GPU's work (OpenGL ES), then
+//                            sends every camera rendering into the surfaces
+//                            back to the back buffer
 //   FindGameObjectByPath     a game object by its path of names ("Root/Child";
 //                            a leading "/" searches roots only), active in its
 //                            hierarchy: the roots of the loaded scenes in the
@@ -84,9 +85,10 @@ int GetAccelerometerFrequencySetting();
 int GetBackgroundBehaviorSetting();
 bool GetSplashScreenEnabledSetting();
 
-// The quality settings' anti-aliasing samples (`defaultCount` while there
-// are none), clamped to 0-4.
+// The current quality level's anti-aliasing samples (`defaultCount` while
+// no quality settings are loaded), clamped to 0-4.
 int OmbraGetMsaaSampleCount(int defaultCount);
+// The player settings' colour space is linear (false while none are loaded).
 bool OmbraIsLinearColorSpace();
 bool OmbraGetDisableDepthAndStencil();
 struct RenderSurfaceBase;

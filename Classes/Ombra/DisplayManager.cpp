@@ -331,6 +331,18 @@ void DisplayManager::UpdateDisplayListInOmbra()
     OmbraUpdateDisplayList(screens, count);
 }
 
+namespace
+{
+// The frame's start, end and present come from the thread that drives the
+// graphics device: the main thread, or the render thread of a device behind
+// the threaded client (Metal), which the main thread never races on the list
+// of displays (it finishes the device's work before it changes the list).
+#define ASSERT_DEVICE_FRAME_THREAD()                                                                          \
+    AssertFormatMsg(CurrentThreadHasRole(ThreadRole::Main) || CurrentThreadHasRole(ThreadRole::Render),       \
+                    "%s may only be called on the main thread or the thread that drives the graphics device", \
+                    __func__)
+}  // namespace
+
 template <class Function>
 void DisplayManager::EnumerateDisplays(Function function) const
 {
@@ -341,7 +353,7 @@ void DisplayManager::EnumerateDisplays(Function function) const
 
 void DisplayManager::StartFrameRendering()
 {
-    ASSERT_MAIN_THREAD();
+    ASSERT_DEVICE_FRAME_THREAD();
     EnumerateDisplays([](DisplayConnection& display) {
         GetDisplaySurfaceRoutines(display.GetSurface()->api).StartFrame(*display.GetSurface());
     });
@@ -349,7 +361,7 @@ void DisplayManager::StartFrameRendering()
 
 void DisplayManager::EndFrameRendering()
 {
-    ASSERT_MAIN_THREAD();
+    ASSERT_DEVICE_FRAME_THREAD();
     EnumerateDisplays([](DisplayConnection& display) {
         GetDisplaySurfaceRoutines(display.GetSurface()->api).EndFrame(*display.GetSurface());
     });
@@ -357,12 +369,14 @@ void DisplayManager::EndFrameRendering()
 
 void DisplayManager::Present()
 {
-    ASSERT_MAIN_THREAD();
+    ASSERT_DEVICE_FRAME_THREAD();
     EnumerateDisplays([](DisplayConnection& display) { display.Present(); });
 }
 
 void DisplayManager::ScreenDidConnect(host::Screen* screen)
 {
+    // The device's thread may be walking the displays for a frame.
+    OmbraFinishRendering();
     RegisterScreen(screen);
     UpdateDisplayListInOmbra();
 }

@@ -13,8 +13,12 @@
 // the present shows (a buffer swap); other screens have nothing to show on
 // this host. The OpenGL ES surface code replaces them with real buffers.
 //
-// Contract: main thread only; one manager per process (Initialize twice is
-// a programming error); screen notifications arrive on the main thread.
+// Contract: main thread, except the frame's start, end and present, which the
+// thread that drives the graphics device calls (the render thread of a Metal
+// device behind the threaded client); the main thread finishes the device's
+// work before the list of displays changes. One manager per process
+// (Initialize twice is a programming error); screen notifications arrive on
+// the main thread.
 
 #include <cstdint>
 #include <memory>

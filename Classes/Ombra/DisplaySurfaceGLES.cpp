@@ -293,10 +293,19 @@ public:
         const uint32_t drawnRenderbuffer = gl.msaaRenderbuffer != 0 ? gl.msaaRenderbuffer : gl.systemColorRenderbuffer;
         surface.engineColorBuffer = OmbraCreateColorSurfaceGLES(surface.engineColorBuffer, true, drawnTexture,
                                                                 drawnRenderbuffer, gl.colorFormat, target);
-        surface.engineDepthBuffer = gl.depthRenderbuffer != 0
-                                        ? OmbraCreateColorSurfaceGLES(surface.engineDepthBuffer, false, 0,
-                                                                      gl.depthRenderbuffer, gl.depthFormat, target)
-                                        : OmbraCreateDummySurface(surface.engineDepthBuffer, false, target);
+        // Drawn straight into the window's framebuffer, the engine's depth is
+        // the window's own depth and stencil: a surface with storage, so the
+        // device clears and tests it (a placeholder would have it skipped).
+        const bool windowDepth = gl.depthRenderbuffer == 0 && surface.noDepthStencil == 0 && gl.systemIsWindow &&
+                                 DrawnIntoFramebuffer(gl) == gl.systemFramebuffer;
+        if (gl.depthRenderbuffer != 0)
+            surface.engineDepthBuffer = OmbraCreateColorSurfaceGLES(surface.engineDepthBuffer, false, 0,
+                                                                    gl.depthRenderbuffer, gl.depthFormat, target);
+        else if (windowDepth)
+            surface.engineDepthBuffer = OmbraCreateColorSurfaceGLES(
+                surface.engineDepthBuffer, false, 0, WindowDepthRenderbuffer(gl), GL_DEPTH24_STENCIL8, target);
+        else
+            surface.engineDepthBuffer = OmbraCreateDummySurface(surface.engineDepthBuffer, false, target);
         // Framebuffers belong to one context: only the engine's own (the main
         // display's) are made known to the device's framebuffer cache.
         const bool engineContext = IsMainScreen(surface);
@@ -391,6 +400,19 @@ private:
                 OmbraDestroyRenderSurface(*wrapper);
                 *wrapper = nullptr;
             }
+    }
+
+    // The depth and stencil renderbuffer of the window's framebuffer: the
+    // host's offscreen one headless, none to name for the window's own (0).
+    static uint32_t WindowDepthRenderbuffer(const OmbraDisplaySurfaceGLES& gl)
+    {
+        if (gl.systemFramebuffer == 0)
+            return 0;
+        GLint depth = 0;
+        BindFramebuffer(DrawTarget(), gl.systemFramebuffer);
+        GL().glGetFramebufferAttachmentParameteriv(DrawTarget(), GL_DEPTH_ATTACHMENT,
+                                                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &depth);
+        return uint32_t(depth);
     }
 
     // The main screen's buffer is the window's framebuffer: the window's own

@@ -355,3 +355,8 @@ void SetFrameCommandBufferMTL(MTLCommandBuffer* commandBuffer)
 {
     s_FrameCommandBuffer = commandBuffer;
 }
+
+MTLCommandBuffer* GetFrameCommandBufferMTL()
+{
+    return s_FrameCommandBuffer;
+}

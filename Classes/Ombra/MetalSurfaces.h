@@ -81,3 +81,6 @@ void RemoveMetalSurfaceRoutines();
 // The command buffer the frame's drawables are presented on: set by the
 // Metal device's end of frame while the displays present.
 void SetFrameCommandBufferMTL(metal::MTLCommandBuffer* commandBuffer);
+// That command buffer while the displays present (null otherwise): what a
+// render delegate's OnFrameResolved sees of the frame's GPU work.
+metal::MTLCommandBuffer* GetFrameCommandBufferMTL();

@@ -1,6 +1,7 @@
 // Displays and render plug-in delegates: which buffers a surface change
 // rebuilds, resolution requests applied after the present, secondary screens
-// that connect and disconnect, the sample-count clamp, the array delegate's
+// that connect and disconnect, the sample count and colour space the game's
+// settings give, cameras sent back from a display's surfaces, the array delegate's
 // fan-out and life-cycle registration, and a delegate in a running shell.
 
 #include <gtest/gtest.h>
@@ -21,6 +22,10 @@
 #include "Platform/Host/GLContext.h"
 #include "Platform/Host/Screen.h"
 #include "Platform/Host/View.h"
+#include "Runtime/Cameras/Tests/CameraFixture.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 using namespace shell_test;
 
@@ -271,6 +276,78 @@ TEST(DisplaySettings, TheSampleCountIsClampedToWhatTheDeviceDoes)
     const std::pair<int, int> cases[] = {{8, 4}, {4, 4}, {2, 2}, {0, 0}, {-1, 0}};
     for (const auto& [asked, expected] : cases)
         EXPECT_EQ(OmbraGetMsaaSampleCount(asked), expected) << asked;
+}
+
+namespace display_tests
+{
+// Cameras, and the quality and player settings as loaded managers.
+class DisplaySettingsOfTheGame : public camera_fixture::CameraFixture
+{
+protected:
+    void SetUp() override
+    {
+        CameraFixture::SetUp();
+        quality = Produce<QualitySettings>();
+        quality->Reset();
+        SetGameManager(ManagerIndex::QualitySettings, quality);
+        player = Produce<PlayerSettings>();
+        SetGameManager(ManagerIndex::PlayerSettings, player);
+    }
+    void TearDown() override
+    {
+        SetGameManager(ManagerIndex::QualitySettings, nullptr);
+        SetGameManager(ManagerIndex::PlayerSettings, nullptr);
+        CameraFixture::TearDown();
+    }
+    template <class T>
+    static T* Produce()
+    {
+        return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, ObjectCreationMode::Register));
+    }
+    static void Target(Camera& camera, RenderSurfaceBase* color, RenderSurfaceBase* depth)
+    {
+        const RenderSurfaceHandle colors[1] = {RenderSurfaceHandle(color)};
+        RenderTexture* const owners[1] = {nullptr};
+        camera.SetTargetBuffers(1, colors, RenderSurfaceHandle(depth), owners, nullptr);
+    }
+
+    QualitySettings* quality = nullptr;
+    PlayerSettings* player = nullptr;
+};
+}  // namespace display_tests
+
+TEST_F(DisplaySettingsOfTheGame, TheSampleCountAndColourSpaceComeFromTheSettings)
+{
+    const std::pair<int, int> samples[] = {{0, 0}, {2, 2}, {4, 4}, {8, 4}};
+    for (const auto& [stored, expected] : samples)
+    {
+        quality->m_QualitySettings[size_t(quality->GetCurrentIndex())].antiAliasing = stored;
+        EXPECT_EQ(OmbraGetMsaaSampleCount(2), expected) << "the current level's samples, not the default";
+    }
+    EXPECT_FALSE(OmbraIsLinearColorSpace());
+    player->m_ActiveColorSpace = kLinearColorSpace;
+    EXPECT_TRUE(OmbraIsLinearColorSpace());
+}
+
+TEST_F(DisplaySettingsOfTheGame, CamerasRenderingIntoADisplaysSurfacesGoBackToTheBackBuffer)
+{
+    RenderSurfaceBase color, depth, otherColor, otherDepth;
+    Camera& intoColor = MakeCamera("Into colour");
+    Target(intoColor, &color, &otherDepth);
+    Camera& intoDepth = MakeCamera("Into depth");
+    Target(intoDepth, &otherColor, &depth);
+    Camera& elsewhere = MakeCamera("Elsewhere");
+    Target(elsewhere, &otherColor, &otherDepth);
+    Camera& screen = MakeCamera("Screen");
+
+    OmbraDetachCamerasFromSurfaces(&color, &depth);
+    for (Camera* camera : {&intoColor, &intoDepth, &screen})
+    {
+        EXPECT_EQ(camera->GetTargetColorBuffer(0).object, nullptr) << camera->GetName();
+        EXPECT_EQ(camera->GetTargetDepthBuffer().object, nullptr) << camera->GetName();
+    }
+    EXPECT_EQ(elsewhere.GetTargetColorBuffer(0).object, &otherColor) << "a camera on other surfaces keeps them";
+    EXPECT_EQ(elsewhere.GetTargetDepthBuffer().object, &otherDepth);
 }
 
 TEST(RenderPluginDelegates, TheArrayForwardsToTheDelegatesThatHandleTheCall)

@@ -305,6 +305,8 @@ TEST(MainDisplaySurfacesGLES, AtTheScreensSizeTheEngineDrawsIntoTheScreenBuffer)
     EXPECT_FALSE(run.hadSystemWrappers) << "no separate screen wrappers, so no blit";
     EXPECT_TRUE(run.screenIsWindowFramebuffer)
         << "the host's framebuffer standing for the window is the screen buffer: no second screen-sized set";
+    EXPECT_TRUE(run.depthHasStorage) << "the engine's depth is the window's own, cleared and tested";
+    EXPECT_EQ(run.depthWidth, 64);
     Image frame;
     ASSERT_TRUE(LoadPNG(bundle.Path() + "/frame.png", frame));
     EXPECT_EQ(frame.GetWidth(), 64);

@@ -3,6 +3,7 @@
 #include "Game/Scene2D/Atlas.h"
 #include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/FacetRenderer.h"
+#include "Game/Scene2D/NodeWalk.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/Stage.h"
 #include "Game/Services/ColourAlpha.h"
@@ -66,21 +67,38 @@ void FacetNode::HandleRemovedFromStage()
 
 void FacetNode::PlaceInLayer()
 {
-    if (!facetInitialised)
+    WalkCache cache;
+    PlaceFacetInWalk(*this, cache);
+}
+
+void PlaceFacetInWalk(FacetNode& node, WalkCache& cache)
+{
+    if (!node.facetInitialised)
         return;
     // Only nodes of dirty keys re-place: the layers of other keys keep
     // their meshes and their nodes their ranges.
-    Ref<RenderGroup> renderGroup = stage->renderer->GetGroup(group);
-    if (!renderGroup->IsKeyDirty(key))
+    RenderGroup& group = cache.GroupOf(node.stage.Get(), node.group);
+    if (!cache.GroupHasDirtyKey(group, node.key))
         return;
     std::int32_t first = -1;
-    layer = renderGroup->GetLayerFor(key, elementCount, first);
-    firstElement = first;
+    RenderLayer* layer = cache.FindOpenedLayer(group, node.key, node.elementCount);
+    if (layer != nullptr)
+    {
+        first = layer->Reserve(node.elementCount);
+    }
+    else
+    {
+        // Opening a layer reaches the layer factory and the engine.
+        layer = group.OpenLayerFor(node.key, node.elementCount, first);
+        cache.Forget();
+    }
+    node.layer = layer;
+    node.firstElement = first;
 }
 
 bool FacetNode::IsKeyDirty()
 {
-    return stage->renderer->IsKeyDirty(group, key);
+    return stage->renderer->FindGroup(group).HasDirtyKey(key);
 }
 
 void FacetNode::MarkKeyDirty()

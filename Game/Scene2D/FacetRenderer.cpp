@@ -3,6 +3,7 @@
 #include "Game/App/DebugLog.h"
 #include "Game/Scene2D/FacetNode.h"
 #include "Game/Scene2D/FacetType.h"
+#include "Game/Scene2D/NodeWalk.h"
 #include "Game/Scene2D/Stage.h"
 
 namespace Game
@@ -94,27 +95,20 @@ void RenderGroup::AddDirtyKey(FacetKey key)
 
 bool RenderGroup::IsKeyDirty(FacetKey key)
 {
-    return ContainsKey(*dirtyKeys, key);
+    return HasDirtyKey(key);
 }
 
 Ref<RenderLayer> RenderGroup::GetLayerFor(FacetKey key, std::int32_t n, std::int32_t& firstElement)
 {
-    Ref<RenderLayer> found;
-    for (Ref<RenderLayer>& layer : *openedLayers)
-    {
-        if (layer->key.Equals(key) && layer->HasRoom(n))
-        {
-            found = layer;
-            break;
-        }
-    }
-    if (!found)
-    {
-        found = OpenLayer(key);
-        found->Open();
-    }
-    firstElement = found->Reserve(n);
-    return found;
+    return PlaceElements(key, n, firstElement);
+}
+
+RenderLayer* RenderGroup::OpenLayerFor(const FacetKey& key, std::int32_t n, std::int32_t& firstElement)
+{
+    RenderLayer* opened = OpenLayer(key).Get();
+    opened->Open();
+    firstElement = opened->Reserve(n);
+    return opened;
 }
 
 Ref<RenderLayer> RenderGroup::OpenLayer(FacetKey key)
@@ -202,9 +196,7 @@ void RenderGroup::InvalidateDirtyLayers()
         liveLayers->RemoveAt(i);
         pendingLayers->Add(layer);
     }
-    for (Ref<FacetNode> node = firstNode; node; node = node->nextInGroup)
-        if (!node->get_RedrawPending() && ContainsKey(*dirtyKeys, node->key))
-            node->Invalidate(true);
+    InvalidateGroupNodes(*this);
 }
 
 void RenderGroup::AllocateOpenedLayers()
@@ -304,7 +296,9 @@ std::int32_t FacetRenderer::AddGroup(Ref<quarn::String> groupName, bool markDyna
 Ref<RenderGroup> FacetRenderer::GetGroup(std::int32_t number)
 {
     // The placement walk asks for the same group node after node.
-    if (number == lastGroupNumber)
+    // (lastGroup is null before the first lookup, when lastGroupNumber is
+    // -1, a number never added.)
+    if (number == lastGroupNumber && lastGroup)
         return lastGroup;
     // Both lookups raise ArgumentOutOfRangeException: a number past the
     // table, or one never added (-1).

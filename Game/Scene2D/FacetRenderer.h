@@ -87,9 +87,45 @@ public:
     // Appends the key unless an equal one is there.
     void AddDirtyKey(FacetKey key);
     bool IsKeyDirty(FacetKey key);
+    // IsKeyDirty for the walks, which ask it node after node: the key is
+    // read where it lies.
+    bool HasDirtyKey(const FacetKey& key) const
+    {
+        const quarn::List<FacetKey>& keys = *dirtyKeys;
+        for (std::int32_t i = 0, count = keys.Count(); i < count; ++i)
+            if (keys[i].Equals(key))
+                return true;
+        return false;
+    }
     // A layer of the key with room for n elements (opened when needed), the
     // n elements reserved in it from firstElement on.
     quarn::Ref<RenderLayer> GetLayerFor(FacetKey key, std::int32_t n, std::int32_t& firstElement);
+    // GetLayerFor with the key read where it lies; the layer stays listed
+    // in allLayers, so the plain pointer stays valid.
+    RenderLayer* PlaceElements(const FacetKey& key, std::int32_t n, std::int32_t& firstElement)
+    {
+        if (RenderLayer* layer = FindOpenedLayer(key, n))
+        {
+            firstElement = layer->Reserve(n);
+            return layer;
+        }
+        return OpenLayerFor(key, n, firstElement);
+    }
+    // The first opened layer of the key with room for n elements, in opening
+    // order; null when none has.
+    RenderLayer* FindOpenedLayer(const FacetKey& key, std::int32_t n)
+    {
+        Layers& opened = *openedLayers;
+        for (std::int32_t i = 0, count = opened.Count(); i < count; ++i)
+        {
+            RenderLayer& layer = *opened[i];
+            if (layer.key.Equals(key) && layer.HasRoom(n))
+                return &layer;
+        }
+        return nullptr;
+    }
+    // PlaceElements when no opened layer has room: a layer opened for the key.
+    RenderLayer* OpenLayerFor(const FacetKey& key, std::int32_t n, std::int32_t& firstElement);
     quarn::Ref<RenderLayer> OpenLayer(FacetKey key);
     void AddNode(quarn::Ref<FacetNode> node);
     void RemoveNode(quarn::Ref<FacetNode> node);
@@ -126,6 +162,14 @@ public:
     // not above the last group's is reported (the group is still added).
     std::int32_t AddGroup(quarn::Ref<quarn::String> groupName, bool markDynamic, std::int32_t number);
     quarn::Ref<RenderGroup> GetGroup(std::int32_t number);
+    // GetGroup for the walks, which ask for the same group node after node:
+    // the cached group without a call, the same errors otherwise.
+    RenderGroup& FindGroup(std::int32_t number)
+    {
+        if (number == lastGroupNumber && lastGroup)
+            return *lastGroup.Get();
+        return *GetGroup(number);
+    }
     void MarkKeyDirty(std::int32_t number, FacetKey key);
     bool IsKeyDirty(std::int32_t number, FacetKey key);
     quarn::Ref<RenderLayer> GetLayerFor(std::int32_t number, FacetKey key, std::int32_t n, std::int32_t& firstElement);

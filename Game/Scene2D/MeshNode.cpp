@@ -2,6 +2,7 @@
 
 #include "Game/Scene2D/Atlas.h"
 #include "Game/Scene2D/MeshData.h"
+#include "Game/Scene2D/NodeWalk.h"
 #include "Game/Scene2D/RenderLayer.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/SceneShader.h"
@@ -87,13 +88,19 @@ void MeshNode::MarkMeshChanged()
 
 void MeshNode::PlaceInLayer()
 {
-    if (!IsKeyDirty())
+    WalkCache cache;
+    PlaceMeshInWalk(*this, cache);
+}
+
+void PlaceMeshInWalk(MeshNode& node, WalkCache& cache)
+{
+    if (!cache.IsKeyDirty(node.stage.Get(), node.group, node.key))
         return;
-    Ref<RenderLayer> previousLayer = layer;
-    const std::int32_t previousFirst = firstElement;
-    FacetNode::PlaceInLayer();
-    if (layer != previousLayer || firstElement != previousFirst)
-        needsRefill = true;
+    Ref<RenderLayer> previousLayer = node.layer;
+    const std::int32_t previousFirst = node.firstElement;
+    PlaceFacetInWalk(node, cache);
+    if (node.layer != previousLayer || node.firstElement != previousFirst)
+        node.needsRefill = true;
 }
 
 void MeshNode::Redraw(bool forceDirty, bool updateDepth, bool forceAlpha)

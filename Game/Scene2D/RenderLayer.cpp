@@ -216,23 +216,6 @@ void RenderLayer::Open()
     uvsUsed = false;
 }
 
-std::int32_t RenderLayer::Reserve(std::int32_t n)
-{
-    const std::int32_t first = nextElement;
-    nextElement += n;
-    elementCount += n;
-    return first;
-}
-
-bool RenderLayer::HasRoom(std::int32_t n)
-{
-    // The vertex limit of one engine mesh, and never past the largest size
-    // class (a quad layer would otherwise admit 16250 elements into sets
-    // made for 10833).
-    const std::int64_t elements = static_cast<std::int64_t>(nextElement) + n;
-    return GetVerticesPerElement() * elements < kMaxLayerVertices + 1 && elements <= GetKind().largestSizeClass;
-}
-
 void RenderLayer::AllocateBuffers()
 {
     const std::int32_t size = GetKind().SizeClass(elementCount);
@@ -283,42 +266,6 @@ void RenderLayer::Deactivate()
 void RenderLayer::Destroy()
 {
     OmbraEngine::Object::Destroy(gameObject);
-}
-
-Ref<quarn::Array<Vector3>> RenderLayer::GetVertices()
-{
-    return buffers->vertices;
-}
-
-Ref<quarn::Array<Color32>> RenderLayer::GetColours()
-{
-    return buffers->colours;
-}
-
-Ref<quarn::Array<Vector3>> RenderLayer::GetNormals()
-{
-    normalsUsed = true;
-    return buffers->normals;
-}
-
-Ref<quarn::Array<Vector2>> RenderLayer::GetUVs()
-{
-    uvsUsed = true;
-    return buffers->uvs;
-}
-
-void RenderLayer::MarkAllChanged()
-{
-    dirty = true;
-    verticesChanged = true;
-    uvsChanged = true;
-    coloursChanged = true;
-}
-
-void RenderLayer::MarkColoursChanged()
-{
-    dirty = true;
-    coloursChanged = true;
 }
 
 Ref<Stage> RenderLayer::GetStage()

@@ -195,8 +195,21 @@ public:
     // ---- The rebuild cycle ----
     void Open();
     // The first of n elements reserved from now on.
-    std::int32_t Reserve(std::int32_t n);
-    bool HasRoom(std::int32_t n);
+    std::int32_t Reserve(std::int32_t n)
+    {
+        const std::int32_t first = nextElement;
+        nextElement += n;
+        elementCount += n;
+        return first;
+    }
+    bool HasRoom(std::int32_t n)
+    {
+        // The vertex limit of one engine mesh, and never past the largest
+        // size class (a quad layer would otherwise admit 16250 elements into
+        // sets made for 10833).
+        const std::int64_t elements = static_cast<std::int64_t>(nextElement) + n;
+        return GetVerticesPerElement() * elements < kMaxLayerVertices + 1 && elements <= GetKind().largestSizeClass;
+    }
     void AllocateBuffers();
     void Close();
     void ReleaseBuffers();
@@ -205,12 +218,31 @@ public:
     void Deactivate();
     void Destroy();
 
-    quarn::Ref<quarn::Array<OmbraEngine::Vector3>> GetVertices();
-    quarn::Ref<quarn::Array<OmbraEngine::Color32>> GetColours();
-    quarn::Ref<quarn::Array<OmbraEngine::Vector3>> GetNormals();
-    quarn::Ref<quarn::Array<OmbraEngine::Vector2>> GetUVs();
-    void MarkAllChanged();
-    void MarkColoursChanged();
+    // The drawables ask for these node after node: inline.
+    quarn::Ref<quarn::Array<OmbraEngine::Vector3>> GetVertices() { return buffers->vertices; }
+    quarn::Ref<quarn::Array<OmbraEngine::Color32>> GetColours() { return buffers->colours; }
+    quarn::Ref<quarn::Array<OmbraEngine::Vector3>> GetNormals()
+    {
+        normalsUsed = true;
+        return buffers->normals;
+    }
+    quarn::Ref<quarn::Array<OmbraEngine::Vector2>> GetUVs()
+    {
+        uvsUsed = true;
+        return buffers->uvs;
+    }
+    void MarkAllChanged()
+    {
+        dirty = true;
+        verticesChanged = true;
+        uvsChanged = true;
+        coloursChanged = true;
+    }
+    void MarkColoursChanged()
+    {
+        dirty = true;
+        coloursChanged = true;
+    }
     quarn::Ref<Stage> GetStage();
     quarn::Ref<OmbraEngine::Material> GetMaterial() { return material; }
     FacetKey GetKey() { return key; }

@@ -1,6 +1,7 @@
 #include "Game/Scene2D/SceneContainer.h"
 
 #include "Game/App/DebugLog.h"
+#include "Game/Scene2D/NodeWalk.h"
 #include "Game/Scene2D/Stage.h"
 #include "ScriptingApi/Math/Mathf.h"
 
@@ -162,12 +163,7 @@ Ref<SceneNode> SceneContainer::GetChildAt(std::int32_t index)
 
 void SceneContainer::PlaceInLayer()
 {
-    for (Ref<SceneNode> child = bottomChild; child;)
-    {
-        Ref<SceneNode> next = child->above;
-        child->PlaceInLayer();
-        child = next;
-    }
+    PlaceChildren(*this);
 }
 
 void SceneContainer::Redraw(bool forceDirty, bool updateDepth, bool forceAlpha)
@@ -178,15 +174,9 @@ void SceneContainer::Redraw(bool forceDirty, bool updateDepth, bool forceAlpha)
     bool moved = matrixDirty || forceDirty;
     bool faded = alphaDirty || forceAlpha;
     UpdateDepthMatrixAlpha(forceDirty, updateDepth, forceAlpha);
-    for (SceneNode* child = bottomChild.Get(); child != nullptr;)
-    {
-        SceneNode* next = child->above.Get();
-        // Every Redraw begins by returning when its node is not pending;
-        // testing here first saves the call on the untouched siblings.
-        if (child->redrawPending)
-            child->Redraw(moved, updateDepth, faded);
-        child = next;
-    }
+    // Every Redraw but a sprite's begins by returning when its node is not
+    // pending; the walk tests first and skips the untouched siblings.
+    RedrawChildren(*this, true, moved, updateDepth, faded);
 }
 
 void SceneContainer::Invalidate(bool propagate)

@@ -3,19 +3,115 @@
 #include "Game/Scene2D/Atlas.h"
 #include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/FacetType.h"
+#include "Game/Scene2D/NodeWalk.h"
 #include "Game/Scene2D/RenderLayer.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/SceneShader.h"
+#include "Game/Services/ColourAlpha.h"
 
 namespace Game
 {
 
 using OmbraEngine::Rect;
 using OmbraEngine::Vector2;
+using OmbraEngine::Vector3;
 using quarn::Ref;
 
 namespace
 {
+
+// A corner through the node's matrix, at z 0 (the arithmetic of
+// Matrix2D::TransformPointInto).
+Vector3 SpriteCornerAt(const Matrix2D& m, Vector2 corner)
+{
+    return Vector3(corner.x * m.a + corner.y * m.c + m.tx, corner.x * m.b + corner.y * m.d + m.ty, 0.0f);
+}
+
+void WriteSpriteQuad(const Matrix2D& m, const Vector2* corners, const Vector2* cornerUvs, OmbraEngine::Color32 colour,
+                     Vector3* vertices, Vector2* uvs, OmbraEngine::Color32* colours)
+{
+    for (std::int32_t k = 0; k < 4; ++k)
+    {
+        vertices[k] = SpriteCornerAt(m, corners[k]);
+        uvs[k] = cornerUvs[k];
+        colours[k] = colour;
+    }
+}
+
+// SpriteNode::FillLayer with the walk's cache.
+void FillSprite(SpriteNode& sprite, WalkCache& cache)
+{
+    if (!sprite.onStage || sprite.firstElement == -1)
+        return;
+    if (!sprite.layer)
+        quarn::Throw<quarn::NullReferenceException>();
+    // Each object is checked once and then read through a plain reference:
+    // the same objects and errors as through the layer's getters.
+    RenderLayer& target = *sprite.layer;
+    if (!target.buffers)
+        quarn::Throw<quarn::NullReferenceException>();
+    sprite.needsRefill = false;
+    target.uvsUsed = true;
+    const WalkCache::LayerArrays& arrays = cache.ArraysOf(target);
+    quarn::Array<Vector3>& vertices = *arrays.vertices;
+    quarn::Array<Vector2>& uvs = *arrays.uvs;
+    quarn::Array<OmbraEngine::Color32>& colours = *arrays.colours;
+    const std::int32_t first = 4 * sprite.firstElement;
+    if (first < 0 || first + 4 > vertices.Length())
+        return;
+    const AtlasRegion& region = *sprite.element;
+    const Vector2 cornerUvs[4] = {region.uvTopLeft, region.uvTopRight, region.uvBottomRight, region.uvBottomLeft};
+    const Matrix2D& m = *sprite.concatenatedMatrix;
+    auto& corners = *sprite.localCorners;
+    if (corners.Length() >= 4 && first + 4 <= uvs.Length() && first + 4 <= colours.Length())
+    {
+        // Every index is in range: the quad is written straight into the arrays.
+        WriteSpriteQuad(m, corners.Data(), cornerUvs, sprite.alphaColour, vertices.Data() + first, uvs.Data() + first,
+                        colours.Data() + first);
+    }
+    else
+    {
+        // A short array raises its index error at the element it lacks.
+        for (std::int32_t k = 0; k < 4; ++k)
+        {
+            const Vector2 corner = corners[k];
+            vertices[first + k] = SpriteCornerAt(m, corner);
+            uvs[first + k] = cornerUvs[k];
+            colours[first + k] = sprite.alphaColour;
+        }
+    }
+    target.MarkAllChanged();
+}
+
+// SpriteNode::Redraw. Of the exact class, the node's own slots are known:
+// SceneNode's depth, matrix and alpha update and SpriteNode's geometry.
+template <bool kExactClass>
+void RedrawSprite(SpriteNode& sprite, WalkCache& cache, bool forceDirty, bool updateDepth, bool forceAlpha)
+{
+    sprite.redrawPending = false;
+    const bool moved = sprite.matrixDirty;
+    const bool faded = sprite.alphaDirty;
+    if constexpr (kExactClass)
+        UpdateNodeDepthMatrixAlpha(sprite, forceDirty, updateDepth, forceAlpha);
+    else
+        sprite.UpdateDepthMatrixAlpha(forceDirty, updateDepth, forceAlpha);
+    sprite.needsRefill = sprite.needsRefill || moved || forceDirty ||
+                         (sprite.onStage && cache.IsKeyDirty(sprite.stage.Get(), sprite.group, sprite.key));
+    if (faded || forceAlpha || forceDirty)
+    {
+        sprite.needsRefill = true;
+        sprite.alphaColour = MultiplyColourAlpha(sprite.colour, sprite.concatenatedAlpha);
+    }
+    if (sprite.localCornersDirty)
+    {
+        if constexpr (kExactClass)
+            sprite.SpriteNode::UpdateLocalGeometry();
+        else
+            sprite.UpdateLocalGeometry();
+    }
+    if (sprite.needsRefill)
+        FillSprite(sprite, cache);
+}
 
 Ref<AtlasRegion> FindFrameworkRegion(const Ref<quarn::String>& regionName)
 {
@@ -192,47 +288,19 @@ void SpriteNode::UpdateLocalGeometry()
 
 void SpriteNode::Redraw(bool forceDirty, bool updateDepth, bool forceAlpha)
 {
-    redrawPending = false;
-    const bool moved = matrixDirty;
-    const bool faded = alphaDirty;
-    UpdateDepthMatrixAlpha(forceDirty, updateDepth, forceAlpha);
-    needsRefill = needsRefill || moved || forceDirty || (onStage && IsKeyDirty());
-    if (faded || forceAlpha || forceDirty)
-    {
-        needsRefill = true;
-        alphaColour = WithConcatenatedAlpha(colour);
-    }
-    if (localCornersDirty)
-        UpdateLocalGeometry();
-    if (needsRefill)
-        FillLayer();
+    WalkCache cache;
+    RedrawSprite<false>(*this, cache, forceDirty, updateDepth, forceAlpha);
 }
 
 void SpriteNode::FillLayer()
 {
-    if (!onStage || firstElement == -1)
-        return;
-    if (!layer || !layer->buffers)
-        quarn::Throw<quarn::NullReferenceException>();
-    needsRefill = false;
-    layer->uvsUsed = true;
-    auto& vertices = *layer->GetVertices();
-    auto& uvs = *layer->GetUVs();
-    auto& colours = *layer->GetColours();
-    const std::int32_t first = 4 * firstElement;
-    if (first < 0 || first + 4 > vertices.Length())
-        return;
-    const Vector2 cornerUvs[4] = {element->uvTopLeft, element->uvTopRight, element->uvBottomRight,
-                                  element->uvBottomLeft};
-    Matrix2D& m = *concatenatedMatrix;
-    for (std::int32_t k = 0; k < 4; ++k)
-    {
-        const Vector2 corner = (*localCorners)[k];
-        m.TransformPointInto(vertices[first + k], corner.x, corner.y, 0.0f);
-        uvs[first + k] = cornerUvs[k];
-        colours[first + k] = alphaColour;
-    }
-    layer->MarkAllChanged();
+    WalkCache cache;
+    FillSprite(*this, cache);
+}
+
+void RedrawSpriteInWalk(SpriteNode& sprite, WalkCache& cache, bool forceDirty, bool updateDepth, bool forceAlpha)
+{
+    RedrawSprite<true>(sprite, cache, forceDirty, updateDepth, forceAlpha);
 }
 
 }  // namespace Game

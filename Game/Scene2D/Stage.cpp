@@ -1,6 +1,7 @@
 #include "Game/Scene2D/Stage.h"
 
 #include "Game/Scene2D/FacetRenderer.h"
+#include "Game/Scene2D/NodeWalk.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/TouchManager.h"
 
@@ -128,13 +129,8 @@ void Stage::Redraw(bool forceDirty, bool updateDepth, bool forceAlpha)
         renderer->AllocateOpenedLayers();
     }
     // The stage's own matrix change is not passed down: its children's
-    // concatenated matrices are in stage space.
-    for (SceneNode* child = bottomChild.Get(); child != nullptr;)
-    {
-        SceneNode* next = child->above.Get();
-        child->Redraw(forceDirty, full, faded);
-        child = next;
-    }
+    // concatenated matrices are in stage space. Every child is visited.
+    RedrawChildren(*this, false, forceDirty, full, faded);
     if (!full)
         return;
     renderer->CloseOpenedLayers();

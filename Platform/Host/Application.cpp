@@ -78,6 +78,8 @@ void Options::AddTo(ProgramOptions& commandLine, Options& options)
         ->type_name("WxH[@S]");
     app.add_flag_callback(
         "--no-vsync", [&options] { options.vsync = false; }, "Present without waiting for the display's refresh");
+    app.add_option("--screenshot", options.screenshotPath, "Write the last frame as a PNG file at the end of the run")
+        ->type_name("FILE");
 }
 
 bool Options::Parse(int argc, const char* const* argv, Options& options, std::string& error)
@@ -134,6 +136,8 @@ void Application::Reset()
     m_TerminateRequested.store(false);
     m_FrameCount = 0;
     m_LastFetchResult = -1;
+    m_Ending = false;
+    m_ScreenshotPath.clear();
 }
 
 void Application::SetIdleTimerDisabled(bool disabled)
@@ -387,6 +391,7 @@ void ApplicationLoop::EnterBackground()
 void ApplicationLoop::End()
 {
     TerminationSignals::EndingBegan();
+    Application::Shared().SetEnding(true);
     EnterBackground();
     m_Delegate.WillTerminate();
     PostLifeCycle(kApplicationWillTerminateNotification);
@@ -619,6 +624,7 @@ int ApplicationMain(const Options& options, ApplicationDelegate& delegate)
     application.Reset();
     application.SetDelegate(&delegate);
     application.SetHeadless(std::strcmp(backend->GetName(), "headless") == 0);
+    application.SetScreenshotPath(options.screenshotPath);
     SetActiveBackend(backend.get());
     ApplicationLoop loop(*backend, delegate, options);
     s_Loop = &loop;

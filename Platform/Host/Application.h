@@ -105,6 +105,9 @@ enum class ApplicationState
 //   --script FILE         headless: timed input (see HeadlessScript.h)
 //   --screen WxH[@S]      the window's (or virtual screen's) size in points, and scale
 //   --no-vsync            the window presents without waiting for the display
+//   --screenshot FILE     the delegate writes the last frame it draws before the
+//                         end as a PNG file (the host only keeps the path:
+//                         Application::GetScreenshotPath, IsEnding)
 struct Options
 {
     bool headless = false;
@@ -113,6 +116,7 @@ struct Options
     Size screenSize{1024.0, 768.0};
     double screenScale = 1.0;
     bool vsync = true;
+    std::string screenshotPath;  // empty: no screenshot at the end
     // The window's icon: a BMP file (empty or unreadable: SDL's default).
     std::string iconPath;
     // Headless only: each virtual refresh waits for its real time, so a run
@@ -172,6 +176,12 @@ public:
     void Terminate() { m_TerminateRequested.store(true); }
     // Display-link callbacks so far.
     int64_t GetFrameCount() const { return m_FrameCount; }
+    // True from the start of the end of the run (the calls of its
+    // WillResignActive, DidEnterBackground and WillTerminate see it), so a
+    // delegate tells the last resignation from a loss of focus.
+    bool IsEnding() const { return m_Ending; }
+    // The --screenshot file of the run (empty without one).
+    const std::string& GetScreenshotPath() const { return m_ScreenshotPath; }
     // What the delegate last answered for a remote notification; -1 before
     // it answered any in this run.
     int GetLastBackgroundFetchResult() const { return m_LastFetchResult; }
@@ -188,6 +198,8 @@ public:
     void SetStatusBarOrientationOnly(int orientation) { m_StatusBarOrientation = orientation; }
     bool IsTerminateRequested() const { return m_TerminateRequested.load(); }
     void CountFrame() { ++m_FrameCount; }
+    void SetEnding(bool ending) { m_Ending = ending; }
+    void SetScreenshotPath(const std::string& path) { m_ScreenshotPath = path; }
     void Reset();
 
 private:
@@ -204,6 +216,8 @@ private:
     std::atomic<bool> m_TerminateRequested{false};
     int64_t m_FrameCount = 0;
     int m_LastFetchResult = -1;
+    bool m_Ending = false;
+    std::string m_ScreenshotPath;
 };
 
 // Runs the application with `delegate` until it ends; returns the process's

@@ -10,7 +10,7 @@ namespace metal
 
 MTLDeviceChild::MTLDeviceChild(MTLDevice* device) : m_Device(device)
 {
-    m_Device->ObjectCreated();
+    m_CreationNumber = m_Device->ObjectCreated();
 }
 
 MTLDeviceChild::~MTLDeviceChild()

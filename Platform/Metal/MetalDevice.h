@@ -116,7 +116,13 @@ public:
     // True (and one injection used up) when a failure is due at this point.
     bool ConsumeFailure(MTLFailurePoint point);
     void Submit(MTLCommandBuffer* buffer);
-    void ObjectCreated() { m_LiveObjects.fetch_add(1); }
+    // Counts the object; answers its creation number (1 for the device's
+    // first object, then 2, ...), which traces name objects by.
+    uint64_t ObjectCreated()
+    {
+        m_LiveObjects.fetch_add(1);
+        return m_CreatedObjects.fetch_add(1) + 1;
+    }
     void ObjectDestroyed() { m_LiveObjects.fetch_sub(1); }
 
 private:
@@ -124,6 +130,7 @@ private:
 
     MTLDeviceOptions m_Options;
     std::atomic<int> m_LiveObjects{0};
+    std::atomic<uint64_t> m_CreatedObjects{0};
 
     mutable std::mutex m_Lock;
     std::vector<std::string> m_ValidationErrors;

@@ -56,6 +56,8 @@ class MTLDeviceChild : public MTLObject
 {
 public:
     MTLDevice* GetDevice() const { return m_Device; }
+    // The object's place in the order its device made objects (from 1).
+    uint64_t GetCreationNumber() const { return m_CreationNumber; }
 
 protected:
     explicit MTLDeviceChild(MTLDevice* device);
@@ -63,6 +65,7 @@ protected:
 
 private:
     MTLDevice* m_Device;
+    uint64_t m_CreationNumber = 0;
 };
 
 // Holds one count of an object. Adopt takes over a count the caller owns

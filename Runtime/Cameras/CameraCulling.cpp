@@ -232,6 +232,9 @@ void Camera::CullImpl(const CameraCullingRequest& request, CullResults& results)
     results.AllocateVisibleIndexArrays(sizes);
 
     g_RenderLoopHooks->CullCullingGroups(params, cameraID);
+    // The renderers that moved since they were last culled bring their world
+    // matrices and the scene's bounds up to date before the jobs read them.
+    UpdateRenderersBeforeCulling();
 
     if (request.replacementShader != nullptr)
     {

@@ -208,6 +208,9 @@ void Camera::PrepareSceneForRender()
 {
     if (RendererScene* scene = GetRendererScenePtr())
         scene->ApplyPendingChanges();
+    // The renderer-side updates: transforms and bounds of what moved (the
+    // render nodes take their world matrices from them), the proxy volumes.
+    UpdateRenderersBeforeCulling();
 }
 
 void Camera::DrawGUILayer()

@@ -198,6 +198,39 @@ Geometry Quad()
     return g;
 }
 
+// A ground plane: kPlaneSide units square in the x-z plane around the origin,
+// facing up (+y), cut into kPlaneCells x kPlaneCells squares so that per-vertex
+// values (lighting, fog) vary across it; the texture spans it once.
+constexpr int kPlaneCells = 10;
+constexpr float kPlaneSide = 10.0f;
+
+Geometry Plane()
+{
+    Geometry g;
+    const int row = kPlaneCells + 1;
+    for (int j = 0; j < row; ++j)
+        for (int i = 0; i < row; ++i)
+        {
+            const float u = float(i) / kPlaneCells, v = float(j) / kPlaneCells;
+            g.positions.push_back(Vector3f((u - 0.5f) * kPlaneSide, 0.0f, (v - 0.5f) * kPlaneSide));
+            g.normals.push_back(Vector3f::yAxis);
+            g.uv.push_back(Vector2f(u, v));
+            // u grows along +x, v along +z: seen from above, normal x tangent
+            // points to -z, against v.
+            g.tangents.push_back(Vector4f(1.0f, 0.0f, 0.0f, -1.0f));
+        }
+    const Vector3f below(0.0f, -1.0f, 0.0f);
+    for (int j = 0; j < kPlaneCells; ++j)
+        for (int i = 0; i < kPlaneCells; ++i)
+        {
+            const uint16_t corner = uint16_t(j * row + i);
+            const uint16_t right = uint16_t(corner + 1), up = uint16_t(corner + row), across = uint16_t(up + 1);
+            g.AddTriangle(corner, up, across, below);
+            g.AddTriangle(corner, across, right, below);
+        }
+    return g;
+}
+
 // Scales a convex solid around the origin so that its nearest face plane
 // lies at distance 1.
 void CircumscribeUnitSphere(Geometry& g)
@@ -423,6 +456,8 @@ bool BuildPrimitiveMesh(const std::string& primitive, Mesh& mesh)
         geometry = Sphere(2);
     else if (primitive == "pyramid")
         geometry = Pyramid();
+    else if (primitive == "plane")
+        geometry = Plane();
     else
         return false;
     Fill(mesh, geometry);

@@ -20,7 +20,8 @@
 // "icosphere" (a coarse and a fine sphere around the unit sphere: every face
 // lies at distance 1 or more from the origin, so a light's range scales them
 // to cover it), "pyramid" (apex at the origin, its base the square from
-// (-1, -1, 1) to (1, 1, 1)). Triangles face outwards in the engine's
+// (-1, -1, 1) to (1, 1, 1)), "plane" (a ground plane: 10 units square in the
+// x-z plane around the origin, facing +y, in 10 x 10 cells). Triangles face outwards in the engine's
 // clockwise winding. Primitives are stored uncompressed.
 //
 // Errors go to `fail` as (key below the object, message); the functions

@@ -3,10 +3,12 @@
 
 #include "Tools/ShaderBuilder/ShaderBuilder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "Runtime/GfxDevice/Programs/GlslHelpers.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
@@ -22,6 +24,7 @@ namespace
 constexpr std::int32_t kGlesProgramType = 4;
 constexpr std::int32_t kMetalVertexProgramType = 23;
 constexpr std::int32_t kMetalFragmentProgramType = 24;
+constexpr char kMetalEntryName[] = "xlatMtlMain";
 constexpr const char* kVersionLine = "#version 300 es\n";
 // Largest source file the builder reads.
 constexpr std::uintmax_t kMaxSourceBytes = 4u << 20;
@@ -56,6 +59,75 @@ std::string Defines(const std::vector<std::string>& keywords)
     for (const std::string& keyword : keywords)
         defines += "#define " + keyword + " 1\n";
     return defines;
+}
+
+// The code of a Metal entry in the Metal back end's program format: the
+// source's offset (32 bits, little end first), the entry point's name ending
+// in zero, then the source. The stand-in runs no shader code, so the source
+// only declares the entry point of the stage; what the program binds comes
+// from the entry's reflection, the same as the OpenGL ES program's.
+std::vector<std::uint8_t> MetalStandInCode(bool vertex)
+{
+    const std::string source = vertex ? "vertex float4 xlatMtlMain();\n" : "fragment half4 xlatMtlMain();\n";
+    const std::uint32_t offset = 4 + sizeof(kMetalEntryName);
+    std::vector<std::uint8_t> code;
+    for (int i = 0; i < 4; ++i)
+        code.push_back(std::uint8_t(offset >> (8 * i)));
+    code.insert(code.end(), kMetalEntryName, kMetalEntryName + sizeof(kMetalEntryName));
+    code.insert(code.end(), source.begin(), source.end());
+    return code;
+}
+
+// The Metal entry's values live in one constant buffer, "$Globals", bound
+// at buffer index 0 of the stage: in declaration order, each at the next
+// offset its alignment allows (a scalar 4, two components 8, three or four
+// 16, a matrix 16; array elements 16 apart), the size rounded to 16. The
+// OpenGL ES entry keeps them as separate uniforms.
+constexpr char kMetalGlobalsName[] = "$Globals";
+
+void MoveValuesIntoMetalGlobals(SerializedSubProgram& entry)
+{
+    struct Value
+    {
+        bool matrix;
+        std::size_t index;  // into the entry's list of its kind
+        std::int32_t order;
+    };
+    std::vector<Value> values;
+    for (std::size_t i = 0; i < entry.m_VectorParams.size(); ++i)
+        values.push_back({false, i, entry.m_VectorParams[i].m_Index});
+    for (std::size_t i = 0; i < entry.m_MatrixParams.size(); ++i)
+        values.push_back({true, i, entry.m_MatrixParams[i].m_Index});
+    if (values.empty())
+        return;
+    std::sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.order < b.order; });
+    const std::vector<VectorParameter> vectors = std::move(entry.m_VectorParams);
+    const std::vector<MatrixParameter> matrices = std::move(entry.m_MatrixParams);
+    entry.m_VectorParams.clear();
+    entry.m_MatrixParams.clear();
+    entry.AddConstantBuffer(kMetalGlobalsName, 0);
+    std::int32_t offset = 0;
+    const auto place = [&offset](std::int32_t size, std::int32_t alignment, std::int32_t count) {
+        const std::int32_t at = (offset + alignment - 1) / alignment * alignment;
+        offset = at + (count > 0 ? count * ((size + 15) / 16 * 16) : size);
+        return at;
+    };
+    for (const Value& value : values)
+    {
+        if (value.matrix)
+        {
+            const MatrixParameter& m = matrices[value.index];
+            entry.AddMatrixParam(m.m_Name.c_str(), place(16 * m.m_RowCount, 16, m.m_ArraySize), m.m_ArraySize, m.m_Type,
+                                 m.m_RowCount);
+            continue;
+        }
+        const VectorParameter& v = vectors[value.index];
+        const std::int32_t alignment = v.m_Dim <= 1 ? 4 : v.m_Dim == 2 ? 8 : 16;
+        entry.AddVectorParam(v.m_Name.c_str(), place(4 * v.m_Dim, alignment, v.m_ArraySize), v.m_ArraySize, v.m_Type,
+                             v.m_Dim);
+    }
+    entry.m_ConstantBuffers.back().m_Size = (offset + 15) / 16 * 16;
+    entry.AddConstantBufferBinding(kMetalGlobalsName, 0);
 }
 
 // --- reflection of the GLSL text ------------------------------------------------------------------
@@ -291,7 +363,9 @@ bool Compiler::AddVariant(const ShaderSourcePass& source, const std::vector<std:
         const std::uint32_t index = m_Gles.AddEntry(bytes);
 
         entry.m_GpuProgramType = vertex ? kMetalVertexProgramType : kMetalFragmentProgramType;
-        entry.m_Code.clear();
+        const std::vector<std::uint8_t> metalCode = MetalStandInCode(vertex);
+        entry.m_Code.assign(metalCode.data(), metalCode.data() + metalCode.size());
+        MoveValuesIntoMetalGlobals(entry);
         bytes.clear();
         WriteBlobEntry(entry, bytes);
         m_Metal.AddEntry(bytes);

@@ -5,7 +5,10 @@
 // with the variant's keywords defined, its vertex channel bindings and its
 // declared uniforms and samplers as parameters, every tier) in the program
 // blob of platform 9, and a Metal stand-in entry (types 23 and 24, the same
-// reflection, no code) in the blob of platform 14.
+// channel bindings and textures, its values gathered into one constant
+// buffer "$Globals" at binding 0 laid out as Metal aligns them; its code the
+// Metal back end's program form of an entry point "xlatMtlMain" of the
+// stage, since the stand-in runs no shader code) in the blob of platform 14.
 //
 // Contract:
 // - Every stage of every variant is validated with glslangValidator before

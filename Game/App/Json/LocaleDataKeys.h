@@ -80,4 +80,20 @@ struct TextIdName
 // hold. The game shows no localised text yet, so the tables hold none.
 inline constexpr std::array<TextIdName, 0> kTextIdNames = {};
 
+// A placeholder id with the member name its placeholder spells in a text.
+struct TextParamName
+{
+    std::int32_t value;
+    std::string_view name;
+};
+
+// Every placeholder id with a name, in ascending value order. A text names
+// a placeholder as kPlaceholderOpen, the member name, kPlaceholderClose:
+// "{Number} minutes".
+inline constexpr std::array<TextParamName, 1> kTextParamNames = {{
+    {15, "Number"},
+}};
+inline constexpr std::string_view kPlaceholderOpen = "{";
+inline constexpr std::string_view kPlaceholderClose = "}";
+
 }  // namespace Game::LocaleDataKeys

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Game/App/Json/JsonAccess.h"
+#include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Localisation/NumericCharacters.h"
 
 namespace Game
 {
@@ -108,6 +110,168 @@ void LocaleInfo::ReadTexts(const Ref<JsonDict>& textsObject, std::span<const Key
     for (const Keys::TextIdName& id : textIds)
         if (Ref<TextForms> forms = ReadForms(textsObject->Get(Key(id.name))))
             texts->Set(id.value, forms);
+}
+
+// --- text rules ------------------------------------------------------------------
+
+namespace
+{
+
+template <class Table>
+Ref<quarn::String> MemberNameOf(const Table& names, std::int32_t value)
+{
+    for (const auto& entry : names)
+        if (entry.value == value)
+            return quarn::Str(entry.name);
+    return quarn::Str(std::to_string(value));
+}
+
+bool Contains(const Ref<quarn::String>& set, char16_t c)
+{
+    return set && set->View().find(c) != std::u16string_view::npos;
+}
+
+// Replaces every occurrence of `placeholder` in `text` by `value`; true when
+// one was found. The search goes on after the inserted value.
+bool Substitute(std::u16string& text, std::u16string_view placeholder, const Ref<quarn::String>& value)
+{
+    std::size_t at = text.find(placeholder);
+    if (at == std::u16string::npos)
+        return false;
+    if (!value)
+        quarn::Throw<quarn::NullReferenceException>("A text parameter whose placeholder occurs has no value");
+    const std::u16string_view inserted = value->View();
+    const bool endsInStop = !inserted.empty() && inserted.back() == u'.';
+    while (at != std::u16string::npos)
+    {
+        std::size_t replaced = placeholder.size();
+        if (endsInStop && at + replaced < text.size() && text[at + replaced] == u'.')
+            ++replaced;
+        text.replace(at, replaced, inserted);
+        at = text.find(placeholder, at + inserted.size());
+    }
+    return true;
+}
+
+}  // namespace
+
+Ref<quarn::String> LocaleInfo::GetTextIdName(TextId id)
+{
+    return MemberNameOf(Keys::kTextIdNames, static_cast<std::int32_t>(id));
+}
+
+Ref<quarn::String> LocaleInfo::GetTextParamName(TextParam id)
+{
+    return MemberNameOf(Keys::kTextParamNames, static_cast<std::int32_t>(id));
+}
+
+LocalizedString LocaleInfo::Format(StringKey key)
+{
+    Ref<TextForms>* forms = texts->Find(static_cast<std::int32_t>(key.key));
+    if (!forms)
+    {
+        // Untranslated: the default locale's text, font and direction.
+        Ref<LocaleInfo> fallback = LocalisationManager::GetInstance()->GetDefaultLocale();
+        if (fallback && fallback.Get() != this)
+            return fallback->Format(key);
+        return LocalizedString(fallback, GetTextIdName(key.key));
+    }
+    Ref<quarn::String> text = ChooseForm(*forms, key);
+    if (!key.parameters || !text)
+        return LocalizedString(this, text);
+    std::u16string units(text->View());
+    bool changed = false;
+    for (auto entry : *key.parameters)
+    {
+        const std::u16string placeholder =
+            quarn::Utf8ToUtf16(std::string(Keys::kPlaceholderOpen) + GetTextParamName(entry.key)->ToUtf8() +
+                               std::string(Keys::kPlaceholderClose));
+        changed = Substitute(units, placeholder, entry.value) || changed;
+    }
+    return LocalizedString(this, changed ? quarn::String::FromUtf16(units) : text);
+}
+
+Ref<quarn::String> LocaleInfo::ChooseForm(const Ref<TextForms>& forms, const StringKey& key)
+{
+    const std::int32_t index = key.hasCount ? std::max(GetPluralIndex(key.count), 0) : 0;
+    Ref<quarn::String> text = (*forms)[std::min(index, forms->Count() - 1)];
+    if (!quarn::String::IsNullOrEmpty(text))
+        return text;
+    for (const Ref<quarn::String>& form : *forms)
+        if (!quarn::String::IsNullOrEmpty(form))
+            return form;
+    return text;
+}
+
+std::int32_t LocaleInfo::GetPluralIndex(std::int32_t n)
+{
+    const std::int32_t tens = n % 10;
+    const std::int32_t hundreds = n % 100;
+    const bool fewByTens = tens >= 2 && tens <= 4;
+    switch (pluralRule)
+    {
+    case PluralRule::Single: return 0;
+    case PluralRule::OneIncludesZero: return n > 1 ? 1 : 0;
+    case PluralRule::OneTwoToFourOther: return n == 1 ? 0 : (n >= 2 && n <= 4) ? 1 : 2;
+    case PluralRule::OneFewByTens: return n == 1 ? 0 : (fewByTens && !(hundreds >= 10 && hundreds <= 19)) ? 1 : 2;
+    case PluralRule::OneFewByHundreds:
+        if (n == 1)
+            return 0;
+        if (hundreds >= 1 && hundreds <= 19)
+            return 1;
+        return hundreds == 0 && n == 0 ? 1 : 2;
+    case PluralRule::EndsInOne:
+        if (tens == 1 && hundreds != 11)
+            return 0;
+        return fewByTens && !(hundreds >= 10 && hundreds <= 19) ? 1 : 2;
+    case PluralRule::ZeroToSix: return n >= 0 && n <= 3 ? n : n == 6 ? 4 : 5;
+    case PluralRule::EndsInOneStrict:
+        if (tens == 1 && hundreds != 11)
+            return 0;
+        return fewByTens && !(hundreds >= 12 && hundreds <= 14) ? 1 : 2;
+    case PluralRule::HundredsOneTwoFew:
+        return hundreds == 1 ? 1 : hundreds == 2 ? 2 : (hundreds == 3 || hundreds == 4) ? 3 : 0;
+    case PluralRule::OneTwoFewManyOther: return n == 1 ? 0 : n == 2 ? 1 : n < 7 ? 2 : n <= 10 ? 3 : 4;
+    case PluralRule::ZeroOneTwoFewManyOther:
+        if (n >= 0 && n <= 2)
+            return n;
+        return hundreds >= 3 && hundreds <= 10 ? 3 : hundreds >= 11 && hundreds <= 99 ? 4 : 5;
+    case PluralRule::OneOther:
+    default: return n == 1 ? 0 : 1;
+    }
+}
+
+bool LocaleInfo::MayBreakBetween(char16_t d, char16_t e)
+{
+    if (Contains(noBreakAfter, d) || Contains(noBreakBefore, e))
+        return false;
+    if (Contains(noBreakAround, d) || Contains(noBreakAround, e))
+        return false;
+    if (IsNumericCharacter(d) && IsNumericCharacter(e))
+        return false;
+    return !(IsLatinLetter(d) && IsLatinLetter(e));
+}
+
+Ref<quarn::String> LocaleInfo::NextWord(Ref<quarn::String> text, std::int32_t& index)
+{
+    const std::int32_t length = text->Length();
+    if (index < 0)
+        quarn::Throw<quarn::ArgumentOutOfRangeException>("A word cannot start before its text");
+    const std::int32_t start = index;
+    const std::u16string_view units = text->View();
+    if (!HasLineBreakClasses())
+    {
+        while (index < length && units[index] != u' ' && units[index] != u'\n')
+            if (units[index++] == u'-')
+                break;
+    }
+    else if (index < length)
+    {
+        ++index;
+        while (index < length && !MayBreakBetween(units[index - 1], units[index]))
+            ++index;
+    }
+    return index > start ? text->Substring(start, index - start) : quarn::String::Empty();
 }
 
 }  // namespace Game

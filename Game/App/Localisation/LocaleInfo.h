@@ -24,6 +24,22 @@
 //   under its name: a text gives one form, a list gives its text elements
 //   in order (others skipped); an id whose value yields no form is left out.
 // - The name may be changed later (SetName); everything else is as read.
+// - Format resolves a key: the form the key's count selects (GetPluralIndex;
+//   form 0 for a key without a count, the last form when the count asks for
+//   one past it; an empty chosen form gives way to the first non-empty one),
+//   then each parameter in the dictionary's order replaces every occurrence
+//   of its placeholder (kPlaceholderOpen, member name, kPlaceholderClose;
+//   a value is never searched again, so a value holding a placeholder stays
+//   as it is; a non-empty value that ends in a full stop swallows a full
+//   stop right after the placeholder). An id this table lacks resolves in
+//   the manager's default locale when that is another table, else to
+//   (default locale, the id's member name, or its number when it has none).
+//   A parameter value must not be null where its placeholder occurs
+//   (NullReferenceException).
+// - NextWord gives the next unbreakable run of a text and moves the index
+//   past it: without line-break sets, up to a space or line feed (not taken)
+//   or just after a hyphen, possibly empty; with any set, at least one
+//   character, more while no break is allowed between two neighbours.
 // Main thread only.
 
 #include <cstdint>
@@ -31,6 +47,8 @@
 
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/LocaleDataKeys.h"
+#include "Game/App/Localisation/LocalizedString.h"
+#include "Game/Simulation/StringKey.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -117,6 +135,18 @@ public:
     // Whether any of the three line-break character sets is present.
     bool HasLineBreakClasses() { return noBreakBefore || noBreakAfter || noBreakAround; }
 
+    // ---- Text rules ----
+    LocalizedString Format(StringKey key);
+    // The index of the text form count n selects under the plural rule; a
+    // rule outside the enumeration counts as OneOther.
+    std::int32_t GetPluralIndex(std::int32_t n);
+    // The run of `text` from `index` (none past its end), `index` moved past it.
+    quarn::Ref<quarn::String> NextWord(quarn::Ref<quarn::String> text, std::int32_t& index);
+    static bool IsLatinLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+    // The member name of a text id or placeholder id, or its number.
+    static quarn::Ref<quarn::String> GetTextIdName(TextId id);
+    static quarn::Ref<quarn::String> GetTextParamName(TextParam id);
+
     QUARN_CLASS("Game", LocaleInfo, quarn::Object)
     {
         QUARN_FIELD(texts, quarn::FieldFlags::Private);
@@ -145,11 +175,21 @@ public:
         QUARN_METHOD(FontName);
         QUARN_METHOD(HasDisplayName);
         QUARN_METHOD(HasLineBreakClasses);
+        QUARN_METHOD(Format);
+        QUARN_METHOD(GetPluralIndex);
+        QUARN_METHOD(NextWord);
+        QUARN_METHOD(IsLatinLetter);
+        QUARN_METHOD(GetTextIdName);
+        QUARN_METHOD(GetTextParamName);
     }
 
 private:
     void ReadSettings(const quarn::Ref<JsonDict>& document);
     void ReadTexts(const quarn::Ref<JsonDict>& textsObject, std::span<const LocaleDataKeys::TextIdName> textIds);
+    // The form of `forms` the key selects.
+    quarn::Ref<quarn::String> ChooseForm(const quarn::Ref<TextForms>& forms, const StringKey& key);
+    // Whether a line may break between d and e under the locale's sets.
+    bool MayBreakBetween(char16_t d, char16_t e);
 };
 
 }  // namespace Game

@@ -10,7 +10,8 @@ namespace Game
 using quarn::Ref;
 
 LocalisationManager::LocalisationManager()
-    : locales(quarn::New<quarn::List<Ref<LocaleInfo>>>()), fontNames(quarn::New<quarn::List<Ref<quarn::String>>>())
+    : locales(quarn::New<quarn::List<Ref<LocaleInfo>>>()), fontNames(quarn::New<quarn::List<Ref<quarn::String>>>()),
+      listeners(quarn::New<quarn::List<Ref<LocaleListenerEntry>>>())
 {
 }
 
@@ -76,6 +77,29 @@ Ref<LocaleInfo> LocalisationManager::FindLocale(Ref<quarn::String> name)
         if (quarn::String::Equals(locale->GetName().Get(), name.Get()))
             return locale;
     return nullptr;
+}
+
+void LocalisationManager::AddListener(Ref<quarn::Object> listener)
+{
+    // Labels come and go with the pages that hold them, while the locale
+    // rarely changes: the registrations of collected listeners are dropped
+    // here too, so the list stays as long as the live listeners.
+    for (std::int32_t i = listeners->Count() - 1; i >= 0; --i)
+        if (!(*listeners)[i]->GetTarget())
+            listeners->RemoveAt(i);
+    listeners->Add(quarn::New<LocaleListenerEntry>(listener));
+}
+
+void LocalisationManager::RemoveListener(Ref<quarn::Object> listener)
+{
+    for (std::int32_t i = 0; i < listeners->Count(); ++i)
+    {
+        if ((*listeners)[i]->GetTarget().Get() == listener.Get())
+        {
+            listeners->RemoveAt(i);
+            return;
+        }
+    }
 }
 
 Ref<quarn::String> LocalisationManager::QueryDeviceLocaleName()

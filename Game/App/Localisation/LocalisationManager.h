@@ -30,6 +30,12 @@
 //   reported as an error and the loading goes on (GetDefaultLocale is then
 //   null).
 // - FindLocale compares names exactly (ordinal), first match in list order.
+// - SetCurrentTable makes a locale current without telling anyone.
+// - Listeners (LocaleChangeListener.h): AddListener appends a weak reference
+//   to the object, so registration never keeps a label alive; RemoveListener
+//   drops the first entry whose object is the one given (nothing when there
+//   is none). Entries whose object was collected read null (listeners);
+//   AddListener drops them.
 // Main thread only; the tables are never reloaded once start-up read them.
 
 #include <cstdint>
@@ -42,6 +48,21 @@
 namespace Game
 {
 
+// One registration of a listener: a weak reference to it.
+class LocaleListenerEntry final : public quarn::Object
+{
+public:
+    explicit LocaleListenerEntry(const quarn::Ref<quarn::Object>& listener) : target(listener) {}
+
+    // The listener, or null once it was collected.
+    quarn::Ref<quarn::Object> GetTarget() const { return target.Get(); }
+
+    QUARN_CLASS("Game", LocaleListenerEntry, quarn::Object) { QUARN_METHOD(GetTarget); }
+
+private:
+    quarn::WeakHandle<quarn::Object> target;
+};
+
 class LocalisationManager final : public quarn::Object
 {
 public:
@@ -52,6 +73,7 @@ public:
     quarn::Ref<LocaleInfo> current;
     quarn::Ref<LocaleInfo> fallback;
     quarn::Ref<quarn::List<quarn::Ref<quarn::String>>> fontNames;
+    quarn::Ref<quarn::List<quarn::Ref<LocaleListenerEntry>>> listeners;
 
     static quarn::Ref<LocalisationManager> GetInstance();
     // The name of the default locale (LocaleDataKeys::kDefaultLocaleName).
@@ -62,9 +84,14 @@ public:
     bool LoadLocales(std::span<const std::string_view> resourceNames);
 
     quarn::Ref<LocaleInfo> GetCurrentTable() { return current; }
+    void SetCurrentTable(quarn::Ref<LocaleInfo> locale) { current = locale; }
     quarn::Ref<LocaleInfo> GetDefaultLocale() { return fallback; }
     quarn::Ref<LocaleInfo> FindLocale(quarn::Ref<quarn::String> name);
     quarn::Ref<quarn::List<quarn::Ref<quarn::String>>> GetFontNames() { return fontNames; }
+
+    // A LocaleChangeListener (the object that implements it).
+    void AddListener(quarn::Ref<quarn::Object> listener);
+    void RemoveListener(quarn::Ref<quarn::Object> listener);
 
     QUARN_CLASS("Game", LocalisationManager, quarn::Object)
     {
@@ -75,13 +102,17 @@ public:
         QUARN_FIELD(current, quarn::FieldFlags::Private);
         QUARN_FIELD(fallback, quarn::FieldFlags::Private);
         QUARN_FIELD(fontNames, quarn::FieldFlags::Private);
+        QUARN_FIELD(listeners, quarn::FieldFlags::Private);
         QUARN_METHOD(GetInstance);
         QUARN_METHOD(DefaultLocaleName);
         QUARN_METHOD_AS("LoadLocales", static_cast<bool (LocalisationManager::*)()>(&LocalisationManager::LoadLocales));
         QUARN_METHOD(GetCurrentTable);
+        QUARN_METHOD(SetCurrentTable);
         QUARN_METHOD(GetDefaultLocale);
         QUARN_METHOD(FindLocale);
         QUARN_METHOD(GetFontNames);
+        QUARN_METHOD(AddListener);
+        QUARN_METHOD(RemoveListener);
     }
 
 private:

@@ -192,6 +192,9 @@ TEST(FacetRenderer, NumbersGroupsAndRefusesNumbersNeverAdded)
     EXPECT_EQ(renderer->AddGroup(quarn::Str("lines"), true, -1), 1);
     EXPECT_EQ(renderer->AddGroup(quarn::Str("labels"), false, 5), 5);
     EXPECT_EQ(renderer->AddGroup(quarn::Str("top"), false, -1), 6);
+    // -1 is also the number the one-group cache holds before its first
+    // lookup: as the first lookup it must still be refused.
+    EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>([&] { renderer->GetGroup(-1); }));
 
     const std::int32_t expectedIndex[] = {0, 1, -1, -1, -1, 2, 3};
     ASSERT_EQ(renderer->groupIndexByNumber->Count(), 7);

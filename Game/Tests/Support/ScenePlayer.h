@@ -23,6 +23,7 @@
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/TouchInput.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
@@ -135,9 +136,12 @@ protected:
         return stage;
     }
 
+    // One frame with these touches; the engine's mouse follows them first, as
+    // the shell's end of a touch frame makes it.
     void Frame(std::vector<::Touch> touches)
     {
         m_Touches.touches = std::move(touches);
+        SimulateMouseWithTouches(0);
         RunFrames(1);
     }
 

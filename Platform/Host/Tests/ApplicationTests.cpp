@@ -137,6 +137,37 @@ TEST(HostApplication, AScriptDrivesTheLifeCycleInOrder)
                                  kApplicationWillTerminateNotification}));
 }
 
+// The end of the run is told apart from a loss of focus: a delegate that
+// writes the last frame (--screenshot) asks IsEnding in its resignation.
+TEST(HostApplication, TheEndOfTheRunIsToldFromALossOfFocus)
+{
+    struct EndingDelegate : RecordingDelegate
+    {
+        void WillResignActive() override
+        {
+            calls.push_back(Application::Shared().IsEnding() ? "resign (ending)" : "resign");
+            screenshot = Application::Shared().GetScreenshotPath();
+        }
+        void WillTerminate() override
+        {
+            calls.push_back(Application::Shared().IsEnding() ? "terminate (ending)" : "?");
+        }
+        std::string screenshot;
+    };
+    EndingDelegate delegate;
+    EXPECT_EQ(RunHeadless(delegate, {"--screenshot", "shots/last.png"}, "2 resign\n3 activate\n5 quit\n"), 0);
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"launch", "active", "resign", "active", "resign (ending)",
+                                                        "background", "terminate (ending)"}));
+    EXPECT_EQ(delegate.screenshot, "shots/last.png");
+
+    // The next run starts afresh: not ending, no screenshot.
+    EndingDelegate plain;
+    EXPECT_EQ(RunHeadless(plain, {"--frames", "2"}), 0);
+    EXPECT_EQ(plain.calls,
+              (std::vector<std::string>{"launch", "active", "resign (ending)", "background", "terminate (ending)"}));
+    EXPECT_EQ(plain.screenshot, "");
+}
+
 namespace application_tests
 {
 int g_SignalsSeenAfterTheRun = 0;

@@ -115,6 +115,7 @@ TEST(HostOptions, ParseTheHostsArgumentsAndPassTheEngineSwitches)
          1,
          "--screen needs <width>x<height>[@<scale>], for example 1024x768@2"},
         {{"p", "--script"}, false, false, -1, 1024, 1, "option '--script' needs a value"},
+        {{"p", "--screenshot"}, false, false, -1, 1024, 1, "option '--screenshot' needs a value"},
         {{"p", "--frames=7", "--no-vsync"}, true, false, 7, 1024, 1, ""},
         {{"p", "--bogus"}, false, false, -1, 1024, 1, "unknown option '--bogus'"},
     };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Metal/MetalExecution.h"
+#include "Platform/Metal/MetalTrace.h"
 #include "Platform/Metal/Tests/MetalTestSupport.h"
 #include "Runtime/CoreServices/Tests/Jobs/ThreadTestSupport.h"
 
@@ -346,6 +347,61 @@ TEST_F(MetalCommands, SimulatedGpuTimeDelaysCompletionNotOrder)
     Device().WaitUntilIdle();
     EXPECT_EQ(last.load(), 9);
     EXPECT_TRUE(ordered.load());
+}
+
+// A frame's trace: the pass and its attachments, the pipeline the first time
+// it is met, every draw with the state it was recorded with; objects named
+// in the order they were made, counting only those the trace names (the
+// buffer made first, which no draw binds, takes no number), and a pooled
+// object by its first use, outside that numbering.
+TEST_F(MetalCommands, TheTraceNamesObjectsInTheOrderTheyWereMade)
+{
+    auto unused = Ref<MTLBuffer>::Adopt(Device().NewBufferWithLength(16, 0));
+    auto pooled = Ref<MTLBuffer>::Adopt(Device().NewBufferWithLength(64, 0));
+    pooled->SetLabel("Pool page 7");
+    Ref<MTLTexture> target = MakeTexture(MTLPixelFormat::RGBA8Unorm, 8, 4);
+    Ref<MTLRenderPipelineState> pipeline = MakePipeline();
+    auto indices = Ref<MTLBuffer>::Adopt(Device().NewBufferWithLength(12, 0));
+    auto pass = Ref<MTLRenderPassDescriptor>::Adopt(new MTLRenderPassDescriptor());
+    pass->colorAttachments[0]->texture = target;
+    pass->colorAttachments[0]->loadAction = MTLLoadAction::Clear;
+    pass->colorAttachments[0]->storeAction = MTLStoreAction::Store;
+    pass->colorAttachments[0]->clearColor = MTLClearColor{0.5, 0, 1, 1};
+
+    Ref<MTLCommandBuffer> buffer = NewBuffer();
+    MTLRenderCommandEncoder* encoder = buffer->RenderCommandEncoderWithDescriptor(pass.Get());
+    encoder->SetRenderPipelineState(pipeline.Get());
+    const std::uint8_t constants[4] = {1, 2, 3, 4};
+    encoder->SetVertexBytes(constants, sizeof constants, 1);
+    encoder->SetFragmentTexture(target.Get(), 2);
+    encoder->DrawIndexedPrimitives(MTLPrimitiveType::Triangle, 6, MTLIndexType::UInt16, indices.Get(), 0);
+    encoder->SetCullMode(MTLCullMode::Back);
+    encoder->SetVertexBuffer(pooled.Get(), 32, 0);
+    encoder->DrawPrimitives(MTLPrimitiveType::TriangleStrip, 0, 4);
+    encoder->EndEncoding();
+    buffer->Commit();
+    buffer->WaitUntilCompleted();
+
+    MetalTraceOptions options;
+    options.pooledLabelPrefixes = {"Pool "};
+    const std::vector<std::string> trace = DescribeCommandBuffers({buffer.Get()}, options);
+    const std::string state = "      pipeline #2, depth-stencil null, viewport (0 0 8 4), cull ";
+    EXPECT_EQ(trace, (std::vector<std::string>{
+                         "command buffer #4, 1 passes",
+                         "render pass color0=#1 RGBA8Unorm 8x4 clear/store (0.5 0 1 1), 2 draws",
+                         "    pipeline #2: vertex vs, fragment fs, color0 RGBA8Unorm mask 15, samples 1",
+                         "    draw triangles indices 6 (16-bit) from #3+0 base vertex 0 instances 1",
+                         state + "none cw",
+                         "      vertex buffers 1=bytes(4:5734a87d)",
+                         "      fragment textures 2=#1",
+                         "    draw tristrip vertices 0+4 instances 1",
+                         state + "back cw",
+                         "      vertex buffers 0=pooled#1+32 1=bytes(4:5734a87d)",
+                         "      fragment textures 2=#1",
+                     }));
+    EXPECT_EQ(DescribeCommandBuffers({buffer.Get()}, options), trace) << "the same buffer, the same words";
+    // Without the option the pool's buffer is numbered with the rest.
+    EXPECT_EQ(DescribeCommandBuffers({buffer.Get()})[0], "command buffer #5, 1 passes");
 }
 
 }  // namespace metal_command_tests

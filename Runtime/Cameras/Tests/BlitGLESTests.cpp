@@ -87,16 +87,12 @@ TEST_F(BlitGLES, ACopyReproducesTheSourceTexelForTexel)
     Image drawn(1, 1, kTexFormatRGBA32);
     ReadBack(destination, drawn);
 
-    // A render texture is drawn upside down on a device whose texture origin
-    // is at the bottom (the projection is inverted while it is active), so
-    // its rows read back in reverse order.
-    const bool upsideDown =
-        (destination->GetFlags() & kRTFlagFlipped) != 0 && !GetGraphicsCaps().hasTopLeftTextureOrigin;
+    // OpenGL ES never draws a render texture flipped: row y of the target is
+    // row y of the source.
     for (int y = 0; y < kCopySize; ++y)
         for (int x = 0; x < kCopySize; ++x)
         {
-            const int sourceRow = upsideDown ? kCopySize - 1 - y : y;
-            const ColorRGBA32& expected = pixels[sourceRow * kCopySize + x];
+            const ColorRGBA32& expected = pixels[y * kCopySize + x];
             const std::uint8_t* texel = drawn.GetRowPtr(y) + x * 4;
             ASSERT_EQ(expected.r, texel[0]) << x << "," << y;
             ASSERT_EQ(expected.g, texel[1]) << x << "," << y;

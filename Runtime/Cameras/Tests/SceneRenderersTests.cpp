@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CullResults.h"
 #include "Runtime/Cameras/RendererSceneHooks.h"
 #include "Runtime/Cameras/SceneCulling.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
@@ -123,6 +125,37 @@ TEST_F(SceneRenderersTest, AMeshRendererIsCulledByTheCameraAndToldWhenItIsSeen)
     EXPECT_FALSE(ahead.IsVisibleInScene());
     EXPECT_EQ(s_BecameInvisibleMessages, 1);
     EXPECT_EQ(s_BecameVisibleMessages, 1);
+}
+
+// A camera's own cull brings the transforms and bounds of the renderers that
+// moved up to date before its jobs read them (nobody else does it first):
+// a renderer culled where it stands now, frame after frame.
+TEST_F(SceneRenderersTest, ACameraCullSeesWhereTheRenderersAreNow)
+{
+    Mesh& mesh = MakeQuadsMesh(1);
+    MeshRenderer& mover = MakeAt("mover", mesh, Vector3f(0, 0, 10));
+    GameObject& eye = MakeGameObject("eye");
+    Camera& camera = Add<Camera>(eye);
+    RendererScene& scene = GetRendererScene();
+    const auto visible = [&](const CullResults& results) {
+        const IndexList& list = results.sceneCullingOutput.lists[kCullDynamicRenderers];
+        return std::vector<std::int32_t>(list.indices, list.indices + list.size);
+    };
+
+    CullResults ahead;
+    camera.Cull(ahead, 0);
+    ASSERT_TRUE(ahead.isCulled);
+    EXPECT_EQ(visible(ahead), std::vector<std::int32_t>{mover.GetSceneHandle()}) << "ahead of the camera";
+    EXPECT_NEAR(scene.GetBounds()[mover.GetSceneHandle()].m_Center.z, 10.0f, 1e-4f);
+    EXPECT_NEAR(mover.GetTransformInfoRaw().worldMatrix.GetPosition().z, 10.0f, 1e-4f);
+
+    mover.GetGameObject().QueryTransform()->SetPosition(Vector3f(0, 0, -10));
+    CullResults behind;
+    camera.Cull(behind, 0);
+    ASSERT_TRUE(behind.isCulled);
+    EXPECT_TRUE(visible(behind).empty()) << "moved behind the camera";
+    EXPECT_NEAR(scene.GetBounds()[mover.GetSceneHandle()].m_Center.z, -10.0f, 1e-4f);
+    EXPECT_NEAR(mover.GetTransformInfoRaw().worldMatrix.GetPosition().z, -10.0f, 1e-4f);
 }
 
 TEST_F(SceneRenderersTest, RemovalRewritesTheHandleOfTheMovedRendererAndWaitsWhileIterating)

@@ -410,21 +410,15 @@ void GfxDeviceGLES::SetForceCullMode(int mode)
     SetRasterState(nullptr);
 }
 
-// Each of the odd negative scale, the user's back-face mode and an inverted
-// projection (a render texture drawn upside down) mirrors the triangles on
-// screen, so each one swaps the winding of the front faces.
+// Render targets are never drawn flipped on this device (a texture's row 0 is
+// its bottom row, as in the back buffer): the request leaves the projection,
+// its flag and "_ProjectionParams" as they are.
+void GfxDeviceGLES::SetInvertProjectionMatrix(bool) {}
+
 void GfxDeviceGLES::ApplyFrontFace()
 {
     if (m_Api.gl.glFrontFace != nullptr)
-        m_Api.gl.glFrontFace((m_WindingFlip == GetUserBackfaceMode()) != GetInvertProjectionMatrix() ? GL_CW : GL_CCW);
-}
-
-void GfxDeviceGLES::SetInvertProjectionMatrix(bool enable)
-{
-    if (enable == GetInvertProjectionMatrix())
-        return;
-    NullGfxDevice::SetInvertProjectionMatrix(enable);
-    ApplyFrontFace();
+        m_Api.gl.glFrontFace(m_WindingFlip == GetUserBackfaceMode() ? GL_CW : GL_CCW);
 }
 
 void GfxDeviceGLES::SetUserBackfaceMode(bool enable)

@@ -21,8 +21,9 @@ namespace
 constexpr int kRendererEngineBuffersA = 2;
 constexpr int kRendererCreatesAtOnce = 13;
 constexpr int kRendererWithoutParameters = 15;
-// Source channels a vertex program's input map has entries for.
-constexpr int kInputMapSize = 16;
+// Source channels a vertex program's input map has entries for: the eight
+// shader channels.
+constexpr int kInputMapSize = 8;
 
 const char* ShaderNameOf(const Shader* shader)
 {
@@ -113,7 +114,7 @@ void BindChannels(const SerializedSubProgram& stored, ShaderLab::SubProgram& var
                          channel.target);
             continue;
         }
-        variant.m_ChannelBindings[channel.source] = std::uint8_t(input);
+        variant.m_ChannelBindings[channel.source] = std::int32_t(input);
     }
     if (variant.m_ChannelMask == 0)
         variant.m_ChannelMask = stored.m_Channels.GetChannelMask();

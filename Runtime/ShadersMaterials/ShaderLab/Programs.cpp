@@ -102,8 +102,8 @@ void SubProgram::EnsureGpuProgram()
     std::vector<std::int32_t> usedIds;
     info.usedIds = &usedIds;
     static_assert(sizeof(info.inputSlotsA) + sizeof(info.inputSlotsB) == sizeof(m_ChannelBindings));
-    std::memcpy(info.inputSlotsA, m_ChannelBindings, sizeof(info.inputSlotsA));
-    std::memcpy(info.inputSlotsB, m_ChannelBindings + sizeof(info.inputSlotsA), sizeof(info.inputSlotsB));
+    std::copy(m_ChannelBindings, m_ChannelBindings + 4, info.inputSlotsA);
+    std::copy(m_ChannelBindings + 4, m_ChannelBindings + 8, info.inputSlotsB);
     GpuProgram* program = nullptr;
     bool published = false;
     {
@@ -124,9 +124,8 @@ void SubProgram::EnsureGpuProgram()
         return WaitUntilReady();
     if (program == nullptr)
         return;
-    std::memcpy(program->m_InputSlotsA, m_ChannelBindings, sizeof(program->m_InputSlotsA));
-    std::memcpy(program->m_InputSlotsB, m_ChannelBindings + sizeof(program->m_InputSlotsA),
-                sizeof(program->m_InputSlotsB));
+    std::copy(m_ChannelBindings, m_ChannelBindings + 4, program->m_InputSlotsA);
+    std::copy(m_ChannelBindings + 4, m_ChannelBindings + 8, program->m_InputSlotsB);
 
     GpuProgram* expected = nullptr;
     if (!m_GpuProgram.compare_exchange_strong(expected, program, std::memory_order_acq_rel))

@@ -82,9 +82,10 @@ public:
     // Vertex input channels the variant reads: the builder's, replaced by what
     // GPU program creation reports.
     std::int32_t m_ChannelMask = 0;
-    // The vertex channel binding table (255: unbound), copied into the GPU
-    // program when it is made.
-    std::uint8_t m_ChannelBindings[32];
+    // The vertex input of each of the eight shader channels (-1: not read),
+    // copied into the GPU program's input slots when it is made (the Metal
+    // back end builds its vertex descriptors from them).
+    std::int32_t m_ChannelBindings[8];
     ShaderKeywordSet m_Keywords;
     // The stored program type handed to the device.
     std::int32_t m_GpuProgramType = 0;

@@ -159,6 +159,7 @@ TEST_F(MeshContentTest, PrimitivesHaveTheirShapes)
         {"icosahedron", 12, 60, Vector3f::zero, AABB()},
         {"icosphere", 162, 960, Vector3f::zero, AABB()},
         {"pyramid", 16, 18, Vector3f(0, 0, 0.75f), AABB(Vector3f(0, 0, 0.5f), Vector3f(1, 1, 0.5f))},
+        {"plane", 121, 600, Vector3f(0, -1, 0), AABB(Vector3f::zero, Vector3f(5, 0, 5))},
     };
     for (const Row& row : rows)
     {

@@ -197,12 +197,74 @@ TEST_F(ShaderBuilder, AFixtureCompilesToPassesStatesVariantsAndEntriesOfBothPlat
     auto metal = ReadSubProgramFromBlobEntry(metalFragment.data(), metalFragment.data() + metalFragment.size());
     ASSERT_NE(metal, nullptr);
     EXPECT_EQ(metal->m_GpuProgramType, 24);
-    EXPECT_TRUE(metal->m_Code.empty());
+    // The Metal back end's program form: the source's offset, the entry
+    // point's name, a source that declares it as a fragment function.
+    const std::string metalCode(metal->m_Code.begin(), metal->m_Code.end());
+    EXPECT_EQ(metalCode, std::string("\x10\0\0\0xlatMtlMain\0fragment half4 xlatMtlMain();\n", 46));
     ASSERT_EQ(metal->m_TextureParams.size(), 1u);
     EXPECT_EQ(metal->m_TextureParams[0].m_Name, core::string("_MainTex"));
-    ASSERT_EQ(metal->m_VectorParams.size(), 1u);
-    EXPECT_EQ(metal->m_VectorParams[0].m_Name, core::string("_Color"));
-    EXPECT_EQ(metal->m_VectorParams[0].m_Dim, 4);
+    // Its values in the one constant buffer the Metal back end binds.
+    EXPECT_TRUE(metal->m_VectorParams.empty());
+    ASSERT_EQ(metal->m_ConstantBuffers.size(), 1u);
+    const ConstantBuffer& globals = metal->m_ConstantBuffers[0];
+    EXPECT_EQ(globals.m_Name, core::string("$Globals"));
+    EXPECT_EQ(globals.m_Size, 16);
+    ASSERT_EQ(globals.m_VectorParams.size(), 1u);
+    EXPECT_EQ(globals.m_VectorParams[0].m_Name, core::string("_Color"));
+    EXPECT_EQ(globals.m_VectorParams[0].m_Dim, 4);
+    EXPECT_EQ(globals.m_VectorParams[0].m_Index, 0);
+    ASSERT_EQ(metal->m_ConstantBufferBindings.size(), 1u);
+    EXPECT_EQ(metal->m_ConstantBufferBindings[0].m_Index, 0);
+}
+
+// The Metal entry's values at the offsets their alignment gives, in
+// declaration order; arrays with their elements 16 bytes apart; the buffer's
+// size rounded to 16. The OpenGL ES entry keeps them as plain uniforms.
+TEST_F(ShaderBuilder, MetalEntriesLayTheirValuesOutInOneConstantBuffer)
+{
+    const std::string source = R"(#pragma shader "Test/Layout"
+#pragma subshader
+#pragma pass
+#ifdef VERTEX
+in vec4 in_POSITION0;
+uniform float a;
+uniform vec2 b;
+uniform vec3 c;
+uniform vec4 d[2];
+uniform mat4 m;
+uniform float e;
+void main() { gl_Position = m * in_POSITION0 * a + vec4(b, 0.0, 0.0) + vec4(c, e) + d[1]; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out vec4 color;
+void main() { color = vec4(1.0); }
+#endif
+)";
+    BuiltShader built;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(Compile(source, built, errors)) << (errors.empty() ? "" : errors[0]);
+    const std::uint32_t index =
+        built.parsedForm.m_SubShaders[0].m_Passes[0].m_Programs[kProgramSlotVertex].m_SubPrograms[0].m_BlobIndex;
+    const std::vector<std::uint8_t> bytes = Entry(built.metalBlob, index);
+    auto metal = ReadSubProgramFromBlobEntry(bytes.data(), bytes.data() + bytes.size());
+    ASSERT_NE(metal, nullptr);
+    ASSERT_EQ(metal->m_ConstantBuffers.size(), 1u);
+    const ConstantBuffer& globals = metal->m_ConstantBuffers[0];
+    std::vector<std::pair<std::string, int>> offsets;
+    for (const VectorParameter& v : globals.m_VectorParams)
+        offsets.emplace_back(v.m_Name.c_str(), v.m_Index);
+    for (const MatrixParameter& matrix : globals.m_MatrixParams)
+        offsets.emplace_back(matrix.m_Name.c_str(), matrix.m_Index);
+    EXPECT_EQ(offsets, (std::vector<std::pair<std::string, int>>{
+                           {"a", 0}, {"b", 8}, {"c", 16}, {"d", 32}, {"e", 128}, {"m", 64}}));
+    EXPECT_EQ(globals.m_Size, 144);
+
+    const std::vector<std::uint8_t> glesBytes = Entry(built.glesBlob, index);
+    auto gles = ReadSubProgramFromBlobEntry(glesBytes.data(), glesBytes.data() + glesBytes.size());
+    ASSERT_NE(gles, nullptr);
+    EXPECT_TRUE(gles->m_ConstantBuffers.empty());
+    EXPECT_EQ(gles->m_VectorParams.size(), 5u);
 }
 
 TEST_F(ShaderBuilder, RebuildsAreByteIdenticalAndAnEntryHasItsGoldenBytes)
@@ -235,25 +297,37 @@ TEST_F(ShaderBuilder, RebuildsAreByteIdenticalAndAnEntryHasItsGoldenBytes)
     for (int i = 0; i < 4; ++i)
         word(0);  // words the reader skips
     word(0);      // keywords
-    word(0);      // code length
-    word(0);      // source map
-    word(0);      // channel bindings
-    word(1);      // constant buffers: the program's own parameters
-    text("");     //   name
-    word(0);      //   size
-    word(1);      //   parameters
+    // code: the source at 16, the entry point's name, the source
+    const char code[] = "\x10\0\0\0xlatMtlMain\0fragment half4 xlatMtlMain();\n";
+    word(std::uint32_t(sizeof(code) - 1));
+    expected.insert(expected.end(), code, code + sizeof(code) - 1);
+    while (expected.size() % 4 != 0)
+        expected.push_back(0);
+    word(0);   // source map
+    word(0);   // channel bindings
+    word(2);   // constant buffers: the program's own values (none), then "$Globals"
+    text("");  //   name
+    word(0);   //   size
+    word(0);   //   parameters
+    text("$Globals");
+    word(16);  //   size
+    word(1);   //   parameters
     text("_Color");
     word(0);  //     type float
     word(1);  //     rows
     word(4);  //     components
     word(0);  //     not a matrix
     word(0);  //     array size
-    word(0);  //     index
-    word(1);  // bindings
+    word(0);  //     offset
+    word(2);  // bindings
     text("_MainTex");
     word(0);             // texture
     word(0);             // unit
     word(2 | (0 << 8));  // dimension 2, sampler 0
+    text("$Globals");
+    word(1);  // constant buffer
+    word(0);  // buffer index 0
+    word(0);
     EXPECT_EQ(Entry(first.metalBlob, index), expected);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Game/App/Localisation/LocaleChangeListener.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
@@ -150,6 +151,69 @@ TEST_F(LocalisationManagerTest, FindLocaleComparesNamesExactly)
     EXPECT_FALSE(manager->FindLocale(nullptr));
     EXPECT_FALSE(quarn::New<LocalisationManager>()->FindLocale(quarn::Str("en"))) << "nothing before loading";
     EXPECT_EQ(LocalisationManager::GetInstance().Get(), LocalisationManager::GetInstance().Get());
+}
+
+// A listener that counts the changes it was told of.
+class CountingListener final : public quarn::Object, public Game::LocaleChangeListener
+{
+public:
+    std::int32_t changes = 0;
+    void OnLocaleChanged(Ref<LocaleInfo>) override { ++changes; }
+
+    QUARN_CLASS("GameTests", CountingListener, quarn::Object) { QUARN_IMPLEMENTS(Game::LocaleChangeListener); }
+};
+
+std::vector<const void*> Targets(const Ref<LocalisationManager>& manager)
+{
+    std::vector<const void*> targets;
+    for (const Ref<Game::LocaleListenerEntry>& entry : *manager->listeners)
+        targets.push_back(entry->GetTarget().Get());
+    return targets;
+}
+
+TEST_F(LocalisationManagerTest, ListenersAreKeptInOrderAndRemovedOneEntryAtATime)
+{
+    auto manager = quarn::New<LocalisationManager>();
+    auto a = quarn::New<CountingListener>();
+    auto b = quarn::New<CountingListener>();
+    manager->AddListener(a);
+    manager->AddListener(b);
+    manager->AddListener(a);
+    EXPECT_EQ(Targets(manager), (std::vector<const void*>{a.Get(), b.Get(), a.Get()}));
+    manager->RemoveListener(a);
+    EXPECT_EQ(Targets(manager), (std::vector<const void*>{b.Get(), a.Get()})) << "the first entry only";
+    manager->RemoveListener(quarn::New<CountingListener>());
+    EXPECT_EQ(Targets(manager).size(), 2u) << "an object never added removes nothing";
+}
+
+// Registers a listener nothing else holds.
+void AddForgottenListener(const Ref<LocalisationManager>& manager)
+{
+    manager->AddListener(quarn::New<CountingListener>());
+}
+
+TEST_F(LocalisationManagerTest, RegistrationDoesNotKeepAListenerAlive)
+{
+    auto manager = quarn::New<LocalisationManager>();
+    AddForgottenListener(manager);
+    ASSERT_EQ(manager->listeners->Count(), 1);
+    EXPECT_TRUE(quarn::testing::CollectUntil([&] { return (*manager->listeners)[0]->GetTarget() == nullptr; }));
+
+    // The next registration drops the dead one.
+    auto kept = quarn::New<CountingListener>();
+    manager->AddListener(kept);
+    EXPECT_EQ(Targets(manager), (std::vector<const void*>{kept.Get()}));
+}
+
+TEST_F(LocalisationManagerTest, SetCurrentTableTellsNoListener)
+{
+    auto manager = quarn::New<LocalisationManager>();
+    auto listener = quarn::New<CountingListener>();
+    manager->AddListener(listener);
+    auto french = quarn::New<LocaleInfo>(quarn::Str("fr"));
+    manager->SetCurrentTable(french);
+    EXPECT_EQ(manager->GetCurrentTable().Get(), french.Get());
+    EXPECT_EQ(listener->changes, 0);
 }
 
 }  // namespace GameTests::localisation_manager_tests

@@ -671,24 +671,39 @@ TEST_F(StateObjectsGLESTest, TheRenderModeFlagChangesNothing)
     EXPECT_TRUE(fake_gles::Get().calls.empty());
 }
 
-TEST_F(StateObjectsGLESTest, WindingFollowsBackFaceModeFlipAndInvertedProjection)
+// Render targets are never drawn flipped here: asking for an inverted
+// projection leaves the device projection, its flag and "_ProjectionParams"
+// as they were.
+TEST_F(StateObjectsGLESTest, AnInvertedProjectionIsNeverApplied)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+    device->SetProjectionMatrix(projection);
+    const Matrix4x4f before = device->GetDeviceProjectionMatrix();
+    const float sign = device->GetBuiltinParamValues().vectors[kBuiltinVectorProjectionParams].x;
+    device->SetInvertProjectionMatrix(true);
+    EXPECT_FALSE(device->GetInvertProjectionMatrix());
+    EXPECT_EQ(device->GetDeviceProjectionMatrix().Get(1, 1), before.Get(1, 1));
+    EXPECT_EQ(device->GetDeviceProjectionMatrix().Get(1, 3), before.Get(1, 3));
+    EXPECT_EQ(device->GetBuiltinParamValues().vectors[kBuiltinVectorProjectionParams].x, sign);
+    EXPECT_TRUE(fake_gles::Get().calls.empty());
+}
+
+TEST_F(StateObjectsGLESTest, WindingFollowsBackFaceModeAndFlip)
 {
     struct Case
     {
-        bool backface, flip, inverted;
+        bool backface, flip;
         GLenum expected;
     };
-    const Case cases[] = {{true, false, false, GL_CCW}, {true, true, false, GL_CW},   {false, true, false, GL_CCW},
-                          {false, false, false, GL_CW}, {false, false, true, GL_CCW}, {true, false, true, GL_CW},
-                          {false, true, true, GL_CW},   {true, true, true, GL_CCW}};
+    const Case cases[] = {{true, false, GL_CCW}, {true, true, GL_CW}, {false, true, GL_CCW}, {false, false, GL_CW}};
     for (const Case& c : cases)
     {
         device->SetUserBackfaceMode(c.backface);
         device->SetOddNegativeScale(c.flip);
-        device->SetInvertProjectionMatrix(c.inverted);
         const std::vector<std::string> calls = CallsStartingWith("glFrontFace");
         ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls.back(), "glFrontFace(" + Hex(c.expected) + ")") << c.backface << c.flip << c.inverted;
+        EXPECT_EQ(calls.back(), "glFrontFace(" + Hex(c.expected) + ")") << c.backface << c.flip;
     }
 }
 

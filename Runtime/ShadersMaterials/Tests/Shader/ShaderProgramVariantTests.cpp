@@ -157,7 +157,16 @@ TEST_F(ShaderProgramVariants, ChannelBindingsFillTheInputMapAndBadSourcesAreDrop
     ASSERT_NE(variant, nullptr);
     EXPECT_EQ(variant->m_ChannelBindings[0], 0);
     EXPECT_EQ(variant->m_ChannelBindings[3], 2);
-    EXPECT_EQ(variant->m_ChannelBindings[2], 255);
+    EXPECT_EQ(variant->m_ChannelBindings[2], -1);
+    // The GPU program's input slots get one value per channel: the Metal
+    // back end's vertex descriptor reads channel 3 from input 2.
+    variant->EnsureGpuProgram();
+    const GpuProgram* program = variant->GetGpuProgram();
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->m_InputSlotsA[0], 0);
+    EXPECT_EQ(program->m_InputSlotsA[3], 2);
+    EXPECT_EQ(program->m_InputSlotsA[2], -1);
+    EXPECT_EQ(program->m_InputSlotsB[0], -1);
     EXPECT_EQ(variant->m_ChannelMask, 1);  // no source map stored: position only
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{"Invalid channel binding (20 to 13)"});
 }

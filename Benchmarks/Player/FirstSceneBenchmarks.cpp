@@ -1,0 +1,256 @@
+// The frame of the player's first scene against an empty scene.
+//
+// Each run starts the shell as the player starts it (headless, the default
+// 1024 x 768 screen, the headless host's virtual 60 Hz clock) and lets it
+// draw past the engine's splash; then it times kMeasuredFrames frames between
+// two frames the displays resolve:
+//
+//   <scene>/mainThread/<device>  the main thread's CPU time per frame (the
+//                                player loop and, drawing direct, the
+//                                device's own work; never time spent waiting)
+//   <scene>/wholeFrame/<device>  the wall-clock time per frame
+//
+// <scene> is FirstScene (the data built from Assets/) or EmptyScene (the same
+// project whose first scene is EmptyScene.json beside this file: the camera
+// with a solid-colour clear and nothing else, built into a temporary folder
+// at start). <device> is gles (OpenGL ES on llvmpipe), gles-mt (the same with
+// -force-gfx-mt: OpenGL ES devices are always created direct, so this checks
+// that the option costs nothing there), metal and metal-mt (the Metal back end
+// on its stand-in, with -force-gfx-direct and behind the threaded device
+// client with its render thread). The goal: FirstScene's main-thread time at
+// most 3x EmptyScene's. Drawing direct on llvmpipe, the main thread also runs
+// the driver's vertex shading and binning, work a GPU does itself; the
+// stand-in's encoding is cheap, so its figures show the engine's own share.
+//
+// Every run is a child process of its own (the engine starts once per
+// process, as the player's does), its log thrown away. Ratios against the
+// empty scene:
+//   FirstSceneBenchmarks --benchmark_format=json > scene.json
+//   Benchmarks/ratios.py scene.json
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Classes/Ombra/RenderPluginDelegate.h"
+#include "Classes/OmbraAppController.h"
+#include "Classes/Tests/ShellTestSupport.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The splash holds the scene for 2.5 s of the virtual clock (150 frames);
+// the measured frames start well after it.
+constexpr int kFirstMeasuredFrame = 180;
+constexpr int kMeasuredFrames = 240;
+
+double ThreadSeconds(pthread_t thread)
+{
+    clockid_t clock;
+    timespec now{};
+    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &now) != 0)
+        return 0.0;
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Reads both clocks at the first and the last measured frame, on the thread
+// that resolves the frames (the render thread behind the threaded client).
+class TimingDelegate final : public RenderPluginDelegate
+{
+public:
+    explicit TimingDelegate(pthread_t mainThread) : m_MainThread(mainThread) {}
+
+    void OnFrameResolved() override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        ++m_Frames;
+        if (m_Frames == kFirstMeasuredFrame || m_Frames == kFirstMeasuredFrame + kMeasuredFrames)
+        {
+            const int end = m_Frames == kFirstMeasuredFrame ? 0 : 1;
+            m_Main[end] = ThreadSeconds(m_MainThread);
+            m_Wall[end] = WallSeconds();
+        }
+    }
+    bool Complete()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Frames >= kFirstMeasuredFrame + kMeasuredFrames;
+    }
+    double MainPerFrame() const { return (m_Main[1] - m_Main[0]) / kMeasuredFrames; }
+    double WallPerFrame() const { return (m_Wall[1] - m_Wall[0]) / kMeasuredFrames; }
+
+private:
+    std::mutex m_Lock;
+    pthread_t m_MainThread;
+    int m_Frames = 0;
+    double m_Main[2] = {};
+    double m_Wall[2] = {};
+};
+
+class TimingController final : public OmbraAppController
+{
+public:
+    explicit TimingController(pthread_t mainThread) : delegate(mainThread) {}
+    void ShouldAttachRenderDelegate() override { SetRenderDelegate(&delegate); }
+    TimingDelegate delegate;
+};
+
+struct Device
+{
+    const char* name;
+    std::vector<std::string> arguments;
+};
+const Device kDevices[] = {
+    {"gles", {}},
+    {"gles-mt", {"-force-gfx-mt"}},
+    {"metal", {"-gfx-api", "metal", "-force-gfx-direct"}},
+    {"metal-mt", {"-gfx-api", "metal", "-force-gfx-mt"}},
+};
+
+fs::path TemporaryFolder()
+{
+    return fs::temp_directory_path() / ("ombra-first-scene-bench-" + std::to_string(::getpid()));
+}
+
+// The project with the empty scene in place of the first scene, built by the
+// data builder once per process; empty when the build failed.
+const fs::path& EmptySceneData()
+{
+    static const fs::path data = [] {
+        const fs::path assets = TemporaryFolder() / "Assets";
+        const fs::path out = TemporaryFolder() / "EmptyData";
+        std::error_code error;
+        fs::remove_all(TemporaryFolder(), error);
+        fs::create_directories(assets.parent_path());
+        fs::copy(OMBRA_ASSETS_FOLDER, assets, fs::copy_options::recursive, error);
+        if (!error)
+            fs::copy_file(OMBRA_EMPTY_SCENE, assets / "Scenes/Main.json", fs::copy_options::overwrite_existing, error);
+        const std::string command = std::string("'") + OMBRA_DATABUILD + "' --assets '" + assets.string() +
+                                    "' --out '" + out.string() + "' --generated '" + OMBRA_GENERATED_ASSETS +
+                                    "' >/dev/null 2>&1";
+        if (error || std::system(command.c_str()) != 0)
+            return fs::path();
+        // The managed metadata the build puts beside the built data.
+        fs::copy(fs::path(OMBRA_PLAYER_DATA_FOLDER) / "Managed", out / "Managed", fs::copy_options::recursive, error);
+        return error ? fs::path() : out;
+    }();
+    return data;
+}
+
+// One run of the shell in a child process, its output to /dev/null; the
+// main thread's CPU time and the wall-clock time per measured frame come back
+// through a pipe.
+bool RunPlayer(const fs::path& bundle, const std::vector<std::string>& arguments, double (&perFrame)[2])
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(channel[0]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        TimingController controller(pthread_self());
+        const bool ran =
+            shell_test::RunShell(controller, bundle.string(), arguments) == 0 && controller.delegate.Complete();
+        const double figures[2] = {controller.delegate.MainPerFrame(), controller.delegate.WallPerFrame()};
+        const bool written = ran && write(channel[1], figures, sizeof figures) == ssize_t(sizeof figures);
+        _exit(written ? 0 : 1);
+    }
+    close(channel[1]);
+    const bool read = child > 0 && ::read(channel[0], perFrame, sizeof perFrame) == ssize_t(sizeof perFrame);
+    close(channel[0]);
+    int status = 0;
+    const bool exited = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status);
+    return read && exited && WEXITSTATUS(status) == 0;
+}
+
+enum class Measure
+{
+    kMainThread,
+    kWholeFrame
+};
+
+void SceneFrame(benchmark::State& state, bool emptyScene, Measure measure, const Device* device)
+{
+    const fs::path data = emptyScene ? EmptySceneData() : fs::path(OMBRA_PLAYER_DATA_FOLDER);
+    if (data.empty())
+    {
+        state.SkipWithError("the empty scene's data did not build");
+        return;
+    }
+    const fs::path bundle = TemporaryFolder() / "bundle";
+    fs::create_directories(bundle);
+    std::vector<std::string> arguments = {"--frames", std::to_string(kFirstMeasuredFrame + kMeasuredFrames + 2),
+                                          "--data-folder", data.string()};
+    arguments.insert(arguments.end(), device->arguments.begin(), device->arguments.end());
+    double mainSeconds = 0.0;
+    double wallSeconds = 0.0;
+    for (auto _ : state)
+    {
+        double perFrame[2] = {};
+        if (!RunPlayer(bundle, arguments, perFrame))
+        {
+            state.SkipWithError("the player did not run its frames and exit 0");
+            return;
+        }
+        mainSeconds += perFrame[0];
+        wallSeconds += perFrame[1];
+        state.SetIterationTime(measure == Measure::kMainThread ? perFrame[0] : perFrame[1]);
+    }
+    const double runs = double(state.iterations());
+    state.counters["main_ms"] = mainSeconds / runs * 1e3;
+    state.counters["frame_ms"] = wallSeconds / runs * 1e3;
+}
+
+void RegisterAll()
+{
+    for (const Device& device : kDevices)
+        for (const bool emptyScene : {false, true})
+            for (const Measure measure : {Measure::kMainThread, Measure::kWholeFrame})
+            {
+                const std::string name = std::string(emptyScene ? "EmptyScene" : "FirstScene") +
+                                         (measure == Measure::kMainThread ? "/mainThread/" : "/wholeFrame/") +
+                                         device.name;
+                benchmark::RegisterBenchmark(name.c_str(), SceneFrame, emptyScene, measure, &device)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(3);
+            }
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Headless OpenGL ES on the surfaceless EGL platform, no sound device.
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code error;
+    fs::remove_all(TemporaryFolder(), error);
+    return 0;
+}

@@ -1,0 +1,494 @@
+#include "Game/UI/Widgets/ScrollPanel.h"
+
+#include <algorithm>
+
+#include "Game/App/AppMain.h"
+#include "Game/App/DebugLog.h"
+#include "Game/Scene2D/DashParams.h"
+#include "Game/Scene2D/MeshNode.h"
+#include "Game/Scene2D/PointPath.h"
+#include "Game/Scene2D/Text/FontFace.h"
+#include "Game/Scene2D/Text/FontRegistry.h"
+#include "Game/Services/StageLayers.h"
+#include "Game/UI/Widgets/UiPalette.h"
+
+// Sections: construction - text rows - row placement - spacing, bands and
+// separators - free placement - alignment and state.
+
+namespace Game
+{
+
+using OmbraEngine::Color32;
+using OmbraEngine::Rect;
+using quarn::New;
+using quarn::Ref;
+
+namespace
+{
+
+// The palette entry of text and separators: the ink of the interface.
+constexpr std::int32_t kInkEntry = 2;
+// The font slots the row operations fall back to or use.
+constexpr std::int32_t kLabelFontSlot = 21;
+constexpr std::int32_t kTextFontSlot = 0;
+constexpr std::int32_t kHeadingFontSlot = 11;
+constexpr std::int32_t kSideTextFontSlot = 17;
+constexpr std::int32_t kPairValueFontSlot = 19;
+// Text rows and separators draw on the row layer at this depth, bands on
+// the back layer at depth 0.
+constexpr std::int32_t kRowDepth = 1;
+constexpr std::int32_t kBandDepth = 0;
+// The separator: a dashed hairline, centred on its row.
+constexpr float kSeparatorStyle[] = {1.0f, 1.0f, 5.0f, 3.0f, -1.0f, -1.0f};
+constexpr std::int32_t kSeparatorAlignment = 2;
+// Headings and side texts.
+constexpr float kHeadingGapBefore = 20.0f;
+constexpr float kHeadingGapAfter = 3.0f;
+constexpr float kSideTextGapAfter = 3.0f;
+constexpr float kRightTextMargin = 10.0f;
+constexpr float kPairValueShiftX = 10.0f;
+constexpr float kPairValueShiftY = 3.0f;
+
+Ref<FontSpec> FontOr(const Ref<FontSpec>& font, std::int32_t slot)
+{
+    return font ? font : FontSlots::Get(slot);
+}
+
+Ref<ColorPair> Ink()
+{
+    return UiPalette::Get(kInkEntry);
+}
+
+}  // namespace
+
+void ScrollPanel::QuarnDescribe(quarn::ClassBuilder<ScrollPanel>& quarnBuilder)
+{
+    QUARN_FIELD(BackLayer);
+    QUARN_FIELD(RowLayer);
+    QUARN_FIELD(ViewRect);
+    QUARN_FIELD(GrowToFit);
+    QUARN_FIELD(Content);
+    QUARN_FIELD(Theme);
+    QUARN_FIELD(Group);
+    QUARN_FIELD(OwnsGroup);
+    QUARN_FIELD(Items);
+    QUARN_FIELD(Labels);
+    QUARN_FIELD(IsOpen);
+    QUARN_FIELD(Cursor);
+    QUARN_FIELD(LastGap);
+    QUARN_FIELD(Band);
+    QUARN_FIELD(InputLocked);
+    QUARN_FIELD(FocusActive);
+    QUARN_FIELD(BatchLabels);
+    QUARN_METHOD(AddTextRow);
+    QUARN_METHOD(AddLocalizedRow);
+    QUARN_METHOD(AddLabel);
+    QUARN_METHOD(AddLabelKey);
+    QUARN_METHOD(AddText);
+    QUARN_METHOD(AddLocalizedText);
+    QUARN_METHOD(AddHeading);
+    QUARN_METHOD(AddHeadingText);
+    QUARN_METHOD(AddCentredText);
+    QUARN_METHOD(AddRightText);
+    QUARN_METHOD(AddPairText);
+    QUARN_METHOD(PlaceRow);
+    QUARN_METHOD(AddSpace);
+    QUARN_METHOD(AddLargeSpace);
+    QUARN_METHOD(EnsureGap);
+    QUARN_METHOD(AddGap);
+    QUARN_METHOD(BeginBand);
+    QUARN_METHOD_AS("EndBand", static_cast<void (ScrollPanel::*)()>(&ScrollPanel::EndBand));
+    QUARN_METHOD_AS("EndBand", static_cast<void (ScrollPanel::*)(Color32)>(&ScrollPanel::EndBand));
+    QUARN_METHOD(AddSeparator);
+    QUARN_METHOD(AddItemAt);
+    QUARN_METHOD(AddLabelAt);
+    QUARN_METHOD(RemoveItem);
+    QUARN_METHOD(UpdateContentPosition);
+    QUARN_METHOD(Clear);
+    QUARN_METHOD(SetTheme);
+    QUARN_METHOD(set_InputLocked);
+    QUARN_METHOD(get_InputLocked);
+    QUARN_METHOD(get_FocusActive);
+    QUARN_METHOD(set_FocusActive);
+    QUARN_METHOD(get_BatchLabels);
+    QUARN_METHOD(set_BatchLabels);
+    QUARN_METHOD(UnpressAll);
+    QUARN_METHOD(ResetGroup);
+    QUARN_METHOD(DisposeGroup);
+    QUARN_METHOD(UpdateFocus);
+    QUARN_METHOD(get_Bounds);
+    QUARN_METHOD(get_Width);
+    QUARN_METHOD(SetWidth);
+    QUARN_METHOD(GetCursor);
+    QUARN_METHOD(SetCursor);
+    QUARN_METHOD(GetContent);
+    QUARN_METHOD(GetThemeContext);
+    QUARN_METHOD(GrowWidth);
+    QUARN_METHOD(GetMaxLabelWidth);
+}
+
+// --- construction ------------------------------------------------------------------
+
+ScrollPanel::ScrollPanel(Ref<MapTheme> theme, bool growToFit, Ref<FocusGroup> group, float width)
+    : ViewRect(0.0f, 0.0f, width, 0.0f), Content(New<SceneContainer>()), Items(New<ItemList>()),
+      Labels(New<LabelList>())
+{
+    Theme = theme;
+    Ref<StageLayers> layers = AppMain::GetInstance()->GetStageLayers();
+    BackLayer = layers->GetLayer20Index();
+    RowLayer = layers->GetLayer25Index();
+    GrowToFit = growToFit;
+    if (group)
+    {
+        Group = group;
+        OwnsGroup = false;
+    }
+    AddChild(Content);
+    SetUpdateCallback(quarn::MakeDelegate(Ref<ScrollPanel>(this), &ScrollPanel::UpdateFocus));
+}
+
+// --- text rows ---------------------------------------------------------------------
+
+Ref<TextLabel> ScrollPanel::NewKeyLabel(const StringKey& key, const Ref<FontSpec>& font, const Ref<ColorPair>& colour,
+                                        bool wrap)
+{
+    return New<TextLabel>(Theme, key, font, colour, wrap, RowLayer, kRowDepth, ViewRect.width,
+                          BatchLabels ? Ref<SceneNode>(Content) : nullptr);
+}
+
+Ref<TextLabel> ScrollPanel::NewLiteralLabel(const LocalizedString& text, const Ref<FontSpec>& font,
+                                            const Ref<ColorPair>& colour, bool wrap)
+{
+    return New<TextLabel>(Theme, text.locale, text.text, font, colour, wrap, RowLayer, ViewRect.width, kRowDepth,
+                          BatchLabels ? Ref<SceneNode>(Content) : nullptr);
+}
+
+Ref<TextLabel> ScrollPanel::AddTextRow(StringKey key, Ref<FontSpec> font, Ref<ColorPair> colour, std::int32_t rowType,
+                                       bool pixelSnap, bool wrap, float gapBefore, float gapAfter)
+{
+    Ref<TextLabel> label = NewKeyLabel(key, font, colour, wrap);
+    Labels->Add(label);
+    PlaceRow(label, rowType, pixelSnap, gapBefore, gapAfter);
+    return label;
+}
+
+Ref<TextLabel> ScrollPanel::AddLocalizedRow(LocalizedString text, Ref<FontSpec> font, Ref<ColorPair> colour,
+                                            std::int32_t rowType, bool wrap, float gapBefore, float gapAfter)
+{
+    Ref<TextLabel> label = NewLiteralLabel(text, font, colour, wrap);
+    Labels->Add(label);
+    PlaceRow(label, rowType, false, gapBefore, gapAfter);
+    return label;
+}
+
+Ref<TextLabel> ScrollPanel::AddLabel(LocalizedString text, Ref<FontSpec> font, bool wrap, float gapBefore,
+                                     float gapAfter)
+{
+    return AddLocalizedRow(text, FontOr(font, kLabelFontSlot), Ink(), kRowBlock, wrap, gapBefore, gapAfter);
+}
+
+Ref<TextLabel> ScrollPanel::AddLabelKey(StringKey key, Ref<FontSpec> font, bool wrap, float gapBefore, float gapAfter)
+{
+    return AddTextRow(key, FontOr(font, kLabelFontSlot), Ink(), kRowBlock, false, wrap, gapBefore, gapAfter);
+}
+
+Ref<TextLabel> ScrollPanel::AddText(StringKey key, Ref<FontSpec> font, std::int32_t rowType, float gapBefore,
+                                    float gapAfter)
+{
+    return AddTextRow(key, FontOr(font, kTextFontSlot), Ink(), rowType, false, false, gapBefore, gapAfter);
+}
+
+Ref<TextLabel> ScrollPanel::AddLocalizedText(LocalizedString text, Ref<FontSpec> font, std::int32_t rowType,
+                                             float gapBefore, float gapAfter)
+{
+    return AddLocalizedRow(text, FontOr(font, kTextFontSlot), Ink(), rowType, false, gapBefore, gapAfter);
+}
+
+Ref<TextLabel> ScrollPanel::AddHeading(TextId id)
+{
+    Ref<TextLabel> label = AddText(StringKey::FromTextId(id), FontSlots::Get(kHeadingFontSlot), kRowBlock,
+                                   kHeadingGapBefore, kHeadingGapAfter);
+    label->set_AnchorX(0.5f);
+    return label;
+}
+
+Ref<TextLabel> ScrollPanel::AddHeadingText(LocalizedString text)
+{
+    Ref<TextLabel> label =
+        AddLocalizedText(text, FontSlots::Get(kHeadingFontSlot), kRowBlock, kHeadingGapBefore, kHeadingGapAfter);
+    label->set_AnchorX(0.5f);
+    return label;
+}
+
+Ref<TextLabel> ScrollPanel::AddCentredText(LocalizedString text)
+{
+    Ref<TextLabel> label =
+        AddLocalizedText(text, FontSlots::Get(kSideTextFontSlot), kRowBlock, 0.0f, kSideTextGapAfter);
+    label->set_X(label->get_X() - label->GetTextRect().width / 2.0f);
+    return label;
+}
+
+Ref<ScrollPanel::LabelList> ScrollPanel::AddRightText(LocalizedString text)
+{
+    Ref<TextLabel> label =
+        AddLocalizedText(text, FontSlots::Get(kSideTextFontSlot), kRowBlock, 0.0f, kSideTextGapAfter);
+    label->set_X(label->get_X() - (label->GetTextRect().width + kRightTextMargin));
+    auto labels = New<LabelList>();
+    labels->Add(label);
+    return labels;
+}
+
+Ref<ScrollPanel::LabelList> ScrollPanel::AddPairText(LocalizedString left, LocalizedString right)
+{
+    Ref<TextLabel> value = AddLocalizedText(right, FontSlots::Get(kPairValueFontSlot), kRowOverlay, 0.0f, 0.0f);
+    value->SetPosition(value->get_X() + kPairValueShiftX, value->get_Y() - kPairValueShiftY);
+    Ref<LabelList> labels = AddRightText(left);
+    labels->Add(value);
+    return labels;
+}
+
+// --- row placement -----------------------------------------------------------------
+
+void ScrollPanel::AssertOpen()
+{
+    DebugLog::Assert(IsOpen, "ScrollPanel: a row was added after the content was aligned; Clear the panel first");
+}
+
+void ScrollPanel::PlaceRow(Ref<TextLabel> label, std::int32_t rowType, bool pixelSnap, float gapBefore, float gapAfter)
+{
+    AssertOpen();
+    const float saved = Cursor;
+    const bool advances = rowType != kRowOverlay;
+    if (advances)
+        EnsureGap(gapBefore);
+    GrowWidth(label->GetTextRect().width);
+    if (pixelSnap)
+        label->set_PixelSnap(true);
+    label->SetAnchor(0.0f, 1.0f);
+    label->SetPosition(0.0f, -Cursor);
+    if (rowType == kRowText)
+        Cursor += TextRowHeight(label);
+    else if (rowType != kRowOverlay)
+        Cursor += label->GetTextRect().height;
+    if (advances)
+    {
+        Cursor += gapAfter;
+        LastGap = gapAfter;
+    }
+    Content->AddChild(label);
+    if (Band > kNoBand)
+    {
+        Band = std::max(Band, Cursor - saved);
+        Cursor = saved;
+        LastGap = 0.0f;
+    }
+}
+
+float ScrollPanel::TextRowHeight(const Ref<TextLabel>& label)
+{
+    Ref<FontFace> face = label->get_Font();
+    if (!face || !label->get_Text())
+        return 0.0f;
+    Ref<FontFace::LineArray> lines = face->LayoutText(label->get_Text(), label->spacing, label->get_RightToLeft());
+    // A text that lays out to no line takes no room.
+    if (!lines || lines->Length() == 0)
+        return 0.0f;
+    if (lines->Length() > 1)
+        return label->GetTextRect().height;
+    const LetterQuadLine& line = (*lines)[0];
+    float tallest = 0.0f;
+    for (std::int32_t i = 0; i < line.quadCount; ++i)
+        tallest = std::max(tallest, (*line.quads)[i].rect.height);
+    return tallest;
+}
+
+// --- spacing, bands and separators -------------------------------------------------
+
+void ScrollPanel::EnsureGap(float amount)
+{
+    if (Cursor != 0.0f && amount > LastGap)
+        Cursor += amount - LastGap;
+}
+
+void ScrollPanel::AddGap(float amount)
+{
+    Cursor += amount;
+    LastGap = amount;
+}
+
+void ScrollPanel::BeginBand()
+{
+    EndBand();
+    LastGap = 0.0f;
+    Band = 0.0f;
+}
+
+void ScrollPanel::EndBand()
+{
+    CloseBand(nullptr);
+}
+
+void ScrollPanel::EndBand(Color32 colour)
+{
+    CloseBand(&colour);
+}
+
+void ScrollPanel::CloseBand(const Color32* colour)
+{
+    if (Band < 0.0f)
+        return;
+    if (Band > 0.0f && colour)
+    {
+        const float width = ViewRect.width;
+        auto path = New<PointPath>(true);
+        path->AddPoint(0.0f, 0.0f);
+        path->AddPoint(width, 0.0f);
+        path->AddPoint(width, -Band);
+        path->AddPoint(0.0f, -Band);
+        if (Ref<MeshData> mesh = path->CreateFill(PointPath::kFillFanFromCentre, nullptr, false))
+        {
+            auto background = New<MeshNode>(mesh, BackLayer, kBandDepth, nullptr);
+            background->set_Y(-Cursor);
+            background->set_Color(*colour);
+            Content->AddChild(background);
+        }
+    }
+    Cursor += Band;
+    LastGap = 0.0f;
+    Band = kNoBand;
+}
+
+void ScrollPanel::AddSeparator(float inset, float gapBefore, float gapAfter)
+{
+    AssertOpen();
+    EnsureGap(gapBefore);
+    auto path = New<PointPath>(false);
+    path->AddPoint(-inset, 0.0f);
+    path->AddPoint(ViewRect.width + inset, 0.0f);
+    auto style = New<DashParams>(kSeparatorStyle[0], kSeparatorStyle[1], kSeparatorStyle[2], kSeparatorStyle[3],
+                                 kSeparatorStyle[4], kSeparatorStyle[5]);
+    // No stroke for a line of no length: the row still takes its gaps.
+    if (Ref<MeshData> mesh = path->CreateStroke(style, kSeparatorAlignment, true, nullptr, true, 0.0f))
+    {
+        auto line = New<MeshNode>(mesh, RowLayer, kRowDepth, nullptr);
+        line->set_Color(Ink()->Resolve(Theme));
+        line->set_Y(-Cursor);
+        Content->AddChild(line);
+    }
+    Cursor += gapAfter;
+    LastGap = gapAfter;
+}
+
+// --- free placement ----------------------------------------------------------------
+
+void ScrollPanel::AdoptItem(const Ref<Widget>& widget)
+{
+    Content->AddChild(widget);
+    Items->Add(widget);
+    widget->set_InputLocked(InputLocked);
+}
+
+void ScrollPanel::AddItemAt(Ref<Widget> widget, float x, float y)
+{
+    AdoptItem(widget);
+    widget->SetPosition(x, y);
+}
+
+void ScrollPanel::AddLabelAt(Ref<TextLabel> label, float x, float y)
+{
+    Content->AddChild(label);
+    Labels->Add(label);
+    label->SetPosition(x, y);
+}
+
+void ScrollPanel::RemoveItem(Ref<Widget> widget)
+{
+    Content->RemoveChild(widget);
+    Items->Remove(widget);
+}
+
+// --- alignment and state -----------------------------------------------------------
+
+void ScrollPanel::UpdateContentPosition(float fx, float fy)
+{
+    if (!IsOpen)
+        return;
+    // The gap after the last row is not content.
+    const float height = Cursor - LastGap;
+    ViewRect.x = -(ViewRect.width * fx);
+    ViewRect.y = -(height * fy);
+    ViewRect.height = height;
+    Content->SetPosition(ViewRect.x, -ViewRect.y);
+    IsOpen = false;
+}
+
+void ScrollPanel::Clear()
+{
+    Content->RemoveAllChildren();
+    if (OwnsGroup && Group)
+        Group->Clear();
+    Items->Clear();
+    Labels->Clear();
+    IsOpen = true;
+    Cursor = 0.0f;
+    LastGap = 0.0f;
+    Band = kNoBand;
+}
+
+void ScrollPanel::SetTheme(Ref<MapTheme> theme)
+{
+    for (const Ref<Widget>& item : *Items)
+        item->SetTheme(theme);
+    for (const Ref<TextLabel>& label : *Labels)
+        label->SetTheme(theme);
+}
+
+void ScrollPanel::set_InputLocked(bool locked)
+{
+    if (locked == InputLocked)
+        return;
+    InputLocked = locked;
+    FocusActive = !locked;
+    for (const Ref<Widget>& item : *Items)
+        item->set_InputLocked(locked);
+}
+
+void ScrollPanel::UnpressAll()
+{
+    if (Group)
+        Group->UnpressAll();
+}
+
+void ScrollPanel::ResetGroup(bool keepSelection)
+{
+    if (Group)
+        Group->ClearFocus(keepSelection);
+}
+
+void ScrollPanel::DisposeGroup()
+{
+    if (OwnsGroup && Group)
+        Group->ReleaseMembers();
+}
+
+void ScrollPanel::UpdateFocus()
+{
+    if (FocusActive && OwnsGroup && Group)
+        Group->UpdateFocus();
+}
+
+void ScrollPanel::GrowWidth(float width)
+{
+    if (ViewRect.width <= 0.0f || (GrowToFit && width > ViewRect.width))
+        ViewRect.width = width;
+}
+
+float ScrollPanel::GetMaxLabelWidth()
+{
+    float widest = 0.0f;
+    for (const Ref<TextLabel>& label : *Labels)
+        widest = std::max(widest, label->GetTextRect().width);
+    return widest;
+}
+
+}  // namespace Game

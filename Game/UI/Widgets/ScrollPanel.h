@@ -1,0 +1,193 @@
+#pragma once
+// ScrollPanel: the vertical list panel that nearly every menu page, settings
+// page, popup and leaderboard is built from. A screen makes a panel with a
+// width, appends rows from top to bottom (text rows, separators, coloured
+// bands, spacing, widgets), then calls UpdateContentPosition once to align
+// the finished content about the panel's origin. It does not scroll by
+// touch: the position it applies is an alignment by two fractions.
+//
+//   auto panel = quarn::New<ScrollPanel>(theme, true, nullptr, 0.0f);
+//   panel->AddHeading(TextId{4000});
+//   panel->AddLabel(paragraph, nullptr, true, 0.0f, 12.0f);
+//   panel->AddSeparator(10.0f, 12.0f, 12.0f);
+//   panel->UpdateContentPosition(0.5f, 0.5f);
+//
+// Layout (every row is a child of Content; y grows upwards):
+// - One cursor says how far below the top the next row starts; a row is
+//   placed at y = -Cursor with its top-left corner there (anchor (0, 1)).
+// - Gap rule, before every advancing row: the larger of the previous row's
+//   gap after (LastGap) and this row's gap before separates them, never
+//   their sum; the first row of a panel (cursor 0) gets no gap before it.
+// - Row types: 0 advances by the text's height (a single line by its
+//   tallest glyph box, several lines by the label's height, no line at all
+//   by nothing); 1 by the label's height; 2 overlays and does not advance
+//   (no gap rule, no gap after).
+// - Bands: between BeginBand and EndBand every row starts at the band's top
+//   and the band is as tall as its tallest row with that row's gap after;
+//   EndBand with a colour draws it behind the rows (BackLayer, depth 0),
+//   without one only advances.
+// - The width grows to the widest row when GrowToFit is set, and from 0 in
+//   any case (GrowWidth).
+// - UpdateContentPosition(fx, fy) aligns once: ViewRect becomes
+//   (-width·fx, -h·fy, width, h) with h the cursor less the last gap after,
+//   Content moves to (ViewRect.x, -ViewRect.y), and the panel closes. A
+//   closed panel ignores further alignments until Clear opens it again.
+// - Rows added to a closed panel fail a DebugLog assertion (silent in this
+//   build) and are added at the cursor all the same.
+// - Items (the panel's widgets) take the panel's input lock; the panel runs
+//   its own focus group's focus update every frame while FocusActive.
+// Needs AppMain's stage layers at construction (BackLayer, RowLayer). Main
+// thread only.
+
+#include <cstdint>
+
+#include "Game/App/Localisation/LocalizedString.h"
+#include "Game/Hud/ColorPair.h"
+#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Text/FontSpec.h"
+#include "Game/Simulation/MapTheme.h"
+#include "Game/Simulation/StringKey.h"
+#include "Game/UI/Widgets/FocusGroup.h"
+#include "Game/UI/Widgets/TextLabel.h"
+#include "Game/UI/Widgets/Widget.h"
+#include "Platform/Quarn/Quarn.h"
+#include "ScriptingApi/Math/Colors.h"
+#include "ScriptingApi/Math/ValueTypes.h"
+
+namespace Game
+{
+
+class ScrollPanel : public SceneContainer
+{
+public:
+    using ItemList = quarn::List<quarn::Ref<Widget>>;
+    using LabelList = quarn::List<quarn::Ref<TextLabel>>;
+
+    // Row types of PlaceRow.
+    static constexpr std::int32_t kRowText = 0;
+    static constexpr std::int32_t kRowBlock = 1;
+    static constexpr std::int32_t kRowOverlay = 2;
+    // A switch or stepper is centred half its width plus this right of the
+    // panel's left edge; this far from its caption.
+    static constexpr float kControlIndent = 40.0f;
+    static constexpr float kControlGap = 10.0f;
+    static constexpr float kLargeSpace = 75.0f;
+    // Band while no band is open.
+    static constexpr float kNoBand = -1.0f;
+
+    std::int32_t BackLayer = 0;
+    std::int32_t RowLayer = 0;
+    OmbraEngine::Rect ViewRect;
+    bool GrowToFit = false;
+    quarn::Ref<SceneContainer> Content;
+    quarn::Ref<MapTheme> Theme;
+    quarn::Ref<FocusGroup> Group;
+    bool OwnsGroup = true;
+    quarn::Ref<ItemList> Items;
+    quarn::Ref<LabelList> Labels;
+    bool IsOpen = true;
+    float Cursor = 0.0f;
+    float LastGap = 0.0f;
+    float Band = kNoBand;
+    bool InputLocked = false;
+    bool FocusActive = true;
+    bool BatchLabels = false;
+
+    // A group given here is the panel's but not its own: the panel neither
+    // clears nor releases it, nor runs its focus update.
+    ScrollPanel(quarn::Ref<MapTheme> theme, bool growToFit, quarn::Ref<FocusGroup> group, float width);
+
+    // ---- Text rows (each returns its label) ----
+    quarn::Ref<TextLabel> AddTextRow(StringKey key, quarn::Ref<FontSpec> font, quarn::Ref<ColorPair> colour,
+                                     std::int32_t rowType, bool pixelSnap, bool wrap, float gapBefore, float gapAfter);
+    quarn::Ref<TextLabel> AddLocalizedRow(LocalizedString text, quarn::Ref<FontSpec> font, quarn::Ref<ColorPair> colour,
+                                          std::int32_t rowType, bool wrap, float gapBefore, float gapAfter);
+    // Row type 1 in ink (palette entry 2), font slot 21 when none is given.
+    quarn::Ref<TextLabel> AddLabel(LocalizedString text, quarn::Ref<FontSpec> font, bool wrap, float gapBefore,
+                                   float gapAfter);
+    quarn::Ref<TextLabel> AddLabelKey(StringKey key, quarn::Ref<FontSpec> font, bool wrap, float gapBefore,
+                                      float gapAfter);
+    // Unwrapped, in ink, font slot 0 when none is given.
+    quarn::Ref<TextLabel> AddText(StringKey key, quarn::Ref<FontSpec> font, std::int32_t rowType, float gapBefore,
+                                  float gapAfter);
+    quarn::Ref<TextLabel> AddLocalizedText(LocalizedString text, quarn::Ref<FontSpec> font, std::int32_t rowType,
+                                           float gapBefore, float gapAfter);
+    // Font slot 11, gaps 20 and 3, centred on x = 0 (anchor x 0.5).
+    quarn::Ref<TextLabel> AddHeading(TextId id);
+    quarn::Ref<TextLabel> AddHeadingText(LocalizedString text);
+    // Font slot 17, gaps 0 and 3, moved left by half its width.
+    quarn::Ref<TextLabel> AddCentredText(LocalizedString text);
+    // Font slot 17, gaps 0 and 3, ending 10 left of x = 0; a new list of it.
+    quarn::Ref<LabelList> AddRightText(LocalizedString text);
+    // The right text (font slot 19, an overlay row 10 right and 3 down of
+    // the row's top), then the left one as AddRightText; both in the list.
+    quarn::Ref<LabelList> AddPairText(LocalizedString left, LocalizedString right);
+    void PlaceRow(quarn::Ref<TextLabel> label, std::int32_t rowType, bool pixelSnap, float gapBefore, float gapAfter);
+
+    // ---- Spacing, bands and separators ----
+    void AddSpace(float amount) { Cursor += amount; }
+    void AddLargeSpace() { Cursor += kLargeSpace; }
+    void EnsureGap(float amount);
+    void AddGap(float amount);
+    void BeginBand();
+    void EndBand();
+    void EndBand(OmbraEngine::Color32 colour);
+    // A dashed line from inset left of the panel to inset right of it.
+    void AddSeparator(float inset, float gapBefore, float gapAfter);
+
+    // ---- Free placement ----
+    void AddItemAt(quarn::Ref<Widget> widget, float x, float y);
+    void AddLabelAt(quarn::Ref<TextLabel> label, float x, float y);
+    void RemoveItem(quarn::Ref<Widget> widget);
+
+    // ---- Alignment and state ----
+    void UpdateContentPosition(float fx, float fy);
+    void Clear();
+    // Every item's and every label's theme; the panel's own stays.
+    void SetTheme(quarn::Ref<MapTheme> theme);
+    void set_InputLocked(bool locked);
+    bool get_InputLocked() { return InputLocked; }
+    bool get_FocusActive() { return FocusActive; }
+    void set_FocusActive(bool active) { FocusActive = active; }
+    bool get_BatchLabels() { return BatchLabels; }
+    void set_BatchLabels(bool batch) { BatchLabels = batch; }
+    void UnpressAll();
+    void ResetGroup(bool keepSelection);
+    // The clean-up of a panel that is torn down: its own group's members
+    // give up what they hold (FocusGroup::ReleaseMembers).
+    void DisposeGroup();
+    // The per-frame handler.
+    void UpdateFocus();
+
+    // ---- Accessors ----
+    OmbraEngine::Rect get_Bounds() { return ViewRect; }
+    float get_Width() { return ViewRect.width; }
+    void SetWidth(float width) { ViewRect.width = width; }
+    float GetCursor() { return Cursor; }
+    void SetCursor(float cursor) { Cursor = cursor; }
+    quarn::Ref<SceneContainer> GetContent() { return Content; }
+    quarn::Ref<MapTheme> GetThemeContext() { return Theme; }
+    void GrowWidth(float width);
+    float GetMaxLabelWidth();
+
+    QUARN_CLASS("Game", ScrollPanel, SceneContainer);
+
+protected:
+    // What every row operation checks first: the panel is open. A failed
+    // check is silent and the row is added anyway.
+    void AssertOpen();
+    // Adds a widget to Content and Items with the panel's input lock: the
+    // step every placed or free widget row ends with.
+    void AdoptItem(const quarn::Ref<Widget>& widget);
+
+private:
+    quarn::Ref<TextLabel> NewKeyLabel(const StringKey& key, const quarn::Ref<FontSpec>& font,
+                                      const quarn::Ref<ColorPair>& colour, bool wrap);
+    quarn::Ref<TextLabel> NewLiteralLabel(const LocalizedString& text, const quarn::Ref<FontSpec>& font,
+                                          const quarn::Ref<ColorPair>& colour, bool wrap);
+    // The advance of a row of type 0: its text's line structure decides.
+    float TextRowHeight(const quarn::Ref<TextLabel>& label);
+    void CloseBand(const OmbraEngine::Color32* colour);
+};
+
+}  // namespace Game
