@@ -332,13 +332,6 @@ void CameraRegistry::InvokeRenderObjectBehaviours()
 
 void CamerasPlayerRenderingHooks::PrepareCameras()
 {
-    // Before anything of the frame is culled, the renderers whose transforms
-    // moved since the last frame take their new world matrices and bounds:
-    // culling and drawing read only what this refresh stored. Renderers that
-    // joined since the frame's own apply step are in the scene first.
-    if (RendererScene* scene = GetRendererScenePtr())
-        scene->ApplyPendingChanges();
-    UpdateRenderersBeforeCulling();
     if (CameraRegistry* registry = GetCameraRegistry())
         registry->RenderOffscreenCameras();
 }

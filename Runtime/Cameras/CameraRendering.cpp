@@ -299,10 +299,7 @@ void Camera::RenderStandalone(int flags, Shader* replacement, const char* replac
                               PerformRenderFunction& performRender)
 {
     ShaderPassState& state = GetShaderPassState();
-    // A render outside the frame's passes (a script's, a capture's) sees the
-    // renderers as they are now, not as the last frame left them.
     PrepareSceneForRender();
-    UpdateRenderersBeforeCulling();
     GetGlobalCallbacks().beforeStandaloneRender.Invoke(*this);
 
     RenderStateSnapshot snapshot;

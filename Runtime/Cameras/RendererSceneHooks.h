@@ -23,9 +23,8 @@ class CamerasPlayerRenderingHooks : public TexturePlayerRenderingHooks
 public:
     void ApplyRendererSceneChanges() override;
     void RendererSceneEndOfFrame() override;
-    // The camera registry's (CameraRegistry.cpp): the renderers brought up
-    // to date (UpdateRenderersBeforeCulling) and the off-screen cameras, the
-    // cameras of a display, and the motion-vector step.
+    // The camera registry's (CameraRegistry.cpp): the off-screen cameras,
+    // the cameras of a display, and the motion-vector step.
     void PrepareCameras() override;
     void RenderCamerasForDisplay(int display) override;
     void StorePreviousCameraMatrices() override;

@@ -186,28 +186,3 @@ TEST_F(SceneRenderersTest, RemovalRewritesTheHandleOfTheMovedRendererAndWaitsWhi
     std::vector<std::int32_t> storage;
     EXPECT_EQ(Cull(output, storage).size(), 2u);
 }
-
-TEST_F(SceneRenderersTest, TheFramesPreparationTakesTheRenderersMovedSinceTheLastFrame)
-{
-    // The player's frame prepares the cameras before anything is culled:
-    // a renderer moved (or added) since then is culled and drawn where it is
-    // now, without anyone asking for its transform on the way.
-    Mesh& mesh = MakeQuadsMesh(1);
-    MeshRenderer& moved = MakeAt("moved", mesh, Vector3f(0, 0, -10));
-    GetCamerasPlayerRenderingHooks().PrepareCameras();
-    EXPECT_NEAR(moved.GetTransformInfoRaw().worldMatrix.GetPosition().z, -10.0f, 1e-4f);
-
-    Transform& transform = *moved.GetGameObject().QueryTransform();
-    transform.SetPosition(Vector3f(3, 0, -10));
-    transform.SetLocalScale(Vector3f(100, 100, 1));
-    MeshRenderer& added = MakeAt("added", mesh, Vector3f(0, 4, -10));
-    GetCamerasPlayerRenderingHooks().PrepareCameras();
-
-    const TransformInfo& info = moved.GetTransformInfoRaw();
-    EXPECT_NEAR(info.worldMatrix.GetPosition().x, 3.0f, 1e-4f);
-    EXPECT_NEAR(info.worldMatrix.Get(0, 0), 100.0f, 1e-3f);
-    EXPECT_NEAR(GetRendererScene().GetBounds()[moved.GetSceneHandle()].m_Center.x,
-                3.0f + 100.0f * info.localAABB.m_Center.x, 1e-3f);
-    ASSERT_TRUE(added.IsInScene());
-    EXPECT_NEAR(added.GetTransformInfoRaw().worldMatrix.GetPosition().y, 4.0f, 1e-4f);
-}
