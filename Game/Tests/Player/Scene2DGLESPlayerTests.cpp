@@ -8,7 +8,7 @@
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 
-namespace GameTests::shape_player
+namespace GameTests::shape_player::scene_gles_tests
 {
 namespace
 {
@@ -78,4 +78,4 @@ TEST_F(SceneOnGLES, DiscsDrawWhereTheStagePutsThemInTheirColours)
 }
 
 }  // namespace
-}  // namespace GameTests::shape_player
+}  // namespace GameTests::shape_player::scene_gles_tests

@@ -17,7 +17,7 @@
 #include "Game/UI/Widgets/IconWidget.h"
 #include "Game/UI/Widgets/UiPalette.h"
 
-namespace GameTests::shape_player
+namespace GameTests::shape_player::widget_kit_gles_tests
 {
 namespace
 {
@@ -101,4 +101,4 @@ TEST_F(WidgetKitOnGLES, IconKindsAndCircleRadiiInLightAndDarkThemes)
 }
 
 }  // namespace
-}  // namespace GameTests::shape_player
+}  // namespace GameTests::shape_player::widget_kit_gles_tests

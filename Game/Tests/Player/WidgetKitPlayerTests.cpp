@@ -16,7 +16,7 @@
 #include "Game/UI/Widgets/UiPalette.h"
 #include "Platform/Quarn/QuarnTesting.h"
 
-namespace GameTests::shape_player
+namespace GameTests::shape_player::widget_kit_tests
 {
 namespace
 {
@@ -426,4 +426,4 @@ TEST_F(WidgetKitInPlayer, PopIconButtonColoursAndHitSquare)
 }
 
 }  // namespace
-}  // namespace GameTests::shape_player
+}  // namespace GameTests::shape_player::widget_kit_tests

@@ -17,7 +17,7 @@
 #include "Game/UI/Widgets/PopButton.h"
 #include "Game/UI/Widgets/SwitchButton.h"
 
-namespace GameTests::widgets
+namespace GameTests::widgets::pop_button_tests
 {
 namespace
 {
@@ -499,4 +499,4 @@ TEST(SwitchButton, HandlersStateAndBounds)
 }
 
 }  // namespace
-}  // namespace GameTests::widgets
+}  // namespace GameTests::widgets::pop_button_tests
