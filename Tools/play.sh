@@ -8,11 +8,24 @@
 #   Tools/play.sh                        the player, until its window is closed
 #                                        (without a display: 300 frames headless, then exit 0)
 #   Tools/play.sh --headless --frames 120  120 frames without a display, then exit 0
+#   Tools/play.sh --scene2d-demo         the 2-D scene demo (Assets/Game/Demo) instead of
+#                                        the first scene: its own data folder, built first
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/Tools/build-env.sh"
 
 BUILD="$ROOT/build"
+# --scene2d-demo (this script's own option, taken out of the player's): the
+# demo's data folder is built and the player starts on it, at 1024 x 768.
+DEMO=0
+PLAYER_ARGS=()
+for argument in "$@"; do
+  if [[ "$argument" == "--scene2d-demo" ]]; then
+    DEMO=1
+  else
+    PLAYER_ARGS+=("$argument")
+  fi
+done
 cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
 JOBS=${OMBRA_JOBS:-$(nproc)}
 TARGETS=(ombra)
@@ -21,14 +34,20 @@ TARGETS=(ombra)
 # stopping at the first match would end ninja with SIGPIPE, which pipefail
 # turns into "no such target".
 ALL_TARGETS=$(ninja -C "$BUILD" -t targets all 2>/dev/null || true)
-for target in PlayerData QuarnMetadataFile; do
+DATA_TARGETS=(PlayerData QuarnMetadataFile)
+((DEMO)) && DATA_TARGETS+=(DemoData)
+for target in "${DATA_TARGETS[@]}"; do
   if grep "^${target}:" >/dev/null <<<"$ALL_TARGETS"; then
     TARGETS+=("$target")
   fi
 done
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGETS[@]}"
 
-ARGS=("$@")
+ARGS=("${PLAYER_ARGS[@]}")
+if ((DEMO)); then
+  [[ " ${ARGS[*]} " == *" --screen "* ]] || ARGS+=(--screen 1024x768@1)
+  ARGS+=(--data-folder "$BUILD/Demo/Data")
+fi
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   # No display: headless (and a window's EGL settings do not apply).
   [[ " ${ARGS[*]} " == *" --headless "* ]] || ARGS=(--headless "${ARGS[@]}")

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Hud/GameTuning.h"
 #include "Game/Scene2D/AtlasFormat.h"
+#include "Game/Scene2D/FrameworkException.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/UI/Widgets/FocusGroup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
@@ -68,12 +70,26 @@ Ref<SceneParams> AppMain::MakeSceneParams()
 
 void AppMain::StartUp()
 {
+    LocalisationManager::GetInstance()->LoadLocales();
     fontRegistry = quarn::New<FontRegistry>();
     SceneFramework::instance->Init(MakeSceneParams());
     Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
     screen->add_resized(quarn::MakeDelegate(Ref<AppMain>(this), &AppMain::OnScreenChanged));
     OnScreenResized(static_cast<std::int32_t>(screen->width), static_cast<std::int32_t>(screen->height));
+    LoadAtlases();
     stageLayers = quarn::New<StageLayers>();
+}
+
+void AppMain::LoadAtlases()
+{
+    Ref<AtlasRegistry> atlases = SceneFramework::Atlases;
+    Ref<quarn::String> first = quarn::String::Concat(quarn::Str(kFirstAtlas), SceneFramework::assetSuffix);
+    // Only a run-length page can be missing without an error: a PNG page that
+    // is not there is looked for as a texture resource, which raises.
+    if (!atlases->LoadAtlasPage(first, kFirstAtlasMode))
+        quarn::Throw<FrameworkException>("The first atlas " + first->ToUtf8() + " could not be loaded");
+    for (const char* name : kSingleImageAtlases)
+        atlases->LoadSingleImage(quarn::Str(name));
 }
 
 void AppMain::OnScreenChanged(bool /*orientationChanged*/) {}

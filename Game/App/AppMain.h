@@ -9,6 +9,8 @@
 // by the screen's aspect, above 1.35 phone-like; elsewhere by the diagonal in
 // inches, above 6 tablet-like, phone-like without a dpi), stores the
 // instance and runs StartUp:
+// - the locale tables are loaded (LocalisationManager.h), so that the fonts
+//   below know the locale fonts they prepare faces for;
 // - the font registry is made (FontRegistry.h: its specifications, nothing
 //   loaded yet);
 // - the scene framework starts with the game's record: landscape left and
@@ -21,6 +23,11 @@
 //   else pixel width / 1024) x points per pixel; circle segments =
 //   32 x max(1, pixels per point), truncated; the font registry loads the
 //   fonts of the resolution level (again only when the level changed);
+// - the atlases are loaded into the framework's registry: the game's first
+//   atlas (kFirstAtlas and the level's suffix: its PNG page decoded into a
+//   32-bit texture, AtlasRegistry::LoadAtlasPage mode kFirstAtlasMode), then
+//   each of kSingleImageAtlases as a single image. An atlas whose content is
+//   missing or damaged raises FrameworkException (AtlasRegistry.h);
 // - the stage layer registry is made (both stages and their draw layers).
 // A missing scene framework raises NullReferenceException.
 //
@@ -64,6 +71,12 @@ public:
     static constexpr std::int32_t kPhoneLayout = 2;
     static constexpr std::int32_t kTabletLayout = 4;
     static constexpr float kReferenceAspect = 1.3333334f;
+    // The atlases of start-up: the first by its page (the resource name
+    // before the level's suffix) in this texture format (ARGB32), then the
+    // single images by resource name.
+    static constexpr const char* kFirstAtlas = "Atlases/Sprites";
+    static constexpr std::int32_t kFirstAtlasMode = 5;
+    static constexpr const char* kSingleImageAtlases[] = {"Scene2D/InstancedMarkers"};
 
     quarn::Ref<quarn::String> assetFolder;
     std::int32_t layoutMode = 0;
@@ -94,6 +107,8 @@ public:
     // The game's scene framework record.
     static quarn::Ref<SceneParams> MakeSceneParams();
     static std::int32_t ChooseLayoutMode();
+    // Start-up's atlases (see the contract).
+    static void LoadAtlases();
 
     std::int32_t GetLayoutMode() { return layoutMode; }
     float GetUiScale() { return uiScale; }
@@ -130,6 +145,7 @@ public:
         QUARN_METHOD(OnScreenResized);
         QUARN_METHOD(MakeSceneParams);
         QUARN_METHOD(ChooseLayoutMode);
+        QUARN_METHOD(LoadAtlases);
         QUARN_METHOD(GetLayoutMode);
         QUARN_METHOD(GetUiScale);
         QUARN_METHOD(GetAspectRatio);

@@ -403,7 +403,7 @@ private:
         {
             // The description itself names the folder the builder was given:
             // the first thing to check when it is not there.
-            if (relative == kBuildDescription)
+            if (relative == Description())
                 Fail(relative, "(file)", Format("cannot be read from %s: %s", path.string().c_str(), error.c_str()));
             else
                 Fail(relative, "(file)", Format("cannot be read: %s", error.c_str()));
@@ -428,14 +428,25 @@ private:
         return true;
     }
 
+    // The build description's path inside the assets folder.
+    std::string Description() const
+    {
+        return m_Options.buildDescription.empty() ? std::string(kBuildDescription) : m_Options.buildDescription;
+    }
+
     bool ReadDescription()
     {
         rapidjson::Document build;
-        if (!ParseJson(kBuildDescription, build))
+        if (!IsPathInsideFolder(Description()))
+        {
+            Fail(Description(), "(file)", "must be a path inside the assets folder");
+            return false;
+        }
+        if (!ParseJson(Description(), build))
             return false;
         if (!build.IsObject())
         {
-            Fail(kBuildDescription, "(root)", "must be an object");
+            Fail(Description(), "(root)", "must be an object");
             return false;
         }
         if (build.HasMember("files") && build["files"].IsArray())
@@ -447,14 +458,14 @@ private:
                 if (!entry.IsObject() || !entry.HasMember("output") || !entry["output"].IsString() ||
                     !entry.HasMember("content") || !entry["content"].IsString())
                 {
-                    Fail(kBuildDescription, Format("files[%u]", i).c_str(), "needs \"output\" and \"content\" strings");
+                    Fail(Description(), Format("files[%u]", i).c_str(), "needs \"output\" and \"content\" strings");
                     continue;
                 }
                 AddContentFile(entry["content"].GetString(), entry["output"].GetString());
             }
         }
         else if (build.HasMember("files"))
-            Fail(kBuildDescription, "files", "must be an array");
+            Fail(Description(), "files", "must be an array");
         if (build.HasMember("scenes") && build["scenes"].IsArray())
         {
             const rapidjson::Value& scenes = build["scenes"];
@@ -466,7 +477,7 @@ private:
                                    (!entry.HasMember("sharedAssets") || entry["sharedAssets"].IsString());
                 if (!entry.IsString() && !named)
                 {
-                    Fail(kBuildDescription, Format("scenes[%u]", i).c_str(),
+                    Fail(Description(), Format("scenes[%u]", i).c_str(),
                          "must be a content file name or {\"scene\": name} with an optional \"sharedAssets\"");
                     continue;
                 }
@@ -478,7 +489,7 @@ private:
             }
         }
         else if (build.HasMember("scenes"))
-            Fail(kBuildDescription, "scenes", "must be an array");
+            Fail(Description(), "scenes", "must be an array");
         if (build.HasMember("copies") && build["copies"].IsArray())
         {
             const rapidjson::Value& copies = build["copies"];
@@ -486,7 +497,7 @@ private:
                 AddCopy(copies[i], Format("copies[%u]", i).c_str());
         }
         else if (build.HasMember("copies"))
-            Fail(kBuildDescription, "copies", "must be an array");
+            Fail(Description(), "copies", "must be an array");
         return m_Errors == 0;
     }
 
@@ -501,7 +512,7 @@ private:
         if ((!entry.IsString() && !moved) || (entry.IsString() && !IsDataFileName(entry.GetString())) ||
             (moved && (!IsPathInsideFolder(entry["from"].GetString()) || !IsDataFileName(entry["to"].GetString()))))
         {
-            Fail(kBuildDescription, key,
+            Fail(Description(), key,
                  "must name a file or folder inside the content folder, or be {\"from\": that, \"to\": a path "
                  "inside the data folder}");
             return;
@@ -511,13 +522,13 @@ private:
         std::error_code error;
         if (!fs::exists(ContentPath(from), error))
         {
-            Fail(kBuildDescription, key, Format("\"%s\" does not exist", from.c_str()));
+            Fail(Description(), key, Format("\"%s\" does not exist", from.c_str()));
             return;
         }
         for (const auto& file : m_Files)
             if (file->output == name)
             {
-                Fail(kBuildDescription, key, Format("\"%s\" is also a data file", name.c_str()));
+                Fail(Description(), key, Format("\"%s\" is also a data file", name.c_str()));
                 return;
             }
         m_Copies.emplace_back(from, name);
@@ -534,13 +545,13 @@ private:
         {
             if (file->output == output)
             {
-                Fail(kBuildDescription, content, Format("a second content file for \"%s\"", output.c_str()).c_str());
+                Fail(Description(), content, Format("a second content file for \"%s\"", output.c_str()).c_str());
                 return nullptr;
             }
         }
         if (!IsDataFileName(output))
         {
-            Fail(kBuildDescription, content, Format("\"%s\" is not a data file name", output.c_str()).c_str());
+            Fail(Description(), content, Format("\"%s\" is not a data file name", output.c_str()).c_str());
             return nullptr;
         }
         auto file = std::make_unique<ContentFile>();
@@ -1311,7 +1322,7 @@ private:
             return;
         if (manager == nullptr)
         {
-            Fail(kBuildDescription, "resources",
+            Fail(Description(), "resources",
                  Format("objects are offered as resources, but \"%s\" has no ResourceManager", kGlobalManagersName));
             return;
         }
@@ -1515,7 +1526,7 @@ private:
             if (found != byInstanceID.end())
                 Fail(found->second.first->content, found->second.second->name, report.message.c_str());
             else
-                Fail(kBuildDescription, "(hierarchy)", report.message.c_str());
+                Fail(Description(), "(hierarchy)", report.message.c_str());
         }
         // A repair may have added transforms; they belong to no content.
         dynamic_array<Object*> transformsAfter(kMemTempAlloc);

@@ -5,7 +5,8 @@
 //
 // The content description (all JSON):
 //
-//   Assets/Build.json        which content file becomes which data file:
+//   Assets/Build.json        which content file becomes which data file (another
+//                            description of the folder may be named instead):
 //     { "files":  [ { "output": "globalgamemanagers", "content": "Project/GlobalGameManagers.json" }, ... ],
 //       "scenes": [ "Scenes/Main.json",                  scene i is written as "level<i>"
 //                   { "scene": "Scenes/Second.json", "sharedAssets": "Scenes/SecondShared.json" }, ... ],
@@ -83,6 +84,10 @@ struct DataBuildOptions
 {
     std::string assetsFolder;  // the folder holding Build.json
     std::string outputFolder;  // the player's data folder (created when missing)
+    // The build description, a path inside the assets folder (empty:
+    // "Build.json"). Content paths stay relative to the assets folder, so a
+    // second description builds a second data folder from the same content.
+    std::string buildDescription;
     // Where content paths under "Generated/" are read from (empty: the assets
     // folder, like every other path).
     std::string generatedFolder;

@@ -28,10 +28,13 @@ int main(int argc, char** argv)
         app.add_option("--generated", options.generatedFolder,
                        "The folder content paths under Generated/ are read from (the build's generated content)")
             ->type_name("FOLDER");
+    CLI::Option* description = app.add_option("--build", options.buildDescription,
+                                              "The build description inside the assets folder (default Build.json)")
+                                   ->type_name("FILE");
     CLI::Option* archive = app.add_flag("--archive", options.archive, "Pack the data into one archive");
     CLI::Option* templateOption =
         app.add_option("--template", templateClass, "Print the fields of a new object of CLASS")->type_name("CLASS");
-    templateOption->excludes(assets)->excludes(out)->excludes(archive)->excludes(generated);
+    templateOption->excludes(assets)->excludes(out)->excludes(archive)->excludes(generated)->excludes(description);
     if (const int exitCode = commandLine.Parse(argc, argv); exitCode >= 0)
         return exitCode;
 

@@ -1,12 +1,14 @@
 // AppMain in the running player: its start-up on the first frame (the font
 // registry, the scene framework started with the game's record, the layout
-// figures and the fonts of the level, the stage layer registry), and its frame update (the sound director's clock follows
+// figures and the fonts of the level, the locale tables, the atlases, the
+// stage layer registry), and its frame update (the sound director's clock follows
 // the engine's frame time, and the keys handled in a frame are forgotten at
 // its end).
 
 #include <cmath>
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
@@ -28,8 +30,8 @@ using quarn::Ref;
 class AppMainInPlayer : public ScenePlayerTest
 {
 public:
-    // The game's engine font; no bitmap font pages.
-    static void SetUpTestSuite() { BuildSuiteData(EngineFontContent()); }
+    // What the application controller's start-up reads; no bitmap font pages.
+    static void SetUpTestSuite() { BuildSuiteData(AppStartUpContent()); }
 
 protected:
     // The scene's controller object: the framework, then the controller.
@@ -83,6 +85,17 @@ TEST_F(AppMainInPlayer, StartUpStartsTheFrameworkTakesTheLayoutAndRegistersTheLa
     ASSERT_EQ(SceneFramework::Atlases->fonts->Count(), 1);
     EXPECT_TRUE(quarn::Is<Game::EngineFontFace>(
         SceneFramework::Atlases->FindFont(quarn::Str(Game::FontFormat::kFixedFontName))));
+
+    // The locale tables, then the atlases: the first atlas of the level from
+    // its PNG page, the marker texture as a single image.
+    EXPECT_TRUE(Game::LocalisationManager::GetInstance()->FindLocale(quarn::Str("ar")));
+    Ref<Game::Atlas> first = SceneFramework::Atlases->FindAtlas(quarn::Str("Atlases/Sprites@1x"));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isSingleImage);
+    EXPECT_TRUE(SceneFramework::Atlases->FindRegion(quarn::Str("pin")));
+    Ref<Game::Atlas> markers = SceneFramework::Atlases->FindAtlas(quarn::Str("Scene2D/InstancedMarkers"));
+    ASSERT_TRUE(markers);
+    EXPECT_TRUE(markers->isSingleImage);
 
     // Both stages with their layers, in the framework's stage list.
     Ref<Game::StageLayers> layers = app->GetStageLayers();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Game/App/AppMain.h"
+#include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/GamePlayer.h"
 #include "Game/Tests/UI/Widgets/WidgetTestSupport.h"
 #include "Platform/Host/Touch.h"
@@ -25,6 +26,10 @@ using Trace = std::vector<std::string>;
 // pixels, a root view of 512 x 384 points, the scene origin at its centre.
 class ButtonsInPlayer : public GamePlayerTest
 {
+public:
+    // What the application controller's start-up reads.
+    static void SetUpTestSuite() { BuildSuiteData(AppStartUpContent()); }
+
 protected:
     void SetUp() override
     {

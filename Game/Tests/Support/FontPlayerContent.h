@@ -52,6 +52,37 @@ inline player_test_data::ExtraContent EngineFontContent()
     return content;
 }
 
+// The files the game's content file (a path under Assets/) reads: every file
+// of its folder and below, under the same paths.
+inline void AddContentFolder(player_test_data::ExtraContent& content, const std::string& contentFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path assets(OMBRA_ASSETS_FOLDER);
+    const fs::path folder = (assets / contentFile).parent_path();
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            content.assets.emplace_back(fs::relative(entry.path(), assets).string(), FontFileBytes(entry.path()));
+}
+
+// What the application controller's start-up reads besides the font pages:
+// the engine font, the locale tables, the game's atlases and textures, in the
+// data files Assets/Build.json builds them into.
+inline player_test_data::ExtraContent AppStartUpContent()
+{
+    player_test_data::ExtraContent content = EngineFontContent();
+    const std::pair<const char*, const char*> files[] = {
+        {"locales.assets", "Game/Locales/Locales.json"},
+        {"resources.assets", "Game/Atlases/Atlases.json"},
+        {"textures.assets", "Game/Textures/Textures.json"},
+    };
+    for (const auto& [output, file] : files)
+    {
+        content.files += std::string(R"({"output": ")") + output + R"(", "content": ")" + file + R"("},)";
+        AddContentFolder(content, file);
+    }
+    return content;
+}
+
 // The fixture's faces and the engine font.
 inline player_test_data::ExtraContent FontContent(const FontFixture& fixture)
 {

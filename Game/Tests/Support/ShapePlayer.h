@@ -123,8 +123,8 @@ inline bool SamePositions(const Ref<MeshData>& a, const Ref<MeshData>& b)
 class ShapeLibraryInPlayer : public ScenePlayerTest
 {
 public:
-    // The application controller's start-up needs the engine font.
-    static player_test_data::ExtraContent SuiteContent() { return EngineFontContent(); }
+    // What the application controller's start-up reads; no bitmap font pages.
+    static player_test_data::ExtraContent SuiteContent() { return AppStartUpContent(); }
     static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
 
 protected:

@@ -9,6 +9,9 @@
 
 namespace
 {
+// Written on the main thread at the player's start, before other threads run.
+core::string s_DataFolder;
+
 // The folder when it exists or could be created; empty otherwise.
 core::string EnsureFolder(const std::string& platformFolder)
 {
@@ -21,8 +24,15 @@ core::string EnsureFolder(const std::string& platformFolder)
 }
 }  // namespace
 
+void SetApplicationDataFolder(const core::string& folder)
+{
+    s_DataFolder = folder;
+}
+
 core::string GetApplicationDataPath()
 {
+    if (!s_DataFolder.empty())
+        return s_DataFolder;
     FileSystem* fileSystem = GetFileSystem();
     const core::string applicationFolder = fileSystem != nullptr ? fileSystem->GetApplicationFolder() : core::string();
     return AppendPathName(applicationFolder, "Data");

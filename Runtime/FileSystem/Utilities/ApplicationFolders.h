@@ -3,8 +3,11 @@
 // same names report them.
 //
 // Contract:
-// - Data path: the application folder (from the front) joined with "Data";
-//   the streaming-assets path is the data path joined with "Raw".
+// - Data path: the data folder the player was started on
+//   (SetApplicationDataFolder, which the player's start calls before anything
+//   reads it), or, before that, the application folder (from the front)
+//   joined with "Data"; the streaming-assets path is the data path joined
+//   with "Raw".
 // - Persistent data path (the platform's documents folder) and temporary
 //   cache path (its caches folder) are asked of the platform on every call;
 //   a missing folder is created with its parents. Empty when the platform
@@ -14,6 +17,7 @@
 
 #include "Runtime/CoreServices/Strings/CoreString.h"
 
+void SetApplicationDataFolder(const core::string& folder);
 core::string GetApplicationDataPath();
 core::string GetStreamingAssetsPath();
 core::string GetPersistentDataPath();

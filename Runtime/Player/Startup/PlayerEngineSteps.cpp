@@ -138,13 +138,13 @@ AsyncOperation* StartFirstSceneLoad(bool asynchronous)
     return scenes->LoadScene(path, level, sharedAssets, StoredGUID(), 0, LoadSceneOperation::kFirstScene, false);
 }
 
-void SetDefaultResourcePaths(const core::string& applicationFolder)
+void SetDefaultResourcePaths(const core::string& dataFolder)
 {
     PersistentManager* persistent = GetPersistentManager();
     if (persistent == nullptr)
         return;
     persistent->SetPathRemap(core::string(kDefaultResourcesName),
-                             AppendPathName(applicationFolder, core::string(kDefaultResourcesFile)));
+                             AppendPathName(dataFolder, core::string(kDefaultResourcesFile)));
     core::string lowered(kExtraResourcesName);
     for (char& c : lowered)
         if (c >= 'A' && c <= 'Z')

@@ -35,7 +35,7 @@ inline constexpr const char* kFirstLevelFile = "level0";
 inline constexpr const char* kFirstSharedAssetsFile = "sharedassets0.assets";
 // The built-in resource names the persistent manager opens from elsewhere.
 inline constexpr const char* kDefaultResourcesName = "library/ombra default resources";
-inline constexpr const char* kDefaultResourcesFile = "Data/ombra default resources";
+inline constexpr const char* kDefaultResourcesFile = "ombra default resources";
 inline constexpr const char* kExtraResourcesName = "Resources/ombra_builtin_extra";
 // The file system keeps the data folder in a path buffer: a folder fits when
 // it is no longer than the file system's path limit.
@@ -58,9 +58,11 @@ core::string CheckGPUSupport();
 void FinishPlayerQuit();
 AsyncOperation* StartFirstSceneLoad(bool asynchronous);
 
-// The default resources beside the application folder; the extra resources
-// under their lower-cased name (ASCII A-Z only) from their name as written.
-void SetDefaultResourcePaths(const core::string& applicationFolder);
+// The default resources in the data folder the player runs on (the
+// application's "Data" folder, or the one it was started on instead); the
+// extra resources under their lower-cased name (ASCII A-Z only) from their
+// name as written.
+void SetDefaultResourcePaths(const core::string& dataFolder);
 // False, with a report, for a data folder that does not fit the file
 // system's buffer: it is refused, never cut (a cut path names another
 // folder).

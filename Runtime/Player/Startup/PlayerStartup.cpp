@@ -13,6 +13,7 @@
 #include "Runtime/CoreServices/Utilities/Format.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/FileSystem/FileUtilities.h"
+#include "Runtime/FileSystem/Utilities/ApplicationFolders.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectMessages.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifiers.h"
@@ -143,13 +144,16 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     if (!CheckDataFolderLength(dataFolder))
         return false;
     FileSystem::SetCurrentDirectory(dataFolder.c_str());
+    // The application's data and streaming-assets paths follow the data
+    // folder, wherever it was chosen.
+    SetApplicationDataFolder(dataFolder);
     SetPlayerPauseState(0);
     if (!InitializePlayerEngine())
     {
         PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
-    SetDefaultResourcePaths(applicationFolder);
+    SetDefaultResourcePaths(dataFolder);
     // The archive layer says when there is no archive or it cannot be
     // installed. A data folder of loose files (its global managers beside the
     // missing archive) expects none, so nothing is said then.

@@ -3,7 +3,7 @@
 # for byte (rebuild them with the command in the message when it fails).
 #   cmake -DTOOL=<ombra-atlasbuild> -DATLASES=<Assets/Game/Atlases> -DWORK=<folder> -P CheckGameAtlases.cmake
 file(REMOVE_RECURSE ${WORK})
-execute_process(COMMAND ${TOOL} --sprites ${ATLASES}/Sprites --out ${WORK} --name Sprites --rle
+execute_process(COMMAND ${TOOL} --sprites ${ATLASES}/Sprites --out ${WORK} --name Sprites
                 RESULT_VARIABLE status ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "ombra-atlasbuild failed (${status}): ${err}")
@@ -18,6 +18,6 @@ foreach(name IN LISTS built)
                   RESULT_VARIABLE different)
   if(different)
     message(FATAL_ERROR "${name} is out of date: rebuild with ombra-atlasbuild --sprites ${ATLASES}/Sprites "
-                        "--out ${ATLASES}/Built --name Sprites --rle")
+                        "--out ${ATLASES}/Built --name Sprites")
   endif()
 endforeach()

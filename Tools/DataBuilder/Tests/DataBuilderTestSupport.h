@@ -60,9 +60,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_Folder); }
 
-    bool Build(const fs::path& assets, const fs::path& out, bool archive = false)
+    bool Build(const fs::path& assets, const fs::path& out, bool archive = false, const std::string& description = {})
     {
         DataBuildOptions options;
+        options.buildDescription = description;
         options.assetsFolder = assets.string();
         options.outputFolder = out.string();
         // Assets/ names the fonts the build generates.

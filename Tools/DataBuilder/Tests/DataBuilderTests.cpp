@@ -406,6 +406,31 @@ TEST_F(DataBuilderTest, LightsAreBuiltAndLoadBackWithTheirSettings)
     CleanupPersistentObjectLoader();
 }
 
+// A second build description of the same assets folder builds its own data
+// folder, its content paths read from the assets folder as the first's are;
+// a description outside the folder is refused before anything is read.
+TEST_F(DataBuilderTest, ASecondDescriptionBuildsItsOwnDataFromTheSameContent)
+{
+    const fs::path assets = m_Folder / "assets";
+    WriteFile(assets / "Build.json", R"({"scenes": ["Scenes/Main.json"]})");
+    WriteFile(assets / "Demo/Build.json", R"({"scenes": ["Scenes/Main.json", "Scenes/Main.json"]})");
+    WriteFile(assets / "Scenes/Main.json", kGoodScene);
+    ASSERT_TRUE(Build(assets, m_Folder / "main"));
+    ASSERT_TRUE(Build(assets, m_Folder / "demo", false, "Demo/Build.json"));
+    EXPECT_EQ(FilesIn(m_Folder / "main"), (std::vector<std::string>{"level0", "sharedassets0.assets"}));
+    EXPECT_EQ(FilesIn(m_Folder / "demo"),
+              (std::vector<std::string>{"level0", "level1", "sharedassets0.assets", "sharedassets1.assets"}));
+
+    for (const char* outside : {"../Build.json", "/etc/Build.json"})
+    {
+        ReportCapture capture;
+        EXPECT_FALSE(Build(assets, m_Folder / "outside", false, outside)) << outside;
+        EXPECT_TRUE(capture.Contains(std::string(outside) + ": (file): must be a path inside the assets folder"))
+            << outside;
+        EXPECT_FALSE(fs::exists(m_Folder / "outside")) << outside;
+    }
+}
+
 TEST_F(DataBuilderTest, ScenesGetSharedAssetsWithTheirPreloadData)
 {
     const fs::path assets = m_Folder / "assets";

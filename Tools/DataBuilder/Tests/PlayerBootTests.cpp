@@ -19,6 +19,7 @@
 #include "Runtime/Cameras/RenderSettings.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
+#include "Runtime/FileSystem/Utilities/ApplicationFolders.h"
 #include "Runtime/GfxDevice/Buffers/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -159,7 +160,12 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     RuntimeInitialize();
     const core::string data((m_Folder / "Data").string().c_str());
     SetScriptingRuntimeFolders(core::string(), core::string());
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, core::string(m_Folder.string().c_str())));
+    // The application folder holds no data of its own (a data folder chosen
+    // elsewhere, as the player's --data-folder does): everything, the default
+    // resources too, comes from the data folder.
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, core::string((m_Folder / "Bundle").string().c_str())));
+    EXPECT_EQ(GetApplicationDataPath(), data);
+    EXPECT_EQ(GetStreamingAssetsPath(), data + "/Raw");
     RecordingGfxDevice device;
     SetGfxDevice(&device);
     ASSERT_TRUE(PlayerInitEngineGraphics());
@@ -169,7 +175,7 @@ TEST_F(PlayerBootTest, ThePlayerBootsRunsTheSceneScriptAndShutsDown)
     ASSERT_NE(GetShaderPassStatePtr(), nullptr);
     EXPECT_TRUE(GetShaderPassState().keywords.IsEmpty());
     // The graphics start filled the built-in resource table; its textures load
-    // from the default resources beside the application.
+    // from the default resources of the data folder.
     Object* soft = GetBuiltinResourceManager().GetResource(GetBuiltinType(BuiltinType::Texture2D), "Soft.psd");
     ASSERT_NE(soft, nullptr);
     EXPECT_STREQ(soft->GetName(), "Soft");
