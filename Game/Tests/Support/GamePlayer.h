@@ -2,9 +2,10 @@
 // The player booted in process for the game's tests: built once per test
 // suite from the project's content with an empty first scene, booted for each
 // test the way the shell boots it (every start-up row, the global managers,
-// the first scene) on the recording device, frames stepped by the test at a
-// fixed rate (Time.captureFramerate), the collector in stress mode while the
-// test runs.
+// the first scene) on the recording device, or on the device a derived
+// fixture hands over (PlayerDevice: GLESPlayer.h boots on OpenGL ES), frames
+// stepped by the test at a fixed rate (Time.captureFramerate), the collector
+// in stress mode while the test runs.
 //
 // These tests build into their own binary (GamePlayerTests): the managed API
 // binds each internal call once per process, and the game's unit tests
@@ -31,24 +32,32 @@ public:
     // The fixed frame rate of the stepped frames.
     static constexpr std::int32_t kFramesPerSecond = 10;
 
-    static void SetUpTestSuite() { BuildSuiteData(); }
+    static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
     static void TearDownTestSuite() { std::filesystem::remove_all(s_Folder); }
 
+    // The content a fixture adds to the suite's data; a derived fixture hides
+    // it with its own (and its SetUpTestSuite passes that on).
+    static player_test_data::ExtraContent SuiteContent() { return {}; }
+
 protected:
-    // The suite's player data, with the content a suite adds (its own
-    // SetUpTestSuite calls this).
-    static void BuildSuiteData(const player_test_data::ExtraContent& extra = {})
+    // The suite's player data, with the content a suite adds; without
+    // `splash` the engine's start-up splash is off, so the first frames show
+    // what the test draws.
+    static void BuildSuiteData(const player_test_data::ExtraContent& extra = {}, bool splash = true)
     {
         using namespace player_test_data;
         s_Folder = fs::temp_directory_path() / ("ombra-gameplayer-" + std::to_string(::getpid()));
-        s_Built = BuildTestPlayerData(s_Folder, GlobalManagersWithScripts("Game", "", ""), kEmptyScene, extra);
+        std::string managers = GlobalManagersWithScripts("Game", "", "");
+        if (!splash)
+            managers = Replaced(managers, R"("m_ShowOmbraSplashScreen": true)", R"("m_ShowOmbraSplashScreen": false)");
+        s_Built = BuildTestPlayerData(s_Folder, managers, kEmptyScene, extra);
     }
     static const std::filesystem::path& SuiteFolder() { return s_Folder; }
 
     void SetUp() override
     {
         ASSERT_TRUE(s_Built);
-        m_Player.Boot(s_Folder);
+        m_Player.Boot(s_Folder, PlayerDevice());
         m_Running = true;
         OmbraEngine::Time::set_captureFramerate(kFramesPerSecond);
         // The first frame starts the clock; the frames after it are the test's.
@@ -57,6 +66,11 @@ protected:
     }
 
     void TearDown() override { ShutDown(); }
+
+    // The device the player boots on; null: the recording device, which
+    // draws nothing. The fixture that returns one keeps it alive until after
+    // TearDown.
+    virtual GfxDevice* PlayerDevice() { return nullptr; }
 
     void RunFrames(int count)
     {

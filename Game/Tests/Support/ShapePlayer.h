@@ -1,7 +1,8 @@
 #pragma once
 // The shape library in the running player, for its tests: the application
-// controller started on a 1024 x 768 screen (its stage layers give the draw
-// orders; circles keep the base 32 segments; its data has the engine font its
+// controller started on a 1024 x 768 screen (a derived fixture may set
+// another size in its constructor; its stage layers give the draw orders;
+// circles keep the base 32 segments; its data has the engine font its
 // start-up needs), a fresh library per test, and
 // what the tests read back from meshes: bounds, the solid outline points,
 // the area the triangles cover.
@@ -123,14 +124,15 @@ class ShapeLibraryInPlayer : public ScenePlayerTest
 {
 public:
     // What the application controller's start-up reads; no bitmap font pages.
-    static void SetUpTestSuite() { BuildSuiteData(AppStartUpContent()); }
+    static player_test_data::ExtraContent SuiteContent() { return AppStartUpContent(); }
+    static void SetUpTestSuite() { BuildSuiteData(SuiteContent()); }
 
 protected:
     void SetUp() override
     {
         ScenePlayerTest::SetUp();
         ShapeLibrary::ResetInstance();
-        SetScreen(1024, 768);
+        SetScreen(m_ScreenWidth, m_ScreenHeight);
         Wake();
         s_Holder->AddComponent<AppMain>();
         RunFrames(1);
@@ -140,6 +142,10 @@ protected:
 
     static Ref<ShapeLibrary> Library() { return ShapeLibrary::GetInstance(); }
     static Ref<StageLayers> Layers() { return AppMain::GetInstance()->GetStageLayers(); }
+
+    // The engine's screen in pixels while the application starts.
+    int m_ScreenWidth = 1024;
+    int m_ScreenHeight = 768;
 };
 
 }  // namespace GameTests::shape_player

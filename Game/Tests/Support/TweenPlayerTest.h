@@ -8,6 +8,17 @@
 namespace GameTests
 {
 
+// The manager's class-wide registry and instance forgotten (they belong to
+// the player that just stopped, or to none yet).
+inline void ResetTweenManager()
+{
+    using Game::TweenManager;
+    TweenManager::tweens = nullptr;
+    TweenManager::instance = nullptr;
+    TweenManager::applicationIsQuitting = false;
+    TweenManager::quitRefusalReported = false;
+}
+
 class TweenPlayerTest : public GamePlayerTest
 {
 protected:
@@ -21,14 +32,7 @@ protected:
         GamePlayerTest::TearDown();
         ResetManager();
     }
-    static void ResetManager()
-    {
-        using Game::TweenManager;
-        TweenManager::tweens = nullptr;
-        TweenManager::instance = nullptr;
-        TweenManager::applicationIsQuitting = false;
-        TweenManager::quitRefusalReported = false;
-    }
+    static void ResetManager() { ResetTweenManager(); }
 };
 
 }  // namespace GameTests

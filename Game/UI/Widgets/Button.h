@@ -251,12 +251,16 @@ public:
         QUARN_METHOD(RefreshRadioLock);
     }
 
+protected:
+    // Posts an interface event of the type with this button as its source
+    // to the SoundDirector (subclasses post their own kinds: switches).
+    void PostUiEvent(UiEventType type);
+
 private:
     // The node's update callback of a button without a group.
     void PollHover();
     // Locked: the phase is ignored; disabled: the press ends, nothing else.
     bool IgnoresTouchPhase();
-    void PostUiEvent(UiEventType type);
     void Raise(const quarn::Ref<ButtonTouchHandler>& handlers, const quarn::Ref<SceneTouch>& touch);
 };
 

@@ -160,6 +160,9 @@ public:
         return button;
     }
 
+    // Any node of the test onto the scene's stage.
+    void AddNode(Ref<Game::SceneNode> node) { m_Stage->AddChild(node); }
+
     // Runs the frames; the groups' focus updates follow in the given order.
     void Run(const std::vector<Frame>& frames, const quarn::GcVector<Ref<FocusGroup>>& groups = {})
     {
