@@ -122,7 +122,7 @@ TEST_F(SliderInPlayer, GrabbingTheHandleStopsAFillWhichNeverEnds)
     EXPECT_EQ(s_Events, (std::vector<std::string>{"stopped"}));
 
     // On stage the handle's ring and dot have their engine objects.
-    EXPECT_TRUE(slider->Handle->Ring->get_HasMeshObject());
+    EXPECT_TRUE(slider->Handle->get_Disc()->get_HasMeshObject());
     EXPECT_TRUE(slider->Handle->Dot->get_HasMeshObject());
 }
 
