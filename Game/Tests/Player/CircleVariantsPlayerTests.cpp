@@ -44,6 +44,7 @@ using Game::SoundToggle;
 using Game::UiPalette;
 using quarn::testing::Raises;
 using Trace = std::vector<std::string>;
+using NodeList = quarn::GcVector<Ref<Game::SceneNode>>;
 
 Ref<MapTheme> ThemeOf(Color32 main)
 {
@@ -83,9 +84,9 @@ Ref<Game::SceneNode> IconPart(const Ref<IconWidget>& icon, std::int32_t index = 
 }
 
 // The children of a container, in draw order.
-std::vector<Ref<Game::SceneNode>> Children(const Ref<Game::SceneContainer>& container)
+NodeList Children(const Ref<Game::SceneContainer>& container)
 {
-    std::vector<Ref<Game::SceneNode>> children;
+    NodeList children;
     for (std::int32_t i = 0; i < container->get_ChildCount(); ++i)
         children.push_back(container->GetChildAt(i));
     return children;
@@ -113,9 +114,8 @@ protected:
         Game::EventPattern everything;
         everything.Init(~std::uint64_t{0});
         m_ListenerId = Game::SoundDirector::GetInstance()->AddEventListener(
-            Game::GameEventCallback::FromCallable([](Ref<Game::GameEvent> event) {
-                s_Trace.push_back("post" + std::to_string(event->uiKind));
-            }),
+            Game::GameEventCallback::FromCallable(
+                [](Ref<Game::GameEvent> event) { s_Trace.push_back("post" + std::to_string(event->uiKind)); }),
             everything);
     }
     void TearDown() override
@@ -136,10 +136,7 @@ protected:
     }
 
     // One frame with the finger at (x, y).
-    void Finger(std::int32_t phase, float x = 0, float y = 0)
-    {
-        Frame({ScriptedFinger(5, phase, x + 512, y + 384)});
-    }
+    void Finger(std::int32_t phase, float x = 0, float y = 0) { Frame({ScriptedFinger(5, phase, x + 512, y + 384)}); }
     // One frame without a finger.
     void NoFinger() { Frame({}); }
     // A tap at (x, y): down in one frame, up in the next, then a frame
@@ -176,7 +173,7 @@ TEST_F(CircleVariantsInPlayer, IconCircleButtonHoldsItsIconInTheBody)
     EXPECT_EQ(button->get_Disc()->get_EngineLayer(), 1);
     EXPECT_EQ(button->get_Radius(), 20.0f) << "the regular set";
     Ref<IconWidget> icon = button->get_Icon();
-    EXPECT_EQ(Children(button->get_Body()), (std::vector<Ref<Game::SceneNode>>{button->get_Disc(), icon}));
+    EXPECT_EQ(Children(button->get_Body()), (NodeList{button->get_Disc(), icon}));
     EXPECT_EQ(icon->get_Holder(), button->get_Body());
     EXPECT_EQ(icon->get_Layer(), Layers()->GetLayer25Index());
     EXPECT_EQ(icon->get_Size(), 2.2f);
@@ -227,7 +224,7 @@ TEST_F(CircleVariantsInPlayer, MultiIconButtonShowsTheIconAtItsIndex)
     EXPECT_EQ(ColourOf(IconPart(speaker)), Entry(0, false)) << "the icons: the off colour";
 
     // The current index again changes nothing.
-    const std::vector<Ref<Game::SceneNode>> before = Children(button->get_Body());
+    const NodeList before = Children(button->get_Body());
     button->SetIndex(0);
     EXPECT_EQ(Children(button->get_Body()), before);
 
@@ -278,12 +275,12 @@ TEST_F(CircleVariantsInPlayer, AnIconAddedAtTheCurrentIndexShowsAtOnce)
     button->SetIndex(1);
     EXPECT_EQ(button->get_Index(), 1);
     EXPECT_FALSE(first->get_Container());
-    EXPECT_EQ(Children(button->get_Body()), (std::vector<Ref<Game::SceneNode>>{button->get_Disc()}));
+    EXPECT_EQ(Children(button->get_Body()), (NodeList{button->get_Disc()}));
     EXPECT_EQ(button->AddIcon(13), 1);
     EXPECT_EQ((*button->get_Icons())[1]->get_Container(), button->get_Body());
     button->SetIndex(-1);
     EXPECT_FALSE((*button->get_Icons())[1]->get_Container());
-    EXPECT_EQ(Children(button->get_Body()), (std::vector<Ref<Game::SceneNode>>{button->get_Disc()}));
+    EXPECT_EQ(Children(button->get_Body()), (NodeList{button->get_Disc()}));
 }
 
 // ---- SoundToggle ----
@@ -313,7 +310,7 @@ TEST_F(CircleVariantsInPlayer, SoundToggleStatesThemesAndLooks)
         bool enabled;
     };
     const Row rows[] = {
-        {false, false, true}, {true, false, true}, {true, true, true},
+        {false, false, true}, {true, false, true},  {true, true, true},
         {false, true, true},  {false, true, false}, {true, false, false},
     };
     for (const Row& row : rows)
@@ -323,7 +320,7 @@ TEST_F(CircleVariantsInPlayer, SoundToggleStatesThemesAndLooks)
         toggle->SetState(row.on);
         const std::string name = std::to_string(row.on) + std::to_string(row.dark) + std::to_string(row.enabled);
         const Ref<MeshObjectNode> shown = row.on ? toggle->OnShape : toggle->OffShape;
-        EXPECT_EQ(Children(toggle->get_Body()), (std::vector<Ref<Game::SceneNode>>{shown})) << name;
+        EXPECT_EQ(Children(toggle->get_Body()), (NodeList{shown})) << name;
         EXPECT_EQ(toggle->get_IsOn(), row.on) << name;
         EXPECT_EQ(toggle->OffShape->get_Color(), Entry(6, row.dark)) << name;
         EXPECT_EQ(toggle->OnShape->get_Color(), Entry(6, row.dark)) << name;
@@ -358,7 +355,7 @@ TEST_F(CircleVariantsInPlayer, TappingTheSoundTogglePostsItsState)
     Finger(TouchPhase::Ended);
     EXPECT_EQ(s_Trace, (Trace{"post4", "post128", "Activated", "post16", "post8"}));
     EXPECT_TRUE(toggle->get_IsOn());
-    EXPECT_EQ(Children(toggle->get_Body()), (std::vector<Ref<Game::SceneNode>>{toggle->OnShape}));
+    EXPECT_EQ(Children(toggle->get_Body()), (NodeList{toggle->OnShape}));
     EXPECT_EQ(toggle->get_Body()->get_Alpha(), 255);
     NoFinger();
     EXPECT_EQ(toggle->get_Radius(), 19.0f) << "no finger: not hovered";
@@ -367,7 +364,7 @@ TEST_F(CircleVariantsInPlayer, TappingTheSoundTogglePostsItsState)
     Tap();
     EXPECT_EQ(s_Trace, (Trace{"post4", "post256", "Activated", "post16", "post8"}));
     EXPECT_FALSE(toggle->get_IsOn());
-    EXPECT_EQ(Children(toggle->get_Body()), (std::vector<Ref<Game::SceneNode>>{toggle->OffShape}));
+    EXPECT_EQ(Children(toggle->get_Body()), (NodeList{toggle->OffShape}));
     EXPECT_EQ(toggle->get_Key(), 273);
     EXPECT_EQ(posted, 8);
     EXPECT_EQ(fromToggle, 8) << "every event has the toggle as its source";
@@ -433,7 +430,7 @@ TEST_F(CircleVariantsInPlayer, GlyphButtonsByKind)
         std::int32_t tag;
     };
     const Row rows[] = {
-        {0, false, true, 8}, {1, true, true, 16}, {2, false, true, 32}, {3, true, true, 1},
+        {0, false, true, 8}, {1, true, true, 16},  {2, false, true, 32}, {3, true, true, 1},
         {4, false, true, 1}, {1, false, false, 1}, {2, true, false, 1},
     };
     for (const Row& row : rows)
@@ -450,14 +447,14 @@ TEST_F(CircleVariantsInPlayer, GlyphButtonsByKind)
         EXPECT_EQ(glyph->get_ScaleX(), 1.0f) << name;
         EXPECT_EQ(glyph->get_EngineLayer(), 2) << name << ": the disc order";
         EXPECT_EQ(glyph->get_GroupNumber(), Layers()->GetLayer19Index()) << name << ": the glyphs' default layer";
-        EXPECT_EQ(Children(button->get_Body()), (std::vector<Ref<Game::SceneNode>>{glyph})) << name;
+        EXPECT_EQ(Children(button->get_Body()), (NodeList{glyph})) << name;
         ASSERT_TRUE(button->get_Disc()) << name;
         EXPECT_FALSE(button->get_Disc()->get_Container()) << name << ": the disc gave way";
         EXPECT_EQ(button->ToString()->ToUtf8(), "GlyphButton " + std::to_string(row.kind));
     }
     auto noDisc = New<GlyphButton>(1, false, LightTheme(), nullptr, -1, true, false, 1.0f);
     EXPECT_FALSE(noDisc->get_Disc());
-    EXPECT_EQ(Children(noDisc->get_Body()), (std::vector<Ref<Game::SceneNode>>{noDisc->get_Glyph()}));
+    EXPECT_EQ(Children(noDisc->get_Body()), (NodeList{noDisc->get_Glyph()}));
     EXPECT_TRUE(Raises<quarn::IndexOutOfRangeException>(
         [] { New<GlyphButton>(5, false, LightTheme(), nullptr, 1, true, false, 1.0f); }));
 }
@@ -509,8 +506,8 @@ TEST_F(CircleVariantsInPlayer, AnAnimatedGlyphTweensToItsColour)
     RunFrames(1);
     const Color32 to = Entry(2, true);
     const float half = Game::EaseFunctions::QuadInOut(0.1f, 0.0f, 1.0f, 0.2f);
-    EXPECT_EQ(button->get_Glyph()->get_Color(), Color32(Between(from.r, to.r, half), Between(from.g, to.g, half),
-                                                        Between(from.b, to.b, half), 255));
+    EXPECT_EQ(button->get_Glyph()->get_Color(),
+              Color32(Between(from.r, to.r, half), Between(from.g, to.g, half), Between(from.b, to.b, half), 255));
     RunFrames(1);
     EXPECT_EQ(button->get_Glyph()->get_Color(), to);
 

@@ -42,9 +42,9 @@ SoundToggle::SoundToggle(Ref<MapTheme> theme, Ref<FocusGroup> group) : CircleBut
 
 Ref<MeshObjectNode> SoundToggle::MakeShape(std::int32_t index)
 {
-    return ShapeLibrary::GetInstance()->CreatePadlockNode(
-        index, UiPalette::Get(kShapeEntry)->Resolve(Theme), ShapeLibrary::Layers()->GetLayer25Index(), kShapeDepth,
-        0.0f, 0.0f, kShapeScale);
+    return ShapeLibrary::GetInstance()->CreatePadlockNode(index, UiPalette::Get(kShapeEntry)->Resolve(Theme),
+                                                          ShapeLibrary::Layers()->GetLayer25Index(), kShapeDepth, 0.0f,
+                                                          0.0f, kShapeScale);
 }
 
 void SoundToggle::Show(const Ref<MeshObjectNode>& shown, const Ref<MeshObjectNode>& hidden)
