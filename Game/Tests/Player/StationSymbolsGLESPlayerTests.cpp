@@ -105,6 +105,7 @@ constexpr float kFull = kRingWidth / 2.0f;
 constexpr float kNarrow = kRingWidth * 9.0f / 11.0f / 2.0f;
 
 // Symbols at whole pixel positions, whose scanned edges lie on pixel edges.
+// clang-format off
 constexpr Scan kScans[] = {
     {4, "square, left", -300.0f, 200.0f, -1, 0, kFull},
     {4, "square, right", -300.0f, 200.0f, 1, 0, kFull},
@@ -117,6 +118,7 @@ constexpr Scan kScans[] = {
     {8, "cross, right arm", 150.0f, 200.0f, 1, 0, kNarrow},
     {64, "gem, top", 300.0f, 200.0f, 0, -1, kFull},
 };
+// clang-format on
 
 TEST_F(StationSymbolsOnGLES, RingsOfTheThemesWidthAroundFilledCentres)
 {
