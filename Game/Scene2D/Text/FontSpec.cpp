@@ -7,6 +7,8 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Text/BitmapFontFace.h"
+#include "Game/Scene2D/Text/EngineFontFace.h"
 #include "Game/Scene2D/Text/FontFace.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "ScriptingApi/Core/Logging.h"
@@ -75,6 +77,7 @@ void FontSpec::QuarnDescribe(quarn::ClassBuilder<FontSpec>& quarnBuilder)
     QUARN_METHOD(GetFont);
     QUARN_METHOD(FaceName);
     QUARN_METHOD(get_Size);
+    QUARN_METHOD(GetFaceSize);
     QUARN_METHOD(GetLetterSpacing);
     QUARN_METHOD(LineHeightFactor);
 }
@@ -186,6 +189,16 @@ Ref<FontFace> FontSpec::GetFont(Ref<LocaleInfo> locale)
     if (!perLocale)
         return atlases->FindFont(FaceName(defaultLocaleFont));
     return atlases->FindFont(FaceName(locale->FontName()));
+}
+
+float FontSpec::GetFaceSize(Ref<LocaleInfo> locale)
+{
+    Ref<FontFace> face = GetFont(locale);
+    if (Ref<BitmapFontFace> bitmap = quarn::As<BitmapFontFace>(face))
+        return bitmap->get_LineHeight();
+    if (Ref<EngineFontFace> engine = quarn::As<EngineFontFace>(face))
+        return static_cast<float>(engine->size);
+    return 0.0f;
 }
 
 }  // namespace Game

@@ -27,6 +27,9 @@
 // - GetFont gives the face for the locale: FindFont raises
 //   FrameworkException when it is not registered (fonts not loaded, or a
 //   locale font the loaded locales did not name).
+// - GetFaceSize is the height of one line of the locale's face, what widgets
+//   size icons and rows next to text by: a bitmap face's line height, an
+//   engine face's size; 0 for a face of any other kind.
 // - The paths need AppMain's instance (its font path prefix) and
 //   SceneFramework::assetSuffix.
 // Main thread only.
@@ -87,6 +90,7 @@ public:
     quarn::Ref<FontFace> GetFont(quarn::Ref<LocaleInfo> locale);
     quarn::Ref<quarn::String> FaceName(quarn::Ref<quarn::String> localeFont);
     std::int32_t get_Size() { return size; }
+    float GetFaceSize(quarn::Ref<LocaleInfo> locale);
 
     // The letter spacing of the size at SceneFramework::assetPixelsPerPoint.
     float GetLetterSpacing();

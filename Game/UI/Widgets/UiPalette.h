@@ -55,11 +55,18 @@ class UiPalette final : public quarn::Object
 {
 public:
     static quarn::Ref<ColorPair> Get(std::int32_t index) { return Entries()[index]; }
+    // The entry's second colour on a dark theme, its first otherwise.
+    static OmbraEngine::Color32 Pick(std::int32_t index, bool dark)
+    {
+        quarn::Ref<ColorPair> pair = Get(index);
+        return dark ? pair->get_Second() : pair->get_First();
+    }
     static quarn::Ref<quarn::Array<quarn::Ref<ColorPair>>> Entries();
 
     QUARN_CLASS("Game", UiPalette, quarn::Object)
     {
         QUARN_METHOD(Get);
+        QUARN_METHOD(Pick);
         QUARN_METHOD(Entries);
     }
 

@@ -1,14 +1,17 @@
 // Font specifications without the engine (loading them is tested in the
 // player): the 31 specifications a registry makes, in table order, and the
 // FontSlots table, the letter spacing of each size at both asset scales,
-// the line-height factors of the locale fonts, and face names.
+// the line-height factors of the locale fonts, face names, and the face size
+// widgets size icons by.
 
 #include <string>
 
+#include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Scene2D/Text/FontSpec.h"
+#include "Game/Tests/Scene2D/Text/TextFixture.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::font_registry_tests
@@ -117,6 +120,21 @@ TEST(FontSpecLineHeights, ByLocaleFont)
                           {"latin", 1.05f}, {"greek", 1.05f}, {"", 1.05f},          {"Thai", 1.05f}};
     for (const Case& c : cases)
         EXPECT_EQ(FontSpec::LineHeightFactor(Str(c.localeFont)), c.factor) << c.localeFont;
+}
+
+// A bitmap face's size is its line height in scene units: the fixture's 20
+// description pixels at 2 asset pixels per point.
+TEST(FontSpecFaceSize, IsTheBitmapFacesLineHeight)
+{
+    text_fixture::SetScales();
+    Game::SceneFramework::Atlases = quarn::New<Game::AtlasRegistry>();
+    Ref<Game::FontFace> face = text_fixture::Face();
+    Game::SceneFramework::Atlases->fonts->Add(face);
+    Game::SceneFramework::Atlases->fontsByName->Set(Str("Fixture"), face);
+    auto spec = quarn::New<FontSpec>(Str("Fixture"), Str("unused"), 0, 24);
+    EXPECT_EQ(spec->GetFaceSize(nullptr), 10.0f);
+    Game::SceneFramework::Atlases = nullptr;
+    text_fixture::ClearScales();
 }
 
 }  // namespace GameTests::font_registry_tests
