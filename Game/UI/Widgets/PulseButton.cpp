@@ -75,9 +75,8 @@ void PulseButton::StartPulse()
     set_PulseValue(0.0f);
     auto config = New<TweenCollectionConfig>()->SetOnComplete(
         quarn::MakeDelegate(Ref<PulseButton>(this), &PulseButton::OnPulseComplete));
-    Ref<TweenConfig> pulse = New<TweenConfig>()
-                                 ->AddFloatProperty(quarn::Str(kPulseProperty), false, 1.0f)
-                                 ->SetEaseType(EaseType::Linear);
+    Ref<TweenConfig> pulse =
+        New<TweenConfig>()->AddFloatProperty(quarn::Str(kPulseProperty), false, 1.0f)->SetEaseType(EaseType::Linear);
     Flow = New<TweenFlow>(config);
     Flow->Insert(0.0f, New<Tween>(Ref<PulseButton>(this), kPulseSeconds, pulse));
     Flow->Play();
@@ -114,8 +113,8 @@ void PulseButton::SetPulse(float t)
     const Color pulse = kPulseColour;
     const Color idle = kIdleColour;
     const auto mix = [x](float p, float i) { return p * x + i * (1.0f - x); };
-    Marker->set_Color(Color32(Color(mix(pulse.r, idle.r), mix(pulse.g, idle.g), mix(pulse.b, idle.b),
-                                    mix(pulse.a, idle.a))));
+    Marker->set_Color(
+        Color32(Color(mix(pulse.r, idle.r), mix(pulse.g, idle.g), mix(pulse.b, idle.b), mix(pulse.a, idle.a))));
 }
 
 }  // namespace Game

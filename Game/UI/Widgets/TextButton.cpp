@@ -148,9 +148,9 @@ TextButton::TextButton(Ref<MapTheme> theme, StringKey caption, Ref<FontSpec> fon
     if (!font)
         return;
     const LocalizedString text = LocalisationManager::GetInstance()->GetCurrentTable()->Format(Caption);
-    CaptionLabel = New<LabelNode>(font->GetFont(text.locale), text.text, LabelNode::DefaultSpacing(),
-                                  text.locale->IsRightToLeft() ? 1 : 0,
-                                  ShapeLibrary::Layers()->GetLayer25Index(), Depth, nullptr);
+    CaptionLabel =
+        New<LabelNode>(font->GetFont(text.locale), text.text, LabelNode::DefaultSpacing(),
+                       text.locale->IsRightToLeft() ? 1 : 0, ShapeLibrary::Layers()->GetLayer25Index(), Depth, nullptr);
     CaptionLabel->set_Color(ColorPair::ResolveCurrent(TextColour));
     CaptionLabel->SetAnchor(0.0f, 1.0f);
     CaptionLabel->SetPosition(GetStyle(Style::CaptionInset), -GetStyle(Style::SpaceAbove));
@@ -301,7 +301,8 @@ void TextButton::SetBadge(bool show)
         {
             Badge = New<MeshObjectNode>(ShapeLibrary::GetInstance()->GetUnitCircle(),
                                         ShapeLibrary::Layers()->GetLayer25Index(), kBadgeDepth);
-            Badge->set_Color(ColorPair::ResolveCurrent(TextColour));
+            // An icon button has no caption colour: its badge takes the icon's.
+            Badge->set_Color(ColorPair::ResolveCurrent(TextColour ? TextColour : MainIcon->get_Colour()));
             Badge->set_Alpha(kBadgeAlpha);
             Badge->set_Scale(GetStyle(Style::BadgeScale) * Scale);
             AddChild(Badge);

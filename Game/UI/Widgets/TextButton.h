@@ -67,15 +67,15 @@ namespace Game
 // two components are equal.
 enum class TextButtonStyle : std::int32_t
 {
-    IconPadding = 0,      // space around an icon button's icon
-    SpaceAbove = 1,       // above the caption
-    SpaceBelow = 2,       // below the caption
-    CaptionInset = 3,     // the caption's left inset
-    CaptionPadding = 4,   // added to the caption's width
-    BadgeScale = 5,       // the badge disc's radius at Scale 1
-    BadgeWidth = 6,       // extra width while the badge shows
-    BadgeOffset = 7,      // the badge's offset from the button's edge
-    ReferenceSize = 8,    // the caption font size at which Scale is 1
+    IconPadding = 0,     // space around an icon button's icon
+    SpaceAbove = 1,      // above the caption
+    SpaceBelow = 2,      // below the caption
+    CaptionInset = 3,    // the caption's left inset
+    CaptionPadding = 4,  // added to the caption's width
+    BadgeScale = 5,      // the badge disc's radius at Scale 1
+    BadgeWidth = 6,      // extra width while the badge shows
+    BadgeOffset = 7,     // the badge's offset from the button's edge
+    ReferenceSize = 8,   // the caption font size at which Scale is 1
 };
 QUARN_ENUM("Game", TextButtonStyle);
 
