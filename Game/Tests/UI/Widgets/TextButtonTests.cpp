@@ -170,8 +170,7 @@ TEST(TextButton, TheLayoutByCaptionAnchorsMinimumWidthAndDirection)
         {"C", "Cat", false, 0, 0, 0, Rect(0, 0, 61, 28), Vector2(7, 26)},
         {"q", "quit", false, 0, 0, 0, Rect(0, 0, 71, 28), Vector2(7, 26)},
         {"d is not round", "dark", false, 0, 0, 0, Rect(0, 0, 72, 28), Vector2(8, 26)},
-        {"minimum width: the caption stays left", "ab", false, 0, 0.5f, 200, Rect(0, -14, 200, 28),
-         Vector2(8, 12)},
+        {"minimum width: the caption stays left", "ab", false, 0, 0.5f, 200, Rect(0, -14, 200, 28), Vector2(8, 12)},
         {"a smaller minimum width changes nothing", "ab", false, 0, 0.5f, 30, Rect(0, -14, 52, 28), Vector2(8, 12)},
         {"right to left: the inset on the right", "ab", true, 0, 0.5f, 0, Rect(0, -14, 52, 28), Vector2(24, 12)},
         {"right to left with a minimum width: at the right end", "ab", true, 0, 0.5f, 200, Rect(0, -14, 200, 28),
@@ -256,7 +255,8 @@ TEST(TextButton, TheBadgeWidensTheButtonByThirtyTimesTheScaleAndGoesAgain)
     };
     for (const Case& c : cases)
     {
-        Game::LocalisationManager::GetInstance()->SetCurrentTable(c.rightToLeft ? s.scene.rightToLeft : s.scene.english);
+        Game::LocalisationManager::GetInstance()->SetCurrentTable(c.rightToLeft ? s.scene.rightToLeft
+                                                                                : s.scene.english);
         Ref<TextButton> button = s.Make(0, 0.5f, nullptr, c.font);
         const float captionX = button->get_CaptionLabel()->get_X();
         EXPECT_FALSE(button->get_BadgeVisible()) << c.name;
@@ -354,8 +354,9 @@ TEST(TextButton, TheColoursFollowTheEnabledStateAndTheTheme)
         EXPECT_EQ(Describe(button->GetBackgroundColour()), Describe(c.background)) << c.name;
         EXPECT_EQ(Describe(button->get_CaptionLabel()->get_Color()), Describe(c.caption)) << c.name;
         Ref<Game::SceneNode> part = icon->get_Shape()->GetChildAt(0);
-        const Color32 drawn = quarn::Is<Game::MeshObjectNode>(part) ? quarn::Cast<Game::MeshObjectNode>(part)->get_Color()
-                                                                    : quarn::Cast<Game::MeshNode>(part)->get_Color();
+        const Color32 drawn = quarn::Is<Game::MeshObjectNode>(part)
+                                  ? quarn::Cast<Game::MeshObjectNode>(part)->get_Color()
+                                  : quarn::Cast<Game::MeshNode>(part)->get_Color();
         EXPECT_EQ(Describe(drawn), Describe(c.sideIcon)) << c.name;
         EXPECT_FALSE(button->get_BackTween()) << c.name << ": state changes recolour at once";
     }
@@ -501,9 +502,9 @@ TEST(TextButton, AToggleShowsItsSelectedColourWhileSelected)
 {
     ButtonScene s;
     const Color32 selected(0, 200, 100, 255);
-    auto toggle = New<ToggleTextButton>(nullptr, StringKey::FromTextId(kCaption), s.spec90, New<ColorPair>(kInk, kInk),
-                                        New<ColorPair>(kBack, kBack), New<ColorPair>(selected, selected), nullptr,
-                                        0.0f, 0.5f);
+    auto toggle =
+        New<ToggleTextButton>(nullptr, StringKey::FromTextId(kCaption), s.spec90, New<ColorPair>(kInk, kInk),
+                              New<ColorPair>(kBack, kBack), New<ColorPair>(selected, selected), nullptr, 0.0f, 0.5f);
     EXPECT_TRUE(toggle->get_IsToggle());
     EXPECT_EQ(toggle->get_Background()->get_EngineLayer(), 1) << "depth 1";
     EXPECT_FALSE(toggle->get_SideIcon());
