@@ -55,12 +55,9 @@ struct PanelTexts
 };
 
 const PanelTexts kEnglish = {
-    "Settings",
-    "Music and sound follow the volume of the device; the game pauses while you are away.",
-    "Music",
-    "Sound effects",
-    "Continue",
-    "Open credits",
+    "Settings", "Music and sound follow the volume of the device; the game pauses while you are away.",
+    "Music",    "Sound effects",
+    "Continue", "Open credits",
 };
 
 const PanelTexts kHebrew = {
