@@ -20,6 +20,7 @@
 #include "Game/Services/ShapeKindTable.h"
 #include "Game/Services/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
+#include "ScriptingApi/Math/Mathf.h"
 
 namespace Game
 {
@@ -140,6 +141,13 @@ Ref<PointPath> LinePath(const LinePoints& points)
     path->AddPoint(points.bend.x, points.bend.y);
     path->AddPoint(points.to.x, points.to.y);
     return path;
+}
+
+// The direction from one point to another as a node's rotation: degrees
+// clockwise from up.
+float Heading(Point from, Point to)
+{
+    return OmbraEngine::Mathf::Atan2(to.x - from.x, to.y - from.y) * OmbraEngine::Mathf::Rad2Deg;
 }
 
 // The band of the builder along the line, as a batched node of the line
@@ -283,11 +291,14 @@ void Scene2DDemo::AddLines()
             station->SetPosition(end.x, end.y);
             stage->AddChild(station);
         }
+    // The bodies' fronts (+y) turned towards the bend: along the line.
+    const float heading = Heading(kPlainLine.from, kPlainLine.bend);
     for (bool pointed : {false, true})
     {
         const Point at = pointed ? kPointedVehicleAt : kVehicleAt;
         Ref<MeshObjectNode> body = library->CreateVehicleBodyNode(kVehicleColour.Get(), kVehicleKind, kVehicleCapacity,
                                                                   pointed, Layers()->GetLayer6Index(), kSceneLayer);
+        body->set_Rotation(heading);
         body->SetPosition(at.x, at.y);
         stage->AddChild(body);
     }

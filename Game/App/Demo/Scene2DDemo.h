@@ -8,7 +8,8 @@
 //   text resource `themeResource` (MapTheme JSON), and two as plain fills;
 // - three lines between stations: a plain band, a dashed band (dash 15, gap
 //   10, fading from 100 over 75) and a hollow dotted one, with two vehicle
-//   bodies on the plain line, the second pointed;
+//   bodies along the plain line, fronts towards its bend, the second
+//   pointed;
 // - labels: Latin (two lines, anchored left), Arabic (right to left) and
 //   CJK, each in its locale font's face, and one in the engine font;
 // - four sprites of the game's first atlas, one rotated and one faded; the

@@ -12,6 +12,7 @@
 #include "Game/Services/StageLayers.h"
 #include "Game/Simulation/MapTheme.h"
 #include "Game/Tests/Support/ShapePlayer.h"
+#include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Game/UI/Widgets/SliderHandle.h"
 #include "Game/UI/Widgets/ValueSlider.h"
 
@@ -33,14 +34,22 @@ std::string Number(float value)
 }
 
 // The application controller started on a 1024 x 768 screen, as the shape
-// library's player tests have it (its stage layers give the draw orders).
+// library's player tests have it (its stage layers give the draw orders),
+// with a tween manager of its own: the handle's radius and the fill are
+// tweens.
 class SliderInPlayer : public shape_player::ShapeLibraryInPlayer
 {
 protected:
     void SetUp() override
     {
+        ResetTweenManager();
         ShapeLibraryInPlayer::SetUp();
         s_Events.clear();
+    }
+    void TearDown() override
+    {
+        ShapeLibraryInPlayer::TearDown();
+        ResetTweenManager();
     }
 
     // A slider at x on the main stage, its events traced.
@@ -122,7 +131,7 @@ TEST_F(SliderInPlayer, GrabbingTheHandleStopsAFillWhichNeverEnds)
     EXPECT_EQ(s_Events, (std::vector<std::string>{"stopped"}));
 
     // On stage the handle's ring and dot have their engine objects.
-    EXPECT_TRUE(slider->Handle->Ring->get_HasMeshObject());
+    EXPECT_TRUE(slider->Handle->get_Disc()->get_HasMeshObject());
     EXPECT_TRUE(slider->Handle->Dot->get_HasMeshObject());
 }
 

@@ -123,7 +123,8 @@ public:
 
     QUARN_CLASS("Game", CircleButton, HitAreaButton);
 
-private:
+protected:
+    // Destroys the tween when one runs and forgets it.
     static void Stop(quarn::Ref<Tween>& tween);
 };
 

@@ -5,9 +5,13 @@
 // Data/scene2d-demo-gles3.png within one level per channel; the same on the
 // render thread (-force-gfx-mt); and a headless script that taps the star
 // sprite (red in the second picture) and sends the shell's memory warning.
+// Besides the golden comparison, the picture's rules are read from its
+// pixels: every station symbol of the row a ring of the theme's width around
+// a filled centre, and the vehicle bodies lying along their line.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,105 @@ const std::uint8_t* Pixel(const Image& image, int x, int y)
     return image.GetRowPtr(image.GetHeight() - 1 - y) + 4 * x;
 }
 
+// The station row: ten themed symbols at y = 300 points from x = -450 in
+// steps of 90, in pixels from the top left. The theme's station style paints
+// the centre white and a ring of 6 points (3 pixels) in its ink; the
+// background is white as well.
+constexpr int kSymbolRow = 42;
+constexpr int kFirstSymbolColumn = 31;
+constexpr int kSymbolStep = 45;
+constexpr int kSymbolCount = 10;
+constexpr int kSquareSymbol = 1;
+constexpr int kRingPixels = 3;
+constexpr std::uint8_t kCentre[] = {255, 255, 255};
+constexpr std::uint8_t kRing[] = {44, 44, 52};
+constexpr std::uint8_t kBackdrop[] = {255, 255, 255};
+
+bool Near(const std::uint8_t* pixel, const std::uint8_t (&colour)[3])
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(pixel[i] - colour[i]) > 3)
+            return false;
+    return true;
+}
+
+std::string Describe(const std::uint8_t* pixel)
+{
+    return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) + ")";
+}
+
+// From a symbol's centre pixel outward: how many pixels of centre colour,
+// then of ring colour, and the first pixel past the ring.
+struct Runs
+{
+    int centre = 0;
+    int ring = 0;
+    const std::uint8_t* after = nullptr;
+};
+
+Runs Scan(const Image& image, int x, int y, int dx, int dy)
+{
+    Runs runs;
+    for (; runs.centre < 40 && Near(Pixel(image, x, y), kCentre); ++runs.centre, x += dx, y += dy)
+    {
+    }
+    for (; runs.ring < 40 && Near(Pixel(image, x, y), kRing); ++runs.ring, x += dx, y += dy)
+    {
+    }
+    runs.after = Pixel(image, x, y);
+    return runs;
+}
+
+// Every symbol of the row a ring on all four sides around a filled centre:
+// at least two pixels across (corners mitre it wider), the backdrop past
+// it; the square's ring exactly the style's width.
+void ExpectRingedStationSymbols(const Image& frame)
+{
+    constexpr int kDirections[][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (int i = 0; i < kSymbolCount; ++i)
+    {
+        const int column = kFirstSymbolColumn + kSymbolStep * i;
+        SCOPED_TRACE("station symbol " + std::to_string(i));
+        ASSERT_TRUE(Near(Pixel(frame, column, kSymbolRow), kCentre))
+            << "a filled centre: " << Describe(Pixel(frame, column, kSymbolRow));
+        for (const auto& direction : kDirections)
+        {
+            SCOPED_TRACE("direction " + std::to_string(direction[0]) + ", " + std::to_string(direction[1]));
+            const Runs runs = Scan(frame, column, kSymbolRow, direction[0], direction[1]);
+            EXPECT_GE(runs.ring, kRingPixels - 1);
+            EXPECT_LE(runs.ring, 3 * kRingPixels);
+            if (i == kSquareSymbol)
+            {
+                EXPECT_EQ(runs.ring, kRingPixels);
+            }
+            EXPECT_TRUE(Near(runs.after, kBackdrop)) << "past the ring: " << Describe(runs.after);
+        }
+    }
+}
+
+// The vehicle bodies on the plain line (y = 120 points, pixel row 132), 26
+// points wide and 39 long, at x = -330 and -230 points: lying along the line,
+// their width of 13 pixels spans the column through their centres.
+constexpr int kLineRow = 132;
+constexpr int kVehicleColumns[] = {91, 141};
+constexpr int kVehicleWidthPixels = 13;
+constexpr std::uint8_t kVehicle[] = {220, 60, 60};
+
+void ExpectVehiclesAlongTheLine(const Image& frame)
+{
+    for (int column : kVehicleColumns)
+    {
+        SCOPED_TRACE("vehicle at column " + std::to_string(column));
+        ASSERT_TRUE(Near(Pixel(frame, column, kLineRow), kVehicle)) << Describe(Pixel(frame, column, kLineRow));
+        int top = kLineRow, bottom = kLineRow;
+        while (top > 0 && Near(Pixel(frame, column, top - 1), kVehicle))
+            --top;
+        while (bottom + 1 < kHeight && Near(Pixel(frame, column, bottom + 1), kVehicle))
+            ++bottom;
+        EXPECT_NEAR(bottom - top + 1, kVehicleWidthPixels, 1);
+    }
+}
+
 bool Screenshot(const fs::path& folder, const ProgramRun& run, Image& frame)
 {
     const bool loaded = png_file_test_support::LoadPNG((folder / "frame.png").string(), frame);
@@ -85,6 +188,8 @@ TEST_P(Scene2DDemoPicture, MatchesItsGoldenPicture)
     EXPECT_GT(background[0] + background[1] + background[2], 700);
     const std::uint8_t* star = Pixel(frame, kStarX, kStarY);
     EXPECT_LT(star[0] + star[1] + star[2], 300) << "the star in its ink";
+    ExpectRingedStationSymbols(frame);
+    ExpectVehiclesAlongTheLine(frame);
     png_file_test_support::ExpectMatchesGoldenPNG(frame, "Data/scene2d-demo-gles3.png");
 }
 

@@ -135,21 +135,22 @@ class TextWidgetScene
 public:
     TextWidgetScene()
     {
+        m_Kept = New<quarn::List<Ref<quarn::Object>>>();
         Game::SceneFramework::stages = New<Game::SceneFramework::StageList>();
         Game::SceneFramework::Atlases = New<Game::AtlasRegistry>();
-        grid = AddFace("Grid", false);
-        grid2 = AddFace("Grid2", false);
+        grid = Keep(AddFace("Grid", false));
+        grid2 = Keep(AddFace("Grid2", false));
         AddFace("Empty", true);
-        gridSpec = New<Game::FontSpec>(Str("Grid"), Str("unused"), 0, 20);
-        grid2Spec = New<Game::FontSpec>(Str("Grid2"), Str("unused"), 0, 20);
-        emptySpec = New<Game::FontSpec>(Str("Empty"), Str("unused"), 0, 20);
+        gridSpec = Keep(New<Game::FontSpec>(Str("Grid"), Str("unused"), 0, 20));
+        grid2Spec = Keep(New<Game::FontSpec>(Str("Grid2"), Str("unused"), 0, 20));
+        emptySpec = Keep(New<Game::FontSpec>(Str("Empty"), Str("unused"), 0, 20));
         Game::FontSlots::specs = New<Game::FontRegistry::SpecList>();
         for (std::int32_t slot = 0; slot < Game::FontSlots::kCount; ++slot)
             Game::FontSlots::specs->Add(New<Game::FontSpec>(Str("Grid"), Str("unused"), 0, slot));
         Game::AppMain::instance = New<Game::AppMain>();
         Game::AppMain::instance->stageLayers = New<Game::StageLayers>();
-        english = Locale("en");
-        rightToLeft = Locale("rtl", true);
+        english = Keep(Locale("en"));
+        rightToLeft = Keep(Locale("rtl", true));
         Ref<Game::LocalisationManager> manager = Game::LocalisationManager::GetInstance();
         manager->current = english;
         manager->fallback = english;
@@ -179,6 +180,17 @@ public:
     Ref<Game::LocaleInfo> rightToLeft;
 
 private:
+    // The scene lives in native memory, where the collector does not look:
+    // everything its members name is also kept in a list held by a GC handle.
+    template <class T>
+    Ref<T> Keep(Ref<T> object)
+    {
+        m_Kept.Get()->Add(object);
+        return object;
+    }
+
+    quarn::Handle<quarn::List<Ref<quarn::Object>>> m_Kept;
+
     static Ref<GridFace> AddFace(const char* name, bool noLines)
     {
         auto face = New<GridFace>(name, noLines);

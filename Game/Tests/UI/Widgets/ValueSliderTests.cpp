@@ -227,36 +227,50 @@ TEST(ValueSlider, ConstructionDrawsTheTrackAndAnEmptyFill)
 
 // ---- Theme ----
 
-// The handle shows a ring of pair 2 (0.6 of its radius) around a dot of
-// pair 0 (0.53), the dot on the layer above the ring.
+// The handle is a regular circle button: its own disc is the ring of pair 2
+// (0.6 inside the body, which is scaled to the radius) around a dot of
+// pair 0 (0.53), the dot on the layer above the ring; the hit area is the
+// circle button's square of the radius grown by 10.
 TEST(ValueSlider, TheHandleShowsARingAroundADotInTheTheme)
 {
     SliderRig rig;
     const Ref<SliderHandle> handle = rig.slider->Handle;
     const auto layers = Game::AppMain::instance->stageLayers;
-    ASSERT_TRUE(handle->Ring);
+    ASSERT_TRUE(handle->get_Disc());
     ASSERT_TRUE(handle->Dot);
-    EXPECT_FLOAT_EQ(handle->Ring->get_ScaleX(), 0.6f * SliderHandle::kRadius);
-    EXPECT_FLOAT_EQ(handle->Dot->get_ScaleX(), 0.53f * SliderHandle::kRadius);
-    EXPECT_EQ(handle->Ring->get_GroupNumber(), layers->GetLayer20Index());
+    EXPECT_EQ(handle->get_Disc()->get_Container(), handle->get_Body());
+    EXPECT_EQ(handle->Dot->get_Container(), handle->get_Body());
+    EXPECT_FLOAT_EQ(handle->get_Disc()->get_ScaleX(), 0.6f);
+    EXPECT_FLOAT_EQ(handle->Dot->get_ScaleX(), 0.53f);
+    EXPECT_EQ(handle->get_Radius(), 20.0f);
+    handle->SnapRadius();
+    EXPECT_EQ(handle->GetBodyScale(), 20.0f);
+    const OmbraEngine::Rect hit = handle->get_HitRect();
+    EXPECT_EQ(std::vector<float>({hit.x, hit.y, hit.width, hit.height}), (std::vector<float>{-30, -30, 60, 60}));
+    EXPECT_EQ(handle->get_Disc()->get_GroupNumber(), layers->GetLayer20Index());
     EXPECT_EQ(handle->Dot->get_GroupNumber(), layers->GetLayer25Index());
-    EXPECT_EQ(handle->Ring->get_EngineLayer(), ValueSlider::kHandleDiscOrder);
+    EXPECT_EQ(handle->get_Disc()->get_EngineLayer(), ValueSlider::kHandleDiscOrder);
+    EXPECT_EQ(handle->Dot->get_EngineLayer(), ValueSlider::kHandleDiscOrder);
 
     for (bool dark : {true, false})
     {
         const Ref<Game::MapTheme> theme = Theme(dark);
         rig.slider->ApplyTheme(theme);
-        EXPECT_EQ(handle->Theme, theme);
-        EXPECT_TRUE(Same(handle->Ring->get_Color(), Game::UiPalette::Get(2)->Resolve(theme))) << dark;
+        EXPECT_EQ(handle->get_Theme(), theme);
+        EXPECT_TRUE(Same(handle->get_Disc()->get_Color(), Game::UiPalette::Get(2)->Resolve(theme))) << dark;
+        EXPECT_TRUE(Same(handle->get_Colour(), Game::UiPalette::Get(2)->Resolve(theme))) << dark;
         EXPECT_TRUE(Same(handle->Dot->get_Color(), Game::UiPalette::Get(0)->Resolve(theme))) << dark;
         EXPECT_TRUE(Same(rig.slider->Track->get_Color(), Game::UiPalette::Get(2)->Resolve(theme))) << dark;
         EXPECT_TRUE(Same(rig.slider->Fill->get_Color(), Game::UiPalette::Get(0)->Resolve(theme))) << dark;
     }
-    EXPECT_FALSE(Same(handle->Ring->get_Color(), handle->Dot->get_Color()));
+    EXPECT_FALSE(Same(handle->get_Disc()->get_Color(), handle->Dot->get_Color()));
+    // The ring is the button's set colour: snapping keeps it.
+    handle->SnapAll();
+    EXPECT_TRUE(Same(handle->get_Disc()->get_Color(), Game::UiPalette::Get(2)->get_First()));
 
     // Without a disc order the handle draws nothing of its own.
     auto bare = New<SliderHandle>(Theme(true), nullptr, -1);
-    EXPECT_FALSE(bare->Ring);
+    EXPECT_FALSE(bare->get_Disc());
     EXPECT_FALSE(bare->Dot);
 }
 

@@ -156,7 +156,7 @@ public:
     Ref<TraceButton> Add(Ref<FocusGroup> group, char label, float x, float y, std::int32_t priority = 0)
     {
         Ref<TraceButton> button = New<TraceButton>(group, label, x, y, priority);
-        m_Stage->AddChild(button);
+        m_Stage.Get()->AddChild(button);
         return button;
     }
 
@@ -194,7 +194,8 @@ public:
 
 private:
     scene2d::FrameworkScope m_Framework;
-    Ref<Game::Stage> m_Stage;
+    // The scene lives in native memory: a GC handle keeps the stage.
+    quarn::Handle<Game::Stage> m_Stage;
     std::int32_t m_ListenerId = 0;
 };
 

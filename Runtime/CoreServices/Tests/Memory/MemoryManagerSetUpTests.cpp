@@ -124,6 +124,39 @@ TEST(MemoryManagerSetUp, FrameHousekeepingReachesTheJobAllocator)
     EXPECT_EQ(capture.Reports().size(), 1u);
 }
 
+// The free functions serve the engine's manager alone: a private manager set
+// up on the same thread (its stack the thread's newest binding) and shut down
+// again never takes their temporary requests, nor leaves them on its
+// destroyed allocators.
+TEST(MemoryManagerSetUp, FreeFunctionsKeepTheEngineTemporaryAllocators)
+{
+    MemoryManager& engine = GetMemoryManager();
+    const auto expectEngineOwns = [&engine](const char* when) {
+        for (MemoryLabel label : {kMemTempAlloc, kMemTempJobAlloc})
+        {
+            void* ptr = AllocateMemory(64, 16, label);
+            ASSERT_NE(ptr, nullptr) << when;
+            BaseAllocator* owner = engine.FindOwningAllocator(ptr);
+            ASSERT_NE(owner, nullptr) << when;
+            EXPECT_STREQ(owner->GetName(), label == kMemTempAlloc ? "ALLOC_TEMP_THREAD" : "ALLOC_TEMP_JOB") << when;
+            const int before = owner->GetAllocationCount();
+            FreeMemory(ptr, label);
+            if (label == kMemTempJobAlloc)
+            {
+                EXPECT_EQ(owner->GetAllocationCount(), before - 1) << when;
+            }
+        }
+    };
+    {
+        PrivateMemoryManager manager;
+        ASSERT_TRUE(manager->IsInitialized());
+        expectEngineOwns("while a private manager is set up");
+        EXPECT_EQ(manager.Find("ALLOC_TEMP_THREAD")->GetUsedBytes(), 0u);
+        EXPECT_EQ(manager.Find("ALLOC_TEMP_JOB")->GetAllocationCount(), 0);
+    }
+    expectEngineOwns("after the private manager's shutdown");
+}
+
 // --- engine threads --------------------------------------------------------------
 
 struct WorkerResult

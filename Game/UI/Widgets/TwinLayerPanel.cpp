@@ -1,0 +1,193 @@
+#include "Game/UI/Widgets/TwinLayerPanel.h"
+
+#include "Game/App/AppMain.h"
+#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/SceneScreenManager.h"
+#include "Game/Services/StageLayers.h"
+#include "ScriptingApi/Core/Logging.h"
+
+// Sections: construction and layers - placement on a stack - activation -
+// position, rotation, scale - corner panel.
+
+namespace Game
+{
+
+using OmbraEngine::Vector2;
+using quarn::New;
+using quarn::Ref;
+
+namespace
+{
+
+// The corner panel's offsets from the stage's edges beyond CornerMargin:
+// its width plus the margin plus this from the left edge, its half height
+// plus the margin less this from the top edge.
+constexpr float kCornerExtraX = 3.0f;
+constexpr float kCornerLessY = 2.0f;
+
+}  // namespace
+
+// --- construction and layers ---------------------------------------------------------
+
+TwinLayerPanel::TwinLayerPanel(Ref<MapTheme> theme)
+{
+    Theme = theme;
+    Front = New<ItemListLayer>();
+    Back = New<ItemListLayer>();
+    Front->set_InputLocked(true);
+    Back->set_InputLocked(true);
+}
+
+void TwinLayerPanel::RemoveLayers()
+{
+    Front->RemoveFromContainer();
+    Back->RemoveFromContainer();
+}
+
+void TwinLayerPanel::SetTheme(Ref<MapTheme> theme)
+{
+    Front->SetTheme(theme);
+    Back->SetTheme(theme);
+    if (Corner)
+        Corner->SetTheme(theme);
+}
+
+// --- placement on a stack ------------------------------------------------------------
+
+void TwinLayerPanel::MoveLayersToStack()
+{
+    Front->RemoveFromContainer();
+    Stack->AddChild(Front);
+    Back->RemoveFromContainer();
+    Stack->AddChild(Back);
+}
+
+void TwinLayerPanel::AttachToOverlay(bool flag)
+{
+    Stack = AppMain::GetInstance()->GetStageLayers()->GetOverlayStack();
+    if (!CanShow(flag))
+        return;
+    MoveLayersToStack();
+}
+
+void TwinLayerPanel::SetShown(bool shown)
+{
+    if (shown == IsShown)
+        return;
+    // A panel shown before it was attached has nowhere to go: storing the
+    // flag would leave it claiming layers that are on no stack.
+    if (shown && !Stack)
+    {
+        OmbraEngine::Debug::LogError(
+            quarn::Str("TwinLayerPanel.SetShown: the panel is not attached to a stack; it stays hidden"));
+        return;
+    }
+    IsShown = shown;
+    if (shown)
+    {
+        Stack->AddChild(Front);
+        Stack->AddChild(Back);
+    }
+    else
+    {
+        Front->RemoveFromContainer();
+        Back->RemoveFromContainer();
+    }
+    OnShownChanged(IsShown);
+}
+
+// --- activation ----------------------------------------------------------------------
+
+void TwinLayerPanel::Activate()
+{
+    Front->set_InputLocked(true);
+    Front->ClearToggleGroups(false);
+    Back->set_InputLocked(true);
+    Back->ClearToggleGroups(false);
+    SetActive(true);
+}
+
+void TwinLayerPanel::LockInput()
+{
+    Front->set_InputLocked(true);
+    Back->set_InputLocked(true);
+}
+
+// --- position, rotation, scale -------------------------------------------------------
+
+Vector2 TwinLayerPanel::GetPosition()
+{
+    return Front->GetPosition();
+}
+
+void TwinLayerPanel::SetPosition(float x, float y)
+{
+    Front->SetPosition(x, y);
+    Back->SetPosition(x, y);
+}
+
+void TwinLayerPanel::SetFrontPosition(float x, float y)
+{
+    Front->SetPosition(x, y);
+}
+
+float TwinLayerPanel::GetRotation()
+{
+    return Front->get_Rotation();
+}
+
+void TwinLayerPanel::SetRotation(float degrees)
+{
+    Front->set_Rotation(degrees);
+    Back->set_Rotation(degrees);
+}
+
+float TwinLayerPanel::GetScaleX()
+{
+    return Front->get_ScaleX();
+}
+
+void TwinLayerPanel::SetScale(float scale)
+{
+    Front->set_Scale(scale);
+    Back->set_Scale(scale);
+}
+
+// --- corner panel --------------------------------------------------------------------
+
+void TwinLayerPanel::SetCornerVisible(bool visible)
+{
+    if (visible == CornerVisible)
+        return;
+    CornerVisible = visible;
+    if (Corner)
+        Corner->set_IsVisible(visible);
+}
+
+void TwinLayerPanel::RepositionCorner()
+{
+    if (!Corner)
+        return;
+    const Vector2 position = GetCornerPosition();
+    Corner->SetPosition(position.x, position.y);
+}
+
+void TwinLayerPanel::OnResize()
+{
+    if (Front && Back)
+        RepositionCorner();
+}
+
+Vector2 TwinLayerPanel::GetCornerPosition()
+{
+    const OmbraEngine::Rect view = Corner->get_Bounds();
+    Ref<SceneScreenManager> screen = SceneFramework::ScreenManager;
+    const float x = (view.width + CornerMargin + kCornerExtraX) - screen->halfWidth;
+    const float y = screen->halfHeight - (view.height * 0.5f + CornerMargin - kCornerLessY);
+    // The overlay stack is drawn at the UI scale. A panel in a game's map
+    // view would keep the point as it is; no panel is attached to a game yet.
+    const float scale = AppMain::GetInstance()->GetUiScale();
+    return Vector2(x / scale, y / scale);
+}
+
+}  // namespace Game
