@@ -169,7 +169,20 @@ Ref<quarn::String> FontFace::ReorderRightToLeft(Ref<quarn::String> text, std::in
 {
     if (rightToLeft == 0 || !text || text->Length() == 0)
         return text;
-    const std::u16string rewritten = RightToLeftRewrite(text->View()).Run();
+    // Line by line: a reversed run must not carry a line break across, or
+    // the lines of a text would come out in reverse order.
+    const std::u16string_view units = text->View();
+    std::u16string rewritten;
+    rewritten.reserve(units.size());
+    for (std::size_t start = 0; start <= units.size();)
+    {
+        const std::size_t end = std::min(units.find(u'\n', start), units.size());
+        if (end > start)
+            rewritten += RightToLeftRewrite(units.substr(start, end - start)).Run();
+        if (end < units.size())
+            rewritten.push_back(u'\n');
+        start = end + 1;
+    }
     if (rewritten == text->View())
         return text;
     return quarn::String::FromUtf16(rewritten);

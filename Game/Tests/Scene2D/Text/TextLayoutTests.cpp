@@ -71,6 +71,9 @@ TEST(RightToLeftRewrite, ReversesLeftToRightRunsAndKeepsArabicOnes)
         {"right-to-left marks are dropped", u"\u200Fab\u200F", 1, "ba"},
         {"a mark inside arabic", u"\u0628\u200F\u062A", 1, "<0628><062A>"},
         {"other scripts continue a left-to-right run", u"a\u4F60b", 1, "b<4F60>a"},
+        {"lines keep their order", u"ab\ncd", 1, "ba<000A>dc"},
+        {"arabic lines keep their order", u"\u0628\u062A\n\u0627", 1, "<0628><062A><000A><0627>"},
+        {"an empty line stays", u"ab\n\ncd", 1, "ba<000A><000A>dc"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Units(FontFace::ReorderRightToLeft(Text(c.text), c.rightToLeft)), c.rewritten) << c.name;
