@@ -13,7 +13,7 @@
 #include "Game/UI/Widgets/UiPalette.h"
 
 // Sections: construction - text rows - row placement - spacing, bands and
-// separators - free placement - alignment and state.
+// separators - free placement - control rows - alignment and state.
 
 namespace Game
 {
@@ -103,6 +103,7 @@ void ScrollPanel::QuarnDescribe(quarn::ClassBuilder<ScrollPanel>& quarnBuilder)
     QUARN_METHOD(AddItemAt);
     QUARN_METHOD(AddLabelAt);
     QUARN_METHOD(RemoveItem);
+    QUARN_METHOD(AddIconButton);
     QUARN_METHOD(UpdateContentPosition);
     QUARN_METHOD(Clear);
     QUARN_METHOD(SetTheme);
@@ -405,6 +406,31 @@ void ScrollPanel::RemoveItem(Ref<Widget> widget)
 {
     Content->RemoveChild(widget);
     Items->Remove(widget);
+}
+
+// --- control rows ------------------------------------------------------------------
+
+Ref<FocusGroup> ScrollPanel::EnsureGroup()
+{
+    if (!Group)
+        Group = New<FocusGroup>();
+    return Group;
+}
+
+Ref<IconButton> ScrollPanel::AddIconButton(Ref<IconWidget> icon, Ref<ButtonTouchHandler> handler, std::int32_t key,
+                                           float touchMargin)
+{
+    AssertOpen();
+    auto button = New<IconButton>(icon, EnsureGroup(), touchMargin);
+    button->set_Key(key);
+    const Rect bounds = button->GetBounds();
+    GrowWidth(bounds.width + bounds.x);
+    button->set_Y(bounds.y - Cursor);
+    Cursor += bounds.height;
+    if (handler)
+        button->add_Activated(handler);
+    AdoptItem(button);
+    return button;
 }
 
 // --- alignment and state -----------------------------------------------------------

@@ -36,6 +36,8 @@
 //   build) and are added at the cursor all the same.
 // - Items (the panel's widgets) take the panel's input lock; the panel runs
 //   its own focus group's focus update every frame while FocusActive.
+// - Control rows (AddIconButton) make the panel's own focus group when it
+//   has none yet; the group's shortcut dispatch then reaches their keys.
 // Needs AppMain's stage layers at construction (BackLayer, RowLayer). Main
 // thread only.
 
@@ -48,6 +50,7 @@
 #include "Game/Simulation/MapTheme.h"
 #include "Game/Simulation/StringKey.h"
 #include "Game/UI/Widgets/FocusGroup.h"
+#include "Game/UI/Widgets/IconButton.h"
 #include "Game/UI/Widgets/TextLabel.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Platform/Quarn/Quarn.h"
@@ -140,6 +143,14 @@ public:
     void AddLabelAt(quarn::Ref<TextLabel> label, float x, float y);
     void RemoveItem(quarn::Ref<Widget> widget);
 
+    // ---- Control rows ----
+    // An IconButton of the icon with the touch margin and the key (0: none),
+    // in the panel's group; its top edge at the cursor, x 0, the cursor
+    // moved by its height with no gap rule (LastGap unchanged); the handler,
+    // when given, on Activated. The width grows by the button's right edge.
+    quarn::Ref<IconButton> AddIconButton(quarn::Ref<IconWidget> icon, quarn::Ref<ButtonTouchHandler> handler,
+                                         std::int32_t key, float touchMargin);
+
     // ---- Alignment and state ----
     void UpdateContentPosition(float fx, float fy);
     void Clear();
@@ -179,6 +190,9 @@ protected:
     // Adds a widget to Content and Items with the panel's input lock: the
     // step every placed or free widget row ends with.
     void AdoptItem(const quarn::Ref<Widget>& widget);
+    // The group control rows put their buttons in: the panel's own, made
+    // empty the first time one is needed (OwnsGroup stays true).
+    quarn::Ref<FocusGroup> EnsureGroup();
 
 private:
     quarn::Ref<TextLabel> NewKeyLabel(const StringKey& key, const quarn::Ref<FontSpec>& font,

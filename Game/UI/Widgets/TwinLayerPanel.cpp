@@ -4,6 +4,7 @@
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/SceneScreenManager.h"
 #include "Game/Services/StageLayers.h"
+#include "Game/UI/Widgets/UiPalette.h"
 #include "ScriptingApi/Core/Logging.h"
 
 // Sections: construction and layers - placement on a stack - activation -
@@ -24,6 +25,17 @@ namespace
 // plus the margin less this from the top edge.
 constexpr float kCornerExtraX = 3.0f;
 constexpr float kCornerLessY = 2.0f;
+// The corner button: the key SetCornerIcon binds (Escape), its icon's
+// palette entry, touch margin, sound family and touch priority (above the
+// page's own buttons), and the panel's alignment fractions.
+constexpr std::int32_t kEscapeKey = 27;
+constexpr std::int32_t kCornerIconEntry = 2;
+constexpr float kCornerTouchMargin = 15.0f;
+constexpr std::int32_t kCornerAudioTag = 2;
+constexpr std::int32_t kCornerTouchPriority = 1000;
+constexpr float kCornerAlignX = 0.0f;
+constexpr float kCornerAlignY = 0.5f;
+constexpr std::int32_t kFlipOption = 1;
 
 }  // namespace
 
@@ -154,6 +166,43 @@ void TwinLayerPanel::SetScale(float scale)
 }
 
 // --- corner panel --------------------------------------------------------------------
+
+void TwinLayerPanel::SetCornerIcon(std::int32_t kind)
+{
+    if (kind != CornerIcon)
+        BuildCorner(kind, kEscapeKey, 0, -1.0f);
+}
+
+void TwinLayerPanel::BuildCorner(std::int32_t kind, std::int32_t key, std::int32_t options, float size)
+{
+    CornerIcon = kind;
+    if (Corner)
+    {
+        // The old corner panel is torn down; it also leaves the front
+        // layer's list, which would otherwise keep handing it locks and themes.
+        Corner->DisposeGroup();
+        Corner->RemoveFromContainer();
+        Front->Panels->Remove(Corner);
+        Corner = nullptr;
+    }
+    if (kind == -1)
+        return;
+    Corner = New<ScrollPanel>(Theme, false, nullptr, -1.0f);
+    auto icon = New<IconWidget>(Theme, kind, UiPalette::Get(kCornerIconEntry), (options & kFlipOption) != 0, 0, size);
+    Ref<ButtonTouchHandler> handler =
+        quarn::MakeDelegate(Ref<TwinLayerPanel>(this), &TwinLayerPanel::OnCornerActivated);
+    Ref<IconButton> button = Corner->AddIconButton(icon, handler, key, kCornerTouchMargin);
+    button->set_AudioTag(kCornerAudioTag);
+    button->set_TouchPriority(kCornerTouchPriority);
+    Corner->UpdateContentPosition(kCornerAlignX, kCornerAlignY);
+    const Vector2 position = GetCornerPosition();
+    Front->AddPanelAt(Corner, position.x, position.y);
+}
+
+void TwinLayerPanel::OnCornerActivated(Ref<Button>, Ref<SceneTouch>)
+{
+    OnCornerPressed();
+}
 
 void TwinLayerPanel::SetCornerVisible(bool visible)
 {

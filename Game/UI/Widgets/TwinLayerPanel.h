@@ -27,6 +27,15 @@
 //   both, except SetFrontPosition, which moves the front layer only.
 // - SetTheme hands the theme to both layers and the corner panel; Theme
 //   itself stays the one the panel was made with.
+// - The corner button: SetCornerIcon(kind) rebuilds it for a new kind
+//   (BuildCorner with Escape, key 27) and leaves the current kind alone; -1
+//   removes it. BuildCorner drops the old corner panel (its group released,
+//   out of its container) and, for a kind other than -1, makes a new one
+//   holding one IconButton (UiPalette entry 2, touch margin 15, AudioTag 2,
+//   touch priority 1000) whose activation, by touch or by its key, calls
+//   OnCornerPressed. The panel is aligned by (0, 0.5) and added to the front
+//   layer at GetCornerPosition, so it takes the front layer's input lock;
+//   CornerVisible is not applied to it until the flag next changes.
 // - The corner panel lies CornerMargin + 3 units right of the stage's left
 //   edge plus its width, and its half height + CornerMargin - 2 below the
 //   top edge, in overlay-stack units (divided by the UI scale, at which the
@@ -115,6 +124,13 @@ public:
     // ---- Corner panel ----
     bool get_CornerVisible() { return CornerVisible; }
     std::int32_t get_CornerIcon() { return CornerIcon; }
+    // The corner button of an icon kind (IconWidget kinds), or none for -1;
+    // the current kind again does nothing.
+    void SetCornerIcon(std::int32_t kind);
+    // Rebuilds the corner panel for the kind: the key on the button (0:
+    // none), options bit 0 flips the icon (a kind-1 triangle points left),
+    // a size of 0 or less leaves the icon to be sized by the button.
+    void BuildCorner(std::int32_t kind, std::int32_t key, std::int32_t options, float size);
     // Stores a changed value and shows or hides the corner panel, when one
     // exists.
     void SetCornerVisible(bool visible);
@@ -158,6 +174,8 @@ public:
         QUARN_METHOD(SetScale);
         QUARN_METHOD(get_CornerVisible);
         QUARN_METHOD(get_CornerIcon);
+        QUARN_METHOD(SetCornerIcon);
+        QUARN_METHOD(BuildCorner);
         QUARN_METHOD(SetCornerVisible);
         QUARN_METHOD(RepositionCorner);
         QUARN_METHOD(GetCornerPosition);
@@ -167,6 +185,10 @@ protected:
     // The front and then the back layer out of their containers and
     // appended to Stack.
     void MoveLayersToStack();
+
+private:
+    // The corner button's Activated handler: OnCornerPressed.
+    void OnCornerActivated(quarn::Ref<Button> button, quarn::Ref<SceneTouch> touch);
 };
 
 }  // namespace Game

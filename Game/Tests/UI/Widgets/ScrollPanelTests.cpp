@@ -452,6 +452,56 @@ TEST_F(ScrollPanelTest, ItemsTakeThePanelsLockAndThemes)
     EXPECT_FLOAT_EQ(free->get_Y(), 6.0f);
 }
 
+TEST_F(ScrollPanelTest, AnIconButtonRowAdvancesByItsHeightWithoutTheGapRule)
+{
+    struct Case
+    {
+        const char* name;
+        bool textFirst;  // a row "ab" with gap after 20 first
+        bool groupGiven;
+        bool locked;
+        float cursor, y, lastGap, width;
+    };
+    // A 40 icon: bounds (-20, -20, 40, 40); the button's top edge at the cursor.
+    const Case cases[] = {
+        {"the first row of an unsized panel", false, false, false, 40.0f, -20.0f, 0.0f, 20.0f},
+        {"after a text row: no gap rule, the gap after stays", true, false, false, 80.0f, -60.0f, 20.0f, 20.0f},
+        {"a group handed in and a locked panel", false, true, true, 40.0f, -20.0f, 0.0f, 20.0f},
+    };
+    Ref<Game::MapTheme> light = text_widgets::Theme(Color32(250, 250, 250, 255));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<Game::FocusGroup> given = c.groupGiven ? New<Game::FocusGroup>() : nullptr;
+        Ref<ScrollPanel> panel = Panel(0.0f, false, given);
+        panel->set_InputLocked(c.locked);
+        if (c.textFirst)
+            AddRow(panel, Row("ab", 0, 20));
+        auto icon = New<Game::IconWidget>(light, Game::IconWidget::kSun, Game::UiPalette::Get(2), false, 0, 40.0f);
+        Ref<Game::IconButton> button = panel->AddIconButton(icon, nullptr, 13, 5.0f);
+        EXPECT_FLOAT_EQ(panel->GetCursor(), c.cursor);
+        EXPECT_FLOAT_EQ(panel->LastGap, c.lastGap);
+        EXPECT_FLOAT_EQ(panel->get_Width(), c.width);
+        EXPECT_FLOAT_EQ(button->get_X(), 0.0f);
+        EXPECT_FLOAT_EQ(button->get_Y(), c.y);
+        EXPECT_EQ(button->get_Icon().Get(), icon.Get());
+        EXPECT_EQ(button->get_Key(), 13);
+        EXPECT_EQ(button->get_InputLocked(), c.locked);
+        const Rect hit = button->get_HitRect();
+        EXPECT_FLOAT_EQ(hit.x, -25.0f) << "the touch margin on every side";
+        EXPECT_FLOAT_EQ(hit.width, 50.0f);
+        EXPECT_EQ(button->get_Container().Get(), panel->GetContent().Get());
+        EXPECT_TRUE(panel->Items->Contains(button));
+        ASSERT_TRUE(panel->Group);
+        EXPECT_EQ(panel->OwnsGroup, !c.groupGiven);
+        if (c.groupGiven)
+        {
+            EXPECT_EQ(panel->Group.Get(), given.Get());
+        }
+        EXPECT_TRUE(panel->Group->get_Members()->Contains(button));
+    }
+}
+
 class ScrollPanelFocusTest : public ScrollPanelTest
 {
 protected:

@@ -2,14 +2,16 @@
 // attaching (admitted or refused, from nowhere or from another container,
 // the layers ending as the stack's last two children), showing and hiding
 // with the hook trace, removal, moving, turning and scaling both layers,
-// activation, theme hand-over and the corner panel's placement over stage
-// sizes and UI scales.
+// activation, theme hand-over, the corner panel's placement over stage
+// sizes and UI scales, and the corner button: its kinds, rebuilding and
+// removal, its tags, and Escape or a tap reaching OnCornerPressed.
 
 #include <string>
 #include <vector>
 
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/SceneScreenManager.h"
+#include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "Game/Tests/UI/Widgets/TextWidgetTestSupport.h"
 #include "Game/UI/Widgets/TwinLayerPanel.h"
 #include "Game/UI/Widgets/UiPalette.h"
@@ -19,11 +21,13 @@ namespace GameTests::twin_layer_panel_tests
 namespace
 {
 
+using Game::IconButton;
 using Game::ItemListLayer;
 using Game::SceneContainer;
 using Game::ScrollPanel;
 using Game::TwinLayerPanel;
 using OmbraEngine::Color32;
+using OmbraEngine::TouchPhase;
 using quarn::New;
 using quarn::Ref;
 using quarn::Str;
@@ -49,6 +53,7 @@ public:
     {
         trace.push_back(std::string("OnShownChanged(") + (shown ? "true" : "false") + ")");
     }
+    void OnCornerPressed() override { trace.push_back("OnCornerPressed"); }
 
     bool admit = true;
     bool lockedWhenActivated = false;
@@ -94,6 +99,13 @@ protected:
     static Ref<Game::SceneNode> Last(const Ref<SceneContainer>& stack, std::int32_t fromTop)
     {
         return stack->GetChildAt(stack->get_ChildCount() - 1 - fromTop);
+    }
+    // The corner panel's one button.
+    static Ref<IconButton> CornerButton(const Ref<TwinLayerPanel>& panel)
+    {
+        if (!panel->Corner || panel->Corner->Items->get_Count() != 1)
+            return nullptr;
+        return quarn::As<IconButton>((*panel->Corner->Items)[0]);
     }
     static void SetStage(float width, float height, float uiScale)
     {
@@ -349,6 +361,13 @@ TEST_F(TwinLayerPanelTest, TheThemeGoesToBothLayersAndTheCornerButThePanelKeepsI
     EXPECT_EQ((*back->Labels)[0]->GetTheme().Get(), light().Get());
     panel->SetTheme(dark);
     EXPECT_EQ(panel->get_Theme().Get(), light().Get()) << "the panel's own theme stays";
+
+    panel->SetCornerIcon(Game::IconWidget::kSun);  // a built corner: its button's icon takes it
+    ASSERT_TRUE(CornerButton(panel));
+    EXPECT_EQ(CornerButton(panel)->get_Icon()->Theme.Get(), light().Get()) << "built with the panel's theme";
+    panel->SetTheme(dark);
+    EXPECT_EQ(CornerButton(panel)->get_Icon()->Theme.Get(), dark.Get());
+    EXPECT_EQ(panel->Corner->GetThemeContext().Get(), light().Get()) << "the corner panel keeps its own";
 }
 
 TEST_F(TwinLayerPanelTest, TheCornerPanelLiesInTheTopLeftCornerInOverlayUnits)
@@ -408,6 +427,185 @@ TEST_F(TwinLayerPanelTest, TheCornerFollowsAResizeAndItsVisibilityOnlyOnAChange)
     panel->SetCornerVisible(false);
     EXPECT_FALSE(panel->Corner->get_IsVisible());
     EXPECT_FALSE(panel->get_CornerVisible());
+}
+
+TEST_F(TwinLayerPanelTest, TheCornerButtonIsAnEscapeIconButtonAboveThePage)
+{
+    SetStage(1024.0f, 768.0f, 1.0f);
+    const std::int32_t kinds[] = {Game::IconWidget::kArrow, Game::IconWidget::kTriangle, Game::IconWidget::kPeople,
+                                  Game::IconWidget::kSun, Game::IconWidget::kMedal};
+    for (std::int32_t kind : kinds)
+    {
+        SCOPED_TRACE(kind);
+        Ref<ProbePanel> panel = Panel();
+        panel->SetCornerIcon(kind);
+        EXPECT_EQ(panel->get_CornerIcon(), kind);
+        ASSERT_TRUE(panel->Corner);
+        EXPECT_EQ(panel->Corner->get_Container().Get(), static_cast<SceneContainer*>(panel->get_Front().Get()));
+        ASSERT_EQ(panel->get_Front()->get_Panels()->get_Count(), 1);
+        EXPECT_EQ((*panel->get_Front()->get_Panels())[0].Get(), panel->Corner.Get());
+        EXPECT_EQ(panel->get_Back()->get_ChildCount(), 0);
+        EXPECT_EQ(panel->Corner->GetThemeContext().Get(), light().Get());
+
+        Ref<IconButton> button = CornerButton(panel);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->get_Icon()->get_Kind(), kind);
+        EXPECT_EQ(button->get_Icon()->get_Colour().Get(), Game::UiPalette::Get(2).Get());
+        EXPECT_FALSE(button->get_Icon()->Flip);
+        EXPECT_EQ(button->get_AudioTag(), 2);
+        EXPECT_EQ(button->get_RawTouchPriority(), 1000);
+        EXPECT_EQ(button->get_TouchPriority(), 1000);
+        EXPECT_EQ(button->get_Key(), 27) << "Escape";
+        ASSERT_TRUE(panel->Corner->Group);
+        EXPECT_TRUE(panel->Corner->OwnsGroup) << "the panel's own group runs the shortcut";
+        EXPECT_TRUE(panel->Corner->Group->get_Members()->Contains(button));
+        EXPECT_EQ(button->get_Container().Get(), panel->Corner->GetContent().Get());
+        EXPECT_TRUE(button->get_InputLocked()) << "the locked front layer's lock";
+
+        // The icon is unsized here (font slot 2 has no face size), so the
+        // corner panel has no extent: 18 right of the left edge, 13 below the top.
+        EXPECT_FLOAT_EQ(panel->Corner->get_X(), -494.0f);
+        EXPECT_FLOAT_EQ(panel->Corner->get_Y(), 371.0f);
+        EXPECT_TRUE(panel->Corner->get_IsVisible());
+        EXPECT_EQ(panel->trace, Trace{}) << "building presses nothing";
+    }
+}
+
+TEST_F(TwinLayerPanelTest, TheCornerIsRebuiltOnlyForANewKindAndMinusOneRemovesIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::int32_t> kinds;  // SetCornerIcon in turn
+        std::vector<bool> rebuilt;        // after each call: a new corner panel
+        std::int32_t finalKind;
+    };
+    const Case cases[] = {
+        {"-1 without a corner does nothing", {-1}, {false}, -1},
+        {"the current kind keeps the button", {3, 3}, {true, false}, 3},
+        {"another kind rebuilds", {3, 5}, {true, true}, 5},
+        {"-1 removes the button", {3, -1}, {true, false}, -1},
+        {"-1 twice", {3, -1, -1}, {true, false, false}, -1},
+        {"a kind after a removal builds again", {3, -1, 3}, {true, false, true}, 3},
+    };
+    SetStage(1024.0f, 768.0f, 1.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<ProbePanel> panel = Panel();
+        quarn::GcVector<Ref<ScrollPanel>> dropped;
+        for (std::size_t i = 0; i < c.kinds.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            Ref<ScrollPanel> before = panel->Corner;
+            Ref<IconButton> button = CornerButton(panel);
+            panel->SetCornerIcon(c.kinds[i]);
+            EXPECT_EQ(panel->get_CornerIcon(), c.kinds[i]);
+            const bool exists = c.kinds[i] != -1;
+            EXPECT_EQ(static_cast<bool>(panel->Corner), exists);
+            EXPECT_EQ(panel->get_Front()->get_Panels()->get_Count(), exists ? 1 : 0);
+            EXPECT_EQ(panel->get_Front()->get_ChildCount(), exists ? 1 : 0);
+            EXPECT_EQ(c.rebuilt[i], exists && panel->Corner.Get() != before.Get());
+            if (!c.rebuilt[i] && exists)
+            {
+                EXPECT_EQ(CornerButton(panel).Get(), button.Get()) << "the same button";
+            }
+            if (before && panel->Corner.Get() != before.Get())
+                dropped.push_back(before);
+        }
+        EXPECT_EQ(panel->get_CornerIcon(), c.finalKind);
+        for (const Ref<ScrollPanel>& old : dropped)
+        {
+            EXPECT_FALSE(old->get_Container()) << "a dropped corner panel leaves the front layer";
+            EXPECT_FALSE(panel->get_Front()->get_Panels()->Contains(old));
+        }
+    }
+}
+
+TEST_F(TwinLayerPanelTest, TheCornerPanelLiesAtTheCornerPositionForItsButtonsSize)
+{
+    struct Case
+    {
+        const char* name;
+        float stageWidth, stageHeight, uiScale;
+        std::int32_t kind, options;
+        float size;
+        float x, y;
+    };
+    // A button of size s is a corner panel s/2 wide (its right edge) and s
+    // high: x = (s/2 + 18 - half width) / scale, y = (half height - (s/2 + 13)) / scale.
+    const Case cases[] = {
+        {"tablet at scale 2", 2048.0f, 1536.0f, 2.0f, Game::IconWidget::kSun, 0, 40.0f, -493.0f, 367.5f},
+        {"1024 x 768 at scale 1", 1024.0f, 768.0f, 1.0f, Game::IconWidget::kSun, 0, 40.0f, -474.0f, 351.0f},
+        {"wide phone at scale 2, flipped triangle", 1136.0f, 640.0f, 2.0f, Game::IconWidget::kTriangle, 1, 60.0f,
+         -260.0f, 138.5f},
+        {"unsized at scale 0.5", 1024.0f, 768.0f, 0.5f, Game::IconWidget::kPeople, 0, -1.0f, -988.0f, 742.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetStage(c.stageWidth, c.stageHeight, c.uiScale);
+        Ref<ProbePanel> panel = Panel();
+        panel->BuildCorner(c.kind, 13, c.options, c.size);
+        Ref<IconButton> button = CornerButton(panel);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->get_Key(), 13);
+        EXPECT_EQ(button->get_Icon()->Flip, c.options == 1);
+        EXPECT_FLOAT_EQ(panel->Corner->get_X(), c.x);
+        EXPECT_FLOAT_EQ(panel->Corner->get_Y(), c.y);
+        const OmbraEngine::Vector2 at = panel->GetCornerPosition();
+        EXPECT_FLOAT_EQ(at.x, c.x);
+        EXPECT_FLOAT_EQ(at.y, c.y);
+        // Aligned by (0, 0.5): the button's centre is the panel's origin.
+        const float extent = c.size > 0.0f ? c.size : 0.0f;
+        EXPECT_FLOAT_EQ(panel->Corner->get_Bounds().width, extent / 2.0f);
+        EXPECT_FLOAT_EQ(panel->Corner->get_Bounds().height, extent);
+        EXPECT_FLOAT_EQ(button->get_X(), 0.0f);
+        EXPECT_FLOAT_EQ(button->get_Y() + panel->Corner->GetContent()->get_Y(), 0.0f);
+    }
+}
+
+TEST_F(TwinLayerPanelTest, EscapeOrATapOnTheCornerButtonCallsOnCornerPressed)
+{
+    tween::TweenScope tweens;  // the pop button's look tweens when it fires
+    SetStage(1024.0f, 768.0f, 1.0f);
+    struct Case
+    {
+        const char* name;
+        bool unlocked;
+        bool removeFirst;  // SetCornerIcon(-1) before the input
+        bool tap;          // a tap on the button, else the keys
+        std::vector<std::int32_t> keys;
+        Trace trace;
+    };
+    const Case cases[] = {
+        {"Escape", true, false, false, {27}, {"OnCornerPressed"}},
+        {"Escape with other keys", true, false, false, {13, 27, 32}, {"OnCornerPressed"}},
+        {"another key", true, false, false, {13}, {}},
+        {"Escape on a locked front layer", false, false, false, {27}, {}},
+        {"Escape after the button was removed", true, true, false, {27}, {}},
+        {"a tap", true, false, true, {}, {"OnCornerPressed"}},
+        {"a tap on a locked front layer", false, false, true, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<ProbePanel> panel = Panel();
+        panel->SetCornerIcon(Game::IconWidget::kArrow);
+        panel->AttachToOverlay(true);
+        const OmbraEngine::Vector2 centre = CornerButton(panel)->LocalToGlobal(OmbraEngine::Vector2(0.0f, 0.0f));
+        panel->get_Front()->set_InputLocked(!c.unlocked);
+        if (c.removeFirst)
+            panel->SetCornerIcon(-1);
+        panel->trace.clear();
+        if (c.tap)
+            scene.widgets.Run({widgets::Finger(TouchPhase::Began, centre.x, centre.y),
+                               widgets::Finger(TouchPhase::Ended, centre.x, centre.y), widgets::NoInput()});
+        else
+            scene.widgets.Run({widgets::Keys(c.keys), widgets::NoInput()});
+        EXPECT_EQ(panel->trace, c.trace);
+        panel->RemoveLayers();
+    }
 }
 
 }  // namespace
