@@ -11,7 +11,7 @@
 // instance and runs StartUp:
 // - the locale tables are loaded (LocalisationManager.h), so that the fonts
 //   below know the locale fonts they prepare faces for;
-// - the font registry is made (FontRegistry.h: its specifications, nothing
+// - the font registry is made (FontRegistry.h: its font specs, nothing
 //   loaded yet);
 // - the scene framework starts with the game's record: landscape left and
 //   right, auto-rotation, levels up to 1024 pixels at scale 1 and up to 2048

@@ -46,7 +46,7 @@ using atlas_builder::Image;
 namespace
 {
 
-// The codes below this come from the specification's family first.
+// The codes below this come from the font spec's family first.
 constexpr char32_t kFirstScriptCode = 0x0250;
 constexpr std::string_view kDescriptionExtension = ".fnt";
 constexpr std::string_view kPageDescriptionExtension = ".json";
@@ -459,13 +459,13 @@ private:
 namespace
 {
 
-// One bitmap face to build: a specification's face for one locale font at one level.
+// One bitmap face to build: a font spec's face for one locale font at one level.
 struct FaceJob
 {
     std::string name;  // the face name (its region and the stem of its description)
     int size = 0;
     int assetPixelsPerPoint = 1;
-    FontFile family;  // the specification's family at its weight
+    FontFile family;  // the font spec's family at its weight
     FontFile script;  // the locale's script family (path empty: none)
     const LocaleFont* locale = nullptr;
 };
@@ -1004,7 +1004,7 @@ std::string ContentFile(const std::vector<ContentEntry>& content, const std::str
 namespace
 {
 
-// The faces of every specification at one level, in slot order and, per
+// The faces of every font spec at one level, in slot order and, per
 // slot, in the font list's locale order.
 bool PlanFaces(const FontList& list, const FontBuildOptions& options, const format::FontLevel& level,
                std::vector<FaceJob>& jobs, std::string& error)

@@ -1,5 +1,5 @@
 #pragma once
-// The font tool's work: every bitmap face of the game's font specifications
+// The font tool's work: every bitmap face of the game's font specs
 // (Game/Scene2D/Text/FontFormat.h) for every locale font of a font list,
 // rendered with FreeType at each resolution level's asset scale, each face
 // into one alpha image, the face images packed (as regions named by face)
@@ -15,14 +15,14 @@
 //       { "name": "cjk", "family": "WenQuanYi Micro Hei", "characters": ["0020-007E"],
 //         "texts": ["CjkTexts.txt"] } ] }
 // - "families" gives the fontconfig family of each family text the
-//   specifications name; "family" of a locale font, the family of its
+//   font specs name; "family" of a locale font, the family of its
 //   script. A face takes a character from the locale's family first for
-//   codes from U+0250 on, from the specification's family first below;
+//   codes from U+0250 on, from the font spec's family first below;
 //   the other one serves what the first lacks. Characters no font has are
 //   left out, except those of "texts" (UTF-8 files beside the list, every
 //   character but line ends wanted), which must be there.
 // - Every family is found through fontconfig at the weight of the
-//   specification; a family fontconfig does not have fails the build naming
+//   font spec; a family fontconfig does not have fails the build naming
 //   it (never a substitute). A weight the family lacks is emboldened when
 //   fontconfig says so.
 //
@@ -61,7 +61,7 @@ namespace font_builder
 struct LocaleFont
 {
     std::string name;
-    std::string family;                // fontconfig family of the script; empty: the specification's only
+    std::string family;                // fontconfig family of the script; empty: the font spec's only
     std::vector<char32_t> characters;  // ascending, no repeats
     std::vector<char32_t> required;    // the texts' characters, ascending
 };
@@ -90,7 +90,7 @@ struct FontBuildOptions
     std::string outputFolder;  // replaced by the build
     // How content files reach the output folder (Fonts.json's text paths).
     std::string contentPath = "Generated/Fonts";
-    // The specifications (the game's table unless a caller gives its own)
+    // The font specs (the game's table unless a caller gives its own)
     // and the resolution levels.
     std::span<const Game::FontFormat::FontSlot> slots = Game::FontFormat::kFontSlots;
     std::span<const Game::FontFormat::FontLevel> levels = Game::FontFormat::kLevels;

@@ -1,5 +1,5 @@
 // ombra-fontbuild: the game's bitmap fonts: every face of the font
-// specifications for every locale font of a font list, rendered at both
+// font specs for every locale font of a font list, rendered at both
 // resolution levels, packed into run-length alpha pages with their atlas
 // descriptions, one bitmap-font description per face (FontBuilder.h).
 //

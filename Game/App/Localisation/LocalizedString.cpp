@@ -44,7 +44,7 @@ float LocalizedString::GetWidestLine(Ref<FontSpec> spec) const
     }
     catch (const quarn::ManagedException& e)
     {
-        // No face of the specification serves the locale: nothing to measure.
+        // No face of the font spec serves the locale: nothing to measure.
         if (!e.Is<FrameworkException>())
             throw;
         return 0.0f;

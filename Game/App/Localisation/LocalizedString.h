@@ -14,9 +14,9 @@
 // - GetHashCode needs both fields: a value without a locale or a text raises
 //   NullReferenceException.
 // - GetWidestLine: the width, in the face's units, of the widest line the
-//   specification's face for the locale lays the text out into; 0 for an
-//   empty text and when no face of the specification serves the locale. A
-//   null specification raises NullReferenceException.
+//   font spec's face for the locale lays the text out into; 0 for an
+//   empty text and when no face of the font spec serves the locale. A
+//   null font spec raises NullReferenceException.
 // Main thread only.
 
 #include <cstdint>

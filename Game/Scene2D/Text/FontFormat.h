@@ -24,8 +24,8 @@
 //
 // Names: every bitmap face is a region (named like the face) of a numbered
 // run-length alpha page; the pages of one resolution level hold every face
-// of that level. A specification names its faces from its family, size and
-// weight; FontSlots is the table of the game's 31 specifications.
+// of that level. A font spec names its faces from its family, size and
+// weight; FontSlots is the table of the game's 31 font specs.
 
 #include <array>
 #include <cstdint>
@@ -95,7 +95,7 @@ inline constexpr std::array<FontLevel, 2> kLevels = {
 inline constexpr std::string_view kFontPathPrefix = "Fonts/";
 inline constexpr std::string_view kPageStem = "Pages-";
 
-// The two families' texts in specification names, the weights' texts, and the
+// The two families' texts in font spec names, the weights' texts, and the
 // locale font name of the default kind.
 inline constexpr std::string_view kFamilyA = "NotoSans";
 inline constexpr std::string_view kFamilyB = "DejaVuSans";
@@ -103,7 +103,7 @@ inline constexpr std::string_view kBoldWeight = "Bold";
 inline constexpr std::string_view kRegularWeight = "Regular";
 inline constexpr std::string_view kDefaultLocaleFont = "latin";
 
-// The one engine-font specification: its name and its Font resource.
+// The one engine-font spec: its name and its Font resource.
 inline constexpr std::string_view kFixedFontName = "DejaVuSans-Dynamic";
 inline constexpr std::string_view kFixedFontResource = "Fonts/DejaVuSans";
 
@@ -112,7 +112,7 @@ inline std::string FontSpecName(std::string_view family, int size, bool bold)
 {
     return std::string(family) + "-" + std::to_string(size) + "-" + std::string(bold ? kBoldWeight : kRegularWeight);
 }
-// "NotoSans-24-Bold-latin": a specification's face for one locale font.
+// "NotoSans-24-Bold-latin": a font spec's face for one locale font.
 inline std::string FontFaceName(std::string_view specName, std::string_view localeFont)
 {
     return std::string(specName) + "-" + std::string(localeFont);
@@ -130,13 +130,13 @@ inline std::string FontPageName(std::string_view prefix, std::string_view suffix
     return std::string(prefix) + std::string(kPageStem) + std::to_string(page) + std::string(suffix);
 }
 
-// ---- The game's font specifications ------------------------------------------------
+// ---- The game's font specs ------------------------------------------------
 
 enum class FontFamily
 {
     A,
     B,
-    None,  // the engine-font specification
+    None,  // the engine-font spec
 };
 
 enum class FontSlotKind
@@ -159,7 +159,7 @@ inline constexpr std::string_view FamilyText(FontFamily family)
     return family == FontFamily::A ? kFamilyA : family == FontFamily::B ? kFamilyB : std::string_view();
 }
 
-// The table of specifications in slot order: what the font registry creates
+// The table of font specs in slot order: what the font registry creates
 // and what the font tool renders.
 // clang-format off
 inline constexpr std::array<FontSlot, 31> kFontSlots = {{

@@ -1,26 +1,26 @@
 #pragma once
-// FontRegistry: the game's font specifications and the pages their bitmap
+// FontRegistry: the game's font specs and the pages their bitmap
 // faces are drawn from. The application controller makes one at start-up
 // and calls LoadFonts whenever the screen size changed; FontSlots is the
-// game's way to its specifications.
+// game's way to its font specs.
 //
 //   Ref<FontFace> face = FontSlots::Get(12)->GetFont(locale);
 //
 // Contract:
-// - The constructor makes the 31 specifications of FontFormat::kFontSlots,
+// - The constructor makes the 31 font specs of FontFormat::kFontSlots,
 //   in table order (AddSpec each), loads nothing, and makes them the
 //   FontSlots table.
 // - LoadFonts for the asset suffix of the framework's resolution level
 //   (SceneFramework::assetSuffix): nothing when the last completed load was
 //   for the same suffix. Otherwise it first unloads whatever an earlier load
-//   registered (every specification's faces, every page it loaded, also
+//   registered (every font spec's faces, every page it loaded, also
 //   after a load that raised half-way), then loads the run-length pages
 //   FontFormat::FontPageName(prefix, suffix, 0, 1, 2, …) until one is not
-//   there, frees the decode buffer, and loads every specification in order
+//   there, frees the decode buffer, and loads every font spec in order
 //   (FontSpec.h: missing regions are skipped and reported, a missing
 //   description raises). The suffix is kept only when everything loaded.
 // - UseFixedFonts is false: label builders take their own table's
-//   specification.
+//   font spec.
 // Main thread only.
 
 #include <cstdint>
@@ -44,7 +44,7 @@ public:
 
     FontRegistry();
 
-    // Appends the specification; returns it.
+    // Appends the font spec; returns it.
     quarn::Ref<FontSpec> AddSpec(quarn::Ref<FontSpec> spec);
     void LoadFonts();
     static bool UseFixedFonts() { return false; }
@@ -63,7 +63,7 @@ private:
     void UnloadAll();
 };
 
-// The game's 31 font specifications by slot (FontFormat::kFontSlots), as the
+// The game's 31 font specs by slot (FontFormat::kFontSlots), as the
 // last FontRegistry made them.
 class FontSlots final : public quarn::Object
 {
@@ -72,7 +72,7 @@ public:
 
     static inline quarn::Ref<FontRegistry::SpecList> specs;
 
-    // The specification of the slot; before a registry exists, or outside
+    // The font spec of the slot; before a registry exists, or outside
     // 0-30, ArgumentOutOfRangeException.
     static quarn::Ref<FontSpec> Get(std::int32_t slot);
 

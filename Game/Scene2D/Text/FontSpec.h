@@ -1,11 +1,11 @@
 #pragma once
 // FontSpec: a font request of the game — a family, a size and a weight — and
 // the face (or faces) that serve it in the AtlasRegistry's font table. Game
-// code never names a face: it takes a specification from FontSlots and asks
+// code never names a face: it takes a font spec from FontSlots and asks
 // it for the face of a locale.
 //
 // Three kinds:
-// - fixed: one engine-font face, named like the specification, over a Font
+// - fixed: one engine-font face, named like the font spec, over a Font
 //   resource (bold: the engine's bold style);
 // - per-locale: one bitmap face per locale font name the loaded locales use
 //   (LocalisationManager::GetFontNames), FaceName(locale font) each;
@@ -19,7 +19,7 @@
 //   A per-locale face whose region is not on the loaded pages is skipped and
 //   the skipped faces are reported in one warning; below size 30 each face
 //   loaded gets the line-height factor of its locale font
-//   (kLocaleLineHeights). Load is true except for a default specification
+//   (kLocaleLineHeights). Load is true except for a default font spec
 //   whose face was skipped. A missing description raises FrameworkException
 //   (BitmapFontFace.h), a missing engine font too (EngineFontFace.h).
 // - Unload removes every face Load may have registered (absent ones are
@@ -67,7 +67,7 @@ class FontSpec final : public quarn::Object
 {
 public:
     // The two families and the locale font of the default kind (FontFormat.h),
-    // made by the first specification.
+    // made by the first font spec.
     static inline quarn::Ref<quarn::String> familyA;
     static inline quarn::Ref<quarn::String> familyB;
     static inline quarn::Ref<quarn::String> defaultLocaleFont;
@@ -79,9 +79,9 @@ public:
     std::int32_t bold = 0;
     bool perLocale = false;
 
-    // A bitmap specification: per-locale, or else of the default kind.
+    // A bitmap font spec: per-locale, or else of the default kind.
     FontSpec(quarn::Ref<quarn::String> family, std::int32_t isBold, std::int32_t fontSize, bool isPerLocale);
-    // A fixed specification over an engine Font resource.
+    // A fixed font spec over an engine Font resource.
     FontSpec(quarn::Ref<quarn::String> fixedName, quarn::Ref<quarn::String> fontResource, std::int32_t isBold,
              std::int32_t fontSize);
 

@@ -75,7 +75,7 @@ TEST_F(AppMainInPlayer, StartUpStartsTheFrameworkTakesTheLayoutAndRegistersTheLa
     EXPECT_FLOAT_EQ(app->GetUiScale(), (750.0f / 768.0f) * (1024.0f / 1334.0f));
     EXPECT_EQ(Game::GameTuning::CircleSegments, 41);  // 32 x 1334 / 1024, truncated
 
-    // The fonts of the level: every specification, no page in this data (so
+    // The fonts of the level: every font spec, no page in this data (so
     // no bitmap face), the engine font's face.
     EXPECT_EQ(app->FontPathPrefix->ToUtf8(), "Fonts/");
     ASSERT_TRUE(app->fontRegistry);

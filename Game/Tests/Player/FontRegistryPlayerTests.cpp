@@ -1,5 +1,5 @@
 // The font registry in the running player, over every face of the game's 31
-// specifications that the font tool builds for a fixture list of locale
+// font specs that the font tool builds for a fixture list of locale
 // fonts (two glyphs each, at the two resolution levels and at a third level
 // whose last description is left out of the data): what one load registers
 // (pages, faces, spacing, line-height factors, skipped faces reported), a
@@ -39,10 +39,10 @@ using quarn::Ref;
 using quarn::Str;
 
 const format::FontLevel kLevels[] = {format::kLevels[0], format::kLevels[1], {"@9x", 1}};
-// Left out of the data: a load of level "@9x" raises at the last specification.
+// Left out of the data: a load of level "@9x" raises at the last font spec.
 const char* kMissingDescription = "Fonts/DejaVuSans-18-Regular-latin@9x";
 
-// Every face of every specification for four locale fonts, without the
+// Every face of every font spec for four locale fonts, without the
 // left-out description.
 player_test_data::ExtraContent RegistryFonts()
 {
@@ -161,7 +161,7 @@ protected:
     std::string m_Bundle;
 };
 
-// 23 per-locale specifications with four faces each, 7 of the default kind,
+// 23 per-locale font specs with four faces each, 7 of the default kind,
 // the engine font's.
 constexpr std::int32_t kFacesOfALevel = 23 * 4 + 7 + 1;
 
@@ -208,7 +208,7 @@ TEST_F(FontRegistryInPlayer, OneLoadRegistersEveryFaceOfTheLevelAndASecondLoadNo
     EXPECT_FLOAT_EQ(Face(0, "latin")->get_Spacing()->get_LetterSpacingOffset(), -4.4f);
     EXPECT_EQ(Face(8, "latin")->get_Spacing()->get_LineHeightOffset(), 0.0f);
 
-    // The font no page has: one report per per-locale specification, and
+    // The font no page has: one report per per-locale font spec, and
     // asking for it raises.
     std::vector<std::string> skipped;
     for (const std::string& message : capture.Messages())
@@ -253,7 +253,7 @@ TEST_F(FontRegistryInPlayer, AnotherLevelReplacesEveryPageAndFace)
     EXPECT_FLOAT_EQ(Face(15, "latin")->get_Spacing()->get_LetterSpacingOffset(), -0.45f);
 }
 
-TEST_F(FontRegistryInPlayer, WithoutPagesEverySpecificationStillLoads)
+TEST_F(FontRegistryInPlayer, WithoutPagesEveryFontSpecStillLoads)
 {
     Level("@0x", 1.0f);
     ReportCapture capture;

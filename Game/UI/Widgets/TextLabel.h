@@ -14,8 +14,8 @@
 //   registration: it never keeps the label alive); OnLocaleChanged and
 //   Refresh resolve the key again. Literal form: the text as given, key id
 //   -1, never registered; Refresh and SetFont leave its text alone.
-// - SetText: with a font specification, the face becomes the
-//   specification's face for the text's locale; the text is wrapped (Wrap)
+// - SetText: with a font spec, the face becomes the
+//   font spec's face for the text's locale; the text is wrapped (Wrap)
 //   and drawn in the locale's direction.
 // - Wrap: with WrapWidth -1 the text as it is. Otherwise words are joined
 //   on a line while the line's width in the label's face stays within the

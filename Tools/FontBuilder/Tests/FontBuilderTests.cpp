@@ -207,7 +207,7 @@ TEST_F(FontBuild, WritesEveryFacePageAndTheContentFile)
         EXPECT_TRUE(files.contains("Raw/Pages-0" + suffix + ".rle")) << suffix;
         EXPECT_FALSE(files.contains("Raw/Pages-1" + suffix + ".rle")) << suffix;
     }
-    // The engine-font specification has no bitmap face.
+    // The engine-font spec has no bitmap face.
     for (const auto& [name, bytes] : files)
         EXPECT_EQ(name.find("Dynamic"), std::string::npos) << name;
     const std::string& content = files.at("Fonts.json");

@@ -1,5 +1,5 @@
 // LocalizedString: equality by the locale's identity and the text's value,
-// hashing, and the widest line of its text in a font specification.
+// hashing, and the widest line of its text in a font spec.
 
 #include "Game/App/Localisation/LocalizedString.h"
 #include "Game/Tests/Support/GameTestSupport.h"
@@ -38,7 +38,7 @@ TEST(LocalizedString, HashingNeedsBothFields)
         [] { LocalizedString(New<LocaleInfo>(Str("en")), nullptr).GetHashCode(); }));
 }
 
-TEST(LocalizedString, TheWidestLineIsMeasuredInTheSpecificationsFace)
+TEST(LocalizedString, TheWidestLineIsMeasuredInTheFontSpecsFace)
 {
     text_widgets::TextWidgetScene scene;
     EXPECT_FLOAT_EQ(LocalizedString(scene.english, Str("ab\nabcd\nabc")).GetWidestLine(scene.gridSpec), 40.0f);

@@ -1,5 +1,5 @@
-// Font specifications without the engine (loading them is tested in the
-// player): the 31 specifications a registry makes, in table order, and the
+// font specs without the engine (loading them is tested in the
+// player): the 31 font specs a registry makes, in table order, and the
 // FontSlots table, the letter spacing of each size at both asset scales,
 // the line-height factors of the locale fonts, face names, and the face size
 // widgets size icons by.
@@ -23,7 +23,7 @@ using Game::FontSpec;
 using quarn::Ref;
 using quarn::Str;
 
-TEST(FontRegistryTable, ThirtyOneSpecificationsInTableOrder)
+TEST(FontRegistryTable, ThirtyOneFontSpecsInTableOrder)
 {
     auto registry = quarn::New<FontRegistry>();
     ASSERT_EQ(registry->specs->Count(), 31);

@@ -127,7 +127,7 @@ inline void SetText(const Ref<Game::LocaleInfo>& locale, std::int32_t id, const 
 }
 
 // The framework, the two grid faces, the font slots (every slot a fixed
-// specification of the grid face), the application controller with its
+// font spec of the grid face), the application controller with its
 // stage layers, and the manager with "en" current and default and an "rtl"
 // locale. Widget scene first: it makes the framework.
 class TextWidgetScene
