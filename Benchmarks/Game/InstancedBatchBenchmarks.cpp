@@ -223,3 +223,5 @@ int main(int argc, char** argv)
     delete s_Player;
     return 0;
 }
+
+QUARN_DEFINE(BenchMarkerOwner);

@@ -97,3 +97,6 @@ void EaseLoopAnchor(benchmark::State& state)
 BENCHMARK(EaseLoopAnchor)->Arg(100)->Arg(1000)->Arg(10000);
 
 }  // namespace TweenBench
+
+QUARN_DEFINE(TweenBench::FloatProbe);
+QUARN_DEFINE(TweenBench::Target);

@@ -72,3 +72,5 @@ void FullCollection(benchmark::State& state)
 BENCHMARK(FullCollection)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+QUARN_DEFINE(Particle);

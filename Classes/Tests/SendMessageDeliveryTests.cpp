@@ -192,3 +192,5 @@ TEST_F(SendMessageDelivery, NoArgumentCallsNoReceiverThatNeedsOne)
 }
 
 }  // namespace send_message_delivery_tests
+
+QUARN_DEFINE(ShellTests::MessageReceiver);

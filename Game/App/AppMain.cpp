@@ -117,3 +117,5 @@ void AppMain::Update()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::AppMain);

@@ -102,3 +102,6 @@ void SoundDirector::SetTimeScale(Ref<TimeScale> scale)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::EventListenerEntry);
+QUARN_DEFINE(Game::SoundDirector);

@@ -11,3 +11,5 @@ quarn::Ref<quarn::String> Circle::ToString() const
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::Circle);

@@ -47,3 +47,5 @@ Ref<ColorPair> ColorPair::FromJson(Ref<JsonDict> data, bool invert)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ColorPair);

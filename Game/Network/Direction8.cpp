@@ -65,3 +65,5 @@ std::int32_t Direction8::Bisector(std::int32_t a, std::int32_t b)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::Direction8);

@@ -18,3 +18,5 @@ std::int32_t GameClock::GetWeek()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::GameClock);

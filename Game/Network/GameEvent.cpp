@@ -74,3 +74,6 @@ bool EventPattern::Matches(Ref<GameEvent> event) const
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::GameEvent);
+QUARN_DEFINE(Game::EventPattern);

@@ -89,3 +89,5 @@ quarn::Ref<quarn::String> Segment2D::ToString() const
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::Segment2D);

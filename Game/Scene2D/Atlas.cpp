@@ -222,3 +222,6 @@ void Atlas::AddRegion(Ref<AtlasRegion> region)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::AtlasRegion);
+QUARN_DEFINE(Game::Atlas);

@@ -311,3 +311,5 @@ void AtlasRegistry::RemoveFont(Ref<String> name)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::AtlasRegistry);

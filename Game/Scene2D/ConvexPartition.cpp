@@ -399,3 +399,5 @@ Ref<quarn::Array<Vector2>> ConvexPartition::SimplifyCollinear(Ref<quarn::Array<V
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ConvexPartition);

@@ -214,3 +214,5 @@ void DashParams::QuarnDescribe(quarn::ClassBuilder<DashParams>& quarnBuilder)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::DashParams);

@@ -43,3 +43,5 @@ std::int32_t FacetKey::GetHashCode() const
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::FacetKey);

@@ -180,3 +180,6 @@ void FacetElementNode::SetElementByName(Ref<quarn::String> regionName)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::FacetNode);
+QUARN_DEFINE(Game::FacetElementNode);

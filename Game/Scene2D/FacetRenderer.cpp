@@ -376,3 +376,7 @@ void FacetRenderer::DestroyAllLayers()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ExternalRenderable);
+QUARN_DEFINE(Game::RenderGroup);
+QUARN_DEFINE(Game::FacetRenderer);

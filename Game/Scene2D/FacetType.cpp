@@ -70,3 +70,5 @@ Ref<RenderLayer> FacetType::CreateTriangleLayer(Ref<RenderGroup> group, FacetKey
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::FacetType);

@@ -37,3 +37,5 @@ void FloatPropertyTween::Tick(float time)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::FloatPropertyTween);

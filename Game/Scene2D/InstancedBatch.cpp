@@ -405,3 +405,8 @@ void InstancedBatch::ResetShader()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::InstanceSlotEntry);
+QUARN_DEFINE(Game::InstanceSlot);
+QUARN_DEFINE(Game::InstanceBuffer);
+QUARN_DEFINE(Game::InstancedBatch);

@@ -94,3 +94,5 @@ void InstancedMarkerNode::HandleRemovedFromStage()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::InstancedMarkerNode);

@@ -260,3 +260,5 @@ Matrix2D::Scratch::~Scratch()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::Matrix2D);

@@ -637,3 +637,7 @@ quarn::Ref<MeshData> MeshData::Read(quarn::Ref<quarn::BinaryReader> reader)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::MeshEdge);
+QUARN_DEFINE(Game::MeshBuilder);
+QUARN_DEFINE(Game::MeshData);

@@ -154,3 +154,5 @@ void MeshNode::FillLayer(bool coloursOnly)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::MeshNode);

@@ -20,3 +20,5 @@ MeshNodeHolder::MeshNodeHolder(Ref<SceneNode> lower, Ref<SceneNode> upper) : low
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::MeshNodeHolder);

@@ -359,3 +359,6 @@ void MeshObjectNode::HandleRemovedFromStage()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::MeshObject);
+QUARN_DEFINE(Game::MeshObjectNode);

@@ -87,3 +87,5 @@ Ref<Tween> NodeTweens::MoveToAndRemove(Ref<SceneNode> node, bool remove, float x
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::NodeTweens);

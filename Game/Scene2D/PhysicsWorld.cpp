@@ -92,3 +92,6 @@ void NodeTransformLink::Synchronise()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::PhysicsWorld);
+QUARN_DEFINE(Game::NodeTransformLink);

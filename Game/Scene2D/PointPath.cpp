@@ -442,3 +442,6 @@ void PointPath::QuarnDescribe(quarn::ClassBuilder<PointPath>& quarnBuilder)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SegmentList);
+QUARN_DEFINE(Game::PointPath);

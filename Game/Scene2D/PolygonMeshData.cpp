@@ -219,3 +219,5 @@ bool PolygonMeshData::IsConvex(Ref<Points> points)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::PolygonMeshData);

@@ -47,3 +47,5 @@ RegionQuadMesh::RegionQuadMesh(quarn::Ref<quarn::String> regionName)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::RegionQuadMesh);

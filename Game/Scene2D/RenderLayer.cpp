@@ -373,3 +373,9 @@ void TriangleRenderLayer::FillIndices(quarn::Array<std::int32_t>& indices, std::
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::LayerBuffers);
+QUARN_DEFINE(Game::LayerPool);
+QUARN_DEFINE(Game::RenderLayer);
+QUARN_DEFINE(Game::QuadRenderLayer);
+QUARN_DEFINE(Game::TriangleRenderLayer);

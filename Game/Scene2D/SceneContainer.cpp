@@ -239,3 +239,6 @@ void InverseScaleContainer::AddChild(Ref<SceneNode> node)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SceneContainer);
+QUARN_DEFINE(Game::InverseScaleContainer);

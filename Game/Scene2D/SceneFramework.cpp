@@ -472,3 +472,6 @@ void SceneFramework::set_halfHeight(float)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::DelayedAction);
+QUARN_DEFINE(Game::SceneFramework);

@@ -663,3 +663,5 @@ void SceneNode::DetachMultiTouch()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SceneNode);

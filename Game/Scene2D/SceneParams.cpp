@@ -19,3 +19,6 @@ quarn::Ref<ResolutionLevel> SceneParams::AddResolutionLevel(quarn::Ref<quarn::St
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ResolutionLevel);
+QUARN_DEFINE(Game::SceneParams);

@@ -279,3 +279,5 @@ void SceneScreenManager::Log(const std::string& line)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SceneScreenManager);

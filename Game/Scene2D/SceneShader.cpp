@@ -116,3 +116,5 @@ void SceneShader::ResetRegistry()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SceneShader);

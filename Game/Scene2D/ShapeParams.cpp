@@ -94,3 +94,5 @@ void ShapeParams::QuarnDescribe(quarn::ClassBuilder<ShapeParams>& quarnBuilder)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ShapeParams);

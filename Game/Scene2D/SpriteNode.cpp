@@ -304,3 +304,5 @@ void RedrawSpriteInWalk(SpriteNode& sprite, WalkCache& cache, bool forceDirty, b
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SpriteNode);

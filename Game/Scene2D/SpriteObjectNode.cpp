@@ -287,3 +287,6 @@ void SpriteObjectNode::HandleRemovedFromStage()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SpriteObject);
+QUARN_DEFINE(Game::SpriteObjectNode);

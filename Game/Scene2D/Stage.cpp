@@ -193,3 +193,5 @@ void Stage::ApplyEngineTransforms()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::Stage);

@@ -89,3 +89,12 @@ void MultiTouchHook::Deactivate()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::StageHook);
+QUARN_DEFINE(Game::UpdateHook);
+QUARN_DEFINE(Game::LateUpdateHook);
+QUARN_DEFINE(Game::FixedUpdateHook);
+QUARN_DEFINE(Game::ResizeHook);
+QUARN_DEFINE(Game::OrientationHook);
+QUARN_DEFINE(Game::SingleTouchHook);
+QUARN_DEFINE(Game::MultiTouchHook);

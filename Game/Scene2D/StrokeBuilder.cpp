@@ -35,3 +35,5 @@ void StrokeBuilder::QuarnDescribe(quarn::ClassBuilder<StrokeBuilder>& quarnBuild
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::StrokeBuilder);

@@ -33,3 +33,5 @@ void StrokeScaleShader::UpdateLayer(Ref<RenderLayer> layer)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::StrokeScaleShader);

@@ -366,3 +366,10 @@ void TouchManager::Deliver(const Ref<Touches>& touches)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TouchSlot);
+QUARN_DEFINE(Game::SceneTouch);
+QUARN_DEFINE(Game::SingleTouchTarget);
+QUARN_DEFINE(Game::SlotTouchTarget);
+QUARN_DEFINE(Game::MultiTouchTarget);
+QUARN_DEFINE(Game::TouchManager);

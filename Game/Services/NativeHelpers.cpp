@@ -171,3 +171,5 @@ void NativeHelpers::QuantiseFrameNeuQuant(quarn::Ref<quarn::Array<std::uint8_t>>
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::NativeHelpers);

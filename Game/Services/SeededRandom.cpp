@@ -72,3 +72,5 @@ float SeededRandom::RangeFloat(float min, float max)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SeededRandom);

@@ -15,3 +15,5 @@ std::int32_t ShapeKindTable::IndexOf(std::int32_t kind)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ShapeKindTable);

@@ -89,3 +89,5 @@ Ref<ShapeDrawNode> StageLayers::AddDrawNode(const Ref<Stage>& stage)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::StageLayers);

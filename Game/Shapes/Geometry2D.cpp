@@ -261,3 +261,6 @@ void Geometry2D::ClipTriangleToRect(Vector2 a, Vector2 b, Vector2 c, Rect r, Poi
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SegmentCircleHits);
+QUARN_DEFINE(Game::Geometry2D);

@@ -268,3 +268,5 @@ void GifEncoder::WritePalette()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::GifEncoder);

@@ -172,3 +172,5 @@ std::int32_t LzwEncoder::NextIndex()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::LzwEncoder);

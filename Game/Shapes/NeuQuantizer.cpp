@@ -48,3 +48,5 @@ std::int32_t NeuQuantizer::Map(std::int32_t c0, std::int32_t c1, std::int32_t c2
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::NeuQuantizer);

@@ -380,3 +380,6 @@ Ref<SpriteNode> ShapeLibrary::CreateMarkerSprite(MarkerKind value, float size)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ArcCut);
+QUARN_DEFINE(Game::ShapeLibrary);

@@ -49,3 +49,5 @@ Ref<quarn::String> BezierCurve::ToString()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::BezierCurve);

@@ -87,3 +87,6 @@ float MapTheme::Luminance(Color32 colour)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ColourStyle);
+QUARN_DEFINE(Game::MapTheme);

@@ -86,3 +86,5 @@ NumberAppender::Builder NumberAppender::AppendFloat(Builder buffer, float value,
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::NumberAppender);

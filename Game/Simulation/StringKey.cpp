@@ -48,3 +48,5 @@ std::int32_t StringKey::Hash() const
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::StringKey);

@@ -29,3 +29,6 @@ Ref<TimeScale> TimeScale::FromFactor(float value)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TimeScale);
+QUARN_DEFINE(Game::TimeStep);

@@ -86,3 +86,5 @@ void RandomSource::Reseed(std::uint64_t seed)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::RandomSource);

@@ -14,3 +14,5 @@ VectorMath::Vector2 VectorMath::RotateDegrees(float x, float y, float degrees)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::VectorMath);

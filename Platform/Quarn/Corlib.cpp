@@ -491,3 +491,20 @@ const bool kCorlibRegistered = [] {
 }  // namespace
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::SystemType);
+QUARN_DEFINE(quarn::ValueType);
+QUARN_DEFINE(quarn::Enum);
+QUARN_DEFINE(quarn::Attribute);
+QUARN_DEFINE(quarn::AttributeUsageAttribute);
+QUARN_DEFINE(quarn::IDisposable);
+QUARN_DEFINE(quarn::IList);
+QUARN_DEFINE(quarn::IDictionaryEnumerator);
+QUARN_DEFINE(quarn::IDictionary);
+QUARN_DEFINE(quarn::ArrayList);
+QUARN_DEFINE(quarn::DictionaryEntry);
+QUARN_DEFINE(quarn::Hashtable);
+QUARN_DEFINE(quarn::HashtableEnumerator);
+QUARN_DEFINE(quarn::DateTime);
+QUARN_DEFINE(quarn::UnhandledExceptionEventArgs);
+QUARN_DEFINE(quarn::AppDomain);

@@ -195,3 +195,6 @@ std::int32_t DelegateBase::GetHashCode()
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::DelegateBase);
+QUARN_DEFINE(quarn::MulticastDelegateBase);

@@ -303,4 +303,11 @@ private:
     Ref<EqualityComparer<K>> _comparer;
 };
 
+// Each dictionary type's entry struct is created with that type.
+template <class K, class V>
+Class* Dictionary<K, V>::Entry::QuarnCreateClass()
+{
+    return Entry::QuarnDeclare();
+}
+
 }  // namespace quarn

@@ -11,3 +11,6 @@ Ref<StringComparer> StringComparer::get_OrdinalIgnoreCase()
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::StringComparer);
+QUARN_DEFINE(quarn::OrdinalIgnoreCaseComparer);

@@ -197,3 +197,30 @@ void ReportUnhandledException(Object* exception)
 
 }  // namespace detail
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::StackFrame);
+QUARN_DEFINE(quarn::StackTrace);
+QUARN_DEFINE(quarn::Exception);
+
+QUARN_DEFINE(quarn::SystemException);
+QUARN_DEFINE(quarn::NullReferenceException);
+QUARN_DEFINE(quarn::IndexOutOfRangeException);
+QUARN_DEFINE(quarn::InvalidCastException);
+QUARN_DEFINE(quarn::ArrayTypeMismatchException);
+QUARN_DEFINE(quarn::InvalidOperationException);
+QUARN_DEFINE(quarn::NotSupportedException);
+QUARN_DEFINE(quarn::NotImplementedException);
+QUARN_DEFINE(quarn::ArithmeticException);
+QUARN_DEFINE(quarn::OverflowException);
+QUARN_DEFINE(quarn::DivideByZeroException);
+QUARN_DEFINE(quarn::FormatException);
+QUARN_DEFINE(quarn::ArgumentException);
+QUARN_DEFINE(quarn::ArgumentNullException);
+QUARN_DEFINE(quarn::ArgumentOutOfRangeException);
+QUARN_DEFINE(quarn::MemberAccessException);
+QUARN_DEFINE(quarn::MissingMemberException);
+QUARN_DEFINE(quarn::MissingMethodException);
+QUARN_DEFINE(quarn::SynchronizationLockException);
+QUARN_DEFINE(quarn::KeyNotFoundException);
+QUARN_DEFINE(quarn::TargetParameterCountException);
+QUARN_DEFINE(quarn::TargetException);

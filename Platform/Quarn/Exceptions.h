@@ -125,7 +125,8 @@ protected:
 // Declares an exception class of the class library with the usual
 // constructors (none, message, message and inner exception); without a
 // message it carries the default text of its kind. The core exceptions
-// follow; other parts of the library (IO/) declare theirs with it too.
+// follow; other parts of the library (IO/) declare theirs with it too. Each
+// needs its QUARN_DEFINE in a .cpp, as any managed class does.
 #define QUARN_EXCEPTION_CLASS(NAMESPACE, NAME, BASE, DEFAULT_MESSAGE) \
     class NAME : public BASE                                          \
     {                                                                 \

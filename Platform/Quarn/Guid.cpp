@@ -117,3 +117,5 @@ std::int32_t Guid::GetHashCode() const noexcept
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::Guid);

@@ -42,3 +42,6 @@ void CullingGroup::SendEvents(quarn::Ref<CullingGroup> cullingGroup, void* event
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::CullingGroupEvent);
+QUARN_DEFINE(OmbraEngine::CullingGroup);

@@ -224,3 +224,5 @@ quarn::Ref<quarn::String> EngineString::Format(quarn::Ref<quarn::String> format,
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::EngineString);

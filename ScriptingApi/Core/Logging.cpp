@@ -122,3 +122,9 @@ bool Debug::get_isDebugBuild()
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::ILogHandler);
+QUARN_DEFINE(OmbraEngine::ILogger);
+QUARN_DEFINE(OmbraEngine::DebugLogHandler);
+QUARN_DEFINE(OmbraEngine::ScriptLogger);
+QUARN_DEFINE(OmbraEngine::Debug);

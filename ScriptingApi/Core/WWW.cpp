@@ -267,3 +267,6 @@ bool WWWTranscoder::ByteArrayContains(quarn::Ref<Bytes> array, std::uint8_t b)
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::WWW);
+QUARN_DEFINE(OmbraEngine::WWWTranscoder);

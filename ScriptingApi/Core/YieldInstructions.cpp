@@ -111,3 +111,11 @@ quarn::Ref<quarn::Object> SetupCoroutine::InvokeMember(quarn::Ref<quarn::Object>
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::YieldInstruction);
+QUARN_DEFINE(OmbraEngine::WaitForEndOfFrame);
+QUARN_DEFINE(OmbraEngine::WaitForFixedUpdate);
+QUARN_DEFINE(OmbraEngine::WaitForSeconds);
+QUARN_DEFINE(OmbraEngine::Coroutine);
+QUARN_DEFINE(OmbraEngine::AsyncOperation);
+QUARN_DEFINE(OmbraEngine::SetupCoroutine);

@@ -68,3 +68,6 @@ void EventCallList::Invoke(quarn::Ref<ArgumentArray> args)
 }
 
 }  // namespace OmbraEngine::Events
+
+QUARN_DEFINE(OmbraEngine::Events::EventCallBase);
+QUARN_DEFINE(OmbraEngine::Events::EventCallList);

@@ -200,3 +200,5 @@ quarn::Ref<quarn::String> OmbraEventBase::ToString()
 }
 
 }  // namespace OmbraEngine::Events
+
+QUARN_DEFINE(OmbraEngine::Events::OmbraEventBase);

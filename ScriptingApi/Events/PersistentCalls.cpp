@@ -144,3 +144,7 @@ void SerializedCallGroup::BuildInto(quarn::Ref<EventCallList> calls, quarn::Ref<
 }
 
 }  // namespace OmbraEngine::Events
+
+QUARN_DEFINE(OmbraEngine::Events::CallArguments);
+QUARN_DEFINE(OmbraEngine::Events::SerializedCall);
+QUARN_DEFINE(OmbraEngine::Events::SerializedCallGroup);

@@ -40,3 +40,6 @@ quarn::Ref<quarn::Array<quarn::Ref<OmbraEngine::Object>>> AssetBundleRequest::ge
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::AssetBundleCreateRequest);
+QUARN_DEFINE(OmbraEngine::AssetBundleRequest);

@@ -42,3 +42,6 @@ quarn::Ref<OmbraEngine::Object> ResourceRequest::get_asset()
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::Resources);
+QUARN_DEFINE(OmbraEngine::ResourceRequest);

@@ -91,3 +91,6 @@ void SceneManager::Internal_ActiveSceneChanged(Scene previousActiveScene, Scene 
 }
 
 }  // namespace OmbraEngine::SceneManagement
+
+QUARN_DEFINE(OmbraEngine::SceneManagement::Scene);
+QUARN_DEFINE(OmbraEngine::SceneManagement::SceneManager);

@@ -67,3 +67,6 @@ quarn::Ref<quarn::String> Color32::ToString() const
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::Color);
+QUARN_DEFINE(OmbraEngine::Color32);

@@ -90,3 +90,8 @@ void PlayerConnection::DisconnectedCallback(std::int32_t playerId)
 }
 
 }  // namespace OmbraEngine::Networking::PlayerConnection
+
+QUARN_DEFINE(OmbraEngine::Networking::PlayerConnection::MessageArguments);
+QUARN_DEFINE(OmbraEngine::Networking::PlayerConnection::MessageSubscription);
+QUARN_DEFINE(OmbraEngine::Networking::PlayerConnection::ConnectionEvents);
+QUARN_DEFINE(OmbraEngine::Networking::PlayerConnection::PlayerConnection);

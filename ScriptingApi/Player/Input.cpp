@@ -76,3 +76,6 @@ std::int32_t Input::get_deviceOrientation()
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::Touch);
+QUARN_DEFINE(OmbraEngine::Input);

@@ -227,3 +227,6 @@ quarn::Ref<quarn::Object> RemoteNotification::get_userInfo()
 
 #undef OMBRA_LOCAL_NOTIFICATION
 #undef OMBRA_REMOTE_NOTIFICATION
+
+QUARN_DEFINE(OmbraEngine::iOS::LocalNotification);
+QUARN_DEFINE(OmbraEngine::iOS::RemoteNotification);

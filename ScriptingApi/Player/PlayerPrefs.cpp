@@ -67,3 +67,7 @@ quarn::Ref<quarn::String> SystemInfo::get_deviceModel()
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::PreferencesException);
+QUARN_DEFINE(OmbraEngine::PlayerPrefs);
+QUARN_DEFINE(OmbraEngine::SystemInfo);

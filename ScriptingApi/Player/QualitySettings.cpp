@@ -12,3 +12,5 @@ ColorSpace QualitySettings::get_activeColorSpace()
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::QualitySettings);

@@ -102,3 +102,6 @@ void Screen::SetResolution(std::int32_t width, std::int32_t height, bool fullscr
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::Resolution);
+QUARN_DEFINE(OmbraEngine::Screen);

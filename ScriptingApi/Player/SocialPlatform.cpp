@@ -660,3 +660,10 @@ void GameCenterPlatform::TriggerResetAchievementCallback(bool result)
 }
 
 }  // namespace OmbraEngine::SocialPlatforms::GameCenter
+
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::GameCenter::GcUserProfileData);
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::GameCenter::GcAchievementData);
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData);
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::GameCenter::GcScoreData);
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::GameCenter::GcLeaderboard);
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::GameCenter::GameCenterPlatform);

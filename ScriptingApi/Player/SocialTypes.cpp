@@ -246,3 +246,12 @@ quarn::Ref<quarn::String> Leaderboard::ToString()
 }
 
 }  // namespace OmbraEngine::SocialPlatforms
+
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::Range);
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::UserProfile);
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::LocalUser);
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::Achievement);
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::AchievementDescription);
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::Score);
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::Leaderboard);
+QUARN_DEFINE(OmbraEngine::SocialPlatforms::ISocialPlatform);

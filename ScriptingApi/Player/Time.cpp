@@ -36,3 +36,5 @@ void Time::set_captureFramerate(std::int32_t value)
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::Time);

@@ -66,3 +66,5 @@ std::int32_t Font::get_fontSize()
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::Font);

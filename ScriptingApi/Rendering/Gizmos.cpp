@@ -32,3 +32,7 @@ quarn::Ref<GUIElement> GUILayer::HitTest(Vector3 screenPosition)
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::Gizmos);
+QUARN_DEFINE(OmbraEngine::GUIElement);
+QUARN_DEFINE(OmbraEngine::GUILayer);

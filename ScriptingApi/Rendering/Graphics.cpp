@@ -89,3 +89,6 @@ std::int32_t Graphics::MaxDrawMeshInstanceCount()
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::Internal_DrawTextureArguments);
+QUARN_DEFINE(OmbraEngine::Graphics);

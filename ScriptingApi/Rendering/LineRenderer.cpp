@@ -54,3 +54,5 @@ void LineRenderer::set_useWorldSpace(bool value)
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::LineRenderer);

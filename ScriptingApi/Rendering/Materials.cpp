@@ -136,3 +136,6 @@ void Material::Internal_CreateWithShader(quarn::Ref<Material> self, quarn::Ref<S
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::Shader);
+QUARN_DEFINE(OmbraEngine::Material);

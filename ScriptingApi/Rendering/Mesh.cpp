@@ -217,3 +217,5 @@ void Mesh::SetIndicesImpl(std::int32_t submesh, MeshTopology topology, quarn::Re
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::Mesh);

@@ -75,3 +75,7 @@ void MeshFilter::set_sharedMesh(quarn::Ref<Mesh> value)
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::Renderer);
+QUARN_DEFINE(OmbraEngine::MeshRenderer);
+QUARN_DEFINE(OmbraEngine::MeshFilter);

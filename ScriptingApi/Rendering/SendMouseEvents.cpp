@@ -202,3 +202,6 @@ void SendMouseEvents::DoSendMouseEvents(std::int32_t skipTextureCameras)
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::SendMouseEvents);
+QUARN_DEFINE(OmbraEngine::SendMouseEvents::HitInfo);

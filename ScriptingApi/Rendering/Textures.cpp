@@ -232,3 +232,7 @@ void RenderTexture::Internal_SetSRGBReadWrite(quarn::Ref<RenderTexture> texture,
 }
 
 }  // namespace OmbraEngine
+
+QUARN_DEFINE(OmbraEngine::Texture);
+QUARN_DEFINE(OmbraEngine::Texture2D);
+QUARN_DEFINE(OmbraEngine::RenderTexture);

@@ -123,3 +123,7 @@ TEST(AttributeHelperEngine, QueriesWalkTheClassChainUpToQuarnBehaviour)
 }
 
 }  // namespace application_api_tests
+
+QUARN_DEFINE(ScriptingApiTests::Carriage);
+QUARN_DEFINE(ScriptingApiTests::DiningCarriage);
+QUARN_DEFINE(ScriptingApiTests::Locomotive);

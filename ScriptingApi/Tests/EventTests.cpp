@@ -305,3 +305,6 @@ TEST_F(EventTest, ClassesCarryTheLibrarysNames)
 }
 
 }  // namespace event_tests
+
+QUARN_DEFINE(event_tests::BaseListener);
+QUARN_DEFINE(event_tests::Listener);

@@ -77,3 +77,5 @@ TEST_F(FontEvents, ANullFontRaisesAfterTheEventHasRun)
     EXPECT_EQ(journal->Get(), "event:null ");
 }
 }  // namespace font_api_tests
+
+QUARN_DEFINE(font_api_tests::Journal);

@@ -108,3 +108,6 @@ TEST(PlayableHandle, EqualOnlyWithTheSameNodeAndVersion)
 }
 
 }  // namespace render_pipeline_tests
+
+QUARN_DEFINE(render_pipeline_tests::FixturePipeline);
+QUARN_DEFINE(render_pipeline_tests::FixtureAsset);

@@ -129,3 +129,5 @@ TEST(StackTraceUtility, PostprocessingCleansTracesForTheLog)
 }
 
 }  // namespace stack_trace_tests
+
+QUARN_DEFINE(ScriptingApiTests::TraceProbe);

@@ -306,3 +306,5 @@ TEST(ManagedScriptingUtils, DelegatesOfATypeKnownAtRunTimeCallTheReflectedMethod
 }
 
 }  // namespace www_api_tests
+
+QUARN_DEFINE(www_api_tests::RecordingLogHandler);

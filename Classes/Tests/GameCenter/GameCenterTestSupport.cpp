@@ -315,3 +315,6 @@ std::vector<std::string> GameCenterTest::TakeCalls()
 }
 
 }  // namespace game_center_test
+
+QUARN_DEFINE(GameCenterTests::Callback);
+QUARN_DEFINE(GameCenterTests::Leaderboard);

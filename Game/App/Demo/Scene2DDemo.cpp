@@ -381,3 +381,7 @@ void Scene2DDemo::AddOverlay()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::DemoTapSprite);
+QUARN_DEFINE(Game::DemoMarkerGroup);
+QUARN_DEFINE(Game::Scene2DDemo);

@@ -216,3 +216,5 @@ quarn::Ref<JsonDict> JsonAccess::AsDict(quarn::Ref<quarn::Object> value)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::JsonAccess);

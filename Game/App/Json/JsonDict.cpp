@@ -141,3 +141,5 @@ quarn::Ref<quarn::Object> JsonDict::DeepCopy(quarn::Ref<quarn::Object> value)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::JsonDict);

@@ -46,3 +46,5 @@ quarn::Ref<JsonDict> JsonList::GetDict(std::int32_t index)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::JsonList);

@@ -369,3 +369,5 @@ quarn::Ref<quarn::Object> JsonReader::ParseNumber()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::JsonReader);

@@ -360,3 +360,5 @@ void JsonWriter::SerializeOther(quarn::Class* klass, const void* value)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::JsonWriter);

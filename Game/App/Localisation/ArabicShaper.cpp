@@ -223,3 +223,6 @@ Ref<quarn::String> ArabicShaper::Shape(Ref<quarn::String> text)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ArabicForms);
+QUARN_DEFINE(Game::ArabicShaper);

@@ -275,3 +275,5 @@ Ref<quarn::String> LocaleInfo::NextWord(Ref<quarn::String> text, std::int32_t& i
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::LocaleInfo);

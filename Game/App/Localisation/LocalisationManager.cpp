@@ -110,3 +110,6 @@ Ref<quarn::String> LocalisationManager::QueryDeviceLocaleName()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::LocaleListenerEntry);
+QUARN_DEFINE(Game::LocalisationManager);

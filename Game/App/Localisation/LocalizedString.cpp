@@ -60,3 +60,5 @@ float LocalizedString::GetWidestLine(Ref<FontSpec> spec) const
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::LocalizedString);

@@ -765,3 +765,5 @@ void BitmapFontFace::ReadDescription(Ref<String> text, Vector2 pageSize, Ref<Str
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::BitmapFontFace);

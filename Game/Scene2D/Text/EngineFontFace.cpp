@@ -343,3 +343,5 @@ OmbraEngine::Vector3 EngineFontFace::GetVerticalMetrics()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::EngineFontFace);

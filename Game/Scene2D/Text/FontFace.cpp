@@ -200,3 +200,5 @@ float FontFace::MeasureWidth(Ref<quarn::String> text, Ref<TextSpacing> labelSpac
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::FontFace);

@@ -87,3 +87,6 @@ Ref<FontSpec> FontSlots::Get(std::int32_t slot)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::FontRegistry);
+QUARN_DEFINE(Game::FontSlots);

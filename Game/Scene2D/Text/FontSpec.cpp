@@ -202,3 +202,5 @@ float FontSpec::GetFaceSize(Ref<LocaleInfo> locale)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::FontSpec);

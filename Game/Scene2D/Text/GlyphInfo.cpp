@@ -24,3 +24,7 @@ void GlyphInfo::SetUvRect(OmbraEngine::Rect rect)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ContextGlyph);
+QUARN_DEFINE(Game::GlyphInfo);
+QUARN_DEFINE(Game::KerningPair);

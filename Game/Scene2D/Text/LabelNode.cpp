@@ -426,3 +426,5 @@ void LabelNode::HandleRemovedFromStage()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::LabelNode);

@@ -28,3 +28,6 @@ void LetterQuad::CalculateSnappedCorners(float dx, float dy)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::LetterQuad);
+QUARN_DEFINE(Game::LetterQuadLine);

@@ -23,3 +23,5 @@ quarn::Ref<TweenCallback> TweenDefaults::RemoveTargetOnCompleteHandler()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TweenDefaults);

@@ -293,3 +293,12 @@ TEST(ChildListFactories, ABoundChildGetsItsContainerOnlyWhenItIsOfTheExpectedCla
 }
 
 }  // namespace GameTests::container_factory_tests
+
+QUARN_DEFINE(GameTests::container_factory_tests::Slot);
+QUARN_DEFINE(GameTests::container_factory_tests::MonoSlot);
+QUARN_DEFINE(GameTests::container_factory_tests::WideSlot);
+QUARN_DEFINE(GameTests::container_factory_tests::SlotStack);
+QUARN_DEFINE(GameTests::container_factory_tests::Knob);
+QUARN_DEFINE(GameTests::container_factory_tests::Rack);
+QUARN_DEFINE(GameTests::container_factory_tests::Shelf);
+QUARN_DEFINE(GameTests::container_factory_tests::Binding);

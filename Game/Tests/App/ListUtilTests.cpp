@@ -257,3 +257,6 @@ TEST(ListUtil, LogItemsWritesOneLine)
 }
 
 }  // namespace GameTests::list_util_tests
+
+QUARN_DEFINE(GameTests::list_util_tests::Token);
+QUARN_DEFINE(GameTests::list_util_tests::TokenPool);

@@ -122,3 +122,6 @@ TEST(PropertyAccess, ASetterCallAllocatesNothing)
 }
 
 }  // namespace GameTests::property_access_tests
+
+QUARN_DEFINE(GameTests::property_access_tests::Dial);
+QUARN_DEFINE(GameTests::property_access_tests::SpeedDial);

@@ -133,3 +133,5 @@ TEST(AppendFormat, AReusedBuilderAllocatesNothingPerRecord)
 #undef WITH
 
 }  // namespace GameTests::string_builder_ext_tests
+
+QUARN_DEFINE(GameTests::string_builder_ext_tests::Plain);

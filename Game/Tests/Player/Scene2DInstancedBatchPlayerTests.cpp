@@ -430,3 +430,5 @@ TEST_F(InstancedBatchInPlayer, DestroyTakesTheBatchOutAndDestroysWhatItMade)
 }
 
 }  // namespace GameTests::instanced_batch_player_tests
+
+QUARN_DEFINE(GameTests::instanced_batch_player_tests::MarkerOwner);

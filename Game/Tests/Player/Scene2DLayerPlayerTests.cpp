@@ -359,3 +359,5 @@ TEST_F(SceneLayersInPlayer, MeshDataGivesAnEngineMeshOfItsTrianglesAndKeepsItWhi
 
 }  // namespace
 }  // namespace GameTests
+
+QUARN_DEFINE(GameTests::LayerProbeNode);

@@ -423,3 +423,5 @@ TEST_F(StageInPlayer, SpritesFollowTheirAnchorAndRewriteAllOnAlpha)
 
 }  // namespace
 }  // namespace GameTests
+
+QUARN_DEFINE(GameTests::CountingFacetNode);

@@ -461,3 +461,6 @@ TEST_F(FrameworkInPlayer, AClickWithinOneFrameIsBeganAndEndedWithTheArrayTwice)
 
 }  // namespace
 }  // namespace GameTests
+
+QUARN_DEFINE(GameTests::HookedNode);
+QUARN_DEFINE(GameTests::TargetEffect);

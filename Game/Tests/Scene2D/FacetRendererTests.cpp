@@ -365,3 +365,6 @@ TEST(FacetNode, ListsItselfInItsGroupWhileOnTheStageAndDirtiesItsKey)
 
 }  // namespace facet_renderer_tests
 }  // namespace GameTests::scene2d
+
+QUARN_DEFINE(GameTests::scene2d::facet_renderer_tests::ExternalProbe);
+QUARN_DEFINE(GameTests::scene2d::facet_renderer_tests::CountingFacetNode);

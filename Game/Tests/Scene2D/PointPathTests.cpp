@@ -555,3 +555,5 @@ TEST_F(PointPathTest, ReadRefusesCountsTheDataCannotHold)
 }
 
 }  // namespace GameTests::point_path_tests
+
+QUARN_DEFINE(GameTests::point_path_tests::InvisibleStyle);

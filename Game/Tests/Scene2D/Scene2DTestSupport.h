@@ -183,3 +183,10 @@ inline Ref<Game::Stage> StageOnFramework()
 }
 
 }  // namespace GameTests::scene2d
+
+QUARN_DEFINE_INLINE(GameTests::scene2d::Scene2DLeaf);
+QUARN_DEFINE_INLINE(GameTests::scene2d::Scene2DBox);
+QUARN_DEFINE_INLINE(GameTests::scene2d::Scene2DTouchLeaf);
+QUARN_DEFINE_INLINE(GameTests::scene2d::Scene2DCounter);
+QUARN_DEFINE_INLINE(GameTests::scene2d::Scene2DProbeHook);
+QUARN_DEFINE_INLINE(GameTests::scene2d::Scene2DOtherProbeHook);

@@ -335,3 +335,5 @@ TEST_F(FrameworkTest, ThePlaceholdersRaiseNotSupportedWithTheirMessages)
 
 }  // namespace
 }  // namespace GameTests::scene2d
+
+QUARN_DEFINE(GameTests::scene2d::RunLog);

@@ -326,3 +326,5 @@ TEST_F(ScreenManagerTest, ReinitialisingKeepsSubscribersAndTheFollowedOrientatio
 
 }  // namespace
 }  // namespace GameTests::scene2d
+
+QUARN_DEFINE(GameTests::scene2d::EventLog);

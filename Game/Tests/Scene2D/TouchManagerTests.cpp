@@ -241,3 +241,6 @@ TEST(TouchManager, TheMouseBecomesFingerZeroWhileEmulationIsOn)
 
 }  // namespace
 }  // namespace GameTests::scene2d
+
+QUARN_DEFINE(GameTests::scene2d::LoggingTarget);
+QUARN_DEFINE(GameTests::scene2d::SlotLoggingTarget);

@@ -47,3 +47,5 @@ void ElasticRange::Release()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ElasticRange);

@@ -46,3 +46,6 @@ void EventListenerModule::Stop()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::EngineObjectSlot);
+QUARN_DEFINE(Game::EventListenerModule);

@@ -225,3 +225,6 @@ void GameUtil::LogVector2Array(Ref<quarn::String> label, Ref<quarn::Array<Vector
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::GameMath);
+QUARN_DEFINE(Game::GameUtil);

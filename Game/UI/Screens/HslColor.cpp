@@ -61,3 +61,5 @@ float HslColor::HueToChannel(float p, float q, float h)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::HslColor);

@@ -82,3 +82,6 @@ bool ArrayUtil::ContainsText(Ref<quarn::String> text, Ref<quarn::List<Ref<quarn:
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::RandomUtil);
+QUARN_DEFINE(Game::ArrayUtil);

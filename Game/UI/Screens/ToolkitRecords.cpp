@@ -22,3 +22,9 @@ void HandleRegistry::Purge()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::BuildInfo);
+QUARN_DEFINE(Game::HandleEntry);
+QUARN_DEFINE(Game::HandleRegistry);
+QUARN_DEFINE(Game::EmptyBehaviour);
+QUARN_DEFINE(Game::PairRecord);

@@ -94,3 +94,5 @@ bool AnalyticsLog::ConsultSwitch()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::AnalyticsLog);

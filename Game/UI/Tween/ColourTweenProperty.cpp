@@ -21,3 +21,5 @@ void ColourTweenProperty::ComputeChange()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ColourTweenProperty);

@@ -364,3 +364,5 @@ float EaseFunctions::Punch(float t, float, float c, float d)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::EaseFunctions);

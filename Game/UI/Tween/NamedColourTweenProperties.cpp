@@ -133,3 +133,6 @@ void NamedColorTweenProperty::Tick(float time)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::NamedColor32TweenProperty);
+QUARN_DEFINE(Game::NamedColorTweenProperty);

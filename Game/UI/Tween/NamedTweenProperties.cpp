@@ -244,3 +244,12 @@ void NamedVector4TweenProperty::Tick(float time)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::NamedIntTweenProperty);
+QUARN_DEFINE(Game::NamedVector2TweenProperty);
+QUARN_DEFINE(Game::NamedVector3PathTweenProperty);
+QUARN_DEFINE(Game::NamedVector3TweenProperty);
+QUARN_DEFINE(Game::NamedVector3XTweenProperty);
+QUARN_DEFINE(Game::NamedVector3YTweenProperty);
+QUARN_DEFINE(Game::NamedVector3ZTweenProperty);
+QUARN_DEFINE(Game::NamedVector4TweenProperty);

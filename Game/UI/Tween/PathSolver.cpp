@@ -267,3 +267,9 @@ void CatmullRomPathSolver::Close()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::PathSolver);
+QUARN_DEFINE(Game::StraightLinePathSolver);
+QUARN_DEFINE(Game::QuadraticBezierPathSolver);
+QUARN_DEFINE(Game::CubicBezierPathSolver);
+QUARN_DEFINE(Game::CatmullRomPathSolver);

@@ -88,3 +88,6 @@ bool ScalePathTweenProperty::Equals(quarn::Object* other)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ScaleTweenProperty);
+QUARN_DEFINE(Game::ScalePathTweenProperty);

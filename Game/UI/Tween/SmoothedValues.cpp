@@ -141,3 +141,6 @@ void SmoothedVector3::set_z(float value)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SmoothedRotation);
+QUARN_DEFINE(Game::SmoothedVector3);

@@ -195,3 +195,5 @@ void Tween::RewindSkippingDelay(bool skipDelay)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::Tween);

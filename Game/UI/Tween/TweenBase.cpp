@@ -252,3 +252,5 @@ quarn::Ref<quarn::Enumerator> TweenBase::WaitForCompletion()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TweenBase);

@@ -58,3 +58,5 @@ void TweenChain::PrependItem(Ref<TweenTimelineItem> item)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TweenChain);

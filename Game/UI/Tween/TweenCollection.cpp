@@ -228,3 +228,6 @@ bool TweenCollection::ContainsTweenPropertyOfType(Ref<quarn::SystemType> type)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TweenTimelineItem);
+QUARN_DEFINE(Game::TweenCollection);

@@ -68,3 +68,5 @@ Ref<TweenCollectionConfig> TweenCollectionConfig::SetId(std::int32_t value)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TweenCollectionConfig);

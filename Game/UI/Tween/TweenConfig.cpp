@@ -221,3 +221,5 @@ Ref<TweenConfig> TweenConfig::AddNamedVector3Z(Ref<String> name, float value, bo
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TweenConfig);

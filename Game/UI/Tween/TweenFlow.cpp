@@ -27,3 +27,5 @@ Ref<TweenFlow> TweenFlow::Insert(float startTime, Ref<TweenBase> tween)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TweenFlow);

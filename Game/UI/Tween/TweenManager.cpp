@@ -336,3 +336,5 @@ void TweenManager::LogError(Ref<quarn::Object> message, LogArguments arguments)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TweenManager);

@@ -67,3 +67,5 @@ Vector4 TweenMath::LerpVector4(Vector4 start, Vector4 change, float t)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TweenMath);

@@ -153,3 +153,5 @@ Ref<PathNodeList> TweenPath::NodesFromBytes(Ref<quarn::Array<std::uint8_t>> byte
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TweenPath);

@@ -93,3 +93,7 @@ void Vector3TweenProperty::SetTargetValue(OmbraEngine::Vector3 value)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::INamedTweenProperty);
+QUARN_DEFINE(Game::TweenProperty);
+QUARN_DEFINE(Game::Vector3TweenProperty);

@@ -235,3 +235,5 @@ void Button::OnTouchCanceled(Ref<SceneTouch> touch)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::Button);

@@ -102,3 +102,5 @@ void CheckSwitch::AttachCaption(Ref<LabelNode> label)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::CheckSwitch);

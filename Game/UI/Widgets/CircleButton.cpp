@@ -194,3 +194,5 @@ void CircleButton::SnapAll()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::CircleButton);

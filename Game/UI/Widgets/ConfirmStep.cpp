@@ -46,3 +46,5 @@ void ConfirmStep::OnCancelActivated(Ref<Button>, Ref<SceneTouch>)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ConfirmStep);

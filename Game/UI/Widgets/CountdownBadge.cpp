@@ -204,3 +204,5 @@ void CountdownBadge::Hide()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::CountdownBadge);

@@ -66,3 +66,5 @@ void DotSwitch::AttachCaption(Ref<LabelNode> label)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::DotSwitch);

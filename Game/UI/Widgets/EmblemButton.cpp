@@ -31,3 +31,5 @@ void EmblemButton::SetTheme(Ref<MapTheme> theme)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::EmblemButton);

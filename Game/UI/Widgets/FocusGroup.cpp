@@ -175,3 +175,5 @@ void FocusGroup::ReleaseMembers()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::FocusGroup);

@@ -92,3 +92,5 @@ bool GlyphButton::ConsumePending()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::GlyphButton);

@@ -32,3 +32,5 @@ void HitAreaButton::SetHitRect(Rect rect)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::HitAreaButton);

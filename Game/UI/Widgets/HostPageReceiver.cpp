@@ -46,3 +46,5 @@ Ref<quarn::String> HostPageReceiver::HostOf(Ref<quarn::String> address)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::HostPageReceiver);

@@ -50,3 +50,5 @@ Ref<quarn::String> IconButton::ToString()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::IconButton);

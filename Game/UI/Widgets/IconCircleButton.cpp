@@ -54,3 +54,5 @@ Ref<quarn::String> IconCircleButton::ToString()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::IconCircleButton);

@@ -50,3 +50,5 @@ void IconSwitch::AttachCaption(Ref<LabelNode> label)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::IconSwitch);

@@ -170,3 +170,5 @@ void IconWidget::SetTheme(Ref<MapTheme> theme)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::IconWidget);

@@ -66,3 +66,5 @@ void ItemListLayer::SetTheme(Ref<MapTheme> theme)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ItemListLayer);

@@ -79,3 +79,5 @@ std::int32_t MapRule::Compare(Ref<MapRule> a, Ref<MapRule> b)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::MapRule);

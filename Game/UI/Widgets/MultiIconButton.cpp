@@ -83,3 +83,5 @@ void MultiIconButton::SetTheme(Ref<MapTheme> theme)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::MultiIconButton);

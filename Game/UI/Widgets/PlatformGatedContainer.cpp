@@ -19,3 +19,5 @@ PlatformGatedContainer::PlatformGatedContainer(Ref<Widget> child) : Child(child)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::PlatformGatedContainer);

@@ -181,3 +181,5 @@ void PopButton::OnActivated()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::PopButton);

@@ -67,3 +67,5 @@ void PopIconButton::RefreshColours()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::PopIconButton);

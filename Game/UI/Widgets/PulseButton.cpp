@@ -118,3 +118,5 @@ void PulseButton::SetPulse(float t)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::PulseButton);

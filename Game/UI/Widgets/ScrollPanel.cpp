@@ -518,3 +518,5 @@ float ScrollPanel::GetMaxLabelWidth()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ScrollPanel);

@@ -47,3 +47,5 @@ void SliderHandle::ApplyTheme(Ref<MapTheme> theme)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SliderHandle);

@@ -607,3 +607,5 @@ GAME_SNAP_SCROLLER_EVENT(ScrollFinished, ScrollFinishedHandler)
 #undef GAME_SNAP_SCROLLER_EVENT
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SnapScroller);

@@ -113,3 +113,5 @@ void SoundToggle::OnActivated()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SoundToggle);

@@ -188,3 +188,5 @@ void StepperControl::remove_Changed(Ref<quarn::DelegateBase> handler)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::StepperControl);

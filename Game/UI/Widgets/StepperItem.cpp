@@ -57,3 +57,5 @@ void StepperItem::Recolour()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::StepperItem);

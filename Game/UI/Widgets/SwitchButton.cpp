@@ -60,3 +60,5 @@ void SwitchButton::OnActivated()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::SwitchButton);

@@ -519,3 +519,5 @@ void TextButton::SetTheme(Ref<MapTheme> theme)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TextButton);

@@ -250,3 +250,5 @@ void TextLabel::SetBlendWeight(std::int32_t weight)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TextLabel);

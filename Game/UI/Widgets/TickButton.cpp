@@ -47,3 +47,5 @@ void TickButton::OnEnabledChanged(bool enabled)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TickButton);

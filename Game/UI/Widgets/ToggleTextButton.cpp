@@ -44,3 +44,5 @@ void ToggleTextButton::SetSelectedColour(Ref<ColorPair> pair)
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ToggleTextButton);

@@ -240,3 +240,5 @@ Vector2 TwinLayerPanel::GetCornerPosition()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::TwinLayerPanel);

@@ -40,3 +40,5 @@ Ref<quarn::Array<Ref<ColorPair>>> UiPalette::Entries()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::UiPalette);

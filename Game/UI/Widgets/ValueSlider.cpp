@@ -269,3 +269,5 @@ GAME_VALUE_SLIDER_EVENT(FillStopped, SliderHandler)
 #undef GAME_VALUE_SLIDER_EVENT
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::ValueSlider);

@@ -15,3 +15,5 @@ quarn::Ref<quarn::String> Widget::ToString()
 }
 
 }  // namespace Game
+
+QUARN_DEFINE(Game::Widget);

@@ -356,4 +356,16 @@ private:
     Ref<KeyCollection> _keys;
 };
 
+// Each dictionary type's nested classes are created with that type.
+template <class K, class V>
+Class* OrderedDictionary<K, V>::Entry::QuarnCreateClass()
+{
+    return Entry::QuarnDeclare();
+}
+template <class K, class V>
+Class* OrderedDictionary<K, V>::KeyCollection::QuarnCreateClass()
+{
+    return KeyCollection::QuarnDeclare();
+}
+
 }  // namespace quarn

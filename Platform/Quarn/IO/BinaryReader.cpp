@@ -183,3 +183,5 @@ Ref<String> BinaryReader::ReadString()
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::BinaryReader);

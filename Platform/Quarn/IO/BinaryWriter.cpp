@@ -137,3 +137,5 @@ void BinaryWriter::Flush()
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::BinaryWriter);

@@ -109,3 +109,5 @@ Ref<String> File::DecodeText(const std::uint8_t* bytes, std::size_t count)
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::File);

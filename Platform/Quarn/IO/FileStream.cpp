@@ -361,3 +361,5 @@ void FileStream::SeekFile(std::int64_t position)
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::FileStream);

@@ -148,3 +148,5 @@ void MemoryStream::Dispose(bool)
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::MemoryStream);

@@ -85,3 +85,5 @@ void Stream::RaiseSeekBeforeBegin()
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::Stream);

@@ -32,3 +32,5 @@ Ref<String> StringReader::ReadLine()
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::StringReader);

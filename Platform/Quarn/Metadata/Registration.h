@@ -22,12 +22,24 @@
 //   };
 //   }
 //
+//   // Enemy.cpp, at namespace scope (after the class where it is local to
+//   // the .cpp):
+//   QUARN_DEFINE(Game::Enemy);
+//
 // One macro per class (QUARN_CLASS, QUARN_STRUCT, QUARN_INTERFACE, their
 // QUARN_NESTED_ forms, QUARN_ENUM), one per field and one per method. The
 // class macro opens the description block and leaves access public; put it
 // last in the class body. The class is created when the program starts (the
 // header only has to be compiled into a linked library) and described the
 // first time anything asks for its members.
+//
+// QUARN_DEFINE(Class) in exactly one .cpp compiles the class's metadata —
+// its description block, the invokers of its methods, its creation — there
+// and nowhere else, so a header included everywhere costs every other source
+// only a call. A class without one fails to link (an undefined
+// `QuarnCreateClass`), a class with two is defined twice. QUARN_DEFINE_INLINE
+// in the header instead compiles the metadata wherever the header is included:
+// for small header-only classes of test code. Enums need neither.
 //
 // Options after a field or method name: access and other flag bits
 // (quarn::FieldFlags::Private, quarn::FieldFlags::NotSerialized, ...) and
@@ -593,13 +605,21 @@ void DescribeThunk(Class* klass)
         _Pragma("GCC diagnostic pop")                                                                         \
     }())
 
+// QuarnDeclare is what QUARN_DEFINE compiles (in one source only: an inline
+// function nothing else calls is never compiled); StaticClass reaches it
+// through QuarnCreateClass, which QUARN_DEFINE defines.
 #define QUARN_DETAIL_REGISTRATION(SELF, DECLARE)                            \
 public:                                                                     \
     using QuarnSelf = SELF;                                                 \
     static ::quarn::Class* StaticClass()                                    \
     {                                                                       \
-        static ::quarn::Class* const quarnClass = DECLARE;                  \
+        static ::quarn::Class* const quarnClass = QuarnCreateClass();       \
         return quarnClass;                                                  \
+    }                                                                       \
+    static ::quarn::Class* QuarnCreateClass();                              \
+    static ::quarn::Class* QuarnDeclare()                                   \
+    {                                                                       \
+        return DECLARE;                                                     \
     }                                                                       \
                                                                             \
 private:                                                                    \
@@ -607,6 +627,21 @@ private:                                                                    \
                                                                             \
 public:                                                                     \
     static void QuarnDescribe([[maybe_unused]] ::quarn::ClassBuilder<SELF>& quarnBuilder)
+
+// The class's metadata compiled in this source (see the top of this file).
+#define QUARN_DEFINE(NAME)                   \
+    ::quarn::Class* NAME::QuarnCreateClass() \
+    {                                        \
+        return NAME::QuarnDeclare();         \
+    }                                        \
+    static_assert(true, "QUARN_DEFINE ends with a semicolon")
+// The same, inline in a header: compiled wherever the header is included.
+#define QUARN_DEFINE_INLINE(NAME)                   \
+    inline ::quarn::Class* NAME::QuarnCreateClass() \
+    {                                               \
+        return NAME::QuarnDeclare();                \
+    }                                               \
+    static_assert(true, "QUARN_DEFINE_INLINE ends with a semicolon")
 
 // A managed class in NAMESPACE (a string, "" for none) deriving from BASE.
 #define QUARN_CLASS(NAMESPACE, NAME, BASE) \

@@ -297,3 +297,5 @@ TEST(QuarnGcAllocator, ContainersInsideManagedObjectsKeepTheirReferences)
 }  // namespace collection_tests
 using namespace collection_tests;
 }  // namespace QuarnTests
+
+QUARN_DEFINE(QuarnTests::collection_tests::Squad);

@@ -206,3 +206,8 @@ TEST(QuarnCollector, CountsEveryManagedAllocation)
 }  // namespace collector_tests
 using namespace collector_tests;
 }  // namespace QuarnTests
+
+QUARN_DEFINE(QuarnTests::collector_tests::Finalizable);
+QUARN_DEFINE(QuarnTests::collector_tests::FailingFinalizer);
+QUARN_DEFINE(QuarnTests::collector_tests::PlainHolder);
+QUARN_DEFINE(QuarnTests::collector_tests::GcHolder);

@@ -313,3 +313,6 @@ TEST(QuarnDelegates, CreateDelegateRefusesWhatCannotBeBound)
 }  // namespace delegate_tests
 using namespace delegate_tests;
 }  // namespace QuarnTests
+
+QUARN_DEFINE(QuarnTests::delegate_tests::Counter);
+QUARN_DEFINE(QuarnTests::delegate_tests::EventSource);

@@ -228,3 +228,5 @@ TEST(QuarnInvoke, ManagedCodeAddsItsOwnFrames)
 }  // namespace invoke_tests
 using namespace invoke_tests;
 }  // namespace QuarnTests
+
+QUARN_DEFINE(QuarnTests::invoke_tests::Traced);

@@ -155,3 +155,5 @@ TEST(QuarnObjectsDeathTest, ConstructingOutsideNewStops)
 }  // namespace object_model_tests
 using namespace object_model_tests;
 }  // namespace QuarnTests
+
+QUARN_DEFINE(QuarnTests::object_model_tests::NotOnTheStack);

@@ -192,3 +192,12 @@ public:
 };
 
 }  // namespace QuarnTests
+
+QUARN_DEFINE_INLINE(QuarnTests::TooltipAttribute);
+QUARN_DEFINE_INLINE(QuarnTests::Point);
+QUARN_DEFINE_INLINE(QuarnTests::IShape);
+QUARN_DEFINE_INLINE(QuarnTests::Calculator);
+QUARN_DEFINE_INLINE(QuarnTests::ScientificCalculator);
+QUARN_DEFINE_INLINE(QuarnTests::Outer::Inner);
+QUARN_DEFINE_INLINE(QuarnTests::Outer);
+QUARN_DEFINE_INLINE(QuarnTests::Payload);

@@ -344,3 +344,9 @@ std::string UnicodeEncoding::Encode(std::u16string_view text) const
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::Encoding);
+QUARN_DEFINE(quarn::ASCIIEncoding);
+QUARN_DEFINE(quarn::UTF8Encoding);
+QUARN_DEFINE(quarn::Latin1Encoding);
+QUARN_DEFINE(quarn::UnicodeEncoding);

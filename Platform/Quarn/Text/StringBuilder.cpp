@@ -70,3 +70,5 @@ Ref<String> StringBuilder::ToString()
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::StringBuilder);

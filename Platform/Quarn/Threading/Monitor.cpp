@@ -125,3 +125,5 @@ MonitorLock::~MonitorLock()
 }
 
 }  // namespace quarn
+
+QUARN_DEFINE(quarn::Monitor);

@@ -168,3 +168,5 @@ TEST_F(FontBindings, TheScriptingClassRecordLeavesMissingClassesNull)
     TextRendering::ReleaseTextRenderingScriptingClasses();
 }
 }  // namespace font_bindings_tests
+
+QUARN_DEFINE(FontBindingsTests::FontTwin);

@@ -338,3 +338,5 @@ TEST_F(MeshBindings, TheMeshFamilyRegistersEveryNameOfItsClass)
     EXPECT_GT(meshNames, 0);
 }
 }  // namespace mesh_bindings_tests
+
+QUARN_DEFINE(MeshRenderingTests::MeshTwin);

@@ -137,3 +137,6 @@ TEST_F(ScriptableRenderContextStorage, TemporariesGoBackToThePoolAndPagesAreLimi
 }
 
 }  // namespace scriptable_render_context_tests
+
+QUARN_DEFINE(scriptable_render_context_tests::TestPipeline);
+QUARN_DEFINE(scriptable_render_context_tests::TestPipelineAsset);

@@ -466,3 +466,10 @@ TEST_F(ScriptFields, TheTypeTreeOfAComponentNamesItsReferencedClass)
     EXPECT_TRUE(found);
 }
 }  // namespace script_field_serialization_tests
+
+QUARN_DEFINE(ScriptingTests::Inventory);
+QUARN_DEFINE(ScriptingTests::StoredScore);
+QUARN_DEFINE(ScriptingTests::StoredRoute);
+QUARN_DEFINE(OutsideScripts::Fare);
+QUARN_DEFINE(ScriptingTests::Timetable);
+QUARN_DEFINE(ScriptingTests::Depot);

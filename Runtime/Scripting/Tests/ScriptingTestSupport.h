@@ -529,3 +529,32 @@ private:
 };
 
 }  // namespace scripting_test
+
+QUARN_DEFINE_INLINE(ScriptingTests::Greeter::Inner);
+QUARN_DEFINE_INLINE(ScriptingTests::Greeter);
+QUARN_DEFINE_INLINE(ScriptingTests::LoudGreeter);
+QUARN_DEFINE_INLINE(ScriptingTests::Probe);
+QUARN_DEFINE_INLINE(ScriptingTests::TraceProbe);
+QUARN_DEFINE_INLINE(ScriptingTests::UnreadableException);
+QUARN_DEFINE_INLINE(ScriptingTests::LifeCycleProbe);
+QUARN_DEFINE_INLINE(ScriptingTests::LateProbe);
+QUARN_DEFINE_INLINE(ScriptingTests::StartOnly);
+QUARN_DEFINE_INLINE(ScriptingTests::CoroutineStart);
+QUARN_DEFINE_INLINE(ScriptingTests::CoroutineUpdate);
+QUARN_DEFINE_INLINE(ScriptingTests::UpdateWithParameter);
+QUARN_DEFINE_INLINE(ScriptingTests::RenderImageOne);
+QUARN_DEFINE_INLINE(ScriptingTests::RenderImageTextures);
+QUARN_DEFINE_INLINE(ScriptingTests::RenderImageInts);
+QUARN_DEFINE_INLINE(ScriptingTests::BaseAwake);
+QUARN_DEFINE_INLINE(ScriptingTests::InheritsAwake);
+QUARN_DEFINE_INLINE(ScriptingTests::OwnAwake);
+QUARN_DEFINE_INLINE(ScriptingTests::AbstractScript);
+QUARN_DEFINE_INLINE(ScriptingTests::GuiScript);
+QUARN_DEFINE_INLINE(ScriptingTests::ScriptableProbe);
+QUARN_DEFINE_INLINE(ScriptingTests::EarlyScriptableProbe);
+QUARN_DEFINE_INLINE(ScriptingTests::ITagged);
+QUARN_DEFINE_INLINE(ScriptingTests::TaggedScript);
+QUARN_DEFINE_INLINE(ScriptingTests::MessageListener);
+QUARN_DEFINE_INLINE(ScriptingTests::CoroutineProbe);
+QUARN_DEFINE_INLINE(OmbraEngine::Video::LowerResBlitTexture);
+QUARN_DEFINE_INLINE(GlobalProbe);

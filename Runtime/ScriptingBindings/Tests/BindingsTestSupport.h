@@ -124,3 +124,5 @@ private:
 };
 
 }  // namespace bindings_test
+
+QUARN_DEFINE_INLINE(BindingsTests::Wrappers);

@@ -281,3 +281,5 @@ TEST_F(ObjectBindings, DontDestroyOnLoadMovesRootsIntoTheKeptScene)
 }
 
 }  // namespace object_binding_tests
+
+QUARN_DEFINE(BindingsTests::Passenger);

@@ -276,3 +276,6 @@ TEST_F(PlayerConnectionTest, APlayableHandleIsValidWhileItsPlayableLives)
 }
 
 }  // namespace player_connection_tests
+
+QUARN_DEFINE(BindingsTests::Subscriber);
+QUARN_DEFINE(BindingsTests::PlayableWrappers);

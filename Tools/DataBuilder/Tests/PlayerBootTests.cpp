@@ -360,3 +360,5 @@ TEST(PlayerStart, ADataFolderLongerThanTheBufferIsRefused)
     RuntimeCleanup();
 }
 }  // namespace player_boot_tests
+
+QUARN_DEFINE(PlayerBootTests::Commuter);

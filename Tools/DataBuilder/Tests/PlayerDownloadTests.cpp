@@ -305,3 +305,6 @@ TEST_F(PlayerDownloadTest, ScriptsYieldDownloadsAndABundleLoadAndReadWhatCame)
 }
 
 }  // namespace player_download_tests
+
+QUARN_DEFINE(PlayerDownloadTests::Downloader);
+QUARN_DEFINE(PlayerDownloadTests::BundleReader);

@@ -380,3 +380,6 @@ TEST_F(PlayerPlayableGraphTest, ThePlatformLayerRegistersItsVRDeviceRegistryAndM
 }
 
 }  // namespace player_playable_graph_tests
+
+QUARN_DEFINE(PlayerPlayableGraphTests::ProbePlayable);
+QUARN_DEFINE(PlayerPlayableGraphTests::SilentPlayable);

@@ -797,3 +797,11 @@ TEST_F(PlayerScriptingTest, TheLoopRunsTheFinalisersCollectionsQueued)
     EXPECT_LE(GetLiveCoroutineCount() - before, 30) << "now: " << GetLiveCoroutineCount() << ", before: " << before;
 }
 }  // namespace player_scripting_tests
+
+QUARN_DEFINE(PlayerScriptingTests::Litter);
+QUARN_DEFINE(PlayerScriptingTests::Cinder);
+QUARN_DEFINE(PlayerScriptingTests::Helper);
+QUARN_DEFINE(PlayerScriptingTests::Notebook);
+QUARN_DEFINE(PlayerScriptingTests::Drifter);
+QUARN_DEFINE(PlayerScriptingTests::Sentinel);
+QUARN_DEFINE(PlayerScriptingTests::Inspector);

@@ -187,3 +187,5 @@ TEST(JsonWriter, ATreeThatHoldsItselfIsRefused)
 }
 
 }  // namespace GameTests::json_writer_tests
+
+QUARN_DEFINE(GameTests::json_writer_tests::Widget);

@@ -217,3 +217,5 @@ TEST_F(LocalisationManagerTest, SetCurrentTableTellsNoListener)
 }
 
 }  // namespace GameTests::localisation_manager_tests
+
+QUARN_DEFINE(GameTests::localisation_manager_tests::CountingListener);

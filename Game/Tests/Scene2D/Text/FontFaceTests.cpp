@@ -215,3 +215,5 @@ TEST(LetterQuadCorners, FromTheBoxMovedAndSnapped)
 }
 
 }  // namespace GameTests::font_face_tests
+
+QUARN_DEFINE(GameTests::font_face_tests::LinesFace);

@@ -260,3 +260,5 @@ TEST_F(LabelsOffStage, ColourAndSnappingChangesAskForARedraw)
 }
 
 }  // namespace GameTests::label_node_tests
+
+QUARN_DEFINE(GameTests::label_node_tests::ScriptedFace);

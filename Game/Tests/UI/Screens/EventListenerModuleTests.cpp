@@ -89,3 +89,5 @@ TEST(EventListenerModule, SlotReportsWhetherTheReferencesWereEqual)
 
 }  // namespace
 }  // namespace GameTests
+
+QUARN_DEFINE(GameTests::ProbeModule);

@@ -34,3 +34,5 @@ TEST(HandleRegistry, PurgeDropsTheEntriesThatAreNoLongerValid)
 }
 
 }  // namespace GameTests::toolkit_records_tests
+
+QUARN_DEFINE(GameTests::toolkit_records_tests::Handle);

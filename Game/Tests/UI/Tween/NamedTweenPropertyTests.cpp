@@ -535,3 +535,6 @@ TEST(TweenPropertyClasses, FrameByFrameTrace)
 
 }  // namespace
 }  // namespace GameTests::tween
+
+QUARN_DEFINE(GameTests::tween::Gauge);
+QUARN_DEFINE(GameTests::tween::GaugeTransform);

@@ -200,3 +200,11 @@ inline Ref<Game::TweenConfig> ConfigWith(const Ref<Game::TweenProperty>& propert
 }
 
 }  // namespace GameTests::tween
+
+QUARN_DEFINE_INLINE(GameTests::tween::TweenProbe);
+QUARN_DEFINE_INLINE(GameTests::tween::OtherTweenProbe);
+QUARN_DEFINE_INLINE(GameTests::tween::NamedTweenProbe);
+QUARN_DEFINE_INLINE(GameTests::tween::NamedTweenProbeB);
+QUARN_DEFINE_INLINE(GameTests::tween::OffsetProbe);
+QUARN_DEFINE_INLINE(GameTests::tween::TweenTarget);
+QUARN_DEFINE_INLINE(GameTests::tween::CallCount);

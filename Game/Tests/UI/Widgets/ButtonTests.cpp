@@ -420,3 +420,5 @@ TEST(FocusGroupOps, UnpressAllIsSilentAndReleaseMembersWalksInOrder)
 
 }  // namespace
 }  // namespace GameTests::widgets
+
+QUARN_DEFINE(GameTests::widgets::LockCounter);

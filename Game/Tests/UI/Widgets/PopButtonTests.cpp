@@ -500,3 +500,5 @@ TEST(SwitchButton, HandlersStateAndBounds)
 
 }  // namespace
 }  // namespace GameTests::widgets::pop_button_tests
+
+QUARN_DEFINE(GameTests::widgets::pop_button_tests::TraceSwitch);

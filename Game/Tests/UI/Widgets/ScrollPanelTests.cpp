@@ -566,3 +566,5 @@ TEST_F(ScrollPanelFocusTest, ClearAndDisposeTouchOnlyTheGroupThePanelOwns)
 }
 
 }  // namespace GameTests::scroll_panel_tests
+
+QUARN_DEFINE(GameTests::scroll_panel_tests::ProbeWidget);

@@ -212,3 +212,5 @@ inline void NotifyLocaleChanged(const Ref<Game::LocaleInfo>& locale)
 }
 
 }  // namespace GameTests::text_widgets
+
+QUARN_DEFINE_INLINE(GameTests::text_widgets::GridFace);

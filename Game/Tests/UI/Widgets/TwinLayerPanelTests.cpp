@@ -610,3 +610,6 @@ TEST_F(TwinLayerPanelTest, EscapeOrATapOnTheCornerButtonCallsOnCornerPressed)
 
 }  // namespace
 }  // namespace GameTests::twin_layer_panel_tests
+
+QUARN_DEFINE(GameTests::twin_layer_panel_tests::ProbePanel);
+QUARN_DEFINE(GameTests::twin_layer_panel_tests::ResettingButton);

@@ -200,3 +200,5 @@ private:
 };
 
 }  // namespace GameTests::widgets
+
+QUARN_DEFINE_INLINE(GameTests::widgets::TraceButton);

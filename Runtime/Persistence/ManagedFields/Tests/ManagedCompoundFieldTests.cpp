@@ -531,3 +531,16 @@ TEST(ManagedFieldFilterTest, EnumerationsUseTheirUnderlyingTypeAndSixtyFourBitOn
               "Unsupported enum type 'System.Int64' used for field 'big' in class 'Enums'");
 }
 }  // namespace managed_compound_tests
+
+QUARN_DEFINE(managed_compound_tests::EngineObject);
+QUARN_DEFINE(managed_compound_tests::Material);
+QUARN_DEFINE(managed_compound_tests::Texture);
+QUARN_DEFINE(managed_compound_tests::ISerializationCallbackReceiver);
+QUARN_DEFINE(managed_compound_tests::Holder);
+QUARN_DEFINE(managed_compound_tests::Part);
+QUARN_DEFINE(managed_compound_tests::Point);
+QUARN_DEFINE(managed_compound_tests::Assembly);
+QUARN_DEFINE(managed_compound_tests::CycleA);
+QUARN_DEFINE(managed_compound_tests::CycleB);
+QUARN_DEFINE(managed_compound_tests::SelfHolder);
+QUARN_DEFINE(managed_compound_tests::Enums);

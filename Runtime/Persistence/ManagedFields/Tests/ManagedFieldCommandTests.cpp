@@ -532,3 +532,15 @@ TEST(ManagedFieldTypeTreeTest, NodesOfTheBuiltInTypes)
     }
 }
 }  // namespace managed_field_tests
+
+QUARN_DEFINE(OmbraEngine::Vector3);
+QUARN_DEFINE(OmbraEngine::Color32);
+QUARN_DEFINE(OmbraEngine::Matrix4x4);
+QUARN_DEFINE(managed_field_tests::Inner);
+QUARN_DEFINE(managed_field_tests::Outer);
+QUARN_DEFINE(managed_field_tests::Sample);
+QUARN_DEFINE(managed_field_tests::Derived);
+QUARN_DEFINE(managed_field_tests::Texts);
+QUARN_DEFINE(managed_field_tests::StoredSpeed);
+QUARN_DEFINE(managed_field_tests::CurrentSpeed);
+QUARN_DEFINE(managed_field_tests::FlagThenInt);

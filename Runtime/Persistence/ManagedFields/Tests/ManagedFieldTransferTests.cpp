@@ -138,3 +138,6 @@ TEST_F(ManagedFieldTransferTest, ThreadsRacingForTheFirstListsShareOnePublishedC
     }
 }
 }  // namespace managed_field_transfer_tests
+
+QUARN_DEFINE(managed_field_transfer_tests::Pair);
+QUARN_DEFINE(managed_field_transfer_tests::Script);

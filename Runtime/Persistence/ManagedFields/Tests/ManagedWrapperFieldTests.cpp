@@ -339,3 +339,11 @@ TEST(ManagedWrapperFieldTest, CheckedReadMakesAnOffsetOnlyWhenItWasStored)
     }
 }
 }  // namespace managed_wrapper_tests
+
+QUARN_DEFINE(managed_wrapper_tests::CurveWrapper);
+QUARN_DEFINE(managed_wrapper_tests::GradientWrapper);
+QUARN_DEFINE(managed_wrapper_tests::OffsetWrapper);
+QUARN_DEFINE(managed_wrapper_tests::PropertyName);
+QUARN_DEFINE(managed_wrapper_tests::Wrapped);
+QUARN_DEFINE(managed_wrapper_tests::WithoutOffsets);
+QUARN_DEFINE(managed_wrapper_tests::WithOffsets);

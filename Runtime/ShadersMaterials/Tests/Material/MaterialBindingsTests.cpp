@@ -292,3 +292,6 @@ TEST_F(MaterialBindings, TheFamilyRegistersEveryNameOfItsClass)
     EXPECT_EQ(materialNames, 12);
 }
 }  // namespace material_bindings_tests
+
+QUARN_DEFINE(ShadersMaterialsTests::MaterialTwin);
+QUARN_DEFINE(ShadersMaterialsTests::ShaderTwin);
