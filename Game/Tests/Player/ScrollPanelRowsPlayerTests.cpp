@@ -45,7 +45,10 @@ protected:
         Stage()->AddChild(panel);
         return panel;
     }
-    static Ref<IconWidget> Icon() { return New<IconWidget>(ThemeFor(false), IconWidget::kSun, UiPalette::Get(1), false, 1, 0); }
+    static Ref<IconWidget> Icon()
+    {
+        return New<IconWidget>(ThemeFor(false), IconWidget::kSun, UiPalette::Get(1), false, 1, 0);
+    }
 };
 
 TEST_F(ScrollPanelRowsInPlayer, IconRowsTakeTheFaceSizeOfTheFlagsFont)
@@ -76,9 +79,9 @@ TEST_F(ScrollPanelRowsInPlayer, ASwitchRowPutsItsCaptionBeforeTheSwitchOrBesideI
         const char* name;
         bool beside;
         float anchorArg;
-        float anchorX;    // the caption's
-        float size;       // the switch's: the caption's face times 1.2 or 0.65
-        bool textFirst;   // a row with gap after 3 first: the row starts 12 below it
+        float anchorX;   // the caption's
+        float size;      // the switch's: the caption's face times 1.2 or 0.65
+        bool textFirst;  // a row with gap after 3 first: the row starts 12 below it
     };
     // Slot 16's face (caption before) and slot 8's (beside) are both 45.
     const Case cases[] = {
@@ -97,7 +100,8 @@ TEST_F(ScrollPanelRowsInPlayer, ASwitchRowPutsItsCaptionBeforeTheSwitchOrBesideI
             panel->AddGap(3.0f);
             top = 12.0f;
         }
-        Ref<Game::CheckSwitch> check = panel->AddSwitchRow(kCaption, c.beside, true, nullptr, !c.beside, 1, c.anchorArg);
+        Ref<Game::CheckSwitch> check =
+            panel->AddSwitchRow(kCaption, c.beside, true, nullptr, !c.beside, 1, c.anchorArg);
         Ref<Game::TextLabel> caption = (*panel->Labels)[0];
         const Rect text = caption->GetTextRect();
         const float h = text.height;
@@ -149,17 +153,16 @@ TEST_F(ScrollPanelRowsInPlayer, ADotSwitchIsSizedByItsCaptionsFace)
 TEST_F(ScrollPanelRowsInPlayer, TapsReachTheButtonAndSwitchHandlers)
 {
     Ref<ScrollPanel> panel = Panel();
-    Ref<Game::TextButton> button = panel->AddButton(
-        Game::StringKey::FromTextId(kCaption), 0x10, nullptr,
-        Game::ButtonTouchHandler::FromCallable(
-            [](Ref<Game::Button>, Ref<Game::SceneTouch>) { s_Handled.push_back("activated"); }),
-        0, 1, 0.0f);
-    Ref<Game::CheckSwitch> check = panel->AddSwitchRow(
-        kCaption, false, false,
-        Game::SwitchHandler::FromCallable([](Ref<Game::SwitchButton> b) {
-            s_Handled.push_back(b->get_IsOn() ? "on" : "off");
-        }),
-        true, 1, -1.0f);
+    Ref<Game::TextButton> button =
+        panel->AddButton(Game::StringKey::FromTextId(kCaption), 0x10, nullptr,
+                         Game::ButtonTouchHandler::FromCallable(
+                             [](Ref<Game::Button>, Ref<Game::SceneTouch>) { s_Handled.push_back("activated"); }),
+                         0, 1, 0.0f);
+    Ref<Game::CheckSwitch> check =
+        panel->AddSwitchRow(kCaption, false, false, Game::SwitchHandler::FromCallable([](Ref<Game::SwitchButton> b) {
+                                s_Handled.push_back(b->get_IsOn() ? "on" : "off");
+                            }),
+                            true, 1, -1.0f);
     const Rect bounds = button->GetBounds();
     Tap(button->get_X() + bounds.x + bounds.width / 2.0f, button->get_Y() + bounds.y + bounds.height / 2.0f);
     Tap(check->get_X(), check->get_Y());

@@ -105,10 +105,10 @@ TEST(ScrollPanelRows, TheFlagsChooseTheFontSlotAndThePaletteEntries)
         std::int32_t back;
     };
     const Case cases[] = {
-        {0x00, 6, 8, 1, 3},    {0x40 | 0x08, 4, 8, 1, 3}, {0x80, 3, 8, 1, 3},  {0x100, 2, 7, 1, 3},
-        {0x200, 1, 7, 1, 3},   {0x10, 8, 8, 1, 3},        {0x08, 11, 11, 1, 3}, {0x200 | 0x10, 1, 7, 1, 3},
-        {0x10 | 0x08, 8, 8, 1, 3}, {0x80 | 0x100, 3, 8, 1, 3}, {0x02, 6, 8, 1, 7}, {0x04, 6, 8, 7, 6},
-        {0x06, 6, 8, 7, 6},    {0x11, 8, 8, 1, 3},        {0x20 | 0x01, 6, 8, 1, 3},
+        {0x00, 6, 8, 1, 3},        {0x40 | 0x08, 4, 8, 1, 3},  {0x80, 3, 8, 1, 3},        {0x100, 2, 7, 1, 3},
+        {0x200, 1, 7, 1, 3},       {0x10, 8, 8, 1, 3},         {0x08, 11, 11, 1, 3},      {0x200 | 0x10, 1, 7, 1, 3},
+        {0x10 | 0x08, 8, 8, 1, 3}, {0x80 | 0x100, 3, 8, 1, 3}, {0x02, 6, 8, 1, 7},        {0x04, 6, 8, 7, 6},
+        {0x06, 6, 8, 7, 6},        {0x11, 8, 8, 1, 3},         {0x20 | 0x01, 6, 8, 1, 3},
     };
     text_widgets::TextWidgetScene scene;
     for (const Case& c : cases)
@@ -271,8 +271,8 @@ TEST(ScrollPanelRows, AMissingFlagFontRaisesNullReferenceAndAddsNothing)
     auto icon = New<IconWidget>(s.theme, IconWidget::kSun, UiPalette::Get(1), false, 1, 40.0f);
     EXPECT_TRUE(quarn::testing::Raises<quarn::NullReferenceException>(
         [&] { panel->AddIconButtonRow(icon, 0x40 | 0x08, nullptr, nullptr, 0.5f); }));
-    EXPECT_TRUE(quarn::testing::Raises<quarn::NullReferenceException>(
-        [&] { panel->AddPulseButtonRow(0x40, nullptr, 0.5f); }));
+    EXPECT_TRUE(
+        quarn::testing::Raises<quarn::NullReferenceException>([&] { panel->AddPulseButtonRow(0x40, nullptr, 0.5f); }));
     EXPECT_EQ(panel->Items->Count(), 0);
     EXPECT_EQ(panel->GetContent()->get_ChildCount(), 0);
     EXPECT_FLOAT_EQ(panel->GetCursor(), 0.0f);
@@ -436,14 +436,13 @@ TEST(ScrollPanelRows, TheRowsHandlersReachActivatedSwitchedAndChanged)
     RowScene s;
     Ref<ScrollPanel> panel = s.Panel();
     Ref<TextButton> play = panel->AddButton(StringKey::FromTextId(kPlay), 0x08, nullptr, Tapped("play"), 0, 1, 0.5f);
-    Ref<Game::ToggleTextButton> toggle = panel->AddToggleButton(StringKey::FromTextId(kPlay), UiPalette::Get(4), 0x08,
-                                                                Tapped("toggle"), 0, 0.5f);
+    Ref<Game::ToggleTextButton> toggle =
+        panel->AddToggleButton(StringKey::FromTextId(kPlay), UiPalette::Get(4), 0x08, Tapped("toggle"), 0, 0.5f);
     auto icon = New<IconWidget>(s.theme, IconWidget::kSpeaker, UiPalette::Get(8), false, 1, 40.0f);
     Ref<Game::IconSwitch> speaker = panel->AddIconSwitchRow(icon, true, Switched("speaker"), true);
     Ref<Game::DotSwitch> dot = panel->AddDotSwitchRow(kSound, true, Switched("dot"));
     Ref<Game::StepperControl> stepper = panel->AddStepperRow(
-        kPlay,
-        quarn::MakeDelegate<void(Ref<Game::StepperControl>)>([](Ref<Game::StepperControl> control) {
+        kPlay, quarn::MakeDelegate<void(Ref<Game::StepperControl>)>([](Ref<Game::StepperControl> control) {
             widgets::s_Trace.push_back("step" + std::to_string(control->get_SelectedIndex()));
         }),
         true, 1);
