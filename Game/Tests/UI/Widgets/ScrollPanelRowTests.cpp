@@ -250,7 +250,7 @@ TEST(ScrollPanelRows, EachButtonRowBuildsItsButtonInTheFlagsStyle)
     EXPECT_EQ(pulse->get_MainIcon()->get_Colour().Get(), UiPalette::Get(1).Get());
     EXPECT_EQ(pulse->get_BackColour().Get(), UiPalette::Get(6).Get());
 
-    const std::vector<Ref<TextButton>> rows = {plain, toggle, iconRow, pulse};
+    const quarn::GcVector<Ref<TextButton>> rows = {plain, toggle, iconRow, pulse};
     ASSERT_EQ(panel->Items->Count(), 4);
     for (std::size_t i = 0; i < rows.size(); ++i)
     {
@@ -391,7 +391,7 @@ TEST(ScrollPanelRows, FreeItemsKeepTheirPlaceAndTheCursor)
     Ref<Game::SnapScroller> scroller = panel->AddSnapScroller(0.0f, 0.0f, 0.0f, -400.0f);
     EXPECT_FLOAT_EQ(panel->GetCursor(), 23.0f);
     EXPECT_FLOAT_EQ(panel->LastGap, 3.0f);
-    const std::vector<Ref<Game::Widget>> items = {emblem, tick, pop, scroller};
+    const quarn::GcVector<Ref<Game::Widget>> items = {emblem, tick, pop, scroller};
     ASSERT_EQ(panel->Items->Count(), 4);
     for (std::size_t i = 0; i < items.size(); ++i)
     {
@@ -402,7 +402,7 @@ TEST(ScrollPanelRows, FreeItemsKeepTheirPlaceAndTheCursor)
     }
     EXPECT_TRUE(scroller->Vertical);
     EXPECT_FLOAT_EQ(scroller->get_Fraction(), 0.0f);
-    for (const Ref<Button>& button : std::vector<Ref<Button>>{emblem, tick, pop})
+    for (const Ref<Button>& button : quarn::GcVector<Ref<Button>>{emblem, tick, pop})
     {
         EXPECT_TRUE(panel->Group->get_Members()->Contains(button));
         button->Activate();
