@@ -4,16 +4,19 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/App/DebugLog.h"
+#include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Scene2D/DashParams.h"
 #include "Game/Scene2D/MeshNode.h"
 #include "Game/Scene2D/PointPath.h"
 #include "Game/Scene2D/Text/FontFace.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Services/StageLayers.h"
+#include "Game/UI/Widgets/PlatformGatedContainer.h"
 #include "Game/UI/Widgets/UiPalette.h"
 
 // Sections: construction - text rows - row placement - spacing, bands and
-// separators - free placement - control rows - alignment and state.
+// separators - free placement - button style flags - button rows - control
+// rows - free items - alignment and state.
 
 namespace Game
 {
@@ -48,6 +51,67 @@ constexpr float kSideTextGapAfter = 3.0f;
 constexpr float kRightTextMargin = 10.0f;
 constexpr float kPairValueShiftX = 10.0f;
 constexpr float kPairValueShiftY = 3.0f;
+
+// A value that differs between the build kinds.
+template <class T>
+struct BuildPair
+{
+    T desktop;
+    T mobile;
+
+    T Get() const { return AppMain::IsMobileBuild() ? mobile : desktop; }
+};
+
+// ---- button style flags ----
+struct FontChoice
+{
+    std::int32_t bit;
+    std::int32_t desktopSlot;
+    std::int32_t mobileSlot;
+};
+constexpr std::int32_t kDesktopDefaultFontSlot = 8;
+constexpr std::int32_t kMobileDefaultFontSlot = 6;
+// In the order the bits are tested: the first set one decides.
+constexpr FontChoice kButtonFontChoices[] = {
+    {0x40, kDesktopDefaultFontSlot, 4},
+    {0x80, kDesktopDefaultFontSlot, 3},
+    {0x100, 7, 2},
+    {0x200, 7, 1},
+    {0x10, 8, 8},
+    {0x08, 11, 11},
+};
+constexpr std::int32_t kQuietBackBit = 0x02;
+constexpr std::int32_t kMutedBit = 0x04;
+constexpr std::int32_t kCaptionEntry = 1;
+constexpr std::int32_t kMutedCaptionEntry = 7;
+constexpr std::int32_t kBackEntry = 3;
+constexpr std::int32_t kQuietBackEntry = 7;
+constexpr std::int32_t kMutedBackEntry = 6;
+
+// ---- button and control rows ----
+constexpr BuildPair<float> kButtonRowGap = {4.0f, 8.0f};
+constexpr float kButtonAnchorY = 0.5f;
+constexpr std::int32_t kIconButtonDepth = 1;
+constexpr std::int32_t kPulseIconEntry = 1;
+constexpr std::int32_t kDisabledCaptionEntry = 7;
+// Switch rows.
+constexpr float kSwitchRowGap = 12.0f;
+constexpr std::int32_t kSwitchCaptionFontBeside = 8;
+constexpr BuildPair<std::int32_t> kSwitchCaptionFontBefore = {17, 16};
+constexpr float kSwitchSizeBefore = 1.2f;
+constexpr float kSwitchSizeBeside = 0.65f;
+constexpr float kSwitchBesideDrop = 0.45f;
+constexpr float kSwitchBesideCaptionShift = 20.0f;
+// Dot switch rows.
+constexpr float kDotRowGap = 4.0f;
+constexpr std::int32_t kDotCaptionFontSlot = 21;
+constexpr float kDotSize = 1.2f;
+// Stepper rows.
+constexpr float kStepperRowGap = 8.0f;
+constexpr std::int32_t kStepperCaptionFontSlot = 17;
+constexpr float kStepperWidth = 230.0f;
+// The footer's button stands this far below the footer's text.
+constexpr float kFooterButtonDrop = 14.0f;
 
 Ref<FontSpec> FontOr(const Ref<FontSpec>& font, std::int32_t slot)
 {
@@ -103,7 +167,27 @@ void ScrollPanel::QuarnDescribe(quarn::ClassBuilder<ScrollPanel>& quarnBuilder)
     QUARN_METHOD(AddItemAt);
     QUARN_METHOD(AddLabelAt);
     QUARN_METHOD(RemoveItem);
+    QUARN_METHOD(ButtonFontSlot);
+    QUARN_METHOD(ButtonTextEntry);
+    QUARN_METHOD(ButtonBackEntry);
+    QUARN_METHOD(ButtonFont);
+    QUARN_METHOD(ButtonTextColour);
+    QUARN_METHOD(ButtonBackColour);
+    QUARN_METHOD(PlaceButtonRow);
+    QUARN_METHOD(AddButton);
+    QUARN_METHOD(AddIconButtonRow);
+    QUARN_METHOD(AddPulseButtonRow);
+    QUARN_METHOD(AddToggleButton);
     QUARN_METHOD(AddIconButton);
+    QUARN_METHOD(AddSwitchRow);
+    QUARN_METHOD(AddIconSwitchRow);
+    QUARN_METHOD(AddDotSwitchRow);
+    QUARN_METHOD(AddStepperRow);
+    QUARN_METHOD(AddFooter);
+    QUARN_METHOD(AddEmblemButton);
+    QUARN_METHOD(AddTickButton);
+    QUARN_METHOD(AddPopIconButton);
+    QUARN_METHOD(AddSnapScroller);
     QUARN_METHOD(UpdateContentPosition);
     QUARN_METHOD(Clear);
     QUARN_METHOD(SetTheme);
@@ -408,6 +492,118 @@ void ScrollPanel::RemoveItem(Ref<Widget> widget)
     Items->Remove(widget);
 }
 
+// --- button style flags ------------------------------------------------------------
+
+std::int32_t ScrollPanel::ButtonFontSlot(std::int32_t flags, bool mobile)
+{
+    for (const FontChoice& choice : kButtonFontChoices)
+        if ((flags & choice.bit) != 0)
+            return mobile ? choice.mobileSlot : choice.desktopSlot;
+    return mobile ? kMobileDefaultFontSlot : kDesktopDefaultFontSlot;
+}
+
+std::int32_t ScrollPanel::ButtonTextEntry(std::int32_t flags)
+{
+    return (flags & kMutedBit) != 0 ? kMutedCaptionEntry : kCaptionEntry;
+}
+
+std::int32_t ScrollPanel::ButtonBackEntry(std::int32_t flags)
+{
+    if ((flags & kMutedBit) != 0)
+        return kMutedBackEntry;
+    return (flags & kQuietBackBit) != 0 ? kQuietBackEntry : kBackEntry;
+}
+
+Ref<FontSpec> ScrollPanel::ButtonFont(std::int32_t flags)
+{
+    return FontSlots::Get(ButtonFontSlot(flags, AppMain::IsMobileBuild()));
+}
+
+Ref<ColorPair> ScrollPanel::ButtonTextColour(std::int32_t flags)
+{
+    return UiPalette::Get(ButtonTextEntry(flags));
+}
+
+Ref<ColorPair> ScrollPanel::ButtonBackColour(std::int32_t flags)
+{
+    return UiPalette::Get(ButtonBackEntry(flags));
+}
+
+// --- button rows -------------------------------------------------------------------
+
+namespace
+{
+
+// The height of one line of the font's face for the current language: what
+// icons and switches beside text of that font are sized by. A null font spec
+// raises NullReferenceException.
+float FaceSize(const Ref<FontSpec>& font)
+{
+    return font->GetFaceSize(LocalisationManager::GetInstance()->GetCurrentTable());
+}
+
+}  // namespace
+
+void ScrollPanel::PlaceButtonRow(Ref<TextButton> button, Ref<ButtonTouchHandler> handler)
+{
+    AssertOpen();
+    const Rect bounds = button->GetBounds();
+    GrowWidth(bounds.width + bounds.x);
+    const float gap = kButtonRowGap.Get();
+    EnsureGap(gap);
+    button->SetPosition(0.0f, bounds.y - Cursor);
+    Cursor += bounds.height + gap;
+    LastGap = gap;
+    if (handler)
+        button->add_Activated(handler);
+    AdoptItem(button);
+}
+
+Ref<TextButton> ScrollPanel::AddButton(StringKey caption, std::int32_t flags, Ref<IconWidget> sideIcon,
+                                       Ref<ButtonTouchHandler> handler, std::int32_t key, std::int32_t depth,
+                                       float anchorX)
+{
+    AssertOpen();
+    auto button = New<TextButton>(Theme, caption, ButtonFont(flags), ButtonTextColour(flags), ButtonBackColour(flags),
+                                  sideIcon, EnsureGroup(), anchorX, kButtonAnchorY, depth);
+    button->set_Key(key);
+    PlaceButtonRow(button, handler);
+    return button;
+}
+
+Ref<TextButton> ScrollPanel::AddIconButtonRow(Ref<IconWidget> icon, std::int32_t flags, Ref<IconWidget> secondIcon,
+                                              Ref<ButtonTouchHandler> handler, float anchorX)
+{
+    AssertOpen();
+    icon->SetSize(FaceSize(ButtonFont(flags)));
+    auto button = New<TextButton>(Theme, icon, ButtonBackColour(flags), secondIcon, EnsureGroup(), kIconButtonDepth,
+                                  anchorX, kButtonAnchorY);
+    PlaceButtonRow(button, handler);
+    return button;
+}
+
+Ref<PulseButton> ScrollPanel::AddPulseButtonRow(std::int32_t flags, Ref<ButtonTouchHandler> handler, float anchorX)
+{
+    AssertOpen();
+    const float size = FaceSize(ButtonFont(flags));
+    auto icon = New<IconWidget>(Theme, IconWidget::kVideoCamera, UiPalette::Get(kPulseIconEntry), false,
+                                kIconButtonDepth, size);
+    auto button = New<PulseButton>(Theme, icon, ButtonBackColour(flags), EnsureGroup(), anchorX, kButtonAnchorY);
+    PlaceButtonRow(button, handler);
+    return button;
+}
+
+Ref<ToggleTextButton> ScrollPanel::AddToggleButton(StringKey caption, Ref<ColorPair> selected, std::int32_t flags,
+                                                   Ref<ButtonTouchHandler> handler, std::int32_t key, float anchorX)
+{
+    AssertOpen();
+    auto button = New<ToggleTextButton>(Theme, caption, ButtonFont(flags), ButtonTextColour(flags),
+                                        ButtonBackColour(flags), selected, EnsureGroup(), anchorX, kButtonAnchorY);
+    button->set_Key(key);
+    PlaceButtonRow(button, handler);
+    return button;
+}
+
 // --- control rows ------------------------------------------------------------------
 
 Ref<FocusGroup> ScrollPanel::EnsureGroup()
@@ -431,6 +627,175 @@ Ref<IconButton> ScrollPanel::AddIconButton(Ref<IconWidget> icon, Ref<ButtonTouch
         button->add_Activated(handler);
     AdoptItem(button);
     return button;
+}
+
+Ref<TextLabel> ScrollPanel::NewCaption(TextId caption, std::int32_t fontSlot, std::int32_t colourEntry,
+                                       std::int32_t depth)
+{
+    return New<TextLabel>(Theme, StringKey::FromTextId(caption), FontSlots::Get(fontSlot), UiPalette::Get(colourEntry),
+                          false, RowLayer, depth, 0.0f, nullptr);
+}
+
+Ref<CheckSwitch> ScrollPanel::AddSwitchRow(TextId caption, bool captionBeside, bool on, Ref<SwitchHandler> handler,
+                                           bool enabled, std::int32_t depth, float anchorX)
+{
+    AssertOpen();
+    EnsureGap(kSwitchRowGap);
+    const std::int32_t fontSlot = captionBeside ? kSwitchCaptionFontBeside : kSwitchCaptionFontBefore.Get();
+    Ref<TextLabel> label = NewCaption(caption, fontSlot, enabled ? kInkEntry : kDisabledCaptionEntry, depth);
+    Labels->Add(label);
+    // Captions before the switch end at x = 0, captions beside it start there.
+    if (anchorX < 0.0f)
+        anchorX = captionBeside ? 0.0f : 1.0f;
+    const float face = FaceSize(label->GetFont());
+    auto check = New<CheckSwitch>(Theme, on, EnsureGroup(), depth,
+                                  face * (captionBeside ? kSwitchSizeBeside : kSwitchSizeBefore));
+    check->set_IsEnabled(enabled);
+    const float captionHeight = label->GetTextRect().height;
+    label->SetAnchor(anchorX, 1.0f);
+    if (captionBeside)
+    {
+        label->SetPosition(0.0f, captionHeight / 2.0f);
+        check->AttachCaption(label);
+        const float x = (0.5f - anchorX) * check->get_Bounds().width;
+        check->SetPosition(x, -(kSwitchBesideDrop * captionHeight) - Cursor);
+        label->set_X(x + kControlGap - kSwitchBesideCaptionShift * anchorX);
+        Cursor += captionHeight + kSwitchRowGap;
+    }
+    else
+    {
+        label->SetPosition(0.0f, -Cursor);
+        Content->AddChild(label);
+        check->SetPosition(check->get_Bounds().width / 2.0f + kControlIndent, -(captionHeight / 2.0f) - Cursor);
+        Cursor += 2.0f * captionHeight + kSwitchRowGap;
+    }
+    if (handler)
+        check->add_Switched(handler);
+    LastGap = kSwitchRowGap;
+    GrowWidth(check->get_Bounds().width);
+    AdoptItem(check);
+    return check;
+}
+
+Ref<IconSwitch> ScrollPanel::AddIconSwitchRow(Ref<IconWidget> icon, bool on, Ref<SwitchHandler> handler, bool enabled)
+{
+    AssertOpen();
+    EnsureGap(kSwitchRowGap);
+    auto toggle = New<IconSwitch>(Theme, icon, on, EnsureGroup());
+    toggle->set_IsEnabled(enabled);
+    const Rect bounds = toggle->get_Bounds();
+    toggle->SetPosition(bounds.width / 2.0f + kControlIndent, -Cursor);
+    if (handler)
+        toggle->add_Switched(handler);
+    Cursor += bounds.height + kSwitchRowGap;
+    LastGap = kSwitchRowGap;
+    GrowWidth(bounds.width);
+    AdoptItem(toggle);
+    return toggle;
+}
+
+Ref<DotSwitch> ScrollPanel::AddDotSwitchRow(TextId caption, bool on, Ref<SwitchHandler> handler)
+{
+    AssertOpen();
+    EnsureGap(kDotRowGap);
+    Ref<TextLabel> label = NewCaption(caption, kDotCaptionFontSlot, kInkEntry, kRowDepth);
+    Labels->Add(label);
+    const float captionHeight = label->GetTextRect().height;
+    auto dot = New<DotSwitch>(Theme, on, EnsureGroup(), FaceSize(label->GetFont()) * kDotSize);
+    dot->SetPosition(dot->get_Bounds().width / 2.0f + kControlIndent, -(captionHeight / 2.0f) - Cursor);
+    dot->AttachCaption(label);
+    if (handler)
+        dot->add_Switched(handler);
+    Cursor += 2.0f * captionHeight + kDotRowGap;
+    LastGap = kDotRowGap;
+    GrowWidth(dot->get_Bounds().width);
+    AdoptItem(dot);
+    return dot;
+}
+
+Ref<StepperControl> ScrollPanel::AddStepperRow(TextId caption, Ref<StepperHandler> handler, bool enabled,
+                                               std::int32_t depth)
+{
+    AssertOpen();
+    EnsureGroup();
+    EnsureGap(kStepperRowGap);
+    Ref<TextLabel> label =
+        NewCaption(caption, kStepperCaptionFontSlot, enabled ? kInkEntry : kDisabledCaptionEntry, depth);
+    Labels->Add(label);
+    label->SetAnchor(1.0f, 1.0f);
+    label->SetPosition(0.0f, -Cursor);
+    Content->AddChild(label);
+    const float captionHeight = label->GetTextRect().height;
+    auto stepper = New<StepperControl>(Theme, depth, kStepperWidth);
+    stepper->set_IsEnabled(enabled);
+    stepper->SetPosition(stepper->get_Bounds().width / 2.0f + kControlIndent, -(captionHeight / 2.0f) - Cursor);
+    if (handler)
+        stepper->add_Changed(handler);
+    Cursor += 2.0f * captionHeight + kStepperRowGap;
+    LastGap = kStepperRowGap;
+    AdoptItem(stepper);
+    return stepper;
+}
+
+Ref<TextLabel> ScrollPanel::AddFooter(StringKey caption, Ref<FontSpec> font, Ref<ButtonTouchHandler> handler)
+{
+    AssertOpen();
+    auto label = New<TextLabel>(Theme, caption, font, Ink(), true, RowLayer, kRowDepth, kFooterWrap, nullptr);
+    label->SetAnchor(0.5f, 1.0f);
+    label->SetPosition(ViewRect.width / 2.0f, -Cursor);
+    Content->AddChild(label);
+    Labels->Add(label);
+    if (handler)
+    {
+        auto button =
+            New<TextButton>(Theme, StringKey::FromTextId(kFooterButtonCaption), ButtonFont(kFooterButtonFlags),
+                            ButtonTextColour(kFooterButtonFlags), ButtonBackColour(kFooterButtonFlags), nullptr,
+                            EnsureGroup(), 0.5f, 1.0f, kRowDepth);
+        button->add_Activated(handler);
+        auto gate = New<PlatformGatedContainer>(button);
+        gate->SetPosition(ViewRect.width / 2.0f, -Cursor - label->GetTextRect().height - kFooterButtonDrop);
+        AdoptItem(gate);
+    }
+    // The footer is the panel's last row: the cursor stays.
+    return label;
+}
+
+// --- free items --------------------------------------------------------------------
+
+template <class T>
+Ref<T> ScrollPanel::AdoptFreeButton(const Ref<T>& button, const Ref<ButtonTouchHandler>& handler)
+{
+    if (handler)
+        button->add_Activated(handler);
+    AdoptItem(button);
+    return button;
+}
+
+Ref<EmblemButton> ScrollPanel::AddEmblemButton(Ref<ButtonTouchHandler> handler)
+{
+    AssertOpen();
+    return AdoptFreeButton(New<EmblemButton>(Theme, EnsureGroup()), handler);
+}
+
+Ref<TickButton> ScrollPanel::AddTickButton(std::int32_t depth, Ref<ButtonTouchHandler> handler, float size)
+{
+    AssertOpen();
+    return AdoptFreeButton(New<TickButton>(Theme, depth, EnsureGroup(), size), handler);
+}
+
+Ref<PopIconButton> ScrollPanel::AddPopIconButton(std::int32_t iconKind, Ref<ButtonTouchHandler> handler, float size)
+{
+    AssertOpen();
+    return AdoptFreeButton(New<PopIconButton>(Theme, iconKind, EnsureGroup(), size), handler);
+}
+
+Ref<SnapScroller> ScrollPanel::AddSnapScroller(float startX, float startY, float endX, float endY)
+{
+    AssertOpen();
+    EnsureGroup();
+    auto scroller = New<SnapScroller>(startX, startY, endX, endY);
+    AdoptItem(scroller);
+    return scroller;
 }
 
 // --- alignment and state -----------------------------------------------------------

@@ -36,8 +36,24 @@
 //   build) and are added at the cursor all the same.
 // - Items (the panel's widgets) take the panel's input lock; the panel runs
 //   its own focus group's focus update every frame while FocusActive.
-// - Control rows (AddIconButton) make the panel's own focus group when it
-//   has none yet; the group's shortcut dispatch then reaches their keys.
+// - Control rows make the panel's own focus group when it has none yet
+//   (the group's shortcut dispatch then reaches their keys), create their
+//   widget with the panel's theme and group, put the caller's handler on
+//   its activation (Activated), switch (Switched) or value (Changed) event
+//   and add it to Content and Items with the panel's input lock.
+// - Button rows (PlaceButtonRow): the button's style comes from a flag word
+//   (ButtonFont, ButtonTextColour, ButtonBackColour); its top edge goes to
+//   the cursor at x 0 and rows of buttons keep the gap rule with 8 (4 on
+//   desktop) before and after each.
+// - Control column: switches and the stepper are centred half their width
+//   plus kControlIndent right of x = 0, with their captions ending at x = 0
+//   (or, with the caption beside, inside the switch). Switch rows keep a
+//   gap of 12, dot switch rows 4, the stepper 8.
+// - The footer (AddFooter) is the last row: it does not move the cursor.
+// - Free items (AddEmblemButton, AddTickButton, AddPopIconButton,
+//   AddSnapScroller) keep their own position and the cursor.
+// - A null font spec in the slot a flag word chooses raises
+//   NullReferenceException in the rows that size an icon by it.
 // Needs AppMain's stage layers at construction (BackLayer, RowLayer). Main
 // thread only.
 
@@ -49,9 +65,20 @@
 #include "Game/Scene2D/Text/FontSpec.h"
 #include "Game/Simulation/MapTheme.h"
 #include "Game/Simulation/StringKey.h"
+#include "Game/UI/Widgets/CheckSwitch.h"
+#include "Game/UI/Widgets/DotSwitch.h"
+#include "Game/UI/Widgets/EmblemButton.h"
 #include "Game/UI/Widgets/FocusGroup.h"
 #include "Game/UI/Widgets/IconButton.h"
+#include "Game/UI/Widgets/IconSwitch.h"
+#include "Game/UI/Widgets/PopIconButton.h"
+#include "Game/UI/Widgets/PulseButton.h"
+#include "Game/UI/Widgets/SnapScroller.h"
+#include "Game/UI/Widgets/StepperControl.h"
+#include "Game/UI/Widgets/TextButton.h"
 #include "Game/UI/Widgets/TextLabel.h"
+#include "Game/UI/Widgets/TickButton.h"
+#include "Game/UI/Widgets/ToggleTextButton.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Colors.h"
@@ -75,6 +102,10 @@ public:
     static constexpr float kControlIndent = 40.0f;
     static constexpr float kControlGap = 10.0f;
     static constexpr float kLargeSpace = 75.0f;
+    // The footer's wrap width (a leaderboard list's width) and its button.
+    static constexpr float kFooterWrap = 620.0f;
+    static constexpr TextId kFooterButtonCaption = TextId{4032};
+    static constexpr std::int32_t kFooterButtonFlags = 0x11;
     // Band while no band is open.
     static constexpr float kNoBand = -1.0f;
 
@@ -143,6 +174,50 @@ public:
     void AddLabelAt(quarn::Ref<TextLabel> label, float x, float y);
     void RemoveItem(quarn::Ref<Widget> widget);
 
+    // ---- Button style flags ----
+    // Caption font bits, tested in this order, the first set one deciding:
+    // 0x40 slot 4, 0x80 slot 3, 0x100 slot 2, 0x200 slot 1, 0x10 slot 8,
+    // 0x08 slot 11; none set, slot 6. On desktop 0x40 and 0x80 give the
+    // default (slot 8, as none set does) and 0x100 and 0x200 slot 7.
+    // Colour bits: 0x04 a muted caption (entry 7, not 1) and background
+    // (entry 6); 0x02 a quiet background (entry 7, not 3), which 0x04 beats.
+    //
+    // The font slot of the flags for a mobile or a desktop build.
+    static std::int32_t ButtonFontSlot(std::int32_t flags, bool mobile);
+    // The UiPalette entries of the flags.
+    static std::int32_t ButtonTextEntry(std::int32_t flags);
+    static std::int32_t ButtonBackEntry(std::int32_t flags);
+    // The three choices for this build.
+    static quarn::Ref<FontSpec> ButtonFont(std::int32_t flags);
+    static quarn::Ref<ColorPair> ButtonTextColour(std::int32_t flags);
+    static quarn::Ref<ColorPair> ButtonBackColour(std::int32_t flags);
+
+    // ---- Button rows ----
+    // Places a made button as the next row (its top edge at the cursor,
+    // x 0, the gap rule with the row gap before and after it), widens the
+    // panel by the button's right edge, puts the handler (when given) on
+    // Activated and adopts the button.
+    void PlaceButtonRow(quarn::Ref<TextButton> button, quarn::Ref<ButtonTouchHandler> handler);
+    // A text button of the caption in the flags' style with the side icon
+    // (or none) and the key (0: none), anchored (anchorX, 0.5).
+    quarn::Ref<TextButton> AddButton(StringKey caption, std::int32_t flags, quarn::Ref<IconWidget> sideIcon,
+                                     quarn::Ref<ButtonTouchHandler> handler, std::int32_t key, std::int32_t depth,
+                                     float anchorX);
+    // An icon-only text button on the flags' background; the icon is sized
+    // to the flags' font's face size.
+    quarn::Ref<TextButton> AddIconButtonRow(quarn::Ref<IconWidget> icon, std::int32_t flags,
+                                            quarn::Ref<IconWidget> secondIcon, quarn::Ref<ButtonTouchHandler> handler,
+                                            float anchorX);
+    // The pulsing record button: a video camera icon (UiPalette entry 1) of
+    // the flags' font's face size on the flags' background.
+    quarn::Ref<PulseButton> AddPulseButtonRow(std::int32_t flags, quarn::Ref<ButtonTouchHandler> handler,
+                                              float anchorX);
+    // A toggle text button in the flags' style that shows `selected` while
+    // selected.
+    quarn::Ref<ToggleTextButton> AddToggleButton(StringKey caption, quarn::Ref<ColorPair> selected, std::int32_t flags,
+                                                 quarn::Ref<ButtonTouchHandler> handler, std::int32_t key,
+                                                 float anchorX);
+
     // ---- Control rows ----
     // An IconButton of the icon with the touch margin and the key (0: none),
     // in the panel's group; its top edge at the cursor, x 0, the cursor
@@ -150,6 +225,35 @@ public:
     // when given, on Activated. The width grows by the button's right edge.
     quarn::Ref<IconButton> AddIconButton(quarn::Ref<IconWidget> icon, quarn::Ref<ButtonTouchHandler> handler,
                                          std::int32_t key, float touchMargin);
+    // A check switch with its caption: before the switch (right-aligned at
+    // x = 0 for an anchor below 0, font slot 16) or, with captionBeside,
+    // inside the switch beside it (font slot 8, left-aligned for an anchor
+    // below 0). The caption is greyed (entry 7) when not enabled.
+    quarn::Ref<CheckSwitch> AddSwitchRow(TextId caption, bool captionBeside, bool on, quarn::Ref<SwitchHandler> handler,
+                                         bool enabled, std::int32_t depth, float anchorX);
+    // An icon switch at the control column, its top edge at the cursor.
+    quarn::Ref<IconSwitch> AddIconSwitchRow(quarn::Ref<IconWidget> icon, bool on, quarn::Ref<SwitchHandler> handler,
+                                            bool enabled);
+    // A dot switch whose caption (font slot 21) stands 25 left of the dot.
+    quarn::Ref<DotSwitch> AddDotSwitchRow(TextId caption, bool on, quarn::Ref<SwitchHandler> handler);
+    // A stepper 230 wide with its caption (font slot 17) ending at x = 0;
+    // the handler on its Changed event.
+    quarn::Ref<StepperControl> AddStepperRow(TextId caption, quarn::Ref<StepperHandler> handler, bool enabled,
+                                             std::int32_t depth);
+    // The panel's last row: the text centred on the panel, wrapped at
+    // kFooterWrap, and with a handler a button (caption 4032, flags 0x11)
+    // below it that shows only while the platform services are in state 2
+    // (PlatformGatedContainer). The cursor does not move. Returns the text.
+    quarn::Ref<TextLabel> AddFooter(StringKey caption, quarn::Ref<FontSpec> font,
+                                    quarn::Ref<ButtonTouchHandler> handler);
+
+    // ---- Free items: at their own position, the cursor unchanged ----
+    quarn::Ref<EmblemButton> AddEmblemButton(quarn::Ref<ButtonTouchHandler> handler);
+    quarn::Ref<TickButton> AddTickButton(std::int32_t depth, quarn::Ref<ButtonTouchHandler> handler, float size);
+    quarn::Ref<PopIconButton> AddPopIconButton(std::int32_t iconKind, quarn::Ref<ButtonTouchHandler> handler,
+                                               float size);
+    // A snap scroller from the start point to the end point.
+    quarn::Ref<SnapScroller> AddSnapScroller(float startX, float startY, float endX, float endY);
 
     // ---- Alignment and state ----
     void UpdateContentPosition(float fx, float fy);
@@ -201,6 +305,12 @@ private:
                                           const quarn::Ref<ColorPair>& colour, bool wrap);
     // The advance of a row of type 0: its text's line structure decides.
     float TextRowHeight(const quarn::Ref<TextLabel>& label);
+    // An unwrapped caption of a control row, on the row layer.
+    quarn::Ref<TextLabel> NewCaption(TextId caption, std::int32_t fontSlot, std::int32_t colourEntry,
+                                     std::int32_t depth);
+    // Adds a free item in the panel's group with the handler on Activated.
+    template <class T>
+    quarn::Ref<T> AdoptFreeButton(const quarn::Ref<T>& button, const quarn::Ref<ButtonTouchHandler>& handler);
     void CloseBand(const OmbraEngine::Color32* colour);
 };
 
