@@ -300,11 +300,14 @@ public:
     quarn::Ref<MeshObjectNode> CreateSunIcon(Color32 colour, float size);
     // Draw order -1 means layer 25.
     quarn::Ref<MeshObjectNode> CreateBarChartIcon(Color32 colour, std::int32_t drawOrder, float size);
-    // Built at the size on every call.
+    // Built at the size on every call. Where the band shows nothing (size
+    // 0) the mesh is one zero-area triangle at the centre: the node draws
+    // nothing, its bounds are empty, nothing is raised.
     static quarn::Ref<MeshNode> CreateCheckMark(Color32 colour, std::int32_t drawOrder, std::int32_t engineLayer,
                                                 float size);
     // A ring 2.5 wide inside radius 0.85 x size (layer 20) with the check
-    // mark (layer 25) in UiPalette entry 2 resolved for the theme.
+    // mark (layer 25) in UiPalette entry 2 resolved for the theme. At size
+    // 0 the ring is a zero-area triangle too (as the check mark).
     static quarn::Ref<SceneContainer> CreateConfirmBadge(quarn::Ref<MapTheme> theme, std::int32_t engineLayer,
                                                          float size);
     // A disc of radius 0.85 x size (layer 20) with the cross (layer 25) in

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Game/Network/Direction8.h"
+#include "Game/Scene2D/FacetType.h"
 #include "Game/Services/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Widgets/UiPalette.h"
@@ -30,6 +31,21 @@ Ref<MeshData> IconDisc(float radius, float detail, const char* shape)
     auto path = New<PointPath>(true);
     path->AddCircle(0.0f, 0.0f, radius, detail);
     return ShapeLibrary::Fill(path, PointPath::kFillFanFromCentre, shape);
+}
+
+// The band along the path, finished; where nothing of it shows (a path
+// shrunk to one point, as the check mark and the badge ring are at size 0)
+// one zero-area triangle at the path's first point instead, so a MeshNode
+// over it draws nothing, has empty bounds and never meets a null mesh.
+Ref<MeshData> StrokeOrPoint(const Ref<PointPath>& path, float width, std::int32_t alignment)
+{
+    if (Ref<MeshData> band = ShapeLibrary::Stroke(path, width, alignment))
+        return ShapeLibrary::Finish(band);
+    const Vector2 at = path->points->Count() > 0 ? (*path->points)[0] : Vector2(0.0f, 0.0f);
+    auto point = New<MeshData>(FacetType::triangleType, false);
+    for (std::int32_t corner = 0; corner < 3; ++corner)
+        point->AddVertex(true, at.x, at.y);
+    return ShapeLibrary::Finish(point);
 }
 
 // A container scaled by the size, with one unscaled node per mesh.
@@ -246,8 +262,8 @@ Ref<SceneContainer> ShapeLibrary::CreateMutedSpeakerIcon(Color32 first, Color32 
 Ref<MeshNode> ShapeLibrary::CreateCheckMark(Color32 colour, std::int32_t drawOrder, std::int32_t engineLayer,
                                             float size)
 {
-    Ref<MeshData> mark = Stroke(PathOf(outlines::kCheckMark, size), kCheckMarkWidth * size, 2);
-    auto node = New<MeshNode>(Finish(mark), drawOrder, engineLayer, nullptr);
+    Ref<MeshData> mark = StrokeOrPoint(PathOf(outlines::kCheckMark, size), kCheckMarkWidth * size, 2);
+    auto node = New<MeshNode>(mark, drawOrder, engineLayer, nullptr);
     node->set_Color(colour);
     return node;
 }
@@ -260,7 +276,7 @@ Ref<SceneContainer> ShapeLibrary::CreateConfirmBadge(Ref<MapTheme> theme, std::i
     Ref<StageLayers> layers = Layers();
     auto badge = New<SceneContainer>();
     badge->AddChild(
-        New<MeshNode>(Finish(Stroke(circle, kBadgeRingWidth, 0)), layers->GetLayer20Index(), engineLayer, nullptr));
+        New<MeshNode>(StrokeOrPoint(circle, kBadgeRingWidth, 0), layers->GetLayer20Index(), engineLayer, nullptr));
     badge->AddChild(CreateCheckMark(UiPalette::Get(2)->Resolve(theme), layers->GetLayer25Index(), engineLayer, size));
     return badge;
 }

@@ -2,7 +2,8 @@
 // is an engine-font face of the slot's size (slot 2 is 90, 6 is 60, 8 is 45,
 // 11 is 30, 16 is 45): icons sized by the flags' font, switches sized by
 // their caption's face and centred half their width right of the control
-// column, and taps through the engine's touches reaching the rows' handlers.
+// column, and taps through the engine's touches reaching the rows' handlers
+// (a text button, check switches, a dot switch and a stepper's arrows).
 
 #include <string>
 #include <vector>
@@ -72,69 +73,38 @@ TEST_F(ScrollPanelRowsInPlayer, IconRowsTakeTheFaceSizeOfTheFlagsFont)
     }
 }
 
-TEST_F(ScrollPanelRowsInPlayer, ASwitchRowPutsItsCaptionBeforeTheSwitchOrBesideIt)
+// The row layouts themselves are pinned on the grid face
+// (ScrollPanelRowTests.cpp), where the switch is a point.
+TEST_F(ScrollPanelRowsInPlayer, ASwitchRowSizesItsSwitchByItsCaptionsFace)
 {
+    // Slot 16's face (caption before) and slot 8's (beside) are both 45.
     struct Case
     {
-        const char* name;
         bool beside;
-        float anchorArg;
-        float anchorX;   // the caption's
-        float size;      // the switch's: the caption's face times 1.2 or 0.65
-        bool textFirst;  // a row with gap after 3 first: the row starts 12 below it
+        float size;  // the caption's face times 1.2 or 0.65
     };
-    // Slot 16's face (caption before) and slot 8's (beside) are both 45.
-    const Case cases[] = {
-        {"anchor -1, caption before: it ends at x = 0", false, -1.0f, 1.0f, 54.0f, false},
-        {"an anchor given is kept", false, 0.5f, 0.5f, 54.0f, true},
-        {"anchor -1, caption beside: it starts at the switch", true, -1.0f, 0.0f, 29.25f, false},
-        {"a right-aligned caption beside", true, 1.0f, 1.0f, 29.25f, true},
-    };
-    for (const Case& c : cases)
+    for (const Case& c : {Case{false, 54.0f}, Case{true, 29.25f}})
     {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.beside ? "beside" : "before");
         Ref<ScrollPanel> panel = Panel();
-        float top = 0.0f;
-        if (c.textFirst)
-        {
-            panel->AddGap(3.0f);
-            top = 12.0f;
-        }
-        Ref<Game::CheckSwitch> check =
-            panel->AddSwitchRow(kCaption, c.beside, true, nullptr, !c.beside, 1, c.anchorArg);
+        Ref<Game::CheckSwitch> check = panel->AddSwitchRow(kCaption, c.beside, true, nullptr, true, 1, -1.0f);
         Ref<Game::TextLabel> caption = (*panel->Labels)[0];
         const Rect text = caption->GetTextRect();
-        const float h = text.height;
-        ASSERT_GT(text.width, 0.0f);
-        EXPECT_EQ(caption->get_AnchorX(), c.anchorX);
-        EXPECT_EQ(caption->TextColour.Get(), UiPalette::Get(c.beside ? 7 : 2).Get()) << "greyed when not enabled";
-        const float width = check->get_Bounds().width;
+        ASSERT_GT(text.width, 0.85f * c.size);
+        const Rect bounds = check->get_Bounds();
         if (!c.beside)
         {
-            EXPECT_NEAR(width, 1.7f * c.size, 1e-3f);
-            EXPECT_EQ(caption->get_Container().Get(), panel->GetContent().Get());
-            EXPECT_NEAR(caption->get_X(), 0.0f, 1e-3f);
-            EXPECT_NEAR(caption->get_Y(), -top, 1e-3f);
-            if (c.anchorArg < 0.0f)
-            {
-                EXPECT_NEAR(caption->get_X() + text.x + text.width, 0.0f, 1e-3f) << "the caption ends at x = 0";
-            }
-            EXPECT_NEAR(check->get_X(), width / 2.0f + 40.0f, 1e-3f);
-            EXPECT_NEAR(check->get_Y(), -h / 2.0f - top, 1e-3f);
-            EXPECT_NEAR(panel->GetCursor(), top + 2.0f * h + 12.0f, 1e-3f);
+            EXPECT_NEAR(bounds.width, 1.7f * c.size, 1e-3f);
+            EXPECT_NEAR(check->get_X(), bounds.width / 2.0f + 40.0f, 1e-3f);
         }
         else
         {
-            EXPECT_EQ(caption->get_Container().Get(), check->get_Content().Get());
-            EXPECT_GT(width, 1.7f * c.size) << "the bounds cover the caption";
-            EXPECT_NEAR(check->get_X(), (0.5f - c.anchorX) * width, 1e-3f);
-            EXPECT_NEAR(caption->get_X(), check->get_X() + 10.0f - 20.0f * c.anchorX, 1e-3f);
-            EXPECT_NEAR(caption->get_Y(), h / 2.0f, 1e-3f);
-            EXPECT_NEAR(check->get_Y(), -0.45f * h - top, 1e-3f);
-            EXPECT_NEAR(panel->GetCursor(), top + h + 12.0f, 1e-3f);
+            // Placed by the badge's left half and the caption at x = 0.
+            EXPECT_NEAR(check->get_X(), 0.5f * (0.85f * c.size + text.width), 1e-3f);
+            EXPECT_NEAR(bounds.x, -0.85f * c.size, 1e-3f);
+            EXPECT_NEAR(bounds.x + bounds.width, caption->get_X() + text.x + text.width, 1e-3f)
+                << "the bounds reach the caption's end";
         }
-        EXPECT_EQ(check->get_IsEnabled(), !c.beside);
-        EXPECT_EQ(panel->LastGap, 12.0f);
         panel->RemoveFromContainer();
     }
 }
@@ -150,24 +120,52 @@ TEST_F(ScrollPanelRowsInPlayer, ADotSwitchIsSizedByItsCaptionsFace)
     panel->RemoveFromContainer();
 }
 
-TEST_F(ScrollPanelRowsInPlayer, TapsReachTheButtonAndSwitchHandlers)
+TEST_F(ScrollPanelRowsInPlayer, TapsReachTheButtonSwitchAndStepperHandlers)
 {
+    const auto record = [](const char* name) {
+        return Game::SwitchHandler::FromCallable([name](Ref<Game::SwitchButton> b) {
+            s_Handled.push_back(std::string(name) + (b->get_IsOn() ? "+" : "-"));
+        });
+    };
     Ref<ScrollPanel> panel = Panel();
     Ref<Game::TextButton> button =
         panel->AddButton(Game::StringKey::FromTextId(kCaption), 0x10, nullptr,
                          Game::ButtonTouchHandler::FromCallable(
                              [](Ref<Game::Button>, Ref<Game::SceneTouch>) { s_Handled.push_back("activated"); }),
                          0, 1, 0.0f);
-    Ref<Game::CheckSwitch> check =
-        panel->AddSwitchRow(kCaption, false, false, Game::SwitchHandler::FromCallable([](Ref<Game::SwitchButton> b) {
-                                s_Handled.push_back(b->get_IsOn() ? "on" : "off");
-                            }),
-                            true, 1, -1.0f);
-    const Rect bounds = button->GetBounds();
-    Tap(button->get_X() + bounds.x + bounds.width / 2.0f, button->get_Y() + bounds.y + bounds.height / 2.0f);
-    Tap(check->get_X(), check->get_Y());
-    Tap(check->get_X(), check->get_Y());
-    EXPECT_EQ(s_Handled, (Trace{"activated", "on", "off"}));
+    Ref<Game::CheckSwitch> check = panel->AddSwitchRow(kCaption, false, false, record("check"), true, 1, -1.0f);
+    panel->AddSwitchRow(kCaption, true, false, record("beside"), true, 1, -1.0f);
+    Ref<Game::TextLabel> besideCaption = (*panel->Labels)[1];
+    Ref<Game::DotSwitch> dot = panel->AddDotSwitchRow(kCaption, false, record("dot"));
+    Ref<Game::StepperControl> stepper =
+        panel->AddStepperRow(kCaption, Game::StepperHandler::FromCallable([](Ref<Game::StepperControl> control) {
+                                 s_Handled.push_back("step" + std::to_string(control->get_SelectedIndex()));
+                             }),
+                             true, 1);
+    Ref<Game::LocaleInfo> locale = Game::LocalisationManager::GetInstance()->GetCurrentTable();
+    for (const char* item : {"one", "two", "three"})
+        stepper->AddItem(locale, quarn::Str(item), nullptr, stepper->get_Items()->Count() == 0);
+
+    const Rect captionText = besideCaption->GetTextRect();
+    const auto centreOf = [](const Ref<Game::HitAreaButton>& target) {
+        const Rect hit = target->get_HitRect();
+        return target->LocalToGlobal(OmbraEngine::Vector2(hit.x + hit.width / 2.0f, hit.y + hit.height / 2.0f));
+    };
+    const OmbraEngine::Vector2 taps[] = {
+        centreOf(button),
+        check->LocalToGlobal(OmbraEngine::Vector2(0.0f, 0.0f)),
+        check->LocalToGlobal(OmbraEngine::Vector2(0.0f, 0.0f)),
+        // The far end of the caption beside its switch.
+        besideCaption->LocalToGlobal(
+            OmbraEngine::Vector2(captionText.x + captionText.width - 3.0f, captionText.y + captionText.height / 2.0f)),
+        dot->LocalToGlobal(OmbraEngine::Vector2(0.0f, 0.0f)),
+        centreOf(stepper->get_NextButton()),
+        centreOf(stepper->get_PrevButton()),
+        centreOf(stepper->get_PrevButton()),
+    };
+    for (const OmbraEngine::Vector2& at : taps)
+        Tap(at.x, at.y);
+    EXPECT_EQ(s_Handled, (Trace{"activated", "check+", "check-", "beside+", "dot+", "step1", "step0", "step2"}));
     panel->RemoveFromContainer();
 }
 

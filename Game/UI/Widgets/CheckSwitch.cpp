@@ -22,6 +22,7 @@ void CheckSwitch::QuarnDescribe(quarn::ClassBuilder<CheckSwitch>& quarnBuilder)
     QUARN_METHOD(ShowState);
     QUARN_METHOD(Recolour);
     QUARN_METHOD(AttachCaption);
+    QUARN_METHOD(FitBoundsToCaption);
     QUARN_METHOD(get_OnLook);
     QUARN_METHOD(get_OffLook);
 }
@@ -94,6 +95,11 @@ void CheckSwitch::OnEnabledChanged(bool enabled)
 void CheckSwitch::AttachCaption(Ref<LabelNode> label)
 {
     AddContent(label);
+    FitBoundsToCaption(label);
+}
+
+void CheckSwitch::FitBoundsToCaption(Ref<LabelNode> label)
+{
     const OmbraEngine::Rect text = label->GetTextRect();
     const float labelLeft = label->get_X() + text.x;
     const float left = std::min(Bounds.x, labelLeft);

@@ -16,7 +16,10 @@
 //   recolours.
 // - The bounds are the square of side 1.7 x the size around the origin;
 //   AttachCaption puts a label into the content and widens the bounds
-//   horizontally to cover it too.
+//   horizontally to cover it too; a caption moved afterwards is covered
+//   again by FitBoundsToCaption, so a tap on it still reaches the switch.
+// - At size 0 both looks are degenerate (nothing drawn, empty bounds) and
+//   the switch is built all the same.
 // Main thread only; needs a running application controller (its stage
 // layers).
 
@@ -52,6 +55,9 @@ public:
     void ShowState(bool on);
     void Recolour();
     void AttachCaption(quarn::Ref<LabelNode> label);
+    // Widens the bounds (never narrows them) to the union with the label's
+    // text rectangle where the label now stands.
+    void FitBoundsToCaption(quarn::Ref<LabelNode> label);
 
     quarn::Ref<SceneContainer> get_OnLook() { return OnLook; }
     quarn::Ref<SceneContainer> get_OffLook() { return OffLook; }

@@ -653,6 +653,7 @@ Ref<CheckSwitch> ScrollPanel::AddSwitchRow(TextId caption, bool captionBeside, b
     check->set_IsEnabled(enabled);
     const float captionHeight = label->GetTextRect().height;
     label->SetAnchor(anchorX, 1.0f);
+    float placedWidth = 0.0f;
     if (captionBeside)
     {
         label->SetPosition(0.0f, captionHeight / 2.0f);
@@ -660,6 +661,11 @@ Ref<CheckSwitch> ScrollPanel::AddSwitchRow(TextId caption, bool captionBeside, b
         const float x = (0.5f - anchorX) * check->get_Bounds().width;
         check->SetPosition(x, -(kSwitchBesideDrop * captionHeight) - Cursor);
         label->set_X(x + kControlGap - kSwitchBesideCaptionShift * anchorX);
+        // The caption moved after its attachment widened the bounds: cover
+        // it where it stands now, so a tap on any part of it switches. The
+        // panel keeps the width the switch was placed by.
+        placedWidth = check->get_Bounds().width;
+        check->FitBoundsToCaption(label);
         Cursor += captionHeight + kSwitchRowGap;
     }
     else
@@ -667,12 +673,13 @@ Ref<CheckSwitch> ScrollPanel::AddSwitchRow(TextId caption, bool captionBeside, b
         label->SetPosition(0.0f, -Cursor);
         Content->AddChild(label);
         check->SetPosition(check->get_Bounds().width / 2.0f + kControlIndent, -(captionHeight / 2.0f) - Cursor);
+        placedWidth = check->get_Bounds().width;
         Cursor += 2.0f * captionHeight + kSwitchRowGap;
     }
     if (handler)
         check->add_Switched(handler);
     LastGap = kSwitchRowGap;
-    GrowWidth(check->get_Bounds().width);
+    GrowWidth(placedWidth);
     AdoptItem(check);
     return check;
 }

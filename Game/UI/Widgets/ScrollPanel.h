@@ -228,7 +228,9 @@ public:
     // A check switch with its caption: before the switch (right-aligned at
     // x = 0 for an anchor below 0, font slot 16) or, with captionBeside,
     // inside the switch beside it (font slot 8, left-aligned for an anchor
-    // below 0). The caption is greyed (entry 7) when not enabled.
+    // below 0), where the switch's hit bounds cover it (the panel grows by
+    // the width the switch was placed by). The caption is greyed (entry 7)
+    // when not enabled.
     quarn::Ref<CheckSwitch> AddSwitchRow(TextId caption, bool captionBeside, bool on, quarn::Ref<SwitchHandler> handler,
                                          bool enabled, std::int32_t depth, float anchorX);
     // An icon switch at the control column, its top edge at the cursor.

@@ -2,11 +2,12 @@
 // letters 10 wide, lines 20 tall; every font slot a grid font spec of its
 // own, whose face size is 0): the style flags to font slots and palette
 // entries, button rows in with the gaps between them out, the control
-// column of the icon switch, dot switch and stepper rows, the footer, the
-// free items, rows on a closed panel, a missing flag font, and handlers
-// reached by scripted touches through the scene graph's touch manager.
-// Check switch rows, sized by their caption's face, are tested in the
-// player (ScrollPanelRowsPlayerTests.cpp).
+// column of the check switch, icon switch, dot switch and stepper rows,
+// the footer, the free items, rows on a closed panel, a missing flag font,
+// and handlers reached by scripted touches through the scene graph's touch
+// manager on the game's main stage. The switches sized by their caption's
+// face are points here (the check switch's looks degenerate); their sizes
+// are tested in the player (ScrollPanelRowsPlayerTests.cpp).
 
 #include <string>
 #include <vector>
@@ -326,6 +327,104 @@ TEST(ScrollPanelRows, TheDotSwitchAndTheStepperStandInTheControlColumn)
     EXPECT_EQ(panel->Items->Count(), 2);
 }
 
+TEST(ScrollPanelRows, ASwitchRowPutsItsCaptionBeforeTheSwitchOrBesideIt)
+{
+    // "Sound" is 50 x 20 on the grid; the switch, sized by the caption's
+    // face (0 here), is a point whose bounds are the caption's.
+    struct Case
+    {
+        const char* name;
+        bool beside;
+        float anchorArg;
+        bool textFirst;  // a gap of 3 first: the row starts 12 down
+        float anchorX;   // the caption's
+        float captionX;
+        float captionY;
+        float switchX;
+        float switchY;
+        Rect bounds;  // the switch's
+        float panelWidth;
+        float cursor;
+    };
+    const Case cases[] = {
+        {"anchor -1, before: the caption ends at x = 0", false, -1.0f, false, 1.0f, 0, 0, 40, -10, {0, 0, 0, 0}, 0, 52},
+        {"an anchor given is kept", false, 0.5f, true, 0.5f, 0, -12, 40, -22, {0, 0, 0, 0}, 0, 64},
+        {"anchor -1, beside: the caption starts 10 right of the switch",
+         true,
+         -1.0f,
+         false,
+         0.0f,
+         35,
+         10,
+         25,
+         -9,
+         {0, 0, 85, 0},
+         50,
+         32},
+        {"a right-aligned caption beside", true, 1.0f, true, 1.0f, -35, 10, -25, -21, {-85, 0, 85, 0}, 50, 44},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RowScene s;
+        Ref<ScrollPanel> panel = s.Panel(0.0f, true);
+        if (c.textFirst)
+            panel->AddGap(3.0f);
+        Ref<Game::CheckSwitch> check = panel->AddSwitchRow(kSound, c.beside, true, nullptr, !c.beside, 1, c.anchorArg);
+        ASSERT_EQ(panel->Labels->Count(), 1);
+        Ref<TextLabel> caption = (*panel->Labels)[0];
+        EXPECT_EQ(caption->GetFont().Get(), FontSlots::Get(c.beside ? 8 : 16).Get());
+        EXPECT_EQ(caption->TextColour.Get(), UiPalette::Get(c.beside ? 7 : 2).Get()) << "greyed when not enabled";
+        EXPECT_EQ(check->get_IsEnabled(), !c.beside);
+        EXPECT_EQ(caption->get_Container().Get(), c.beside ? check->get_Content().Get() : panel->GetContent().Get());
+        EXPECT_FLOAT_EQ(caption->get_AnchorX(), c.anchorX);
+        EXPECT_FLOAT_EQ(caption->get_X(), c.captionX);
+        EXPECT_FLOAT_EQ(caption->get_Y(), c.captionY);
+        EXPECT_FLOAT_EQ(check->get_X(), c.switchX);
+        EXPECT_FLOAT_EQ(check->get_Y(), c.switchY);
+        const Rect bounds = check->get_Bounds();
+        EXPECT_FLOAT_EQ(bounds.x, c.bounds.x);
+        EXPECT_FLOAT_EQ(bounds.width, c.bounds.width);
+        EXPECT_FLOAT_EQ(panel->get_Width(), c.panelWidth) << "the width the switch was placed by";
+        EXPECT_FLOAT_EQ(panel->GetCursor(), c.cursor);
+        EXPECT_FLOAT_EQ(panel->LastGap, 12.0f);
+        if (c.beside)
+        {
+            // Both ends of the caption, where it stands in the switch, are
+            // inside the switch's hit area.
+            const Rect text = caption->GetTextRect();
+            const float left = caption->get_X() + text.x;
+            for (float x : {left + 1.0f, left + text.width - 1.0f})
+                EXPECT_TRUE(check->HitTest(OmbraEngine::Vector2(x, 0.0f))) << "x " << x;
+        }
+    }
+}
+
+TEST(ScrollPanelRows, ASwitchOfSizeZeroIsBuiltEmptyAndStillSwitches)
+{
+    RowScene s;
+    Ref<ScrollPanel> panel = s.Panel();
+    Ref<Game::CheckSwitch> check = panel->AddSwitchRow(kSound, false, true, Switched("check"), true, 1, -1.0f);
+    Ref<Game::TickButton> tick = panel->AddTickButton(1, Tapped("tick"), 0.0f);
+    ASSERT_EQ(check->get_OnLook()->get_ChildCount(), 2);
+    ASSERT_EQ(check->get_OffLook()->get_ChildCount(), 2);
+    for (std::int32_t i = 0; i < 2; ++i)
+    {
+        Ref<Game::MeshNode> part = quarn::Cast<Game::MeshNode>(check->get_OnLook()->GetChildAt(i));
+        const Rect extent = part->meshData->GetBounds();
+        EXPECT_FLOAT_EQ(extent.width, 0.0f) << i;
+        EXPECT_FLOAT_EQ(extent.height, 0.0f) << i;
+    }
+    EXPECT_FLOAT_EQ(check->get_HitRect().width, 10.0f) << "the bounds' padding of 5 on each side";
+    EXPECT_TRUE(check->get_OnLook()->get_IsVisible());
+    widgets::s_Trace.clear();
+    check->Activate();
+    tick->Activate();
+    EXPECT_FALSE(check->get_OnLook()->get_IsVisible());
+    EXPECT_TRUE(check->get_OffLook()->get_IsVisible());
+    EXPECT_EQ(widgets::s_Trace, (std::vector<std::string>{"check-", "tick"}));
+}
+
 // ---- Footer and free items ----
 
 TEST(ScrollPanelRows, TheFooterLeavesTheCursorSoALaterRowOverlapsIt)
@@ -455,6 +554,35 @@ TEST(ScrollPanelRows, TheRowsHandlersReachActivatedSwitchedAndChanged)
     dot->Activate();
     stepper->Next();
     EXPECT_EQ(widgets::s_Trace, (std::vector<std::string>{"play", "toggle", "speaker-", "dot-", "step1"}));
+}
+
+// A dot switch row on the game's main stage: taps go through the touch
+// manager to the switch, on the dot and on its caption alike. (The grid's
+// faces have size 0, so the stepper's arrows have no area to tap, and a text
+// button draws its background with an engine mesh, which this binary has no
+// engine for: both are tapped in the player.)
+TEST(ScrollPanelRows, TapsOnTheDotOrItsCaptionReachTheDotSwitch)
+{
+    RowScene s;
+    Ref<ScrollPanel> panel = s.Panel();
+    s.scene.AddToStage(panel);
+    Ref<Game::DotSwitch> dot = panel->AddDotSwitchRow(kSound, true, Switched("dot"));
+    Ref<TextLabel> caption = (*panel->Labels)[0];
+    panel->UpdateContentPosition(0.0f, 0.0f);
+    const Rect text = caption->GetTextRect();
+    const OmbraEngine::Vector2 points[] = {
+        dot->LocalToGlobal(OmbraEngine::Vector2(0.0f, 0.0f)),
+        caption->LocalToGlobal(OmbraEngine::Vector2(text.x + 2.0f, text.y + text.height / 2.0f)),
+        caption->LocalToGlobal(OmbraEngine::Vector2(text.x + text.width - 2.0f, text.y + text.height / 2.0f)),
+    };
+    widgets::s_Trace.clear();
+    widgets::s_Recorded.clear();
+    for (const OmbraEngine::Vector2& at : points)
+        s.scene.widgets.Run({widgets::Finger(OmbraEngine::TouchPhase::Began, at.x, at.y),
+                             widgets::Finger(OmbraEngine::TouchPhase::Ended, at.x, at.y), widgets::NoInput()},
+                            {panel->Group});
+    EXPECT_EQ(widgets::s_Trace, (std::vector<std::string>{"dot-", "dot+", "dot-"}));
+    panel->RemoveFromContainer();
 }
 
 }  // namespace GameTests::scroll_panel_row_tests

@@ -170,6 +170,15 @@ public:
     TextWidgetScene(const TextWidgetScene&) = delete;
     TextWidgetScene& operator=(const TextWidgetScene&) = delete;
 
+    // Puts a node on the main stage of the controller's stage layers, the
+    // stage the game draws its widgets on: every draw layer a widget names
+    // is registered there. (The widget scene's own stage has none, so a
+    // node that draws cannot go there.)
+    void AddToStage(const Ref<Game::SceneNode>& node)
+    {
+        Game::AppMain::instance->stageLayers->GetMainStack()->AddChild(node);
+    }
+
     widgets::WidgetScene widgets;
     Ref<GridFace> grid;
     Ref<GridFace> grid2;

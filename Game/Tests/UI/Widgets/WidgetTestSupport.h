@@ -160,7 +160,9 @@ public:
         return button;
     }
 
-    // Any node of the test onto the scene's stage.
+    // Any node of the test onto the scene's stage. The stage registers no
+    // draw layer: a node that draws there raises ArgumentOutOfRangeException
+    // when added (TextWidgetScene::AddToStage has the game's layers).
     void AddNode(Ref<Game::SceneNode> node) { m_Stage->AddChild(node); }
 
     // Runs the frames; the groups' focus updates follow in the given order.
