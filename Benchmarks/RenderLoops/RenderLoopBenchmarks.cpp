@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "Benchmarks/RenderLoops/RenderLoopBenchmarkSupport.h"
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraRegistry.h"
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/RenderSettings.h"
-#include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/CameraRegistry.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
+#include "Runtime/Cameras/Scene/RendererScene.h"
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"

@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Cameras/SceneCulling.h"
-#include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
+#include "Runtime/Cameras/Scene/SceneCulling.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/RenderLoops/ShadowCulling.h"
 #include "Runtime/RenderLoops/Tests/BoxRenderer.h"

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraStacks.h"
-#include "Runtime/Cameras/LightProbes.h"
-#include "Runtime/Cameras/LightingState.h"
-#include "Runtime/Cameras/ReflectionProbes.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/CameraStacks.h"
+#include "Runtime/Cameras/Lighting/LightingState.h"
+#include "Runtime/Cameras/Probes/LightProbes.h"
+#include "Runtime/Cameras/Probes/ReflectionProbes.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

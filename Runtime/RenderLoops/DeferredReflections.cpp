@@ -9,10 +9,10 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraStacks.h"
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/ReflectionProbes.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/CameraStacks.h"
+#include "Runtime/Cameras/Probes/ReflectionProbes.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/CoreServices/Math/SphericalHarmonics.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -33,7 +33,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Cameras/ShadowMapCache.h"
+#include "Runtime/Cameras/Lighting/ShadowMapCache.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Math/Vector4.h"

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Cameras/BuiltinShaderMaterials.h"
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/LightingState.h"
+#include "Runtime/Cameras/Camera/BuiltinShaderMaterials.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Lighting/LightingState.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

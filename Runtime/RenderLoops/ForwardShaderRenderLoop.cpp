@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/LightProbes.h"
-#include "Runtime/Cameras/LightShaderParameters.h"
-#include "Runtime/Cameras/LightingState.h"
-#include "Runtime/Cameras/ReflectionProbes.h"
-#include "Runtime/Cameras/RenderSettings.h"
-#include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Lighting/LightShaderParameters.h"
+#include "Runtime/Cameras/Lighting/LightingState.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
+#include "Runtime/Cameras/Probes/LightProbes.h"
+#include "Runtime/Cameras/Probes/ReflectionProbes.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Cameras/ForwardLightBlock.h"
+#include "Runtime/Cameras/Lighting/ForwardLightBlock.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/SharedLightData.h"
-#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

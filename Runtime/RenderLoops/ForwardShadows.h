@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Cameras/ShadowMapCache.h"
+#include "Runtime/Cameras/Lighting/ShadowMapCache.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/RenderLoops/Culling/CullingGeometry.h"

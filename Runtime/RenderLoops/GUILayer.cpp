@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Camera/Camera.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/MemoryPools/MemoryPool.h"

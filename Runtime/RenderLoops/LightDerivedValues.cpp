@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 

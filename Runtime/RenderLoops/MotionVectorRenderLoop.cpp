@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Cameras/BuiltinShaderMaterials.h"
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraRegistry.h"
-#include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/Cameras/Camera/BuiltinShaderMaterials.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/CameraRegistry.h"
+#include "Runtime/Cameras/Camera/CameraStacks.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

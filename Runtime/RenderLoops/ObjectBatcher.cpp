@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "Runtime/Cameras/ReflectionProbes.h"
+#include "Runtime/Cameras/Probes/ReflectionProbes.h"
 #include "Runtime/CoreServices/Math/SphericalHarmonics.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoops/RenderLoopPropertyIds.h"

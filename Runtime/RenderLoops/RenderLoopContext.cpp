@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/LightingState.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Lighting/LightingState.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoopsHooks.h"

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Vector3.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/LightProbes.h"
-#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
+#include "Runtime/Cameras/Probes/LightProbes.h"
 #include "Runtime/CoreServices/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoops/ObjectBatcher.h"

@@ -1,6 +1,6 @@
 #include "Runtime/RenderLoops/RenderLoopsHooks.h"
 
-#include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"

@@ -18,7 +18,7 @@
 // GetLightBakeFlags. GUI textures drawn through the renderers' hooks arrive
 // at DrawGUITexture.
 
-#include "Runtime/Cameras/RenderLoopHooks.h"
+#include "Runtime/Cameras/Camera/RenderLoopHooks.h"
 
 class RenderLoopsHooks final : public RenderLoopHooks
 {

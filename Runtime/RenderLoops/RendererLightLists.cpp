@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "Runtime/Cameras/SharedLightData.h"
-#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
 #include "Runtime/CoreServices/Jobs/BlockRange.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"

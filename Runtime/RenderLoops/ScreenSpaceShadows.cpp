@@ -3,8 +3,8 @@
 
 #include "Runtime/RenderLoops/ScreenSpaceShadows.h"
 
-#include "Runtime/Cameras/BuiltinShaderMaterials.h"
-#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Camera/BuiltinShaderMaterials.h"
+#include "Runtime/Cameras/Camera/Camera.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/BlitQuad.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"

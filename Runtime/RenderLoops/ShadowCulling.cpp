@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
 #include "Runtime/CoreServices/Math/FloatMath.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"

@@ -29,7 +29,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/CoreServices/Jobs/BlockRange.h"
 #include "Runtime/CoreServices/Math/Vector4.h"
 #include "Runtime/RenderLoops/Culling/ShadowCullData.h"

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "Runtime/Cameras/ShadowMapCache.h"
-#include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/ShadowMapCache.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

@@ -26,8 +26,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/RenderNodeQueue.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
+#include "Runtime/Cameras/Scene/RenderNodeQueue.h"
 #include "Runtime/CoreServices/Containers/dynamic_array.h"
 #include "Runtime/CoreServices/Math/Vector2.h"
 #include "Runtime/CoreServices/Math/Vector4.h"

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/Light.h"
-#include "Runtime/Cameras/LightShaderParameters.h"
-#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Lighting/Light.h"
+#include "Runtime/Cameras/Lighting/LightShaderParameters.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/CoreServices/Startup/StaticInitCleanupRegistry.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"

@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Runtime/Cameras/RenderLoopHooks.h"
+#include "Runtime/Cameras/Camera/RenderLoopHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/MeshRendering/Drawing/SplashScreen.h"
 #include "Runtime/ObjectModel/Objects/Object.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Blit.h"
+#include "Runtime/Cameras/Camera/Blit.h"
 #include "Runtime/Cameras/Tests/CameraGLESSupport.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Camera/Camera.h"
 #include "Runtime/CoreServices/PlayerInterface/PlayerServices.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

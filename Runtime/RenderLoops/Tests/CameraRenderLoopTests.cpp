@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CullResults.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/RenderLoops/CameraRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoopsHooks.h"

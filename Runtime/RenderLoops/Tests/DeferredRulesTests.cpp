@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Cameras/ReflectionProbes.h"
-#include "Runtime/Cameras/SharedLightData.h"
-#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
+#include "Runtime/Cameras/Probes/ReflectionProbes.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/RenderLoops/DeferredGBuffer.h"
 #include "Runtime/RenderLoops/DeferredLights.h"

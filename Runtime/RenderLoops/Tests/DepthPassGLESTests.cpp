@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "Runtime/Cameras/Blit.h"
+#include "Runtime/Cameras/Camera/Blit.h"
 #include "Runtime/Cameras/Tests/CameraGLESSupport.h"
 #include "Runtime/RenderLoops/DepthReplacementPasses.h"
 #include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"

@@ -6,11 +6,11 @@
 
 #include <optional>
 
-#include "Runtime/Cameras/ForwardLightBlock.h"
-#include "Runtime/Cameras/Light.h"
-#include "Runtime/Cameras/LightShaderParameters.h"
-#include "Runtime/Cameras/RenderSettings.h"
-#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/Cameras/Lighting/ForwardLightBlock.h"
+#include "Runtime/Cameras/Lighting/Light.h"
+#include "Runtime/Cameras/Lighting/LightShaderParameters.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
 #include "Runtime/CoreServices/Math/SphericalHarmonics.h"
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"

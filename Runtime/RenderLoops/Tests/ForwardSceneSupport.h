@@ -10,10 +10,10 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/Light.h"
+#include "Runtime/Cameras/Lighting/Light.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/Cameras/Tests/LightTestSupport.h"
-#include "Runtime/Cameras/VisibleLights.h"
 #include "Runtime/CoreServices/Math/Matrix4x4.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/CoreServices/Math/Rotation.h"

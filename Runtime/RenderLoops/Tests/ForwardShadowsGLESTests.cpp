@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "Runtime/Cameras/Light.h"
-#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Lighting/Light.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"

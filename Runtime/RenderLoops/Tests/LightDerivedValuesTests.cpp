@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Runtime/Cameras/RenderLoopHooks.h"
-#include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/Camera/RenderLoopHooks.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
 #include "Runtime/Cameras/Tests/CameraTestSupport.h"
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"

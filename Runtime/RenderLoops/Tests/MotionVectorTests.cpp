@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/CameraStacks.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Camera/CameraStacks.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"

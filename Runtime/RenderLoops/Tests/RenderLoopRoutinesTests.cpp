@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/LightProbes.h"
+#include "Runtime/Cameras/Probes/LightProbes.h"
 #include "Runtime/Cameras/Tests/ProbeMeshSupport.h"
 #include "Runtime/RenderLoops/DynamicPropertySheet.h"
 #include "Runtime/RenderLoops/RenderLoopRoutines.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/SharedLightData.h"
-#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

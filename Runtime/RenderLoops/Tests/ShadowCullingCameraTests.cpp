@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "Runtime/Cameras/Light.h"
-#include "Runtime/Cameras/RendererSceneHooks.h"
+#include "Runtime/Cameras/Lighting/Light.h"
+#include "Runtime/Cameras/Scene/RendererSceneHooks.h"
 #include "Runtime/Cameras/Tests/CameraRenderTestSupport.h"
 #include "Runtime/CoreServices/Math/Quaternion.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

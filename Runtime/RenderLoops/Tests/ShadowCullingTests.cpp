@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Cameras/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/RenderLoops/ShadowCulling.h"
 #include "Runtime/RenderLoops/Tests/BoxRenderer.h"

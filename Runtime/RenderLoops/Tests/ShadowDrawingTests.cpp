@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
 #include "Runtime/RenderLoops/Culling/CullingFilters.h"
 #include "Runtime/RenderLoops/ForwardShadows.h"

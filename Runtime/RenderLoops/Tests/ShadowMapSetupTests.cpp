@@ -9,8 +9,8 @@
 #include <iterator>
 #include <vector>
 
-#include "Runtime/Cameras/SharedLightData.h"
-#include "Runtime/Cameras/VisibleLights.h"
+#include "Runtime/Cameras/Lighting/SharedLightData.h"
+#include "Runtime/Cameras/Lighting/VisibleLights.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

@@ -10,9 +10,9 @@
 
 #include <vector>
 
-#include "Runtime/Cameras/BuiltinShaderMaterials.h"
-#include "Runtime/Cameras/CullResults.h"
-#include "Runtime/Cameras/RendererScene.h"
+#include "Runtime/Cameras/Camera/BuiltinShaderMaterials.h"
+#include "Runtime/Cameras/Scene/CullResults.h"
+#include "Runtime/Cameras/Scene/RendererScene.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/MeshRendering/Renderer/MeshRenderer.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"

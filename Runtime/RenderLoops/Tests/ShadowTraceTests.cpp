@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Light.h"
+#include "Runtime/Cameras/Lighting/Light.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/RenderLoops/ScreenSpaceShadows.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/Light.h"
-#include "Runtime/Cameras/RenderSettings.h"
+#include "Runtime/Cameras/Camera/Camera.h"
+#include "Runtime/Cameras/Lighting/Light.h"
+#include "Runtime/Cameras/Lighting/RenderSettings.h"
 #include "Runtime/Cameras/Tests/CameraGLESSupport.h"
 #include "Runtime/Cameras/Tests/LightTestSupport.h"
 #include "Runtime/CoreServices/Math/Rotation.h"

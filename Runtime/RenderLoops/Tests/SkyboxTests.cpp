@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Cameras/Light.h"
+#include "Runtime/Cameras/Lighting/Light.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/MeshRendering/Text/Font.h"
