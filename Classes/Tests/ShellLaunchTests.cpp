@@ -32,8 +32,8 @@
 #include "Runtime/Player/Platform/WWW/iPhoneWWW.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
-#include "Runtime/RenderLoops/CullingGroup.h"
-#include "Runtime/RenderLoops/RenderLoopsHooks.h"
+#include "Runtime/RenderLoops/Common/RenderLoopsHooks.h"
+#include "Runtime/RenderLoops/CullingGroups/CullingGroup.h"
 #include "Runtime/Scripting/NativePeers/CullingGroupPeers.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 

@@ -25,7 +25,7 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSteps.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Runtime/RenderLoops/RenderLoopsHooks.h"
+#include "Runtime/RenderLoops/Common/RenderLoopsHooks.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTraceSupport.h"
 #include "Runtime/ShadersMaterials/Shader/Shader.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"

@@ -7,8 +7,8 @@
 #include "Runtime/Cameras/Camera/Camera.h"
 #include "Runtime/Cameras/Scene/CullResults.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/RenderLoops/CameraRenderLoop.h"
-#include "Runtime/RenderLoops/RenderLoopsHooks.h"
+#include "Runtime/RenderLoops/Common/CameraRenderLoop.h"
+#include "Runtime/RenderLoops/Common/RenderLoopsHooks.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestSupport.h"
 
 namespace camera_render_loop_tests

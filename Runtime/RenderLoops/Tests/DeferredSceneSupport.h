@@ -54,7 +54,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/RenderLoops/RenderLoopsHooks.h"
+#include "Runtime/RenderLoops/Common/RenderLoopsHooks.h"
 #include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/PassState/ShaderPassState.h"

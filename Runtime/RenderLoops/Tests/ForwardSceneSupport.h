@@ -30,8 +30,8 @@
 #include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
-#include "Runtime/RenderLoops/ForwardShaderRenderLoop.h"
-#include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/RenderLoops/Common/RenderLoopContext.h"
+#include "Runtime/RenderLoops/Forward/ForwardShaderRenderLoop.h"
 
 namespace forward_scene
 {

@@ -8,8 +8,8 @@
 #include "Runtime/CoreServices/Math/Color.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
-#include "Runtime/RenderLoops/LightDerivedValues.h"
-#include "Runtime/RenderLoops/RenderLoopsHooks.h"
+#include "Runtime/RenderLoops/Common/LightDerivedValues.h"
+#include "Runtime/RenderLoops/Common/RenderLoopsHooks.h"
 
 namespace light_derived_values_tests
 {

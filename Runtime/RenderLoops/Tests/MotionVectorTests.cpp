@@ -14,8 +14,8 @@
 #include "Runtime/CoreServices/Jobs/JobQueue.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
-#include "Runtime/RenderLoops/MotionVectorRenderLoop.h"
-#include "Runtime/RenderLoops/RenderLoopPropertyIds.h"
+#include "Runtime/RenderLoops/Common/RenderLoopPropertyIds.h"
+#include "Runtime/RenderLoops/Passes/MotionVectorRenderLoop.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestSupport.h"
 #include "Runtime/Textures/Image/TextureFormat.h"
 

@@ -13,8 +13,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/RenderLoops/RenderLoopsHooks.h"
-#include "Runtime/RenderLoops/ShadowMapSetup.h"
+#include "Runtime/RenderLoops/Common/RenderLoopsHooks.h"
+#include "Runtime/RenderLoops/Shadows/ShadowMapSetup.h"
 #include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"
 
 namespace shadow_culling_camera_tests

@@ -10,9 +10,9 @@
 #include "Runtime/Cameras/Lighting/VisibleLights.h"
 #include "Runtime/MeshRendering/Renderer/BaseRenderer.h"
 #include "Runtime/RenderLoops/Culling/CullingFilters.h"
-#include "Runtime/RenderLoops/ForwardShadows.h"
-#include "Runtime/RenderLoops/ShadowCasterDrawing.h"
-#include "Runtime/RenderLoops/ShadowMapRendering.h"
+#include "Runtime/RenderLoops/Forward/ForwardShadows.h"
+#include "Runtime/RenderLoops/Shadows/ShadowCasterDrawing.h"
+#include "Runtime/RenderLoops/Shadows/ShadowMapRendering.h"
 
 namespace shadow_drawing_tests
 {

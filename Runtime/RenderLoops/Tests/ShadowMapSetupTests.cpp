@@ -14,8 +14,8 @@
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/RenderLoops/ShadowCulling.h"
-#include "Runtime/RenderLoops/ShadowMapSetup.h"
+#include "Runtime/RenderLoops/Shadows/ShadowCulling.h"
+#include "Runtime/RenderLoops/Shadows/ShadowMapSetup.h"
 #include "Runtime/ShadersMaterials/Keywords/ShaderKeywords.h"
 #include "Runtime/ShadersMaterials/Properties/BuiltinShaderParams.h"
 

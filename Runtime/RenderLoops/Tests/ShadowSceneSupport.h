@@ -20,7 +20,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderLoops/Culling/CullingFilters.h"
-#include "Runtime/RenderLoops/ShadowCulling.h"
+#include "Runtime/RenderLoops/Shadows/ShadowCulling.h"
 #include "Runtime/RenderLoops/Tests/ForwardSceneSupport.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"

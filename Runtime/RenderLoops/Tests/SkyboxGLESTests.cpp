@@ -12,7 +12,7 @@
 #include "Runtime/Cameras/Tests/LightTestSupport.h"
 #include "Runtime/CoreServices/Math/Rotation.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
-#include "Runtime/RenderLoops/Skybox.h"
+#include "Runtime/RenderLoops/Passes/Skybox.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 #include "Runtime/ShadersMaterials/Properties/FastPropertyName.h"
 #include "Runtime/ShadersMaterials/ShaderLab/RuntimeShader.h"

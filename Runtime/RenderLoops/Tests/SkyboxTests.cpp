@@ -14,8 +14,8 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Player/Objects/GameObjectUtility.h"
-#include "Runtime/RenderLoops/RenderLoopPropertyIds.h"
-#include "Runtime/RenderLoops/Skybox.h"
+#include "Runtime/RenderLoops/Common/RenderLoopPropertyIds.h"
+#include "Runtime/RenderLoops/Passes/Skybox.h"
 #include "Runtime/RenderLoops/Tests/RenderLoopTestSupport.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
 
