@@ -11,7 +11,7 @@
 #include "Runtime/Cameras/Lighting/Light.h"
 #include "Runtime/Cameras/Lighting/RenderSettings.h"
 #include "Runtime/CoreServices/Utilities/UniqueIDGenerator.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Mesh/VertexFormat.h"
 #include "Runtime/MeshRendering/Tests/RendererTestSupport.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/MeshRendering/Tests/RendererGLESTestSupport.h"
 #include "Runtime/RenderLoops/GUI/GUITexture.h"
 #include "Runtime/ShadersMaterials/Material/Material.h"
