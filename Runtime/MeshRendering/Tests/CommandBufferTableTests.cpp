@@ -101,8 +101,8 @@ TEST_F(CommandBufferTable, EveryRowRunsItsOwnBodyAndTheWalkGoesOnAfterIt)
         /* 9 */ {"report: CommandBuffer: no compute shader 0 in DispatchCompute of Test Buffer"},
         /* 10 CopyBufferCounter */ {},
         /* 11 SetRenderTarget: the back buffer, then the end's restore */
-        {"SetRenderTargetsImpl({count=1 mip=0 face=0 slice=0 flags=0 color=#1 depth=#2})",
-         "SetViewport((0 0 640 480))", "SetInvertProjectionMatrix(false)",
+        {"SetRenderTargetsImpl({count=1 mip=0 face=0 slice=0 flags=0 color=#1 depth=#2})", "SetViewport((0 0 640 480))",
+         "SetInvertProjectionMatrix(false)",
          "SetRenderTargetsImpl({count=1 mip=0 face=-1 slice=0 flags=0 color=#1 depth=#2})",
          "SetViewport((0 0 640 480))", "SetInvertProjectionMatrix(false)"},
         /* 12 SetRenderTargetMulti: no colour targets */ {},
