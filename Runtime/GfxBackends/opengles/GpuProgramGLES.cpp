@@ -285,79 +285,125 @@ bool GlslGpuProgramGLES::CompileProgram(const std::string& source, std::uint32_t
     return CompileAndLink(texts, channelMask);
 }
 
+namespace
+{
+// The vertex text as this device compiles it: with the Adreno define, and
+// without the external-image extension line on an NVIDIA device without
+// vertex textures (its compiler refuses it there).
+std::string PatchVertexText(const std::string& vertex, const GraphicsCaps& caps)
+{
+    std::string text = caps.gles.isAdrenoGpu ? InsertAdrenoDefine(vertex) : vertex;
+    const std::size_t external = text.find("GL_OES_EGL_image_external");
+    if (caps.gles.isNvidiaGpu && !caps.gles.hasVertexTextures && external != std::string::npos)
+    {
+        const std::size_t directive = text.rfind("#extension", external);
+        if (directive != std::string::npos)
+        {
+            const std::size_t end = text.find('\n', directive);
+            text.erase(directive, end == std::string::npos ? std::string::npos : end - directive);
+        }
+    }
+    return text;
+}
+
+// The fragment text with a default float precision on OpenGL ES (highp when
+// the fragment stage has it), and the Adreno define.
+std::string PatchFragmentText(const std::string& fragment, const GraphicsCaps& caps)
+{
+    std::string text = fragment;
+    const bool es = caps.gles.level >= kGLContextLevelES20 && caps.gles.level <= kGLContextLevelES31AEP;
+    if (es && !Contains(text, "precision highp float") && !Contains(text, "precision mediump float"))
+    {
+        std::string head, body;
+        SplitDirectiveHead(text, head, body);
+        text = head + (caps.gles.hasHighpFloatInFragmentShader ? "precision highp float" : "precision mediump float") +
+               ";\n" + body;
+    }
+    if (caps.gles.isAdrenoGpu)
+        text = InsertAdrenoDefine(text);
+    return text;
+}
+
+// The primitive a geometry stage takes, from GL's input type; false for a
+// type the engine has no primitive for.
+bool GeometryInputTopology(GLint type, int& topology)
+{
+    static const struct
+    {
+        GLint type;
+        int topology;
+    } kTopologies[] = {
+        {GL_POINTS, kPrimitivePoints},
+        {GL_LINES, kPrimitiveLines},
+        {GL_LINE_STRIP, kPrimitiveLineStrip},
+        {GL_TRIANGLES, kPrimitiveTriangles},
+        {GL_TRIANGLE_STRIP, kPrimitiveTriangleStrip},
+    };
+    for (const auto& row : kTopologies)
+        if (row.type == type)
+        {
+            topology = row.topology;
+            return true;
+        }
+    return false;
+}
+}  // namespace
+
 bool GlslGpuProgramGLES::CompileAndLink(const std::string (&texts)[5], std::uint32_t& channelMask)
 {
-    GraphicsApiGLES& api = *g_GraphicsApiGLES;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const std::string& vertex = texts[0];
-    const std::string& fragment = texts[1];
     const std::string& geometry = texts[2];
     const std::string& hull = texts[3];
     const std::string& domain = texts[4];
     if ((!geometry.empty() && !caps.gles.hasGeometryShader) ||
         ((!hull.empty() || !domain.empty()) && !caps.gles.hasTessellationShader))
         return false;
+    CompileStages(texts);
+    bool compiled = true;
+    for (std::uint32_t& shader : m_Shaders)
+        if (shader != 0 && !g_GraphicsApiGLES->CheckShader(shader))
+            compiled = false;
+    return compiled && LinkStages(texts[0], channelMask) && ReadLinkedStages();
+}
 
+void GlslGpuProgramGLES::CompileStages(const std::string (&texts)[5])
+{
+    GraphicsApiGLES& api = *g_GraphicsApiGLES;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const std::string& vertex = texts[0];
     if (!vertex.empty())
     {
         if (caps.gles.hasVertexTextures || (!Contains(vertex, "texture2D") && !Contains(vertex, "tex2D")))
-        {
-            std::string text = caps.gles.isAdrenoGpu ? InsertAdrenoDefine(vertex) : vertex;
-            const std::size_t external = text.find("GL_OES_EGL_image_external");
-            if (caps.gles.isNvidiaGpu && !caps.gles.hasVertexTextures && external != std::string::npos)
-            {
-                const std::size_t directive = text.rfind("#extension", external);
-                if (directive != std::string::npos)
-                {
-                    const std::size_t end = text.find('\n', directive);
-                    text.erase(directive, end == std::string::npos ? std::string::npos : end - directive);
-                }
-            }
-            m_Shaders[kStageVertex] = api.CreateShader(0, text.c_str());
-        }
+            m_Shaders[kStageVertex] = api.CreateShader(0, PatchVertexText(vertex, caps).c_str());
         else
             ErrorString("GLES20: vprog textures are used, but not supported.\n");
     }
-    if (!fragment.empty())
-    {
-        std::string text = fragment;
-        const bool es = caps.gles.level >= kGLContextLevelES20 && caps.gles.level <= kGLContextLevelES31AEP;
-        if (es && !Contains(text, "precision highp float") && !Contains(text, "precision mediump float"))
-        {
-            std::string head, body;
-            SplitDirectiveHead(text, head, body);
-            text = head +
-                   (caps.gles.hasHighpFloatInFragmentShader ? "precision highp float" : "precision mediump float") +
-                   ";\n" + body;
-        }
-        if (caps.gles.isAdrenoGpu)
-            text = InsertAdrenoDefine(text);
-        m_Shaders[kStageFragment] = api.CreateShader(4, text.c_str());
-    }
-    if (!geometry.empty())
-        m_Shaders[kStageGeometry] = api.CreateShader(3, geometry.c_str());
-    if (!hull.empty())
-        m_Shaders[kStageHull] = api.CreateShader(1, hull.c_str());
-    if (!domain.empty())
-        m_Shaders[kStageDomain] = api.CreateShader(2, domain.c_str());
+    if (!texts[1].empty())
+        m_Shaders[kStageFragment] = api.CreateShader(4, PatchFragmentText(texts[1], caps).c_str());
+    if (!texts[2].empty())
+        m_Shaders[kStageGeometry] = api.CreateShader(3, texts[2].c_str());
+    if (!texts[3].empty())
+        m_Shaders[kStageHull] = api.CreateShader(1, texts[3].c_str());
+    if (!texts[4].empty())
+        m_Shaders[kStageDomain] = api.CreateShader(2, texts[4].c_str());
+}
 
-    bool compiled = true;
-    for (std::uint32_t& shader : m_Shaders)
-        if (shader != 0 && !api.CheckShader(shader))
-            compiled = false;
-    if (!compiled)
-        return false;
-
+bool GlslGpuProgramGLES::LinkStages(const std::string& vertex, std::uint32_t& channelMask)
+{
+    GraphicsApiGLES& api = *g_GraphicsApiGLES;
     m_Program = api.CreateProgram(m_Shaders[kStageVertex], m_Shaders[kStageHull], m_Shaders[kStageDomain],
                                   m_Shaders[kStageGeometry], m_Shaders[kStageFragment]);
     BindAttributeLocations(vertex, m_Program, channelMask);
     api.LinkProgram(m_Program);
-    if (!api.CheckProgram(m_Program))
-    {
-        m_Program = 0;
-        return false;
-    }
+    if (api.CheckProgram(m_Program))
+        return true;
+    m_Program = 0;
+    return false;
+}
 
+bool GlslGpuProgramGLES::ReadLinkedStages()
+{
+    GraphicsApiGLES& api = *g_GraphicsApiGLES;
     m_StagePresent[kStageVertex] = true;
     m_StagePresent[kStageFragment] = true;
     m_StagePresent[kStageGeometry] = m_Shaders[kStageGeometry] != 0;
@@ -369,25 +415,16 @@ bool GlslGpuProgramGLES::CompileAndLink(const std::string (&texts)[5], std::uint
         api.gl.glGetProgramiv(m_Program, GL_TESS_CONTROL_OUTPUT_VERTICES, &vertices);
         m_PatchSize = vertices;
     }
-    if (m_StagePresent[kStageGeometry])
-    {
-        GLint type = 0;
-        api.gl.glGetProgramiv(m_Program, GL_GEOMETRY_INPUT_TYPE, &type);
-        switch (type)
-        {
-        case GL_POINTS: m_GeometryInputTopology = kPrimitivePoints; break;
-        case GL_LINES: m_GeometryInputTopology = kPrimitiveLines; break;
-        case GL_LINE_STRIP: m_GeometryInputTopology = kPrimitiveLineStrip; break;
-        case GL_TRIANGLES: m_GeometryInputTopology = kPrimitiveTriangles; break;
-        case GL_TRIANGLE_STRIP: m_GeometryInputTopology = kPrimitiveTriangleStrip; break;
-        default:
-            ReportFormat(0x40001, 0, "GLSL shader program has a geometry shader with unsupported primitive input type");
-            api.DeleteProgram(m_Program);
-            m_Program = 0;
-            return false;
-        }
-    }
-    return true;
+    if (!m_StagePresent[kStageGeometry])
+        return true;
+    GLint type = 0;
+    api.gl.glGetProgramiv(m_Program, GL_GEOMETRY_INPUT_TYPE, &type);
+    if (GeometryInputTopology(type, m_GeometryInputTopology))
+        return true;
+    ReportFormat(0x40001, 0, "GLSL shader program has a geometry shader with unsupported primitive input type");
+    api.DeleteProgram(m_Program);
+    m_Program = 0;
+    return false;
 }
 
 // --- reflection -----------------------------------------------------------------------------------
@@ -407,191 +444,245 @@ void GlslGpuProgramGLES::FillParams(GpuProgramParameters& layout, UsedPropertyId
         buffers.Create(buffer.m_NameID, buffer.m_Size, nullptr);
 }
 
-void GlslGpuProgramGLES::ReflectProgram(std::uint32_t program, GpuProgramParameters& layout, UsedPropertyIds* usedIds)
+namespace
 {
-    GraphicsApiGLES& api = *g_GraphicsApiGLES;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool uniformBuffers = caps.gles.hasUniformBuffer;
-    const bool resources = caps.hasComputeShaders && api.gl.glGetProgramInterfaceiv != nullptr &&
-                           api.gl.glGetProgramResourceiv != nullptr && api.gl.glGetProgramResourceName != nullptr;
-    char name[kMaxNameLength + 1];
-
-    // 1. Uniform blocks, bound to the binding point equal to their index.
-    if (uniformBuffers)
+// One linked program's reflection into a parameter layout, in GL's orders:
+// uniform blocks, atomic-counter buffers, uniforms, storage blocks.
+class ProgramReflection
+{
+public:
+    ProgramReflection(std::uint32_t program, GpuProgramParameters& layout, UsedPropertyIds* usedIds)
+        : m_Api(*g_GraphicsApiGLES), m_Program(program), m_Layout(layout), m_UsedIds(usedIds)
     {
-        layout.m_ConstantBuffers.clear();
-        GLint blocks = 0;
-        api.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
-        for (GLint block = 0; block < blocks; ++block)
-        {
-            GLsizei length = 0;
-            name[0] = '\0';
-            api.gl.glGetActiveUniformBlockName(program, GLuint(block), GLsizei(kMaxNameLength), &length, name);
-            name[std::clamp<GLsizei>(length, 0, GLsizei(kMaxNameLength))] = '\0';
-            GLint size = 0;
-            api.gl.glGetActiveUniformBlockiv(program, GLuint(block), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-            if (block >= kMaxUniformBindings)
-            {
-                ErrorStringFormat("GLSL: uniform block '%s' has binding index %d, above the %d this device binds", name,
-                                  int(block), kMaxUniformBindings);
-                continue;
-            }
-            const bool instancing = ShaderPropertyId(name) == ShaderPropertyId("OmbraDrawCallInfo") ||
-                                    std::strncmp(name, "OmbraInstancing", 15) == 0;
-            api.gl.glUniformBlockBinding(program, GLuint(block), GLuint(block));
-            layout.AddConstantBuffer(name, size, block,
-                                     instancing ? kGpuConstantBufferPerInstance : kGpuConstantBufferOrdinary);
-        }
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        m_UniformBuffers = caps.gles.hasUniformBuffer;
+        m_Compute = caps.hasComputeShaders;
+        m_Resources = m_Compute && m_Api.gl.glGetProgramInterfaceiv != nullptr &&
+                      m_Api.gl.glGetProgramResourceiv != nullptr && m_Api.gl.glGetProgramResourceName != nullptr;
     }
 
-    // 2. Atomic-counter buffers: their bindings, in order.
-    layout.m_AtomicCounterBindings.clear();
-    if (resources)
+    void Run()
     {
-        GLint count = 0;
-        api.gl.glGetProgramInterfaceiv(program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &count);
-        for (GLint i = 0; i < count; ++i)
-        {
-            const GLenum property = GL_BUFFER_BINDING;
-            GLint binding = -1;
-            api.gl.glGetProgramResourceiv(program, GL_ATOMIC_COUNTER_BUFFER, GLuint(i), 1, &property, 1, nullptr,
-                                          &binding);
-            layout.m_AtomicCounterBindings.push_back(binding);
-        }
+        if (m_UniformBuffers)
+            UniformBlocks();
+        m_Layout.m_AtomicCounterBindings.clear();
+        if (m_Resources)
+            AtomicCounterBuffers();
+        GLint uniforms = 0;
+        m_Api.gl.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &uniforms);
+        for (GLint uniform = 0; uniform < uniforms; ++uniform)
+            Uniform(uniform);
+        if (m_Resources)
+            StorageBlocks();
+        m_Layout.MakeReady();
     }
-    // Counters of append and counter buffers: (name id, binding, offset),
-    // matched with their storage block below.
+
+private:
+    // A uniform as GL lists it, before its name is read.
+    struct UniformQuery
+    {
+        GLint arraySize = 0;
+        GLenum type = 0;
+        GLint location = -1;      // or the offset inside its block
+        int constantBuffer = -1;  // the block's index in the layout
+        int atomicBuffer = -1;
+    };
+    // The hidden counter of an append or counter buffer: matched with its
+    // storage block by name.
     struct Counter
     {
         std::string name;
         int binding;
         int offset;
     };
-    std::vector<Counter> counters;
 
-    // 3. Uniforms, in GL's order; texture units count from 0 in that order.
-    GLint uniforms = 0;
-    api.gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
-    int nextUnit = 0;
-    for (GLint uniform = 0; uniform < uniforms; ++uniform)
+    // The name GL wrote into m_Name, terminated within the buffer.
+    void TerminateName(GLsizei length) { m_Name[std::clamp<GLsizei>(length, 0, GLsizei(kMaxNameLength))] = '\0'; }
+    GLint ResourceBinding(GLenum interface, GLuint index) const
     {
-        GLsizei length = 0;
-        GLint arraySize = 0;
-        GLenum type = 0;
-        name[0] = '\0';
-        api.gl.glGetActiveUniform(program, GLuint(uniform), GLsizei(kMaxNameLength), &length, &arraySize, &type, name);
-        name[std::clamp<GLsizei>(length, 0, GLsizei(kMaxNameLength))] = '\0';
-        if (std::strncmp(name, "gl_", 3) == 0)
-            continue;
-        GLint location = api.gl.glGetUniformLocation(program, name);
-        int constantBuffer = -1;
-        int atomicBuffer = -1;
-        if (location == -1 && uniformBuffers)
-        {
-            const GLuint index = GLuint(uniform);
-            GLint offset = -1, block = -1;
-            api.gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
-            api.gl.glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
-            if (block < 0 && resources)
-            {
-                const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
-                api.gl.glGetProgramResourceiv(program, GL_UNIFORM, index, 1, &property, 1, nullptr, &atomicBuffer);
-            }
-            location = offset;
-            // The block's index in the layout (blocks beyond the binding
-            // range were skipped above).
-            if (block >= 0)
-                for (std::size_t i = 0; i < layout.m_ConstantBuffers.size(); ++i)
-                    if (layout.m_ConstantBuffers[i].m_BindIndex == block)
-                        constantBuffer = int(i);
-        }
+        const GLenum property = GL_BUFFER_BINDING;
+        GLint binding = -1;
+        m_Api.gl.glGetProgramResourceiv(m_Program, interface, index, 1, &property, 1, nullptr, &binding);
+        return binding;
+    }
 
-        std::string parameter = name;
-        std::uint8_t flags = 0;
+    // Uniform blocks, bound to the binding point equal to their index.
+    void UniformBlocks()
+    {
+        m_Layout.m_ConstantBuffers.clear();
+        GLint blocks = 0;
+        m_Api.gl.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+        for (GLint block = 0; block < blocks; ++block)
+        {
+            GLsizei length = 0;
+            m_Name[0] = '\0';
+            m_Api.gl.glGetActiveUniformBlockName(m_Program, GLuint(block), GLsizei(kMaxNameLength), &length, m_Name);
+            TerminateName(length);
+            GLint size = 0;
+            m_Api.gl.glGetActiveUniformBlockiv(m_Program, GLuint(block), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+            if (block >= kMaxUniformBindings)
+            {
+                ErrorStringFormat("GLSL: uniform block '%s' has binding index %d, above the %d this device binds",
+                                  m_Name, int(block), kMaxUniformBindings);
+                continue;
+            }
+            const bool instancing = ShaderPropertyId(m_Name) == ShaderPropertyId("OmbraDrawCallInfo") ||
+                                    std::strncmp(m_Name, "OmbraInstancing", 15) == 0;
+            m_Api.gl.glUniformBlockBinding(m_Program, GLuint(block), GLuint(block));
+            m_Layout.AddConstantBuffer(m_Name, size, block,
+                                       instancing ? kGpuConstantBufferPerInstance : kGpuConstantBufferOrdinary);
+        }
+    }
+
+    // Atomic-counter buffers: their bindings, in order.
+    void AtomicCounterBuffers()
+    {
+        GLint count = 0;
+        m_Api.gl.glGetProgramInterfaceiv(m_Program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &count);
+        for (GLint i = 0; i < count; ++i)
+            m_Layout.m_AtomicCounterBindings.push_back(ResourceBinding(GL_ATOMIC_COUNTER_BUFFER, GLuint(i)));
+    }
+
+    // Reads the uniform's name (into m_Name), type, size and where its value
+    // lives: a location, or an offset in a block.
+    UniformQuery QueryUniform(GLint uniform)
+    {
+        UniformQuery query;
+        GLsizei length = 0;
+        m_Name[0] = '\0';
+        m_Api.gl.glGetActiveUniform(m_Program, GLuint(uniform), GLsizei(kMaxNameLength), &length, &query.arraySize,
+                                    &query.type, m_Name);
+        TerminateName(length);
+        if (std::strncmp(m_Name, "gl_", 3) == 0)
+            return query;
+        query.location = m_Api.gl.glGetUniformLocation(m_Program, m_Name);
+        if (query.location != -1 || !m_UniformBuffers)
+            return query;
+        const GLuint index = GLuint(uniform);
+        GLint offset = -1, block = -1;
+        m_Api.gl.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+        m_Api.gl.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+        if (block < 0 && m_Resources)
+        {
+            const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
+            m_Api.gl.glGetProgramResourceiv(m_Program, GL_UNIFORM, index, 1, &property, 1, nullptr,
+                                            &query.atomicBuffer);
+        }
+        query.location = offset;
+        // The block's index in the layout (blocks beyond the binding range
+        // were skipped).
+        if (block >= 0)
+            for (std::size_t i = 0; i < m_Layout.m_ConstantBuffers.size(); ++i)
+                if (m_Layout.m_ConstantBuffers[i].m_BindIndex == block)
+                    query.constantBuffer = int(i);
+        return query;
+    }
+
+    // The parameter's name without the cross-compiler's decorations: a
+    // "hlslcc_mtx<R>x<C>" matrix stored as vectors, an array's "[0]", a
+    // "hlslcc_zcmp" comparison sampler. False (after a report) for an array
+    // that does not start at index 0.
+    static bool ParseUniformName(std::string& parameter, UniformQuery& query, std::uint8_t& flags)
+    {
         if (parameter.compare(0, 10, "hlslcc_mtx") == 0 && parameter.size() > 13)
         {
             const int rows = parameter[10] - '0';
             const int columns = parameter[12] - '0';
             if (rows >= 2 && rows <= 4 && columns >= 2 && columns <= 4)
             {
-                type = MatrixType(rows, columns);
-                arraySize /= columns;
+                query.type = MatrixType(rows, columns);
+                query.arraySize /= columns;
                 parameter.erase(0, 13);
-                if (parameter.size() > 3 && arraySize == 1 && parameter[parameter.size() - 3] == '[')
+                if (parameter.size() > 3 && query.arraySize == 1 && parameter[parameter.size() - 3] == '[')
                     parameter.resize(parameter.size() - 3);
                 flags |= kGpuParamVectorArray;
             }
         }
         bool zeroIndex = false;
-        if (IsUniformArrayName(parameter.c_str(), int(parameter.size()), arraySize, &zeroIndex))
+        if (IsUniformArrayName(parameter.c_str(), int(parameter.size()), query.arraySize, &zeroIndex))
         {
             if (!zeroIndex)
             {
                 ErrorStringFormat("GLSL: unsupported array parameter '%s'", parameter.c_str());
-                continue;
+                return false;
             }
             parameter.resize(parameter.size() - 3);
+            return true;
         }
-        else
-        {
-            arraySize = 0;
-            if (parameter.compare(0, 11, "hlslcc_zcmp") == 0)
-                parameter.erase(0, 11);
-        }
+        query.arraySize = 0;
+        if (parameter.compare(0, 11, "hlslcc_zcmp") == 0)
+            parameter.erase(0, 11);
+        return true;
+    }
 
-        if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
-        {
-            // "<buffer>_counter" is the hidden counter of the storage block
-            // <buffer>; the buffer index comes from the driver and is checked.
-            constexpr std::size_t kSuffix = 8;  // "_counter"
-            if (caps.hasComputeShaders && parameter.size() >= 9 &&
-                parameter.compare(parameter.size() - kSuffix, kSuffix, "_counter") == 0 && atomicBuffer >= 0 &&
-                std::size_t(atomicBuffer) < layout.m_AtomicCounterBindings.size())
-                counters.push_back({parameter.substr(0, parameter.size() - kSuffix),
-                                    layout.m_AtomicCounterBindings[std::size_t(atomicBuffer)], location});
-            continue;
-        }
+    // One uniform: an atomic counter, a value, a sampler on the next texture
+    // unit, or an image.
+    void Uniform(GLint uniform)
+    {
+        UniformQuery query = QueryUniform(uniform);
+        if (std::strncmp(m_Name, "gl_", 3) == 0)
+            return;
+        std::string parameter = m_Name;
+        std::uint8_t flags = 0;
+        if (!ParseUniformName(parameter, query, flags))
+            return;
+        if (query.type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
+            return AddCounter(parameter, query);
         int baseType = 0, rows = 1, columns = 1;
-        if (DescribeValueType(type, baseType, rows, columns))
+        if (DescribeValueType(query.type, baseType, rows, columns))
         {
             if (rows > 1)
                 flags |= kGpuParamMatrix;
-            layout.AddValueParam(parameter.c_str(), location, arraySize, baseType, rows, columns, constantBuffer, flags,
-                                 usedIds);
-            continue;
+            m_Layout.AddValueParam(parameter.c_str(), query.location, query.arraySize, baseType, rows, columns,
+                                   query.constantBuffer, flags, m_UsedIds);
+            return;
         }
-        const int dimension = api.GetTranslation().GetSamplerDimension(type);
+        const int dimension = m_Api.GetTranslation().GetSamplerDimension(query.type);
         if (dimension != -1)
-        {
-            // Units come from the shader's own uniform count: refuse any that
-            // would index past the device's unit tables.
-            if (nextUnit >= kMaxTextureUnitsGLES)
-            {
-                ErrorStringFormat("GLSL: sampler '%s' needs texture unit %d; the device has %d", parameter.c_str(),
-                                  nextUnit, kMaxTextureUnitsGLES);
-                continue;
-            }
-            const int unit = nextUnit++;
-            api.gl.glUniform1i(location, unit);
-            if (IsTextureBufferSampler(type))
-                layout.AddBufferParam(parameter.c_str(), int(std::uint32_t(unit) | 0x80000000u), usedIds);
-            else
-                layout.AddTextureParam(parameter.c_str(), unit, -1, dimension, usedIds);
-            continue;
-        }
+            return AddSampler(parameter, query, dimension);
         bool bufferImage = false;
-        if (caps.hasComputeShaders && IsImageType(type, bufferImage))
+        if (m_Compute && IsImageType(query.type, bufferImage))
         {
             GLint unit = 0;
-            api.gl.glGetUniformiv(program, location, &unit);
+            m_Api.gl.glGetUniformiv(m_Program, query.location, &unit);
             const int index = int(std::uint32_t(unit) | (bufferImage ? 0x40000000u : 0u));
-            layout.AddUAVParam(parameter.c_str(), index, unit, usedIds);
+            m_Layout.AddUAVParam(parameter.c_str(), index, unit, m_UsedIds);
         }
     }
 
-    // 4. Storage blocks in binding order, each with its counter when one
-    // has its name; counters without a block are buffers without binding.
-    if (resources)
+    // "<buffer>_counter" is the hidden counter of the storage block
+    // <buffer>; the buffer index comes from the driver and is checked.
+    void AddCounter(const std::string& parameter, const UniformQuery& query)
+    {
+        constexpr std::size_t kSuffix = 8;  // "_counter"
+        if (m_Compute && parameter.size() >= 9 &&
+            parameter.compare(parameter.size() - kSuffix, kSuffix, "_counter") == 0 && query.atomicBuffer >= 0 &&
+            std::size_t(query.atomicBuffer) < m_Layout.m_AtomicCounterBindings.size())
+            m_Counters.push_back({parameter.substr(0, parameter.size() - kSuffix),
+                                  m_Layout.m_AtomicCounterBindings[std::size_t(query.atomicBuffer)], query.location});
+    }
+
+    // Units come from the shader's own uniform count: refuse any that would
+    // index past the device's unit tables.
+    void AddSampler(const std::string& parameter, const UniformQuery& query, int dimension)
+    {
+        if (m_NextUnit >= kMaxTextureUnitsGLES)
+        {
+            ErrorStringFormat("GLSL: sampler '%s' needs texture unit %d; the device has %d", parameter.c_str(),
+                              m_NextUnit, kMaxTextureUnitsGLES);
+            return;
+        }
+        const int unit = m_NextUnit++;
+        m_Api.gl.glUniform1i(query.location, unit);
+        if (IsTextureBufferSampler(query.type))
+            m_Layout.AddBufferParam(parameter.c_str(), int(std::uint32_t(unit) | 0x80000000u), m_UsedIds);
+        else
+            m_Layout.AddTextureParam(parameter.c_str(), unit, -1, dimension, m_UsedIds);
+    }
+
+    // Storage blocks in binding order, each with its counter when one has
+    // its name; counters without a block are buffers without binding.
+    void StorageBlocks()
     {
         struct Block
         {
@@ -600,39 +691,51 @@ void GlslGpuProgramGLES::ReflectProgram(std::uint32_t program, GpuProgramParamet
         };
         std::vector<Block> blocks;
         GLint count = 0;
-        api.gl.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &count);
+        m_Api.gl.glGetProgramInterfaceiv(m_Program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &count);
         for (GLint i = 0; i < count; ++i)
         {
             GLsizei length = 0;
-            name[0] = '\0';
-            api.gl.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), GLsizei(kMaxNameLength),
-                                            &length, name);
-            name[std::clamp<GLsizei>(length, 0, GLsizei(kMaxNameLength))] = '\0';
-            const GLenum property = GL_BUFFER_BINDING;
-            GLint binding = -1;
-            api.gl.glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &property, 1, nullptr,
-                                          &binding);
-            blocks.push_back({name, binding});
+            m_Name[0] = '\0';
+            m_Api.gl.glGetProgramResourceName(m_Program, GL_SHADER_STORAGE_BLOCK, GLuint(i), GLsizei(kMaxNameLength),
+                                              &length, m_Name);
+            TerminateName(length);
+            blocks.push_back({m_Name, ResourceBinding(GL_SHADER_STORAGE_BLOCK, GLuint(i))});
         }
         std::stable_sort(blocks.begin(), blocks.end(),
                          [](const Block& a, const Block& b) { return a.binding < b.binding; });
         for (const Block& block : blocks)
         {
             int counterBinding = -1, counterOffset = -1;
-            auto counter =
-                std::find_if(counters.begin(), counters.end(), [&](const Counter& c) { return c.name == block.name; });
-            if (counter != counters.end())
+            auto counter = std::find_if(m_Counters.begin(), m_Counters.end(),
+                                        [&](const Counter& c) { return c.name == block.name; });
+            if (counter != m_Counters.end())
             {
                 counterBinding = counter->binding;
                 counterOffset = counter->offset;
-                counters.erase(counter);
+                m_Counters.erase(counter);
             }
-            layout.AddBufferParam(block.name.c_str(), block.binding, usedIds, counterBinding, counterOffset);
+            m_Layout.AddBufferParam(block.name.c_str(), block.binding, m_UsedIds, counterBinding, counterOffset);
         }
-        for (const Counter& counter : counters)
-            layout.AddBufferParam(counter.name.c_str(), -1, usedIds, counter.binding, counter.offset);
+        for (const Counter& counter : m_Counters)
+            m_Layout.AddBufferParam(counter.name.c_str(), -1, m_UsedIds, counter.binding, counter.offset);
     }
-    layout.MakeReady();
+
+    GraphicsApiGLES& m_Api;
+    std::uint32_t m_Program;
+    GpuProgramParameters& m_Layout;
+    UsedPropertyIds* m_UsedIds;
+    bool m_UniformBuffers = false;
+    bool m_Compute = false;
+    bool m_Resources = false;
+    int m_NextUnit = 0;  // texture units count from 0 in uniform order
+    std::vector<Counter> m_Counters;
+    char m_Name[kMaxNameLength + 1] = {};
+};
+}  // namespace
+
+void GlslGpuProgramGLES::ReflectProgram(std::uint32_t program, GpuProgramParameters& layout, UsedPropertyIds* usedIds)
+{
+    ProgramReflection(program, layout, usedIds).Run();
 }
 
 // --- parameter upload -------------------------------------------------------------------------------
@@ -670,17 +773,42 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& layout, con
         m_Device.SetTextures(kShaderStageFragment, int(textures), reinterpret_cast<const GfxTextureBinding*>(position));
 }
 
+namespace
+{
+using GLEntries = GraphicsApiGLES::EntryPoints;
+// The array uploads of loose uniforms, by component count.
+constexpr PFNGLUNIFORM1FVPROC GLEntries::*kFloatUploads[4] = {&GLEntries::glUniform1fv, &GLEntries::glUniform2fv,
+                                                              &GLEntries::glUniform3fv, &GLEntries::glUniform4fv};
+constexpr PFNGLUNIFORM1UIVPROC GLEntries::*kUnsignedUploads[4] = {&GLEntries::glUniform1uiv, &GLEntries::glUniform2uiv,
+                                                                  &GLEntries::glUniform3uiv, &GLEntries::glUniform4uiv};
+constexpr PFNGLUNIFORM1IVPROC GLEntries::*kIntUploads[4] = {&GLEntries::glUniform1iv, &GLEntries::glUniform2iv,
+                                                            &GLEntries::glUniform3iv, &GLEntries::glUniform4iv};
+
+// Uploads `count` elements of `components` 32-bit words of the base type (0
+// float, 5 unsigned, others signed) to a loose uniform.
+void UploadUniformArray(const GraphicsApiGLES& api, int baseType, int components, GLint location, GLsizei count,
+                        const std::uint32_t* words)
+{
+    const int slot = std::clamp(components, 1, 4) - 1;
+    if (baseType == 0)
+        (api.gl.*kFloatUploads[slot])(location, count, reinterpret_cast<const GLfloat*>(words));
+    else if (baseType == 5)
+        (api.gl.*kUnsignedUploads[slot])(location, count, reinterpret_cast<const GLuint*>(words));
+    else
+        (api.gl.*kIntUploads[slot])(location, count, reinterpret_cast<const GLint*>(words));
+}
+}  // namespace
+
 const std::uint8_t* GlslGpuProgramGLES::ApplyValueBlock(const std::uint8_t* position, const std::uint8_t* end,
                                                         const GpuProgramParameters& layout, int constantBuffer)
 {
-    GraphicsApiGLES& api = *g_GraphicsApiGLES;
     ConstantBuffersGLES& constantBuffers = m_Device.GetConstantBuffers();
-    const GpuProgramParameters::ConstantBufferParameter* cb =
-        constantBuffer >= 0 ? &layout.m_ConstantBuffers[std::size_t(constantBuffer)] : nullptr;
-    const auto& values = cb != nullptr ? cb->m_Values : layout.m_Values;
-    const std::uint32_t scalars = cb != nullptr ? cb->m_ScalarCount : layout.m_ScalarCount;
-    const std::uint32_t vectors = cb != nullptr ? cb->m_VectorCount : layout.m_VectorCount;
-    const int cbIndex = cb != nullptr ? constantBuffers.Find(cb->m_NameID, cb->m_Size) : -1;
+    ValueBlockTarget target;
+    target.cb = constantBuffer >= 0 ? &layout.m_ConstantBuffers[std::size_t(constantBuffer)] : nullptr;
+    const auto& values = target.cb != nullptr ? target.cb->m_Values : layout.m_Values;
+    const std::uint32_t scalars = target.cb != nullptr ? target.cb->m_ScalarCount : layout.m_ScalarCount;
+    const std::uint32_t vectors = target.cb != nullptr ? target.cb->m_VectorCount : layout.m_VectorCount;
+    target.cbIndex = target.cb != nullptr ? constantBuffers.Find(target.cb->m_NameID, target.cb->m_Size) : -1;
 
     while (position + 4 <= end)
     {
@@ -708,106 +836,86 @@ const std::uint8_t* GlslGpuProgramGLES::ApplyValueBlock(const std::uint8_t* posi
         // most 16 words per element either way).
         m_Scratch.resize(std::size_t(elements) * 32);
         float* data = reinterpret_cast<float*>(m_Scratch.data());
-        std::uint32_t* converted = m_Scratch.data() + std::size_t(elements) * 16;
         std::memcpy(data, position, elements * elementBytes);
         position += written * elementBytes;
-
         if (kind == 2)
-        {
-            const bool vectorArray = (value.m_Flags & kGpuParamVectorArray) != 0;
-            if (value.m_RowCount == 4 && value.m_ColCount == 4)
-            {
-                if (cb != nullptr)
-                    constantBuffers.Update(cbIndex, value.m_Index, data, int(elements * 64));
-                else if (vectorArray)
-                    api.gl.glUniform4fv(value.m_Index, GLsizei(elements * 4), data);
-                else
-                    api.gl.glUniformMatrix4fv(value.m_Index, GLsizei(elements), GL_FALSE, data);
-            }
-            else if (value.m_RowCount == 3 && value.m_ColCount == 3)
-            {
-                float* reduced = reinterpret_cast<float*>(converted);
-                for (std::uint32_t e = 0; e < elements; ++e)
-                    for (int column = 0; column < 3; ++column)
-                        for (int row = 0; row < 3; ++row)
-                            reduced[e * 9 + column * 3 + row] = data[e * 16 + column * 4 + row];
-                if (cb != nullptr)
-                    constantBuffers.Update(cbIndex, value.m_Index, reduced, int(elements * 36));
-                else if (vectorArray)
-                    api.gl.glUniform3fv(value.m_Index, GLsizei(elements * 3), reduced);
-                else
-                    api.gl.glUniformMatrix3fv(value.m_Index, GLsizei(elements), GL_FALSE, reduced);
-            }
-            continue;
-        }
-
-        // Scalars and vectors: the components each element really has,
-        // converted to the parameter's base type.
-        const int components = std::clamp<int>(value.m_ColCount, 1, 4);
-        const std::size_t stride = kind == 0 ? 1 : 4;
-        std::uint32_t* packed = converted;
-        for (std::uint32_t e = 0; e < elements; ++e)
-            for (int c = 0; c < components; ++c)
-                packed[e * components + c] = ConvertComponent(data[e * stride + c], value.m_Type);
-        const std::size_t total = std::size_t(elements) * components;
-        if (cb != nullptr)
-        {
-            if (value.m_ArraySize == 0)
-                constantBuffers.Update(cbIndex, value.m_Index, packed, int(total * 4));
-            else
-            {
-                // 16-byte stride, padded with zeros (the element data is no
-                // longer needed: the padded form goes over it).
-                std::uint32_t* padded = reinterpret_cast<std::uint32_t*>(data);
-                std::fill(padded, padded + std::size_t(elements) * 4, 0u);
-                for (std::uint32_t e = 0; e < elements; ++e)
-                    std::memcpy(&padded[e * 4], &packed[e * components], std::size_t(components) * 4);
-                constantBuffers.Update(cbIndex, value.m_Index, padded, int(elements * 16));
-            }
-            continue;
-        }
-        if (total <= 64 && index < m_ValueOffsets.size())
-        {
-            float* cached = m_ValueCache.data() + m_ValueOffsets[index];
-            if (std::memcmp(cached, packed, total * 4) == 0)
-                continue;
-            std::memcpy(cached, packed, total * 4);
-        }
-        const GLint location = value.m_Index;
-        const GLsizei n = GLsizei(elements);
-        if (value.m_Type == 0)
-        {
-            const auto* f = reinterpret_cast<const GLfloat*>(packed);
-            switch (components)
-            {
-            case 1: api.gl.glUniform1fv(location, n, f); break;
-            case 2: api.gl.glUniform2fv(location, n, f); break;
-            case 3: api.gl.glUniform3fv(location, n, f); break;
-            default: api.gl.glUniform4fv(location, n, f); break;
-            }
-        }
-        else if (value.m_Type == 5)
-        {
-            const auto* u = reinterpret_cast<const GLuint*>(packed);
-            switch (components)
-            {
-            case 1: api.gl.glUniform1uiv(location, n, u); break;
-            case 2: api.gl.glUniform2uiv(location, n, u); break;
-            case 3: api.gl.glUniform3uiv(location, n, u); break;
-            default: api.gl.glUniform4uiv(location, n, u); break;
-            }
-        }
+            UploadMatrices(target, value, elements);
         else
-        {
-            const auto* i = reinterpret_cast<const GLint*>(packed);
-            switch (components)
-            {
-            case 1: api.gl.glUniform1iv(location, n, i); break;
-            case 2: api.gl.glUniform2iv(location, n, i); break;
-            case 3: api.gl.glUniform3iv(location, n, i); break;
-            default: api.gl.glUniform4iv(location, n, i); break;
-            }
-        }
+            UploadScalarsOrVectors(target, index, value, kind, elements);
     }
     return nullptr;
+}
+
+void GlslGpuProgramGLES::UploadMatrices(const ValueBlockTarget& target,
+                                        const GpuProgramParameters::ValueParameter& value, std::uint32_t elements)
+{
+    GraphicsApiGLES& api = *g_GraphicsApiGLES;
+    ConstantBuffersGLES& constantBuffers = m_Device.GetConstantBuffers();
+    const float* data = reinterpret_cast<const float*>(m_Scratch.data());
+    const bool vectorArray = (value.m_Flags & kGpuParamVectorArray) != 0;
+    if (value.m_RowCount == 4 && value.m_ColCount == 4)
+    {
+        if (target.cb != nullptr)
+            constantBuffers.Update(target.cbIndex, value.m_Index, data, int(elements * 64));
+        else if (vectorArray)
+            api.gl.glUniform4fv(value.m_Index, GLsizei(elements * 4), data);
+        else
+            api.gl.glUniformMatrix4fv(value.m_Index, GLsizei(elements), GL_FALSE, data);
+    }
+    else if (value.m_RowCount == 3 && value.m_ColCount == 3)
+    {
+        float* reduced = reinterpret_cast<float*>(m_Scratch.data() + std::size_t(elements) * 16);
+        for (std::uint32_t e = 0; e < elements; ++e)
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 3; ++row)
+                    reduced[e * 9 + column * 3 + row] = data[e * 16 + column * 4 + row];
+        if (target.cb != nullptr)
+            constantBuffers.Update(target.cbIndex, value.m_Index, reduced, int(elements * 36));
+        else if (vectorArray)
+            api.gl.glUniform3fv(value.m_Index, GLsizei(elements * 3), reduced);
+        else
+            api.gl.glUniformMatrix3fv(value.m_Index, GLsizei(elements), GL_FALSE, reduced);
+    }
+}
+
+void GlslGpuProgramGLES::UploadScalarsOrVectors(const ValueBlockTarget& target, std::uint32_t index,
+                                                const GpuProgramParameters::ValueParameter& value, int kind,
+                                                std::uint32_t elements)
+{
+    ConstantBuffersGLES& constantBuffers = m_Device.GetConstantBuffers();
+    float* data = reinterpret_cast<float*>(m_Scratch.data());
+    // The components each element really has, converted to the parameter's
+    // base type.
+    const int components = std::clamp<int>(value.m_ColCount, 1, 4);
+    const std::size_t stride = kind == 0 ? 1 : 4;
+    std::uint32_t* packed = m_Scratch.data() + std::size_t(elements) * 16;
+    for (std::uint32_t e = 0; e < elements; ++e)
+        for (int c = 0; c < components; ++c)
+            packed[e * components + c] = ConvertComponent(data[e * stride + c], value.m_Type);
+    const std::size_t total = std::size_t(elements) * components;
+    if (target.cb != nullptr)
+    {
+        if (value.m_ArraySize == 0)
+            constantBuffers.Update(target.cbIndex, value.m_Index, packed, int(total * 4));
+        else
+        {
+            // 16-byte stride, padded with zeros (the element data is no
+            // longer needed: the padded form goes over it).
+            std::uint32_t* padded = reinterpret_cast<std::uint32_t*>(data);
+            std::fill(padded, padded + std::size_t(elements) * 4, 0u);
+            for (std::uint32_t e = 0; e < elements; ++e)
+                std::memcpy(&padded[e * 4], &packed[e * components], std::size_t(components) * 4);
+            constantBuffers.Update(target.cbIndex, value.m_Index, padded, int(elements * 16));
+        }
+        return;
+    }
+    // Loose uniforms are uploaded only when they changed.
+    if (total <= 64 && index < m_ValueOffsets.size())
+    {
+        float* cached = m_ValueCache.data() + m_ValueOffsets[index];
+        if (std::memcmp(cached, packed, total * 4) == 0)
+            return;
+        std::memcpy(cached, packed, total * 4);
+    }
+    UploadUniformArray(*g_GraphicsApiGLES, value.m_Type, components, value.m_Index, GLsizei(elements), packed);
 }

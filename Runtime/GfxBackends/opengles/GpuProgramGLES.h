@@ -76,9 +76,27 @@ private:
     {
         ReflectProgram(m_Program, layout, usedIds);
     }
-    // Walks one value block; constantBuffer -1 for the global uniforms.
+    // The steps of CompileAndLink: the stages' shaders, the program with its
+    // attribute locations, what the linked program says of its stages.
+    void CompileStages(const std::string (&texts)[5]);
+    bool LinkStages(const std::string& vertex, std::uint32_t& channelMask);
+    bool ReadLinkedStages();
+
+    // Where a value block goes: a constant buffer (and its index in the
+    // device's buffers) or, with none, the loose uniforms.
+    struct ValueBlockTarget
+    {
+        const GpuProgramParameters::ConstantBufferParameter* cb = nullptr;
+        int cbIndex = -1;
+    };
+    // Walks one value block; constantBuffer -1 for the global uniforms. Each
+    // value's elements are copied to the front of m_Scratch, then uploaded.
     const std::uint8_t* ApplyValueBlock(const std::uint8_t* position, const std::uint8_t* end,
                                         const GpuProgramParameters& layout, int constantBuffer);
+    void UploadMatrices(const ValueBlockTarget& target, const GpuProgramParameters::ValueParameter& value,
+                        std::uint32_t elements);
+    void UploadScalarsOrVectors(const ValueBlockTarget& target, std::uint32_t index,
+                                const GpuProgramParameters::ValueParameter& value, int kind, std::uint32_t elements);
 
     GfxDeviceGLES& m_Device;
     dynamic_array<std::int32_t> m_ValueOffsets = dynamic_array<std::int32_t>(kMemGfxDevice);
