@@ -513,14 +513,22 @@ RenderTexture::SurfacePlan RenderTexture::PlanSurfaces(GfxDevice& device, const 
     else if (plan.format == static_cast<int>(RenderTextureFormat::DefaultHDR))
         plan.format = device.GetDefaultHDRRenderTextureFormat();
     plan.samples = ChooseSampleCount(d, caps, plan.format);
-    const bool multisampled = plan.samples > 1;
-    if (multisampled)
+    if (plan.samples > 1)
         plan.mipMaps = false;
     plan.sampleMultisampled = caps.hasSampleMultisampledTextures;
 
-    // Which texture ids the surfaces take: a depth-format texture samples its
-    // depth surface; otherwise the colour surface (or its resolve surface)
-    // has the texture's id and a sampled depth buffer the secondary id.
+    ChooseTextureIDs(plan, depthColor, caps);
+    SetSurfaceFlags(plan);
+    return plan;
+}
+
+// Which texture ids the surfaces take: a depth-format texture samples its
+// depth surface; otherwise the colour surface (or its resolve surface) has
+// the texture's id, and a depth buffer that shaders sample the secondary id.
+void RenderTexture::ChooseTextureIDs(SurfacePlan& plan, bool depthColor, const GraphicsCaps& caps)
+{
+    const RenderTextureDesc& d = m_Desc;
+    const bool multisampled = plan.samples > 1;
     m_DepthTextureBound = false;
     if (depthColor)
         plan.depthID = multisampled ? 0 : m_TexID;
@@ -540,7 +548,11 @@ RenderTexture::SurfacePlan RenderTexture::PlanSurfaces(GfxDevice& device, const 
             m_DepthTextureBound = true;
         }
     }
+}
 
+void RenderTexture::SetSurfaceFlags(SurfacePlan& plan)
+{
+    RenderTextureDesc& d = m_Desc;
     if (plan.mipMaps)
         plan.colorFlags |= kRTSurfaceMipmap;
     if ((d.flags & kRTFlagSRGB) != 0)
@@ -564,7 +576,6 @@ RenderTexture::SurfacePlan RenderTexture::PlanSurfaces(GfxDevice& device, const 
         plan.depthFlags |= kRTSurfaceDepthFlag;
     if (d.depthFormat == 0)
         plan.depthFlags |= kRTSurfaceNoGPUObject | kRTSurfaceNoDepthBuffer;
-    return plan;
 }
 
 bool RenderTexture::CreateSurfaces(GfxDevice& device, const SurfacePlan& plan, RenderSurfaceBase* nativeColor,

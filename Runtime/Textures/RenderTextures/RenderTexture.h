@@ -182,6 +182,8 @@ private:
     bool FitSizeForCreate(GfxDevice& device, const GraphicsCaps& caps);
     bool CheckSupportForCreate(const GraphicsCaps& caps) const;
     SurfacePlan PlanSurfaces(GfxDevice& device, const GraphicsCaps& caps);
+    void ChooseTextureIDs(SurfacePlan& plan, bool depthColor, const GraphicsCaps& caps);
+    void SetSurfaceFlags(SurfacePlan& plan);
     bool CreateSurfaces(GfxDevice& device, const SurfacePlan& plan, RenderSurfaceBase* nativeColor,
                         RenderSurfaceBase* nativeDepth);
     void UpdateTexelSizeAndMipCount(bool mipMaps);
