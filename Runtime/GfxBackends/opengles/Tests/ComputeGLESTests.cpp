@@ -271,20 +271,54 @@ private:
     GfxShellHooks* m_Previous;
 };
 
-TEST(ComputeGLESHeadless, AComputeProgramWritesABufferThatReadsBack)
+// The compute tests on a real context: the shell's graphics API, the
+// texture-id map when asked, the headless shell and a device on it. Start
+// skips the test where the machine has no surfaceless EGL or the driver no
+// compute shaders (or, when asked, no texture buffers); the test goes on
+// only when Started().
+class ComputeGLESHeadless : public testing::Test
 {
-    // Program reflection interns the blocks' names: the name tables must exist.
-    InitializeFastPropertyNames();
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    ShellApi api(4);  // OpenGL ES 3.1
-    headless_gles::HeadlessShell shell(16, 16);
-    if (!shell.IsAvailable())
-        GTEST_SKIP() << "no surfaceless EGL on this machine";
-    ResetGraphicsCaps();
-    std::unique_ptr<GfxDeviceGLES> device(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
-    ASSERT_NE(device, nullptr);
-    if (!GetGraphicsCaps().hasComputeShaders)
-        GTEST_SKIP() << "the driver offers no compute shaders at OpenGL ES 3.1";
+protected:
+    void Start(int api, bool textureBuffers = false)
+    {
+        // Program reflection interns the blocks' names: the name tables must exist.
+        InitializeFastPropertyNames();
+        setenv("EGL_PLATFORM", "surfaceless", 0);
+        m_ShellApi = std::make_unique<ShellApi>(api);
+        if (textureBuffers)
+            m_Textures = std::make_unique<TextureIdMapScope>();
+        m_Shell = std::make_unique<headless_gles::HeadlessShell>(16, 16);
+        if (!m_Shell->IsAvailable())
+            GTEST_SKIP() << "no surfaceless EGL on this machine";
+        ResetGraphicsCaps();
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
+        ASSERT_NE(device, nullptr);
+        if (!textureBuffers && !GetGraphicsCaps().hasComputeShaders)
+            GTEST_SKIP() << "the driver offers no compute shaders at OpenGL ES 3.1";
+        if (textureBuffers && (!GetGraphicsCaps().hasComputeShaders || !GetGraphicsCaps().gles.hasTextureBuffer))
+            GTEST_SKIP() << "the driver offers no compute shaders with texture buffers";
+    }
+    bool Started() const { return device != nullptr && !IsSkipped() && !HasFatalFailure(); }
+    void TearDown() override
+    {
+        if (device == nullptr)
+            return;
+        device.reset();
+        ResetGraphicsCaps();
+    }
+
+    // Made in this order, gone in the other.
+    std::unique_ptr<ShellApi> m_ShellApi;
+    std::unique_ptr<TextureIdMapScope> m_Textures;
+    std::unique_ptr<headless_gles::HeadlessShell> m_Shell;
+    std::unique_ptr<GfxDeviceGLES> device;
+};
+
+TEST_F(ComputeGLESHeadless, AComputeProgramWritesABufferThatReadsBack)
+{
+    Start(4);  // OpenGL ES 3.1
+    if (!Started())
+        return;
 
     const char source[] = R"(#version 310 es
 layout(local_size_x = 8) in;
@@ -314,27 +348,16 @@ void main()
     device->DestroyComputeBuffer(id);
     device->DestroyComputeProgram(program);
     EXPECT_EQ(program, nullptr);
-    device.reset();
-    ResetGraphicsCaps();
 }
 
 // Append buffers share one counter slot; each keeps its own count, the
 // counts copy into other buffers and can be set from the CPU; the kernel's
 // description names the buffer, its counter, its uniform and its group size.
-TEST(ComputeGLESHeadless, AppendBuffersKeepTheirCountsThroughTheSharedSlot)
+TEST_F(ComputeGLESHeadless, AppendBuffersKeepTheirCountsThroughTheSharedSlot)
 {
-    // Program reflection interns the blocks' names: the name tables must exist.
-    InitializeFastPropertyNames();
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    ShellApi api(4);  // OpenGL ES 3.1
-    headless_gles::HeadlessShell shell(16, 16);
-    if (!shell.IsAvailable())
-        GTEST_SKIP() << "no surfaceless EGL on this machine";
-    ResetGraphicsCaps();
-    std::unique_ptr<GfxDeviceGLES> device(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
-    ASSERT_NE(device, nullptr);
-    if (!GetGraphicsCaps().hasComputeShaders)
-        GTEST_SKIP() << "the driver offers no compute shaders at OpenGL ES 3.1";
+    Start(4);  // OpenGL ES 3.1
+    if (!Started())
+        return;
 
     const char source[] = R"(#version 310 es
 layout(local_size_x = 4) in;
@@ -405,26 +428,14 @@ void main()
     for (ComputeBufferID id : {a, b, counts})
         device->DestroyComputeBuffer(id);
     device->DestroyComputeProgram(program);
-    device.reset();
-    ResetGraphicsCaps();
 }
 
 // A compute buffer read through its texture view.
-TEST(ComputeGLESHeadless, AKernelSamplesABufferThroughItsTextureView)
+TEST_F(ComputeGLESHeadless, AKernelSamplesABufferThroughItsTextureView)
 {
-    // Program reflection interns the blocks' names: the name tables must exist.
-    InitializeFastPropertyNames();
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    ShellApi api(5);  // OpenGL ES 3.1 with the extension pack
-    TextureIdMapScope textures;
-    headless_gles::HeadlessShell shell(16, 16);
-    if (!shell.IsAvailable())
-        GTEST_SKIP() << "no surfaceless EGL on this machine";
-    ResetGraphicsCaps();
-    std::unique_ptr<GfxDeviceGLES> device(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x)));
-    ASSERT_NE(device, nullptr);
-    if (!GetGraphicsCaps().hasComputeShaders || !GetGraphicsCaps().gles.hasTextureBuffer)
-        GTEST_SKIP() << "the driver offers no compute shaders with texture buffers";
+    Start(5, true);  // OpenGL ES 3.1 with the extension pack
+    if (!Started())
+        return;
 
     const char source[] = R"(#version 310 es
 #extension GL_EXT_texture_buffer : require
@@ -468,7 +479,5 @@ void main()
     device->DestroyComputeBuffer(source_);
     device->DestroyComputeBuffer(result);
     device->DestroyComputeProgram(program);
-    device.reset();
-    ResetGraphicsCaps();
 }
 }  // namespace compute_gles_tests
