@@ -1,3 +1,7 @@
+// The OpenGL ES device. Sections: creation, initialisation, the back buffer,
+// contexts and state resets; targets, clear and viewport; state objects;
+// render surfaces; textures; frames; the factory.
+
 #include "Runtime/GfxBackends/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 

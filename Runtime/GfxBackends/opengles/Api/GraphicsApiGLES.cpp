@@ -1,3 +1,9 @@
+// The OpenGL ES API layer. Sections: entry-point loading, initialisation and
+// the driver's strings and extensions; the cached state (enabled caps, the
+// program, texture, sampler, buffer, vertex-array and framebuffer bindings,
+// vertex attributes, raster and stencil state); uncached calls; buffers;
+// shaders and programs; framebuffers and renderbuffers; errors.
+
 #include "Runtime/GfxBackends/opengles/Api/GraphicsApiGLES.h"
 
 #include <EGL/egl.h>
