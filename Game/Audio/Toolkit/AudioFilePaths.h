@@ -25,8 +25,7 @@ namespace Game
 class AudioToolkitUtils final : public quarn::Object
 {
 public:
-    static quarn::Ref<quarn::String> ResolvePath(quarn::Ref<quarn::String> path, std::int32_t kind,
-                                                 bool createFolder);
+    static quarn::Ref<quarn::String> ResolvePath(quarn::Ref<quarn::String> path, std::int32_t kind, bool createFolder);
 
     QUARN_CLASS("Game", AudioToolkitUtils, quarn::Object) { QUARN_METHOD(ResolvePath); }
 };

@@ -17,8 +17,8 @@ namespace
 {
 
 // The scan of RangeMinMax over the visited indices.
-void ScanRange(const AudioMath::Floats& samples, std::int64_t start, std::int64_t end, std::int64_t stride,
-               float& min, float& max)
+void ScanRange(const AudioMath::Floats& samples, std::int64_t start, std::int64_t end, std::int64_t stride, float& min,
+               float& max)
 {
     min = 0.0f;
     max = 0.0f;
@@ -45,8 +45,7 @@ void AudioMath::RangeMinMaxStrided(Ref<Floats> samples, std::int32_t from, std::
                                    std::int32_t channelCount, float& min, float& max)
 {
     // A count below 1 would never leave the first sample.
-    ScanRange(*samples, std::int64_t{from} + channel, std::int64_t{from} + length, std::max(channelCount, 1), min,
-              max);
+    ScanRange(*samples, std::int64_t{from} + channel, std::int64_t{from} + length, std::max(channelCount, 1), min, max);
 }
 
 float AudioMath::Peak(Ref<Floats> samples, std::int32_t from, std::int32_t length)

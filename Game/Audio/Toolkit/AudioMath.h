@@ -33,8 +33,7 @@ class AudioMath final : public quarn::Object
 public:
     using Floats = quarn::Array<float>;
 
-    static void RangeMinMax(quarn::Ref<Floats> samples, std::int32_t from, std::int32_t length, float& min,
-                            float& max);
+    static void RangeMinMax(quarn::Ref<Floats> samples, std::int32_t from, std::int32_t length, float& min, float& max);
     static void RangeMinMaxStrided(quarn::Ref<Floats> samples, std::int32_t from, std::int32_t length,
                                    std::int32_t channel, std::int32_t channelCount, float& min, float& max);
     static float Peak(quarn::Ref<Floats> samples, std::int32_t from, std::int32_t length);

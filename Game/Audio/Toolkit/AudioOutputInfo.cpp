@@ -23,12 +23,12 @@ std::int32_t AudioOutputInfo::ChannelsForSpeakerMode(std::int32_t speakerMode)
 {
     switch (speakerMode)
     {
-    case 1: return 1;  // mono
-    case 2: return 2;  // stereo
-    case 3: return 4;  // quad
-    case 4: return 5;  // surround
-    case 5: return 6;  // five-point-one
-    case 6: return 8;  // seven-point-one
+    case 1: return 1;   // mono
+    case 2: return 2;   // stereo
+    case 3: return 4;   // quad
+    case 4: return 5;   // surround
+    case 5: return 6;   // five-point-one
+    case 6: return 8;   // seven-point-one
     default: return 2;  // raw, pro-logic and anything unknown play as stereo
     }
 }

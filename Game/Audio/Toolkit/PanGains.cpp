@@ -201,8 +201,8 @@ void FixedPanGains::Initialise(Ref<quarn::Array<float>> gains)
             entries->Add(quarn::New<ChannelGain>(channel, (*gains)[channel]));
 }
 
-void FixedPanGains::MixFrom(Ref<SampleBuffer> source, std::int32_t from, std::int32_t destination,
-                            std::int32_t length, Ref<quarn::Array<float>> output, float voiceGain)
+void FixedPanGains::MixFrom(Ref<SampleBuffer> source, std::int32_t from, std::int32_t destination, std::int32_t length,
+                            Ref<quarn::Array<float>> output, float voiceGain)
 {
     for (Ref<ChannelGain>& entry : *entries)
     {
@@ -213,8 +213,7 @@ void FixedPanGains::MixFrom(Ref<SampleBuffer> source, std::int32_t from, std::in
     }
 }
 
-void FixedPanGains::Mix(Ref<quarn::Object> voice, std::int32_t length, Ref<quarn::Array<float>> output,
-                        float voiceGain)
+void FixedPanGains::Mix(Ref<quarn::Object> voice, std::int32_t length, Ref<quarn::Array<float>> output, float voiceGain)
 {
     VoiceView& view = ViewOf(voice);
     Ref<SampleBuffer> buffer = view.Buffer();

@@ -176,6 +176,22 @@ public:
 
     void Dispose();
 
+    // The allocator's state; tests and the debug listings read it.
+    std::int32_t fixedTotal = 0;
+    quarn::Ref<quarn::Array<float>> samples;
+    quarn::Ref<PooledSampleBuffer> head;
+    quarn::Ref<PooledSampleBuffer> remainder;
+    quarn::Ref<FixedSampleBuffer> endSentinel;
+    quarn::Ref<ChunkStack> chunkPool;
+    quarn::Ref<quarn::Array<quarn::Ref<ChunkStack>>> bins;
+    std::int32_t binWidth = 0;
+    std::int32_t binCount = 0;
+    std::int32_t largestChunk = 0;
+    std::int32_t totalSize = 0;
+    std::uint32_t pinnedHandle = 0;
+    void* pointer = nullptr;
+    bool disposed = false;
+
     QUARN_CLASS("Game", SampleAllocator, quarn::Object)
     {
         using quarn::FieldFlags;
@@ -212,8 +228,6 @@ public:
     }
 
 private:
-    friend class PooledSampleBuffer;
-
     // A free list node at offset with the given successor, from the pool.
     quarn::Ref<PooledSampleBuffer> TakeNode(std::int32_t at, quarn::Ref<PooledSampleBuffer> successor);
     void ReturnNode(quarn::Ref<PooledSampleBuffer> node);
@@ -221,21 +235,6 @@ private:
     quarn::Ref<PooledSampleBuffer> PopBin(std::int32_t bin, std::int32_t n);
     quarn::Ref<PooledSampleBuffer> Handout(quarn::Ref<PooledSampleBuffer> chunk, std::int32_t n);
     void FreePin();
-
-    std::int32_t fixedTotal = 0;
-    quarn::Ref<quarn::Array<float>> samples;
-    quarn::Ref<PooledSampleBuffer> head;
-    quarn::Ref<PooledSampleBuffer> remainder;
-    quarn::Ref<FixedSampleBuffer> endSentinel;
-    quarn::Ref<ChunkStack> chunkPool;
-    quarn::Ref<quarn::Array<quarn::Ref<ChunkStack>>> bins;
-    std::int32_t binWidth = 0;
-    std::int32_t binCount = 0;
-    std::int32_t largestChunk = 0;
-    std::int32_t totalSize = 0;
-    std::uint32_t pinnedHandle = 0;
-    void* pointer = nullptr;
-    bool disposed = false;
 };
 
 }  // namespace Game

@@ -219,8 +219,7 @@ void SampleBuffer::CopyFromInterleaved(Ref<Floats> src, std::int32_t length, std
 {
     Floats& s = *src;
     Floats& d = *samples;
-    std::int32_t n =
-        std::min(InRange(offset, 1, length, d.Length()), InRange(srcIndex, srcStride, length, s.Length()));
+    std::int32_t n = std::min(InRange(offset, 1, length, d.Length()), InRange(srcIndex, srcStride, length, s.Length()));
     for (std::int32_t k = 0; k < n; ++k)
         d.Data()[offset + k] = s.Data()[srcIndex + std::int64_t{k} * srcStride];
     FinishChecked(n, length);
@@ -352,8 +351,7 @@ void MixInterleavedQuietly(SampleBuffer::Floats& d, std::int64_t to, std::int32_
 }
 
 void MixInterleavedQuietly(SampleBuffer::Floats& d, std::int64_t to, std::int32_t channels,
-                           const SampleBuffer::Floats& s, std::int64_t at, std::int32_t length, float gain,
-                           float extra)
+                           const SampleBuffer::Floats& s, std::int64_t at, std::int32_t length, float gain, float extra)
 {
     for (std::int32_t k = 0; k < length; ++k, to += channels, ++at)
     {
@@ -596,8 +594,7 @@ void SampleBuffer::Normalise(float level)
 
 // ---- Resampling ---------------------------------------------------------------------
 
-double SampleBuffer::ResampleFrom(Ref<Floats> src, std::int32_t length, std::int32_t to, double position,
-                                  double step)
+double SampleBuffer::ResampleFrom(Ref<Floats> src, std::int32_t length, std::int32_t to, double position, double step)
 {
     Floats& s = *src;
     Floats& d = *samples;
@@ -638,8 +635,8 @@ double SampleBuffer::ResampleFromInt16(Ref<Shorts> src, std::int32_t length, std
     return p;
 }
 
-double SampleBuffer::ResampleFromBuffer(Ref<SampleBuffer> src, std::int32_t length, std::int32_t to,
-                                        double position, double step)
+double SampleBuffer::ResampleFromBuffer(Ref<SampleBuffer> src, std::int32_t length, std::int32_t to, double position,
+                                        double step)
 {
     if (!src->samples)
         return ResampleFromInt16(src->GetInt16Samples(), length, to, position, step);

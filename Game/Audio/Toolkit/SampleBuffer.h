@@ -109,8 +109,8 @@ public:
                              std::int32_t srcStride);
     void CopyToBufferWithGain(quarn::Ref<SampleBuffer> dst, std::int32_t from, std::int32_t dstIndex,
                               std::int32_t length, float gain);
-    void CopyFromArrayWithGainRamp(quarn::Ref<Floats> src, std::int32_t srcIndex, std::int32_t to,
-                                   std::int32_t length, float gainFrom, float gainTo);
+    void CopyFromArrayWithGainRamp(quarn::Ref<Floats> src, std::int32_t srcIndex, std::int32_t to, std::int32_t length,
+                                   float gainFrom, float gainTo);
     void CopyToBufferWithGainRamp(quarn::Ref<SampleBuffer> dst, std::int32_t dstIndex, std::int32_t from,
                                   std::int32_t length, float gainFrom, float gainTo);
 
@@ -127,17 +127,17 @@ public:
     // Interleaved output: sample k goes to dst[start + channel + k * ChannelCount].
     void MixToInterleaved(quarn::Ref<Floats> dst, std::int32_t dstStart, std::int32_t from, std::int32_t length,
                           quarn::Ref<ChannelGain> entry);
-    void MixToInterleavedWithGain(quarn::Ref<Floats> dst, std::int32_t dstStart, std::int32_t from,
-                                  std::int32_t length, quarn::Ref<ChannelGain> entry, float gain);
+    void MixToInterleavedWithGain(quarn::Ref<Floats> dst, std::int32_t dstStart, std::int32_t from, std::int32_t length,
+                                  quarn::Ref<ChannelGain> entry, float gain);
     // Ramped from the entry's previous gain by its step per sample.
-    void MixToInterleavedRamped(quarn::Ref<Floats> dst, std::int32_t dstStart, std::int32_t from,
-                                std::int32_t length, quarn::Ref<ChannelGain> entry);
+    void MixToInterleavedRamped(quarn::Ref<Floats> dst, std::int32_t dstStart, std::int32_t from, std::int32_t length,
+                                quarn::Ref<ChannelGain> entry);
     void MixToInterleavedRampedWithGain(quarn::Ref<Floats> dst, std::int32_t dstStart, std::int32_t from,
                                         std::int32_t length, quarn::Ref<ChannelGain> entry, float gain);
     void CopyToInterleavedWithGain(quarn::Ref<Floats> dst, std::int32_t dstStart, std::int32_t from,
                                    std::int32_t length, quarn::Ref<ChannelGain> entry);
-    void CopyToInterleavedRamped(quarn::Ref<Floats> dst, std::int32_t dstStart, std::int32_t from,
-                                 std::int32_t length, quarn::Ref<ChannelGain> entry);
+    void CopyToInterleavedRamped(quarn::Ref<Floats> dst, std::int32_t dstStart, std::int32_t from, std::int32_t length,
+                                 quarn::Ref<ChannelGain> entry);
     // dst[dstIndex + channelOffset + k * ChannelCount] = window[from + k].
     void CopyToInterleaved(quarn::Ref<Floats> dst, std::int32_t dstIndex, std::int32_t from, std::int32_t length,
                            std::int32_t channelOffset);
@@ -160,8 +160,7 @@ public:
 
     // Linear interpolation from src at position p, step s per sample, into
     // window[to..to + length); returns the position after the last sample.
-    double ResampleFrom(quarn::Ref<Floats> src, std::int32_t length, std::int32_t to, double position,
-                        double step);
+    double ResampleFrom(quarn::Ref<Floats> src, std::int32_t length, std::int32_t to, double position, double step);
     double ResampleFromInt16(quarn::Ref<Shorts> src, std::int32_t length, std::int32_t to, double position,
                              double step);
     // The same from another buffer, position relative to its window (its

@@ -44,16 +44,13 @@ inline constexpr const char* kChunkInfoPrefix = "Chunk ";
 inline constexpr const char* kFixedChunkInfoPrefix = "Fixed chunk ";
 
 // FixedPanGains
-inline constexpr const char* kPanGainsLength =
-    "FixedPanGains: the gains array must hold one gain per output channel.";
+inline constexpr const char* kPanGainsLength = "FixedPanGains: the gains array must hold one gain per output channel.";
 inline constexpr const char* kPanGainsTwice = "FixedPanGains: the gains are already initialised.";
 
 // AudioMath: pitch-class names indexed by note number modulo 12 (index 0 is
 // the pitch class of MIDI note 0). The natural names are shared by both tables.
-inline constexpr const char* kSharpNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                                "F#", "G",  "G#", "A",  "A#", "B"};
-inline constexpr const char* kFlatNames[12] = {"C",  "Db", "D",  "Eb", "E",  "F",
-                                               "Gb", "G",  "Ab", "A",  "Bb", "B"};
+inline constexpr const char* kSharpNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+inline constexpr const char* kFlatNames[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
 
 // AudioFilePaths
 inline constexpr const char* kSoundFileExtension = ".wav";

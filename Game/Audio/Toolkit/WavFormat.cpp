@@ -17,19 +17,19 @@ using quarn::Ref;
 // The canonical 44-byte PCM header: the tags in place and the fields of a
 // mono 44100 Hz 16-bit file with no samples, which BuildHeader overwrites.
 constexpr std::uint8_t kTemplate[WavFormat::HeaderSize] = {
-    'R',  'I',  'F',  'F',   // 0: RIFF tag
-    36,   0,    0,    0,     // 4: RIFF chunk size (file length - 8)
-    'W',  'A',  'V',  'E',   // 8: WAVE tag
-    'f',  'm',  't',  ' ',   // 12: format tag
-    16,   0,    0,    0,     // 16: format chunk size
-    1,    0,                 // 20: PCM
-    1,    0,                 // 22: channels
-    0x44, 0xAC, 0,    0,     // 24: sample rate (44100)
-    0x88, 0x58, 0x01, 0,     // 28: bytes per second (88200)
-    2,    0,                 // 32: bytes per frame
-    16,   0,                 // 34: bits per sample
-    'd',  'a',  't',  'a',   // 36: data tag
-    0,    0,    0,    0,     // 40: data chunk size (file length - 44)
+    'R',  'I',  'F',  'F',  // 0: RIFF tag
+    36,   0,    0,    0,    // 4: RIFF chunk size (file length - 8)
+    'W',  'A',  'V',  'E',  // 8: WAVE tag
+    'f',  'm',  't',  ' ',  // 12: format tag
+    16,   0,    0,    0,    // 16: format chunk size
+    1,    0,                // 20: PCM
+    1,    0,                // 22: channels
+    0x44, 0xAC, 0,    0,    // 24: sample rate (44100)
+    0x88, 0x58, 0x01, 0,    // 28: bytes per second (88200)
+    2,    0,                // 32: bytes per frame
+    16,   0,                // 34: bits per sample
+    'd',  'a',  't',  'a',  // 36: data tag
+    0,    0,    0,    0,    // 40: data chunk size (file length - 44)
 };
 
 Ref<WavFormat::Bytes> BytesOf(const std::uint8_t* bytes, std::int32_t count)
