@@ -15,7 +15,7 @@
 #include "Runtime/CoreServices/Tests/Support/ReportCapture.h"
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
-#include "Runtime/ScriptingBindings/Tests/ScriptManagerTestSupport.h"
+#include "Runtime/Scripting/Tests/ScriptManagerTestSupport.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 // The test's managed classes form their own image.

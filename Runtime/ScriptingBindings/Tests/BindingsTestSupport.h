@@ -11,7 +11,7 @@
 #include "Platform/Quarn/Quarn.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Runtime/Scripting/Invocation/ScriptingConversions.h"
-#include "Runtime/ScriptingBindings/Tests/ScriptManagerTestSupport.h"
+#include "Runtime/Scripting/Tests/ScriptManagerTestSupport.h"
 #include "ScriptingApi/Core/InternalCallFrame.h"
 #include "ScriptingApi/Core/YieldInstructions.h"
 

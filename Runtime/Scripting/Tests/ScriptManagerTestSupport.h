@@ -27,10 +27,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_Startup.Succeeded());
-        QuarnManager* manager = Make<QuarnManager>();
+        m_Manager = Make<QuarnManager>();
         for (const char* image : m_Images)
-            manager->GetAssemblyNames().push_back(core::string(image));
-        manager->AwakeFromLoad(kAwakeFromStoredFile);
+            m_Manager->GetAssemblyNames().push_back(core::string(image));
+        m_Manager->AwakeFromLoad(kAwakeFromStoredFile);
     }
 
     void TearDown() override
@@ -59,6 +59,8 @@ protected:
         transform->AwakeFromLoad(kAwakeCreatedFromCode);
         return *gameObject;
     }
+
+    QuarnManager* m_Manager = nullptr;
 
 private:
     std::vector<const char*> m_Images;
