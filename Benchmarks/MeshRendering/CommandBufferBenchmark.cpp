@@ -52,6 +52,22 @@ void AppendCommand(CommandStream& stream, std::uint32_t id, const Record& record
     std::memcpy(stream.data() + at + 4, &record, sizeof(record));
 }
 
+// Executes the buffer of kCommandCount commands once per iteration, then
+// releases it.
+void ExecuteRepeatedly(benchmark::State& state, RenderingCommandBuffer* buffer)
+{
+    ShaderPassState passState;
+    EmptyNodeQueue queue;
+    for (auto _ : state)
+    {
+        buffer->Execute(passState, queue);
+        benchmark::ClobberMemory();
+    }
+    buffer->ReleaseFrameResources();
+    ReleaseSharedObjectVirtual(buffer);
+    state.SetItemsProcessed(state.iterations() * kCommandCount);
+}
+
 std::vector<std::int32_t> MakePropertyIDs()
 {
     std::vector<std::int32_t> ids;
@@ -69,16 +85,7 @@ void CommandBufferSetGlobalVector(benchmark::State& state)
     for (int i = 0; i < kCommandCount; ++i)
         AppendCommand(stream, kRenderCommandSetGlobalVector,
                       SetGlobalVectorCommand{ids[i], Vector4f(float(i), 1.0f, 2.0f, 3.0f)});
-    ShaderPassState passState;
-    EmptyNodeQueue queue;
-    for (auto _ : state)
-    {
-        buffer->Execute(passState, queue);
-        benchmark::ClobberMemory();
-    }
-    buffer->ReleaseFrameResources();
-    ReleaseSharedObjectVirtual(buffer);
-    state.SetItemsProcessed(state.iterations() * kCommandCount);
+    ExecuteRepeatedly(state, buffer);
 }
 BENCHMARK(CommandBufferSetGlobalVector);
 
@@ -138,16 +145,7 @@ void CommandBufferMixedCommands(benchmark::State& state)
         }
         }
     }
-    ShaderPassState passState;
-    EmptyNodeQueue queue;
-    for (auto _ : state)
-    {
-        buffer->Execute(passState, queue);
-        benchmark::ClobberMemory();
-    }
-    buffer->ReleaseFrameResources();
-    ReleaseSharedObjectVirtual(buffer);
-    state.SetItemsProcessed(state.iterations() * kCommandCount);
+    ExecuteRepeatedly(state, buffer);
 }
 BENCHMARK(CommandBufferMixedCommands);
 }  // namespace
