@@ -336,8 +336,7 @@ static_assert(sizeof(CreateSoundExInfo) == 216);
 // --- callbacks ---------------------------------------------------------------------
 
 using SystemCallback = Result (*)(System* system, SystemCallbackType type, void* commanddata1, void* commanddata2);
-using ChannelCallback = Result (*)(Channel* channel, ChannelCallbackType type, void* commanddata1,
-                                   void* commanddata2);
+using ChannelCallback = Result (*)(Channel* channel, ChannelCallbackType type, void* commanddata1, void* commanddata2);
 // The attenuation (0-1) of a 3-D channel at the given distance from listener 0.
 using RolloffCallback = float (*)(Channel* channel, float distance);
 // Seconds of the time source a lockstep output follows.
@@ -473,10 +472,8 @@ public:
     Result setMode(Mode mode);
     Result getMode(Mode* mode);
     // In PCM frames or milliseconds; the end frame is the last one played.
-    Result setLoopPoints(unsigned int loopstart, TimeUnit loopstarttype, unsigned int loopend,
-                         TimeUnit loopendtype);
-    Result getLoopPoints(unsigned int* loopstart, TimeUnit loopstarttype, unsigned int* loopend,
-                         TimeUnit loopendtype);
+    Result setLoopPoints(unsigned int loopstart, TimeUnit loopstarttype, unsigned int loopend, TimeUnit loopendtype);
+    Result getLoopPoints(unsigned int* loopstart, TimeUnit loopstarttype, unsigned int* loopend, TimeUnit loopendtype);
     Result getNumSubSounds(int* numsubsounds);
     Result getSubSound(int index, Sound** subsound);
     Result getOpenState(OpenState* openstate, unsigned int* percentbuffered, bool* starving);

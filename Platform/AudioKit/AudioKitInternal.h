@@ -156,6 +156,7 @@ inline constexpr std::uint32_t kMaxIndex = 1u << 20;
 inline constexpr std::uint32_t kStageFrames = 4096;
 inline constexpr std::uint32_t kStageFloats = kStageFrames * kMaxChannelCount;
 inline constexpr int kMaxDSPParameters = 256;
+inline constexpr std::size_t kBufferGapFloats = 16;
 inline constexpr std::uint32_t kMaxDSPConnections = 1024;
 
 struct HandleParts
@@ -313,8 +314,9 @@ struct DspImpl
     bool bypass = false;
     KitArray<DspImpl*> inputs;
     KitArray<DspImpl*> outputs;
-    // Mix buffers (MEMORY_DSP_BUFFER): `in` holds the sum of the inputs, `out`
-    // what the unit hands on (the same buffer for the kit's own units).
+    // Mix buffers (MEMORY_DSP_BUFFER, one allocation at `in`): `in` holds the
+    // sum of the inputs, `out` what the unit hands on (the same buffer for the
+    // kit's own units).
     float* in = nullptr;
     float* out = nullptr;
     std::uint32_t bufferFloats = 0;
@@ -383,6 +385,12 @@ struct ChannelImpl
     float volume = 1.0f;
     float frequency = 0.0f;
     float pan = 0.0f;
+    // The 2-D pan's gains, worked out when the pan is set: constant power
+    // (mono sounds) and balance (wider ones).
+    float panLeft = 0.70710678118654752440f;
+    float panRight = 0.70710678118654752440f;
+    float balanceLeft = 1.0f;
+    float balanceRight = 1.0f;
     int priority = 128;
     std::uint64_t position = 0;  // next frame to read (DSP channels: frames played)
     double fraction = 0.0;       // part of a frame advanced by a virtual channel
@@ -500,12 +508,18 @@ void AppendArgument(std::string& text, bool value);
 void AppendArgument(std::string& text, const char* value);
 void AppendArgument(std::string& text, const Vector* value);
 void AppendArgument(std::string& text, const void* pointer);  // handles by kind and index, others as "ptr"
-inline void AppendArgument(std::string& text, int value) { AppendArgument(text, static_cast<long long>(value)); }
+inline void AppendArgument(std::string& text, int value)
+{
+    AppendArgument(text, static_cast<long long>(value));
+}
 inline void AppendArgument(std::string& text, unsigned int value)
 {
     AppendArgument(text, static_cast<unsigned long long>(value));
 }
-inline void AppendArgument(std::string& text, float value) { AppendArgument(text, static_cast<double>(value)); }
+inline void AppendArgument(std::string& text, float value)
+{
+    AppendArgument(text, static_cast<double>(value));
+}
 
 template <class T>
 void AppendOne(std::string& text, const T& value)

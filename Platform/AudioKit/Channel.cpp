@@ -353,6 +353,8 @@ Result Channel::setPan(float pan)
                 return ERR_INVALID_FLOAT;
             return WithChannel(this, [&](SystemImpl&, ChannelImpl& channel) {
                 channel.pan = pan < -1.0f ? -1.0f : pan > 1.0f ? 1.0f : pan;
+                PanGains(channel.pan, channel.panLeft, channel.panRight);
+                BalanceGains(channel.pan, channel.balanceLeft, channel.balanceRight);
                 return OK;
             });
         },
@@ -453,9 +455,7 @@ Result Channel::setPosition(unsigned int position, TimeUnit postype)
                 {
                 case TIMEUNIT_PCM: frames = position; break;
                 case TIMEUNIT_MS: frames = std::uint64_t(position) * std::uint64_t(sound.rate) / 1000; break;
-                case TIMEUNIT_PCMBYTES:
-                    frames = position / std::uint64_t(sound.channels * sound.bytesPerSample);
-                    break;
+                case TIMEUNIT_PCMBYTES: frames = position / std::uint64_t(sound.channels * sound.bytesPerSample); break;
                 default: return ERR_INVALID_PARAM;
                 }
                 if (frames >= sound.frames)
@@ -858,8 +858,8 @@ Result Channel::set3DPanLevel(float level)
 {
     return Entry(
         "Channel::set3DPanLevel",
-        [&] { return SetBounded(this, level, 0.0f, 1.0f, [](ChannelImpl& c) -> float& { return c.panLevel; }); },
-        this, level);
+        [&] { return SetBounded(this, level, 0.0f, 1.0f, [](ChannelImpl& c) -> float& { return c.panLevel; }); }, this,
+        level);
 }
 
 Result Channel::get3DPanLevel(float* level)
@@ -873,8 +873,8 @@ Result Channel::set3DSpread(float angle)
 {
     return Entry(
         "Channel::set3DSpread",
-        [&] { return SetBounded(this, angle, 0.0f, 360.0f, [](ChannelImpl& c) -> float& { return c.spread; }); },
-        this, angle);
+        [&] { return SetBounded(this, angle, 0.0f, 360.0f, [](ChannelImpl& c) -> float& { return c.spread; }); }, this,
+        angle);
 }
 
 Result Channel::get3DSpread(float* angle)

@@ -38,8 +38,6 @@ void DestroyUnit(SystemImpl& system, DspImpl& unit)
     if (unit.headOf && unit.headOf->head == &unit)
         unit.headOf->head = nullptr;
     KitFree(unit.in, MEMORY_DSP_BUFFER);
-    if (unit.out != unit.in)
-        KitFree(unit.out, MEMORY_DSP_BUFFER);
     KitFree(unit.parameters, MEMORY_NORMAL);
     system.dsps.Remove(unit.index);
     KitDelete(&unit);
@@ -128,34 +126,23 @@ void Detach(SystemImpl& system, DspImpl& unit)
 
 bool EnsureUnitBuffers(SystemImpl& system, DspImpl& unit)
 {
-    const std::uint32_t floats = system.bufferLength.load(std::memory_order_relaxed) * std::uint32_t(system.outputChannels);
+    const std::uint32_t floats =
+        system.bufferLength.load(std::memory_order_relaxed) * std::uint32_t(system.outputChannels);
     if (unit.in && unit.bufferFloats == floats)
         return true;
     KitFree(unit.in, MEMORY_DSP_BUFFER);
-    if (unit.out != unit.in)
-        KitFree(unit.out, MEMORY_DSP_BUFFER);
     unit.in = unit.out = nullptr;
     unit.bufferFloats = 0;
-    unit.in = static_cast<float*>(KitAlloc(sizeof(float) * floats, MEMORY_DSP_BUFFER));
+    // A unit of ours has one buffer; a unit with a read callback two, in one
+    // block with a gap, so the two never lie a multiple of 4 KiB apart (copies
+    // between such addresses run several times slower on x86).
+    const std::size_t total = unit.role == DspRole::User ? 2 * std::size_t(floats) + kBufferGapFloats : floats;
+    unit.in = static_cast<float*>(KitAlloc(sizeof(float) * total, MEMORY_DSP_BUFFER));
     if (!unit.in)
         return false;
-    if (unit.role == DspRole::User)
-    {
-        unit.out = static_cast<float*>(KitAlloc(sizeof(float) * floats, MEMORY_DSP_BUFFER));
-        if (!unit.out)
-        {
-            KitFree(unit.in, MEMORY_DSP_BUFFER);
-            unit.in = nullptr;
-            return false;
-        }
-    }
-    else
-    {
-        unit.out = unit.in;
-    }
+    unit.out = unit.role == DspRole::User ? unit.in + floats + kBufferGapFloats : unit.in;
     unit.bufferFloats = floats;
-    std::memset(unit.in, 0, sizeof(float) * floats);
-    std::memset(unit.out, 0, sizeof(float) * floats);
+    std::memset(unit.in, 0, sizeof(float) * total);
     return true;
 }
 }  // namespace Internal
@@ -478,9 +465,8 @@ Result DSP::reset()
     return Entry(
         "DSP::reset",
         [&] {
-            return WithUnit(this, [&](SystemImpl&, DspImpl& unit, ApiLock&) {
-                return unit.reset ? unit.reset(&unit.state) : OK;
-            });
+            return WithUnit(
+                this, [&](SystemImpl&, DspImpl& unit, ApiLock&) { return unit.reset ? unit.reset(&unit.state) : OK; });
         },
         this);
 }

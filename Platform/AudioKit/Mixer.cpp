@@ -18,6 +18,10 @@
 
 #include <samplerate.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Platform/AudioKit/AudioKitInternal.h"
 
 namespace AudioKit::Internal
@@ -116,16 +120,17 @@ void ChannelGains(const SystemImpl& system, const ChannelImpl& channel, int sour
             gains.g[c][0] = each;
         return;
     }
-    const float spatialPan = spatial && level > 0.0f ? DirectionPan(system.listener, channel.pos) : 0.0f;
-    float left = 0.0f;
-    float right = 0.0f;
-    float left3 = 0.0f;
-    float right3 = 0.0f;
-    auto law = sourceChannels == 1 ? PanGains : BalanceGains;
-    law(channel.pan, left, right);
-    law(spatialPan, left3, right3);
-    left = Blend(left, left3, level);
-    right = Blend(right, right3, level);
+    const bool mono = sourceChannels == 1;
+    float left = mono ? channel.panLeft : channel.balanceLeft;
+    float right = mono ? channel.panRight : channel.balanceRight;
+    if (spatial && level > 0.0f)
+    {
+        float left3 = 0.0f;
+        float right3 = 0.0f;
+        (mono ? PanGains : BalanceGains)(DirectionPan(system.listener, channel.pos), left3, right3);
+        left = Blend(left, left3, level);
+        right = Blend(right, right3, level);
+    }
     if (sourceChannels == 1)
     {
         gains.g[0][0] = volume * left;
@@ -150,63 +155,105 @@ void ReadFrames(const SoundImpl& sound, std::uint64_t first, std::uint32_t count
         for (std::uint32_t i = 0; i < samples; ++i)
             out[i] = float(static_cast<signed char>(in[i])) * (1.0f / 128.0f);
         break;
-    case SOUND_FORMAT_PCM16:
+    case SOUND_FORMAT_PCM16: {
+        const auto* values = reinterpret_cast<const std::int16_t*>(in);
         for (std::uint32_t i = 0; i < samples; ++i)
-        {
-            std::int16_t value;
-            std::memcpy(&value, in + 2 * i, 2);
-            out[i] = float(value) * (1.0f / 32768.0f);
-        }
+            out[i] = float(values[i]) * (1.0f / 32768.0f);
         break;
+    }
     case SOUND_FORMAT_PCM24:
         for (std::uint32_t i = 0; i < samples; ++i)
         {
             const unsigned char* b = in + 3 * i;
-            const std::int32_t value = std::int32_t(std::uint32_t(b[0]) << 8 | std::uint32_t(b[1]) << 16 |
-                                                    std::uint32_t(b[2]) << 24) >>
-                                       8;
+            const std::int32_t value =
+                std::int32_t(std::uint32_t(b[0]) << 8 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 24) >> 8;
             out[i] = float(value) * (1.0f / 8388608.0f);
         }
         break;
-    case SOUND_FORMAT_PCM32:
+    case SOUND_FORMAT_PCM32: {
+        const auto* values = reinterpret_cast<const std::int32_t*>(in);
         for (std::uint32_t i = 0; i < samples; ++i)
-        {
-            std::int32_t value;
-            std::memcpy(&value, in + 4 * i, 4);
-            out[i] = float(double(value) * (1.0 / 2147483648.0));
-        }
+            out[i] = float(double(values[i]) * (1.0 / 2147483648.0));
         break;
+    }
     case SOUND_FORMAT_PCMFLOAT: std::memcpy(out, in, sizeof(float) * samples); break;
     default: std::memset(out, 0, sizeof(float) * samples); break;
     }
 }
 
+// Mono and stereo sources into a stereo block: the kernels most channels go
+// through, four samples at a time with SSE2 (every x86-64 has it) and the
+// rest one by one. Both ways multiply then add, so they give the same floats.
+// Integer samples come in unscaled and the gains carry the scale (a power of
+// two, so the products are the same as scaling first).
+#if defined(__SSE2__)
+inline __m128 Load4(const float* in)
+{
+    return _mm_loadu_ps(in);
+}
+
+inline __m128 Load4(const std::int16_t* in)
+{
+    const __m128i packed = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16));
+}
+#endif
+
+template <class T>
+void MixMonoToStereo(float* __restrict out, const T* __restrict in, std::uint32_t frames, float left, float right)
+{
+    const T* const end = in + frames;
+#if defined(__SSE2__)
+    const __m128 gains = _mm_setr_ps(left, right, left, right);
+    for (; end - in >= 8; in += 8, out += 16)
+    {
+        const __m128 low = Load4(in);
+        const __m128 high = Load4(in + 4);
+        const __m128 a = _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(_mm_unpacklo_ps(low, low), gains));
+        const __m128 b = _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(low, low), gains));
+        const __m128 c = _mm_add_ps(_mm_loadu_ps(out + 8), _mm_mul_ps(_mm_unpacklo_ps(high, high), gains));
+        const __m128 d = _mm_add_ps(_mm_loadu_ps(out + 12), _mm_mul_ps(_mm_unpackhi_ps(high, high), gains));
+        _mm_storeu_ps(out, a);
+        _mm_storeu_ps(out + 4, b);
+        _mm_storeu_ps(out + 8, c);
+        _mm_storeu_ps(out + 12, d);
+    }
+#endif
+    for (; in < end; ++in, out += 2)
+    {
+        const float sample = float(*in);
+        out[0] += sample * left;
+        out[1] += sample * right;
+    }
+}
+
+template <class T>
+void MixStereoToStereo(float* __restrict out, const T* __restrict in, std::uint32_t frames, float left, float right)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 gains = _mm_setr_ps(left, right, left, right);
+    for (; i + 2 <= frames; i += 2)
+    {
+        float* target = out + 2 * i;
+        _mm_storeu_ps(target, _mm_add_ps(_mm_loadu_ps(target), _mm_mul_ps(Load4(in + 2 * i), gains)));
+    }
+#endif
+    for (; i < frames; ++i)
+    {
+        out[2 * i] += float(in[2 * i]) * left;
+        out[2 * i + 1] += float(in[2 * i + 1]) * right;
+    }
+}
+
 // Adds frames of `source` (sourceChannels wide) into `out` with the gains.
-void MixInto(float* out, int outputChannels, const float* source, int sourceChannels, std::uint32_t frames,
-             const Gains& gains)
+void MixInto(float* __restrict out, int outputChannels, const float* __restrict source, int sourceChannels,
+             std::uint32_t frames, const Gains& gains)
 {
     if (outputChannels == 2 && sourceChannels == 1)
-    {
-        const float l = gains.g[0][0];
-        const float r = gains.g[0][1];
-        for (std::uint32_t i = 0; i < frames; ++i)
-        {
-            out[2 * i] += source[i] * l;
-            out[2 * i + 1] += source[i] * r;
-        }
-        return;
-    }
+        return MixMonoToStereo(out, source, frames, gains.g[0][0], gains.g[0][1]);
     if (outputChannels == 2 && sourceChannels == 2)
-    {
-        const float l = gains.g[0][0];
-        const float r = gains.g[1][1];
-        for (std::uint32_t i = 0; i < frames; ++i)
-        {
-            out[2 * i] += source[2 * i] * l;
-            out[2 * i + 1] += source[2 * i + 1] * r;
-        }
-        return;
-    }
+        return MixStereoToStereo(out, source, frames, gains.g[0][0], gains.g[1][1]);
     for (std::uint32_t i = 0; i < frames; ++i)
     {
         const float* frame = source + i * std::uint32_t(sourceChannels);
@@ -216,6 +263,36 @@ void MixInto(float* out, int outputChannels, const float* source, int sourceChan
                 if (gains.g[c][k] != 0.0f)
                     target[k] += frame[c] * gains.g[c][k];
     }
+}
+
+// count frames of the sound from `first` on, mixed straight from its data
+// where a kernel fits, else converted to floats first.
+void MixFrames(const SoundImpl& sound, std::uint64_t first, std::uint32_t count, float* out, int outputChannels,
+               const Gains& gains, float* scratch)
+{
+    const std::size_t offset = first * std::uint64_t(sound.channels * sound.bytesPerSample);
+    if (outputChannels == 2 && sound.channels <= 2)
+    {
+        const float l = gains.g[0][0];
+        const float r = sound.channels == 1 ? gains.g[0][1] : gains.g[1][1];
+        if (sound.format == SOUND_FORMAT_PCM16)
+        {
+            const auto* in = reinterpret_cast<const std::int16_t*>(sound.data + offset);
+            constexpr float kScale = 1.0f / 32768.0f;
+            if (sound.channels == 1)
+                return MixMonoToStereo(out, in, count, l * kScale, r * kScale);
+            return MixStereoToStereo(out, in, count, l * kScale, r * kScale);
+        }
+        if (sound.format == SOUND_FORMAT_PCMFLOAT)
+        {
+            const auto* in = reinterpret_cast<const float*>(sound.data + offset);
+            if (sound.channels == 1)
+                return MixMonoToStereo(out, in, count, l, r);
+            return MixStereoToStereo(out, in, count, l, r);
+        }
+    }
+    ReadFrames(sound, first, count, scratch);
+    MixInto(out, outputChannels, scratch, sound.channels, count, gains);
 }
 
 // --- moving through a sound ---
@@ -274,8 +351,8 @@ bool Advance(ChannelImpl& channel, const SoundImpl& sound, std::uint64_t n, bool
 // Copies up to `wanted` frames along the way through the sound into `out`,
 // without moving the position; `end` tells whether a sound without loop runs
 // out within them.
-std::uint32_t Gather(const ChannelImpl& channel, const SoundImpl& sound, bool forward, std::uint32_t wanted,
-                     float* out, bool& end)
+std::uint32_t Gather(const ChannelImpl& channel, const SoundImpl& sound, bool forward, std::uint32_t wanted, float* out,
+                     bool& end)
 {
     ChannelImpl walker = channel;
     std::uint32_t gathered = 0;
@@ -287,7 +364,8 @@ std::uint32_t Gather(const ChannelImpl& channel, const SoundImpl& sound, bool fo
             end = true;
             break;
         }
-        const std::uint32_t run = std::uint32_t(std::min<std::uint64_t>(RunLength(walker, sound, forward), wanted - gathered));
+        const std::uint32_t run =
+            std::uint32_t(std::min<std::uint64_t>(RunLength(walker, sound, forward), wanted - gathered));
         float* target = out + std::size_t(gathered) * std::size_t(sound.channels);
         if (forward)
         {
@@ -326,8 +404,8 @@ std::uint64_t DelayOf(const ChannelImpl& channel, DelayType type)
 }
 
 // Plays frames of the sound at the output rate, straight from the data.
-bool RenderDirect(const Block& block, ChannelImpl& channel, const SoundImpl& sound, float* out,
-                  std::uint32_t frames, const Gains& gains)
+bool RenderDirect(const Block& block, ChannelImpl& channel, const SoundImpl& sound, float* out, std::uint32_t frames,
+                  const Gains& gains)
 {
     std::uint32_t done = 0;
     while (done < frames)
@@ -336,9 +414,8 @@ bool RenderDirect(const Block& block, ChannelImpl& channel, const SoundImpl& sou
             std::uint32_t(std::min<std::uint64_t>(RunLength(channel, sound, true), frames - done));
         if (run == 0)
             return true;
-        ReadFrames(sound, channel.position, run, block.system.converted);
-        MixInto(out + std::size_t(done) * std::size_t(block.channels), block.channels, block.system.converted,
-                sound.channels, run, gains);
+        MixFrames(sound, channel.position, run, out + std::size_t(done) * std::size_t(block.channels), block.channels,
+                  gains, block.system.converted);
         done += run;
         if (Advance(channel, sound, run, true))
             return true;
@@ -371,8 +448,8 @@ bool ReadyResampler(ChannelImpl& channel, const SoundImpl& sound)
 
 // Plays frames of the sound converted from the channel's frequency to the
 // output rate (libsamplerate's linear converter).
-bool RenderConverted(const Block& block, ChannelImpl& channel, const SoundImpl& sound, float* out,
-                     std::uint32_t frames, const Gains& gains, double ratio, bool forward)
+bool RenderConverted(const Block& block, ChannelImpl& channel, const SoundImpl& sound, float* out, std::uint32_t frames,
+                     const Gains& gains, double ratio, bool forward)
 {
     if (!ReadyResampler(channel, sound))
         return Advance(channel, sound, std::uint64_t(double(frames) / ratio), forward);
@@ -505,8 +582,8 @@ void RenderChannel(const Block& block, ChannelImpl& channel)
     if (frames > 0 && channel.group && channel.group->base && channel.group->base->in)
     {
         float* out = channel.group->base->in + std::size_t(offset) * std::size_t(block.channels);
-        ran_out = channel.isVirtual ? KeepTime(block, channel, frames)
-                                    : RenderAudible(block, channel, out, frames, offset);
+        ran_out =
+            channel.isVirtual ? KeepTime(block, channel, frames) : RenderAudible(block, channel, out, frames, offset);
     }
     else if (frames > 0)
     {
@@ -568,7 +645,7 @@ void ChooseAudible(const Block& block)
 
 // --- the DSP network ---
 
-void AddInto(float* out, const float* in, std::uint32_t floats)
+void AddInto(float* __restrict out, const float* __restrict in, std::uint32_t floats)
 {
     for (std::uint32_t i = 0; i < floats; ++i)
         out[i] += in[i];
@@ -593,7 +670,10 @@ void Evaluate(SystemImpl& system, DspImpl& unit)
     }
     if (unit.role != DspRole::User)
         return;
-    std::memcpy(unit.out, unit.in, sizeof(float) * floats);
+    if (unit.inputs.Empty())
+        std::memset(unit.out, 0, sizeof(float) * floats);
+    else
+        std::memcpy(unit.out, unit.in, sizeof(float) * floats);
     if (!unit.bypass && unit.read)
     {
         const std::uint32_t length = floats / std::uint32_t(system.outputChannels);

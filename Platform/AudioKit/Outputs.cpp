@@ -34,8 +34,8 @@ void MixerThread(SystemImpl* system)
     std::uint64_t mixed = 0;
     for (;;)
     {
-        const Clock::time_point due =
-            origin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(blockSeconds * double(mixed)));
+        const Clock::time_point due = origin + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(blockSeconds * double(mixed)));
         {
             std::unique_lock<std::mutex> wait(system->threadLock);
             if (system->threadWake.wait_until(wait, due, [&] { return system->threadStop; }))

@@ -277,8 +277,7 @@ Result Sound::getMode(Mode* mode)
         this);
 }
 
-Result Sound::setLoopPoints(unsigned int loopstart, TimeUnit loopstarttype, unsigned int loopend,
-                            TimeUnit loopendtype)
+Result Sound::setLoopPoints(unsigned int loopstart, TimeUnit loopstarttype, unsigned int loopend, TimeUnit loopendtype)
 {
     return Entry(
         "Sound::setLoopPoints",

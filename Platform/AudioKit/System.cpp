@@ -595,9 +595,9 @@ Result System::setStreamBufferSize(unsigned int filebuffersize, TimeUnit filebuf
         "System::setStreamBufferSize",
         [&] {
             return WithSystem(this, [&](SystemImpl& system, ApiLock&) {
-                if (filebuffersize == 0 || (filebuffersizetype != TIMEUNIT_MS && filebuffersizetype != TIMEUNIT_PCM &&
-                                            filebuffersizetype != TIMEUNIT_PCMBYTES &&
-                                            filebuffersizetype != TIMEUNIT_RAWBYTES))
+                if (filebuffersize == 0 ||
+                    (filebuffersizetype != TIMEUNIT_MS && filebuffersizetype != TIMEUNIT_PCM &&
+                     filebuffersizetype != TIMEUNIT_PCMBYTES && filebuffersizetype != TIMEUNIT_RAWBYTES))
                     return ERR_INVALID_PARAM;
                 system.streamBufferSize = filebuffersize;
                 system.streamBufferUnit = filebuffersizetype;
