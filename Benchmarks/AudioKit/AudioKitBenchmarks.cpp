@@ -70,7 +70,8 @@ double BlockSeconds(int rate)
 void Report(benchmark::State& state, int rate)
 {
     state.SetItemsProcessed(state.iterations());
-    state.counters["x_realtime"] = benchmark::Counter(BlockSeconds(rate), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(BlockSeconds(rate), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // A generator: plays a pre-rendered stereo tone, one block per call (cheap,

@@ -485,6 +485,8 @@ struct SystemImpl
     std::uint64_t nextStartSerial = 1;
 
     KitArray<ChannelEvent> events;
+    // Channel callbacks being delivered (release is refused meanwhile).
+    std::atomic<int> delivering{0};
     // Mixer scratch: the audible choice, staged source frames, converted frames.
     KitArray<ChannelImpl*> candidates;
     float* stage = nullptr;

@@ -55,8 +55,7 @@ void EndChannel(SystemImpl& system, ChannelImpl& channel)
     UnlinkPlaying(system, channel);
     channel.state = ChannelState::Ended;
     // Queued with room reserved by the last update; should the queue be full
-    // and refuse to grow, the end is still delivered when stop or close
-    // frees the record.
+    // and refuse to grow, the next update finds the ended record anyway.
     system.events.PushBack(ChannelEvent{ChannelHandle(system, channel), CHANNELCALLBACKTYPE_END, nullptr});
 }
 
@@ -78,7 +77,11 @@ Result StopChannel(SystemImpl& system, Channel* handle)
         callback = channel->callback;
     }
     if (callback)
+    {
+        system.delivering.fetch_add(1, std::memory_order_relaxed);
         callback(handle, CHANNELCALLBACKTYPE_END, nullptr, nullptr);
+        system.delivering.fetch_sub(1, std::memory_order_relaxed);
+    }
     ApiLock lock(system);
     if (ChannelImpl* channel = FindChannel(system, handle))
         FreeChannel(system, *channel);

@@ -238,6 +238,36 @@ void UpdateAttenuations(SystemImpl& system)
         RefreshAttenuation(system, entry.channel);
 }
 
+// Delivers one queued event; an end also frees the channel's record.
+void DeliverEvent(SystemImpl& system, const ChannelEvent& event)
+{
+    ChannelCallback callback = nullptr;
+    {
+        ApiLock lock(system);
+        ChannelImpl* channel = FindChannel(system, event.channel);
+        if (!channel)
+            return;
+        // An end that Channel::stop already delivered is not delivered again.
+        if (event.type == CHANNELCALLBACKTYPE_END && channel->state != ChannelState::Ended)
+            return;
+        if (event.type == CHANNELCALLBACKTYPE_END)
+            channel->state = ChannelState::Stopping;
+        callback = channel->callback;
+    }
+    if (callback)
+    {
+        system.delivering.fetch_add(1, std::memory_order_relaxed);
+        callback(event.channel, event.type, event.data1, nullptr);
+        system.delivering.fetch_sub(1, std::memory_order_relaxed);
+    }
+    if (event.type == CHANNELCALLBACKTYPE_END)
+    {
+        ApiLock lock(system);
+        if (ChannelImpl* channel = FindChannel(system, event.channel))
+            FreeChannel(system, *channel);
+    }
+}
+
 void DeliverEvents(SystemImpl& system)
 {
     KitArray<ChannelEvent> events;
@@ -248,29 +278,19 @@ void DeliverEvents(SystemImpl& system)
         system.events.Reserve(events.Size() > kEventReserve ? events.Size() : kEventReserve);
     }
     for (const ChannelEvent& event : events)
+        DeliverEvent(system, event);
+    // A channel the mixer ended when its queue could not grow still gets its
+    // end (so its record is not held for ever).
+    KitArray<ChannelEvent> missed;
     {
-        ChannelCallback callback = nullptr;
-        {
-            ApiLock lock(system);
-            ChannelImpl* channel = FindChannel(system, event.channel);
-            if (!channel)
-                continue;
-            // An end that Channel::stop already delivered is not delivered again.
-            if (event.type == CHANNELCALLBACKTYPE_END && channel->state != ChannelState::Ended)
-                continue;
-            if (event.type == CHANNELCALLBACKTYPE_END)
-                channel->state = ChannelState::Stopping;
-            callback = channel->callback;
-        }
-        if (callback)
-            callback(event.channel, event.type, event.data1, nullptr);
-        if (event.type == CHANNELCALLBACKTYPE_END)
-        {
-            ApiLock lock(system);
-            if (ChannelImpl* channel = FindChannel(system, event.channel))
-                FreeChannel(system, *channel);
-        }
+        ApiLock lock(system);
+        for (int i = 0; i < system.maxChannels; ++i)
+            if (system.channels[i].state == ChannelState::Ended)
+                missed.PushBack(
+                    ChannelEvent{ChannelHandle(system, system.channels[i]), CHANNELCALLBACKTYPE_END, nullptr});
     }
+    for (const ChannelEvent& event : missed)
+        DeliverEvent(system, event);
 }
 }  // namespace
 
@@ -300,7 +320,9 @@ Result System::release()
             SystemImpl* system = FindSystemOfKind(this, Kind::System);
             if (!system)
                 return ERR_INVALID_HANDLE;
-            if (ThisThread().held == system)
+            // Not from inside the kit's callbacks: the call that made them
+            // still uses the system when they return.
+            if (ThisThread().held == system || system->delivering.load(std::memory_order_relaxed) > 0)
                 return ERR_DSP_RUNNING;
             if (system->initialised.load(std::memory_order_relaxed))
                 close();

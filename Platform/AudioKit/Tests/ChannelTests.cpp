@@ -91,6 +91,26 @@ TEST_F(ChannelTest, StopInsideItsOwnEndCallback)
     EXPECT_EQ(g_Events, std::vector<std::string>{"end"});
 }
 
+Result ReleaseTheSystem(Channel* channel, ChannelCallbackType, void*, void*)
+{
+    System* system = nullptr;
+    EXPECT_EQ(channel->getSystemObject(&system), OK);
+    g_Events.push_back(std::to_string(int(system->release())));
+    return OK;
+}
+
+TEST_F(ChannelTest, TheSystemIsNotReleasedFromInsideAChannelCallback)
+{
+    Channel* stopped = kit.Play(kit.FloatSound(std::vector<float>(64, 0.5f)));
+    Channel* ended = kit.Play(kit.FloatSound(std::vector<float>(2, 0.5f)));
+    ASSERT_EQ(stopped->setCallback(ReleaseTheSystem), OK);
+    ASSERT_EQ(ended->setCallback(ReleaseTheSystem), OK);
+    ASSERT_EQ(stopped->stop(), OK);
+    kit.Mix(1);
+    ASSERT_EQ(kit.system->update(), OK);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"17", "17"}));
+}
+
 TEST_F(ChannelTest, ReleasingASoundEndsItsChannelsWithCallbacks)
 {
     Sound* sound = kit.FloatSound(std::vector<float>(64, 0.5f));

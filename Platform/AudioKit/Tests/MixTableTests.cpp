@@ -3,6 +3,7 @@
 // loops, DSP units (bypass, remove, generators), 3-D panning and rolloff.
 // Blocks are 8 frames at 48000 Hz; init has mixed one block already.
 
+#include <cmath>
 #include <functional>
 
 #include "Platform/AudioKit/Tests/AudioKitTestSupport.h"
@@ -12,6 +13,7 @@ namespace audiokit_mix_table
 using namespace audiokit_test;
 
 constexpr float kC = 0.70710678118654752440f;  // the centre of the pan law
+constexpr double kPi = 3.14159265358979323846;
 
 using Buffer = std::vector<float>;
 
@@ -141,6 +143,12 @@ const std::vector<Scene>& Scenes()
              return kit.Mix(1);
          },
          Frames(8, 0.5f, 0.25f)},
+        {"PanHalfRightKeepsConstantPower", {},
+         [](Kit& kit) {
+             EXPECT_EQ(kit.Play(kit.FloatSound(Dc(8, 1.0f)))->setPan(0.5f), OK);
+             return kit.Mix(1);
+         },
+         Frames(8, float(std::cos(0.375 * kPi)), float(std::sin(0.375 * kPi)))},
         {"VolumesMultiplyDownTheTree", {},
          [](Kit& kit) {
              ChannelGroup* group = nullptr;
@@ -415,8 +423,8 @@ TEST_P(MixTable, GivesTheExpectedBuffer)
     const Buffer out = scene.play(kit);
     ASSERT_EQ(out.size(), scene.expected.size());
     for (std::size_t i = 0; i < out.size(); ++i)
-        EXPECT_EQ(out[i], scene.expected[i]) << "sample " << i << " (frame " << i / std::size_t(kit.OutputChannels())
-                                             << ")";
+        EXPECT_EQ(out[i], scene.expected[i])
+            << "sample " << i << " (frame " << i / std::size_t(kit.OutputChannels()) << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, MixTable, testing::ValuesIn(Scenes()),

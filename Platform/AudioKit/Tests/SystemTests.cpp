@@ -14,12 +14,8 @@ using namespace audiokit_test;
 TEST(AudioKitResults, OneTableOfTexts)
 {
     const std::vector<std::pair<int, std::string>> fixed = {
-        {0, "No errors."},
-        {10, "Error trying to allocate a channel."},
-        {19, "Error loading file."},
-        {23, "File not found."},
-        {36, "An invalid object handle was used."},
-        {43, "Not enough memory or resources."},
+        {0, "No errors."},       {10, "Error trying to allocate a channel."}, {19, "Error loading file."},
+        {23, "File not found."}, {36, "An invalid object handle was used."},  {43, "Not enough memory or resources."},
     };
     for (const auto& [code, text] : fixed)
         EXPECT_EQ(ErrorString(code), text) << code;
@@ -65,16 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"SevenPointOne", [](System* s) { return s->setSpeakerMode(SPEAKERMODE_7POINT1); }, ERR_UNSUPPORTED},
         {"Rate24000", [](System* s) { return SoftwareFormat(s, 24000, SOUND_FORMAT_PCM16, 0, 8); }, OK},
         {"Rate96000Float", [](System* s) { return SoftwareFormat(s, 96000, SOUND_FORMAT_PCMFLOAT, 2, 8); }, OK},
-        {"RateTooLow", [](System* s) { return SoftwareFormat(s, 4000, SOUND_FORMAT_PCM16, 0, 8); },
-         ERR_INVALID_PARAM},
+        {"RateTooLow", [](System* s) { return SoftwareFormat(s, 4000, SOUND_FORMAT_PCM16, 0, 8); }, ERR_INVALID_PARAM},
         {"RateTooHigh", [](System* s) { return SoftwareFormat(s, 400000, SOUND_FORMAT_PCM16, 0, 8); },
          ERR_INVALID_PARAM},
         {"NineInputChannels", [](System* s) { return SoftwareFormat(s, 48000, SOUND_FORMAT_PCM16, 0, 9); },
          ERR_INVALID_PARAM},
         {"OutputsNotTheSpeakerModes", [](System* s) { return SoftwareFormat(s, 48000, SOUND_FORMAT_PCM16, 6, 8); },
          ERR_INVALID_PARAM},
-        {"Pcm8Output", [](System* s) { return SoftwareFormat(s, 48000, SOUND_FORMAT_PCM8, 0, 8); },
-         ERR_INVALID_PARAM},
+        {"Pcm8Output", [](System* s) { return SoftwareFormat(s, 48000, SOUND_FORMAT_PCM8, 0, 8); }, ERR_INVALID_PARAM},
         {"BufferLength512", [](System* s) { return s->setDSPBufferSize(512, 4); }, OK},
         {"BufferLength0", [](System* s) { return s->setDSPBufferSize(0, 4); }, ERR_INVALID_PARAM},
         {"BufferLengthHuge", [](System* s) { return s->setDSPBufferSize(1u << 20, 4); }, ERR_INVALID_PARAM},
@@ -129,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
          },
          ERR_UNSUPPORTED},
         {"MemoryWhileASystemLives",
-         [](System*) { return Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, MEMORY_ALL); },
-         ERR_INITIALIZED},
+         [](System*) { return Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, MEMORY_ALL); }, ERR_INITIALIZED},
     }),
     [](const testing::TestParamInfo<SetupCase>& info) { return std::string(info.param.name); });
 
@@ -166,19 +159,19 @@ TEST_P(SoundValues, GrantedOrRefused)
     EXPECT_EQ(sound != nullptr, row.expected == OK);
 }
 
-INSTANTIATE_TEST_SUITE_P(System, SoundValues,
-                         testing::ValuesIn(std::vector<SoundCase>{
-                             {"EightChannels", OPENMEMORY | OPENRAW, 8, 48000, SOUND_FORMAT_PCM16, 64, OK},
-                             {"NineChannels", OPENMEMORY | OPENRAW, 9, 48000, SOUND_FORMAT_PCM16, 72, ERR_INVALID_PARAM},
-                             {"NoChannels", OPENMEMORY | OPENRAW, 0, 48000, SOUND_FORMAT_PCM16, 8, ERR_INVALID_PARAM},
-                             {"NoFrames", OPENMEMORY | OPENRAW, 2, 48000, SOUND_FORMAT_PCM16, 3, ERR_INVALID_PARAM},
-                             {"NoRate", OPENMEMORY | OPENRAW, 1, 0, SOUND_FORMAT_PCM16, 8, ERR_INVALID_PARAM},
-                             {"NoFormat", OPENMEMORY | OPENRAW, 1, 48000, SOUND_FORMAT_NONE, 8, ERR_INVALID_PARAM},
-                             {"AFile", MODE_DEFAULT, 1, 48000, SOUND_FORMAT_PCM16, 8, ERR_UNSUPPORTED},
-                             {"AStream", OPENMEMORY | OPENRAW | CREATESTREAM, 1, 48000, SOUND_FORMAT_PCM16, 8,
-                              ERR_UNSUPPORTED},
-                         }),
-                         [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    System, SoundValues,
+    testing::ValuesIn(std::vector<SoundCase>{
+        {"EightChannels", OPENMEMORY | OPENRAW, 8, 48000, SOUND_FORMAT_PCM16, 64, OK},
+        {"NineChannels", OPENMEMORY | OPENRAW, 9, 48000, SOUND_FORMAT_PCM16, 72, ERR_INVALID_PARAM},
+        {"NoChannels", OPENMEMORY | OPENRAW, 0, 48000, SOUND_FORMAT_PCM16, 8, ERR_INVALID_PARAM},
+        {"NoFrames", OPENMEMORY | OPENRAW, 2, 48000, SOUND_FORMAT_PCM16, 3, ERR_INVALID_PARAM},
+        {"NoRate", OPENMEMORY | OPENRAW, 1, 0, SOUND_FORMAT_PCM16, 8, ERR_INVALID_PARAM},
+        {"NoFormat", OPENMEMORY | OPENRAW, 1, 48000, SOUND_FORMAT_NONE, 8, ERR_INVALID_PARAM},
+        {"AFile", MODE_DEFAULT, 1, 48000, SOUND_FORMAT_PCM16, 8, ERR_UNSUPPORTED},
+        {"AStream", OPENMEMORY | OPENRAW | CREATESTREAM, 1, 48000, SOUND_FORMAT_PCM16, 8, ERR_UNSUPPORTED},
+    }),
+    [](const testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
 
 TEST(SystemSound, FormatDefaultsAndLoopPoints)
 {
