@@ -386,7 +386,7 @@ struct DSPDescription
     DSPReadCallback read;
     DSPSetPositionCallback setposition;
     int numparameters;
-    DSPParameterDesc* paramdesc;  // copied by createDSP
+    DSPParameterDesc* paramdesc;  // copied by createDSP (the description texts it points to are not)
     DSPSetParamCallback setparameter;
     DSPGetParamCallback getparameter;
     void* userdata;  // the unit's user data once created (also inside its create callback)

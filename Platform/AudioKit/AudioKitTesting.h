@@ -12,10 +12,13 @@
 // - KitCallRecorder: while one exists, every call of the kit's API (global
 //   functions and members) is recorded, from every thread, with its name
 //   ("System::setSoftwareFormat"), its object and its input arguments and the
-//   result it returned, in the order the calls began. Handles appear as their
-//   kind and index ("group#2"); out parameters are not shown. An injected
-//   result makes the chosen occurrence of a call return that result at once,
-//   without doing anything. One recorder at a time per process.
+//   result it returned, in the order the calls began (so a call made from
+//   inside another, by a callback or by the kit itself, follows it). Handles
+//   appear as their kind and index ("group#2"); out parameters are not shown.
+//   An injected result makes the chosen occurrence of a call return that
+//   result at once, without doing anything. One recorder at a time per
+//   process; it must outlive every call in flight (release the systems
+//   first).
 
 #include <mutex>
 #include <string>

@@ -59,7 +59,6 @@ Result AdoptGroup(SystemImpl& system, GroupImpl& parent, GroupImpl& child)
     parent.children.PushBack(&child);
     if (!WouldCycle(*parent.base, *child.head) && !Connect(*parent.base, *child.head))
         return ERR_MEMORY;
-    (void)system;
     return OK;
 }
 

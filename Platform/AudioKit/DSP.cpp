@@ -121,7 +121,6 @@ void Detach(SystemImpl& system, DspImpl& unit)
                 ++position;
         }
     }
-    (void)system;
 }
 
 bool EnsureUnitBuffers(SystemImpl& system, DspImpl& unit)

@@ -578,18 +578,18 @@ void RenderChannel(const Block& block, ChannelImpl& channel)
         }
     }
     const std::uint32_t frames = segmentEnd - offset;
-    bool ran_out = false;
+    bool ranOut = false;
     if (frames > 0 && channel.group && channel.group->base && channel.group->base->in)
     {
         float* out = channel.group->base->in + std::size_t(offset) * std::size_t(block.channels);
-        ran_out =
+        ranOut =
             channel.isVirtual ? KeepTime(block, channel, frames) : RenderAudible(block, channel, out, frames, offset);
     }
     else if (frames > 0)
     {
-        ran_out = KeepTime(block, channel, frames);
+        ranOut = KeepTime(block, channel, frames);
     }
-    if (ran_out || endsHere)
+    if (ranOut || endsHere)
     {
         EndChannel(block.system, channel);
         return;
