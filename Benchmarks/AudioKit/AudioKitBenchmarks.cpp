@@ -5,17 +5,22 @@
 //   PlainMixLoop/<rate>   the limit: the same 32 buffers, pre-rendered as
 //                         floats, summed with the same gains in one loop;
 //   SdlMixerMix/<rate>    SDL_mixer mixing the same 32 channels with the same
-//                         gains into the same format (32-bit float stereo),
-//                         driven by SDL's own audio thread on its disk driver
-//                         writing to /dev/null without delay.
-// Time is per block (items: blocks); "x_realtime" is how many times faster
-// than the block plays. Benchmarks/ratios.py pairs the figures.
+//                         gains into the same format (32-bit float stereo) on
+//                         SDL's own audio thread (its disk driver, writing to
+//                         /dev/null without delay); each block is timed from
+//                         SDL_mixer's music hook, which it calls before it
+//                         mixes the channels, to its post-mix callback, so
+//                         SDL's own waiting and writing stay out of the figure.
+// Time is per block (items: blocks), each block timed on its own (manual
+// time); "x_realtime" is how many times faster than the block plays.
+// Benchmarks/ratios.py pairs the figures.
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +65,13 @@ void PanLaw(float pan, float& left, float& right)
     const double angle = (double(pan) + 1.0) * kPi / 4.0;
     left = float(std::cos(angle));
     right = float(std::sin(angle));
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
 double BlockSeconds(int rate)
@@ -151,9 +163,11 @@ void AudioKitMix(benchmark::State& state)
     std::vector<float> out(kBlock * 2);
     for (auto _ : state)
     {
+        const Clock::time_point start = Clock::now();
         AudioKitTesting::MixBlocks(system, 1, out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
+        state.SetIterationTime(Seconds(start));
     }
     Report(state, rate);
     system->release();
@@ -177,6 +191,7 @@ void PlainMixLoop(benchmark::State& state)
     std::vector<float> out(kBlock * 2);
     for (auto _ : state)
     {
+        const Clock::time_point start = Clock::now();
         std::fill(out.begin(), out.end(), 0.0f);
         for (int c = 0; c < kChannels; ++c)
         {
@@ -191,14 +206,27 @@ void PlainMixLoop(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
+        state.SetIterationTime(Seconds(start));
     }
     Report(state, rate);
 }
 
+// Written on SDL's audio thread: when the block being mixed began, how long
+// the last one took, and how many have been mixed.
+Clock::time_point s_SdlBlockStart;
+std::atomic<double> s_SdlBlockSeconds{0.0};
 std::atomic<std::uint64_t> s_SdlBlocks{0};
 
-void CountSdlBlock(void*, Uint8*, int)
+// SDL_mixer's music hook: called with the block cleared, before the channels
+// are mixed into it; it adds nothing.
+void StartSdlBlock(void*, Uint8*, int)
 {
+    s_SdlBlockStart = Clock::now();
+}
+
+void EndSdlBlock(void*, Uint8*, int)
+{
+    s_SdlBlockSeconds.store(Seconds(s_SdlBlockStart), std::memory_order_relaxed);
     s_SdlBlocks.fetch_add(1, std::memory_order_release);
 }
 
@@ -239,7 +267,8 @@ void SdlMixerMix(benchmark::State& state)
         Mix_Volume(c, int(std::lround(Volume(c) * MIX_MAX_VOLUME)));
         Mix_SetPanning(c, Uint8(std::lround(l * 255.0f)), Uint8(std::lround(r * 255.0f)));
     }
-    Mix_SetPostMix(CountSdlBlock, nullptr);
+    Mix_HookMusic(StartSdlBlock, nullptr);
+    Mix_SetPostMix(EndSdlBlock, nullptr);
     Mix_Resume(-1);
     // Past the start-up blocks.
     const std::uint64_t warm = s_SdlBlocks.load() + 8;
@@ -250,9 +279,11 @@ void SdlMixerMix(benchmark::State& state)
         const std::uint64_t next = s_SdlBlocks.load(std::memory_order_acquire) + 1;
         while (s_SdlBlocks.load(std::memory_order_acquire) < next)
             ;
+        state.SetIterationTime(s_SdlBlockSeconds.load(std::memory_order_relaxed));
     }
     Report(state, rate);
     Mix_SetPostMix(nullptr, nullptr);
+    Mix_HookMusic(nullptr, nullptr);
     Mix_HaltChannel(-1);
     for (Mix_Chunk* chunk : chunks)
         Mix_FreeChunk(chunk);
@@ -260,9 +291,9 @@ void SdlMixerMix(benchmark::State& state)
     SDL_Quit();
 }
 
-BENCHMARK(AudioKitMix)->Arg(24000)->Arg(48000)->UseRealTime();
-BENCHMARK(PlainMixLoop)->Arg(24000)->Arg(48000)->UseRealTime();
-BENCHMARK(SdlMixerMix)->Arg(24000)->Arg(48000)->UseRealTime();
+BENCHMARK(AudioKitMix)->Arg(24000)->Arg(48000)->UseManualTime();
+BENCHMARK(PlainMixLoop)->Arg(24000)->Arg(48000)->UseManualTime();
+BENCHMARK(SdlMixerMix)->Arg(24000)->Arg(48000)->UseManualTime();
 }  // namespace
 
 BENCHMARK_MAIN();
