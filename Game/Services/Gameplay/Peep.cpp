@@ -197,6 +197,9 @@ void Peep::SetBasePosition(float x, float y)
     baseX = x;
     baseY = y;
     SetPosition(x, y);
+    // The symbol is drawn from its own matrix: it moves with the figure at
+    // once, not only at the next update.
+    SyncSymbolPosition();
 }
 
 void Peep::SetColour(Color32 colour)
@@ -367,9 +370,8 @@ void Peep::Update(Ref<TimeStep> step, float layoutScale)
         ShowLabel(-1);
         return;
     }
-    const std::int32_t frame =
-        std::clamp(static_cast<std::int32_t>(std::floor(flipBookTimer / (kFlipBookDuration / kFrameCount))), 0,
-                   kFrameCount - 1);
+    const std::int32_t frame = std::clamp(
+        static_cast<std::int32_t>(std::floor(flipBookTimer / (kFlipBookDuration / kFrameCount))), 0, kFrameCount - 1);
     ShowLabel(kFrameTable[frame]);
 }
 

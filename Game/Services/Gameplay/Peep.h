@@ -202,6 +202,8 @@ public:
     bool IsMarked() { return marked; }
 
     // ---- Figure ----
+    // Stores the position the queue gives and moves the figure there, its
+    // symbol node with it.
     void SetBasePosition(float x, float y);
     void SetColour(OmbraEngine::Color32 colour);
     // The symbol node and every sprite take the alpha (clamped 0-255); in a

@@ -81,8 +81,8 @@ bool ScreenCapture::CaptureToAtlas(Ref<quarn::String> name, float x, float y, fl
     std::int32_t screenWidth = 0, screenHeight = 0;
     ReadTargetSize(screenWidth, screenHeight);
     if (wide > screenWidth - left || high > screenHeight - bottom)
-        return RefuseCapture(name, "the rectangle reaches outside the " + SizeText(screenWidth, screenHeight) +
-                                       " picture");
+        return RefuseCapture(name,
+                             "the rectangle reaches outside the " + SizeText(screenWidth, screenHeight) + " picture");
     const std::int32_t w = OmbraEngine::Mathf::NextPowerOfTwo(wide);
     const std::int32_t h = OmbraEngine::Mathf::NextPowerOfTwo(high);
     if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > w || targetHeight > h)
@@ -90,9 +90,9 @@ bool ScreenCapture::CaptureToAtlas(Ref<quarn::String> name, float x, float y, fl
                                        SizeText(w, h));
 
     auto captured = quarn::New<Texture2D>(w, h);
-    captured->ReadPixels(Rect(static_cast<float>(left), static_cast<float>(bottom), static_cast<float>(wide),
-                              static_cast<float>(high)),
-                         0, 0);
+    captured->ReadPixels(
+        Rect(static_cast<float>(left), static_cast<float>(bottom), static_cast<float>(wide), static_cast<float>(high)),
+        0, 0);
     captured->Apply(true);
 
     // The copy goes into a temporary target, never over the visible frame.

@@ -94,7 +94,8 @@ TEST(PeepRecord, RecordsThatCannotBeAPassengerAreRefusedWithAReport)
         EXPECT_FALSE(Peep::FromRecord(nullptr, record));
         ASSERT_EQ(log.Lines().size(), 1u);
         EXPECT_EQ(log.Lines()[0].type, OmbraEngine::LogType::Error);
-        EXPECT_EQ(log.Lines()[0].text, std::string("Peep.FromRecord: passenger 7: ") + c.reason + "; no passenger made");
+        EXPECT_EQ(log.Lines()[0].text,
+                  std::string("Peep.FromRecord: passenger 7: ") + c.reason + "; no passenger made");
     }
     for (const Case& good : {Case{"a waiting passenger", 256, -1, 31.5f, ""}, Case{"no deadline", 1, 5, -1.0f, ""}})
     {

@@ -17,7 +17,7 @@ TEST(ShapeSpacing, TheEightPairsInEitherOrder)
         float offset;
     };
     const Row rows[] = {
-        {1, 2, -0.1f}, {1, 8, -0.05f},  {2, 8, -0.1f},   {2, 16, -0.12f},
+        {1, 2, -0.1f},    {1, 8, -0.05f},   {2, 8, -0.1f},   {2, 16, -0.12f},
         {2, 128, -0.15f}, {2, 256, -0.15f}, {2, 512, -0.1f}, {4, 8, -0.05f},
     };
     for (const Row& row : rows)
