@@ -52,11 +52,10 @@ std::string SizeText(std::int32_t width, std::int32_t height)
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
-// A float truncated towards zero, or -1 when it is no number a pixel
-// position can be (so that no conversion is undefined).
-std::int32_t Truncate(float value)
+// Whole pixels of a finite coordinate well inside the range of int.
+bool IsPixelValue(float value)
 {
-    return std::isfinite(value) && std::fabs(value) < 1e9f ? static_cast<std::int32_t>(value) : -1;
+    return std::isfinite(value) && std::fabs(value) < 1e9f;
 }
 
 }  // namespace
@@ -73,14 +72,17 @@ bool ScreenCapture::CaptureToAtlas(Ref<quarn::String> name, float x, float y, fl
 {
     if (!name)
         quarn::Throw<quarn::ArgumentNullException>("name");
-    const std::int32_t left = Truncate(x), bottom = Truncate(y);
-    const std::int32_t wide = Truncate(width), high = Truncate(height);
-    if (wide <= 0 || high <= 0 || left < 0 || bottom < 0)
-        return RefuseCapture(name, "the rectangle (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
-                                       std::to_string(width) + ", " + std::to_string(height) + ") holds no pixels");
+    const std::string rectangle = "the rectangle (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
+                                  std::to_string(width) + ", " + std::to_string(height) + ")";
+    if (!IsPixelValue(x) || !IsPixelValue(y) || !IsPixelValue(width) || !IsPixelValue(height))
+        return RefuseCapture(name, rectangle + " is not a rectangle of pixels");
+    const auto left = static_cast<std::int32_t>(x), bottom = static_cast<std::int32_t>(y);
+    const auto wide = static_cast<std::int32_t>(width), high = static_cast<std::int32_t>(height);
+    if (wide <= 0 || high <= 0)
+        return RefuseCapture(name, rectangle + " holds no pixels");
     std::int32_t screenWidth = 0, screenHeight = 0;
     ReadTargetSize(screenWidth, screenHeight);
-    if (wide > screenWidth - left || high > screenHeight - bottom)
+    if (left < 0 || bottom < 0 || wide > screenWidth - left || high > screenHeight - bottom)
         return RefuseCapture(name,
                              "the rectangle reaches outside the " + SizeText(screenWidth, screenHeight) + " picture");
     const std::int32_t w = OmbraEngine::Mathf::NextPowerOfTwo(wide);

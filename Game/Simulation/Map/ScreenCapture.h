@@ -17,10 +17,11 @@
 //    new texture is destroyed as well.
 // It returns true when the pixels were read, whether or not they were
 // registered; false, with an error report and nothing registered or left
-// behind, when a read cannot succeed: a rectangle of no pixels or not
-// inside the current target, a target size of no pixels or larger than
-// w x h, a name an atlas region of another atlas already has. The render
-// target active before the call is active again after it.
+// behind, when a read cannot succeed: a rectangle that is not finite, holds
+// no pixels or is not inside the current target; a target size of no
+// pixels or larger than w x h; a name an atlas region of another atlas
+// already has. The render target active before the call is active again
+// after it.
 //
 // TexturePair: a plain record of two objects, with a getter for each.
 // Main thread, with the scene framework started (SceneFramework::Atlases).

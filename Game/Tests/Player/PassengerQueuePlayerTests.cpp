@@ -151,12 +151,14 @@ TEST_F(PassengersInPlayer, AFreeQueueSnakesSixFiguresInTheFirstRowAndFiveInTheOt
         queue->Add(Make(4, id), -1);
     // Rows 25 apart; the last figure of each row turns the corner half a
     // row lower, and the next row starts one step back towards the start.
+    // clang-format off
     ExpectPositions(queue, {
-                               {0, 0},   {25, 0},   {50, 0},   {75, 0},   {100, 0},    {125, -12.5f},  // row 1
-                               {100, -25}, {75, -25}, {50, -25}, {25, -25}, {0, -37.5f},                // row 2
-                               {25, -50},  {50, -50}, {75, -50}, {100, -50}, {125, -62.5f},             // row 3
-                               {100, -75},                                                              // row 4
-                           });
+        {0, 0},     {25, 0},   {50, 0},   {75, 0},   {100, 0},   {125, -12.5f},  // row 1
+        {100, -25}, {75, -25}, {50, -25}, {25, -25}, {0, -37.5f},                // row 2
+        {25, -50},  {50, -50}, {75, -50}, {100, -50}, {125, -62.5f},             // row 3
+        {100, -75},                                                              // row 4
+    });
+    // clang-format on
 
     // The row whose number is straightRow turns without going down.
     queue->SetStraightRow(2);

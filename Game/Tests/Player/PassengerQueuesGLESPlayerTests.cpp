@@ -98,8 +98,8 @@ protected:
     {
         AddRectangle(kBackdrop, 0.0f, 0.0f, 512.0f, 384.0f, Layers()->GetLayer5Index());
         // The station, a circle on the map, with its queue beside it.
-        theme->firstStyle = New<Game::ColourStyle>(New<ColorPair>(kWhite, kWhite),
-                                                   New<ColorPair>(kPassengerInk, kPassengerInk), 8.0f);
+        theme->firstStyle =
+            New<Game::ColourStyle>(New<ColorPair>(kWhite, kWhite), New<ColorPair>(kPassengerInk, kPassengerInk), 8.0f);
         Ref<Game::MeshNodeHolder> symbol = Library()->CreateThemedStationSymbol(theme, 1, 0, false);
         symbol->set_Scale(1.5f);
         symbol->SetPosition(-440.0f, 50.0f);
@@ -113,10 +113,7 @@ protected:
     }
 
     // The pixel at (column, row from the bottom) of a read-back image.
-    static const std::uint8_t* At(const Image& image, int column, int row)
-    {
-        return image.GetRowPtr(row) + 4 * column;
-    }
+    static const std::uint8_t* At(const Image& image, int column, int row) { return image.GetRowPtr(row) + 4 * column; }
 };
 
 TEST_F(PassengerQueuesOnGLES, AFreeQueueOfSeventeenAndSeatGridsOfFourAndSix)
@@ -142,8 +139,8 @@ TEST_F(PassengerQueuesOnGLES, ACaptureReadsTheFramesPixelsIntoANewAtlasOnce)
     constexpr int kLeft = 40, kBottom = 190, kWide = 100, kHigh = 60;
     {
         ReportCapture reports;
-        ASSERT_TRUE(ScreenCapture::CaptureToAtlas(quarn::Str("station capture"), kLeft, kBottom, kWide, kHigh, kWide,
-                                                  kHigh));
+        ASSERT_TRUE(
+            ScreenCapture::CaptureToAtlas(quarn::Str("station capture"), kLeft, kBottom, kWide, kHigh, kWide, kHigh));
     }
     ASSERT_EQ(atlases->atlases->Count(), atlasCount + 1);
     Ref<Game::Atlas> atlas = atlases->FindAtlas(quarn::Str("station capture"));
@@ -197,10 +194,12 @@ TEST_F(PassengerQueuesOnGLES, ACaptureThatCannotReadItsPixelsFailsAndRegistersNo
         const char* reason;
     };
     const Case cases[] = {
-        {"past the right edge", 500, 0, 20, 20, 20, 20, "the rectangle reaches outside the 512 x 384 picture"},
-        {"below the picture", 0, -1, 20, 20, 20, 20, "holds no pixels"},
+        {"past the right edge", 500, 0, 20, 20, 20, 20, "reaches outside the 512 x 384 picture"},
+        {"past the top", 0, 370, 20, 20, 20, 20, "reaches outside the 512 x 384 picture"},
+        {"below the picture", 0, -1, 20, 20, 20, 20, "reaches outside the 512 x 384 picture"},
         {"no width", 10, 10, 0, 20, 20, 20, "holds no pixels"},
-        {"not a number", std::nanf(""), 10, 20, 20, 20, 20, "holds no pixels"},
+        {"not a number", std::nanf(""), 10, 20, 20, 20, 20, "is not a rectangle of pixels"},
+        {"an infinite width", 10, 10, INFINITY, 20, 20, 20, "is not a rectangle of pixels"},
         {"a target beyond the copy", 10, 10, 20, 20, 33, 20, "a target of 33 x 20 for a capture of 32 x 32"},
         {"no target", 10, 10, 20, 20, 0, 20, "a target of 0 x 20 for a capture of 32 x 32"},
     };
@@ -208,8 +207,8 @@ TEST_F(PassengerQueuesOnGLES, ACaptureThatCannotReadItsPixelsFailsAndRegistersNo
     {
         SCOPED_TRACE(c.name);
         ReportCapture reports;
-        EXPECT_FALSE(ScreenCapture::CaptureToAtlas(quarn::Str("refused"), c.x, c.y, c.width, c.height,
-                                                   c.targetWidth, c.targetHeight));
+        EXPECT_FALSE(ScreenCapture::CaptureToAtlas(quarn::Str("refused"), c.x, c.y, c.width, c.height, c.targetWidth,
+                                                   c.targetHeight));
         const std::vector<std::string> messages = reports.Messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.reason), std::string::npos) << messages[0];

@@ -15,8 +15,8 @@ namespace GameTests::passenger_player
 {
 
 using Game::ColorPair;
-using Game::MeshObjectNode;
 using Game::MapTheme;
+using Game::MeshObjectNode;
 using Game::Peep;
 using Game::PeepQueue;
 using Game::TimeStep;
