@@ -24,8 +24,7 @@ std::string NameText(const Ref<quarn::String>& name)
 SlotAndLane EndFromJson(const Ref<JsonDict>& end, const std::string& station)
 {
     if (!end)
-        quarn::Throw<quarn::ArgumentException>("The preset stop at '" + station +
-                                               "' has an end that is not an object");
+        quarn::Throw<quarn::ArgumentException>("The preset stop at '" + station + "' has an end that is not an object");
     Ref<quarn::String> name = end->GetString(quarn::Str(MapDataKeys::kStopDirection));
     const std::string text = NameText(name);
     const auto& names = MapDataKeys::kDirectionNames;

@@ -9,7 +9,7 @@
 // the element conversions raise their own errors (a text that is no
 // number, a list in place of a number). Main thread only.
 
-#include "Game/App/Json/JsonList.h"
+#include "Game/App/Json/JsonAccess.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Vectors.h"
 

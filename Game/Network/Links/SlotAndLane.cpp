@@ -13,7 +13,8 @@ void SlotAndLane::QuarnDescribe(quarn::ClassBuilder<SlotAndLane>& quarnBuilder)
     QUARN_FIELD(lane);
     QUARN_METHOD(GetSlot);
     QUARN_METHOD(GetLane);
-    QUARN_METHOD_AS("Equals", static_cast<bool (SlotAndLane::*)(quarn::Ref<quarn::Object>) const>(&SlotAndLane::Equals));
+    QUARN_METHOD_AS("Equals",
+                    static_cast<bool (SlotAndLane::*)(quarn::Ref<quarn::Object>) const>(&SlotAndLane::Equals));
     QUARN_METHOD(GetHashCode);
     QUARN_METHOD(ToString);
 }

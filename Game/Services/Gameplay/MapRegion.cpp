@@ -1,8 +1,10 @@
 #include "Game/Services/Gameplay/MapRegion.h"
 
 #include "Game/Hud/ColorPair.h"
+#include "Game/Network/Links/LinkPath.h"
 #include "Game/Network/World/DrawLayers.h"
 #include "Game/Network/World/WorldController.h"
+#include "Game/Simulation/Trains/TrackSpan.h"
 #include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
@@ -23,8 +25,8 @@ constexpr const char* kColourProperty = "Color";
 // world's render variant.
 Ref<MeshNode> MakeMeshNode(const Ref<WorldController>& world, const Ref<MeshData>& meshData, Color32 colour)
 {
-    auto node = quarn::New<MeshNode>(meshData, DrawLayers::IndexOf(DrawLayers::kRegionLayerName), world->GetVariant(),
-                                     nullptr);
+    auto node =
+        quarn::New<MeshNode>(meshData, DrawLayers::IndexOf(DrawLayers::kRegionLayerName), world->GetVariant(), nullptr);
     node->set_Color(colour);
     return node;
 }

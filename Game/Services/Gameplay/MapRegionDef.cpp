@@ -79,8 +79,7 @@ Ref<PointPath> MapRegionDef::GetRoundedPath()
         const OmbraEngine::Vector2 previous = (*corners)[(i + count - 1) % count];
         const OmbraEngine::Vector2 corner = (*corners)[i];
         const OmbraEngine::Vector2 next = (*corners)[(i + 1) % count];
-        rounded->AddRoundedCorner(Segment2D(previous, corner), Segment2D(corner, next),
-                                  cornerRadius);
+        rounded->AddRoundedCorner(Segment2D(previous, corner), Segment2D(corner, next), cornerRadius);
     }
     return rounded;
 }

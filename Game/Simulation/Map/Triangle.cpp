@@ -29,8 +29,7 @@ void Triangle::QuarnDescribe(quarn::ClassBuilder<Triangle>& quarnBuilder)
 }
 
 Triangle::Triangle(float x0, float y0, float x1, float y1, float x2, float y2)
-    : points(quarn::Array<Vector2>::New(kCornerCount)),
-      edges(quarn::Array<Segment2D>::New(kCornerCount)),
+    : points(quarn::Array<Vector2>::New(kCornerCount)), edges(quarn::Array<Segment2D>::New(kCornerCount)),
       normals(quarn::Array<Vector2>::New(kCornerCount))
 {
     (*points)[0] = Vector2(x0, y0);

@@ -34,10 +34,10 @@ TEST(PresetLineStop, ReadsAndWritesItsRecord)
 {
     const Bytes record = Cat({
         TextBytes("Angel"),  // station name
-        I32(2),         // end 0 slot: east
-        I32(-1),        // end 0 lane
-        I32(7),         // end 1 slot: north-west
-        I32(1),         // end 1 lane
+        I32(2),              // end 0 slot: east
+        I32(-1),             // end 0 lane
+        I32(7),              // end 1 slot: north-west
+        I32(1),              // end 1 lane
     });
     Ref<quarn::BinaryReader> reader = ReaderOver(record);
     Ref<PresetLineStop> stop = PresetLineStop::Read(reader);
@@ -53,8 +53,9 @@ TEST(PresetLineStop, ReadsAndWritesItsRecord)
         EXPECT_TRUE(Raises<quarn::IOException>([&] {
             PresetLineStop::Read(ReaderOver(Cat({TextBytes("A"), I32(0), I32(0), I32(slot), I32(0)})));
         })) << slot;
-    EXPECT_TRUE(Raises<quarn::EndOfStreamException>(
-        [] { PresetLineStop::Read(ReaderOver(Cat({TextBytes("A"), I32(0), I32(0), I32(1)}))); }));
+    EXPECT_TRUE(Raises<quarn::EndOfStreamException>([] {
+        PresetLineStop::Read(ReaderOver(Cat({TextBytes("A"), I32(0), I32(0), I32(1)})));
+    }));
 }
 
 TEST(PresetLineStop, FromJson)

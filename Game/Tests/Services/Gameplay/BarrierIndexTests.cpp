@@ -56,13 +56,31 @@ const Bytes kInner = I32(2);
 Bytes FixtureBlock()
 {
     return Cat({
-        I32(3),                                             // three segments
-        F32(10), F32(-10), F32(10), F32(10),                // 0
-        F32(30), F32(-10), F32(30), F32(10),                // 1
-        F32(10), F32(-5), F32(10), F32(5),                  // 2
-        Box(0, -10, 40, 10), Items({}), Triangles({}), kInner,  // root
-        Box(0, -10, 20, 10), Items({0, 2, 0}), Triangles({0, -10, 20, -10, 0, 10}), kLeaf,
-        Box(20, -10, 40, 10), Items({1}), Triangles({0, -20, 80, -20, 40, 60}), kLeaf,
+        I32(3),  // three segments
+        F32(10),
+        F32(-10),
+        F32(10),
+        F32(10),  // 0
+        F32(30),
+        F32(-10),
+        F32(30),
+        F32(10),  // 1
+        F32(10),
+        F32(-5),
+        F32(10),
+        F32(5),  // 2
+        Box(0, -10, 40, 10),
+        Items({}),
+        Triangles({}),
+        kInner,  // root
+        Box(0, -10, 20, 10),
+        Items({0, 2, 0}),
+        Triangles({0, -10, 20, -10, 0, 10}),
+        kLeaf,
+        Box(20, -10, 40, 10),
+        Items({1}),
+        Triangles({0, -20, 80, -20, 40, 60}),
+        kLeaf,
     });
 }
 
@@ -110,8 +128,8 @@ TEST(BarrierIndex, ReadsAndWritesTheStoredBlock)
     EXPECT_EQ(Written([&](auto w) { index->Write(w); }), block);
 
     // A child marker other than 2 ends the node: what follows is not its.
-    Ref<quarn::BinaryReader> odd = ReaderOver(Cat({I32(1), F32(0), F32(0), F32(1), F32(1), Box(0, 0, 2, 2),
-                                                   Items({0}), Triangles({}), I32(1), I32(77)}));
+    Ref<quarn::BinaryReader> odd = ReaderOver(
+        Cat({I32(1), F32(0), F32(0), F32(1), F32(1), Box(0, 0, 2, 2), Items({0}), Triangles({}), I32(1), I32(77)}));
     EXPECT_TRUE(BarrierIndex::Read(odd)->root->IsLeaf());
     EXPECT_EQ(BytesLeft(odd), 4);
 }
@@ -165,8 +183,9 @@ TEST(BarrierIndex, BadBlocksAreRefusedBeforeAnythingIsSized)
     };
     for (const Row& row : rows)
         EXPECT_TRUE(Raises<quarn::IOException>([&] { BarrierIndex::Read(ReaderOver(row.block)); })) << row.name;
-    EXPECT_TRUE(Raises<quarn::EndOfStreamException>(
-        [] { BarrierIndex::Read(ReaderOver(Cat({I32(1), F32(0), F32(0), F32(1), F32(1), Box(0, 0, 1, 1)}))); }));
+    EXPECT_TRUE(Raises<quarn::EndOfStreamException>([] {
+        BarrierIndex::Read(ReaderOver(Cat({I32(1), F32(0), F32(0), F32(1), F32(1), Box(0, 0, 1, 1)})));
+    }));
 
     // Negative item and triangle counts mean none, as 0 does.
     Ref<BarrierIndex> none = BarrierIndex::Read(
@@ -259,8 +278,7 @@ TEST(BarrierIndex, FirstCrossingsForwardAndBackward)
         {"one piece forward", PathOf({Segment2D(0, 0, 40, 0)}), false, 10.0f},
         {"one piece backward: nearest its end", PathOf({Segment2D(0, 0, 40, 0)}), true, 30.0f},
         {"two pieces forward", PathOf({Segment2D(0, 0, 20, 0), Segment2D(20, 0, 40, 0)}), false, 10.0f},
-        {"two pieces backward: the last first", PathOf({Segment2D(0, 0, 20, 0), Segment2D(20, 0, 40, 0)}), true,
-         30.0f},
+        {"two pieces backward: the last first", PathOf({Segment2D(0, 0, 20, 0), Segment2D(20, 0, 40, 0)}), true, 30.0f},
         {"only the first piece crosses", PathOf({Segment2D(0, 0, 15, 0), Segment2D(15, 0, 15, 9)}), true, 10.0f},
     };
     for (const Row& row : rows)

@@ -223,9 +223,9 @@ TEST_F(MapRegionTest, RecordsWithAndWithoutMeshes)
         const Bytes record = Written([&](auto w) { written = region->Write(w); });
         EXPECT_TRUE(written);
         Bytes head = Cat({
-            I32(4), Flag(true),                                                    // the outline: 4 corners, closed
+            I32(4), Flag(true),                                                      // the outline: 4 corners, closed
             F32(0), F32(0), F32(0), F32(100), F32(100), F32(100), F32(100), F32(0),  // the corners
-            F32(4.0f),                                                             // corner radius
+            F32(4.0f),                                                               // corner radius
             Flag(true), Flag(false), Flag(row.hasVisuals),  // use theme colour, optional, has visuals
         });
         if (row.meshes > 0)
@@ -267,8 +267,9 @@ TEST_F(MapRegionTest, BadRecordsAndUnbuildableMeshes)
         EXPECT_TRUE(Raises<quarn::IOException>([&] { MapRegionDef::Read(ReaderOver(row.record), map); })) << row.name;
         EXPECT_FALSE(log.Texts().empty()) << "the reader says why";
     }
-    EXPECT_TRUE(Raises<quarn::EndOfStreamException>(
-        [&] { MapRegionDef::Read(ReaderOver(Cat({head, Flag(false)})), map); }));
+    EXPECT_TRUE(Raises<quarn::EndOfStreamException>([&] {
+        MapRegionDef::Read(ReaderOver(Cat({head, Flag(false)})), map);
+    }));
 
     // Corners on one line cannot be filled: the record stops after the flags.
     auto flat = New<MapRegionDef>(map);

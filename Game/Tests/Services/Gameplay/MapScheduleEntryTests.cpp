@@ -87,9 +87,8 @@ TEST(MapScheduleEntry, FromJson)
         EXPECT_EQ(Text(MapScheduleEntry::FromJson(JsonAccess::AsDict(JsonAccess::TryParse(quarn::Str(row.json))))),
                   row.expected)
             << row.json;
-    EXPECT_TRUE(Raises<quarn::ArgumentException>([] {
-        MapScheduleEntry::FromJson(JsonAccess::AsDict(JsonAccess::TryParse(quarn::Str(R"({"kinds": [4]})"))));
-    }));
+    EXPECT_TRUE(Raises<quarn::ArgumentException>(
+        [] { MapScheduleEntry::FromJson(JsonAccess::AsDict(JsonAccess::TryParse(quarn::Str(R"({"kinds": [4]})")))); }));
 }
 
 }  // namespace GameTests::map_schedule_entry_tests

@@ -56,11 +56,11 @@ Ref<CameraFlight> FlownFor(float elapsed, float fadeStart, float fadeLength, boo
 TEST(MapCameraPath, StoredFormsAndDefaults)
 {
     const Bytes record = Cat({
-        I32(2), Flag(false),          // the path: two points, open
-        F32(1.0f), F32(2.0f),         // point 0
-        F32(30.0f), F32(-4.0f),       // point 1
-        F32(3.5f),                    // duration
-        F32(0.5f),                    // ratio
+        I32(2), Flag(false),     // the path: two points, open
+        F32(1.0f), F32(2.0f),    // point 0
+        F32(30.0f), F32(-4.0f),  // point 1
+        F32(3.5f),               // duration
+        F32(0.5f),               // ratio
     });
     Ref<quarn::BinaryReader> reader = ReaderOver(record);
     Ref<MapCameraPath> path = MapCameraPath::Read(reader);
@@ -86,9 +86,9 @@ TEST(MapCameraPath, StoredFormsAndDefaults)
     EXPECT_EQ(timed->GetDuration(), 4.0f);
     EXPECT_EQ(timed->GetRatio(), 0.25f);
     for (const char* bad : {R"({})", R"({"points": [[0, 0], [1]]})", R"({"points": [3]})"})
-        EXPECT_TRUE(Raises<quarn::ArgumentException>(
-            [&] { MapCameraPath::FromJson(JsonAccess::AsDict(JsonAccess::TryParse(quarn::Str(bad)))); }))
-            << bad;
+        EXPECT_TRUE(Raises<quarn::ArgumentException>([&] {
+            MapCameraPath::FromJson(JsonAccess::AsDict(JsonAccess::TryParse(quarn::Str(bad))));
+        })) << bad;
 }
 
 TEST(CameraFlight, DurationDerivedFromTheLengthUpToItsCeiling)
@@ -143,8 +143,8 @@ TEST(CameraFlight, WalksTheEasedDistanceAndTurns)
 {
     for (float elapsed : {0.2f, 0.7f, 1.3f, 1.9f})
     {
-        auto flight = New<CameraFlight>(StraightPath(1000.0f), false, 0.0f, 0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 2.0f,
-                                        0.66f);
+        auto flight =
+            New<CameraFlight>(StraightPath(1000.0f), false, 0.0f, 0.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.66f);
         flight->SetRotationTo(90.0f);
         flight->SetDelay(0.0f);
         flight->Update(Step(elapsed));
@@ -169,8 +169,8 @@ TEST(CameraFlight, ZoomRampStartsAQuarterOfTheSpareTimeLate)
         float elapsed;
         const char* expected;  // "from", "between", "to"
     };
-    const Row rows[] = {{0.1f, "from"}, {0.169f, "from"}, {0.2f, "between"}, {1.0f, "between"},
-                        {1.48f, "between"}, {1.5f, "to"}, {1.9f, "to"}};
+    const Row rows[] = {{0.1f, "from"},     {0.169f, "from"}, {0.2f, "between"}, {1.0f, "between"},
+                        {1.48f, "between"}, {1.5f, "to"},     {1.9f, "to"}};
     for (const Row& row : rows)
     {
         Ref<CameraFlight> flight = FlownFor(row.elapsed, 0.0f, 0.0f, false);
@@ -200,12 +200,12 @@ TEST(CameraFlight, FadesInOverItsWindowAndOutWhenReversed)
     };
     const float halfway = 1.0f - std::cos(kPi / 4.0f);
     const Row rows[] = {{0.1f, 0.0f}, {0.5f, 0.0f}, {0.625f, halfway}, {0.75f, 1.0f}, {0.9f, 1.0f}};
-    EXPECT_EQ(New<CameraFlight>(StraightPath(100.0f), false, 0.0f, 0.0f, 100.0f, 0.0f, 0.5f, 0.25f, 2.0f, 0.66f)
-                  ->GetFade(),
-              0.0f);
-    EXPECT_EQ(New<CameraFlight>(StraightPath(100.0f), true, 0.0f, 0.0f, 100.0f, 0.0f, 0.5f, 0.25f, 2.0f, 0.66f)
-                  ->GetFade(),
-              1.0f);
+    EXPECT_EQ(
+        New<CameraFlight>(StraightPath(100.0f), false, 0.0f, 0.0f, 100.0f, 0.0f, 0.5f, 0.25f, 2.0f, 0.66f)->GetFade(),
+        0.0f);
+    EXPECT_EQ(
+        New<CameraFlight>(StraightPath(100.0f), true, 0.0f, 0.0f, 100.0f, 0.0f, 0.5f, 0.25f, 2.0f, 0.66f)->GetFade(),
+        1.0f);
     for (const Row& row : rows)
     {
         EXPECT_NEAR(FlownFor(row.progress * 2.0f, 0.5f, 0.25f, false)->GetFade(), row.fade, 1e-5f) << row.progress;

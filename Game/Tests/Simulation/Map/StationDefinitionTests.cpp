@@ -44,19 +44,19 @@ TEST(StationDefinition, ReadsAndWritesItsRecordWithAndWithoutAPosition)
 {
     const Bytes placed = Cat({
         TextBytes("Bank"),  // label
-        I32(4),        // shape: square
-        Flag(true),    // a position follows
-        F32(120.5f),   // x
-        F32(-40.0f),   // y
-        F32(45.0f),    // rotation
-        Flag(true),    // hide shape
+        I32(4),             // shape: square
+        Flag(true),         // a position follows
+        F32(120.5f),        // x
+        F32(-40.0f),        // y
+        F32(45.0f),         // rotation
+        Flag(true),         // hide shape
     });
     const Bytes free = Cat({
-        TextBytes(""),     // label: empty, kept empty
-        I32(256),     // shape: star
-        Flag(false),  // no position: the rotation follows at once
-        F32(90.0f),   // rotation
-        Flag(false),  // shown
+        TextBytes(""),  // label: empty, kept empty
+        I32(256),       // shape: star
+        Flag(false),    // no position: the rotation follows at once
+        F32(90.0f),     // rotation
+        Flag(false),    // shown
     });
     Ref<quarn::BinaryReader> reader = ReaderOver(Cat({placed, free}));
     Ref<StationDefinition> first = StationDefinition::Read(reader);
@@ -69,8 +69,11 @@ TEST(StationDefinition, ReadsAndWritesItsRecordWithAndWithoutAPosition)
 
     // A definition made in code without a label writes the empty text.
     auto unnamed = quarn::New<StationDefinition>();
-    EXPECT_EQ(Written([&](auto w) { unnamed->Write(w); }), Cat({TextBytes(""), I32(0), Flag(false), F32(0), Flag(false)}));
-    EXPECT_TRUE(Raises<quarn::EndOfStreamException>([&] { StationDefinition::Read(ReaderOver(Cat({TextBytes("A"), I32(1)}))); }));
+    EXPECT_EQ(Written([&](auto w) { unnamed->Write(w); }),
+              Cat({TextBytes(""), I32(0), Flag(false), F32(0), Flag(false)}));
+    EXPECT_TRUE(Raises<quarn::EndOfStreamException>([&] {
+        StationDefinition::Read(ReaderOver(Cat({TextBytes("A"), I32(1)})));
+    }));
 }
 
 TEST(StationDefinition, FromJson)
@@ -84,7 +87,8 @@ TEST(StationDefinition, FromJson)
         {R"({"shape": "circle"})", "label <null> shape 1 anywhere rotation 0.000000 shown"},
         {R"({"shape": "TRIANGLE", "label": "Oval", "position": [10, 20.5], "rotation": 30, "hideShape": true})",
          "label Oval shape 2 at 10.000000,20.500000 rotation 30.000000 hidden"},
-        {R"({"shape": "comet", "position": [1, 2, 3]})", "label <null> shape 0 at 1.000000,2.000000 rotation 0.000000 shown"},
+        {R"({"shape": "comet", "position": [1, 2, 3]})",
+         "label <null> shape 0 at 1.000000,2.000000 rotation 0.000000 shown"},
         {R"({"shape": "Special", "hideShape": false})", "label <null> shape 1016 anywhere rotation 0.000000 shown"},
     };
     for (const Row& row : rows)
@@ -97,10 +101,10 @@ TEST(StationDefinition, FromJson)
 TEST(ShapeRule, ReadsAndWritesItsSixteenBytes)
 {
     const Bytes record = Cat({
-        I32(7),        // shape mask: the basic shapes
-        F32(2.5f),     // weight
-        I32(-1),       // no limit
-        I32(14),       // from day 14
+        I32(7),     // shape mask: the basic shapes
+        F32(2.5f),  // weight
+        I32(-1),    // no limit
+        I32(14),    // from day 14
     });
     ASSERT_EQ(record.size(), static_cast<std::size_t>(ShapeRule::kRecordSize));
     Ref<quarn::BinaryReader> reader = ReaderOver(record);

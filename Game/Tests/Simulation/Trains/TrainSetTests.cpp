@@ -75,10 +75,11 @@ TEST_F(TrainSets, SetFromJson)
     EXPECT_FALSE(TrainSet::FromJson(JsonAccess::TryParse(quarn::Str(R"([{"name": "List"}])"))));
     EXPECT_FALSE(TrainSet::FromJson(nullptr));
     EXPECT_FALSE(TrainSpec::FromJson(bare, nullptr));
-    for (const char* bad : {R"({"specs": [{"kind": "Kind10"}]})", R"({"specs": [{"kind": "kind2"}]})",
-                            R"({"specs": [{"maxSpeed": 3}]})"})
-        EXPECT_TRUE(Raises<quarn::ArgumentException>([&] { TrainSet::FromJson(JsonAccess::TryParse(quarn::Str(bad))); }))
-            << bad;
+    for (const char* bad :
+         {R"({"specs": [{"kind": "Kind10"}]})", R"({"specs": [{"kind": "kind2"}]})", R"({"specs": [{"maxSpeed": 3}]})"})
+        EXPECT_TRUE(Raises<quarn::ArgumentException>([&] {
+            TrainSet::FromJson(JsonAccess::TryParse(quarn::Str(bad)));
+        })) << bad;
 }
 
 TEST_F(TrainSets, CatalogueLoadsBothResourcesAndTheFirstIsTheDefault)
