@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Game/Tests/Support/GameTestSupport.h"
-#include "Game/UI/Widgets/PoseKey.h"
+#include "Game/UI/PoseKey.h"
 
 namespace GameTests::pose_key_tests
 {
