@@ -172,6 +172,67 @@ constexpr VertexInput kVertexInputs[] = {
     {"in_TEXCOORD1", 4}, {"in_TEXCOORD2", 5}, {"in_TEXCOORD3", 6}, {"in_TANGENT0", 7},
 };
 
+// Where a block member lies under the std140 rules: scalars align to 4,
+// two components to 8, three and four to 16, a matrix is its columns of
+// four; array elements (and matrix columns) are 16 bytes apart.
+struct Std140Placement
+{
+    int alignment;
+    int size;
+};
+Std140Placement PlaceStd140(const UniformType& type, int arraySize)
+{
+    const int columns = type.kind == 1 ? type.size : 1;
+    if (arraySize > 0 || type.kind == 1)
+        return {16, 16 * columns * std::max(arraySize, 1)};
+    return {type.size == 1 ? 4 : type.size == 2 ? 8 : 16, 4 * type.size};
+}
+
+// Uniform blocks ("uniform <Name> { <members> };", with or without a
+// layout qualifier) become constant buffers after the loose values: each
+// member at its std140 offset, the size rounded to 16. A block's binding is
+// one past its place among the stage's blocks (the Metal entry's loose
+// values take buffer 0; OpenGL ES binds blocks by its own reflection).
+bool ReflectUniformBlocks(const std::string& text, SerializedSubProgram& record, std::string& error)
+{
+    static const std::regex block(R"(\buniform\s+(\w+)\s*\{([^}]*)\}\s*;)");
+    static const std::regex member(R"(\b(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
+    int binding = 1;
+    for (std::sregex_iterator it(text.begin(), text.end(), block), end; it != end; ++it)
+    {
+        const std::string name = (*it)[1];
+        const std::string body = (*it)[2];
+        record.AddConstantBuffer(name.c_str(), 0);
+        int offset = 0;
+        for (std::sregex_iterator m(body.begin(), body.end(), member); m != end; ++m)
+        {
+            const std::string type = (*m)[1];
+            const std::string memberName = (*m)[2];
+            const int arraySize = (*m)[3].matched ? std::stoi((*m)[3]) : 0;
+            const UniformType* found = nullptr;
+            for (const UniformType& row : kUniformTypes)
+                if (type == row.name && row.kind != 2)
+                    found = &row;
+            if (found == nullptr)
+            {
+                error = "member '" + memberName + "' of uniform block '" + name + "' has the type '" + type +
+                        "', which the engine does not bind";
+                return false;
+            }
+            const Std140Placement placement = PlaceStd140(*found, arraySize);
+            offset = (offset + placement.alignment - 1) / placement.alignment * placement.alignment;
+            if (found->kind == 0)
+                record.AddVectorParam(memberName.c_str(), offset, arraySize, found->valueType, found->size);
+            else
+                record.AddMatrixParam(memberName.c_str(), offset, arraySize, found->valueType, found->size);
+            offset += placement.size;
+        }
+        record.m_ConstantBuffers.back().m_Size = (offset + 15) / 16 * 16;
+        record.AddConstantBufferBinding(name.c_str(), binding++);
+    }
+    return true;
+}
+
 // Fills the record's parameters (and, for the vertex stage, its channel
 // bindings) from the declarations of the stage text; false with a message
 // for what the engine cannot bind.
@@ -206,6 +267,8 @@ bool Reflect(const std::string& text, bool vertex, SerializedSubProgram& record,
             ++textureUnit;
         }
     }
+    if (!ReflectUniformBlocks(text, record, error))
+        return false;
     if (!vertex)
         return true;
     for (std::sregex_iterator it(text.begin(), text.end(), input), end; it != end; ++it)
@@ -397,6 +460,10 @@ bool Compiler::CompilePass(const ShaderSourcePass& source, SerializedPass& pass)
     }
     pass.m_State = source.state;
     pass.m_State.gpuProgramID = m_NextProgramID++;
+    // A pass with an "INSTANCING_ON" variant can be drawn instanced.
+    for (const std::vector<std::string>& group : source.keywordGroups)
+        if (std::find(group.begin(), group.end(), "INSTANCING_ON") != group.end())
+            pass.m_HasInstancingVariant = true;
     pass.m_ProgramMask = (1u << kProgramSlotVertex) | (1u << kProgramSlotFragment);
     bool ok = true;
     for (const std::vector<std::string>& keywords : KeywordVariants(source.keywordGroups))

@@ -410,8 +410,11 @@ void DrawBatchBlock(GfxDevice& device, BatchNodeSource& nodes, const BatchDrawIt
     if (const ShaderPropertySheet* sheet = nodes.GetPropertySheet(items[0].node))
         device.SetShaderPropertiesShared(*sheet);
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    // The counts are given: a client of a render thread never sees the
+    // chunk the jobs write there.
+    const DynamicVBODrawParams whole{format.stride, 0, vertexTotal, 0, indexTotal};
     device.GetDynamicVBO().DrawChunk(chunk, passFlags, format.channels | FilledChannels(format.fill),
-                                     format.declaration, nullptr, 0);
+                                     format.declaration, &whole, 1);
 }
 }  // namespace
 
