@@ -140,7 +140,10 @@ public:
         setup.declaration = buffers.vertexDeclaration;
         return true;
     }
-    void DrawNode(int node, std::uint32_t, int subMesh) override { MeshNodeDraw(m_Nodes, uint32_t(node), subMesh, m_Args); }
+    void DrawNode(int node, std::uint32_t, int subMesh) override
+    {
+        MeshNodeDraw(m_Nodes, uint32_t(node), subMesh, m_Args);
+    }
 
 private:
     struct NodeRecord

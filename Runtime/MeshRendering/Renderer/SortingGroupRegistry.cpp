@@ -27,8 +27,7 @@ void DestroySortingGroupRegistry(void*)
     s_SortingGroups = nullptr;
 }
 
-StaticInitCleanupRegistration s_SortingGroupRegistration(&CreateSortingGroupRegistry, &DestroySortingGroupRegistry,
-                                                         0);
+StaticInitCleanupRegistration s_SortingGroupRegistration(&CreateSortingGroupRegistry, &DestroySortingGroupRegistry, 0);
 
 void SetGroupIndex(BaseRenderer& renderer, std::uint32_t index)
 {

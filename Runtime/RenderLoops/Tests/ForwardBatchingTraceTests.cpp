@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,7 +74,7 @@ std::vector<unsigned> InstanceCounts(const std::vector<std::string>& trace)
 // One cube of the scene: where it is and how it differs from the others.
 struct CubeSpec
 {
-    int material = 0;              // index into the scene's materials
+    int material = 0;  // index into the scene's materials
     Vector3f scale{0.35f, 0.35f, 0.35f};
     std::uint16_t lightmap = kNoLightmapIndex;
 };
@@ -87,8 +87,8 @@ protected:
         std::vector<CubeSpec> cubes;
         int materials = 1;
         bool dynamicBatching = true;
-        bool instancing = false;          // the materials enable instancing (the device can draw it)
-        int renderQueue = -1;             // the materials' queue (-1: the shader's)
+        bool instancing = false;         // the materials enable instancing (the device can draw it)
+        int renderQueue = -1;            // the materials' queue (-1: the shader's)
         const char* subShaderTags = "";  // extra tags of the shader's subshader
     };
 
@@ -105,8 +105,8 @@ protected:
             graphicsCaps.hasInstancing = scene.instancing;
             GetGlobalCallbacks().graphicsCapsInitialized.Invoke();
         };
-        std::vector<std::string> trace =
-            TraceTest::Trace(mode, [&](GfxDevice& device) { DrawScene(device, scene); }, caps);
+        std::vector<std::string> trace = TraceTest::Trace(
+            mode, [&](GfxDevice& device) { DrawScene(device, scene); }, caps);
         GetGlobalCallbacks().graphicsCapsInitialized.Invoke();  // the reset capabilities again
         return trace;
     }
