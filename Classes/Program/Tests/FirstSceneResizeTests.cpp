@@ -62,17 +62,17 @@ TEST(FirstSceneResize, AScreenResizedMidRunDrawsWhatOneStartedAtItsSizeDraws)
     TemporaryFolder folder("resize");
     const fs::path script = folder.Path() / "script.txt";
     WriteFile(script, "170 resize " + std::to_string(kResizedWidth) + " " + std::to_string(kResizedHeight) + "\n");
-    const ProgramRun resized = RunProgram(OMBRA_PLAYER_PROGRAM,
-                                          {"--headless", "--frames", std::to_string(kFrames), "--screen",
-                                           Screen(kStartWidth, kStartHeight), "--script", script.string(),
-                                           "--screenshot", (folder.Path() / "resized.png").string()},
-                                          folder.Path());
+    const ProgramRun resized =
+        RunProgram(OMBRA_PLAYER_PROGRAM,
+                   {"--headless", "--frames", std::to_string(kFrames), "--screen", Screen(kStartWidth, kStartHeight),
+                    "--script", script.string(), "--screenshot", (folder.Path() / "resized.png").string()},
+                   folder.Path());
     ASSERT_EQ(resized.status, 0) << resized.output << resized.errors;
-    const ProgramRun started = RunProgram(OMBRA_PLAYER_PROGRAM,
-                                          {"--headless", "--frames", std::to_string(kFrames), "--screen",
-                                           Screen(kResizedWidth, kResizedHeight), "--screenshot",
-                                           (folder.Path() / "started.png").string()},
-                                          folder.Path());
+    const ProgramRun started =
+        RunProgram(OMBRA_PLAYER_PROGRAM,
+                   {"--headless", "--frames", std::to_string(kFrames), "--screen",
+                    Screen(kResizedWidth, kResizedHeight), "--screenshot", (folder.Path() / "started.png").string()},
+                   folder.Path());
     ASSERT_EQ(started.status, 0) << started.output << started.errors;
     ExpectSamePictures(folder.Path() / "resized.png", folder.Path() / "started.png");
 }
