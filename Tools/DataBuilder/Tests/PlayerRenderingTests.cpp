@@ -14,6 +14,8 @@
 #include "Platform/Quarn/Quarn.h"
 #include "Runtime/Cameras/Camera/Camera.h"
 #include "Runtime/Cameras/Camera/CameraRegistry.h"
+#include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
+#include "Runtime/MeshRendering/Renderer/SortingGroupRegistry.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Scripting/Components/QuarnBehaviour.h"
@@ -60,13 +62,15 @@ std::string CameraObjects(const std::string& name, int depth, float x)
            name + R"( Transform"}}, {"component": {"ref": ")" + name + R"( Camera"}}],
      "m_Layer": 0, "m_Name": ")" +
            name + R"(", "m_Tag": 0, "m_IsActive": true}},
-  {"name": ")" + name +
+  {"name": ")" +
+           name +
            R"( Transform", "class": "Transform", "fields": {
      "m_GameObject": {"ref": ")" +
            name + R"("}, "m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1},
      "m_LocalPosition": {"x": 0, "y": 1, "z": -10}, "m_LocalScale": {"x": 1, "y": 1, "z": 1},
      "m_Children": [], "m_Father": null}},
-  {"name": ")" + name +
+  {"name": ")" +
+           name +
            R"( Camera", "class": "Camera", "fields": {
      "m_GameObject": {"ref": ")" +
            name + R"("}, "m_Enabled": 1, "m_ClearFlags": 2,
@@ -169,6 +173,24 @@ TEST_F(PlayerRenderingTest, AlwaysIncludedShadersAreLoadedByTheGraphicsStart)
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->Is<Shader>());
     EXPECT_EQ(GetScriptMapper().FindShader("Unlit/Color"), loaded) << "Shader.Find reaches the same shader";
+}
+// The start-up registry made the renderers' sorting groups and the pools of
+// the two intermediate renderer kinds with the engine, and its clean-up
+// removes them with it.
+TEST_F(PlayerRenderingTest, TheEngineStartMadeTheSortingGroupsAndTheIntermediateRendererPools)
+{
+    EXPECT_NE(GetSortingGroupRegistry(), nullptr);
+    for (IntermediateRendererKind kind : {kInstancedMeshIntermediateRenderer, kIndirectMeshIntermediateRenderer})
+    {
+        ASSERT_TRUE(HasIntermediateRendererPool(kind)) << kind;
+        void* renderer = AllocateIntermediateRenderer(kind);
+        EXPECT_NE(renderer, nullptr) << kind;
+        FreeIntermediateRenderer(kind, renderer);
+    }
+    m_Player.ShutDown();
+    EXPECT_EQ(GetSortingGroupRegistry(), nullptr);
+    EXPECT_FALSE(HasIntermediateRendererPool(kInstancedMeshIntermediateRenderer));
+    EXPECT_EQ(AllocateIntermediateRenderer(kIndirectMeshIntermediateRenderer), nullptr);
 }
 }  // namespace player_rendering_tests
 
