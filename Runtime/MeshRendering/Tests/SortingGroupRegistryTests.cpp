@@ -24,9 +24,7 @@ TEST(SortingGroupKey, OrdersByLayerThenOrderWithoutCarrying)
     const Case cases[] = {
         {0, 0, 0x80008000u},   // a renderer's default key
         {0, -1, 0x80007FFFu},  // a negative order stays in its layer
-        {0, 32767, 0x8000FFFFu},
-        {1, -32768, 0x80010000u},
-        {-1, 5, 0x7FFF8005u},
+        {0, 32767, 0x8000FFFFu}, {1, -32768, 0x80010000u}, {-1, 5, 0x7FFF8005u},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MakeSortingGroupKey(c.layer, c.order), c.key) << c.layer << " " << c.order;
