@@ -51,9 +51,12 @@ PACKAGES=(
   # Platform/System/ProgramOptions: the command line of the player and of
   # every tool (CLI11, headers only)
   libcli11-dev
-  # Runtime/Textures/Image tests: ImageMagick's identify reads back the files
-  # the image writers make (the test skips itself without it)
-  imagemagick
+  # Programs tests read their output back with (a test skips without its
+  # program, and fails under CI=true: Runtime/CoreServices/Tests/Support/
+  # RequiredPrograms.h): ImageMagick's identify and convert read the image
+  # writers' files (Runtime/Textures/Image) and the GIF clips (Game/Shapes),
+  # gifsicle decodes the GIF clips
+  imagemagick gifsicle
   # Tools/ShaderBuilder: every shader stage is validated with glslangValidator
   glslang-tools
   # Game/Audio tests: soxi reads back the WAV headers the toolkit builds
