@@ -10,8 +10,9 @@ PACKAGES=(
   # cache and the linker it picks up when present, and clang for the clang
   # preset and the fuzz targets (Fuzz/).
   cmake ninja-build pkg-config g++ ccache mold clang
-  # Tools/FormatCheck: the pinned clang-format (14)
-  clang-format
+  # Tools/FormatCheck: the pinned clang-format (14), and git, which lists the
+  # sources it checks (and names the commit --version prints)
+  clang-format git
   # Every test binary (GoogleTest and GoogleMock)
   googletest libgtest-dev libgmock-dev
   # Benchmarks/ (Google Benchmark; TBB is the job benchmarks' anchor, the lz4
