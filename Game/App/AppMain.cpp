@@ -9,6 +9,7 @@
 #include "Game/Scene2D/AtlasFormat.h"
 #include "Game/Scene2D/FrameworkException.h"
 #include "Game/Scene2D/SceneFramework.h"
+#include "Game/Simulation/Map/ThemeCatalogue.h"
 #include "Game/UI/Widgets/FocusGroup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Player/Screen.h"
@@ -78,6 +79,7 @@ void AppMain::StartUp()
     OnScreenResized(static_cast<std::int32_t>(screen->width), static_cast<std::int32_t>(screen->height));
     LoadAtlases();
     stageLayers = quarn::New<StageLayers>();
+    ThemeCatalogue::GetInstance()->Load();
 }
 
 void AppMain::LoadAtlases()
