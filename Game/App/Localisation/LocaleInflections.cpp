@@ -136,8 +136,7 @@ std::u16string LocaleInfo::InflectP(std::u16string word)
     Ref<quarn::String> replace1 = InflectionText(Keys::kReplaceR1);
     Ref<quarn::String> ending2 = InflectionText(Keys::kEndingE2);
     Ref<quarn::String> replace2 = InflectionText(Keys::kReplaceR2);
-    if (word.empty() || !suffixA || !suffix1 || !suffix2 || !suffix3 || !ending1 || !replace1 || !ending2 ||
-        !replace2)
+    if (word.empty() || !suffixA || !suffix1 || !suffix2 || !suffix3 || !ending1 || !replace1 || !ending2 || !replace2)
         return word;
     switch (word.back())
     {

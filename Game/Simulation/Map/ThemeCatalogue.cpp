@@ -14,8 +14,7 @@ namespace
 
 void ReportSkipped(std::string_view resource, const std::string& problem)
 {
-    OmbraEngine::Debug::LogError(
-        quarn::Str("The map theme \"" + std::string(resource) + "\" is skipped: " + problem));
+    OmbraEngine::Debug::LogError(quarn::Str("The map theme \"" + std::string(resource) + "\" is skipped: " + problem));
 }
 
 }  // namespace
@@ -27,8 +26,7 @@ Ref<ThemeCatalogue> ThemeCatalogue::GetInstance()
     return s_Instance;
 }
 
-Ref<MapTheme> ThemeCatalogue::ReadThemeDocument(const Ref<quarn::Object>& document, bool needsId,
-                                                std::string& problem)
+Ref<MapTheme> ThemeCatalogue::ReadThemeDocument(const Ref<quarn::Object>& document, bool needsId, std::string& problem)
 {
     Ref<JsonDict> dict = quarn::As<JsonDict>(document);
     if (!dict)
@@ -80,6 +78,7 @@ bool ThemeCatalogue::Load()
 
 bool ThemeCatalogue::Load(std::span<const std::string_view> resourceNames, std::string_view overrideResource)
 {
+    themes->Clear();
     Ref<MapTheme> first;
     for (std::string_view resource : resourceNames)
     {

@@ -14,7 +14,7 @@
 //   id; it returns true. A missing resource is logged by name (a warning);
 //   a faulty one (bad JSON, not a JSON object, no line colours, no id, or an
 //   id an earlier theme has) is skipped with one error report naming the
-//   resource. Every other theme still loads.
+//   resource. Every other theme still loads. Loading again starts afresh.
 // - The default theme is the one with MapDataKeys::kDefaultThemeId; when
 //   there is none, the first theme loaded is the default, reported (null
 //   when no theme loaded). The override theme is read from its own resource
