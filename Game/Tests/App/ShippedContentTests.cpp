@@ -235,8 +235,8 @@ TEST_F(ShippedContent, TheLocaleTablesLoadWithEveryTextInEveryTranslation)
                     Game::ArabicShaper::GetInstance()->Shape(Str(WithoutPlaceholders(form)))->View());
                 for (char16_t c : shown)
                     EXPECT_NE(drawable.find(c), std::u16string::npos)
-                        << name << " " << id.name << ": U+" << std::hex << static_cast<int>(c)
-                        << " is not in the font " << Utf8(locale->FontName());
+                        << name << " " << id.name << ": U+" << std::hex << static_cast<int>(c) << " is not in the font "
+                        << Utf8(locale->FontName());
             }
         }
     }
@@ -263,22 +263,14 @@ TEST_F(ShippedContent, TheTranslationsFormCountsAndNumbersAsTheirLanguages)
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"en", 1, "1 second"},
-        {"en", 0, "0 seconds"},
-        {"en", 150, "2 minutes"},
-        {"pl", 1, "1 sekunda"},
-        {"pl", 3, "3 sekundy"},
-        {"pl", 5, "5 sekund"},
-        {"pl", 12, "12 sekund"},
-        {"pl", 22, "22 sekundy"},
-        {"pl", 25, "25 sekund"},
-        {"pl", 60000000, "1 000 000 minut"},
-        {"ar", 1, "ثانية واحدة"},
-        {"ar", 2, "ثانيتان"},
-        {"ar", 3, "3 ثوانٍ"},
-        {"ar", 11, "11 ثانية"},
-        {"ar", 100, "100 ثانية"},
-        {"ar", 240, "4 دقائق"},
+        {"en", 1, "1 second"},    {"en", 0, "0 seconds"},
+        {"en", 150, "2 minutes"}, {"pl", 1, "1 sekunda"},
+        {"pl", 3, "3 sekundy"},   {"pl", 5, "5 sekund"},
+        {"pl", 12, "12 sekund"},  {"pl", 22, "22 sekundy"},
+        {"pl", 25, "25 sekund"},  {"pl", 60000000, "1 000 000 minut"},
+        {"ar", 1, "ثانية واحدة"}, {"ar", 2, "ثانيتان"},
+        {"ar", 3, "3 ثوانٍ"},      {"ar", 11, "11 ثانية"},
+        {"ar", 100, "100 ثانية"}, {"ar", 240, "4 دقائق"},
     };
     for (const Case& c : cases)
     {

@@ -53,8 +53,8 @@ TEST_F(ThemeCatalogueTest, FilesEveryThemeAndSkipsTheFaultyOnesWithOneReportEach
         {"T/again", Theme("harbour")},
         {"T/override", R"({"lines": [{"colour": [9, 9, 9]}]})"},
     };
-    const std::vector<std::string_view> names = {"T/default", "T/missing", "T/harbour", "T/list", "T/cut",
-                                                 "T/noLines", "T/noId",    "T/again"};
+    const std::vector<std::string_view> names = {"T/default", "T/missing", "T/harbour", "T/list",
+                                                 "T/cut",     "T/noLines", "T/noId",    "T/again"};
     LogCapture log;
     auto catalogue = quarn::New<ThemeCatalogue>();
     EXPECT_TRUE(catalogue->Load(names, "T/override"));
