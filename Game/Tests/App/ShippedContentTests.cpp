@@ -81,15 +81,16 @@ std::vector<ShippedDocument> Documents(const std::string& contentFile)
 // The check a content object names, run on a text.
 Ref<quarn::String> RunCheck(const std::string& check, const Ref<quarn::String>& text)
 {
-    const std::map<std::string, Ref<quarn::String> (*)(Ref<quarn::String>)> checks = {
+    using Check = Ref<quarn::String> (*)(Ref<quarn::String>);
+    const std::pair<const char*, Check> checks[] = {
         {"[Game.dll]Game.ContentChecks::CheckLocaleTable", &Game::ContentChecks::CheckLocaleTable},
         {"[Game.dll]Game.ContentChecks::CheckMapTheme", &Game::ContentChecks::CheckMapTheme},
         {"[Game.dll]Game.ContentChecks::CheckOverrideTheme", &Game::ContentChecks::CheckOverrideTheme},
     };
-    const auto found = checks.find(check);
-    if (found == checks.end())
-        return Str("no such check: " + check);
-    return found->second(text);
+    for (const auto& [name, run] : checks)
+        if (check == name)
+            return run(text);
+    return Str("no such check: " + check);
 }
 
 // The placeholders of a text ("{Number}" gives "Number").
