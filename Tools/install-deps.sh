@@ -56,6 +56,8 @@ PACKAGES=(
   imagemagick
   # Tools/ShaderBuilder: every shader stage is validated with glslangValidator
   glslang-tools
+  # Game/Audio tests: soxi reads back the WAV headers the toolkit builds
+  sox
 )
 
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${PACKAGES[@]}" 2>/dev/null |
