@@ -397,7 +397,18 @@ struct ManagedCheck
             image != nullptr ? quarn::ScriptingClassFromName(image, namespaze.c_str(), className.c_str()) : nullptr;
         const quarn::MethodInfo* found =
             klass != nullptr ? quarn::ScriptingClassGetMethodFromName(klass, method.c_str(), 1) : nullptr;
-        return found != nullptr && !quarn::ScriptingMethodIsInstance(found) ? found : nullptr;
+        if (found == nullptr || quarn::ScriptingMethodIsInstance(found))
+            return nullptr;
+        // A text in, a reference out: anything else would be called with
+        // arguments it does not take.
+        const quarn::TypeInfo* parameter = quarn::ScriptingMethodGetParam(found, 0);
+        const quarn::TypeInfo* result = quarn::ScriptingMethodGetReturnType(found);
+        const bool takesText = parameter != nullptr && !quarn::ScriptingTypeIsByRef(parameter) &&
+                               quarn::ScriptingTypeGetKind(parameter) == quarn::TypeKind::String;
+        const quarn::TypeKind answer = result != nullptr ? quarn::ScriptingTypeGetKind(result) : quarn::TypeKind::Void;
+        const bool answersReference =
+            answer == quarn::TypeKind::String || answer == quarn::TypeKind::Object || answer == quarn::TypeKind::Class;
+        return takesText && answersReference ? found : nullptr;
     }
 
     // False with the refusal when the check refuses the text (a managed

@@ -205,6 +205,9 @@ TEST_F(ResourceContentTest, TextAssetsPassTheChecksTheyName)
         {"no such method", "Built/Good.json", R"("[Game.dll]Game.ContentChecks::CheckNothing")",
          "Atlases.json: Table.check: \"[Game.dll]Game.ContentChecks::CheckNothing\" is no static method of the "
          "program taking one text"},
+        {"a method of another signature", "Built/Good.json", R"("[Game.dll]Game.LocaleInfo::IsLatinLetter")",
+         "Atlases.json: Table.check: \"[Game.dll]Game.LocaleInfo::IsLatinLetter\" is no static method of the "
+         "program taking one text"},
         {"no such assembly", "Built/Good.json", R"("[Elsewhere.dll]Game.ContentChecks::CheckLocaleTable")",
          "Atlases.json: Table.check: \"[Elsewhere.dll]Game.ContentChecks::CheckLocaleTable\" is no static method "
          "of the program taking one text"},
