@@ -4,9 +4,12 @@
 #include "Tools/ShaderBuilder/ShaderBuilder.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -188,6 +191,150 @@ Std140Placement PlaceStd140(const UniformType& type, int arraySize)
     return {type.size == 1 ? 4 : type.size == 2 ? 8 : 16, 4 * type.size};
 }
 
+// --- the text a variant compiles --------------------------------------------------------------
+
+// A condition of #if / #elif over the macros defined so far: defined(X),
+// defined X, !, &&, ||, parentheses and numbers; a bare name is 1 when it
+// is defined (the variants' keywords are defined to 1), else 0.
+class ConditionParser
+{
+public:
+    ConditionParser(const std::string& text, const std::set<std::string>& macros) : m_Text(text), m_Macros(macros) {}
+    bool Evaluate() { return Or(); }
+
+private:
+    void Skip()
+    {
+        while (m_At < m_Text.size() && std::isspace(static_cast<unsigned char>(m_Text[m_At])))
+            ++m_At;
+    }
+    bool Take(const char* token)
+    {
+        Skip();
+        const std::size_t length = std::strlen(token);
+        if (m_Text.compare(m_At, length, token) != 0)
+            return false;
+        m_At += length;
+        return true;
+    }
+    std::string Name()
+    {
+        Skip();
+        const std::size_t start = m_At;
+        while (m_At < m_Text.size() && (std::isalnum(static_cast<unsigned char>(m_Text[m_At])) || m_Text[m_At] == '_'))
+            ++m_At;
+        return m_Text.substr(start, m_At - start);
+    }
+    bool Or()
+    {
+        bool value = And();
+        while (Take("||"))
+            value = And() || value;
+        return value;
+    }
+    bool And()
+    {
+        bool value = Unary();
+        while (Take("&&"))
+            value = Unary() && value;
+        return value;
+    }
+    bool Unary()
+    {
+        if (Take("!"))
+            return !Unary();
+        if (Take("("))
+        {
+            const bool value = Or();
+            Take(")");
+            return value;
+        }
+        const std::string name = Name();
+        if (name == "defined")
+        {
+            const bool parenthesised = Take("(");
+            const bool value = m_Macros.count(Name()) != 0;
+            if (parenthesised)
+                Take(")");
+            return value;
+        }
+        if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0])))
+            return std::stol(name) != 0;
+        return m_Macros.count(name) != 0;
+    }
+
+    const std::string& m_Text;
+    const std::set<std::string>& m_Macros;
+    std::size_t m_At = 0;
+};
+
+// The lines of a stage's text the preprocessor keeps: conditional blocks
+// evaluated with the macros the text defines before them.
+std::string ActiveText(const std::string& text)
+{
+    static const std::regex directive(R"(^\s*#\s*(\w+)\s*(.*)$)");
+    std::set<std::string> macros;
+    // Per open conditional: whether its taken branch is being read, whether
+    // a branch was taken already, and whether the text around it is read.
+    struct Open
+    {
+        bool active;
+        bool taken;
+        bool outer;
+    };
+    std::vector<Open> open;
+    const auto reading = [&open] { return open.empty() || open.back().active; };
+    std::istringstream lines(text);
+    std::string line, kept;
+    while (std::getline(lines, line))
+    {
+        std::smatch match;
+        if (!std::regex_match(line, match, directive))
+        {
+            if (reading())
+                kept += line + "\n";
+            continue;
+        }
+        const std::string what = match[1], rest = match[2];
+        const bool outer = reading();
+        if (what == "ifdef" || what == "ifndef" || what == "if")
+        {
+            bool value = false;
+            if (what == "if")
+                value = ConditionParser(rest, macros).Evaluate();
+            else
+            {
+                std::istringstream name(rest);
+                std::string macro;
+                name >> macro;
+                value = (macros.count(macro) != 0) == (what == "ifdef");
+            }
+            open.push_back({outer && value, value, outer});
+        }
+        else if ((what == "elif" || what == "else") && !open.empty())
+        {
+            Open& block = open.back();
+            const bool value = what == "else" || ConditionParser(rest, macros).Evaluate();
+            block.active = block.outer && !block.taken && value;
+            block.taken = block.taken || value;
+        }
+        else if (what == "endif" && !open.empty())
+            open.pop_back();
+        else if (outer)
+        {
+            if (what == "define")
+            {
+                std::istringstream name(rest);
+                std::string macro;
+                name >> macro;
+                macros.insert(macro.substr(0, macro.find('(')));
+            }
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
 // Uniform blocks ("uniform <Name> { <members> };", with or without a
 // layout qualifier) become constant buffers after the loose values: each
 // member at its std140 offset, the size rounded to 16. A block's binding is
@@ -267,7 +414,9 @@ bool Reflect(const std::string& text, bool vertex, SerializedSubProgram& record,
             ++textureUnit;
         }
     }
-    if (!ReflectUniformBlocks(text, record, error))
+    // Blocks as the variant compiles them: a block inside a keyword's
+    // conditional is a constant buffer only of the variants that have it.
+    if (!ReflectUniformBlocks(ActiveText(text), record, error))
         return false;
     if (!vertex)
         return true;
