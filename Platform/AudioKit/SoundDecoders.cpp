@@ -31,8 +31,6 @@ constexpr std::uint32_t kScratchFrames = 1024;
 // leaves unused of one block's input.
 constexpr std::uint32_t kHistoryFrames = 4096;
 
-
-
 bool ValidLayout(int channels, int rate)
 {
     return channels >= 1 && channels <= kMaxChannelCount && rate >= 1 && rate <= kMaxSoundRate;
@@ -375,9 +373,8 @@ public:
         if (!m_Decoder)
             return ERR_MEMORY;
         FLAC__stream_decoder_set_md5_checking(m_Decoder, false);
-        if (FLAC__stream_decoder_init_stream(m_Decoder, ReadBytes, SeekBytes, TellBytes, LengthBytes, AtEnd,
-                                             WriteFrame, Metadata, Error,
-                                             this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        if (FLAC__stream_decoder_init_stream(m_Decoder, ReadBytes, SeekBytes, TellBytes, LengthBytes, AtEnd, WriteFrame,
+                                             Metadata, Error, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
             return ERR_MEMORY;
         if (!FLAC__stream_decoder_process_until_end_of_metadata(m_Decoder) || !m_HaveInfo || m_Broken)
             return ERR_FILE_BAD;
@@ -559,8 +556,7 @@ private:
     // bits are moved up to the format's top bits, so they keep their level.
     bool Store(const FLAC__Frame& frame, const FLAC__int32* const buffer[])
     {
-        if (!m_HaveInfo || int(frame.header.channels) != m_Info.channels ||
-            frame.header.bits_per_sample != m_Info.bits)
+        if (!m_HaveInfo || int(frame.header.channels) != m_Info.channels || frame.header.bits_per_sample != m_Info.bits)
         {
             m_Broken = true;
             return false;
@@ -658,7 +654,8 @@ Result ReadWavHeader(ByteSource& source, CodecSpec& spec)
                                        : SOUND_FORMAT_NONE;
             else if (tag == 3 && bits == 32)
                 decoded = SOUND_FORMAT_PCMFLOAT;
-            if (decoded == SOUND_FORMAT_NONE || !ValidLayout(channels, int(std::min<std::uint32_t>(rate, kMaxSoundRate + 1))))
+            if (decoded == SOUND_FORMAT_NONE ||
+                !ValidLayout(channels, int(std::min<std::uint32_t>(rate, kMaxSoundRate + 1))))
                 return ERR_FORMAT;
             if (blockAlign != channels * BytesPerSample(decoded))
                 return ERR_FILE_BAD;

@@ -187,7 +187,7 @@ struct OpenRequest
     int maxInputChannels = kMaxChannelCount;
     Mode mode = MODE_DEFAULT;
     CreateSoundExInfo info = {};
-    const char* name = nullptr;            // a file's name, or
+    const char* name = nullptr;             // a file's name, or
     const unsigned char* memory = nullptr;  // the bytes of OPENMEMORY
     std::uint32_t memoryBytes = 0;
 };

@@ -28,7 +28,6 @@ constexpr std::uint64_t kFirstSampleFrames = 1 << 16;
 constexpr std::uint32_t kContainerHeaderBytes = 8;
 constexpr std::uint32_t kContainerEntryBytes = 24;
 
-
 SoundStorage StorageOf(Mode mode)
 {
     if (mode & CREATESTREAM)
@@ -55,7 +54,7 @@ SoundType TypeOf(Codec codec, bool raw)
 // memory, and sources made over any part of it.
 struct Place
 {
-    SharedFile* file = nullptr;            // or
+    SharedFile* file = nullptr;             // or
     const unsigned char* memory = nullptr;  // the whole memory (the window is inside it)
     std::uint64_t base = 0;
     std::uint64_t size = 0;
@@ -491,8 +490,7 @@ Result BuildSound(const OpenRequest& request, SoundImpl** out)
         spec.channels = info.numchannels;
         spec.rate = info.defaultfrequency;
         const std::uint64_t frameBytes = std::uint64_t(BytesPerSample(info.format)) * std::uint64_t(info.numchannels);
-        if (frameBytes == 0 || info.numchannels < 1 || info.numchannels > kMaxChannelCount ||
-            info.defaultfrequency < 1)
+        if (frameBytes == 0 || info.numchannels < 1 || info.numchannels > kMaxChannelCount || info.defaultfrequency < 1)
             result = ERR_INVALID_PARAM;
         else
             spec.frames = place.size / frameBytes;
@@ -583,8 +581,8 @@ Result CreateChannelDecoder(const SystemImpl& system, const SoundImpl& sound, De
             bytes *= frameBytes;
         else if (system.streamBufferUnit == TIMEUNIT_MS)
             bytes = bytes * std::uint64_t(sound.rate) / 1000 * frameBytes;
-        FileWindowSource* window = KitNew<FileWindowSource>(
-            *sound.file, sound.sourceBase, sound.sourceSize, std::uint32_t(std::min<std::uint64_t>(bytes, UINT_MAX)));
+        FileWindowSource* window = KitNew<FileWindowSource>(*sound.file, sound.sourceBase, sound.sourceSize,
+                                                            std::uint32_t(std::min<std::uint64_t>(bytes, UINT_MAX)));
         if (window && !window->Valid())
         {
             KitDelete(window);

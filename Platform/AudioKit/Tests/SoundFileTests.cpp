@@ -19,8 +19,7 @@ namespace audiokit_files
 using namespace audiokit_test;
 using namespace audiokit_fixtures;
 
-Result OpenBytes(System* system, const Bytes& bytes, Mode mode, Sound** sound,
-                 SoundType suggested = SOUND_TYPE_UNKNOWN)
+Result OpenBytes(System* system, const Bytes& bytes, Mode mode, Sound** sound, SoundType suggested = SOUND_TYPE_UNKNOWN)
 {
     CreateSoundExInfo info = {};
     info.cbsize = sizeof info;
@@ -561,8 +560,8 @@ std::vector<Hostile> HostileFiles()
     rows.push_back({"WavAdpcm", WavFile(2, 4, 1, 48000, data), ERR_FORMAT});
 
     const Bytes flac = FlacFile(Ramp(6000, 1, 16), 1, 48000, 16);
-    rows.push_back({"FlacCutShort", Bytes(flac.begin(), flac.begin() + std::ptrdiff_t(flac.size() * 3 / 5)),
-                    ERR_FILE_BAD});
+    rows.push_back(
+        {"FlacCutShort", Bytes(flac.begin(), flac.begin() + std::ptrdiff_t(flac.size() * 3 / 5)), ERR_FILE_BAD});
     Bytes flacGarbage = {'f', 'L', 'a', 'C'};
     for (int i = 0; i < 300; ++i)
         flacGarbage.push_back(static_cast<unsigned char>(i * 37 + 11));
@@ -757,9 +756,9 @@ TEST_P(RateConversion, ARampAtRatioTwoIsLibsamplerateOwnOutput)
             info.numchannels = 1;
             info.defaultfrequency = 24000;
             info.format = SOUND_FORMAT_PCMFLOAT;
-            ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(ramp.data()), OPENMEMORY | OPENRAW, &info,
-                                          &sound),
-                      OK);
+            ASSERT_EQ(
+                system->createSound(reinterpret_cast<const char*>(ramp.data()), OPENMEMORY | OPENRAW, &info, &sound),
+                OK);
         }
         Channel* channel = nullptr;
         ASSERT_EQ(system->playSound(CHANNEL_FREE, sound, true, &channel), OK);
@@ -779,11 +778,10 @@ TEST_P(RateConversion, ARampAtRatioTwoIsLibsamplerateOwnOutput)
     ASSERT_EQ(system->release(), OK);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RateConversion,
-    testing::Values(Conversion{"Linear", RESAMPLER_LINEAR, SRC_LINEAR},
-                    Conversion{"ZeroOrderHold", RESAMPLER_NOINTERP, SRC_ZERO_ORDER_HOLD},
-                    Conversion{"FastestSinc", RESAMPLER_CUBIC, SRC_SINC_FASTEST},
-                    Conversion{"MediumSinc", RESAMPLER_SPLINE, SRC_SINC_MEDIUM_QUALITY}),
-    [](const testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, RateConversion,
+                         testing::Values(Conversion{"Linear", RESAMPLER_LINEAR, SRC_LINEAR},
+                                         Conversion{"ZeroOrderHold", RESAMPLER_NOINTERP, SRC_ZERO_ORDER_HOLD},
+                                         Conversion{"FastestSinc", RESAMPLER_CUBIC, SRC_SINC_FASTEST},
+                                         Conversion{"MediumSinc", RESAMPLER_SPLINE, SRC_SINC_MEDIUM_QUALITY}),
+                         [](const testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
 }  // namespace audiokit_files

@@ -15,7 +15,6 @@
 #include <FLAC/stream_encoder.h>
 #include <vorbis/vorbisenc.h>
 
-
 namespace audiokit_fixtures
 {
 namespace
@@ -45,8 +44,8 @@ struct FlacOutput
     std::size_t position = 0;
 };
 
-FLAC__StreamEncoderWriteStatus FlacWrite(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
-                                         uint32_t, uint32_t, void* client)
+FLAC__StreamEncoderWriteStatus FlacWrite(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t,
+                                         uint32_t, void* client)
 {
     FlacOutput& out = *static_cast<FlacOutput*>(client);
     if (out.position + bytes > out.bytes.size())
