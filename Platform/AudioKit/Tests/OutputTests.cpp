@@ -84,16 +84,16 @@ bool HaveSox()
     return std::system("sox --version >/dev/null 2>&1") == 0;
 }
 
-#define REQUIRE_SOX()                                                     \
-    do                                                                    \
-    {                                                                     \
-        if (!HaveSox())                                                   \
-        {                                                                 \
-            const char* ci = std::getenv("CI");                           \
-            if (ci && std::string(ci) == "true")                          \
-                FAIL() << "sox is missing (Tools/install-deps.sh)";       \
-            GTEST_SKIP() << "sox is not installed";                       \
-        }                                                                 \
+#define REQUIRE_SOX()                                               \
+    do                                                              \
+    {                                                               \
+        if (!HaveSox())                                             \
+        {                                                           \
+            const char* ci = std::getenv("CI");                     \
+            if (ci && std::string(ci) == "true")                    \
+                FAIL() << "sox is missing (Tools/install-deps.sh)"; \
+            GTEST_SKIP() << "sox is not installed";                 \
+        }                                                           \
     } while (false)
 
 std::uint64_t ClockOf(System* system)
@@ -111,6 +111,7 @@ AudioKitTesting::OutputStats StatsOf(System* system)
     return stats;
 }
 
+// Polls every 0.1 ms: the disk capture stops well within a block of its end.
 template <class F>
 bool WaitFor(F&& done)
 {
@@ -119,23 +120,23 @@ bool WaitFor(F&& done)
     {
         if (Clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     return true;
 }
 
-// A system of `output` at 48000 Hz in blocks of 512, with a 440 Hz sine of
-// amplitude 0.5 looping at the centre (a second of it: a whole number of
-// periods, so the loop is seamless).
+// A system of `output` at 48000 Hz in blocks of 512 (or `block`), with a
+// 440 Hz sine of amplitude 0.5 looping at the centre (a second of it: a
+// whole number of periods, so the loop is seamless).
 struct ToneKit
 {
-    ToneKit(OutputType output, SoundFormat format, SpeakerMode mode = SPEAKERMODE_STEREO)
+    ToneKit(OutputType output, SoundFormat format, SpeakerMode mode = SPEAKERMODE_STEREO, unsigned int block = kBlock)
     {
         EXPECT_EQ(System_Create(&system), OK);
         EXPECT_EQ(system->setOutput(output), OK);
         EXPECT_EQ(system->setSpeakerMode(mode), OK);
         EXPECT_EQ(system->setSoftwareFormat(kRate, format, 0, 8, RESAMPLER_LINEAR), OK);
-        EXPECT_EQ(system->setDSPBufferSize(kBlock, 4), OK);
+        EXPECT_EQ(system->setDSPBufferSize(block, 4), OK);
     }
     ~ToneKit()
     {
@@ -196,10 +197,13 @@ TEST_P(SdlDiskOutput, CapturesTwoSecondsOfTheToneAtItsFrequencyAndLevel)
     const DiskCase& row = GetParam();
     TempDir folder;
     const std::string capture = folder.Path() + "/capture.raw";
+    // Blocks of 480 frames: 2 s is 200 of them, so the capture stops at
+    // 2 s or a block later.
+    constexpr unsigned int block = 480;
     {
         ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
         ScopedEnvironment file("SDL_DISKAUDIOFILE", capture);
-        ToneKit kit(OUTPUTTYPE_SDL, row.format);
+        ToneKit kit(OUTPUTTYPE_SDL, row.format, SPEAKERMODE_STEREO, block);
         ASSERT_EQ(kit.Init(), OK) << "SDL's disk driver opens";
         kit.PlayTone();
         const std::uint64_t frames = 2 * std::uint64_t(kRate);
@@ -208,7 +212,7 @@ TEST_P(SdlDiskOutput, CapturesTwoSecondsOfTheToneAtItsFrequencyAndLevel)
     }
     const Bytes bytes = TempDir::Read(capture);
     const std::int64_t expected = 2 * kRate * 2 * row.bytes;
-    EXPECT_LE(std::llabs(std::int64_t(bytes.size()) - expected), std::int64_t(kBlock) * 2 * row.bytes)
+    EXPECT_LE(std::llabs(std::int64_t(bytes.size()) - expected), std::int64_t(block) * 2 * row.bytes)
         << "within one block of 2 s";
     const SoxStat stat = Sox("-t raw -r 48000 -e " + std::string(row.soxEncoding) + " -b " +
                              std::to_string(8 * row.bytes) + " -c 2 " + capture + " -n remix 1 stat");
