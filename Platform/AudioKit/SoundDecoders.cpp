@@ -577,17 +577,42 @@ private:
             m_PendingBytes = needed;
         }
         const unsigned shift = unsigned(bytes * 8) - m_Info.bits;
-        unsigned char* out = m_Pending;
-        for (std::uint32_t i = 0; i < count; ++i)
-            for (int c = 0; c < channels; ++c)
-            {
-                const std::uint32_t value = std::uint32_t(buffer[c][i]) << shift;
-                for (int b = 0; b < bytes; ++b)
-                    *out++ = static_cast<unsigned char>(value >> (8 * b));
-            }
+        switch (bytes)
+        {
+        case 1: Interleave<std::int8_t>(buffer, count, channels, shift); break;
+        case 2: Interleave<std::int16_t>(buffer, count, channels, shift); break;
+        case 4: Interleave<std::int32_t>(buffer, count, channels, shift); break;
+        default: {
+            unsigned char* out = m_Pending;
+            for (std::uint32_t i = 0; i < count; ++i)
+                for (int c = 0; c < channels; ++c)
+                {
+                    const std::uint32_t value = std::uint32_t(buffer[c][i]) << shift;
+                    out[0] = static_cast<unsigned char>(value);
+                    out[1] = static_cast<unsigned char>(value >> 8);
+                    out[2] = static_cast<unsigned char>(value >> 16);
+                    out += 3;
+                }
+            break;
+        }
+        }
         m_PendingFrames = count;
         m_PendingRead = 0;
         return true;
+    }
+
+    // Samples of a whole-byte width, channel by channel into frames.
+    template <class T>
+    void Interleave(const FLAC__int32* const buffer[], std::uint32_t count, int channels, unsigned shift)
+    {
+        T* out = reinterpret_cast<T*>(m_Pending);
+        for (int c = 0; c < channels; ++c)
+        {
+            const FLAC__int32* in = buffer[c];
+            T* target = out + c;
+            for (std::uint32_t i = 0; i < count; ++i, target += channels)
+                *target = static_cast<T>(std::uint32_t(in[i]) << shift);
+        }
     }
 
     FLAC__StreamDecoder* m_Decoder = nullptr;

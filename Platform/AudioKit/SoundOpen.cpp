@@ -25,6 +25,7 @@ constexpr std::uint32_t kOpenBufferBytes = 64 * 1024;
 constexpr std::uint32_t kProbeBufferBytes = 16 * 1024;
 // A decoded sample grows from this many frames as its frames come.
 constexpr std::uint64_t kFirstSampleFrames = 1 << 16;
+constexpr std::uint64_t kMaxExpansion = 32;
 constexpr std::uint32_t kContainerHeaderBytes = 8;
 constexpr std::uint32_t kContainerEntryBytes = 24;
 
@@ -188,9 +189,11 @@ void SetLayout(SoundImpl& sound, const CodecSpec& spec)
     sound.loopEnd = sound.frames - 1;
 }
 
-// Decodes every frame at `place` into sample data. The buffer grows with the
-// frames that come, never from a count the stream declares, and a stream
-// that ends before its declared length is a truncated file.
+// Decodes every frame at `place` into sample data. The buffer starts at the
+// declared length only as far as the bytes there can hold it (at 32 times
+// their size: more than lossless codecs reach on sound) and grows with the
+// frames that come; a stream that ends before its declared length is a
+// truncated file.
 Result DecodeSample(const Place& place, Codec codec, CodecSpec& spec, int maxInputChannels, SoundImpl& sound)
 {
     ByteSource* source = place.Source(kOpenBufferBytes);
@@ -220,7 +223,8 @@ Result DecodeSample(const Place& place, Codec codec, CodecSpec& spec, int maxInp
         {
             if (capacity >= spec.frames)
                 break;
-            const std::uint64_t next = std::min(std::max(capacity * 2, kFirstSampleFrames), spec.frames);
+            const std::uint64_t first = std::max(kFirstSampleFrames, place.size * kMaxExpansion / frameBytes);
+            const std::uint64_t next = std::min(capacity ? capacity * 2 : first, spec.frames);
             void* grown = KitRealloc(data, std::size_t(next * frameBytes), MEMORY_SAMPLEDATA);
             if (!grown)
             {

@@ -466,13 +466,13 @@ Result System::getDriverCaps(int id, Caps* caps, int* controlpaneloutputrate, Sp
                 int rate = kDefaultSampleRate;
                 SpeakerMode mode = SPEAKERMODE_STEREO;
                 // What SDL knows of the device's own format (not every back
-                // end says).
+                // end says), when SDL's device of that index is the driver.
                 SDL_AudioSpec spec = {};
-                if (IsDeviceOutput(system.outputType) && system.sdlAudio &&
-                    system.sdl->SDL_GetAudioDeviceSpec(id, 0, &spec) == 0 &&
-                    std::strcmp(system.sdl->SDL_GetAudioDeviceName(id, 0) ? system.sdl->SDL_GetAudioDeviceName(id, 0)
-                                                                          : "",
-                                system.devices[std::uint32_t(id)].name) == 0)
+                const char* sdlName = IsDeviceOutput(system.outputType) && system.sdlAudio
+                                          ? system.sdl->SDL_GetAudioDeviceName(id, 0)
+                                          : nullptr;
+                if (sdlName && std::strcmp(sdlName, system.devices[std::uint32_t(id)].name) == 0 &&
+                    system.sdl->SDL_GetAudioDeviceSpec(id, 0, &spec) == 0)
                 {
                     if (spec.freq >= kMinSampleRate && spec.freq <= kMaxSampleRate)
                         rate = spec.freq;

@@ -106,9 +106,8 @@ int Play(const std::string& output)
 
 int main(int argc, char** argv)
 {
-    ProgramOptions commandLine("audiokit_tone",
-                               "Plays 2 s of a 440 Hz sine through the audio kit.\n"
-                               "Exit status: 0 played, 1 the audio kit refused, 2 usage.");
+    ProgramOptions commandLine("audiokit_tone", "Plays 2 s of a 440 Hz sine through the audio kit.\n"
+                                                "Exit status: 0 played, 1 the audio kit refused, 2 usage.");
     std::string output = "sdl";
     commandLine.App()
         .add_option("--output", output, "Where the tone goes: sdl, wav:<file> or nosound")
