@@ -120,9 +120,11 @@
 //   container, SOUND_TYPE_UNKNOWN finds the format by its first bytes; any
 //   other suggestion, and bytes of no known format, are ERR_FORMAT (25).
 //   Files that are short, truncated or whose counts, sizes or offsets point
-//   past their bytes open as ERR_FILE_BAD (19); nothing is allocated from a
-//   count before it is checked against the bytes that hold it. A file sound
-//   of no frames is ERR_FORMAT.
+//   past their bytes open as ERR_FILE_BAD (19), also a FLAC whose last
+//   frame is missing; an Ogg stream cut between two of its pages is a
+//   shorter stream (Ogg carries no length of its own). Nothing is allocated
+//   from a count before it is checked against the bytes that hold it. A
+//   file sound of no frames is ERR_FORMAT.
 // - How a sound is held (its mode): CREATESAMPLE (the default) decodes it
 //   all at open into sample data (WAV and FLAC keep their sample format,
 //   Vorbis becomes float); CREATECOMPRESSEDSAMPLE keeps the encoded bytes and

@@ -374,7 +374,7 @@ enum class Codec : std::uint8_t
 
 // What a decoder reads: the codec, the frames it gives (their format,
 // channels, rate and count) and, for PCM, where the first frame is.
-struct CodecSpec
+struct StreamLayout
 {
     Codec codec = Codec::None;
     SoundFormat format = SOUND_FORMAT_NONE;
@@ -409,7 +409,7 @@ struct SoundData
     // Compressed and Stream: the decoder's codec and frames, and where its
     // bytes are: [sourceBase, sourceBase + sourceSize) of `data`, or of
     // `file` for a stream from a file.
-    CodecSpec spec;
+    StreamLayout layout;
     SharedFile* file = nullptr;
     std::uint64_t sourceBase = 0;
     std::uint64_t sourceSize = 0;

@@ -264,7 +264,7 @@ Result Sound::getFormat(SoundType* type, SoundFormat* format, int* channels, int
                     *type = sound.type;
                 if (format)
                     *format = sound.storage != SoundStorage::Compressed ? sound.format
-                              : sound.spec.codec == Codec::Vorbis       ? SOUND_FORMAT_VORBIS
+                              : sound.layout.codec == Codec::Vorbis     ? SOUND_FORMAT_VORBIS
                                                                         : SOUND_FORMAT_FLAC;
                 if (channels)
                     *channels = sound.channels;

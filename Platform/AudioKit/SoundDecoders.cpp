@@ -103,11 +103,11 @@ void Decoder::Remember(const float* frames, std::uint32_t count)
 {
     if (!m_History)
         m_History = static_cast<float*>(
-            KitAlloc(sizeof(float) * kHistoryFrames * std::size_t(m_Spec.channels), MEMORY_STREAM_DECODE));
+            KitAlloc(sizeof(float) * kHistoryFrames * std::size_t(m_Layout.channels), MEMORY_STREAM_DECODE));
     if (!m_History)
         return;
     // The frames end at m_Position; only the last kHistoryFrames matter.
-    const std::size_t width = std::size_t(m_Spec.channels);
+    const std::size_t width = std::size_t(m_Layout.channels);
     const std::uint32_t kept = std::min(count, kHistoryFrames);
     const float* from = frames + std::size_t(count - kept) * width;
     std::uint64_t frame = m_Position - kept;
@@ -125,7 +125,7 @@ void Decoder::Remember(const float* frames, std::uint32_t count)
 
 std::uint32_t Decoder::ReadFloatAt(std::uint64_t first, float* out, std::uint32_t frames)
 {
-    const std::size_t width = std::size_t(m_Spec.channels);
+    const std::size_t width = std::size_t(m_Layout.channels);
     std::uint32_t done = 0;
     if (first < m_Position && m_Position - first <= m_HistoryFrames)
     {
@@ -158,9 +158,9 @@ std::uint32_t Decoder::ReadFloatAt(std::uint64_t first, float* out, std::uint32_
 
 std::uint32_t Decoder::ReadFloat(float* out, std::uint32_t frames)
 {
-    if (m_Spec.format == SOUND_FORMAT_PCMFLOAT)
+    if (m_Layout.format == SOUND_FORMAT_PCMFLOAT)
         return Read(reinterpret_cast<unsigned char*>(out), frames);
-    const std::size_t frameBytes = std::size_t(BytesPerSample(m_Spec.format)) * std::size_t(m_Spec.channels);
+    const std::size_t frameBytes = std::size_t(BytesPerSample(m_Layout.format)) * std::size_t(m_Layout.channels);
     if (!m_Scratch)
         m_Scratch = static_cast<unsigned char*>(KitAlloc(frameBytes * kScratchFrames, MEMORY_STREAM_DECODE));
     if (!m_Scratch)
@@ -170,8 +170,8 @@ std::uint32_t Decoder::ReadFloat(float* out, std::uint32_t frames)
     {
         const std::uint32_t wanted = std::min(frames - done, kScratchFrames);
         const std::uint32_t got = Read(m_Scratch, wanted);
-        ConvertToFloat(m_Scratch, m_Spec.format, std::size_t(got) * std::size_t(m_Spec.channels),
-                       out + std::size_t(done) * std::size_t(m_Spec.channels));
+        ConvertToFloat(m_Scratch, m_Layout.format, std::size_t(got) * std::size_t(m_Layout.channels),
+                       out + std::size_t(done) * std::size_t(m_Layout.channels));
         done += got;
         if (got < wanted)
             break;
@@ -186,15 +186,16 @@ namespace
 class PcmDecoder final : public Decoder
 {
 public:
-    PcmDecoder(ByteSource* source, const CodecSpec& spec) : Decoder(source, spec) {}
+    PcmDecoder(ByteSource* source, const StreamLayout& layout) : Decoder(source, layout) {}
 
     std::uint32_t Read(unsigned char* out, std::uint32_t frames) override
     {
-        if (m_Failed || m_Position >= m_Spec.frames)
+        if (m_Failed || m_Position >= m_Layout.frames)
             return 0;
-        const std::uint64_t frameBytes = std::uint64_t(BytesPerSample(m_Spec.format)) * std::uint64_t(m_Spec.channels);
-        const std::uint32_t count = std::uint32_t(std::min<std::uint64_t>(frames, m_Spec.frames - m_Position));
-        const std::uint64_t at = m_Spec.dataOffset + m_Position * frameBytes;
+        const std::uint64_t frameBytes =
+            std::uint64_t(BytesPerSample(m_Layout.format)) * std::uint64_t(m_Layout.channels);
+        const std::uint32_t count = std::uint32_t(std::min<std::uint64_t>(frames, m_Layout.frames - m_Position));
+        const std::uint64_t at = m_Layout.dataOffset + m_Position * frameBytes;
         if (m_Source->Tell() != at && !m_Source->Seek(at))
         {
             m_Failed = true;
@@ -206,7 +207,7 @@ public:
         const std::uint32_t whole = std::uint32_t(got / frameBytes);
         if (whole < count)
             m_Failed = true;
-        if (m_Spec.unsignedBytes)
+        if (m_Layout.unsignedBytes)
             for (std::size_t i = 0; i < std::size_t(whole * frameBytes); ++i)
                 out[i] ^= 0x80;
         m_Position += whole;
@@ -215,7 +216,7 @@ public:
 
     bool Seek(std::uint64_t frame) override
     {
-        if (m_Failed || frame > m_Spec.frames)
+        if (m_Failed || frame > m_Layout.frames)
             return false;
         m_Position = frame;
         return true;
@@ -261,14 +262,14 @@ long VorbisTell(void* datasource)
 class VorbisDecoder final : public Decoder
 {
 public:
-    VorbisDecoder(ByteSource* source, const CodecSpec& spec) : Decoder(source, spec) {}
+    VorbisDecoder(ByteSource* source, const StreamLayout& layout) : Decoder(source, layout) {}
     ~VorbisDecoder() override
     {
         if (m_Open)
             ov_clear(&m_File);
     }
 
-    Result Open(CodecSpec& spec)
+    Result Open(StreamLayout& layout)
     {
         const ov_callbacks callbacks = {VorbisRead, VorbisSeek, nullptr, VorbisTell};
         const int opened = ov_open_callbacks(m_Source, &m_File, nullptr, 0, callbacks);
@@ -291,25 +292,25 @@ public:
         const ogg_int64_t total = ov_pcm_total(&m_File, -1);
         if (total < 0)
             return ERR_FILE_BAD;
-        spec.codec = Codec::Vorbis;
-        spec.format = SOUND_FORMAT_PCMFLOAT;
-        spec.channels = first->channels;
-        spec.rate = int(first->rate);
-        spec.frames = std::uint64_t(total);
-        m_Spec = spec;
+        layout.codec = Codec::Vorbis;
+        layout.format = SOUND_FORMAT_PCMFLOAT;
+        layout.channels = first->channels;
+        layout.rate = int(first->rate);
+        layout.frames = std::uint64_t(total);
+        m_Layout = layout;
         return OK;
     }
 
     std::uint32_t Read(unsigned char* out, std::uint32_t frames) override
     {
         float* target = reinterpret_cast<float*>(out);
-        const int channels = m_Spec.channels;
+        const int channels = m_Layout.channels;
         std::uint32_t done = 0;
         // A hole (a lost page) is skipped; a stream that gives only holes ends.
         int holes = 0;
-        while (!m_Failed && done < frames && m_Position < m_Spec.frames)
+        while (!m_Failed && done < frames && m_Position < m_Layout.frames)
         {
-            const std::uint64_t wanted = std::min<std::uint64_t>(frames - done, m_Spec.frames - m_Position);
+            const std::uint64_t wanted = std::min<std::uint64_t>(frames - done, m_Layout.frames - m_Position);
             float** pcm = nullptr;
             int link = 0;
             const long got = ov_read_float(&m_File, &pcm, int(std::min<std::uint64_t>(wanted, 4096)), &link);
@@ -332,9 +333,9 @@ public:
 
     bool Seek(std::uint64_t frame) override
     {
-        if (frame > m_Spec.frames)
+        if (frame > m_Layout.frames)
             return false;
-        if (frame == m_Spec.frames)
+        if (frame == m_Layout.frames)
         {
             m_Position = frame;
             return true;
@@ -359,7 +360,7 @@ private:
 class FlacDecoder final : public Decoder
 {
 public:
-    FlacDecoder(ByteSource* source, const CodecSpec& spec) : Decoder(source, spec) {}
+    FlacDecoder(ByteSource* source, const StreamLayout& layout) : Decoder(source, layout) {}
     ~FlacDecoder() override
     {
         if (m_Decoder)
@@ -367,7 +368,7 @@ public:
         KitFree(m_Pending, MEMORY_STREAM_DECODE);
     }
 
-    Result Open(CodecSpec& spec)
+    Result Open(StreamLayout& layout)
     {
         m_Decoder = FLAC__stream_decoder_new();
         if (!m_Decoder)
@@ -380,16 +381,16 @@ public:
             return ERR_FILE_BAD;
         if (!ValidLayout(m_Info.channels, m_Info.rate) || m_Info.bits < 4 || m_Info.bits > 32)
             return ERR_FORMAT;
-        m_Spec.codec = Codec::Flac;
-        m_Spec.format = m_Info.bits <= 8    ? SOUND_FORMAT_PCM8
-                        : m_Info.bits <= 16 ? SOUND_FORMAT_PCM16
-                        : m_Info.bits <= 24 ? SOUND_FORMAT_PCM24
-                                            : SOUND_FORMAT_PCM32;
-        m_Spec.channels = m_Info.channels;
-        m_Spec.rate = m_Info.rate;
+        m_Layout.codec = Codec::Flac;
+        m_Layout.format = m_Info.bits <= 8    ? SOUND_FORMAT_PCM8
+                          : m_Info.bits <= 16 ? SOUND_FORMAT_PCM16
+                          : m_Info.bits <= 24 ? SOUND_FORMAT_PCM24
+                                              : SOUND_FORMAT_PCM32;
+        m_Layout.channels = m_Info.channels;
+        m_Layout.rate = m_Info.rate;
         // An unknown length (a stream written without seeking back) is found
         // by decoding it through once.
-        m_Spec.frames = m_Info.totalFrames ? m_Info.totalFrames : ~std::uint64_t(0);
+        m_Layout.frames = m_Info.totalFrames ? m_Info.totalFrames : ~std::uint64_t(0);
         if (!m_Info.totalFrames)
         {
             std::uint64_t counted = 0;
@@ -397,25 +398,25 @@ public:
                 ;
             if (m_Failed)
                 return ERR_FILE_BAD;
-            m_Spec.frames = counted;
+            m_Layout.frames = counted;
             if (counted > 0 && !Seek(0))
                 return ERR_FILE_BAD;
         }
-        spec = m_Spec;
+        layout = m_Layout;
         return OK;
     }
 
     std::uint32_t Read(unsigned char* out, std::uint32_t frames) override
     {
-        const std::size_t frameBytes = std::size_t(BytesPerSample(m_Spec.format)) * std::size_t(m_Spec.channels);
+        const std::size_t frameBytes = std::size_t(BytesPerSample(m_Layout.format)) * std::size_t(m_Layout.channels);
         std::uint32_t done = 0;
-        while (done < frames && m_Position < m_Spec.frames && !m_Failed)
+        while (done < frames && m_Position < m_Layout.frames && !m_Failed)
         {
             if (m_PendingRead < m_PendingFrames)
             {
                 const std::uint32_t count = std::uint32_t(std::min<std::uint64_t>(
                     {std::uint64_t(frames - done), std::uint64_t(m_PendingFrames - m_PendingRead),
-                     m_Spec.frames - m_Position}));
+                     m_Layout.frames - m_Position}));
                 std::memcpy(out + done * frameBytes, m_Pending + m_PendingRead * frameBytes, count * frameBytes);
                 m_PendingRead += count;
                 done += count;
@@ -431,16 +432,16 @@ public:
     bool HasAllFrames() override
     {
         unsigned char last[4 * kMaxChannelCount];
-        const bool whole = Seek(m_Spec.frames - 1) && Read(last, 1) == 1;
+        const bool whole = Seek(m_Layout.frames - 1) && Read(last, 1) == 1;
         return Seek(0) && whole;
     }
 
     bool Seek(std::uint64_t frame) override
     {
-        if (frame > m_Spec.frames)
+        if (frame > m_Layout.frames)
             return false;
         m_PendingFrames = m_PendingRead = 0;
-        if (frame == m_Spec.frames)
+        if (frame == m_Layout.frames)
         {
             m_Position = frame;
             return true;
@@ -552,7 +553,7 @@ private:
     // silence); nothing to do here.
     static void Error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 
-    // A decoded frame, interleaved in the spec's format: samples of fewer
+    // A decoded frame, interleaved in the layout's format: samples of fewer
     // bits are moved up to the format's top bits, so they keep their level.
     bool Store(const FLAC__Frame& frame, const FLAC__int32* const buffer[])
     {
@@ -563,7 +564,7 @@ private:
         }
         const std::uint32_t count = frame.header.blocksize;
         const int channels = m_Info.channels;
-        const int bytes = BytesPerSample(m_Spec.format);
+        const int bytes = BytesPerSample(m_Layout.format);
         const std::size_t needed = std::size_t(count) * std::size_t(channels) * std::size_t(bytes);
         if (needed > m_PendingBytes)
         {
@@ -628,7 +629,7 @@ private:
 
 // --- WAV header ---
 
-Result ReadWavHeader(ByteSource& source, CodecSpec& spec)
+Result ReadWavHeader(ByteSource& source, StreamLayout& layout)
 {
     unsigned char riff[12];
     if (!source.Seek(0) || !source.ReadAll(riff, sizeof riff))
@@ -684,13 +685,13 @@ Result ReadWavHeader(ByteSource& source, CodecSpec& spec)
                 return ERR_FORMAT;
             if (blockAlign != channels * BytesPerSample(decoded))
                 return ERR_FILE_BAD;
-            spec.codec = Codec::Pcm;
-            spec.format = decoded;
-            spec.unsignedBytes = decoded == SOUND_FORMAT_PCM8;
-            spec.channels = channels;
-            spec.rate = int(rate);
-            spec.dataOffset = body;
-            spec.frames = size / blockAlign;
+            layout.codec = Codec::Pcm;
+            layout.format = decoded;
+            layout.unsignedBytes = decoded == SOUND_FORMAT_PCM8;
+            layout.channels = channels;
+            layout.rate = int(rate);
+            layout.dataOffset = body;
+            layout.frames = size / blockAlign;
             return OK;
         }
         at = body + size + (size & 1);
@@ -699,7 +700,7 @@ Result ReadWavHeader(ByteSource& source, CodecSpec& spec)
 
 // --- opening ---
 
-Result OpenDecoder(Codec codec, ByteSource* source, CodecSpec& spec, Decoder** decoder)
+Result OpenDecoder(Codec codec, ByteSource* source, StreamLayout& layout, Decoder** decoder)
 {
     *decoder = nullptr;
     if (!source)
@@ -709,21 +710,21 @@ Result OpenDecoder(Codec codec, ByteSource* source, CodecSpec& spec, Decoder** d
     switch (codec)
     {
     case Codec::Pcm:
-        if (!ValidLayout(spec.channels, spec.rate) || BytesPerSample(spec.format) == 0)
+        if (!ValidLayout(layout.channels, layout.rate) || BytesPerSample(layout.format) == 0)
             result = ERR_FORMAT;
-        else if (!(made = KitNew<PcmDecoder>(source, spec)))
+        else if (!(made = KitNew<PcmDecoder>(source, layout)))
             result = ERR_MEMORY;
         break;
     case Codec::Vorbis: {
-        VorbisDecoder* vorbis = KitNew<VorbisDecoder>(source, spec);
+        VorbisDecoder* vorbis = KitNew<VorbisDecoder>(source, layout);
         made = vorbis;
-        result = vorbis ? vorbis->Open(spec) : ERR_MEMORY;
+        result = vorbis ? vorbis->Open(layout) : ERR_MEMORY;
         break;
     }
     case Codec::Flac: {
-        FlacDecoder* flac = KitNew<FlacDecoder>(source, spec);
+        FlacDecoder* flac = KitNew<FlacDecoder>(source, layout);
         made = flac;
-        result = flac ? flac->Open(spec) : ERR_MEMORY;
+        result = flac ? flac->Open(layout) : ERR_MEMORY;
         break;
     }
     default: result = ERR_FORMAT; break;

@@ -132,11 +132,11 @@ public:
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    const CodecSpec& Spec() const { return m_Spec; }
+    const StreamLayout& Layout() const { return m_Layout; }
     std::uint64_t Position() const { return m_Position; }
     bool Failed() const { return m_Failed; }
-    // Up to `frames` frames in the spec's format from Position() on: fewer at
-    // the end of the spec's frames or where the data is bad (then Failed()).
+    // Up to `frames` frames in the layout's format from Position() on: fewer at
+    // the end of the layout's frames or where the data is bad (then Failed()).
     virtual std::uint32_t Read(unsigned char* out, std::uint32_t frames) = 0;
     virtual bool Seek(std::uint64_t frame) = 0;
     // Whether the stream holds the frames its headers promise (its last one
@@ -151,10 +151,10 @@ public:
     std::uint32_t ReadFloatAt(std::uint64_t first, float* out, std::uint32_t frames);
 
 protected:
-    Decoder(ByteSource* source, const CodecSpec& spec) : m_Source(source), m_Spec(spec) {}
+    Decoder(ByteSource* source, const StreamLayout& layout) : m_Source(source), m_Layout(layout) {}
 
     ByteSource* m_Source;  // owned
-    CodecSpec m_Spec;
+    StreamLayout m_Layout;
     std::uint64_t m_Position = 0;
     bool m_Failed = false;
     unsigned char* m_Scratch = nullptr;  // ReadFloat's native frames (MEMORY_STREAM_DECODE)
@@ -167,13 +167,13 @@ private:
 };
 
 // Opens a decoder of `codec` over `source`, which the decoder owns from then
-// on (destroyed here on failure). For Codec::Pcm `spec` says where the
+// on (destroyed here on failure). For Codec::Pcm `layout` says where the
 // frames are; for the others the stream's headers fill it.
-Result OpenDecoder(Codec codec, ByteSource* source, CodecSpec& spec, Decoder** decoder);
+Result OpenDecoder(Codec codec, ByteSource* source, StreamLayout& layout, Decoder** decoder);
 void DestroyDecoder(Decoder* decoder);
 
 // A WAV's header: the data chunk's place, format, channels, rate and frames.
-Result ReadWavHeader(ByteSource& source, CodecSpec& spec);
+Result ReadWavHeader(ByteSource& source, StreamLayout& layout);
 
 // --- opening --------------------------------------------------------------------------
 

@@ -140,24 +140,24 @@ Result DetectAt(const Place& place, Codec& codec, bool& container)
 // The decoder's frames, checked to be a sound of ours: frames there are, a
 // length the kit's 32-bit positions hold, and, decoded, fewer bytes than the
 // memory callbacks' sizes.
-Result CheckLayout(const CodecSpec& spec, int maxInputChannels)
+Result CheckLayout(const StreamLayout& layout, int maxInputChannels)
 {
-    if (spec.channels > maxInputChannels)
+    if (layout.channels > maxInputChannels)
         return ERR_FORMAT;
-    const std::uint64_t frameBytes = std::uint64_t(BytesPerSample(spec.format)) * std::uint64_t(spec.channels);
-    if (spec.frames == 0 || spec.frames > UINT_MAX || spec.frames * frameBytes > UINT_MAX)
+    const std::uint64_t frameBytes = std::uint64_t(BytesPerSample(layout.format)) * std::uint64_t(layout.channels);
+    if (layout.frames == 0 || layout.frames > UINT_MAX || layout.frames * frameBytes > UINT_MAX)
         return ERR_FORMAT;
     return OK;
 }
 
-// The spec of the frames at `place` (the WAV header read, or the stream's
+// The layout of the frames at `place` (the WAV header read, or the stream's
 // headers through a decoder opened and closed again).
-Result Probe(const Place& place, Codec codec, CodecSpec& spec)
+Result Probe(const Place& place, Codec codec, StreamLayout& layout)
 {
     ByteSource* source = place.Source(kProbeBufferBytes);
     if (!source)
         return ERR_MEMORY;
-    if (codec == Codec::Pcm && spec.codec == Codec::Pcm)
+    if (codec == Codec::Pcm && layout.codec == Codec::Pcm)
     {
         // Raw PCM: the creation record said what the bytes are.
         KitDelete(source);
@@ -165,26 +165,26 @@ Result Probe(const Place& place, Codec codec, CodecSpec& spec)
     }
     if (codec == Codec::Pcm)
     {
-        const Result result = ReadWavHeader(*source, spec);
+        const Result result = ReadWavHeader(*source, layout);
         KitDelete(source);
         return result;
     }
     // The last frame too: a stream cut short does not open.
     Decoder* decoder = nullptr;
-    Result result = OpenDecoder(codec, source, spec, &decoder);
-    if (result == OK && spec.frames > 0 && !decoder->HasAllFrames())
+    Result result = OpenDecoder(codec, source, layout, &decoder);
+    if (result == OK && layout.frames > 0 && !decoder->HasAllFrames())
         result = ERR_FILE_BAD;
     DestroyDecoder(decoder);
     return result;
 }
 
-void SetLayout(SoundImpl& sound, const CodecSpec& spec)
+void SetLayout(SoundImpl& sound, const StreamLayout& layout)
 {
-    sound.format = spec.format;
-    sound.channels = spec.channels;
-    sound.bytesPerSample = BytesPerSample(spec.format);
-    sound.rate = spec.rate;
-    sound.frames = std::uint32_t(spec.frames);
+    sound.format = layout.format;
+    sound.channels = layout.channels;
+    sound.bytesPerSample = BytesPerSample(layout.format);
+    sound.rate = layout.rate;
+    sound.frames = std::uint32_t(layout.frames);
     sound.loopStart = 0;
     sound.loopEnd = sound.frames - 1;
 }
@@ -194,14 +194,14 @@ void SetLayout(SoundImpl& sound, const CodecSpec& spec)
 // their size: more than lossless codecs reach on sound) and grows with the
 // frames that come; a stream that ends before its declared length is a
 // truncated file.
-Result DecodeSample(const Place& place, Codec codec, CodecSpec& spec, int maxInputChannels, SoundImpl& sound)
+Result DecodeSample(const Place& place, Codec codec, StreamLayout& layout, int maxInputChannels, SoundImpl& sound)
 {
     ByteSource* source = place.Source(kOpenBufferBytes);
     if (!source)
         return ERR_MEMORY;
-    if (codec == Codec::Pcm && spec.codec != Codec::Pcm)
+    if (codec == Codec::Pcm && layout.codec != Codec::Pcm)
     {
-        const Result header = ReadWavHeader(*source, spec);
+        const Result header = ReadWavHeader(*source, layout);
         if (header != OK)
         {
             KitDelete(source);
@@ -209,11 +209,11 @@ Result DecodeSample(const Place& place, Codec codec, CodecSpec& spec, int maxInp
         }
     }
     Decoder* decoder = nullptr;
-    Result result = OpenDecoder(codec, source, spec, &decoder);
+    Result result = OpenDecoder(codec, source, layout, &decoder);
     if (result != OK)
         return result;
-    result = CheckLayout(spec, maxInputChannels);
-    const std::size_t frameBytes = std::size_t(BytesPerSample(spec.format)) * std::size_t(spec.channels);
+    result = CheckLayout(layout, maxInputChannels);
+    const std::size_t frameBytes = std::size_t(BytesPerSample(layout.format)) * std::size_t(layout.channels);
     std::uint64_t capacity = 0;
     std::uint64_t frames = 0;
     unsigned char* data = nullptr;
@@ -221,10 +221,10 @@ Result DecodeSample(const Place& place, Codec codec, CodecSpec& spec, int maxInp
     {
         if (frames == capacity)
         {
-            if (capacity >= spec.frames)
+            if (capacity >= layout.frames)
                 break;
             const std::uint64_t first = std::max(kFirstSampleFrames, place.size * kMaxExpansion / frameBytes);
-            const std::uint64_t next = std::min(capacity ? capacity * 2 : first, spec.frames);
+            const std::uint64_t next = std::min(capacity ? capacity * 2 : first, layout.frames);
             void* grown = KitRealloc(data, std::size_t(next * frameBytes), MEMORY_SAMPLEDATA);
             if (!grown)
             {
@@ -240,7 +240,7 @@ Result DecodeSample(const Place& place, Codec codec, CodecSpec& spec, int maxInp
         if (got < wanted)
             break;
     }
-    if (result == OK && frames < spec.frames)
+    if (result == OK && frames < layout.frames)
         result = ERR_FILE_BAD;
     DestroyDecoder(decoder);
     if (result != OK)
@@ -258,10 +258,10 @@ Result DecodeSample(const Place& place, Codec codec, CodecSpec& spec, int maxInp
 // Builds one sound of one codec at `place` into `sound`, as `storage` asks.
 // A stream keeps reading `place`: its file, or bytes in memory that its
 // owner keeps (a copy of the kit's own).
-Result BuildOne(const OpenRequest& request, const Place& place, Codec codec, CodecSpec spec, SoundStorage storage,
+Result BuildOne(const OpenRequest& request, const Place& place, Codec codec, StreamLayout layout, SoundStorage storage,
                 SoundImpl& sound)
 {
-    const bool raw = spec.codec == Codec::Pcm;
+    const bool raw = layout.codec == Codec::Pcm;
     // PCM needs no decoding while it plays: kept "compressed" it is a sample.
     if (codec == Codec::Pcm && storage == SoundStorage::Compressed)
         storage = SoundStorage::Sample;
@@ -271,18 +271,18 @@ Result BuildOne(const OpenRequest& request, const Place& place, Codec codec, Cod
     Result result = OK;
     if (storage == SoundStorage::Sample)
     {
-        result = DecodeSample(place, codec, spec, request.maxInputChannels, sound);
+        result = DecodeSample(place, codec, layout, request.maxInputChannels, sound);
         if (result == OK)
-            SetLayout(sound, spec);
+            SetLayout(sound, layout);
         return result;
     }
-    result = Probe(place, codec, spec);
+    result = Probe(place, codec, layout);
     if (result == OK)
-        result = CheckLayout(spec, request.maxInputChannels);
+        result = CheckLayout(layout, request.maxInputChannels);
     if (result != OK)
         return result;
-    SetLayout(sound, spec);
-    sound.spec = spec;
+    SetLayout(sound, layout);
+    sound.layout = layout;
     if (storage == SoundStorage::Compressed)
     {
         sound.data = place.Copy(MEMORY_SAMPLEDATA);
@@ -417,7 +417,7 @@ Result BuildContainer(const OpenRequest& request, const Place& place, SoundStora
         if (result == OK && found != codec)
             result = ERR_FILE_BAD;
         if (result == OK)
-            result = BuildOne(request, part, codec, CodecSpec(), storage, *sub);
+            result = BuildOne(request, part, codec, StreamLayout(), storage, *sub);
         // The table says what each sub-sound is; a stream that says
         // otherwise is a corrupt container.
         if (result == OK && (std::uint32_t(sub->channels) != entry.channels || std::uint32_t(sub->rate) != entry.rate ||
@@ -430,17 +430,17 @@ Result BuildContainer(const OpenRequest& request, const Place& place, SoundStora
 }
 // A sound of its own (not in a container). A stream from memory plays from a
 // copy of the bytes, which the sound owns: the caller's may go.
-Result BuildStreamOrSound(const OpenRequest& request, Place place, Codec codec, const CodecSpec& spec,
+Result BuildStreamOrSound(const OpenRequest& request, Place place, Codec codec, const StreamLayout& layout,
                           SoundStorage storage, SoundImpl& sound)
 {
     if (storage != SoundStorage::Stream || !place.memory)
-        return BuildOne(request, place, codec, spec, storage, sound);
+        return BuildOne(request, place, codec, layout, storage, sound);
     unsigned char* copy = place.Copy(MEMORY_STREAM_FILE);
     if (!copy)
         return ERR_MEMORY;
     place.memory = copy;
     place.base = 0;
-    const Result result = BuildOne(request, place, codec, spec, storage, sound);
+    const Result result = BuildOne(request, place, codec, layout, storage, sound);
     sound.data = copy;
     sound.dataBytes = std::uint32_t(place.size);
     sound.dataType = MEMORY_STREAM_FILE;
@@ -488,20 +488,20 @@ Result BuildSound(const OpenRequest& request, SoundImpl** out)
     const SoundStorage storage = StorageOf(request.mode);
     if (result == OK && (request.mode & OPENRAW))
     {
-        CodecSpec spec;
-        spec.codec = Codec::Pcm;
-        spec.format = info.format;
-        spec.channels = info.numchannels;
-        spec.rate = info.defaultfrequency;
+        StreamLayout layout;
+        layout.codec = Codec::Pcm;
+        layout.format = info.format;
+        layout.channels = info.numchannels;
+        layout.rate = info.defaultfrequency;
         const std::uint64_t frameBytes = std::uint64_t(BytesPerSample(info.format)) * std::uint64_t(info.numchannels);
         if (frameBytes == 0 || info.numchannels < 1 || info.numchannels > kMaxChannelCount || info.defaultfrequency < 1)
             result = ERR_INVALID_PARAM;
         else
-            spec.frames = place.size / frameBytes;
-        if (result == OK && spec.frames == 0)
+            layout.frames = place.size / frameBytes;
+        if (result == OK && layout.frames == 0)
             result = ERR_INVALID_PARAM;
         if (result == OK)
-            result = BuildStreamOrSound(request, place, Codec::Pcm, spec, storage, *sound);
+            result = BuildStreamOrSound(request, place, Codec::Pcm, layout, storage, *sound);
     }
     else if (result == OK)
     {
@@ -514,7 +514,7 @@ Result BuildSound(const OpenRequest& request, SoundImpl** out)
         if (result == OK && container)
             result = BuildContainer(request, place, storage, *sound);
         else if (result == OK)
-            result = BuildStreamOrSound(request, place, codec, CodecSpec(), storage, *sound);
+            result = BuildStreamOrSound(request, place, codec, StreamLayout(), storage, *sound);
     }
     ReleaseSharedFile(file);
     if (result != OK)
@@ -602,13 +602,13 @@ Result CreateChannelDecoder(const SystemImpl& system, const SoundImpl& sound, De
         return ERR_MEMORY;
     // PCM (a WAV's header was read at open) starts at its data; the other
     // codecs read their headers again.
-    CodecSpec spec = sound.spec;
-    const Result result = OpenDecoder(spec.codec, source, spec, decoder);
+    StreamLayout layout = sound.layout;
+    const Result result = OpenDecoder(layout.codec, source, layout, decoder);
     if (result != OK)
         return result;
     // The bytes are the ones the open read; a stream whose file changed
     // since then plays no more.
-    if (spec.channels != sound.channels || spec.rate != sound.rate || spec.frames != sound.frames)
+    if (layout.channels != sound.channels || layout.rate != sound.rate || layout.frames != sound.frames)
     {
         DestroyDecoder(*decoder);
         *decoder = nullptr;
