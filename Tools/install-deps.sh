@@ -38,7 +38,7 @@ PACKAGES=(
   libssl-dev uuid-dev libcurl4-openssl-dev
   # Platform/Host: time zones and calendars (ICU, the zoneinfo files)
   libicu-dev tzdata
-  # Platform/Host and Runtime/GfxDevice/opengles: EGL and OpenGL ES on Mesa
+  # Platform/Host and Runtime/GfxBackends/opengles: EGL and OpenGL ES on Mesa
   # (llvmpipe headless), SDL2 windows and sound; xvfb-run (with xauth) for
   # the window tests
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev xvfb xauth
