@@ -19,7 +19,8 @@
 //   the C library serves it.
 // - Life cycle of a System: System_Create → the set-up calls (setOutput,
 //   setSpeakerMode, setSoftwareFormat, setDSPBufferSize, setSoftwareChannels,
-//   setLockstepClock, setThreadCallbacks) → init → the running calls → close
+//   setLockstepClock, setWavWriterPath, setThreadCallbacks) → init → the
+//   running calls → close
 //   (init may follow again) → release. Set-up calls after init return
 //   ERR_INITIALIZED (31); running calls before init return
 //   ERR_UNINITIALIZED (30).
@@ -492,6 +493,7 @@ public:
     // name: at most namelen bytes with its terminating zero; guid: 16 bytes.
     Result getDriverInfo(int id, char* name, int namelen, unsigned char* guid);
     Result getDriverCaps(int id, Caps* caps, int* controlpaneloutputrate, SpeakerMode* controlpanelspeakermode);
+    // Also while running: the SDL output reopens on the driver's device.
     Result setDriver(int driver);
     Result getDriver(int* driver);
     Result setSpeakerMode(SpeakerMode speakermode);
