@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Game/UI/Tween/EaseFunctions.h"
-#include "Game/UI/Tween/EaseType.h"
+#include "Game/Foundation/EaseFunctions.h"
+#include "Game/Foundation/EaseType.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"

@@ -24,8 +24,8 @@
 
 #include <cstdint>
 
+#include "Game/Foundation/TimeStep.h"
 #include "Game/Network/GameEvent.h"
-#include "Game/Simulation/TimeStep.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#include "Game/Foundation/NativeHelpers.h"
 #include "Game/NativePlugins/RleDecoder.h"
 #include "Game/Scene2D/AtlasFormat.h"
 #include "Game/Scene2D/FrameworkException.h"
 #include "Game/Scene2D/Text/BitmapFontFace.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
-#include "Game/Services/NativeHelpers.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Core/Logging.h"

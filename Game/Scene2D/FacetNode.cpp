@@ -1,12 +1,12 @@
 #include "Game/Scene2D/FacetNode.h"
 
+#include "Game/Foundation/ColourAlpha.h"
 #include "Game/Scene2D/Atlas.h"
 #include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/FacetRenderer.h"
 #include "Game/Scene2D/NodeWalk.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/Stage.h"
-#include "Game/Services/ColourAlpha.h"
 
 namespace Game
 {

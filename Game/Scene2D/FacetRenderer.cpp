@@ -1,6 +1,6 @@
 #include "Game/Scene2D/FacetRenderer.h"
 
-#include "Game/App/DebugLog.h"
+#include "Game/Foundation/DebugLog.h"
 #include "Game/Scene2D/FacetNode.h"
 #include "Game/Scene2D/FacetType.h"
 #include "Game/Scene2D/NodeWalk.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "Game/App/DebugLog.h"
+#include "Game/Foundation/DebugLog.h"
 #include "Game/Scene2D/FrameworkException.h"
 #include "Game/Scene2D/MeshData.h"
 #include "Game/Scene2D/ObjectDrawing.h"

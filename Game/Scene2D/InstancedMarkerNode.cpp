@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Game/App/DebugLog.h"
+#include "Game/Foundation/ColourAlpha.h"
+#include "Game/Foundation/DebugLog.h"
 #include "Game/Scene2D/FrameworkException.h"
-#include "Game/Services/ColourAlpha.h"
 
 namespace Game
 {

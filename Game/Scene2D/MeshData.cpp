@@ -9,10 +9,10 @@
 #include <limits>
 #include <vector>
 
-#include "Game/App/DebugLog.h"
+#include "Game/Foundation/DebugLog.h"
+#include "Game/Foundation/NativeHelpers.h"
 #include "Game/NativePlugins/ThickPolyline.h"
 #include "Game/Scene2D/StreamLimits.h"
-#include "Game/Services/NativeHelpers.h"
 #include "Game/Shapes/Geometry2D.h"
 #include "ScriptingApi/Core/Logging.h"
 

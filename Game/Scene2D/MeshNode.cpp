@@ -1,5 +1,6 @@
 #include "Game/Scene2D/MeshNode.h"
 
+#include "Game/Foundation/NativeHelpers.h"
 #include "Game/Scene2D/Atlas.h"
 #include "Game/Scene2D/MeshData.h"
 #include "Game/Scene2D/NodeWalk.h"
@@ -7,7 +8,6 @@
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/SceneShader.h"
 #include "Game/Scene2D/Stage.h"
-#include "Game/Services/NativeHelpers.h"
 
 namespace Game
 {

@@ -1,11 +1,11 @@
 #include "Game/Scene2D/MeshObjectNode.h"
 
+#include "Game/Foundation/ColourAlpha.h"
 #include "Game/Scene2D/MeshData.h"
 #include "Game/Scene2D/ObjectDrawing.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/SceneShader.h"
 #include "Game/Scene2D/Stage.h"
-#include "Game/Services/ColourAlpha.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 
 namespace Game

@@ -8,18 +8,18 @@
 #include <cmath>
 #include <string>
 
-#include "Game/App/DebugLog.h"
+#include "Game/Foundation/AngleMath.h"
+#include "Game/Foundation/CompassDirection.h"
+#include "Game/Foundation/DebugLog.h"
+#include "Game/Foundation/Direction8.h"
+#include "Game/Foundation/Triangle2D.h"
+#include "Game/Foundation/VectorMath.h"
 #include "Game/Hud/GameTuning.h"
-#include "Game/Network/CompassDirection.h"
-#include "Game/Network/Direction8.h"
 #include "Game/Scene2D/FacetType.h"
 #include "Game/Scene2D/MeshData.h"
 #include "Game/Scene2D/StreamLimits.h"
 #include "Game/Scene2D/StrokeBuilder.h"
 #include "Game/Shapes/Geometry2D.h"
-#include "Game/Simulation/Triangle2D.h"
-#include "Game/UI/AngleMath.h"
-#include "Game/UI/VectorMath.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Math/Mathf.h"
 

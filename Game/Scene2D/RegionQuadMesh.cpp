@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Game/App/DebugLog.h"
+#include "Game/Foundation/DebugLog.h"
 #include "Game/Scene2D/SceneFramework.h"
 
 namespace Game

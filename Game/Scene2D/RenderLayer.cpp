@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "Game/App/DebugLog.h"
+#include "Game/Foundation/DebugLog.h"
 #include "Game/Scene2D/Atlas.h"
 #include "Game/Scene2D/FacetRenderer.h"
 #include "Game/Scene2D/FacetType.h"

@@ -1,6 +1,6 @@
 #include "Game/Scene2D/SceneContainer.h"
 
-#include "Game/App/DebugLog.h"
+#include "Game/Foundation/DebugLog.h"
 #include "Game/Scene2D/NodeWalk.h"
 #include "Game/Scene2D/Stage.h"
 #include "ScriptingApi/Math/Mathf.h"

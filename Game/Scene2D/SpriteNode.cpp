@@ -1,5 +1,6 @@
 #include "Game/Scene2D/SpriteNode.h"
 
+#include "Game/Foundation/ColourAlpha.h"
 #include "Game/Scene2D/Atlas.h"
 #include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/FacetType.h"
@@ -7,7 +8,6 @@
 #include "Game/Scene2D/RenderLayer.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/SceneShader.h"
-#include "Game/Services/ColourAlpha.h"
 
 namespace Game
 {

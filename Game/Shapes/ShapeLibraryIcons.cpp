@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Game/Network/Direction8.h"
+#include "Game/Foundation/Direction8.h"
 #include "Game/Scene2D/FacetType.h"
 #include "Game/Services/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"

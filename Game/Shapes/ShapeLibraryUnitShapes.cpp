@@ -5,10 +5,10 @@
 #include <iterator>
 #include <string>
 
+#include "Game/Foundation/VectorMath.h"
 #include "Game/Scene2D/ShapeParams.h"
 #include "Game/Services/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/UI/VectorMath.h"
 #include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game

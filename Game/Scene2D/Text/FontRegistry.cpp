@@ -3,10 +3,10 @@
 #include <string>
 
 #include "Game/App/AppMain.h"
+#include "Game/Foundation/NativeHelpers.h"
 #include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/Text/FontFormat.h"
-#include "Game/Services/NativeHelpers.h"
 
 namespace Game
 {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "Game/Audio/SoundDirector.h"
+#include "Game/Foundation/EaseFunctions.h"
+#include "Game/Foundation/EaseType.h"
 #include "Game/Network/GameEvent.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
-#include "Game/UI/Tween/EaseFunctions.h"
-#include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Widgets/FocusGroup.h"
 #include "Game/UI/Widgets/GlyphButton.h"
 #include "Game/UI/Widgets/IconCircleButton.h"

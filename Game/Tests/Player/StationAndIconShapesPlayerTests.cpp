@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Game/Foundation/Direction8.h"
 #include "Game/Hud/ColorPair.h"
-#include "Game/Network/Direction8.h"
 #include "Game/Scene2D/MeshNodeHolder.h"
 #include "Game/Simulation/MapTheme.h"
 #include "Game/Tests/Support/ShapePlayer.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Foundation/EaseFunctions.h"
+#include "Game/Foundation/EaseType.h"
 #include "Game/Tests/Support/WidgetKitPlayer.h"
-#include "Game/UI/Tween/EaseFunctions.h"
-#include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Widgets/IconWidget.h"
 #include "Game/UI/Widgets/StepperControl.h"
 

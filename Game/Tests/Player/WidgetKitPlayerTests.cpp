@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "Game/Foundation/EaseFunctions.h"
+#include "Game/Foundation/EaseType.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
-#include "Game/UI/Tween/EaseFunctions.h"
-#include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Widgets/CircleButton.h"
 #include "Game/UI/Widgets/FocusGroup.h"
 #include "Game/UI/Widgets/IconWidget.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Game/Foundation/Triangle2D.h"
 #include "Game/Hud/GameTuning.h"
 #include "Game/Scene2D/FacetType.h"
 #include "Game/Scene2D/MeshData.h"
 #include "Game/Scene2D/PointPath.h"
 #include "Game/Scene2D/ShapeParams.h"
-#include "Game/Simulation/Triangle2D.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Platform/Quarn/IO/MemoryStream.h"
 

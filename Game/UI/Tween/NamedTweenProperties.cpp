@@ -1,6 +1,6 @@
 #include "Game/UI/Tween/NamedTweenProperties.h"
 
-#include "Game/UI/Tween/TweenMath.h"
+#include "Game/Foundation/TweenMath.h"
 #include "ScriptingApi/Math/Mathf.h"
 
 namespace Game

@@ -1,9 +1,9 @@
 #include "Game/UI/Widgets/CircleButton.h"
 
+#include "Game/Foundation/EaseType.h"
 #include "Game/Scene2D/NodeTweens.h"
 #include "Game/Services/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "Game/Foundation/EaseType.h"
 #include "Game/Hud/ColorPair.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
 #include "Game/UI/Widgets/UiPalette.h"

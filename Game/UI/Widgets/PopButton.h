@@ -29,8 +29,8 @@
 #include <array>
 #include <cstdint>
 
+#include "Game/Foundation/EaseType.h"
 #include "Game/Scene2D/SceneContainer.h"
-#include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Tween/TweenBase.h"
 #include "Game/UI/Widgets/HitAreaButton.h"
 #include "Platform/Quarn/Quarn.h"

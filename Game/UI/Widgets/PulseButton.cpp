@@ -1,8 +1,8 @@
 #include "Game/UI/Widgets/PulseButton.h"
 
+#include "Game/Foundation/EaseType.h"
 #include "Game/Services/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Tween/TweenCollectionConfig.h"
 #include "Game/UI/Tween/TweenConfig.h"

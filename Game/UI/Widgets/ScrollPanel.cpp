@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Game/App/AppMain.h"
-#include "Game/App/DebugLog.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Foundation/DebugLog.h"
 #include "Game/Scene2D/DashParams.h"
 #include "Game/Scene2D/MeshNode.h"
 #include "Game/Scene2D/PointPath.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "Game/UI/Tween/EaseType.h"
+#include "Game/Foundation/EaseType.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
 #include "ScriptingApi/Player/Time.h"

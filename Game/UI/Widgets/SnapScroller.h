@@ -35,8 +35,8 @@
 
 #include <cstdint>
 
+#include "Game/Foundation/TimeStep.h"
 #include "Game/Scene2D/TouchManager.h"
-#include "Game/Simulation/TimeStep.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Platform/Quarn/Quarn.h"

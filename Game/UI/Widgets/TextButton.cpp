@@ -5,10 +5,10 @@
 
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Foundation/EaseType.h"
 #include "Game/Services/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Screens/GameMath.h"
-#include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
 #include "Game/UI/Widgets/UiPalette.h"

@@ -45,7 +45,7 @@
 
 #include "Game/App/Localisation/LocaleChangeListener.h"
 #include "Game/App/Localisation/LocalizedString.h"
-#include "Game/App/PlatformValue.h"
+#include "Game/Foundation/PlatformValue.h"
 #include "Game/Hud/ColorPair.h"
 #include "Game/Scene2D/MeshObjectNode.h"
 #include "Game/Scene2D/Text/FontSpec.h"

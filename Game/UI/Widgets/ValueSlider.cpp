@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Game/Foundation/EaseType.h"
 #include "Game/Hud/ColorPair.h"
 #include "Game/Scene2D/FacetType.h"
 #include "Game/Scene2D/MeshData.h"
@@ -10,7 +11,6 @@
 #include "Game/Services/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Simulation/MapTheme.h"
-#include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
 #include "Game/UI/Widgets/FocusGroup.h"

@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "Game/App/AppMain.h"
+#include "Game/Foundation/EaseFunctions.h"
+#include "Game/Foundation/EaseType.h"
 #include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/FrameworkException.h"
 #include "Game/Scene2D/MeshData.h"
@@ -17,8 +19,6 @@
 #include "Game/Tests/Scene2D/Scene2DTestSupport.h"
 #include "Game/Tests/Scene2D/Text/TextFixture.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
-#include "Game/UI/Tween/EaseFunctions.h"
-#include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Widgets/CountdownBadge.h"
 #include "Game/UI/Widgets/UiPalette.h"
 

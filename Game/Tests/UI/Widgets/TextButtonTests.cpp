@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "Game/Foundation/EaseType.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "Game/Tests/UI/Widgets/TextWidgetTestSupport.h"
-#include "Game/UI/Tween/EaseType.h"
 #include "Game/UI/Widgets/PulseButton.h"
 #include "Game/UI/Widgets/TextButton.h"
 #include "Game/UI/Widgets/ToggleTextButton.h"
