@@ -13,7 +13,7 @@
 #include "Game/App/AppMain.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/Stage.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Platform/ScreenManagerIPhone.h"

@@ -46,9 +46,9 @@
 #include <cstdint>
 
 #include "Game/Scene2D/SceneParams.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
-#include "Game/Services/StageLayers.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 
 namespace Game

@@ -21,7 +21,7 @@
 
 #include "Game/Scene2D/InstancedBatch.h"
 #include "Game/Scene2D/SceneNode.h"
-#include "Game/Services/ShapeKindTable.h"
+#include "Game/Scene2D/ShapeKindTable.h"
 #include "ScriptingApi/Math/Colors.h"
 
 namespace Game

@@ -1,7 +1,7 @@
 #include "Game/Scene2D/NodeTweens.h"
 
 #include "Game/Foundation/EaseType.h"
-#include "Game/Services/Presentation/TweenDefaults.h"
+#include "Game/Scene2D/TweenDefaults.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
 

@@ -13,7 +13,7 @@
 #include "Game/Scene2D/Atlas.h"
 #include "Game/Scene2D/FacetType.h"
 #include "Game/Scene2D/ShapeParams.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Core/Logging.h"
 

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 
+#include "Game/App/Data/MapTheme.h"
 #include "Game/Scene2D/MeshData.h"
 #include "Game/Scene2D/MeshNode.h"
 #include "Game/Scene2D/MeshNodeHolder.h"
@@ -48,7 +49,6 @@
 #include "Game/Shapes/MarkerSprites.h"
 #include "Game/Shapes/ShapeEntries.h"
 #include "Game/Shapes/ShapeOutlines.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Colors.h"
 #include "ScriptingApi/Math/Vectors.h"

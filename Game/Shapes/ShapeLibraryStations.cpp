@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
 #include "Game/Hud/GameTuning.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Math/Mathf.h"

@@ -5,11 +5,11 @@
 #include <iterator>
 #include <string>
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Foundation/VectorMath.h"
 #include "Game/Scene2D/ShapeParams.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

@@ -4,7 +4,7 @@
 
 #include "Game/Foundation/AnalyticsLog.h"
 #include "Game/Tests/Support/GamePlayer.h"
-#include "Game/UI/Widgets/HostPageReceiver.h"
+#include "Game/UI/Screens/HostPageReceiver.h"
 #include "ScriptingApi/Core/EngineObjectsGeneric.h"
 #include "ScriptingApi/Loading/SceneManagement.h"
 

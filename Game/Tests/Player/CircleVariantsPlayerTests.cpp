@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/Data/UiPalette.h"
+#include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Foundation/EaseFunctions.h"
 #include "Game/Foundation/EaseType.h"
-#include "Game/Network/GameEvent.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Game/UI/Widgets/FocusGroup.h"
@@ -22,7 +23,6 @@
 #include "Game/UI/Widgets/IconCircleButton.h"
 #include "Game/UI/Widgets/MultiIconButton.h"
 #include "Game/UI/Widgets/SoundToggle.h"
-#include "Game/UI/Widgets/UiPalette.h"
 #include "Platform/Quarn/QuarnTesting.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "ScriptingApi/Math/Mathf.h"

@@ -11,6 +11,7 @@
 //   OMBRA_UPDATE_GOLDEN=1 ../../build/Game/GamePlayerTests --gtest_filter='SettingsPanelOnGLES.*'
 // in Game/Tests, then look at the picture before committing it.
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Scene2D/Text/FontFormat.h"
@@ -21,7 +22,6 @@
 #include "Game/UI/Widgets/IconWidget.h"
 #include "Game/UI/Widgets/ScrollPanel.h"
 #include "Game/UI/Widgets/TextButton.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace GameTests::shape_player::settings_panel_gles_tests
 {

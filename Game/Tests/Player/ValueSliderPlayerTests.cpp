@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Game/App/AppMain.h"
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
 #include "Game/Scene2D/MeshObjectNode.h"
-#include "Game/Services/StageLayers.h"
-#include "Game/Simulation/MapTheme.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Game/UI/Widgets/SliderHandle.h"

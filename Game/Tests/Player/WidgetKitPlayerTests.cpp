@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Foundation/EaseFunctions.h"
 #include "Game/Foundation/EaseType.h"
 #include "Game/Tests/Support/ShapePlayer.h"
@@ -13,7 +14,6 @@
 #include "Game/UI/Widgets/FocusGroup.h"
 #include "Game/UI/Widgets/IconWidget.h"
 #include "Game/UI/Widgets/PopIconButton.h"
-#include "Game/UI/Widgets/UiPalette.h"
 #include "Platform/Quarn/QuarnTesting.h"
 
 namespace GameTests::shape_player::widget_kit_tests

@@ -1,7 +1,7 @@
 #include "Game/UI/Widgets/Button.h"
 
+#include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
-#include "Game/Network/GameEvent.h"
 #include "Game/UI/Widgets/FocusGroup.h"
 #include "ScriptingApi/Player/Input.h"
 

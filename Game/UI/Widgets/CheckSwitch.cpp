@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "Game/App/Data/MapTheme.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Scene2D/MeshNode.h"
 #include "Game/Scene2D/MeshObjectNode.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/Simulation/MapTheme.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

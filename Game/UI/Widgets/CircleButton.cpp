@@ -2,7 +2,7 @@
 
 #include "Game/Foundation/EaseType.h"
 #include "Game/Scene2D/NodeTweens.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"

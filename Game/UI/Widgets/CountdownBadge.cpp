@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Foundation/EaseType.h"
 #include "Game/Scene2D/MeshData.h"
@@ -15,7 +16,6 @@
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
-#include "Game/UI/Widgets/UiPalette.h"
 #include "ScriptingApi/Math/Mathf.h"
 
 namespace Game

@@ -30,10 +30,10 @@
 
 #include <cstdint>
 
+#include "Game/App/Data/MapTheme.h"
 #include "Game/Scene2D/MeshNode.h"
 #include "Game/Scene2D/SceneContainer.h"
 #include "Game/Scene2D/Text/LabelNode.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

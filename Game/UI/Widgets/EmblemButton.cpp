@@ -1,8 +1,8 @@
 #include "Game/UI/Widgets/EmblemButton.h"
 
+#include "Game/App/Data/MapTheme.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/Simulation/MapTheme.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Foundation/EaseType.h"
-#include "Game/Hud/ColorPair.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

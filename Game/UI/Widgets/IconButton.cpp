@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
 namespace Game

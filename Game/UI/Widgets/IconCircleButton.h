@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
 #include "Game/UI/Widgets/CircleButton.h"
 #include "Game/UI/Widgets/IconWidget.h"
 #include "Platform/Quarn/Quarn.h"

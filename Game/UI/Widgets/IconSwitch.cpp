@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/UI/Widgets/IconButton.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

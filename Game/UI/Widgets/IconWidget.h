@@ -32,9 +32,9 @@
 
 #include <cstdint>
 
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
 #include "Game/Scene2D/SceneContainer.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

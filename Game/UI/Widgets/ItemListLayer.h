@@ -19,8 +19,8 @@
 //   list; panels without a focus group are skipped by the first two.
 // Main thread only.
 
+#include "Game/App/Data/MapTheme.h"
 #include "Game/Scene2D/SceneContainer.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Game/UI/Widgets/ScrollPanel.h"
 #include "Platform/Quarn/Quarn.h"
 

@@ -1,10 +1,10 @@
 #include "Game/UI/Widgets/PopIconButton.h"
 
-#include "Game/Services/StageLayers.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/App/Data/UiPalette.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Game/UI/Widgets/IconWidget.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

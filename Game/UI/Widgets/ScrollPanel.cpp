@@ -3,16 +3,16 @@
 #include <algorithm>
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Foundation/DebugLog.h"
 #include "Game/Scene2D/DashParams.h"
 #include "Game/Scene2D/MeshNode.h"
 #include "Game/Scene2D/PointPath.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Scene2D/Text/FontFace.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
-#include "Game/Services/StageLayers.h"
 #include "Game/UI/Widgets/PlatformGatedContainer.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 // Sections: construction - text rows - row placement - spacing, bands and
 // separators - free placement - button style flags - button rows - control

@@ -59,12 +59,12 @@
 
 #include <cstdint>
 
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
 #include "Game/App/Localisation/LocalizedString.h"
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Localisation/StringKey.h"
 #include "Game/Scene2D/SceneContainer.h"
 #include "Game/Scene2D/Text/FontSpec.h"
-#include "Game/Simulation/MapTheme.h"
-#include "Game/Simulation/StringKey.h"
 #include "Game/UI/Widgets/CheckSwitch.h"
 #include "Game/UI/Widgets/DotSwitch.h"
 #include "Game/UI/Widgets/EmblemButton.h"

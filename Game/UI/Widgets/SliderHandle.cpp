@@ -1,11 +1,11 @@
 #include "Game/UI/Widgets/SliderHandle.h"
 
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Scene2D/MeshObjectNode.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/Simulation/MapTheme.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

@@ -1,12 +1,12 @@
 #include "Game/UI/Widgets/SoundToggle.h"
 
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/UiPalette.h"
+#include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
-#include "Game/Hud/ColorPair.h"
-#include "Game/Network/GameEvent.h"
 #include "Game/Scene2D/NodeTweens.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

@@ -1,6 +1,6 @@
 #include "Game/UI/Widgets/StepperControl.h"
 
-#include "Game/UI/Widgets/UiPalette.h"
+#include "Game/App/Data/UiPalette.h"
 
 namespace Game
 {

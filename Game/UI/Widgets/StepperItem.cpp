@@ -1,9 +1,9 @@
 #include "Game/UI/Widgets/StepperItem.h"
 
+#include "Game/App/Data/UiPalette.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
-#include "Game/Services/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

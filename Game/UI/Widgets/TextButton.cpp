@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <string>
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Foundation/EaseType.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Screens/GameMath.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 // Sections: construction and style - layout - badge and state - colours.
 

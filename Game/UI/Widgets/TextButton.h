@@ -43,15 +43,15 @@
 #include <array>
 #include <cstdint>
 
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
 #include "Game/App/Localisation/LocaleChangeListener.h"
 #include "Game/App/Localisation/LocalizedString.h"
+#include "Game/App/Localisation/StringKey.h"
 #include "Game/Foundation/PlatformValue.h"
-#include "Game/Hud/ColorPair.h"
 #include "Game/Scene2D/MeshObjectNode.h"
 #include "Game/Scene2D/Text/FontSpec.h"
 #include "Game/Scene2D/Text/LabelNode.h"
-#include "Game/Simulation/MapTheme.h"
-#include "Game/Simulation/StringKey.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Widgets/IconWidget.h"
 #include "Game/UI/Widgets/PopButton.h"

@@ -32,13 +32,13 @@
 
 #include <cstdint>
 
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
 #include "Game/App/Localisation/LocaleChangeListener.h"
 #include "Game/App/Localisation/LocalizedString.h"
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Localisation/StringKey.h"
 #include "Game/Scene2D/Text/FontSpec.h"
 #include "Game/Scene2D/Text/LabelNode.h"
-#include "Game/Simulation/MapTheme.h"
-#include "Game/Simulation/StringKey.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

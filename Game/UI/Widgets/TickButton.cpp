@@ -1,9 +1,9 @@
 #include "Game/UI/Widgets/TickButton.h"
 
+#include "Game/App/Data/MapTheme.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Game/UI/Widgets/CheckSwitch.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

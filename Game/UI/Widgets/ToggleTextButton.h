@@ -10,7 +10,7 @@
 //   SetSelectedColour at once.
 // Main thread only.
 
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
 #include "Game/UI/Widgets/TextButton.h"
 #include "Platform/Quarn/Quarn.h"
 

@@ -1,10 +1,10 @@
 #include "Game/UI/Widgets/TwinLayerPanel.h"
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/SceneScreenManager.h"
-#include "Game/Services/StageLayers.h"
-#include "Game/UI/Widgets/UiPalette.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "ScriptingApi/Core/Logging.h"
 
 // Sections: construction and layers - placement on a stack - activation -

@@ -47,9 +47,9 @@
 
 #include <cstdint>
 
+#include "Game/App/Data/MapTheme.h"
 #include "Game/Foundation/TimeStep.h"
 #include "Game/Scene2D/SceneContainer.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Game/UI/Widgets/ItemListLayer.h"
 #include "Game/UI/Widgets/ScrollPanel.h"
 #include "Platform/Quarn/Quarn.h"

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <array>
 
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Foundation/EaseType.h"
-#include "Game/Hud/ColorPair.h"
 #include "Game/Scene2D/FacetType.h"
 #include "Game/Scene2D/MeshData.h"
 #include "Game/Scene2D/MeshNode.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"
 #include "Game/UI/Widgets/FocusGroup.h"
 #include "Game/UI/Widgets/SliderHandle.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace Game
 {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Game/Foundation/EaseType.h"
-#include "Game/Scene2D/FloatPropertyTween.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
+#include "Game/UI/Tween/FloatPropertyTween.h"
 #include "Game/UI/Tween/NamedColourTweenProperties.h"
 #include "Game/UI/Tween/NamedTweenProperties.h"
 #include "Game/UI/Tween/ScaleTweenProperties.h"

@@ -8,19 +8,19 @@
 #include <limits>
 
 #include "Game/App/AppMain.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Foundation/EaseFunctions.h"
 #include "Game/Foundation/EaseType.h"
 #include "Game/Scene2D/AtlasRegistry.h"
 #include "Game/Scene2D/FrameworkException.h"
 #include "Game/Scene2D/MeshData.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
-#include "Game/Services/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/Scene2D/Scene2DTestSupport.h"
 #include "Game/Tests/Scene2D/Text/TextFixture.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "Game/UI/Widgets/CountdownBadge.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace GameTests::countdown_badge_tests
 {

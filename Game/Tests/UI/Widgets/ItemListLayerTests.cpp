@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Tests/UI/Widgets/TextWidgetTestSupport.h"
 #include "Game/UI/Widgets/ItemListLayer.h"
 #include "Game/UI/Widgets/ScrollPanel.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace GameTests::item_list_layer_tests
 {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Game/Foundation/EaseFunctions.h"
-#include "Game/Scene2D/FloatPropertyTween.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "Game/Tests/UI/Widgets/WidgetTestSupport.h"
+#include "Game/UI/Tween/FloatPropertyTween.h"
 #include "Game/UI/Tween/NamedTweenProperties.h"
 #include "Game/UI/Tween/TweenChain.h"
 #include "Game/UI/Widgets/HitAreaButton.h"

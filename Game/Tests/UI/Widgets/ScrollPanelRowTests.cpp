@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "Game/Tests/UI/Widgets/TextWidgetTestSupport.h"
 #include "Game/UI/Widgets/PlatformGatedContainer.h"
 #include "Game/UI/Widgets/ScrollPanel.h"
-#include "Game/UI/Widgets/UiPalette.h"
 #include "Platform/Quarn/QuarnTesting.h"
 
 namespace GameTests::scroll_panel_row_tests

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Scene2D/MeshNode.h"
 #include "Game/Tests/Scene2D/Scene2DTestSupport.h"
 #include "Game/Tests/UI/Widgets/TextWidgetTestSupport.h"
 #include "Game/UI/Widgets/ScrollPanel.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace GameTests::scroll_panel_tests
 {

@@ -12,9 +12,9 @@
 
 #include "Game/Foundation/EaseType.h"
 #include "Game/Foundation/TimeStep.h"
-#include "Game/Scene2D/FloatPropertyTween.h"
 #include "Game/Tests/Scene2D/Scene2DTestSupport.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
+#include "Game/UI/Tween/FloatPropertyTween.h"
 #include "Game/UI/Tween/TweenManager.h"
 #include "Game/UI/Widgets/SnapScroller.h"
 

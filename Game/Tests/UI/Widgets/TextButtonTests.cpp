@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Foundation/EaseType.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
@@ -18,7 +19,6 @@
 #include "Game/UI/Widgets/PulseButton.h"
 #include "Game/UI/Widgets/TextButton.h"
 #include "Game/UI/Widgets/ToggleTextButton.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace GameTests::text_button_tests
 {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Scene2D/SceneFramework.h"
 #include "Game/Scene2D/SceneScreenManager.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "Game/Tests/UI/Widgets/TextWidgetTestSupport.h"
 #include "Game/UI/Widgets/TwinLayerPanel.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace GameTests::twin_layer_panel_tests
 {

@@ -8,19 +8,19 @@
 #include <vector>
 
 #include "Game/App/AppMain.h"
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Scene2D/FacetType.h"
 #include "Game/Scene2D/MeshData.h"
 #include "Game/Scene2D/MeshNode.h"
 #include "Game/Scene2D/MeshObjectNode.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Game/Tests/Scene2D/Scene2DTestSupport.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "Game/UI/Tween/TweenManager.h"
 #include "Game/UI/Widgets/SliderHandle.h"
-#include "Game/UI/Widgets/UiPalette.h"
 #include "Game/UI/Widgets/ValueSlider.h"
 
 namespace GameTests::value_slider_tests

@@ -2,7 +2,7 @@
 // container, and what it leaves alone.
 
 #include "Game/Scene2D/SceneContainer.h"
-#include "Game/Services/Presentation/TweenDefaults.h"
+#include "Game/Scene2D/TweenDefaults.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "Game/UI/Tween/TweenFlow.h"
 

@@ -1,9 +1,9 @@
 // Game events: serial numbers and defaults, interface events, and the
 // pattern criteria over the common and interface fields.
 
+#include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"
-#include "Game/Network/GameEvent.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/UI/Widgets/Widget.h"
 

@@ -1,4 +1,4 @@
-#include "Game/Services/ShapeKindTable.h"
+#include "Game/Scene2D/ShapeKindTable.h"
 
 namespace Game
 {

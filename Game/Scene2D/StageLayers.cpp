@@ -1,4 +1,4 @@
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 
 #include "Game/Scene2D/FacetRenderer.h"
 #include "Game/Scene2D/SceneFramework.h"

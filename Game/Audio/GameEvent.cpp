@@ -1,4 +1,4 @@
-#include "Game/Network/GameEvent.h"
+#include "Game/Audio/GameEvent.h"
 
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"

@@ -1,4 +1,4 @@
-#include "Game/UI/Widgets/UiPalette.h"
+#include "Game/App/Data/UiPalette.h"
 
 namespace Game
 {

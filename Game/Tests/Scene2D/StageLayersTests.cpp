@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Game/Scene2D/FacetRenderer.h"
-#include "Game/Services/StageLayers.h"
+#include "Game/Scene2D/StageLayers.h"
 #include "Game/Tests/Scene2D/Scene2DTestSupport.h"
 
 namespace GameTests

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Game/Scene2D/PoseKey.h"
 #include "Game/Tests/Support/GameTestSupport.h"
-#include "Game/UI/Widgets/PoseKey.h"
 
 namespace GameTests::pose_key_tests
 {

@@ -1,8 +1,8 @@
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
 
+#include "Game/App/Data/MapTheme.h"
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/MapDataKeys.h"
-#include "Game/Simulation/MapTheme.h"
 
 namespace Game
 {

@@ -2,7 +2,7 @@
 // whether it is one of the game's own pages.
 
 #include "Game/Tests/Support/GameTestSupport.h"
-#include "Game/UI/Widgets/HostPageReceiver.h"
+#include "Game/UI/Screens/HostPageReceiver.h"
 
 namespace GameTests::host_page_receiver_tests
 {

@@ -1,4 +1,4 @@
-#include "Game/Simulation/StringKey.h"
+#include "Game/App/Localisation/StringKey.h"
 
 #include "ScriptingApi/Math/Mathf.h"
 

@@ -1,4 +1,4 @@
-#include "Game/Simulation/MapTheme.h"
+#include "Game/App/Data/MapTheme.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Game/UI/Widgets/HostPageReceiver.h"
+#include "Game/UI/Screens/HostPageReceiver.h"
 
 #include <string_view>
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

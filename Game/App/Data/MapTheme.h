@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

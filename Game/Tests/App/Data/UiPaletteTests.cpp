@@ -1,8 +1,8 @@
 // UiPalette: the fifteen entries, built once.
 
-#include "Game/Simulation/MapTheme.h"
+#include "Game/App/Data/MapTheme.h"
+#include "Game/App/Data/UiPalette.h"
 #include "Game/Tests/Support/GameTestSupport.h"
-#include "Game/UI/Widgets/UiPalette.h"
 
 namespace GameTests::ui_palette_tests
 {

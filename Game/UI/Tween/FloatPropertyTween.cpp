@@ -1,4 +1,4 @@
-#include "Game/Scene2D/FloatPropertyTween.h"
+#include "Game/UI/Tween/FloatPropertyTween.h"
 
 namespace Game
 {

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "Game/App/Data/MapTheme.h"
 #include "Game/App/Json/JsonAccess.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::map_theme_tests

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/MapTheme.h"
 #include "Game/App/Json/JsonAccess.h"
-#include "Game/Hud/ColorPair.h"
-#include "Game/Simulation/MapTheme.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::color_pair_tests

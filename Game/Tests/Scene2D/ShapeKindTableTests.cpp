@@ -1,7 +1,7 @@
 // ShapeKindTable: the position of each station-type kind in the order of the
 // marker pictures, and -1 for anything that is not one kind.
 
-#include "Game/Services/ShapeKindTable.h"
+#include "Game/Scene2D/ShapeKindTable.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::shape_kind_table_tests

@@ -1,4 +1,4 @@
-#include "Game/Services/Presentation/TweenDefaults.h"
+#include "Game/Scene2D/TweenDefaults.h"
 
 #include "Game/Scene2D/SceneNode.h"
 #include "Game/UI/Tween/Tween.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/Simulation/StringKey.h"
+#include "Game/App/Localisation/StringKey.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::string_key_tests
