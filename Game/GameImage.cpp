@@ -12,6 +12,6 @@
 #include "Game/Foundation/RandomSource.h"
 #include "Game/Foundation/SeededRandom.h"
 #include "Game/Foundation/StringBuilderExt.h"
-#include "Game/Scene2D/PoseKey.h"
+#include "Game/Scene2D/Nodes/PoseKey.h"
 
 QUARN_IMAGE("Game.dll", "");

@@ -45,8 +45,8 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/SceneParams.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Framework/SceneParams.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "ScriptingApi/Core/EngineObjects.h"

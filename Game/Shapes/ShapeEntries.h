@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Game/App/Data/MapTheme.h"
-#include "Game/Scene2D/MeshData.h"
+#include "Game/Scene2D/Geometry/MeshData.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "Game/App/AppMain.h"
-#include "Game/Scene2D/Atlas.h"
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Scene2D/ShapeParams.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Atlas/Atlas.h"
+#include "Game/Scene2D/Batching/FacetType.h"
+#include "Game/Scene2D/Geometry/ShapeParams.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Core/Logging.h"
 

@@ -8,8 +8,8 @@
 
 #include "Game/App/Data/UiPalette.h"
 #include "Game/Foundation/Direction8.h"
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Batching/FacetType.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
 namespace Game

@@ -9,7 +9,7 @@
 
 #include "Game/App/Data/ColorPair.h"
 #include "Game/Hud/GameTuning.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Math/Mathf.h"

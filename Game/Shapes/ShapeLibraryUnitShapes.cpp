@@ -7,8 +7,8 @@
 
 #include "Game/App/Data/UiPalette.h"
 #include "Game/Foundation/VectorMath.h"
-#include "Game/Scene2D/ShapeParams.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Geometry/ShapeParams.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
 namespace Game

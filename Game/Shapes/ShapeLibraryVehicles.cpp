@@ -2,7 +2,7 @@
 // front towards +y), built directly as triangles and cached per request.
 
 #include "Game/Foundation/BezierCurve.h"
-#include "Game/Scene2D/FacetType.h"
+#include "Game/Scene2D/Batching/FacetType.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
 namespace Game

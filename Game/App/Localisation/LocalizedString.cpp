@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Game/App/Localisation/LocaleInfo.h"
-#include "Game/Scene2D/FrameworkException.h"
+#include "Game/Scene2D/Framework/FrameworkException.h"
 #include "Game/Scene2D/Text/FontFace.h"
 #include "Game/Scene2D/Text/FontSpec.h"
 

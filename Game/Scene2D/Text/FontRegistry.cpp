@@ -4,8 +4,8 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/Foundation/NativeHelpers.h"
-#include "Game/Scene2D/AtlasRegistry.h"
-#include "Game/Scene2D/SceneFramework.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Text/FontFormat.h"
 
 namespace Game

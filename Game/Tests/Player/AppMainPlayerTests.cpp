@@ -10,7 +10,7 @@
 #include "Game/App/AppMain.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/SoundDirector.h"
-#include "Game/Scene2D/AtlasRegistry.h"
+#include "Game/Scene2D/Atlas/AtlasRegistry.h"
 #include "Game/Scene2D/Text/EngineFontFace.h"
 #include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"

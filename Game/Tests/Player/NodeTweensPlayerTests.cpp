@@ -3,8 +3,8 @@
 // operations take the node out of its container when they complete.
 
 #include "Game/Foundation/EaseType.h"
-#include "Game/Scene2D/NodeTweens.h"
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Nodes/NodeTweens.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 

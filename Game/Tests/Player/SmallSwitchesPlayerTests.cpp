@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/Scene2D/MeshNode.h"
-#include "Game/Scene2D/MeshObjectNode.h"
+#include "Game/Scene2D/Drawables/MeshNode.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
 #include "Game/Scene2D/Text/LabelNode.h"
 #include "Game/Tests/Support/WidgetKitPlayer.h"
 #include "Game/UI/Widgets/CheckSwitch.h"

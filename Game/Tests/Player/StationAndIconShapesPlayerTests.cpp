@@ -13,7 +13,7 @@
 #include "Game/App/Data/MapTheme.h"
 #include "Game/App/Data/UiPalette.h"
 #include "Game/Foundation/Direction8.h"
-#include "Game/Scene2D/MeshNodeHolder.h"
+#include "Game/Scene2D/Drawables/MeshNodeHolder.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Platform/Quarn/QuarnTesting.h"
 

@@ -12,7 +12,7 @@
 
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/MapTheme.h"
-#include "Game/Scene2D/MeshNodeHolder.h"
+#include "Game/Scene2D/Drawables/MeshNodeHolder.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 

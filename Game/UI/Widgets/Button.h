@@ -30,7 +30,7 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/TouchManager.h"
+#include "Game/Scene2D/Input/TouchManager.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Vectors.h"

@@ -4,8 +4,8 @@
 
 #include "Game/App/Data/MapTheme.h"
 #include "Game/App/Data/UiPalette.h"
-#include "Game/Scene2D/MeshNode.h"
-#include "Game/Scene2D/MeshObjectNode.h"
+#include "Game/Scene2D/Drawables/MeshNode.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
 namespace Game

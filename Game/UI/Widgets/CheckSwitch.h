@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Scene2D/Text/LabelNode.h"
 #include "Game/UI/Widgets/SwitchButton.h"
 #include "Platform/Quarn/Quarn.h"

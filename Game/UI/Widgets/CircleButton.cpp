@@ -1,8 +1,8 @@
 #include "Game/UI/Widgets/CircleButton.h"
 
 #include "Game/Foundation/EaseType.h"
-#include "Game/Scene2D/NodeTweens.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Nodes/NodeTweens.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Tween/TweenConfig.h"
 #include "Game/UI/Tween/TweenManager.h"

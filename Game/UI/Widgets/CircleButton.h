@@ -29,8 +29,8 @@
 #include <array>
 #include <cstdint>
 
-#include "Game/Scene2D/MeshObjectNode.h"
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Widgets/HitAreaButton.h"
 #include "Platform/Quarn/Quarn.h"

@@ -31,8 +31,8 @@
 #include <cstdint>
 
 #include "Game/App/Data/MapTheme.h"
-#include "Game/Scene2D/MeshNode.h"
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Drawables/MeshNode.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Scene2D/Text/LabelNode.h"
 #include "Platform/Quarn/Quarn.h"
 

@@ -2,7 +2,7 @@
 
 #include "Game/App/Data/MapTheme.h"
 #include "Game/App/Data/UiPalette.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
 namespace Game

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/MeshNode.h"
+#include "Game/Scene2D/Drawables/MeshNode.h"
 #include "Game/Scene2D/Text/LabelNode.h"
 #include "Game/UI/Widgets/SwitchButton.h"
 #include "Platform/Quarn/Quarn.h"

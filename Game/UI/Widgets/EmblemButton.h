@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/MeshNode.h"
+#include "Game/Scene2D/Drawables/MeshNode.h"
 #include "Game/UI/Widgets/HitAreaButton.h"
 #include "Platform/Quarn/Quarn.h"
 

@@ -25,7 +25,7 @@
 #include <array>
 #include <cstdint>
 
-#include "Game/Scene2D/MeshObjectNode.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
 #include "Game/UI/Widgets/CircleButton.h"
 #include "Platform/Quarn/Quarn.h"
 

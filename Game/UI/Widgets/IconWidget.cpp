@@ -1,9 +1,9 @@
 #include "Game/UI/Widgets/IconWidget.h"
 
 #include "Game/App/Data/UiPalette.h"
-#include "Game/Scene2D/MeshNode.h"
-#include "Game/Scene2D/MeshObjectNode.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Drawables/MeshNode.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
 namespace Game

@@ -34,7 +34,7 @@
 
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/MapTheme.h"
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game

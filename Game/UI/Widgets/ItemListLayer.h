@@ -20,7 +20,7 @@
 // Main thread only.
 
 #include "Game/App/Data/MapTheme.h"
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/UI/Widgets/ScrollPanel.h"
 #include "Platform/Quarn/Quarn.h"
 

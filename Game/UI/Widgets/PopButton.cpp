@@ -1,6 +1,6 @@
 #include "Game/UI/Widgets/PopButton.h"
 
-#include "Game/Scene2D/NodeTweens.h"
+#include "Game/Scene2D/Nodes/NodeTweens.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Tween/TweenChain.h"
 #include "Game/UI/Tween/TweenConfig.h"

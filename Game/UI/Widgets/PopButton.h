@@ -30,7 +30,7 @@
 #include <cstdint>
 
 #include "Game/Foundation/EaseType.h"
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/UI/Tween/TweenBase.h"
 #include "Game/UI/Widgets/HitAreaButton.h"
 #include "Platform/Quarn/Quarn.h"

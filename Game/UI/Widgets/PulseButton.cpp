@@ -1,7 +1,7 @@
 #include "Game/UI/Widgets/PulseButton.h"
 
 #include "Game/Foundation/EaseType.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Tween/TweenCollectionConfig.h"

@@ -15,7 +15,7 @@
 //   keeps restarting for a button nobody shows.
 // Main thread only; needs the tween manager.
 
-#include "Game/Scene2D/MeshObjectNode.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
 #include "Game/UI/Tween/TweenFlow.h"
 #include "Game/UI/Widgets/TextButton.h"
 #include "Platform/Quarn/Quarn.h"

@@ -63,7 +63,7 @@
 #include "Game/App/Data/MapTheme.h"
 #include "Game/App/Localisation/LocalizedString.h"
 #include "Game/App/Localisation/StringKey.h"
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Scene2D/Text/FontSpec.h"
 #include "Game/UI/Widgets/CheckSwitch.h"
 #include "Game/UI/Widgets/DotSwitch.h"

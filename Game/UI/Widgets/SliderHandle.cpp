@@ -3,8 +3,8 @@
 #include "Game/App/Data/ColorPair.h"
 #include "Game/App/Data/MapTheme.h"
 #include "Game/App/Data/UiPalette.h"
-#include "Game/Scene2D/MeshObjectNode.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
 namespace Game

@@ -4,8 +4,8 @@
 #include "Game/App/Data/UiPalette.h"
 #include "Game/Audio/GameEvent.h"
 #include "Game/Audio/SoundDirector.h"
-#include "Game/Scene2D/NodeTweens.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Nodes/NodeTweens.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 
 namespace Game

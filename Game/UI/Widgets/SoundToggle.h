@@ -27,7 +27,7 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/MeshObjectNode.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Widgets/CircleButton.h"
 #include "Platform/Quarn/Quarn.h"

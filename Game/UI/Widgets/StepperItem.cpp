@@ -1,7 +1,7 @@
 #include "Game/UI/Widgets/StepperItem.h"
 
 #include "Game/App/Data/UiPalette.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Shapes/ShapeLibrary.h"
 

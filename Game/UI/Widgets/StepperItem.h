@@ -15,7 +15,7 @@
 
 #include "Game/App/Data/MapTheme.h"
 #include "Game/App/Localisation/LocaleInfo.h"
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/Scene2D/Text/LabelNode.h"
 #include "Platform/Quarn/Quarn.h"
 

@@ -7,7 +7,7 @@
 #include "Game/App/Localisation/LocaleInfo.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Foundation/EaseType.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Screens/GameMath.h"
 #include "Game/UI/Tween/TweenConfig.h"

@@ -49,7 +49,7 @@
 #include "Game/App/Localisation/LocalizedString.h"
 #include "Game/App/Localisation/StringKey.h"
 #include "Game/Foundation/PlatformValue.h"
-#include "Game/Scene2D/MeshObjectNode.h"
+#include "Game/Scene2D/Drawables/MeshObjectNode.h"
 #include "Game/Scene2D/Text/FontSpec.h"
 #include "Game/Scene2D/Text/LabelNode.h"
 #include "Game/UI/Tween/Tween.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/UI/Widgets/PopButton.h"
 #include "Platform/Quarn/Quarn.h"
 

@@ -2,9 +2,9 @@
 
 #include "Game/App/AppMain.h"
 #include "Game/App/Data/UiPalette.h"
-#include "Game/Scene2D/SceneFramework.h"
-#include "Game/Scene2D/SceneScreenManager.h"
-#include "Game/Scene2D/StageLayers.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Scene2D/Framework/SceneScreenManager.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "ScriptingApi/Core/Logging.h"
 
 // Sections: construction and layers - placement on a stack - activation -

@@ -49,7 +49,7 @@
 
 #include "Game/App/Data/MapTheme.h"
 #include "Game/Foundation/TimeStep.h"
-#include "Game/Scene2D/SceneContainer.h"
+#include "Game/Scene2D/Nodes/SceneContainer.h"
 #include "Game/UI/Widgets/ItemListLayer.h"
 #include "Game/UI/Widgets/ScrollPanel.h"
 #include "Platform/Quarn/Quarn.h"

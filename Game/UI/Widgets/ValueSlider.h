@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "Game/Scene2D/TouchManager.h"
+#include "Game/Scene2D/Input/TouchManager.h"
 #include "Game/UI/Tween/Tween.h"
 #include "Game/UI/Widgets/Widget.h"
 #include "Platform/Quarn/Quarn.h"

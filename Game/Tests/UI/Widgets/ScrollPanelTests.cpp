@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Game/App/Data/UiPalette.h"
-#include "Game/Scene2D/MeshNode.h"
+#include "Game/Scene2D/Drawables/MeshNode.h"
 #include "Game/Tests/Scene2D/Scene2DTestSupport.h"
 #include "Game/Tests/UI/Widgets/TextWidgetTestSupport.h"
 #include "Game/UI/Widgets/ScrollPanel.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Game/App/Data/UiPalette.h"
-#include "Game/Scene2D/SceneFramework.h"
-#include "Game/Scene2D/SceneScreenManager.h"
+#include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Tests/UI/Tween/TweenTestSupport.h"
 #include "Game/Tests/UI/Widgets/TextWidgetTestSupport.h"
 #include "Game/UI/Widgets/TwinLayerPanel.h"
