@@ -1,5 +1,6 @@
 #include "Game/Scene2D/Batching/FacetType.h"
 
+#include "Game/Scene2D/Batching/FacetRenderer.h"
 #include "Game/Scene2D/Batching/RenderLayer.h"
 
 namespace Game

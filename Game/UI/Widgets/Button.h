@@ -168,88 +168,9 @@ public:
     // Locks a selected radio button that is not locked yet.
     void RefreshRadioLock();
 
-    QUARN_CLASS("Game", Button, Widget)
-    {
-        QUARN_IMPLEMENTS(SingleTouchTarget);
-        QUARN_FIELD(Group);
-        QUARN_FIELD(IsSelected);
-        QUARN_FIELD(CanDeselect);
-        QUARN_FIELD(IsPressed);
-        QUARN_FIELD(IsHovered);
-        QUARN_FIELD(IsEnabled);
-        QUARN_FIELD(IsToggle);
-        QUARN_FIELD(TouchPriority);
-        QUARN_FIELD(Key);
-        QUARN_FIELD(AltKey);
-        QUARN_FIELD(Pressed, quarn::FieldFlags::Private);
-        QUARN_FIELD(Activated, quarn::FieldFlags::Private);
-        QUARN_FIELD(ReleasedOutside, quarn::FieldFlags::Private);
-        QUARN_FIELD(Dragged, quarn::FieldFlags::Private);
-        QUARN_FIELD(HoverStarted, quarn::FieldFlags::Private);
-        QUARN_FIELD(HoverEnded, quarn::FieldFlags::Private);
-        QUARN_FIELD(SelectionChanged, quarn::FieldFlags::Private);
-        QUARN_FIELD(KeyWhenDisabled);
-        QUARN_METHOD(HitTest, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnGroupReset, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnTouchBegan, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnTouchMoved, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnTouchEnded, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnTouchCanceled, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnKeyActivated, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnFocusMoved, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnGroupSelectionChanged, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(HasFocusPriority, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnSelectedChanged, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnFocusChanged, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnEnabledChanged, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnPressedChanged, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(OnActivated, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(PlaysOwnSound, quarn::MethodFlags::Virtual);
-        QUARN_METHOD(TouchBegan);
-        QUARN_METHOD(TouchMoved);
-        QUARN_METHOD(TouchEnded);
-        QUARN_METHOD(TouchCanceled);
-        QUARN_METHOD(DisableTouch);
-        QUARN_METHOD(get_RawTouchPriority);
-        QUARN_METHOD(set_TouchPriority);
-        QUARN_METHOD(add_Pressed);
-        QUARN_METHOD(remove_Pressed);
-        QUARN_METHOD(add_Activated);
-        QUARN_METHOD(remove_Activated);
-        QUARN_METHOD(add_ReleasedOutside);
-        QUARN_METHOD(remove_ReleasedOutside);
-        QUARN_METHOD(add_Dragged);
-        QUARN_METHOD(remove_Dragged);
-        QUARN_METHOD(add_HoverStarted);
-        QUARN_METHOD(remove_HoverStarted);
-        QUARN_METHOD(add_HoverEnded);
-        QUARN_METHOD(remove_HoverEnded);
-        QUARN_METHOD(add_SelectionChanged);
-        QUARN_METHOD(remove_SelectionChanged);
-        QUARN_METHOD(get_Key);
-        QUARN_METHOD(set_Key);
-        QUARN_METHOD(get_AltKey);
-        QUARN_METHOD(set_AltKey);
-        QUARN_METHOD(get_KeyWhenDisabled);
-        QUARN_METHOD(set_KeyWhenDisabled);
-        QUARN_METHOD(get_IsToggle);
-        QUARN_METHOD(set_IsToggle);
-        QUARN_METHOD(get_CanDeselect);
-        QUARN_METHOD(set_CanDeselect);
-        QUARN_METHOD(get_IsEnabled);
-        QUARN_METHOD(get_IsSelected);
-        QUARN_METHOD(get_IsHovered);
-        QUARN_METHOD(get_IsPressed);
-        QUARN_METHOD(set_IsEnabled);
-        QUARN_METHOD(set_IsSelected);
-        QUARN_METHOD(SetHovered);
-        QUARN_METHOD(SetPressed);
-        QUARN_METHOD(ClearPressed);
-        QUARN_METHOD(UpdateHover);
-        QUARN_METHOD(Activate);
-        QUARN_METHOD(ApplyToggleRule);
-        QUARN_METHOD(RefreshRadioLock);
-    }
+    // Described in Button.cpp, where the focus group class is complete: every
+    // source that includes this header need not include FocusGroup.h.
+    QUARN_CLASS("Game", Button, Widget);
 
 protected:
     // Posts an interface event of the type with this button as its source
