@@ -2,7 +2,6 @@
 
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"
-#include "Game/UI/Widgets/Widget.h"
 
 namespace Game
 {
@@ -39,8 +38,7 @@ void GameEvent::StampClock(Ref<GameClock> clock)
 
 std::int32_t GameEvent::GetWidgetFlags()
 {
-    Ref<Widget> source = quarn::As<Widget>(widget);
-    return source ? source->get_AudioTag() : 0;
+    return widget && g_WidgetAudioTagQuery != nullptr ? g_WidgetAudioTagQuery(widget) : 0;
 }
 
 void EventPattern::Init(std::uint64_t kindMask)

@@ -9,6 +9,10 @@
 // after `week` belong to one family of events (interface events: uiKind to
 // uiAmount). Day and week stay -1 unless a clock stamped them.
 //
+// The widget flags of an event are its source's audio tag, read through
+// g_WidgetAudioTagQuery: the widget kit, a floor above, installs it when the
+// game library is loaded (Widget.cpp); until then every source reads 0.
+//
 // EventPattern: a value record; each field is one criterion and a field at
 // its unset value (masks 0, values -1, minWeekday negative) takes no part.
 // An event matches when every set criterion holds; `kinds` is always tested,
@@ -23,6 +27,11 @@
 
 namespace Game
 {
+
+// The audio tag of an event's source object: 0 for an object that is no
+// widget.
+using WidgetAudioTagQuery = std::int32_t (*)(quarn::Ref<quarn::Object> source);
+inline WidgetAudioTagQuery g_WidgetAudioTagQuery = nullptr;
 
 class GameEvent final : public quarn::Object
 {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Game/App/AppMain.h"
+#include "Game/Foundation/BuildSwitches.h"
 #include "ScriptingApi/Core/WWW.h"
 
 namespace Game
@@ -29,6 +29,13 @@ void Append(quarn::StringBuilder& text, std::string_view fixed)
 void AppendEscaped(quarn::StringBuilder& text, const Ref<quarn::String>& value)
 {
     text.Append(OmbraEngine::WWW::EscapeURL(value));
+}
+
+// Build switch A would select sending the report; it is off in this build,
+// so every report is dropped.
+bool ConsultBuildSwitch()
+{
+    return BuildSwitches::kA;
 }
 
 }  // namespace
@@ -76,20 +83,20 @@ Ref<quarn::String> AnalyticsLog::BuildEventReport(Ref<quarn::String> category, R
 void AnalyticsLog::LogScreen(Ref<quarn::String> screenName)
 {
     BuildScreenReport(screenName);  // built and dropped: nothing is sent
-    AppMain::BuildSwitchA();
+    ConsultBuildSwitch();
 }
 
 bool AnalyticsLog::LogEvent(Ref<quarn::String> category, Ref<quarn::String> action, Ref<quarn::String> label,
                             std::int32_t value)
 {
     BuildEventReport(category, action, label, value);  // built and dropped: nothing is sent
-    AppMain::BuildSwitchA();
+    ConsultBuildSwitch();
     return true;
 }
 
 bool AnalyticsLog::ConsultSwitch()
 {
-    AppMain::BuildSwitchA();
+    ConsultBuildSwitch();
     return true;
 }
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "Game/App/AppMain.h"
+#include "Game/Foundation/BuildSwitches.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
@@ -41,7 +41,7 @@ public:
     explicit PlatformValue(Values values) : values(values) {}
 
     // The entry of this build kind.
-    T Get() const { return (*values)[AppMain::IsMobileBuild() ? 1 : 0]; }
+    T Get() const { return (*values)[BuildSwitches::kIsMobileBuild ? 1 : 0]; }
     operator T() const { return Get(); }
     static T op_Implicit(quarn::Ref<PlatformValue> value) { return value->Get(); }
 

@@ -25,8 +25,10 @@
 //   playback icon) raises IndexOutOfRangeException; an empty slot gives
 //   null where the builder says so. A fill that cannot be triangulated is
 //   stored as null and reported once, naming its shape.
-// - Circles and arcs take their point counts from GameTuning::CircleSegments
-//   (PointPath), so the counts below hold for its base value 32.
+// - Circles and arcs take their point counts from the framework's circle
+//   detail (g_CircleBaseSegments, PointPath.h; the game's
+//   GameTuning::CircleSegments), so the counts below hold for its base value
+//   32.
 // - Main thread only; every cache is filled without locks.
 //
 // File index: the library object and the constructor's sets (here and

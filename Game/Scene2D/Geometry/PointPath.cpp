@@ -14,7 +14,6 @@
 #include "Game/Foundation/Direction8.h"
 #include "Game/Foundation/Triangle2D.h"
 #include "Game/Foundation/VectorMath.h"
-#include "Game/Hud/GameTuning.h"
 #include "Game/Scene2D/Batching/FacetType.h"
 #include "Game/Scene2D/Geometry/MeshData.h"
 #include "Game/Scene2D/Geometry/StreamLimits.h"
@@ -114,7 +113,7 @@ OmbraEngine::Vector2 PointPath::GetPoint(std::int32_t index)
 
 void PointPath::AddCircle(float cx, float cy, float radius, float detail)
 {
-    const std::int32_t n = Mathf::CeilToInt(static_cast<float>(GameTuning::CircleSegments) * detail);
+    const std::int32_t n = Mathf::CeilToInt(static_cast<float>(g_CircleBaseSegments) * detail);
     for (std::int32_t k = 0; k < n; ++k)
     {
         const float angle = static_cast<float>(k) / static_cast<float>(n) * 3.14159274f * 2.0f;
@@ -134,7 +133,7 @@ void PointPath::AddArc(bool withoutEnd, float cx, float cy, float radius, float 
     // start + k × step for k = 1 .. inner. The number of steps in the sweep
     // is taken in double and shaved by a millionth, so a sweep that is a
     // whole number of steps (a full turn) does not gain a point by rounding.
-    float step = kFullTurn / (static_cast<float>(GameTuning::CircleSegments) * detail);
+    float step = kFullTurn / (static_cast<float>(g_CircleBaseSegments) * detail);
     if (sweep < 0.0f)
         step = -step;
     const double steps = static_cast<double>(sweep) / static_cast<double>(step);
@@ -181,7 +180,7 @@ bool PointPath::AddRoundedCorner(Segment2D incoming, Segment2D outgoing, float r
     const float a0 = Direction8::ToAngle(Direction8::Rotate(d1, quarter));
     const float a1 = Direction8::ToAngle(Direction8::Rotate(d2, quarter));
     const float sweep = AngleMath::ShortestDelta(a0, a1);
-    const std::int32_t n = GameTuning::CircleSegments / 8 * Direction8::Distance(d1, d2);
+    const std::int32_t n = g_CircleBaseSegments / 8 * Direction8::Distance(d1, d2);
     for (std::int32_t i = 0; i <= n; ++i)
     {
         const Vector2 p =

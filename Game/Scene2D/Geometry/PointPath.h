@@ -14,10 +14,12 @@
 //   wraps once: (index + count) mod count, so -1 is the last point and count
 //   the first. An index still outside raises ArgumentOutOfRangeException;
 //   GetPoint on an empty closed path raises IndexOutOfRangeException.
-// - Circles and arcs take their point count from GameTuning::CircleSegments
-//   times the call's detail factor. AddArc needs a finite detail above 0
+// - Circles and arcs take their point count from g_CircleBaseSegments (the
+//   framework's circle detail, 32 points a full circle until the game sets
+//   it) times the call's detail factor. AddArc needs a finite detail above 0
 //   (ArgumentOutOfRangeException otherwise) and counts its steps, so a full
-//   turn without its end point has exactly CircleSegments × detail points.
+//   turn without its end point has exactly g_CircleBaseSegments × detail
+//   points.
 // - ToSegments fills and returns the one class-wide SegmentList: its
 //   contents are valid only until the next ToSegments. Whoever walks it
 //   holds it (SegmentList::Hold) meanwhile; a ToSegments while it is held
@@ -40,6 +42,12 @@
 
 namespace Game
 {
+
+// The points of a full circle at detail 1, for every circle and arc the 2-D
+// framework builds. The game passes its tuning value in by naming this very
+// variable (GameTuning::CircleSegments), which its display resize step and
+// its high-resolution capture set.
+inline std::int32_t g_CircleBaseSegments = 32;
 
 class MeshData;
 class Triangle2D;

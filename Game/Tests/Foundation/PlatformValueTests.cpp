@@ -1,6 +1,7 @@
 // PlatformValue: the mobile entry is read in this build; short arrays and
 // null holders raise the runtime's errors.
 
+#include "Game/App/AppMain.h"
 #include "Game/Foundation/PlatformValue.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "ScriptingApi/Math/Vectors.h"

@@ -4,14 +4,15 @@
 #include <charconv>
 #include <string>
 
-#include "Game/App/AppMain.h"
 #include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Foundation/EaseType.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Geometry/MeshData.h"
 #include "Game/Scene2D/Geometry/PointPath.h"
 #include "Game/Scene2D/Nodes/NodeTweens.h"
+#include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Scene2D/Text/FontRegistry.h"
 #include "Game/Shapes/ShapeLibrary.h"
 #include "Game/UI/Tween/TweenConfig.h"
@@ -29,7 +30,7 @@ namespace
 
 Ref<StageLayers> Layers()
 {
-    return AppMain::GetInstance()->GetStageLayers();
+    return g_ApplicationHooks.GetStageLayers();
 }
 
 Ref<SceneScreenManager> Screen()
@@ -67,7 +68,7 @@ CountdownBadge::CountdownBadge(Ref<MapTheme> theme, bool compact, float rightMar
     Ref<StageLayers> layers = Layers();
 
     const std::int32_t entry =
-        AppMain::GetInstance()->GetLayoutMode() == AppMain::kPhoneLayout ? kPhoneFontEntry : kOtherFontEntry;
+        g_ApplicationHooks.GetLayoutMode() == LayoutModes::kPhone ? kPhoneFontEntry : kOtherFontEntry;
     Ref<FontFace> face = FontSlots::Get(entry)->GetFont(LocalisationManager::GetInstance()->GetCurrentTable());
     Label = New<LabelNode>(face, quarn::Str(""), 0, layers->GetLayer25Index(), 0, nullptr);
     Label->set_X(-kLabelGap - Radius);

@@ -1,6 +1,6 @@
 #include "Game/UI/Widgets/HitAreaButton.h"
 
-#include "Game/App/AppMain.h"
+#include "Game/Foundation/BuildSwitches.h"
 
 namespace Game
 {
@@ -28,7 +28,7 @@ Rect HitAreaButton::ApplyTouchMargin(Rect rect)
 
 void HitAreaButton::SetHitRect(Rect rect)
 {
-    HitRect = AppMain::IsMobileBuild() ? ApplyTouchMargin(rect) : rect;
+    HitRect = BuildSwitches::kIsMobileBuild ? ApplyTouchMargin(rect) : rect;
 }
 
 }  // namespace Game

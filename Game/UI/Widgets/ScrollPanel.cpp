@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "Game/App/AppMain.h"
 #include "Game/App/Data/UiPalette.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/Foundation/BuildSwitches.h"
 #include "Game/Foundation/DebugLog.h"
 #include "Game/Scene2D/Drawables/MeshNode.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Geometry/DashParams.h"
 #include "Game/Scene2D/Geometry/PointPath.h"
 #include "Game/Scene2D/Nodes/StageLayers.h"
@@ -59,7 +60,7 @@ struct BuildPair
     T desktop;
     T mobile;
 
-    T Get() const { return AppMain::IsMobileBuild() ? mobile : desktop; }
+    T Get() const { return BuildSwitches::kIsMobileBuild ? mobile : desktop; }
 };
 
 // ---- button style flags ----
@@ -219,7 +220,7 @@ ScrollPanel::ScrollPanel(Ref<MapTheme> theme, bool growToFit, Ref<FocusGroup> gr
       Labels(New<LabelList>())
 {
     Theme = theme;
-    Ref<StageLayers> layers = AppMain::GetInstance()->GetStageLayers();
+    Ref<StageLayers> layers = g_ApplicationHooks.GetStageLayers();
     BackLayer = layers->GetLayer20Index();
     RowLayer = layers->GetLayer25Index();
     GrowToFit = growToFit;
@@ -516,7 +517,7 @@ std::int32_t ScrollPanel::ButtonBackEntry(std::int32_t flags)
 
 Ref<FontSpec> ScrollPanel::ButtonFont(std::int32_t flags)
 {
-    return FontSlots::Get(ButtonFontSlot(flags, AppMain::IsMobileBuild()));
+    return FontSlots::Get(ButtonFontSlot(flags, BuildSwitches::kIsMobileBuild));
 }
 
 Ref<ColorPair> ScrollPanel::ButtonTextColour(std::int32_t flags)

@@ -1,7 +1,7 @@
 #include "Game/UI/Widgets/TwinLayerPanel.h"
 
-#include "Game/App/AppMain.h"
 #include "Game/App/Data/UiPalette.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
 #include "Game/Scene2D/Framework/SceneScreenManager.h"
 #include "Game/Scene2D/Nodes/StageLayers.h"
@@ -76,7 +76,7 @@ void TwinLayerPanel::MoveLayersToStack()
 
 void TwinLayerPanel::AttachToOverlay(bool flag)
 {
-    Stack = AppMain::GetInstance()->GetStageLayers()->GetOverlayStack();
+    Stack = g_ApplicationHooks.GetStageLayers()->GetOverlayStack();
     if (!CanShow(flag))
         return;
     MoveLayersToStack();
@@ -235,7 +235,7 @@ Vector2 TwinLayerPanel::GetCornerPosition()
     const float y = screen->halfHeight - (view.height * 0.5f + CornerMargin - kCornerLessY);
     // The overlay stack is drawn at the UI scale. A panel in a game's map
     // view would keep the point as it is; no panel is attached to a game yet.
-    const float scale = AppMain::GetInstance()->GetUiScale();
+    const float scale = g_ApplicationHooks.GetUiScale();
     return Vector2(x / scale, y / scale);
 }
 
