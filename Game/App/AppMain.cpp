@@ -10,7 +10,7 @@
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/FrameworkException.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
-#include "Game/UI/Widgets/FocusGroup.h"
+#include "Game/UI/Widgets/Core/FocusGroup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Player/Screen.h"
 #include "ScriptingApi/Player/Time.h"

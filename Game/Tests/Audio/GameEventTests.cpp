@@ -5,7 +5,7 @@
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Network/GameClock.h"
 #include "Game/Tests/Support/GameTestSupport.h"
-#include "Game/UI/Widgets/Widget.h"
+#include "Game/UI/Widgets/Core/Widget.h"
 
 namespace GameTests
 {

@@ -14,7 +14,7 @@
 #include "Game/Scene2D/Text/EngineFontFace.h"
 #include "Game/Tests/Support/FontPlayerContent.h"
 #include "Game/Tests/Support/ScenePlayer.h"
-#include "Game/UI/Widgets/FocusGroup.h"
+#include "Game/UI/Widgets/Core/FocusGroup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Player/Screen.h"
 

@@ -19,9 +19,9 @@
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
-#include "Game/UI/Widgets/IconWidget.h"
-#include "Game/UI/Widgets/ScrollPanel.h"
-#include "Game/UI/Widgets/TextButton.h"
+#include "Game/UI/Widgets/Buttons/TextButton.h"
+#include "Game/UI/Widgets/Core/IconWidget.h"
+#include "Game/UI/Widgets/Panels/ScrollPanel.h"
 
 namespace GameTests::shape_player::settings_panel_gles_tests
 {

@@ -11,8 +11,8 @@
 #include "Game/Foundation/EaseFunctions.h"
 #include "Game/Foundation/EaseType.h"
 #include "Game/Tests/Support/WidgetKitPlayer.h"
-#include "Game/UI/Widgets/IconWidget.h"
-#include "Game/UI/Widgets/StepperControl.h"
+#include "Game/UI/Widgets/Controls/StepperControl.h"
+#include "Game/UI/Widgets/Core/IconWidget.h"
 
 namespace GameTests::widget_kit_player::stepper_tests
 {

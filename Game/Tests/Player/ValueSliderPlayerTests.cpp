@@ -13,8 +13,8 @@
 #include "Game/Scene2D/Nodes/StageLayers.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
-#include "Game/UI/Widgets/SliderHandle.h"
-#include "Game/UI/Widgets/ValueSlider.h"
+#include "Game/UI/Widgets/Controls/SliderHandle.h"
+#include "Game/UI/Widgets/Controls/ValueSlider.h"
 
 namespace GameTests::value_slider_player_tests
 {

@@ -13,9 +13,9 @@
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
-#include "Game/UI/Widgets/CircleButton.h"
-#include "Game/UI/Widgets/FocusGroup.h"
-#include "Game/UI/Widgets/IconWidget.h"
+#include "Game/UI/Widgets/Buttons/CircleButton.h"
+#include "Game/UI/Widgets/Core/FocusGroup.h"
+#include "Game/UI/Widgets/Core/IconWidget.h"
 
 namespace GameTests::shape_player::widget_kit_gles_tests
 {

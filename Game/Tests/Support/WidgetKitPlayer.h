@@ -20,7 +20,7 @@
 #include "Game/Scene2D/Text/FontSpec.h"
 #include "Game/Tests/Support/ShapePlayer.h"
 #include "Game/Tests/Support/TweenPlayerTest.h"
-#include "Game/UI/Widgets/Widget.h"
+#include "Game/UI/Widgets/Core/Widget.h"
 
 namespace GameTests::widget_kit_player
 {

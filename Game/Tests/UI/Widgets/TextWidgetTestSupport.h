@@ -26,7 +26,7 @@
 #include "Game/Scene2D/Text/FontSpec.h"
 #include "Game/Tests/Scene2D/Text/TextFixture.h"
 #include "Game/Tests/UI/Widgets/WidgetTestSupport.h"
-#include "Game/UI/Widgets/TextLabel.h"
+#include "Game/UI/Widgets/Core/TextLabel.h"
 
 namespace GameTests::text_widgets
 {
