@@ -13,17 +13,20 @@
 //   change is the configured value itself for a relative to-tween, end -
 //   start otherwise.
 // - Tick writes ease(time, start, change, duration) through the setter.
+// The body is NamedValueTweenProperty's.
 
 #include "Game/UI/Tween/NamedValueAccess.h"
+#include "Game/UI/Tween/NamedValueTweenProperty.h"
 #include "Game/UI/Tween/TweenProperty.h"
 #include "Platform/Quarn/Quarn.h"
 
 namespace Game
 {
 
-class FloatPropertyTween final : public TweenProperty, public INamedTweenProperty
+// Its value fields are named after the value (configuredValue, startValue,
+// endValue), as its managed metadata names them.
+struct FloatPropertyFields
 {
-public:
     quarn::Ref<quarn::String> propertyName;
     quarn::Ref<ValueSetter<float>> setter;
     float configuredValue = 0.0f;
@@ -31,14 +34,31 @@ public:
     float endValue = 0.0f;
     float change = 0.0f;
 
-    FloatPropertyTween(quarn::Ref<quarn::String> name, float value, bool relative);
+    float& Configured() { return configuredValue; }
+    float& Start() { return startValue; }
+    float& End() { return endValue; }
+    float& Change() { return change; }
 
-    GAME_NAMED_TWEEN_PROPERTY_OPERATIONS();
+    template <class QuarnSelf>
+    static void DescribeFields(quarn::ClassBuilder<QuarnSelf>& quarnBuilder)
+    {
+        QUARN_FIELD(propertyName);
+        QUARN_FIELD(setter);
+        QUARN_FIELD(configuredValue);
+        QUARN_FIELD(startValue);
+        QUARN_FIELD(endValue);
+        QUARN_FIELD(change);
+    }
+};
+
+class FloatPropertyTween final : public NamedValueTweenProperty<FloatPropertyTween, float, FloatPropertyFields>
+{
+public:
+    using NamedValueTweenProperty::NamedValueTweenProperty;
+
+    float Interpolate(float time, float start, float change) { return Ease(time, start, change); }
 
     QUARN_CLASS("Game", FloatPropertyTween, TweenProperty);
-
-protected:
-    quarn::Ref<TweenProperty> MemberwiseCopy() override { return quarn::New<FloatPropertyTween>(*this); }
 };
 
 }  // namespace Game
