@@ -11,6 +11,7 @@
 namespace Game
 {
 
+using OmbraEngine::TouchPhase;
 using OmbraEngine::Vector2;
 using quarn::Ref;
 
@@ -182,7 +183,7 @@ void TouchManager::ReadMouse()
     {
         mouse->deltaPosition = Vector2(0.0f, 0.0f);
         lastMousePosition = mouse->position;
-        mouse->phase = 0;
+        mouse->SetPhase(TouchPhase::Began);
         hasMouse = true;
     }
     if (up)
@@ -200,7 +201,7 @@ void TouchManager::ReadMouse()
         }
         ending->deltaPosition = ending->position - lastMousePosition;
         lastMousePosition = ending->position;
-        ending->phase = 3;
+        ending->SetPhase(TouchPhase::Ended);
         hasMouse = true;
     }
     else if (!down && Input::GetMouseButton(0))
@@ -208,7 +209,7 @@ void TouchManager::ReadMouse()
         // A held mouse is always reported as moved.
         mouse->deltaPosition = mouse->position - lastMousePosition;
         lastMousePosition = mouse->position;
-        mouse->phase = 1;
+        mouse->SetPhase(TouchPhase::Moved);
         hasMouse = true;
     }
     if (hasMouse)
@@ -233,7 +234,7 @@ Ref<TouchManager::Touches> TouchManager::ReadTouches()
         touch->deltaPosition = ScreenToGlobal(false, delta.x, delta.y);
         touch->deltaTime = engineTouch.get_deltaTime();
         touch->tapCount = engineTouch.get_tapCount();
-        touch->phase = static_cast<std::int32_t>(engineTouch.get_phase());
+        touch->SetPhase(engineTouch.get_phase());
         touch->pressure = engineTouch.get_pressure();
         touch->maxPressure = engineTouch.get_maximumPossiblePressure();
         (*touches)[first + j] = touch;
@@ -273,7 +274,7 @@ void TouchManager::FollowTouches(const Ref<Touches>& touches)
 void TouchManager::Dispatch(const Ref<TouchSlot>& slot)
 {
     Ref<SceneTouch> touch = slot->touch;
-    if (touch->phase == 0)
+    if (touch->GetPhase() == TouchPhase::Began)
     {
         OfferBegan(slot);
         return;
@@ -285,29 +286,31 @@ void TouchManager::Dispatch(const Ref<TouchSlot>& slot)
         single = quarn::AsInterface<SingleTouchTarget>(holder);
     else if (holder)
         slotTarget = quarn::AsInterface<SlotTouchTarget>(holder);
-    switch (touch->phase)
+    switch (touch->GetPhase())
     {
-    case 1:
+    case TouchPhase::Moved:
         if (single)
             single->TouchMoved(touch);
         else if (slotTarget)
             slotTarget->SlotTouchMoved(slot->index, touch);
         break;
-    case 3:
+    case TouchPhase::Ended:
         if (single)
             single->TouchEnded(touch);
         else if (slotTarget)
             slotTarget->SlotTouchEnded(slot->index, touch);
         slot->Clear();
         break;
-    case 4:
+    case TouchPhase::Canceled:
         if (single)
             single->TouchCanceled(touch);
         else if (slotTarget)
             slotTarget->SlotTouchCanceled(slot->index, touch);
         slot->Clear();
         break;
-    default: break;  // stationary
+    case TouchPhase::Began:  // offered above
+    case TouchPhase::Stationary: break;
+    default: break;  // no phase the engine names
     }
 }
 

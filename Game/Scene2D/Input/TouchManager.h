@@ -42,6 +42,7 @@
 
 #include "Platform/Quarn/Quarn.h"
 #include "ScriptingApi/Math/Vectors.h"
+#include "ScriptingApi/Player/Input.h"
 
 namespace Game
 {
@@ -81,12 +82,15 @@ public:
     OmbraEngine::Vector2 deltaPosition;  // movement since the last frame, scene units
     float deltaTime = 0.0f;
     std::int32_t tapCount = 0;
-    std::int32_t phase = 0;      // 0 began, 1 moved, 2 stationary, 3 ended, 4 canceled
+    std::int32_t phase = 0;      // an OmbraEngine::TouchPhase, as the engine numbers them
     quarn::Ref<TouchSlot> slot;  // the slot that holds the touch this frame
     float pressure = 1.0f;
     float maxPressure = 1.0f;
 
     SceneTouch() = default;
+
+    OmbraEngine::TouchPhase GetPhase() const { return static_cast<OmbraEngine::TouchPhase>(phase); }
+    void SetPhase(OmbraEngine::TouchPhase value) { phase = static_cast<std::int32_t>(value); }
 
     QUARN_CLASS("Game", SceneTouch, quarn::Object)
     {

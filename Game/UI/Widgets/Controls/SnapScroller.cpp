@@ -98,10 +98,6 @@ void SnapScroller::QuarnDescribe(quarn::ClassBuilder<SnapScroller>& quarnBuilder
 namespace
 {
 
-constexpr std::int32_t kBegan = 0;
-constexpr std::int32_t kEnded = 3;
-constexpr std::int32_t kCanceled = 4;
-
 // (value - from) / (to - from); 0 over a zero-length range, which has no
 // fraction to give.
 float FractionBetween(float value, float from, float to)
@@ -298,7 +294,7 @@ void SnapScroller::ReceiveTouches(Ref<Touches> touches)
     Ref<SceneTouch> touch = touches[0];
     if (!IsDragging)
     {
-        if (touch->phase == kBegan)
+        if (touch->GetPhase() == OmbraEngine::TouchPhase::Began)
             BeginDrag(touch);
         return;
     }
@@ -306,7 +302,7 @@ void SnapScroller::ReceiveTouches(Ref<Touches> touches)
     Animating = false;
     // A cancelled touch (the system took it) ends the drag as a lift does:
     // left dragging, the scroller would wait for a finger that never comes.
-    if (touch->phase == kEnded || touch->phase == kCanceled)
+    if (touch->GetPhase() == OmbraEngine::TouchPhase::Ended || touch->GetPhase() == OmbraEngine::TouchPhase::Canceled)
     {
         IsDragging = false;
         ReleaseDrag();

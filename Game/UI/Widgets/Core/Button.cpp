@@ -202,11 +202,19 @@ void Button::SetPressed(bool pressed)
     PostUiEvent(pressed ? UiEventType::PressStarted : UiEventType::PressEnded);
 }
 
+bool Button::CanHover()
+{
+    return OmbraEngine::Input::get_touchCount() != 0 && isVisible && !InputLocked && IsEnabled;
+}
+
 void Button::UpdateHover()
 {
-    bool hovered = OmbraEngine::Input::get_touchCount() != 0 && isVisible && !InputLocked && IsEnabled &&
-                   HitTest(GetLocalMousePosition());
-    SetHovered(hovered);
+    SetHovered(CanHover() && HitTest(GetLocalMousePosition()));
+}
+
+void Button::UpdateHoverFor(Ref<SceneTouch> touch)
+{
+    SetHovered(CanHover() && HitTest(GetLocalTouchPosition(touch)));
 }
 
 void Button::ApplyToggleRule()
@@ -254,13 +262,14 @@ bool Button::OnTouchBegan(Ref<SceneTouch> touch)
     if (!get_IsVisibleInHierarchy())
         return false;
     // Hover needs an enabled button, so a disabled one asks its hit test: a
-    // touch on it is taken and swallowed, and nothing below reacts.
+    // touch on it is taken and swallowed, and nothing below reacts. Both
+    // tests take the touch where the touch manager found it.
     if (!IsEnabled)
-        return HitTest(GetLocalMousePosition());
+        return HitTest(GetLocalTouchPosition(touch));
     if (Group)
-        Group->UpdateFocus();
+        Group->UpdateFocusFor(touch);
     else
-        UpdateHover();
+        UpdateHoverFor(touch);
     if (!IsHovered)
         return false;
     if (Group && Group->get_Current() != Ref<Button>(this))

@@ -160,8 +160,12 @@ public:
     // Stores false with no hook and no event.
     void ClearPressed() { IsPressed = false; }
     // Hover from the pointer: a touch down, visible, unlocked, enabled and
-    // the hit test accepting the pointer in the node's coordinates.
+    // the hit test accepting the pointer in the node's coordinates. The
+    // per-frame poll reads the engine's pointer (the first touch);
+    // UpdateHoverFor takes a touch's scene coordinates, as the touch manager
+    // delivered them.
     void UpdateHover();
+    void UpdateHoverFor(quarn::Ref<SceneTouch> touch);
     // The programmatic activation (default actions): nothing when disabled.
     void Activate();
     void ApplyToggleRule();
@@ -178,6 +182,9 @@ protected:
     void PostUiEvent(UiEventType type);
 
 private:
+    // Whether the button may be hovered at all: a touch down, visible,
+    // unlocked, enabled.
+    bool CanHover();
     // The node's update callback of a button without a group.
     void PollHover();
     // Locked: the phase is ignored; disabled: the press ends, nothing else.

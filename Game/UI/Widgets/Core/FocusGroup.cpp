@@ -41,29 +41,39 @@ void FocusGroup::ResetHandledKeys()
 
 void FocusGroup::UpdateFocus()
 {
+    UpdateFocusFor(nullptr);
+}
+
+void FocusGroup::UpdateFocusFor(Ref<SceneTouch> touch)
+{
     Ref<MemberArray> snapshot = TakeSnapshot();
-    Ref<Button> focus = ChooseFocus(snapshot);
+    Ref<Button> focus = ChooseFocus(snapshot, touch);
     if (focus != Current)
         MoveFocus(snapshot, focus);
     DispatchShortcuts();
 }
 
-Ref<Button> FocusGroup::ChooseFocus(const Ref<MemberArray>& snapshot)
+Ref<Button> FocusGroup::ChooseFocus(const Ref<MemberArray>& snapshot, const Ref<SceneTouch>& touch)
 {
+    auto hovered = [&touch](const Ref<Button>& member) {
+        if (touch)
+            member->UpdateHoverFor(touch);
+        else
+            member->UpdateHover();
+        return member->IsHovered;
+    };
     // 1. Priority Members, the first hovered one.
     for (const Ref<Button>& member : *snapshot)
     {
         if (!Has(member) || !member->HasFocusPriority())
             continue;
-        member->UpdateHover();
-        if (member->IsHovered)
+        if (hovered(member))
             return member;
     }
     // 2. The current member keeps the focus while it is hovered.
     if (Current && !Current->HasFocusPriority())
     {
-        Current->UpdateHover();
-        if (Current->IsHovered)
+        if (hovered(Current))
             return Current;
     }
     // 3. The other Members, the first hovered one.
@@ -71,8 +81,7 @@ Ref<Button> FocusGroup::ChooseFocus(const Ref<MemberArray>& snapshot)
     {
         if (member == Current || !Has(member) || member->HasFocusPriority())
             continue;
-        member->UpdateHover();
-        if (member->IsHovered)
+        if (hovered(member))
             return member;
     }
     return nullptr;

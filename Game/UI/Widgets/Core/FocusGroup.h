@@ -45,6 +45,9 @@ public:
     quarn::Ref<MemberList> get_Members() { return Members; }
 
     void UpdateFocus();
+    // The same, with the members' hover taken at a touch's scene coordinates
+    // (a touch that begins on a member) instead of the engine's pointer.
+    void UpdateFocusFor(quarn::Ref<SceneTouch> touch);
     void DispatchShortcuts();
     static void ResetHandledKeys();
     static quarn::Ref<quarn::List<std::int32_t>> GetHandledKeys();
@@ -85,7 +88,9 @@ private:
     // The members as they are now, for a walk that handlers may disturb.
     quarn::Ref<MemberArray> TakeSnapshot() { return Members->ToArray(); }
     bool Has(const quarn::Ref<Button>& button) { return Members->Contains(button); }
-    quarn::Ref<Button> ChooseFocus(const quarn::Ref<MemberArray>& snapshot);
+    // The hover of the members is taken at `touch`, or at the engine's
+    // pointer without one.
+    quarn::Ref<Button> ChooseFocus(const quarn::Ref<MemberArray>& snapshot, const quarn::Ref<SceneTouch>& touch);
     void MoveFocus(const quarn::Ref<MemberArray>& snapshot, const quarn::Ref<Button>& focus);
 };
 

@@ -307,6 +307,36 @@ TEST(Button, TouchPriorityIsTheDepthUntilSet)
     EXPECT_EQ(a->get_RawTouchPriority(), 1000);
 }
 
+// A touch that begins on a button is judged where the touch manager found it,
+// not at the engine's pointer (which a second finger moves to the fingers'
+// midpoint): the button in a group and the one without are pressed, and a
+// disabled one swallows the touch on it and lets one beside it through.
+TEST(Button, ATouchThatBeginsOnItIsJudgedWhereTheTouchIs)
+{
+    WidgetScene scene;
+    Ref<TraceButton> grouped = scene.Add(New<FocusGroup>(), 'A', 0, 0);
+    Ref<TraceButton> alone = scene.Add(nullptr, 'B', 200, 0);
+    // One engine finger held far from both: the engine's pointer is there.
+    OmbraEngine::Touch far;
+    far.m_FingerId = 3;
+    far.m_Position = OmbraEngine::Vector2(-400.0f * 2.0f + 512.0f, 300.0f * 2.0f + 384.0f);
+    far.m_Phase = TouchPhase::Stationary;
+    EngineDouble::s_Touches = {far};
+    auto touchAt = [](float x, float y) {
+        Ref<Game::SceneTouch> touch = New<Game::SceneTouch>();
+        touch->position = OmbraEngine::Vector2(x, y);
+        return touch;
+    };
+    s_Recorded = {"Pressed"};
+    EXPECT_TRUE(grouped->OnTouchBegan(touchAt(10.0f, 10.0f)));
+    EXPECT_TRUE(alone->OnTouchBegan(touchAt(210.0f, 0.0f)));
+    EXPECT_EQ(s_Trace, (Trace{"A:Pressed", "B:Pressed"}));
+    alone->set_IsEnabled(false);
+    EXPECT_TRUE(alone->OnTouchBegan(touchAt(210.0f, 0.0f)));
+    EXPECT_FALSE(alone->OnTouchBegan(touchAt(400.0f, 0.0f)));
+    EngineDouble::s_Touches.clear();
+}
+
 TEST(Button, HandlersOfAnotherDelegateTypeAreRefused)
 {
     WidgetScene scene;
