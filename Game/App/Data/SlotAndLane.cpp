@@ -1,4 +1,4 @@
-#include "Game/Network/Links/SlotAndLane.h"
+#include "Game/App/Data/SlotAndLane.h"
 
 #include <string>
 
