@@ -11,6 +11,7 @@
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/FrameworkException.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
+#include "Game/Simulation/Map/ThemeCatalogue.h"
 #include "Game/UI/Widgets/Core/FocusGroup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Player/Screen.h"
@@ -95,6 +96,7 @@ void AppMain::StartUp()
     stageLayers = quarn::New<StageLayers>();
     // The model makes its nodes in these layers, reached through this query.
     g_DrawLayerIndexQuery = [](std::int32_t name) { return instance->GetStageLayers()->GetLayerIndex(name); };
+    ThemeCatalogue::GetInstance()->Load();
 }
 
 void AppMain::LoadAtlases()

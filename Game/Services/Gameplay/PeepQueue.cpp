@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Game/Foundation/RandomSource.h"
+#include "Game/Foundation/TimeStep.h"
 #include "Game/Scene2D/Drawables/ObjectDrawing.h"
 #include "Game/Simulation/Map/ShapeSpacing.h"
 
