@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Audio/SoundDirector.h"
 #include "Game/Hud/GameTuning.h"
@@ -11,7 +12,6 @@
 #include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Scene2D/Framework/FrameworkException.h"
 #include "Game/Scene2D/Framework/SceneFramework.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
 #include "Game/UI/Widgets/Core/FocusGroup.h"
 #include "ScriptingApi/Core/EngineCallbacks.h"
 #include "ScriptingApi/Player/Screen.h"

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Foundation/HslColor.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
 #include "ScriptingApi/Core/Logging.h"
 
 namespace Game

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "Game/App/Data/MapTheme.h"
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Data/UiPalette.h"
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Foundation/HslColor.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::map_theme_tests

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Game/Simulation/Map/ThemeCatalogue.h"
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 
 namespace GameTests::theme_catalogue_tests

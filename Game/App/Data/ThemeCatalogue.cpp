@@ -1,4 +1,4 @@
-#include "Game/Simulation/Map/ThemeCatalogue.h"
+#include "Game/App/Data/ThemeCatalogue.h"
 
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/MapDataKeys.h"
