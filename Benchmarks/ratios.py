@@ -32,7 +32,9 @@ the same codes with the same pen additions for a bitmap face's text layout,
 a plain loop summing the same pre-rendered buffers with the same gains for the
 audio kit's block (and SDL_mixer mixing the same channels as its second
 anchor), libFLAC decoding the same bytes straight from memory for the kit's
-FLAC decoding (opened as a sample, and streamed through the mixer)."""
+FLAC decoding (opened as a sample, and streamed through the mixer), a plain
+float-to-RGBA8 conversion of the same image for shared-exponent packing, and
+single-time evaluations of the same times for the four-lane gradient form."""
 import json
 import re
 import sys
@@ -67,6 +69,8 @@ RULES = [
     (r"^BitmapFaceLayout$", lambda m: "PlainGlyphLookups"),
     (r"^AudioKitMix/(\d+)$", lambda m: f"PlainMixLoop/{m.group(1)}"),
     (r"^AudioKitFlac(Decode|Stream)$", lambda m: "LibFlacDecode"),
+    (r"^PackRGB9E5/(\d+)$", lambda m: f"FloatToRGBA8/{m.group(1)}"),
+    (r"^GradientBlend4$", lambda m: "GradientBlend/single"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well
