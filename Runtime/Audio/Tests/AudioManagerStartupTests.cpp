@@ -48,6 +48,8 @@ protected:
 
 TEST_F(AudioManagerStartup, StartsTheKitWithItsConstantsAndBuildsTheGroupTree)
 {
+    // The level is the process's: set only when it differs.
+    ASSERT_EQ(Debug_SetLevel(0), OK);
     ReportCapture capture;
     KitCallRecorder recorder;
     AudioManager* manager = StartManager([](AudioManager& m) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
@@ -91,7 +92,11 @@ protected:
         SetAudioOutputOverride(&manual);
         std::string pattern = (std::filesystem::temp_directory_path() / "ombra-audio-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_DataFolder = pattern;
+        // The data folder lies inside the test's own folder, so that a name
+        // that climbs out of it still names a file of the test.
+        m_Root = pattern;
+        m_DataFolder = m_Root + "/Data";
+        std::filesystem::create_directory(m_DataFolder);
         m_SavedDataFolder = GetApplicationDataPath();
         SetApplicationDataFolder(core::string(m_DataFolder.c_str()));
     }
@@ -102,7 +107,7 @@ protected:
         SetApplicationDataFolder(m_SavedDataFolder);
         SetAudioOutputOverride(nullptr);
         std::error_code ignored;
-        std::filesystem::remove_all(m_DataFolder, ignored);
+        std::filesystem::remove_all(m_Root, ignored);
         PlayerTest::TearDown();
     }
 
@@ -171,6 +176,7 @@ protected:
         file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
+    std::string m_Root;
     std::string m_DataFolder;
 
 private:
