@@ -76,6 +76,14 @@ AudioManager::AudioManager(MemoryLabel label, ObjectCreationMode mode)
 
 AudioManager::~AudioManager()
 {
+    // A manager destroyed without its clean-up still leaves no kit behind.
+    if (m_AudioKitSystem != nullptr)
+    {
+        CloseAudioKit();
+        m_ClockSystem.store(nullptr, std::memory_order_release);
+        AUDIOKIT_CHECK(m_AudioKitSystem->release());
+        m_AudioKitSystem = nullptr;
+    }
     ReleaseEffectDefinitions();
 }
 
