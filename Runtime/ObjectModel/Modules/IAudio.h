@@ -6,7 +6,8 @@
 // empty (before start-up, after shutdown, in programs without audio).
 //
 // Contract:
-// - 21 operations in slot order; main thread only.
+// - 21 operations in slot order (the only virtual functions); main thread
+//   only.
 // - Slots 17-20 look the audio manager up anew and do nothing without one
 //   (IsAudioDisabled then answers true); the others use the manager directly.
 // - Slots 4-8 visit the video players of the video-playback registry; nothing
@@ -41,8 +42,6 @@ static_assert(sizeof(AudioDeviceID) == 16);
 class IAudio
 {
 public:
-    virtual ~IAudio() = default;
-
     // 0, 1: the audio manager's listener pause and application pause; a
     // change re-derives every source's pause.
     virtual void SetPause(bool pause) = 0;
@@ -80,4 +79,12 @@ public:
     virtual int GetNumOutputDrivers() = 0;
     // 20: true without a manager or with its "m_DisableAudio" set.
     virtual bool IsAudioDisabled() = 0;
+
+protected:
+    // The module is destroyed as what it is, never through this interface,
+    // so the table holds the 21 operations and nothing else.
+    IAudio() = default;
+    ~IAudio() = default;
+    IAudio(const IAudio&) = default;
+    IAudio& operator=(const IAudio&) = default;
 };
