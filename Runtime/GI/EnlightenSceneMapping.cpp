@@ -7,15 +7,19 @@
 
 namespace
 {
-// Appends `source` to `target`; a full target grows to the larger of twice
-// its capacity and the size it needs.
-template <class Record>
-void AppendRecords(dynamic_array<Record>& target, const dynamic_array<Record>& source)
+// Appends `source` to `target`, each record re-based on the way; a full
+// target grows to the larger of twice its capacity and the size it needs.
+template <class Record, class Rebase>
+void AppendRecords(dynamic_array<Record>& target, const dynamic_array<Record>& source, Rebase rebase)
 {
     const size_t first = target.size();
     target.resize_uninitialized(first + source.size());
-    if (!source.empty())
-        std::memcpy(static_cast<void*>(target.data() + first), source.data(), source.size() * sizeof(Record));
+    Record* out = target.data() + first;
+    for (const Record& record : source)
+    {
+        *out = record;
+        rebase(*out++);
+    }
 }
 
 template <class Record>
@@ -266,30 +270,23 @@ void EnlightenSceneMapping::ResetSceneRanges(int32_t sceneHandle)
 
 bool EnlightenSceneMapping::AppendSceneMapping(int32_t sceneHandle, const EnlightenSceneMapping& other)
 {
-    if (!other.HasSystems() || !other.IsValid())
+    if (&other == this || !other.HasSystems() || !other.IsValid())
         return false;
     const uint32_t rendererBase = uint32_t(m_Renderers.size());
     const int32_t systemBase = int32_t(m_Systems.size());
     const int32_t atlasBase = int32_t(m_SystemAtlases.size());
-    const size_t firstChunk = m_TerrainChunks.size();
     m_SceneRanges.push_back(SceneRange{sceneHandle, systemBase, int32_t(other.m_Systems.size())});
 
-    AppendRecords(m_Renderers, other.m_Renderers);
-    AppendRecords(m_Systems, other.m_Systems);
-    AppendRecords(m_SystemAtlases, other.m_SystemAtlases);
-    AppendRecords(m_TerrainChunks, other.m_TerrainChunks);
-
-    for (size_t i = rendererBase; i < m_Renderers.size(); ++i)
-        m_Renderers[i].systemId += systemBase;
-    for (size_t i = size_t(systemBase); i < m_Systems.size(); ++i)
-    {
-        m_Systems[i].rendererIndex += rendererBase;
-        m_Systems[i].atlasIndex += atlasBase;
-    }
-    for (size_t i = size_t(atlasBase); i < m_SystemAtlases.size(); ++i)
-        m_SystemAtlases[i].firstSystemId += systemBase;
-    for (size_t i = firstChunk; i < m_TerrainChunks.size(); ++i)
-        m_TerrainChunks[i].firstSystemId += systemBase;
+    AppendRecords(m_Renderers, other.m_Renderers,
+                  [systemBase](EnlightenRendererInformation& record) { record.systemId += systemBase; });
+    AppendRecords(m_Systems, other.m_Systems, [rendererBase, atlasBase](EnlightenSystemInformation& system) {
+        system.rendererIndex += rendererBase;
+        system.atlasIndex += atlasBase;
+    });
+    AppendRecords(m_SystemAtlases, other.m_SystemAtlases,
+                  [systemBase](EnlightenSystemAtlasInformation& atlas) { atlas.firstSystemId += systemBase; });
+    AppendRecords(m_TerrainChunks, other.m_TerrainChunks,
+                  [systemBase](EnlightenTerrainChunksInformation& chunks) { chunks.firstSystemId += systemBase; });
     MergeRendererLookup(other.m_RendererLookup, rendererBase, other.m_Renderers.size());
     return true;
 }
@@ -297,25 +294,52 @@ bool EnlightenSceneMapping::AppendSceneMapping(int32_t sceneHandle, const Enligh
 void EnlightenSceneMapping::MergeRendererLookup(const dynamic_array<RendererLookupEntry>& appended,
                                                 uint32_t rendererBase, size_t appendedCount)
 {
-    // Both lookups are sorted with one entry per id: merge them in one pass
-    // (what a rebuild would give, without sorting again). Of an id in both,
-    // the held record has the lower index and stays.
-    dynamic_array<RendererLookupEntry> merged(kMemDynamicArray);
-    merged.reserve(m_RendererLookup.size() + appended.size());
-    size_t held = 0;
+    // A lookup that does not match its records is not trusted: rebuild.
     for (const RendererLookupEntry& entry : appended)
-    {
         if (!InRange(entry.index, appendedCount))
-            continue;  // a lookup that does not match its records adds nothing
-        while (held < m_RendererLookup.size() && m_RendererLookup[held].rendererID < entry.rendererID)
-            merged.push_back(m_RendererLookup[held++]);
-        if (held < m_RendererLookup.size() && m_RendererLookup[held].rendererID == entry.rendererID)
-            continue;
-        merged.push_back(RendererLookupEntry{entry.rendererID, int32_t(rendererBase) + entry.index});
+            return RebuildRendererLookup();
+    const size_t held = m_RendererLookup.size();
+    const size_t total = held + appended.size();
+    m_RendererLookup.resize_uninitialized(total);
+    RendererLookupEntry* entries = m_RendererLookup.data();
+    const int32_t base = int32_t(rendererBase);
+    // A scene loaded later has the higher instance ids: its entries follow.
+    if (held == 0 || appended.empty() || appended[0].rendererID > entries[held - 1].rendererID)
+    {
+        for (size_t i = 0; i < appended.size(); ++i)
+            entries[held + i] = RendererLookupEntry{appended[i].rendererID, base + appended[i].index};
+        return;
     }
-    while (held < m_RendererLookup.size())
-        merged.push_back(m_RendererLookup[held++]);
-    m_RendererLookup.swap(merged);
+    // Otherwise both sorted lookups (one entry per id) merge in one pass into
+    // what a rebuild would give, from the back inside the grown array. Of an
+    // id in both, the held record has the lower index and stays; the places
+    // such ids leave unused at the front are closed up at the end.
+    size_t write = total;
+    size_t fromHeld = held;
+    size_t fromAppended = appended.size();
+    while (fromHeld > 0 && fromAppended > 0)
+    {
+        const RendererLookupEntry heldEntry = entries[fromHeld - 1];
+        const RendererLookupEntry next = appended[fromAppended - 1];
+        const bool takeHeld = heldEntry.rendererID >= next.rendererID;
+        const bool same = heldEntry.rendererID == next.rendererID;
+        entries[--write] = takeHeld ? heldEntry : RendererLookupEntry{next.rendererID, base + next.index};
+        fromHeld -= takeHeld ? 1 : 0;
+        fromAppended -= !takeHeld || same ? 1 : 0;
+    }
+    while (fromAppended > 0)
+    {
+        const RendererLookupEntry& next = appended[--fromAppended];
+        entries[--write] = RendererLookupEntry{next.rendererID, base + next.index};
+    }
+    // The held entries left are in place unless ids were dropped.
+    if (write != fromHeld)
+    {
+        std::memmove(static_cast<void*>(entries + write - fromHeld), entries, fromHeld * sizeof(RendererLookupEntry));
+        write -= fromHeld;
+        std::memmove(static_cast<void*>(entries), entries + write, (total - write) * sizeof(RendererLookupEntry));
+        m_RendererLookup.resize_uninitialized(total - write);
+    }
 }
 
 SceneRangeRemoval EnlightenSceneMapping::RemoveSceneRange(int index)

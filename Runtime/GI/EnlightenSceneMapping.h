@@ -171,7 +171,8 @@ public:
     // (not its ranges or probe sets) as the scene's range, re-based onto the
     // records already held; the lookup becomes what a rebuild would give,
     // merged from `other`'s (kept current like every lookup). False (nothing
-    // changed) when `other` has no systems or is not valid; the caller reports.
+    // changed) when `other` has no systems, is not valid or is this mapping;
+    // the caller reports.
     bool AppendSceneMapping(int32_t sceneHandle, const EnlightenSceneMapping& other);
     // Removes the scene of range `index`: its renderers, systems, atlases and
     // terrain chunks, re-basing what followed. The result names how the

@@ -311,7 +311,7 @@ void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, const AwakeFromLoad
     if (scene == nullptr || scene == this)
         return;
     EnlightenSceneMapping& mapping = scene->m_EnlightenSceneMapping;
-    const bool mergesMapping = mapping.HasSystems() && scene->KeepMappingIfValid(mapping);
+    const bool mergesMapping = mapping.HasSystems();
     if (!scene->m_Lightmaps.empty() || mergesMapping)
     {
         if (scene->GetLightmapsMode() != GetLightmapsMode())
@@ -346,7 +346,10 @@ void LightmapSettings::MergeLoadedScene(int32_t sceneHandle, const AwakeFromLoad
         {
             if (mapping.m_SceneRanges.empty())
                 mapping.ResetSceneRanges(sceneHandle);
-            m_EnlightenSceneMapping.AppendSceneMapping(sceneHandle, mapping);
+            // Reading checked the mapping already; one changed since is
+            // refused here, reported, and counts as empty from then on.
+            if (!m_EnlightenSceneMapping.AppendSceneMapping(sceneHandle, mapping))
+                scene->KeepMappingIfValid(mapping);
         }
     }
     if (scene->HasLightProbes())

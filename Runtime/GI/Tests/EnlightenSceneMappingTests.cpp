@@ -293,6 +293,13 @@ TEST(EnlightenSceneMapping, AppendedScenesAreRebasedOntoWhatIsHeld)
     }
     EXPECT_EQ(shared.FindRendererInformation(1000), &shared.m_Renderers[0]);
     EXPECT_EQ(shared.FindRendererInformation(999), &shared.m_Renderers[10]);
+    // A lookup that names records the mapping does not have is not trusted.
+    EnlightenSceneMapping stale = MakeMapping(again);
+    stale.m_RendererLookup[1].index = 99;
+    shared = merged;
+    ASSERT_TRUE(shared.AppendSceneMapping(15, stale));
+    EXPECT_EQ(shared.m_RendererLookup.size(), shared.m_Renderers.size());
+    EXPECT_EQ(shared.FindRendererInformation(999), &shared.m_Renderers[10]);
 
     // Nothing to append, or a broken mapping: refused, nothing changes.
     EnlightenSceneMapping target = merged;

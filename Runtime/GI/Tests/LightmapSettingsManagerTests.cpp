@@ -12,7 +12,11 @@
 #include "Runtime/CoreServices/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GI/GIOutputFormats.h"
 #include "Runtime/GI/Tests/LightmapSettingsTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/ObjectModel/Tests/ObjectUnitTestSupport.h"
 #include "Runtime/ShadersMaterials/Properties/Tests/PlayerSettingsStandIn.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 
 namespace lightmap_settings_manager_tests
 {
@@ -89,6 +93,42 @@ TEST_F(LightmapSettingsTest, TheLightmapListHoldsAtMost65533Sets)
 
     EXPECT_TRUE(settings.AppendLightmaps(7, dynamic_array<LightmapData>()));  // nothing to append
     EXPECT_EQ(settings.m_LightmapSceneRanges.size(), 1u);
+}
+
+TEST_F(LightmapSettingsTest, TheSnapshotHoldsEachSetsTextureIdsWithBlackForMissingOnes)
+{
+    NullGfxDevice device;
+    GfxDevice* previous = SetGfxDevice(&device);
+    ASSERT_TRUE(InitializeBuiltinTextures());
+    const int32_t black = int32_t(GetBuiltinTextures().black->GetTextureID());
+    ASSERT_NE(black, 0);
+    Texture2D& colour = Make<Texture2D>();
+    Texture2D& mask = Make<Texture2D>();
+    LightmapSettings& settings = MakeSettings();
+    settings.m_Lightmaps.push_back(LightmapData());
+    settings.m_Lightmaps.push_back(LightmapData());
+    settings.m_Lightmaps[0].m_Lightmap = PPtr<Texture2D>(&colour);
+    settings.m_Lightmaps[0].m_DirLightmap = PPtr<Texture2D>(123456);  // names nothing
+    settings.m_Lightmaps[1].m_ShadowMask = PPtr<Texture2D>(&mask);
+    EXPECT_EQ(GetLightmapTextureID(nullptr), black);
+
+    settings.AwakeFromLoad(kAwakeFromStoredFile);
+    const SharedLightmapSettingsData& data = settings.GetSharedData();
+    ASSERT_EQ(data.GetBakedLightmapCount(), 2u);
+    const LightmapTextureEntry* entries = data.GetBakedLightmaps();
+    EXPECT_EQ(entries[0].lightmap, int32_t(colour.GetTextureID()));
+    EXPECT_EQ(entries[0].directionalMap, black);
+    EXPECT_EQ(entries[0].shadowMask, black);
+    EXPECT_EQ(entries[1].lightmap, black);
+    EXPECT_EQ(entries[1].shadowMask, int32_t(mask.GetTextureID()));
+    EXPECT_TRUE(data.m_HasShadowMask);
+
+    settings.m_Lightmaps.erase(settings.m_Lightmaps.begin() + 1);
+    settings.RebuildSharedLightmaps();
+    EXPECT_FALSE(settings.GetSharedData().m_HasShadowMask);
+    ForgetBuiltinTextures();
+    object_test_support::DestroyEveryLiveObject();  // the built-in textures with the rest
+    SetGfxDevice(previous);
 }
 
 TEST_F(LightmapSettingsTest, DecodeValuesFollowTheLightmapsEncodingAndTheColourSpace)
@@ -324,6 +364,27 @@ TEST_F(LightmapSettingsSceneTest, AMergePastALimitIsReportedBeforeAnyRenderersMo
         EXPECT_EQ(current.m_EnlightenSceneMapping.m_Systems.size(), 1u) << row.name;
         EXPECT_TRUE(current.m_LightmapSceneRanges.empty()) << row.name;
     }
+}
+
+TEST_F(LightmapSettingsSceneTest, ALoadedMappingDamagedSinceItWasReadIsRefusedAndTheLightmapsStillMerge)
+{
+    LightmapSettings& current = MakeActiveSettings();
+    OmbraScene& scene = MakeScene(nullptr);
+    LightmapSettings& loaded = MakeLoaded(2, 2);
+    loaded.m_EnlightenSceneMapping.m_SystemAtlases[1].firstSystemId = 7;
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(loaded);
+    ReportCapture reports;
+    InvokeSceneLoaded(scene, queue, 1);
+    ASSERT_EQ(reports.Reports().size(), 1u);
+    EXPECT_EQ(reports.Reports()[0].message,
+              "The lightmap settings' scene mapping is damaged (an atlas names a first system that does not exist): "
+              "its realtime GI systems are ignored.");
+    EXPECT_EQ(reports.Reports()[0].instanceID, loaded.GetInstanceID());
+    EXPECT_EQ(current.m_Lightmaps.size(), 2u);
+    EXPECT_FALSE(current.m_EnlightenSceneMapping.HasSystems());
+    EXPECT_TRUE(current.m_EnlightenSceneMapping.m_SceneRanges.empty());
+    EXPECT_FALSE(loaded.m_EnlightenSceneMapping.HasSystems()) << "it counts as empty from then on";
 }
 
 TEST_F(LightmapSettingsSceneTest, ALoadThatMakesTheSceneActiveGivesItEveryBlock)
