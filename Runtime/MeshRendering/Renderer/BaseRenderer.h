@@ -116,6 +116,9 @@ public:
     }
     const Vector4f& GetLightmapSTDynamic() const { return m_Settings.lightmapSTDynamic; }
     void SetLightmapSTDynamic(const Vector4f& scaleOffset) { m_Settings.lightmapSTDynamic = scaleOffset; }
+    // The sorting-group word (top 20 bits: the sort point of its group,
+    // 0xFFFFF none); the sorting-group registry writes it.
+    void SetSortingGroup(uint32_t word) { m_Settings.sortingGroup = word; }
     const RendererNodeSettings& GetSettings() const { return m_Settings; }
     const TransformInfo& GetTransformInfoRaw() const { return m_TransformInfo; }
     TransformInfo& GetTransformInfoForUpdate() { return m_TransformInfo; }
