@@ -1,4 +1,4 @@
-#include "Game/UI/Widgets/MapRule.h"
+#include "Game/App/Data/MapRule.h"
 
 #include <algorithm>
 #include <string>

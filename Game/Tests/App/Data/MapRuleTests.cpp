@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/Data/MapRule.h"
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/Tests/Support/GameTestSupport.h"
-#include "Game/UI/Widgets/MapRule.h"
 
 namespace GameTests::map_rule_tests
 {
