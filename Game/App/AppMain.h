@@ -29,7 +29,11 @@
 //   each of kSingleImageAtlases as a single image. An atlas whose content is
 //   missing or damaged raises FrameworkException (AtlasRegistry.h);
 // - the stage layer registry is made (both stages and their draw layers);
-// - the map themes are loaded (ThemeCatalogue.h).
+// - the map themes are loaded (ThemeCatalogue.h);
+// - the maps are loaded (MapCatalog.h): BuildSwitchA picks the alternative of
+//   the catalogue's second map (off: the first), through the query the
+//   controller installs for the model. A map that cannot be read raises the
+//   reader's IOException.
 // A missing scene framework raises NullReferenceException.
 //
 // FontPathPrefix, set when the controller is made, is the first part of

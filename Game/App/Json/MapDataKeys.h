@@ -1,10 +1,10 @@
 #pragma once
 // The JSON keys, enumeration names and resource names of the map data: map
 // rules, themes and their catalogue, colour styles and colour pairs, station
-// definitions and shape rules, preset line stops, schedule entries, camera
-// paths, regions and train sets. The game reads them and the map and theme
-// tools write them, so both include this header: plain constants and
-// constexpr look-ups, no runtime.
+// definitions and shape rules, preset line stops and preset lines, schedule
+// entries, camera paths, regions, the map assets and train sets. The game
+// reads them and the map and theme tools write them, so both include this
+// header: plain constants and constexpr look-ups, no runtime.
 
 #include <array>
 #include <cstddef>
@@ -149,6 +149,37 @@ inline constexpr std::array<std::string_view, 4> kRegionFlags = {
 };
 inline constexpr std::string_view kRegionFlagA = "flagA";
 inline constexpr std::string_view kRegionCornerRadius = "cornerRadius";
+
+// A preset-mode line: its colour slot (the caller's default when absent) and
+// its stops in order (each a preset line stop).
+inline constexpr std::string_view kPresetLineColour = "colourSlot";
+inline constexpr std::string_view kPresetLineStops = "stops";
+
+// The map assets: engine text resources under kMapResourcePrefix, one per
+// map, loaded by the catalogue in this order. The second entry is one of two
+// alternatives (kSecondMapAlternatives), which the application's build picks;
+// without an application both are loaded. A name without content is only
+// warned about.
+inline constexpr std::string_view kMapResourcePrefix = "Maps/";
+inline constexpr std::size_t kSecondMapIndex = 1;
+inline constexpr std::array<std::string_view, 2> kSecondMapAlternatives = {"saltmere", "saltmere-winter"};
+inline constexpr std::array<std::string_view, 21> kMapAssetNames = {
+    "vessmouth",  kSecondMapAlternatives[0],
+    "ambrevale",  "corristane",
+    "dunmarrow",  "eastlynne",
+    "farrowgate", "glenhavre",
+    "ivelmoor",   "juniper-sound",
+    "kelderwick", "lowmarch",
+    "mirefold",   "orrinsby",
+    "pellvale",   "quessing",
+    "rookhaven",  "sablemoor",
+    "tarnwick",   "tutorial",
+    "menu",
+};
+
+// The maps the program finds by id: the menu's live map and the tutorial's.
+inline constexpr std::string_view kMenuMapId = "menu";
+inline constexpr std::string_view kTutorialMapId = "tutorial";
 
 // The engine text resources that hold the train sets, in loading order.
 inline constexpr std::array<std::string_view, 2> kTrainSetResourceNames = {

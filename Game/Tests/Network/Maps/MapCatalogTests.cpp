@@ -1,0 +1,167 @@
+// MapCatalog over engine text resources (the test's stand-ins): the list
+// order of the maps, a map of negative order found only by id, the names
+// without content, the second map's alternatives, and a damaged map that ends
+// the loading with an error naming the asset and the byte offset.
+
+#include <string>
+#include <vector>
+
+#include "Game/Network/Maps/MapCatalog.h"
+#include "Game/Tests/Support/MapTestSupport.h"
+
+namespace GameTests::map_catalog_tests
+{
+
+using namespace map_test_support;
+using Game::MapCatalog;
+namespace keys = Game::MapDataKeys;
+
+class MapCatalogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EngineDouble::Reset();
+        InstallCatalogues();
+        m_Query = Game::g_MapAlternativeQuery;
+        Game::g_MapAlternativeQuery = nullptr;
+    }
+    void TearDown() override
+    {
+        Game::g_MapAlternativeQuery = m_Query;
+        Game::TrainSetCatalogue::ResetInstance();
+        EngineDouble::Reset();
+    }
+
+    // An asset of a small map with this id and order under the name.
+    static void Offer(std::string_view name, const std::string& id, std::int32_t order)
+    {
+        auto map = New<MapDefinition>();
+        map->id = S(id);
+        map->order = order;
+        const Bytes bytes = AssetBytes(map);
+        EngineDouble::s_TextResources[std::string(keys::kMapResourcePrefix) + std::string(name)] =
+            std::string(bytes.begin(), bytes.end());
+    }
+
+    static std::string Ids(const Ref<MapCatalog::MapList>& maps)
+    {
+        std::string out;
+        for (const Ref<MapDefinition>& map : *maps)
+            out += (out.empty() ? "" : " ") + Utf8(map->GetId());
+        return out;
+    }
+
+    Game::MapAlternativeQuery m_Query = nullptr;
+};
+
+TEST_F(MapCatalogTest, ListsByOrderLaterLoadedFirstAndFindsEveryMapById)
+{
+    Offer(keys::kMapAssetNames[0], "first", 3);
+    Offer(keys::kMapAssetNames[2], "second", 3);
+    Offer(keys::kMapAssetNames[3], "early", 1);
+    Offer(keys::kMapAssetNames[4], "late", 7);
+    Offer(keys::kMapAssetNames.back(), "menu-map", -1);
+    auto catalogue = New<MapCatalog>();
+    LogCapture log;
+    EXPECT_TRUE(catalogue->LoadAll());
+
+    EXPECT_EQ(Ids(catalogue->allMaps), "first second early late menu-map") << "load order";
+    EXPECT_EQ(Ids(catalogue->maps), "early second first late") << "of two of order 3, the later first";
+    EXPECT_EQ(catalogue->GetMapCount(), 4);
+    EXPECT_EQ(Utf8(catalogue->GetMap(0)->GetId()), "early");
+    EXPECT_TRUE(Raises<quarn::ArgumentOutOfRangeException>([&] { catalogue->GetMap(4); }));
+    EXPECT_EQ(Utf8(catalogue->FindById(S("menu-map"))->GetId()), "menu-map") << "found by id only";
+    EXPECT_FALSE(catalogue->FindById(S("Menu-map"))) << "ordinal";
+    EXPECT_FALSE(catalogue->FindById(nullptr));
+
+    // Every other name (both alternatives of the second: no application)
+    // is warned about.
+    const std::vector<std::string_view> names = MapCatalog::AssetNames(-1);
+    ASSERT_EQ(names.size(), keys::kMapAssetNames.size() + 1);
+    std::vector<std::string> expected;
+    for (std::string_view name : names)
+        if (!EngineDouble::s_TextResources.contains(std::string(keys::kMapResourcePrefix) + std::string(name)))
+            expected.push_back("The map asset 'Maps/" + std::string(name) +
+                               "' could not be loaded; the catalogue goes on without it");
+    EXPECT_EQ(log.Texts(), expected);
+    for (const LogCapture::Line& line : log.Lines())
+        EXPECT_EQ(line.type, OmbraEngine::LogType::Warning);
+}
+
+TEST_F(MapCatalogTest, TheApplicationsBuildPicksTheSecondMap)
+{
+    EXPECT_EQ(MapCatalog::AssetNames(0)[keys::kSecondMapIndex], keys::kSecondMapAlternatives[0]);
+    EXPECT_EQ(MapCatalog::AssetNames(1)[keys::kSecondMapIndex], keys::kSecondMapAlternatives[1]);
+    EXPECT_EQ(MapCatalog::AssetNames(1).size(), keys::kMapAssetNames.size());
+    const std::vector<std::string_view> both = MapCatalog::AssetNames(-1);
+    EXPECT_EQ(both[keys::kSecondMapIndex], keys::kSecondMapAlternatives[0]);
+    EXPECT_EQ(both[keys::kSecondMapIndex + 1], keys::kSecondMapAlternatives[1]);
+    EXPECT_EQ(both.back(), keys::kMapAssetNames.back());
+
+    Offer(keys::kSecondMapAlternatives[0], "plain", 1);
+    Offer(keys::kSecondMapAlternatives[1], "winter", 1);
+    struct Row
+    {
+        const char* name;
+        Game::MapAlternativeQuery query;
+        const char* ids;
+    };
+    const Row rows[] = {
+        {"no application", nullptr, "plain winter"},
+        {"the application answers -1", [] { return -1; }, "plain winter"},
+        {"the first", [] { return 0; }, "plain"},
+        {"the second", [] { return 1; }, "winter"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Game::g_MapAlternativeQuery = row.query;
+        auto catalogue = New<MapCatalog>();
+        LogCapture log;
+        catalogue->LoadAll();
+        EXPECT_EQ(Ids(catalogue->allMaps), row.ids);
+    }
+}
+
+TEST_F(MapCatalogTest, LoadMapGivesTheAssetsMapOrNull)
+{
+    Offer("anywhere", "found", 0);
+    const int unloaded = EngineDouble::s_UnloadedAssets;
+    Ref<MapDefinition> map = MapCatalog::LoadMap(S("anywhere"));
+    ASSERT_TRUE(map);
+    EXPECT_EQ(Utf8(map->GetId()), "found");
+    EXPECT_EQ(EngineDouble::s_UnloadedAssets, unloaded + 1) << "the asset is let go once read";
+    LogCapture log;
+    EXPECT_FALSE(MapCatalog::LoadMap(S("nowhere")));
+    EXPECT_TRUE(log.Texts().empty()) << "only the catalogue warns";
+}
+
+TEST_F(MapCatalogTest, ADamagedMapEndsTheLoadingNamingTheAssetAndTheOffset)
+{
+    Offer(keys::kMapAssetNames[0], "first", 0);
+    // The third map: its unlock list 0 claims a billion texts; the reader stops after the count, at byte 27.
+    const Bytes damaged = Cat({TextBytes("x"), TextBytes(""), I32(0), I32(0), I32(0), Flag(false), Flag(false),
+                               TextBytes(""), I32(0), Flag(false), I32(1000000000), I32(0)});
+    EngineDouble::s_TextResources["Maps/" + std::string(keys::kMapAssetNames[2])] =
+        std::string(damaged.begin(), damaged.end());
+    Offer(keys::kMapAssetNames[3], "never", 0);
+    auto catalogue = New<MapCatalog>();
+    LogCapture log;
+    std::string message;
+    try
+    {
+        catalogue->LoadAll();
+    }
+    catch (const quarn::ManagedException& e)
+    {
+        EXPECT_TRUE(e.Is<quarn::IOException>());
+        message = e.GetException()->get_Message()->ToUtf8();
+    }
+    EXPECT_EQ(message, "The map asset 'Maps/" + std::string(keys::kMapAssetNames[2]) +
+                           "' cannot be read at byte 27: The map lists 1000000000 unlocking achievements, more than "
+                           "its data holds");
+    EXPECT_EQ(Ids(catalogue->allMaps), "first") << "the maps before it stay; none after it loads";
+}
+
+}  // namespace GameTests::map_catalog_tests
