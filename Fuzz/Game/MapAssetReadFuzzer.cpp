@@ -93,7 +93,8 @@ void CheckMap(const quarn::Ref<MapDefinition>& map)
         CheckMesh(mesh);
     for (const quarn::Ref<MeshData>& mesh : *map->markerMeshes)
         CheckMesh(mesh);
-    for (const quarn::Ref<MeshData>& mesh : {map->iconMeshA, map->iconMeshB, map->iconMeshC, map->iconMeshD, map->iconMeshE})
+    for (const quarn::Ref<MeshData>& mesh :
+         {map->iconMeshA, map->iconMeshB, map->iconMeshC, map->iconMeshD, map->iconMeshE})
         CheckMesh(mesh);
     for (const quarn::Ref<Game::MapRegionDef>& region : *map->areaFeatures)
     {

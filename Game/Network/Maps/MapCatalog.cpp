@@ -6,7 +6,6 @@
 #include "Game/App/Json/MapDataKeys.h"
 #include "Platform/Quarn/IO/MemoryStream.h"
 #include "ScriptingApi/Core/EngineObjects.h"
-#include "ScriptingApi/Core/Logging.h"
 #include "ScriptingApi/Loading/Resources.h"
 #include "ScriptingApi/Player/Time.h"
 
@@ -57,15 +56,16 @@ bool MapCatalog::LoadAll()
         Ref<MapDefinition> map = LoadMap(quarn::Str(name));
         if (!map)
         {
-            OmbraEngine::Debug::LogWarning(
-                quarn::Str("The map asset '" + std::string(MapDataKeys::kMapResourcePrefix) + std::string(name) +
-                           "' could not be loaded; the catalogue goes on without it"));
+            // The game's debug log, as for every note of the loading: the
+            // list names more maps than a build ships.
+            DebugLog::Log(quarn::Str("The map asset '" + std::string(MapDataKeys::kMapResourcePrefix) +
+                                     std::string(name) + "' is not there; the catalogue goes on without it"));
             continue;
         }
         Add(map);
     }
-    DebugLog::Log(quarn::Str("Maps loaded in " +
-                             std::to_string(OmbraEngine::Time::get_realtimeSinceStartup() - started) + " s"));
+    DebugLog::Log(
+        quarn::Str("Maps loaded in " + std::to_string(OmbraEngine::Time::get_realtimeSinceStartup() - started) + " s"));
     return true;
 }
 

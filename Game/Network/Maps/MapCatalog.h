@@ -11,7 +11,9 @@
 // Contract:
 // - One catalogue per process (GetInstance makes it empty on first use).
 // - LoadAll loads the assets of AssetNames in order (LoadMap) and returns
-//   true. A name without an asset is warned about and skipped. Every map
+//   true. A name without an asset is noted in the game's debug log (which
+//   this build discards: the list names more maps than a build ships) and
+//   skipped. Every map
 //   joins allMaps in load order; a map of order 0 or more also joins maps
 //   before the first entry whose order is at least its own (so of two maps
 //   of one order the later-loaded comes first). A map that cannot be read

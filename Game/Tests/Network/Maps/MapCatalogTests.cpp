@@ -1,7 +1,8 @@
 // MapCatalog over engine text resources (the test's stand-ins): the list
 // order of the maps, a map of negative order found only by id, the names
-// without content, the second map's alternatives, and a damaged map that ends
-// the loading with an error naming the asset and the byte offset.
+// without content skipped without a report, the second map's alternatives,
+// and a damaged map that ends the loading with an error naming the asset and
+// the byte offset.
 
 #include <string>
 #include <vector>
@@ -76,17 +77,9 @@ TEST_F(MapCatalogTest, ListsByOrderLaterLoadedFirstAndFindsEveryMapById)
     EXPECT_FALSE(catalogue->FindById(nullptr));
 
     // Every other name (both alternatives of the second: no application)
-    // is warned about.
-    const std::vector<std::string_view> names = MapCatalog::AssetNames(-1);
-    ASSERT_EQ(names.size(), keys::kMapAssetNames.size() + 1);
-    std::vector<std::string> expected;
-    for (std::string_view name : names)
-        if (!EngineDouble::s_TextResources.contains(std::string(keys::kMapResourcePrefix) + std::string(name)))
-            expected.push_back("The map asset 'Maps/" + std::string(name) +
-                               "' could not be loaded; the catalogue goes on without it");
-    EXPECT_EQ(log.Texts(), expected);
-    for (const LogCapture::Line& line : log.Lines())
-        EXPECT_EQ(line.type, OmbraEngine::LogType::Warning);
+    // has no asset, which the engine's log does not hear of.
+    EXPECT_EQ(MapCatalog::AssetNames(-1).size(), keys::kMapAssetNames.size() + 1);
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{});
 }
 
 TEST_F(MapCatalogTest, TheApplicationsBuildPicksTheSecondMap)

@@ -94,30 +94,33 @@ TEST_F(MapAsset, AnEmptyMapIsItsHeaderAndTheFourByteWaterBlock)
     const Bytes asset = AssetBytes(map);
     // Golden: the asset of a new map, item by item.
     const Bytes expected = Cat({
-        TextBytes(""), TextBytes(""),                 // 1, 2 id, source name: empty texts
-        I32(0), I32(0), I32(0),                       // 3-5 name, third and caption text ids
-        Flag(false), Flag(false),                     // 6, 7 no leaderboard name, no locale name
-        TextBytes(""),                                // 8 no theme
-        I32(0), Flag(false),                          // 9, 10 order, hidden
-        I32(0), I32(0), I32(0),                       // 11 three empty unlock lists
-        I32(0), I32(0),                               // 12, 13 line colours, item style
-        F32(0), F32(0),                               // 14 size hint
-        F32(0), F32(0), F32(0), F32(0),               // 15 focus rectangle
-        F32(0), F32(0), F32(0), F32(0),               // 16 start and end zoom, curve exponents
-        I32(0), I32(0),                               // 17 zoom start day, zoom days
-        F32(0), F32(0),                               // 18 preview A, B
-        I32(0),                                       // 19 starting items
-        I32(0), I32(0),                               // 20 two reward lists
-        I32(0), I32(0),                               // 21, 22 preset stations, named points
-        TextBytes(""),                                // 23 no train set
-        I32(0), I32(0), F32(0), Flag(false), F32(0),  // 24-27 capacities, scale, stop flag, element size
-        I32(0), I32(0), I32(0), I32(0), I32(0),       // 28-32 named paths, waves, special types, gap, zones
-        I32(0), I32(0),                               // 33, 34 regions, detail meshes
-        TextBytes(""),                                // 35 no music graph
-        F32(0), F32(0), F32(0), F32(0),               // 36 preview rectangle
-        Flag(false), Flag(false), Flag(false), Flag(false), Flag(false),  // 37 no icons
-        I32(0),                                       // 38 markers
-        I32(0),                                       // 39 water: no segments, no tree
+        TextBytes(""), TextBytes(""),                       // 1, 2 id, source name: empty texts
+        I32(0),        I32(0),        I32(0),               // 3-5 name, third and caption text ids
+        Flag(false),   Flag(false),                         // 6, 7 no leaderboard name, no locale name
+        TextBytes(""),                                      // 8 no theme
+        I32(0),        Flag(false),                         // 9, 10 order, hidden
+        I32(0),        I32(0),        I32(0),               // 11 three empty unlock lists
+        I32(0),        I32(0),                              // 12, 13 line colours, item style
+        F32(0),        F32(0),                              // 14 size hint
+        F32(0),        F32(0),        F32(0),      F32(0),  // 15 focus rectangle
+        F32(0),        F32(0),        F32(0),      F32(0),  // 16 start and end zoom, curve exponents
+        I32(0),        I32(0),                              // 17 zoom start day, zoom days
+        F32(0),        F32(0),                              // 18 preview A, B
+        I32(0),                                             // 19 starting items
+        I32(0),        I32(0),                              // 20 two reward lists
+        I32(0),        I32(0),                              // 21, 22 preset stations, named points
+        TextBytes(""),                                      // 23 no train set
+        I32(0),        I32(0),        F32(0),      Flag(false),
+        F32(0),  // 24-27 capacities, scale, stop flag, element size
+        I32(0),        I32(0),        I32(0),      I32(0),
+        I32(0),                                             // 28-32 named paths, waves, special types, gap, zones
+        I32(0),        I32(0),                              // 33, 34 regions, detail meshes
+        TextBytes(""),                                      // 35 no music graph
+        F32(0),        F32(0),        F32(0),      F32(0),  // 36 preview rectangle
+        Flag(false),   Flag(false),   Flag(false), Flag(false),
+        Flag(false),  // 37 no icons
+        I32(0),       // 38 markers
+        I32(0),       // 39 water: no segments, no tree
     });
     EXPECT_EQ(asset, expected);
 
@@ -139,16 +142,25 @@ TEST_F(MapAsset, TheHeaderInItsOrder)
     const Bytes asset = AssetBytes(map);
     // Golden: items 1 to 13 of the sample map.
     const Bytes head = Cat({
-        TextBytes("harbour-town"), TextBytes("Maps/harbour-town.json"),  // 1, 2
-        I32(4000), I32(-7), I32(4001),                                   // 3 name, 4 third, 5 caption
-        Flag(true), TextBytes("Harbour Town"),                           // 6 leaderboard name
-        Flag(false),                                                     // 7 no locale name
-        TextBytes("harbour"),                                            // 8 the theme's id
-        I32(3), Flag(true),                                              // 9 order, 10 hidden
-        I32(2), TextBytes("first-week"), TextBytes("thousand"),          // 11 unlock list 0
-        I32(0),                                                          //    unlock list 1
-        I32(1), TextBytes(""),                                           //    unlock list 2
-        I32(3), I32(1),                                                  // 12 line colours, 13 item style
+        TextBytes("harbour-town"),
+        TextBytes("Maps/harbour-town.json"),  // 1, 2
+        I32(4000),
+        I32(-7),
+        I32(4001),  // 3 name, 4 third, 5 caption
+        Flag(true),
+        TextBytes("Harbour Town"),  // 6 leaderboard name
+        Flag(false),                // 7 no locale name
+        TextBytes("harbour"),       // 8 the theme's id
+        I32(3),
+        Flag(true),  // 9 order, 10 hidden
+        I32(2),
+        TextBytes("first-week"),
+        TextBytes("thousand"),  // 11 unlock list 0
+        I32(0),                 //    unlock list 1
+        I32(1),
+        TextBytes(""),  //    unlock list 2
+        I32(3),
+        I32(1),  // 12 line colours, 13 item style
     });
     ASSERT_GE(asset.size(), head.size());
     EXPECT_EQ(Bytes(asset.begin(), asset.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
@@ -237,13 +249,12 @@ TEST_F(MapAsset, ADamagedAssetEndsTheReadWithTheReadersError)
               Flag(false), I32(1000000000)}),
          "The map lists 1000000000 unlocking achievements, more than its data holds"},
         {"a negative count of starting items",
-         Cat({TextBytes(""), TextBytes(""), I32(0), I32(0), I32(0),
-              Flag(false), Flag(false), TextBytes(""), I32(0), Flag(false), I32(0), I32(0), I32(0), I32(0), I32(0),
-              F32(0), F32(0), F32(0), F32(0), F32(0), F32(0), F32(0), F32(0), F32(0), F32(0), I32(0), I32(0),
-              F32(0), F32(0), I32(-1)}),
+         Cat({TextBytes(""), TextBytes(""), I32(0), I32(0), I32(0), Flag(false), Flag(false), TextBytes(""),
+              I32(0),        Flag(false),   I32(0), I32(0), I32(0), I32(0),      I32(0),      F32(0),
+              F32(0),        F32(0),        F32(0), F32(0), F32(0), F32(0),      F32(0),      F32(0),
+              F32(0),        I32(0),        I32(0), F32(0), F32(0), I32(-1)}),
          "The map lists -1 starting items, more than its data holds"},
-        {"a detail mesh of 7 indices of triangles",
-         Cat({details, I32(1), I32(7), I32(3), I32(7), Bytes(64, 0)}),
+        {"a detail mesh of 7 indices of triangles", Cat({details, I32(1), I32(7), I32(3), I32(7), Bytes(64, 0)}),
          "The map has a detail mesh the mesh reader refuses"},
         {"a detail mesh with an unknown tag", Cat({details, I32(1), I32(2), I32(3), I32(0), I32(0)}),
          "The map has a detail mesh the mesh reader refuses"},
@@ -346,12 +357,12 @@ TEST_F(MapAsset, SpawnZoneRecord)
     zone->SetCandidates(candidates);
     // Golden: the zone's record.
     const Bytes expected = Cat({
-        I32(2),                                // id
-        F32(-30), F32(-20), F32(40), F32(60),  // bounds x, y, width, height
-        F32(0.5f),                             // radius factor
-        I32(1), I32(3), F32(1.5f), I32(-1), I32(-1),               // one rule
-        I32(1), F32(0), F32(0), F32(0), F32(10), F32(10), F32(0),  // one triangle
-        I32(1), F32(50), F32(-50),                                 // one candidate
+        I32(2),                                                             // id
+        F32(-30),  F32(-20), F32(40),   F32(60),                            // bounds x, y, width, height
+        F32(0.5f),                                                          // radius factor
+        I32(1),    I32(3),   F32(1.5f), I32(-1), I32(-1),                   // one rule
+        I32(1),    F32(0),   F32(0),    F32(0),  F32(10), F32(10), F32(0),  // one triangle
+        I32(1),    F32(50),  F32(-50),                                      // one candidate
     });
     EXPECT_EQ(RecordBytes(zone), expected);
     Ref<SpawnZoneDef> read = SpawnZoneDef::Read(ReaderOver(expected));
@@ -403,9 +414,9 @@ TEST_F(MapAsset, PresetLineRecordAndDataForm)
                                                 -1);
     // Golden: the line's record.
     const Bytes expected = Cat({
-        I32(2), I32(2),                                       // colour, two stops
-        TextBytes("A"), I32(2), I32(1), I32(6), I32(0),       // stop A: end 0 East lane 1, end 1 West
-        TextBytes("B"), I32(0), I32(0), I32(5), I32(-1),      // stop B: end 0 North, end 1 SouthWest lane -1
+        I32(2), I32(2),                                   // colour, two stops
+        TextBytes("A"), I32(2), I32(1), I32(6), I32(0),   // stop A: end 0 East lane 1, end 1 West
+        TextBytes("B"), I32(0), I32(0), I32(5), I32(-1),  // stop B: end 0 North, end 1 SouthWest lane -1
     });
     EXPECT_EQ(RecordBytes(line), expected);
     Ref<PresetLine> read = PresetLine::Read(ReaderOver(expected));
@@ -420,9 +431,9 @@ TEST_F(MapAsset, PresetLineRecordAndDataForm)
         PresetLine::FromJson(Game::JsonAccess::AsDict(Game::JsonAccess::TryParse(S(R"({"stops": [3]})"))), 0);
     }));
     EXPECT_TRUE(Raises<quarn::IOException>([&] { PresetLine::Read(ReaderOver(Cat({I32(0), I32(9999)}))); }));
-    EXPECT_TRUE(Raises<quarn::IOException>(
-        [&] { PresetLine::Read(ReaderOver(Cat({I32(0), I32(1), TextBytes("C"), I32(8), I32(0), I32(0), I32(0)}))); }))
-        << "the stop's own check: slot 8";
+    EXPECT_TRUE(Raises<quarn::IOException>([&] {
+        PresetLine::Read(ReaderOver(Cat({I32(0), I32(1), TextBytes("C"), I32(8), I32(0), I32(0), I32(0)})));
+    })) << "the stop's own check: slot 8";
 }
 
 }  // namespace GameTests::map_definition_tests
