@@ -50,6 +50,8 @@ std::vector<std::string_view> MapCatalog::AssetNames(std::int32_t alternative)
 bool MapCatalog::LoadAll()
 {
     const float started = OmbraEngine::Time::get_realtimeSinceStartup();
+    allMaps->Clear();
+    maps->Clear();
     const std::int32_t alternative = g_MapAlternativeQuery ? g_MapAlternativeQuery() : -1;
     for (std::string_view name : AssetNames(alternative))
     {

@@ -11,7 +11,7 @@
 // Contract:
 // - One catalogue per process (GetInstance makes it empty on first use).
 // - LoadAll loads the assets of AssetNames in order (LoadMap) and returns
-//   true. A name without an asset is noted in the game's debug log (which
+//   true; loading again starts afresh. A name without an asset is noted in the game's debug log (which
 //   this build discards: the list names more maps than a build ships) and
 //   skipped. Every map
 //   joins allMaps in load order; a map of order 0 or more also joins maps

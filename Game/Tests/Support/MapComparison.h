@@ -38,8 +38,7 @@ void ExpectSameRecords(const Ref<List>& a, const Ref<List>& b, const char* what)
         EXPECT_EQ(RecordBytes((*a)[i]), RecordBytes((*b)[i])) << "entry " << i;
 }
 
-inline void ExpectSameInts(const Ref<MapDefinition::IntList>& a, const Ref<MapDefinition::IntList>& b,
-                           const char* what)
+inline void ExpectSameInts(const Ref<MapDefinition::IntList>& a, const Ref<MapDefinition::IntList>& b, const char* what)
 {
     SCOPED_TRACE(what);
     ASSERT_EQ(a->Count(), b->Count());
@@ -91,7 +90,8 @@ inline void ExpectSameMap(const Ref<MapDefinition>& written, const Ref<MapDefini
     EXPECT_EQ(r.previewB, w.previewB);
     ExpectSameInts(r.startingItems, w.startingItems, "startingItems");
     for (std::int32_t i = 0; i < MapDefinition::kRewardListCount; ++i)
-        ExpectSameRecords(read->GetRewardList(i), written->GetRewardList(i), i == 0 ? "rewardLists[0]" : "rewardLists[1]");
+        ExpectSameRecords(read->GetRewardList(i), written->GetRewardList(i),
+                          i == 0 ? "rewardLists[0]" : "rewardLists[1]");
     EXPECT_EQ(r.usesKind5, w.usesKind5);
     ExpectSameRecords(r.presetStations, w.presetStations, "presetStations");
     ASSERT_EQ(r.namedPoints->Count(), w.namedPoints->Count());

@@ -75,6 +75,8 @@ TEST_F(MapCatalogTest, ListsByOrderLaterLoadedFirstAndFindsEveryMapById)
     EXPECT_EQ(Utf8(catalogue->FindById(S("menu-map"))->GetId()), "menu-map") << "found by id only";
     EXPECT_FALSE(catalogue->FindById(S("Menu-map"))) << "ordinal";
     EXPECT_FALSE(catalogue->FindById(nullptr));
+    catalogue->LoadAll();
+    EXPECT_EQ(Ids(catalogue->allMaps), "first second early late menu-map") << "loading again starts afresh";
 
     // Every other name (both alternatives of the second: no application)
     // has no asset, which the engine's log does not hear of.
