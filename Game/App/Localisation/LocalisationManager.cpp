@@ -80,6 +80,10 @@ Ref<LocaleInfo> LocalisationManager::ReadTable(std::string_view resource)
 
 bool LocalisationManager::LoadLocales(std::span<const std::string_view> resourceNames)
 {
+    // A second loading (a player started again in one process) replaces the
+    // tables rather than adding a second copy of each.
+    locales->Clear();
+    fontNames->Clear();
     for (std::string_view resource : resourceNames)
     {
         Ref<LocaleInfo> locale = ReadTable(resource);

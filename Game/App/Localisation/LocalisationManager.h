@@ -18,7 +18,8 @@
 //   and a disabled one are skipped without a message. A table that cannot
 //   be read (bad JSON), is not a JSON object or names an unknown
 //   enumeration member is skipped with one error report naming its
-//   resource; the other tables still load.
+//   resource; the other tables still load. Loading again starts afresh
+//   (the locales and font names of an earlier loading are dropped).
 // - The locales stay sorted by name (ordinal comparison): a table goes
 //   before the first loaded locale whose name is not less than its own, so
 //   of two tables with one name the later one is found first.

@@ -383,6 +383,16 @@ TEST_F(LocalisationManagerTest, SetLocaleTellsTheLiveListenersInOrder)
     EXPECT_EQ(second->heard, "ar ar pl");
 }
 
+TEST_F(LocalisationManagerTest, LoadingAgainReplacesTheTables)
+{
+    Ref<LocalisationManager> manager =
+        Load({{"L/en", Table("en")}, {"L/ar", Table("ar", R"("font": "arabic", )")}}, {"L/en", "L/ar"});
+    const std::vector<std::string_view> again = {"L/en"};
+    ASSERT_TRUE(manager->LoadLocales(again));
+    EXPECT_EQ(Names(manager), "en");
+    EXPECT_EQ(Fonts(manager), "latin");
+}
+
 TEST_F(LocalisationManagerTest, LoadingEndsWithSetLocale)
 {
     EngineDouble::s_TextResources = {{"L/en", Table("en")}, {"L/pl", Table("pl", R"("displayName": "Polski", )")}};

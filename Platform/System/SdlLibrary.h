@@ -1,14 +1,16 @@
 #pragma once
-// SDL2, opened when a window is first asked for instead of being linked into
-// the program: SDL and the libraries it needs (X11, Wayland, PulseAudio, ALSA
-// and theirs, about fifty) then cost a headless run nothing at its start.
-// Internal to Platform/Host.
+// SDL2, opened when it is first needed (a window by the host's SDL back end,
+// sound by the audio kit's SDL output) instead of being linked into the
+// program: SDL and the libraries it needs (X11, Wayland, PulseAudio, ALSA and
+// theirs, about fifty) then cost a headless run nothing at its start. Used by
+// Platform/Host and Platform/AudioKit only; the engine never sees SDL.
 //
 // Contract:
 // - `LoadSdlLibrary` opens "libSDL2-2.0.so.0" once (the Debian package's
 //   library) and resolves every function of OMBRA_SDL_FUNCTIONS; it returns
 //   the table, or null with `error` saying what was missing. Later calls return
-//   the same result. Main thread only (the back ends are used from there).
+//   the same result. Any thread: the first call opens the library, the others
+//   wait for it; the table never changes afterwards.
 // - The library stays loaded until the process ends.
 
 #include <SDL.h>
@@ -47,7 +49,8 @@
     X(SDL_FreeSurface) \
     X(SDL_GetWindowDisplayIndex) \
     X(SDL_GetDisplayDPI) \
-    OMBRA_SDL_INPUT_FUNCTIONS(X)
+    OMBRA_SDL_INPUT_FUNCTIONS(X) \
+    OMBRA_SDL_AUDIO_FUNCTIONS(X)
 // Text input and game controllers (SdlInput.cpp).
 #define OMBRA_SDL_INPUT_FUNCTIONS(X) \
     X(SDL_StartTextInput) \
@@ -57,10 +60,16 @@
     X(SDL_GameControllerName) \
     X(SDL_GameControllerGetJoystick) \
     X(SDL_JoystickInstanceID)
+// Output devices and their callback (the audio kit's SDL output).
+#define OMBRA_SDL_AUDIO_FUNCTIONS(X) \
+    X(SDL_GetNumAudioDevices) \
+    X(SDL_GetAudioDeviceName) \
+    X(SDL_GetAudioDeviceSpec) \
+    X(SDL_OpenAudioDevice) \
+    X(SDL_PauseAudioDevice) \
+    X(SDL_CloseAudioDevice)
 // clang-format on
 
-namespace host
-{
 struct SdlLibrary
 {
 #define OMBRA_SDL_POINTER(name) decltype(&::name) name = nullptr;
@@ -69,4 +78,3 @@ struct SdlLibrary
 };
 
 const SdlLibrary* LoadSdlLibrary(std::string& error);
-}  // namespace host

@@ -1,9 +1,7 @@
-#include "Platform/Host/Backend/SdlLibrary.h"
+#include "Platform/System/SdlLibrary.h"
 
 #include <dlfcn.h>
 
-namespace host
-{
 namespace
 {
 constexpr const char* kSdlLibraryName = "libSDL2-2.0.so.0";
@@ -63,4 +61,3 @@ const SdlLibrary* LoadSdlLibrary(std::string& error)
     error = loaded.error;
     return loaded.error.empty() ? &loaded.functions : nullptr;
 }
-}  // namespace host
