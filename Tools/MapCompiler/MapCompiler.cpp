@@ -94,10 +94,7 @@ struct SourceObject
             Fail(Member(path, key), "needs a number");
         return value;
     }
-    float Float(std::string_view key, float otherwise) const
-    {
-        return static_cast<float>(Number(key, otherwise));
-    }
+    float Float(std::string_view key, float otherwise) const { return static_cast<float>(Number(key, otherwise)); }
     std::int32_t Integer(std::string_view key, std::int32_t otherwise) const
     {
         if (!Has(key))
@@ -230,6 +227,9 @@ std::vector<Vector2> PolygonOf(const Ref<JsonList>& list, const std::string& pat
         Fail(path, "needs a polygon: a list of points");
     if (list->Count() < 3)
         Fail(path, "is a polygon of " + std::to_string(list->Count()) + " points; it needs at least three");
+    if (list->Count() > kMaxPolygonPoints)
+        Fail(path, "is a polygon of " + std::to_string(list->Count()) + " points; it may have at most " +
+                       std::to_string(kMaxPolygonPoints));
     std::vector<Vector2> points;
     for (std::int32_t i = 0; i < list->Count(); ++i)
         points.push_back(PointOf(ListAt(list, i, Element(path, i)), Element(path, i)));
@@ -310,8 +310,8 @@ Ref<Game::MapTheme> FindTheme(const Options& options, const std::string& id, con
     for (std::string_view resource : keys::kThemeResourceNames)
     {
         std::string problem;
-        Ref<Game::MapTheme> theme = Game::ThemeCatalogue::ReadThemeDocument(
-            ParseFile(ResourceFile(options, resource)), true, problem);
+        Ref<Game::MapTheme> theme =
+            Game::ThemeCatalogue::ReadThemeDocument(ParseFile(ResourceFile(options, resource)), true, problem);
         if (!theme)
             continue;
         const std::string themeId = theme->GetId()->ToUtf8();
@@ -340,6 +340,11 @@ Ref<Game::TrainSet> FindTrainSet(const Options& options, const std::string& name
 
 // ---- Records ------------------------------------------------------------------------------
 
+bool InsideDesignArea(Vector2 p)
+{
+    return std::fabs(p.x) <= kDesignHalfWidth && std::fabs(p.y) <= kDesignHalfHeight;
+}
+
 Ref<Game::StationDefinition> StationOf(const SourceObject& source)
 {
     source.AllowOnly({keys::kStationPosition, keys::kStationRotation, keys::kStationLabel, keys::kStationShape,
@@ -348,7 +353,7 @@ Ref<Game::StationDefinition> StationOf(const SourceObject& source)
     if (Ref<JsonList> position = source.List(keys::kStationPosition))
     {
         const Vector2 p = PointOf(position, Member(source.path, keys::kStationPosition));
-        if (std::fabs(p.x) > kDesignHalfWidth || std::fabs(p.y) > kDesignHalfHeight)
+        if (!InsideDesignArea(p))
             Fail(Member(source.path, keys::kStationPosition),
                  "lies outside the design area (x within ±1024, y within ±768)");
     }
@@ -359,8 +364,7 @@ Ref<Game::StationDefinition> StationOf(const SourceObject& source)
 
 Ref<Game::ShapeRule> RuleOf(const SourceObject& source)
 {
-    source.AllowOnly(
-        {keys::kStationShape, keys::kShapeRuleWeight, keys::kShapeRuleMaxCount, keys::kShapeRuleFromDay});
+    source.AllowOnly({keys::kStationShape, keys::kShapeRuleWeight, keys::kShapeRuleMaxCount, keys::kShapeRuleFromDay});
     ShapeOf(source.Text(keys::kStationShape), Member(source.path, keys::kStationShape));
     source.Float(keys::kShapeRuleWeight, 0.0f);
     source.Integer(keys::kShapeRuleMaxCount, 0);
@@ -539,8 +543,7 @@ void ReadNamed(const SourceObject& source, MapDefinition& map)
     SourceObject points;
     if (source.Child(keys::kSourcePoints, points))
         for (const std::string& name : SortedKeys(points))
-            map.namedPoints->Set(quarn::Str(name),
-                                 PointOf(points.List(name), Member(points.path, name)));
+            map.namedPoints->Set(quarn::Str(name), PointOf(points.List(name), Member(points.path, name)));
     SourceObject paths;
     if (source.Child(keys::kSourcePaths, paths) && paths.dict->GetKeys()->Count() > 0)
     {
@@ -596,6 +599,10 @@ Ref<Game::SpawnZoneDef> ZoneOf(const SourceObject& source, std::int32_t index, s
         auto points = quarn::New<quarn::List<Vector2>>();
         for (Vector2 p : polygon)
         {
+            // Stations stand inside the design area; so does the grid of
+            // their candidates (which also bounds its size).
+            if (!InsideDesignArea(p))
+                Fail(path, "reaches outside the design area (x within ±1024, y within ±768)");
             points->Add(p);
             zone->Grow(p.x, p.y);
         }
@@ -629,8 +636,7 @@ void ReadZones(const SourceObject& source, MapDefinition& map, SourceNotes& note
     }
 }
 
-void ReadRegions(const SourceObject& source, const Ref<MapDefinition>& map,
-                 std::vector<std::vector<Vector2>>& water)
+void ReadRegions(const SourceObject& source, const Ref<MapDefinition>& map, std::vector<std::vector<Vector2>>& water)
 {
     Ref<JsonList> regions = source.List(keys::kSourceRegions);
     if (!regions)
@@ -686,10 +692,9 @@ void ReadShapes(const SourceObject& source, MapDefinition& map)
     SourceObject icons;
     if (source.Child(keys::kSourceIcons, icons))
     {
-        icons.AllowOnly({keys::kIconNames[0], keys::kIconNames[1], keys::kIconNames[2], keys::kIconNames[3],
-                         keys::kIconNames[4]});
-        Ref<Game::MeshData>* slots[] = {&map.iconMeshA, &map.iconMeshB, &map.iconMeshC, &map.iconMeshD,
-                                        &map.iconMeshE};
+        icons.AllowOnly(
+            {keys::kIconNames[0], keys::kIconNames[1], keys::kIconNames[2], keys::kIconNames[3], keys::kIconNames[4]});
+        Ref<Game::MeshData>* slots[] = {&map.iconMeshA, &map.iconMeshB, &map.iconMeshC, &map.iconMeshD, &map.iconMeshE};
         for (std::size_t i = 0; i < keys::kIconNames.size(); ++i)
             if (Ref<JsonList> polygon = icons.List(keys::kIconNames[i]))
             {
@@ -712,18 +717,42 @@ Ref<MapDefinition> MapOf(const SourceObject& source, const std::string& file, co
                          SourceNotes& notes)
 {
     source.AllowOnly({
-        keys::kSourceId,          keys::kSourceNameText,       keys::kSourceCaptionText,
-        keys::kSourceThirdText,   keys::kSourceLeaderboard,    keys::kSourceLocale,
-        keys::kSourceTheme,       keys::kSourceOrder,          keys::kSourceHidden,
-        keys::kSourceUnlocks,     keys::kSourceLineColours,    keys::kSourceItemStyle,
-        keys::kSourceSizeHint,    keys::kSourceFocus,          keys::kSourceZoom,
-        keys::kSourcePreview,     keys::kSourceStartingItems,  keys::kSourceRewards,
-        keys::kSourceStations,    keys::kSourcePoints,         keys::kSourceTrains,
-        keys::kSourceStationCapacity, keys::kSourceInterchangeCapacity, keys::kSourceScale,
-        keys::kSourceStopFlag,    keys::kSourceElementSize,    keys::kSourcePaths,
-        keys::kSourceWaves,       keys::kSourceSpecialTypes,   keys::kSourceMinGap,
-        keys::kSourceZones,       keys::kSourceRegions,        keys::kSourceDetails,
-        keys::kSourceMusic,       keys::kSourceIcons,          keys::kSourceMarkers,
+        keys::kSourceId,
+        keys::kSourceNameText,
+        keys::kSourceCaptionText,
+        keys::kSourceThirdText,
+        keys::kSourceLeaderboard,
+        keys::kSourceLocale,
+        keys::kSourceTheme,
+        keys::kSourceOrder,
+        keys::kSourceHidden,
+        keys::kSourceUnlocks,
+        keys::kSourceLineColours,
+        keys::kSourceItemStyle,
+        keys::kSourceSizeHint,
+        keys::kSourceFocus,
+        keys::kSourceZoom,
+        keys::kSourcePreview,
+        keys::kSourceStartingItems,
+        keys::kSourceRewards,
+        keys::kSourceStations,
+        keys::kSourcePoints,
+        keys::kSourceTrains,
+        keys::kSourceStationCapacity,
+        keys::kSourceInterchangeCapacity,
+        keys::kSourceScale,
+        keys::kSourceStopFlag,
+        keys::kSourceElementSize,
+        keys::kSourcePaths,
+        keys::kSourceWaves,
+        keys::kSourceSpecialTypes,
+        keys::kSourceMinGap,
+        keys::kSourceZones,
+        keys::kSourceRegions,
+        keys::kSourceDetails,
+        keys::kSourceMusic,
+        keys::kSourceIcons,
+        keys::kSourceMarkers,
     });
     auto map = quarn::New<MapDefinition>();
     map->sourceName = quarn::Str(file);

@@ -33,14 +33,16 @@
 //                      interval at least 1 day, the spread 0 to 1)
 //   specialTypes       station type names
 //   minGapHours        integer
-//   zones              spawn zones {name, id, density, rules, outlines}
+//   zones              spawn zones {name, id, density, rules, outlines}, their
+//                      outlines inside the design area
 //   regions            regions (MapRegionDef's JSON form), each optionally
 //                      with "water": true (its drawn outline is also water)
 //   details            polygons, filled into detail meshes
 //   music              the music graph's name
 //   icons              {A..E: polygon}, filled
 //   markers            [{kind, outline}], filled
-// Polygons (at least three points) may not cross themselves. Station and
+// Polygons (3 to kMaxPolygonPoints points) may not cross themselves; zone
+// outlines stay inside the design area. Station and
 // wave types and rule shapes are shape names (MapDataKeys
 // kShapeNames, "special" for the special group); an unknown name is an error.
 //
@@ -87,6 +89,9 @@ inline constexpr std::int32_t kLeafSegments = 8;
 inline constexpr std::int32_t kMaxTreeDepth = 12;
 inline constexpr float kGridStep = 50.0f;
 inline constexpr std::int32_t kMinPathPoints = 4;
+// The most points of one polygon: the triangulation's cost grows with the
+// cube of the count.
+inline constexpr std::int32_t kMaxPolygonPoints = 4096;
 
 // A problem of a source: where (a JSON path, "" for the whole source) and what.
 struct SourceError : std::runtime_error
@@ -108,8 +113,8 @@ struct SourceNotes
 
 // The map of a source text, `file` naming it in errors and as the map's
 // source name. Raises SourceError.
-quarn::Ref<Game::MapDefinition> CompileSource(const std::string& text, const std::string& file,
-                                              const Options& options, SourceNotes* notes = nullptr);
+quarn::Ref<Game::MapDefinition> CompileSource(const std::string& text, const std::string& file, const Options& options,
+                                              SourceNotes* notes = nullptr);
 
 // The water block of these polygons (each closed, three points or more).
 quarn::Ref<Game::BarrierIndex> BuildWater(const std::vector<std::vector<OmbraEngine::Vector2>>& polygons);

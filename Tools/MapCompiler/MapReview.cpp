@@ -3,8 +3,8 @@
 // written as invariant text (std::to_chars).
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "Game/Hud/ColorPair.h"
@@ -71,7 +71,8 @@ void Regions(std::string& svg, const Ref<Game::MapDefinition>& map)
                                                              : Colour(style ? style->GetColour() : nullptr);
         std::string look = "fill=\"" + fill + "\"";
         if (style && style->GetValue() > 0.0f)
-            look += " stroke=\"" + Colour(style->GetSecondary()) + "\" stroke-width=\"" + Number(style->GetValue()) + "\"";
+            look +=
+                " stroke=\"" + Colour(style->GetSecondary()) + "\" stroke-width=\"" + Number(style->GetValue()) + "\"";
         if (region->IsOptional())
             look += " fill-opacity=\"0.5\"";
         Polygon(svg, region->GetRoundedPath(), look);
@@ -170,7 +171,8 @@ void Station(std::string& svg, const Ref<Game::StationDefinition>& station, cons
     switch (station->GetShape())
     {
     case 1:
-        svg += "<circle cx=\"" + Number(p.x) + "\" cy=\"" + Number(-p.y) + "\" r=\"" + Number(r) + "\" " + look + "/>\n";
+        svg +=
+            "<circle cx=\"" + Number(p.x) + "\" cy=\"" + Number(-p.y) + "\" r=\"" + Number(r) + "\" " + look + "/>\n";
         break;
     case 2:
         svg += "<polygon points=\"" + Point(Vector2(p.x, p.y + r * 1.2f)) + " " +

@@ -29,9 +29,8 @@ void PrintLog(OmbraEngine::LogType type, quarn::String* message, quarn::Object*)
 
 int main(int argc, char** argv)
 {
-    ProgramOptions commandLine("ombra-mapc",
-                               "Compiles a map source (JSON) into the game's map asset.\n"
-                               "Exit status: 0 written, 1 the source has errors, 2 usage.");
+    ProgramOptions commandLine("ombra-mapc", "Compiles a map source (JSON) into the game's map asset.\n"
+                                             "Exit status: 0 written, 1 the source has errors, 2 usage.");
     CLI::App& app = commandLine.App();
     std::string source;
     std::string out;

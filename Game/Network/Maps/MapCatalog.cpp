@@ -90,7 +90,8 @@ Ref<MapDefinition> MapCatalog::LoadMap(Ref<quarn::String> name)
         OmbraEngine::Resources::Load(quarn::Str(path), quarn::TypeOf<OmbraEngine::TextAsset>()));
     if (OmbraEngine::Object::op_Equality(asset, nullptr))
         return nullptr;
-    auto stream = quarn::New<quarn::MemoryStream>(asset->get_bytes(), false);
+    Ref<quarn::Array<std::uint8_t>> bytes = asset->get_bytes();
+    auto stream = quarn::New<quarn::MemoryStream>(bytes ? bytes : quarn::Array<std::uint8_t>::New(0), false);
     auto reader = quarn::New<quarn::BinaryReader>(stream);
     Ref<MapDefinition> map;
     try

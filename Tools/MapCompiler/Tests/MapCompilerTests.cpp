@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -178,8 +179,7 @@ TEST_F(MapCompilerTest, EveryMapCompilesAndReadsBackAsCompiled)
 TEST_F(MapCompilerTest, TheTestMapReadsBackWithItsSourcesValues)
 {
     const fs::path source = fs::path(OMBRA_TEST_MAPS) / "test-river.map.json";
-    Ref<MapDefinition> map =
-        MapDefinition::Read(GameTests::ReaderOver(BytesOf(Compile(ReadText(source)))));
+    Ref<MapDefinition> map = MapDefinition::Read(GameTests::ReaderOver(BytesOf(Compile(ReadText(source)))));
     EXPECT_EQ(Utf8(map->GetId()), "test-river");
     EXPECT_EQ(Utf8(map->GetSourceName()), "test.map.json");
     EXPECT_EQ(map->GetNameTextId(), 0) << "GameTitle";
@@ -471,6 +471,16 @@ std::string TestRiverWith(const std::string& from, const std::string& to)
     return text;
 }
 
+// A detail polygon of `count` points on a circle.
+std::string ManyPoints(int count)
+{
+    std::string points;
+    for (int i = 0; i < count; ++i)
+        points += std::string(i ? ", " : "") + "[" + std::to_string(400.0 * std::cos(i * 6.2831853 / count)) + ", " +
+                  std::to_string(300.0 * std::sin(i * 6.2831853 / count)) + "]";
+    return R"("minGapHours": 4, "details": [[)" + points + "]]";
+}
+
 TEST_F(MapCompilerTest, SourceErrorsNameTheirPath)
 {
     struct Row
@@ -501,7 +511,8 @@ TEST_F(MapCompilerTest, SourceErrorsNameTheirPath)
          "rewards[0][0]: 'Six' is not a map rule kind"},
         {"a station outside the design area", TestRiverWith("[-300, 100]", "[-1100, 100]"),
          "presetStations[0].position: lies outside the design area (x within ±1024, y within ±768)"},
-        {"an unknown station shape", TestRiverWith(R"("shape": "circle", "position")", R"("shape": "oval", "position")"),
+        {"an unknown station shape",
+         TestRiverWith(R"("shape": "circle", "position")", R"("shape": "oval", "position")"),
          "presetStations[0].shape: names the shape 'oval', which is none"},
         {"an unknown wave type", TestRiverWith(R"(["circle", "triangle"])", R"(["circle", "hexagon"])"),
          "waves[0].kinds[1]: names the shape 'hexagon', which is none"},
@@ -511,20 +522,30 @@ TEST_F(MapCompilerTest, SourceErrorsNameTheirPath)
          "zones[0].rules[0].shape: names the shape 'basics', which is none"},
         {"a wave of no days", TestRiverWith(R"("interval": 1,)", R"("interval": 0,)"),
          "waves[0].interval: needs at least one day"},
-        {"a polygon of two points", TestRiverWith("[[-40, -420], [-40, 420], [40, 420], [40, -420]]", "[[0, 0], [1, 1]]"),
+        {"a polygon of two points",
+         TestRiverWith("[[-40, -420], [-40, 420], [40, 420], [40, -420]]", "[[0, 0], [1, 1]]"),
          "regions[0].corners: is a polygon of 2 points; it needs at least three"},
         {"a malformed point", TestRiverWith("[-500, -300], [-500, 300]", "[-500, -300], [-500]"),
          "zones[0].outlines[0][1]: needs a point: a list of two numbers"},
         {"a zone without a candidate",
-         TestRiverWith("[[-500, -300], [-500, 300], [-80, 300], [-80, -300]]", "[[-490, -290], [-490, -260], [-460, -260]]"),
+         TestRiverWith("[[-500, -300], [-500, 300], [-80, 300], [-80, -300]]",
+                       "[[-490, -290], [-490, -260], [-460, -260]]"),
          "zones[0]: the zone 'West bank' holds no point of the 50-unit grid for a station"},
+        {"a zone reaching outside the design area",
+         TestRiverWith("[[80, -300], [80, 300], [500, 300], [500, -300]]",
+                       "[[80, -300], [80, 300], [1100, 300], [500, -300]]"),
+         "zones[1].outlines[0]: reaches outside the design area (x within ±1024, y within ±768)"},
+        {"a polygon of too many points", TestRiverWith(R"("minGapHours": 4)", ManyPoints(5000)),
+         "details[0]: is a polygon of 5000 points; it may have at most 4096"},
         {"a density of 0", TestRiverWith(R"("density": 1.25)", R"("density": 0)"),
          "zones[1].density: needs a number above 0"},
-        {"an outline crossing itself", TestRiverWith("[[80, -300], [80, 300], [500, 300], [500, -300]]",
-                                                     "[[80, -300], [500, 300], [80, 300], [500, -300]]"),
+        {"an outline crossing itself",
+         TestRiverWith("[[80, -300], [80, 300], [500, 300], [500, -300]]",
+                       "[[80, -300], [500, 300], [80, 300], [500, -300]]"),
          "zones[1].outlines[0]: crosses itself: its edges 0 and 2 meet"},
         {"a camera path of three points",
-         TestRiverWith(R"("minGapHours": 4)", R"("minGapHours": 4, "namedPaths": {"in": {"points": [[0, 0], [1, 1], [2, 2]]}})"),
+         TestRiverWith(R"("minGapHours": 4)",
+                       R"("minGapHours": 4, "namedPaths": {"in": {"points": [[0, 0], [1, 1], [2, 2]]}})"),
          "namedPaths.in.points: needs at least four points: a flight needs more than three"},
     };
     for (const Row& row : rows)
@@ -553,7 +574,7 @@ TEST_F(MapCompilerTest, TheToolWritesTheSameBytesOrNothing)
     ASSERT_EQ(RunCommand(tool + " --source " + source.string() + " --out " + first.string()), 0);
     // The locale of the environment changes nothing.
     ASSERT_EQ(RunCommand("LC_ALL=C.UTF-8 LANG=de_DE.UTF-8 " + tool + " --source " + source.string() + " --out " +
-                  second.string() + " --svg " + (work.Path() / "review.svg").string()),
+                         second.string() + " --svg " + (work.Path() / "review.svg").string()),
               0);
     EXPECT_EQ(ReadText(first), ReadText(second));
     EXPECT_NE(ReadText(work.Path() / "review.svg").find("<svg"), std::string::npos);
@@ -568,7 +589,8 @@ TEST_F(MapCompilerTest, TheToolWritesTheSameBytesOrNothing)
     const fs::path bad = work.Path() / "bad.map.json";
     std::ofstream(bad) << TestRiverWith(R"("order": 5)", R"("ordr": 5)");
     const fs::path errors = work.Path() / "errors.txt";
-    EXPECT_EQ(RunCommand(tool + " --source " + bad.string() + " --out " + first.string() + " 2> " + errors.string()), 1);
+    EXPECT_EQ(RunCommand(tool + " --source " + bad.string() + " --out " + first.string() + " 2> " + errors.string()),
+              1);
     EXPECT_EQ(ReadText(errors), bad.string() + ": ordr: is no key of this record\n");
     EXPECT_EQ(ReadText(first), written);
     const fs::path none = work.Path() / "none.map";
