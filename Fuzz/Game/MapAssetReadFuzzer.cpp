@@ -12,12 +12,12 @@
 // (Game/Tests/Network/Maps/MapAssetFuzzSeeds.cpp).
 
 #include "Fuzz/Game/BinaryFormFuzzSupport.h"
+#include "Game/App/Data/ColorPair.h"
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Json/JsonAccess.h"
-#include "Game/Hud/ColorPair.h"
 #include "Game/Network/Maps/MapAssetWriter.h"
 #include "Game/Network/Maps/MapDefinition.h"
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
+#include "Game/Scene2D/Batching/FacetType.h"
 #include "Game/Simulation/Trains/TrainSetCatalogue.h"
 
 namespace

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string_view>
 
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/LocaleDataKeys.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/Network/Maps/MapAssetWriter.h"
 #include "Game/Shapes/Geometry2D.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
 
 namespace map_compiler
 {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Game/Hud/ColorPair.h"
+#include "Game/App/Data/ColorPair.h"
 #include "Tools/MapCompiler/MapCompiler.h"
 
 namespace map_compiler

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "Game/Hud/GameTuning.h"
-#include "Game/Scene2D/FacetType.h"
+#include "Game/Scene2D/Batching/FacetType.h"
 #include "Platform/Quarn/ScriptingRuntime.h"
 #include "Platform/System/ProgramOptions.h"
 #include "ScriptingApi/Core/Logging.h"

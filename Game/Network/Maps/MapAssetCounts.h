@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "Game/Scene2D/StreamLimits.h"
+#include "Game/Scene2D/Geometry/StreamLimits.h"
 #include "Platform/Quarn/IO/BinaryReader.h"
 #include "Platform/Quarn/Quarn.h"
 

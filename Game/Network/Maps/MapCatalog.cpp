@@ -2,8 +2,10 @@
 
 #include <string>
 
-#include "Game/App/DebugLog.h"
 #include "Game/App/Json/MapDataKeys.h"
+#include "Game/Foundation/BuildSwitches.h"
+#include "Game/Foundation/DebugLog.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Platform/Quarn/IO/MemoryStream.h"
 #include "ScriptingApi/Core/EngineObjects.h"
 #include "ScriptingApi/Loading/Resources.h"
@@ -27,6 +29,7 @@ void MapCatalog::QuarnDescribe(quarn::ClassBuilder<MapCatalog>& quarnBuilder)
     QUARN_METHOD(GetMapCount);
     QUARN_METHOD(GetMap);
     QUARN_METHOD(FindById);
+    QUARN_METHOD(ChosenAlternative);
 }
 
 Ref<MapCatalog> MapCatalog::GetInstance()
@@ -47,13 +50,19 @@ std::vector<std::string_view> MapCatalog::AssetNames(std::int32_t alternative)
     return names;
 }
 
+std::int32_t MapCatalog::ChosenAlternative()
+{
+    if (OmbraEngine::Object::op_Equality(g_ApplicationHooks.GetApplication(), nullptr))
+        return -1;
+    return BuildSwitches::kA ? 1 : 0;
+}
+
 bool MapCatalog::LoadAll()
 {
     const float started = OmbraEngine::Time::get_realtimeSinceStartup();
     allMaps->Clear();
     maps->Clear();
-    const std::int32_t alternative = g_MapAlternativeQuery ? g_MapAlternativeQuery() : -1;
-    for (std::string_view name : AssetNames(alternative))
+    for (std::string_view name : AssetNames(ChosenAlternative()))
     {
         Ref<MapDefinition> map = LoadMap(quarn::Str(name));
         if (!map)

@@ -19,9 +19,9 @@
 //   of one order the later-loaded comes first). A map that cannot be read
 //   ends the loading with the reader's error (IOException naming the asset
 //   and the byte offset it reached); the maps before it stay loaded.
-// - The second name is one of two alternatives: the application's build
-//   picks it through g_MapAlternativeQuery; without an application (the
-//   query missing or answering -1) both are loaded.
+// - The second name is one of two alternatives: with an application
+//   controller (ApplicationHooks) the build switch A picks it (off: the
+//   first); without one both are loaded.
 // - LoadMap (name): the map of one asset, null when there is none; the
 //   asset's reader is closed whether the read succeeds or not.
 // - GetMap (i) indexes maps (an index outside raises
@@ -38,12 +38,6 @@
 
 namespace Game
 {
-
-// Which alternative of the catalogue's second map the application's build
-// loads (0 or 1), or -1 without an application. The application controller
-// installs it at start-up, since the model does not include it.
-using MapAlternativeQuery = std::int32_t (*)();
-inline MapAlternativeQuery g_MapAlternativeQuery = nullptr;
 
 class MapCatalog final : public quarn::Object
 {
@@ -69,8 +63,9 @@ public:
     quarn::Ref<MapDefinition> FindById(quarn::Ref<quarn::String> id);
 
     // The asset names LoadAll loads for an alternative of the second map (0
-    // or 1; -1 both).
+    // or 1; -1 both), and the alternative this program loads.
     static std::vector<std::string_view> AssetNames(std::int32_t alternative);
+    static std::int32_t ChosenAlternative();
 
     // Described in MapCatalog.cpp.
     QUARN_CLASS("Game", MapCatalog, quarn::Object);

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Localisation/LocalisationManager.h"
+#include "Game/App/Localisation/StringKey.h"
 #include "Game/Network/Maps/MapAssetCounts.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
-#include "Game/Simulation/StringKey.h"
 #include "Game/Simulation/Trains/TrainSetCatalogue.h"
 
 namespace Game

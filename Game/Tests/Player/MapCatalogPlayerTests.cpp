@@ -25,7 +25,7 @@
 #include "Game/App/Localisation/LocalisationManager.h"
 #include "Game/Network/Maps/MapCatalog.h"
 #include "Game/Network/World/WorldController.h"
-#include "Game/Scene2D/MeshNodeHolder.h"
+#include "Game/Scene2D/Drawables/MeshNodeHolder.h"
 #include "Game/Services/Gameplay/MapRegion.h"
 #include "Game/Tests/Support/GLESPlayer.h"
 #include "Game/Tests/Support/MapComparison.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/Network/Maps/MapAssetWriter.h"
 #include "Game/Network/Maps/MapDefinition.h"
-#include "Game/Scene2D/FacetType.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
+#include "Game/Scene2D/Batching/FacetType.h"
 #include "Game/Simulation/Trains/TrainSetCatalogue.h"
 #include "Game/Tests/Support/GameTestSupport.h"
 #include "Game/Tests/Support/MapComparison.h"

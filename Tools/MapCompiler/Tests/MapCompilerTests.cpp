@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "Game/App/Data/ThemeCatalogue.h"
 #include "Game/App/Json/JsonAccess.h"
 #include "Game/App/Json/MapDataKeys.h"
 #include "Game/Hud/GameTuning.h"
 #include "Game/Network/Maps/MapAssetWriter.h"
-#include "Game/Scene2D/FacetType.h"
+#include "Game/Scene2D/Batching/FacetType.h"
 #include "Game/Shapes/Geometry2D.h"
-#include "Game/Simulation/Map/ThemeCatalogue.h"
 #include "Game/Simulation/Trains/TrainSetCatalogue.h"
 #include "Game/Tests/Support/MapComparison.h"
 #include "Platform/Quarn/QuarnTesting.h"

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Game/Foundation/BuildSwitches.h"
 #include "Game/Network/Maps/MapCatalog.h"
+#include "Game/Scene2D/Framework/ApplicationHooks.h"
 #include "Game/Tests/Support/MapTestSupport.h"
+#include "ScriptingApi/Core/EngineObjects.h"
 
 namespace GameTests::map_catalog_tests
 {
@@ -24,12 +27,13 @@ protected:
     {
         EngineDouble::Reset();
         InstallCatalogues();
-        m_Query = Game::g_MapAlternativeQuery;
-        Game::g_MapAlternativeQuery = nullptr;
+        m_Hooks = Game::g_ApplicationHooks;
+        Game::g_ApplicationHooks.GetApplication = [] { return Ref<OmbraEngine::Object>(); };
     }
     void TearDown() override
     {
-        Game::g_MapAlternativeQuery = m_Query;
+        Game::g_ApplicationHooks = m_Hooks;
+        s_Application = nullptr;
         Game::TrainSetCatalogue::ResetInstance();
         EngineDouble::Reset();
     }
@@ -53,7 +57,11 @@ protected:
         return out;
     }
 
-    Game::MapAlternativeQuery m_Query = nullptr;
+    Game::ApplicationHooks m_Hooks{};
+    // What the hooks answer for the application controller while a test
+    // pretends there is one: a live engine object.
+    static inline Ref<OmbraEngine::Object> s_Application;
+    static inline char s_NativeSide = 0;
 };
 
 TEST_F(MapCatalogTest, ListsByOrderLaterLoadedFirstAndFindsEveryMapById)
@@ -96,27 +104,23 @@ TEST_F(MapCatalogTest, TheApplicationsBuildPicksTheSecondMap)
 
     Offer(keys::kSecondMapAlternatives[0], "plain", 1);
     Offer(keys::kSecondMapAlternatives[1], "winter", 1);
-    struct Row
     {
-        const char* name;
-        Game::MapAlternativeQuery query;
-        const char* ids;
-    };
-    const Row rows[] = {
-        {"no application", nullptr, "plain winter"},
-        {"the application answers -1", [] { return -1; }, "plain winter"},
-        {"the first", [] { return 0; }, "plain"},
-        {"the second", [] { return 1; }, "winter"},
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        Game::g_MapAlternativeQuery = row.query;
         auto catalogue = New<MapCatalog>();
-        LogCapture log;
+        EXPECT_EQ(MapCatalog::ChosenAlternative(), -1);
         catalogue->LoadAll();
-        EXPECT_EQ(Ids(catalogue->allMaps), row.ids);
+        EXPECT_EQ(Ids(catalogue->allMaps), "plain winter") << "without an application, both";
     }
+    // An application controller: build switch A (off) picks the first.
+    s_Application = New<OmbraEngine::TextAsset>();
+    s_Application->m_NativeObjectAddress = &s_NativeSide;
+    Game::g_ApplicationHooks.GetApplication = [] { return s_Application; };
+    EXPECT_EQ(MapCatalog::ChosenAlternative(), Game::BuildSwitches::kA ? 1 : 0);
+    auto catalogue = New<MapCatalog>();
+    catalogue->LoadAll();
+    EXPECT_EQ(Ids(catalogue->allMaps), Game::BuildSwitches::kA ? "winter" : "plain");
+    // One that is gone counts as none.
+    s_Application->m_NativeObjectAddress = nullptr;
+    EXPECT_EQ(MapCatalog::ChosenAlternative(), -1);
 }
 
 TEST_F(MapCatalogTest, LoadMapGivesTheAssetsMapOrNull)
