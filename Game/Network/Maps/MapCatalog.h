@@ -11,14 +11,15 @@
 // Contract:
 // - One catalogue per process (GetInstance makes it empty on first use).
 // - LoadAll loads the assets of AssetNames in order (LoadMap) and returns
-//   true; loading again starts afresh. A name without an asset is noted in the game's debug log (which
-//   this build discards: the list names more maps than a build ships) and
-//   skipped. Every map
-//   joins allMaps in load order; a map of order 0 or more also joins maps
-//   before the first entry whose order is at least its own (so of two maps
-//   of one order the later-loaded comes first). A map that cannot be read
-//   ends the loading with the reader's error (IOException naming the asset
-//   and the byte offset it reached); the maps before it stay loaded.
+//   true; loading again starts afresh. A name without an asset is noted in
+//   the game's debug log (which this build discards: the list names more
+//   maps than a build ships, and the player starts without warnings) and
+//   skipped. Every map joins allMaps in load order; a map of order 0 or more
+//   also joins maps before the first entry whose order is at least its own
+//   (so of two maps of one order the later-loaded comes first). A map that
+//   cannot be read ends the loading with the reader's error (IOException
+//   naming the asset and the byte offset it reached); the maps before it
+//   stay loaded.
 // - The second name is one of two alternatives: with an application
 //   controller (ApplicationHooks) the build switch A picks it (off: the
 //   first); without one both are loaded.
