@@ -244,7 +244,7 @@ TEST_F(RendererTest, TheRendererClassIsAnAbstractComponent)
     const TypeRecord* type = TypeOf<Renderer>();
     EXPECT_STREQ(type->className, "Renderer");
     EXPECT_EQ(type->classId, 25);
-    EXPECT_EQ(type->base, TypeOf<Component>());
+    EXPECT_EQ(type->base, TypeOf<Ombra::Component>());
     EXPECT_TRUE(type->isAbstract);
     EXPECT_EQ(Object::Produce(type, 0, kMemBaseObject, ObjectCreationMode::Register), nullptr);
     Object* concrete = Object::Produce(TypeOf<MeshRenderer>(), 0, kMemBaseObject, ObjectCreationMode::Register);
