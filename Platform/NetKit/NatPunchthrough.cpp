@@ -64,7 +64,7 @@ PluginResult NatPunchthroughClient::OnReceive(Peer& peer, Packet& packet)
     // connected to may act as its facilitator.
     if (!peer.IsConnected(packet.systemAddress))
         return PluginResult::Continue;
-    if (id == kIdNatPunchthroughSucceeded && packet.length == 17)
+    if (id == kIdNatPunchthroughSucceeded && packet.length == 16)
     {
         Attempt attempt;
         attempt.initiator = packet.data[1] != 0;

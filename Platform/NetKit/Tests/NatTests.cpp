@@ -12,7 +12,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Go(bool initiator, SystemAddress other, Guid guid)
 {
-    Bytes bytes(17);
+    Bytes bytes(16);
     bytes[0] = kIdNatPunchthroughSucceeded;
     bytes[1] = initiator ? 1 : 0;
     NetKit::Wire::PutU32(bytes.data() + 2, other.binaryAddress);
