@@ -1,6 +1,7 @@
 #include "Platform/NetKit/LightweightDatabase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Platform/NetKit/BitStream.h"
@@ -30,8 +31,11 @@ bool ReadType(BitStream& in, ColumnType& type)
     return true;
 }
 
+std::atomic<std::uint64_t> s_RejectedTables{0};
+
 void ReportBadTable(const char* why)
 {
+    s_RejectedTables.fetch_add(1);
     static Mutex lock;
     static RateLimitedLines<1> lines;
     Mutex::AutoLock hold(lock);
@@ -184,6 +188,11 @@ void DatabaseTable::Serialize(BitStream& out) const
         for (std::size_t i = 0; i < m_Columns.size(); ++i)
             WriteCell(out, m_Columns[i].type, row.cells[i]);
     }
+}
+
+std::uint64_t DatabaseTable::GetRejectedCount()
+{
+    return s_RejectedTables.load();
 }
 
 bool DatabaseTable::Deserialize(BitStream& in)

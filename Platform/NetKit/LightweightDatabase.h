@@ -23,8 +23,8 @@
 // - Deserialize and DecodeDatabaseRequest bound every count by the bits that
 //   are left before they size anything (at most kMaxColumns columns,
 //   kMaxRows rows, column names of kMaxColumnNameLength bytes); a table that
-//   does not decode leaves the table empty and is reported as a rate-limited
-//   debug line.
+//   does not decode leaves the table empty, is counted (GetRejectedCount)
+//   and reported as a rate-limited debug line.
 
 #include <cstdint>
 #include <string>
@@ -109,6 +109,8 @@ public:
 
     void Serialize(BitStream& out) const;
     bool Deserialize(BitStream& in);
+    // Tables that did not decode, in this process.
+    static std::uint64_t GetRejectedCount();
 
 private:
     std::vector<Column> m_Columns;

@@ -2,8 +2,8 @@
 // The networking kit: peers that exchange messages over UDP with our own
 // reliability layer, addresses and GUIDs, the kit's message ids, remote
 // procedure calls and plug-ins. Bit streams have their own header
-// (BitStream.h), the plug-ins theirs (NatPunchthroughClient.h,
-// NatTypeDetectionClient.h, LightweightDatabaseClient.h); tests and
+// (BitStream.h), the plug-ins theirs (NatPunchthrough.h for the
+// punch-through and NAT-type clients, LightweightDatabase.h); tests and
 // benchmarks add NetKitTesting.h. The kit runs on the core services' threads
 // and clock and knows nothing else of the engine.
 //
@@ -74,6 +74,9 @@ class Peer;
 // test installs another (NetKitTesting.h).
 using Time = std::uint64_t;
 Time GetTime();
+// Gives up the calling thread for `ms` milliseconds of real time (0 yields
+// it once).
+void Sleep(unsigned ms);
 
 // --- addresses and GUIDs ----------------------------------------------------------
 

@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "Platform/NetKit/NetKitInternal.h"
 #include "Platform/NetKit/NetKitTesting.h"
@@ -72,6 +74,14 @@ Time GetTime()
     if (NetKitTesting::ClockFunction clock = s_Clock.load())
         return clock(s_ClockUser.load());
     return Time(GetTimeSinceStartup() * 1000.0);
+}
+
+void Sleep(unsigned ms)
+{
+    if (ms == 0)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void SetDefaultBackend(Backend backend)

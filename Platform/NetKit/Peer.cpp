@@ -80,11 +80,6 @@ std::uint32_t FirstInterfaceAddress()
     freeifaddrs(list);
     return found;
 }
-
-void SleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 }  // namespace
 
 // Sends a connection's datagrams and notes when it last sent.
@@ -198,7 +193,7 @@ void UdpPeer::Shutdown(unsigned blockMs, std::uint8_t /*orderingChannel*/, Prior
             if (!pending)
                 break;
         }
-        SleepMs(1);
+        Sleep(1);
     }
     {
         Mutex::AutoLock lock(m_Lock);

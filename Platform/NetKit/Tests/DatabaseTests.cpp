@@ -118,6 +118,7 @@ TEST(NetKitDatabase, TablesThatDoNotDecodeLeaveNothing)
              s.Write(std::uint32_t(1)), s.Write(std::uint32_t(1)), s.Write(false), s.Write(std::uint16_t(0));
          }},
     };
+    const std::uint64_t rejected = DatabaseTable::GetRejectedCount();
     for (const BadTable& c : cases)
     {
         DatabaseTable table = HostTable();
@@ -127,6 +128,7 @@ TEST(NetKitDatabase, TablesThatDoNotDecodeLeaveNothing)
         EXPECT_EQ(table.GetColumnCount(), 0u) << c.name;
         EXPECT_EQ(table.GetRowCount(), 0u) << c.name;
     }
+    EXPECT_EQ(DatabaseTable::GetRejectedCount() - rejected, cases.size());
     // Reported, at most once a second.
     ASSERT_GE(lines.Lines().size(), 1u);
     EXPECT_EQ(lines.Lines()[0].rfind("NetKit: a database table that does not decode: ", 0), 0u);
