@@ -57,6 +57,8 @@ bool Server::Start(const std::string& host, std::uint16_t port)
 {
     if (IsRunning())
         return false;
+    // A run that ended by itself is joined before the next begins.
+    Stop();
     if (m_Peer == nullptr)
         m_Peer = NetKit::CreatePeer(NetKit::Backend::Udp);
     NetKit::SocketDescriptor socket;
@@ -81,10 +83,11 @@ bool Server::Start(const std::string& host, std::uint16_t port)
     return true;
 }
 
+// Joins the thread also when it ended by itself (at a limit): it still
+// touches its Thread on the way out, and an unjoined thread is never reaped.
 void Server::Stop()
 {
-    if (m_Runner->thread.IsRunning())
-        m_Runner->thread.WaitForExit(true);
+    m_Runner->thread.WaitForExit(true);
 }
 
 bool Server::WaitUntilStopped(double seconds)

@@ -278,9 +278,14 @@ TEST(NetKitMasterServer, ADropWithoutAWordLosesTheConnection)
     Host host(*master);
     ASSERT_TRUE(host.Register("Line 1", 1));
     ASSERT_TRUE(host.Next({kIdMasterRowId}));
-    // The next request is never acknowledged: lost after its retransmissions.
+    // The row id leaves before the server forgets the host: a request sent
+    // once the server has said so is never acknowledged, and the connection
+    // is lost after its retransmissions. (Should the server still hear it,
+    // the silence that follows loses the connection after 10 s.)
+    for (int i = 0; i < 2500 && lines.CountContaining("without a word") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(host.Query());
-    Received lost = host.Next({kIdConnectionLost, kIdDisconnectionNotification});
+    Received lost = host.Next({kIdConnectionLost, kIdDisconnectionNotification}, 12000);
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost.Id(), kIdConnectionLost);
 }
