@@ -204,8 +204,9 @@ enum Result : int
 inline constexpr int kResultCount = 96;
 
 // The text of a result: one table for the codes 0-95; "Unknown error." for
-// any other value.
-const char* ErrorString(int result);
+// any other value. (The name is parenthesised so that a function-like macro of
+// that name in the program that includes this header never rewrites it.)
+const char*(ErrorString)(int result);
 
 // --- memory ------------------------------------------------------------------
 
