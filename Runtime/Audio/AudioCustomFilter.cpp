@@ -80,6 +80,10 @@ void AudioCustomFilter::Release()
         return;
     DSP* dsp = m_DSP;
     m_DSP = nullptr;
+    // A System that was released took its units with it.
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetAudioKitSystem() == nullptr)
+        return;
     if (!AUDIOKIT_CHECK(dsp->release()))
     {
         // The unit may live on: make sure it can no longer reach this filter.

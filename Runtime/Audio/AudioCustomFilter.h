@@ -14,7 +14,8 @@
 //   read callback, the listener and the audio manager find it.
 // - Release and the destructor free the DSP through the kit's release, which
 //   waits for the block being mixed: once it returned, no read callback of
-//   this filter runs any more, so the filter's memory may go. A release the
+//   this filter runs any more, so the filter's memory may go (a unit whose
+//   System was released already went with it). A release the
 //   kit refuses still leaves the unit bypassed and without user data, so its
 //   callback can no longer reach the filter.
 // - The read callback: a behaviour that is not enabled (read atomically)

@@ -541,13 +541,13 @@ AudioKit::DSP* QuarnBehaviour::GetOrCreateAudioFilterDSP()
     IAudio* audio = GetAudioModule();
     if (audio == nullptr)
         return nullptr;
+    const bool hadDSP = GetAudioFilterDSP() != nullptr;
     if (m_AudioCustomFilter == nullptr)
     {
         if (GetMethod(kSlotOnAudioFilterRead) == nullptr || !IsGameObjectActive())
             return nullptr;
         m_AudioCustomFilter = audio->CreateScriptFilter(this);
     }
-    const bool hadDSP = audio->GetFilterDSP(m_AudioCustomFilter) != nullptr;
     AudioKit::DSP* dsp = audio->GetOrCreateFilterDSP(m_AudioCustomFilter);
     // A unit is made bypassed; one made for a component already in its
     // managers would otherwise stay silent until the component is toggled.
