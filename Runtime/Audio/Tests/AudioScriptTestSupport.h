@@ -70,9 +70,11 @@ public:
     // Odd calls throw after writing `gain` into the array.
     static inline std::atomic<bool> throwOnOddCalls{false};
     static inline std::atomic<float> gain{1.0f};
+    static inline std::atomic<bool> calledOffTheMainThread{false};
 
     static void ResetProbe()
     {
+        calledOffTheMainThread = false;
         calls = 0;
         lastLength = 0;
         lastChannels = 0;
@@ -84,6 +86,8 @@ public:
     void OnAudioFilterRead(quarn::Ref<quarn::Array<float>> data, std::int32_t channels)
     {
         const int call = ++calls;
+        if (!quarn::IsMainThread())
+            calledOffTheMainThread = true;
         lastLength = data->Length();
         lastChannels = channels;
         lastArray = reinterpret_cast<std::uintptr_t>(data.Get());
