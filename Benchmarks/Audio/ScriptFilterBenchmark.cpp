@@ -37,7 +37,9 @@ namespace AudioBenchmarks
 class EmptyFilter final : public OmbraEngine::QuarnBehaviour
 {
 public:
-    void OnAudioFilterRead(quarn::Ref<quarn::Array<float>>, std::int32_t) {}
+    // Counts its calls only, so that the run can tell the script ran.
+    static inline std::int64_t calls = 0;
+    void OnAudioFilterRead(quarn::Ref<quarn::Array<float>>, std::int32_t) { ++calls; }
     QUARN_CLASS("AudioBenchmarks", EmptyFilter, OmbraEngine::QuarnBehaviour) { QUARN_METHOD(OnAudioFilterRead); }
 };
 }  // namespace AudioBenchmarks
@@ -98,15 +100,24 @@ struct FilterScene
         in.resize(kFrames * kChannels);
         for (std::size_t i = 0; i < in.size(); ++i)
             in[i] = float(i % 113) / 113.0f;
-        out = in;
+        // The output lies 64 bytes into its own allocation, so that input and
+        // output are not a multiple of 4 KiB apart: a copy between such
+        // addresses stalls on its loads and would slow the anchor several
+        // times over.
+        outStorage.resize(in.size() + kOutOffset);
+        out = outStorage.data() + kOutOffset;
+        std::memcpy(out, in.data(), in.size() * sizeof(float));
     }
+
+    static constexpr std::size_t kOutOffset = 16;
 
     StartupScope startup;
     AudioManager* manager = nullptr;
     GameObject* gameObject = nullptr;
     AudioKit::DSP* dsp = nullptr;
     std::vector<float> in;
-    std::vector<float> out;
+    std::vector<float> outStorage;
+    float* out = nullptr;
 };
 
 FilterScene& Scene()
@@ -125,12 +136,15 @@ void BM_ScriptFilterBlock(benchmark::State& state)
         return;
     }
     AudioKit::DSPState dspState{scene.dsp, nullptr, 0};
+    const std::int64_t before = AudioBenchmarks::EmptyFilter::calls;
     for (auto _ : state)
     {
-        AudioCustomFilter::ReadCallback(&dspState, scene.in.data(), scene.out.data(), kFrames, kChannels, kChannels);
-        benchmark::DoNotOptimize(scene.out.data());
+        AudioCustomFilter::ReadCallback(&dspState, scene.in.data(), scene.out, kFrames, kChannels, kChannels);
+        benchmark::DoNotOptimize(scene.out);
         benchmark::ClobberMemory();
     }
+    if (AudioBenchmarks::EmptyFilter::calls - before != std::int64_t(state.iterations()))
+        state.SkipWithError("the script was not called for every block");
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_ScriptFilterBlock);
@@ -140,8 +154,8 @@ void BM_PlainCopyBlock(benchmark::State& state)
     FilterScene& scene = Scene();
     for (auto _ : state)
     {
-        std::memcpy(scene.out.data(), scene.in.data(), scene.in.size() * sizeof(float));
-        benchmark::DoNotOptimize(scene.out.data());
+        std::memcpy(scene.out, scene.in.data(), scene.in.size() * sizeof(float));
+        benchmark::DoNotOptimize(scene.out);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
