@@ -54,7 +54,9 @@ void ShakeProperty::Tick(float time)
     if (frameInterval > 1)
     {
         ++frameCounter;
-        if (frameCounter % frameInterval != 0)
+        // The tween's last tick always writes: its offsets are 0, so the
+        // shake never leaves the transform away from where it began.
+        if (frameCounter % frameInterval != 0 && owner->state != TweenState::Complete)
             return;
     }
     const float remaining = 1.0f - Ease(time, 0.0f, 1.0f);

@@ -15,7 +15,8 @@
 //   engine transforms only, so the tween drops the property for any other
 //   target; a channel set without a transform raises NullReferenceException.
 // - Tick: with frameInterval above 1 only every frameInterval-th tick since
-//   Prepare moves the transform (the others write nothing); each moving tick
+//   Prepare, and the tween's last, moves the transform (the others write
+//   nothing); each moving tick
 //   draws, per channel set and per axis, a uniform offset in
 //   [-amplitude, amplitude] from the engine's Random (never a world's seeded
 //   source: a shake is decoration and must not shift the game's random

@@ -171,7 +171,7 @@ TEST(ShakeProperty, ScaleOffsetsFadeWithTheProgressOnEveryNthFrame)
     const Row rows[] = {
         {"every frame", 1, {0.375f, 0.25f, 0.125f, 0.0f}},
         {"an interval of 1 is every frame too", 0, {0.375f, 0.25f, 0.125f, 0.0f}},
-        {"every third frame", 3, {-1.0f, -1.0f, 0.125f, -1.0f}},
+        {"every third frame, and the last", 3, {-1.0f, -1.0f, 0.125f, 0.0f}},
         {"every second frame", 2, {-1.0f, 0.25f, -1.0f, 0.0f}},
     };
     const Vector3 start(1, 2, 3);
