@@ -1,10 +1,11 @@
 // The transform tween properties and the shake on real engine transforms in
 // the running player: what each writes at once, half way and at the end, in
 // world and local space (a child of a parent moved to (10, 0, 0) and turned
-// 90° about z), how a path property turns, and what happens when the
-// transform goes while the tween runs.
+// 90° about z), how a path property turns, the one-call shortcuts, and what
+// happens when the transform goes while the tween runs.
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Game/UI/Tween/ShakeProperty.h"
 #include "Game/UI/Tween/TransformTweenProperties.h"
 #include "Game/UI/Tween/TweenPath.h"
+#include "Game/UI/Tween/TweenShortcuts.h"
 #include "Runtime/CoreServices/Logging/LogAssert.h"
 #include "ScriptingApi/Math/Mathf.h"
 
@@ -94,7 +96,34 @@ enum class Read
     kLocalPosition,
     kWorldRotation,  // the expected value: degrees about z
     kLocalRotation,
+    kLocalScale,
 };
+
+// Expects the transform's value to read as `expected` (rotations: degrees
+// about z in expected.z).
+void ExpectValue(const Ref<Transform>& t, Read read, Vector3 expected, const std::string& label)
+{
+    switch (read)
+    {
+    case Read::kWorldPosition:
+    case Read::kLocalPosition:
+    case Read::kLocalScale: {
+        const Vector3 got = read == Read::kWorldPosition   ? t->get_position()
+                            : read == Read::kLocalPosition ? t->get_localPosition()
+                                                           : t->get_localScale();
+        EXPECT_NEAR(got.x, expected.x, 1e-4f) << label;
+        EXPECT_NEAR(got.y, expected.y, 1e-4f) << label;
+        EXPECT_NEAR(got.z, expected.z, 1e-4f) << label;
+        break;
+    }
+    case Read::kWorldRotation:
+    case Read::kLocalRotation: {
+        const Quaternion got = read == Read::kWorldRotation ? t->get_rotation() : t->get_localRotation();
+        EXPECT_LT(DegreesBetween(got, Turn(expected.z)), 0.01f) << label << ": at " << got.get_eulerAngles().z;
+        break;
+    }
+    }
+}
 
 struct Row
 {
@@ -114,26 +143,7 @@ void CheckRow(const Row& row)
     TweenManager::To(placed.transform, kDuration, row.config);
     for (int i = 0; i < row.frames; ++i)
         PlayerLoop();
-    const Ref<Transform>& t = placed.transform;
-    switch (row.read)
-    {
-    case Read::kWorldPosition:
-    case Read::kLocalPosition:
-    {
-        const Vector3 got = row.read == Read::kWorldPosition ? t->get_position() : t->get_localPosition();
-        EXPECT_NEAR(got.x, row.expected.x, 1e-4f) << row.name;
-        EXPECT_NEAR(got.y, row.expected.y, 1e-4f) << row.name;
-        EXPECT_NEAR(got.z, row.expected.z, 1e-4f) << row.name;
-        break;
-    }
-    case Read::kWorldRotation:
-    case Read::kLocalRotation:
-    {
-        const Quaternion got = row.read == Read::kWorldRotation ? t->get_rotation() : t->get_localRotation();
-        EXPECT_LT(DegreesBetween(got, Turn(row.expected.z)), 0.01f) << row.name << ": at " << got.get_eulerAngles().z;
-        break;
-    }
-    }
+    ExpectValue(placed.transform, row.read, row.expected, row.name);
     placed.Destroy();
 }
 
@@ -172,11 +182,11 @@ TEST_F(TransformTweensInPlayer, PositionWrittenValues)
          Config()->AddPositionPath(StraightPath(Vector3(0, 0, 0), Vector3(4, 0, 0)), true, 0, nullptr), 2,
          Read::kWorldPosition, Vector3(3, 1, 0)},
         {"path from-tween starts at the far end", false, Vector3(1, 1, 0), 0,
-         Config()->AddPositionPath(StraightPath(Vector3(0, 0, 0), Vector3(4, 0, 0)), false, 0, nullptr)->SetIsFrom(),
-         0, Read::kWorldPosition, Vector3(4, 0, 0)},
+         Config()->AddPositionPath(StraightPath(Vector3(0, 0, 0), Vector3(4, 0, 0)), false, 0, nullptr)->SetIsFrom(), 0,
+         Read::kWorldPosition, Vector3(4, 0, 0)},
         {"path from-tween ends at the near end", false, Vector3(1, 1, 0), 0,
-         Config()->AddPositionPath(StraightPath(Vector3(0, 0, 0), Vector3(4, 0, 0)), false, 0, nullptr)->SetIsFrom(),
-         4, Read::kWorldPosition, Vector3(0, 0, 0)},
+         Config()->AddPositionPath(StraightPath(Vector3(0, 0, 0), Vector3(4, 0, 0)), false, 0, nullptr)->SetIsFrom(), 4,
+         Read::kWorldPosition, Vector3(0, 0, 0)},
     };
     for (const Row& row : rows)
         CheckRow(row);
@@ -189,27 +199,25 @@ TEST_F(TransformTweensInPlayer, RotationWrittenValues)
     const Row rows[] = {
         {"quaternion, half way", false, at, 30, Config()->AddRotationQuaternion(false, Turn(90)), 2,
          Read::kWorldRotation, Vector3(0, 0, 60)},
-        {"quaternion, relative turns on from the start", false, at, 30,
-         Config()->AddRotationQuaternion(true, Turn(45)), 4, Read::kWorldRotation, Vector3(0, 0, 75)},
+        {"quaternion, relative turns on from the start", false, at, 30, Config()->AddRotationQuaternion(true, Turn(45)),
+         4, Read::kWorldRotation, Vector3(0, 0, 75)},
         {"quaternion, from-tween starts at the target", false, at, 30,
          Config()->AddRotationQuaternion(false, Turn(90))->SetIsFrom(), 0, Read::kWorldRotation, Vector3(0, 0, 90)},
         {"quaternion, from-tween ends at the start", false, at, 30,
          Config()->AddRotationQuaternion(false, Turn(90))->SetIsFrom(), 4, Read::kWorldRotation, Vector3(0, 0, 30)},
         {"quaternion, local", true, at, 30, Config()->AddLocalRotationQuaternion(false, Turn(60)), 4,
          Read::kLocalRotation, Vector3(0, 0, 60)},
-        {"quaternion, world", true, at, 30, Config()->AddRotationQuaternion(false, Turn(180)), 4,
-         Read::kLocalRotation, Vector3(0, 0, 90)},
+        {"quaternion, world", true, at, 30, Config()->AddRotationQuaternion(false, Turn(180)), 4, Read::kLocalRotation,
+         Vector3(0, 0, 90)},
 
         {"Euler rotation, 350 to 10 turns +20: half way at 0", false, at, 350,
          Config()->AddRotationEuler(false, Vector3(0, 0, 10)), 2, Read::kWorldRotation, Vector3(0, 0, 0)},
         {"Euler rotation, relative 90 from 30 ends at 120", false, at, 30,
          Config()->AddRotationEuler(true, Vector3(0, 0, 90)), 4, Read::kWorldRotation, Vector3(0, 0, 120)},
         {"Euler rotation, from-tween starts at the target", false, at, 30,
-         Config()->AddRotationEuler(false, Vector3(0, 0, 90))->SetIsFrom(), 0, Read::kWorldRotation,
-         Vector3(0, 0, 90)},
+         Config()->AddRotationEuler(false, Vector3(0, 0, 90))->SetIsFrom(), 0, Read::kWorldRotation, Vector3(0, 0, 90)},
         {"Euler rotation, from-tween ends at the start", false, at, 30,
-         Config()->AddRotationEuler(false, Vector3(0, 0, 90))->SetIsFrom(), 4, Read::kWorldRotation,
-         Vector3(0, 0, 30)},
+         Config()->AddRotationEuler(false, Vector3(0, 0, 90))->SetIsFrom(), 4, Read::kWorldRotation, Vector3(0, 0, 30)},
         {"Euler rotation, local half way", true, at, 30, Config()->AddLocalRotationEuler(false, Vector3(0, 0, 60)), 2,
          Read::kLocalRotation, Vector3(0, 0, 45)},
         {"Euler rotation, world the short way: 120 to 200 half way", true, at, 30,
@@ -221,8 +229,8 @@ TEST_F(TransformTweensInPlayer, RotationWrittenValues)
          Config()->AddEulerAngles(false, Vector3(0, 0, 90))->SetIsFrom(), 2, Read::kWorldRotation, Vector3(0, 0, 45)},
         {"Euler angles, from-tween of 90 on 0 ends at 0", false, at, 0,
          Config()->AddEulerAngles(false, Vector3(0, 0, 90))->SetIsFrom(), 4, Read::kWorldRotation, Vector3(0, 0, 0)},
-        {"Euler angles, relative 45 on 30 ends at 75", false, at, 30,
-         Config()->AddEulerAngles(true, Vector3(0, 0, 45)), 4, Read::kWorldRotation, Vector3(0, 0, 75)},
+        {"Euler angles, relative 45 on 30 ends at 75", false, at, 30, Config()->AddEulerAngles(true, Vector3(0, 0, 45)),
+         4, Read::kWorldRotation, Vector3(0, 0, 75)},
         {"Euler angles, relative from-tween starts at 45", false, at, 30,
          Config()->AddEulerAngles(true, Vector3(0, 0, 45))->SetIsFrom(), 0, Read::kWorldRotation, Vector3(0, 0, 45)},
         {"Euler angles, relative from-tween ends at 30", false, at, 30,
@@ -237,6 +245,77 @@ TEST_F(TransformTweensInPlayer, RotationWrittenValues)
     };
     for (const Row& row : rows)
         CheckRow(row);
+}
+
+// Each shortcut starts a tween of one property on the transform: a to-tween,
+// or a from-tween for the ...From forms, at its start value at once and at
+// its end value when it ends. The transform stands at (2, 3, 0) (in a parent
+// for the local forms), turned 30° about z, at the scale (1, 1, 1).
+TEST_F(TransformTweensInPlayer, ShortcutsStartOnePropertyTweens)
+{
+    using Game::TweenShortcuts;
+    using Start = std::function<Ref<Game::Tween>(Ref<Transform>)>;
+    struct Shortcut
+    {
+        const char* name;
+        bool parented;
+        Start start;
+        bool isFrom;
+        Read read;
+        Vector3 atStart;
+        Vector3 atEnd;
+    };
+    const Vector3 at(2, 3, 0);
+    const Shortcut rows[] = {
+        {"PositionTo", false,
+         [](Ref<Transform> t) { return TweenShortcuts::PositionTo(t, false, kDuration, Vector3(4, 3, 0)); }, false,
+         Read::kWorldPosition, at, Vector3(4, 3, 0)},
+        {"PositionFrom, relative", false,
+         [](Ref<Transform> t) { return TweenShortcuts::PositionFrom(t, true, kDuration, Vector3(1, 0, 0)); }, true,
+         Read::kWorldPosition, Vector3(3, 3, 0), at},
+        {"LocalPositionTo", true,
+         [](Ref<Transform> t) { return TweenShortcuts::LocalPositionTo(t, false, kDuration, Vector3(4, 3, 0)); }, false,
+         Read::kLocalPosition, at, Vector3(4, 3, 0)},
+        {"LocalPositionFrom", true,
+         [](Ref<Transform> t) { return TweenShortcuts::LocalPositionFrom(t, false, kDuration, Vector3(4, 3, 0)); },
+         true, Read::kLocalPosition, Vector3(4, 3, 0), at},
+        {"EulerAnglesTo, relative", false,
+         [](Ref<Transform> t) { return TweenShortcuts::EulerAnglesTo(t, true, kDuration, Vector3(0, 0, 45)); }, false,
+         Read::kWorldRotation, Vector3(0, 0, 30), Vector3(0, 0, 75)},
+        {"EulerAnglesFrom", false,
+         [](Ref<Transform> t) { return TweenShortcuts::EulerAnglesFrom(t, false, kDuration, Vector3(0, 0, 90)); }, true,
+         Read::kWorldRotation, Vector3(0, 0, 90), Vector3(0, 0, 30)},
+        {"ScaleTo", false,
+         [](Ref<Transform> t) { return TweenShortcuts::ScaleTo(t, false, kDuration, Vector3(2, 3, 4)); }, false,
+         Read::kLocalScale, Vector3(1, 1, 1), Vector3(2, 3, 4)},
+        {"ScaleTo, uniform", false, [](Ref<Transform> t) { return TweenShortcuts::ScaleTo(t, false, kDuration, 2.0f); },
+         false, Read::kLocalScale, Vector3(1, 1, 1), Vector3(2, 2, 2)},
+        {"ScaleFrom", false,
+         [](Ref<Transform> t) { return TweenShortcuts::ScaleFrom(t, false, kDuration, Vector3(2, 3, 4)); }, true,
+         Read::kLocalScale, Vector3(2, 3, 4), Vector3(1, 1, 1)},
+        // A from-tween of the scale ignores the relative flag.
+        {"ScaleFrom, uniform, relative", false,
+         [](Ref<Transform> t) { return TweenShortcuts::ScaleFrom(t, true, kDuration, 2.0f); }, true, Read::kLocalScale,
+         Vector3(2, 2, 2), Vector3(1, 1, 1)},
+        {"Shake", false,
+         [](Ref<Transform> t) {
+             return TweenShortcuts::Shake(t, ShakeProperty::kPosition, 1, false, kDuration, Vector3(1, 1, 0));
+         },
+         false, Read::kWorldPosition, at, at},
+    };
+    for (const Shortcut& row : rows)
+    {
+        Placed placed = Place(row.name, row.parented, at, 30);
+        Ref<Game::Tween> tween = row.start(placed.transform);
+        ASSERT_TRUE(tween) << row.name;
+        EXPECT_EQ(tween->isFrom, row.isFrom) << row.name;
+        EXPECT_EQ(tween->properties->Count(), 1) << row.name;
+        ExpectValue(placed.transform, row.read, row.atStart, std::string(row.name) + ", at once");
+        RunFrames(4);
+        ExpectValue(placed.transform, row.read, row.atEnd, std::string(row.name) + ", at the end");
+        EXPECT_EQ(TweenManager::Registry()->Count(), 0) << row.name;
+        placed.Destroy();
+    }
 }
 
 // Look mode 2 without a look target (or with a destroyed one) moves without
@@ -267,8 +346,7 @@ TEST_F(TransformTweensInPlayer, PathLookModes)
     {
         Placed placed = Place("look target", false, Vector3(1, 1, 0), 0);
         Placed target = Place("target", false, Vector3(0, 0, 10), 0);
-        TweenManager::To(placed.transform, kDuration,
-                         Config()->AddPositionPath(path(), false, 2, target.transform));
+        TweenManager::To(placed.transform, kDuration, Config()->AddPositionPath(path(), false, 2, target.transform));
         RunFrames(1);
         // Turned from where it stood before the step, then moved.
         EXPECT_LT(DegreesBetween(placed.transform->get_rotation(), Quaternion::LookRotation(Vector3(-1, -1, 10))),
