@@ -5,7 +5,6 @@
 // happens when the transform goes while the tween runs.
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -254,7 +253,7 @@ TEST_F(TransformTweensInPlayer, RotationWrittenValues)
 TEST_F(TransformTweensInPlayer, ShortcutsStartOnePropertyTweens)
 {
     using Game::TweenShortcuts;
-    using Start = std::function<Ref<Game::Tween>(Ref<Transform>)>;
+    using Start = Ref<Game::Tween> (*)(Ref<Transform>);
     struct Shortcut
     {
         const char* name;
