@@ -18,7 +18,9 @@ the mesh refill and the mesh read, libcurl alone into a byte vector for the down
 same loopback server), the same shader set-up recorded alone into the threaded
 client for pass application, a memcpy plus LZ4 decoding of the same bytes for
 the shader read, a linear scan of a plain array of the same ids for property
-sheet lookups, one atomic increment and decrement for a material's snapshot, the
+sheet lookups, one atomic increment and decrement for a material's snapshot and for the
+lightmap snapshot, copying the same records into fresh arrays for the
+additive merge of lightmap settings, the
 engine's own Material::SetFloat for the script's SetFloat through its binding,
 one immediate-mode quad with a pass already applied for the blit, scoring the
 same object-light pairs in a plain loop for the forward light blocks,
@@ -56,6 +58,8 @@ RULES = [
     (r"^BM_ReadShader(IntoNewObject)?$", lambda m: "BM_MemcpyAndLz4"),
     (r"^(SheetFind|SheetSetVector)/(\d+)$", lambda m: f"PlainIdScan/{m.group(2)}"),
     (r"^AcquireRelease/built$", lambda m: "AtomicIncDec/alone"),
+    (r"^LightmapMerge/(\d+)$", lambda m: f"LightmapMergeAnchor/{m.group(1)}"),
+    (r"^LightmapSnapshot/acquireRelease$", lambda m: "LightmapSnapshotAnchor/atomicAddSub"),
     (r"^SetFloat/binding$", lambda m: "SetFloat/native"),
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
