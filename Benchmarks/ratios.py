@@ -38,7 +38,9 @@ FLAC decoding (opened as a sample, and streamed through the mixer), plain
 sendto/recvfrom datagrams between two loopback sockets for the networking
 kit's reliable-ordered messages between two peers, a plain copy of the same
 block for a block through a script filter's read callback into an empty script
-method."""
+method, a plain float-to-RGBA8 conversion of the same image for shared-exponent
+packing, and single-time evaluations of the same times for the four-lane
+gradient form."""
 import json
 import re
 import sys
@@ -77,6 +79,8 @@ RULES = [
     (r"^AudioKitFlac(Decode|Stream)$", lambda m: "LibFlacDecode"),
     (r"^BM_NetKitReliableOrdered$", lambda m: "BM_RawUdpDatagrams"),
     (r"^BM_ScriptFilterBlock$", lambda m: "BM_PlainCopyBlock"),
+    (r"^PackRGB9E5/(\d+)$", lambda m: f"FloatToRGBA8/{m.group(1)}"),
+    (r"^GradientBlend4$", lambda m: "GradientBlend/single"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well
