@@ -121,8 +121,8 @@ void WorldController::SetElementScale(float e)
 {
     if (e == elementScale)
         return;
-    // Stations take the new scale into their own when they redraw; they
-    // come with their class.
+    // Every station then rescales its nodes by it; that pass comes with the
+    // stations' own class.
     elementScale = e;
 }
 
