@@ -127,12 +127,15 @@ function(ombra_test_compile_options target)
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
                                              -Wno-subobject-linkage)
   endif()
-  # Test code is most of what a clean build compiles: at -O1 and without
-  # debug information it compiles in about half the time, while the code under
-  # test keeps the build's own optimisation. OMBRA_TEST_DEBUG_INFO brings the
-  # debug information back for stepping through a test.
+  # Test code is most of what a clean build compiles, and most of that is
+  # code generation (the engine's headers parse once per batch): unoptimised
+  # and without debug information a batch compiles in less than half the time
+  # it takes at -O1, while the code under test, in the engine libraries, keeps
+  # the build's optimisation.
+  # OMBRA_TEST_DEBUG_INFO brings the debug information back for stepping
+  # through a test.
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT OMBRA_SANITIZE)
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -O0)
     if(NOT OMBRA_TEST_DEBUG_INFO)
       target_compile_options(${target} PRIVATE -g0)
     endif()
