@@ -15,7 +15,7 @@
 #include <iterator>
 #include <memory>
 
-#include "Game/Scene2D/AtlasFormat.h"
+#include "Game/Scene2D/Atlas/AtlasFormat.h"
 
 // Sections: sprites (reading, trimming, halving) - packing - pages (pixels,
 // description, encodings) - the whole atlas.
