@@ -25,7 +25,8 @@ same object-light pairs in a plain loop for the forward light blocks,
 std::sort with the same order over the same draw items for the engine's
 sort, the same render loop over 1,000 cubes (per renderer) for its scaling, the camera's renderer culling of the same boxes (same workers) for
 shadow-caster culling, the same scene's frame through the forward path for
-the deferred paths' frames, the same command called on the null device
+the deferred paths' frames, the same camera frame with batching off for the
+frames drawn with dynamic batches and instanced, the same command called on the null device
 directly for the threaded client's encoding, std::unordered_map lookups of
 the same codes with the same pen additions for a bitmap face's text layout,
 a plain loop summing the same pre-rendered buffers with the same gains for the
@@ -62,6 +63,7 @@ RULES = [
     (r"^RenderLoop/scaling/renderers:(?!1000$)\d+$", lambda m: "RenderLoop/scaling/renderers:1000"),
     (r"^ShadowCasterCulling/workers:(\d+)$", lambda m: f"CameraCulling/workers:{m.group(1)}"),
     (r"^DeferredFrame/(shading|legacy)$", lambda m: "DeferredFrame/forward"),
+    (r"^RenderLoopBatching/(dynamic|instanced)$", lambda m: "RenderLoopBatching/off"),
     (r"^BM_Encode(\w+)/client:1$", lambda m: f"BM_Encode{m.group(1)}/client:0"),
     (r"^BitmapFaceLayout$", lambda m: "PlainGlyphLookups"),
     (r"^AudioKitMix/(\d+)$", lambda m: f"PlainMixLoop/{m.group(1)}"),

@@ -102,6 +102,9 @@ public:
     StaticBatchInfo GetStaticBatchInfo() const { return {m_Settings.firstSubMesh, m_Settings.subMeshCount}; }
     bool IsStaticBatched() const { return m_Settings.subMeshCount != 0; }
     uint32_t GetSortKey() const { return m_Settings.sortKey; }
+    // The sorting-group word (top 20 bits: the sort point of its group,
+    // 0xFFFFF none); the sorting-group registry writes it.
+    void SetSortingGroup(uint32_t word) { m_Settings.sortingGroup = word; }
     const RendererNodeSettings& GetSettings() const { return m_Settings; }
     const TransformInfo& GetTransformInfoRaw() const { return m_TransformInfo; }
     TransformInfo& GetTransformInfoForUpdate() { return m_TransformInfo; }
