@@ -18,7 +18,9 @@ the mesh refill and the mesh read, libcurl alone into a byte vector for the down
 same loopback server), the same shader set-up recorded alone into the threaded
 client for pass application, a memcpy plus LZ4 decoding of the same bytes for
 the shader read, a linear scan of a plain array of the same ids for property
-sheet lookups, one atomic increment and decrement for a material's snapshot, the
+sheet lookups, one atomic increment and decrement for a material's snapshot and for the
+lightmap snapshot, copying the same records into fresh arrays for the
+additive merge of lightmap settings, the
 engine's own Material::SetFloat for the script's SetFloat through its binding,
 one immediate-mode quad with a pass already applied for the blit, scoring the
 same object-light pairs in a plain loop for the forward light blocks,
@@ -32,7 +34,9 @@ the same codes with the same pen additions for a bitmap face's text layout,
 a plain loop summing the same pre-rendered buffers with the same gains for the
 audio kit's block (and SDL_mixer mixing the same channels as its second
 anchor), libFLAC decoding the same bytes straight from memory for the kit's
-FLAC decoding (opened as a sample, and streamed through the mixer)."""
+FLAC decoding (opened as a sample, and streamed through the mixer), plain
+sendto/recvfrom datagrams between two loopback sockets for the networking
+kit's reliable-ordered messages between two peers."""
 import json
 import re
 import sys
@@ -56,6 +60,8 @@ RULES = [
     (r"^BM_ReadShader(IntoNewObject)?$", lambda m: "BM_MemcpyAndLz4"),
     (r"^(SheetFind|SheetSetVector)/(\d+)$", lambda m: f"PlainIdScan/{m.group(2)}"),
     (r"^AcquireRelease/built$", lambda m: "AtomicIncDec/alone"),
+    (r"^LightmapMerge/(\d+)$", lambda m: f"LightmapMergeAnchor/{m.group(1)}"),
+    (r"^LightmapSnapshot/acquireRelease$", lambda m: "LightmapSnapshotAnchor/atomicAddSub"),
     (r"^SetFloat/binding$", lambda m: "SetFloat/native"),
     (r"^Blit/copy$", lambda m: "ImmediateQuad/applied"),
     (r"^ForwardLightBlocks/build$", lambda m: "ForwardLightBlocks/plainScoring"),
@@ -68,6 +74,7 @@ RULES = [
     (r"^BitmapFaceLayout$", lambda m: "PlainGlyphLookups"),
     (r"^AudioKitMix/(\d+)$", lambda m: f"PlainMixLoop/{m.group(1)}"),
     (r"^AudioKitFlac(Decode|Stream)$", lambda m: "LibFlacDecode"),
+    (r"^BM_NetKitReliableOrdered$", lambda m: "BM_RawUdpDatagrams"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well
