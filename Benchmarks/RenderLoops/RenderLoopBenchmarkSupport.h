@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Runtime/CoreServices/Logging/LogAssert.h"
-#include "Runtime/CoreServices/Memory/MemoryManager.h"
 #include "Runtime/CoreServices/Startup/StartupOrder.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -47,10 +46,6 @@ class BasicBenchmarkEngine
 public:
     BasicBenchmarkEngine()
     {
-        // The engine's allocators, set up first as the player does: without
-        // them every block comes from the start-up heap, which the frames of
-        // thousands of renderers leave full of pinned pools.
-        GetMemoryManager().EnsureMainThreadInitialized();
         SetConsolePrintHook([](ConsoleLevel, const char*, std::va_list) { return false; });
         if (!StartupInstallThrough(StartupStep::GraphicsDevice))
             FatalError("the engine did not start");
