@@ -36,7 +36,9 @@ audio kit's block (and SDL_mixer mixing the same channels as its second
 anchor), libFLAC decoding the same bytes straight from memory for the kit's
 FLAC decoding (opened as a sample, and streamed through the mixer), plain
 sendto/recvfrom datagrams between two loopback sockets for the networking
-kit's reliable-ordered messages between two peers."""
+kit's reliable-ordered messages between two peers, a plain copy of the same
+block for a block through a script filter's read callback into an empty script
+method."""
 import json
 import re
 import sys
@@ -75,6 +77,7 @@ RULES = [
     (r"^AudioKitMix/(\d+)$", lambda m: f"PlainMixLoop/{m.group(1)}"),
     (r"^AudioKitFlac(Decode|Stream)$", lambda m: "LibFlacDecode"),
     (r"^BM_NetKitReliableOrdered$", lambda m: "BM_RawUdpDatagrams"),
+    (r"^BM_ScriptFilterBlock$", lambda m: "BM_PlainCopyBlock"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well
