@@ -66,7 +66,12 @@ SystemSolutionSpace* SystemSolutionSpace::Create(const RadSystemCore* core, IGpu
     const size_t bytes = std::max<size_t>(1, size_t(space->m_Width) * size_t(space->m_Height)) * 16;
     space->m_Irradiance = static_cast<float*>(Geo::AlignedMalloc(bytes, 16, "SystemSolutionSpace irradiance"));
     space->m_Direction = static_cast<float*>(Geo::AlignedMalloc(bytes, 16, "SystemSolutionSpace direction"));
-    if (space->m_Irradiance == nullptr || space->m_Direction == nullptr)
+    space->m_EncodedIrradiance =
+        static_cast<uint32_t*>(Geo::AlignedMalloc(bytes / 4, 16, "SystemSolutionSpace encoded irradiance"));
+    space->m_EncodedDirection =
+        static_cast<uint32_t*>(Geo::AlignedMalloc(bytes / 4, 16, "SystemSolutionSpace encoded direction"));
+    if (space->m_Irradiance == nullptr || space->m_Direction == nullptr || space->m_EncodedIrradiance == nullptr ||
+        space->m_EncodedDirection == nullptr)
     {
         for (int i = 0; i < kTextureCount; ++i)
             space->m_Textures[i] = nullptr;  // not taken yet
@@ -75,6 +80,8 @@ SystemSolutionSpace* SystemSolutionSpace::Create(const RadSystemCore* core, IGpu
     }
     std::memset(space->m_Irradiance, 0, bytes);
     std::memset(space->m_Direction, 0, bytes);
+    std::memset(space->m_EncodedIrradiance, 0, bytes / 4);
+    std::memset(space->m_EncodedDirection, 0, bytes / 4);
     if (textures != nullptr)
         for (int i = 0; i < kTextureCount; ++i)
             space->m_Textures[i] = textures[i];
@@ -91,7 +98,16 @@ void SystemSolutionSpace::Release()
     }
     Geo::AlignedFree(m_Irradiance, "SystemSolutionSpace irradiance");
     Geo::AlignedFree(m_Direction, "SystemSolutionSpace direction");
+    Geo::AlignedFree(m_EncodedIrradiance, "SystemSolutionSpace encoded irradiance");
+    Geo::AlignedFree(m_EncodedDirection, "SystemSolutionSpace encoded direction");
     Geo::GeoDelete(this, "SystemSolutionSpace this");
+}
+
+void SystemSolutionSpace::EncodeTexel(size_t texel)
+{
+    m_EncodedIrradiance[texel] = m_OutputFormat == kIrradianceOutputRgb9e5 ? EncodeRgb9e5(m_Irradiance + texel * 4)
+                                                                            : EncodeRgbm(m_Irradiance + texel * 4);
+    m_EncodedDirection[texel] = EncodeDirection(m_Direction + texel * 4);
 }
 
 void SystemSolutionSpace::CommitOutput()
@@ -113,20 +129,10 @@ void SystemSolutionSpace::CommitOutput()
         if (!updater->IsFormat(expected) || target == nullptr || pitch < m_Width * 4 || !updater->IsReadyForUpdate())
             continue;
         updater->BeginUpdate();
+        const uint32_t* encoded = output == kDirectionality ? m_EncodedDirection : m_EncodedIrradiance;
         for (int32_t y = 0; y < m_Height; ++y)
-        {
-            uint32_t* row = reinterpret_cast<uint32_t*>(target + size_t(y) * size_t(pitch));
-            for (int32_t x = 0; x < m_Width; ++x)
-            {
-                const size_t texel = (size_t(y) * size_t(m_Width) + size_t(x)) * 4;
-                if (output == kDirectionality)
-                    row[x] = EncodeDirection(m_Direction + texel);
-                else if (expected == kTextureFormatRgb9e5)
-                    row[x] = EncodeRgb9e5(m_Irradiance + texel);
-                else
-                    row[x] = EncodeRgbm(m_Irradiance + texel);
-            }
-        }
+            std::memcpy(target + size_t(y) * size_t(pitch), encoded + size_t(y) * size_t(m_Width),
+                        size_t(m_Width) * 4);
         updater->EndUpdate();
         m_Valid[output] = true;
     }

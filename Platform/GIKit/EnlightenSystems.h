@@ -185,6 +185,13 @@ public:
     // dominant direction (xyz) with its strength (w).
     float* GetIrradiance() { return m_Irradiance; }
     float* GetDirection() { return m_Direction; }
+    // The staged solve in its output encodings (irradiance in the output
+    // format's, directionality as 8-bit direction and strength), written by
+    // the solve with the floats so the commit only copies rows.
+    uint32_t* GetEncodedIrradiance() { return m_EncodedIrradiance; }
+    uint32_t* GetEncodedDirection() { return m_EncodedDirection; }
+    // Encodes texel i of the staged floats.
+    void EncodeTexel(size_t texel);
 
     // A solve was staged and is not yet committed.
     bool HasNewOutput() const { return m_HasNewOutput.load(std::memory_order_acquire); }
@@ -208,6 +215,8 @@ private:
     IGpuTexture* m_Textures[kTextureCount] = {};
     float* m_Irradiance = nullptr;
     float* m_Direction = nullptr;
+    uint32_t* m_EncodedIrradiance = nullptr;
+    uint32_t* m_EncodedDirection = nullptr;
     std::atomic<bool> m_HasNewOutput{false};
     bool m_Valid[2] = {false, false};
 };

@@ -489,6 +489,7 @@ void MultithreadCpuWorker::SolveRow(const RowJob& job, int32_t y) const
         {
             std::fill(out, out + 4, 0.0f);
             std::fill(dir, dir + 4, 0.0f);
+            job.space->EncodeTexel(texel);
             continue;
         }
         float position[3] = {0, 0, 0};
@@ -524,6 +525,7 @@ void MultithreadCpuWorker::SolveRow(const RowJob& job, int32_t y) const
         }
         std::memcpy(dir, direction, sizeof(direction));
         dir[3] = strength;
+        job.space->EncodeTexel(texel);
     }
 }
 
