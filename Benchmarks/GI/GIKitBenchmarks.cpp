@@ -137,8 +137,8 @@ void KitUpdate(benchmark::State& state)
         spaces[i] = manager->AllocateSystemSolutionSpace(systems[i]->core, outputs, kIrradianceOutputRgb9e5);
         static_cast<CpuSystem*>(system)->SetSolutionSpaces(&spaces[i], 1);
     }
-    manager->AddProbeSet(manager->AllocateProbeSet(probeCore, 0, probePositions.data(), 9, probeOutput.data(),
-                                                   probeOutput.size() * 4));
+    manager->AddProbeSet(
+        manager->AllocateProbeSet(probeCore, 0, probePositions.data(), 9, probeOutput.data(), probeOutput.size() * 4));
     UpdateManagerWorkerProperties worker;
     worker.m_MaxQueuedUpdates = 2;
     manager->SetWorkerProperties(worker);

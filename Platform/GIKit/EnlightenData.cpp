@@ -488,12 +488,9 @@ RadProbeSetCore* CreateRadProbeSetCore(const Geo::GeoGuid& id, uint32_t probeCou
     return core;
 }
 
-ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(const Geo::GeoGuid& systemId,
-                                                                            uint32_t clusterCount,
-                                                                            uint32_t albedoWidth,
-                                                                            uint32_t albedoHeight,
-                                                                            const uint32_t* albedoTexelClusters,
-                                                                            const ClusterMaterial* materials)
+ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(
+    const Geo::GeoGuid& systemId, uint32_t clusterCount, uint32_t albedoWidth, uint32_t albedoHeight,
+    const uint32_t* albedoTexelClusters, const ClusterMaterial* materials)
 {
     auto* data = NewObject<ClusterAlbedoWorkspaceMaterialData>("ClusterAlbedoWorkspaceMaterialData");
     if (data == nullptr)
@@ -564,8 +561,8 @@ bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspace
     return true;
 }
 
-bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceLitDebugPoint* point,
-                                    int32_t index, const void* inputLightingBuffer)
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceLitDebugPoint* point, int32_t index,
+                                    const void* inputLightingBuffer)
 {
     const auto* buffer = static_cast<const InputLightingBuffer*>(inputLightingBuffer);
     if (workspace == nullptr || point == nullptr || buffer == nullptr || index < 0 ||

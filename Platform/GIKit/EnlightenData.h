@@ -212,12 +212,9 @@ InputWorkspace* CreateInputWorkspace(const Geo::GeoGuid& systemId, uint32_t clus
 RadSystemCore* CreateRadSystemCore(const RadSystemCoreHeader& header, const uint32_t* texelClusters,
                                    const OutputTexel* texels, const uint32_t* clusterTexelCounts);
 RadProbeSetCore* CreateRadProbeSetCore(const Geo::GeoGuid& id, uint32_t probeCount, const float* visibility);
-ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(const Geo::GeoGuid& systemId,
-                                                                            uint32_t clusterCount,
-                                                                            uint32_t albedoWidth,
-                                                                            uint32_t albedoHeight,
-                                                                            const uint32_t* albedoTexelClusters,
-                                                                            const ClusterMaterial* materials);
+ClusterAlbedoWorkspaceMaterialData* CreateClusterAlbedoWorkspaceMaterialData(
+    const Geo::GeoGuid& systemId, uint32_t clusterCount, uint32_t albedoWidth, uint32_t albedoHeight,
+    const uint32_t* albedoTexelClusters, const ClusterMaterial* materials);
 PrecomputedVisibilityData* CreatePrecomputedVisibilityData(uint32_t texelCount, const uint8_t* visibility);
 
 void ReleaseInputWorkspace(InputWorkspace* workspace);
@@ -243,6 +240,6 @@ int32_t GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
 bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, InputWorkspaceDebugPoint* point, int32_t index);
 // The lit colour of point `index` from a copy of the system's input lighting
 // buffer (InputLightingBuffer, EnlightenSystems.h).
-bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceLitDebugPoint* point,
-                                    int32_t index, const void* inputLightingBuffer);
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorkspaceLitDebugPoint* point, int32_t index,
+                                    const void* inputLightingBuffer);
 }  // namespace Enlighten

@@ -23,8 +23,7 @@ bool TextureFits(const ClusterAlbedoWorkspaceMaterialData* materialData, const T
 {
     return materialData != nullptr && textures != nullptr && count >= 1 && textures[0].pixels != nullptr &&
            textures[0].width == int32_t(materialData->m_AlbedoWidth) &&
-           textures[0].height == int32_t(materialData->m_AlbedoHeight) &&
-           textures[0].rowBytes >= textures[0].width * 4;
+           textures[0].height == int32_t(materialData->m_AlbedoHeight) && textures[0].rowBytes >= textures[0].width * 4;
 }
 
 // Sums the texels of each cluster; `decode` turns one RGBA8 texel into four floats.
@@ -99,10 +98,9 @@ void EmissiveBuffer::GetColour(uint32_t cluster, float (&colour)[3]) const
 
 size_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materialData)
 {
-    return materialData != nullptr
-               ? sizeof(DynamicMaterialWorkspace) + size_t(materialData->m_ClusterCount) *
-                                                        sizeof(DynamicMaterialWorkspace::Entry)
-               : 0;
+    return materialData != nullptr ? sizeof(DynamicMaterialWorkspace) +
+                                         size_t(materialData->m_ClusterCount) * sizeof(DynamicMaterialWorkspace::Entry)
+                                   : 0;
 }
 
 DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* materialData,
@@ -156,7 +154,7 @@ bool InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace* workspace,
         albedoBuffer->m_ClusterCount != materialData->m_ClusterCount)
         return false;
     std::vector<double> sums;
-    AverageClusters(*materialData, textures[0], sums, [](const uint8_t* texel, float (&value)[4]) {
+    AverageClusters(*materialData, textures[0], sums, [](const uint8_t* texel, float(&value)[4]) {
         for (int c = 0; c < 4; ++c)
             value[c] = float(texel[c]) / 255.0f;
     });
@@ -178,7 +176,7 @@ bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace,
         workspace->m_ClusterCount != materialData->m_ClusterCount)
         return false;
     std::vector<double> sums;
-    AverageClusters(*materialData, textures[0], sums, [](const uint8_t* texel, float (&value)[4]) {
+    AverageClusters(*materialData, textures[0], sums, [](const uint8_t* texel, float(&value)[4]) {
         const float scale = float(texel[3]) / 255.0f * kEmissiveRgbmRange;
         for (int c = 0; c < 3; ++c)
             value[c] = float(texel[c]) / 255.0f * scale;
@@ -190,8 +188,8 @@ bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace,
     {
         float colour[3];
         for (int c = 0; c < 3; ++c)
-            colour[c] = entries[cluster].isDynamic ? entries[cluster].colour[c]
-                                                   : float(sums[size_t(cluster) * 5 + size_t(c)]);
+            colour[c] =
+                entries[cluster].isDynamic ? entries[cluster].colour[c] : float(sums[size_t(cluster) * 5 + size_t(c)]);
         StoreEmission(*emissiveBuffer, cluster, colour);
     }
     return true;

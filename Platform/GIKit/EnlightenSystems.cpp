@@ -12,8 +12,8 @@ namespace Enlighten
 // --- falloff -----------------------------------------------------------------------------
 
 const float LightFalloffTable::kFalloffSampleDistance[kEntries] = {
-    1.0f,        0.84f,       0.68138516f, 0.53452247f, 0.44320264f, 0.37796447f, 0.32732683f, 0.2857143f,
-    0.25f,       0.21821789f, 0.18898223f, 0.1611646f,  0.13363062f, 0.10482848f, 0.07142857f, 0.0f,
+    1.0f,  0.84f,       0.68138516f, 0.53452247f, 0.44320264f, 0.37796447f, 0.32732683f, 0.2857143f,
+    0.25f, 0.21821789f, 0.18898223f, 0.1611646f,  0.13363062f, 0.10482848f, 0.07142857f, 0.0f,
 };
 
 LightFalloffTable::LightFalloffTable()
@@ -106,7 +106,7 @@ void SystemSolutionSpace::Release()
 void SystemSolutionSpace::EncodeTexel(size_t texel)
 {
     m_EncodedIrradiance[texel] = m_OutputFormat == kIrradianceOutputRgb9e5 ? EncodeRgb9e5(m_Irradiance + texel * 4)
-                                                                            : EncodeRgbm(m_Irradiance + texel * 4);
+                                                                           : EncodeRgbm(m_Irradiance + texel * 4);
     m_EncodedDirection[texel] = EncodeDirection(m_Direction + texel * 4);
 }
 
@@ -131,8 +131,7 @@ void SystemSolutionSpace::CommitOutput()
         updater->BeginUpdate();
         const uint32_t* encoded = output == kDirectionality ? m_EncodedDirection : m_EncodedIrradiance;
         for (int32_t y = 0; y < m_Height; ++y)
-            std::memcpy(target + size_t(y) * size_t(pitch), encoded + size_t(y) * size_t(m_Width),
-                        size_t(m_Width) * 4);
+            std::memcpy(target + size_t(y) * size_t(pitch), encoded + size_t(y) * size_t(m_Width), size_t(m_Width) * 4);
         updater->EndUpdate();
         m_Valid[output] = true;
     }

@@ -279,9 +279,8 @@ public:
     int32_t GetCurrentSolutionSpaceIndex() const { return 0; }
     SystemSolutionSpace* GetSolutionSpace(int32_t index) const
     {
-        return index >= 0 && index < GetSolutionSpaceCount()
-                   ? m_SolutionSpaces[index].load(std::memory_order_acquire)
-                   : nullptr;
+        return index >= 0 && index < GetSolutionSpaceCount() ? m_SolutionSpaces[index].load(std::memory_order_acquire)
+                                                             : nullptr;
     }
     // Forgets the solution space (it is being released).
     void DropSolutionSpace(const SystemSolutionSpace* space);
@@ -306,7 +305,7 @@ private:
     InputLightingBuffer* m_InputLighting = nullptr;
     std::atomic<SystemSolutionSpace*> m_SolutionSpaces[kMaxSolutionSpaces] = {};
     std::atomic<int32_t> m_SolutionSpaceCount{0};
-    AlbedoBuffer* m_Albedo = nullptr;      // copies (kit memory)
+    AlbedoBuffer* m_Albedo = nullptr;  // copies (kit memory)
     EmissiveBuffer* m_Emission = nullptr;
 };
 

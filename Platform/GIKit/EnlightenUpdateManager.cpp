@@ -220,8 +220,8 @@ void DescribeLightUpdate(char* text, size_t size, const LightUpdate& update)
     static const char* const kNames[3] = {"Spotlight", "PointLight", "DirectionalLight"};
     const char* name = update.m_Type >= 0 && update.m_Type < 3 ? kNames[update.m_Type] : "Unknown";
     std::snprintf(text, size, "UpdateLightCommandGeneric<%s>(%s, flags %d %d, values %d %d)", name,
-                  GuidText(update.m_Id).text, int(update.m_Flags[0]), int(update.m_Flags[1]),
-                  int(update.m_Values[0]), int(update.m_Values[1]));
+                  GuidText(update.m_Id).text, int(update.m_Flags[0]), int(update.m_Flags[1]), int(update.m_Values[0]),
+                  int(update.m_Values[1]));
 }
 
 void DescribeCopyInputLighting(char* text, size_t size, const CopyInputLightingBufferInfo& info)
@@ -289,9 +289,8 @@ void MultithreadCpuUpdateManager::Stop()
 
 bool MultithreadCpuUpdateManager::IsBusy() const
 {
-    return m_Worker.IsCommandThreadActive() &&
-           const_cast<MultithreadCpuWorker&>(m_Worker).QueuedUpdates().load(std::memory_order_acquire) >=
-               m_WorkerProperties.m_MaxQueuedUpdates;
+    return m_Worker.IsCommandThreadActive() && const_cast<MultithreadCpuWorker&>(m_Worker).QueuedUpdates().load(
+                                                   std::memory_order_acquire) >= m_WorkerProperties.m_MaxQueuedUpdates;
 }
 
 bool MultithreadCpuUpdateManager::HasSystem(const Geo::GeoGuid& id) const
@@ -300,8 +299,8 @@ bool MultithreadCpuUpdateManager::HasSystem(const Geo::GeoGuid& id) const
 }
 
 SystemSolutionSpace* MultithreadCpuUpdateManager::AllocateSystemSolutionSpace(const RadSystemCore* core,
-                                                                               IGpuTexture* const* textures,
-                                                                               int32_t irradianceOutputFormat)
+                                                                              IGpuTexture* const* textures,
+                                                                              int32_t irradianceOutputFormat)
 {
     RecordCall("AllocateSystemSolutionSpace(%s, %d)",
                core != nullptr ? GuidText(core->m_Header.m_SystemId).text : "null", int(irradianceOutputFormat));
@@ -333,11 +332,12 @@ BaseSystem* MultithreadCpuUpdateManager::AllocateSystem(const InputWorkspace* wo
 }
 
 BaseProbeSet* MultithreadCpuUpdateManager::AllocateProbeSet(const RadProbeSetCore* core, int32_t options,
-                                                            const float* positions, int32_t coefficients,
-                                                            float* output, size_t outputBytes)
+                                                            const float* positions, int32_t coefficients, float* output,
+                                                            size_t outputBytes)
 {
-    RecordCall("AllocateProbeSet(%s, %d, %d, %zu)", core != nullptr ? GuidText(core->m_Header.m_ProbeSetId).text : "null",
-               int(options), int(coefficients), outputBytes);
+    RecordCall("AllocateProbeSet(%s, %d, %d, %zu)",
+               core != nullptr ? GuidText(core->m_Header.m_ProbeSetId).text : "null", int(options), int(coefficients),
+               outputBytes);
     return BaseProbeSet::Create(core, options, positions, coefficients, output, outputBytes);
 }
 

@@ -187,8 +187,7 @@ struct ParameterOperation<Target, SystemAlbedoData>
     using Type = void (Target::*)(const SystemAlbedoData*);
     static void Call(Target& target, Type operation, const SystemAlbedoData& value) { (target.*operation)(&value); }
 };
-void DescribeParameter(char* text, size_t size, const char* target, const Geo::GeoGuid& id,
-                       const Geo::GeoGuid& value);
+void DescribeParameter(char* text, size_t size, const char* target, const Geo::GeoGuid& id, const Geo::GeoGuid& value);
 void DescribeParameter(char* text, size_t size, const char* target, const Geo::GeoGuid& id,
                        const SystemAlbedoData& value);
 template <class Target>
@@ -246,8 +245,8 @@ template <class Light>
 class UpdateLightCommandGeneric final : public Command
 {
 public:
-    UpdateLightCommandGeneric(const Light& light, const Geo::GeoGuid& id, uint8_t flag0, uint8_t flag1,
-                              int32_t value0, int32_t value1)
+    UpdateLightCommandGeneric(const Light& light, const Geo::GeoGuid& id, uint8_t flag0, uint8_t flag1, int32_t value0,
+                              int32_t value1)
         : m_Light(light), m_Id(id), m_Flags{flag0, flag1}, m_Values{value0, value1}
     {
     }
@@ -353,8 +352,8 @@ private:
     void ExecuteQueued();
     const Environment* FindEnvironment(const Geo::GeoGuid& id) const;
     void SolveRow(const RowJob& job, int32_t row) const;
-    void LightPoint(const float* position, const float* normal, bool useNormal, float (&sum)[3],
-                    float (&direction)[3], float& weight) const;
+    void LightPoint(const float* position, const float* normal, bool useNormal, float (&sum)[3], float (&direction)[3],
+                    float& weight) const;
     void SolveInputLighting(CpuSystem& system) const;
     void SolveProbeSet(BaseProbeSet& probeSet) const;
     static void DestroySystem(CpuSystem* system);

@@ -277,8 +277,8 @@ void MultithreadCpuWorker::SetEnvironment(const UpdateEnvironmentInfo& info)
     for (size_t i = 0; i < texels; ++i)
         for (int c = 0; c < 3; ++c)
             sum[c] += info.m_Buffer[i * 4 + size_t(c)];
-    Environment environment{info.m_Id, {float(sum[0] / double(texels)), float(sum[1] / double(texels)),
-                                        float(sum[2] / double(texels))}};
+    Environment environment{
+        info.m_Id, {float(sum[0] / double(texels)), float(sum[1] / double(texels)), float(sum[2] / double(texels))}};
     for (Environment& existing : m_Environments)
         if (existing.id == info.m_Id)
         {
@@ -337,18 +337,16 @@ void MultithreadCpuWorker::UpdateLight(const LightUpdate& update)
     record.m_Flags[1] = update.m_Flags[1];
     record.m_Values[0] = update.m_Values[0];
     record.m_Values[1] = update.m_Values[1];
-    const auto copy3 = [](float (&to)[3], const float* from) { std::memcpy(to, from, sizeof(to)); };
+    const auto copy3 = [](float(&to)[3], const float* from) { std::memcpy(to, from, sizeof(to)); };
     switch (update.m_Type)
     {
-    case kDirectionalLight:
-    {
+    case kDirectionalLight: {
         const auto& light = *static_cast<const DirectionalLight*>(update.m_Light);
         copy3(record.m_Direction, light.m_Direction);
         copy3(record.m_Colour, light.m_Colour);
         break;
     }
-    case kPointLight:
-    {
+    case kPointLight: {
         const auto& light = *static_cast<const PointLight*>(update.m_Light);
         copy3(record.m_Position, light.m_Position);
         copy3(record.m_Colour, light.m_Colour);
@@ -356,8 +354,7 @@ void MultithreadCpuWorker::UpdateLight(const LightUpdate& update)
         record.m_FalloffTable = light.m_FalloffTable;
         break;
     }
-    case kSpotlight:
-    {
+    case kSpotlight: {
         const auto& light = *static_cast<const Spotlight*>(update.m_Light);
         copy3(record.m_Position, light.m_Position);
         copy3(record.m_Direction, light.m_Direction);

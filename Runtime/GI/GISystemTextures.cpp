@@ -52,7 +52,8 @@ GISystemTextureDescription DescribeGISystemTexture(uint32_t kind, bool rgb9e5Sup
 
 Texture2D* CreateTexture2DObject(int awakeMode, MemoryLabel label)
 {
-    auto* texture = static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, label, ObjectCreationMode::Register));
+    auto* texture =
+        static_cast<Texture2D*>(Object::Produce(TypeOf<Texture2D>(), 0, label, ObjectCreationMode::Register));
     if (texture == nullptr)
         return nullptr;
     texture->Reset();

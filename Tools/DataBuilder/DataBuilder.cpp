@@ -665,10 +665,9 @@ private:
             if (file->document.IsObject() && file->document.HasMember("gi"))
             {
                 SceneGIData gi;
-                if (BuildSceneGI(file->document, content, gi,
-                                 [&](const std::string& key, const std::string& message) {
-                                     Fail(content, key, message.c_str());
-                                 }))
+                if (BuildSceneGI(file->document, content, gi, [&](const std::string& key, const std::string& message) {
+                        Fail(content, key, message.c_str());
+                    }))
                     m_GIData.push_back(std::move(gi));
             }
             ReadObjects(*file);

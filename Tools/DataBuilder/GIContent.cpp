@@ -180,7 +180,7 @@ void WriteSystemFiles(const SystemDescription& system, const std::string& folder
     std::vector<uint32_t> texelClusters(size_t(width) * height);
     std::vector<OutputTexel> texels(texelClusters.size());
     std::vector<uint32_t> clusterTexels(clusterCount, 0);
-    const auto position = [&](float u, float v, float (&out)[3]) {
+    const auto position = [&](float u, float v, float(&out)[3]) {
         for (int c = 0; c < 3; ++c)
             out[c] = system.origin.v[c] + system.axisU.v[c] * u + system.axisV.v[c] * v;
     };
@@ -251,8 +251,7 @@ void WriteSystemFiles(const SystemDescription& system, const std::string& folder
     normals->Release();
 }
 
-void WriteProbeSetFiles(const ProbeSetDescription& probeSet, const std::string& folder,
-                        std::vector<GIDataFile>& files)
+void WriteProbeSetFiles(const ProbeSetDescription& probeSet, const std::string& folder, std::vector<GIDataFile>& files)
 {
     using namespace Enlighten;
     const uint32_t count = uint32_t(probeSet.positions.size());
@@ -269,13 +268,12 @@ void WriteProbeSetFiles(const ProbeSetDescription& probeSet, const std::string& 
                                  1.0f};
         std::memcpy(pos.data() + 4 + size_t(i) * 16, record, 16);
     }
-    files.push_back({folder + "/" + MakeGIFilePath(probeSet.hash, MakeGIDataExtension("pos", -1)).c_str(),
-                     std::move(pos)});
+    files.push_back(
+        {folder + "/" + MakeGIFilePath(probeSet.hash, MakeGIDataExtension("pos", -1)).c_str(), std::move(pos)});
 }
 }  // namespace
 
-bool BuildSceneGI(rapidjson::Document& document, const std::string& contentPath, SceneGIData& out,
-                  const Fail& fail)
+bool BuildSceneGI(rapidjson::Document& document, const std::string& contentPath, SceneGIData& out, const Fail& fail)
 {
     bool ok = true;
     const auto failed = [&](const std::string& key, const std::string& message) {
@@ -304,8 +302,8 @@ bool BuildSceneGI(rapidjson::Document& document, const std::string& contentPath,
                 object.HasMember("fields") && object["fields"].IsObject())
                 settingsFields = &object["fields"];
         if (settingsFields == nullptr)
-            failed("gi.settings", std::string("\"") + gi["settings"].GetString() +
-                                      "\" is no LightmapSettings object of the file");
+            failed("gi.settings",
+                   std::string("\"") + gi["settings"].GetString() + "\" is no LightmapSettings object of the file");
     }
 
     std::vector<AtlasDescription> atlases;

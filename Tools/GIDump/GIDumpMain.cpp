@@ -42,7 +42,9 @@ int main(int argc, char** argv)
         {
             std::printf("  %-9s %-5s %8llu bytes  %s\n", file.extension.c_str(),
                         file.kind.empty() ? "?" : file.kind.c_str(), static_cast<unsigned long long>(file.size),
-                        file.kind.empty() ? "unknown kind" : file.accepted ? "accepted" : "refused");
+                        file.kind.empty() ? "unknown kind"
+                        : file.accepted   ? "accepted"
+                                          : "refused");
             ++files;
             refused += file.accepted ? 0 : 1;
         }

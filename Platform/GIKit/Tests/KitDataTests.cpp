@@ -61,7 +61,8 @@ std::vector<Kind> Kinds()
          true},
         {"caw", "ReadClusterAlbedoWorkspaceMaterialData",
          [](const TestSystemData& d) {
-             return Written([&](Geo::IGeoStream& s) { return WriteClusterAlbedoWorkspaceMaterialData(s, *d.materials); });
+             return Written(
+                 [&](Geo::IGeoStream& s) { return WriteClusterAlbedoWorkspaceMaterialData(s, *d.materials); });
          },
          [](Geo::IGeoInputStream& s) {
              ClusterAlbedoWorkspaceMaterialData* m = ReadClusterAlbedoWorkspaceMaterialData(s);
@@ -202,8 +203,7 @@ TEST(GIKitData, RefusedFilesGiveTheReadersMessages)
 TEST(GIKitData, RadiosityCoreLoadsOnlyTheTexelSection)
 {
     TestSystemData data(kId, 8);
-    const Bytes bytes =
-        Written([&](Geo::IGeoStream& s) { return Enlighten::WriteRadSystemCore(s, *data.core); });
+    const Bytes bytes = Written([&](Geo::IGeoStream& s) { return Enlighten::WriteRadSystemCore(s, *data.core); });
     Geo::GeoMemoryStream stream(bytes.data(), bytes.size());
     Enlighten::RadSystemCore* core = Enlighten::ReadRadSystemCore(stream, 4);
     ASSERT_NE(core, nullptr);
@@ -228,12 +228,9 @@ TEST(GIKitData, GuidsOrderByTheirFirstHalfThenTheSecondAsUnsignedNumbers)
         bool less;
     };
     const Row rows[] = {
-        {{1, 9}, {2, 0}, true},
-        {{2, 0}, {1, 9}, false},
-        {{1, 1}, {1, 2}, true},
-        {{~0ull, 0}, {1, 0}, false},  // unsigned: the top bit is large
-        {{0, ~0ull}, {1, 0}, true},
-        {{3, 3}, {3, 3}, false},
+        {{1, 9}, {2, 0}, true},     {{2, 0}, {1, 9}, false},
+        {{1, 1}, {1, 2}, true},     {{~0ull, 0}, {1, 0}, false},  // unsigned: the top bit is large
+        {{0, ~0ull}, {1, 0}, true}, {{3, 3}, {3, 3}, false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.a < row.b, row.less) << row.a.A << "," << row.a.B;

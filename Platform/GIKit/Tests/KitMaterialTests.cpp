@@ -75,8 +75,8 @@ TEST(GIKitMaterial, EmissionIsFixedPointOverItsMaximumAndDynamicClustersKeepThei
     // RGBM texels: rgb 255, m 255: 8.0 in every channel.
     std::vector<uint8_t> pixels(8 * 8 * 4, 255);
     const TextureDescription texture{pixels.data(), 8, 8, 32};
-    ASSERT_TRUE(InitialiseEmissiveBufferFromTexture(buffers.workspace, data.materials, &texture, 1, buffers.emissive,
-                                                    97.0f));
+    ASSERT_TRUE(
+        InitialiseEmissiveBufferFromTexture(buffers.workspace, data.materials, &texture, 1, buffers.emissive, 97.0f));
     EXPECT_EQ(buffers.emissive->m_FixedPointMaximum, 97.0f);
     float colour[3];
     buffers.emissive->GetColour(0, colour);
@@ -100,8 +100,8 @@ TEST(GIKitMaterial, EmissionIsFixedPointOverItsMaximumAndDynamicClustersKeepThei
     buffers.emissive->GetColour(1, colour);  // not dynamic: still its texels
     EXPECT_NEAR(colour[0], 8.0f, 97.0f / 65535.0f);
     // A new emission image keeps the dynamic colour of dynamic clusters.
-    ASSERT_TRUE(InitialiseEmissiveBufferFromTexture(buffers.workspace, data.materials, &texture, 1, buffers.emissive,
-                                                    97.0f));
+    ASSERT_TRUE(
+        InitialiseEmissiveBufferFromTexture(buffers.workspace, data.materials, &texture, 1, buffers.emissive, 97.0f));
     buffers.emissive->GetColour(2, colour);
     EXPECT_NEAR(colour[1], 1.5f, 97.0f / 65535.0f);
 }

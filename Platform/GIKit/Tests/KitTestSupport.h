@@ -211,7 +211,7 @@ struct TestSystemData
 };
 
 inline Enlighten::MultithreadCpuUpdateManager* MakeManager(Enlighten::IThreadGroup* group,
-                                                          int32_t format = Enlighten::kIrradianceOutputRgb9e5)
+                                                           int32_t format = Enlighten::kIrradianceOutputRgb9e5)
 {
     Enlighten::UpdateManagerProperties properties;
     properties.m_ThreadGroup = group;

@@ -43,8 +43,8 @@ struct AddedSystem
         space = manager.AllocateSystemSolutionSpace(data.core, textures, outputFormat);
         EXPECT_NE(space, nullptr);
         static_cast<CpuSystem*>(system)->SetSolutionSpaces(&space, 1);
-        PostCommand<SetParameterCommand<BaseSystem, Geo::GeoGuid>>(*manager.GetWorker(), system->GetId(),
-                                                                   kEnvironment, &BaseSystem::SetEnvironmentId);
+        PostCommand<SetParameterCommand<BaseSystem, Geo::GeoGuid>>(*manager.GetWorker(), system->GetId(), kEnvironment,
+                                                                   &BaseSystem::SetEnvironmentId);
     }
     // The manager is stopped (or the space was released through it) by then.
     ~AddedSystem()
@@ -61,8 +61,8 @@ struct AddedSystem
 
 void SendLight(MultithreadCpuUpdateManager& manager, const DirectionalLight& light, const Geo::GeoGuid& id)
 {
-    PostCommand<UpdateLightCommandGeneric<DirectionalLight>>(*manager.GetWorker(), light, id, uint8_t(1), uint8_t(1),
-                                                             0, 1);
+    PostCommand<UpdateLightCommandGeneric<DirectionalLight>>(*manager.GetWorker(), light, id, uint8_t(1), uint8_t(1), 0,
+                                                             1);
 }
 
 UpdateManagerWorkerProperties Continuous()
@@ -129,7 +129,8 @@ TEST(GIKitUpdateManager, CommandsForUnknownIdsDoNothingAndStoppedWorkersRunAtOnc
     manager->Stop();
     recorder.Clear();
     manager->SetUpdateCounters(-1);
-    EXPECT_EQ(recorder.Calls(), (std::vector<std::string>{"SetUpdateCounters(-1)", "run SetUpdateCountersCommand(-1)"}));
+    EXPECT_EQ(recorder.Calls(),
+              (std::vector<std::string>{"SetUpdateCounters(-1)", "run SetUpdateCountersCommand(-1)"}));
     EXPECT_TRUE(recorder.Executed().empty());
     manager->Release();
 }

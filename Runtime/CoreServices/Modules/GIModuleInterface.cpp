@@ -6,7 +6,7 @@ namespace
 {
 constinit InstalledSlot<IEnlighten> s_GIModuleInterface;
 constinit InstalledSlot<IGIOutputsListener> s_GIOutputsListener;
-}
+}  // namespace
 
 IEnlighten* GetGIModuleInterface()
 {

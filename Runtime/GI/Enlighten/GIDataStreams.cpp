@@ -258,8 +258,8 @@ bool ReadVisibilityDataFile(Enlighten::PrecomputedVisibilityData*& result, const
                       [](Geo::IGeoInputStream& stream) { return Enlighten::ReadPrecomputedVisibilityData(stream); });
 }
 
-bool ReadClusterAlbedoWorkspaceFile(Enlighten::ClusterAlbedoWorkspaceMaterialData*& result,
-                                    const core::string& folder, const Hash128& hash, int32_t platformIndex, bool quiet)
+bool ReadClusterAlbedoWorkspaceFile(Enlighten::ClusterAlbedoWorkspaceMaterialData*& result, const core::string& folder,
+                                    const Hash128& hash, int32_t platformIndex, bool quiet)
 {
     return LoadGIFile(result, folder, hash, "caw", platformIndex, quiet, [](Geo::IGeoInputStream& stream) {
         return Enlighten::ReadClusterAlbedoWorkspaceMaterialData(stream);

@@ -80,9 +80,8 @@ bool ReadInputWorkspaceFile(Enlighten::InputWorkspace*& result, const core::stri
                             int32_t platformIndex, bool quiet);
 bool ReadVisibilityDataFile(Enlighten::PrecomputedVisibilityData*& result, const core::string& folder,
                             const Hash128& hash, int32_t platformIndex, bool quiet);
-bool ReadClusterAlbedoWorkspaceFile(Enlighten::ClusterAlbedoWorkspaceMaterialData*& result,
-                                    const core::string& folder, const Hash128& hash, int32_t platformIndex,
-                                    bool quiet);
+bool ReadClusterAlbedoWorkspaceFile(Enlighten::ClusterAlbedoWorkspaceMaterialData*& result, const core::string& folder,
+                                    const Hash128& hash, int32_t platformIndex, bool quiet);
 bool ReadRadSystemCoreFile(Enlighten::RadSystemCore*& result, const core::string& folder, const Hash128& hash,
                            int32_t platformIndex, bool quiet);
 bool ReadRGBXTextureFile(Geo::GeoRGBXTexture*& result, const core::string& folder, const Hash128& hash,

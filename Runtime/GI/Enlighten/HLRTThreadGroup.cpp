@@ -52,8 +52,8 @@ void* HLRTThreadGroup::WorkerEntry(void* data)
     WorkerSlot& slot = *static_cast<WorkerSlot*>(data);
     Thread& thread = *slot.thread;
     thread.SetPriority(kBelowNormalPriority);
-    PrintConsole("  Thread -> id: %llx -> priority: %d \n", static_cast<unsigned long long>(GetCurrentPlatformThreadId()),
-                 int(thread.GetPriority()));
+    PrintConsole("  Thread -> id: %llx -> priority: %d \n",
+                 static_cast<unsigned long long>(GetCurrentPlatformThreadId()), int(thread.GetPriority()));
     while (!thread.IsQuitSignaled())
     {
         slot.start->WaitForSignal();

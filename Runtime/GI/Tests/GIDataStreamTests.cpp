@@ -45,7 +45,8 @@ protected:
     {
         const fs::path path = fs::path(m_Folder) / relative;
         fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path.string();
     }
     std::string WriteData(const Hash128& hash, const char* kind, const Bytes& bytes)
@@ -172,7 +173,8 @@ struct KitFiles
         OutputTexel texels[4] = {};
         RadSystemCore* core = CreateRadSystemCore(header, clusters, texels, nullptr);
         const ClusterMaterial material{{1, 1}, {2, 2}};
-        ClusterAlbedoWorkspaceMaterialData* materials = CreateClusterAlbedoWorkspaceMaterialData(id, 1, 2, 2, clusters, &material);
+        ClusterAlbedoWorkspaceMaterialData* materials =
+            CreateClusterAlbedoWorkspaceMaterialData(id, 1, 2, 2, clusters, &material);
         const uint8_t open[4] = {255, 255, 255, 255};
         PrecomputedVisibilityData* visibility = CreatePrecomputedVisibilityData(4, open);
         RadProbeSetCore* probes = CreateRadProbeSetCore(id, 2, nullptr);
