@@ -35,7 +35,11 @@ the same codes with the same pen additions for a bitmap face's text layout,
 a plain loop summing the same pre-rendered buffers with the same gains for the
 audio kit's block (and SDL_mixer mixing the same channels as its second
 anchor), libFLAC decoding the same bytes straight from memory for the kit's
-FLAC decoding (opened as a sample, and streamed through the mixer)."""
+FLAC decoding (opened as a sample, and streamed through the mixer), plain
+sendto/recvfrom datagrams between two loopback sockets for the networking
+kit's reliable-ordered messages between two peers, a plain copy of the same
+block for a block through a script filter's read callback into an empty script
+method."""
 import json
 import re
 import sys
@@ -74,6 +78,8 @@ RULES = [
     (r"^BitmapFaceLayout$", lambda m: "PlainGlyphLookups"),
     (r"^AudioKitMix/(\d+)$", lambda m: f"PlainMixLoop/{m.group(1)}"),
     (r"^AudioKitFlac(Decode|Stream)$", lambda m: "LibFlacDecode"),
+    (r"^BM_NetKitReliableOrdered$", lambda m: "BM_RawUdpDatagrams"),
+    (r"^BM_ScriptFilterBlock$", lambda m: "BM_PlainCopyBlock"),
 ]
 # Second anchors, printed as "<name> / <label>": the default allocator
 # against mimalloc as well as glibc, the audio kit against SDL_mixer as well
