@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 
 namespace
@@ -216,4 +217,25 @@ bool IsPathInsideFolder(const std::string& path)
             return true;
         start = end + 1;
     }
+}
+
+bool ResolvesInsideFolder(const std::string& folder, const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::weakly_canonical(folder, error);
+    if (error)
+        return false;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        return false;
+    auto inside = resolved.begin();
+    for (const std::filesystem::path& part : base)
+    {
+        if (part.empty())
+            continue;  // the empty last part of a folder given with a final "/"
+        if (inside == resolved.end() || *inside != part)
+            return false;
+        ++inside;
+    }
+    return true;
 }

@@ -50,3 +50,9 @@ std::string SetFileAside(const std::string& path);
 // relative to: names separated by "/", none of them empty or starting with
 // "." (no "..", no absolute path, no hidden file).
 bool IsPathInsideFolder(const std::string& path);
+
+// Whether `path` (an existing file or folder, or one to be made) lies inside
+// `folder` once every symbolic link and "." or ".." of both is resolved: a
+// link inside the folder that leads out of it does not. The folder itself
+// counts as inside.
+bool ResolvesInsideFolder(const std::string& folder, const std::string& path);

@@ -5,8 +5,6 @@
 //   ombra-shaderbuild [--validator <program>] <file.shader>...
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,17 +24,10 @@ int CountVariants(const SerializedShader& shader)
 
 bool CompileOne(const char* path, const ShaderBuildOptions& options)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-    {
-        std::fprintf(stderr, "%s: cannot be read\n", path);
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
+    std::string text;
     BuiltShader built;
     std::vector<std::string> errors;
-    if (!CompileShaderSource(path, text.str(), options, built, errors))
+    if (!ReadShaderSource(path, path, text, errors) || !CompileShaderSource(path, text, options, built, errors))
     {
         for (const std::string& error : errors)
             std::fprintf(stderr, "%s\n", error.c_str());

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "Game/App/DataFileReader.h"
 #include "Game/App/DebugLog.h"
 #include "Game/App/Json/JsonDataFiles.h"
 #include "Game/App/Json/JsonNumberText.h"
@@ -116,7 +117,7 @@ quarn::Ref<quarn::Object> JsonAccess::LoadResource(quarn::Ref<quarn::String> nam
     quarn::Ref<OmbraEngine::TextAsset> asset;
     if (EndsWith(name, JsonDataFiles::kDataFileSuffix))
     {
-        text = quarn::File::ReadAllText(DataFilePath(name));
+        text = DataFileReader::ReadAllText(DataFilePath(name)->ToUtf8(), kMaxDataFileBytes);
     }
     else
     {

@@ -213,8 +213,8 @@ private:
         // gzip; deflate as the zlib format, or as bare deflate data (as some
         // servers send it: a zlib stream starts with a method byte of 8).
         const int windowBits = m_Coding == ContentCoding::Gzip ? 16 + MAX_WBITS
-                               : (first & 0x0f) == Z_DEFLATED ? MAX_WBITS
-                                                              : -MAX_WBITS;
+                               : (first & 0x0f) == Z_DEFLATED  ? MAX_WBITS
+                                                               : -MAX_WBITS;
         m_Started = inflateInit2(&m_Stream, windowBits) == Z_OK;
         return m_Started;
     }
@@ -560,9 +560,8 @@ size_t URLConnection::Transfer::OnData(const char* data, size_t size)
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
     if (m_Decoder == nullptr)
         return DeliverBody(bytes, size) ? size : 0;
-    switch (m_Decoder->Feed(bytes, size, [this](const uint8_t* piece, size_t length) {
-        return DeliverBody(piece, length);
-    }))
+    switch (m_Decoder->Feed(bytes, size,
+                            [this](const uint8_t* piece, size_t length) { return DeliverBody(piece, length); }))
     {
     case BodyDecoder::Result::Decoded: return size;
     case BodyDecoder::Result::Corrupt: Fail(MakeURLError(kURLErrorCannotDecodeContentData)); return 0;

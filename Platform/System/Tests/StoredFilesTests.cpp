@@ -208,6 +208,38 @@ TEST_F(StoredFiles, OnlyRegularFilesAreReadAndNothingBlocks)
     }
 }
 
+TEST_F(StoredFiles, PathsResolvedThroughLinksStayInsideTheirFolder)
+{
+    const std::string content = m_Folder + "/content";
+    std::filesystem::create_directories(content + "/sub");
+    std::ofstream(content + "/sub/file") << "x";
+    std::filesystem::create_symlink("/etc/passwd", content + "/passwd");
+    std::filesystem::create_symlink("sub/file", content + "/inner-link");
+    std::filesystem::create_directory_symlink("/etc", content + "/etc");
+    std::filesystem::create_directory(m_Folder + "/content-not");
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        bool inside;
+    };
+    const Row rows[] = {
+        {"a file", content + "/sub/file", true},
+        {"the folder itself", content, true},
+        {"a file yet to be made", content + "/sub/new", true},
+        {"a link that stays inside", content + "/inner-link", true},
+        {"a link to a file outside", content + "/passwd", false},
+        {"through a linked folder", content + "/etc/hostname", false},
+        {"up and out", content + "/sub/../../content-not", false},
+        {"a folder that only starts alike", m_Folder + "/content-not", false},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(ResolvesInsideFolder(content, row.path), row.inside) << row.name;
+        EXPECT_EQ(ResolvesInsideFolder(content + "/", row.path), row.inside) << row.name << ", folder ending in /";
+    }
+}
+
 TEST_F(StoredFiles, ADamagedFileIsSetAsideBesideEarlierOnes)
 {
     const std::string path = m_Folder + "/state.json";
