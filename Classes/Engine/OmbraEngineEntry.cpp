@@ -44,8 +44,10 @@
 #include "Runtime/Player/Platform/SystemFonts.h"
 #include "Runtime/Player/Platform/TouchStore.h"
 #include "Runtime/Player/Preload/AsyncOperation.h"
+#include "Runtime/Player/Scenes/LoadOperations.h"
 #include "Runtime/Player/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Player/Scripting/PlayerManagedCalls.h"
+#include "Runtime/Player/Startup/PlayerEngineSteps.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTables.h"
 #include "Runtime/Scripting/Invocation/ManagedInvocation.h"
@@ -75,7 +77,9 @@ bool s_ShutDown = false;
 int64_t s_FramesRun = 0;
 // The first scene's load while the splash screen runs (the shell holds one
 // reference until the load is done).
-AsyncOperation* s_FirstSceneLoad = nullptr;
+LoadSceneOperation* s_FirstSceneLoad = nullptr;
+// The data folder the engine started on.
+core::string s_DataFolder;
 
 DisplayEntry s_Displays[kMaxDisplays];
 bool s_DisplayFetched[kMaxDisplays] = {};
@@ -152,6 +156,17 @@ void ReleaseFirstSceneLoad()
     s_FirstSceneLoad = nullptr;
 }
 
+[[noreturn]] void FailStart(const char* text, const core::string* dataFolder = nullptr);
+
+// Without its first scene the player has nothing to show: the load reported
+// why; the player names the file and ends like a failed start.
+[[noreturn]] void FailFirstScene()
+{
+    const core::string level = AppendPathName(s_DataFolder, core::string(kFirstLevelFile));
+    FailStart(("first scene load failed: " + std::string(level.c_str()) + " is missing, empty or damaged").c_str(),
+              &s_DataFolder);
+}
+
 // While the splash shows, the first scene loads without activating; once the
 // splash has shown its logos the scene may activate, and the splash's
 // fade-out waits (its clock held) until the load is done.
@@ -161,7 +176,10 @@ void ActivateFirstSceneAfterSplash()
         return;
     if (s_FirstSceneLoad->IsDone())
     {
+        const bool failed = s_FirstSceneLoad->GetResult() != 0;
         ReleaseFirstSceneLoad();
+        if (failed)
+            FailFirstScene();
         Ombra::SplashScreen::SetPaused(false);
     }
     else if (!s_FirstSceneLoad->GetAllowSceneActivation())
@@ -189,7 +207,7 @@ void HintAtDataFolder(const core::string& dataFolder)
                 dataFolder.c_str());
 }
 
-[[noreturn]] void FailStart(const char* text, const core::string* dataFolder = nullptr)
+[[noreturn]] void FailStart(const char* text, const core::string* dataFolder)
 {
     std::printf("   %s\n", text);
     if (dataFolder != nullptr)
@@ -251,6 +269,7 @@ void OmbraStartEngineNoGraphics(const char* bundlePath)
     const core::string dataFolder = s_DataFolderOverride.empty() ? AppendPathName(bundle, core::string("Data"))
                                                                  : core::string(s_DataFolderOverride.c_str());
     const core::string managedFolder = AppendPathName(dataFolder, core::string("Managed"));
+    s_DataFolder = dataFolder;
     s_ShutDown = false;
     // The player's aliases of the fallback font families, read by the first font query.
     SetSystemFontConfigFile(AppendPathName(dataFolder, core::string("Fonts/fonts.conf")));
@@ -308,7 +327,10 @@ void OmbraLoadFirstScene()
     // loads behind the splash and activates when the splash has shown it.
     if (!GetSplashScreenEnabledSetting())
     {
-        PlayerLoadFirstScene(false);
+        bool failed = false;
+        PlayerLoadFirstScene(false, &failed);
+        if (failed)
+            FailFirstScene();
         return;
     }
     ReleaseFirstSceneLoad();
