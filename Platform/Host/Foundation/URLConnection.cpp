@@ -106,12 +106,16 @@ std::optional<uint64_t> ParseContentLength(std::string_view value)
     {
         const size_t comma = value.find(',');
         const std::string_view item = Trim(value.substr(0, comma));
-        if (item.empty() || item.size() > 18 ||
-            item.find_first_not_of("0123456789") != std::string_view::npos)  // 18 digits stay below 2^63
+        if (item.empty() || item.find_first_not_of("0123456789") != std::string_view::npos)
             return std::nullopt;
+        constexpr uint64_t kLargest = uint64_t(std::numeric_limits<int64_t>::max());
         uint64_t number = 0;
         for (const char digit : item)
+        {
+            if (number > (kLargest - uint64_t(digit - '0')) / 10)
+                return std::nullopt;  // past what a length can be
             number = number * 10 + uint64_t(digit - '0');
+        }
         if (length && *length != number)
             return std::nullopt;
         length = number;

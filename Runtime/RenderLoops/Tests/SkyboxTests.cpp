@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -93,8 +94,9 @@ TEST_F(SkyboxTest, SixPassesDrawTheCubeFacesOtherCountsTheSphere)
     EXPECT_TRUE(traced.GetLog().empty());
 }
 
-// The buffers are deleted on the device that made them while it is the
-// current one; after it is gone they are only forgotten.
+// The buffers are deleted on the device that made them, never on another:
+// at once while it is the current one, else at the next release that finds
+// it current -- also when another device drew a skybox of its own meanwhile.
 TEST_F(SkyboxTest, BuffersAreReleasedOnlyOnTheirOwnDevice)
 {
     Camera& camera = MakeCamera();
@@ -109,12 +111,27 @@ TEST_F(SkyboxTest, BuffersAreReleasedOnlyOnTheirOwnDevice)
     GfxDevice* previous = SetGfxDevice(&other);
     traced.ClearLog();
     ReleaseSkyboxBuffers();
-    SetGfxDevice(previous);
     EXPECT_TRUE(TraceOf({"DeleteBuffer"}).empty());
     EXPECT_TRUE(other.GetLog().empty());
-    // Nothing is left to release, and the next skybox makes its buffer anew.
+    // The other device draws a cube of its own, and deletes only that.
+    auto callsOnOther = [&](const char* name) {
+        const std::vector<std::string> log = other.GetLog();
+        return std::count_if(log.begin(), log.end(),
+                             [&](const std::string& line) { return line.rfind(std::string(name) + "(", 0) == 0; });
+    };
+    RenderSkybox(&MaterialWithPasses(6), camera);
     ReleaseSkyboxBuffers();
+    EXPECT_EQ(callsOnOther("CreateBuffer"), 1);
+    EXPECT_EQ(callsOnOther("DeleteBuffer"), 1);
+    SetGfxDevice(previous);
     EXPECT_TRUE(TraceOf({"DeleteBuffer"}).empty());
+
+    // Back on its own device, the first cube is deleted by the next release.
+    ReleaseSkyboxBuffers();
+    EXPECT_EQ(TraceOf({"DeleteBuffer"}).size(), 1u);
+    traced.ClearLog();
+    ReleaseSkyboxBuffers();
+    EXPECT_TRUE(TraceOf({"DeleteBuffer"}).empty()) << "each buffer is deleted once";
     RenderSkybox(&MaterialWithPasses(6), camera);
     EXPECT_EQ(TraceOf({"CreateBuffer"}).size(), 1u);
 }
