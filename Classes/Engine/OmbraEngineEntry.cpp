@@ -172,14 +172,20 @@ void ReleaseFirstSceneLoad()
 // fade-out waits (its clock held) until the load is done.
 void ActivateFirstSceneAfterSplash()
 {
-    if (s_FirstSceneLoad == nullptr || !GetSplashScreenEnabledSetting() || !Ombra::SplashScreen::IsFadingOrFinished())
+    if (s_FirstSceneLoad == nullptr)
+        return;
+    // A level file that could not be read ends the player as soon as the
+    // load knows it, splash or not.
+    if (s_FirstSceneLoad->GetResult() != 0)
+    {
+        ReleaseFirstSceneLoad();
+        FailFirstScene();
+    }
+    if (!GetSplashScreenEnabledSetting() || !Ombra::SplashScreen::IsFadingOrFinished())
         return;
     if (s_FirstSceneLoad->IsDone())
     {
-        const bool failed = s_FirstSceneLoad->GetResult() != 0;
         ReleaseFirstSceneLoad();
-        if (failed)
-            FailFirstScene();
         Ombra::SplashScreen::SetPaused(false);
     }
     else if (!s_FirstSceneLoad->GetAllowSceneActivation())
